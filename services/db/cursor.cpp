@@ -1,0 +1,528 @@
+#include "cursor.h"
+
+#include <sqlite3.h>
+
+namespace zv::db {
+
+// ---------------------------------------------------------------- Cursor
+
+Cursor::Cursor(const QString& alias, QVector<FieldDef> fields) : alias_(alias.toLower()), fields_(std::move(fields)) {
+    for (int i = 0; i < fields_.size(); ++i) index_.insert(fields_[i].name.toLower(), i);
+    pos_ = 0;
+}
+
+Cursor::Cursor(const QString& alias, Database& db, const ViewDef& view, const TableDef& table)
+    : alias_(alias.toLower()), db_(&db), view_(view), table_(table) {
+    if (view.fields.isEmpty()) {
+        fields_ = table.fields;
+    } else {
+        for (const auto& f : view.fields) fields_ << table.field(f);
+    }
+    for (int i = 0; i < fields_.size(); ++i) index_.insert(fields_[i].name.toLower(), i);
+}
+
+int Cursor::fieldIndex(const QString& name) const { return index_.value(name.toLower(), -1); }
+
+const FieldDef& Cursor::field(const QString& name) const {
+    int i = fieldIndex(name);
+    if (i < 0) throw SchemaError(QString("cursor %1 has no field %2").arg(alias_, name));
+    return fields_[i];
+}
+
+Cursor::Row Cursor::newRow() const {
+    Row r;
+    r.values.reserve(fields_.size());
+    for (const auto& f : fields_) r.values << f.emptyValue();
+    r.original = r.values;
+    r.state = RowState::New;
+    return r;
+}
+
+QString Cursor::selectSql() const {
+    QStringList cols;
+    cols << kRecnoColumn;
+    for (const auto& f : fields_) cols << f.name;
+    QString sql = QString("SELECT %1 FROM %2").arg(cols.join(", "), table_->qualifiedName());
+    QStringList where;
+    switch (view_->rows) {
+    case ViewRows::All: break;
+    case ViewRows::KeyEquals: where << view_->paramField + " = ?1"; break;
+    case ViewRows::KeyAtLeast: where << view_->paramField + " >= ?1"; break;
+    case ViewRows::None: where << "0"; break;
+    }
+    if (!view_->where.isEmpty()) where << "(" + view_->where + ")";
+    if (!where.isEmpty()) sql += " WHERE " + where.join(" AND ");
+    QStringList order = view_->order;
+    order << kRecnoColumn;
+    sql += " ORDER BY " + order.join(", ");
+    return sql;
+}
+
+void Cursor::requery() {
+    rows_.clear();
+    if (!view_ || !db_) {
+        goTop();
+        return;
+    }
+    Statement& s = db_->cached(selectSql());
+    if (view_->rows == ViewRows::KeyEquals || view_->rows == ViewRows::KeyAtLeast) {
+        const FieldDef& pf = table_->field(view_->paramField);
+        QVariant p = parameter_;
+        try {
+            p = pf.toStorage(pf.normalize(parameter_));
+        } catch (const FieldError&) {
+            // A typed value wider than the key still selects by its text.
+            p = parameter_.toString();
+        }
+        s.bind(1, p);
+    }
+    const int n = fields_.size();
+    try {
+        while (s.step()) {
+            Row r;
+            r.recno = s.columnInt(0);
+            r.values.resize(n);
+            for (int i = 0; i < n; ++i) r.values[i] = s.columnAs(i + 1, fields_[i]);
+            r.original = r.values;
+            rows_.push_back(std::move(r));
+        }
+    } catch (...) {
+        s.reset();
+        throw;
+    }
+    s.reset();
+    goTop();
+}
+
+int Cursor::count() const {
+    int n = 0;
+    for (const auto& r : rows_)
+        if (r.state != RowState::Deleted) ++n;
+    return n;
+}
+
+int Cursor::recno() const { return pos_ + 1; }
+bool Cursor::eof() const { return pos_ >= rows_.size(); }
+
+int Cursor::firstVisible() const {
+    for (int i = 0; i < rows_.size(); ++i)
+        if (rows_[i].state != RowState::Deleted) return i;
+    return -1;
+}
+
+int Cursor::lastVisible() const {
+    for (int i = rows_.size() - 1; i >= 0; --i)
+        if (rows_[i].state != RowState::Deleted) return i;
+    return -1;
+}
+
+void Cursor::goTop() {
+    int f = firstVisible();
+    pos_ = f < 0 ? rows_.size() : f;
+    bof_ = f < 0;
+}
+
+void Cursor::goBottom() {
+    int l = lastVisible();
+    pos_ = l < 0 ? rows_.size() : l;
+    bof_ = l < 0;
+}
+
+void Cursor::skip(int n) {
+    if (n >= 0) {
+        bof_ = false;
+        int i = pos_;
+        while (n > 0 && i < rows_.size()) {
+            ++i;
+            while (i < rows_.size() && rows_[i].state == RowState::Deleted) ++i;
+            --n;
+        }
+        pos_ = i;
+        return;
+    }
+    int i = eof() ? rows_.size() : pos_;
+    while (n < 0) {
+        int j = i - 1;
+        while (j >= 0 && rows_[j].state == RowState::Deleted) --j;
+        if (j < 0) {
+            goTop();
+            bof_ = true;
+            return;
+        }
+        i = j;
+        ++n;
+    }
+    pos_ = i;
+    bof_ = false;
+}
+
+bool Cursor::go(int recno) {
+    int i = recno - 1;
+    if (i < 0 || i >= rows_.size() || rows_[i].state == RowState::Deleted) return false;
+    pos_ = i;
+    bof_ = false;
+    return true;
+}
+
+bool Cursor::locate(const std::function<bool(const Cursor&)>& pred) {
+    for (goTop(); !eof(); skip())
+        if (pred(*this)) return true;
+    return false;
+}
+
+Cursor::Row* Cursor::current() { return eof() ? nullptr : &rows_[pos_]; }
+const Cursor::Row* Cursor::current() const { return eof() ? nullptr : &rows_[pos_]; }
+
+QVariant Cursor::value(int field) const {
+    if (field < 0 || field >= fields_.size()) throw SchemaError(QString("cursor %1: no field %2").arg(alias_).arg(field));
+    const Row* r = current();
+    return r ? r->values[field] : fields_[field].emptyValue();
+}
+
+QVariant Cursor::value(const QString& f) const {
+    int i = fieldIndex(f);
+    if (i < 0) throw SchemaError(QString("cursor %1 has no field %2").arg(alias_, f));
+    return value(i);
+}
+
+Decimal Cursor::decimal(const QString& f) const {
+    QVariant v = value(f);
+    if (v.metaType() == QMetaType::fromType<Decimal>()) return v.value<Decimal>();
+    return Decimal(v.toLongLong());
+}
+
+QVariant Cursor::originalValue(const QString& f) const {
+    int i = fieldIndex(f);
+    if (i < 0) throw SchemaError(QString("cursor %1 has no field %2").arg(alias_, f));
+    const Row* r = current();
+    return r ? r->original[i] : fields_[i].emptyValue();
+}
+
+void Cursor::setValue(const QString& f, const QVariant& v) {
+    int i = fieldIndex(f);
+    if (i < 0) throw SchemaError(QString("cursor %1 has no field %2").arg(alias_, f));
+    setValue(i, v);
+}
+
+void Cursor::setValue(int i, const QVariant& v) {
+    Row* r = current();
+    if (!r) throw FieldError(QString("%1: 沒有目前的記錄").arg(alias_));
+    QVariant nv = fields_[i].normalize(v);
+    r->values[i] = std::move(nv);
+    if (r->state == RowState::Clean || r->state == RowState::Changed) {
+        bool changed = false;
+        for (int k = 0; k < fields_.size() && !changed; ++k) changed = !fields_[k].equal(r->values[k], r->original[k]);
+        r->state = changed ? RowState::Changed : RowState::Clean;
+    }
+}
+
+void Cursor::append() {
+    rows_.push_back(newRow());
+    pos_ = rows_.size() - 1;
+    bof_ = false;
+}
+
+void Cursor::deleteRow() {
+    Row* r = current();
+    if (!r) return;
+    if (r->state == RowState::New) {
+        rows_.remove(pos_);
+    } else {
+        r->state = RowState::Deleted;
+        ++pos_;
+    }
+    while (pos_ < rows_.size() && rows_[pos_].state == RowState::Deleted) ++pos_;
+}
+
+void Cursor::revertRow() {
+    Row* r = current();
+    if (!r) return;
+    if (r->state == RowState::New) {
+        rows_.remove(pos_);
+        if (eof()) goBottom();
+        return;
+    }
+    r->values = r->original;
+    r->state = RowState::Clean;
+}
+
+void Cursor::revertAll() {
+    QVector<Row> kept;
+    kept.reserve(rows_.size());
+    for (auto& r : rows_) {
+        if (r.state == RowState::New) continue;
+        r.values = r.original;
+        r.state = RowState::Clean;
+        kept.push_back(std::move(r));
+    }
+    const bool moved = kept.size() != rows_.size();
+    rows_ = std::move(kept);
+    if (moved || eof()) goTop();
+}
+
+void Cursor::clear() {
+    rows_.clear();
+    goTop();
+}
+
+RowState Cursor::state() const {
+    const Row* r = current();
+    return r ? r->state : RowState::Clean;
+}
+
+bool Cursor::hasChanges() const {
+    for (const auto& r : rows_)
+        if (r.state != RowState::Clean) return true;
+    return false;
+}
+
+QVector<int> Cursor::changedFields() const {
+    QVector<int> out;
+    const Row* r = current();
+    if (!r) return out;
+    for (int k = 0; k < fields_.size(); ++k)
+        if (!fields_[k].equal(r->values[k], r->original[k])) out << k;
+    return out;
+}
+
+WriteOutcome Cursor::write(Database& db, bool forced) {
+    WriteOutcome out;
+    if (!sendsUpdates() || !hasChanges()) return out;
+    const QString table = table_->qualifiedName();
+    QVector<int> keys;
+    for (const auto& k : view_->keyFields) keys << fieldIndex(k);
+    if (keys.contains(-1)) {
+        out.ok = false;
+        out.error = alias_ + ": a key field is not in the view";
+        return out;
+    }
+
+    // WHERE of a row: by record number when forced, else by the key and the old
+    // values of the changed fields.
+    auto whereOf = [&](const Row& r, const QVector<int>& changed, QVariantList& params) {
+        if (forced) {
+            params << r.recno;
+            return QString("%1 = ?").arg(kRecnoColumn);
+        }
+        QVector<int> cols = keys;
+        for (int c : changed)
+            if (!cols.contains(c)) cols << c;
+        QStringList w;
+        for (int c : cols) {
+            w << fields_[c].name + " = ?";
+            params << fields_[c].toStorage(r.original[c]);
+        }
+        return w.join(" AND ");
+    };
+    auto changedOf = [&](const Row& r) {
+        QVector<int> ch;
+        for (int k = 0; k < fields_.size(); ++k)
+            if (!fields_[k].equal(r.values[k], r.original[k])) ch << k;
+        return ch;
+    };
+
+    try {
+        for (auto& r : rows_) {
+            r.pendingRecno = 0;
+            if (r.state == RowState::Clean) continue;
+            QVariantList params;
+            QString sql;
+            if (r.state == RowState::New) {
+                QStringList cols, marks;
+                for (int k = 0; k < fields_.size(); ++k) {
+                    cols << fields_[k].name;
+                    marks << "?";
+                    params << fields_[k].toStorage(r.values[k]);
+                }
+                sql = QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", "));
+            } else if (r.state == RowState::Deleted) {
+                QVariantList wp;
+                QString where = whereOf(r, changedOf(r), wp);
+                sql = QString("DELETE FROM %1 WHERE %2").arg(table, where);
+                params = wp;
+            } else {
+                QVector<int> ch = changedOf(r);
+                if (ch.isEmpty()) continue;
+                QStringList sets;
+                for (int c : ch) {
+                    sets << fields_[c].name + " = ?";
+                    params << fields_[c].toStorage(r.values[c]);
+                }
+                QVariantList wp;
+                QString where = whereOf(r, ch, wp);
+                params << wp;
+                sql = QString("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(", "), where);
+            }
+            Statement& s = db.cached(sql);
+            s.bindAll(params);
+            s.step();
+            s.reset();
+            if (r.state == RowState::New) {
+                r.pendingRecno = db.lastInsertRowid();
+            } else if (db.changes() == 0) {
+                ++out.conflicts;
+            }
+        }
+    } catch (const DbError& e) {
+        out.ok = false;
+        out.error = alias_ + ": " + e.message;
+        return out;
+    }
+    if (out.conflicts > 0) {
+        out.ok = false;
+        out.error = QString("%1: %2 row(s) changed or removed by another user since they were read")
+                        .arg(alias_)
+                        .arg(out.conflicts);
+    }
+    return out;
+}
+
+void Cursor::acceptWrite() {
+    if (!sendsUpdates()) return;
+    const Row* cur = current();
+    int newPos = -1;
+    QVector<Row> kept;
+    kept.reserve(rows_.size());
+    for (int i = 0; i < rows_.size(); ++i) {
+        Row& r = rows_[i];
+        if (r.state == RowState::Deleted) continue;
+        if (r.state == RowState::New) r.recno = r.pendingRecno;
+        r.pendingRecno = 0;
+        r.original = r.values;
+        r.state = RowState::Clean;
+        if (&r == cur) newPos = kept.size();
+        kept.push_back(std::move(r));
+    }
+    rows_ = std::move(kept);
+    if (newPos >= 0) pos_ = newPos;
+    else if (eof() || pos_ >= rows_.size()) pos_ = rows_.size();
+}
+
+void Cursor::discardWrite() {
+    for (auto& r : rows_) r.pendingRecno = 0;
+}
+
+// ---------------------------------------------------------------- saves
+
+QString SaveResult::code() const {
+    QString c;
+    for (bool b : cursorOk) c += b ? '1' : '0';
+    return c;
+}
+
+SaveResult saveCursors(Database& db, const QVector<SaveItem>& items, const std::function<void(Database&)>& postings) {
+    SaveResult r;
+    r.cursorOk.fill(false, items.size());
+    auto discard = [&] {
+        for (const auto& it : items) it.cursor->discardWrite();
+    };
+    try {
+        Transaction t(db);
+        bool all = true;
+        for (int i = 0; i < items.size(); ++i) {
+            WriteOutcome o = items[i].cursor->write(db, items[i].forced);
+            r.cursorOk[i] = o.ok;
+            if (!o.ok) {
+                all = false;
+                r.errors << o.error;
+            }
+        }
+        if (all && postings) {
+            try {
+                postings(db);
+            } catch (const DbError& e) {
+                all = false;
+                r.errors << e.message;
+            } catch (const FieldError& e) {
+                all = false;
+                r.errors << e.message;
+            } catch (const SchemaError& e) {
+                all = false;
+                r.errors << e.message;
+            }
+        }
+        if (!all) {
+            t.rollback();
+            discard();
+            return r;
+        }
+        t.commit();
+    } catch (const DbError& e) {
+        db.rollback();
+        discard();
+        r.errors << e.message;
+        r.cursorOk.fill(false);
+        return r;
+    }
+    for (const auto& it : items) it.cursor->acceptWrite();
+    r.ok = true;
+    return r;
+}
+
+// ---------------------------------------------------------------- DataSession
+
+Cursor& DataSession::openView(const QString& viewName, const QString& alias, bool fill) {
+    const Catalog& cat = Catalog::global();
+    const ViewDef* v = cat.view(viewName);
+    if (!v) throw SchemaError("no view " + viewName);
+    const TableDef* t = cat.table(v->table);
+    if (!t) throw SchemaError("no table " + v->table);
+    if (!db_) throw SchemaError("data session " + name_ + " has no database");
+    auto c = std::make_unique<Cursor>(alias.isEmpty() ? v->name : alias, *db_, *v, *t);
+    if (fill && v->rows != ViewRows::None) c->requery();
+    else c->goTop();
+    return add(std::move(c));
+}
+
+Cursor& DataSession::add(std::unique_ptr<Cursor> c) {
+    close(c->alias());
+    selected_ = c->alias();
+    cursors_.push_back(std::move(c));
+    return *cursors_.back();
+}
+
+Cursor* DataSession::cursor(const QString& alias) const {
+    const QString a = alias.toLower();
+    for (const auto& c : cursors_)
+        if (c->alias() == a) return c.get();
+    return nullptr;
+}
+
+Cursor& DataSession::at(const QString& alias) const {
+    Cursor* c = cursor(alias);
+    if (!c) throw SchemaError(QString("data session %1 has no cursor %2").arg(name_, alias));
+    return *c;
+}
+
+void DataSession::close(const QString& alias) {
+    const QString a = alias.toLower();
+    for (size_t i = 0; i < cursors_.size(); ++i)
+        if (cursors_[i]->alias() == a) {
+            cursors_.erase(cursors_.begin() + i);
+            break;
+        }
+    if (selected_ == a) selected_.clear();
+}
+
+void DataSession::closeAll() {
+    cursors_.clear();
+    selected_.clear();
+}
+
+bool DataSession::select(const QString& alias) {
+    if (alias.isEmpty()) {
+        selected_.clear();
+        return true;
+    }
+    if (!cursor(alias)) return false;
+    selected_ = alias.toLower();
+    return true;
+}
+
+QStringList DataSession::aliases() const {
+    QStringList r;
+    for (const auto& c : cursors_) r << c->alias();
+    return r;
+}
+
+}  // namespace zv::db

@@ -1,0 +1,180 @@
+#pragma once
+// Cursors: typed rows in memory with a current row, filled from a declared view or
+// built by a window. Every row keeps its original values and its state, so a save
+// can write back exactly what changed, and a failed save loses nothing typed.
+#include "../decimal.h"
+#include "database.h"
+#include "schema.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zv::db {
+
+enum class RowState { Clean, Changed, New, Deleted };
+
+struct WriteOutcome {
+    bool ok = true;
+    QString error;       // why the cursor could not be written
+    int conflicts = 0;   // rows that were not found as they were read
+};
+
+class Cursor {
+public:
+    // A cursor of the caller's own fields, never written back (work and temporary cursors).
+    Cursor(const QString& alias, QVector<FieldDef> fields);
+    // A cursor over a declared view; call requery() to fill it.
+    Cursor(const QString& alias, Database& db, const ViewDef& view, const TableDef& table);
+
+    const QString& alias() const { return alias_; }
+    const ViewDef* view() const { return view_ ? &*view_ : nullptr; }
+    const TableDef* table() const { return table_ ? &*table_ : nullptr; }
+    const QVector<FieldDef>& fields() const { return fields_; }
+    int fieldIndex(const QString& name) const;   // -1 when absent; ignores case
+    const FieldDef& field(const QString& name) const;
+    bool sendsUpdates() const { return view_ && view_->sendUpdates; }
+
+    // The view's parameter, read again by every requery.
+    void setParameter(const QVariant& v) { parameter_ = v; }
+    QVariant parameter() const { return parameter_; }
+    // Reloads the rows from the base table; buffered changes are discarded.
+    void requery();
+
+    // Navigation over the rows that are not deleted. After moving before the first
+    // row, bof() is true and the first row is current; after moving past the last,
+    // eof() is true and no row is current.
+    int count() const;             // rows not deleted
+    int recno() const;             // 1-based position among all rows; count+1 at end of file
+    bool bof() const { return bof_; }
+    bool eof() const;
+    void goTop();
+    void goBottom();
+    void skip(int n = 1);
+    bool go(int recno);            // false when that row is deleted or out of range
+    // Moves to the first row for which pred is true; eof() when none.
+    bool locate(const std::function<bool(const Cursor&)>& pred);
+
+    QVariant value(int field) const;
+    QVariant value(const QString& field) const;
+    QString text(const QString& field) const { return value(field).toString(); }
+    Decimal decimal(const QString& field) const;
+    qint64 integer(const QString& field) const { return value(field).toLongLong(); }
+    QDate date(const QString& field) const { return value(field).toDate(); }
+    bool flag(const QString& field) const { return value(field).toBool(); }
+    // Sets a field of the current row; throws FieldError when the value does not fit
+    // (the row keeps its old value).
+    void setValue(const QString& field, const QVariant& v);
+    void setValue(int field, const QVariant& v);
+    QVariant originalValue(const QString& field) const;
+
+    void append();                         // a new row of empty values, made current
+    void deleteRow();                      // current row; the next row becomes current
+    void revertRow();                      // current row back to what was read
+    void revertAll();                      // every row back to what was read
+    void clear();                          // no rows at all (zap of a work cursor)
+    RowState state() const;                // of the current row
+    bool hasChanges() const;
+    QVector<int> changedFields() const;    // of the current row
+
+    // Writes the buffered changes inside the caller's open transaction. Forced writes
+    // find rows by record number and overwrite; unforced ones by key fields plus the
+    // old values of the changed fields, and a row not found so is a conflict.
+    WriteOutcome write(Database& db, bool forced);
+    // After the transaction committed: what was written becomes what was read.
+    void acceptWrite();
+    // After the transaction rolled back: forgets the record numbers of the
+    // rows the failed write inserted, keeping the rows.
+    void discardWrite();
+
+private:
+    struct Row {
+        QVector<QVariant> values;
+        QVector<QVariant> original;
+        qint64 recno = 0;          // the base table's record number, 0 for new rows
+        qint64 pendingRecno = 0;   // record number of an insert not yet committed
+        RowState state = RowState::Clean;
+    };
+    Row* current();
+    const Row* current() const;
+    int firstVisible() const;
+    int lastVisible() const;
+    QString selectSql() const;
+    Row newRow() const;
+
+    QString alias_;
+    QVector<FieldDef> fields_;
+    QHash<QString, int> index_;
+    Database* db_ = nullptr;
+    std::optional<ViewDef> view_;
+    std::optional<TableDef> table_;
+    QVariant parameter_;
+    QVector<Row> rows_;
+    int pos_ = 0;                   // index into rows_; rows_.size() at end of file
+    bool bof_ = true;
+};
+
+// A save of several cursors in one transaction.
+struct SaveItem {
+    Cursor* cursor;
+    bool forced;
+};
+
+struct SaveResult {
+    bool ok = false;
+    QVector<bool> cursorOk;   // one per item, in order
+    QStringList errors;
+    // "1" or "0" per item.
+    QString code() const;
+};
+
+// Writes every item inside one write transaction, then runs `postings` (relative
+// updates of balances and stock) in it too. When anything fails, everything is
+// rolled back and every cursor keeps its buffered changes.
+SaveResult saveCursors(Database& db, const QVector<SaveItem>& items,
+                       const std::function<void(Database&)>& postings = {});
+
+// A named set of cursors owned by a window, with one selected.
+class DataSession {
+public:
+    explicit DataSession(const QString& name, Database* db = nullptr) : name_(name), db_(db) {}
+    const QString& name() const { return name_; }
+    Database* database() const { return db_; }
+
+    // Opens a declared view under its own name or an alias, fills it (unless it is
+    // opened empty by its family) and selects it.
+    Cursor& openView(const QString& viewName, const QString& alias = {}, bool fill = true);
+    Cursor& add(std::unique_ptr<Cursor> c);
+    Cursor* cursor(const QString& alias) const;
+    Cursor& at(const QString& alias) const;   // throws SchemaError when absent
+    void close(const QString& alias);
+    void closeAll();
+    bool select(const QString& alias);
+    Cursor* selected() const { return cursor(selected_); }
+    QString selectedAlias() const { return selected_; }
+    QStringList aliases() const;
+
+    // Restores the selected cursor when it goes out of scope.
+    class SelectGuard {
+    public:
+        explicit SelectGuard(DataSession& s) : s_(s), alias_(s.selectedAlias()) {}
+        ~SelectGuard() { s_.select(alias_); }
+    private:
+        DataSession& s_;
+        QString alias_;
+    };
+
+private:
+    QString name_;
+    Database* db_;
+    std::vector<std::unique_ptr<Cursor>> cursors_;
+    QString selected_;
+};
+
+}  // namespace zv::db

@@ -1,0 +1,130 @@
+#pragma once
+// The one SQLite connection of the program: the change log file as the main
+// database and the five databases of the data folder attached under their names,
+// so that one transaction spans them all.
+#include "schema.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zv::db {
+
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString& m, int code) : std::runtime_error(m.toStdString()), message(m), code(code) {}
+    QString message;
+    int code;  // the SQLite result code
+    bool busy() const;
+};
+
+class Database;
+
+// A prepared statement; binds only parameters, never spliced text.
+class Statement {
+public:
+    Statement() = default;
+    Statement(Database* db, sqlite3_stmt* s, bool owned);
+    Statement(Statement&& o) noexcept;
+    Statement& operator=(Statement&& o) noexcept;
+    ~Statement();
+
+    Statement& bind(int index, const QVariant& v);  // 1-based; QString, integers, double, null
+    Statement& bindAll(const QVariantList& params);
+    bool step();            // true while a row is there
+    void reset();
+    int columnCount() const;
+    QVariant column(int i) const;
+    qint64 columnInt(int i) const;
+    QString columnText(int i) const;
+    // The column as the field holds it (QString, Decimal, qint64, QDate, bool).
+    QVariant columnAs(int i, const FieldDef& f) const;
+    sqlite3_stmt* handle() const { return s_; }
+
+private:
+    Database* db_ = nullptr;
+    sqlite3_stmt* s_ = nullptr;
+    bool owned_ = true;
+};
+
+class Database {
+public:
+    static inline const QStringList kDatabases = {"st", "ga", "rv", "rc", "cr"};
+
+    // Opens, creating them when missing, programDir/syszvlog.db and the five
+    // databases programDir/data/<name>.db.
+    static std::unique_ptr<Database> open(const QString& programDir);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString programDir() const { return programDir_; }
+    QString dataDir() const;
+    QString fileOf(const QString& database) const;   // "" for an unknown name
+    sqlite3* handle() const { return db_; }
+
+    Statement prepare(const QString& sql);
+    // A statement kept for the life of the connection; reset before it is handed out.
+    Statement& cached(const QString& sql);
+    void exec(const QString& sql, const QVariantList& params = {});
+    // First column of the first row, or an invalid QVariant.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    qint64 lastInsertRowid() const;
+    int changes() const;
+
+    // Called when a lock cannot be had after the wait; returns true to try again.
+    // Without a handler a busy database fails at once with a DbError.
+    using BusyHandler = std::function<bool(int attempt)>;
+    void setBusyHandler(BusyHandler h) { busyHandler_ = std::move(h); }
+    void setBusyTimeout(int ms);
+    bool retryBusy(int attempt);
+
+    // Write transactions: BEGIN IMMEDIATE (or EXCLUSIVE for maintenance).
+    void begin(bool exclusive = false);
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    bool tableExists(const QString& database, const QString& table);
+    // Creates each declared table that does not exist yet.
+    void ensureTables(const DatabaseDef& def);
+    // Drops and creates every table of a database: every row is gone.
+    void recreateTables(const DatabaseDef& def);
+    // PRAGMA integrity_check of one database ("main" for the log); "ok" when whole.
+    QString integrityCheck(const QString& database);
+
+    [[noreturn]] void fail(const QString& what, int rc) const;
+
+private:
+    explicit Database(const QString& programDir);
+    QString programDir_;
+    sqlite3* db_ = nullptr;
+    BusyHandler busyHandler_;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
+};
+
+// Runs a write transaction and rolls it back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db, bool exclusive = false);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    void rollback();
+    bool active() const { return active_; }
+
+private:
+    Database& db_;
+    bool active_ = false;
+};
+
+}  // namespace zv::db

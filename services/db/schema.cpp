@@ -1,0 +1,303 @@
+#include "schema.h"
+
+#include "../decimal.h"
+#include "../text.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cmath>
+
+namespace zv::db {
+
+FieldDef C(const QString& name, int width) { return {name.toLower(), FieldType::Char, width, 0}; }
+FieldDef N(const QString& name, int width, int decimals) { return {name.toLower(), FieldType::Numeric, width, decimals}; }
+FieldDef I(const QString& name) { return {name.toLower(), FieldType::Integer, 4, 0}; }
+FieldDef D(const QString& name) { return {name.toLower(), FieldType::Date, 8, 0}; }
+FieldDef L(const QString& name) { return {name.toLower(), FieldType::Logical, 1, 0}; }
+FieldDef M(const QString& name) { return {name.toLower(), FieldType::Memo, 4, 0}; }
+
+QVariant FieldDef::emptyValue() const {
+    switch (type) {
+    case FieldType::Char:
+    case FieldType::Memo: return QString();
+    case FieldType::Numeric: return QVariant::fromValue(Decimal::fromUnits(0, decimals));
+    case FieldType::Integer: return qint64(0);
+    case FieldType::Date: return QDate();
+    case FieldType::Logical: return false;
+    }
+    return {};
+}
+
+QString FieldDef::typeText() const {
+    switch (type) {
+    case FieldType::Char: return QString("C(%1)").arg(width);
+    case FieldType::Numeric: return QString("N(%1,%2)").arg(width).arg(decimals);
+    case FieldType::Integer: return "I";
+    case FieldType::Date: return "D";
+    case FieldType::Logical: return "L";
+    case FieldType::Memo: return "M";
+    }
+    return {};
+}
+
+namespace {
+
+Decimal toDecimal(const FieldDef& f, const QVariant& v) {
+    if (v.metaType() == QMetaType::fromType<Decimal>()) return v.value<Decimal>();
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+        return Decimal(v.toLongLong());
+    case QMetaType::Bool: return Decimal(v.toBool() ? 1 : 0);
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        double d = v.toDouble();
+        if (!std::isfinite(d)) throw FieldError(QString("欄位 %1 的數值無效").arg(f.name));
+        return Decimal::fromString(QString::number(d, 'f', Decimal::kMaxScale));
+    }
+    default: break;
+    }
+    const QString s = v.toString().trimmed();
+    if (s.isEmpty()) return Decimal(0);
+    auto d = Decimal::parse(s);
+    if (!d) throw FieldError(QString("欄位 %1 不是數字: %2").arg(f.name, s));
+    return *d;
+}
+
+}  // namespace
+
+QVariant FieldDef::normalize(const QVariant& v) const {
+    switch (type) {
+    case FieldType::Char: {
+        QString s = text::rtrim(v.toString());
+        if (text::big5Width(s) > width)
+            throw FieldError(QString("欄位 %1 的內容過長(最多 %2 個位元組): %3").arg(name).arg(width).arg(s));
+        return s;
+    }
+    case FieldType::Memo: return v.toString();
+    case FieldType::Numeric: {
+        Decimal d;
+        try {
+            d = toDecimal(*this, v).round(decimals);
+        } catch (const DecimalError&) {
+            throw FieldError(QString("欄位 %1 的數值超出範圍").arg(name));
+        }
+        if (d.toString(decimals).size() > width)
+            throw FieldError(QString("欄位 %1 的數值超出範圍(%2): %3").arg(name, typeText(), d.toString(decimals)));
+        return QVariant::fromValue(Decimal::fromUnits(d.unitsAt(decimals), decimals));
+    }
+    case FieldType::Integer: {
+        bool ok = true;
+        qint64 n = 0;
+        if (v.metaType() == QMetaType::fromType<Decimal>()) {
+            Decimal d = v.value<Decimal>();
+            if (d.round(0) != d) ok = false;
+            n = d.toInt64();
+        } else if (v.metaType().id() == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            n = s.isEmpty() ? 0 : s.toLongLong(&ok);
+        } else if (v.metaType().id() == QMetaType::Double) {
+            double d = v.toDouble();
+            ok = std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.2e18;
+            n = ok ? static_cast<qint64>(d) : 0;
+        } else if (v.isValid()) {
+            n = v.toLongLong(&ok);
+        }
+        if (!ok || n < INT32_MIN || n > INT32_MAX)
+            throw FieldError(QString("欄位 %1 不是有效的整數: %2").arg(name, v.toString()));
+        return n;
+    }
+    case FieldType::Date: {
+        if (v.metaType().id() == QMetaType::QDate) return v.toDate();
+        if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date();
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty()) return QDate();
+        QDate d = QDate::fromString(s, Qt::ISODate);
+        if (!d.isValid()) throw FieldError(QString("欄位 %1 不是有效的日期: %2").arg(name, s));
+        return d;
+    }
+    case FieldType::Logical: {
+        if (v.metaType().id() == QMetaType::QString) {
+            const QString s = v.toString().trimmed().toLower();
+            return s == "1" || s == "t" || s == ".t." || s == "true" || s == "y";
+        }
+        return v.toBool();
+    }
+    }
+    return v;
+}
+
+bool FieldDef::equal(const QVariant& a, const QVariant& b) const {
+    switch (type) {
+    case FieldType::Char: return text::rtrim(a.toString()) == text::rtrim(b.toString());
+    case FieldType::Memo: return a.toString() == b.toString();
+    case FieldType::Numeric: return a.value<Decimal>() == b.value<Decimal>();
+    case FieldType::Integer: return a.toLongLong() == b.toLongLong();
+    case FieldType::Date: return a.toDate() == b.toDate();
+    case FieldType::Logical: return a.toBool() == b.toBool();
+    }
+    return false;
+}
+
+QVariant FieldDef::toStorage(const QVariant& v) const {
+    switch (type) {
+    case FieldType::Char:
+    case FieldType::Memo: return v.toString();
+    case FieldType::Numeric: return qint64(v.value<Decimal>().unitsAt(decimals));
+    case FieldType::Integer: return v.toLongLong();
+    case FieldType::Date: {
+        QDate d = v.toDate();
+        return d.isValid() ? d.toString(Qt::ISODate) : QString("");
+    }
+    case FieldType::Logical: return qint64(v.toBool() ? 1 : 0);
+    }
+    return v;
+}
+
+QString FieldDef::sqlType() const {
+    switch (type) {
+    case FieldType::Char: return "TEXT NOT NULL DEFAULT '' COLLATE BIG5";
+    case FieldType::Memo:
+    case FieldType::Date: return "TEXT NOT NULL DEFAULT ''";
+    case FieldType::Numeric:
+    case FieldType::Integer:
+    case FieldType::Logical: return "INTEGER NOT NULL DEFAULT 0";
+    }
+    return {};
+}
+
+int TableDef::fieldIndex(const QString& n) const {
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(n, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+const FieldDef& TableDef::field(const QString& n) const {
+    int i = fieldIndex(n);
+    if (i < 0) throw SchemaError(QString("table %1 has no field %2").arg(name, n));
+    return fields[i];
+}
+
+QStringList TableDef::fieldNames() const {
+    QStringList r;
+    for (const auto& f : fields) r << f.name;
+    return r;
+}
+
+const TableDef* DatabaseDef::table(const QString& n) const {
+    for (const auto& t : tables)
+        if (t.name.compare(n, Qt::CaseInsensitive) == 0) return &t;
+    return nullptr;
+}
+
+const ViewDef* DatabaseDef::view(const QString& n) const {
+    for (const auto& v : views)
+        if (v.name.compare(n, Qt::CaseInsensitive) == 0) return &v;
+    return nullptr;
+}
+
+Catalog& Catalog::global() {
+    static Catalog c;
+    return c;
+}
+
+void Catalog::add(const DatabaseDef& def) {
+    for (auto& d : dbs_)
+        if (d.name == def.name) {
+            d = def;
+            return;
+        }
+    dbs_.push_back(def);
+}
+
+const DatabaseDef* Catalog::database(const QString& n) const {
+    for (const auto& d : dbs_)
+        if (d.name.compare(n, Qt::CaseInsensitive) == 0) return &d;
+    return nullptr;
+}
+
+const TableDef* Catalog::table(const QString& n) const {
+    for (const auto& d : dbs_)
+        if (auto t = d.table(n)) return t;
+    return nullptr;
+}
+
+const ViewDef* Catalog::view(const QString& n) const {
+    for (const auto& d : dbs_)
+        if (auto v = d.view(n)) return v;
+    return nullptr;
+}
+
+QStringList Catalog::databases() const {
+    QStringList r;
+    for (const auto& d : dbs_) r << d.name;
+    return r;
+}
+
+bool isPlainIdentifier(const QString& s) {
+    static const QRegularExpression re("^[A-Za-z_][A-Za-z0-9_]*$");
+    return re.match(s).hasMatch();
+}
+
+QStringList Catalog::check(const DatabaseDef& def) {
+    QStringList problems;
+    QSet<QString> tables;
+    for (const auto& t : def.tables) {
+        if (!isPlainIdentifier(t.name)) problems << "bad table name " + t.name;
+        if (t.database != def.name) problems << t.name + ": declared in " + t.database + ", listed in " + def.name;
+        if (tables.contains(t.name)) problems << "table twice: " + t.name;
+        tables.insert(t.name);
+        QSet<QString> fields;
+        for (const auto& f : t.fields) {
+            if (!isPlainIdentifier(f.name) || f.name == kRecnoColumn) problems << t.name + ": bad field name " + f.name;
+            if (fields.contains(f.name)) problems << t.name + ": field twice: " + f.name;
+            fields.insert(f.name);
+            if (f.type == FieldType::Char && f.width <= 0) problems << t.name + "." + f.name + ": no width";
+            if (f.type == FieldType::Numeric && (f.width <= 0 || f.decimals < 0 || f.decimals > 8 || f.decimals >= f.width) &&
+                !(f.width > 0 && f.decimals == 0))
+                problems << t.name + "." + f.name + ": bad width " + f.typeText();
+        }
+        for (const auto& tag : t.tags) {
+            if (!isPlainIdentifier(tag.name)) problems << t.name + ": bad tag name " + tag.name;
+            for (const auto& c : tag.columns)
+                if (t.fieldIndex(c) < 0) problems << t.name + "." + tag.name + ": no column " + c;
+        }
+    }
+    QSet<QString> views;
+    for (const auto& v : def.views) {
+        if (views.contains(v.name)) problems << "view twice: " + v.name;
+        views.insert(v.name);
+        const TableDef* t = def.table(v.table);
+        if (!t) {
+            problems << v.name + ": no table " + v.table;
+            continue;
+        }
+        auto need = [&](const QString& f, const char* role) {
+            if (t->fieldIndex(f) < 0) problems << QString("%1: %2 %3 not in %4").arg(v.name, role, f, t->name);
+        };
+        for (const auto& f : v.fields) need(f, "field");
+        for (const auto& f : v.order) need(f, "order field");
+        for (const auto& f : v.keyFields) need(f, "key field");
+        if (v.rows == ViewRows::KeyEquals || v.rows == ViewRows::KeyAtLeast) need(v.paramField, "parameter field");
+        if (v.sendUpdates && v.keyFields.isEmpty()) problems << v.name + ": sends updates without key fields";
+    }
+    return problems;
+}
+
+QStringList tableDdl(const TableDef& t) {
+    QStringList cols;
+    cols << QString("%1 INTEGER PRIMARY KEY").arg(kRecnoColumn);
+    for (const auto& f : t.fields) cols << f.name + " " + f.sqlType();
+    QStringList ddl;
+    ddl << QString("CREATE TABLE %1 (%2)").arg(t.qualifiedName(), cols.join(", "));
+    for (const auto& tag : t.tags)
+        ddl << QString("CREATE %1INDEX %2.%3_%4 ON %3 (%5)")
+                   .arg(tag.unique ? "UNIQUE " : "", t.database, t.name, tag.name, tag.columns.join(", "));
+    return ddl;
+}
+
+}  // namespace zv::db

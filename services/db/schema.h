@@ -1,0 +1,134 @@
+#pragma once
+// Tables, fields, index tags and views, declared once as data. The DDL, the checks
+// on every stored value and the column lists of the exchange all come from here.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <stdexcept>
+
+namespace zv::db {
+
+class SchemaError : public std::runtime_error {
+public:
+    explicit SchemaError(const QString& m) : std::runtime_error(m.toStdString()), message(m) {}
+    QString message;
+};
+
+// A value refused by its field: too wide, overflowing, or not of the field's type.
+class FieldError : public std::runtime_error {
+public:
+    explicit FieldError(const QString& m) : std::runtime_error(m.toStdString()), message(m) {}
+    QString message;
+};
+
+// C(n) text, N(w,d) exact decimal, I integer, D date, L logical, M memo.
+enum class FieldType { Char, Numeric, Integer, Date, Logical, Memo };
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::Char;
+    int width = 0;
+    int decimals = 0;
+
+    // The empty value of the field's type: "", 0, the empty date, false.
+    QVariant emptyValue() const;
+    // The value as the field holds it (text without trailing blanks, a Decimal
+    // rounded to the field's decimals, a QDate, ...); throws FieldError when the
+    // value does not fit.
+    QVariant normalize(const QVariant& v) const;
+    bool equal(const QVariant& a, const QVariant& b) const;
+    // To and from the SQLite column: text, scaled integer, ISO date text, 0/1.
+    QVariant toStorage(const QVariant& v) const;
+    QString sqlType() const;     // column type with NOT NULL, default and collation
+    QString typeText() const;    // "C(10)", "N(14,4)", "D"
+};
+
+FieldDef C(const QString& name, int width);
+FieldDef N(const QString& name, int width, int decimals = 0);
+FieldDef I(const QString& name);
+FieldDef D(const QString& name);
+FieldDef L(const QString& name);
+FieldDef M(const QString& name);
+
+struct TagDef {
+    QString name;
+    QString expression;    // the key expression as documented, e.g. "rsalcno + STR(pkno, 5, 0)"
+    QStringList columns;   // the fields it orders by
+    bool unique = false;
+};
+
+struct TableDef {
+    QString database;      // st, ga, rv, rc or cr
+    QString name;
+    QVector<FieldDef> fields;
+    QVector<TagDef> tags;
+
+    int fieldIndex(const QString& name) const;  // -1 when absent; names ignore case
+    const FieldDef& field(const QString& name) const;  // throws SchemaError
+    QString qualifiedName() const { return database + "." + name; }
+    QStringList fieldNames() const;
+};
+
+// The record number column every table carries.
+inline constexpr const char* kRecnoColumn = "_recno";
+
+enum class ViewFamily { Edit, Seek, Posting, Work, List };
+enum class ViewRows {
+    All,          // the whole table
+    KeyEquals,    // rows whose paramField equals the parameter (line views)
+    KeyAtLeast,   // rows whose paramField is at or after the parameter (seek views)
+    None,         // opened empty (posting views)
+};
+
+struct ViewDef {
+    QString name;
+    ViewFamily family = ViewFamily::Edit;
+    QString table;
+    QStringList fields;     // empty: every field of the table, in table order
+    ViewRows rows = ViewRows::All;
+    QString paramField;
+    QString headerView;     // line views: the header view whose current row gives the parameter
+    QStringList order;      // empty: stored order
+    QStringList keyFields;
+    bool sendUpdates = false;
+    QString where;          // an extra fixed condition of the declaration, never outside input
+};
+
+struct DatabaseDef {
+    QString name;
+    QVector<TableDef> tables;
+    QVector<ViewDef> views;
+
+    const TableDef* table(const QString& name) const;
+    const ViewDef* view(const QString& name) const;
+};
+
+// Every declared database, for lookups by table or view name.
+class Catalog {
+public:
+    static Catalog& global();
+    void add(const DatabaseDef& def);  // replaces a database of the same name
+    const DatabaseDef* database(const QString& name) const;
+    const TableDef* table(const QString& name) const;
+    const ViewDef* view(const QString& name) const;
+    QStringList databases() const;
+
+    // Checks a declaration: views name existing fields, tags existing columns,
+    // names are unique. Returns the problems found.
+    static QStringList check(const DatabaseDef& def);
+
+private:
+    QVector<DatabaseDef> dbs_;
+};
+
+// The statements that create one table with its tags (its database attached).
+QStringList tableDdl(const TableDef& t);
+
+// Checks that an identifier is a plain name safe to splice into SQL.
+bool isPlainIdentifier(const QString& s);
+
+}  // namespace zv::db

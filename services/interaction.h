@@ -1,0 +1,80 @@
+#pragma once
+// Every message box, question, status text and modal window of the program goes
+// through the one Interaction installed here, so tests can script the answers.
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zv {
+
+// Answers, numbered as the message boxes of the original platform numbered them.
+enum Answer : int { kOk = 1, kCancel = 2, kAbort = 3, kRetry = 4, kIgnore = 5, kYes = 6, kNo = 7 };
+
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class Icon { None, Information, Warning, Stop, Question };
+
+struct Message {
+    QString title;
+    QString text;
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::Information;
+    int defaultButton = 1;  // 1-based index of the button that Enter presses
+};
+
+// The answer given when nobody presses a button (Escape or the default button).
+int defaultAnswer(const Message& m);
+QList<int> answersOf(Buttons b);
+
+class Interaction {
+public:
+    virtual ~Interaction() = default;
+    // Shows a message and returns the pressed button.
+    virtual int ask(const Message& m) = 0;
+    // A status line that does not wait (replaces the previous one).
+    virtual void status(const QString& text) = 0;
+    // Runs a modal window by name and returns its result code.
+    virtual int exec(QDialog& dialog, const QString& name) = 0;
+
+    static Interaction& current();
+    // Installs an interaction for the rest of the process (or of a test); returns the old one.
+    static std::shared_ptr<Interaction> install(std::shared_ptr<Interaction> i);
+};
+
+// Real dialogs.
+class WidgetInteraction : public Interaction {
+public:
+    int ask(const Message& m) override;
+    void status(const QString& text) override;
+    int exec(QDialog& dialog, const QString& name) override;
+};
+
+// Scripted answers for tests: messages take queued answers (or their default), dialogs
+// run queued handlers that may fill the dialog before it "closes" with a result.
+class ScriptedInteraction : public Interaction {
+public:
+    using DialogHandler = std::function<int(QDialog&)>;
+
+    void answer(int a) { answers_.push_back(a); }
+    void onDialog(const QString& name, DialogHandler h) { dialogs_.push_back({name, std::move(h)}); }
+
+    int ask(const Message& m) override;
+    void status(const QString& text) override { statuses.push_back(text); }
+    int exec(QDialog& dialog, const QString& name) override;
+
+    std::vector<Message> shown;      // every message asked, in order
+    QStringList statuses;            // every status text, in order
+    QStringList dialogsRun;          // names of the modal windows run
+    QStringList unexpected;          // messages and dialogs that had no scripted answer
+    size_t pendingAnswers() const { return answers_.size(); }
+
+private:
+    std::deque<int> answers_;
+    std::deque<std::pair<QString, DialogHandler>> dialogs_;
+};
+
+}  // namespace zv

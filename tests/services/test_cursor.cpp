@@ -1,0 +1,202 @@
+#include "services/db/cursor.h"
+#include "tests/support/programfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+using namespace zv::db;
+using zv::Decimal;
+
+namespace {
+
+// A header in one database, its lines and a code table with a unique tag in another.
+void declareFixture() {
+    DatabaseDef st{"st",
+                   {{"st", "tdoc", {C("docno", 10), C("name", 20), N("amt", 14, 4), D("ddate")}, {}}},
+                   {{"tdoc_v", ViewFamily::Edit, "tdoc", {}, ViewRows::All, {}, {}, {"docno"}, {"docno"}, true, {}},
+                    {"tdoc_sv", ViewFamily::Seek, "tdoc", {}, ViewRows::KeyAtLeast, "docno", {}, {"docno"}, {}, false, {}},
+                    {"tname_tv", ViewFamily::Work, "tdoc", {}, ViewRows::All, {}, {}, {"name"}, {}, false, {}}}};
+    DatabaseDef rc{"rc",
+                   {{"rc", "tline", {C("docno", 10), N("pkno", 5), C("item", 10), N("qty", 10, 2)},
+                     {{"tlinen", "docno + STR(pkno,5,0)", {"docno", "pkno"}, false}}},
+                    {"rc", "tcode", {C("code", 5), C("label", 10)}, {{"tcoden", "code", {"code"}, true}}}},
+                   {{"tline_v", ViewFamily::Edit, "tline", {}, ViewRows::KeyEquals, "docno", "tdoc_v", {"docno", "pkno"},
+                     {"docno", "pkno"}, true, {}},
+                    {"tcode_v", ViewFamily::Edit, "tcode", {}, ViewRows::All, {}, {}, {"code"}, {"code"}, true, {}}}};
+    Catalog::global().add(st);
+    Catalog::global().add(rc);
+}
+
+class CursorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        declareFixture();
+        for (const char* n : {"st", "rc"}) folder.db().ensureTables(*Catalog::global().database(n));
+        folder.db().exec("INSERT INTO rc.tcode (code, label) VALUES ('A1', 'taken')");
+    }
+    zv::test::ProgramFolder folder;
+};
+
+int rowsIn(Database& db, const QString& table) { return db.scalar("SELECT count(*) FROM " + table).toInt(); }
+
+}  // namespace
+
+TEST_F(CursorTest, AFailingCursorRollsBackEverySaveAndKeepsWhatWasTyped) {
+    DataSession s("doc", &folder.db());
+    Cursor& hdr = s.openView("tdoc_v");
+    Cursor& lines = s.openView("tline_v");
+    Cursor& codes = s.openView("tcode_v");
+    hdr.append();
+    hdr.setValue("docno", "R001");
+    hdr.setValue("name", QStringLiteral("王小明"));
+    hdr.setValue("amt", "1500.5");
+    lines.append();
+    lines.setValue("docno", "R001");
+    lines.setValue("pkno", 1);
+    codes.append();
+    codes.setValue("code", "A1");  // the unique tag refuses it
+
+    SaveResult r = saveCursors(folder.db(), {{&hdr, false}, {&lines, true}, {&codes, false}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code(), "110");
+    EXPECT_EQ(rowsIn(folder.db(), "st.tdoc"), 0);
+    EXPECT_EQ(rowsIn(folder.db(), "rc.tline"), 0);
+    EXPECT_EQ(rowsIn(folder.db(), "rc.tcode"), 1);
+    EXPECT_EQ(hdr.state(), RowState::New);
+    EXPECT_EQ(hdr.text("name"), QStringLiteral("王小明"));
+    EXPECT_EQ(lines.count(), 1);
+
+    // Mend the typing and save again: everything lands once.
+    codes.setValue("code", "B2");
+    r = saveCursors(folder.db(), {{&hdr, false}, {&lines, true}, {&codes, false}});
+    ASSERT_TRUE(r.ok) << r.errors.join("\n").toStdString();
+    EXPECT_FALSE(hdr.hasChanges());
+    EXPECT_EQ(rowsIn(folder.db(), "st.tdoc"), 1);
+    EXPECT_EQ(rowsIn(folder.db(), "rc.tline"), 1);
+    hdr.requery();
+    EXPECT_EQ(hdr.decimal("amt").toString(4), "1500.5000");
+}
+
+TEST_F(CursorTest, FailedPostingsRollBackTheDocumentToo) {
+    DataSession s("doc", &folder.db());
+    Cursor& hdr = s.openView("tdoc_v");
+    hdr.append();
+    hdr.setValue("docno", "R002");
+    SaveResult r = saveCursors(folder.db(), {{&hdr, false}}, [](Database& db) {
+        db.exec("UPDATE rc.tcode SET label = ? WHERE code = ?", {"used", "A1"});
+        db.exec("INSERT INTO rc.tcode (code) VALUES ('A1')");
+    });
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(rowsIn(folder.db(), "st.tdoc"), 0);
+    EXPECT_EQ(folder.db().scalar("SELECT label FROM rc.tcode").toString(), "taken");
+    EXPECT_EQ(hdr.state(), RowState::New);
+}
+
+TEST_F(CursorTest, UnforcedWriteFindsAConflictForcedWriteOverwrites) {
+    folder.db().exec("INSERT INTO st.tdoc (docno, name, amt) VALUES ('D1', 'first', 0)");
+    auto other = Database::open(folder.path());  // a second workstation
+    DataSession mine("mine", &folder.db()), theirs("theirs", other.get());
+    Cursor& a = mine.openView("tdoc_v");
+    Cursor& b = theirs.openView("tdoc_v");
+
+    b.setValue("name", "theirs");
+    ASSERT_TRUE(saveCursors(*other, {{&b, false}}).ok);
+
+    a.setValue("name", "mine");
+    SaveResult r = saveCursors(folder.db(), {{&a, false}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(folder.db().scalar("SELECT name FROM st.tdoc").toString(), "theirs");
+    EXPECT_EQ(a.text("name"), "mine");
+
+    r = saveCursors(folder.db(), {{&a, true}});
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(folder.db().scalar("SELECT name FROM st.tdoc").toString(), "mine");
+
+    // A change of another field meanwhile is no conflict: only the key and the
+    // changed fields find the row.
+    b.requery();
+    b.setValue("amt", 5);
+    ASSERT_TRUE(saveCursors(*other, {{&b, false}}).ok);
+    a.setValue("ddate", QDate(2026, 1, 2));
+    EXPECT_TRUE(saveCursors(folder.db(), {{&a, false}}).ok);
+    EXPECT_EQ(folder.db().scalar("SELECT amt FROM st.tdoc").toLongLong(), 50000);
+}
+
+TEST_F(CursorTest, DeletedRowsAreRemovedOnlyBySave) {
+    for (const char* d : {"D1", "D2", "D3"}) folder.db().exec("INSERT INTO st.tdoc (docno) VALUES (?)", {d});
+    DataSession s("doc", &folder.db());
+    Cursor& c = s.openView("tdoc_v");
+    ASSERT_EQ(c.count(), 3);
+    c.skip();
+    c.deleteRow();
+    EXPECT_EQ(c.text("docno"), "D3");
+    EXPECT_EQ(c.count(), 2);
+    EXPECT_EQ(rowsIn(folder.db(), "st.tdoc"), 3);
+    ASSERT_TRUE(saveCursors(folder.db(), {{&c, false}}).ok);
+    EXPECT_EQ(rowsIn(folder.db(), "st.tdoc"), 2);
+    EXPECT_EQ(c.text("docno"), "D3");
+}
+
+TEST_F(CursorTest, NavigationHasRealBeginningAndEndOfFile) {
+    for (const char* d : {"D1", "D2"}) folder.db().exec("INSERT INTO st.tdoc (docno) VALUES (?)", {d});
+    DataSession s("doc", &folder.db());
+    Cursor& c = s.openView("tdoc_v");
+    EXPECT_FALSE(c.bof());
+    c.skip(-1);
+    EXPECT_TRUE(c.bof());
+    EXPECT_EQ(c.text("docno"), "D1");
+    c.skip(2);
+    EXPECT_TRUE(c.eof());
+    EXPECT_EQ(c.recno(), 3);
+    EXPECT_EQ(c.text("docno"), "");  // no current row: empty values
+    EXPECT_THROW(c.setValue("docno", "X"), FieldError);
+    c.skip(-1);
+    EXPECT_EQ(c.text("docno"), "D2");
+
+    Cursor& empty = s.add(std::make_unique<Cursor>("scratch", QVector<FieldDef>{C("k", 3)}));
+    EXPECT_TRUE(empty.bof());
+    EXPECT_TRUE(empty.eof());
+    empty.append();
+    EXPECT_THROW(empty.setValue("k", "ABCD"), FieldError);
+    EXPECT_EQ(empty.text("k"), "");  // the refused value left the old one
+    EXPECT_EQ(s.selectedAlias(), "scratch");
+}
+
+TEST_F(CursorTest, RevertBringsBackWhatWasRead) {
+    folder.db().exec("INSERT INTO st.tdoc (docno, name) VALUES ('D1', 'a')");
+    DataSession s("doc", &folder.db());
+    Cursor& c = s.openView("tdoc_v");
+    c.setValue("name", "b");
+    c.append();
+    c.setValue("docno", "D9");
+    c.revertAll();
+    EXPECT_EQ(c.count(), 1);
+    EXPECT_EQ(c.text("name"), "a");
+    EXPECT_FALSE(c.hasChanges());
+    c.setValue("name", "a  ");  // the same text once the trailing blanks go
+    EXPECT_EQ(c.state(), RowState::Clean);
+}
+
+TEST_F(CursorTest, SeekAndLineViewsTakeTheirParameterAtEachRequery) {
+    for (const QString& d : {QStringLiteral("陳"), QStringLiteral("王"), QStringLiteral("A1"), QStringLiteral("B1")})
+        folder.db().exec("INSERT INTO st.tdoc (docno) VALUES (?)", {d});
+    folder.db().exec("INSERT INTO rc.tline (docno, pkno) VALUES ('A1', 2), ('A1', 1), ('B1', 1)");
+    DataSession s("pick", &folder.db());
+    Cursor& seek = s.openView("tdoc_sv");  // blank value: every row, in Big5 key order
+    QStringList keys;
+    for (seek.goTop(); !seek.eof(); seek.skip()) keys << seek.text("docno");
+    EXPECT_EQ(keys, (QStringList{"A1", "B1", QStringLiteral("王"), QStringLiteral("陳")}));
+    seek.setParameter("B");
+    seek.requery();
+    EXPECT_EQ(seek.count(), 3);
+    EXPECT_EQ(seek.text("docno"), "B1");
+
+    Cursor& lines = s.openView("tline_v");
+    EXPECT_EQ(lines.count(), 0);
+    lines.setParameter("A1");
+    lines.requery();
+    ASSERT_EQ(lines.count(), 2);
+    EXPECT_EQ(lines.decimal("pkno"), Decimal(1));
+    EXPECT_FALSE(seek.sendsUpdates());
+}
