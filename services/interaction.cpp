@@ -120,3 +120,7 @@ int ScriptedInteraction::exec(QDialog& dialog, const QString& name) {
 }
 
 }  // namespace zv
+
+namespace zv {
+void DisplayStatus(const QString& text) { Interaction::current().status(text); }
+}  // namespace zv

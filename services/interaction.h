@@ -78,3 +78,8 @@ private:
 };
 
 }  // namespace zv
+
+namespace zv {
+// Shows a status text in a small window and goes on at once; the next text replaces it.
+void DisplayStatus(const QString& text);
+}  // namespace zv
