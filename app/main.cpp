@@ -1,7 +1,7 @@
 // The program takes no arguments: the folder it starts in is its program folder.
 #include "mainwindow.h"
-#include "services/db/database.h"
-#include "services/interaction.h"
+#include "services/messages.h"
+#include "services/runtime.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,18 +9,25 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    std::unique_ptr<zv::db::Database> db;
+    zv::Runtime& rt = zv::Runtime::instance();
+    rt.setProgramDir(QDir::currentPath());
     try {
-        db = zv::db::Database::open(QDir::currentPath());
+        rt.openDatabases();
     } catch (const std::exception& e) {
-        zv::Interaction::current().ask({QStringLiteral("訊息視窗"), QString::fromUtf8(e.what()), zv::Buttons::Ok,
-                                        zv::Icon::Stop});
+        zv::msgbox("W" + QString::fromUtf8(e.what()));
         return 1;
     }
-    zv::app::MainWindow w;
-    w.showMaximized();
-    // For smoke tests: close the main window after this many milliseconds.
-    if (qEnvironmentVariableIsSet("ZV_QUIT_AFTER_MS"))
-        QTimer::singleShot(qEnvironmentVariableIntValue("ZV_QUIT_AFTER_MS"), &w, &QWidget::close);
-    return app.exec();
+    if (zv::init(1) == zv::InitResult::EndProgram) return 0;
+    int rc = 0;
+    {
+        zv::app::MainWindow w;
+        w.showMaximized();
+        // For smoke tests: close the main window after this many milliseconds.
+        if (qEnvironmentVariableIsSet("ZV_QUIT_AFTER_MS"))
+            QTimer::singleShot(qEnvironmentVariableIntValue("ZV_QUIT_AFTER_MS"), &w, &QWidget::close);
+        rc = app.exec();
+    }
+    zv::init(0);
+    rt.closeDatabases();
+    return rc;
 }

@@ -1,6 +1,9 @@
 #include "interaction.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMainWindow>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -91,6 +94,65 @@ void WidgetInteraction::status(const QString& text) {
 }
 
 int WidgetInteraction::exec(QDialog& dialog, const QString&) { return dialog.exec(); }
+
+namespace {
+// The wait window: a frameless label at row 12, column 30 of the main window that
+// goes at the next key or mouse press (or, while waiting, ends the wait).
+class WaitWindow : public QLabel {
+public:
+    WaitWindow() {
+        setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+        setMargin(6);
+        setFrameStyle(QFrame::Box);
+        qApp->installEventFilter(this);
+    }
+    void place() {
+        QWidget* top = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow*>(w) && w->isVisible()) top = w;
+        const QFontMetrics fm(font());
+        QPoint at(30 * fm.averageCharWidth(), 12 * fm.height());
+        move(top ? top->mapToGlobal(at) : at);
+    }
+    QEventLoop* loop = nullptr;
+    bool hideOnInput = true;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        const auto t = e->type();
+        if (t == QEvent::KeyPress || t == QEvent::MouseButtonPress) {
+            if (loop) {
+                loop->quit();
+                return true;
+            }
+            if (hideOnInput && isVisible()) hide();
+        }
+        return QLabel::eventFilter(o, e);
+    }
+};
+WaitWindow& waitWindow() {
+    static QPointer<WaitWindow> w;
+    if (!w) w = new WaitWindow;
+    return *w;
+}
+}  // namespace
+
+void WidgetInteraction::wait(const QString& text, bool untilInput) {
+    WaitWindow& w = waitWindow();
+    w.setText(text);
+    w.adjustSize();
+    w.place();
+    w.show();
+    w.hideOnInput = !untilInput;
+    if (untilInput) {
+        QEventLoop loop;
+        w.loop = &loop;
+        loop.exec();
+        w.loop = nullptr;
+    } else {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
 
 int ScriptedInteraction::ask(const Message& m) {
     shown.push_back(m);

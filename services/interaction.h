@@ -39,6 +39,10 @@ public:
     virtual void status(const QString& text) = 0;
     // Runs a modal window by name and returns its result code.
     virtual int exec(QDialog& dialog, const QString& name) = 0;
+    // A wait window: with `untilInput` it waits for a key or a click and stays on
+    // screen until the next wait window; without, it returns at once and goes at
+    // the user's next key or mouse action.
+    virtual void wait(const QString& text, bool untilInput) = 0;
 
     static Interaction& current();
     // Installs an interaction for the rest of the process (or of a test); returns the old one.
@@ -51,6 +55,7 @@ public:
     int ask(const Message& m) override;
     void status(const QString& text) override;
     int exec(QDialog& dialog, const QString& name) override;
+    void wait(const QString& text, bool untilInput) override;
 };
 
 // Scripted answers for tests: messages take queued answers (or their default), dialogs
@@ -65,7 +70,9 @@ public:
     int ask(const Message& m) override;
     void status(const QString& text) override { statuses.push_back(text); }
     int exec(QDialog& dialog, const QString& name) override;
+    void wait(const QString& text, bool untilInput) override { waits.push_back({text, untilInput}); }
 
+    std::vector<std::pair<QString, bool>> waits;  // wait windows shown, and whether they waited
     std::vector<Message> shown;      // every message asked, in order
     QStringList statuses;            // every status text, in order
     QStringList dialogsRun;          // names of the modal windows run

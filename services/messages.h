@@ -1,0 +1,15 @@
+#pragma once
+// msgbox: the one message dispatcher. The first character of the text chooses the
+// kind: S information, W stop, X stop with OK/Cancel, Y yes/no, Z yes/no/cancel,
+// R retry/cancel, I abort/retry/ignore, D a wait window that waits, C one that does
+// not. The answer is returned and left in `nchoice`.
+#include <QString>
+
+namespace zv {
+
+int msgbox(const QString& text);
+// Plays a sound file without waiting for it to end (the desktop's bell when the
+// file or a player is missing).
+void bellbox(const QString& file);
+
+}  // namespace zv

@@ -1,0 +1,403 @@
+#include "runtime.h"
+
+#include "changelog.h"
+#include "clock.h"
+#include "env.h"
+#include "interaction.h"
+#include "messages.h"
+#include "settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMetaProperty>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace zv {
+
+// ---------------------------------------------------------------- Runtime
+
+Runtime& Runtime::instance() {
+    static Runtime r;
+    return r;
+}
+
+void Runtime::setProgramDir(const QString& dir) { programDir_ = QDir(dir).absolutePath(); }
+
+QString Runtime::path(const QString& relative) const { return QDir(programDir_).filePath(relative); }
+
+db::Database& Runtime::openDatabases() {
+    if (!db_) db_ = db::Database::open(programDir_);
+    return *db_;
+}
+
+void Runtime::closeDatabases() {
+    closeAllSessions();
+    default_.reset();
+    db_.reset();
+}
+
+db::DataSession& Runtime::defaultSession() {
+    if (!default_ || default_->database() != db_.get()) default_ = std::make_unique<db::DataSession>("default", db_.get());
+    return *default_;
+}
+
+db::DataSession& Runtime::currentSession() { return current_ ? *current_ : defaultSession(); }
+
+void Runtime::setCurrentSession(db::DataSession* s) { current_ = s; }
+
+db::DataSession& Runtime::newSession(const QString& name) {
+    sessions_.push_back(std::make_unique<db::DataSession>(name, db_.get()));
+    return *sessions_.back();
+}
+
+void Runtime::dropSession(db::DataSession* s) {
+    if (current_ == s) current_ = nullptr;
+    for (auto it = sessions_.begin(); it != sessions_.end(); ++it)
+        if (it->get() == s) {
+            sessions_.erase(it);
+            return;
+        }
+}
+
+void Runtime::closeAllSessions() {
+    for (auto& s : sessions_) s->closeAll();
+    if (default_) default_->closeAll();
+}
+
+void Runtime::registerWindow(const QString& name, QObject* window) { windows_.insert(name.toLower(), window); }
+
+QObject* Runtime::window(const QString& name) const { return windows_.value(name.toLower()).data(); }
+
+// ---------------------------------------------------------------- variables
+
+void declareProgramVariables() {
+    Environment& e = env();
+    for (const QString& s : Environment::markSuffixes()) {
+        e.declare(Environment::markVariable(s), VarType::Text, QString());
+        if (!s[0].isLetter()) e.declare(Environment::markVariable(s, true), VarType::Text, QString(500, '0'));
+    }
+    struct Var {
+        const char* name;
+        VarType type;
+        QVariant start;
+        bool saved;
+    };
+    const Var vars[] = {
+        // configuration, saved in the settings file
+        {"_xtemppath", VarType::Text, QString(), true},
+        {"_xformrgb", VarType::Number, 14215660, true},
+        {"_xsyspath", VarType::Text, QString(), true},
+        {"_xprgver", VarType::Text, QString(), true},
+        {"_xcpymk", VarType::Number, 0, true},
+        {"_xlog_head", VarType::Text, QString(), true},
+        {"_xtouchmode", VarType::Text, QString(), true},
+        {"_xbkdisk", VarType::Text, QString(), true},  // no drive letters here
+        {"_xbkdir", VarType::Text, QStringLiteral("ZV_BACK"), true},
+        {"_xprogram", VarType::Text, QString(), true},
+        {"_xtitle", VarType::Text, QString(), true},
+        {"_xaddress", VarType::Text, QString(), true},
+        {"_xtel", VarType::Text, QString(), true},
+        {"_xfax", VarType::Text, QString(), true},
+        {"_xmail", VarType::Text, QString(), true},
+        {"_xip", VarType::Text, QString(), true},
+        {"_xetitle", VarType::Text, QString(), true},
+        {"_xeaddress1", VarType::Text, QString(), true},
+        {"_xeaddress2", VarType::Text, QString(), true},
+        {"_xeaddress3", VarType::Text, QString(), true},
+        {"_xverno", VarType::Text, QString(), true},
+        {"_xoldverno", VarType::Text, QString(), true},
+        {"_xnowuser", VarType::Text, QString(), true},
+        {"_xsyspwdhash", VarType::Text, QString(), true},
+        {"_xtop1", VarType::Number, 0, true}, {"_xtop2", VarType::Number, 0, true},
+        {"_xtop3", VarType::Number, 0, true}, {"_xtop4", VarType::Number, 0, true},
+        {"_xleft1", VarType::Number, 0, true}, {"_xleft2", VarType::Number, 0, true},
+        {"_xleft3", VarType::Number, 0, true}, {"_xleft4", VarType::Number, 0, true},
+        // the session's own values, made anew at every start
+        {"_xnowpwd", VarType::Text, QString(), false},
+        {"_xsysrunid", VarType::Text, QString(), false},
+        {"_xtoday", VarType::Date, QDate(), false},
+        {"_xtfile", VarType::Text, QString(), false},
+        {"_xalias", VarType::Text, QString(), false},
+        {"_xconnectionid", VarType::Number, 0, false},
+        {"_xdtglist", VarType::Text, QStringLiteral("DBUSER"), false},
+        {"_xnowdtgno", VarType::Text, QStringLiteral("DBUSER"), false},
+        {"_xdtgmark", VarType::Number, 0, false},
+        {"_xsethelp", VarType::Text, QString(), false},
+        {"_xhelptable", VarType::Text, QString(), false},
+        {"nchoice", VarType::Number, 0, false},
+        {"ctablename", VarType::Text, QString(), false},
+    };
+    for (const Var& v : vars) e.declare(v.name, v.type, v.start, v.saved);
+}
+
+// ---------------------------------------------------------------- init
+
+namespace {
+
+const char* const kDefaultSysPath = "rpt;prg;udf;jpg;frm;lib";
+
+bool blank(const QString& s) { return s.trimmed().isEmpty(); }
+
+void installLockRetry(db::Database& db) {
+    db.setBusyHandler([](int) {
+        return msgbox(zhEn(QStringLiteral("R目前檔案被鎖定,請重試"),
+                           QStringLiteral("RThe current file is locked, please try again"))) == kRetry;
+    });
+}
+
+void makeFolders() {
+    Runtime& rt = Runtime::instance();
+    QStringList folders;
+    folders << env().text("_xtemppath");
+    for (const char* f : {"upd", "bak", "jpg", "prg"}) folders << rt.path(f);
+    for (const QString& f : folders) {
+        if (blank(f) || QDir().mkpath(f)) continue;
+        msgbox(zhEn(QStringLiteral("W無法建立資料夾("), QStringLiteral("WCannot create the folder (")) + f + ")");
+    }
+}
+
+InitResult startUp(bool reduced) {
+    Runtime& rt = Runtime::instance();
+    Environment& e = env();
+    rt.defaultSession().closeAll();
+    e.release();
+    declareProgramVariables();
+    if (reduced)
+        for (const char* n : {"_xprgver", "_xbkdisk", "_xbkdir", "_xlog_head", "_xcpymk", "_xtouchmode"}) e.remove(n);
+    const SettingsFileResult restored = restoreSettingsFile(rt.path("sysinit.ovl"));
+    if (!restored.ok)
+        msgbox(zhEn(QStringLiteral("W設定檔無法讀取,以預設值執行:"), QStringLiteral("WThe settings file cannot be read; using defaults: ")) +
+               restored.error);
+    e.set("_xsysrunid", tempfile("C"));
+    e.clearRights();
+    padSettingsStrings();
+    if (!reduced && blank(e.text("_xprgver"))) e.set("_xprgver", "DBF");
+    if (blank(e.text("_xsyspath"))) e.set("_xsyspath", kDefaultSysPath);
+    if (blank(e.text("_xtemppath"))) e.set("_xtemppath", QDir::tempPath() + "/");
+    for (const char* help : {"helpzv.db", "helpzv.dbf"})
+        if (QFile::exists(rt.path(help))) e.set("_xhelptable", rt.path(help));
+    e.set("_xtoday", Clock::today());
+
+    if (QFile::exists(rt.path("sysinit.exe"))) {
+        if (rt.parameterConsole) rt.parameterConsole();
+        else msgbox(zhEn(QStringLiteral("S參數主控台尚無法使用"), QStringLiteral("SThe parameter console is not available")));
+        QFile::remove(rt.path("sysinit.exe"));
+        return InitResult::EndProgram;
+    }
+    if (!reduced && getmark(104, 1) == "1" && rt.database()) checkChangeLog(*rt.database());
+    e.set("_xtoday", Clock::today());
+    e.set("_xtfile", tempfile("F"));
+    makeFolders();
+    if (e.number("_xformrgb").isZero()) e.set("_xformrgb", 14215660);
+    e.set("_xnowpwd", QString());
+    if (rt.database()) installLockRetry(*rt.database());
+    return InitResult::Continue;
+}
+
+}  // namespace
+
+InitResult init(int loadType) {
+    Runtime& rt = Runtime::instance();
+    switch (loadType) {
+    case 1: return startUp(false);
+    case 3: return startUp(true);
+    case 2: env().set("_xtoday", Clock::today()); break;
+    case 0:
+        if (getmark(39, 1) == "1") rt.closeAllSessions();
+        else rt.currentSession().closeAll();
+        env().release();
+        break;
+    default: break;
+    }
+    return InitResult::Continue;
+}
+
+// ---------------------------------------------------------------- temporary names
+
+QString tempfile(const QString& kind) {
+    static QSet<QString> issued;
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QString folder = env().text("_xtemppath");
+    QString name;
+    do {
+        name = "_";
+        for (int i = 0; i < 9; ++i) name += QChar(alphabet[QRandomGenerator::system()->bounded(36)]);
+    } while (issued.contains(name) || (!folder.isEmpty() && QFile::exists(QDir(folder).filePath(name))));
+    issued.insert(name);
+    env().set("_xalias", name);
+    if (kind.trimmed().toUpper() != "F") return name;
+    return folder.isEmpty() || folder.endsWith('/') || folder.endsWith('\\') ? folder + name : folder + "/" + name;
+}
+
+void erasetemp(const QString& name) {
+    const QFileInfo fi(name);
+    const QString base = fi.fileName();
+    if (base.isEmpty() || base.contains(QRegularExpression("[*?\\[\\]]"))) return;
+    const bool bare = !name.contains('/') && !name.contains('\\');
+    if (bare) Runtime::instance().currentSession().close(base);
+    QDir dir = bare ? QDir(env().text("_xtemppath")) : fi.dir();
+    for (const QString& f : dir.entryList({base, base + ".*"}, QDir::Files)) dir.remove(f);
+}
+
+// ---------------------------------------------------------------- tables
+
+namespace {
+
+bool openTable(bool exclusive) {
+    Runtime& rt = Runtime::instance();
+    const QString requested = env().text("ctablename").trimmed();
+    const QString base = QFileInfo(requested).completeBaseName().toLower();
+    db::DataSession& s = rt.currentSession();
+    const bool bareName = !requested.contains('/') && !requested.contains('\\');
+    if (exclusive && bareName && s.cursor(base)) {
+        msgbox(zhEn(QStringLiteral("W檔案使用中"), QStringLiteral("WFile in use")) + "(" + requested + ")");
+        return false;
+    }
+    const db::TableDef* t = db::Catalog::global().table(base);
+    if (!t || !rt.database()) {
+        msgbox(zhEn(QStringLiteral("W檔案無法開啟("), QStringLiteral("WThe file cannot be opened (")) + requested + ")");
+        return false;
+    }
+    // A table opened whole: stored order, written back by record number.
+    db::ViewDef v{t->name, db::ViewFamily::Edit, t->name, {}, db::ViewRows::All, {}, {}, {}, {}, true, {}};
+    try {
+        auto c = std::make_unique<db::Cursor>(base, *rt.database(), v, *t);
+        c->requery();
+        s.add(std::move(c));
+    } catch (const std::exception& ex) {
+        msgbox(zhEn(QStringLiteral("W檔案無法開啟("), QStringLiteral("WThe file cannot be opened (")) + requested + ") " +
+               QString::fromUtf8(ex.what()));
+        return false;
+    }
+    return true;
+}
+
+bool beginLock(const QString& zh, const QString& en) {
+    db::Database* db = Runtime::instance().database();
+    if (!db) return false;
+    if (db->inTransaction()) return true;
+    // The busy handler shows this lock's own message while it retries.
+    db->setBusyHandler([m = zhEn(zh, en)](int) { return msgbox(m) == kRetry; });
+    bool ok = true;
+    try {
+        db->begin();
+    } catch (const db::DbError&) {
+        ok = false;
+    }
+    installLockRetry(*db);
+    return ok;
+}
+
+}  // namespace
+
+bool openfile() { return openTable(false); }
+bool openonly() { return openTable(true); }
+
+bool lockfdb() {
+    return beginLock(QStringLiteral("R目前檔案被鎖定,請重試"), QStringLiteral("RThe current file is locked, please try again"));
+}
+
+bool lockrdb() {
+    return beginLock(QStringLiteral("R目前記錄被鎖定,請重試"), QStringLiteral("RThe current record is locked, please try again"));
+}
+
+bool appenddb() {
+    db::Cursor* c = Runtime::instance().currentSession().selected();
+    if (!c || !lockrdb()) return false;
+    c->append();
+    return true;
+}
+
+bool unlockdb() {
+    db::Database* db = Runtime::instance().database();
+    if (!db || !db->inTransaction()) return true;
+    db::Cursor* c = Runtime::instance().currentSession().selected();
+    try {
+        if (c && c->hasChanges()) {
+            db::WriteOutcome o = c->write(*db, true);
+            if (!o.ok) {
+                db->rollback();
+                c->discardWrite();
+                return false;
+            }
+        }
+        db->commit();
+    } catch (const db::DbError&) {
+        db->rollback();
+        if (c) c->discardWrite();
+        return false;
+    }
+    if (c) c->acceptWrite();
+    return true;
+}
+
+// ---------------------------------------------------------------- menu tests
+
+bool isnullobj(const QString& path) {
+    const QString name = path.section('.', 0, 0).trimmed();
+    return Runtime::instance().window(name) != nullptr;
+}
+
+bool isgetright(int pad, int bar) {
+    if (getmark(40, 1) != "1") return false;
+    const QString r = env().right(pad, bar);
+    return !r.isEmpty() && r.startsWith('0');
+}
+
+namespace {
+QObject* childNamed(QObject* parent, const QString& name) {
+    for (QObject* c : parent->children())
+        if (c->objectName().compare(name, Qt::CaseInsensitive) == 0) return c;
+    for (QObject* c : parent->children())
+        if (QObject* found = childNamed(c, name)) return found;
+    return nullptr;
+}
+}  // namespace
+
+QVariant propertyAtPath(QObject* root, const QString& path, bool* ok) {
+    *ok = false;
+    if (!root) return {};
+    const QStringList parts = path.trimmed().split('.');
+    QObject* o = root;
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        o = childNamed(o, parts[i]);
+        if (!o) return {};
+    }
+    const QString prop = parts.last();
+    const QMetaObject* mo = o->metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i)
+        if (prop.compare(QLatin1String(mo->property(i).name()), Qt::CaseInsensitive) == 0) {
+            *ok = true;
+            return mo->property(i).read(o);
+        }
+    for (const QByteArray& dyn : o->dynamicPropertyNames())
+        if (prop.compare(QString::fromLatin1(dyn), Qt::CaseInsensitive) == 0) {
+            *ok = true;
+            return o->property(dyn.constData());
+        }
+    return {};
+}
+
+QVariant isSenabled(const QString& path) {
+    Runtime& rt = Runtime::instance();
+    QObject* active = rt.activeWindow ? rt.activeWindow() : QApplication::activeWindow();
+    bool ok = false;
+    QVariant v = propertyAtPath(active, path, &ok);
+    return ok ? v : QVariant(false);
+}
+
+bool appendkey(int key, int mode) {
+    if ((mode != 1 && mode != 3) || key != 13) return false;
+    QObject* target = QApplication::focusObject();
+    if (!target) return false;
+    QApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+    QApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier));
+    return true;
+}
+
+}  // namespace zv

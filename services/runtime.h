@@ -1,0 +1,95 @@
+#pragma once
+// The run-time environment: the program folder, the database connection, the data
+// sessions and the open windows; `init` and the small procedures every window calls
+// (temporary names, opening and locking tables, menu tests, keys).
+#include "db/cursor.h"
+#include "db/database.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zv {
+
+class Runtime {
+public:
+    static Runtime& instance();
+
+    void setProgramDir(const QString& dir);
+    QString programDir() const { return programDir_; }
+    QString path(const QString& relative) const;
+
+    // Opens the databases of the program folder (once); throws db::DbError.
+    db::Database& openDatabases();
+    db::Database* database() const { return db_.get(); }
+    void closeDatabases();
+
+    // The default data session and the session of the window that is current.
+    db::DataSession& defaultSession();
+    db::DataSession& currentSession();
+    void setCurrentSession(db::DataSession* s);
+    db::DataSession& newSession(const QString& name);
+    void dropSession(db::DataSession* s);
+    void closeAllSessions();
+
+    // Open windows by name, for `isnullobj`; released windows drop out by themselves.
+    void registerWindow(const QString& name, QObject* window);
+    QObject* window(const QString& name) const;
+
+    // Filled by the layers above: the parameter console, and the active window.
+    std::function<void()> parameterConsole;
+    std::function<QObject*()> activeWindow;
+
+private:
+    QString programDir_;
+    std::unique_ptr<db::Database> db_;
+    std::unique_ptr<db::DataSession> default_;
+    std::vector<std::unique_ptr<db::DataSession>> sessions_;
+    db::DataSession* current_ = nullptr;
+    QHash<QString, QPointer<QObject>> windows_;
+};
+
+// Load types: 1 start-up, 2 a window's own data session, 0 shut-down, 3 reduced
+// start-up. EndProgram: start-up ran the parameter console and the program must end.
+enum class InitResult { Continue, EndProgram };
+InitResult init(int loadType);
+
+// Declares the program-wide variables with their start values (start-up step 3).
+void declareProgramVariables();
+
+// A new name of 10 characters, "_" and nine letters or digits, never given twice;
+// also left in `_xalias`. Kind "F" puts the temporary folder in front.
+QString tempfile(const QString& kind);
+// Closes a cursor of that alias in the current session and erases every file of
+// the name, with any extension.
+void erasetemp(const QString& name);
+
+// Open the table named by `ctablename` in the current session under its own name.
+// False (after a message) when it cannot be opened.
+bool openfile();
+bool openonly();
+// Locks: a write transaction on the databases; a busy lock is retried after the
+// message until it is had or the user cancels (false).
+bool lockfdb();
+bool lockrdb();
+bool appenddb();
+// Writes what the selected cursor of the current session changed and ends the lock.
+bool unlockdb();
+
+bool isnullobj(const QString& path);
+bool isgetright(int pad, int bar);
+QVariant isSenabled(const QString& path);
+// The value of a property at a path of objects below root ("Cmdmenu1.Savebtn.enabled");
+// ok is false when an object on the path does not exist.
+QVariant propertyAtPath(QObject* root, const QString& path, bool* ok);
+
+// Enter (13) in modes 1 and 3 puts a Down key into the keyboard queue; true then.
+bool appendkey(int key, int mode);
+inline void nothing() {}
+
+}  // namespace zv

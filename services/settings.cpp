@@ -1,0 +1,236 @@
+#include "settings.h"
+
+#include "env.h"
+#include "password.h"
+#include "sqlconn.h"
+#include "text.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSqlQuery>
+
+namespace zv {
+namespace {
+
+constexpr int kLen = Environment::kMarkLength;
+constexpr char kFormat[] = "zv-settings";
+// Where string 2 reserves the single-login password; it is kept as a hash instead.
+constexpr int kPasswordPos = 11, kPasswordLen = 15;
+
+QString slice(const QByteArray& s, int pos, int len) {
+    if (pos < 1 || len <= 0 || pos > s.size()) return {};
+    return text::fromCp950(s.mid(pos - 1, len));
+}
+
+QString normalSuffix(const QString& suffix) { return suffix.trimmed().toLower(); }
+
+bool isBlank(const QByteArray& b) {
+    for (char c : b)
+        if (c != ' ') return false;
+    return true;
+}
+
+QByteArray fitTo(QByteArray b, int n) {
+    if (b.size() > n) b.truncate(n);
+    else b.append(QByteArray(n - b.size(), ' '));
+    return b;
+}
+
+}  // namespace
+
+QString getmark(int pos, int len) { return slice(env().mark("1"), pos, len); }
+QString get2mark(int pos, int len) { return slice(env().mark("2"), pos, len); }
+
+QString getNmark(const QString& suffix, int pos, int len) {
+    const QString s = normalSuffix(suffix);
+    if (s == "1" || !Environment::markSuffixes().contains(s)) return {};
+    return slice(env().mark(s), pos, len);
+}
+
+void setmark(const QString& suffix, int pos, int len, const QString& value) {
+    const QString s = normalSuffix(suffix);
+    if (!Environment::markSuffixes().contains(s) || pos < 1 || len <= 0) return;
+    QByteArray b = env().mark(s);
+    if (b.size() < pos - 1 + len) b.append(QByteArray(pos - 1 + len - b.size(), ' '));
+    const QByteArray v = text::toCp950(text::big5Pad(value, len));
+    b.replace(pos - 1, len, v);
+    env().setMark(s, b);
+}
+
+void padSettingsStrings() {
+    Environment& e = env();
+    for (const QString& s : Environment::markSuffixes()) {
+        QByteArray b = e.mark(s);
+        const bool empty = isBlank(b);
+        if (s == "1") {
+            b = fitTo(b, kLen);
+        } else if (s[0].isDigit()) {
+            if (empty) b = QByteArray(400, '0');
+            b = fitTo(b, kLen);
+        } else if (empty) {
+            b = QByteArray(kLen, '0');
+        }
+        e.setMark(s, b);
+    }
+}
+
+bool englishTexts() { return getNmark("0", 97, 1) == "!"; }
+
+// ---------------------------------------------------------------- settings file
+
+namespace {
+// A single-login password found in the clear in its old place in string 2 becomes
+// its hash, and the place is blanked.
+void moveClearPasswordToHash() {
+    Environment& e = env();
+    QByteArray s2 = e.mark("2");
+    if (s2.size() < kPasswordPos) return;
+    const int n = std::min<int>(kPasswordLen, s2.size() - kPasswordPos + 1);
+    QByteArray clear = s2.mid(kPasswordPos - 1, n);
+    if (isBlank(clear)) return;
+    while (clear.endsWith(' ')) clear.chop(1);
+    e.set("_xsyspwdhash", hashPassword(text::fromCp950(clear)));
+    s2.replace(kPasswordPos - 1, n, QByteArray(n, ' '));
+    e.setMark("2", s2);
+}
+}  // namespace
+
+SettingsFileResult saveSettingsFile(const QString& path) {
+    moveClearPasswordToHash();
+    Environment& e = env();
+    QJsonArray vars;
+    for (const QString& name : e.names()) {
+        if (!e.isSaved(name) || name == "_xnowpwd") continue;
+        QJsonObject o;
+        o["name"] = name;
+        if (e.isMarkVariable(name)) {
+            bool snapshot = name.startsWith("_y");
+            QString suffix = name.mid(9).isEmpty() ? "1" : name.mid(9);
+            const QByteArray b = e.mark(suffix, snapshot);
+            // Text when it decodes without loss, else the bytes themselves.
+            const QString t = text::fromCp950(b);
+            if (text::toCp950(t) == b) {
+                o["type"] = "C";
+                o["value"] = t;
+            } else {
+                o["type"] = "B";
+                o["value"] = QString::fromLatin1(b.toBase64());
+            }
+        } else {
+            const QVariant v = e.get(name);
+            switch (e.type(name)) {
+            case VarType::Text: o["type"] = "C"; o["value"] = v.toString(); break;
+            case VarType::Number: o["type"] = "N"; o["value"] = v.value<Decimal>().toString(); break;
+            case VarType::Date: o["type"] = "D"; o["value"] = v.toDate().toString(Qt::ISODate); break;
+            case VarType::Logical: o["type"] = "L"; o["value"] = v.toBool(); break;
+            }
+        }
+        vars.append(o);
+    }
+    QJsonObject root;
+    root["format"] = kFormat;
+    root["version"] = 1;
+    root["variables"] = vars;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {false, path + ": " + f.errorString()};
+    f.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    if (!f.commit()) return {false, path + ": " + f.errorString()};
+    return {};
+}
+
+SettingsFileResult restoreSettingsFile(const QString& path) {
+    QFile f(path);
+    if (!f.exists()) return {};
+    if (!f.open(QIODevice::ReadOnly)) return {false, path + ": " + f.errorString()};
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (err.error != QJsonParseError::NoError)
+        return {false, QString("%1: %2 (offset %3)").arg(path, err.errorString()).arg(err.offset)};
+    const QJsonObject root = doc.object();
+    if (root.value("format").toString() != kFormat) return {false, path + ": not a settings file of this program"};
+    Environment& e = env();
+    for (const QJsonValue& item : root.value("variables").toArray()) {
+        const QJsonObject o = item.toObject();
+        const QString name = o.value("name").toString().toLower();
+        if (!e.exists(name)) continue;  // only declared variables come back
+        const QString type = o.value("type").toString();
+        const QJsonValue v = o.value("value");
+        if (e.isMarkVariable(name)) {
+            QByteArray b = type == "B" ? QByteArray::fromBase64(v.toString().toLatin1()) : text::toCp950(v.toString());
+            bool snapshot = name.startsWith("_y");
+            e.setMark(name.mid(9).isEmpty() ? "1" : name.mid(9), b, snapshot);
+        } else if (type == "L") {
+            e.set(name, v.toBool());
+        } else if (type == "N") {
+            auto d = Decimal::parse(v.toString());
+            e.set(name, QVariant::fromValue(d ? *d : Decimal(0)));
+        } else if (type == "D") {
+            e.set(name, QDate::fromString(v.toString(), Qt::ISODate));
+        } else {
+            e.set(name, v.toString());
+        }
+    }
+    moveClearPasswordToHash();
+    return {};
+}
+
+// ---------------------------------------------------------------- server settings table
+
+namespace {
+// The string columns of table sysinit and the strings they hold.
+QString suffixOfColumn(const QString& column) {
+    const QString c = column.trimmed().toLower();
+    if (c == "sysmark") return "1";
+    if (c.size() == 8 && c.startsWith("sysmark")) {
+        const QString s = c.mid(7);
+        if (s != "1" && Environment::markSuffixes().contains(s)) return s;
+    }
+    return {};
+}
+}  // namespace
+
+int getsqlmark(const QString& prgname) {
+    auto db = currentConnection();
+    if (!db) return -1;
+    QSqlQuery q(*db);
+    q.prepare("SELECT * FROM sysinit WHERE prgname = ?");
+    q.addBindValue(prgname);
+    if (!q.exec()) return -1;
+    if (!q.next()) return -2;
+    for (const QString& s : Environment::markSuffixes()) {
+        const QString col = s == "1" ? "sysmark" : "sysmark" + s;
+        const QVariant v = q.value(col);
+        if (v.isValid()) env().setMark(s, text::toCp950(v.toString()));
+    }
+    return 1;
+}
+
+int savesqlmark(const QString& prgname, const QString& column) {
+    const QString suffix = suffixOfColumn(column);
+    if (suffix.isEmpty()) return -4;
+    auto db = currentConnection();
+    if (!db) return -1;
+    const QString col = column.trimmed().toLower();  // one of the fixed names above
+    QSqlQuery q(*db);
+    q.prepare("SELECT count(*) FROM sysinit WHERE prgname = ?");
+    q.addBindValue(prgname);
+    if (!q.exec() || !q.next()) return -1;
+    const bool exists = q.value(0).toInt() > 0;
+    const QString value = text::fromCp950(fitTo(env().mark(suffix), kLen));
+    QSqlQuery w(*db);
+    if (exists) {
+        w.prepare(QString("UPDATE sysinit SET %1 = ? WHERE prgname = ?").arg(col));
+        w.addBindValue(value);
+        w.addBindValue(prgname);
+        return w.exec() ? 1 : -2;
+    }
+    w.prepare(QString("INSERT INTO sysinit (prgname, %1) VALUES (?, ?)").arg(col));
+    w.addBindValue(prgname);
+    w.addBindValue(value);
+    return w.exec() ? 1 : -3;
+}
+
+}  // namespace zv

@@ -1,0 +1,44 @@
+#pragma once
+// The settings strings and their readers, and the settings file sysinit.ovl.
+// A position counts one byte of Big5 text, as the settings windows lay them out.
+#include <QString>
+
+namespace zv {
+
+// Readers: `len` characters of a string from position `pos` (1-based). What lies
+// past the end of the string is not returned, so a read past 500 is short or empty.
+QString getmark(int pos, int len);
+QString get2mark(int pos, int len);
+// `suffix` names the string: "0", "2".."9", "a".."j" (either case, blanks ignored).
+QString getNmark(const QString& suffix, int pos, int len);
+
+// Replaces exactly `len` positions of a string from `pos` with `value`, cut or padded
+// with blanks to that length; no other position moves. The string is made long
+// enough when it is shorter.
+void setmark(const QString& suffix, int pos, int len, const QString& value);
+
+// Start-up padding: strings 1 to 9 and 0 padded or cut to 500 (2 to 9 and 0 first
+// become 400 "0" when empty or blank); strings a to j become 500 "0" when empty.
+void padSettingsStrings();
+
+// Texts of the library in English when setting 0/97 is "!".
+bool englishTexts();
+inline QString zhEn(const QString& zh, const QString& en) { return englishTexts() ? en : zh; }
+
+// The settings file: every saved variable of the environment with its type and
+// value, written atomically (a new file renamed over the old one). The login
+// password is never written, and the single-login password only as its hash.
+struct SettingsFileResult {
+    bool ok = true;
+    QString error;   // why the file could not be read or written
+};
+SettingsFileResult saveSettingsFile(const QString& path);
+// Restores the declared variables from the file; other names are ignored. A missing
+// file is no error; a damaged one is reported in `error` and changes nothing.
+SettingsFileResult restoreSettingsFile(const QString& path);
+
+// The server settings table `sysinit` over the server connection `_xconnectionid`.
+int getsqlmark(const QString& prgname);
+int savesqlmark(const QString& prgname, const QString& column);
+
+}  // namespace zv

@@ -1,0 +1,56 @@
+#include "services/formats.h"
+#include "services/settings.h"
+#include "tests/support/runtimefixture.h"
+
+using namespace zv;
+
+class Formats : public test::RuntimeTest {};
+
+TEST_F(Formats, MasksAndPictures) {
+    EXPECT_EQ(getimk(13, "2"), QString(10, '9') + ".99");
+    EXPECT_EQ(getimk(13, " "), QString(13, '9'));
+    EXPECT_EQ(getimk(14, "0"), QString(14, '9'));
+    EXPECT_EQ(getpiccomma(14, 2), "999,999,999.99");
+    EXPECT_EQ(getpiccomma(14, 0), "99,999,999,999");
+    EXPECT_EQ(getpiccomma(11, 2), "9,999,999.99");
+}
+
+TEST_F(Formats, ThousandsSeparators) {
+    struct Case {
+        const char* value;
+        int width, decimals;
+        QString out;
+    };
+    const Case cases[] = {
+        {"-12345.6", 10, 2, QString("-12,345.60").rightJustified(12)},
+        {"987654321.876", 14, 2, QString("987,654,321.88").rightJustified(17)},
+        {"0.004", 10, 2, QString("0.00").rightJustified(12)},
+        {"-0.4", 8, 0, QString("0").rightJustified(10)},
+        {"1234567", 6, 0, "1234567"},  // too wide: a whole number without separators
+        {"999.5", 3, 0, "1000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(getcomma(Decimal::fromString(c.value), c.width, c.decimals), c.out) << c.value;
+}
+
+TEST_F(Formats, DatesFollowTheDateOrderSetting) {
+    const QDate xmas(2012, 12, 25);
+    struct Case {
+        const char* code;
+        const char* text;
+    };
+    const Case cases[] = {{"1", "12/25/2012"}, {"2", "2012/12/25"}, {"3", "25/12/2012"}, {"0", "2012.12.25"}, {"7", "2012.12.25"}};
+    for (const auto& c : cases) {
+        setmark("1", 31, 1, c.code);
+        EXPECT_EQ(dtoc(xmas), c.text) << c.code;
+        EXPECT_EQ(ctod(c.text), xmas) << c.code;
+    }
+    setmark("1", 31, 1, "0");
+    EXPECT_EQ(GetMmaxday("0", "2012", "02"), 29);
+    EXPECT_EQ(GetMmaxday("0", "2011", "02"), 28);
+    EXPECT_EQ(GetMmaxday("0", "2012", "12"), 31);
+    EXPECT_EQ(GetMmaxday("1", "2012", "02"), 0);  // a code that does not match 1/31 reads no date
+    setmark("1", 31, 1, "1");
+    EXPECT_EQ(GetMmaxday("1", "2000", "02"), 29);
+    EXPECT_EQ(capdate(QDate(2012, 3, 5)), "MAR. 5 ,2012");
+    EXPECT_EQ(capdate(QDate(2012, 5, 15)), "MAY 15 ,2012");
+}
