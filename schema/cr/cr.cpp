@@ -1,0 +1,43 @@
+#include "cr.h"
+
+#include "crtables.h"
+#include "services/db/creation.h"
+#include "services/interaction.h"
+
+namespace zv::schema {
+
+namespace {
+
+using namespace decl;
+
+// Counter record: the last number issued in serial mode.
+TableDef crseqno() {
+    return {"cr", "crseqno",
+            {
+                C("wkmsgno", 10),    // to-do items
+                C("sveventno", 10),  // call and message records
+            },
+            {}};
+}
+
+// Period sequences (one row per day or month): to-do items, call and message records.
+TableDef crwkseqno() { return {"cr", "crwkseqno", {C("seqno", 10)}, {}}; }
+TableDef sveseqno() { return {"cr", "sveseqno", {C("seqno", 10)}, {}}; }
+
+DatabaseDef build() {
+    using namespace cr;
+    return {"cr",
+            {wkmsg(), crseqno(), crwkseqno(), svevent(), sveseqno()},
+            {wkmsg_tv(), wkmsg_sv(), svevent_sv(), svevent_tv()}};
+}
+
+}  // namespace
+
+const db::DatabaseDef& crDatabase() {
+    static const db::DatabaseDef def = build();
+    return def;
+}
+
+void _indexcr(db::Database& db) { db::createDatabase(db, crDatabase(), zv::DisplayStatus); }
+
+}  // namespace zv::schema

@@ -1,0 +1,45 @@
+#include "rv.h"
+
+#include "rvtables.h"
+#include "services/db/creation.h"
+#include "services/interaction.h"
+
+namespace zv::schema {
+
+namespace {
+
+using namespace decl;
+
+// Counter record: the last number issued in serial (or machine serial) mode.
+TableDef rvseqno() {
+    return {"rv", "rvseqno",
+            {
+                C("chaseqno", 15),  // price-list entries
+                C("outseqno", 10),  // repair orders
+            },
+            {}};
+}
+
+// Period sequence of repair orders: one row per day or month, prefix and serial.
+TableDef rseqno() { return {"rv", "rseqno", {C("seqno", 10)}, {}}; }
+
+DatabaseDef build() {
+    using namespace rv;
+    return {"rv",
+            {carmitem(), carmodel(), carkind(), colortype(), caroil(), ctmr(), rvseqno(), carchargei(), carcharge(),
+             outrv(), orvitem(), orvitems(), rseqno()},
+            {carmodel_v(), carmitem_v(), carmodel_sv(), ctmr_sv(), colortype_v(), caroil_v(), carchargei_v(),
+             carcharge_sv(), carcharge_v(), carkind_v(), outrv_v(), outrv_sv(), outrv_cv(), orvitem_v(),
+             orvitem_cv(), orvitems_v()}};
+}
+
+}  // namespace
+
+const db::DatabaseDef& rvDatabase() {
+    static const db::DatabaseDef def = build();
+    return def;
+}
+
+void _indexrv(db::Database& db) { db::createDatabase(db, rvDatabase(), zv::DisplayStatus); }
+
+}  // namespace zv::schema
