@@ -308,6 +308,11 @@ WriteOutcome Cursor::write(Database& db, bool forced) {
         for (int c : changed)
             if (!cols.contains(c)) cols << c;
         QStringList w;
+        // A cursor over a whole table has no key: its record number finds the row.
+        if (keys.isEmpty()) {
+            w << QString("%1 = ?").arg(kRecnoColumn);
+            params << r.recno;
+        }
         for (int c : cols) {
             w << fields_[c].name + " = ?";
             params << fields_[c].toStorage(r.original[c]);
