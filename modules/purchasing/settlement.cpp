@@ -1,0 +1,154 @@
+#include "settlement.h"
+
+#include "schema/st/rows.h"
+
+namespace zv::purchasing {
+
+using schema::addToField;
+using schema::firstRow;
+using schema::stTable;
+
+namespace {
+
+QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+
+QVariant keyValue(const db::TableDef& t, const QString& field, const QString& v) {
+    const auto& f = t.field(field);
+    return f.toStorage(f.normalize(v));
+}
+
+// The open balance and the settled mark from what the document holds now.
+void settleState(db::Database& db, const db::TableDef& t, qint64 row) {
+    const QVariantList v = schema::readFields(db, t, row, {"amount", "tax", "tamount", "moneypay", "discount"});
+    const Decimal paid = v[3].value<Decimal>() + v[4].value<Decimal>();
+    const Decimal unpay = v[2].value<Decimal>() - paid;
+    const bool settled = v[0].value<Decimal>() + v[1].value<Decimal>() == paid;
+    schema::writeFields(db, t, row, {"unpay", "clsmark"}, {dec(unpay), settled ? "Y" : "N"});
+}
+
+void countPurchase(db::Database& db, const PurchaseAllocation& a, int sign) {
+    if (a.tradeno.trimmed().isEmpty() || a.tpay.isZero()) return;
+    const auto& inp = stTable("inp");
+    auto row = firstRow(db, inp, {"tradeno"}, {a.tradeno});
+    if (!row) return;
+    addToField(db, inp, *row, "moneypay", (a.tpay - a.tdis) * Decimal(sign));
+    addToField(db, inp, *row, "discount", a.tdis * Decimal(sign));
+    settleState(db, inp, *row);
+}
+
+void countReturn(db::Database& db, const QString& tradeno, int sign) {
+    if (tradeno.trimmed().isEmpty()) return;
+    const auto& inpback = stTable("inpback");
+    auto row = firstRow(db, inpback, {"tradeno"}, {tradeno});
+    if (!row) return;
+    const Decimal tamount = schema::readFields(db, inpback, *row, {"tamount"}).value(0).value<Decimal>();
+    addToField(db, inpback, *row, "moneypay", tamount * Decimal(sign));
+    addToField(db, inpback, *row, "tpay", tamount * Decimal(sign));
+    schema::writeFields(db, inpback, *row, {"paymark", "discount", "tdis"}, {sign > 0 ? 2 : 1, 0, 0});
+    settleState(db, inpback, *row);
+}
+
+void count(db::Database& db, const WriteOffRows& rows, int sign) {
+    for (const auto& a : rows.purchases) countPurchase(db, a, sign);
+    for (const auto& r : rows.returns) countReturn(db, r, sign);
+}
+
+// Rows of `table` for `key` in `field`, read column by column as declared.
+db::Statement selectRows(db::Database& db, const db::TableDef& t, const QStringList& columns, const QString& where,
+                         const QVariantList& params, const QString& order) {
+    db::Statement s = db.prepare(QString("SELECT %1 FROM %2 WHERE %3 ORDER BY %4, %5")
+                                     .arg(columns.join(", "), t.qualifiedName(), where, order, db::kRecnoColumn));
+    s.bindAll(params);
+    return s;
+}
+
+// The conditions the fill shares for purchases and returns: supplier, account
+// month and currency, with their bound values from ?1 on.
+QString openConditions(const db::TableDef& t, const QString& supno, const OpenItemFilter& f, QVariantList& params) {
+    QString where = "supno = ?1";
+    params << keyValue(t, "supno", supno);
+    if (!f.monthsec.trimmed().isEmpty()) {
+        params << f.monthsec.trimmed();
+        where += QString(" AND monthsec = ?%1").arg(params.size());
+    }
+    if (f.byCurrency) {
+        params << f.curtype.trimmed() << f.localCurrency.trimmed();
+        where += QString(" AND (curtype = ?%1 OR (curtype = '' AND ?%2 = ?%1))").arg(params.size() - 1).arg(params.size());
+    }
+    return where;
+}
+
+}  // namespace
+
+WriteOffRows storedWriteOff(db::Database& db, const QString& cashino) {
+    WriteOffRows out;
+    const auto& a = stTable("cashotra");
+    const auto& b = stTable("cashotrb");
+    db::Statement s = selectRows(db, a, {"tradeno", "tdis", "tpay"}, "cashino = ?1", {keyValue(a, "cashino", cashino)},
+                                 "tradeno");
+    while (s.step())
+        out.purchases.push_back({s.columnText(0), s.columnAs(1, a.field("tdis")).value<Decimal>(),
+                                 s.columnAs(2, a.field("tpay")).value<Decimal>()});
+    db::Statement r = selectRows(db, b, {"tradeno"}, "cashino = ?1 AND cashmark = 1",
+                                 {keyValue(b, "cashino", cashino)}, "tradeno");
+    while (r.step()) out.returns << r.columnText(0);
+    return out;
+}
+
+void replaceWriteOff(db::Database& db, const WriteOffRows& stored, const WriteOffRows& current) {
+    count(db, stored, -1);
+    count(db, current, 1);
+}
+
+void autoAllocate(QVector<AllocationRow>& rows, Decimal dispay, Decimal totpay) {
+    for (auto& row : rows) {
+        const Decimal balance = row.balance;
+        Decimal money;
+        if (dispay >= balance) {
+            row.tdis = balance;
+            dispay -= balance;
+            totpay -= balance;
+        } else {
+            row.tdis = dispay;
+            dispay = 0;
+            if (totpay >= balance) {
+                money = balance - row.tdis;
+                totpay -= balance;
+            } else {
+                money = totpay - row.tdis;
+                totpay = 0;
+            }
+        }
+        row.tpay = row.tdis + money;
+        if (totpay <= 0) break;
+    }
+}
+
+QVector<OpenPurchase> openPurchases(db::Database& db, const QString& supno, const OpenItemFilter& filter) {
+    const auto& inp = stTable("inp");
+    QVariantList params;
+    const QString where = openConditions(inp, supno, filter, params) + " AND tamount - moneypay - discount <> 0";
+    db::Statement s = selectRows(db, inp, {"tradeno", "tradedate", "tamount", "tamount - moneypay - discount"}, where,
+                                 params, "tradeno");
+    QVector<OpenPurchase> out;
+    const auto& amount = inp.field("tamount");
+    while (s.step())
+        out.push_back({s.columnText(0), s.columnAs(1, inp.field("tradedate")).toDate(),
+                       s.columnAs(2, amount).value<Decimal>(), s.columnAs(3, amount).value<Decimal>()});
+    return out;
+}
+
+QVector<OpenReturn> openReturns(db::Database& db, const QString& supno, const OpenItemFilter& filter) {
+    const auto& inpback = stTable("inpback");
+    QVariantList params;
+    const QString where = openConditions(inpback, supno, filter, params) + " AND paymark = 1";
+    db::Statement s =
+        selectRows(db, inpback, {"tradeno", "tradedate", "otradeno", "pono", "tamount"}, where, params, "tradeno");
+    QVector<OpenReturn> out;
+    while (s.step())
+        out.push_back({s.columnText(0), s.columnAs(1, inpback.field("tradedate")).toDate(), s.columnText(2),
+                       s.columnText(3), s.columnAs(4, inpback.field("tamount")).value<Decimal>()});
+    return out;
+}
+
+}  // namespace zv::purchasing

@@ -1,0 +1,75 @@
+#pragma once
+// Settlement of what is owed to suppliers: a supplier write-off (`cashout`) settles
+// purchases through its rows in `cashotra` and offsets purchase returns through its
+// rows in `cashotrb`. While a write-off stands its rows are counted in the settled
+// amounts of those documents.
+#include "services/db/database.h"
+#include "services/decimal.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace zv::purchasing {
+
+struct PurchaseAllocation {
+    QString tradeno;  // the purchase
+    Decimal tdis;     // the part given as discount
+    Decimal tpay;     // the amount settled, discount included
+};
+
+// The rows of one write-off: the purchases it settles and the returns it offsets.
+struct WriteOffRows {
+    QVector<PurchaseAllocation> purchases;
+    QStringList returns;
+};
+
+// The rows that the tables hold for a write-off: read before its save or deletion.
+WriteOffRows storedWriteOff(db::Database& db, const QString& cashino);
+
+// Inside the save's transaction: takes back what the stored rows counted in their
+// purchases and returns, then counts the current rows. A deletion passes no current
+// rows. Rows without a document number, purchase rows settling 0 and documents no
+// longer on file are passed over. Every document touched gets its open balance
+// `unpay` and its settled mark `clsmark` again from the stored amounts.
+void replaceWriteOff(db::Database& db, const WriteOffRows& stored, const WriteOffRows& current);
+
+// The automatic allocation of a new write-off: spreads its discount `dispay`, then the
+// rest of its total `totpay`, over the purchase rows in order, each up to its open
+// balance, and stops once the total is used.
+struct AllocationRow {
+    Decimal balance;  // the purchase's open balance
+    Decimal tdis;
+    Decimal tpay;
+};
+void autoAllocate(QVector<AllocationRow>& rows, Decimal dispay, Decimal totpay);
+
+// Which open documents the fill of a write-off offers.
+struct OpenItemFilter {
+    QString monthsec;        // the write-off's account month; blank: every month
+    bool byCurrency = false; // only documents in the write-off's currency
+    QString curtype;         // the write-off's currency
+    QString localCurrency;   // the currency a document with a blank one counts in
+};
+
+struct OpenPurchase {
+    QString tradeno;
+    QDate tradedate;
+    Decimal tamount;
+    Decimal balance;  // tamount - moneypay - discount, not 0
+};
+struct OpenReturn {
+    QString tradeno;
+    QDate tradedate;
+    QString otradeno;
+    QString pono;
+    Decimal tamount;
+};
+
+// The supplier's purchases whose open balance is not 0 (negative ones included), and
+// its returns not yet offset, each in number order.
+QVector<OpenPurchase> openPurchases(db::Database& db, const QString& supno, const OpenItemFilter& filter);
+QVector<OpenReturn> openReturns(db::Database& db, const QString& supno, const OpenItemFilter& filter);
+
+}  // namespace zv::purchasing

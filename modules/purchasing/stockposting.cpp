@@ -1,0 +1,127 @@
+#include "stockposting.h"
+
+#include "currency.h"
+#include "schema/st/rows.h"
+
+namespace zv::purchasing {
+
+using schema::addToField;
+using schema::firstRow;
+using schema::stTable;
+
+namespace {
+
+int signOf(StockDocument kind) { return kind == StockDocument::Purchase ? 1 : -1; }
+
+// The date field that a posting of this kind raises, if any.
+QString dateFieldOf(StockDocument kind) {
+    switch (kind) {
+    case StockDocument::Purchase: return "lastin";
+    case StockDocument::RepairOrder: return "lastout";
+    case StockDocument::PurchaseReturn: break;
+    }
+    return {};
+}
+
+bool moves(const StockLine& l) { return !l.goodno.trimmed().isEmpty() && !l.quantity.isZero(); }
+
+// Moves one item's stock at one warehouse by delta. The dgoods row is appended when
+// missing, so goods.quantity keeps equal to the sum of the item's dgoods rows.
+void moveStock(db::Database& db, const QString& stno, const QString& goodno, const Decimal& delta) {
+    const auto& goods = stTable("goods");
+    const auto& dgoods = stTable("dgoods");
+    if (auto g = firstRow(db, goods, {"goodno"}, {goodno})) addToField(db, goods, *g, "quantity", delta);
+    if (auto d = firstRow(db, dgoods, {"stno", "goodno"}, {stno, goodno}))
+        addToField(db, dgoods, *d, "quantity", delta);
+    else
+        schema::appendRow(db, dgoods, {"stno", "goodno", "quantity"}, {stno, goodno, QVariant::fromValue(delta)});
+}
+
+void raiseDate(db::Database& db, qint64 goodsRow, const QString& field, const QDate& date) {
+    if (field.isEmpty() || !date.isValid()) return;
+    const auto& goods = stTable("goods");
+    const QDate stored = schema::readFields(db, goods, goodsRow, {field}).value(0).toDate();
+    if (!stored.isValid() || date > stored) schema::writeFields(db, goods, goodsRow, {field}, {date});
+}
+
+void averageInto(db::Database& db, qint64 goodsRow, const StockLine& line, const AverageCost& options) {
+    const auto& goods = stTable("goods");
+    const QVariantList v = schema::readFields(db, goods, goodsRow, {"quantity", "cost"});
+    if (auto cost = movingAverageCost(v[0].value<Decimal>(), v[1].value<Decimal>(), line.quantity, line.price, options))
+        schema::writeFields(db, goods, goodsRow, {"cost"}, {QVariant::fromValue(*cost)});
+}
+
+QVector<StockLine> storedLines(db::Database& db, const QString& header, const QString& lines,
+                               const QString& tradeno, bool skipUncounted) {
+    const auto& h = stTable(header);
+    const auto& l = stTable(lines);
+    auto row = firstRow(db, h, {"tradeno"}, {tradeno});
+    if (!row) return {};
+    const QStringList headerFields = skipUncounted ? QStringList{"stno", "stmark"} : QStringList{"stno"};
+    const QVariantList hv = schema::readFields(db, h, *row, headerFields);
+    if (skipUncounted && hv[1].toLongLong() == 1) return {};
+    db::Statement s = db.prepare(QString("SELECT goodno, tradeqty, saleprice FROM %1 WHERE tradeno = ?1 ORDER BY %2")
+                                     .arg(l.qualifiedName(), db::kRecnoColumn));
+    s.bind(1, l.field("tradeno").toStorage(l.field("tradeno").normalize(tradeno)));
+    QVector<StockLine> out;
+    while (s.step())
+        out.push_back({hv[0].toString(), s.columnAs(0, l.field("goodno")).toString(),
+                       s.columnAs(1, l.field("tradeqty")).value<Decimal>(),
+                       s.columnAs(2, l.field("saleprice")).value<Decimal>()});
+    return out;
+}
+
+}  // namespace
+
+std::optional<Decimal> movingAverageCost(const Decimal& stock, const Decimal& cost, const Decimal& lineQty,
+                                         const Decimal& linePrice, const AverageCost& options) {
+    try {
+        const Decimal rate = conversionRate(options.exrate);
+        const int p = options.priceDecimals;
+        const Decimal value = (stock * cost).round(p) + (lineQty * linePrice * rate).round(p);
+        const Decimal total = (stock + lineQty).round(options.quantityDecimals);
+        if (value.isNegative() || total.sign() <= 0) return std::nullopt;
+        const Decimal averaged = value.divide(total, p);
+        if (averaged.isZero()) return std::nullopt;
+        return averaged;
+    } catch (const DecimalError&) {
+        // Reported like any value that does not fit, so the save rolls back.
+        throw db::FieldError("欄位 cost 的數值超出範圍");
+    }
+}
+
+void postStock(db::Database& db, StockDocument kind, const StockVersion& current,
+               const std::optional<AverageCost>& average) {
+    const auto& goods = stTable("goods");
+    const Decimal sign(signOf(kind));
+    for (const auto& line : current.lines) {
+        if (!moves(line)) continue;
+        if (auto g = firstRow(db, goods, {"goodno"}, {line.goodno})) {
+            if (average && kind == StockDocument::Purchase) averageInto(db, *g, line, *average);
+            raiseDate(db, *g, dateFieldOf(kind), current.date);
+        }
+        moveStock(db, line.stno, line.goodno, line.quantity * sign);
+    }
+}
+
+void takeBackStock(db::Database& db, StockDocument kind, const QVector<StockLine>& stored) {
+    const Decimal sign(-signOf(kind));
+    for (const auto& line : stored)
+        if (moves(line)) moveStock(db, line.stno, line.goodno, line.quantity * sign);
+}
+
+void replaceStock(db::Database& db, StockDocument kind, const QVector<StockLine>& stored,
+                  const StockVersion& current, const std::optional<AverageCost>& average) {
+    takeBackStock(db, kind, stored);
+    postStock(db, kind, current, average);
+}
+
+QVector<StockLine> storedPurchaseLines(db::Database& db, const QString& tradeno) {
+    return storedLines(db, "inp", "ipitem", tradeno, true);
+}
+
+QVector<StockLine> storedReturnLines(db::Database& db, const QString& tradeno) {
+    return storedLines(db, "inpback", "ibitem", tradeno, false);
+}
+
+}  // namespace zv::purchasing

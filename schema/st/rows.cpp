@@ -1,0 +1,112 @@
+#include "rows.h"
+
+#include "st.h"
+
+#include <stdexcept>
+
+namespace zv::schema {
+
+using namespace db;
+
+namespace {
+
+void requireTransaction(Database& db) {
+    // A posting outside the document's transaction could survive a failed save.
+    if (!db.inTransaction()) throw std::logic_error("a posting ran outside a transaction");
+}
+
+QVariant stored(const FieldDef& f, const QVariant& v) { return f.toStorage(f.normalize(v)); }
+
+}  // namespace
+
+std::optional<qint64> firstRow(Database& db, const TableDef& table, const QStringList& fields,
+                               const QVariantList& values) {
+    QStringList where;
+    QVariantList params;
+    for (int i = 0; i < fields.size(); ++i) {
+        const FieldDef& f = table.field(fields[i]);
+        try {
+            params << stored(f, values.value(i));
+        } catch (const FieldError&) {
+            return std::nullopt;
+        }
+        where << QString("%1 = ?%2").arg(f.name).arg(i + 1);
+    }
+    const QString sql = QString("SELECT %1 FROM %2%3 ORDER BY %1 LIMIT 1")
+                            .arg(kRecnoColumn, table.qualifiedName(),
+                                 where.isEmpty() ? QString() : " WHERE " + where.join(" AND "));
+    QVariant r = db.scalar(sql, params);
+    if (!r.isValid()) return std::nullopt;
+    return r.toLongLong();
+}
+
+QVariantList readFields(Database& db, const TableDef& table, qint64 recno, const QStringList& fields) {
+    QStringList cols;
+    for (const auto& f : fields) cols << table.field(f).name;
+    Statement s = db.prepare(
+        QString("SELECT %1 FROM %2 WHERE %3 = ?1").arg(cols.join(", "), table.qualifiedName(), kRecnoColumn));
+    s.bind(1, recno);
+    QVariantList out;
+    if (!s.step()) throw DbError(QString("%1: no row %2").arg(table.name).arg(recno), 0);
+    for (int i = 0; i < fields.size(); ++i) out << s.columnAs(i, table.field(fields[i]));
+    return out;
+}
+
+void writeFields(Database& db, const TableDef& table, qint64 recno, const QStringList& fields,
+                 const QVariantList& values) {
+    requireTransaction(db);
+    QStringList sets;
+    QVariantList params;
+    for (int i = 0; i < fields.size(); ++i) {
+        const FieldDef& f = table.field(fields[i]);
+        sets << QString("%1 = ?%2").arg(f.name).arg(i + 1);
+        params << stored(f, values.value(i));
+    }
+    params << recno;
+    db.exec(QString("UPDATE %1 SET %2 WHERE %3 = ?%4")
+                .arg(table.qualifiedName(), sets.join(", "), kRecnoColumn)
+                .arg(params.size()),
+            params);
+}
+
+qint64 appendRow(Database& db, const TableDef& table, const QStringList& fields, const QVariantList& values) {
+    requireTransaction(db);
+    QStringList cols, marks;
+    QVariantList params;
+    for (int i = 0; i < fields.size(); ++i) {
+        const FieldDef& f = table.field(fields[i]);
+        cols << f.name;
+        marks << QString("?%1").arg(i + 1);
+        params << stored(f, values.value(i));
+    }
+    db.exec(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table.qualifiedName(), cols.join(", "), marks.join(", ")),
+            params);
+    return db.lastInsertRowid();
+}
+
+Decimal addToField(Database& db, const TableDef& table, qint64 recno, const QString& field, const Decimal& delta) {
+    requireTransaction(db);
+    const FieldDef& f = table.field(field);
+    if (f.type != FieldType::Numeric) throw SchemaError(QString("%1.%2 is not numeric").arg(table.name, f.name));
+    QVariant units;
+    try {
+        units = qint64(delta.unitsAt(f.decimals));
+    } catch (const DecimalError&) {
+        throw FieldError(QString("欄位 %1 的數值超出範圍").arg(f.name));
+    }
+    Statement s = db.prepare(QString("UPDATE %1 SET %2 = %2 + ?1 WHERE %3 = ?2 RETURNING %2")
+                                 .arg(table.qualifiedName(), f.name, kRecnoColumn));
+    s.bind(1, units).bind(2, recno);
+    if (!s.step()) throw DbError(QString("%1: no row %2").arg(table.name).arg(recno), 0);
+    const Decimal now = s.columnAs(0, f).value<Decimal>();
+    s.reset();
+    f.normalize(QVariant::fromValue(now));  // throws when the sum is too wide for the field
+    return now;
+}
+
+const TableDef& stTable(const QString& name) {
+    if (const TableDef* t = stDatabase().table(name)) return *t;
+    throw SchemaError("st has no table " + name);
+}
+
+}  // namespace zv::schema

@@ -1,0 +1,40 @@
+#pragma once
+// Row operations that postings into declared tables share: find a row by key in
+// stored order, read and write fields, and add to running balances and stock by a
+// relative update, so that two workstations never lose each other's postings. Every
+// identifier comes from the declaration; every value is a bound parameter. All of
+// them run inside the caller's open transaction.
+#include "services/db/database.h"
+#include "services/db/schema.h"
+#include "services/decimal.h"
+
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+namespace zv::schema {
+
+// The record number of the first row (in stored order) whose fields equal the
+// values, or nothing. A value too wide for its field matches no row.
+std::optional<qint64> firstRow(db::Database& db, const db::TableDef& table, const QStringList& fields,
+                               const QVariantList& values);
+
+// The fields of one row, each as the field holds it.
+QVariantList readFields(db::Database& db, const db::TableDef& table, qint64 recno, const QStringList& fields);
+// Sets fields of one row; throws FieldError when a value does not fit.
+void writeFields(db::Database& db, const db::TableDef& table, qint64 recno, const QStringList& fields,
+                 const QVariantList& values);
+// Appends a row with these fields (the others empty); returns its record number.
+qint64 appendRow(db::Database& db, const db::TableDef& table, const QStringList& fields, const QVariantList& values);
+
+// Adds delta to a numeric field of one row as `field = field + delta`, and returns
+// the new value. Throws FieldError (the caller's transaction then rolls back) when
+// the result no longer fits the field.
+Decimal addToField(db::Database& db, const db::TableDef& table, qint64 recno, const QString& field,
+                   const Decimal& delta);
+
+// The declared table of st by name; throws SchemaError when there is none.
+const db::TableDef& stTable(const QString& name);
+
+}  // namespace zv::schema
