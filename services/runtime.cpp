@@ -359,16 +359,24 @@ QObject* childNamed(QObject* parent, const QString& name) {
 }
 }  // namespace
 
+QObject* objectAtPath(QObject* root, const QString& path) {
+    if (!root || path.trimmed().isEmpty()) return nullptr;
+    QObject* o = root;
+    for (const QString& part : path.trimmed().split('.')) {
+        o = childNamed(o, part.trimmed());
+        if (!o) return nullptr;
+    }
+    return o;
+}
+
 QVariant propertyAtPath(QObject* root, const QString& path, bool* ok) {
     *ok = false;
     if (!root) return {};
-    const QStringList parts = path.trimmed().split('.');
-    QObject* o = root;
-    for (int i = 0; i + 1 < parts.size(); ++i) {
-        o = childNamed(o, parts[i]);
-        if (!o) return {};
-    }
-    const QString prop = parts.last();
+    const QString p = path.trimmed();
+    const qsizetype dot = p.lastIndexOf('.');
+    QObject* o = dot < 0 ? root : objectAtPath(root, p.left(dot));
+    if (!o) return {};
+    const QString prop = p.mid(dot + 1);
     const QMetaObject* mo = o->metaObject();
     for (int i = 0; i < mo->propertyCount(); ++i)
         if (prop.compare(QLatin1String(mo->property(i).name()), Qt::CaseInsensitive) == 0) {

@@ -84,6 +84,9 @@ bool unlockdb();
 bool isnullobj(const QString& path);
 bool isgetright(int pad, int bar);
 QVariant isSenabled(const QString& path);
+// The object at a path of object names below root ("Form1.Cmdmenu1"), names compared
+// without regard to case; nullptr when one on the path does not exist.
+QObject* objectAtPath(QObject* root, const QString& path);
 // The value of a property at a path of objects below root ("Cmdmenu1.Savebtn.enabled");
 // ok is false when an object on the path does not exist.
 QVariant propertyAtPath(QObject* root, const QString& path, bool* ok);
