@@ -1,0 +1,367 @@
+#include "cmdmenu.h"
+
+#include "adjustwindow.h"
+#include "docviews.h"
+#include "formlog.h"
+#include "fpointer.h"
+#include "icons.h"
+#include "stdforms.h"
+
+#include "services/env.h"
+#include "services/interaction.h"
+#include "services/messages.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLineEdit>
+#include <QStyle>
+#include <QToolButton>
+
+namespace zv::fw {
+
+namespace {
+
+struct ButtonSpec {
+    const char* member;
+    const char* zh;
+    const char* en;
+    char key;
+    const char* zhTip;
+    const char* enTip;
+    int right;  // position in the rights string, 0 for none
+    bool enabled;
+    const char* picture;
+    QStyle::StandardPixmap fallback;
+};
+
+const ButtonSpec kSpecs[CmdMenu::kButtons] = {
+    {"newbtn", "新增", " New", 'A', "新增", "new data", 2, true, "zvadd.bmp", QStyle::SP_FileIcon},
+    {"seabtn", "查詢", "Read", 'R', "查詢", "Look for data", 3, true, "zvlocate.bmp", QStyle::SP_FileDialogContentsView},
+    {"editbtn", "修改", "Edit", 'E', "修改", "Edit data", 4, true, "zvedit.bmp", QStyle::SP_FileDialogDetailedView},
+    {"delbtn", "刪除", " Del", 'D', "刪除", "delete data", 5, true, "zvdelete.bmp", QStyle::SP_TrashIcon},
+    {"closebtn", "離開", "Quit", 'C', "離開", "Quit\\<C", 0, true, "zvclose.bmp", QStyle::SP_DialogCloseButton},
+    {"savebtn", "存檔", "Save", 'S', "存檔", "Save data", 0, false, "zvsave.bmp", QStyle::SP_DialogSaveButton},
+    {"abortbtn", "還原", "Undo", 'U', "放棄", "abort data", 0, false, "zvundo.bmp", QStyle::SP_ArrowBack},
+    {"prnbtn", "列印", "Print", 'P', "列印", "Print", 6, true, "zvprint.bmp", QStyle::SP_FileDialogListView},
+    {"showbtn", "調整", "Modi", 'O', "劃面及報表調整功能", "Modify the layout", 7, true, "zvsource.bmp",
+     QStyle::SP_FileDialogInfoView},
+};
+
+// Which button a code's first character names; -1 for none.
+int buttonOfCode(QChar c) {
+    switch (c.toUpper().unicode()) {
+    case 'N': case '1': return CmdMenu::New;
+    case 'S': case '2': return CmdMenu::Query;
+    case 'E': case '3': return CmdMenu::Edit;
+    case 'D': case '4': return CmdMenu::Delete;
+    case 'I': case '5': return CmdMenu::Save;
+    case 'A': case '6': return CmdMenu::Undo;
+    case 'P': case '7': return CmdMenu::Print;   // print and adjust together
+    case 'C': case '8': return CmdMenu::Close;
+    default: return -1;
+    }
+}
+
+const QStringList kIdleSet = {"N1", "S1", "E1", "D1", "C1", "I0", "A0", "P1"};
+const QStringList kInputSet = {"N0", "S0", "E0", "D0", "C0", "I1", "A1", "P0"};
+
+}  // namespace
+
+CmdMenu::CmdMenu(QWidget* parent, const QString& name) : QWidget(parent) {
+    setObjectName(name);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    const bool en = englishTexts();
+    for (int i = 0; i < kButtons; ++i) {
+        const ButtonSpec& s = kSpecs[i];
+        auto* b = new QToolButton(this);
+        b->setObjectName(s.member);
+        b->setText(QString::fromUtf8(en ? s.en : s.zh).trimmed() + "(&" + QChar(s.key) + ")");
+        b->setToolTip(QString::fromUtf8(en ? s.enTip : s.zhTip).replace("\\<", "&"));
+        b->setIcon(barIcon(s.picture, s.fallback, this));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(false);
+        b->setMinimumWidth(56);
+        b->setEnabled(s.enabled);
+        b->installEventFilter(this);
+        connect(b, &QToolButton::clicked, this, [this, i] { click(static_cast<Button>(i)); });
+        buttons_[i] = b;
+        layout->addWidget(b);
+    }
+    layout->addStretch();
+    if (getmark(111, 1) == "1") {
+        buttons_[Adjust]->hide();
+        buttons_[Adjust]->setEnabled(false);
+        rightsHidden_[Adjust] = true;
+    }
+    onoffcmd({"ALL"});
+}
+
+StdForm* CmdMenu::form() const { return formOf(this); }
+
+db::Cursor* CmdMenu::header() const {
+    StdForm* f = form();
+    return f ? f->session().cursor(ptablename) : nullptr;
+}
+
+QStringList CmdMenu::detailViews() const {
+    QStringList out;
+    for (const QString& d : pitemtable)
+        if (!d.trimmed().isEmpty()) out << d.trimmed();
+    return out;
+}
+
+void CmdMenu::onoffcmd(const QStringList& codes) {
+    const QStringList& list = !codes.isEmpty() && codes[0].compare("ALL", Qt::CaseInsensitive) == 0 ? kIdleSet : codes;
+    for (const QString& c : list) {
+        if (c.size() < 2) continue;
+        const int b = buttonOfCode(c[0]);
+        if (b < 0) continue;
+        const bool on = c[1] != '0';
+        buttons_[b]->setEnabled(on);
+        if (b == Print) buttons_[Adjust]->setEnabled(on && !rightsHidden_[Adjust]);
+    }
+}
+
+void CmdMenu::onoffpor(const QStringList& codes) {
+    if (StdForm* f = form())
+        if (FPointer* p = f->pointer()) p->onoffpor(codes);
+}
+
+void CmdMenu::click(Button b) {
+    if (handlers_[b]) handlers_[b]();
+    else runDefault(b);
+}
+
+void CmdMenu::runDefault(Button b) {
+    switch (b) {
+    case New: doNew(); break;
+    case Query: doQueryOrPrint(seekprg); break;
+    case Edit: doEdit(); break;
+    case Delete: doDelete(); break;
+    case Close: doClose(); break;
+    case Save: doSave(); break;
+    case Undo: doUndo(); break;
+    case Print: doQueryOrPrint(printprg); break;
+    case Adjust: doAdjust(); break;
+    }
+}
+
+void CmdMenu::checkRight(Button b) {
+    StdForm* f = form();
+    const int right = kSpecs[b].right;
+    if (!f || right == 0 || getmark(40, 1) != "1" || f->hasRight(right)) return;
+    buttons_[b]->hide();
+    buttons_[b]->setEnabled(false);
+    rightsHidden_[b] = true;
+}
+
+void CmdMenu::applyRights() {
+    for (Button b : {New, Query, Edit, Delete, Print, Adjust}) checkRight(b);
+}
+
+void CmdMenu::setIdle() { onoffcmd({"ALL"}); }
+
+void CmdMenu::focusGetkey() const {
+    if (StdForm* f = form())
+        if (auto* w = qobject_cast<QWidget*>(f->objectAt(f->pGetkey))) w->setFocus(Qt::OtherFocusReason);
+}
+
+QString CmdMenu::keyBoxValue() const {
+    StdForm* f = form();
+    auto* key = f ? qobject_cast<QLineEdit*>(f->objectAt("Form1.Fgetkey1.Text1")) : nullptr;
+    return key ? key->text().trimmed() : QString();
+}
+
+void CmdMenu::doNew() {
+    StdForm* f = form();
+    db::Cursor* h = header();
+    if (!f || !h) return;
+    f->setCondflag(kAdding);
+    f->pNewflag = true;
+    f->session().select(ptablename);
+    h->append();
+    if (potom && pviewdbf) requeryDetails(f->session(), detailViews());
+    f->refresh();
+    onoffcmd(kInputSet);
+    if (FPointer* p = f->pointer()) p->setAllEnabled(false);
+    focusGetkey();
+}
+
+void CmdMenu::doEdit() {
+    StdForm* f = form();
+    if (!f) return;
+    f->setCondflag(kEditing);
+    f->pNewflag = false;
+    f->refresh();
+    onoffcmd(kInputSet);
+    if (FPointer* p = f->pointer()) p->setAllEnabled(false);
+    focusGetkey();
+}
+
+void CmdMenu::doQueryOrPrint(const std::function<void()>& hook) {
+    StdForm* f = form();
+    if (!f) return;
+    f->setCondflag(kIdle);
+    f->pNewflag = false;
+    onoffcmd({"N0", "S0", "E0", "D0", "I0", "A0", "P0", "C0"});
+    if (hook) hook();
+    setIdle();
+}
+
+void CmdMenu::doSave() {
+    StdForm* f = form();
+    db::Cursor* h = header();
+    if (!f || !h) return;
+    db::DataSession& s = f->session();
+    db::DataSession::SelectGuard guard(s);
+    s.select(ptablename);
+    // With lines, header and lines overwrite what others saved meanwhile; a single
+    // record fails on it.
+    QVector<db::SaveItem> items{{h, potom}};
+    QVector<int> slotOfItem{-1};
+    if (potom)
+        for (int i = 0; i < int(pitemtable.size()); ++i)
+            if (!pitemtable[i].trimmed().isEmpty())
+                if (db::Cursor* c = s.cursor(pitemtable[i].trimmed())) {
+                    items.push_back({c, true});
+                    slotOfItem << i;
+                }
+    const db::SaveResult r = db::saveCursors(f->database(), items);
+    QString code(11, '1');
+    for (int k = 0; k < items.size(); ++k)
+        if (!r.cursorOk[k]) code[slotOfItem[k] + 1] = '0';
+
+    if (!r.ok) {
+        // The typed document stays on screen, still being added or edited.
+        msgbox(zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("), QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
+               code + ")");
+        f->refresh();
+        return;
+    }
+    if (potom && pviewdbf) requeryDetails(s, detailViews());
+    const int mode = f->condflag();
+    if (getmark(113, 1) != "1" &&
+        msgbox(zhEn(QStringLiteral("Y存檔完畢!是否繼續"), QStringLiteral("YSave success! To continue"))) == kYes &&
+        (mode == kAdding || mode == kEditing)) {
+        click(mode == kAdding ? New : Edit);
+        return;
+    }
+    f->setCondflag(kIdle);
+    f->pNewflag = false;
+    setIdle();
+    onoffpor({"ALL"});
+    f->refresh();
+}
+
+void CmdMenu::doDelete() {
+    StdForm* f = form();
+    db::Cursor* h = header();
+    if (!f || !h) return;
+    db::DataSession& s = f->session();
+    f->setCondflag(kDeleting);
+    f->pNewflag = false;
+    onoffcmd({"N0", "S0", "E0", "D0", "I0", "A0", "P0", "C0"});
+    bool yes = true;
+    if (pdelask)
+        yes = Interaction::current().ask({englishTexts() ? QStringLiteral("Message window") : QStringLiteral("訊息視窗"),
+                                          zhEn(QStringLiteral("是否確定刪除?"), QStringLiteral("Are you sure you deleted?")),
+                                          Buttons::YesNo, Icon::Question, 2}) == kYes;
+    if (yes && !h->eof()) {
+        const bool lines = potom && pviewdbf;
+        QVector<db::SaveItem> items;
+        s.select(ptablename);
+        h->deleteRow();
+        items.push_back({h, true});
+        if (lines)
+            for (const QString& d : detailViews())
+                if (db::Cursor* c = s.cursor(d)) {
+                    for (c->goTop(); !c->eof();) c->deleteRow();
+                    items.push_back({c, true});
+                }
+        const db::SaveResult r = db::saveCursors(f->database(), items);
+        FPointer* p = f->pointer();
+        if (r.ok) {
+            if (h->eof()) {
+                if (pviewdbf) h->requery();
+                h->goBottom();
+                if (p) p->onoffpor({"T1", "B1", "N0", "E0"});
+            } else {
+                if (lines) {
+                    const QVariant key = h->value(pmainfield);
+                    h->requery();
+                    const db::FieldDef& kf = h->field(pmainfield);
+                    if (!h->locate([&](const db::Cursor& c) { return compareFieldValues(kf, c.value(pmainfield), key) == 0; }))
+                        h->goBottom();
+                }
+                if (p) p->onoffpor({"ALL"});
+            }
+            if (lines) requeryDetails(s, detailViews());
+            s.select(ptablename);
+        } else {
+            h->revertAll();
+            for (const QString& d : detailViews())
+                if (db::Cursor* c = s.cursor(d)) c->revertAll();
+            msgbox(zhEn(QStringLiteral("S存檔不成功!請重存!"), QStringLiteral("SSave unsuccessful re-deposit!")));
+            h->goBottom();
+            if (lines) requeryDetails(s, detailViews());
+        }
+    }
+    f->refresh();
+    setIdle();
+    f->setCondflag(kIdle);
+}
+
+void CmdMenu::doUndo() {
+    StdForm* f = form();
+    db::Cursor* h = header();
+    if (!f || !h) return;
+    db::DataSession& s = f->session();
+    s.select(ptablename);
+    const bool lines = potom && pviewdbf;
+    const int recno = h->recno();
+    h->revertAll();
+    if (lines)
+        for (const QString& d : detailViews())
+            if (db::Cursor* c = s.cursor(d)) c->revertAll();
+    f->setCondflag(kUndoing);
+    if (f->pNewflag) h->goBottom();
+    else if (!h->go(recno)) h->goBottom();
+    if (lines) requeryDetails(s, detailViews());
+    f->setCondflag(kIdle);
+    formLogIfPresent(f->windowTitle(), keyBoxValue(), "abortbtn");
+    f->refresh();
+    setIdle();
+    if (FPointer* p = f->pointer()) p->setAllEnabled(true);
+    focusGetkey();
+}
+
+void CmdMenu::doAdjust() {
+    StdForm* f = form();
+    if (!f) return;
+    env().set("cAdjPrgname", "Scr_" + f->objectName());
+    AdjustWindow w(f->adjustProgramName(), this);
+    Interaction::current().exec(w, w.objectName());
+}
+
+void CmdMenu::doClose() {
+    StdForm* f = form();
+    if (!f) return;
+    formLogIfPresent(f->windowTitle(), keyBoxValue(), "closebtn");
+    f->release();
+}
+
+bool CmdMenu::eventFilter(QObject* o, QEvent* e) {
+    // A button checks its right as it is about to take the focus.
+    if (e->type() == QEvent::FocusIn)
+        for (int i = 0; i < kButtons; ++i)
+            if (o == buttons_[i]) checkRight(static_cast<Button>(i));
+    return QWidget::eventFilter(o, e);
+}
+
+}  // namespace zv::fw

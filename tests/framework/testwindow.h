@@ -1,0 +1,23 @@
+#pragma once
+// A small document window for the framework tests: a header with two line tables,
+// or (master) the header alone edited as one record.
+#include "framework/entryform.h"
+
+namespace zv::test {
+
+void declareFrameworkFixture();
+
+class TestWindow : public fw::EntryForm {
+public:
+    explicit TestWindow(bool withLines, const QString& name = "tdocwin");
+    fw::CmdMenu* bar;
+    fw::FPointer* nav;
+    fw::BoundLineEdit* key;
+    fw::BoundLineEdit* name;
+    fw::ChkBox* flag;
+    db::Cursor* hdr;
+    db::Cursor* lines = nullptr;
+    db::Cursor* lines2 = nullptr;
+};
+
+}  // namespace zv::test
