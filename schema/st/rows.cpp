@@ -10,14 +10,14 @@ using namespace db;
 
 namespace {
 
+QVariant stored(const FieldDef& f, const QVariant& v) { return f.toStorage(f.normalize(v)); }
+
+}  // namespace
+
 void requireTransaction(Database& db) {
     // A posting outside the document's transaction could survive a failed save.
     if (!db.inTransaction()) throw std::logic_error("a posting ran outside a transaction");
 }
-
-QVariant stored(const FieldDef& f, const QVariant& v) { return f.toStorage(f.normalize(v)); }
-
-}  // namespace
 
 std::optional<qint64> firstRow(Database& db, const TableDef& table, const QStringList& fields,
                                const QVariantList& values) {
@@ -79,8 +79,13 @@ qint64 appendRow(Database& db, const TableDef& table, const QStringList& fields,
         marks << QString("?%1").arg(i + 1);
         params << stored(f, values.value(i));
     }
-    db.exec(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table.qualifiedName(), cols.join(", "), marks.join(", ")),
-            params);
+    // Kept prepared: imports append many rows through the same statement.
+    Statement& s =
+        db.cached(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table.qualifiedName(), cols.join(", "), marks.join(", ")));
+    s.bindAll(params);
+    while (s.step()) {
+    }
+    s.reset();
     return db.lastInsertRowid();
 }
 

@@ -15,6 +15,10 @@
 
 namespace zv::schema {
 
+// Throws std::logic_error unless a transaction is open: what a posting writes must
+// roll back with the save it belongs to.
+void requireTransaction(db::Database& db);
+
 // The record number of the first row (in stored order) whose fields equal the
 // values, or nothing. A value too wide for its field matches no row.
 std::optional<qint64> firstRow(db::Database& db, const db::TableDef& table, const QStringList& fields,

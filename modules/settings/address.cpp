@@ -1,0 +1,131 @@
+#include "address.h"
+
+#include "schema/st/rows.h"
+#include "services/text.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+
+namespace zv::settings {
+
+namespace {
+
+const QString kNotFound = QStringLiteral("W找不到檔案");
+const QString kFailed = QStringLiteral("錯誤");
+const QStringList kAddrColumns = {"serno", "fatherno", "name", "areano", "type", "scoop"};
+constexpr int kPerLevel = 100000;
+
+QString sernoOf(int level, int n) { return QString::number(level * kPerLevel + n); }
+
+// The fields of the import file: those of addr, then the city.
+QVector<XbaseField> outputFields() {
+    QVector<XbaseField> out;
+    for (const auto& f : schema::stTable("addr").fields) out.push_back({f.name, 'C', f.width, 0});
+    out.push_back({"city", 'C', 6, 0});
+    return out;
+}
+
+}  // namespace
+
+std::optional<QVector<AddressNode>> buildAddressTree(const XbaseTable& source) {
+    const int city = source.fieldIndex("city"), area = source.fieldIndex("area"), road = source.fieldIndex("road"),
+              zipcode = source.fieldIndex("zipcode"), zip3a = source.fieldIndex("zip3a"),
+              scoop = source.fieldIndex("scoop");
+    if (std::min({city, area, road, zipcode, zip3a, scoop}) < 0) return std::nullopt;
+
+    // The first row of each city and of each city and area, in list order.
+    QVector<int> cityRows, areaRows;
+    QHash<QString, int> seenCity;
+    QHash<QPair<QString, QString>, int> seenArea;
+    for (int r = 0; r < source.rows.size(); ++r) {
+        const QStringList& row = source.rows[r];
+        if (!seenCity.contains(row[city])) {
+            seenCity.insert(row[city], 0);
+            cityRows << r;
+        }
+        const auto key = qMakePair(row[city], row[area]);
+        if (!seenArea.contains(key)) {
+            seenArea.insert(key, 0);
+            areaRows << r;
+        }
+    }
+    if (std::max({cityRows.size(), areaRows.size(), source.rows.size()}) >= kPerLevel) return std::nullopt;
+    auto byBig5 = [&](int a, int b, int col) { return text::compareBig5(source.rows[a][col], source.rows[b][col]); };
+    std::stable_sort(cityRows.begin(), cityRows.end(), [&](int a, int b) { return byBig5(a, b, zipcode) < 0; });
+    std::stable_sort(areaRows.begin(), areaRows.end(), [&](int a, int b) {
+        const int c = byBig5(a, b, city);
+        return c != 0 ? c < 0 : byBig5(a, b, area) < 0;
+    });
+
+    QVector<AddressNode> nodes;
+    QHash<QString, QString> citySerno;
+    QHash<QPair<QString, QString>, QString> areaSerno;
+    for (int i = 0; i < cityRows.size(); ++i) {
+        const QStringList& row = source.rows[cityRows[i]];
+        const QString serno = sernoOf(1, i + 1);
+        citySerno.insert(row[city], serno);
+        nodes.push_back({serno, "", row[city], row[zip3a], "0", "", row[city]});
+    }
+    for (int i = 0; i < areaRows.size(); ++i) {
+        const QStringList& row = source.rows[areaRows[i]];
+        const QString father = citySerno.value(row[city]);
+        if (father.isEmpty()) return std::nullopt;
+        const QString serno = sernoOf(2, i + 1);
+        areaSerno.insert(qMakePair(row[city], row[area]), serno);
+        nodes.push_back({serno, father, row[area], row[zip3a], "0", "", row[city]});
+    }
+    for (int r = 0; r < source.rows.size(); ++r) {
+        const QStringList& row = source.rows[r];
+        const QString father = areaSerno.value(qMakePair(row[city], row[area]));
+        if (father.isEmpty()) return std::nullopt;
+        QString remark = row[scoop];
+        remark.remove(QChar(0x3000));  // full-width spaces
+        nodes.push_back({sernoOf(3, r + 1), father, row[road], row[zipcode], "1", remark.trimmed(), row[city]});
+    }
+    return nodes;
+}
+
+AddressOutcome addrtran2(const QString& sourcePath, const QString& outputPath) {
+    if (!QFileInfo(sourcePath).isFile()) return {false, kNotFound};
+    const auto source = readXbase(sourcePath);
+    if (!source) return {false, kFailed};
+    const auto nodes = buildAddressTree(*source);
+    if (!nodes) return {false, kFailed};
+    XbaseTable out;
+    out.fields = outputFields();
+    for (const auto& n : *nodes) out.rows << QStringList{n.serno, n.fatherno, n.name, n.areano, n.type, n.scoop, n.city};
+    QString error;
+    if (!writeXbase(outputPath, out, &error)) return {false, "W" + error};
+    return {true, QStringLiteral("S 地址轉檔處理完成。")};
+}
+
+AddressOutcome addrtran(db::Database& db, const QString& path) {
+    if (!QFileInfo(path).isFile()) return {false, kNotFound};
+    const auto file = readXbase(path);
+    QVector<int> columns;
+    for (const auto& name : kAddrColumns) {
+        const int i = file ? file->fieldIndex(name) : -1;
+        if (i < 0 || file->fields[i].type != 'C') return {false, QStringLiteral("W所選擇的匯入檔格式不正確，請確認")};
+        columns << i;
+    }
+    const auto& addr = schema::stTable("addr");
+    try {
+        db::Transaction t(db, true);
+        db.exec("DELETE FROM " + addr.qualifiedName());
+        for (const auto& row : file->rows) {
+            QVariantList values;
+            for (int c : columns) values << row[c];
+            schema::appendRow(db, addr, kAddrColumns, values);
+        }
+        t.commit();
+    } catch (const db::DbError& e) {
+        return {false, "W" + e.message};
+    } catch (const db::FieldError& e) {
+        return {false, "W" + e.message};
+    }
+    return {true, QStringLiteral("S 匯入資料成功。")};
+}
+
+}  // namespace zv::settings
