@@ -9,6 +9,12 @@
 
 namespace zv {
 
+QString normalizePassword(const QString& typed) {
+    QString p = typed.trimmed().left(15);
+    while (p.endsWith(' ')) p.chop(1);
+    return p;
+}
+
 QString hashPassword(const QString& password) {
     // yescrypt where libcrypt offers it, else SHA-512; the salt comes from the OS.
     char salt[CRYPT_GENSALT_OUTPUT_SIZE];

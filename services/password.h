@@ -5,6 +5,10 @@
 
 namespace zv {
 
+// A typed password as it is checked and stored: without surrounding blanks, its
+// first 15 characters.
+QString normalizePassword(const QString& typed);
+
 // A salted hash of the password in crypt(3)'s text form; empty when hashing failed.
 QString hashPassword(const QString& password);
 bool verifyPassword(const QString& password, const QString& hash);
