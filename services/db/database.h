@@ -84,6 +84,7 @@ public:
     // Without a handler a busy database fails at once with a DbError.
     using BusyHandler = std::function<bool(int attempt)>;
     void setBusyHandler(BusyHandler h) { busyHandler_ = std::move(h); }
+    BusyHandler busyHandler() const { return busyHandler_; }
     void setBusyTimeout(int ms);
     bool retryBusy(int attempt);
 
