@@ -297,71 +297,68 @@ WriteOutcome Cursor::write(Database& db, bool forced) {
         return out;
     }
 
-    // WHERE of a row: by record number when forced, else by the key and the old
-    // values of the changed fields.
-    auto whereOf = [&](const Row& r, const QVector<int>& changed, QVariantList& params) {
-        if (forced) {
-            params << r.recno;
-            return QString("%1 = ?").arg(kRecnoColumn);
+    // A row's statement depends only on its state and its changed fields: the SET
+    // list, and the WHERE by record number (forced, or a view without keys) and by
+    // the key plus the old values of the changed fields (unforced). Rows of the same
+    // shape share one prepared statement, so a save of many rows builds few SQL texts.
+    struct Shape {
+        QVector<int> sets;     // columns written, from the row's values
+        bool byRecno = false;  // the record number comes first in the WHERE
+        QVector<int> where;    // columns matched against the row's original values
+    };
+    auto shapeOf = [&](const Row& r, const QVector<int>& changed) {
+        Shape sh;
+        if (r.state == RowState::New) {
+            for (int k = 0; k < fields_.size(); ++k) sh.sets << k;
+            return sh;
         }
-        QVector<int> cols = keys;
-        for (int c : changed)
-            if (!cols.contains(c)) cols << c;
+        if (r.state == RowState::Changed) sh.sets = changed;
+        sh.byRecno = forced || keys.isEmpty();
+        if (!forced) {
+            sh.where = keys;
+            for (int c : changed)
+                if (!sh.where.contains(c)) sh.where << c;
+        }
+        return sh;
+    };
+    auto sqlOf = [&](RowState state, const Shape& sh) {
+        QStringList cols;
+        for (int c : sh.sets) cols << fields_[c].name;
+        if (state == RowState::New)
+            return QString("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, cols.join(", "), QStringList(cols.size(), "?").join(", "));
         QStringList w;
-        // A cursor over a whole table has no key: its record number finds the row.
-        if (keys.isEmpty()) {
-            w << QString("%1 = ?").arg(kRecnoColumn);
-            params << r.recno;
-        }
-        for (int c : cols) {
-            w << fields_[c].name + " = ?";
-            params << fields_[c].toStorage(r.original[c]);
-        }
-        return w.join(" AND ");
+        if (sh.byRecno) w << QString("%1 = ?").arg(kRecnoColumn);
+        for (int c : sh.where) w << fields_[c].name + " = ?";
+        if (state == RowState::Deleted) return QString("DELETE FROM %1 WHERE %2").arg(table, w.join(" AND "));
+        return QString("UPDATE %1 SET %2 = ? WHERE %3").arg(table, cols.join(" = ?, "), w.join(" AND "));
     };
     auto changedOf = [&](const Row& r) {
         QVector<int> ch;
+        if (r.state == RowState::New) return ch;
         for (int k = 0; k < fields_.size(); ++k)
             if (!fields_[k].equal(r.values[k], r.original[k])) ch << k;
         return ch;
     };
 
+    QHash<QVector<int>, Statement*> statements;  // by state and changed fields
     try {
         for (auto& r : rows_) {
             r.pendingRecno = 0;
             if (r.state == RowState::Clean) continue;
-            QVariantList params;
-            QString sql;
-            if (r.state == RowState::New) {
-                QStringList cols, marks;
-                for (int k = 0; k < fields_.size(); ++k) {
-                    cols << fields_[k].name;
-                    marks << "?";
-                    params << fields_[k].toStorage(r.values[k]);
-                }
-                sql = QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", "));
-            } else if (r.state == RowState::Deleted) {
-                QVariantList wp;
-                QString where = whereOf(r, changedOf(r), wp);
-                sql = QString("DELETE FROM %1 WHERE %2").arg(table, where);
-                params = wp;
-            } else {
-                QVector<int> ch = changedOf(r);
-                if (ch.isEmpty()) continue;
-                QStringList sets;
-                for (int c : ch) {
-                    sets << fields_[c].name + " = ?";
-                    params << fields_[c].toStorage(r.values[c]);
-                }
-                QVariantList wp;
-                QString where = whereOf(r, ch, wp);
-                params << wp;
-                sql = QString("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(", "), where);
-            }
-            Statement& s = db.cached(sql);
-            s.bindAll(params);
-            s.step();
-            s.reset();
+            const QVector<int> ch = changedOf(r);
+            if (r.state == RowState::Changed && ch.isEmpty()) continue;
+            QVector<int> shapeKey = ch;
+            shapeKey.prepend(int(r.state));
+            const Shape sh = shapeOf(r, ch);
+            Statement*& s = statements[shapeKey];
+            if (!s) s = &db.cached(sqlOf(r.state, sh));
+            int n = 0;
+            for (int c : sh.sets) s->bind(++n, fields_[c].toStorage(r.values[c]));
+            if (sh.byRecno) s->bind(++n, r.recno);
+            for (int c : sh.where) s->bind(++n, fields_[c].toStorage(r.original[c]));
+            s->step();
+            s->reset();
             if (r.state == RowState::New) {
                 r.pendingRecno = db.lastInsertRowid();
             } else if (db.changes() == 0) {
