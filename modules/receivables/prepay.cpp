@@ -5,6 +5,21 @@
 
 namespace zv::receivables {
 
+namespace {
+
+cashbook::CashPosting postingOf(db::Database& db, const Prepayment& p, const PrepayCashOptions& options,
+                                cashbook::PostingTrigger trigger) {
+    QString name;
+    const auto& ctm = schema::stTable("ctm");
+    if (auto row = schema::firstRow(db, ctm, {"ctmno"}, {p.ctmno}))
+        name = schema::readFields(db, ctm, *row, {"ctmname"}).value(0).toString();
+    // The total goes into the cash book as it stands, without the rate.
+    return {cashbook::CashSource::Prepayment, trigger, p.cashino, options.workingDate, p.preamt, options.account,
+            p.ctmno, name, {}, p.cheque};
+}
+
+}  // namespace
+
 Decimal preamt(const PrepayAmounts& a) { return a.cashpay + a.chkpay + a.ttpay + a.crdpay + a.subpay; }
 
 QDate pcashdate(const QDate& cashdate, int cashday) { return cashdate.isValid() ? cashdate.addDays(cashday) : QDate(); }
@@ -13,21 +28,66 @@ std::optional<Prepayment> readPrepayment(db::Database& db, const QString& cashin
     const auto& t = schema::stTable("preout");
     auto row = schema::firstRow(db, t, {"cashino"}, {cashino});
     if (!row) return std::nullopt;
-    const QVariantList v = schema::readFields(db, t, *row, {"cashino", "ctmno", "preamt", "exrate", "cashno"});
-    return Prepayment{v[0].toString(), v[1].toString(), v[2].value<Decimal>(), v[3].value<Decimal>(), v[4].toString()};
+    const QVariantList v = schema::readFields(
+        db, t, *row, {"cashino", "ctmno", "preamt", "exrate", "cashno", "checkno", "cashdate", "paybank", "chkpay"});
+    return Prepayment{v[0].toString(), v[1].toString(), v[2].value<Decimal>(), v[3].value<Decimal>(), v[4].toString(),
+                      {v[5].toString(), v[6].toDate(), v[7].toString(), v[8].value<Decimal>()}};
 }
 
 Decimal prepayContribution(const Prepayment& p, int amountDecimals) { return (p.preamt * p.exrate).round(amountDecimals); }
 
-void postPrepaymentSave(db::Database& db, const std::optional<Prepayment>& stored, const Prepayment& current,
-                        int amountDecimals) {
+bool postsAtSave(const Prepayment& p, const PrepayCashOptions& options) {
+    return options.cashBook && options.posting == 1 && p.cashno.trimmed().isEmpty();
+}
+
+QString prepaySaveRefusal(db::Database& db, const Prepayment& current, const PrepayCashOptions& options) {
+    if (current.cashino.trimmed().isEmpty()) return QStringLiteral("S 預收單號不可為空白。");
+    if (!postsAtSave(current, options)) return {};
+    return cashbook::cashPostingRefusal(db, postingOf(db, current, options, cashbook::PostingTrigger::AtSave),
+                                        options.numbering);
+}
+
+QString postPrepaymentSave(db::Database& db, const std::optional<Prepayment>& stored, const Prepayment& current,
+                           int amountDecimals, const PrepayCashOptions& options,
+                           const cashbook::NumberTaker& takeNumber) {
     partners::Contribution before;
     if (stored) before = {stored->ctmno, prepayContribution(*stored, amountDecimals)};
     partners::replacePrepay(db, before, {current.ctmno, prepayContribution(current, amountDecimals)});
+    if (!postsAtSave(current, options)) return current.cashno;
+    try {
+        return cashbook::postCashEntry(db, postingOf(db, current, options, cashbook::PostingTrigger::AtSave),
+                                       options.numbering, takeNumber);
+    } catch (const cashbook::CashPostingError& e) {
+        // Reported the way a save reports a failed write, so everything rolls back.
+        throw db::DbError(e.message, 0);
+    }
 }
 
 void postPrepaymentDelete(db::Database& db, const Prepayment& stored, int amountDecimals) {
     partners::replacePrepay(db, {stored.ctmno, prepayContribution(stored, amountDecimals)}, {});
+    cashbook::deleteCashEntry(db, stored.cashno);
+}
+
+PostingOutcome postPrepaymentByButton(db::Database& db, const QString& cashino, const PrepayCashOptions& options,
+                                      const cashbook::NumberTaker& takeNumber) {
+    const QString failed = QStringLiteral("S存檔不成功,請重存!");
+    const auto p = readPrepayment(db, cashino);
+    if (!p) return {false, failed, {}};
+    const auto posting = postingOf(db, *p, options, cashbook::PostingTrigger::Button);
+    if (QString why = cashbook::cashPostingRefusal(db, posting, options.numbering); !why.isEmpty())
+        return {false, why, {}};
+    try {
+        db::Transaction t(db);
+        const QString cashno = cashbook::postCashEntry(db, posting, options.numbering, takeNumber);
+        t.commit();
+        return {true, QStringLiteral("S存檔成功!"), cashno};
+    } catch (const cashbook::CashPostingError& e) {
+        return {false, e.message, {}};
+    } catch (const db::DbError&) {
+        return {false, failed, {}};
+    } catch (const db::FieldError&) {
+        return {false, failed, {}};
+    }
 }
 
 }  // namespace zv::receivables

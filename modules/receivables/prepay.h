@@ -1,6 +1,7 @@
 #pragma once
 // Customer prepayments (table preout): their total, their contribution to the
 // customer's prepaid balance and the postings of their save and deletion.
+#include "modules/cashbook/cashposting.h"
 #include "services/db/database.h"
 #include "services/decimal.h"
 
@@ -21,14 +22,28 @@ Decimal preamt(const PrepayAmounts& a);
 // The expected clearing date of a cheque (`pcashdate`).
 QDate pcashdate(const QDate& cashdate, int cashday);
 
-// A prepayment as its save and deletion need it.
+// A prepayment as its save, deletion and cash-book posting need it.
 struct Prepayment {
     QString cashino;
     QString ctmno;
     Decimal preamt;
     Decimal exrate = 1;
-    QString cashno;  // the cash-book entry it posted; blank when none
+    QString cashno;             // the cash-book entry it posted; blank when none
+    cashbook::Cheque cheque{};  // checkno, cashdate, paybank and the cheque amount chkpay
 };
+
+// The settings that steer the posting of prepayments into the cash book.
+struct PrepayCashOptions {
+    bool cashBook = false;                  // the cash-book add-on is on (5/370 "1")
+    int posting = 0;                        // 5/145: 0 never, 1 when saved, 2 by the button
+    QString account;                        // the prepayment account (5/135)
+    cashbook::CashBookOptions numbering{};  // the cash-book numbering (5/371)
+    QDate workingDate;                      // the entry's date
+};
+
+// Whether saving the prepayment posts it into the cash book: posting at save is on
+// and it has no entry yet.
+bool postsAtSave(const Prepayment& p, const PrepayCashOptions& options);
 
 // A stored prepayment by number: read before its save or deletion.
 std::optional<Prepayment> readPrepayment(db::Database& db, const QString& cashino);
@@ -36,11 +51,31 @@ std::optional<Prepayment> readPrepayment(db::Database& db, const QString& cashin
 // What a prepayment adds to its customer's prepaid balance, in local currency.
 Decimal prepayContribution(const Prepayment& p, int amountDecimals);
 
-// Inside the save's transaction: moves the prepayment's contribution from how it
-// was stored (none for a new one) to the customer it names now.
-void postPrepaymentSave(db::Database& db, const std::optional<Prepayment>& stored, const Prepayment& current,
-                        int amountDecimals);
-// Inside the deletion's transaction: takes the contribution off its customer.
+// Why the prepayment cannot be saved, or empty: a blank number, or a posting at
+// save that the cash book refuses. Asked before anything is taken or written.
+QString prepaySaveRefusal(db::Database& db, const Prepayment& current, const PrepayCashOptions& options);
+
+// Inside the save's transaction, after the prepayment's row is written: moves its
+// contribution from how it was stored (none for a new one) to the customer it names
+// now, and posts it into the cash book when `postsAtSave`. Returns the prepayment's
+// cash-book entry (its `cashno`). A refused posting throws DbError, so the save
+// rolls back whole.
+QString postPrepaymentSave(db::Database& db, const std::optional<Prepayment>& stored, const Prepayment& current,
+                           int amountDecimals, const PrepayCashOptions& options = {},
+                           const cashbook::NumberTaker& takeNumber = {});
+
+// Inside the deletion's transaction: takes the contribution off its customer and
+// deletes the cash-book entry it posted.
 void postPrepaymentDelete(db::Database& db, const Prepayment& stored, int amountDecimals);
+
+// The button "轉收支單" on a stored prepayment, in a transaction of its own: the
+// message to show, "S存檔成功!" when posted.
+struct PostingOutcome {
+    bool ok = false;
+    QString message;
+    QString cashno;
+};
+PostingOutcome postPrepaymentByButton(db::Database& db, const QString& cashino, const PrepayCashOptions& options,
+                                      const cashbook::NumberTaker& takeNumber);
 
 }  // namespace zv::receivables

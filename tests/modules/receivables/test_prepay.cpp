@@ -1,4 +1,5 @@
 #include "modules/receivables/prepay.h"
+#include "schema/rc/rc.h"
 #include "tests/schema/st/stfolder.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,34 @@ Decimal d(const char* s) { return Decimal::fromString(s); }
 
 class Prepay : public ::testing::Test {
 protected:
-    void SetUp() override { st.db().exec("INSERT INTO st.ctm (ctmno) VALUES ('A'), ('B')"); }
+    void SetUp() override {
+        schema::_indexrc(st.db());
+        st.db().exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES ('A', 'Ace Travel'), ('B', 'Bay Tours')");
+    }
     Decimal prepay(const char* code) {
         return Decimal::fromUnits(st.db().scalar("SELECT prepay FROM st.ctm WHERE ctmno = ?1", {code}).toLongLong(), 4);
     }
     void save(const std::optional<Prepayment>& stored, const Prepayment& now, int decimals = 0) {
         st.inTransaction([&](db::Database& db) { postPrepaymentSave(db, stored, now, decimals); });
     }
+    // A prepayment as the window writes its row before the postings run.
+    Prepayment stored(const char* no, const char* ctmno, int amount) {
+        st.db().exec("INSERT INTO st.preout (cashino, ctmno, preamt, exrate, checkno, cashdate, paybank, chkpay) "
+                     "VALUES (?1, ?2, ?3, 10000, 'CHK9', '2024-03-08', 'First Bank of the Harbour District', ?3)",
+                     {no, ctmno, qint64(amount) * 10000});
+        return *readPrepayment(st.db(), no);
+    }
+    int count(const char* table) { return st.db().scalar(QString("SELECT count(*) FROM rc.%1").arg(table)).toInt(); }
+    PrepayCashOptions atSave() {
+        PrepayCashOptions o;
+        o.cashBook = true;
+        o.posting = 1;
+        o.account = "4101";
+        o.workingDate = QDate(2024, 3, 9);
+        return o;
+    }
+    cashbook::NumberTaker numbers = [this](db::Database&, const QDate&) { return QString("C%1").arg(++taken, 5, 10, QChar('0')); };
+    int taken = 0;
     test::StFolder st;
 };
 
@@ -64,4 +86,84 @@ TEST_F(Prepay, TheStoredVersionIsReadByNumber) {
     EXPECT_EQ(p->exrate, 1);
     EXPECT_EQ(p->cashno, "C1");
     EXPECT_FALSE(readPrepayment(st.db(), "P9"));
+}
+
+TEST_F(Prepay, PostingAtSaveMakesOneCashBookEntry) {
+    const Prepayment p = stored("P1", "A", 1700);
+    const PrepayCashOptions o = atSave();
+    EXPECT_TRUE(prepaySaveRefusal(st.db(), p, o).isEmpty());
+    QString cashno;
+    st.inTransaction([&](db::Database& db) { cashno = postPrepaymentSave(db, std::nullopt, p, 0, o, numbers); });
+    EXPECT_EQ(cashno, "C00001");
+    EXPECT_EQ(readPrepayment(st.db(), "P1")->cashno, "C00001");
+    EXPECT_EQ(prepay("A"), 1700);
+    EXPECT_EQ(count("cash"), 1);
+    db::Statement line = st.db().prepare(
+        "SELECT h.datadate, h.tpricea, h.cashino, l.line_no, l.itemno, l.tpricea, l.checkno, l.paybank, l.ctmname "
+        "FROM rc.cash h JOIN rc.cashi l ON l.tradeno = h.tradeno");
+    ASSERT_TRUE(line.step());
+    EXPECT_EQ(line.columnText(0), "2024-03-09");  // the working date, not the day received
+    EXPECT_EQ(line.columnInt(1), 170000);         // two decimals in the cash book
+    EXPECT_EQ(line.columnText(2), "P1");
+    EXPECT_EQ(line.columnInt(3), 10);
+    EXPECT_EQ(line.columnText(4), "4101");
+    EXPECT_EQ(line.columnInt(5), 170000);
+    EXPECT_EQ(line.columnText(6), "CHK9");
+    EXPECT_EQ(line.columnText(7), "First Bank of the Ha");
+    EXPECT_EQ(line.columnText(8), "Ace Travel");
+    EXPECT_FALSE(line.step());
+
+    // Saved again after an edit: no second entry, the first keeps its amount.
+    Prepayment edited = *readPrepayment(st.db(), "P1");
+    edited.preamt = 1200;
+    st.inTransaction([&](db::Database& db) { postPrepaymentSave(db, p, edited, 0, o, numbers); });
+    EXPECT_EQ(prepay("A"), 1200);
+    EXPECT_EQ(count("cash"), 1);
+    EXPECT_EQ(st.db().scalar("SELECT tpricea FROM rc.cash").toLongLong(), 170000);
+
+    // Deleted: the balance comes off and the entry goes with its line.
+    st.inTransaction([&](db::Database& db) { postPrepaymentDelete(db, edited, 0); });
+    EXPECT_EQ(prepay("A"), 0);
+    EXPECT_EQ(count("cash") + count("cashi"), 0);
+}
+
+TEST_F(Prepay, RefusedPostingsStopTheSaveBeforeAnythingMoves) {
+    const Prepayment p = stored("P1", "A", 500);
+    PrepayCashOptions manual = atSave();
+    manual.numbering.manualNumbering = true;
+    PrepayCashOptions noAccount = atSave();
+    noAccount.account = "";
+    Prepayment blank = p;
+    blank.cashino = "";
+    EXPECT_EQ(prepaySaveRefusal(st.db(), p, manual), QStringLiteral("S 欲拋轉收支單，請先設定為流水號"));
+    EXPECT_EQ(prepaySaveRefusal(st.db(), p, noAccount), QStringLiteral("S預收科目代號未設定，請確認"));
+    EXPECT_EQ(prepaySaveRefusal(st.db(), blank, atSave()), QStringLiteral("S 預收單號不可為空白。"));
+    PrepayCashOptions none = manual;
+    none.posting = 2;  // posted only by the button: the save is not refused
+    EXPECT_TRUE(prepaySaveRefusal(st.db(), p, none).isEmpty());
+
+    // Refused inside the transaction all the same: the balance rolls back with it.
+    st.db().begin();
+    EXPECT_THROW(postPrepaymentSave(st.db(), std::nullopt, p, 0, manual, numbers), db::DbError);
+    st.db().rollback();
+    EXPECT_EQ(prepay("A"), 0);
+    EXPECT_EQ(count("cash"), 0);
+}
+
+TEST_F(Prepay, TheButtonPostsOnceUntilTheEntryIsGone) {
+    stored("P1", "B", 300);
+    PrepayCashOptions o = atSave();
+    o.posting = 2;
+    PostingOutcome r = postPrepaymentByButton(st.db(), "P1", o, numbers);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.message, QStringLiteral("S存檔成功!"));
+    EXPECT_EQ(readPrepayment(st.db(), "P1")->cashno, r.cashno);
+    r = postPrepaymentByButton(st.db(), "P1", o, numbers);
+    EXPECT_EQ(r.message, QStringLiteral("S 此預收單已拋轉，請確認"));
+    st.inTransaction([&](db::Database& db) {
+        cashbook::clearBackLink(db, "C00001");
+        cashbook::deleteCashEntry(db, "C00001");
+    });
+    EXPECT_TRUE(postPrepaymentByButton(st.db(), "P1", o, numbers).ok);
+    EXPECT_EQ(count("cash"), 1);
 }
