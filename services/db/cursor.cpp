@@ -441,6 +441,10 @@ SaveResult saveCursors(Database& db, const QVector<SaveItem>& items, const std::
             } catch (const SchemaError& e) {
                 all = false;
                 r.errors << e.message;
+            } catch (const std::exception& e) {
+                // Any refusal of a posting fails the save the same way.
+                all = false;
+                r.errors << QString::fromUtf8(e.what());
             }
         }
         if (!all) {
