@@ -1,0 +1,312 @@
+#include "dispatch.h"
+
+#include "exportprogram.h"
+#include "output.h"
+#include "zvpreview.h"
+
+#include "../env.h"
+#include "../formats.h"
+#include "../interaction.h"
+#include "../messages.h"
+#include "../printer.h"
+#include "../runtime.h"
+#include "../searchpath.h"
+#include "../settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace zv::report {
+
+namespace {
+
+db::Cursor* reportCursor() { return Runtime::instance().currentSession().selected(); }
+
+bool noCursor(const QString& report) {
+    if (reportCursor()) return false;
+    msgbox(zhEn(QStringLiteral("W報表沒有選定的資料:"), QStringLiteral("WThe report has no data selected: ")) + report);
+    return true;
+}
+
+Decimal totalPages() {
+    Environment& e = env();
+    if (!e.exists("nTotpage") || e.type("nTotpage") != VarType::Number) {
+        e.remove("nTotpage");
+        e.set("nTotpage", QVariant::fromValue(Decimal(0)));
+    }
+    return e.number("nTotpage");
+}
+
+void setTotalPages(int n) { env().set("nTotpage", QVariant::fromValue(Decimal(n))); }
+
+}  // namespace
+
+Counting countingMethod(const QString& setting, const Decimal& nTotpage) {
+    if (setting == "1") return Counting::Silent;
+    if (setting == "2") return Counting::ScratchFile;
+    if (nTotpage == Decimal(0) || nTotpage == Decimal(-2)) return Counting::Silent;
+    if (nTotpage == Decimal(-1)) return Counting::ScratchFile;
+    return Counting::None;
+}
+
+RenderOptions environmentOptions(int firstPage, int lastPage) {
+    RenderOptions o;
+    o.firstPage = firstPage;
+    o.lastPage = lastPage;
+    o.totalPages = int(totalPages().toInt64());
+    o.dateFormat = dateFormatFor(getmark(31, 1));
+    const Environment& e = env();
+    for (const QString& name : e.names()) {
+        if (e.isMarkVariable(name) || name == "ntotpage" || name == "_xnowpwd" || name == "_xsyspwdhash") continue;
+        o.variables.insert(name, e.get(name));
+    }
+    return o;
+}
+
+std::unique_ptr<Report> openReport(const QString& name) {
+    if (findLayoutFile(name).isEmpty()) {
+        msgbox(zhEn(QStringLiteral("W報表格式檔不存在:"), QStringLiteral("WThe report layout does not exist: ")) + name);
+        return nullptr;
+    }
+    try {
+        return Report::load(name);
+    } catch (const ReportError& e) {
+        msgbox(zhEn(QStringLiteral("W報表格式檔有誤,請修正:"), QStringLiteral("WThe report layout has errors, please correct it: ")) +
+               e.message);
+        return nullptr;
+    }
+}
+
+bool reportOutcome(const Report& report, const RenderResult& result) {
+    if (result.ok) return true;
+    msgbox(zhEn(QStringLiteral("W報表無法輸出(%1):"), QStringLiteral("WThe report cannot be output (%1): ")).arg(report.layout().name) +
+           result.error);
+    return false;
+}
+
+void showScreenPreview(const QString& name) {
+    db::Cursor* cursor = reportCursor();
+    if (!cursor && noCursor(name)) return;
+    const std::unique_ptr<Report> report = openReport(name);
+    if (!report) return;
+    const RenderOptions options = environmentOptions();
+    QPrinter printer(QPrinter::HighResolution);
+    if (!currentPrinter().printerName().isEmpty()) printer.setPrinterName(currentPrinter().printerName());
+    printer.setPageLayout(pageLayout(*report));
+    QPrintPreviewDialog dialog(&printer);
+    dialog.setWindowTitle(zhEn(QStringLiteral("報表預覽"), QStringLiteral("Report preview")) + " - " + report->layout().name);
+    bool told = false;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter* p) {
+        const RenderResult r = printReport(*report, *cursor, *p, options);
+        if (!r.ok && !told) told = !reportOutcome(*report, r);
+    });
+    Interaction::current().exec(dialog, "reportpreview");
+    cursor->goTop();
+}
+
+std::function<void()>& spreadsheetList() {
+    static std::function<void()> list = [] {
+        msgbox(zhEn(QStringLiteral("S試算表清單匯出尚未提供"), QStringLiteral("SThe spreadsheet list export is not available")));
+    };
+    return list;
+}
+
+namespace {
+
+// Counts the pages as `xReport2` asks: nothing, a silent run, or a run into a
+// scratch file that is deleted afterwards.
+void countForDispatch(const Report& report, db::Cursor& cursor) {
+    const Counting method = countingMethod(getmark(112, 1), totalPages());
+    if (method == Counting::None) return;
+    setTotalPages(0);
+    cursor.goTop();
+    RenderOptions options = environmentOptions();
+    RenderResult r;
+    if (method == Counting::Silent) {
+        r = countPages(report, cursor, options);
+    } else {
+        const QString scratch = tempfile("F");
+        r = writePdf(report, cursor, scratch + ".pdf", options);
+        erasetemp(scratch);
+    }
+    cursor.goTop();
+    setTotalPages(r.ok ? r.pages : 0);
+}
+
+void rawExport(db::Cursor& cursor) {
+    const QString path = tempfile("F") + ".csv";
+    QString error;
+    if (!writeCursorCsv(cursor, path, &error)) {
+        msgbox(zhEn(QStringLiteral("W無法寫入檔案:"), QStringLiteral("WThe file cannot be written: ")) + error);
+        return;
+    }
+    if (!fileOpener()(path))
+        msgbox(zhEn(QStringLiteral("W無法開啟檔案:"), QStringLiteral("WThe file cannot be opened: ")) + path);
+}
+
+// Copies prg/stdrptexport.* to prg/<program>.* (every extension there is).
+void generateExportProgram(const QString& program) {
+    const QDir prg(Runtime::instance().path("prg"));
+    QStringList copied, failed;
+    for (const QFileInfo& fi : prg.entryInfoList(QDir::Files)) {
+        if (fi.completeBaseName().compare("stdrptexport", Qt::CaseInsensitive) != 0) continue;
+        const QString target = prg.filePath(program + (fi.suffix().isEmpty() ? QString() : "." + fi.suffix()));
+        QFile::remove(target);
+        (QFile::copy(fi.filePath(), target) ? copied : failed) << target;
+    }
+    if (copied.isEmpty() && failed.isEmpty()) {
+        msgbox(zhEn(QStringLiteral("W標準匯出格式檔不存在:"), QStringLiteral("WThe standard export program does not exist: ")) +
+               "prg/stdrptexport.*");
+        return;
+    }
+    if (!failed.isEmpty()) {
+        msgbox(zhEn(QStringLiteral("W無法寫入檔案:"), QStringLiteral("WThe file cannot be written: ")) + failed.join(", "));
+        return;
+    }
+    msgbox(zhEn(QStringLiteral("S自生匯出格式檔:"), QStringLiteral("SAutomatically generate the export format file:")) + "prg/" +
+           program + ".*" +
+           zhEn(QStringLiteral(" 已完成,修改格式請至調整功能修改"),
+                QStringLiteral(" Completed, modify the format to adjust the function to modify")));
+}
+
+void exportReport(const QString& program, const ExportScope& scope) {
+    const QString file = program.trimmed() + ".js";
+    QString path = findOnPath("prg/" + file);
+    if (path.isEmpty()) path = findOnPath(file);
+    db::Cursor* cursor = reportCursor();
+    if (!path.isEmpty()) {
+        if (noCursor(program)) return;
+        const ScriptResult r = runExportProgram(path, *cursor, scope);
+        if (!r.ok)
+            msgbox(zhEn(QStringLiteral("W匯出程式"), QStringLiteral("WExport program ")) + path +
+                   zhEn(QStringLiteral("有誤,請修正\n"), QStringLiteral(" errors,please modify\n")) + r.error);
+        return;
+    }
+    if (msgbox(zhEn(QStringLiteral("Y匯出格式檔未製作,檔名:"), QStringLiteral("YExport format file is not produced,filename:")) + file +
+               zhEn(QStringLiteral("  !以原始資料匯出EXCEL"), QStringLiteral("  !Export raw excel data"))) == kYes) {
+        if (!noCursor(program)) rawExport(*cursor);
+        return;
+    }
+    if (msgbox(zhEn(QStringLiteral("Y自動產生匯出格式檔:"), QStringLiteral("YAutomatically generate the export format file:")) + file) ==
+        kYes)
+        generateExportProgram(program.trimmed());
+}
+
+}  // namespace
+
+}  // namespace zv::report
+
+namespace zv {
+
+using namespace report;
+
+void xReport2(int mode, const QString& name, int firstPage, int lastPage, const QString& exportProgram, const ExportScope& scope) {
+    totalPages();  // `nTotpage` exists as a number from here on
+    if (mode == kToExport) {
+        exportReport(exportProgram, scope);
+        return;
+    }
+    if (mode != kToPrinter && mode != kToPreview && mode != kToPreviewWindow) return;
+    msgbox(zhEn(QStringLiteral("C報表資料整理中,請稍後!...."), QStringLiteral("CReport data compilation, please wait!....")));
+    db::Cursor* cursor = reportCursor();
+    if (!cursor && noCursor(name)) return;
+    const std::unique_ptr<Report> report = openReport(name);
+    if (!report) return;
+    countForDispatch(*report, *cursor);
+    switch (mode) {
+    case kToPrinter:
+        reportOutcome(*report, printReport(*report, *cursor, currentPrinter(), environmentOptions(firstPage, lastPage)));
+        cursor->goTop();
+        break;
+    case kToPreview: showScreenPreview(name); break;
+    case kToPreviewWindow: zvpreview(name); break;
+    default: break;
+    }
+}
+
+void xReport(int mode, const QString& name, int kind) {
+    if (mode == 1) {
+        int first = 0, last = 0;
+        if (getmark(78, 1) == "1") getpageno(&first, &last);
+        db::Cursor* cursor = reportCursor();
+        if (!cursor && noCursor(name)) return;
+        if (const auto report = openReport(name)) {
+            reportOutcome(*report, printReport(*report, *cursor, currentPrinter(), environmentOptions(first, last)));
+            cursor->goTop();
+        }
+        return;
+    }
+    if (mode == 2) {
+        showScreenPreview(name);
+        return;
+    }
+    if (mode != 3) return;
+    if (kind == 0) {
+        kind = getmark(58, 1).toInt();
+        if (kind == 0) kind = 3;
+    }
+    if (kind == 1) {
+        spreadsheetList()();
+        return;
+    }
+    if (kind != 3) return;
+    db::Cursor* cursor = reportCursor();
+    if (!cursor && noCursor(name)) return;
+    const auto report = openReport(name);
+    if (!report) return;
+    const QString path = tempfile("F") + ".txt";
+    msgbox(zhEn(QStringLiteral("C檔案名稱:"), QStringLiteral("CFilename:")) + path);
+    if (reportOutcome(*report, writeText(*report, *cursor, path, environmentOptions())))
+        msgbox(zhEn(QStringLiteral("S檔案名稱:"), QStringLiteral("SFilename:")) + path +
+               zhEn(QStringLiteral("  轉檔完成"), QStringLiteral("  Conversion to complete")));
+    cursor->goTop();
+}
+
+void bz_rpt2pdf(const QString& printerName, const QString& name, const QString& outputFile, const QString& userPassword,
+                const QString& ownerPassword, const QString& confirmOverwrite, const QString& showSaveAs, const QString&,
+                const QString& showPdf, const QString&, const QString&) {
+    // The PDF is written by the report engine itself, so the printer name and the
+    // virtual printer's settings and progress windows have nothing to drive.
+    (void)printerName;
+    auto option = [](const QString& v, const char* fallback) {
+        return v.trimmed().isEmpty() ? QString::fromLatin1(fallback) : v.trimmed().toLower();
+    };
+    if (!userPassword.isEmpty() || !ownerPassword.isEmpty()) {
+        // The PDF writer cannot encrypt; an unprotected file is not written in place of a protected one.
+        msgbox(zhEn(QStringLiteral("WPDF 無法設定密碼,檔案未產生:"), QStringLiteral("WThe PDF cannot be given a password; no file was written: ")) +
+               outputFile);
+        return;
+    }
+    db::DataSession::SelectGuard guard(Runtime::instance().currentSession());
+    db::Cursor* cursor = reportCursor();
+    if (!cursor && noCursor(name)) return;
+    QString path = outputFile.trimmed();
+    const QString saveAs = option(showSaveAs, "never");
+    if (saveAs == "always" || (saveAs == "nofile" && path.isEmpty())) {
+        QFileDialog dialog;
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter("PDF (*.pdf)");
+        if (!path.isEmpty()) dialog.selectFile(path);
+        if (Interaction::current().exec(dialog, "pdfsaveas") != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        path = dialog.selectedFiles().first();
+    }
+    if (path.isEmpty()) {
+        msgbox(zhEn(QStringLiteral("W未指定PDF檔名"), QStringLiteral("WNo PDF file name was given")));
+        return;
+    }
+    if (option(confirmOverwrite, "no") == "yes" && QFileInfo::exists(path) &&
+        msgbox(zhEn(QStringLiteral("Y檔案已存在,是否覆蓋:"), QStringLiteral("YThe file exists; overwrite it: ")) + path) != kYes)
+        return;
+    const auto report = openReport(name);
+    if (!report) return;
+    const bool ok = reportOutcome(*report, writePdf(*report, *cursor, path, environmentOptions()));
+    cursor->goTop();
+    if (ok && option(showPdf, "no") == "yes" && !fileOpener()(path))
+        msgbox(zhEn(QStringLiteral("W無法開啟檔案:"), QStringLiteral("WThe file cannot be opened: ")) + path);
+}
+
+}  // namespace zv

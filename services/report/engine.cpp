@@ -1,0 +1,550 @@
+#include "engine.h"
+
+#include "barcode.h"
+#include "expression.h"
+
+#include "../decimal.h"
+#include "../searchpath.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QJSEngine>
+#include <QTextLayout>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace zv::report {
+
+// ---------------------------------------------------------------- styles and text
+
+ObjectStyle resolveStyle(const FontSpec& spec, const FontSpec& base) {
+    ObjectStyle s;
+    QFont f(spec.family.isEmpty() ? base.family : spec.family);
+    const double points = spec.size > 0 ? spec.size : base.size;
+    f.setPixelSize(std::max(1, int(std::lround(points * 25.4 / 72.0 * kUnitsPerMm))));
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    // Glyphs straight from the font's character map keep the text of PDF files
+    // searchable, and unhinted metrics are the same on every device.
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    s.font = f;
+    const QFontMetricsF fm(f);
+    s.lineHeight = fm.lineSpacing();
+    s.ascent = fm.ascent();
+    return s;
+}
+
+QStringList wrapText(const QString& text, const ObjectStyle& style, double width) {
+    QStringList out;
+    const QFontMetricsF fm(style.font);
+    for (const QString& paragraph : text.split('\n')) {
+        if (paragraph.isEmpty() || fm.horizontalAdvance(paragraph) <= width) {
+            out << paragraph;
+            continue;
+        }
+        QTextLayout layout(paragraph, style.font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            out << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- Report
+
+Report::Report(Layout layout) : layout_(std::move(layout)), engine_(std::make_unique<QJSEngine>()) {
+    baseStyle_ = resolveStyle({}, layout_.font);
+    for (const BandDef& b : layout_.bands) {
+        QVector<ObjectStyle> styles;
+        for (const ObjectDef& o : b.objects) styles << resolveStyle(o.font, layout_.font);
+        styles_ << styles;
+    }
+}
+
+Report::~Report() = default;
+
+std::unique_ptr<Report> Report::load(const QString& name) { return std::make_unique<Report>(loadLayout(name)); }
+
+QPageSize Report::paperSize() const {
+    const int code = printerValue(layout_, "PAPERSIZE").toInt();
+    if (code > 0 && code != 256) {
+        const QPageSize::PageSizeId id = QPageSize::id(code);
+        if (id != QPageSize::Custom) return QPageSize(id);
+    }
+    const double w = printerValue(layout_, "PAPERWIDTH").toDouble(), l = printerValue(layout_, "PAPERLENGTH").toDouble();
+    if (code > 0 && w > 0 && l > 0) return QPageSize(QSizeF(w / 10.0, l / 10.0), QPageSize::Millimeter);
+    const PageDef& p = layout_.page;
+    if (!p.paper.isEmpty())
+        for (int i = 0; i <= QPageSize::LastPageSize; ++i)
+            if (QPageSize::key(QPageSize::PageSizeId(i)) == p.paper) return QPageSize(QPageSize::PageSizeId(i));
+    return QPageSize(QSizeF(p.width / kUnitsPerMm, p.height / kUnitsPerMm), QPageSize::Millimeter);
+}
+
+bool Report::landscape() const {
+    const QString o = printerValue(layout_, "ORIENTATION");
+    if (o == "1" || o == "2") return o == "2";
+    return layout_.page.landscape;
+}
+
+QSizeF Report::pageSize() const {
+    const QSizeF mm = paperSize().size(QPageSize::Millimeter) * kUnitsPerMm;
+    return landscape() ? QSizeF(mm.height(), mm.width()) : mm;
+}
+
+const Program& Report::program(const QVector<db::FieldDef>& fields, const QStringList& names) const {
+    QStringList key;
+    for (const db::FieldDef& f : fields) key << f.name.toLower();
+    const QString k = key.join(',') + '|' + names.join(',');
+    auto it = programs_.find(k);
+    if (it == programs_.end()) it = programs_.insert(k, std::make_shared<Program>(*engine_, layout_, fields, names));
+    return **it;
+}
+
+// ---------------------------------------------------------------- time limit
+
+namespace {
+
+// Stops a script expression that runs past the limit: one watcher per render.
+class ExpressionWatch {
+public:
+    ExpressionWatch(QJSEngine& engine, int limitMs) : engine_(engine) {
+        if (limitMs <= 0) return;
+        thread_ = std::thread([this, limitMs] {
+            std::unique_lock lock(mutex_);
+            while (!cv_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; })) {
+                const qint64 began = start.load();
+                const qint64 now = std::chrono::steady_clock::now().time_since_epoch().count();
+                if (began && std::chrono::steady_clock::duration(now - began) > std::chrono::milliseconds(limitMs))
+                    engine_.setInterrupted(true);
+            }
+        });
+    }
+    ~ExpressionWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        engine_.setInterrupted(false);
+    }
+    std::atomic<qint64> start{0};
+
+private:
+    QJSEngine& engine_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+};
+
+struct TotalState {
+    Decimal sum;
+    qint64 count = 0;
+    QVariant min, max;
+};
+
+QVariant totalValue(const TotalDef& def, const TotalState& s) {
+    switch (def.calc) {
+    case TotalCalc::Sum: return QVariant::fromValue(s.sum);
+    case TotalCalc::Count: return QVariant::fromValue(Decimal(s.count));
+    case TotalCalc::Average: return QVariant::fromValue(s.count ? s.sum / Decimal(s.count) : Decimal(0));
+    case TotalCalc::Min: return s.min;
+    case TotalCalc::Max: return s.max;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- the layout pass
+
+class Renderer {
+public:
+    Renderer(const Report& report, const Program& program, db::Cursor& cursor, PageSink& sink, const RenderOptions& o)
+        : report_(report), layout_(report.layout()), program_(program), cursor_(cursor), sink_(sink), options_(o),
+          watch_(program.engine(), o.expressionTimeLimitMs) {
+        scope_.totalPages = o.totalPages;
+        scope_.evalStart = &watch_.start;
+        for (const QString& n : program.names()) scope_.names << o.variables.value(n.toLower(), o.variables.value(n));
+        totals_.resize(layout_.totals.size());
+        scope_.totals.resize(layout_.totals.size());
+        for (int t = 0; t < totals_.size(); ++t) scope_.totals[t] = totalValue(layout_.totals[t], totals_[t]);
+        size_ = report.pageSize();
+        const QMarginsF& m = layout_.page.margins;
+        left_ = m.left();
+        top_ = m.top();
+        contentWidth_ = size_.width() - m.left() - m.right();
+        footerTop_ = size_.height() - m.bottom() - bandHeight(BandKind::PageFooter);
+        const int cols = std::max(1, layout_.page.columns);
+        columnWidth_ = layout_.page.columnWidth > 0 ? layout_.page.columnWidth
+                                                    : (contentWidth_ - layout_.page.columnGap * (cols - 1)) / cols;
+        for (int b = 0; b < layout_.bands.size(); ++b) {
+            const BandDef& band = layout_.bands[b];
+            switch (band.kind) {
+            case BandKind::GroupHeader: groupHeader_[band.group] = b; break;
+            case BandKind::GroupFooter: groupFooter_[band.group] = b; break;
+            default: byKind_[int(band.kind)] = b; break;
+            }
+        }
+        ranged_ = o.firstPage > 0 && o.lastPage > 0;
+        first_ = ranged_ ? std::min(o.firstPage, o.lastPage) : 1;
+        last_ = ranged_ ? std::max(o.firstPage, o.lastPage) : 0;
+    }
+
+    RenderResult run() {
+        RenderResult r;
+        try {
+            layOut();
+        } catch (const ReportError& e) {
+            r.ok = false;
+            r.error = e.message;
+        }
+        if (r.ok && sinkFailed_) {
+            r.ok = false;
+            r.error = sink_.error();
+        }
+        cursor_.goTop();
+        r.pages = pageNo_;
+        r.emitted = emitted_;
+        return r;
+    }
+
+private:
+    struct Prepared {
+        int band = -1;
+        double height = 0;
+        double growth = 0;
+        QVector<Item> items;     // rect relative to the band, until placed
+        QVector<bool> done;      // the object's value is already in its item
+        QVector<double> extra;   // growth of each stretched text
+    };
+
+    double bandHeight(BandKind k) const {
+        const BandDef* b = layout_.band(k);
+        return b ? b->height : 0;
+    }
+    bool inRange(int page) const { return page >= first_ && (!ranged_ || page <= last_); }
+    bool content(int page) const { return sink_.wantsContent() && (inRange(page) || inRange(page + 1)); }
+
+    void layOut() {
+        const int groups = int(layout_.groups.size());
+        QVector<QVariant> current, previous, keys, lastKeys;
+        static const QVector<QVariant> noRow;
+        bool havePrevious = false;
+        cursor_.goTop();
+        scope_.row = &noRow;
+        const int fieldCount = int(cursor_.fields().size());
+        current.resize(fieldCount);
+        keys.resize(groups);
+        openPage();
+        for (; !cursor_.eof() && !stop_; cursor_.skip()) {
+            for (int i = 0; i < fieldCount; ++i) current[i] = cursor_.value(i);
+            scope_.row = &current;
+            for (int g = 0; g < groups; ++g) keys[g] = program_.eval(program_.groupExpr[g], scope_);
+            int changed = havePrevious ? groups : 0;
+            for (int g = 0; havePrevious && g < groups; ++g)
+                if (!sameValue(keys[g], lastKeys[g])) {
+                    changed = g;
+                    break;
+                }
+            if (havePrevious && changed < groups) {
+                scope_.row = &previous;
+                for (int g = groups - 1; g >= changed; --g) groupFooter(g);
+                scope_.row = &current;
+            }
+            for (int g = changed; g < groups; ++g) {
+                if (layout_.groups[g].newPage && havePrevious && !bodyEmpty_) breakPage();
+                if (groupHeader_.contains(g)) place(prepare(groupHeader_[g]), true);
+            }
+            if (byKind_.contains(int(BandKind::Detail))) place(prepare(byKind_[int(BandKind::Detail)]));
+            accumulate();
+            std::swap(previous, current);
+            current.resize(fieldCount);
+            lastKeys = keys;
+            havePrevious = true;
+            lastRow_ = &previous;
+        }
+        if (stop_) return;
+        scope_.row = havePrevious ? &previous : &noRow;
+        for (int g = groups - 1; g >= 0 && havePrevious; --g) groupFooter(g);
+        if (byKind_.contains(int(BandKind::Summary))) place(prepare(byKind_[int(BandKind::Summary)]));
+        closePage();
+    }
+
+    void groupFooter(int g) {
+        if (groupFooter_.contains(g)) place(prepare(groupFooter_[g]));
+        for (int t = 0; t < totals_.size(); ++t)
+            if (layout_.totals[t].reset == TotalReset::Group && layout_.totals[t].group <= g) resetTotal(t);
+    }
+
+    void resetTotal(int t) {
+        totals_[t] = TotalState();
+        scope_.totals[t] = totalValue(layout_.totals[t], totals_[t]);
+    }
+
+    void accumulate() {
+        for (int t = 0; t < totals_.size(); ++t) {
+            const TotalDef& def = layout_.totals[t];
+            TotalState& s = totals_[t];
+            if (def.calc == TotalCalc::Count) {
+                ++s.count;
+            } else {
+                const QVariant v = program_.eval(program_.totalExpr[t], scope_);
+                if (def.calc == TotalCalc::Min || def.calc == TotalCalc::Max) {
+                    if (v.isValid()) {
+                        if (!s.min.isValid() || compareValues(v, s.min) < 0) s.min = v;
+                        if (!s.max.isValid() || compareValues(v, s.max) > 0) s.max = v;
+                    }
+                } else if (const auto d = toDecimal(v)) {
+                    s.sum += *d;
+                    ++s.count;
+                }
+            }
+            scope_.totals[t] = totalValue(def, s);
+        }
+    }
+
+    // ---- pages
+
+    void openPage() {
+        ++pageNo_;
+        scope_.pageNo = pageNo_;
+        page_ = Page();
+        page_.number = pageNo_;
+        page_.size = size_;
+        y_ = top_;
+        if (pageNo_ == 1 && byKind_.contains(int(BandKind::Title))) placeAt(prepare(byKind_[int(BandKind::Title)]), left_, y_);
+        if (byKind_.contains(int(BandKind::PageHeader))) placeAt(prepare(byKind_[int(BandKind::PageHeader)]), left_, y_);
+        bodyEmpty_ = true;
+        column_ = 0;
+        rowHeight_ = 0;
+    }
+
+    void closePage() {
+        endRow();
+        if (byKind_.contains(int(BandKind::PageFooter))) {
+            const QVector<QVariant>* row = scope_.row;
+            if (lastRow_) scope_.row = lastRow_;
+            double at = footerTop_;
+            placeAt(prepare(byKind_[int(BandKind::PageFooter)]), left_, at);
+            scope_.row = row;
+        }
+        for (int t = 0; t < totals_.size(); ++t)
+            if (layout_.totals[t].reset == TotalReset::Page) resetTotal(t);
+        if (inRange(pageNo_)) {
+            ++emitted_;
+            if (!sink_.page(page_)) {
+                sinkFailed_ = true;
+                stop_ = true;
+            }
+        }
+        page_ = Page();
+        if (ranged_ && pageNo_ >= last_) stop_ = true;
+    }
+
+    void breakPage() {
+        closePage();
+        if (!stop_) openPage();
+    }
+
+    void endRow() {
+        if (column_ == 0) return;
+        y_ = rowTop_ + rowHeight_;
+        column_ = 0;
+        rowHeight_ = 0;
+    }
+
+    // ---- bands
+
+    QString textOf(const ObjectDef& o, int band, int object) {
+        if (o.kind == ObjectKind::Text) return o.text;
+        return formatValue(program_.eval(program_.objectExpr[band][object], scope_), o.format, options_.dateFormat);
+    }
+
+    Prepared prepare(int b) {
+        const BandDef& band = layout_.bands[b];
+        Prepared p;
+        p.band = b;
+        const int n = int(band.objects.size());
+        p.items.resize(n);
+        p.done.fill(false, n);
+        p.extra.fill(0, n);
+        for (int k = 0; k < n; ++k) {
+            const ObjectDef& o = band.objects[k];
+            if (!o.stretch || (o.kind != ObjectKind::Text && o.kind != ObjectKind::Field)) continue;
+            Item& it = p.items[k];
+            it.text = textOf(o, b, k);
+            it.lines = wrapText(it.text, report_.style(b, k), o.w);
+            p.extra[k] = std::max(0.0, it.lines.size() * report_.style(b, k).lineHeight - o.h);
+            p.done[k] = true;
+            p.growth = std::max(p.growth, p.extra[k]);
+        }
+        p.height = band.height + p.growth;
+        return p;
+    }
+
+    void fill(Prepared& p) {
+        const BandDef& band = layout_.bands[p.band];
+        for (int k = 0; k < band.objects.size(); ++k) {
+            if (p.done[k]) continue;
+            const ObjectDef& o = band.objects[k];
+            Item& it = p.items[k];
+            switch (o.kind) {
+            case ObjectKind::Text:
+            case ObjectKind::Field: it.text = textOf(o, p.band, k); break;
+            case ObjectKind::Picture: it.image = pictureOf(o, p.band, k); break;
+            case ObjectKind::Barcode: barcodeOf(o, p.band, k, it); break;
+            case ObjectKind::Line:
+            case ObjectKind::Box: break;
+            }
+        }
+    }
+
+    QImage pictureOf(const ObjectDef& o, int band, int object) {
+        QVariant v = o.expr.trimmed().isEmpty() ? QVariant(o.file) : program_.eval(program_.objectExpr[band][object], scope_);
+        if (v.metaType().id() == QMetaType::QByteArray) return QImage::fromData(v.toByteArray());
+        const QString name = v.toString().trimmed();
+        if (name.isEmpty()) return {};
+        auto it = pictures_.find(name);
+        if (it == pictures_.end()) {
+            // A picture that is missing prints nothing, as an empty photo field does.
+            const QString path = findOnPath(name);
+            it = pictures_.insert(name, path.isEmpty() ? QImage() : QImage(path));
+        }
+        return *it;
+    }
+
+    void barcodeOf(const ObjectDef& o, int band, int object, Item& it) {
+        it.text = formatValue(program_.eval(program_.objectExpr[band][object], scope_), {}, options_.dateFormat).trimmed();
+        if (it.text.isEmpty()) return;
+        const int symbology = symbologyOf(o.symbology);
+        auto shape = std::make_shared<BarcodeShape>();
+        QString error;
+        if (!symbology) error = QString("unknown barcode type %1").arg(o.symbology);
+        else if (!encodeBarcode(symbology, it.text, o.humanReadable, shape.get(), &error)) error += " (" + it.text + ")";
+        if (!error.isEmpty())
+            throw ReportError(QString("%1: %2: %3").arg(layout_.at(o.line), o.expr.trimmed(), error));
+        it.barcode = std::move(shape);
+    }
+
+    // Places a body band: a band that does not fit starts a new page, except on a
+    // page that holds no body band yet (a band taller than the page is cut there).
+    void place(Prepared p, bool keepWithDetail = false) {
+        if (stop_) return;
+        const BandDef& band = layout_.bands[p.band];
+        const bool labelCell = band.kind == BandKind::Detail && layout_.page.columns > 1;
+        if (!labelCell) endRow();
+        if (labelCell && column_ > 0) {
+            placeCell(p);
+            return;
+        }
+        double need = p.height;
+        if (keepWithDetail && byKind_.contains(int(BandKind::Detail))) need += layout_.bands[byKind_[int(BandKind::Detail)]].height;
+        if (y_ + need > footerTop_ + 1e-6 && !bodyEmpty_) {
+            // Heights were measured on this page; a stretched band measures the same on the next.
+            breakPage();
+            if (stop_) return;
+        }
+        bodyEmpty_ = false;
+        if (labelCell) {
+            rowTop_ = y_;
+            placeCell(p);
+            return;
+        }
+        placeAt(std::move(p), left_, y_);
+    }
+
+    void placeCell(Prepared& p) {
+        const double x = left_ + column_ * (columnWidth_ + layout_.page.columnGap);
+        double y = rowTop_;
+        rowHeight_ = std::max(rowHeight_, p.height);
+        placeAt(std::move(p), x, y);
+        if (++column_ >= std::max(1, layout_.page.columns)) endRow();
+    }
+
+    // Puts the band at (x, y) and moves y below it.
+    void placeAt(Prepared p, double x, double& y) {
+        const BandDef& band = layout_.bands[p.band];
+        const bool wanted = content(pageNo_);
+        if (wanted) {
+            fill(p);
+            PlacedBand placed;
+            placed.kind = band.kind;
+            placed.group = band.group;
+            placed.rect = QRectF(x, y, band.kind == BandKind::Detail && layout_.page.columns > 1 ? columnWidth_ : contentWidth_,
+                                 p.height);
+            for (int k = 0; k < band.objects.size(); ++k) {
+                const ObjectDef& o = band.objects[k];
+                double shift = 0;
+                for (int j = 0; j < band.objects.size(); ++j) {
+                    const ObjectDef& s = band.objects[j];
+                    if (p.extra[j] > 0 && s.y + s.h <= o.y + 1e-6) shift = std::max(shift, p.extra[j]);
+                }
+                const bool grows = o.stretch && (o.kind == ObjectKind::Box || o.kind == ObjectKind::Line);
+                Item it = std::move(p.items[k]);
+                it.def = &o;
+                it.style = &report_.style(p.band, k);
+                it.rect = QRectF(x + o.x, y + o.y + shift, o.w, o.h + p.extra[k] + (grows ? p.growth : 0));
+                placed.items << std::move(it);
+            }
+            page_.bands << std::move(placed);
+        }
+        y += p.height;
+    }
+
+    const Report& report_;
+    const Layout& layout_;
+    const Program& program_;
+    db::Cursor& cursor_;
+    PageSink& sink_;
+    const RenderOptions& options_;
+    ExpressionWatch watch_;
+    Scope scope_;
+    QVector<TotalState> totals_;
+    QHash<int, int> byKind_, groupHeader_, groupFooter_;
+    QHash<QString, QImage> pictures_;
+    const QVector<QVariant>* lastRow_ = nullptr;
+
+    QSizeF size_;
+    double left_ = 0, top_ = 0, contentWidth_ = 0, footerTop_ = 0, columnWidth_ = 0;
+    Page page_;
+    int pageNo_ = 0;
+    double y_ = 0;
+    bool bodyEmpty_ = true;
+    int column_ = 0;
+    double rowTop_ = 0, rowHeight_ = 0;
+    bool ranged_ = false;
+    int first_ = 1, last_ = 0;
+    bool stop_ = false;
+    bool sinkFailed_ = false;
+    int emitted_ = 0;
+};
+
+}  // namespace
+
+RenderResult Report::render(db::Cursor& cursor, PageSink& sink, const RenderOptions& options) const {
+    RenderResult failed;
+    failed.ok = false;
+    const Program* p = nullptr;
+    try {
+        QStringList names = options.variables.keys();
+        names.sort();
+        p = &program(cursor.fields(), names);
+    } catch (const ReportError& e) {
+        failed.error = e.message;
+        return failed;
+    }
+    return Renderer(*this, *p, cursor, sink, options).run();
+}
+
+}  // namespace zv::report

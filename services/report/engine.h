@@ -1,0 +1,130 @@
+#pragma once
+// The report engine: lays a report cursor out through a layout, page by page, and
+// hands each finished page to a sink (a painter on a printer, PDF or picture, the
+// text and HTML writers, or nothing at all for a counting pass). Pages are laid out
+// in device-independent units, so every device gets the same pages.
+//
+// A Report holds one layout with its compiled expressions. It keeps no state between
+// renders and no render touches anything global, so several reports (or the same one
+// twice, nested) can render at once on one thread; use a Report on one thread only.
+#include "layout.h"
+
+#include "../db/cursor.h"
+
+#include <QFont>
+#include <QPageSize>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QVariantHash>
+
+#include <memory>
+
+class QJSEngine;
+
+namespace zv::report {
+
+struct BarcodeShape;
+class Program;
+
+// How an object prints: its font resolved against the layout's.
+struct ObjectStyle {
+    QFont font;             // pixel size in units
+    double lineHeight = 0;  // units
+    double ascent = 0;
+};
+
+struct Item {
+    const ObjectDef* def = nullptr;
+    const ObjectStyle* style = nullptr;
+    QRectF rect;                 // units, on the page
+    QString text;                // text and field objects: what prints; barcodes: the data
+    QStringList lines;           // stretched text: its lines as laid out
+    QImage image;                // pictures
+    std::shared_ptr<const BarcodeShape> barcode;
+};
+
+struct PlacedBand {
+    BandKind kind = BandKind::Detail;
+    int group = -1;
+    QRectF rect;                 // units, on the page
+    QVector<Item> items;
+};
+
+struct Page {
+    int number = 0;
+    QSizeF size;                 // units
+    QVector<PlacedBand> bands;
+};
+
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    // False for a counting pass: objects are then evaluated only where the layout
+    // needs them for its heights.
+    virtual bool wantsContent() const { return true; }
+    // A finished page within the range asked for; false stops the render (the sink
+    // failed and says why in error()).
+    virtual bool page(const Page& page) = 0;
+    virtual QString error() const { return {}; }
+};
+
+struct RenderOptions {
+    int firstPage = 0;           // 0 in either bound: the whole report
+    int lastPage = 0;
+    int totalPages = 0;          // what `nTotpage` holds for the layout
+    QVariantHash variables;      // further names the expressions may read (lower case)
+    QString dateFormat = QStringLiteral("yyyy.MM.dd");
+    int expressionTimeLimitMs = 5000;  // one expression running longer is stopped
+};
+
+struct RenderResult {
+    bool ok = true;
+    int pages = 0;               // pages laid out (all of them, unless a range stopped early)
+    int emitted = 0;             // pages handed to the sink
+    QString error;               // what went wrong, naming the layout
+};
+
+class Report {
+public:
+    explicit Report(Layout layout);
+    ~Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    // The layout `name`, found in rpt/ through the search path. Throws ReportError.
+    static std::unique_ptr<Report> load(const QString& name);
+
+    const Layout& layout() const { return layout_; }
+    // The page in units, after orientation, and the paper as Qt names it.
+    QSizeF pageSize() const;
+    QPageSize paperSize() const;
+    bool landscape() const;
+    const ObjectStyle& style(int band, int object) const { return styles_[band][object]; }
+    // The font of text drawn for an object that has none (barcode text, plain-text cells).
+    const ObjectStyle& layoutStyle() const { return baseStyle_; }
+
+    // Renders every row of the cursor from its first; the cursor is left on its
+    // first row again. Errors (of expressions, barcodes or the sink) end the render
+    // and come back in the result.
+    RenderResult render(db::Cursor& cursor, PageSink& sink, const RenderOptions& options = {}) const;
+
+    // The expressions compiled for a cursor of these fields and these further names.
+    // Throws ReportError for an expression that does not compile.
+    const Program& program(const QVector<db::FieldDef>& fields, const QStringList& names) const;
+
+private:
+    Layout layout_;
+    QVector<QVector<ObjectStyle>> styles_;
+    ObjectStyle baseStyle_;
+    std::unique_ptr<QJSEngine> engine_;
+    mutable QHash<QString, std::shared_ptr<Program>> programs_;
+};
+
+// The style of a font spec over the layout's font.
+ObjectStyle resolveStyle(const FontSpec& spec, const FontSpec& base);
+// Lines of text broken to fit `width` units (at line breaks, then words, then
+// anywhere), measured with the style's font the same way on every device.
+QStringList wrapText(const QString& text, const ObjectStyle& style, double width);
+
+}  // namespace zv::report

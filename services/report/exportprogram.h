@@ -1,0 +1,50 @@
+#pragma once
+// What an export program (prg/ex_<report window>.js) works with: the report cursor
+// as `cursor`, and the few procedures exports need (`writecsv`, `shellopen`,
+// `tempfile`, `msgbox`, `getmark`).
+#include "../db/cursor.h"
+#include "../scripthost.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+namespace zv::report {
+
+// The report cursor as the export programs see it.
+class ScriptCursor : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString alias READ alias CONSTANT)
+    Q_PROPERTY(QStringList fields READ fields CONSTANT)
+public:
+    explicit ScriptCursor(db::Cursor& cursor) : cursor_(cursor) {}
+    QString alias() const { return cursor_.alias(); }
+    QStringList fields() const;
+    Q_INVOKABLE void goTop() { cursor_.goTop(); }
+    Q_INVOKABLE void skip(int n = 1) { cursor_.skip(n); }
+    Q_INVOKABLE bool eof() const { return cursor_.eof(); }
+    Q_INVOKABLE int count() const { return cursor_.count(); }
+    Q_INVOKABLE int recno() const { return cursor_.recno(); }
+    // A field of the current row: numbers as numbers, dates as dates.
+    Q_INVOKABLE QVariant value(const QString& field) const;
+    // A field of the current row as exact text (numbers with all their decimals).
+    Q_INVOKABLE QString text(const QString& field) const;
+
+private:
+    db::Cursor& cursor_;
+};
+
+// Every row of the cursor into a CSV file: the field names first, then the rows
+// (UTF-8 with a byte-order mark, numbers exact, dates as yyyy-mm-dd).
+bool writeCursorCsv(db::Cursor& cursor, const QString& path, QString* error);
+
+// Opens a file with the desktop's program for it; tests put their own in place.
+std::function<bool(const QString& path)>& fileOpener();
+
+// Runs an export program over the cursor; `scope` adds what the calling window
+// exposes (its variables). The cursor is left where the program left it.
+ScriptResult runExportProgram(const QString& path, db::Cursor& cursor, const std::function<void(ScriptHost&)>& scope);
+
+}  // namespace zv::report

@@ -1,0 +1,287 @@
+#include "expression.h"
+
+#include "../decimal.h"
+
+#include <QDateTime>
+#include <QJSEngine>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <chrono>
+#include <cmath>
+
+namespace zv::report {
+
+namespace {
+
+const QSet<QString>& scriptWords() {
+    static const QSet<QString> words{
+        "break", "case", "catch", "class", "const", "continue", "debugger", "default", "delete", "do",
+        "else", "export", "extends", "false", "finally", "for", "function", "if", "import", "in",
+        "instanceof", "let", "new", "null", "return", "super", "switch", "this", "throw", "true",
+        "try", "typeof", "var", "void", "while", "with", "yield", "undefined", "NaN", "Infinity", "of",
+        "async", "await", "arguments"};
+    return words;
+}
+
+// The names an expression reads: identifiers outside string literals that do not
+// follow a dot.
+QStringList identifiers(const QString& text) {
+    QStringList out;
+    const int n = text.size();
+    for (int i = 0; i < n;) {
+        const QChar c = text[i];
+        if (c == '"' || c == '\'' || c == '`') {
+            for (++i; i < n && text[i] != c; ++i)
+                if (text[i] == '\\') ++i;
+            ++i;
+            continue;
+        }
+        if (c.isLetter() || c == '_' || c == '$') {
+            const int start = i;
+            while (i < n && (text[i].isLetterOrNumber() || text[i] == '_' || text[i] == '$')) ++i;
+            int before = start - 1;
+            while (before >= 0 && text[before].isSpace()) --before;
+            if (before < 0 || text[before] != '.') {
+                const QString id = text.mid(start, i - start);
+                if (!out.contains(id)) out << id;
+            }
+            continue;
+        }
+        if (c.isDigit()) {
+            while (i < n && (text[i].isLetterOrNumber() || text[i] == '.')) ++i;
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
+
+bool isBareName(const QString& text) {
+    static const QRegularExpression re("^\\s*[A-Za-z_$][A-Za-z0-9_$]*\\s*$");
+    return re.match(text).hasMatch();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Program
+
+Program::Program(QJSEngine& engine, const Layout& layout, const QVector<db::FieldDef>& fields, const QStringList& names)
+    : engine_(engine), layout_(layout), fields_(fields), allNames_(names) {
+    for (int b = 0; b < layout.bands.size(); ++b) {
+        QVector<int> ids;
+        for (const ObjectDef& o : layout.bands[b].objects) ids << (o.expr.trimmed().isEmpty() ? -1 : add(o.expr, o.line));
+        objectExpr << ids;
+    }
+    for (const GroupDef& g : layout.groups) groupExpr << add(g.expr, g.line);
+    for (const TotalDef& t : layout.totals) totalExpr << (t.calc == TotalCalc::Count ? -1 : add(t.expr, t.line));
+}
+
+std::optional<Program::Binding> Program::bind(const QString& id) {
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name.compare(id, Qt::CaseInsensitive) == 0) return Binding{Source::Field, i};
+    if (id.compare("_pageno", Qt::CaseInsensitive) == 0) return Binding{Source::PageNo};
+    if (id.compare("nTotpage", Qt::CaseInsensitive) == 0) return Binding{Source::TotalPages};
+    const int t = layout_.totalIndex(id);
+    if (t >= 0) return Binding{Source::Total, t};
+    for (const QString& n : allNames_)
+        if (n.compare(id, Qt::CaseInsensitive) == 0) {
+            int at = int(usedNames_.indexOf(n));
+            if (at < 0) {
+                at = int(usedNames_.size());
+                usedNames_ << n;
+            }
+            return Binding{Source::Name, at};
+        }
+    return std::nullopt;
+}
+
+void Program::fail(const Expr& e, const QString& what) const {
+    throw ReportError(QString("%1: %2: %3").arg(layout_.at(e.line), e.text.trimmed(), what));
+}
+
+int Program::add(const QString& text, int line) {
+    Expr e;
+    e.text = text;
+    e.line = line;
+    if (isBareName(text)) {
+        e.direct = bind(text.trimmed());
+        if (!e.direct && !engine_.globalObject().hasProperty(text.trimmed()) && !scriptWords().contains(text.trimmed()))
+            fail(e, QStringLiteral("unknown name"));
+    }
+    if (!e.direct) {
+        QStringList params;
+        for (const QString& id : identifiers(text)) {
+            if (scriptWords().contains(id)) continue;
+            if (auto b = bind(id)) {
+                params << id;
+                e.args << *b;
+            } else if (!engine_.globalObject().hasProperty(id)) {
+                fail(e, QString("unknown name %1").arg(id));
+            }
+        }
+        // The text is the body's one expression: a text that tries to close the
+        // function early does not compile.
+        QJSValue f = engine_.evaluate(QString("(function(%1) { return (\n%2\n); })").arg(params.join(','), text),
+                                      layout_.name);
+        if (f.isError()) fail(e, f.property("message").toString());
+        e.function = f;
+    }
+    exprs_ << e;
+    return int(exprs_.size() - 1);
+}
+
+QVariant Program::read(const Binding& b, const Scope& s) const {
+    switch (b.source) {
+    case Source::Field: return s.row && b.index < s.row->size() ? s.row->at(b.index) : fields_[b.index].emptyValue();
+    case Source::PageNo: return QVariant::fromValue(Decimal(s.pageNo));
+    case Source::TotalPages: return QVariant::fromValue(Decimal(s.totalPages));
+    case Source::Total: return s.totals.value(b.index);
+    case Source::Name: return s.names.value(b.index);
+    }
+    return {};
+}
+
+QVariant Program::eval(int id, const Scope& s) const {
+    const Expr& e = exprs_[id];
+    if (e.direct) return read(*e.direct, s);
+    QJSValueList args;
+    args.reserve(e.args.size());
+    for (const Binding& b : e.args) args << toScript(engine_, read(b, s));
+    if (s.evalStart) s.evalStart->store(std::chrono::steady_clock::now().time_since_epoch().count());
+    QJSValue v = e.function.call(args);
+    if (s.evalStart) s.evalStart->store(0);
+    if (v.isError() || engine_.isInterrupted())
+        fail(e, engine_.isInterrupted() ? QStringLiteral("stopped after running past its time limit")
+                                        : v.property("message").toString());
+    return fromScript(v);
+}
+
+// ---------------------------------------------------------------- values
+
+namespace {
+std::optional<Decimal> decimalOfDouble(double d) {
+    if (!std::isfinite(d) || std::fabs(d) >= 9e17) return std::nullopt;
+    // Fifteen significant digits: what a double holds without noise.
+    const int whole = d == 0 ? 1 : std::max(1, int(std::floor(std::log10(std::fabs(d)))) + 1);
+    const int decimals = std::clamp(15 - whole, 0, Decimal::kMaxScale);
+    QString s = QString::number(d, 'f', decimals);
+    if (s.contains('.')) {
+        while (s.endsWith('0')) s.chop(1);
+        if (s.endsWith('.')) s.chop(1);
+    }
+    return Decimal::parse(s);
+}
+}  // namespace
+
+QJSValue toScript(QJSEngine& engine, const QVariant& v) {
+    const QMetaType t = v.metaType();
+    if (t == QMetaType::fromType<Decimal>()) return QJSValue(v.value<Decimal>().toDouble());
+    switch (t.id()) {
+    case QMetaType::QString: return QJSValue(v.toString());
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double: return QJSValue(v.toDouble());
+    case QMetaType::Bool: return QJSValue(v.toBool());
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        return d.isValid() ? engine.toScriptValue(QDateTime(d, QTime(0, 0))) : QJSValue(QJSValue::NullValue);
+    }
+    case QMetaType::UnknownType: return QJSValue(QJSValue::UndefinedValue);
+    default: return engine.toScriptValue(v);
+    }
+}
+
+QVariant fromScript(const QJSValue& v) {
+    if (v.isUndefined() || v.isNull()) return {};
+    if (v.isBool()) return v.toBool();
+    if (v.isNumber()) {
+        const double d = v.toNumber();
+        if (auto dec = decimalOfDouble(d)) return QVariant::fromValue(*dec);
+        return d;
+    }
+    if (v.isString()) return v.toString();
+    if (v.isDate()) {
+        const QDateTime dt = v.toDateTime().toLocalTime();
+        if (dt.time() == QTime(0, 0)) return dt.date();
+        return dt;
+    }
+    return v.toVariant();
+}
+
+std::optional<Decimal> toDecimal(const QVariant& v) {
+    const QMetaType t = v.metaType();
+    if (t == QMetaType::fromType<Decimal>()) return v.value<Decimal>();
+    switch (t.id()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int: return Decimal(v.toLongLong());
+    case QMetaType::Double: return decimalOfDouble(v.toDouble());
+    case QMetaType::QString: return Decimal::parse(v.toString().trimmed());
+    default: return std::nullopt;
+    }
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    if (a.metaType() == QMetaType::fromType<Decimal>() || b.metaType() == QMetaType::fromType<Decimal>()) {
+        const auto da = toDecimal(a), db = toDecimal(b);
+        return da && db && *da == *db;
+    }
+    return a == b;
+}
+
+int compareValues(const QVariant& a, const QVariant& b) {
+    const bool numeric = a.metaType() != QMetaType::fromType<QString>() && b.metaType() != QMetaType::fromType<QString>();
+    if (numeric) {
+        const auto da = toDecimal(a), db = toDecimal(b);
+        if (da && db) return compare(*da, *db);
+    }
+    const QPartialOrdering o = QVariant::compare(a, b);
+    if (o == QPartialOrdering::Less) return -1;
+    if (o == QPartialOrdering::Greater) return 1;
+    if (o == QPartialOrdering::Equivalent) return 0;
+    return QString::compare(a.toString(), b.toString());
+}
+
+namespace {
+QString numberText(const Decimal& d, const QString& pattern) {
+    if (pattern.isEmpty()) return d.toString();
+    static const QRegularExpression core("[#0][#0,]*(\\.[#0]*)?|\\.[#0]+");
+    const QRegularExpressionMatch m = core.match(pattern);
+    if (!m.hasMatch()) return pattern;
+    const QString body = m.captured(0);
+    const int dot = int(body.indexOf('.'));
+    int decimals = 0;
+    if (dot >= 0)
+        for (int i = dot + 1; i < body.size(); ++i) decimals += body[i] == '0' || body[i] == '#';
+    QString digits = d.abs().toString(decimals);
+    if (body.contains(',')) {
+        const int point = int(digits.indexOf('.'));
+        for (int i = (point < 0 ? int(digits.size()) : point) - 3; i > 0; i -= 3) digits.insert(i, ',');
+    }
+    const bool negative = d.round(decimals).isNegative();
+    return pattern.left(m.capturedStart(0)) + (negative ? "-" : "") + digits + pattern.mid(m.capturedEnd(0));
+}
+}  // namespace
+
+QString formatValue(const QVariant& v, const QString& pattern, const QString& dateFormat) {
+    const QMetaType t = v.metaType();
+    if (!v.isValid()) return {};
+    if (t == QMetaType::fromType<Decimal>()) return numberText(v.value<Decimal>(), pattern);
+    switch (t.id()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int: return numberText(Decimal(v.toLongLong()), pattern);
+    case QMetaType::Double: return QString::number(v.toDouble());
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral(".T.") : QStringLiteral(".F.");
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        return d.isValid() ? d.toString(pattern.isEmpty() ? dateFormat : pattern) : QString();
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.toString(pattern.isEmpty() ? dateFormat + " hh:mm:ss" : pattern);
+    }
+    default: return v.toString();
+    }
+}
+
+}  // namespace zv::report

@@ -1,0 +1,91 @@
+#pragma once
+// The expressions of a layout, compiled once for a cursor's fields: JavaScript over
+// the fields of the current row and the report variables (`_pageno`, `nTotpage`,
+// the layout's totals and the names the caller passes). A bare name is read
+// directly, without the script engine, so money stays exact on that path.
+#include "layout.h"
+
+#include "../db/schema.h"
+
+#include <QJSValue>
+#include <QVariant>
+#include <QVector>
+
+#include <atomic>
+#include <optional>
+
+class QJSEngine;
+
+namespace zv {
+class Decimal;
+}
+
+namespace zv::report {
+
+// What the expressions see while one render runs.
+struct Scope {
+    const QVector<QVariant>* row = nullptr;
+    int pageNo = 0;
+    int totalPages = 0;
+    QVector<QVariant> totals;    // by the layout's totals
+    QVector<QVariant> names;     // by Program::names()
+    std::atomic<qint64>* evalStart = nullptr;   // set while a script runs, for the time limit
+};
+
+class Program {
+public:
+    Program(QJSEngine& engine, const Layout& layout, const QVector<db::FieldDef>& fields, const QStringList& names);
+
+    // Compiles an expression; `line` is its line in the layout. Throws ReportError.
+    int add(const QString& text, int line);
+    QVariant eval(int id, const Scope& scope) const;
+    // The further names the programs read, in the order Scope::names holds them.
+    const QStringList& names() const { return usedNames_; }
+    QJSEngine& engine() const { return engine_; }
+
+    // Compiled ids: per band and object (-1 for objects without an expression),
+    // per group and per total (-1 for count).
+    QVector<QVector<int>> objectExpr;
+    QVector<int> groupExpr;
+    QVector<int> totalExpr;
+
+private:
+    enum class Source { Field, PageNo, TotalPages, Total, Name };
+    struct Binding {
+        Source source;
+        int index = 0;
+    };
+    struct Expr {
+        QString text;
+        int line = 0;
+        std::optional<Binding> direct;   // a bare name
+        QJSValue function;
+        QVector<Binding> args;
+    };
+    std::optional<Binding> bind(const QString& identifier);
+    QVariant read(const Binding& b, const Scope& scope) const;
+    [[noreturn]] void fail(const Expr& e, const QString& what) const;
+
+    QJSEngine& engine_;
+    const Layout& layout_;
+    QVector<db::FieldDef> fields_;
+    QStringList allNames_;
+    QStringList usedNames_;
+    QVector<Expr> exprs_;
+};
+
+// Values of the script engine and back: numbers that fit become exact decimals.
+QJSValue toScript(QJSEngine& engine, const QVariant& v);
+QVariant fromScript(const QJSValue& v);
+std::optional<Decimal> toDecimal(const QVariant& v);
+// Same value for grouping: decimals by value, others by QVariant.
+bool sameValue(const QVariant& a, const QVariant& b);
+// Order of two values for min and max: <0, 0, >0.
+int compareValues(const QVariant& a, const QVariant& b);
+
+// The text of a value: numbers by a pattern such as "#,##0.00" (a literal text may
+// stand before and after), dates by a pattern such as "yyyy/MM/dd"; without a pattern
+// numbers print as they are and dates in `dateFormat`.
+QString formatValue(const QVariant& v, const QString& pattern, const QString& dateFormat);
+
+}  // namespace zv::report

@@ -1,0 +1,264 @@
+#include "reportfixture.h"
+
+#include "services/env.h"
+#include "services/printer.h"
+#include "services/report/dispatch.h"
+#include "services/report/exportprogram.h"
+#include "services/report/output.h"
+#include "services/settings.h"
+#include "tests/support/runtimefixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QPrintPreviewWidget>
+#include <QSpinBox>
+
+using namespace zv;
+using namespace zv::report;
+
+namespace {
+
+QString readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString packed(QString s) { return s.remove(QRegularExpression("\\s")); }
+
+class Dispatch : public test::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        env().set("_xtemppath", dir.filePath("tmp") + "/");
+        QDir().mkpath(dir.filePath("tmp"));
+        QDir().mkpath(dir.filePath("rpt"));
+        QDir().mkpath(dir.filePath("prg"));
+        // Found whatever the case of its name.
+        QFile::copy(test::fixture("customers.rpt"), dir.filePath("rpt/Customers.RPT"));
+        db::DataSession& s = Runtime::instance().currentSession();
+        s.add(test::customers({"甲類", "乙類", "丙類"}, 10));
+        s.select("rptcur");
+        printed = dir.filePath("printed.pdf");
+        currentPrinter().setOutputFileName(printed);
+        savedOpener = fileOpener();
+        fileOpener() = [this](const QString& path) {
+            opened << path;
+            return true;
+        };
+    }
+    void TearDown() override {
+        currentPrinter().setOutputFileName({});
+        fileOpener() = savedOpener;
+        RuntimeTest::TearDown();
+    }
+    int pagesOfFixture() {
+        auto r = Report::load(dir.filePath("rpt/Customers.RPT"));
+        return countPages(*r, *Runtime::instance().currentSession().selected(), {}).pages;
+    }
+    bool waited() const {
+        for (const auto& w : ui->waits)
+            if (w.first.startsWith("報表資料整理中")) return true;
+        return false;
+    }
+    void writeProgram(const QString& name, const QString& source) {
+        QFile f(dir.filePath("prg/" + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(source.toUtf8());
+    }
+
+    QString printed;
+    QStringList opened;
+    std::function<bool(const QString&)> savedOpener;
+};
+
+}  // namespace
+
+TEST(ReportCounting, MethodBySettingAndPageVariable) {
+    struct Case {
+        const char* setting;
+        int before;
+        Counting method;
+    };
+    const Case cases[] = {
+        {"1", -1, Counting::Silent},      {"1", -3, Counting::Silent},     {"2", -3, Counting::ScratchFile},
+        {"2", 0, Counting::ScratchFile},  {"0", 0, Counting::Silent},      {" ", -1, Counting::ScratchFile},
+        {"0", -2, Counting::Silent},      {"0", -3, Counting::None},       {"0", 5, Counting::None},
+    };
+    for (const Case& c : cases) EXPECT_EQ(countingMethod(c.setting, Decimal(c.before)), c.method) << c.setting << " " << c.before;
+}
+
+TEST_F(Dispatch, PrintingCountsThePagesAsAskedAndTheLayoutPrintsTheCount) {
+    const int n = pagesOfFixture();
+    ASSERT_GE(n, 3);
+    struct Case {
+        const char* setting;
+        int before;
+        int after;
+    };
+    const Case cases[] = {{"1", -1, n}, {"2", -3, n}, {"0", 0, n}, {"0", -1, n}, {"0", -2, n}, {"0", 5, 5}, {"0", -3, -3}};
+    for (const Case& c : cases) {
+        setmark("1", 112, 1, c.setting);
+        env().set("nTotpage", QVariant::fromValue(Decimal(c.before)));
+        ui->waits.clear();
+        QFile::remove(printed);
+        xReport2(kToPrinter, "customers", 0, 0);
+        EXPECT_EQ(env().number("nTotpage"), Decimal(c.after)) << c.setting << " " << c.before;
+        EXPECT_TRUE(packed(test::pdfText(printed, 1, 1)).contains(QString("第1頁/共%1頁").arg(c.after)));
+        EXPECT_EQ(test::pdfPages(printed), n);
+        EXPECT_TRUE(waited());
+        // The scratch run leaves nothing behind.
+        EXPECT_TRUE(QDir(dir.filePath("tmp")).entryList(QDir::Files).isEmpty());
+    }
+    // A page variable that is not a number becomes one.
+    setmark("1", 112, 1, "0");
+    env().remove("nTotpage");
+    env().set("nTotpage", "abc");
+    xReport2(kToPrinter, "customers", 0, 0);
+    EXPECT_EQ(env().type("nTotpage"), VarType::Number);
+    EXPECT_EQ(env().number("nTotpage"), Decimal(n));
+    EXPECT_TRUE(ui->unexpected.isEmpty()) << ui->unexpected.join("|").toStdString();
+}
+
+TEST_F(Dispatch, APageRangePrintsThosePagesAndAZeroBoundPrintsAll) {
+    const int n = pagesOfFixture();
+    env().set("nTotpage", QVariant::fromValue(Decimal(-1)));
+    xReport2(kToPrinter, "customers", 2, 3);
+    EXPECT_EQ(test::pdfPages(printed), 2);
+    EXPECT_TRUE(packed(test::pdfText(printed, 1, 1)).contains(QString("第2頁/共%1頁").arg(n)));
+    for (auto [first, last] : {std::pair{3, 0}, std::pair{0, 2}}) {
+        QFile::remove(printed);
+        xReport2(kToPrinter, "customers", first, last);
+        EXPECT_EQ(test::pdfPages(printed), n);
+    }
+}
+
+TEST_F(Dispatch, AnExportProgramThatThrowsIsReportedWithItsName) {
+    writeProgram("ex_pcust.js", "var n = cursor.count();\nthrow new Error('no sheet for ' + n + ' rows');\n");
+    env().set("nTotpage", QVariant::fromValue(Decimal(7)));
+    xReport2(kToExport, "customers", 0, 0, "ex_pcust");
+    EXPECT_TRUE(lastMessage().startsWith("匯出程式")) << lastMessage().toStdString();
+    EXPECT_TRUE(lastMessage().contains("ex_pcust.js"));
+    EXPECT_TRUE(lastMessage().contains("no sheet for 30 rows"));
+    EXPECT_FALSE(waited());
+    EXPECT_EQ(env().number("nTotpage"), Decimal(7));  // mode 6 counts nothing
+}
+
+TEST_F(Dispatch, AMissingExportProgramIsMadeFromTheStandardOneAndRunsNextTime) {
+    QFile::copy(QFileInfo(__FILE__).dir().filePath("../../../prg/stdrptexport.js"), dir.filePath("prg/stdrptexport.js"));
+    ui->answer(kNo);
+    ui->answer(kYes);
+    ui->answer(kOk);
+    xReport2(kToExport, "customers", 0, 0, "ex_pcust");
+    ASSERT_EQ(ui->shown.size(), 3u);
+    EXPECT_EQ(ui->shown[0].text, "匯出格式檔未製作,檔名:ex_pcust.js  !以原始資料匯出EXCEL");
+    EXPECT_EQ(ui->shown[1].text, "自動產生匯出格式檔:ex_pcust.js");
+    EXPECT_EQ(ui->shown[2].text, "自生匯出格式檔:prg/ex_pcust.* 已完成,修改格式請至調整功能修改");
+    EXPECT_TRUE(QFile::exists(dir.filePath("prg/ex_pcust.js")));
+    EXPECT_TRUE(opened.isEmpty());  // nothing is exported this time
+    EXPECT_FALSE(waited());
+
+    xReport2(kToExport, "customers", 0, 0, "ex_pcust");
+    ASSERT_EQ(opened.size(), 1);
+    QFile csv(opened[0]);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.peek(3) == "\xEF\xBB\xBF");  // a byte-order mark, so spreadsheets read it as UTF-8
+    const QStringList lines = readAll(opened[0]).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.value(0), "ctmno,ctmname,kind,amount");
+    EXPECT_EQ(lines.size(), 31);
+    EXPECT_EQ(lines.value(2), "C002,客戶2號,甲類,200.50");
+    EXPECT_TRUE(ui->unexpected.isEmpty()) << ui->unexpected.join("|").toStdString();
+}
+
+TEST_F(Dispatch, AMissingExportProgramAnsweredOtherwise) {
+    ui->answer(kYes);  // raw export
+    xReport2(kToExport, "customers", 0, 0, "ex_pcust");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].endsWith(".csv"));
+    EXPECT_EQ(readAll(opened[0]).count("\r\n"), 31);
+
+    ui->answer(kNo);
+    ui->answer(kNo);
+    xReport2(kToExport, "customers", 0, 0, "ex_pcust");
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath("prg/ex_pcust.js")));
+
+    // Without the standard program there is nothing to copy, and the user is told.
+    ui->answer(kNo);
+    ui->answer(kYes);
+    xReport2(kToExport, "customers", 0, 0, "ex_pcust");
+    EXPECT_TRUE(lastMessage().startsWith("標準匯出格式檔不存在")) << lastMessage().toStdString();
+
+    setmark("0", 97, 1, "!");
+    ui->answer(kNo);
+    ui->answer(kNo);
+    xReport2(kToExport, "customers", 0, 0, "ex_pcust");
+    EXPECT_EQ(ui->shown[ui->shown.size() - 2].text, "Export format file is not produced,filename:ex_pcust.js  !Export raw excel data");
+    EXPECT_EQ(lastMessage(), "Automatically generate the export format file:ex_pcust.js");
+}
+
+TEST_F(Dispatch, MissingOrWrongLayoutsAreReportedByName) {
+    xReport2(kToPrinter, "nosuch", 0, 0);
+    EXPECT_EQ(lastMessage(), "報表格式檔不存在:nosuch");
+    EXPECT_FALSE(QFile::exists(printed));
+
+    QFile bad(dir.filePath("rpt/broken.rpt"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("zvreport 1\nband detail height=5\n  field x=0 y=0 w=9 h=5 expr=\"amount +* 2\"\n");
+    bad.close();
+    xReport2(kToPrinter, "broken", 0, 0);
+    EXPECT_TRUE(lastMessage().contains("broken.rpt:3: amount +* 2")) << lastMessage().toStdString();
+    EXPECT_FALSE(QFile::exists(printed));
+}
+
+TEST_F(Dispatch, PreviewAndPreviewWindowShowTheCountedPages) {
+    const int n = pagesOfFixture();
+    for (int mode : {kToPreview, kToPreviewWindow}) {
+        int shown = -1;
+        ui->onDialog("reportpreview", [&](QDialog& d) {
+            auto* w = d.findChild<QPrintPreviewWidget*>();
+            w->updatePreview();
+            shown = w->pageCount();
+            return int(QDialog::Rejected);
+        });
+        env().set("nTotpage", QVariant::fromValue(Decimal(-1)));
+        xReport2(mode, "customers", 0, 0);
+        EXPECT_EQ(shown, n) << mode;
+        EXPECT_EQ(env().number("nTotpage"), Decimal(n));
+    }
+    EXPECT_TRUE(ui->unexpected.isEmpty()) << ui->unexpected.join("|").toStdString();
+}
+
+TEST_F(Dispatch, OlderDispatchWritesTextFilesAndAsksForARange) {
+    setmark("1", 58, 1, "0");
+    ui->answer(kOk);
+    xReport(3, "customers", 0);
+    ASSERT_GE(ui->waits.size(), 1u);
+    const QString file = ui->waits.back().first.mid(QString("檔案名稱:").size());
+    EXPECT_TRUE(file.endsWith(".txt"));
+    EXPECT_EQ(lastMessage(), "檔案名稱:" + file + "  轉檔完成");
+    EXPECT_TRUE(readAll(file).contains("客戶應收明細表"));
+
+    setmark("1", 78, 1, "1");
+    env().set("nTotpage", QVariant::fromValue(Decimal(pagesOfFixture())));
+    ui->onDialog("getpageno", [](QDialog& d) {
+        d.findChild<QSpinBox*>("lnbegpageno")->setValue(2);
+        d.findChild<QSpinBox*>("lnendpageno")->setValue(3);
+        return int(QDialog::Accepted);
+    });
+    xReport(1, "customers", 0);
+    EXPECT_EQ(test::pdfPages(printed), 2);
+    EXPECT_TRUE(ui->unexpected.isEmpty()) << ui->unexpected.join("|").toStdString();
+}
+
+TEST_F(Dispatch, PdfOfAReportIsWrittenSilentlyAndNeverWithoutItsPassword) {
+    const QString pdf = dir.filePath("out.pdf");
+    env().set("nTotpage", QVariant::fromValue(Decimal(4)));
+    bz_rpt2pdf("", "customers", pdf);
+    EXPECT_TRUE(ui->shown.empty());
+    EXPECT_TRUE(packed(test::pdfText(pdf)).contains("第1頁/共4頁"));
+
+    const QString locked = dir.filePath("locked.pdf");
+    bz_rpt2pdf("", "customers", locked, "secret");
+    EXPECT_FALSE(QFile::exists(locked));
+    EXPECT_TRUE(lastMessage().startsWith("PDF 無法設定密碼"));
+}

@@ -1,0 +1,304 @@
+#include "reportfixture.h"
+
+#include "services/report/barcode.h"
+#include "services/report/expression.h"
+#include "services/report/output.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+using namespace zv;
+using namespace zv::report;
+using zv::test::customers;
+using zv::test::fixture;
+using zv::test::RecordingSink;
+
+namespace {
+
+const QStringList kKinds{"甲類", "乙類", "丙類"};
+
+std::unique_ptr<Report> customerReport() { return std::make_unique<Report>(loadLayout(fixture("customers.rpt"))); }
+
+Layout parsed(const QString& body) { return parseLayout("zvreport 1\n" + body, "t.rpt"); }
+
+QString errorOf(const QString& body) {
+    try {
+        parsed(body);
+    } catch (const ReportError& e) {
+        return e.message;
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(ReportEngine, FixtureToPdfHasTheTextsTheGroupTotalsAndThePageCount) {
+    auto report = customerReport();
+    auto cursor = customers(kKinds, 10);
+    const int pages = countPages(*report, *cursor, {}).pages;
+    ASSERT_GE(pages, 3);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("customers.pdf");
+    RenderOptions options;
+    options.totalPages = pages;
+    const RenderResult r = writePdf(*report, *cursor, pdf, options);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.pages, pages);
+    EXPECT_EQ(test::pdfPages(pdf), pages);
+
+    const QString text = test::pdfText(pdf);
+    EXPECT_TRUE(text.contains("客戶應收明細表"));
+    EXPECT_TRUE(text.contains("類別:乙類"));
+    EXPECT_TRUE(text.contains("客戶12號"));
+    // pdftotext guesses the blanks between glyphs; compare without them.
+    auto packed = [](QString s) { return s.remove(QRegularExpression("\\s")); };
+    EXPECT_TRUE(packed(text).contains(QString("第1頁/共%1頁").arg(pages))) << text.toStdString();
+    EXPECT_TRUE(packed(test::pdfText(pdf, pages, pages)).contains(QString("第%1頁/共%1頁").arg(pages)));
+    // Rows 1-10 make 100.25 * 55, rows 11-20 100.25 * 155, rows 21-30 100.25 * 255.
+    EXPECT_TRUE(text.contains("甲類 小計 10 筆"));
+    EXPECT_TRUE(text.contains("5,513.75"));
+    EXPECT_TRUE(text.contains("15,538.75"));
+    EXPECT_TRUE(text.contains("25,563.75"));
+    EXPECT_TRUE(text.contains("46,616.25"));           // the whole report
+    EXPECT_TRUE(text.contains("平均 1553.88 最高 3007.5"));
+    EXPECT_TRUE(text.contains("本頁合計"));
+    EXPECT_EQ(cursor->recno(), 1);  // the cursor is back on its first row
+}
+
+TEST(ReportEngine, TotalsResetByGroupAndByPage) {
+    auto report = customerReport();
+    auto cursor = customers(kKinds, 10);
+    RecordingSink sink;
+    ASSERT_TRUE(report->render(*cursor, sink).ok);
+    Decimal pageSums;
+    for (size_t p = 0; p < sink.pages.size(); ++p) {
+        Decimal onPage;
+        QString footer;
+        for (const auto& b : sink.pages[p].bands) {
+            for (const auto& it : b.items)
+                if (b.kind == BandKind::Detail && it.def->expr == "amount") onPage += Decimal::fromString(QString(it.text).remove(','));
+            if (b.kind == BandKind::PageFooter) footer = b.items.value(0).text;
+        }
+        EXPECT_EQ(footer, "本頁合計 " + QString(onPage.toString(2)).replace(QRegularExpression("(\\d)(?=(\\d{3})+\\.)"), "\\1,"))
+            << "page " << p + 1;
+        pageSums += onPage;
+    }
+    EXPECT_EQ(pageSums, Decimal::fromString("46616.25"));
+}
+
+TEST(ReportEngine, EveryDeviceGetsTheSamePages) {
+    auto report = customerReport();
+    auto cursor = customers(kKinds, 12, QString("很長的客戶名稱").repeated(5));
+    RecordingSink recorded;
+    ASSERT_TRUE(report->render(*cursor, recorded).ok);
+    const int pages = int(recorded.pages.size());
+    EXPECT_EQ(countPages(*report, *cursor, {}).pages, pages);
+
+    QTemporaryDir dir;
+    EXPECT_EQ(writePdf(*report, *cursor, dir.filePath("a.pdf"), {}).emitted, pages);
+    int images = 0;
+    QSize size;
+    ASSERT_TRUE(renderImages(*report, *cursor, {}, 50, [&](int n, const QImage& img) {
+                    EXPECT_EQ(n, ++images);
+                    size = img.size();
+                    return true;
+                }).ok);
+    EXPECT_EQ(images, pages);
+    EXPECT_NEAR(size.width(), 148 / 25.4 * 50, 1);  // A5 at 50 dpi
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    EXPECT_EQ(printReport(*report, *cursor, printer, {}).emitted, pages);
+    EXPECT_EQ(test::pdfPages(dir.filePath("printed.pdf")), pages);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);  // the printer's paper is given back
+
+    // The long name stretches its band; what lies below would float.
+    const auto& firstDetail = *std::find_if(recorded.pages[0].bands.begin(), recorded.pages[0].bands.end(),
+                                            [](const PlacedBand& b) { return b.kind == BandKind::Detail; });
+    EXPECT_GT(firstDetail.rect.height(), 12 * kUnitsPerMm);
+    EXPECT_GT(firstDetail.items[1].lines.size(), 2);
+}
+
+TEST(ReportEngine, APageRangeRendersOnlyThosePagesAndStopsAfterThem) {
+    auto report = customerReport();
+    auto cursor = customers(kKinds, 10);
+    RenderOptions options;
+    options.totalPages = 9;
+    struct Case {
+        int first, last;
+        QVector<int> pages;
+    };
+    for (const Case& c : {Case{2, 3, {2, 3}}, Case{3, 2, {2, 3}}, Case{3, 0, {1, 2, 3}}, Case{0, 2, {1, 2, 3}}, Case{9, 12, {}}}) {
+        options.firstPage = c.first;
+        options.lastPage = c.last;
+        RecordingSink sink;
+        ASSERT_TRUE(report->render(*cursor, sink, options).ok);
+        QVector<int> got;
+        for (const auto& p : sink.pages) got << p.number;
+        EXPECT_EQ(got.mid(0, c.pages.size()), c.pages) << c.first << "-" << c.last;
+        if (c.first && c.last && !c.pages.isEmpty()) {
+            EXPECT_EQ(got.size(), c.pages.size());
+        }
+        if (!c.pages.isEmpty()) {
+            EXPECT_TRUE(sink.texts(0).contains(QString("第 %1 頁 / 共 9 頁").arg(c.pages[0])));
+        }
+    }
+}
+
+TEST(ReportEngine, LabelsFillColumnsAcrossThePage) {
+    Layout l = parsed(
+        "page paper=A4 margins=5,5,5,5 columns=3 column-gap=3\n"
+        "band detail height=30\n"
+        "  field x=0 y=0 w=50 h=6 expr=ctmname\n"
+        "  barcode x=0 y=8 w=50 h=15 expr=ctmno type=qrcode\n");
+    Report report(std::move(l));
+    auto cursor = customers({"甲類"}, 7);
+    RecordingSink sink;
+    ASSERT_TRUE(report.render(*cursor, sink).ok);
+    ASSERT_EQ(sink.pages.size(), 1u);
+    const auto& bands = sink.pages[0].bands;
+    ASSERT_EQ(bands.size(), 7);
+    const double column = (200 - 2 * 3) / 3.0 * kUnitsPerMm;
+    EXPECT_NEAR(bands[1].rect.left() - bands[0].rect.left(), column + 300, 1);
+    EXPECT_EQ(bands[2].rect.top(), bands[0].rect.top());
+    EXPECT_EQ(bands[3].rect.left(), bands[0].rect.left());
+    EXPECT_NEAR(bands[3].rect.top() - bands[0].rect.top(), 30 * kUnitsPerMm, 1);
+    ASSERT_TRUE(bands[6].items[1].barcode);
+    EXPECT_TRUE(bands[6].items[1].barcode->fixedRatio);
+}
+
+TEST(ReportEngine, TwoReportsRenderAtOnce) {
+    auto outer = customerReport();
+    Report inner(parsed("band detail height=5\n  field x=0 y=0 w=50 h=5 expr=\"ctmno + '/' + _pageno\"\n"));
+    auto outerRows = customers(kKinds, 10);
+    auto innerRows = customers({"X"}, 3);
+    class NestingSink : public RecordingSink {
+    public:
+        Report* inner;
+        db::Cursor* rows;
+        RecordingSink innerPages;
+        bool page(const Page& p) override {
+            if (pages.empty()) {
+                EXPECT_TRUE(inner->render(*rows, innerPages).ok);
+            }
+            return RecordingSink::page(p);
+        }
+    } sink;
+    sink.inner = &inner;
+    sink.rows = innerRows.get();
+    ASSERT_TRUE(outer->render(*outerRows, sink).ok);
+    RecordingSink alone;
+    ASSERT_TRUE(outer->render(*outerRows, alone).ok);
+    ASSERT_EQ(sink.pages.size(), alone.pages.size());
+    for (size_t i = 0; i < alone.pages.size(); ++i) EXPECT_EQ(sink.texts(int(i)), alone.texts(int(i)));
+    EXPECT_EQ(sink.innerPages.texts(0), (QStringList{"C001/1", "C002/1", "C003/1"}));
+}
+
+TEST(ReportEngine, ExpressionFailuresNameTheLayoutAndTheLine) {
+    auto cursor = customers({"甲類"}, 3);
+    struct Case {
+        const char* body;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"band detail height=5\n  field x=0 y=0 w=5 h=5 expr=ctmnoo\n", "t.rpt:3: ctmnoo: unknown name"},
+        {"band detail height=5\n  field x=0 y=0 w=5 h=5 expr=\"amount * \"\n", "t.rpt:3: amount *:"},
+        {"band detail height=5\n  field x=0 y=0 w=5 h=5 expr=\"ctmno.nosuch.deeper\"\n", "t.rpt:3: ctmno.nosuch.deeper:"},
+        {"band detail height=5\n  field x=0 y=0 w=5 h=5 expr=\"(function(){ throw new Error('bad row ' + ctmno); })()\"\n",
+         "bad row C001"},
+        {"band detail height=5\n  field x=0 y=0 w=5 h=5 expr=\"(function(){ while (true) {} })()\"\n", "time limit"},
+        {"band detail height=5\n  barcode x=0 y=0 w=5 h=5 expr=ctmname type=ean13\n", "t.rpt:3: ctmname:"},
+        {"band detail height=5\n  barcode x=0 y=0 w=5 h=5 expr=ctmno type=nosuch\n", "unknown barcode type nosuch"},
+    };
+    for (const Case& c : cases) {
+        Report report(parsed(c.body));
+        RecordingSink sink;
+        RenderOptions options;
+        options.expressionTimeLimitMs = 300;
+        const RenderResult r = report.render(*cursor, sink, options);
+        EXPECT_FALSE(r.ok) << c.body;
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.expected))) << r.error.toStdString();
+    }
+}
+
+TEST(ReportLayout, ReadingErrorsGiveTheLine) {
+    struct Case {
+        const char* body;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"text x=0 y=0 w=1 h=1 value=a\n", "t.rpt:2: text comes before any band"},
+        {"band detail height=5\n  field x=0 y=0 w=5 h=5\n", "t.rpt:3: field needs expr="},
+        {"band detail height=abc\n", "t.rpt:2: height must be a length"},
+        {"band detail height=5\n  text x=0 y=0 w=5 h=5 colour=red\n", "t.rpt:3: unknown setting colour"},
+        {"band groupheader group=nosuch height=5\n", "t.rpt:2: no group nosuch"},
+        {"page paper=B99\n", "unknown paper B99"},
+        {"band detail height=5\nband detail height=6\n", "t.rpt:3: a second detail band"},
+        {"band detail height=5\n  text x=0 y=0 w=5 h=5 value=\"open\n", "no closing quote"},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(errorOf(c.body).contains(QString::fromUtf8(c.expected))) << errorOf(c.body).toStdString();
+    EXPECT_TRUE(errorOf("").isEmpty());
+    try {
+        parseLayout("page paper=A4\n", "old.rpt");
+        ADD_FAILURE();
+    } catch (const ReportError& e) {
+        EXPECT_TRUE(e.message.contains("not a report layout"));
+    }
+}
+
+TEST(ReportLayout, WritingAndReadingAgainGivesTheSameLayout) {
+    const Layout l = loadLayout(fixture("customers.rpt"));
+    const QString once = writeLayout(l);
+    const Layout again = parseLayout(once, "again.rpt");
+    EXPECT_EQ(writeLayout(again), once);
+    EXPECT_EQ(again.bands.size(), l.bands.size());
+    EXPECT_EQ(again.totals[0].group, 0);
+    EXPECT_EQ(again.bands[4].objects[0].kind, ObjectKind::Line);
+}
+
+TEST(ReportValues, FormatsOfNumbersAndDates) {
+    struct Case {
+        QVariant value;
+        const char* pattern;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {QVariant::fromValue(Decimal::fromString("1234567.895")), "#,##0.00", "1,234,567.90"},
+        {QVariant::fromValue(Decimal::fromString("-1234.5")), "NT$ #,##0", "NT$ -1,235"},
+        {QVariant::fromValue(Decimal::fromString("0.5")), "0.000", "0.500"},
+        {QVariant::fromValue(Decimal::fromString("12.30")), "", "12.30"},
+        {QVariant(qint64(42)), "#,##0", "42"},
+        {QVariant(QDate(2012, 12, 25)), "yyyy/MM/dd", "2012/12/25"},
+        {QVariant(QDate(2012, 12, 25)), "", "2012.12.25"},
+        {QVariant(QDate()), "", ""},
+        {QVariant(true), "", ".T."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatValue(c.value, c.pattern, "yyyy.MM.dd"), QString::fromUtf8(c.expected)) << c.pattern;
+    // Script numbers come back as exact decimals of fifteen digits.
+    EXPECT_EQ(fromScript(QJSValue(0.1 + 0.2)).value<Decimal>(), Decimal::fromString("0.3"));
+}
+
+TEST(ReportOutput, TextAndHtmlCarryTheSameBands) {
+    auto report = customerReport();
+    auto cursor = customers(kKinds, 4);
+    QTemporaryDir dir;
+    RenderOptions options;
+    options.totalPages = 2;
+    ASSERT_TRUE(writeText(*report, *cursor, dir.filePath("r.txt"), options).ok);
+    ASSERT_TRUE(writeHtml(*report, *cursor, dir.filePath("r.html"), options).ok);
+    QFile t(dir.filePath("r.txt")), h(dir.filePath("r.html"));
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly) && h.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(t.readAll()), html = QString::fromUtf8(h.readAll());
+    for (const QString& s : {QString("客戶應收明細表"), QString("類別:丙類"), QString("C012"), QString("丙類 小計 4 筆")}) {
+        EXPECT_TRUE(text.contains(s)) << s.toStdString();
+        EXPECT_TRUE(html.contains(s)) << s.toStdString();
+    }
+    // A row of the detail band: number, name and amount on one line, the amount right-aligned.
+    EXPECT_TRUE(text.contains(QRegularExpression("C002 +客戶2號 +200\\.50 C002\\n"))) << text.toStdString();
+    EXPECT_TRUE(html.contains("<svg"));
+    EXPECT_FALSE(writeText(*report, *cursor, dir.filePath("no/such/folder/r.txt"), options).ok);
+}
