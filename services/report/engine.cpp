@@ -7,13 +7,13 @@
 #include "../searchpath.h"
 
 #include <QFile>
-#include <QFontMetricsF>
 #include <QJSEngine>
 #include <QTextLayout>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace zv::report {
@@ -24,7 +24,7 @@ ObjectStyle resolveStyle(const FontSpec& spec, const FontSpec& base) {
     ObjectStyle s;
     QFont f(spec.family.isEmpty() ? base.family : spec.family);
     const double points = spec.size > 0 ? spec.size : base.size;
-    f.setPixelSize(std::max(1, int(std::lround(points * 25.4 / 72.0 * kUnitsPerMm))));
+    f.setPixelSize(std::max(1, int(std::lround(points * 25.4 / 72.0 * kUnitsPerMm / kFontScale))));
     f.setBold(spec.bold);
     f.setItalic(spec.italic);
     f.setUnderline(spec.underline);
@@ -33,17 +33,16 @@ ObjectStyle resolveStyle(const FontSpec& spec, const FontSpec& base) {
     f.setStyleStrategy(QFont::PreferNoShaping);
     f.setHintingPreference(QFont::PreferNoHinting);
     s.font = f;
-    const QFontMetricsF fm(f);
-    s.lineHeight = fm.lineSpacing();
-    s.ascent = fm.ascent();
+    s.metrics = QFontMetricsF(f);
+    s.lineHeight = s.metrics.lineSpacing() * kFontScale;
+    s.ascent = s.metrics.ascent() * kFontScale;
     return s;
 }
 
 QStringList wrapText(const QString& text, const ObjectStyle& style, double width) {
     QStringList out;
-    const QFontMetricsF fm(style.font);
     for (const QString& paragraph : text.split('\n')) {
-        if (paragraph.isEmpty() || fm.horizontalAdvance(paragraph) <= width) {
+        if (paragraph.isEmpty() || style.width(paragraph) <= width) {
             out << paragraph;
             continue;
         }
@@ -53,7 +52,7 @@ QStringList wrapText(const QString& text, const ObjectStyle& style, double width
         layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
+            line.setLineWidth(width / kFontScale);
             out << paragraph.mid(line.textStart(), line.textLength()).trimmed();
         }
         layout.endLayout();
@@ -115,38 +114,34 @@ const Program& Report::program(const QVector<db::FieldDef>& fields, const QStrin
 
 namespace {
 
-// Stops a script expression that runs past the limit: one watcher per render.
+// Stops a script expression that runs past the limit: one watcher per render,
+// looking at the start time each evaluation leaves in `start`.
 class ExpressionWatch {
 public:
-    ExpressionWatch(QJSEngine& engine, int limitMs) : engine_(engine) {
-        if (limitMs <= 0) return;
-        thread_ = std::thread([this, limitMs] {
-            std::unique_lock lock(mutex_);
-            while (!cv_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; })) {
-                const qint64 began = start.load();
-                const qint64 now = std::chrono::steady_clock::now().time_since_epoch().count();
-                if (began && std::chrono::steady_clock::duration(now - began) > std::chrono::milliseconds(limitMs))
-                    engine_.setInterrupted(true);
-            }
-        });
+    ExpressionWatch(QJSEngine& engine, int limitMs) : engine_(engine), limit_(std::chrono::milliseconds(limitMs)) {
+        if (limitMs > 0) thread_ = std::jthread([this](std::stop_token stop) { watch(stop); });
     }
     ~ExpressionWatch() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        cv_.notify_all();
+        thread_.request_stop();
         if (thread_.joinable()) thread_.join();
         engine_.setInterrupted(false);
     }
     std::atomic<qint64> start{0};
 
 private:
+    void watch(const std::stop_token& stop) {
+        std::mutex m;
+        std::condition_variable_any wake;
+        std::unique_lock lock(m);
+        while (!wake.wait_for(lock, stop, std::chrono::milliseconds(50), [] { return false; }) && !stop.stop_requested()) {
+            const qint64 began = start.load();
+            const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+            if (began && std::chrono::steady_clock::duration(now - began) > limit_) engine_.setInterrupted(true);
+        }
+    }
     QJSEngine& engine_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool done_ = false;
+    std::chrono::steady_clock::duration limit_;
+    std::jthread thread_;
 };
 
 struct TotalState {

@@ -12,6 +12,7 @@
 #include "../db/cursor.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QImage>
 #include <QRectF>
@@ -27,11 +28,17 @@ namespace zv::report {
 struct BarcodeShape;
 class Program;
 
+// Fonts are sized in pixels of this many units (0.1 mm): small enough for the font
+// engine to keep its glyphs, large enough for exact unhinted metrics.
+inline constexpr double kFontScale = 10;
+
 // How an object prints: its font resolved against the layout's.
 struct ObjectStyle {
-    QFont font;             // pixel size in units
+    QFont font;             // pixel size in units / kFontScale
+    QFontMetricsF metrics{QFont()};
     double lineHeight = 0;  // units
     double ascent = 0;
+    double width(const QString& text) const { return metrics.horizontalAdvance(text) * kFontScale; }
 };
 
 struct Item {

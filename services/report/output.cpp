@@ -39,7 +39,6 @@ void paintText(QPainter& p, const Item& it) {
     if (it.text.isEmpty()) return;
     const ObjectDef& o = *it.def;
     const ObjectStyle& st = *it.style;
-    const QFontMetricsF fm(st.font);
     const QStringList lines = printedLines(it);
     const QRectF& r = it.rect;
     const double height = lines.size() * st.lineHeight;
@@ -51,21 +50,24 @@ void paintText(QPainter& p, const Item& it) {
     QVector<double> widths;
     bool clip = height > r.height() + 1;
     for (const QString& l : lines) {
-        widths << fm.horizontalAdvance(l);
+        widths << st.width(l);
         clip = clip || widths.last() > r.width() + 1;
     }
     if (clip) {
         p.save();
         p.setClipRect(r);
     }
+    p.save();
+    p.scale(kFontScale, kFontScale);
     p.setFont(st.font);
     p.setPen(o.color);
     for (int i = 0; i < lines.size(); ++i) {
         double x = r.left();
         if (o.align == HAlign::Center) x += (r.width() - widths[i]) / 2;
         else if (o.align == HAlign::Right) x += r.width() - widths[i];
-        p.drawText(QPointF(x, top + st.ascent + i * st.lineHeight), lines[i]);
+        p.drawText(QPointF(x, top + st.ascent + i * st.lineHeight) / kFontScale, lines[i]);
     }
+    p.restore();
     if (clip) p.restore();
 }
 
@@ -85,15 +87,16 @@ void paintBarcode(QPainter& p, const Item& it) {
         p.drawEllipse(QPointF(origin.x() + d.centre.x() * sx, origin.y() + d.centre.y() * sy), d.diameter * sx / 2,
                       d.diameter * sy / 2);
     p.setPen(it.def->color);
+    p.scale(kFontScale, kFontScale);
     for (const BarcodeShape::Text& t : b.texts) {
         QFont f = it.style->font;
-        f.setPixelSize(std::max(1, int(t.size * sy)));
+        f.setPixelSize(std::max(1, int(t.size * sy / kFontScale)));
         p.setFont(f);
-        const double w = QFontMetricsF(f).horizontalAdvance(t.text);
+        const double w = QFontMetricsF(f).horizontalAdvance(t.text) * kFontScale;
         double x = origin.x() + t.at.x() * sx;
         if (t.halign == 0) x -= w / 2;
         else if (t.halign == 2) x -= w;
-        p.drawText(QPointF(x, origin.y() + t.at.y() * sy), t.text);
+        p.drawText(QPointF(x, origin.y() + t.at.y() * sy) / kFontScale, t.text);
     }
     p.restore();
 }
@@ -292,6 +295,9 @@ public:
     }
     bool opened() const { return error_.isEmpty(); }
     QString error() const override { return error_; }
+    virtual bool close() { return commit(); }
+
+protected:
     bool commit() {
         out_.flush();
         if (file_.commit()) return true;
@@ -299,7 +305,6 @@ public:
         return false;
     }
 
-protected:
     QSaveFile file_;
     QTextStream out_;
     QString error_;
@@ -309,7 +314,7 @@ class TextSink : public FileSink {
 public:
     TextSink(const QString& path, const Report& report) : FileSink(path) {
         const ObjectStyle& base = report.layoutStyle();
-        cell_ = std::max(1, base.font.pixelSize()) / 2.0;
+        cell_ = std::max(1, base.font.pixelSize()) * kFontScale / 2.0;
         row_ = base.lineHeight;
         left_ = report.layout().page.margins.left();
     }
@@ -378,7 +383,7 @@ public:
         out_ << "</div>\n";
         return true;
     }
-    bool close() {
+    bool close() override {
         out_ << "</body></html>\n";
         return commit();
     }
@@ -392,7 +397,7 @@ private:
         case ObjectKind::Field: {
             if (it.text.isEmpty()) return;
             const QFont& f = it.style->font;
-            const double points = f.pixelSize() / kUnitsPerMm / 25.4 * 72.0;
+            const double points = f.pixelSize() * kFontScale / kUnitsPerMm / 25.4 * 72.0;
             static const char* const aligns[] = {"left", "center", "right"};
             out_ << "<div class=\"t\" style=\"" << boxStyle(r) << "font-family:'" << f.family().toHtmlEscaped()
                  << "';font-size:" << QString::number(points, 'f', 1) << "pt;text-align:" << aligns[int(o.align)]
@@ -447,20 +452,23 @@ private:
 
 }  // namespace
 
-RenderResult writeText(const Report& report, db::Cursor& cursor, const QString& path, const RenderOptions& options) {
-    TextSink sink(path, report);
-    if (!sink.opened()) return withError({}, sink.error());
-    RenderResult r = report.render(cursor, sink, options);
-    if (r.ok && !sink.commit()) r = withError(r, sink.error());
-    return r;
-}
-
-RenderResult writeHtml(const Report& report, db::Cursor& cursor, const QString& path, const RenderOptions& options) {
-    HtmlSink sink(path, report);
+namespace {
+template <typename Sink>
+RenderResult writeFile(const Report& report, db::Cursor& cursor, const QString& path, const RenderOptions& options) {
+    Sink sink(path, report);
     if (!sink.opened()) return withError({}, sink.error());
     RenderResult r = report.render(cursor, sink, options);
     if (r.ok && !sink.close()) r = withError(r, sink.error());
     return r;
+}
+}  // namespace
+
+RenderResult writeText(const Report& report, db::Cursor& cursor, const QString& path, const RenderOptions& options) {
+    return writeFile<TextSink>(report, cursor, path, options);
+}
+
+RenderResult writeHtml(const Report& report, db::Cursor& cursor, const QString& path, const RenderOptions& options) {
+    return writeFile<HtmlSink>(report, cursor, path, options);
 }
 
 }  // namespace zv::report

@@ -196,7 +196,7 @@ TEST_F(Dispatch, AMissingExportProgramAnsweredOtherwise) {
     EXPECT_EQ(lastMessage(), "Automatically generate the export format file:ex_pcust.js");
 }
 
-TEST_F(Dispatch, MissingOrWrongLayoutsAreReportedByName) {
+TEST_F(Dispatch, MissingOrWrongLayoutsAndPrinterFailuresAreReportedByName) {
     xReport2(kToPrinter, "nosuch", 0, 0);
     EXPECT_EQ(lastMessage(), "報表格式檔不存在:nosuch");
     EXPECT_FALSE(QFile::exists(printed));
@@ -208,6 +208,10 @@ TEST_F(Dispatch, MissingOrWrongLayoutsAreReportedByName) {
     xReport2(kToPrinter, "broken", 0, 0);
     EXPECT_TRUE(lastMessage().contains("broken.rpt:3: amount +* 2")) << lastMessage().toStdString();
     EXPECT_FALSE(QFile::exists(printed));
+
+    currentPrinter().setOutputFileName(dir.filePath("no/such/folder/printed.pdf"));
+    xReport2(kToPrinter, "customers", 0, 0);
+    EXPECT_TRUE(lastMessage().startsWith("報表無法輸出(Customers):")) << lastMessage().toStdString();
 }
 
 TEST_F(Dispatch, PreviewAndPreviewWindowShowTheCountedPages) {
@@ -256,6 +260,15 @@ TEST_F(Dispatch, PdfOfAReportIsWrittenSilentlyAndNeverWithoutItsPassword) {
     bz_rpt2pdf("", "customers", pdf);
     EXPECT_TRUE(ui->shown.empty());
     EXPECT_TRUE(packed(test::pdfText(pdf)).contains("第1頁/共4頁"));
+
+    // Layouts read the program-wide variables by name.
+    QFile title(dir.filePath("rpt/title.rpt"));
+    ASSERT_TRUE(title.open(QIODevice::WriteOnly));
+    title.write("zvreport 1\nband title height=10\n  field x=0 y=0 w=100 h=8 expr=\"_xtitle + ' 出租單'\"\n");
+    title.close();
+    env().set("_xtitle", "好運租車行");
+    bz_rpt2pdf("", "title", dir.filePath("title.pdf"));
+    EXPECT_TRUE(packed(test::pdfText(dir.filePath("title.pdf"))).contains("好運租車行出租單"));
 
     const QString locked = dir.filePath("locked.pdf");
     bz_rpt2pdf("", "customers", locked, "secret");

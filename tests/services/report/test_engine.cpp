@@ -22,6 +22,12 @@ const QStringList kKinds{"甲類", "乙類", "丙類"};
 
 std::unique_ptr<Report> customerReport() { return std::make_unique<Report>(loadLayout(fixture("customers.rpt"))); }
 
+// A layout body and the text its error must hold.
+struct BodyCase {
+    const char* body;
+    const char* expected;
+};
+
 Layout parsed(const QString& body) { return parseLayout("zvreport 1\n" + body, "t.rpt"); }
 
 QString errorOf(const QString& body) {
@@ -200,11 +206,7 @@ TEST(ReportEngine, TwoReportsRenderAtOnce) {
 
 TEST(ReportEngine, ExpressionFailuresNameTheLayoutAndTheLine) {
     auto cursor = customers({"甲類"}, 3);
-    struct Case {
-        const char* body;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const BodyCase cases[] = {
         {"band detail height=5\n  field x=0 y=0 w=5 h=5 expr=ctmnoo\n", "t.rpt:3: ctmnoo: unknown name"},
         {"band detail height=5\n  field x=0 y=0 w=5 h=5 expr=\"amount * \"\n", "t.rpt:3: amount *:"},
         {"band detail height=5\n  field x=0 y=0 w=5 h=5 expr=\"ctmno.nosuch.deeper\"\n", "t.rpt:3: ctmno.nosuch.deeper:"},
@@ -214,7 +216,7 @@ TEST(ReportEngine, ExpressionFailuresNameTheLayoutAndTheLine) {
         {"band detail height=5\n  barcode x=0 y=0 w=5 h=5 expr=ctmname type=ean13\n", "t.rpt:3: ctmname:"},
         {"band detail height=5\n  barcode x=0 y=0 w=5 h=5 expr=ctmno type=nosuch\n", "unknown barcode type nosuch"},
     };
-    for (const Case& c : cases) {
+    for (const BodyCase& c : cases) {
         Report report(parsed(c.body));
         RecordingSink sink;
         RenderOptions options;
@@ -226,11 +228,7 @@ TEST(ReportEngine, ExpressionFailuresNameTheLayoutAndTheLine) {
 }
 
 TEST(ReportLayout, ReadingErrorsGiveTheLine) {
-    struct Case {
-        const char* body;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const BodyCase cases[] = {
         {"text x=0 y=0 w=1 h=1 value=a\n", "t.rpt:2: text comes before any band"},
         {"band detail height=5\n  field x=0 y=0 w=5 h=5\n", "t.rpt:3: field needs expr="},
         {"band detail height=abc\n", "t.rpt:2: height must be a length"},
@@ -240,7 +238,7 @@ TEST(ReportLayout, ReadingErrorsGiveTheLine) {
         {"band detail height=5\nband detail height=6\n", "t.rpt:3: a second detail band"},
         {"band detail height=5\n  text x=0 y=0 w=5 h=5 value=\"open\n", "no closing quote"},
     };
-    for (const Case& c : cases) EXPECT_TRUE(errorOf(c.body).contains(QString::fromUtf8(c.expected))) << errorOf(c.body).toStdString();
+    for (const BodyCase& c : cases) EXPECT_TRUE(errorOf(c.body).contains(QString::fromUtf8(c.expected))) << errorOf(c.body).toStdString();
     EXPECT_TRUE(errorOf("").isEmpty());
     try {
         parseLayout("page paper=A4\n", "old.rpt");
