@@ -1,0 +1,109 @@
+#include "cashposting.h"
+
+#include "schema/rc/rc.h"
+#include "schema/st/rows.h"
+#include "services/text.h"
+
+#include <QVariantList>
+
+namespace zv::cashbook {
+
+namespace {
+
+struct SourceTexts {
+    const char* noAccount;
+    const char* alreadyPosted;
+};
+
+SourceTexts textsOf(CashSource s) {
+    switch (s) {
+    case CashSource::Receipt: return {"S沖帳轉收支科目代號未輸入，請確認", "S 此沖帳單已拋轉，請確認"};
+    case CashSource::Prepayment: return {"S預收科目代號未設定，請確認", "S 此預收單已拋轉，請確認"};
+    case CashSource::SupplierPayment:
+        return {"S 租借轉收支單的科目未設定 , 請至系統參數設定中設定", "S 此沖帳單已拋轉過，請確認"};
+    }
+    return {"", ""};
+}
+
+// The entry's field that names the document.
+QString linkField(CashSource s) { return s == CashSource::Prepayment ? "cashino" : "cashino2"; }
+
+// Appends a row; texts longer than their field keep what fits, as the original
+// postings kept them.
+void appendCut(db::Database& db, const db::TableDef& t, const QStringList& fields, QVariantList values) {
+    for (int i = 0; i < fields.size(); ++i)
+        if (t.field(fields[i]).type == db::FieldType::Char)
+            values[i] = text::big5Cut(values[i].toString().trimmed(), t.field(fields[i]).width);
+    schema::appendRow(db, t, fields, values);
+}
+
+}  // namespace
+
+QString entryOf(db::Database& db, CashSource source, const QString& document) {
+    if (document.trimmed().isEmpty()) return {};
+    return db
+        .scalar(QString("SELECT tradeno FROM rc.cash WHERE %1 = ?1 ORDER BY %2 LIMIT 1")
+                    .arg(linkField(source), db::kRecnoColumn),
+                {document.trimmed()})
+        .toString();
+}
+
+QString cashPostingRefusal(db::Database& db, const CashPosting& p, const CashBookOptions& options) {
+    if (options.manualNumbering) return "S 欲拋轉收支單，請先設定為流水號";
+    const SourceTexts texts = textsOf(p.source);
+    if (p.itemno.trimmed().isEmpty()) return texts.noAccount;
+    if (p.trigger == PostingTrigger::Button && !entryOf(db, p.source, p.document).isEmpty()) return texts.alreadyPosted;
+    return {};
+}
+
+QString postCashEntry(db::Database& db, const CashPosting& p, const CashBookOptions& options,
+                      const NumberTaker& takeNumber) {
+    schema::requireTransaction(db);
+    if (const QString why = cashPostingRefusal(db, p, options); !why.isEmpty()) throw CashPostingError(why);
+    if (const QString posted = entryOf(db, p.source, p.document); !posted.isEmpty()) return posted;
+    const QString tradeno = takeNumber ? takeNumber(db, p.date).trimmed() : QString();
+    if (tradeno.isEmpty()) throw CashPostingError("S 欲拋轉收支單，請先設定為流水號");
+
+    const bool expense = p.source == CashSource::SupplierPayment;
+    const QVariant income = QVariant::fromValue(expense ? Decimal(0) : p.amount);
+    const QVariant spent = QVariant::fromValue(expense ? p.amount : Decimal(0));
+    const QString cashino = p.source == CashSource::Prepayment ? p.document : QString();
+    const QString cashino2 = p.source == CashSource::Prepayment ? QString() : p.document;
+
+    appendCut(db, schema::rcTable("cash"), {"tradeno", "datadate", "tpricea", "tpriceb", "cashino", "cashino2"},
+              {tradeno, p.date, income, spent, cashino, cashino2});
+    appendCut(db, schema::rcTable("cashi"),
+              {"tradeno", "line_no", "itemno", "rem", "tpricea", "tpriceb", "checkno", "cashdate", "paybank", "amount",
+               "datadate", "ctmno", "cashino", "cashino2", "ctmname"},
+              {tradeno, 1, p.itemno, p.rem, income, spent, p.cheque.checkno, p.cheque.cashdate, p.cheque.paybank,
+               QVariant::fromValue(p.cheque.amount), p.date, p.ctmno, cashino, cashino2, p.ctmname});
+
+    if (p.source == CashSource::Receipt)
+        db.exec("UPDATE rc.rcashin SET cashno = ?1 WHERE cashino = ?2", {tradeno, p.document.trimmed()});
+    else if (p.source == CashSource::Prepayment)
+        db.exec("UPDATE st.preout SET cashno = ?1 WHERE cashino = ?2", {tradeno, p.document.trimmed()});
+    return tradeno;
+}
+
+void deleteCashEntry(db::Database& db, const QString& tradeno) {
+    if (tradeno.trimmed().isEmpty()) return;
+    schema::requireTransaction(db);
+    db.exec("DELETE FROM rc.cashi WHERE tradeno = ?1", {tradeno.trimmed()});
+    db.exec("DELETE FROM rc.cash WHERE tradeno = ?1", {tradeno.trimmed()});
+}
+
+void clearBackLink(db::Database& db, const QString& tradeno) {
+    schema::requireTransaction(db);
+    const db::TableDef& cash = schema::rcTable("cash");
+    const auto recno = schema::firstRow(db, cash, {"tradeno"}, {tradeno.trimmed()});
+    if (!recno) return;
+    const QVariantList links = schema::readFields(db, cash, *recno, {"cashino", "cashino2"});
+    if (!links[1].toString().isEmpty())
+        db.exec("UPDATE rc.rcashin SET cashno = '' WHERE cashino = ?1 AND cashno = ?2",
+                {links[1].toString(), tradeno.trimmed()});
+    if (!links[0].toString().isEmpty())
+        db.exec("UPDATE st.preout SET cashno = '' WHERE cashino = ?1 AND cashno = ?2",
+                {links[0].toString(), tradeno.trimmed()});
+}
+
+}  // namespace zv::cashbook

@@ -1,0 +1,95 @@
+#pragma once
+// The cash-book posting of receipts, customer prepayments and supplier payment
+// write-offs: one entry header in `cash` with one line in `cashi`, written inside
+// the transaction that saves the posting document (or in one of its own for the
+// "轉收支單" buttons), and the document's back link to the entry.
+//
+//   CashPosting p{.source = CashSource::Prepayment, .trigger = PostingTrigger::AtSave,
+//                 .document = cashino, .date = today, .amount = preamt, .itemno = account, ...};
+//   if (QString why = cashPostingRefusal(db, p, options); !why.isEmpty()) { msgbox(why); return; }
+//   saveCursors(db, items, [&](db::Database& d) { postCashEntry(d, p, options, takeNumber); });
+//
+// The document's own row must be written before the posting (saveCursors runs its
+// postings after the cursors), since the posting sets its `cashno`; the caller's
+// cursor then holds the returned entry number after a requery.
+#include "services/db/database.h"
+#include "services/decimal.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+namespace zv::cashbook {
+
+enum class CashSource {
+    Receipt,          // rcashin: income; the entry's cashino2 names it, its cashno names the entry
+    Prepayment,       // preout: income; the entry's cashino names it, its cashno names the entry
+    SupplierPayment,  // cashout: expense; the entry's cashino2 names it
+};
+
+enum class PostingTrigger {
+    AtSave,  // automatic: a document that already has an entry is left as posted
+    Button,  // "轉收支單": a document that already has an entry is refused
+};
+
+struct Cheque {
+    QString checkno;
+    QDate cashdate;
+    QString paybank;
+    Decimal amount;  // the face amount
+};
+
+struct CashPosting {
+    CashSource source = CashSource::Receipt;
+    PostingTrigger trigger = PostingTrigger::AtSave;
+    QString document;  // the receipt's, prepayment's or write-off's number (cashino)
+    QDate date;        // the entry's date
+    Decimal amount;    // income of a receipt or prepayment, expense of a supplier payment
+    QString itemno;    // the account of the setting for this source
+    QString ctmno;     // receipts and prepayments: the customer
+    QString ctmname;
+    QString rem;       // supplier payments: the supplier's name
+    Cheque cheque;
+};
+
+struct CashBookOptions {
+    bool manualNumbering = false;  // setting 5/371 is "1": an entry cannot be numbered
+};
+
+// Takes the next cash-book number under the numbering lock, for the entry's date
+// (the date modes build the number from it).
+using NumberTaker = std::function<QString(db::Database&, const QDate&)>;
+
+// Thrown by postCashEntry when the posting is refused, so that the caller's save
+// rolls back; `message` is the text to show.
+class CashPostingError : public std::runtime_error {
+public:
+    explicit CashPostingError(const QString& m) : std::runtime_error(m.toStdString()), message(m) {}
+    QString message;
+};
+
+// The entry that names the document, blank when none does.
+QString entryOf(db::Database& db, CashSource source, const QString& document);
+
+// Why the posting cannot be made, or empty: numbering by hand, no account set, or
+// (for a button) the document already posted.
+QString cashPostingRefusal(db::Database& db, const CashPosting& posting, const CashBookOptions& options);
+
+// Posts the entry and sets the document's back link; returns the entry's number.
+// At save a document that already has an entry gets no second one: the number of
+// the existing entry comes back and nothing is written. Throws CashPostingError when
+// refused. Must run inside the caller's transaction.
+QString postCashEntry(db::Database& db, const CashPosting& posting, const CashBookOptions& options,
+                      const NumberTaker& takeNumber);
+
+// Deletes an entry with its lines, as the deletion of the receipt or prepayment
+// that posted it does (inside that deletion's transaction).
+void deleteCashEntry(db::Database& db, const QString& tradeno);
+
+// Before the cash-book window deletes an entry: the receipt or prepayment that
+// posted it loses its back link, when that link still names this entry.
+void clearBackLink(db::Database& db, const QString& tradeno);
+
+}  // namespace zv::cashbook

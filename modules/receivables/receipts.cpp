@@ -1,0 +1,248 @@
+#include "receipts.h"
+
+#include "modules/purchasing/settlement.h"
+#include "schema/rc/rc.h"
+#include "schema/st/rows.h"
+
+#include <QPair>
+
+#include <algorithm>
+
+namespace zv::receivables {
+
+namespace {
+
+const QStringList kPaymentFields = {"cashpay", "tranpay", "spay",   "ttpay", "crdpay",
+                                    "checkpay", "othpay", "dispay", "prepay"};
+
+// The members of Payment in the order of kPaymentFields.
+constexpr Decimal Payment::*kPaymentMembers[] = {&Payment::cashpay,  &Payment::tranpay, &Payment::spay,
+                                                 &Payment::ttpay,    &Payment::crdpay,  &Payment::checkpay,
+                                                 &Payment::othpay,   &Payment::dispay,  &Payment::prepay};
+
+QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+
+struct DocumentRow {
+    const db::TableDef* table = nullptr;
+    qint64 recno = 0;
+};
+
+// The rental named by the line, else the return; nothing when neither is on file.
+std::optional<DocumentRow> documentRow(db::Database& db, const Allocation& line) {
+    const bool rental = !line.tradeno.trimmed().isEmpty();
+    const QString number = rental ? line.tradeno : line.rtradeno;
+    if (number.trimmed().isEmpty()) return std::nullopt;
+    const db::TableDef& t = schema::rcTable(rental ? "routp" : "retcar");
+    const auto recno = schema::firstRow(db, t, {"tradeno"}, {number.trimmed()});
+    if (!recno) return std::nullopt;
+    return DocumentRow{&t, *recno};
+}
+
+QVector<QPair<QString, QVariant>> fieldsOf(const Receipt& r) {
+    const Allocation l = r.line();
+    QVector<QPair<QString, QVariant>> f = {
+        {"cashino", r.cashino},           {"datadate", r.datadate},          {"tradeno", l.tradeno},
+        {"rtradeno", l.rtradeno},         {"deptno", r.document.deptno},     {"salesno", r.document.salesno},
+        {"psalesno", r.document.psalesno}, {"ctmno", r.document.ctmno},      {"ctmname", r.document.ctmname},
+        {"tel1", r.document.tel1},        {"mobtel", r.document.mobtel},     {"totpay", dec(r.totpay)},
+        {"totamo", dec(r.totamo)},        {"tottpay", dec(r.tottpay)},       {"carlist", r.carlist},
+        {"remark", r.remark},
+    };
+    for (int i = 0; i < kPaymentFields.size(); ++i) f.push_back({kPaymentFields[i], dec(r.payment.*kPaymentMembers[i])});
+    return f;
+}
+
+QVector<QPair<QString, QVariant>> fieldsOf(const QString& cashino, const Allocation& l) {
+    return {{"cashino", cashino}, {"tradeno", l.tradeno}, {"rtradeno", l.rtradeno}, {"tdis", dec(l.tdis)},
+            {"tpay", dec(l.tpay)}};
+}
+
+void setAll(db::Cursor& c, const QVector<QPair<QString, QVariant>>& fields) {
+    for (const auto& [name, value] : fields) c.setValue(name, value);
+}
+
+void appendTo(db::Database& db, const QString& table, const QVector<QPair<QString, QVariant>>& fields) {
+    QStringList names;
+    QVariantList values;
+    for (const auto& [name, value] : fields) {
+        names << name;
+        values << value;
+    }
+    schema::appendRow(db, schema::rcTable(table), names, values);
+}
+
+}  // namespace
+
+Decimal Payment::total() const {
+    Decimal t;
+    for (auto m : kPaymentMembers) t += this->*m;
+    return t;
+}
+
+Payment paymentOf(db::Cursor& receipt) {
+    Payment p;
+    for (int i = 0; i < kPaymentFields.size(); ++i) p.*kPaymentMembers[i] = receipt.decimal(kPaymentFields[i]);
+    return p;
+}
+
+QVector<Allocation> storedAllocations(db::Database& db, const QString& cashino) {
+    const db::TableDef& t = schema::rcTable("rcashtra");
+    db::Statement q = db.prepare(
+        QString("SELECT tradeno, rtradeno, tdis, tpay FROM rc.rcashtra WHERE cashino = ?1 ORDER BY %1")
+            .arg(db::kRecnoColumn));
+    q.bind(1, cashino.trimmed());
+    QVector<Allocation> out;
+    while (q.step())
+        out.push_back({q.columnText(0), q.columnText(1), q.columnAs(2, t.field("tdis")).value<Decimal>(),
+                       q.columnAs(3, t.field("tpay")).value<Decimal>()});
+    return out;
+}
+
+QVector<Allocation> allocationsOf(db::Cursor& lines) {
+    QVector<Allocation> out;
+    for (lines.goTop(); !lines.eof(); lines.skip())
+        out.push_back({lines.text("tradeno"), lines.text("rtradeno"), lines.decimal("tdis"), lines.decimal("tpay")});
+    lines.goTop();
+    return out;
+}
+
+void applyAllocations(db::Database& db, const QVector<Allocation>& lines, int sign) {
+    schema::requireTransaction(db);
+    for (const Allocation& l : lines) {
+        const auto doc = documentRow(db, l);
+        if (!doc) continue;
+        schema::addToField(db, *doc->table, doc->recno, "moneypay", (l.tpay - l.tdis) * sign);
+        schema::addToField(db, *doc->table, doc->recno, "discount", l.tdis * sign);
+    }
+}
+
+Decimal openBalance(db::Database& db, const Allocation& line) {
+    const auto doc = documentRow(db, line);
+    if (!doc) return 0;
+    const QVariantList v = schema::readFields(db, *doc->table, doc->recno, {"tamount", "moneypay", "discount"});
+    return v[0].value<Decimal>() - v[1].value<Decimal>() - v[2].value<Decimal>();
+}
+
+void settlePrepaid(db::Database& db, const QString& storedCtmno, const Decimal& storedPrepay, const QString& ctmno,
+                   const Decimal& prepay) {
+    schema::requireTransaction(db);
+    const db::TableDef& ctm = schema::stTable("ctm");
+    auto move = [&](const QString& customer, const Decimal& delta) {
+        if (customer.trimmed().isEmpty() || delta.isZero()) return;
+        if (const auto recno = schema::firstRow(db, ctm, {"ctmno"}, {customer.trimmed()}))
+            schema::addToField(db, ctm, *recno, "prepay", delta);
+    };
+    move(storedCtmno, storedPrepay);
+    move(ctmno, -prepay);
+}
+
+void autoAllocate(QVector<Allocation>& lines, const QVector<Decimal>& balances, Decimal discount, Decimal total) {
+    // The same walk as the supplier write-off's.
+    QVector<purchasing::AllocationRow> rows;
+    for (int i = 0; i < lines.size(); ++i) rows.push_back({balances.value(i), lines[i].tdis, lines[i].tpay});
+    purchasing::autoAllocate(rows, discount, total);
+    for (int i = 0; i < lines.size(); ++i) {
+        lines[i].tdis = rows[i].tdis;
+        lines[i].tpay = rows[i].tpay;
+    }
+}
+
+QString carList(db::Database& db, const QVector<Allocation>& lines) {
+    QString list = ",";
+    for (const Allocation& l : lines) {
+        const auto doc = documentRow(db, l);
+        if (!doc) continue;
+        const QString carno = schema::readFields(db, *doc->table, doc->recno, {"carno"})[0].toString().trimmed();
+        if (!carno.isEmpty() && !list.contains("," + carno + ",")) list += carno + ",";
+    }
+    return list.mid(1);
+}
+
+bool carListHolds(const QString& carlist, const QString& carno) {
+    return ("," + carlist.trimmed()).contains("," + carno.trimmed() + ",");
+}
+
+ReceiptDocument documentOf(db::Cursor& d, bool isReturn) {
+    ReceiptDocument r;
+    r.isReturn = isReturn;
+    r.number = d.text("tradeno");
+    r.ctmno = d.text("ctmno");
+    r.ctmname = d.text("ctmname");
+    r.tel1 = d.text("tel1");
+    r.mobtel = d.text("mobtel");
+    r.deptno = d.text("deptno");
+    r.salesno = d.text("salesno");
+    if (isReturn) r.psalesno = d.text("psalesno");
+    r.remark = d.text("remark");
+    r.carno = d.text("carno");
+    r.tamount = d.decimal("tamount");
+    r.moneypay = d.decimal("moneypay");
+    r.discount = d.decimal("discount");
+    return r;
+}
+
+QString paymentRefusal(const ReceiptDocument& doc, bool manualReceiptNumbers) {
+    if (doc.moneypay + doc.discount >= doc.tamount) return "S此單據已完成收款，請確認";
+    if (manualReceiptNumbers) return "S 收款單號不可為自定";
+    return {};
+}
+
+QString receiptRefusal(const Payment& payment) {
+    return payment.total().isZero() ? QString("S 沖帳金額不可為「0」") : QString();
+}
+
+Allocation Receipt::line() const {
+    return {document.isReturn ? QString() : document.number, document.isReturn ? document.number : QString(),
+            payment.dispay, totpay};
+}
+
+Receipt paymentReceipt(const ReceiptDocument& doc, const Payment& payment, const QString& cashino,
+                       const QDate& date) {
+    Receipt r{cashino, date, doc, payment};
+    r.totpay = payment.total();
+    r.totamo = doc.tamount;
+    r.tottpay = r.totpay;
+    if (!doc.isReturn && !doc.carno.trimmed().isEmpty()) r.carlist = doc.carno.trimmed() + ",";
+    r.remark = doc.remark;
+    return r;
+}
+
+Decimal changeDue(const CounterPayment& p, const Decimal& tamount) {
+    return std::max(Decimal(0), p.tendered() - tamount);
+}
+
+Receipt counterReceipt(const ReceiptDocument& doc, const CounterPayment& p, const QString& cashino,
+                       const QDate& date, const QString& deptno) {
+    const Decimal change = changeDue(p, doc.tamount);
+    Receipt r{cashino, date, doc};
+    r.document.deptno = deptno;
+    r.document.salesno.clear();
+    r.document.psalesno.clear();
+    r.payment.cashpay = p.cash;
+    r.payment.crdpay = p.card;
+    r.payment.dispay = p.discount;
+    r.payment.prepay = p.prepay;
+    r.payment.othpay = -change;
+    r.totpay = p.tendered() - change;
+    r.totamo = doc.tamount;
+    r.tottpay = p.tendered();
+    return r;
+}
+
+void writeReceipt(const Receipt& r, db::Cursor& receipts, db::Cursor& lines) {
+    setAll(receipts, fieldsOf(r));
+    lines.append();
+    setAll(lines, fieldsOf(r.cashino, r.line()));
+}
+
+void appendReceipt(db::Database& db, const Receipt& r) {
+    appendTo(db, "rcashin", fieldsOf(r));
+    appendTo(db, "rcashtra", fieldsOf(r.cashino, r.line()));
+}
+
+void postReceipt(db::Database& db, const Receipt& r) {
+    applyAllocations(db, {r.line()}, +1);
+    settlePrepaid(db, {}, 0, r.document.ctmno, r.payment.prepay);
+}
+
+}  // namespace zv::receivables
