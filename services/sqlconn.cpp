@@ -3,11 +3,14 @@
 #include "env.h"
 
 #include <QHash>
+#include <QRegularExpression>
+#include <QSqlError>
 
 namespace zv {
 namespace {
 struct Registry {
     QHash<int, QSqlDatabase> connections;
+    QHash<int, QString> opened;   // Qt connection names of the connections opened here
     int next = 1;
 };
 Registry& registry() {
@@ -33,6 +36,51 @@ void removeConnection(int handle) { registry().connections.remove(handle); }
 
 std::optional<QSqlDatabase> currentConnection() {
     return connectionOf(static_cast<int>(env().number("_xconnectionid").toInt64()));
+}
+
+int openOdbcConnection(const QString& connectionString, QString* error) {
+    Registry& r = registry();
+    const QString name = QString("zv_odbc_%1").arg(r.next);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", name);
+        // The whole connection string: Qt would append user and password unescaped.
+        // A string without DRIVER= or SERVER= gets "DSN=" put in front by Qt itself.
+        QString conn = connectionString.trimmed();
+        if (conn.startsWith("DSN=", Qt::CaseInsensitive) && !conn.contains("DRIVER=", Qt::CaseInsensitive) &&
+            !conn.contains("SERVER=", Qt::CaseInsensitive))
+            conn = conn.mid(4);
+        db.setDatabaseName(conn);
+        if (db.open()) {
+            const int h = addConnection(db);
+            r.opened.insert(h, name);
+            return h;
+        }
+        if (error) *error = db.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return -1;
+}
+
+void closeConnection(int handle) {
+    Registry& r = registry();
+    const QString name = r.opened.take(handle);
+    if (auto it = r.connections.find(handle); it != r.connections.end()) {
+        it->close();
+        r.connections.erase(it);
+    }
+    if (!name.isEmpty()) QSqlDatabase::removeDatabase(name);
+}
+
+QString odbcAttribute(const QString& key, const QString& value) {
+    static const QRegularExpression special(R"([;{}]|^\s|\s$)");
+    if (!value.contains(special)) return key + "=" + value + ";";
+    QString v = value;
+    return key + "={" + v.replace("}", "}}") + "};";
+}
+
+QString sqlServerDriver() {
+    const QString d = qEnvironmentVariable("ZV_ODBC_DRIVER").trimmed();
+    return d.isEmpty() ? QStringLiteral("FreeTDS") : d;
 }
 
 }  // namespace zv

@@ -2,6 +2,7 @@
 // Connections to database servers, by the handle number that `_xconnectionid` and
 // the server procedures pass around. Handles are positive; 0 or less is none.
 #include <QSqlDatabase>
+#include <QString>
 
 #include <optional>
 
@@ -12,5 +13,18 @@ std::optional<QSqlDatabase> connectionOf(int handle);
 void removeConnection(int handle);
 // The connection of `_xconnectionid`, if it holds a live handle.
 std::optional<QSqlDatabase> currentConnection();
+
+// Opens an ODBC connection from a connection string through Qt's ODBC driver and
+// registers it: its handle, or -1 when it cannot be opened (the reason in `error`).
+int openOdbcConnection(const QString& connectionString, QString* error = nullptr);
+// Closes a connection opened here and forgets its handle.
+void closeConnection(int handle);
+// One attribute of a connection string, "KEY=value;". A value with a ";", a brace or
+// blanks at an end goes in braces with "}" doubled, so that nothing inside it can end
+// the attribute (the connection string rule that FreeTDS follows).
+QString odbcAttribute(const QString& key, const QString& value);
+// The ODBC driver that reaches SQL Server on this system (odbcinst.ini's name):
+// FreeTDS, or the one the environment variable ZV_ODBC_DRIVER names.
+QString sqlServerDriver();
 
 }  // namespace zv

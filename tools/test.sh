@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite without a display.
+# Builds everything and runs the whole test suite without a display. The server
+# tests get a private PostgreSQL cluster for the run, stopped again at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
+pg_env=$(bash tools/pgserver.sh start)
+eval "$pg_env"
+trap 'bash tools/pgserver.sh stop' EXIT
 cd build
 QT_QPA_PLATFORM=offscreen ctest -j "$(nproc)" --output-on-failure

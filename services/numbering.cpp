@@ -1,0 +1,321 @@
+#include "numbering.h"
+
+#include "db/database.h"
+#include "db/schema.h"
+#include "messages.h"
+#include "runtime.h"
+#include "settings.h"
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace zv {
+namespace {
+
+constexpr int kSerialDigits = 5;
+constexpr qint64 kSerialCount = 100000;
+constexpr int kMachineDigits = 7;
+constexpr qint64 kMachineLast = 9999999;
+
+enum class Request { Peek, Take, GiveBack };
+
+Request requestOf(const QString& r) {
+    const QString t = r.trimmed();
+    if (t == kTake) return Request::Take;
+    if (t == kGiveBack) return Request::GiveBack;
+    return Request::Peek;
+}
+
+// A declared table and one of its fields, the only names spliced into the statements.
+struct Target {
+    const db::TableDef* table;
+    const db::FieldDef* field;
+    QString qualified() const { return table->qualifiedName(); }
+    QString column() const { return field->name; }
+};
+
+Target resolve(const QString& table, const QString& field) {
+    const db::TableDef* t = db::Catalog::global().table(table.trimmed());
+    if (!t) throw db::SchemaError("numbering: no table " + table);
+    return {t, &t->field(field.trimmed())};
+}
+
+db::Database& database() {
+    db::Database* db = Runtime::instance().database();
+    if (!db) throw std::logic_error("numbering: the databases are not open");
+    return *db;
+}
+
+// The leading whole number of a text, leading blanks skipped; 0 when it starts with
+// anything else (a blank counter, or a letter where digits were expected).
+qint64 leadingNumber(const QString& s) {
+    qint64 n = 0;
+    int i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    for (int digits = 0; i < s.size() && s[i].isDigit() && digits < 18; ++i, ++digits) n = n * 10 + s[i].digitValue();
+    return n;
+}
+
+QString digits(qint64 n, int width) { return QString::number(n).rightJustified(width, '0'); }
+
+void refuseExhausted(const QString& what) {
+    msgbox(zhEn(QStringLiteral("W單據編號已用完,無法取號("), QStringLiteral("WThe document numbers are used up; no number can be issued (")) +
+           what + ")");
+}
+
+// The value as the field stores it; a number too wide for its field cannot be issued.
+std::optional<QString> fitted(const Target& t, const QString& value) {
+    try {
+        return t.field->normalize(value).toString();
+    } catch (const db::FieldError& e) {
+        msgbox("W" + e.message);
+        return std::nullopt;
+    }
+}
+
+// Runs an allocation. A take or give back holds the lock (a write transaction of its
+// own) from before the read until after the write; a peek runs without one. Returns
+// empty when the lock was not had or the allocation gave nothing.
+QString allocate(Request r, const std::function<QString(db::Database&)>& body) {
+    db::Database& db = database();
+    if (r != Request::Peek && db.inTransaction())
+        throw std::logic_error("numbering: numbers are taken before the save's transaction");
+    try {
+        if (r == Request::Peek) return body(db);
+        db::Transaction lock(db);
+        const QString number = body(db);
+        lock.commit();
+        return number;
+    } catch (const db::DbError& e) {
+        if (!e.busy()) msgbox("W" + e.message);  // a busy lock the user gave up has had its message
+        return {};
+    }
+}
+
+struct CounterRecord {
+    qint64 recno;
+    QString value;
+};
+
+// The first record of a counter table; an empty table gets a blank one, under the
+// lock (a peek takes a short one for it).
+CounterRecord counterRecord(db::Database& db, const Target& c) {
+    const QString select = QString("SELECT %1, %2 FROM %3 ORDER BY %1 LIMIT 1").arg(db::kRecnoColumn, c.column(), c.qualified());
+    auto read = [&]() -> std::optional<CounterRecord> {
+        db::Statement& s = db.cached(select);
+        std::optional<CounterRecord> rec;
+        if (s.step()) rec = CounterRecord{s.columnInt(0), s.columnText(1)};
+        s.reset();
+        return rec;
+    };
+    if (auto rec = read()) return *rec;
+    auto append = [&] {
+        if (!read()) db.exec(QString("INSERT INTO %1 DEFAULT VALUES").arg(c.qualified()));
+    };
+    if (db.inTransaction()) {
+        append();
+    } else {
+        db::Transaction lock(db);
+        append();
+        lock.commit();
+    }
+    return *read();
+}
+
+void storeCounter(db::Database& db, const Target& c, qint64 recno, const QString& value) {
+    db.cached(QString("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(c.qualified(), c.column(), db::kRecnoColumn))
+        .bind(1, value)
+        .bind(2, recno)
+        .step();
+}
+
+// True when a key on file equals the number or begins with it: the keys from the
+// number up to (not including) the number with its last digit raised by one.
+bool numberOnFile(db::Database& db, const Target& doc, const QString& number) {
+    QString after = number;
+    after[after.size() - 1] = QChar(after.back().unicode() + 1);
+    db::Statement& s = db.cached(QString("SELECT 1 FROM %1 WHERE %2 >= ? AND %2 < ? LIMIT 1").arg(doc.qualified(), doc.column()));
+    s.bind(1, number).bind(2, after);
+    const bool found = s.step();
+    s.reset();
+    return found;
+}
+
+// The first serial from `start` on whose number is not on file, wrapping after
+// 99999; none when every number of the head is on file.
+std::optional<qint64> firstFreeSerial(db::Database& db, const Target& doc, const QString& head, qint64 start) {
+    for (qint64 i = 0; i < kSerialCount; ++i) {
+        const qint64 serial = (start + i) % kSerialCount;
+        if (!numberOnFile(db, doc, head + digits(serial, kSerialDigits))) return serial;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString getbotno(const QString& counterTable, const QString& counterField, const QString& head,
+                 const QString& request, const QString& /*givenBack*/, const QString& documentTable,
+                 const QString& documentKey) {
+    const Target counter = resolve(counterTable, counterField);
+    const Target doc = resolve(documentTable, documentKey);
+    const Request r = requestOf(request);
+    return allocate(r, [&](db::Database& db) -> QString {
+        const CounterRecord rec = counterRecord(db, counter);
+        const qint64 start = (leadingNumber(rec.value.mid(1, kSerialDigits)) + 1) % kSerialCount;
+        const std::optional<qint64> serial = firstFreeSerial(db, doc, head, start);
+        if (!serial) {
+            if (r == Request::Take) refuseExhausted(head);
+            return {};
+        }
+        const std::optional<QString> number = fitted(counter, head + digits(*serial, kSerialDigits));
+        // A give back never steps the counter back: a number once taken stays issued.
+        if (number && r == Request::Take) storeCounter(db, counter, rec.recno, *number);
+        return number.value_or(QString());
+    });
+}
+
+QString getbotnom(const QString& counterTable, const QString& counterField, const QString& prefix,
+                  const QString& request, const QString& /*givenBack*/) {
+    const Target counter = resolve(counterTable, counterField);
+    const Request r = requestOf(request);
+    return allocate(r, [&](db::Database& db) -> QString {
+        const CounterRecord rec = counterRecord(db, counter);
+        const qint64 serial = leadingNumber(rec.value.mid(3, kMachineDigits)) + 1;
+        if (serial > kMachineLast) {
+            if (r == Request::Take) refuseExhausted(prefix);
+            return {};
+        }
+        const std::optional<QString> number = fitted(counter, prefix + digits(serial, kMachineDigits));
+        if (number && r == Request::Take) storeCounter(db, counter, rec.recno, *number);
+        return number.value_or(QString());
+    });
+}
+
+QString getbotn(const QString& periodTable, const QString& field, const QString& head, const QString& request,
+                const QString& /*givenBack*/, const QString& periodPrefix, int serialDigits, const QString& addMode) {
+    const Target period = resolve(periodTable, field);
+    const Request r = requestOf(request);
+    if (serialDigits < 1 || serialDigits > 9) throw std::invalid_argument("getbotn: serial digits out of range");
+    return allocate(r, [&](db::Database& db) -> QString {
+        // The greatest number of the period and its record.
+        db::Statement& s = db.cached(QString("SELECT %1, %2 FROM %3 WHERE substr(%2, 1, ?) = ? ORDER BY %2 DESC, %1 LIMIT 1")
+                                         .arg(db::kRecnoColumn, period.column(), period.qualified()));
+        s.bind(1, qint64(periodPrefix.size())).bind(2, periodPrefix);
+        std::optional<qint64> recno;
+        QString base = periodPrefix + QString(serialDigits, '0');
+        if (s.step()) {
+            recno = s.columnInt(0);
+            base = s.columnText(1);
+        }
+        s.reset();
+
+        const int width = int(periodPrefix.size()) + serialDigits;
+        const qint64 next = leadingNumber(base) + 1;
+        qint64 serialSpan = 1;
+        for (int i = 0; i < serialDigits; ++i) serialSpan *= 10;
+        // A serial past its last number would carry into the period prefix and give a
+        // number of another period.
+        if (next % serialSpan == 0) {
+            if (r == Request::Take) refuseExhausted(head + periodPrefix);
+            return {};
+        }
+        const QString text = addMode.trimmed() == "0" ? digits(next, 10).left(width) : digits(next, width);
+        const std::optional<QString> number = fitted(period, text);
+        if (number && r == Request::Take) {
+            if (recno)
+                db.cached(QString("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(period.qualified(), period.column(), db::kRecnoColumn))
+                    .bind(1, *number)
+                    .bind(2, *recno)
+                    .step();
+            else
+                db.cached(QString("INSERT INTO %1 (%2) VALUES (?)").arg(period.qualified(), period.column())).bind(1, *number).step();
+        }
+        return number ? head + *number : QString();
+    });
+}
+
+// ---------------------------------------------------------------- document kinds
+
+namespace {
+using M = NumberingMode;
+const std::vector<M> kAllModes = {M::Serial, M::Manual, M::Daily, M::Monthly, M::ShortYearDaily, M::MachineSerial};
+const std::vector<M> kMachineAtTwo = {M::Serial, M::Manual, M::MachineSerial};
+const std::vector<M> kDailyMonthly = {M::Serial, M::Manual, M::Daily, M::Monthly};
+const std::vector<M> kCashBook = {M::Serial, M::Manual, M::ShortYearDaily, M::Monthly};
+
+QString setting(const QString& suffix, int pos, int len) {
+    return suffix == "1" ? getmark(pos, len) : getNmark(suffix, pos, len);
+}
+}  // namespace
+
+const std::vector<NumberingKind>& numberingKinds() {
+    using K = DocumentKind;
+    static const std::vector<NumberingKind> kinds = {
+        {K::Reservation, "1", 267, kAllModes, "rcseqno", "rsseqno", "rsalc", "rsalcno", "rscseq"},
+        {K::Rental, "1", 291, kAllModes, "rcseqno", "roseqno", "routp", "tradeno", "roseqno"},
+        {K::Return, "1", 289, kAllModes, "rcseqno", "retseqno", "retcar", "tradeno", "retseqno"},
+        {K::TrafficTicket, "1", 338, kAllModes, "rcseqno", "rpuseqno", "rpunish", "tradeno", "rpuseq"},
+        {K::Receipt, "1", 340, kAllModes, "rcseqno", "icseqno", "rcashin", "cashino", "ricseq"},
+        {K::DamageClaim, "1", 342, kAllModes, "rcseqno", "rcdseqno", "rcdebt", "tradeno", "rcdseq"},
+        {K::CashBook, "5", 371, kCashBook, "rcseqno", "casseqno", "cash", "tradeno", "cashseqno"},
+        {K::Purchase, "1", 272, kAllModes, "stseqno", "inpseqno", "inp", "tradeno", "iseqno"},
+        {K::PurchaseReturn, "1", 276, kAllModes, "stseqno", "inpbseqno", "inpback", "tradeno", "ibseqno"},
+        {K::ApWriteOff, "1", 293, kMachineAtTwo, "stseqno", "icashseqno", "cashout", "cashino", ""},
+        {K::Prepayment, "5", 387, kDailyMonthly, "stseqno", "preseqno", "preout", "cashino", "preseqno"},
+        {K::PriceList, "1", 255, kMachineAtTwo, "rvseqno", "chaseqno", "carcharge", "chargeno", ""},
+        {K::RepairOrder, "5", 390, kDailyMonthly, "rvseqno", "outseqno", "outrv", "tradeno", "rseqno"},
+        {K::CallRecord, "5", 49, kDailyMonthly, "crseqno", "sveventno", "svevent", "tradeno", "sveseqno"},
+        {K::TodoItem, "5", 97, kDailyMonthly, "crseqno", "wkmsgno", "wkmsg", "tradeno", "crwkseqno"},
+    };
+    return kinds;
+}
+
+const NumberingKind& numberingKind(DocumentKind kind) {
+    for (const NumberingKind& k : numberingKinds())
+        if (k.kind == kind) return k;
+    throw std::invalid_argument("numbering: unknown document kind");
+}
+
+NumberingMode numberingMode(DocumentKind kind) {
+    const NumberingKind& k = numberingKind(kind);
+    const QString digit = setting(k.settingString, k.modePosition, 1);
+    const int value = digit.size() == 1 && digit[0].isDigit() ? digit[0].digitValue() : -1;
+    return value >= 0 && value < int(k.modes.size()) ? k.modes[value] : NumberingMode::Manual;
+}
+
+QString numberingHead(DocumentKind kind) {
+    const NumberingKind& k = numberingKind(kind);
+    return setting(k.settingString, k.modePosition + 1, 1);
+}
+
+QString periodPrefix(NumberingMode mode, const QDate& date) {
+    const int year = date.year() - (getmark(31, 1) == "0" ? 1911 : 0);
+    const QString mmdd = date.toString("MMdd");
+    switch (mode) {
+    case NumberingMode::Daily: return digits(year, 4) + mmdd;
+    case NumberingMode::Monthly: return digits(year, 4).right(2) + date.toString("MM");
+    case NumberingMode::ShortYearDaily: return digits(year, 4).right(3) + mmdd;
+    default: return {};
+    }
+}
+
+QString documentNumber(DocumentKind kind, const QString& request, const QDate& date) {
+    const NumberingKind& k = numberingKind(kind);
+    const NumberingMode mode = numberingMode(kind);
+    const QString head = numberingHead(kind);
+    switch (mode) {
+    case NumberingMode::Serial:
+        return getbotno(k.counterTable, k.counterField, head, request, {}, k.documentTable, k.documentKey);
+    case NumberingMode::MachineSerial:
+        return getbotnom(k.counterTable, k.counterField, getmark(376, 2) + head, request, {});
+    case NumberingMode::Daily: return getbotn(k.periodTable, "seqno", {}, request, {}, periodPrefix(mode, date), 2, "1");
+    case NumberingMode::Monthly: return getbotn(k.periodTable, "seqno", head, request, {}, periodPrefix(mode, date), 4, "1");
+    case NumberingMode::ShortYearDaily:
+        return getbotn(k.periodTable, "seqno", {}, request, {}, periodPrefix(mode, date), 3, "1");
+    case NumberingMode::Manual: break;
+    }
+    return {};
+}
+
+}  // namespace zv

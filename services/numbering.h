@@ -1,0 +1,78 @@
+#pragma once
+// Document numbers. Three allocators keep the last number issued: `getbotno` (serial:
+// head character and five digits, stepping past numbers on file), `getbotn` (a serial
+// per day or month in a period table) and `getbotnom` (machine code, head character
+// and seven digits). Each answers a peek ("0": the number that would come next, no
+// lock, nothing written), a take ("1": under the lock, stored as the last issued) and
+// a give back ("2").
+//
+// A take is a short write transaction of its own, so a caller takes its number before
+// it begins the transaction of its save: a save that fails then leaves the counter
+// standing and the number is never issued again. Taking inside an open transaction
+// is refused (std::logic_error).
+//
+// Tables and fields are named as declared in the catalog; the databases are those of
+// the runtime. An empty result means no number: the lock was not had (the user gave
+// up the retry), or the serial has run out (a stop message has been shown), or a
+// peek found the serial run out.
+#include <QDate>
+#include <QString>
+
+#include <vector>
+
+namespace zv {
+
+inline const QString kPeek = QStringLiteral("0");
+inline const QString kTake = QStringLiteral("1");
+inline const QString kGiveBack = QStringLiteral("2");
+
+// Serial mode: head + five digits after the digits in characters 2 to 6 of the counter
+// field; a number whose key, or the beginning of whose key, is on file in the document
+// table is stepped over, wrapping after 99999.
+QString getbotno(const QString& counterTable, const QString& counterField, const QString& head,
+                 const QString& request, const QString& givenBack, const QString& documentTable,
+                 const QString& documentKey);
+
+// Date modes: head + the period's greatest `seqno` (or prefix and zeros) plus one, in
+// as many digits as prefix and serial have together. `field` is always "seqno".
+QString getbotn(const QString& periodTable, const QString& field, const QString& head, const QString& request,
+                const QString& givenBack, const QString& periodPrefix, int serialDigits, const QString& addMode);
+
+// Machine serial mode: prefix (machine code + head) + seven digits after the digits
+// in characters 4 to 10 of the counter field.
+QString getbotnom(const QString& counterTable, const QString& counterField, const QString& prefix,
+                  const QString& request, const QString& givenBack);
+
+// ---------------------------------------------------------------- document kinds
+
+enum class NumberingMode { Serial, Manual, Daily, Monthly, ShortYearDaily, MachineSerial };
+
+enum class DocumentKind {
+    Reservation, Rental, Return, TrafficTicket, Receipt, DamageClaim, CashBook,
+    Purchase, PurchaseReturn, ApWriteOff, Prepayment, PriceList, RepairOrder, CallRecord, TodoItem,
+};
+
+struct NumberingKind {
+    DocumentKind kind;
+    QString settingString;               // "1" or "5"
+    int modePosition;                    // the mode digit; the head character follows it
+    std::vector<NumberingMode> modes;    // the mode of each setting value 0, 1, 2, ...
+    QString counterTable, counterField;  // serial and machine serial modes
+    QString documentTable, documentKey;  // what the serial mode steps over
+    QString periodTable;                 // date modes; empty when the kind has none
+};
+
+const std::vector<NumberingKind>& numberingKinds();
+const NumberingKind& numberingKind(DocumentKind kind);
+
+// The kind's mode by its setting; a value the kind does not handle allocates nothing,
+// as in manual mode.
+NumberingMode numberingMode(DocumentKind kind);
+QString numberingHead(DocumentKind kind);
+// The period prefix of a date mode (years minus 1911 when setting 1/31 is "0").
+QString periodPrefix(NumberingMode mode, const QDate& date);
+// The kind's number for a request, from its settings and the document's date; empty
+// in manual mode (the user types the number) and when no number could be had.
+QString documentNumber(DocumentKind kind, const QString& request, const QDate& date);
+
+}  // namespace zv

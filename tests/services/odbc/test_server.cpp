@@ -1,0 +1,281 @@
+// The server procedures against a real server: a private PostgreSQL cluster reached
+// through unixODBC (tools/pgserver.sh, started by tools/test.sh).
+#include "services/changelog.h"
+#include "services/clock.h"
+#include "services/env.h"
+#include "services/settings.h"
+#include "services/sqlconn.h"
+#include "services/sqlserver.h"
+#include "tests/support/runtimefixture.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QSqlQuery>
+#include <QWidget>
+
+using namespace zv;
+
+namespace {
+
+QString serverSetting(const char* name) { return qEnvironmentVariable(name); }
+
+class Server : public test::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        if (serverSetting("ZV_TEST_ODBC_DSN").isEmpty())
+            GTEST_SKIP() << "no test server: ZV_TEST_ODBC_* are not set (tools/test.sh starts one with tools/pgserver.sh)";
+        QString error;
+        handle = openOdbcConnection(odbcAttribute("DSN", serverSetting("ZV_TEST_ODBC_DSN")) +
+                                        odbcAttribute("UID", serverSetting("ZV_TEST_ODBC_UID")) +
+                                        odbcAttribute("PWD", serverSetting("ZV_TEST_ODBC_PWD")),
+                                    &error);
+        ASSERT_GT(handle, 0) << error.toStdString();
+        env().set("_xconnectionid", handle);
+    }
+    void TearDown() override {
+        for (const QString& t : tables) exec("DROP TABLE IF EXISTS " + t);
+        if (handle > 0) closeConnection(handle);
+        env().set("_xconnectionid", 0);
+        RuntimeTest::TearDown();
+    }
+    // A table of this test process alone: the tests run side by side.
+    QString table(const QString& base, const QString& columns) {
+        const QString name = QString("%1_%2").arg(base).arg(QCoreApplication::applicationPid());
+        exec("DROP TABLE IF EXISTS " + name);
+        exec(QString("CREATE TABLE %1 (%2)").arg(name, columns));
+        tables << name;
+        return name;
+    }
+    void exec(const QString& sql, const QVariantList& params = {}) {
+        QSqlQuery q(*connectionOf(handle));
+        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
+        for (const QVariant& p : params) q.addBindValue(p);
+        ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+    QStringList waitTexts() const {
+        QStringList r;
+        for (const auto& w : ui->waits) r << w.first;
+        return r;
+    }
+    QString customers() {
+        const QString t = table("ctm", "ctmno varchar(10), kind varchar(2), ctmname varchar(20), amount numeric(14,4), "
+                                       "lastdate date, stopmark boolean");
+        exec("INSERT INTO " + t + " VALUES (?, ?, ?, 123.45, '2024-03-02', true)", {"A001", "01", "王小明"});
+        exec("INSERT INTO " + t + " VALUES (?, ?, ?, 7, NULL, false)", {"A002", "02", "O'Brien"});
+        exec("INSERT INTO " + t + " VALUES (?, ?, ?, 8, NULL, false)", {"A002", "03", "第二筆"});
+        return t;
+    }
+
+    int handle = 0;
+    QStringList tables;
+};
+
+TEST_F(Server, LookupsAnswerTheFirstRowOrTheTypedEmptyValue) {
+    const QString t = customers();
+    const QString list = "ctmno, ctmname, amount, lastdate, stopmark";
+    const struct {
+        QVariant value;
+        const char* column;
+        QVariant expected;
+    } cases[] = {
+        {"A001", "ctmname", "王小明"},
+        {"A001", "amount", QVariant::fromValue(Decimal::fromString("123.4500"))},
+        {"A001", "lastdate", QDate(2024, 3, 2)},
+        {"A001", "stopmark", true},
+        {"A002", "ctmname", "O'Brien"},
+        {"A002", "lastdate", QDate()},  // a null value: the typed empty value
+        {"Z999", "ctmname", " "},
+        {"Z999", "amount", QVariant::fromValue(Decimal(0))},
+        {"Z999", "lastdate", QDate()},
+        {"Z999", "stopmark", false},
+        {"x' OR '1'='1", "ctmname", " "},  // values are bound, never part of the statement
+        {QVariant(), "ctmname", " "},
+    };
+    for (const auto& c : cases) {
+        const QVariant v = getsqlname(c.value, t, "ctmno", list, c.column);
+        EXPECT_EQ(v, c.expected) << c.value.toString().toStdString() << " " << c.column;
+        EXPECT_EQ(v.metaType(), c.expected.metaType()) << c.value.toString().toStdString() << " " << c.column;
+    }
+    EXPECT_EQ(get2sqlname("A002", "03", t, "ctmno", "kind", list, "ctmname"), "第二筆");
+    EXPECT_EQ(get2sqlname("A001", QVariant::fromValue(Decimal::fromString("123.45")), t, "ctmno", "amount", list, "ctmname"),
+              "王小明");
+    EXPECT_EQ(get2sqlname("A001", QVariant::fromValue(Decimal::fromString("123.46")), t, "ctmno", "amount", list, "ctmname"),
+              " ");
+    EXPECT_EQ(get3sqlname("A002", "03", "第二筆", t, "ctmno", "kind", "ctmname", "*", "amount"),
+              QVariant::fromValue(Decimal::fromString("8.0000")));
+    EXPECT_TRUE(ui->waits.empty());
+    EXPECT_THROW(getsqlname("A001", t + "; DROP TABLE x", "ctmno", list, "ctmname"), db::SchemaError);
+    EXPECT_THROW(getsqlname("A001", t, "ctmno", "ctmname, (SELECT 1)", "ctmname"), db::SchemaError);
+}
+
+TEST_F(Server, FailedLookupsRetryUpToTheSetting) {
+    const QString t = customers();
+    setmark("1", 101, 3, "3");
+    EXPECT_EQ(getsqlname("A001", t + "_missing", "ctmno", "ctmname", "ctmname"), " ");
+    EXPECT_EQ(waitTexts(), QStringList(3, "遠端存取中.........#3"));
+    ui->waits.clear();
+    setmark("1", 101, 3, "2");
+    EXPECT_EQ(getsqlname("A001", t, "ctmno", "ctmname", "nosuch"), " ");  // a column the select list lacks
+    EXPECT_EQ(waitTexts(), QStringList(2, "遠端存取中.........#1"));
+    ui->waits.clear();
+    setmark("0", 97, 1, "!");
+    EXPECT_EQ(getsqlname("A001", t + "_missing", "ctmno", "ctmname", "ctmname"), " ");
+    EXPECT_EQ(waitTexts().first(), "Remote Access.........#3");
+}
+
+TEST_F(Server, TabEndsARetryWithoutLimit) {
+    setmark("1", 101, 3, "0");
+    QWidget w;
+    QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+    EXPECT_EQ(getsqlname("A001", "no_such_table_at_all", "ctmno", "ctmname", "ctmname"), " ");
+    EXPECT_EQ(ui->waits.size(), 1u);
+}
+
+TEST_F(Server, StatementsAndResultCursors) {
+    const QString t = customers();
+    db::DataSession& s = Runtime::instance().currentSession();
+    s.select("");
+    EXPECT_TRUE(sqlrun("UPDATE " + t + " SET ctmname = ? WHERE ctmno = ?", QVariantList{"改名", "A001"}));
+    ASSERT_TRUE(sqlrun("SELECT ctmno, ctmname, amount, lastdate, stopmark FROM " + t + " ORDER BY kind", "result"));
+    EXPECT_EQ(s.selectedAlias(), "");
+    db::Cursor& c = s.at("result");
+    ASSERT_EQ(c.count(), 3);
+    EXPECT_EQ(c.text("ctmname"), "改名");
+    EXPECT_EQ(c.decimal("amount"), Decimal::fromString("123.45"));
+    EXPECT_EQ(c.date("lastdate"), QDate(2024, 3, 2));
+    EXPECT_TRUE(c.flag("stopmark"));
+    c.skip();
+    EXPECT_EQ(c.text("ctmname"), "O'Brien");
+    EXPECT_EQ(c.date("lastdate"), QDate());
+
+    EXPECT_FALSE(sqlrun("SELECT nothing FROM " + t));
+    EXPECT_EQ(lastMessage(), "通道無法建立,請重新進入");
+}
+
+TEST_F(Server, ManualTransactionsCommitOnlyWhenAsked) {
+    const QString t = table("moves", "tradeno varchar(10)");
+    const int other = openOdbcConnection(odbcAttribute("DSN", serverSetting("ZV_TEST_ODBC_DSN")) +
+                                         odbcAttribute("UID", serverSetting("ZV_TEST_ODBC_UID")) +
+                                         odbcAttribute("PWD", serverSetting("ZV_TEST_ODBC_PWD")));
+    ASSERT_GT(other, 0);
+    auto seenElsewhere = [&] {
+        QSqlQuery q(*connectionOf(other));
+        EXPECT_TRUE(q.exec("SELECT count(*) FROM " + t));
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    EXPECT_EQ(sqlsettrans(handle, 2), 1);
+    EXPECT_TRUE(sqlrun("INSERT INTO " + t + " VALUES (?)", QVariantList{"A1"}));
+    EXPECT_EQ(seenElsewhere(), 0);
+    EXPECT_EQ(sqlsetcomi(handle), 1);
+    EXPECT_EQ(seenElsewhere(), 1);
+    EXPECT_TRUE(sqlrun("INSERT INTO " + t + " VALUES (?)", QVariantList{"A2"}));  // still manual after the commit
+    EXPECT_EQ(seenElsewhere(), 1);
+    EXPECT_EQ(sqlsettrans(handle, 1), 1);  // back to automatic commits what is pending
+    EXPECT_EQ(seenElsewhere(), 2);
+    EXPECT_TRUE(sqlrun("INSERT INTO " + t + " VALUES (?)", QVariantList{"A3"}));
+    EXPECT_EQ(seenElsewhere(), 3);
+    EXPECT_TRUE(ui->waits.empty());
+    closeConnection(other);
+}
+
+TEST_F(Server, ConnectionsAsTheLoggedInUser) {
+    qputenv("ZV_ODBC_DRIVER", serverSetting("ZV_TEST_ODBC_DRIVER").toUtf8());
+    const QString server = serverSetting("ZV_TEST_ODBC_SERVER"), database = serverSetting("ZV_TEST_ODBC_DATABASE");
+    env().set("_xnowuser", " " + serverSetting("ZV_TEST_ODBC_UID") + " ");
+    env().set("_xnowpwd", serverSetting("ZV_TEST_ODBC_PWD"));
+    const int h = getcnt(server, database);
+    ASSERT_GT(h, 0);
+    QSqlQuery q(*connectionOf(h));
+    ASSERT_TRUE(q.exec("SELECT current_user"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), serverSetting("ZV_TEST_ODBC_UID"));
+    closeConnection(h);
+
+    env().set("_xnowpwd", serverSetting("ZV_TEST_ODBC_PWD") + "x");
+    EXPECT_EQ(getcnt(server, database), -1);
+    qunsetenv("ZV_ODBC_DRIVER");
+}
+
+TEST_F(Server, ChangeLogOnTheServer) {
+    const QString columns = "datadate varchar(8), sysname varchar(20), tradeno varchar(20), starttime varchar(15), "
+                            "cmdname varchar(15), hostid varchar(20), osuser varchar(20), dbuser varchar(20), "
+                            "okmark varchar(15), transnote varchar(20)";
+    const QString branch = QString("br%1").arg(QCoreApplication::applicationPid());
+    const QString t = table("syszvlog", columns);  // syszvlog_<pid>
+    Clock::fix(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 0)));
+    env().set("_xtoday", QDate(2024, 3, 2));
+    env().set("_xsysrunid", "_RUN456789");
+    insertlog("出租單", "R'1", "savebtn", "START", "", QString::number(QCoreApplication::applicationPid()), "SQL", "not sent");
+    QSqlQuery q(*connectionOf(handle));
+    ASSERT_TRUE(q.exec("SELECT datadate, sysname, tradeno, cmdname, okmark, transnote FROM " + t));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "20240305");
+    EXPECT_EQ(q.value(1).toString(), "出租單");
+    EXPECT_EQ(q.value(2).toString(), "R'1");
+    EXPECT_EQ(q.value(3).toString(), "存檔");
+    EXPECT_EQ(q.value(4).toString(), "START");
+    EXPECT_EQ(q.value(5).toString(), "20240302/_RUN456789");
+
+    // No suffix: the log head names the table; a table that is not there is reported.
+    env().set("_xLog_Head", "missing_" + branch);
+    insertlog("x", "", "Form1", "", "", "", "SQL");
+    ASSERT_GE(ui->shown.size(), 2u);
+    EXPECT_EQ(ui->shown[ui->shown.size() - 2].text, "通道無法建立,請重新進入");
+    EXPECT_EQ(lastMessage(), "LOG通道無法建立");
+    Clock::release();
+}
+
+TEST_F(Server, ServerBrowseFindsNoneHere) {
+    QStringList names{"old"};
+    EXPECT_TRUE(GetSQLServersList(names));
+    EXPECT_EQ(names, QStringList{QString()});
+    EXPECT_EQ(waitTexts(), QStringList{"尋找可用的 SQL 伺服器 ... 請稍待"});
+}
+
+// ---------------------------------------------------------------- without a server
+
+using ServerRules = test::RuntimeTest;
+
+TEST_F(ServerRules, ConnectionAttributesCannotEndEarly) {
+    EXPECT_EQ(odbcAttribute("UID", "mary"), "UID=mary;");
+    EXPECT_EQ(odbcAttribute("PWD", "p;UID=sa"), "PWD={p;UID=sa};");
+    EXPECT_EQ(odbcAttribute("PWD", "a}b{c"), "PWD={a}}b{c};");
+    EXPECT_EQ(odbcAttribute("PWD", " pw"), "PWD={ pw};");
+}
+
+TEST_F(ServerRules, BrowseAnswersBecomeSortedNamesOnce) {
+    QStringList names{QString()};
+    addBrowsedServers("SERVER:Server={srv1,(local), SRV1 ,,beta};UID:Login ID=?;", "MYPC", names);
+    addBrowsedServers("SERVER:Server={(LOCAL),gamma}", "MYPC", names);
+    addBrowsedServers("no list here", "MYPC", names);
+    EXPECT_EQ(names, (QStringList{"srv1", "MYPC", "beta", "gamma"}));
+}
+
+TEST_F(ServerRules, TransactionCallsGiveUpAfterTheSettingsAttempts) {
+    const int dead = 9999;
+    EXPECT_EQ(sqlsettrans(dead, 2), -1);
+    ASSERT_EQ(ui->waits.size(), 19u);  // 20 attempts when 1/81 is blank
+    EXPECT_EQ(ui->waits.front().first, "通道品質不良,請檢查通道<trans error>.....#    2");
+    EXPECT_EQ(ui->waits.back().first, "通道品質不良,請檢查通道<trans error>.....#   20");
+    EXPECT_EQ(lastMessage(), "通道連結不成功(Set Trans. Error),請重存");
+
+    ui->waits.clear();
+    setmark("1", 81, 3, "  3");
+    EXPECT_EQ(sqlsetcomi(dead), -1);
+    ASSERT_EQ(ui->waits.size(), 2u);
+    EXPECT_EQ(ui->waits.back().first, "通道品質不良,請檢查通道<commimt error>...#    3");
+    EXPECT_EQ(lastMessage(), "存檔通道連結不成功(Set Commit. Error),請重存");
+}
+
+TEST_F(ServerRules, LookupsWithoutAConnection) {
+    env().set("_xconnectionid", 0);
+    EXPECT_EQ(getsqlname(QVariant(), "ctm", "ctmno", "ctmname", "ctmname"), " ");
+    EXPECT_TRUE(ui->waits.empty());  // a null value runs nothing
+    EXPECT_EQ(getsqlname("A001", "ctm", "ctmno", "ctmname", "ctmname"), " ");
+    EXPECT_EQ(ui->waits.size(), 1u);
+    EXPECT_FALSE(sqlrun("SELECT 1"));
+    EXPECT_EQ(lastMessage(), "通道無法建立,請重新進入");
+}
+
+}  // namespace
