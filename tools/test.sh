@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 pg_env=$(bash tools/pgserver.sh start)
 eval "$pg_env"
-trap 'bash tools/pgserver.sh stop' EXIT
+trap "bash '$PWD/tools/pgserver.sh' stop" EXIT
 cd build
 QT_QPA_PLATFORM=offscreen ctest -j "$(nproc)" --output-on-failure
