@@ -33,20 +33,26 @@ std::optional<std::pair<int, int>> functionPair(const QString& funno) {
     return std::pair{pad, bar};
 }
 
+int fillRights(const QVector<RightsLine>& lines) {
+    int filled = 0;
+    for (const RightsLine& l : lines) {
+        const auto pair = functionPair(l.funno);
+        if (!pair || pair->first < 1 || pair->first > Environment::kRightsPads || pair->second < 1 ||
+            pair->second > Environment::kRightsBars)
+            continue;
+        env().setRight(pair->first, pair->second, l.usright);
+        ++filled;
+    }
+    return filled;
+}
+
 int loadUserRights(db::Database& db, const QString& logno) {
     db::Statement q = db.prepare(
         QString("SELECT funno, usright FROM rc.useritem WHERE logno = ?1 ORDER BY %1").arg(db::kRecnoColumn));
     q.bind(1, logno.trimmed());
-    int filled = 0;
-    while (q.step()) {
-        const auto pair = functionPair(q.columnText(0));
-        if (!pair || pair->first < 1 || pair->first > Environment::kRightsPads || pair->second < 1 ||
-            pair->second > Environment::kRightsBars)
-            continue;
-        env().setRight(pair->first, pair->second, q.columnText(1));
-        ++filled;
-    }
-    return filled;
+    QVector<RightsLine> lines;
+    while (q.step()) lines.push_back({q.columnText(0), q.columnText(1)});
+    return fillRights(lines);
 }
 
 bool rightGranted(const QString& cell, int n) { return cell.isEmpty() || cell.mid(n - 1, 1) != "0"; }

@@ -6,6 +6,7 @@
 #include "services/db/database.h"
 
 #include <QString>
+#include <QVector>
 
 #include <array>
 #include <optional>
@@ -30,9 +31,17 @@ void packLineRights(db::Cursor& lines);
 // nothing when either is not a number.
 std::optional<std::pair<int, int>> functionPair(const QString& funno);
 
-// The login: each rights line of the user, in stored order, puts its `usright`
-// unchanged into the cell of `_xUr` its `funno` names. Cells of functions the user
-// has no line for stay unfilled. Returns the number of cells filled.
+// Each line, in order, puts its `usright` unchanged into the cell of `_xUr` its
+// `funno` names; a later line for the same cell replaces an earlier one, and a
+// `funno` outside the matrix fills nothing. Returns the number of cells filled.
+struct RightsLine {
+    QString funno;
+    QString usright;
+};
+int fillRights(const QVector<RightsLine>& lines);
+
+// The login: fills the cells of the lines whose `logno` is the user's, in stored
+// order. Cells of functions the user has no line for stay unfilled.
 int loadUserRights(db::Database& db, const QString& logno);
 
 // Reading a cell: an unfilled cell grants every right; a filled one denies right n

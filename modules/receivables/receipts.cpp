@@ -106,6 +106,16 @@ QVector<Allocation> allocationsOf(db::Cursor& lines) {
     return out;
 }
 
+bool keepAllocation(const Allocation& l) {
+    return (!l.tradeno.trimmed().isEmpty() || !l.rtradeno.trimmed().isEmpty()) && !l.tpay.isZero();
+}
+
+Decimal allocatedTotal(const QVector<Allocation>& lines, int amountDecimals) {
+    Decimal t;
+    for (const Allocation& l : lines) t += l.tpay.round(amountDecimals);
+    return t;
+}
+
 void applyAllocations(db::Database& db, const QVector<Allocation>& lines, int sign) {
     schema::requireTransaction(db);
     for (const Allocation& l : lines) {

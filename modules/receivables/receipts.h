@@ -55,6 +55,11 @@ QVector<Allocation> storedAllocations(db::Database& db, const QString& cashino);
 // The rows of a line cursor (rcashtra_v, rcashtra_uv) that are not deleted.
 QVector<Allocation> allocationsOf(db::Cursor& lines);
 
+// The write-off keeps a line that names a document and takes something off it.
+bool keepAllocation(const Allocation& line);
+// tottpay of the write-off: the lines' tpay, each rounded to the amount decimals.
+Decimal allocatedTotal(const QVector<Allocation>& lines, int amountDecimals);
+
 // Applies (+1) or takes back (-1) allocations: the document's moneypay moves by
 // tpay − tdis and its discount by tdis. A document not on file is skipped.
 void applyAllocations(db::Database& db, const QVector<Allocation>& lines, int sign);

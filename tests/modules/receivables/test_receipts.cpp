@@ -100,6 +100,14 @@ TEST_F(Receipts, ThePrepaidBalanceFollowsTheReceiptsCustomer) {
     EXPECT_EQ(prepaid("C1") + prepaid("C2"), 900);
 }
 
+TEST(WriteOffLines, KeptLinesAndTheirAllocatedTotal) {
+    EXPECT_TRUE(keepAllocation({"O1", "", 0, 1}));
+    EXPECT_TRUE(keepAllocation({"", "T1", 0, 1}));
+    EXPECT_FALSE(keepAllocation({" ", "", 0, 1}));
+    EXPECT_FALSE(keepAllocation({"O1", "", 5, 0}));
+    EXPECT_EQ(allocatedTotal({{"O1", "", 0, dec("10.005")}, {"O2", "", 0, dec("0.004")}}, 2), dec("10.01"));
+}
+
 TEST(AutoAllocation, SpendsTheDiscountFirstThenTheTotal) {
     struct Case {
         const char* name;
