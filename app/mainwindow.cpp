@@ -1,16 +1,22 @@
 #include "mainwindow.h"
 
+#include "menu.h"
+
+#include <QCloseEvent>
 #include <QMdiArea>
-#include <QMenuBar>
 
 namespace zv::app {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), area_(new QMdiArea(this)) {
     setObjectName("_screen");
-    setWindowTitle(QStringLiteral("汽車租賃管理系統"));
+    area_->setObjectName("workarea");
+    area_->setBackground(QColor(0xdf, 0xe6, 0xee));
     setCentralWidget(area_);
-    QMenu* sys = menuBar()->addMenu(QStringLiteral("系統(&X)"));
-    sys->addAction(QStringLiteral("離開系統(&X)"), this, &QWidget::close);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    exitProgram();
 }
 
 }  // namespace zv::app

@@ -12,6 +12,10 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     QMdiArea* workArea() const { return area_; }
 
+protected:
+    // Closing the main window leaves the program as the menu's exit does.
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     QMdiArea* area_;
 };

@@ -13,8 +13,7 @@ bool changeLogExists() {
 
 void formLog(const QString& caption, const QString& tradeno, const QString& command) {
     const bool server = env().text("_xprgver").trimmed() == "SQL";
-    // Rows are written once the change log has its writer.
-    (void)server, (void)caption, (void)tradeno, (void)command;
+    insertlog(caption, tradeno, command, QString(), QString(), QString(), server ? "SQL" : "DBF");
 }
 
 void formLogIfPresent(const QString& caption, const QString& tradeno, const QString& command) {

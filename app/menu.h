@@ -1,0 +1,45 @@
+#pragma once
+// The main menu: ten pads of function entries, as one table. Each entry opens its
+// window with the rights pair (pad, number); an entry is disabled while its window
+// is open, while the user's rights deny it, or while its add-on is switched off.
+#include <QString>
+#include <QVariantList>
+#include <QVector>
+
+class QMainWindow;
+class QMenuBar;
+
+namespace zv::app {
+
+struct MenuItem {
+    enum Kind { Window, Separator, SubMenu, Nothing, Help, Exit };
+    Kind kind = Window;
+    QString prompt;
+    QString window;           // Window entries
+    int pad = 0, number = 0;  // the rights pair
+    QVariantList extra;       // arguments after the pair (the settings page of advmark)
+    QString flag;             // the add-on switch, "string/position"; "0" disables
+    QVector<MenuItem> items;  // SubMenu entries
+};
+
+struct MenuPad {
+    QString prompt;
+    QVector<MenuItem> items;
+};
+
+const QVector<MenuPad>& menuTable();
+
+// Whether an entry is disabled now, and why (for its tooltip).
+bool entryDisabled(const MenuItem& item, QString* why = nullptr);
+
+// Installs the menu in the main window's menu bar.
+void installMenu(QMainWindow& w);
+
+// The exit procedure of "結束系統作業": the exit entry of the change log, then the
+// event loop ends.
+void exitProgram();
+
+// The help over the help table, or a message when there is none.
+void showHelp();
+
+}  // namespace zv::app

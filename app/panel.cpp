@@ -1,0 +1,320 @@
+#include "panel.h"
+
+#include "callerid.h"
+
+#include "framework/adjustwindow.h"
+#include "framework/windowregistry.h"
+#include "services/env.h"
+#include "services/interaction.h"
+#include "services/messages.h"
+#include "services/runtime.h"
+#include "services/scripthost.h"
+#include "services/settings.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zv::app {
+
+const QVector<HotSpot>& hotSpots() {
+    static const QVector<HotSpot> h = {
+        {1, 1, "rsalc", "預約租車管理系統"},   {1, 2, "vehisch", "車輛排程查詢作業"}, {1, 3, "drvsch", "駕駛排程查詢作業"},
+        {1, 4, "pdayrsalc", "期間預約明細報表"}, {2, 1, "routp", "車輛出租管理系統"},   {2, 2, "retcar", "車輛還車管理系統"},
+        {2, 4, "pdaypay", "每日營業結帳日報"},   {2, 6, "pnuselist", "當日待租車輛明細"}, {2, 7, "pdayroutp", "期間出租明細報表"},
+        {2, 11, "psalestot", "業務業績統計報表"}, {3, 1, "pctmde", "月結應收對帳單表"},   {3, 3, "rcashin", "應收沖帳管理系統"},
+        {3, 4, "pdayci", "期間收款明細報表"},    {3, 5, "ptotci", "客戶應收帳款統計"},   {4, 1, "input", "應付貨款管理系統"},
+        {4, 3, "psupde", "應付對帳單明細表"},    {4, 4, "psupde3", "應付對帳單總計表"},  {4, 5, "cashout", "應付沖帳管理系統"},
+        {4, 6, "pdaysis", "期間應付沖帳明細"},   {5, 1, "rcdebt", "租車索賠管理系統"},   {5, 2, "pdrcdebt", "期間租車索賠明細"},
+        {5, 3, "ptrcdebt", "車輛租車索賠統計"},  {5, 4, "rpunish", "車輛罰單管理系統"},  {5, 5, "pdrpunish", "期間租車罰單明細"},
+        {5, 6, "ptrpunish", "車輛租車罰單統計"}, {7, 1, "ctmr", "車輛資料建立系統"},     {7, 2, "ctm", "客戶資料建立系統"},
+        {7, 3, "carcharge", "租車價目建立系統"}, {7, 4, "sup", "廠商資料建立系統"},      {7, 5, "driver", "司機資料建立系統"},
+        {7, 6, "goods", "貨品資料建立系統"},     {8, 2, "carmodel", "車輛型別建立系統"}, {8, 4, "renttype", "租車類別建立系統"},
+        {8, 5, "sales", "人員資料建立系統"},     {8, 6, "dept", "部門資料建立系統"},     {8, 7, "costi", "費用科目建立系統"},
+        {8, 8, "idtype", "證件類別建立系統"},
+    };
+    return h;
+}
+
+namespace {
+
+struct Group {
+    int pad;
+    const char* title;
+    const char* colour;
+};
+const Group kGroups[] = {
+    {1, "預約管理", "#2e7d6b"}, {2, "出租管理", "#1f5f99"}, {3, "應收管理", "#8a5a00"}, {4, "應付帳款", "#6a3d9a"},
+    {5, "索賠管理", "#a33a3a"}, {7, "基本資料", "#3f6e1f"}, {8, "參考資料", "#505c6b"},
+};
+
+struct ShortcutSpec {
+    const char* name;
+    const char* caption;
+    QStyle::StandardPixmap icon;
+};
+const ShortcutSpec kShortcuts[] = {
+    {"exitbtn", "結束", QStyle::SP_DialogCloseButton},    {"aboutbtn", "關於", QStyle::SP_MessageBoxInformation},
+    {"counterbtn", "櫃檯", QStyle::SP_DesktopIcon},       {"todobtn", "待辦", QStyle::SP_FileDialogDetailedView},
+    {"mailbtn", "郵件", QStyle::SP_DirLinkIcon},          {"smsbtn", "簡訊", QStyle::SP_MessageBoxQuestion},
+    {"callbtn", "來電", QStyle::SP_DriveNetIcon},         {"backupbtn", "備份", QStyle::SP_DriveHDIcon},
+};
+
+const char* kTileStyle =
+    "QToolButton { border: 1px solid #c8d2dc; border-radius: 6px; background: #ffffff; padding: 6px 10px;"
+    " font-size: 11pt; text-align: left; }"
+    "QToolButton:hover { background: #eaf3fb; border-color: #5b9bd5; }"
+    "QToolButton:disabled { color: #9aa4ae; background: #f4f6f8; }";
+
+}  // namespace
+
+MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(host) {
+    for (const char* n : {"_xCallids1", "_xCallids2", "_xCallids3", "_xCallids4"}) env().set(n, 0);
+    for (int k = 1; k <= 4; ++k) setProperty(QString("pcall%1").arg(k).toLatin1().constData(), QString());
+
+    QWidget* f = form1();
+    // The panel is drawn in colours of its own, not the windows' background colour.
+    psetbackcolor = 0;
+    f->setObjectName("Form1");
+    f->setStyleSheet("#Form1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #eef3f8, stop:1 #d9e3ee); }");
+    auto* layout = new QVBoxLayout(f);
+    layout->setContentsMargins(18, 12, 18, 12);
+    layout->setSpacing(10);
+
+    auto* top = new QHBoxLayout;
+    header_ = new QLabel(f);
+    header_->setObjectName("M1");
+    logo_ = new QLabel(f);
+    logo_->setObjectName("Logo");
+    auto* title = new QLabel(QStringLiteral("汽車租賃管理系統"), f);
+    title->setObjectName("Title");
+    title->setStyleSheet("font-size: 22pt; font-weight: bold; color: #1f3b57;");
+    top->addWidget(logo_);
+    top->addWidget(header_);
+    top->addWidget(title);
+    top->addStretch();
+    banner_ = new QLabel(f);
+    banner_->setObjectName("phonecall");
+    banner_->setStyleSheet("background: #fff4c2; border: 1px solid #d9b300; border-radius: 4px; padding: 6px 12px;"
+                           " font-size: 12pt; color: #5c4a00;");
+    banner_->setCursor(Qt::PointingHandCursor);
+    banner_->installEventFilter(this);
+    banner_->hide();
+    top->addWidget(banner_);
+    layout->addLayout(top);
+
+    auto* groups = new QGridLayout;
+    groups->setSpacing(12);
+    int cell = 0;
+    for (const Group& g : kGroups) {
+        auto* box = new QGroupBox(QString::fromUtf8(g.title), f);
+        box->setStyleSheet(QString("QGroupBox { font-size: 12pt; font-weight: bold; color: %1; border: 2px solid %1;"
+                                   " border-radius: 8px; margin-top: 14px; background: #fbfcfd; }"
+                                   "QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0 6px; }")
+                               .arg(g.colour));
+        auto* grid = new QGridLayout(box);
+        grid->setContentsMargins(10, 16, 10, 10);
+        int i = 0;
+        for (const HotSpot& h : hotSpots()) {
+            if (h.pad != g.pad) continue;
+            auto* b = new QToolButton(box);
+            b->setObjectName(QString("hs_%1_%2").arg(h.pad).arg(h.bar));
+            b->setText(QString::fromUtf8(h.prompt));
+            b->setStyleSheet(kTileStyle);
+            b->setCursor(Qt::PointingHandCursor);
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
+            const bool available = fw::hasWindowFactory(h.window);
+            b->setEnabled(available);
+            b->setToolTip(available ? QString() : QStringLiteral("此功能尚未提供"));
+            connect(b, &QToolButton::clicked, this, [this, h] { openHotSpot(h.pad, h.bar); });
+            grid->addWidget(b, i / 2, i % 2);
+            ++i;
+        }
+        grid->setRowStretch((i + 1) / 2, 1);
+        groups->addWidget(box, cell / 4, cell % 4);
+        ++cell;
+    }
+    layout->addLayout(groups, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(8);
+    int s = 0;
+    for (const ShortcutSpec& spec : kShortcuts) {
+        auto* b = new QToolButton(f);
+        b->setObjectName(spec.name);
+        b->setText(QString::fromUtf8(spec.caption));
+        b->setIcon(style()->standardIcon(spec.icon));
+        b->setIconSize(QSize(28, 28));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumWidth(64);
+        connect(b, &QToolButton::clicked, this, [this, s] { shortcut(static_cast<Shortcut>(s)); });
+        bottom->addWidget(b);
+        ++s;
+    }
+    bottom->addStretch();
+    for (int n = 1; n <= 7; ++n) {
+        auto* c = new QPushButton("Command1", f);
+        c->setObjectName(QString("mainscrudf%1").arg(n));
+        c->hide();
+        connect(c, &QPushButton::clicked, this, [this, n] { runCustom(n); });
+        custom_ << c;
+        bottom->addWidget(c);
+    }
+    auto* adjustBtn = new QToolButton(f);
+    adjustBtn->setObjectName("adjustbtn");
+    adjustBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    adjustBtn->setToolTip(QStringLiteral("調整劃面"));
+    adjustBtn->setVisible(QFile::exists(Runtime::instance().path("sysinit.set")));
+    connect(adjustBtn, &QToolButton::clicked, this, &MainPanel::adjust);
+    bottom->addWidget(adjustBtn);
+    layout->addLayout(bottom);
+
+    poller_ = new CallPoller(this);
+    if (host_) {
+        setParent(host_);
+        host_->installEventFilter(this);
+        setGeometry(host_->rect());
+    }
+}
+
+MainPanel::~MainPanel() = default;
+
+void MainPanel::openPanel() {
+    Runtime::instance().registerWindow(objectName(), this);
+    formInit();
+    init({});
+    setCondflag(condflag());
+    applyPictures();
+    if (host_) {
+        setGeometry(host_->rect());
+        show();
+        lower();
+    } else {
+        show();
+    }
+    setAnchors();
+    poller_->start();
+}
+
+void MainPanel::setAnchors() {
+    const QFontMetrics fm(font());
+    const Decimal top = Decimal(y()).divide(Decimal(std::max(1, fm.height())), 2);
+    const Decimal left = Decimal(x()).divide(Decimal(std::max(1, fm.averageCharWidth())), 2);
+    Environment& e = env();
+    e.set("_xtop1", QVariant::fromValue(top));
+    e.set("_xleft1", QVariant::fromValue(left));
+    e.set("_xtop2", QVariant::fromValue(top + Decimal::fromString("3.75")));
+    e.set("_xleft2", QVariant::fromValue(left + Decimal::fromString("0.8")));
+    e.set("_xtop3", QVariant::fromValue(top + Decimal::fromString("4.80")));
+    e.set("_xleft3", QVariant::fromValue(left + Decimal::fromString("10.63")));
+    e.set("_xtop4", QVariant::fromValue(top + Decimal(10)));
+    e.set("_xleft4", QVariant::fromValue(left));
+}
+
+void MainPanel::applyPictures() {
+    const bool custom = getmark(115, 1) == "1";
+    header_->setVisible(custom);
+    logo_->setVisible(false);
+    if (!custom) return;
+    QString folder = getNmark("0", 1, 40).trimmed();
+    if (!folder.isEmpty() && !folder.endsWith('/') && !folder.endsWith('\\')) folder += "/";
+    const QString base = folder.isEmpty() ? Runtime::instance().path("") : folder;
+    header_->setPixmap(QPixmap(base + getNmark("0", 41, 10).trimmed()));
+    const QString logo = base + getNmark("0", 51, 10).trimmed();
+    if (QFile::exists(logo)) {
+        logo_->setPixmap(QPixmap(logo).scaledToHeight(48, Qt::SmoothTransformation));
+        logo_->show();
+    }
+}
+
+void MainPanel::openHotSpot(int pad, int bar) {
+    const auto it = std::find_if(hotSpots().begin(), hotSpots().end(), [&](const HotSpot& h) { return h.pad == pad && h.bar == bar; });
+    if (it == hotSpots().end()) return;
+    if (getmark(40, 1) != "0") {
+        const QString cell = env().right(pad, bar);
+        if (!cell.isEmpty() && !cell.startsWith('1')) {
+            msgbox(QStringLiteral("S 使用權限不足,不可使用此功能"));
+            return;
+        }
+    }
+    fw::openWindow(it->window, {pad, bar});
+}
+
+void MainPanel::shortcut(Shortcut s) {
+    auto addOn = [](const QString& pos, const QString& off, const std::function<void()>& open) {
+        if (getNmark("5", pos.toInt(), 1) == "1") open();
+        else msgbox(off);
+    };
+    switch (s) {
+    case Exit: QApplication::quit(); break;
+    case About: fw::openWindow("versview", {11, 13}); break;
+    case Counter: fw::openWindow("counter", {}); break;
+    case Todo: addOn("95", QStringLiteral("S 請選購或啟動待辦精靈"), [] { fw::openWindow("wkregistry", {}); }); break;
+    case Mail:
+        addOn("93", QStringLiteral("S 請選購或啟動郵件精靈"), [] {
+            for (const char* n : {"cTtype", "cTno", "cTname", "cEmail"}) env().set(n, QString());
+            fw::openWindow("addmail", {});
+        });
+        break;
+    case Sms: addOn("51", QStringLiteral("S 請選購或啟動簡訊精靈"), [] { fw::openWindow("addmsg2", {QString()}); }); break;
+    case Calls: {
+        const QString kind = getNmark("5", 1, 1);
+        if (kind == "1" || kind == "2" || kind == "3") fw::openWindow("registry", {});
+        else msgbox(QStringLiteral("S 請選購或啟動來電精靈"));
+        break;
+    }
+    case Backup: fw::openWindow("backup7", {}); break;
+    }
+}
+
+void MainPanel::runCustom(int n) {
+    const QString command = form1()->property(QString("pcmd%1").arg(n).toLatin1().constData()).toString().trimmed();
+    ScriptHost host;
+    if (command.isEmpty() || !host.run(command, QString("mainscrudf%1").arg(n)).ok)
+        msgbox(QStringLiteral("W程式檔") + command + QStringLiteral("未建立,請先建立!"));
+}
+
+void MainPanel::adjust() {
+    const QString path = Runtime::instance().path("prg/" + adjustProgramName() + ".js");
+    if (!QFile::exists(path)) {
+        msgbox(QStringLiteral("S欄位名稱及程式調整檔(") + path + QStringLiteral("),不存在"));
+        return;
+    }
+    fw::ProgramEditor editor(path, this);
+    Interaction::current().exec(editor, "programeditor");
+    msgbox(QStringLiteral("S按確定編譯程式") + path);
+    ScriptHost host;
+    if (!host.compileFile(path).ok) msgbox(QStringLiteral("W程式") + path + QStringLiteral("編寫錯誤,請修正"));
+}
+
+void MainPanel::bannerClicked() {
+    const QString number = banner_->property("number").toString().trimmed();
+    if (number.isEmpty()) return;
+    const Caller c = findCaller(number);
+    if (c.type == QStringLiteral("客戶")) fw::openWindow("ctm", {7, 2, c.code});
+    else if (c.type == QStringLiteral("廠商")) fw::openWindow("sup", {7, 4, c.code});
+    else fw::openWindow("tunknow", {number});
+}
+
+bool MainPanel::eventFilter(QObject* o, QEvent* e) {
+    if (o == host_ && e->type() == QEvent::Resize) {
+        setGeometry(host_->rect());
+        lower();
+    }
+    if (o == banner_ && e->type() == QEvent::MouseButtonRelease) bannerClicked();
+    return StdForm::eventFilter(o, e);
+}
+
+}  // namespace zv::app

@@ -1,0 +1,209 @@
+#include "shell.h"
+
+#include "callerid.h"
+#include "login.h"
+#include "mainwindow.h"
+#include "menu.h"
+#include "panel.h"
+#include "settitle.h"
+#include "versview.h"
+
+#include "framework/stdforms.h"
+#include "framework/windowregistry.h"
+#include "schema/schema.h"
+#include "services/changelog.h"
+#include "services/clock.h"
+#include "services/env.h"
+#include "services/interaction.h"
+#include "services/messages.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace zv::app {
+
+namespace {
+
+const char* const kDefaultFolders = "data;prg;rpt;jpg;udf;frm;lib";
+
+QString csvField(const QString& s) {
+    if (!s.contains(',') && !s.contains('"') && !s.contains('\n') && !s.contains('\r')) return s;
+    return "\"" + QString(s).replace("\"", "\"\"") + "\"";
+}
+
+void declareShellVariables() {
+    Environment& e = env();
+    const bool callerId = getNmark("5", 1, 1) != "0";
+    e.declare("_xtelidno", VarType::Text, callerId ? getNmark("5", 43, 5).trimmed() : QString(), false);
+    e.declare("_xTelstatus", VarType::Number, 0, false);
+    for (const char* n : {"_xCallids1", "_xCallids2", "_xCallids3", "_xCallids4"}) e.declare(n, VarType::Number, 0, false);
+    for (const char* n : {"cQtydec", "cPridec", "cAmodec", "cDisdec", "cQtypic", "cPripic", "cAmopic", "cDispic",
+                          "cOldaliasy", "cTradeno", "cctmno", "cQgoodno", "cSelctmno", "cCtmtemp"})
+        e.declare(n, VarType::Text, QString(), false);
+    for (const char* n : {"lnCostmark", "nSaleprice", "_xUpconnid", "_xDownconnid"}) e.declare(n, VarType::Number, 0, false);
+    e.declare("_xsysidkey", VarType::Text, tempfile("C"), false);
+}
+
+// Takes down every window still open: they have no close box of their own.
+void closeAllWindows(MainWindow& w) {
+    for (QMdiSubWindow* sub : w.workArea()->subWindowList())
+        if (auto* f = qobject_cast<fw::StdForm*>(sub->widget())) f->release();
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+void prepareDatabases() {
+    schema::registerDatabases();
+    db::Database& db = *Runtime::instance().database();
+    for (const QString& name : db::Catalog::global().databases())
+        if (const db::DatabaseDef* def = db::Catalog::global().database(name)) db.ensureTables(*def);
+}
+
+void applySearchPathRule() {
+    if (env().text("_xsyspath").trimmed().size() <= 11) env().set("_xsyspath", kDefaultFolders);
+}
+
+QString mainCaption() {
+    return QStringLiteral("公司名稱:") + env().text("_xtitle").remove(' ') + QStringLiteral("   軟體版本:V") + kVersion +
+           QStringLiteral("(Vantorel實用版)");
+}
+
+bool upgradeStep() {
+    if (getmark(105, 1) != "0" || env().text("_xoldverno") == kVersion) return true;
+    if (msgbox(QStringLiteral("Y請確認已先作備份及所有使用者已離線,是否繼續")) != kYes) {
+        msgbox(QStringLiteral("S請重新確認後再執行本系統!"));
+        return false;
+    }
+    // The version is recorded only when the structure update really ran.
+    env().set("lStructureUpdated", false);
+    if (fw::hasWindowFactory("autondx")) fw::openWindow("autondx", {});
+    if (!env().logical("lStructureUpdated")) {
+        msgbox(QStringLiteral("W資料結構未更新,版本未變更"));
+        return true;
+    }
+    env().set("_xoldverno", kVersion);
+    const SettingsFileResult saved = saveSettingsFile(Runtime::instance().path("sysinit.ovl"));
+    if (!saved.ok) msgbox("W" + saved.error);
+    msgbox(QStringLiteral("S版本已更新為") + kVersion);
+    return true;
+}
+
+QString archiveChangeLog() {
+    db::Database& db = *Runtime::instance().database();
+    checkChangeLog(db);
+    if (db.scalar("SELECT count(*) FROM main.syszvlog").toLongLong() <= 10000) return {};
+    msgbox(QStringLiteral("C封存異動記錄檔中,請稍後........."));
+    const auto previous = db.busyHandler();
+    db.setBusyHandler([](int) {
+        // No: wait and try again; Yes: leave the log for a later start.
+        return msgbox(QStringLiteral("Y異動記錄檔使用中無法封存,下次封存(是)或要等待(否)")) != kYes;
+    });
+    QString file;
+    try {
+        db::Transaction t(db, true);
+        db.setBusyHandler(previous);
+        // Minutes and seconds in the name keep a second archive of the hour from
+        // replacing the first.
+        const QDateTime now = Clock::now();
+        file = Runtime::instance().path("upd/zvlog" + env().date("_xtoday").toString("yyyyMMdd") + "_" +
+                                        now.time().toString("HHmmss") + ".csv");
+        const db::TableDef& t0 = zvlogTable();
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly)) throw db::DbError(file + ": " + out.errorString(), 0);
+        out.write(t0.fieldNames().join(",").toUtf8() + "\r\n");
+        db::Statement s = db.prepare("SELECT " + t0.fieldNames().join(", ") + " FROM main.syszvlog ORDER BY _recno");
+        qint64 written = 0;
+        while (s.step()) {
+            QStringList row;
+            for (int i = 0; i < t0.fields.size(); ++i) row << csvField(s.columnText(i));
+            out.write(row.join(",").toUtf8() + "\r\n");
+            ++written;
+        }
+        const qint64 count = db.scalar("SELECT count(*) FROM main.syszvlog").toLongLong();
+        if (written != count || !out.commit()) throw db::DbError(file + ": " + out.errorString(), 0);
+        // The log is emptied only once its copy is safely on disk.
+        db.exec("DELETE FROM main.syszvlog");
+        t.commit();
+    } catch (const db::DbError& e) {
+        db.setBusyHandler(previous);
+        if (!e.busy()) msgbox("W" + e.message);
+        return {};
+    }
+    return file;
+}
+
+void registerWindows() {
+    fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
+        QMdiArea* area = fw::StdForm::workArea();
+        auto* panel = new MainPanel(area ? area->viewport() : nullptr);
+        panel->openPanel();
+        return panel;
+    });
+    fw::registerWindowFactory("settitle", [](const QVariantList&) {
+        SetTitleWindow w;
+        Interaction::current().exec(w, "settitle");
+        return nullptr;
+    });
+    fw::registerWindowFactory("versview", [](const QVariantList&) {
+        VersionWindow w;
+        Interaction::current().exec(w, "versview");
+        return nullptr;
+    });
+}
+
+int runProgram(QApplication& app) {
+    Runtime& rt = Runtime::instance();
+    rt.setProgramDir(QDir::currentPath());
+    try {
+        rt.openDatabases();
+        prepareDatabases();
+    } catch (const std::exception& e) {
+        msgbox("W" + QString::fromUtf8(e.what()));
+        return 1;
+    }
+    registerWindows();
+    if (init(1) == InitResult::EndProgram) return 0;
+    declareShellVariables();
+    setmark("1", 106, 1, "1");
+    applySearchPathRule();
+    env().set("_xverno", kVersion);
+    if (!upgradeStep()) return 0;
+
+    int rc = 0;
+    {
+        MainWindow w;
+        w.setWindowTitle(mainCaption());
+        fw::StdForm::setWorkArea(w.workArea());
+        w.showMaximized();
+        if (getmark(104, 1) == "1") {
+            archiveChangeLog();
+            insertlog(QStringLiteral("進入系統"), env().text("_xsysidkey"), "ZV_RV", QString(), QString(), QString(), "DBF");
+        }
+        const bool callerIdBox = getNmark("5", 1, 1) == "2";
+        if (callerIdBox && !callerIdDevice()) setCallerIdDevice(makeModemDevice());
+        const bool loggedIn = getmark(40, 1) != "1" || getpass();
+        if (fw::hasWindowFactory("funrc")) fw::openWindow("funrc", {});
+        installMenu(w);
+        if (loggedIn) {
+            // For smoke tests: end the event loop after this many milliseconds.
+            if (qEnvironmentVariableIsSet("ZV_QUIT_AFTER_MS"))
+                QTimer::singleShot(qEnvironmentVariableIntValue("ZV_QUIT_AFTER_MS"), &app, &QApplication::quit);
+            rc = app.exec();
+        }
+        if (callerIdBox && callerIdDevice()) callerIdDevice()->freeDevice();
+        closeAllWindows(w);
+        fw::StdForm::setWorkArea(nullptr);
+        init(0);
+    }
+    rt.closeDatabases();
+    return rc;
+}
+
+}  // namespace zv::app

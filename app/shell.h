@@ -1,0 +1,31 @@
+#pragma once
+// The main program: start-up in its order, the event loop and the ordered shut-down.
+#include <QString>
+
+class QApplication;
+
+namespace zv::app {
+
+class MainWindow;
+
+inline constexpr const char* kVersion = "06.00.0018";
+
+// Runs the program in the current folder and returns its exit code.
+int runProgram(QApplication& app);
+
+// Steps of start-up, each usable alone.
+// Registers the five databases and creates the tables a new data folder lacks.
+void prepareDatabases();
+// The version question and the structure update; false: the program ends.
+bool upgradeStep();
+// "公司名稱:" + title without blanks + "   軟體版本:V" + version + "(Vantorel實用版)".
+QString mainCaption();
+// Moves a change log of more than 10000 rows into a CSV file in upd/; returns the
+// file written, or an empty text when nothing was archived.
+QString archiveChangeLog();
+// The search-path rule: a folder list of 11 characters or fewer is replaced.
+void applySearchPathRule();
+// Registers the windows of the shell and of every module under their names.
+void registerWindows();
+
+}  // namespace zv::app

@@ -1,0 +1,211 @@
+#include "app/login.h"
+#include "app/menu.h"
+#include "app/shell.h"
+
+#include "framework/windowregistry.h"
+#include "services/changelog.h"
+#include "services/env.h"
+#include "services/password.h"
+#include "services/settings.h"
+#include "tests/support/runtimefixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QWidget>
+
+using namespace zv;
+
+class Shell : public test::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        app::prepareDatabases();
+        app::LoginWindow::refusalDelayMs = 0;
+    }
+    db::Database& db() { return *Runtime::instance().database(); }
+    const app::MenuItem* find(const QString& window, int number = 0) {
+        for (const auto& pad : app::menuTable())
+            for (const auto& item : pad.items) {
+                if (item.window == window && (number == 0 || item.number == number)) return &item;
+                for (const auto& sub : item.items)
+                    if (sub.window == window && (number == 0 || sub.number == number)) return &sub;
+            }
+        return nullptr;
+    }
+};
+
+TEST_F(Shell, MenuTableGivesEveryEntryItsRightsPair) {
+    const auto& t = app::menuTable();
+    ASSERT_EQ(t.size(), 10);
+    struct Case {
+        const char* window;
+        int pad, number;
+    };
+    const Case cases[] = {{"rsalc", 1, 1}, {"ptotrsalc", 1, 8}, {"pcartot", 2, 12}, {"pdayci2", 3, 6}, {"pdaysis", 4, 6},
+                          {"ptrpunish", 5, 6}, {"plabelg2", 6, 3}, {"stock", 7, 8}, {"caroil", 8, 10}, {"cash", 9, 4},
+                          {"pycasho", 9, 12}, {"smsgsup", 9, 16}, {"pdwkmsg", 9, 20}, {"mailsup", 9, 24},
+                          {"pdaymsg", 9, 28}, {"pdpreout", 9, 32}, {"pdayrvp", 9, 37}, {"updsys", 9, 40},
+                          {"downsys", 9, 43}, {"autondx", 10, 1}, {"preduce", 10, 8}, {"versview", 10, 11}};
+    for (const Case& c : cases) {
+        const app::MenuItem* i = find(c.window);
+        ASSERT_NE(i, nullptr) << c.window;
+        EXPECT_EQ(i->pad, c.pad) << c.window;
+        EXPECT_EQ(i->number, c.number) << c.window;
+    }
+    // The settings entries of the add-ons open advmark on their page.
+    const app::MenuItem* todo = find("advmark", 18);
+    ASSERT_NE(todo, nullptr);
+    EXPECT_EQ(todo->extra, QVariantList{3});
+    EXPECT_EQ(todo->flag, "5/95");
+    EXPECT_EQ(find("advmark", 26)->extra, QVariantList{5});
+}
+
+TEST_F(Shell, EntriesAreDisabledByTheirWindowRightsAndAddOnFlag) {
+    app::MenuItem ctm{app::MenuItem::Window, "c", "tshellwin", 7, 2};
+    app::MenuItem cash{app::MenuItem::Window, "k", "tshellcash", 9, 4, {}, "5/370"};
+    QString why;
+    EXPECT_TRUE(app::entryDisabled(ctm, &why));  // no window of that name yet
+    EXPECT_FALSE(why.isEmpty());
+    fw::registerWindowFactory("tshellwin", [](const QVariantList&) { return nullptr; });
+    fw::registerWindowFactory("tshellcash", [](const QVariantList&) { return nullptr; });
+    EXPECT_FALSE(app::entryDisabled(ctm));
+    QWidget open;
+    Runtime::instance().registerWindow("tshellwin", &open);
+    EXPECT_TRUE(app::entryDisabled(ctm));
+    Runtime::instance().registerWindow("tshellwin", nullptr);
+    setmark("1", 40, 1, "1");
+    env().setRight(7, 2, "0111111111");
+    EXPECT_TRUE(app::entryDisabled(ctm));
+    env().setRight(7, 2, "1111111111");
+    EXPECT_FALSE(app::entryDisabled(ctm));
+    setmark("5", 370, 1, "0");
+    EXPECT_TRUE(app::entryDisabled(cash));
+    setmark("5", 370, 1, " ");
+    EXPECT_FALSE(app::entryDisabled(cash));
+}
+
+TEST_F(Shell, SinglePasswordLogin) {
+    setmark("2", 346, 1, "0");
+    setmark("2", 1, 10, "boss");
+    setSinglePassword("s3cret");
+    struct Case {
+        const char* user;
+        const char* password;
+        bool in;
+    };
+    const Case cases[] = {{"  boss  ", " s3cret ", true}, {"boss", "s3creT", false}, {"bossy", "s3cret", false},
+                          {"boss", "s3cret and more than fifteen", false}};
+    for (const Case& c : cases) {
+        const QString refusal = app::checkLogin(c.user, c.password);
+        EXPECT_EQ(refusal.isEmpty(), c.in) << c.user << "/" << c.password;
+        if (!c.in) {
+            EXPECT_EQ(refusal, QStringLiteral("W密碼不符;請重新輸入"));
+        }
+    }
+    EXPECT_EQ(env().text("_xnowuser"), "boss      ");
+    EXPECT_EQ(env().right(1, 1), "");  // nothing loaded
+}
+
+TEST_F(Shell, UserAccountLoginLoadsRights) {
+    setmark("2", 346, 1, "1");
+    db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"clerk", hashPassword("pw")});
+    db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"nolines", hashPassword("pw")});
+    db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"empty", QString()});
+    db().exec("INSERT INTO rc.useritem (logno, funno, usright) VALUES ('clerk', '01-01', '1011111111'), "
+              "('clerk', ' 7- 2', '0111111111'), ('empty', '02-01', '1111111111')");
+    EXPECT_EQ(app::checkLogin("nobody", "pw"), QStringLiteral("W無此使用識別碼,請重新輸入"));
+    EXPECT_EQ(app::checkLogin("clerk", "wrong"), QStringLiteral("W密碼不符;請重新輸入"));
+    EXPECT_EQ(app::checkLogin("nolines", "pw"), QStringLiteral("W使用等級未建立,請洽系統管理員"));
+    EXPECT_EQ(app::checkLogin("empty", ""), QString());
+    EXPECT_EQ(app::checkLogin("clerk", " pw "), QString());
+    EXPECT_EQ(env().right(1, 1), "1011111111");
+    EXPECT_EQ(env().right(7, 2), "0111111111");
+    EXPECT_EQ(env().right(2, 1), "");  // another user's line
+    setmark("1", 40, 1, "1");
+    EXPECT_TRUE(isgetright(7, 2));
+    EXPECT_FALSE(isgetright(3, 3));  // no line for it: every right
+}
+
+TEST_F(Shell, LoginWindowStaysOpenUntilTheCheckPasses) {
+    setmark("2", 346, 1, "0");
+    setmark("2", 1, 10, "boss");
+    setSinglePassword("pw");
+    app::LoginWindow w;
+    EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("系統登入處理")));
+    w.userBox()->setText("boss");
+    w.passwordBox()->setText("bad");
+    EXPECT_FALSE(w.enter());
+    EXPECT_EQ(lastMessage(), QStringLiteral("密碼不符;請重新輸入"));
+    w.passwordBox()->setText("pw");
+    EXPECT_TRUE(w.enter());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+TEST_F(Shell, ChangeLogIsArchivedAboveTenThousandRows) {
+    checkChangeLog(db());
+    auto fill = [&](int n) {
+        db().exec("DELETE FROM main.syszvlog");
+        db().exec("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < ?) "
+                  "INSERT INTO main.syszvlog (sysname, tradeno) SELECT 'x', 'a,b' FROM c",
+                  {n});
+    };
+    fill(10000);
+    EXPECT_EQ(app::archiveChangeLog(), QString());
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM main.syszvlog").toInt(), 10000);
+    fill(10001);
+    const QString file = app::archiveChangeLog();
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM main.syszvlog").toInt(), 0);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_TRUE(lines[0].startsWith("datadate,sysname,tradeno"));
+    EXPECT_TRUE(lines[1].contains("\"a,b\""));
+    EXPECT_EQ(lines.size(), 10001 + 2);  // the heading, the rows, the end of the last line
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith("zvlog"));
+}
+
+TEST_F(Shell, CaptionSearchPathAndUpgradeQuestion) {
+    env().set("_xtitle", QStringLiteral("台北 租車 "));
+    env().set("_xverno", app::kVersion);
+    EXPECT_TRUE(app::mainCaption().startsWith(QStringLiteral("公司名稱:台北租車   軟體版本:V06.00.0018(")));
+    env().set("_xsyspath", "  rpt;prg;abc  ");  // 11 characters
+    app::applySearchPathRule();
+    EXPECT_NE(env().text("_xsyspath").trimmed(), "rpt;prg;abc");
+    env().set("_xsyspath", "rpt;prg;abcd");
+    app::applySearchPathRule();
+    EXPECT_EQ(env().text("_xsyspath"), "rpt;prg;abcd");
+
+    setmark("1", 105, 1, "1");
+    EXPECT_TRUE(app::upgradeStep());  // no comparison at all
+    EXPECT_TRUE(ui->shown.empty() || ui->shown.back().text != QStringLiteral("請確認已先作備份及所有使用者已離線,是否繼續"));
+    setmark("1", 105, 1, "0");
+    ui->answer(kNo);
+    EXPECT_FALSE(app::upgradeStep());
+    EXPECT_EQ(lastMessage(), QStringLiteral("請重新確認後再執行本系統!"));
+    // Yes, and a structure update that ran: the version is recorded and saved.
+    fw::registerWindowFactory("autondx", [](const QVariantList&) {
+        env().set("lStructureUpdated", true);
+        return nullptr;
+    });
+    ui->answer(kYes);
+    EXPECT_TRUE(app::upgradeStep());
+    EXPECT_EQ(env().text("_xoldverno"), app::kVersion);
+    EXPECT_EQ(lastMessage(), QStringLiteral("版本已更新為06.00.0018"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("sysinit.ovl")));
+    const size_t asked = ui->shown.size();
+    EXPECT_TRUE(app::upgradeStep());  // the same version: no question
+    EXPECT_EQ(ui->shown.size(), asked);
+}
+
+TEST_F(Shell, ExitWritesItsLogEntryOnlyWhenTheLogIsOn) {
+    checkChangeLog(db());
+    env().set("_xsysidkey", "_RUNKEY001");
+    app::exitProgram();
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM main.syszvlog").toInt(), 0);
+    setmark("1", 104, 1, "1");
+    app::exitProgram();
+    EXPECT_EQ(db().scalar("SELECT tradeno FROM main.syszvlog WHERE sysname = ?", {QStringLiteral("離開系統")}).toString(),
+              "_RUNKEY001");
+}
