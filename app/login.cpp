@@ -1,5 +1,7 @@
 #include "login.h"
 
+#include "rights.h"
+
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"
@@ -60,17 +62,11 @@ QString checkLogin(const QString& typedUser, const QString& typedPassword) {
     db::Statement s = db->prepare(
         "SELECT funno, usright FROM rc.useritem WHERE rtrim(substr(logno, 1, 10)) = ? ORDER BY _recno");
     s.bind(1, id);
-    env().clearRights();
-    bool any = false;
-    QVector<std::pair<QString, QString>> lines;
+    QVector<RightsLine> lines;
     while (s.step()) lines.push_back({s.columnText(0), s.columnText(1)});
-    for (const auto& [funno, rights] : lines) {
-        any = true;
-        const int pad = funno.mid(0, 2).trimmed().toInt();
-        const int number = funno.mid(3, 2).trimmed().toInt();
-        env().setRight(pad, number, text::big5Pad(rights, 10));  // cells outside the matrix are dropped
-    }
-    if (!any) return QStringLiteral("W使用等級未建立,請洽系統管理員");
+    if (lines.isEmpty()) return QStringLiteral("W使用等級未建立,請洽系統管理員");
+    env().clearRights();
+    fillRights(lines);
     return {};
 }
 

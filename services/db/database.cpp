@@ -167,6 +167,9 @@ std::unique_ptr<Database> Database::open(const QString& programDir) {
     rc = sqlite3_create_collation_v2(d->db_, "BIG5", SQLITE_UTF8, nullptr, big5Collate, nullptr);
     if (rc != SQLITE_OK) d->fail("collation", rc);
     d->setBusyTimeout(2000);
+    // Opening while other workstations commit may find a file busy for a moment:
+    // wait for it a while longer than a statement would.
+    d->setBusyHandler([](int attempt) { return attempt < 15; });
     auto pragmas = [&](const QString& schema) {
         // Rollback journals keep a commit over attached files atomic; WAL would not.
         d->exec(QString("PRAGMA %1.journal_mode=DELETE").arg(schema));
@@ -177,6 +180,7 @@ std::unique_ptr<Database> Database::open(const QString& programDir) {
         d->exec(QString("ATTACH DATABASE ? AS %1").arg(name), {d->fileOf(name)});
         pragmas(name);
     }
+    d->setBusyHandler({});
     return d;
 }
 
