@@ -1,0 +1,336 @@
+#include "mail.h"
+
+#include "interaction.h"
+#include "runtime.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace zv {
+
+// ---------------------------------------------------------------- zvmail
+
+namespace {
+
+// A copy of the attachment that outlives the caller's file: mail/<stamp>/<name>.
+QString keepAttachment(const QString& path) {
+    const QFileInfo source(path);
+    if (!source.isFile()) return {};
+    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz");
+    QDir folder(Runtime::instance().path("mail"));
+    QString sub = stamp;
+    for (int n = 1; folder.exists(sub); ++n) sub = stamp + "-" + QString::number(n);
+    if (!folder.mkpath(sub)) return {};
+    const QString copy = folder.filePath(sub + "/" + source.fileName());
+    return QFile::copy(source.filePath(), copy) ? copy : QString();
+}
+
+bool startMailClient(const QStringList& arguments) {
+    // Some mail clients keep xdg-email waiting until the compose window closes: the
+    // process is then left to end by itself instead of holding the window up.
+    auto* p = new QProcess(QCoreApplication::instance());
+    QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+    p->start(QStringLiteral("xdg-email"), arguments);
+    if (!p->waitForStarted(10000)) {
+        p->deleteLater();
+        return false;
+    }
+    if (!p->waitForFinished(5000)) return p->state() == QProcess::Running;
+    return p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+}
+
+}  // namespace
+
+std::function<bool(const QStringList&)>& mailClientLauncher() {
+    static std::function<bool(const QStringList&)> launch = startMailClient;
+    return launch;
+}
+
+bool zvmail(const QString& address, const QString& subject, const QString& text, const QString& attachment) {
+    // The mail client may change the current folder; the caller's work area stays.
+    const QString folder = QDir::currentPath();
+    db::DataSession::SelectGuard guard(Runtime::instance().currentSession());
+    QStringList args{QStringLiteral("--utf8")};
+    if (!subject.trimmed().isEmpty()) args << "--subject" << subject;
+    if (!text.trimmed().isEmpty()) args << "--body" << text;
+    if (!attachment.trimmed().isEmpty()) {
+        const QString copy = keepAttachment(attachment.trimmed());
+        if (copy.isEmpty()) return false;
+        args << "--attach" << copy;
+    }
+    // Always as a mailto: address, so that no address is read as an option.
+    if (!address.trimmed().isEmpty()) args << "mailto:" + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed(), "@,"));
+    const bool ok = mailClientLauncher()(args);
+    QDir::setCurrent(folder);
+    return ok;
+}
+
+// ---------------------------------------------------------------- the account
+
+QString mailAccountFile() { return Runtime::instance().path("smtp.key"); }
+
+std::optional<MailAccount> defaultMailAccount(QString* error) {
+    auto fail = [error](const QString& why) -> std::optional<MailAccount> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    const QString path = mailAccountFile();
+    QFile f(path);
+    if (!f.exists()) return fail(path + ": the default sender account is not set up");
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (f.permissions() & others) return fail(path + ": others than its owner may read it; allow its owner alone (0600)");
+    if (!f.open(QIODevice::ReadOnly)) return fail(path + ": " + f.errorString());
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    MailAccount a;
+    a.account = lines.value(0).trimmed();
+    a.password = lines.value(1);
+    if (a.password.endsWith('\r')) a.password.chop(1);
+    if (a.account.isEmpty() || a.password.isEmpty()) return fail(path + ": the account or its password is missing");
+    return a;
+}
+
+bool saveDefaultMailAccount(const MailAccount& account, QString* error) {
+    const QString path = mailAccountFile();
+    // A temporary file is created for its owner alone, then renamed over the old one.
+    QTemporaryFile tmp(path + ".XXXXXX");
+    tmp.setAutoRemove(true);
+    if (!tmp.open() || tmp.write((account.account.trimmed() + '\n' + account.password + '\n').toUtf8()) < 0 || !tmp.flush()) {
+        if (error) *error = path + ": " + tmp.errorString();
+        return false;
+    }
+    tmp.close();
+    if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        if (error) *error = path + ": the file could not be replaced";
+        return false;
+    }
+    tmp.setAutoRemove(false);
+    return true;
+}
+
+// ---------------------------------------------------------------- M_Carray
+
+void M_Carray(const QString& text, const QString& separator, QStringList& array) {
+    QString sep = separator.trimmed();
+    if (sep.isEmpty()) sep = QStringLiteral(" ");
+    qsizetype from = 0;
+    bool usedUp = false;
+    for (QString& element : array) {
+        if (usedUp) {
+            element.clear();
+            continue;
+        }
+        const qsizetype at = text.indexOf(sep, from);
+        if (at < 0) {
+            element = text.mid(from);
+            usedUp = true;
+        } else {
+            element = text.mid(from, at - from);
+            from = at + sep.size();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- SMTP
+
+namespace {
+
+constexpr int kMaxAttachments = 99;
+
+// The steps of a send, named by the number the failure message shows.
+enum Step { kConfigure = 1, kCompose = 2, kAttach = 3, kSend = 4 };
+
+struct SendFailure {
+    long code = 0;
+    int step = 0;
+    QString text;
+};
+
+// The address of a mailbox written as "Name <address>" or as the bare address;
+// empty when it is not one (no "@", or a line break that would start a header).
+QString mailboxOf(const QString& s) {
+    QString a = s.trimmed();
+    const qsizetype open = a.lastIndexOf('<');
+    if (open >= 0 && a.endsWith('>')) a = a.mid(open + 1, a.size() - open - 2).trimmed();
+    static const QRegularExpression bad(QStringLiteral("[\\s<>,;]"));
+    if (!a.contains('@') || a.contains(bad) || s.contains('\r') || s.contains('\n')) return {};
+    return a;
+}
+
+// A header text in UTF-8 encoded words, as mail headers carry non-ASCII text.
+QByteArray encodedWords(const QString& text) {
+    QString clean = text;
+    clean.replace(QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" "));
+    bool plain = true;
+    for (QChar c : clean)
+        if (c.unicode() < 32 || c.unicode() > 126) plain = false;
+    if (plain && !clean.contains("=?")) return clean.toLatin1();
+    // Words of at most 45 bytes of UTF-8 each, never cutting a character.
+    QByteArrayList words;
+    QByteArray chunk;
+    for (qsizetype i = 0; i < clean.size(); ++i) {
+        qsizetype n = clean[i].isHighSurrogate() && i + 1 < clean.size() ? 2 : 1;
+        const QByteArray bytes = clean.mid(i, n).toUtf8();
+        i += n - 1;
+        if (chunk.size() + bytes.size() > 45) {
+            words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+            chunk.clear();
+        }
+        chunk += bytes;
+    }
+    if (!chunk.isEmpty()) words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+    return words.join(' ');
+}
+
+struct CurlCleanup {
+    CURL* curl = nullptr;
+    curl_mime* mime = nullptr;
+    curl_slist* headers = nullptr;
+    curl_slist* recipients = nullptr;
+    ~CurlCleanup() {
+        if (mime) curl_mime_free(mime);
+        if (headers) curl_slist_free_all(headers);
+        if (recipients) curl_slist_free_all(recipients);
+        if (curl) curl_easy_cleanup(curl);
+    }
+};
+
+// The attachment paths as the list gives them: one path, or several separated by
+// ";" up to the first empty one; files that do not exist are left out.
+QStringList attachmentPaths(const QString& list) {
+    QStringList paths;
+    if (list.contains(';')) {
+        QStringList parts(kMaxAttachments);
+        M_Carray(list, QStringLiteral(";"), parts);
+        for (const QString& p : parts) {
+            if (p.trimmed().isEmpty()) break;
+            if (QFileInfo(p.trimmed()).isFile()) paths << p.trimmed();
+        }
+    } else if (!list.trimmed().isEmpty() && QFileInfo(list.trimmed()).isFile()) {
+        paths << list.trimmed();
+    }
+    return paths;
+}
+
+std::optional<SendFailure> send(const QString& sender, const QString& recipient, const QString& subject,
+                                const QString& body, const QString& attachments, const MailAccount& login) {
+    const QString from = mailboxOf(sender);
+    QStringList to;
+    for (const QString& r : recipient.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts)) {
+        if (r.trimmed().isEmpty()) continue;
+        const QString box = mailboxOf(r);
+        if (box.isEmpty()) return SendFailure{0, kConfigure, QStringLiteral("not a mail address: ") + r.trimmed()};
+        to << box;
+    }
+    if (from.isEmpty()) return SendFailure{0, kConfigure, QStringLiteral("not a mail address: ") + sender.trimmed()};
+    if (to.isEmpty()) return SendFailure{0, kConfigure, QStringLiteral("no recipient")};
+
+    CurlCleanup c;
+    c.curl = curl_easy_init();
+    if (!c.curl) return SendFailure{CURLE_FAILED_INIT, kConfigure, QStringLiteral("the mail library could not start")};
+    const SmtpServer& server = smtpServer();
+    const QByteArray url = QStringLiteral("smtps://%1:%2").arg(server.host).arg(server.port).toUtf8();
+    const QByteArray user = login.account.toUtf8(), password = login.password.toUtf8();
+    const QByteArray mailFrom = "<" + from.toUtf8() + ">";
+    const QByteArray caFile = QFile::encodeName(server.caFile);
+    char errors[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(c.curl, CURLOPT_ERRORBUFFER, errors);
+    curl_easy_setopt(c.curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c.curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c.curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    if (!caFile.isEmpty()) curl_easy_setopt(c.curl, CURLOPT_CAINFO, caFile.constData());
+    curl_easy_setopt(c.curl, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(c.curl, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(c.curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(c.curl, CURLOPT_TIMEOUT, long(server.timeoutSeconds));
+    curl_easy_setopt(c.curl, CURLOPT_MAIL_FROM, mailFrom.constData());
+    QStringList envelope = to;
+    if (!envelope.contains(from, Qt::CaseInsensitive)) envelope << from;   // the blind copy to the sender
+    for (const QString& r : envelope) c.recipients = curl_slist_append(c.recipients, ("<" + r + ">").toUtf8().constData());
+    curl_easy_setopt(c.curl, CURLOPT_MAIL_RCPT, c.recipients);
+
+    const QByteArrayList header{
+        "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1(),
+        "From: " + sender.trimmed().toUtf8(),
+        "To: " + to.join(", ").toUtf8(),
+        "Subject: " + encodedWords(subject),
+    };
+    for (const QByteArray& h : header) c.headers = curl_slist_append(c.headers, h.constData());
+    curl_easy_setopt(c.curl, CURLOPT_HTTPHEADER, c.headers);
+
+    c.mime = curl_mime_init(c.curl);
+    curl_mimepart* text = curl_mime_addpart(c.mime);
+    const QByteArray content = body.toUtf8();
+    const bool html = body.left(6).compare(QStringLiteral("<HTML>"), Qt::CaseInsensitive) == 0;
+    if (curl_mime_data(text, content.constData(), size_t(content.size())) != CURLE_OK ||
+        curl_mime_type(text, html ? "text/html; charset=utf-8" : "text/plain; charset=utf-8") != CURLE_OK ||
+        curl_mime_encoder(text, "base64") != CURLE_OK)
+        return SendFailure{CURLE_OUT_OF_MEMORY, kCompose, QStringLiteral("the message could not be composed")};
+
+    QMimeDatabase types;
+    for (const QString& path : attachmentPaths(attachments)) {
+        curl_mimepart* part = curl_mime_addpart(c.mime);
+        const CURLcode r = curl_mime_filedata(part, QFile::encodeName(path).constData());
+        if (r != CURLE_OK) return SendFailure{long(r), kAttach, path + ": " + QString::fromUtf8(curl_easy_strerror(r))};
+        curl_mime_filename(part, QFileInfo(path).fileName().toUtf8().constData());
+        curl_mime_type(part, types.mimeTypeForFile(path).name().toUtf8().constData());
+        curl_mime_encoder(part, "base64");
+    }
+    curl_easy_setopt(c.curl, CURLOPT_MIMEPOST, c.mime);
+
+    const CURLcode r = curl_easy_perform(c.curl);
+    if (r == CURLE_OK) return std::nullopt;
+    QString why = QString::fromUtf8(curl_easy_strerror(r));
+    if (errors[0]) why += QStringLiteral(": ") + QString::fromUtf8(errors).trimmed();
+    return SendFailure{long(r), kSend, why};
+}
+
+bool reportSend(const QString& recipient, const std::optional<SendFailure>& failure) {
+    Message m;
+    if (!failure) {
+        m.title = QStringLiteral("傳送成功");
+        m.text = QStringLiteral("郵件已傳送成功至\n") + recipient;
+        m.icon = Icon::Information;
+    } else {
+        m.title = QStringLiteral("傳送失敗");
+        m.text = QStringLiteral("錯誤代號: %1\n錯誤行號: %2\n錯誤訊息: %3").arg(failure->code, 10).arg(failure->step, 10).arg(failure->text);
+        m.icon = Icon::Stop;
+    }
+    Interaction::current().ask(m);
+    return !failure;
+}
+
+}  // namespace
+
+SmtpServer& smtpServer() {
+    static SmtpServer server;
+    return server;
+}
+
+bool SendMailByGmail(const QString& sender, const QString& recipient, const QString& subject, const QString& body,
+                     const QString& attachments) {
+    QString error;
+    const std::optional<MailAccount> login = defaultMailAccount(&error);
+    if (!login) return reportSend(recipient, SendFailure{0, kConfigure, error});
+    return reportSend(recipient, send(sender, recipient, subject, body, attachments, *login));
+}
+
+bool SendMailByGmail(const QString& sender, const QString& recipient, const QString& subject, const QString& body,
+                     const QString& attachments, const QString& account, const QString& password) {
+    return reportSend(recipient, send(sender, recipient, subject, body, attachments, {account, password}));
+}
+
+}  // namespace zv

@@ -1,0 +1,431 @@
+// Mail through the mail client (xdg-email) and over SMTP with TLS, the latter
+// against a small SMTP server on loopback that this test starts with a throwaway
+// certificate; nothing leaves the machine.
+#include "services/mail.h"
+
+#include "tests/support/runtimefixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <future>
+#include <mutex>
+
+using namespace zv;
+
+namespace {
+
+// One message as the server received it, and the login it was sent under.
+struct Received {
+    QString user, password;
+    QString from;
+    QStringList recipients;
+    QByteArray data;
+};
+
+// An SMTP server with implicit TLS and PLAIN login on 127.0.0.1, on a thread of its
+// own (the client blocks while it sends). It stops after its time or when told.
+class SmtpTestServer : public QThread {
+public:
+    SmtpTestServer(const QString& certFile, const QString& keyFile, QString user, QString password)
+        : certFile_(certFile), keyFile_(keyFile), user_(std::move(user)), password_(std::move(password)) {
+        start();
+        port_ = ready_.get_future().get();
+    }
+    ~SmtpTestServer() override {
+        stop_ = true;
+        wait();
+    }
+    quint16 port() const { return port_; }
+    std::vector<Received> mails() {
+        std::lock_guard lock(mutex_);
+        return mails_;
+    }
+
+protected:
+    void run() override {
+        class Listener : public QTcpServer {
+        public:
+            std::vector<qintptr> pending;
+
+        protected:
+            void incomingConnection(qintptr fd) override { pending.push_back(fd); }
+        } listener;
+        if (!listener.listen(QHostAddress::LocalHost, 0)) {
+            ready_.set_value(0);
+            return;
+        }
+        ready_.set_value(listener.serverPort());
+        QElapsedTimer clock;
+        clock.start();
+        while (!stop_ && clock.elapsed() < 60000) {
+            listener.waitForNewConnection(50);
+            while (!listener.pending.empty()) {
+                const qintptr fd = listener.pending.front();
+                listener.pending.erase(listener.pending.begin());
+                serve(fd);
+            }
+        }
+    }
+
+private:
+    void serve(qintptr fd) {
+        QSslSocket s;
+        if (!s.setSocketDescriptor(fd)) return;
+        QFile cert(certFile_), key(keyFile_);
+        cert.open(QIODevice::ReadOnly);
+        key.open(QIODevice::ReadOnly);
+        s.setLocalCertificate(QSslCertificate(cert.readAll()));
+        s.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+        s.setPeerVerifyMode(QSslSocket::VerifyNone);
+        s.startServerEncryption();
+        if (!s.waitForEncrypted(10000)) return;
+        auto say = [&s](const QByteArray& line) {
+            s.write(line + "\r\n");
+            s.flush();
+            s.waitForBytesWritten(5000);
+        };
+        auto readLine = [&s]() -> QByteArray {
+            while (!s.canReadLine())
+                if (!s.waitForReadyRead(10000)) return {};
+            return s.readLine().chopped(2);
+        };
+        say("220 127.0.0.1 ESMTP test");
+        Received mail;
+        bool loggedIn = false;
+        for (;;) {
+            const QByteArray line = readLine();
+            const QByteArray verb = line.left(4).toUpper();
+            if (line.isNull()) return;
+            if (verb == "EHLO" || verb == "HELO") {
+                say("250-127.0.0.1");
+                say("250 AUTH PLAIN");
+            } else if (verb == "AUTH") {
+                QByteArray answer = line.split(' ').value(2);
+                if (answer.isEmpty()) {
+                    say("334 ");
+                    answer = readLine();
+                }
+                const QList<QByteArray> parts = QByteArray::fromBase64(answer).split('\0');
+                mail.user = QString::fromUtf8(parts.value(1));
+                mail.password = QString::fromUtf8(parts.value(2));
+                loggedIn = mail.user == user_ && mail.password == password_;
+                say(loggedIn ? "235 2.7.0 accepted" : "535 5.7.8 authentication failed");
+            } else if (verb == "MAIL") {
+                if (!loggedIn) {
+                    say("530 5.7.0 authentication required");
+                    continue;
+                }
+                mail.from = QString::fromUtf8(line.mid(line.indexOf('<') + 1).chopped(1));
+                say("250 ok");
+            } else if (verb == "RCPT") {
+                mail.recipients << QString::fromUtf8(line.mid(line.indexOf('<') + 1).chopped(1));
+                say("250 ok");
+            } else if (verb == "DATA") {
+                say("354 go on");
+                for (QByteArray l = readLine(); !l.isNull() && l != "."; l = readLine())
+                    mail.data += (l.startsWith("..") ? l.mid(1) : l) + "\r\n";
+                {
+                    std::lock_guard lock(mutex_);
+                    mails_.push_back(mail);
+                }
+                say("250 queued");
+            } else if (verb == "QUIT") {
+                say("221 bye");
+                return;
+            } else {
+                say("250 ok");
+            }
+        }
+    }
+
+    QString certFile_, keyFile_, user_, password_;
+    std::promise<quint16> ready_;
+    quint16 port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<Received> mails_;
+};
+
+// The parts of a message: headers (names lower case) and decoded bodies.
+struct Part {
+    QHash<QByteArray, QByteArray> headers;
+    QByteArray body;
+};
+
+Part parsePart(const QByteArray& raw) {
+    Part p;
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    QByteArray name;
+    for (const QByteArray& l : raw.left(end).split('\n')) {
+        const QByteArray line = l.trimmed();
+        if ((l.startsWith(' ') || l.startsWith('\t')) && !name.isEmpty()) {
+            p.headers[name] += " " + line;
+            continue;
+        }
+        name = line.left(line.indexOf(':')).toLower();
+        p.headers[name] = line.mid(line.indexOf(':') + 1).trimmed();
+    }
+    p.body = raw.mid(end + 4);
+    if (p.headers.value("content-transfer-encoding").toLower() == "base64") p.body = QByteArray::fromBase64(p.body);
+    return p;
+}
+
+// The top headers and the parts of a multipart message.
+std::pair<Part, std::vector<Part>> parseMessage(const QByteArray& data) {
+    const Part top = parsePart(data);
+    std::vector<Part> parts;
+    const QByteArray type = top.headers.value("content-type");
+    const qsizetype at = type.indexOf("boundary=");
+    if (at < 0) return {top, parts};
+    QByteArray boundary = type.mid(at + 9);
+    if (boundary.contains(';')) boundary.truncate(boundary.indexOf(';'));
+    boundary.replace("\"", "");
+    const QList<QByteArray> pieces = top.body.split('\n');
+    QByteArray current;
+    bool inPart = false;
+    for (const QByteArray& l : pieces) {
+        const QByteArray line = l.trimmed();
+        if (line == "--" + boundary || line == "--" + boundary + "--") {
+            if (inPart) parts.push_back(parsePart(current));
+            current.clear();
+            inPart = line == "--" + boundary;
+            continue;
+        }
+        if (inPart) current += l + "\n";
+    }
+    return {top, parts};
+}
+
+QString decodedSubject(QByteArray h) {
+    QString out;
+    for (const QByteArray& w : h.split(' ')) {
+        if (w.startsWith("=?UTF-8?B?")) out += QString::fromUtf8(QByteArray::fromBase64(w.mid(10).chopped(2)));
+        else out += QString::fromUtf8(w);
+    }
+    return out;
+}
+
+class Mail : public test::RuntimeTest {
+protected:
+    static void SetUpTestSuite() {
+        certs = new QTemporaryDir;
+        QProcess p;
+        p.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                            "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", certs->filePath("key.pem"), "-out",
+                            certs->filePath("cert.pem")});
+        p.waitForFinished(60000);
+    }
+    static void TearDownTestSuite() { delete certs; }
+
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        ASSERT_TRUE(QFile::exists(certs->filePath("cert.pem")));
+        server = std::make_unique<SmtpTestServer>(certs->filePath("cert.pem"), certs->filePath("key.pem"), "office@example.com",
+                                                  "s3cret-pass");
+        ASSERT_NE(server->port(), 0);
+        saved = smtpServer();
+        smtpServer() = {"127.0.0.1", server->port(), certs->filePath("cert.pem"), 20};
+    }
+    void TearDown() override {
+        smtpServer() = saved;
+        server.reset();
+        RuntimeTest::TearDown();
+    }
+    QString file(const QString& name, const QByteArray& content) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return f.fileName();
+    }
+    bool sendAs(const QString& body, const QString& attachments, const QString& password = "s3cret-pass") {
+        ui->answer(kOk);
+        return SendMailByGmail("office@example.com", "client@example.org", QStringLiteral("三月份對帳單"), body, attachments,
+                               "office@example.com", password);
+    }
+
+    static QTemporaryDir* certs;
+    std::unique_ptr<SmtpTestServer> server;
+    SmtpServer saved;
+};
+
+QTemporaryDir* Mail::certs = nullptr;
+
+}  // namespace
+
+TEST_F(Mail, TextMessageGoesOutWithLoginEnvelopeAndBlindCopyToTheSender) {
+    EXPECT_TRUE(sendAs(QStringLiteral("您好,\n附上對帳單。"), {}));
+    ASSERT_EQ(server->mails().size(), 1u);
+    const Received m = server->mails()[0];
+    EXPECT_EQ(m.user, "office@example.com");
+    EXPECT_EQ(m.password, "s3cret-pass");
+    EXPECT_EQ(m.from, "office@example.com");
+    EXPECT_EQ(m.recipients, (QStringList{"client@example.org", "office@example.com"}));
+    const auto [top, parts] = parseMessage(m.data);
+    EXPECT_EQ(top.headers.value("to"), "client@example.org");
+    EXPECT_FALSE(top.headers.contains("bcc"));   // the copy is blind
+    EXPECT_EQ(decodedSubject(top.headers.value("subject")), QStringLiteral("三月份對帳單"));
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_TRUE(parts[0].headers.value("content-type").startsWith("text/plain"));
+    EXPECT_EQ(QString::fromUtf8(parts[0].body), QStringLiteral("您好,\n附上對帳單。"));
+    ASSERT_FALSE(ui->shown.empty());
+    EXPECT_EQ(ui->shown.back().title, QStringLiteral("傳送成功"));
+    EXPECT_EQ(ui->shown.back().text, QStringLiteral("郵件已傳送成功至\nclient@example.org"));
+}
+
+TEST_F(Mail, AttachmentListsAndHtmlBodies) {
+    const QString a = file("a.txt", "first attachment"), b = file(QStringLiteral("報表.pdf"), "%PDF-1.4 second");
+    struct Case {
+        QString body;
+        QString attachments;
+        QStringList names;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"<html><body>hi</body></html>", a, {"a.txt"}, "text/html"},
+        {" <HTML>not html", a + ";" + b, {"a.txt", QStringLiteral("報表.pdf")}, "text/plain"},
+        {"plain", a + ";;" + b, {"a.txt"}, "text/plain"},                        // an empty path ends the list
+        {"plain", a + ";" + dir.filePath("missing.txt") + ";" + b, {"a.txt", QStringLiteral("報表.pdf")}, "text/plain"},
+    };
+    size_t n = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(sendAs(c.body, c.attachments));
+        ASSERT_EQ(server->mails().size(), ++n);
+        const auto [top, parts] = parseMessage(server->mails().back().data);
+        ASSERT_EQ(parts.size(), size_t(c.names.size() + 1)) << c.attachments.toStdString();
+        EXPECT_TRUE(parts[0].headers.value("content-type").startsWith(c.type)) << c.body.toStdString();
+        EXPECT_EQ(QString::fromUtf8(parts[0].body), c.body);
+        for (int i = 0; i < c.names.size(); ++i) {
+            const Part& p = parts[size_t(i) + 1];
+            EXPECT_TRUE(QString::fromUtf8(p.headers.value("content-disposition")).contains(c.names[i]));
+            EXPECT_EQ(p.body, c.names[i] == "a.txt" ? QByteArray("first attachment") : QByteArray("%PDF-1.4 second"));
+        }
+    }
+}
+
+TEST_F(Mail, RefusedLoginIsReportedAsFailure) {
+    EXPECT_FALSE(sendAs("text", {}, "wrong"));
+    EXPECT_TRUE(server->mails().empty());
+    ASSERT_FALSE(ui->shown.empty());
+    const Message& m = ui->shown.back();
+    EXPECT_EQ(m.title, QStringLiteral("傳送失敗"));
+    EXPECT_EQ(m.icon, Icon::Stop);
+    const QStringList lines = m.text.split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("錯誤代號: ") + QString("%1").arg(67, 10));   // login denied
+    EXPECT_EQ(lines[1], QStringLiteral("錯誤行號: ") + QString("%1").arg(4, 10));    // while sending
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("錯誤訊息: ")));
+}
+
+TEST_F(Mail, DefaultAccountComesFromTheOwnerOnlyFile) {
+    // Not set up: nothing is sent, and the failure says why.
+    ui->answer(kOk);
+    EXPECT_FALSE(SendMailByGmail("office@example.com", "client@example.org", "s", "b"));
+    EXPECT_TRUE(ui->shown.back().text.contains("smtp.key"));
+
+    ASSERT_TRUE(saveDefaultMailAccount({"office@example.com", "s3cret-pass"}));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_FALSE(QFile::permissions(mailAccountFile()) & others);
+    ui->answer(kOk);
+    EXPECT_TRUE(SendMailByGmail("office@example.com", "client@example.org", "s", "b"));
+    ASSERT_EQ(server->mails().size(), 1u);
+    EXPECT_EQ(server->mails()[0].password, "s3cret-pass");
+
+    // A file others may read is not used.
+    QFile::setPermissions(mailAccountFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    QString error;
+    EXPECT_FALSE(defaultMailAccount(&error));
+    EXPECT_TRUE(error.contains("0600"));
+}
+
+TEST_F(Mail, AddressesThatCouldStartAHeaderAreRefused) {
+    ui->answer(kOk);
+    EXPECT_FALSE(SendMailByGmail("office@example.com", "client@example.org\r\nBcc: x@evil.test", "s", "b", {},
+                                 "office@example.com", "s3cret-pass"));
+    EXPECT_TRUE(server->mails().empty());
+    EXPECT_EQ(ui->shown.back().title, QStringLiteral("傳送失敗"));
+}
+
+TEST(MCarray, SplitsIntoTheArrayAndEmptiesTheRest) {
+    struct Case {
+        QString text, separator;
+        int size;
+        QStringList expected;   // the leading elements; the rest must be empty
+    };
+    const Case cases[] = {
+        {"x;y", " ; ", 99, {"x", "y"}},
+        {"a b  c", "", 4, {"a", "b", "", "c"}},
+        {"a;;b", ";", 3, {"a", "", "b"}},
+        {"1,2,3,4", ",", 2, {"1", "2"}},
+        {"", ";", 2, {""}},
+    };
+    for (const Case& c : cases) {
+        QStringList array(c.size, "old");
+        M_Carray(c.text, c.separator, array);
+        ASSERT_EQ(array.size(), c.size);
+        for (int i = 0; i < c.size; ++i) EXPECT_EQ(array[i], c.expected.value(i)) << c.text.toStdString() << " " << i;
+    }
+}
+
+class MailClient : public test::RuntimeTest {};
+
+TEST_F(MailClient, ComposeWindowGetsThePartsGivenAndADurableAttachment) {
+    auto saved = mailClientLauncher();
+    QList<QStringList> calls;
+    mailClientLauncher() = [&calls](const QStringList& args) {
+        calls << args;
+        return true;
+    };
+    EXPECT_TRUE(zvmail("", " ", "", ""));
+    QFile f(dir.filePath("tmp_report.pdf"));
+    f.open(QIODevice::WriteOnly);
+    f.write("pdf");
+    f.close();
+    EXPECT_TRUE(zvmail("-x@example.com", QStringLiteral("報表"), "see attached", f.fileName()));
+    f.remove();   // the caller's temporary file goes; the client still finds its copy
+    EXPECT_FALSE(zvmail("", "", "", dir.filePath("missing.pdf")));
+    mailClientLauncher() = saved;
+
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0], QStringList{"--utf8"});
+    const QStringList& c = calls[1];
+    EXPECT_EQ(c.mid(0, 5), (QStringList{"--utf8", "--subject", QStringLiteral("報表"), "--body", "see attached"}));
+    ASSERT_EQ(c.value(5), "--attach");
+    EXPECT_TRUE(c.value(6).startsWith(dir.filePath("mail/")));
+    EXPECT_TRUE(c.value(6).endsWith("/tmp_report.pdf"));
+    EXPECT_TRUE(QFile::exists(c.value(6)));
+    EXPECT_EQ(c.value(7), "mailto:-x@example.com");   // never an option
+}
+
+TEST_F(MailClient, RealXdgEmailHandsTheMessageToTheDesktop) {
+    if (QStandardPaths::findExecutable("xdg-email").isEmpty()) GTEST_SKIP() << "xdg-email is not installed";
+    // xdg-email gives the mailto: address to a hook when there is one on the path.
+    QDir().mkpath(dir.filePath("bin"));
+    const QString hook = dir.filePath("bin/xdg-email-hook.sh");
+    QFile h(hook);
+    h.open(QIODevice::WriteOnly);
+    h.write(("#!/bin/sh\nprintf '%s' \"$1\" > '" + dir.filePath("mailto.txt") + "'\n").toUtf8());
+    h.close();
+    QFile::setPermissions(hook, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.filePath("bin")) + ":" + path);
+    const bool ok = zvmail("client@example.org", "Statement", "", "");
+    qputenv("PATH", path);
+    EXPECT_TRUE(ok);
+    QFile out(dir.filePath("mailto.txt"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), "mailto:client@example.org?subject=Statement");
+}
