@@ -15,7 +15,18 @@
 #include <QMetaProperty>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
+#include <QSysInfo>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace zv {
 
@@ -31,7 +42,11 @@ void Runtime::setProgramDir(const QString& dir) { programDir_ = QDir(dir).absolu
 QString Runtime::path(const QString& relative) const { return QDir(programDir_).filePath(relative); }
 
 db::Database& Runtime::openDatabases() {
-    if (!db_) db_ = db::Database::open(programDir_);
+    if (!db_) {
+        // Present in the folder before the first read, so maintenance never runs under us.
+        if (!presence_) presence_ = std::make_unique<PresenceLock>(path("data"));
+        db_ = db::Database::open(programDir_);
+    }
     return *db_;
 }
 
@@ -39,6 +54,122 @@ void Runtime::closeDatabases() {
     closeAllSessions();
     default_.reset();
     db_.reset();
+    if (presence_ && !presence_->exclusive()) presence_.reset();
+}
+
+bool Runtime::takeExclusiveUse(QStringList* others) {
+    if (!presence_) presence_ = std::make_unique<PresenceLock>(path("data"));
+    return presence_->makeExclusive(others);
+}
+
+void Runtime::endExclusiveUse() {
+    if (!presence_) return;
+    presence_->makeShared();
+    if (!db_) presence_.reset();
+}
+
+// ---------------------------------------------------------------- presence lock
+
+namespace {
+constexpr int kPresenceByte = 0;  // shared by every program, exclusive for maintenance
+constexpr int kListByte = 1;      // held while the list of workstations is rewritten
+constexpr char kLockFile[] = "zv.lock";
+constexpr char kListFile[] = "zv.users";
+
+// An entry of another program of this workstation whose process is gone.
+bool staleHere(const QStringList& fields) {
+    if (fields.size() < 2 || fields[0] != PresenceLock::workstation()) return false;
+    bool ok = false;
+    const qint64 pid = fields[1].toLongLong(&ok);
+    return ok && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+}  // namespace
+
+PresenceLock::PresenceLock(const QString& dataDir) : dir_(dataDir) {
+    if (!QDir().mkpath(dir_)) throw db::DbError("cannot create folder " + dir_, SQLITE_CANTOPEN);
+    fd_ = ::open(QFile::encodeName(QDir(dir_).filePath(kLockFile)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw db::DbError(QDir(dir_).filePath(kLockFile) + ": " + QString::fromLocal8Bit(strerror(errno)), SQLITE_CANTOPEN);
+    if (!lockByte(F_RDLCK, kPresenceByte, false)) {
+        const QString who = others().join(", ");
+        ::close(fd_);
+        fd_ = -1;
+        throw db::DbError(zhEn(QStringLiteral("資料維護中,請稍後再進入本系統("), QStringLiteral("The data is being maintained; enter later (")) +
+                              who + ")",
+                          SQLITE_BUSY);
+    }
+    entry_ = QStringList{workstation(), QString::number(::getpid()),
+                          QString::number(QRandomGenerator::system()->generate64(), 36)}.join('\t');
+    editList([this](QStringList& list) { list << entry_; });
+}
+
+PresenceLock::~PresenceLock() {
+    if (fd_ < 0) return;
+    editList([this](QStringList& list) { list.removeAll(entry_); });
+    ::close(fd_);  // the locks of this open file go with it
+}
+
+QString PresenceLock::workstation() {
+    const QString host = QSysInfo::machineHostName();
+    return host.isEmpty() ? QStringLiteral("localhost") : host;
+}
+
+bool PresenceLock::lockByte(short type, int byte, bool wait) const {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = 1;
+    // Open-file-description locks: a conversion that conflicts fails and keeps the old lock.
+    while (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+QStringList PresenceLock::entries() const {
+    QFile f(QDir(dir_).filePath(kListFile));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+void PresenceLock::editList(const std::function<void(QStringList&)>& change) {
+    lockByte(F_WRLCK, kListByte, true);
+    QStringList list = entries();
+    list.erase(std::remove_if(list.begin(), list.end(), [](const QString& e) { return staleHere(e.split('\t')); }), list.end());
+    change(list);
+    QSaveFile out(QDir(dir_).filePath(kListFile));
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write((list.join('\n') + '\n').toUtf8());
+        out.commit();
+    }
+    lockByte(F_UNLCK, kListByte, false);
+}
+
+QStringList PresenceLock::others() const {
+    QStringList names;
+    for (const QString& e : entries()) {
+        const QStringList fields = e.split('\t');
+        if (e == entry_ || staleHere(fields)) continue;
+        if (!names.contains(fields[0])) names << fields[0];
+    }
+    return names;
+}
+
+bool PresenceLock::makeExclusive(QStringList* others) {
+    if (exclusive_) return true;
+    if (!lockByte(F_WRLCK, kPresenceByte, false)) {
+        if (others) *others = this->others();
+        return false;
+    }
+    exclusive_ = true;
+    // Nobody else holds the folder: what the list still names was left by programs that ended abruptly.
+    editList([this](QStringList& list) { list = QStringList{entry_}; });
+    return true;
+}
+
+void PresenceLock::makeShared() {
+    if (!exclusive_) return;
+    lockByte(F_RDLCK, kPresenceByte, false);
+    exclusive_ = false;
 }
 
 db::DataSession& Runtime::defaultSession() {

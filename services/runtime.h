@@ -16,6 +16,39 @@
 
 namespace zv {
 
+// Presence in a data folder: every program that has its databases open holds a
+// shared lock on data/zv.lock and is listed by workstation in data/zv.users beside
+// it; maintenance needs the lock to itself. The locks belong to the open file, so
+// two programs of one workstation (or two holders in one process) exclude each other.
+class PresenceLock {
+public:
+    // Takes the shared lock and enters the list; throws db::DbError, naming the
+    // workstation, while a maintenance holds the folder.
+    explicit PresenceLock(const QString& dataDir);
+    ~PresenceLock();
+    PresenceLock(const PresenceLock&) = delete;
+    PresenceLock& operator=(const PresenceLock&) = delete;
+
+    // The lock to itself; false while other programs hold it, `others` then names
+    // their workstations. The shared lock is kept either way.
+    bool makeExclusive(QStringList* others);
+    void makeShared();
+    bool exclusive() const { return exclusive_; }
+    // The workstations listed as in the folder, this holder left out.
+    QStringList others() const;
+    static QString workstation();
+
+private:
+    bool lockByte(short type, int byte, bool wait) const;
+    QStringList entries() const;
+    void editList(const std::function<void(QStringList&)>& change);
+
+    QString dir_;
+    int fd_ = -1;
+    bool exclusive_ = false;
+    QString entry_;
+};
+
 class Runtime {
 public:
     static Runtime& instance();
@@ -27,7 +60,14 @@ public:
     // Opens the databases of the program folder (once); throws db::DbError.
     db::Database& openDatabases();
     db::Database* database() const { return db_.get(); }
+    // Closes the connection; the presence lock goes with it unless a maintenance
+    // holds it exclusively.
     void closeDatabases();
+    // Maintenance: the data folder to this program alone (false, with the others'
+    // workstations, while other programs are in), and back to shared use.
+    bool takeExclusiveUse(QStringList* others);
+    void endExclusiveUse();
+    PresenceLock* presence() const { return presence_.get(); }
 
     // The default data session and the session of the window that is current.
     db::DataSession& defaultSession();
@@ -47,6 +87,7 @@ public:
 
 private:
     QString programDir_;
+    std::unique_ptr<PresenceLock> presence_;
     std::unique_ptr<db::Database> db_;
     std::unique_ptr<db::DataSession> default_;
     std::vector<std::unique_ptr<db::DataSession>> sessions_;

@@ -1,0 +1,200 @@
+#include "backup7.h"
+
+#include "clock.h"
+#include "env.h"
+#include "interaction.h"
+#include "messages.h"
+#include "runtime.h"
+#include "settings.h"
+#include "text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStorageInfo>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+
+namespace zv {
+
+namespace {
+
+int big5Collate(void*, int n1, const void* p1, int n2, const void* p2) {
+    return text::compareBig5Bytes(static_cast<const char*>(p1), n1, static_cast<const char*>(p2), n2);
+}
+
+bool isDatabaseFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+// Files of the data folder that are not data: the presence lock and its list, and
+// journals, which belong to the live file and are never copied on their own.
+bool copiedFromData(const QString& name) {
+    return name != "zv.lock" && name != "zv.users" && !name.endsWith("-journal");
+}
+
+// Every file (not sub-folders) of `from` into the existing folder `to`.
+bool copyFolderFiles(const QString& from, const QString& to, bool dataFolder) {
+    const QDir src(from);
+    for (const QString& name : src.entryList(QDir::Files)) {
+        if (dataFolder && !copiedFromData(name)) continue;
+        const QString file = src.filePath(name), target = QDir(to).filePath(name);
+        const bool ok = dataFolder && isDatabaseFile(file) ? copyDatabase(file, target) : QFile::copy(file, target);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+QString progressText(int done) {
+    QString s = QStringLiteral("C") + zhEn(QStringLiteral("資料整理中>"), QStringLiteral("Data compilation>"));
+    for (int i = 1; i <= 7; ++i) s += QString::number(i) + (i <= done ? ">>" : "--");
+    return s + "OK";
+}
+
+bool runBackup(bool brackets) {
+    Runtime& rt = Runtime::instance();
+    auto shown = [brackets](const QString& path) { return brackets ? "[" + path + "]" : path; };
+    msgbox(zhEn(QStringLiteral("C備份執行中請稍候......"), QStringLiteral("CPlease wait while the backup execution......")));
+    const WeekdayFolders w = weekdayFolders(Clock::today());
+    if (!QDir::isAbsolutePath(w.drive) || !QFileInfo(w.drive).isDir()) {
+        msgbox(zhEn(QStringLiteral("S 設定備份磁碟不存在,請檢查設定"),
+                    QStringLiteral("S Setting the backup disk does not exist, check the settings")));
+        return false;
+    }
+    rt.currentSession().closeAll();
+    const QString cannotCreate = zhEn(QStringLiteral("W備份目錄無法產生,請確認權限或磁碟空間是否足夠"),
+                                      QStringLiteral("WBackup directory can not generate,please check authority or disk space is sufficient"));
+    if (!QFileInfo(w.root).isDir()) {
+        env().set("nchoice", 0);
+        if (msgbox(zhEn(QStringLiteral("Y備份目錄不存,產生備份目錄"), QStringLiteral("YBackup directory not exist, generate backup directory")) +
+                   shown(w.root)) != kYes)
+            return false;
+        bool made = QDir().mkpath(w.root);
+        for (int d = 1; made && d <= 7; ++d) made = QDir().mkpath(QDir(w.root).filePath(QString::number(d)));
+        if (!made) {
+            msgbox(cannotCreate);
+            return false;
+        }
+    }
+    // The new generation is written beside the old one and replaces it only when whole.
+    const QString current = w.folder(), fresh = current + ".new", previous = current + ".old";
+    QDir(fresh).removeRecursively();
+    const QStringList subFolders = {"rpt", "data", "prg"};
+    for (const QString& sub : subFolders)
+        if (!QDir().mkpath(QDir(fresh).filePath(sub))) {
+            QDir(fresh).removeRecursively();
+            msgbox(cannotCreate);
+            return false;
+        }
+    const QString settingsFile = rt.path("sysinit.ovl");
+    const std::function<bool()> steps[] = {
+        [&] { return copyFolderFiles(rt.path("rpt"), QDir(fresh).filePath("rpt"), false); },
+        [&] { return copyFolderFiles(rt.path("data"), QDir(fresh).filePath("data"), true); },
+        [&] { return copyFolderFiles(rt.path("prg"), QDir(fresh).filePath("prg"), false); },
+        [&] { return !QFile::exists(settingsFile) || QFile::copy(settingsFile, QDir(fresh).filePath("sysinit.ovl")); },
+        [&] { return QDir(previous).removeRecursively() && (!QFileInfo(current).exists() || QDir().rename(current, previous)); },
+        [&] {
+            if (QDir().rename(fresh, current)) return true;
+            if (QFileInfo(previous).exists()) QDir().rename(previous, current);
+            return false;
+        },
+        // The old generation is only a leftover now; the next backup clears what stays.
+        [&] {
+            QDir(previous).removeRecursively();
+            return true;
+        },
+    };
+    int done = 0;
+    for (const auto& step : steps) {
+        msgbox(progressText(done));
+        if (!step()) break;
+        ++done;
+    }
+    if (done == 7) {
+        msgbox(progressText(done));
+        msgbox(zhEn(QStringLiteral("S備份完成,請離開系統,重新進入!"), QStringLiteral("SBackup is complete,please leave the system,re-enter!")));
+    } else {
+        QDir(fresh).removeRecursively();
+        msgbox("W " + shown(w.root) +
+               zhEn(QStringLiteral("資料被暫用或是檔案不存在，請確定其他人都退出系統或檢查目錄"),
+                    QStringLiteral("Data temporary file not exist, make sure that other people have to exit the system or check the directory")));
+    }
+    backupEndProgram()();
+    return done == 7;
+}
+
+}  // namespace
+
+bool copyDatabase(const QString& source, const QString& target, QString* error) {
+    QFile::remove(target);
+    sqlite3* src = nullptr;
+    sqlite3* dst = nullptr;
+    QString why;
+    auto failed = [&](sqlite3* db, const QString& what) {
+        why = what + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        return false;
+    };
+    auto copy = [&] {
+        if (sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return failed(src, source);
+        if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK)
+            return failed(dst, target);
+        sqlite3_busy_timeout(src, 5000);
+        // One step holds the source's read lock for the whole copy: one state of the data.
+        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+        if (!b) return failed(dst, target);
+        sqlite3_backup_step(b, -1);
+        if (sqlite3_backup_finish(b) != SQLITE_OK) return failed(dst, source);
+        // The index tags compare text in machine order; the check needs that order too.
+        sqlite3_create_collation_v2(dst, "BIG5", SQLITE_UTF8, nullptr, big5Collate, nullptr);
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(dst, "PRAGMA integrity_check", -1, &s, nullptr) != SQLITE_OK) return failed(dst, target);
+        QStringList lines;
+        while (sqlite3_step(s) == SQLITE_ROW) lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        if (sqlite3_finalize(s) != SQLITE_OK) return failed(dst, target);
+        if (lines == QStringList{"ok"}) return true;
+        why = target + ": " + lines.join("; ");
+        return false;
+    };
+    const bool ok = copy();
+    sqlite3_close_v2(src);
+    sqlite3_close_v2(dst);
+    if (ok) return true;
+    QFile::remove(target);
+    if (error) *error = why;
+    return false;
+}
+
+QString WeekdayFolders::folder() const { return QDir(root).filePath(QString::number(weekday)); }
+
+WeekdayFolders weekdayFolders(const QDate& today) {
+    Environment& e = env();
+    QString dir = e.text("_xbkdir").trimmed();
+    if (dir.endsWith('\\') || dir.endsWith('/')) dir.chop(1);
+    e.set("_xbkdir", dir);
+    WeekdayFolders w;
+    w.drive = e.text("_xbkdisk").trimmed();
+    if (w.drive.isEmpty()) w.drive = QStorageInfo(Runtime::instance().programDir()).rootPath();
+    dir.replace('\\', '/');
+    const QString code = e.text("_xprogram").mid(2).trimmed();
+    w.root = dir.isEmpty() ? QDir::cleanPath(w.drive) : QDir::cleanPath(w.drive + "/" + dir + "/" + code);
+    w.weekday = today.dayOfWeek();
+    return w;
+}
+
+bool backup7() { return runBackup(false); }
+bool backupcld() { return runBackup(true); }
+
+std::function<void()>& backupEndProgram() {
+    static std::function<void()> end = [] {
+        // The program ends at once, without the ordinary shut-down.
+        Runtime::instance().closeDatabases();
+        std::exit(0);
+    };
+    return end;
+}
+
+}  // namespace zv

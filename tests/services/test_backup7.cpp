@@ -1,0 +1,174 @@
+#include "services/backup7.h"
+#include "services/clock.h"
+#include "services/env.h"
+#include "tests/support/runtimefixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
+
+using namespace zv;
+
+namespace {
+
+class WeekdayBackup : public test::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        previousEnd_ = backupEndProgram();
+        backupEndProgram() = [this] { ++ended; };
+        drive = dir.filePath("drive");
+        QDir().mkpath(drive);
+        env().set("_xbkdisk", drive);
+        env().set("_xbkdir", "ZV_BACK");
+        env().set("_xprogram", "ZVRC");
+        put("rpt/r1.frx", "layout");
+        put("prg/p1.js", "program");
+        put("sysinit.ovl", "settings");
+        db::Database& db = *Runtime::instance().database();
+        db.exec("CREATE TABLE st.probe (v TEXT)");
+        db.exec("INSERT INTO st.probe VALUES ('first')");
+    }
+    void TearDown() override {
+        backupEndProgram() = previousEnd_;
+        Clock::release();
+        RuntimeTest::TearDown();
+    }
+    void put(const QString& name, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(dir.filePath(name)).path());
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QString probe(const QString& file) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* s = nullptr;
+        QString v;
+        if (sqlite3_prepare_v2(db, "SELECT group_concat(v) FROM probe", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        sqlite3_close_v2(db);
+        return v;
+    }
+    QStringList waits() const {
+        QStringList out;
+        for (const auto& w : ui->waits) out << w.first;
+        return out;
+    }
+    void onWednesday(int week) { Clock::fix(QDateTime(QDate(2024, 1, 3).addDays(7 * week), QTime(18, 0))); }
+
+    QString drive;
+    int ended = 0;
+
+private:
+    std::function<void()> previousEnd_;
+};
+
+}  // namespace
+
+TEST_F(WeekdayBackup, FoldersFollowTheWeekdayAndTheSettings) {
+    struct Case {
+        QDate day;
+        QString folder, program;
+        QString want;  // relative to the drive
+    };
+    const Case cases[] = {
+        {QDate(2024, 1, 3), "ZV_BACK", "ZVRC", "ZV_BACK/RC/3"},  // a Wednesday
+        {QDate(2024, 1, 1), "ZV_BACK\\", "ZVRC", "ZV_BACK/RC/1"},  // Monday; a trailing backslash changes nothing
+        {QDate(2024, 1, 7), "  ", "ZVRC", "7"},                    // Sunday; no folder: under the drive itself
+        {QDate(2024, 1, 6), "A\\B", "", "A/B/6"},
+    };
+    for (const Case& c : cases) {
+        env().set("_xbkdir", c.folder);
+        env().set("_xprogram", c.program);
+        const WeekdayFolders w = weekdayFolders(c.day);
+        EXPECT_EQ(w.folder(), QDir::cleanPath(drive + "/" + c.want)) << c.want.toStdString();
+    }
+    EXPECT_EQ(env().text("_xbkdir"), "A\\B");  // the trimmed setting stays
+}
+
+TEST_F(WeekdayBackup, CopiesTheFoldersAndReplacesLastWeeksCopyWhenComplete) {
+    onWednesday(0);
+    ui->answer(kYes);  // create the backup folder
+    EXPECT_TRUE(backup7());
+    const QString root = drive + "/ZV_BACK/RC";
+    EXPECT_EQ(ui->shown.front().text, QStringLiteral("備份目錄不存,產生備份目錄") + root);
+    for (int d = 1; d <= 7; ++d) EXPECT_TRUE(QFileInfo(root + "/" + QString::number(d)).isDir()) << d;
+    EXPECT_TRUE(QFile::exists(root + "/3/rpt/r1.frx"));
+    EXPECT_TRUE(QFile::exists(root + "/3/prg/p1.js"));
+    EXPECT_TRUE(QFile::exists(root + "/3/sysinit.ovl"));
+    EXPECT_EQ(probe(root + "/3/data/st.db"), "first");
+    EXPECT_FALSE(QFile::exists(root + "/3/data/zv.lock"));
+    EXPECT_EQ(waits().mid(1), (QStringList{QStringLiteral("資料整理中>1--2--3--4--5--6--7--OK"),
+                                           QStringLiteral("資料整理中>1>>2--3--4--5--6--7--OK"),
+                                           QStringLiteral("資料整理中>1>>2>>3--4--5--6--7--OK"),
+                                           QStringLiteral("資料整理中>1>>2>>3>>4--5--6--7--OK"),
+                                           QStringLiteral("資料整理中>1>>2>>3>>4>>5--6--7--OK"),
+                                           QStringLiteral("資料整理中>1>>2>>3>>4>>5>>6--7--OK"),
+                                           QStringLiteral("資料整理中>1>>2>>3>>4>>5>>6>>7--OK"),
+                                           QStringLiteral("資料整理中>1>>2>>3>>4>>5>>6>>7>>OK")}));
+    EXPECT_EQ(ui->shown.back().text, QStringLiteral("備份完成,請離開系統,重新進入!"));
+    EXPECT_EQ(ended, 1);
+
+    // A week later: no question, and what the old copy held alone is gone.
+    put("drive/ZV_BACK/RC/3/rpt/old.frx", "stale");
+    Runtime::instance().database()->exec("INSERT INTO st.probe VALUES ('second')");
+    onWednesday(1);
+    ui->shown.clear();
+    EXPECT_TRUE(backup7());
+    EXPECT_EQ(ui->shown.size(), 1u);
+    EXPECT_FALSE(QFile::exists(root + "/3/rpt/old.frx"));
+    EXPECT_EQ(probe(root + "/3/data/st.db"), "first,second");
+    EXPECT_FALSE(QFileInfo::exists(root + "/3.new"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/3.old"));
+}
+
+TEST_F(WeekdayBackup, AFailedCopyKeepsThePreviousOneAndStops) {
+    onWednesday(0);
+    ui->answer(kYes);
+    ASSERT_TRUE(backup7());
+    const QString root = drive + "/ZV_BACK/RC";
+    // A database file that cannot be read whole.
+    put("data/broken.db", QByteArray("SQLite format 3", 16) + QByteArray(2000, '\x07'));
+    onWednesday(1);
+    ui->shown.clear();
+    EXPECT_FALSE(backup7());
+    EXPECT_EQ(ui->shown.back().icon, Icon::Stop);
+    EXPECT_EQ(ui->shown.back().text,
+              root + QStringLiteral("資料被暫用或是檔案不存在，請確定其他人都退出系統或檢查目錄"));
+    EXPECT_EQ(probe(root + "/3/data/st.db"), "first");
+    EXPECT_TRUE(QFile::exists(root + "/3/rpt/r1.frx"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/3.new"));
+    EXPECT_EQ(ended, 2);
+}
+
+TEST_F(WeekdayBackup, StopsBeforeCopyingWithoutDriveOrFolder) {
+    onWednesday(0);
+    env().set("_xbkdisk", dir.filePath("no-such-drive"));
+    EXPECT_FALSE(backup7());
+    EXPECT_EQ(ui->shown.back().text, QStringLiteral("設定備份磁碟不存在,請檢查設定"));
+
+    env().set("_xbkdisk", drive);
+    ui->shown.clear();
+    ui->answer(kNo);
+    EXPECT_FALSE(backupcld());
+    EXPECT_EQ(ui->shown.size(), 1u);
+    EXPECT_EQ(ui->shown.front().text, QStringLiteral("備份目錄不存,產生備份目錄[") + drive + "/ZV_BACK/RC]");
+    EXPECT_FALSE(QFileInfo::exists(drive + "/ZV_BACK"));
+    EXPECT_EQ(ended, 0);
+}
+
+TEST(CopyDatabase, RefusesWhatIsNotAWholeDatabase) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("bad.db"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("SQLite format 3", 16) + QByteArray(2000, '\x07'));
+    f.close();
+    QString error;
+    EXPECT_FALSE(copyDatabase(dir.filePath("bad.db"), dir.filePath("copy.db"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath("copy.db")));
+    EXPECT_FALSE(copyDatabase(dir.filePath("none.db"), dir.filePath("copy.db")));
+}
