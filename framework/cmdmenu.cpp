@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QToolButton>
 
@@ -25,20 +26,7 @@ namespace zv::fw {
 
 namespace {
 
-struct ButtonSpec {
-    const char* member;
-    const char* zh;
-    const char* en;
-    char key;
-    const char* zhTip;
-    const char* enTip;
-    int right;  // position in the rights string, 0 for none
-    bool enabled;
-    const char* picture;
-    QStyle::StandardPixmap fallback;
-};
-
-const ButtonSpec kSpecs[CmdMenu::kButtons] = {
+const BarButtonSpec kSpecs[CmdMenu::kButtons] = {
     {"newbtn", "新增", " New", 'A', "新增", "new data", 2, true, "zvadd.bmp", QStyle::SP_FileIcon},
     {"seabtn", "查詢", "Read", 'R', "查詢", "Look for data", 3, true, "zvlocate.bmp", QStyle::SP_FileDialogContentsView},
     {"editbtn", "修改", "Edit", 'E', "修改", "Edit data", 4, true, "zvedit.bmp", QStyle::SP_FileDialogDetailedView},
@@ -71,34 +59,65 @@ const QStringList kInputSet = {"N0", "S0", "E0", "D0", "C0", "I1", "A1", "P0"};
 
 }  // namespace
 
-CmdMenu::CmdMenu(QWidget* parent, const QString& name) : QWidget(parent) {
-    setObjectName(name);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
+BarButtons::BarButtons(QWidget* bar, const BarButtonSpec* specs, int count, int adjust, std::function<void(int)> clicked)
+    : QObject(bar), bar_(bar), specs_(specs), hidden_(count, false) {
     const bool en = englishTexts();
-    for (int i = 0; i < kButtons; ++i) {
-        const ButtonSpec& s = kSpecs[i];
-        auto* b = new QToolButton(this);
+    for (int i = 0; i < count; ++i) {
+        const BarButtonSpec& s = specs[i];
+        auto* b = new QToolButton(bar);
         b->setObjectName(s.member);
         b->setText(QString::fromUtf8(en ? s.en : s.zh).trimmed() + "(&" + QChar(s.key) + ")");
         b->setToolTip(QString::fromUtf8(en ? s.enTip : s.zhTip).replace("\\<", "&"));
-        b->setIcon(barIcon(s.picture, s.fallback, this));
+        b->setIcon(barIcon(s.picture, s.fallback, bar));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(false);
         b->setMinimumWidth(56);
         b->setEnabled(s.enabled);
         b->installEventFilter(this);
-        connect(b, &QToolButton::clicked, this, [this, i] { click(static_cast<Button>(i)); });
-        buttons_[i] = b;
-        layout->addWidget(b);
+        connect(b, &QToolButton::clicked, bar, [clicked, i] { clicked(i); });
+        buttons_ << b;
+        bar->layout()->addWidget(b);
     }
+    if (adjust >= 0 && getmark(111, 1) == "1") {
+        buttons_[adjust]->hide();
+        buttons_[adjust]->setEnabled(false);
+        hidden_[adjust] = true;
+    }
+}
+
+void BarButtons::checkRight(int i) {
+    const StdForm* f = formOf(bar_);
+    const int right = specs_[i].right;
+    if (!f || right == 0 || getmark(40, 1) != "1" || f->hasRight(right)) return;
+    buttons_[i]->hide();
+    buttons_[i]->setEnabled(false);
+    hidden_[i] = true;
+}
+
+void BarButtons::checkRights() {
+    for (int i = 0; i < buttons_.size(); ++i) checkRight(i);
+}
+
+bool BarButtons::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::FocusIn)
+        if (const int i = int(buttons_.indexOf(static_cast<QToolButton*>(o))); i >= 0) checkRight(i);
+    return QObject::eventFilter(o, e);
+}
+
+void openAdjustWindow(StdForm* f, QWidget* parent) {
+    if (!f) return;
+    env().set("cAdjPrgname", "Scr_" + f->objectName());
+    AdjustWindow w(f->adjustProgramName(), parent);
+    Interaction::current().exec(w, w.objectName());
+}
+
+CmdMenu::CmdMenu(QWidget* parent, const QString& name) : QWidget(parent) {
+    setObjectName(name);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    buttons_ = new BarButtons(this, kSpecs, kButtons, Adjust, [this](int i) { click(static_cast<Button>(i)); });
     layout->addStretch();
-    if (getmark(111, 1) == "1") {
-        buttons_[Adjust]->hide();
-        buttons_[Adjust]->setEnabled(false);
-        rightsHidden_[Adjust] = true;
-    }
     onoffcmd({"ALL"});
 }
 
@@ -123,8 +142,8 @@ void CmdMenu::onoffcmd(const QStringList& codes) {
         const int b = buttonOfCode(c[0]);
         if (b < 0) continue;
         const bool on = c[1] != '0';
-        buttons_[b]->setEnabled(on);
-        if (b == Print) buttons_[Adjust]->setEnabled(on && !rightsHidden_[Adjust]);
+        buttons_->at(b)->setEnabled(on);
+        if (b == Print) buttons_->at(Adjust)->setEnabled(on && !buttons_->hidden(Adjust));
     }
 }
 
@@ -134,6 +153,11 @@ void CmdMenu::onoffpor(const QStringList& codes) {
 }
 
 void CmdMenu::click(Button b) {
+    // The focused box is left first, as when the button takes the focus; an undo
+    // throws the typing away instead. A click the bar makes itself (a new document
+    // after a save) finds nothing typed.
+    if (!acting_ && b != Undo && !commitFocusedInput(form())) return;
+    const QScopedValueRollback<bool> acting(acting_, true);
     if (handlers_[b]) handlers_[b]();
     else runDefault(b);
 }
@@ -152,18 +176,7 @@ void CmdMenu::runDefault(Button b) {
     }
 }
 
-void CmdMenu::checkRight(Button b) {
-    StdForm* f = form();
-    const int right = kSpecs[b].right;
-    if (!f || right == 0 || getmark(40, 1) != "1" || f->hasRight(right)) return;
-    buttons_[b]->hide();
-    buttons_[b]->setEnabled(false);
-    rightsHidden_[b] = true;
-}
-
-void CmdMenu::applyRights() {
-    for (Button b : {New, Query, Edit, Delete, Print, Adjust}) checkRight(b);
-}
+void CmdMenu::applyRights() { buttons_->checkRights(); }
 
 void CmdMenu::setIdle() { onoffcmd({"ALL"}); }
 
@@ -341,27 +354,13 @@ void CmdMenu::doUndo() {
     focusGetkey();
 }
 
-void CmdMenu::doAdjust() {
-    StdForm* f = form();
-    if (!f) return;
-    env().set("cAdjPrgname", "Scr_" + f->objectName());
-    AdjustWindow w(f->adjustProgramName(), this);
-    Interaction::current().exec(w, w.objectName());
-}
+void CmdMenu::doAdjust() { openAdjustWindow(form(), this); }
 
 void CmdMenu::doClose() {
     StdForm* f = form();
     if (!f) return;
     formLogIfPresent(f->windowTitle(), keyBoxValue(), "closebtn");
     f->release();
-}
-
-bool CmdMenu::eventFilter(QObject* o, QEvent* e) {
-    // A button checks its right as it is about to take the focus.
-    if (e->type() == QEvent::FocusIn)
-        for (int i = 0; i < kButtons; ++i)
-            if (o == buttons_[i]) checkRight(static_cast<Button>(i));
-    return QWidget::eventFilter(o, e);
 }
 
 }  // namespace zv::fw

@@ -5,6 +5,8 @@
 #include "bindable.h"
 
 #include <QStringList>
+#include <QStyle>
+#include <QVector>
 #include <QWidget>
 
 #include <array>
@@ -19,6 +21,47 @@ class Cursor;
 namespace zv::fw {
 
 class StdForm;
+
+// A button of a bar as a table row: caption and tooltip in Chinese and English,
+// the access key, the position of its right in the rights string (0 for none),
+// whether it is enabled at first, its picture of folder jpg.
+struct BarButtonSpec {
+    const char* member;
+    const char* zh;
+    const char* en;
+    char key;
+    const char* zhTip;
+    const char* enTip;
+    int right;
+    bool enabled;
+    const char* picture;
+    QStyle::StandardPixmap fallback;
+};
+
+// The buttons of a bar, laid out in its layout. A button with a right hides and
+// disables itself for good when login is on and the window's rights string denies
+// it: as it is about to take the focus, and when the window applies the rights.
+// With setting 1/111 "1" the adjust button is gone from the start.
+class BarButtons : public QObject {
+public:
+    BarButtons(QWidget* bar, const BarButtonSpec* specs, int count, int adjust, std::function<void(int)> clicked);
+    QToolButton* at(int i) const { return buttons_[i]; }
+    bool hidden(int i) const { return hidden_[i]; }
+    void checkRight(int i);
+    void checkRights();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    QWidget* bar_;
+    const BarButtonSpec* specs_;
+    QVector<QToolButton*> buttons_;
+    QVector<bool> hidden_;
+};
+
+// The adjust button of a window's bar: the adjust window of its adjust program.
+void openAdjustWindow(StdForm* f, QWidget* parent);
 
 class CmdMenu : public QWidget, public RightsAware {
     Q_OBJECT
@@ -49,7 +92,7 @@ public:
     // The query and print hooks, empty in the bar itself.
     std::function<void()> seekprg, printprg;
 
-    QToolButton* button(Button b) const { return buttons_[b]; }
+    QToolButton* button(Button b) const { return buttons_->at(b); }
     // Codes of two characters: button letter or digit, then "0" off or anything on.
     // "ALL" first stands for the idle set.
     void onoffcmd(const QStringList& codes);
@@ -78,16 +121,14 @@ private:
     void doAdjust();
     void doClose();
     void setIdle();
-    void checkRight(Button b);
     StdForm* form() const;
     db::Cursor* header() const;
     void focusGetkey() const;
     QString keyBoxValue() const;
-    bool eventFilter(QObject* o, QEvent* e) override;
 
-    std::array<QToolButton*, kButtons> buttons_{};
+    BarButtons* buttons_;
     std::array<std::function<void()>, kButtons> handlers_;
-    std::array<bool, kButtons> rightsHidden_{};
+    bool acting_ = false;
 };
 
 }  // namespace zv::fw

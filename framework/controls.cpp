@@ -19,6 +19,28 @@ void applyInputGate(QWidget* w, bool allowed) {
     if (!allowed && w->hasFocus()) w->clearFocus();
 }
 
+void placeCaptionAndBox(QWidget* container, QLabel* label, QWidget* box) {
+    label->setObjectName("Label1");
+    auto* layout = new QHBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);   // the spacing of the entry form's field grid, so captions line up
+    layout->addWidget(label);
+    layout->addWidget(box, 1);
+    container->setFocusProxy(box);
+}
+
+QString shownText(const QVariant& v) {
+    if (v.metaType() == QMetaType::fromType<Decimal>()) return v.value<Decimal>().toString();
+    if (v.metaType().id() == QMetaType::QDate) return dtoc(v.toDate());
+    return v.toString();
+}
+
+QVariant typedValue(const QString& text, const QVariant& like) {
+    if (like.metaType().id() != QMetaType::QDate) return text;
+    const QDate d = ctod(text);
+    return text.trimmed().isEmpty() ? QVariant(QDate()) : d.isValid() ? QVariant(d) : QVariant(text);
+}
+
 // ---------------------------------------------------------------- Combo
 
 Combo::Combo(QWidget* parent, const QString& name) : QComboBox(parent) {
@@ -163,9 +185,7 @@ void BoundLineEdit::showValue(const QVariant& v) {
     shown_ = v;
     const bool number = v.metaType() == QMetaType::fromType<Decimal>() || v.metaType().id() == QMetaType::LongLong;
     setAlignment(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    if (v.metaType() == QMetaType::fromType<Decimal>()) setText(v.value<Decimal>().toString());
-    else if (v.metaType().id() == QMetaType::QDate) setText(dtoc(v.toDate()));
-    else setText(v.toString());
+    setText(shownText(v));
     setModified(false);
 }
 
@@ -175,14 +195,19 @@ void BoundLineEdit::setInputAllowed(bool allowed) {
     if (!allowed && hasFocus()) clearFocus();
 }
 
+bool BoundLineEdit::isEmpty() const {
+    const QString t = text().trimmed();
+    if (shown_.metaType() == QMetaType::fromType<Decimal>() || shown_.metaType().id() == QMetaType::LongLong) {
+        const auto d = Decimal::parse(t);
+        return t.isEmpty() || (d && d->isZero());
+    }
+    if (shown_.metaType().id() == QMetaType::QDate) return !ctod(t).isValid();
+    return t.isEmpty();
+}
+
 bool BoundLineEdit::commit() {
     if (!isModified() || controlSource().isEmpty()) return true;
-    QVariant v = text();
-    if (shown_.metaType().id() == QMetaType::QDate) {
-        const QDate d = ctod(text());
-        v = text().trimmed().isEmpty() ? QVariant(QDate()) : d.isValid() ? QVariant(d) : QVariant(text());
-    }
-    const bool ok = store(this, v);
+    const bool ok = store(this, value());
     if (StdForm* f = formOf(this)) f->refresh();
     setModified(false);
     return ok;
@@ -193,7 +218,9 @@ void BoundLineEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 void BoundLineEdit::focusOutEvent(QFocusEvent* e) {
-    commit();
+    // A box left because the window stops taking input (undo, the end of a save)
+    // stores nothing: the field shows what the buffer holds.
+    if (inputAllowedFor(this)) commit();
     QLineEdit::focusOutEvent(e);
 }
 

@@ -19,6 +19,16 @@ namespace zv::fw {
 // Mode gate of a control: it cannot be entered or changed outside modes 1 and 3.
 void applyInputGate(QWidget* w, bool allowed);
 
+// A caption and its box side by side in a container (Label1 and Text1); the box
+// takes the focus for the container.
+void placeCaptionAndBox(QWidget* container, QLabel* label, QWidget* box);
+
+// A field value as a text box shows it (numbers and dates as the settings show them).
+QString shownText(const QVariant& v);
+// Typed text as a value of the kind `like` is (a date text becomes a date; an
+// unreadable date stays text, so the field reports it).
+QVariant typedValue(const QString& text, const QVariant& like);
+
 class Combo : public QComboBox, public Bindable {
     Q_OBJECT
 public:
@@ -101,8 +111,13 @@ public:
     explicit BoundLineEdit(QWidget* parent, const QString& name = "Text1");
     void showValue(const QVariant& v) override;
     void setInputAllowed(bool allowed) override;
-    // Stores the text now (also done when the box is left).
-    bool commit();
+    // Stores the text now (also done when the box is left). Boxes that check what
+    // was typed refuse it here: false, and the field keeps its value.
+    virtual bool commit();
+    // The typed text as a value of the kind the box last showed.
+    QVariant value() const { return typedValue(text(), shown_); }
+    // Whether the box holds an empty value of its kind (0, blanks, a blank date).
+    bool isEmpty() const;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -8,6 +8,7 @@
 #include "controls.h"
 #include "fpointer.h"
 #include "stdforms.h"
+#include "xbrowse.h"
 
 #include <QGridLayout>
 #include <QStringList>
@@ -17,7 +18,10 @@
 
 namespace zv::fw {
 
-enum class FieldKind { Text, Check, Combo, Option, Spin, Label };
+// Input: a labelled input box (its caption names its phrase group); Memo: a memo
+// box; Bare: a bare text box; Key: a key field checked against a table, with its
+// picker. Their settings (pshowform, penablephrase, ...) come in FieldSpec::props.
+enum class FieldKind { Text, Check, Combo, Option, Spin, Label, Input, Memo, Bare, Key };
 
 struct FieldSpec {
     QString name;        // the control's object name ("Text2", "Check1", ...)
@@ -28,6 +32,7 @@ struct FieldSpec {
     int column = 0;      // in pairs of caption and control
     int width = 0;       // characters; 0 = as wide as the field
     QStringList options; // the option buttons, or the rows of a drop-down list
+    QVariantMap props;   // the control's settings by name ("pshowform": "seekctm", ...)
 };
 
 struct EntrySpec {
@@ -39,6 +44,8 @@ struct EntrySpec {
     QString key;         // the header's key field
     QString keyCaption;  // caption of the key box Fgetkey1
     QVector<FieldSpec> fields;
+    QString keyPicker;   // the picker of the key box; empty: "seek" and the header's table
+    QVector<GridSpec> grids;  // line grids below the fields
 };
 
 // A control factory for field kinds that other parts of the framework add.
@@ -58,6 +65,7 @@ public:
 
 private:
     QWidget* makeField(const FieldSpec& f);
+    void alignCaptions();
 
     EntrySpec spec_;
     CmdMenu* bar_;

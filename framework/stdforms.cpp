@@ -1,8 +1,11 @@
 #include "stdforms.h"
 
 #include "cmdmenu.h"
+#include "controls.h"
+#include "cursorgrid.h"
 #include "formlog.h"
 #include "fpointer.h"
+#include "inputboxes.h"
 #include "scriptbridge.h"
 
 #include "services/env.h"
@@ -109,6 +112,7 @@ void StdForm::refresh() {
         db::Cursor* c = session_->cursor(alias);
         if (c && c->fieldIndex(field) >= 0) b->showValue(c->value(field));
     }
+    emit refreshed();
 }
 
 bool StdForm::storeValue(const QString& controlSource, const QVariant& v) {
@@ -265,16 +269,7 @@ void StdForm::closeEvent(QCloseEvent* e) {
 
 void StdForm::contextMenuEvent(QContextMenuEvent* e) {
     QMenu menu(this);
-    QWidget* target = QApplication::focusWidget();
-    auto edit = [&](const QString& zh, const QString& en, const char* slot) {
-        menu.addAction(zhEn(zh, en), [target, slot] {
-            if (target) QMetaObject::invokeMethod(target, slot);
-        });
-    };
-    edit(QStringLiteral("剪  下"), "Cut", "cut");
-    edit(QStringLiteral("複  製"), "Copy", "copy");
-    edit(QStringLiteral("貼 上"), "Paste", "paste");
-    edit(QStringLiteral("全 選"), "Select all", "selectAll");
+    addEditActions(menu, QApplication::focusWidget());
     if (!shortcuts_[0].trimmed().isEmpty()) {
         menu.addSeparator();
         for (const QString& s : shortcuts_) {
@@ -324,6 +319,40 @@ QAbstractButton* buttonWithAccessKey(QObject* bar, QChar key) {
 }
 }  // namespace
 
+void addEditActions(QMenu& menu, QWidget* target) {
+    QPointer<QWidget> t(target);
+    auto edit = [&](const QString& zh, const QString& en, const char* slot) {
+        menu.addAction(zhEn(zh, en), [t, slot] {
+            if (t) QMetaObject::invokeMethod(t, slot);
+        });
+    };
+    edit(QStringLiteral("剪  下"), "Cut", "cut");
+    edit(QStringLiteral("複  製"), "Copy", "copy");
+    edit(QStringLiteral("貼 上"), "Paste", "paste");
+    edit(QStringLiteral("全 選"), "Select all", "selectAll");
+}
+
+void showEditMenu(QWidget* target, const QPoint& globalPos) {
+    QMenu menu(target);
+    addEditActions(menu, target);
+    menu.exec(globalPos);
+}
+
+bool commitFocusedInput(const StdForm* f) {
+    QWidget* w = QApplication::focusWidget();
+    if (!w || formOf(w) != f) return true;
+    for (QWidget* p = w; p && p != f; p = p->parentWidget())
+        if (auto* g = qobject_cast<CursorGrid*>(p)) return g->commitEditor();
+    if (auto* box = dynamic_cast<BoundLineEdit*>(w)) return box->commit();
+    if (auto* memo = qobject_cast<TextGet*>(w)) return memo->commit();
+    return true;
+}
+
+void focusObject(QObject* o) {
+    if (auto* w = qobject_cast<QWidget*>(o)) w->setFocus(Qt::ShortcutFocusReason);
+    else if (o) QMetaObject::invokeMethod(o, "setFocus");
+}
+
 bool handleFunctionKey(QWidget* control, QKeyEvent* e) {
     const int k = e->key();
     if (k < Qt::Key_F3 || k > Qt::Key_F12) return false;
@@ -337,7 +366,7 @@ bool handleFunctionKey(QWidget* control, QKeyEvent* e) {
     }
     const QString path = f->focusPath(k - Qt::Key_F1 + 1);
     if (path.trimmed().isEmpty()) return true;
-    if (auto* w = qobject_cast<QWidget*>(f->objectAt(path))) w->setFocus(Qt::ShortcutFocusReason);
+    focusObject(f->objectAt(path));
     return true;
 }
 

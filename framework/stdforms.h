@@ -16,6 +16,7 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 
 namespace zv::fw {
 
@@ -105,6 +106,11 @@ public:
     std::array<QString, 10> pSqlItemtable;
     QString pDispkey;
     bool pcsview = false;
+    // The pick guard: a key pick that put a value into a box sets pFuture2 to
+    // "WINDOWS" and remembers the box and the value, so that leaving that box with
+    // that value does not look the picked key up again.
+    QPointer<QWidget> pickGuardBox;
+    QString pickGuardValue;
 
     // Where entry windows open: the main window's work area.
     static void setWorkArea(QMdiArea* area);
@@ -113,6 +119,8 @@ public:
 signals:
     void modeChanged(int mode);
     void released();
+    // After refresh(): grids show their cursors again.
+    void refreshed();
 
 protected:
     // The form's opening step: colour, adjust program, opening row of the change
@@ -142,5 +150,16 @@ private:
     bool releasing_ = false;
     QPointer<QMdiSubWindow> sub_;
 };
+
+// The four entries of the edit shortcut menu, acting on `target`.
+void addEditActions(QMenu& menu, QWidget* target);
+// The edit shortcut menu of an input control, at the mouse.
+void showEditMenu(QWidget* target, const QPoint& globalPos);
+// Stores what the focused control of a window holds, as leaving it would, before a
+// bar acts; false when the control refuses it (a key check), and the bar then
+// does nothing.
+bool commitFocusedInput(const StdForm* f);
+// Gives the focus to the object of a path: a control, or a grid column.
+void focusObject(QObject* o);
 
 }  // namespace zv::fw

@@ -1,0 +1,91 @@
+#pragma once
+// The command group of code-table windows, whose rows are all edited at once in
+// one line grid: edit switches the window to editing, save drops the rows whose
+// key was left blank and commits every row of the table in one transaction, undo
+// reverts them all, close logs and leaves. CodeListForm is such a window built
+// from a table of its columns.
+#include "bindable.h"
+#include "cmdmenu.h"
+#include "stdforms.h"
+#include "xbrowse.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QToolButton;
+
+namespace zv::db {
+class Cursor;
+}
+
+namespace zv::fw {
+
+class CmdMenu2 : public QWidget, public RightsAware {
+    Q_OBJECT
+    Q_PROPERTY(QString ptablename MEMBER ptablename)
+    Q_PROPERTY(bool pviewdbf MEMBER pviewdbf)
+
+public:
+    enum Button { Save, Undo, Print, Close, Edit, Query, Adjust };
+    static constexpr int kButtons = 7;
+
+    // The group is named Cmdmenu1, so that F3 and F4 of the window press its save
+    // and undo through the window's default pcmdmenu.
+    explicit CmdMenu2(QWidget* parent, const QString& name = "Cmdmenu1");
+
+    // The cursor the grid edits, written back at save.
+    QString ptablename = "sales_v";
+    // The rows that the save deletes before it commits: those whose key is blank.
+    std::function<bool(const db::Cursor&)> pdelkey = blankField("salesno");
+    // The cursor is a view, read again after every save and undo.
+    bool pviewdbf = true;
+
+    // A condition that holds for the rows whose field is all blanks.
+    static std::function<bool(const db::Cursor&)> blankField(const QString& field);
+
+    QToolButton* button(Button b) const { return buttons_->at(b); }
+    // A click as the user makes it: the window's own handler when it gave one, else
+    // the group's action; a handler calls runDefault(b) to have it too.
+    void click(Button b);
+    void setHandler(Button b, std::function<void()> h) { handlers_[b] = std::move(h); }
+    void runDefault(Button b);
+    void applyRights() override;
+
+private:
+    void setStates(bool editing);
+    void doSave(db::Cursor& c, const QString& remembered);
+    void doUndo(db::Cursor& c, const QString& remembered);
+    void toIdle();
+    StdForm* form() const;
+
+    BarButtons* buttons_;
+    std::array<std::function<void()>, kButtons> handlers_;
+};
+
+// A code-table window as a table: its name, caption, edit view, the field whose
+// blank value drops a row, and the grid's columns.
+struct CodeListSpec {
+    QString name;
+    QString caption;
+    QString view;
+    QString blankKey;
+    QVector<ColumnSpec> columns;
+    QString pbrowmark = "1111111";
+    bool adjust = false;   // keeps the adjust button (the others hide it with print and query)
+};
+
+class CodeListForm : public StdForm {
+    Q_OBJECT
+public:
+    explicit CodeListForm(const CodeListSpec& spec, QWidget* parent = nullptr);
+    CmdMenu2* group() const { return group_; }
+    XBrowse* browse() const { return browse_; }
+
+private:
+    CmdMenu2* group_;
+    XBrowse* browse_;
+};
+
+}  // namespace zv::fw

@@ -1,0 +1,156 @@
+#pragma once
+// A grid over a cursor of its window's data session: one row per row of the
+// cursor that is not deleted, in the cursor's order. The grid's current row is the
+// cursor's current row, shown light cyan with a record mark; moving the cell moves
+// the cursor. The detail-line grid and the pick grid are built on it.
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVariantMap>
+#include <QVector>
+
+#include <functional>
+
+namespace zv::db {
+class Cursor;
+}
+
+namespace zv::fw {
+
+class CursorGrid;
+class StdForm;
+
+struct ColumnSpec {
+    QString field;
+    QString caption;
+    int width = 0;         // characters; 0: as wide as the field (at most 30)
+    QVariantMap keyCell;   // settings of a grid key cell (pshowform, pshowselect, ...); empty: a plain cell
+    // A number column shows the decimals that this position of settings string 1
+    // gives (250 quantities, 251 prices, 252 amounts, 254 discounts); 0: the field's.
+    int decimalsAt = 0;
+};
+
+// Column n of a grid, found by its path ("Form1.Xbrowse1.Grid1.Column1").
+class GridColumn : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString controlSource READ controlSource)
+    Q_PROPERTY(bool readOnly READ readOnly WRITE setReadOnly)
+public:
+    GridColumn(CursorGrid* grid, int n);
+    QString controlSource() const;
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool r) { readOnly_ = r; }
+    int number() const { return n_; }
+    // The grid takes the focus in this column, on its current row.
+    Q_INVOKABLE void setFocus();
+
+private:
+    CursorGrid* grid_;
+    int n_;
+    bool readOnly_ = false;
+};
+
+class CursorModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit CursorModel(CursorGrid* grid);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // Reads which rows the cursor holds again.
+    void reload();
+    // The row of the cursor's current row, -1 past its end.
+    int rowOfCursor() const;
+    // Makes a row the cursor's current row and the highlighted one.
+    void moveCursorTo(int row);
+    void setHighlight(int row);
+    QVariant valueAt(int row, int column) const;
+
+private:
+    db::Cursor* cursor() const;
+    CursorGrid* grid_;
+    QVector<int> recnos_;   // record numbers of the shown rows
+    int highlight_ = -1;
+};
+
+// The edit control of grid columns: plain cells and grid key cells; the function
+// keys of the window in the columns that take them.
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit GridDelegate(CursorGrid* grid);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    CursorGrid* grid_;
+};
+
+class CursorGrid : public QTableView {
+    Q_OBJECT
+    Q_PROPERTY(QString recordSource READ recordSource)
+public:
+    explicit CursorGrid(QWidget* parent, const QString& name = "Grid1");
+    // Binds the grid to a cursor of its window's session and names its columns.
+    void bind(const QString& alias, const QVector<ColumnSpec>& columns);
+    QString recordSource() const { return alias_; }
+    db::Cursor* cursor() const;
+    StdForm* form() const;
+    const QVector<ColumnSpec>& columnSpecs() const { return specs_; }
+    GridColumn* column(int n) const;   // from 1
+    int columns() const { return int(specs_.size()); }
+    CursorModel* cursorModel() const { return model_; }
+
+    // Whether typing is taken: per column, and new rows from moving down at the end.
+    void setEditable(std::function<bool(int column)> editable) { editable_ = std::move(editable); }
+    bool isEditable(int column) const { return editable_ && editable_(column); }
+    void setAllowAddNew(bool on) { allowAddNew_ = on; }
+    // Columns whose cells take the window's function keys (all when empty).
+    void setFunctionKeyColumns(QVector<int> columns) { fkeyColumns_ = std::move(columns); }
+    bool takesFunctionKeys(int column) const { return fkeyColumns_.isEmpty() || fkeyColumns_.contains(column); }
+
+    // Reads the rows again; the current cell follows the cursor's current row.
+    void reload();
+    // Puts the current cell on the cursor's current row (none past its end).
+    void followCursor();
+    int currentRowNumber() const;      // from 1, 0 for none
+    int currentColumnNumber() const;   // from 1, 0 for none
+    void activate(int row, int column);
+    // Rows and columns counted from the first one on screen.
+    int firstShownRow() const;
+    int firstShownColumn() const;
+    // Stores what an open cell editor holds; false when a key cell refuses it.
+    bool commitEditor();
+
+signals:
+    // The current cell moved (row and column from 1).
+    void cellMoved(int row, int column);
+    void cellDoubleClicked(int row, int column);
+    void enterPressed(int row, int column);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    friend class GridDelegate;
+    QString alias_;
+    QVector<ColumnSpec> specs_;
+    QVector<GridColumn*> columnObjects_;
+    CursorModel* model_;
+    std::function<bool(int)> editable_;
+    bool allowAddNew_ = false;
+    QVector<int> fkeyColumns_;
+    int lastColumn_ = 0;
+};
+
+}  // namespace zv::fw
