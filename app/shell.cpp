@@ -10,6 +10,7 @@
 
 #include "framework/stdforms.h"
 #include "framework/windowregistry.h"
+#include "modules/settings/maintenance.h"
 #include "schema/schema.h"
 #include "services/changelog.h"
 #include "services/clock.h"
@@ -140,6 +141,7 @@ QString archiveChangeLog() {
 }
 
 void registerWindows() {
+    maintenance::registerWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
         QMdiArea* area = fw::StdForm::workArea();
         auto* panel = new MainPanel(area ? area->viewport() : nullptr);
