@@ -6,6 +6,9 @@
 
 #include <QFileInfo>
 
+#include <functional>
+#include <optional>
+
 #include <opencc/opencc.h>
 
 namespace zv {
