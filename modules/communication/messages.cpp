@@ -70,19 +70,19 @@ void append(db::Database& db, const QStringList& fields, const QVariantList& val
 }  // namespace
 
 const QStringList& todoWriteBackFields() {
-    static const QStringList fields = {"kindno",   "tsalesno", "salesno",   "chsalesno", "wkmemo", "wksub",  "ntflister",
-                                       "keepmemo", "okmemo",   "okdate",    "oktime",    "wkhour", "pshipdate", "pshiptime",
-                                       "rcdate",   "rctime",   "msgtype",   "okmark",    "impmark"};
+    static const QStringList fields = {
+        "kindno", "tsalesno", "salesno", "chsalesno", "wkmemo", "wksub", "ntflister", "keepmemo", "okmemo", "okdate",
+        "oktime", "wkhour", "pshipdate", "pshiptime", "rcdate", "rctime", "msgtype", "okmark", "impmark"};
     return fields;
 }
 
 const QStringList& messageWriteBackFields() {
     static const QStringList fields = [] {
         // Carried in the layout, but read and written by no window.
-        const QStringList untouched = {"csno",     "svtype",  "qsaleprice", "qdatadate", "saleprice", "crdno",
-                                       "nowuse",   "quottext", "agentno",   "agedate",   "agetext",   "ctmkind",
-                                       "nctmname", "natten",  "naddr",      "natel",     "nafax",     "nemail",
-                                       "newtext",  "saletext", "saledate",  "remark"};
+        const QStringList untouched = {
+            "csno",    "svtype",  "qsaleprice", "qdatadate", "saleprice", "crdno",    "nowuse",  "quottext",
+            "agentno", "agedate", "agetext",    "ctmkind",   "nctmname",  "natten",   "naddr",   "natel",
+            "nafax",   "nemail",  "newtext",    "saletext",  "saledate",  "remark"};
         QStringList out;
         for (const QString& f : crTable("svevent").fieldNames())
             if (f != "tradeno" && !untouched.contains(f)) out << f;

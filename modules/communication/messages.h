@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include <optional>
 
 namespace zv::communication {
 

@@ -40,7 +40,8 @@ PostedOrder storedOrder(db::Database& db, const QString& tradeno) {
 
 // A new order has posted nothing yet, even when another order holds its number.
 PostedOrder postedBefore(db::Database& db, const db::Cursor& header) {
-    return header.state() == db::RowState::New ? PostedOrder{} : storedOrder(db, header.originalValue("tradeno").toString());
+    if (header.state() == db::RowState::New) return {};
+    return storedOrder(db, header.originalValue("tradeno").toString());
 }
 
 // What the order on screen posts.

@@ -60,7 +60,8 @@ bool prepareEntrySave(db::Cursor& entry, db::Cursor& specials, const EntrySaveOp
         msgbox("S 價目編號不可為空白");
         return false;
     }
-    dropLines(specials, [](const db::Cursor& s) { return !s.date("begindate").isValid() && !s.date("enddate").isValid(); });
+    dropLines(specials,
+              [](const db::Cursor& s) { return !s.date("begindate").isValid() && !s.date("enddate").isValid(); });
     stampLines(specials, {{"chargeno", entry.value("chargeno")}, {"datadate", entry.value("datadate")}});
     bool told = false;
     for (specials.goTop(); !specials.eof(); specials.skip()) {

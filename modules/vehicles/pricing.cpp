@@ -42,8 +42,8 @@ Decimal vehicleRent(db::Database& db, const QString& carno, const Decimal& days,
     const db::TableDef& ctmr = rvTable("ctmr");
     const auto row = schema::firstRow(db, ctmr, {"carno"}, {carno.trimmed()});
     if (!row) return Decimal(0);
-    const Decimal rate = schema::readFields(db, ctmr, *row, {withDriver ? "rentprice" : "dayprice"})[0].value<Decimal>();
-    return (days * rate).round(priceDecimals);
+    const QVariantList rate = schema::readFields(db, ctmr, *row, {withDriver ? "rentprice" : "dayprice"});
+    return (days * rate[0].value<Decimal>()).round(priceDecimals);
 }
 
 bool SpecialPrice::covers(const QDate& day) const {
@@ -86,8 +86,9 @@ std::optional<PriceList> findPriceList(db::Database& db, const VehicleModel& mod
     db::Cursor specials = readTable(db, rvTable("carchargei"));
     for (specials.goTop(); !specials.eof(); specials.skip()) {
         if (!matching.contains(specials.text("chargeno"))) continue;
-        list->specials << SpecialPrice{specials.text("chargeno"), specials.date("begindate"), specials.date("enddate"),
-                                       specials.text("ctmno"),    specials.decimal("dcharge"),  specials.decimal("rcharge")};
+        list->specials << SpecialPrice{specials.text("chargeno"), specials.date("begindate"),
+                                       specials.date("enddate"),  specials.text("ctmno"),
+                                       specials.decimal("dcharge"), specials.decimal("rcharge")};
     }
     return list;
 }

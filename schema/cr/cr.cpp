@@ -20,14 +20,12 @@ TableDef crseqno() {
             {}};
 }
 
-// Period sequences (one row per day or month): to-do items, call and message records.
-TableDef crwkseqno() { return {"cr", "crwkseqno", {C("seqno", 10)}, {}}; }
-TableDef sveseqno() { return {"cr", "sveseqno", {C("seqno", 10)}, {}}; }
-
+// Tables and views in the order of creation; crwkseqno numbers the to-do items and
+// sveseqno the call and message records by day or month.
 DatabaseDef build() {
     using namespace cr;
     return {"cr",
-            {wkmsg(), crseqno(), crwkseqno(), svevent(), sveseqno()},
+            {wkmsg(), crseqno(), periodTable("cr", "crwkseqno"), svevent(), periodTable("cr", "sveseqno")},
             {wkmsg_tv(), wkmsg_sv(), svevent_sv(), svevent_tv()}};
 }
 

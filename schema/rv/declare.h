@@ -19,6 +19,12 @@ inline QVector<FieldDef> numbered(const FieldDef& f, int count, int digits = 1) 
     return out;
 }
 
+// A period sequence table of the numbering: one row per day or month holding the
+// period prefix and the last serial issued in it.
+inline TableDef periodTable(const QString& database, const QString& name) {
+    return {database, name, {C("seqno", 10)}, {}};
+}
+
 // A regular tag on one field.
 inline TagDef tag(const QString& name, const QString& field) { return {name, field, {field}, false}; }
 

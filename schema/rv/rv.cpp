@@ -20,14 +20,13 @@ TableDef rvseqno() {
             {}};
 }
 
-// Period sequence of repair orders: one row per day or month, prefix and serial.
-TableDef rseqno() { return {"rv", "rseqno", {C("seqno", 10)}, {}}; }
-
+// Tables and views in the order of creation; rseqno numbers the repair orders by
+// day or month.
 DatabaseDef build() {
     using namespace rv;
     return {"rv",
             {carmitem(), carmodel(), carkind(), colortype(), caroil(), ctmr(), rvseqno(), carchargei(), carcharge(),
-             outrv(), orvitem(), orvitems(), rseqno()},
+             outrv(), orvitem(), orvitems(), periodTable("rv", "rseqno")},
             {carmodel_v(), carmitem_v(), carmodel_sv(), ctmr_sv(), colortype_v(), caroil_v(), carchargei_v(),
              carcharge_sv(), carcharge_v(), carkind_v(), outrv_v(), outrv_sv(), outrv_cv(), orvitem_v(),
              orvitem_cv(), orvitems_v()}};

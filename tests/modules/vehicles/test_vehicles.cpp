@@ -10,6 +10,20 @@ namespace {
 
 using VehicleRules = test::ModuleDataTest;
 
+// The car-model window's two cursors with a new brand started.
+class CarModelTest : public test::ModuleDataTest {
+protected:
+    void newBrand(const char* mtradeno) {
+        brand = &session.openView("carmodel_v", {}, false);
+        lines = &session.openView("carmitem_v", {}, false);
+        brand->append();
+        brand->setValue("mtradeno", mtradeno);
+    }
+    db::DataSession session{"carmodel", &folder.db()};
+    db::Cursor* brand = nullptr;
+    db::Cursor* lines = nullptr;
+};
+
 QStringList column(db::Database& db, const QString& sql) {
     QStringList out;
     db::Statement s = db.prepare(sql);
@@ -19,12 +33,10 @@ QStringList column(db::Database& db, const QString& sql) {
 
 }  // namespace
 
-TEST_F(VehicleRules, CarModelSaveDropsEmptyLinesStampsAndRenumbersThem) {
-    db::DataSession s("carmodel", &db());
-    db::Cursor& brand = s.openView("carmodel_v", {}, false);
-    db::Cursor& lines = s.openView("carmitem_v", {}, false);
-    brand.append();
-    brand.setValue("mtradeno", "B01");
+TEST_F(CarModelTest, SaveDropsEmptyLinesStampsAndRenumbersThem) {
+    newBrand("B01");
+    db::Cursor& brand = *this->brand;
+    db::Cursor& lines = *this->lines;
     brand.setValue("carbrand", QStringLiteral("豐田"));
     brand.setValue("ecarbrand", "TOYOTA");
     struct Line {
@@ -66,12 +78,10 @@ TEST_F(VehicleRules, CarModelSaveDropsEmptyLinesStampsAndRenumbersThem) {
               QStringList({"ALTIS/1/2/TOYOTA", "CAMRY/2/5/TOYOTA"}));
 }
 
-TEST_F(VehicleRules, TwoLinesOfOneBrandWithOneKeyFailTheWholeSaveAndKeepTheTyping) {
-    db::DataSession s("carmodel", &db());
-    db::Cursor& brand = s.openView("carmodel_v", {}, false);
-    db::Cursor& lines = s.openView("carmitem_v", {}, false);
-    brand.append();
-    brand.setValue("mtradeno", "B02");
+TEST_F(CarModelTest, TwoLinesOfOneBrandWithOneKeyFailTheWholeSaveAndKeepTheTyping) {
+    newBrand("B02");
+    db::Cursor& brand = *this->brand;
+    db::Cursor& lines = *this->lines;
     for (int i = 1; i <= 2; ++i) {
         lines.append();
         lines.setValue("line_no", i);

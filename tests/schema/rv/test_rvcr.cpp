@@ -194,7 +194,8 @@ TEST_F(RvCrBuild, ViewsSelectTheirRowsInTheirOrder) {
     zv::schema::_indexrv(folder.db());
     zv::schema::_indexcr(folder.db());
     Database& db = folder.db();
-    for (const char* carno : {"C300", "a100", "B200", "A100"}) db.exec("INSERT INTO rv.ctmr (carno) VALUES (?)", {carno});
+    for (const char* carno : {"C300", "a100", "B200", "A100"})
+        db.exec("INSERT INTO rv.ctmr (carno) VALUES (?)", {carno});
     for (auto [no, line] : {std::pair{"R2", 2}, {"R1", 1}, {"R1", 3}, {"R1", 2}})
         db.exec("INSERT INTO rv.orvitem (tradeno, pkno, line_no) VALUES (?, ?, ?)", {no, line, line});
     db.exec("INSERT INTO cr.wkmsg (tradeno, okmark) VALUES ('W1', 0), ('W2', 1), ('W3', 0)");
