@@ -1,6 +1,8 @@
 #include "menu.h"
 
+#include "framework/helpbar.h"
 #include "framework/windowregistry.h"
+#include "services/interaction.h"
 #include "services/changelog.h"
 #include "services/env.h"
 #include "services/messages.h"
@@ -8,6 +10,9 @@
 #include "services/settings.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 
@@ -192,11 +197,21 @@ void exitProgram() {
 }
 
 void showHelp() {
-    if (env().text("_xhelptable").isEmpty()) {
+    const QString table = env().text("_xhelptable");
+    const auto topic = table.isEmpty() ? std::nullopt : fw::findHelpTopic(table, QString());
+    if (!topic) {
         msgbox(QStringLiteral("S系統操作說明檔(helpzv)不存在"));
         return;
     }
-    fw::openWindow("helpzv", {});
+    QDialog d;
+    d.setObjectName("helpzv");
+    d.setWindowTitle(QStringLiteral("系統操作說明"));
+    auto* text = new QTextBrowser(&d);
+    text->setPlainText(topic->text);
+    auto* layout = new QVBoxLayout(&d);
+    layout->addWidget(text);
+    d.resize(640, 480);
+    Interaction::current().exec(d, "helpzv");
 }
 
 }  // namespace zv::app

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "env.h"
 #include "interaction.h"
+#include "keyboard.h"
 #include "messages.h"
 #include "settings.h"
 
@@ -244,6 +245,10 @@ void declareProgramVariables() {
         {"_xoldverno", VarType::Text, QString(), true},
         {"_xnowuser", VarType::Text, QString(), true},
         {"_xsyspwdhash", VarType::Text, QString(), true},
+        // commands and devices of this workstation
+        {"_xfaxcmd", VarType::Text, QString(), true},
+        {"_xcalccmd", VarType::Text, QString(), true},
+        {"_xcalleridport", VarType::Text, QString(), true},
         {"_xtop1", VarType::Number, 0, true}, {"_xtop2", VarType::Number, 0, true},
         {"_xtop3", VarType::Number, 0, true}, {"_xtop4", VarType::Number, 0, true},
         {"_xleft1", VarType::Number, 0, true}, {"_xleft2", VarType::Number, 0, true},
@@ -310,8 +315,7 @@ InitResult startUp(bool reduced) {
     if (!reduced && blank(e.text("_xprgver"))) e.set("_xprgver", "DBF");
     if (blank(e.text("_xsyspath"))) e.set("_xsyspath", kDefaultSysPath);
     if (blank(e.text("_xtemppath"))) e.set("_xtemppath", QDir::tempPath() + "/");
-    for (const char* help : {"helpzv.db", "helpzv.dbf"})
-        if (QFile::exists(rt.path(help))) e.set("_xhelptable", rt.path(help));
+    if (QFile::exists(rt.path("helpzv.dbf"))) e.set("_xhelptable", rt.path("helpzv.dbf"));
     e.set("_xtoday", Clock::today());
 
     if (QFile::exists(rt.path("sysinit.exe"))) {
@@ -321,6 +325,8 @@ InitResult startUp(bool reduced) {
         return InitResult::EndProgram;
     }
     if (!reduced && getmark(104, 1) == "1" && rt.database()) checkChangeLog(*rt.database());
+    decl_winapi();
+    if (!reduced && getNmark("0", 129, 1) == "!") decl_activekb();
     e.set("_xtoday", Clock::today());
     e.set("_xtfile", tempfile("F"));
     makeFolders();

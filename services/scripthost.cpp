@@ -1,5 +1,7 @@
 #include "scripthost.h"
 
+#include "scriptlibrary.h"
+
 #include <QFile>
 
 #include <chrono>
@@ -59,7 +61,10 @@ bool readSource(const QString& path, QString& source, ScriptResult& failure) {
 
 }  // namespace
 
-ScriptHost::ScriptHost() { engine_.installExtensions(QJSEngine::ConsoleExtension); }
+ScriptHost::ScriptHost() {
+    engine_.installExtensions(QJSEngine::ConsoleExtension);
+    installLibrary(*this);
+}
 
 void ScriptHost::expose(const QString& name, QObject* obj) {
     engine_.globalObject().setProperty(name, engine_.newQObject(obj));

@@ -1,0 +1,91 @@
+#include "scriptlibrary.h"
+
+#include "changelog.h"
+#include "env.h"
+#include "formats.h"
+#include "messages.h"
+#include "numbering.h"
+#include "numerals.h"
+#include "osinfo.h"
+#include "runtime.h"
+#include "scripthost.h"
+#include "settings.h"
+
+#include <QDate>
+#include <QMetaMethod>
+
+namespace zv {
+
+namespace {
+Decimal decimalOf(const QString& s) { return Decimal::parse(s).value_or(Decimal(0)); }
+}  // namespace
+
+QString ScriptLibrary::getmark(int pos, int len) const { return zv::getmark(pos, len); }
+QString ScriptLibrary::get2mark(int pos, int len) const { return zv::get2mark(pos, len); }
+QString ScriptLibrary::getNmark(const QString& s, int pos, int len) const { return zv::getNmark(s, pos, len); }
+void ScriptLibrary::setmark(const QString& s, int pos, int len, const QString& v) const { zv::setmark(s, pos, len, v); }
+int ScriptLibrary::msgbox(const QString& text) const { return zv::msgbox(text); }
+QString ScriptLibrary::tempfile(const QString& kind) const { return zv::tempfile(kind); }
+void ScriptLibrary::erasetemp(const QString& name) const { zv::erasetemp(name); }
+QString ScriptLibrary::capprice(const QString& amount) const { return zv::capprice(decimalOf(amount)); }
+QString ScriptLibrary::getcomma(const QString& v, int w, int d) const { return zv::getcomma(decimalOf(v), w, d); }
+QString ScriptLibrary::getimk(int w, const QString& d) const { return zv::getimk(w, d); }
+QString ScriptLibrary::getpiccomma(int w, int d) const { return zv::getpiccomma(w, d); }
+int ScriptLibrary::GetMmaxday(const QString& c, const QString& y, const QString& m) const { return zv::GetMmaxday(c, y, m); }
+QString ScriptLibrary::capdate(const QString& iso) const { return zv::capdate(QDate::fromString(iso, Qt::ISODate)); }
+bool ScriptLibrary::chkid(const QString& kind, const QString& number) const { return zv::chkid(kind, number); }
+QString ScriptLibrary::getbotno(const QString& ct, const QString& cf, const QString& head, const QString& request,
+                                const QString& back, const QString& dt, const QString& dk) const {
+    return zv::getbotno(ct, cf, head, request, back, dt, dk);
+}
+void ScriptLibrary::insertlog(const QString& sysname, const QString& tradeno, const QString& cmdname,
+                              const QString& okmark, const QString& note, const QString& suffix) const {
+    zv::insertlog(sysname, tradeno, cmdname, okmark, note, suffix);
+}
+QString ScriptLibrary::getOS() const { return zv::getOS(); }
+
+bool ScriptLibrary::hasVar(const QString& name) const {
+    // The login password and the settings strings' secrets stay out of programs' reach.
+    const QString n = name.toLower();
+    return n != "_xnowpwd" && n != "_xsyspwdhash" && env().exists(n);
+}
+
+QVariant ScriptLibrary::getVar(const QString& name) const {
+    if (!hasVar(name)) return {};
+    const QVariant v = env().get(name);
+    if (v.metaType() == QMetaType::fromType<Decimal>()) return v.value<Decimal>().toDouble();
+    if (v.metaType().id() == QMetaType::QDate) return v.toDate().toString(Qt::ISODate);
+    return v;
+}
+
+void ScriptLibrary::setVar(const QString& name, const QVariant& value) const {
+    const QString n = name.toLower();
+    if (n == "_xnowpwd" || n == "_xsyspwdhash") return;
+    env().set(n, value);
+}
+
+void installLibrary(ScriptHost& host) {
+    QJSEngine& e = host.engine();
+    auto* lib = new ScriptLibrary;
+    QJSValue object = e.newQObject(lib);  // the engine owns it
+    e.globalObject().setProperty("__zvlib", object);
+    // Each invokable becomes a global function of its own name.
+    const QMetaObject* mo = lib->metaObject();
+    for (int i = mo->methodOffset(); i < mo->methodCount(); ++i) {
+        const QString name = QString::fromLatin1(mo->method(i).name());
+        if (name == "hasVar" || name == "getVar" || name == "setVar") continue;
+        e.globalObject().setProperty(name, object.property(name));
+    }
+    // The program-wide variables: a global of each name reads and sets the variable.
+    QJSValue names = e.newArray();
+    quint32 n = 0;
+    for (const QString& name : env().names())
+        if (lib->hasVar(name)) names.setProperty(n++, name);
+    e.evaluate("(function(names) { names.forEach(function(n) {"
+               "  Object.defineProperty(globalThis, n, { configurable: true,"
+               "    get: function() { return __zvlib.getVar(n); },"
+               "    set: function(v) { __zvlib.setVar(n, v); } }); }); })")
+        .call({names});
+}
+
+}  // namespace zv
