@@ -81,8 +81,8 @@ void installLibrary(ScriptHost& host) {
     quint32 n = 0;
     for (const QString& name : env().names())
         if (lib->hasVar(name)) names.setProperty(n++, name);
-    e.evaluate("(function(names) { names.forEach(function(n) {"
-               "  Object.defineProperty(globalThis, n, { configurable: true,"
+    e.evaluate("(function(names) { var g = (function() { return this; })(); names.forEach(function(n) {"
+               "  Object.defineProperty(g, n, { configurable: true,"
                "    get: function() { return __zvlib.getVar(n); },"
                "    set: function(v) { __zvlib.setVar(n, v); } }); }); })")
         .call({names});
