@@ -1,7 +1,7 @@
 #pragma once
 // The tables and views of database cr, one function each; cr.cpp puts them in the
 // order of creation.
-#include "schema/rv/declare.h"
+#include "schema/declare.h"
 
 namespace zv::schema::cr {
 

@@ -1,10 +1,12 @@
 #include "ga.h"
 
-#include "schema/st/viewdefs.h"
+#include "schema/declare.h"
 #include "services/db/creation.h"
 #include "services/interaction.h"
 
 namespace zv::schema {
+
+using namespace decl;
 
 using namespace db;
 

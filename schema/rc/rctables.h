@@ -1,7 +1,7 @@
 #pragma once
 // The tables and views of database rc, one function each, grouped by the file that
 // declares them; rc.cpp puts them in the order of creation.
-#include "schema/rv/declare.h"
+#include "schema/declare.h"
 
 namespace zv::schema::rc {
 
@@ -26,27 +26,6 @@ inline QVector<FieldDef> renterFields() {
         C("mobtel", 20),
         C("addressc", 60),
     };
-}
-
-// An edit view over a whole table with its own order and key fields.
-inline ViewDef keyedView(const QString& name, const QString& table, const QStringList& order,
-                         const QStringList& keys, const QStringList& fields = {}) {
-    return {.name = name, .family = ViewFamily::Edit, .table = table, .fields = fields, .order = order,
-            .keyFields = keys, .sendUpdates = true};
-}
-
-// A posting view: the whole table, opened without rows; another document's window
-// appends rows to it and saves them.
-inline ViewDef postingView(const QString& name, const QString& table, const QStringList& order,
-                           const QStringList& keys) {
-    return {.name = name, .family = ViewFamily::Posting, .table = table, .rows = ViewRows::None, .order = order,
-            .keyFields = keys, .sendUpdates = true};
-}
-
-// A work view: a scratch list the window empties and fills itself, never written back.
-inline ViewDef workView(const QString& name, const QString& table, const QStringList& order,
-                        const QStringList& fields = {}) {
-    return {.name = name, .family = ViewFamily::Work, .table = table, .fields = fields, .order = order};
 }
 
 // Reservations: header, charge lines, trip lines.

@@ -43,11 +43,11 @@ TableDef costi() {
             {tag("itemn", "itemno")}};
 }
 
-ViewDef renttype_v() { return keyedView("renttype_v", "renttype", {"line_no"}, {"line_no", "pkno"}); }
+ViewDef renttype_v() { return editView("renttype_v", "renttype", {"line_no"}, {"line_no", "pkno"}); }
 ViewDef idtype_v() {
-    return keyedView("idtype_v", "idtype", {"line_no", "pkno"}, {"line_no", "pkno"}, {"line_no", "idname", "pkno"});
+    return editView("idtype_v", "idtype", {"line_no", "pkno"}, {"line_no", "pkno"}, {"line_no", "idname", "pkno"});
 }
-ViewDef costi_v() { return keyedView("costi_v", "costi", {"itemno"}, {"itemno", "pkno"}); }
+ViewDef costi_v() { return editView("costi_v", "costi", {"itemno"}, {"itemno", "pkno"}); }
 ViewDef costi_sv() { return seekView("costi_sv", "costi", "itemno"); }
 ViewDef idtype_tv() { return workView("idtype_tv", "idtype", {"line_no"}); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The tables and views of database rv, one function each; rv.cpp puts them in the
 // order of creation.
-#include "declare.h"
+#include "schema/declare.h"
 
 namespace zv::schema::rv {
 

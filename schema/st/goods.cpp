@@ -1,8 +1,10 @@
 // Goods, warehouses and the stock of each goods item per warehouse.
 #include "st_parts.h"
-#include "viewdefs.h"
+#include "schema/declare.h"
 
 namespace zv::schema::st {
+
+using namespace decl;
 
 using namespace db;
 

@@ -1,8 +1,10 @@
 // Customers and their kinds, suppliers, staff and drivers.
 #include "st_parts.h"
-#include "viewdefs.h"
+#include "schema/declare.h"
 
 namespace zv::schema::st {
+
+using namespace decl;
 
 using namespace db;
 

@@ -1,9 +1,11 @@
 // Supplier write-offs with the purchases and returns they settle, and customer
 // prepayments.
 #include "st_parts.h"
-#include "viewdefs.h"
+#include "schema/declare.h"
 
 namespace zv::schema::st {
+
+using namespace decl;
 
 using namespace db;
 

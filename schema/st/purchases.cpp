@@ -1,8 +1,10 @@
 // Purchases and purchase returns with their lines.
 #include "st_parts.h"
-#include "viewdefs.h"
+#include "schema/declare.h"
 
 namespace zv::schema::st {
+
+using namespace decl;
 
 using namespace db;
 

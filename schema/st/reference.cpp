@@ -1,8 +1,10 @@
 // Currencies, the postal-address tree and the phrase book.
 #include "st_parts.h"
-#include "viewdefs.h"
+#include "schema/declare.h"
 
 namespace zv::schema::st {
+
+using namespace decl;
 
 using namespace db;
 
