@@ -6,13 +6,12 @@
 
 #include <QStringList>
 #include <QStyle>
+#include <QToolButton>
 #include <QVector>
 #include <QWidget>
 
 #include <array>
 #include <functional>
-
-class QToolButton;
 
 namespace zv::db {
 class Cursor;

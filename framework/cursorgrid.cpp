@@ -126,6 +126,7 @@ bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int r
     const QString& field = grid_->columnSpecs()[index.column()].field;
     const bool ok = f->storeValue(grid_->recordSource() + "." + field, typedValue(value.toString(), c->value(field)));
     emit dataChanged(index, index);
+    if (ok) emit grid_->valueStored(index.row() + 1, index.column() + 1);
     return ok;
 }
 

@@ -133,6 +133,8 @@ public:
 signals:
     // The current cell moved (row and column from 1).
     void cellMoved(int row, int column);
+    // A typed value went into the cursor (row and column from 1).
+    void valueStored(int row, int column);
     void cellDoubleClicked(int row, int column);
     void enterPressed(int row, int column);
 

@@ -1,8 +1,6 @@
 #include "entryform.h"
 
 #include "docviews.h"
-#include "inputboxes.h"
-#include "keyfields.h"
 
 #include "services/runtime.h"
 

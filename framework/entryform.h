@@ -7,6 +7,8 @@
 #include "cmdmenu.h"
 #include "controls.h"
 #include "fpointer.h"
+#include "inputboxes.h"
+#include "keyfields.h"
 #include "stdforms.h"
 #include "xbrowse.h"
 

@@ -5,6 +5,7 @@
 
 #include "services/formats.h"
 #include "services/interaction.h"
+#include "services/keyboard.h"
 #include "services/settings.h"
 
 #include <QCalendarWidget>
@@ -22,9 +23,6 @@ namespace zv::fw {
 
 namespace {
 
-constexpr quint32 kPhoneticLayout = 0x04040404;
-constexpr quint32 kUsLayout = 0x04090409;
-
 // The shared group of the phrase pick; the labelled box keeps the Chinese name in
 // English mode too.
 QString sharedGroup(BoxKind k) {
@@ -35,8 +33,9 @@ PhrasePick phrasePickOf(const InputSettings& s, BoxKind kind, const QString& gro
     return {group.trimmed(), sharedGroup(kind), s.plookform, s.pshowform, s.pshowrow, s.pshowcol};
 }
 
+// Phonetic input while in the box, US English again after it.
 void switchLayout(const InputSettings& s, bool entering) {
-    if (s.pimemode7 && getNmark("0", 129, 1) == "!") keyboardLayoutSwitch()(entering ? kPhoneticLayout : kUsLayout);
+    if (s.pimemode7 && getNmark("0", 129, 1) == "!") ActivateKeyboardLayout(entering ? kLayoutChineseTaiwan : kLayoutUsEnglish, 0);
 }
 
 // The system's open-file dialog; "" when cancelled.
@@ -68,11 +67,6 @@ private:
 };
 
 }  // namespace
-
-std::function<void(quint32)>& keyboardLayoutSwitch() {
-    static std::function<void(quint32)> f = [](quint32) {};
-    return f;
-}
 
 std::unique_ptr<PickWindow> makeCalendar(const QVariantList& args, QWidget* parent) {
     return std::make_unique<Calendar>(args.value(0).toDate(), parent);

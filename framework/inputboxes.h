@@ -9,8 +9,6 @@
 
 #include <QPlainTextEdit>
 
-#include <functional>
-
 class QLabel;
 
 namespace zv::fw {
@@ -36,10 +34,6 @@ struct InputSettings {
 };
 
 enum class BoxKind { Labelled, Memo, Bare };
-
-// Switches the keyboard layout (0x04040404 phonetic input, 0x04090409 US English);
-// the platform layer installs it, and it does nothing until then.
-std::function<void(quint32 layout)>& keyboardLayoutSwitch();
 
 // The text box of `getkey` and `stextbox`.
 class InputLine : public BoundLineEdit {

@@ -349,8 +349,14 @@ bool commitFocusedInput(const StdForm* f) {
 }
 
 void focusObject(QObject* o) {
-    if (auto* w = qobject_cast<QWidget*>(o)) w->setFocus(Qt::ShortcutFocusReason);
-    else if (o) QMetaObject::invokeMethod(o, "setFocus");
+    if (auto* w = qobject_cast<QWidget*>(o)) {
+        // A control that its window's mode keeps closed does not take the focus.
+        const QWidget* target = w;
+        while (target->focusProxy()) target = target->focusProxy();
+        if (target->focusPolicy() != Qt::NoFocus) w->setFocus(Qt::ShortcutFocusReason);
+    } else if (o) {
+        QMetaObject::invokeMethod(o, "setFocus");
+    }
 }
 
 bool handleFunctionKey(QWidget* control, QKeyEvent* e) {

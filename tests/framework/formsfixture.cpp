@@ -2,7 +2,6 @@
 
 #include "framework/docviews.h"
 #include "framework/pickers.h"
-#include "schema/st/st.h"
 
 #include "services/db/cursor.h"
 
@@ -16,8 +15,21 @@ using namespace db;
 
 namespace {
 
+ViewDef seekView(const QString& name, const QString& table, const QString& key, QStringList order) {
+    return {name, ViewFamily::Seek, table, {}, ViewRows::KeyAtLeast, key, {}, std::move(order), {}, false, {}};
+}
+
 void declare() {
-    Catalog::global().add(schema::stDatabase());
+    // The customers, goods and phrases of database st, with the fields the tests use.
+    Catalog::global().add(
+        {"st",
+         {{"st", "ctm", {C("ctmno", 10), C("ctmname", 50)}, {{"ctmn", "ctmno", {"ctmno"}}}},
+          {"st", "goods", {C("goodno", 20), C("goodname", 40)}, {{"goodn", "goodno", {"goodno"}}}},
+          {"st", "phmst", {C("phmstno", 40), I("imaxno"), D("datadate")}, {{"phmstn", "phmstno", {"phmstno"}, true}}},
+          {"st", "phrase", {C("phraseno", 20), C("phrasename", 60), C("phmstno", 40), I("pkno")},
+           {{"phrasen", "phmstno + STR(pkno, 10)", {"phmstno", "pkno"}}}}},
+         {seekView("ctm_sv", "ctm", "ctmno", {"ctmno"}), seekView("goods_sv", "goods", "goodno", {"goodno"}),
+          seekView("phrase_sv", "phrase", "phraseno", {})}});
     Catalog::global().add(
         {"rv",
          {{"rv", "xdoc",

@@ -1,8 +1,9 @@
 #pragma once
 // Windows of the form-framework tests built only from the framework's classes: a
 // document with a customer key field, phrase boxes and a line grid, and a code
-// list. Database st is the program's own (customers, goods, phrases); the
-// document, its lines and the code list are the tests' own tables in database rv.
+// list. Customers, goods and phrases are tables of database st as the program
+// names them; the document, its lines and the code list are the tests' own tables
+// in database rv.
 #include "framework/cmdmenu2.h"
 #include "framework/entryform.h"
 #include "framework/inputboxes.h"

@@ -4,6 +4,7 @@
 
 #include "services/db/cursor.h"
 #include "services/formats.h"
+#include "services/keyboard.h"
 #include "services/settings.h"
 
 #include <QApplication>
@@ -108,8 +109,9 @@ TEST_F(InputBoxes, APickedPhraseIsAppendedToWhatTheBoxHolds) {
 }
 
 TEST_F(InputBoxes, BoxesTakeInputOnlyWhileEditingAndSelectAnEmptyValue) {
-    std::vector<quint32> layouts;
-    fw::keyboardLayoutSwitch() = [&](quint32 l) { layouts.push_back(l); };
+    std::vector<bool> chinese;
+    const auto previous = inputMethodSwitch();
+    inputMethodSwitch() = [&](bool on) { chinese.push_back(on); };
     setmark("0", 129, 1, "!");
     auto w = window();
     w->state->pimemode7 = true;
@@ -128,8 +130,8 @@ TEST_F(InputBoxes, BoxesTakeInputOnlyWhileEditingAndSelectAnEmptyValue) {
     w->state->text1()->setFocus(Qt::OtherFocusReason);
     w->amount->setFocus(Qt::OtherFocusReason);
     EXPECT_FALSE(w->amount->hasSelectedText());
-    // Only the box with pimemode7 switches the keyboard, on entry and back on exit.
-    EXPECT_EQ(layouts, (std::vector<quint32>{0x04040404, 0x04090409}));
+    // Only the box with pimemode7 switches to phonetic input, and back on exit.
+    EXPECT_EQ(chinese, (std::vector<bool>{true, false}));
 
     // F2 picks nothing in an input box.
     const int dialogs = ui->dialogsRun.size();
@@ -147,7 +149,7 @@ TEST_F(InputBoxes, BoxesTakeInputOnlyWhileEditingAndSelectAnEmptyValue) {
     doubleClick(w->amount);
     EXPECT_EQ(w->amount->text(), dtoc(QDate(2024, 2, 29)));
     w->bar()->button(CmdMenu::Undo)->click();
-    fw::keyboardLayoutSwitch() = [](quint32) {};
+    inputMethodSwitch() = previous;
 }
 
 TEST_F(InputBoxes, ThePictureWindowShowsThePictureOfAFieldAndAnswersNothing) {

@@ -81,6 +81,10 @@ TEST_F(KeyFields, TheOwnNumberIsTypedOnlyWhileAdding) {
     EXPECT_EQ(w->number->focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(w->number->isReadOnly());
     EXPECT_EQ(w->customer->focusPolicy(), Qt::StrongFocus);
+    // F5 goes to the number only where it takes the focus.
+    w->customer->setFocus();
+    key(w->customer, Qt::Key_F5);
+    EXPECT_TRUE(w->customer->hasFocus());
     // An undo in progress accepts any code without a look-up.
     w->customer->setText("C9");
     w->setCondflag(fw::kUndoing);
@@ -91,6 +95,9 @@ TEST_F(KeyFields, TheOwnNumberIsTypedOnlyWhileAdding) {
     w->bar()->button(CmdMenu::New)->click();
     EXPECT_EQ(w->number->focusPolicy(), Qt::StrongFocus);
     EXPECT_FALSE(w->number->isReadOnly());
+    w->customer->setFocus();
+    key(w->customer, Qt::Key_F5);
+    EXPECT_TRUE(w->number->hasFocus());
     w->bar()->button(CmdMenu::Undo)->click();
 }
 

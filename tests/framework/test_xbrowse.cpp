@@ -145,11 +145,14 @@ TEST_F(LineGrid, GridKeyCellsCheckTheirCodes) {
         ASSERT_NE(cell, nullptr);
         cell->setText(c.typed);
         const size_t before = ui->shown.size();
+        QString stored;
+        QObject::connect(g, &fw::CursorGrid::valueStored, [&](int row, int col) { stored = QString("%1,%2").arg(row).arg(col); });
         key(cell, Qt::Key_Tab);
         QApplication::processEvents();
         if (c.accepted) {
             EXPECT_EQ(ui->shown.size(), before);
             EXPECT_EQ(w->line->text("goodno"), QString(c.typed));
+            EXPECT_EQ(stored, "1,2");
         } else {
             EXPECT_EQ(ui->shown.back().text, QStringLiteral("此資料不在檔內"));
             EXPECT_EQ(QApplication::focusWidget(), cell);   // the cell stays open
@@ -197,6 +200,7 @@ TEST_F(LineGrid, LooksLikeAFinishedDocumentWindow) {
     exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES ('C1', '王小明')");
     exec(QStringLiteral("UPDATE rv.xdoc SET ctmno = 'C1', carstate = '右前車門刮傷', remark = '客戶要求加滿油再還車', amt = 3500000"));
     exec(QStringLiteral("UPDATE rv.xline SET qty = 150 * line_no, note = '機油更換'"));
+    setmark("1", 250, 1, "2");
     auto w = window();
     w->resize(820, 520);
     w->bar()->button(CmdMenu::Edit)->click();
@@ -241,4 +245,33 @@ TEST_F(LineGrid, SharedExtensionsNumberNewRowsAndGiveThemLineKeys) {
     EXPECT_EQ(w->line->integer("pkno"), 14);
     EXPECT_EQ(w->hdr->integer("imaxno"), 14);
     w->bar()->button(CmdMenu::Undo)->click();
+}
+
+TEST_F(LineGrid, FunctionKeysWorkInTheFirstTwoColumns) {
+    documents(2);
+    exec("INSERT INTO st.goods (goodno) VALUES ('A'), ('B')");
+    setmark("1", 61, 1, "1");
+    setmark("1", 113, 1, "1");
+    auto w = window();
+    w->bar()->button(CmdMenu::Edit)->click();
+    enter(*w);
+    fw::CursorGrid* g = w->lines->grid1();
+    g->activate(1, 2);
+    g->edit(g->currentIndex());
+    QWidget* cell = QApplication::focusWidget();
+    ASSERT_NE(cell, g);
+    key(cell, Qt::Key_F6);   // the window's default sends F6 to this grid
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), g);
+
+    w->pcmdmenu = "Form1.Nosuchbar";
+    key(g, Qt::Key_F3);      // no such bar: nothing
+    EXPECT_EQ(w->condflag(), fw::kEditing);
+    w->pcmdmenu = "Form1.Cmdmenu1";
+    g->activate(1, 3);
+    key(g, Qt::Key_F3);      // columns after the second take no function keys
+    EXPECT_EQ(w->condflag(), fw::kEditing);
+    g->activate(1, 1);
+    key(g, Qt::Key_F3);
+    EXPECT_EQ(w->condflag(), fw::kIdle);
 }
