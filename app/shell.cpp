@@ -6,10 +6,12 @@
 #include "menu.h"
 #include "panel.h"
 #include "settitle.h"
+#include "usermark.h"
 #include "versview.h"
 
 #include "framework/stdforms.h"
 #include "framework/windowregistry.h"
+#include "modules/partners/windows.h"
 #include "modules/settings/maintenance.h"
 #include "schema/schema.h"
 #include "services/changelog.h"
@@ -141,7 +143,9 @@ QString archiveChangeLog() {
 }
 
 void registerWindows() {
+    partners::registerWindows();
     maintenance::registerWindows();
+    registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
         QMdiArea* area = fw::StdForm::workArea();
         auto* panel = new MainPanel(area ? area->viewport() : nullptr);
