@@ -167,6 +167,25 @@ std::optional<Column> parseDescriptor(const QString& d) {
     return c;
 }
 
+QString textVar(const QString& name);
+int numberVar(const QString& name);
+
+// The columns of cFldtype1 to nFieldn; nullopt after the message on a malformed one.
+std::optional<QVector<Column>> listColumns() {
+    QVector<Column> columns;
+    const int n = numberVar("nFieldn");
+    for (int i = 1; i <= n; ++i) {
+        const QString d = textVar(QString("cFldtype%1").arg(i));
+        const std::optional<Column> c = parseDescriptor(d);
+        if (!c) {
+            msgbox(zhEn(QStringLiteral("W欄位設定格式錯誤!"), QStringLiteral("WField is set to the malformed!")) + d);
+            return std::nullopt;
+        }
+        columns << *c;
+    }
+    return columns;
+}
+
 QString textVar(const QString& name) {
     const QVariant v = env().get(name);
     if (v.metaType() == QMetaType::fromType<Decimal>()) return v.value<Decimal>().toString();
@@ -548,19 +567,15 @@ void listtitleIn(ListExport& e) {
         e.runHook(textVar("cHeadprg"));
     }
     if (numberVar("nContentline") > 0) {
-        const int n = numberVar("nFieldn");
-        for (int i = 1; i <= n; ++i) {
-            const QString d = textVar(QString("cFldtype%1").arg(i));
-            const std::optional<Column> c = parseDescriptor(d);
-            if (!c) {
-                msgbox(zhEn(QStringLiteral("W欄位設定格式錯誤!"), QStringLiteral("WField is set to the malformed!")) + d);
-                return;
-            }
-            const int size = c->size.toInt();
-            CellStyle s = fontOf(charAt(c->style, 0), charAt(c->style, 1), size == 0 ? 11 : size);
+        const std::optional<QVector<Column>> columns = listColumns();
+        if (!columns) return;
+        for (int i = 0; i < columns->size(); ++i) {
+            const Column& c = columns->at(i);
+            const int size = c.size.toInt();
+            CellStyle s = fontOf(charAt(c.style, 0), charAt(c.style, 1), size == 0 ? 11 : size);
             s.above = s.below = 2;
             s.left = s.right = 1;
-            write(e, i, c->caption, s);
+            write(e, i + 1, c.caption, s);
         }
         advance(e);
     } else if (!textVar("cContentprg").trimmed().isEmpty()) {
@@ -694,17 +709,9 @@ void eprint() {
         msgbox(zhEn(QStringLiteral("W沒有選定的資料,無法匯出"), QStringLiteral("WNo data is selected for the export")));
         return;
     }
-    QVector<Column> columns;
-    const int n = numberVar("nFieldn");
-    for (int i = 1; i <= n; ++i) {
-        const QString d = textVar(QString("cFldtype%1").arg(i));
-        const std::optional<Column> c = parseDescriptor(d);
-        if (!c) {
-            msgbox(zhEn(QStringLiteral("W欄位設定格式錯誤!"), QStringLiteral("WField is set to the malformed!")) + d);
-            return;
-        }
-        columns << *c;
-    }
+    const std::optional<QVector<Column>> parsed = listColumns();
+    if (!parsed) return;
+    const QVector<Column>& columns = *parsed;
     if (!textVar("cSubmark").trimmed().isEmpty() && textVar("cSubmark").trimmed().toInt() <= 0) env().set("cSubmark", QString());
     msgbox(zhEn(QStringLiteral("C MS.Excel資料轉檔中,請稍待..........."), QStringLiteral("C MS.Excel please wait for data conversion....")));
     ListExport& e = startExport();

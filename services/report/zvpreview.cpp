@@ -1,11 +1,15 @@
 #include "zvpreview.h"
 
-#include "dispatch.h"
+#include "previewwindow.h"
+
+#include "../interaction.h"
 
 namespace zv {
 
-// Until the preview window with its conversions exists, mode 3 shows the report
-// writer's screen preview.
-void zvpreview(const QString& report) { report::showScreenPreview(report); }
+void zvpreview(const QString& report) {
+    report::ZvPreviewWindow window(report);
+    // Both of the dispatch's preview windows run under one name.
+    Interaction::current().exec(window, "reportpreview");
+}
 
 }  // namespace zv

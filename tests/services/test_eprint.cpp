@@ -218,6 +218,15 @@ protected:
     std::function<bool(const QString&)> saved;
 };
 
+// The caption row and the rows up to the second group's first of the grouped fixture.
+const QList<QStringList> kGroupedRows{
+    {QStringLiteral("種類"), QStringLiteral(" 客戶代號  "), QStringLiteral("金額")},
+    {QStringLiteral("甲類"), "C001", "100.25", " "},
+    {"", "C002", "200.5", " "},
+    {"", QStringLiteral("小計:共   2 筆"), "300.75", " "},
+    {QStringLiteral("乙類"), "C003", "300.75", " "},
+};
+
 const QStringList kGrouped{"C,0,0010,11,10,00,種類,kind", "C,0,0012,20,10,01, 客戶代號  ,ctmno", "S,2,0012,11,10,00,金額,amount"};
 
 }  // namespace
@@ -234,12 +243,7 @@ TEST_F(Eprint, GroupedListWritesHeadSubtotalsAndTotal) {
     EXPECT_EQ(all[2], QStringList{QStringLiteral("列印日期:2024.01.31/頁次:0")});
     EXPECT_EQ(all[3], (QStringList{"", QStringLiteral("客戶金額表")}));
     EXPECT_EQ(all[4], QStringList{QStringLiteral("期間:2024/01")});
-    const QList<QStringList> expected{
-        {QStringLiteral("種類"), QStringLiteral(" 客戶代號  "), QStringLiteral("金額")},
-        {QStringLiteral("甲類"), "C001", "100.25", " "},
-        {"", "C002", "200.5", " "},
-        {"", QStringLiteral("小計:共   2 筆"), "300.75", " "},
-        {QStringLiteral("乙類"), "C003", "300.75", " "},
+    const QList<QStringList> expected = kGroupedRows + QList<QStringList>{
         {"", "C004", "401", " "},
         {"", QStringLiteral("小計:共   2 筆"), "701.75", " "},
         {QStringLiteral("總計:共   4 筆"), "", "1002.50", " "},
@@ -298,14 +302,8 @@ TEST_F(Eprint, EndConditionStopsBeforeItsRecordAndLeavesTheOpenGroupWithoutSubto
     env().set("cEndstatus", "amount > 350");
     eprint();
     const QList<QStringList> rows = listRows();
-    const QList<QStringList> expected{
-        {QStringLiteral("種類"), QStringLiteral(" 客戶代號  "), QStringLiteral("金額")},
-        {QStringLiteral("甲類"), "C001", "100.25", " "},
-        {"", "C002", "200.5", " "},
-        {"", QStringLiteral("小計:共   2 筆"), "300.75", " "},
-        {QStringLiteral("乙類"), "C003", "300.75", " "},
-        {QStringLiteral("總計:共   3 筆"), "", "601.50", " "},
-    };
+    const QList<QStringList> expected =
+        kGroupedRows + QList<QStringList>{{QStringLiteral("總計:共   3 筆"), "", "601.50", " "}};
     EXPECT_EQ(rows, expected);
 }
 

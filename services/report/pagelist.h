@@ -1,0 +1,69 @@
+#pragma once
+// A report kept as its laid-out pages: what the report preview window shows,
+// converts and saves. The pages come from a render of a layout over a cursor, or
+// from a saved portable report file ("RPK", this program's own: the pages
+// compressed, every object with its place, font, text, picture or bar code) or
+// its XML form. A reopened file paints exactly the pages that were saved.
+#include "engine.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+
+class QPagedPaintDevice;
+class QPrinter;
+
+namespace zv::report {
+
+class PageDocument {
+public:
+    PageDocument() = default;
+
+    // Renders the cursor through the report; the document shares the report, which
+    // the pages point into. `result` says how the render went.
+    static PageDocument render(std::shared_ptr<const Report> report, db::Cursor& cursor, const RenderOptions& options,
+                               RenderResult* result);
+    // A saved portable report file or its XML form; nullopt with `error` set when the
+    // file cannot be read or is not one.
+    static std::optional<PageDocument> loadRpk(const QString& path, QString* error);
+    static std::optional<PageDocument> loadXml(const QString& path, QString* error);
+
+    const QString& name() const { return name_; }
+    int pageCount() const { return int(pages_.size()); }
+    const Page& page(int index) const { return pages_[index]; }
+    // The texts of a page, in the order they print (for finding a text).
+    QStringList texts(int index) const;
+
+    // Writers; `first` and `last` count from 1, and 0 in either means every page.
+    // False with `error` set when the file could not be written.
+    bool saveRpk(const QString& path, QString* error, int first = 0, int last = 0) const;
+    bool saveXml(const QString& path, QString* error, int first = 0, int last = 0) const;
+    bool writePdf(const QString& path, QString* error, int first = 0, int last = 0) const;
+    // The texts of the pages on a grid of rows and columns, as a spreadsheet (.xlsx)
+    // or a word-processor document (ODF text, one table per page).
+    bool writeXlsx(const QString& path, QString* error, int first = 0, int last = 0) const;
+    bool writeOdt(const QString& path, QString* error, int first = 0, int last = 0) const;
+    // One page as a 24-bit picture.
+    QImage image(int index, int dpi) const;
+
+    // The paper of the pages, for a printer or a preview.
+    QPageLayout pageLayout() const;
+    // Paints every page on a printer that a painter has not opened yet.
+    void paint(QPrinter& printer) const;
+
+private:
+    struct Store;
+    QVector<Page> range(int first, int last) const;
+    static std::optional<PageDocument> fromTree(const QVariant& tree, const QString& path, QString* error);
+    QVariant toTree(int first, int last) const;
+
+    QString name_;
+    QVector<Page> pages_;
+    std::shared_ptr<const void> owner_;   // what the items' definitions and styles live in
+};
+
+}  // namespace zv::report

@@ -1,0 +1,441 @@
+#include "previewwindow.h"
+
+#include "dispatch.h"
+#include "output.h"
+#include "pagerange.h"
+
+#include "../interaction.h"
+#include "../mail.h"
+#include "../messages.h"
+#include "../printer.h"
+#include "../runtime.h"
+#include "../settings.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace zv::report {
+
+namespace {
+
+struct Format {
+    const char* shown;
+    const char* code;
+};
+// The format list of the options window, in its order.
+const Format kFormats[] = {{"Excel", "XLS"},       {"HTML", "HTML"},         {"PDF", "PDF"},
+                           {"Word", "DOC"},        {"RPK File", "RPK"},      {"XML File", "XML"},
+                           {"TXT", "TXT"},         {"TIF", "TIF"},           {"JPG", "JPG"}};
+constexpr int kRowsThatSetTheTarget = 6;
+constexpr int kPictureDpi = 150;
+constexpr int kJpegQuality = 80;
+
+QString previewCaption() { return zhEn(QStringLiteral("報表預覽器 V1.0"), QStringLiteral("Report Preview V1.0")); }
+
+}  // namespace
+
+QString targetExtension(const QString& target) {
+    if (target == "XLS") return QStringLiteral("xlsx");
+    if (target == "DOC") return QStringLiteral("odt");
+    return target;
+}
+
+QString conversionHint(const QString& target) {
+    static const QString kInaccuracy = QStringLiteral(
+        "轉檔會因資料或系統電腦環境不同如記憶體大小或報表排版方式,產生一些不正確性,可以減少頁數或資料量減少發生,或以資料匯出方式進行");
+    static const QString kInaccuracyEn = QStringLiteral(
+        " Conversion information or system computer environment, such as the size of the memory or statements typesetting, some "
+        "inaccuracies, you can reduce the number of pages or the amount of data to reduce the occurrence or export data");
+    if (target == "XLS") return "Excel" + zhEn(kInaccuracy, kInaccuracyEn);
+    if (target == "DOC") return "WORD" + zhEn(kInaccuracy, kInaccuracyEn);
+    if (target == "HTML") return "HTML" + zhEn(kInaccuracy, kInaccuracyEn);
+    if (target == "PDF")
+        return zhEn(QStringLiteral("本功能為簡易版,PDF僅支援英文字及英文版文件,可選購ZelvoraPDF轉檔套件"),
+                    QStringLiteral("This function is a simplified version of PDF supports only English words and English versions of "
+                                   "files, optional  PDF file conversion kit"));
+    if (target == "JPG")
+        return zhEn(QStringLiteral("本功能為簡易版,JPG轉檔因電腦環境有雜訊干擾或記憶體不足,會造成轉檔雜訊,可利用小畫家等圖形編輯軟體去除,或選購Zelvora圖檔轉檔套件"),
+                    QStringLiteral("This function is a simple version, JPG file conversion computer environment noise interference or "
+                                   "lack of memory, will cause the transcoding noise, can be used to the Paint graphics editing "
+                                   "software to remove, or buy drawing file conversion kit"));
+    if (target == "TXT")
+        return zhEn(QStringLiteral("轉文字檔之表頭為欄位排列順序說明,與內容資料非對位,資料內容為對齊"),
+                    QStringLiteral("Turn text file header description field order, and content information of non-aligned bit, data content"));
+    if (target == "RPK")
+        return zhEn(QStringLiteral("RPK為行動報表檔,可使用Zelvora報表預覽工具打開或列印,大幅提高報表可攜及保密性"),
+                    QStringLiteral("RPK Action report file to open or print the report preview tool , a substantial increase in the "
+                                   "statements of portability and confidentiality"));
+    return {};
+}
+
+// ---------------------------------------------------------------- frmoptions
+
+frmoptions::frmoptions(cusoptions& options, const QString& hint, QWidget* parent) : QDialog(parent), oOptions(options) {
+    setObjectName("frmoptions");
+    setWindowTitle(zhEn(QStringLiteral("轉檔處理視窗"), QStringLiteral("File conversion window")));
+    // Only its two buttons close it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    format_ = new QComboBox(this);
+    format_->setObjectName("Combo1");
+    for (const Format& f : kFormats) format_->addItem(QString::fromLatin1(f.shown), QString::fromLatin1(f.code));
+    format_->setEnabled(false);
+    form->addRow(zhEn(QStringLiteral("檔案格式:"), QStringLiteral("Format:")), format_);
+    file_ = new QLineEdit(this);
+    file_->setObjectName("Text1");
+    form->addRow(zhEn(QStringLiteral("檔案名稱:"), QStringLiteral("File Name:")), file_);
+    layout->addLayout(form);
+
+    auto* pagesRow = new QHBoxLayout;
+    all_ = new QRadioButton(QStringLiteral("全部"), this);
+    all_->setObjectName("Option1");
+    pages_ = new QRadioButton(QStringLiteral("頁次:"), this);
+    pages_->setObjectName("Option2");
+    auto* group = new QButtonGroup(this);
+    group->addButton(all_);
+    group->addButton(pages_);
+    range_ = new QLineEdit(this);
+    range_->setObjectName("Text2");
+    range_->setInputMask("000-000");
+    pagesRow->addWidget(all_);
+    pagesRow->addWidget(pages_);
+    pagesRow->addWidget(range_);
+    layout->addLayout(pagesRow);
+    layout->addWidget(new QLabel(QStringLiteral("請輸入頁次範圍,且以一分開(如 5-9)"), this));
+    auto* hintLabel = new QLabel(hint, this);
+    hintLabel->setObjectName("Label5");
+    hintLabel->setWordWrap(true);
+    layout->addWidget(hintLabel);
+
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(zhEn(QStringLiteral("產生檔案"), QStringLiteral("Generated file")) + "(&G)", this);
+    ok->setObjectName("Command1");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(zhEn(QStringLiteral("取   消"), QStringLiteral("Canceled")) + "(&C)", this);
+    cancel->setObjectName("Command2");
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &frmoptions::generate);
+    connect(cancel, &QPushButton::clicked, this, &frmoptions::reject);
+    connect(pages_, &QRadioButton::toggled, range_, &QLineEdit::setEnabled);
+
+    // The list shows the target's row; its change handling runs once.
+    int row = 0;
+    for (int i = 0; i < int(std::size(kFormats)); ++i)
+        if (oOptions.cTarget == QLatin1String(kFormats[i].code)) row = i;
+    format_->setCurrentIndex(row);
+    if (row < kRowsThatSetTheTarget) oOptions.cTarget = QString::fromLatin1(kFormats[row].code);
+    file_->setText(QFileInfo(oOptions.cOutputFile).completeBaseName() + "." + targetExtension(oOptions.cTarget));
+    const bool range = !oOptions.cPageScope.isEmpty();
+    (range ? pages_ : all_)->setChecked(true);
+    range_->setEnabled(range);
+    if (range) range_->setText(oOptions.cPageScope);
+}
+
+void frmoptions::generate() {
+    oOptions.cPageScope = all_->isChecked() ? QString() : range_->text();
+    oOptions.cOutputFile = file_->text();
+    accept();
+}
+
+void frmoptions::reject() {
+    oOptions.cOutputFile.clear();
+    QDialog::reject();
+}
+
+// ---------------------------------------------------------------- tbrpreviewer
+
+tbrpreviewer::tbrpreviewer(PreviewWindowBase* window) : QToolBar(window) {
+    setObjectName("tbrpreviewer");
+    setWindowTitle(QStringLiteral("Report Tool v1.0"));
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QPrintPreviewWidget* view = window->container();
+    struct Button {
+        const char* name;
+        const char* text;
+        QString tip;
+        QStyle::StandardPixmap icon;
+        std::function<void()> run;
+    };
+    const QList<Button> library{
+        {"cmdFind", "Find", QStringLiteral("Seek string data"), QStyle::SP_FileDialogContentsView, [window] { window->find(); }},
+        {"cmdPrint", "Print", QStringLiteral("列印文件"), QStyle::SP_DialogApplyButton, [window] { window->print(); }},
+        {"cmdPrevious", "<", QStringLiteral("上一頁"), QStyle::SP_ArrowLeft,
+         [view] { view->setCurrentPage(std::max(1, view->currentPage() - 1)); }},
+        {"cmdNext", ">", QStringLiteral("下一頁"), QStyle::SP_ArrowRight,
+         [view] { view->setCurrentPage(std::min(view->pageCount(), view->currentPage() + 1)); }},
+        {"cmdZoomIn", "+", QStringLiteral("放大"), QStyle::SP_ArrowUp, [view] { view->zoomIn(); }},
+        {"cmdZoomOut", "-", QStringLiteral("縮小"), QStyle::SP_ArrowDown, [view] { view->zoomOut(); }},
+        {"cmdFitWidth", "Width", QStringLiteral("符合頁寬"), QStyle::SP_ToolBarHorizontalExtensionButton, [view] { view->fitToWidth(); }},
+        {"cmdFitPage", "Page", QStringLiteral("整頁"), QStyle::SP_FileDialogDetailedView, [view] { view->fitInView(); }},
+        {"cmdClose", "Close", QStringLiteral("結束"), QStyle::SP_DialogCloseButton, [window] { window->accept(); }},
+    };
+    const QList<Button> system{
+        {"cmdOpen", "Open", QString(), QStyle::SP_DialogOpenButton, [window] { window->openSaved(); }},
+        {"cmdExcel", "Excel", QStringLiteral("轉EXCEL"), QStyle::SP_FileIcon, [window] { window->convert("XLS"); }},
+        {"cmdWord", "Word", QStringLiteral("轉WORD"), QStyle::SP_FileIcon, [window] { window->convert("DOC"); }},
+        {"cmdPdf", "PDF", QStringLiteral("轉英文PDF"), QStyle::SP_FileIcon, [window] { window->convert("PDF"); }},
+        {"cmdHtml", "HTML", QStringLiteral("轉HTML"), QStyle::SP_FileIcon, [window] { window->convert("HTML"); }},
+        {"cmdJpg", "JPG", QStringLiteral("轉JPG"), QStyle::SP_FileIcon, [window] { window->pictures(); }},
+        {"cmdText", "TXT", QStringLiteral("轉文字檔TXT"), QStyle::SP_FileIcon, [window] { window->convert("TXT"); }},
+        {"cmdPortable", "RPK", QStringLiteral("轉RPK行動報表檔"), QStyle::SP_DriveFDIcon, [window] { window->convert("RPK"); }},
+    };
+    auto add = [this](const Button& b) {
+        QAction* a = addAction(style()->standardIcon(b.icon), QString::fromLatin1(b.text));
+        a->setObjectName(b.name);
+        a->setToolTip(b.tip.isEmpty() ? QString::fromLatin1(b.text) : b.tip);
+        connect(a, &QAction::triggered, this, b.run);
+    };
+    for (const Button& b : library) add(b);
+    pageLabel_ = new QLabel(this);
+    pageLabel_->setObjectName("lblPage");
+    pageLabel_->setMinimumWidth(48);
+    pageLabel_->setAlignment(Qt::AlignCenter);
+    addWidget(pageLabel_);
+    addSeparator();
+    for (const Button& b : system) add(b);
+    addSeparator();
+    add({"cmdMail", "Mail", QStringLiteral("E-MAIL電子郵件"), QStyle::SP_MessageBoxInformation, [window] { window->mail(); }});
+}
+
+QAction* tbrpreviewer::action(const QString& name) const { return findChild<QAction*>(name); }
+
+void tbrpreviewer::setPageText(const QString& text) { pageLabel_->setText(text); }
+
+// ---------------------------------------------------------------- the windows
+
+PreviewWindowBase::PreviewWindowBase(QWidget* parent) : QDialog(parent) {
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(QApplication::windowIcon());
+    setModal(true);
+    container_ = new QPrintPreviewWidget(&printer_, this);
+    container_->setObjectName("oPreviewContainer");
+    toolbar_ = new tbrpreviewer(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar_);
+    layout->addWidget(container_, 1);
+    connect(container_, &QPrintPreviewWidget::paintRequested, this, &PreviewWindowBase::paintShown);
+    connect(container_, &QPrintPreviewWidget::previewChanged, this, [this] {
+        toolbar_->setPageText(QString("%1 / %2").arg(container_->currentPage()).arg(container_->pageCount()));
+    });
+    resize(1000, 720);
+    setWindowState(Qt::WindowMaximized);
+}
+
+void PreviewWindowBase::paintShown(QPrinter* printer) {
+    if (shown_ && shown_->pageCount() > 0) shown_->paint(*printer);
+}
+
+void PreviewWindowBase::display(const PageDocument* document) {
+    shown_ = document;
+    if (document && document->pageCount() > 0) printer_.setPageLayout(document->pageLayout());
+    container_->updatePreview();
+    container_->fitInView();
+}
+
+QString PreviewWindowBase::outputPath(const QString& name) const {
+    // A name without a folder is written in the program folder.
+    return QFileInfo(name).isRelative() ? Runtime::instance().path(name) : name;
+}
+
+bool PreviewWindowBase::writeTarget(const PageDocument& d, const QString& target, const QString& path, int first, int last,
+                                    QString* error) {
+    if (target == "XLS") return d.writeXlsx(path, error, first, last);
+    if (target == "DOC") return d.writeOdt(path, error, first, last);
+    if (target == "PDF") return d.writePdf(path, error, first, last);
+    if (target == "RPK") return d.saveRpk(path, error, first, last);
+    if (target == "XML") return d.saveXml(path, error, first, last);
+    *error = zhEn(QStringLiteral("此格式無法由報表檔轉出:"), QStringLiteral("A report file cannot be converted to this format: ")) + target;
+    return false;
+}
+
+void PreviewWindowBase::reportFailure(const QString& error) {
+    msgbox(zhEn(QStringLiteral("W轉檔失敗:"), QStringLiteral("WThe conversion failed: ")) + error);
+}
+
+void PreviewWindowBase::find() {
+    if (!shown_ || shown_->pageCount() == 0) return;
+    QDialog ask(this);
+    ask.setObjectName("previewfind");
+    ask.setWindowTitle(QStringLiteral("Seek string data"));
+    auto* layout = new QHBoxLayout(&ask);
+    auto* text = new QLineEdit(&ask);
+    text->setObjectName("Text1");
+    auto* ok = new QPushButton("OK", &ask);
+    ok->setDefault(true);
+    layout->addWidget(text);
+    layout->addWidget(ok);
+    connect(ok, &QPushButton::clicked, &ask, &QDialog::accept);
+    if (Interaction::current().exec(ask, "previewfind") != QDialog::Accepted || text->text().isEmpty()) return;
+    const int n = shown_->pageCount();
+    for (int step = 1; step <= n; ++step) {
+        const int index = (container_->currentPage() - 1 + step) % n;
+        if (shown_->texts(index).join('\n').contains(text->text(), Qt::CaseInsensitive)) {
+            container_->setCurrentPage(index + 1);
+            return;
+        }
+    }
+    msgbox(zhEn(QStringLiteral("S找不到:"), QStringLiteral("SNot found: ")) + text->text());
+}
+
+void PreviewWindowBase::openSaved() {
+    QFileDialog dialog(this, QStringLiteral("Select a report to open"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("RPK File (*.rpk *.RPK)"), QStringLiteral("XML File (*.xml *.XML)")});
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Report:"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+    if (Interaction::current().exec(dialog, "openreport") != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    openFile(dialog.selectedFiles().first());
+}
+
+bool PreviewWindowBase::openFile(const QString& path) {
+    QString error;
+    std::optional<PageDocument> d =
+        path.toUpper().contains("XML") ? PageDocument::loadXml(path, &error) : PageDocument::loadRpk(path, &error);
+    if (!d) {
+        msgbox(zhEn(QStringLiteral("W報表檔無法開啟:"), QStringLiteral("WThe report file cannot be opened: ")) + error);
+        return false;
+    }
+    oReport_ = std::move(d);
+    display(&*oReport_);
+    return true;
+}
+
+void PreviewWindowBase::mail() {
+    if (!zvmail())
+        msgbox(zhEn(QStringLiteral("W電子郵件服務程式未安裝完整,請洽硬體資訊人員"),
+                    QStringLiteral("W The e-mail service is not install the full Please contact hardware information staff")));
+}
+
+bool PreviewWindowBase::exportOpened(const QString& target) {
+    if (!oReport_) return false;
+    cusoptions o{target, QStringLiteral("output"), {}};
+    frmoptions w(o, {}, this);
+    Interaction::current().exec(w, "frmoptions");
+    if (o.cOutputFile.isEmpty()) return false;
+    PageSpan span;
+    if (!o.cPageScope.trimmed().isEmpty()) span = parsePageScope(o.cPageScope);
+    QString error;
+    if (writeTarget(*oReport_, o.cTarget, outputPath(o.cOutputFile), span.first, span.last, &error)) return true;
+    reportFailure(error);
+    return false;
+}
+
+ZvPreviewWindow::ZvPreviewWindow(const QString& report, QWidget* parent) : PreviewWindowBase(parent), pReportname(report) {
+    setObjectName("zvpreview");
+    db::DataSession& s = Runtime::instance().currentSession();
+    pWorkalias = s.selectedAlias();
+    db::Cursor* cursor = reportCursor();
+    std::unique_ptr<Report> loaded = cursor ? openReport(report) : nullptr;
+    if (loaded) {
+        report_ = std::move(loaded);
+        cursor->goTop();
+        RenderResult r;
+        document_ = PageDocument::render(report_, *cursor, environmentOptions(), &r);
+        cursor->goTop();
+        reportOutcome(*report_, r);
+        display(&document_);
+    }
+    setWindowTitle(previewCaption());
+    toolbar()->setWindowTitle(previewCaption());
+}
+
+db::Cursor* ZvPreviewWindow::reportCursor() const { return Runtime::instance().currentSession().cursor(pWorkalias); }
+
+void ZvPreviewWindow::print() {
+    db::DataSession& s = Runtime::instance().currentSession();
+    db::DataSession::SelectGuard guard(s);
+    const QString lcPagescope = showPageRangeDialog(zhEn(QStringLiteral("列印頁數選擇視窗"), QStringLiteral("Print Pages Select window")));
+    s.select(pWorkalias);
+    db::Cursor* cursor = reportCursor();
+    if (!cursor || !report_) return;
+    cursor->goTop();
+    if (lcPagescope == "NOPRT") return;
+    PageSpan span{0, 0};
+    if (lcPagescope.contains('-')) span = parsePageScope(lcPagescope);
+    reportOutcome(*report_, printReport(*report_, *cursor, currentPrinter(), environmentOptions(span.first, span.last)));
+    cursor->goTop();
+}
+
+bool ZvPreviewWindow::convert(const QString& target) {
+    db::DataSession& s = Runtime::instance().currentSession();
+    db::DataSession::SelectGuard guard(s);
+    cusoptions o{target, QStringLiteral("output"), {}};
+    frmoptions w(o, conversionHint(target), this);
+    Interaction::current().exec(w, "frmoptions");
+    if (o.cOutputFile.isEmpty()) return false;
+    s.select(pWorkalias);
+    db::Cursor* cursor = reportCursor();
+    if (!cursor || !report_) return false;
+    cursor->goTop();
+    PageSpan span{0, 0};
+    if (!o.cPageScope.trimmed().isEmpty()) {
+        if (o.cTarget != "HTML") Interaction::current().wait(o.cPageScope, true);
+        span = parsePageScope(o.cPageScope);
+    }
+    const QString path = outputPath(o.cOutputFile);
+    bool ok;
+    if (o.cTarget == "HTML" || o.cTarget == "TXT") {
+        const RenderOptions options = environmentOptions(span.first, span.last);
+        ok = reportOutcome(*report_, o.cTarget == "HTML" ? writeHtml(*report_, *cursor, path, options)
+                                                         : writeText(*report_, *cursor, path, options));
+    } else {
+        QString error;
+        ok = writeTarget(document_, o.cTarget, path, span.first, span.last, &error);
+        if (!ok) reportFailure(error);
+    }
+    cursor->goTop();
+    return ok;
+}
+
+bool ZvPreviewWindow::pictures() {
+    db::DataSession& s = Runtime::instance().currentSession();
+    db::DataSession::SelectGuard guard(s);
+    cusoptions o{QStringLiteral("JPG"), QStringLiteral("output"), {}};
+    frmoptions w(o, conversionHint("JPG"), this);
+    Interaction::current().exec(w, "frmoptions");
+    if (o.cOutputFile.isEmpty()) return false;
+    s.select(pWorkalias);
+    if (db::Cursor* cursor = reportCursor()) cursor->goTop();
+    if (!report_) return false;
+    QString main = o.cOutputFile;
+    main.remove(QStringLiteral(".JPG"));
+    const int count = document_.pageCount();
+    for (int n = 1; n <= count; ++n) {
+        const QString file = outputPath(main + QString::number(n) + ".JPG");
+        if (!document_.image(n - 1, kPictureDpi).save(file, "JPEG", kJpegQuality)) {
+            reportFailure(file);
+            return false;
+        }
+    }
+    msgbox(QStringLiteral("S轉檔完成,共轉") + QString("%1").arg(count, 5) + QStringLiteral("張,主檔名為:") + main + "1.JPG....");
+    return true;
+}
+
+frmpreviewer::frmpreviewer(QWidget* parent) : PreviewWindowBase(parent) {
+    setObjectName("frmpreviewer");
+    // It renders no report of its own: only saved report files come into it.
+    for (const char* name : {"cmdPrint", "cmdExcel", "cmdWord", "cmdPdf", "cmdHtml", "cmdJpg", "cmdText", "cmdPortable"})
+        if (QAction* a = toolbar()->action(name)) a->setEnabled(false);
+}
+
+}  // namespace zv::report
