@@ -96,6 +96,11 @@ QVariant CursorModel::valueAt(int row, int column) const {
 
 QVariant CursorModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
+    // A logical field is a check box in its cell (the grid's chkbox).
+    if (isLogical(index.column())) {
+        if (role == Qt::CheckStateRole) return valueAt(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return {};
+    }
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: return shownNumber(valueAt(index.row(), index.column()), grid_->columnSpecs()[index.column()].decimalsAt);
@@ -115,16 +120,27 @@ QVariant CursorModel::headerData(int section, Qt::Orientation o, int role) const
 
 Qt::ItemFlags CursorModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.isValid() && grid_->isEditable(index.column() + 1)) f |= Qt::ItemIsEditable;
+    if (index.isValid() && grid_->isEditable(index.column() + 1))
+        f |= isLogical(index.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return f;
+}
+
+bool CursorModel::isLogical(int column) const {
+    db::Cursor* c = cursor();
+    if (!c || column < 0 || column >= grid_->columns()) return false;
+    const int i = c->fieldIndex(grid_->columnSpecs()[column].field);
+    return i >= 0 && c->fields()[i].type == db::FieldType::Logical;
 }
 
 bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     db::Cursor* c = cursor();
     StdForm* f = grid_->form();
-    if (role != Qt::EditRole || !c || !f || index.row() >= recnos_.size() || !c->go(recnos_[index.row()])) return false;
+    const bool check = role == Qt::CheckStateRole && isLogical(index.column());
+    if ((role != Qt::EditRole && !check) || !c || !f || index.row() >= recnos_.size() || !c->go(recnos_[index.row()]))
+        return false;
     const QString& field = grid_->columnSpecs()[index.column()].field;
-    const bool ok = f->storeValue(grid_->recordSource() + "." + field, typedValue(value.toString(), c->value(field)));
+    const QVariant typed = check ? QVariant(value.toInt() == Qt::Checked) : typedValue(value.toString(), c->value(field));
+    const bool ok = f->storeValue(grid_->recordSource() + "." + field, typed);
     emit dataChanged(index, index);
     if (ok) emit grid_->valueStored(index.row() + 1, index.column() + 1);
     return ok;

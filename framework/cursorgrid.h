@@ -69,6 +69,8 @@ public:
     void moveCursorTo(int row);
     void setHighlight(int row);
     QVariant valueAt(int row, int column) const;
+    // Whether a column (from 0) shows a logical field, as a check box.
+    bool isLogical(int column) const;
 
 private:
     db::Cursor* cursor() const;

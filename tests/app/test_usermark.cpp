@@ -3,7 +3,9 @@
 #include "app/shell.h"
 #include "app/usermark.h"
 
+#include "framework/cursorgrid.h"
 #include "framework/keyfields.h"
+#include "framework/xbrowse.h"
 #include "services/env.h"
 #include "services/settings.h"
 #include "tests/support/runtimefixture.h"
@@ -82,5 +84,26 @@ TEST_F(UserWindowTest, EditRebuildsLinesOfAChangedFunctionList) {
     EXPECT_FALSE(w.lines().flag("ok1"));  // carried over by the function's name
     w.bar()->click(fw::CmdMenu::Undo);    // nothing was written
     EXPECT_EQ(db().scalar("SELECT count(*) FROM rc.useritem").toInt(), 2);
+    w.release();
+}
+
+TEST_F(UserWindowTest, RightsGridShowsCheckBoxesThatCascade) {
+    app::UserWindow w;
+    w.open({10, 3});
+    w.resize(980, 620);
+    w.bar()->click(fw::CmdMenu::New);
+    auto* x = qobject_cast<fw::XBrowse*>(w.control("Xbrowse1"));
+    x->enterGrid();  // as when the user moves into it
+    auto* grid = x->grid1();
+    fw::CursorModel* m = grid->cursorModel();
+    const QModelIndex ok0 = m->index(0, 2);
+    EXPECT_TRUE(m->flags(ok0) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);  // the function's number is not typed
+    EXPECT_EQ(m->data(ok0, Qt::CheckStateRole).toInt(), Qt::Checked);
+    ASSERT_TRUE(m->setData(ok0, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(m->data(m->index(0, 5), Qt::CheckStateRole).toInt(), Qt::Unchecked);  // the others follow
+    const QByteArray out = qgetenv("ZV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) w.grab().save(QString::fromLocal8Bit(out) + "/usermark.png");
+    w.bar()->click(fw::CmdMenu::Undo);
     w.release();
 }
