@@ -138,7 +138,8 @@ TEST(ReportEngine, APageRangeRendersOnlyThosePagesAndStopsAfterThem) {
         int first, last;
         QVector<int> pages;
     };
-    for (const Case& c : {Case{2, 3, {2, 3}}, Case{3, 2, {2, 3}}, Case{3, 0, {1, 2, 3}}, Case{0, 2, {1, 2, 3}}, Case{9, 12, {}}}) {
+    for (const Case& c : {Case{2, 3, {2, 3}}, Case{3, 2, {2, 3}}, Case{2, 2, {2}}, Case{1, 1, {1}}, Case{3, 0, {1, 2, 3}},
+                         Case{0, 2, {1, 2, 3}}, Case{9, 12, {}}}) {
         options.firstPage = c.first;
         options.lastPage = c.last;
         RecordingSink sink;
