@@ -11,7 +11,6 @@
 
 #include "framework/stdforms.h"
 #include "framework/windowregistry.h"
-#include "modules/partners/windows.h"
 #include "modules/settings/maintenance.h"
 #include "schema/schema.h"
 #include "services/changelog.h"
@@ -143,7 +142,6 @@ QString archiveChangeLog() {
 }
 
 void registerWindows() {
-    partners::registerWindows();
     maintenance::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
