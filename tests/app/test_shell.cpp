@@ -131,8 +131,11 @@ TEST_F(Shell, LoginWindowStaysOpenUntilTheCheckPasses) {
     setmark("2", 346, 1, "0");
     setmark("2", 1, 10, "boss");
     setSinglePassword("pw");
+    env().set("_xtitle", QStringLiteral("台北 租車"));
     app::LoginWindow w;
     EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("系統登入處理")));
+    if (const QByteArray out = qgetenv("ZV_SCREENSHOT_DIR"); !out.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(out) + "/login.png");
     w.userBox()->setText("boss");
     w.passwordBox()->setText("bad");
     EXPECT_FALSE(w.enter());
