@@ -11,6 +11,7 @@
 
 #include "framework/stdforms.h"
 #include "framework/windowregistry.h"
+#include "modules/partners/windows.h"
 #include "modules/settings/maintenance.h"
 #include "schema/schema.h"
 #include "services/changelog.h"
@@ -142,6 +143,7 @@ QString archiveChangeLog() {
 }
 
 void registerWindows() {
+    partners::registerWindows();
     maintenance::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {

@@ -1,0 +1,134 @@
+// The customer register over 100,000 customers, through its real widgets on the
+// offscreen platform: opening the register, moving to the last customer, opening
+// the customer picker at a start value and a name query with one hit. Each should
+// take well under 100 ms.
+#include "framework/pickers.h"
+#include "framework/querywindow.h"
+#include "framework/showgrid.h"
+#include "modules/partners/ctm.h"
+#include "modules/partners/windows.h"
+#include "schema/schema.h"
+#include "services/env.h"
+#include "services/interaction.h"
+#include "services/runtime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace zv;
+
+namespace {
+
+constexpr int kCustomers = 100000;
+
+// The scripted hands that answer the pick windows.
+std::shared_ptr<ScriptedInteraction> ui;
+
+QString number(int i) { return QString("C%1").arg(i, 6, 10, QChar('0')); }
+
+void fill(db::Database& db) {
+    db::Transaction t(db);
+    db::Statement s = db.prepare("INSERT INTO st.ctm (ctmno, ctmname, shortname, tel1, addressc, idno) VALUES (?, ?, ?, ?, ?, ?)");
+    for (int i = 0; i < kCustomers; ++i) {
+        s.bindAll({number(i), QString("客戶名稱%1號").arg(i, 6, 10, QChar('0')), QString("客戶%1").arg(i % 1000),
+                   QString("02-%1").arg(i, 8, 10, QChar('0')), QString("台北市中正區重慶南路一段%1號").arg(i % 500),
+                   QString("%1").arg(i, 8, 10, QChar('0'))});
+        s.step();
+        s.reset();
+    }
+    t.commit();
+}
+
+partners::CustomerForm* openRegister() {
+    auto* w = static_cast<partners::CustomerForm*>(partners::openCustomerForm({7, 2}));
+    QApplication::processEvents();
+    return w;
+}
+
+void closeRegister(partners::CustomerForm* w) {
+    w->release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void OpenRegister(benchmark::State& state) {
+    for (auto _ : state) {
+        partners::CustomerForm* w = openRegister();
+        state.PauseTiming();
+        closeRegister(w);
+        state.ResumeTiming();
+    }
+}
+
+void MoveToLastCustomer(benchmark::State& state) {
+    partners::CustomerForm* w = openRegister();
+    for (auto _ : state) {
+        w->records().last();
+        state.PauseTiming();
+        w->records().first();
+        state.ResumeTiming();
+    }
+    if (w->customer().text("ctmno") != number(0)) state.SkipWithError("not back on the first customer");
+    closeRegister(w);
+}
+
+void OpenPickerAtStartValue(benchmark::State& state) {
+    partners::CustomerForm* w = openRegister();
+    for (auto _ : state) {
+        ui->onDialog("seekctm", [](QDialog& d) {
+            d.findChild<fw::ShowGrid*>()->okButton()->click();
+            return d.result();
+        });
+        const QString key = fw::runPick("seekctm", {number(77777), 5, 20}, w).toString();
+        if (key.trimmed() != number(77777)) state.SkipWithError("the picker did not start at its value");
+    }
+    closeRegister(w);
+}
+
+void NameQueryWithOneHit(benchmark::State& state) {
+    partners::CustomerForm* w = openRegister();
+    for (auto _ : state) {
+        ui->onDialog("ctmsfmt", [](QDialog& d) {
+            d.findChild<QWidget*>("Getkey3")->findChild<QLineEdit*>("Text1")->setText("客戶名稱077777號");
+            d.findChild<QToolButton*>("Command1")->click();
+            return d.result();
+        });
+        env().set("cctmno", QString(10, ' '));
+        fw::runQuery("ctmsfmt", w);
+        if (env().text("cctmno").trimmed() != number(77777)) state.SkipWithError("the query did not find its one customer");
+    }
+    closeRegister(w);
+}
+
+BENCHMARK(OpenRegister)->Unit(benchmark::kMillisecond);
+BENCHMARK(MoveToLastCustomer)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenPickerAtStartValue)->Unit(benchmark::kMillisecond);
+BENCHMARK(NameQueryWithOneHit)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    Runtime& rt = Runtime::instance();
+    rt.setProgramDir(dir.path());
+    rt.openDatabases();
+    schema::registerDatabases();
+    for (const QString& name : db::Catalog::global().databases())
+        rt.database()->ensureTables(*db::Catalog::global().database(name));
+    ui = std::make_shared<ScriptedInteraction>();
+    Interaction::install(ui);
+    if (init(1) != InitResult::Continue) return 1;
+    fill(*rt.database());
+    partners::registerWindows();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    init(0);
+    rt.closeDatabases();
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The browse windows of the registers: every record of the register, read into a
+// snapshot when the window opens, in a read-only grid that the user sorts by one of
+// a few fields (the sort column drawn green under a pale header) and searches by
+// typing the beginning of a sort key; the key of the row chosen goes back to the
+// entry form. Each member is one declaration.
+#include "cursorgrid.h"
+#include "pickparts.h"
+#include "pickers.h"
+
+namespace zv::fw {
+
+class StdForm;
+
+struct SortChoice {
+    QString caption;
+    QString field;                 // a column's field
+    // How the key reads: the stored text, the date as the session's date format
+    // writes it, or the date as eight digits year, month, day.
+    enum Key { Text, DateText, DateDigits } key = Text;
+};
+
+struct BrowseSpec {
+    QString name;
+    QString internalName = "stdforms";
+    QString caption;
+    QString table;                   // the register
+    QVector<ColumnSpec> columns;     // column 1 is the key
+    QVector<DerivedField> derived;   // columns made from other fields
+    QVector<SortChoice> sorts;       // the first is the key
+    QString seekLabel = QStringLiteral("速查");
+    QString variable;                // the entry form's key variable
+};
+
+void registerBrowseWindow(const BrowseSpec& spec);
+
+// The entry form's browse step: the key variable to blanks of the key's width, the
+// snapshot of the register as its current cursor (its name in `cTfileBrs`), the
+// window, the snapshot closed again. Returns the key the window left in the variable.
+QString runBrowse(const QString& name, StdForm& caller);
+
+// The pay terms text of the customer and supplier lists: "貨到" or "月結", the days
+// of the cheque, "期票".
+QString payTermsText(const QVariant& paytype, const QVariant& payday);
+DerivedField payTermsField(const QString& name = "payterms");
+
+}  // namespace zv::fw

@@ -1,0 +1,193 @@
+#include "pickparts.h"
+
+#include "icons.h"
+
+#include "services/runtime.h"
+#include "services/text.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace zv::fw {
+
+namespace {
+
+const db::TableDef& tableOf(const RowQuery& q) {
+    const db::TableDef* t = db::Catalog::global().table(q.table);
+    if (!t) throw db::SchemaError("no table " + q.table);
+    return *t;
+}
+
+QStringList selectedFields(const db::TableDef& t, const RowQuery& q) {
+    QStringList names = q.fields.isEmpty() ? t.fieldNames() : q.fields;
+    for (const DerivedField& d : q.derived)
+        for (const QString& f : d.from)
+            if (!names.contains(f, Qt::CaseInsensitive)) names << f;
+    for (QString& n : names) n = t.field(n).name;   // throws for a name not declared
+    return names;
+}
+
+// The value as the field's column holds it; a text too wide for the field still
+// compares by its text.
+QVariant stored(const db::FieldDef& f, const QVariant& v) {
+    if (f.type == db::FieldType::Char || f.type == db::FieldType::Memo) return text::rtrim(v.toString());
+    try {
+        return f.toStorage(f.normalize(v));
+    } catch (const db::FieldError&) {
+        return v;
+    }
+}
+
+// The WHERE clause and its values.
+QString whereOf(const db::TableDef& t, const RowQuery& q, QVariantList& params) {
+    QStringList parts;
+    for (const Match& m : q.where) {
+        const db::FieldDef& f = t.field(m.field);
+        switch (m.kind) {
+        case Match::Contains:
+            parts << QString("instr(%1, ?) > 0").arg(f.name);
+            params << m.value.toString();
+            break;
+        case Match::ContainsPadded:
+            // The stored text keeps no trailing blanks; the typed text may end in
+            // some, which the field's own padding then holds.
+            parts << QString("instr(%1 || ?, ?) > 0").arg(f.name);
+            params << QString(f.width, ' ') << m.value.toString();
+            break;
+        case Match::Prefix:
+            parts << QString("substr(%1, 1, length(?)) = ?").arg(f.name);
+            params << m.value.toString() << m.value.toString();
+            break;
+        case Match::Equals: parts << f.name + " = ?"; params << stored(f, m.value); break;
+        case Match::AtLeast: parts << f.name + " >= ?"; params << stored(f, m.value); break;
+        case Match::AtMost: parts << f.name + " <= ?"; params << stored(f, m.value); break;
+        }
+    }
+    return parts.isEmpty() ? QString() : " WHERE " + parts.join(" AND ");
+}
+
+QString selectSql(const db::TableDef& t, const RowQuery& q, const QStringList& fields, QVariantList& params) {
+    QString sql = QString("SELECT %1 FROM %2").arg(fields.join(", "), t.qualifiedName()) + whereOf(t, q, params);
+    QStringList order;
+    for (const QString& o : q.order) order << t.field(o).name;
+    order << db::kRecnoColumn;
+    sql += " ORDER BY " + order.join(", ");
+    if (q.limit > 0 || q.offset > 0) {
+        sql += " LIMIT ? OFFSET ?";
+        params << (q.limit > 0 ? q.limit : -1) << q.offset;
+    }
+    return sql;
+}
+
+db::Database& database() {
+    db::Database* db = Runtime::instance().database();
+    if (!db) throw db::SchemaError("the databases are not open");
+    return *db;
+}
+
+}  // namespace
+
+QVector<db::FieldDef> rowFields(const RowQuery& q) {
+    const db::TableDef& t = tableOf(q);
+    QVector<db::FieldDef> out;
+    const QStringList shown = q.fields.isEmpty() ? t.fieldNames() : q.fields;
+    for (const QString& n : shown) out << t.field(n);
+    for (const DerivedField& d : q.derived) out << d.def;
+    return out;
+}
+
+int appendRows(db::Cursor& c, const RowQuery& q) {
+    const db::TableDef& t = tableOf(q);
+    const QStringList fields = selectedFields(t, q);
+    QVariantList params;
+    db::Statement s = database().prepare(selectSql(t, q, fields, params));
+    s.bindAll(params);
+    QVector<db::FieldDef> defs;
+    for (const QString& f : fields) defs << t.field(f);
+    // Where each selected column and each derived field lands in the cursor.
+    QVector<int> target;
+    for (const QString& f : fields) target << c.fieldIndex(f);
+    QVector<int> derivedTarget;
+    QVector<QVector<int>> derivedFrom;
+    for (const DerivedField& d : q.derived) {
+        derivedTarget << c.fieldIndex(d.def.name);
+        QVector<int> from;
+        for (const QString& f : d.from) from << int(fields.indexOf(t.field(f).name));
+        derivedFrom << from;
+    }
+    int n = 0;
+    QVector<QVariant> row(fields.size());
+    while (s.step()) {
+        c.append();
+        for (int i = 0; i < fields.size(); ++i) {
+            row[i] = s.columnAs(i, defs[i]);
+            if (target[i] >= 0) c.setValue(target[i], row[i]);
+        }
+        for (int k = 0; k < q.derived.size(); ++k) {
+            if (derivedTarget[k] < 0) continue;
+            QVariantList from;
+            for (int i : derivedFrom[k]) from << row[i];
+            c.setValue(derivedTarget[k], q.derived[k].make(from));
+        }
+        ++n;
+    }
+    return n;
+}
+
+std::unique_ptr<db::Cursor> selectRows(const QString& alias, const RowQuery& q) {
+    auto c = std::make_unique<db::Cursor>(alias, rowFields(q));
+    appendRows(*c, q);
+    c->goTop();
+    return c;
+}
+
+int countRows(const RowQuery& q) {
+    const db::TableDef& t = tableOf(q);
+    QVariantList params;
+    const QString sql = QString("SELECT count(*) FROM %1").arg(t.qualifiedName()) + whereOf(t, q, params);
+    return int(database().scalar(sql, params).toLongLong());
+}
+
+QString padToField(const QString& s, const db::FieldDef& f) {
+    if (f.type != db::FieldType::Char) return s;
+    return text::big5Pad(s, f.width);
+}
+
+QString paddedValue(const db::Cursor& c, const QString& field) {
+    const db::FieldDef& f = c.field(field);
+    if (c.eof()) return padToField(QString(), f);
+    return padToField(c.text(field), f);
+}
+
+namespace {
+QToolButton* pictureButton(QWidget* parent, const QString& name, const char* picture, QStyle::StandardPixmap fallback) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(barIcon(picture, fallback, parent));
+    b->setIconSize(QSize(24, 24));
+    b->setMinimumSize(48, 34);
+    return b;
+}
+}  // namespace
+
+QToolButton* confirmButton(QWidget* parent, const QString& name) {
+    return pictureButton(parent, name, "zvok.bmp", QStyle::SP_DialogOkButton);
+}
+
+QToolButton* quitButton(QWidget* parent, const QString& name) {
+    return pictureButton(parent, name, "zvquit.bmp", QStyle::SP_DialogCancelButton);
+}
+
+QHBoxLayout* confirmAndQuit(QWidget* parent, QObject* receiver, std::function<void()> confirm, std::function<void()> quit) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    QToolButton* ok = confirmButton(parent);
+    QToolButton* cancel = quitButton(parent);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    QObject::connect(ok, &QToolButton::clicked, receiver, std::move(confirm));
+    QObject::connect(cancel, &QToolButton::clicked, receiver, std::move(quit));
+    return row;
+}
+
+}  // namespace zv::fw

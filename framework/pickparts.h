@@ -1,0 +1,116 @@
+#pragma once
+// What the finding and picking windows share: work cursors read from a declared
+// table by a bound selection, fields made from other fields of the same row, keys
+// padded to their field's width, and the confirm and quit picture buttons.
+#include "pickers.h"
+#include "windowregistry.h"
+
+#include "services/db/cursor.h"
+#include "services/interaction.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QStyle>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+class QHBoxLayout;
+class QToolButton;
+class QWidget;
+
+namespace zv::fw {
+
+// A field of a work cursor made from fields of the row it is read from (a payment
+// terms text, a goods name joined with its 規格, a supplier's name).
+struct DerivedField {
+    db::FieldDef def;
+    QStringList from;                                       // the table fields it is made of
+    std::function<QVariant(const QVariantList& from)> make;
+};
+
+// A condition on one field of the table with its value, always bound.
+struct Match {
+    enum Kind {
+        Contains,        // the value occurs in the field (case-sensitive)
+        ContainsPadded,  // the value as typed occurs in the field filled with blanks to its width
+        Prefix,          // the field begins with the value
+        Equals,          // the field is the value (trailing blanks aside)
+        AtLeast,         // the field sorts at or after the value
+        AtMost,          // the field sorts at or before the value
+    };
+    Kind kind;
+    QString field;
+    QVariant value;
+};
+
+struct RowQuery {
+    QString table;                  // a declared table
+    QStringList fields;             // empty: every field of the table
+    QVector<DerivedField> derived;
+    QVector<Match> where;           // all must hold
+    QStringList order;              // empty: stored order; ties keep stored order
+    int limit = 0;                  // 0: every row
+    int offset = 0;
+};
+
+// The fields the query's cursor holds: the table's named fields, then the derived ones.
+QVector<db::FieldDef> rowFields(const RowQuery& q);
+// The rows as a work cursor of that alias (never written back), on its first row.
+// Field names come from the table's declaration; throws db::SchemaError for a name
+// that is not declared.
+std::unique_ptr<db::Cursor> selectRows(const QString& alias, const RowQuery& q);
+// Appends the query's rows to a cursor that has its fields; returns how many.
+int appendRows(db::Cursor& c, const RowQuery& q);
+// The number of rows the query selects (limit and offset aside).
+int countRows(const RowQuery& q);
+
+// A text filled with blanks (or cut at a character) to a field's width in Big5 bytes.
+QString padToField(const QString& s, const db::FieldDef& f);
+// The value of a field of the cursor's current row as a text at the field's full
+// width; blanks of that width past the last row.
+QString paddedValue(const db::Cursor& c, const QString& field);
+
+// The confirm and quit picture buttons of the pick and criteria windows.
+QToolButton* confirmButton(QWidget* parent, const QString& name = "Command1");
+QToolButton* quitButton(QWidget* parent, const QString& name = "Command2");
+// Both at the right of a row, pressing `confirm` and `quit` for `receiver`.
+QHBoxLayout* confirmAndQuit(QWidget* parent, QObject* receiver, std::function<void()> confirm, std::function<void()> quit);
+
+// The members of a family of pick windows by name (without regard to case), each
+// made from its declaration as a modal pick window of that name.
+template <class Spec, class Window>
+class Members {
+public:
+    static void add(const Spec& spec) {
+        table().insert(key(spec.name), spec);
+        registerPicker(spec.name, [name = key(spec.name)](const QVariantList&, QWidget* parent) -> std::unique_ptr<PickWindow> {
+            return std::make_unique<Window>(table().value(name), parent);
+        });
+    }
+    static const Spec* find(const QString& name) {
+        const auto it = table().constFind(key(name));
+        return it == table().constEnd() ? nullptr : &*it;
+    }
+
+private:
+    static QHash<QString, Spec>& table() {
+        static QHash<QString, Spec> t;
+        return t;
+    }
+    static QString key(const QString& name) { return name.trimmed().toLower(); }
+};
+
+// A modal window opened by name from its declaration and the first opening argument.
+template <class Window, class Spec>
+void registerModalWindow(const Spec& spec) {
+    registerWindowFactory(spec.name, [spec](const QVariantList& args) -> QWidget* {
+        Window w(spec, args.value(0).toString(), nullptr);
+        Interaction::current().exec(w, spec.name.toLower());
+        return nullptr;
+    });
+}
+
+}  // namespace zv::fw

@@ -1,0 +1,218 @@
+// The finding and picking families over declared test members: key pickers that
+// read a page at a time, result lists over the caller's cursor, and browse windows
+// with their sort, colours and quick seek.
+#include "formsfixture.h"
+
+#include "framework/browsewindow.h"
+#include "framework/keypickers.h"
+#include "framework/resultlist.h"
+
+#include "services/env.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include <functional>
+
+using namespace zv;
+using fw::ShowGrid;
+
+namespace {
+
+class Lists : public test::FormsTest {
+protected:
+    void SetUp() override {
+        FormsTest::SetUp();
+        // A register of the tests' own in database ga.
+        using namespace db;
+        Catalog::global().add({"ga",
+                               {{"ga", "xcust", {C("ctmno", 10), C("ctmname", 20), C("tel1", 10), N("outside", 1), D("datadate")},
+                                 {{"xcustn", "ctmno", {"ctmno"}}}}},
+                               {{"xcust_sv", ViewFamily::Seek, "xcust", {}, ViewRows::KeyAtLeast, "ctmno", {}, {"ctmno"}, {}, false, {}}}});
+        Runtime::instance().database()->ensureTables(*Catalog::global().database("ga"));
+        fw::registerKeyPicker({{"seekpaged", "paged", "xcust_sv",
+                                {{"ctmno", "no", 10, {}}, {"ctmname", "name", 20, {}}, {"outside", "*", 2, {}}}}});
+        fw::registerKeyPicker({{"seekplaced", "placed", "xcust_sv", {{"ctmno", "no", 10, {}}}}, "seekplaced", true});
+    }
+    void customers(int n) {
+        Runtime::instance().database()->begin();
+        for (int i = 1; i <= n; ++i)
+            exec("INSERT INTO ga.xcust (ctmno, ctmname, tel1) VALUES (?, ?, ?)",
+                 {QString("C%1").arg(i * 10, 5, 10, QChar('0')), QString("name %1").arg(i), QString("tel %1").arg(i % 7)});
+        Runtime::instance().database()->commit();
+    }
+    // Opens a window by name with a scripted hand; returns its answer.
+    QVariant pick(const QString& name, const QVariantList& args, std::function<void(QDialog&, ShowGrid&)> act) {
+        ui->onDialog(name, [act](QDialog& d) {
+            act(d, *d.findChild<ShowGrid*>());
+            return d.result();
+        });
+        return fw::runPick(name, args, host_.get());
+    }
+    std::unique_ptr<test::LineWindow> host_;
+};
+
+TEST_F(Lists, KeyPickersListFromTheStartValueAPageAtATime) {
+    customers(450);
+    host_ = window();
+    struct Case {
+        const char* what;
+        QString start;
+        QString first;   // the first key listed, "" for none
+    };
+    const Case cases[] = {
+        {"blank: the whole table from the first key", "", "C00010"},
+        {"a key on file", "C01000", "C01000"},
+        {"between two keys: the next greater one", "C01005", "C01010"},
+        {"after every key: an empty list", "D", ""},
+    };
+    for (const Case& c : cases) {
+        const QVariant answer = pick("seekpaged", {c.start, 5, 20}, [&](QDialog&, ShowGrid& g) {
+            g.okButton()->click();   // the first row
+        });
+        EXPECT_EQ(answer.toString(), c.first.isEmpty() ? QString(10, ' ') : c.first.leftJustified(10)) << c.what;
+    }
+    // Scrolling to the end of a page reads the next one; the current row stays.
+    pick("seekpaged", {"", 5, 20}, [&](QDialog&, ShowGrid& g) {
+        fw::CursorGrid* grid = g.grid();
+        EXPECT_EQ(grid->cursorModel()->rowCount(), 200);
+        grid->activate(3, 1);
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        EXPECT_EQ(grid->cursorModel()->rowCount(), 400);
+        EXPECT_EQ(grid->currentRowNumber(), 3);
+        g.cancelButton()->click();
+    });
+    EXPECT_EQ(pick("seekpaged", {"C00100", 5, 20}, [&](QDialog&, ShowGrid& g) { doubleClick(g.grid(), 2, 2); }).toString(),
+              "C00110    ");
+    EXPECT_EQ(pick("seekpaged", {"C00100", 5, 20}, [&](QDialog&, ShowGrid& g) { doubleClick(g.grid(), 2, 3); }).toString(),
+              fw::kNoShow);   // column 3 picks nothing; the window was left unanswered
+    EXPECT_EQ(pick("seekpaged", {"C00100", 5, 20}, [&](QDialog&, ShowGrid& g) { g.cancelButton()->click(); }).toString(),
+              fw::kNoShow);
+    // The work list goes with the picker.
+    EXPECT_EQ(host_->session().cursor("xcust_sv"), nullptr);
+}
+
+TEST_F(Lists, OnlyAPlacedPickerMovesToItsRowAndColumn) {
+    customers(3);
+    host_ = window();
+    QPoint placed, centred;
+    pick("seekplaced", {"", 10, 30}, [&](QDialog& d, ShowGrid& g) {
+        placed = d.pos();
+        g.cancelButton()->click();
+    });
+    pick("seekpaged", {"", 10, 30}, [&](QDialog& d, ShowGrid& g) {
+        centred = d.pos();
+        g.cancelButton()->click();
+    });
+    const QFontMetrics fm(host_->font());
+    EXPECT_EQ(placed, QPoint(30 * fm.averageCharWidth(), 10 * fm.height()));
+    EXPECT_NE(centred, placed);
+}
+
+TEST_F(Lists, ResultListsAnswerTheFieldOfTheColumnChosen) {
+    fw::registerResultList({"looktest", "test list",
+                            {{"ctmno", "no", 10, {}}, {"ctmname", "name", 20, {}}, {"tel1", "tel", 10, {}}},
+                            QString(10, ' '),
+                            {"ctmno", "tel1", ""}});
+    fw::registerResultList({"lookwrites", "writes", {{"ctmno", "no", 10, {}}}, fw::kNoShow, {}, true, "cTradeno"});
+    customers(3);
+    host_ = window();
+    auto list = [&](const QString& name, std::function<void(QDialog&, ShowGrid&)> act) {
+        db::DataSession& s = host_->session();
+        db::DataSession::SelectGuard guard(s);
+        s.add(fw::selectRows("hits", {"xcust", {"ctmno", "ctmname", "tel1"}, {}, {}, {"ctmno"}, 0, 0}));
+        const QVariant a = pick(name, {}, act);
+        s.close("hits");
+        return a.toString();
+    };
+    EXPECT_EQ(list("looktest", [&](QDialog&, ShowGrid& g) { doubleClick(g.grid(), 2, 2); }), "tel 2     ");
+    EXPECT_EQ(list("looktest", [&](QDialog&, ShowGrid& g) {
+                  g.grid()->activate(3, 1);
+                  key(g.grid(), Qt::Key_Return);
+              }),
+              "C00030    ");
+    EXPECT_EQ(list("looktest", [&](QDialog&, ShowGrid& g) {
+                  doubleClick(g.grid(), 2, 3);   // no answer in column 3
+                  g.cancelButton()->click();
+              }),
+              QString(10, ' '));
+    env().set("cTradeno", QString());
+    list("lookwrites", [&](QDialog&, ShowGrid& g) { g.okButton()->click(); });
+    EXPECT_EQ(env().text("cTradeno"), "C00010    ");
+    list("lookwrites", [&](QDialog&, ShowGrid& g) { g.cancelButton()->click(); });
+    EXPECT_EQ(env().text("cTradeno"), fw::kNoShow);
+}
+
+TEST_F(Lists, BrowseSortsSeeksAndHighlightsItsSortColumn) {
+    fw::registerBrowseWindow({"browsetest", "stdforms", "browse", "xcust",
+                              {{"ctmno", "no", 10, {}}, {"ctmname", "name", 20, {}}, {"datadate", "date", 10, {}}},
+                              {},
+                              {{"no", "ctmno"}, {"name", "ctmname"}, {"date", "datadate", fw::SortChoice::DateText}},
+                              QStringLiteral("速查"),
+                              "cctmno"});
+    exec("INSERT INTO ga.xcust (ctmno, ctmname, datadate) VALUES ('B2', 'bob', '2024-03-01'), ('A1', 'Amy', ''), "
+         "('C3', 'carl', '2023-02-01'), ('B1', 'Ben', '2024-01-15')");
+    setmark("1", 31, 1, "1");   // month/day/year: the date sort follows the text
+    host_ = window();
+    struct Case {
+        const char* what;
+        QString sort, seek;
+        QString order;   // keys in the grid's order
+        QString chosen;  // the key picked at the seek, blank for none
+    };
+    const Case cases[] = {
+        {"by number, a beginning finds its first key", "no", "B", "A1 B1 B2 C3", "B1"},
+        {"a seek text is trimmed", "no", "  C ", "A1 B1 B2 C3", "C3"},
+        {"upper and lower case differ: lower sorts after every key", "no", "b", "A1 B1 B2 C3", ""},
+        {"by name in machine order: capitals first", "name", "B", "A1 B1 B2 C3", "B1"},
+        {"by date as month/day/year text, no date first", "date", "03", "A1 B1 B2 C3", "B2"},
+        {"a text that is no choice keeps the order", "other", "", "A1 B1 B2 C3", "A1"},
+    };
+    for (const Case& c : cases) {
+        env().set("cctmno", QString());
+        ui->onDialog("browsetest", [&](QDialog& d) {
+            auto* sortBox = d.findChild<QComboBox*>("Combo1");
+            auto* seekBox = d.findChild<QLineEdit*>("Text1");
+            auto* g = d.findChild<ShowGrid*>();
+            sortBox->setEditText(c.sort);
+            QStringList keys;
+            for (int r = 0; r < g->grid()->cursorModel()->rowCount(); ++r)
+                keys << g->grid()->cursorModel()->valueAt(r, 0).toString();
+            if (QString(c.sort) != "date") EXPECT_EQ(keys.join(' '), c.order) << c.what;
+            else EXPECT_EQ(keys.join(' '), "A1 B1 C3 B2") << c.what;   // not the calendar's A1 C3 B1 B2
+            // Exactly the sort column is green.
+            int green = 0;
+            for (int col = 0; col < 3; ++col)
+                if (g->grid()->itemDelegateForColumn(col)) ++green;
+            EXPECT_EQ(green, QString(c.sort) == "other" ? 0 : 1) << c.what;
+            seekBox->setText(c.seek);
+            key(seekBox, Qt::Key_Return);
+            g->okButton()->click();
+            return d.result();
+        });
+        fw::runBrowse("browsetest", *host_);
+        EXPECT_EQ(env().text("cctmno").trimmed(), c.chosen) << c.what;
+    }
+}
+
+TEST_F(Lists, TheBrowseStepLeavesBlanksWhenNothingIsChosenAndClosesItsSnapshot) {
+    fw::registerBrowseWindow({"browsequit", "stdforms", "browse", "xcust", {{"ctmno", "no", 10, {}}}, {}, {{"no", "ctmno"}},
+                              QStringLiteral("速查"), "cctmno"});
+    customers(2);
+    host_ = window();
+    const QStringList before = host_->session().aliases();
+    ui->onDialog("browsequit", [](QDialog& d) {
+        d.findChild<ShowGrid*>()->cancelButton()->click();
+        return d.result();
+    });
+    EXPECT_EQ(fw::runBrowse("browsequit", *host_), QString(10, ' '));
+    EXPECT_EQ(host_->session().aliases(), before);
+}
+
+}  // namespace
