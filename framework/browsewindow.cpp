@@ -107,6 +107,7 @@ public:
         grid_->setSource(f->pFuture1, spec.columns);
         g->cursorModel()->setHighlight(-1);
         connect(g, &CursorGrid::cellMoved, this, [g] { g->cursorModel()->setHighlight(-1); });
+        enterMovesOn(g);
         grid_->setHandler(ShowGrid::Pick, [this] {
             if (!spec_.variable.isEmpty() && snapshot_) env().set(spec_.variable, paddedValue(*snapshot_, keyField()));
             finish();
@@ -203,9 +204,14 @@ private:
         QVector<int> order(rows_.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+        keys_.clear();
+        if (std::is_sorted(order.begin(), order.end())) {
+            // Already in this order (the snapshot is read in key order): nothing to move.
+            keys_ = std::move(keys);
+            return;
+        }
         QVector<QVector<QVariant>> sorted;
         sorted.reserve(rows_.size());
-        keys_.clear();
         for (int i : order) {
             sorted << rows_[i];
             keys_ << keys[i];
@@ -264,7 +270,7 @@ QString runBrowse(const QString& name, StdForm& caller) {
     const db::TableDef* t = db::Catalog::global().table(spec.table);
     if (!t || spec.columns.isEmpty()) return {};
     env().set(spec.variable, QString(t->field(spec.columns.first().field).width, ' '));
-    RowQuery q{spec.table, {}, spec.derived, {}, {}, 0, 0};
+    RowQuery q{spec.table, {}, spec.derived, {}, {spec.columns.first().field}, 0, 0};
     for (const ColumnSpec& c : spec.columns)
         if (t->fieldIndex(c.field) >= 0) q.fields << c.field;
     db::DataSession& s = caller.session();

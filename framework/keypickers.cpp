@@ -73,6 +73,7 @@ std::unique_ptr<PickWindow> makeKeyPicker(const KeyPickerSpec& spec, const QVari
     layout->addWidget(grid);
     grid->setSource(alias, spec.seek.columns);
     CursorGrid* g = grid->grid();
+    enterMovesOn(g);
     // Near the end of what was read, the next page is read once the grid is done
     // with the move that got there.
     auto fetch = [pages, g] {

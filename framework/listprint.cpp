@@ -138,4 +138,10 @@ private:
 
 void registerListPrint(const ListPrintSpec& spec) { registerModalWindow<ListPrintWindow>(spec); }
 
+QString reportRights(const QString& entryRights) {
+    const QString e = entryRights.leftJustified(10, '1');
+    // An entry form's 6 is print and 7 adjust; a report form's 2 to 6 are its outputs.
+    return e.left(1) + QString(5, e[5]) + e[6] + e.mid(7);
+}
+
 }  // namespace zv::fw

@@ -30,7 +30,12 @@ struct ListPrintSpec {
     bool decimals = false;         // cQtydec, cPridec, cAmodec from settings 1/250 to 1/252 at each run
 };
 
+// Opening arguments: the report rights string (none: all rights).
 void registerListPrint(const ListPrintSpec& spec);
-// Opening arguments: the rights string of the window that opens it (none: all rights).
+
+// The rights a register hands to its list print: its print right for printing,
+// previewing, converting, the printer setup and the export, its adjust right for
+// adjusting, so the print window never offers what the register's rights deny.
+QString reportRights(const QString& entryRights);
 
 }  // namespace zv::fw

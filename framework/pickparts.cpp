@@ -1,5 +1,6 @@
 #include "pickparts.h"
 
+#include "cursorgrid.h"
 #include "icons.h"
 
 #include "services/runtime.h"
@@ -176,6 +177,14 @@ QToolButton* confirmButton(QWidget* parent, const QString& name) {
 
 QToolButton* quitButton(QWidget* parent, const QString& name) {
     return pictureButton(parent, name, "zvquit.bmp", QStyle::SP_DialogCancelButton);
+}
+
+void enterMovesOn(CursorGrid* grid) {
+    QObject::connect(grid, &CursorGrid::enterPressed, grid, [grid](int row, int column) {
+        if (column <= 1) return;
+        if (column < grid->columns()) grid->activate(row, column + 1);
+        else grid->activate(row + 1, 1);
+    });
 }
 
 QHBoxLayout* confirmAndQuit(QWidget* parent, QObject* receiver, std::function<void()> confirm, std::function<void()> quit) {

@@ -18,6 +18,10 @@
 #include <memory>
 
 class QHBoxLayout;
+
+namespace zv::fw {
+class CursorGrid;
+}
 class QToolButton;
 class QWidget;
 
@@ -78,6 +82,10 @@ QToolButton* confirmButton(QWidget* parent, const QString& name = "Command1");
 QToolButton* quitButton(QWidget* parent, const QString& name = "Command2");
 // Both at the right of a row, pressing `confirm` and `quit` for `receiver`.
 QHBoxLayout* confirmAndQuit(QWidget* parent, QObject* receiver, std::function<void()> confirm, std::function<void()> quit);
+
+// Enter in a column after the first moves on to the next cell, as in any grid (in
+// the first column it picks).
+void enterMovesOn(CursorGrid* grid);
 
 // The members of a family of pick windows by name (without regard to case), each
 // made from its declaration as a modal pick window of that name.

@@ -7,6 +7,7 @@
 #include "framework/helpbar.h"
 #include "framework/inputboxes.h"
 #include "framework/keyfields.h"
+#include "framework/listprint.h"
 #include "framework/pickparts.h"
 #include "framework/querywindow.h"
 #include "framework/windowregistry.h"
@@ -310,7 +311,7 @@ void CustomerForm::wireBar() {
         bar()->runDefault(fw::CmdMenu::Delete);
         records().afterDelete(key);
     });
-    b->setHandler(fw::CmdMenu::Print, [this] { fw::openWindow("pctm", {pUserright}); });
+    b->setHandler(fw::CmdMenu::Print, [this] { fw::openWindow("pctm", {fw::reportRights(pUserright)}); });
     b->setHandler(fw::CmdMenu::Adjust, [this] { fw::openAdjust(*this); });
     b->setHandler(fw::CmdMenu::Close, [this] {
         env().set("_xTelstatus", 0);

@@ -92,7 +92,12 @@ TEST_F(Lists, KeyPickersListFromTheStartValueAPageAtATime) {
               "C00110    ");
     EXPECT_EQ(pick("seekpaged", {"C00100", 5, 20}, [&](QDialog&, ShowGrid& g) { doubleClick(g.grid(), 2, 3); }).toString(),
               fw::kNoShow);   // column 3 picks nothing; the window was left unanswered
-    EXPECT_EQ(pick("seekpaged", {"C00100", 5, 20}, [&](QDialog&, ShowGrid& g) { g.cancelButton()->click(); }).toString(),
+    EXPECT_EQ(pick("seekpaged", {"C00100", 5, 20}, [&](QDialog&, ShowGrid& g) {
+                  g.grid()->activate(1, 2);
+                  key(g.grid(), Qt::Key_Return);   // Enter after column 1 moves on, picks nothing
+                  EXPECT_EQ(g.grid()->currentColumnNumber(), 3);
+                  g.cancelButton()->click();
+              }).toString(),
               fw::kNoShow);
     // The work list goes with the picker.
     EXPECT_EQ(host_->session().cursor("xcust_sv"), nullptr);

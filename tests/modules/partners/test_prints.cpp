@@ -5,6 +5,7 @@
 #include "framework/adjustwindow.h"
 #include "framework/criteria.h"
 #include "framework/keyfields.h"
+#include "framework/listprint.h"
 #include "framework/windowregistry.h"
 
 #include "services/env.h"
@@ -210,10 +211,13 @@ TEST_F(Prints, APrintListTakesTheRightsOfTheRegisterThatOpensIt) {
         printShown = !d.findChild<QToolButton*>("prtbtn")->isHidden();
         d.findChild<QToolButton*>("exitbtn")->click();
     });
-    // The register's rights: all but adjusting ("0" at position 7).
-    fw::openWindow("pctm", {"1111110111"});
+    // The register's rights: no new records, no adjusting, but printing.
+    env().setRight(7, 2, "1011110111");
+    openRegister({7, 2});
+    form->bar()->click(fw::CmdMenu::Print);
     EXPECT_FALSE(adjustShown);
     EXPECT_TRUE(printShown);
+    EXPECT_EQ(fw::reportRights("1111101111"), "1000001111");   // no print right: no output at all
 }
 
 }  // namespace
