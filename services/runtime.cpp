@@ -53,6 +53,7 @@ db::Database& Runtime::openDatabases() {
 
 void Runtime::closeDatabases() {
     closeAllSessions();
+    current_ = nullptr;
     default_.reset();
     db_.reset();
     if (presence_ && !presence_->exclusive()) presence_.reset();
@@ -180,7 +181,10 @@ db::DataSession& Runtime::defaultSession() {
 
 db::DataSession& Runtime::currentSession() { return current_ ? *current_ : defaultSession(); }
 
-void Runtime::setCurrentSession(db::DataSession* s) { current_ = s; }
+void Runtime::setCurrentSession(db::DataSession* s) {
+    // The default session is "no session of a window": it is made anew with the databases.
+    current_ = s == default_.get() ? nullptr : s;
+}
 
 db::DataSession& Runtime::newSession(const QString& name) {
     sessions_.push_back(std::make_unique<db::DataSession>(name, db_.get()));
