@@ -62,6 +62,8 @@ QVariant runPick(const QString& name, const QVariantList& args, QWidget* caller)
     if (StdForm* f = formOf(caller)) rt.setCurrentSession(&f->session());
     QVariant answer;
     if (std::unique_ptr<PickWindow> w = (*it)(args, caller ? caller->window() : nullptr)) {
+        // Colour, adjust program and opening log row, as every window has them.
+        w->form()->runOpeningStep();
         Interaction::current().exec(*w, keyOf(name));
         answer = w->answer();
     }

@@ -57,6 +57,8 @@ public:
     void open(const QVariantList& args = {});
     // Closes the window for good (the close and exit buttons).
     void release();
+    // The form's opening step alone, for a window set that a pick window hosts.
+    void runOpeningStep() { formInit(); }
 
     int condflag() const { return condflag_; }
     void setCondflag(int mode);
