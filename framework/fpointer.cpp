@@ -1,5 +1,6 @@
 #include "fpointer.h"
 
+#include "cmdmenu.h"
 #include "docviews.h"
 #include "icons.h"
 #include "stdforms.h"
@@ -15,22 +16,12 @@
 namespace zv::fw {
 
 namespace {
-struct Spec {
-    const char* member;
-    const char* zh;
-    const char* en;
-    char key;
-    const char* zhTip;
-    const char* enTip;
-    const char* picture;
-    QStyle::StandardPixmap fallback;
-};
-const Spec kSpecs[5] = {
-    {"topbtn", "首筆", " Top", 'I', "最前一筆", "Top data", "zvtop.bmp", QStyle::SP_MediaSkipBackward},
-    {"backbtn", "上筆", "Back", 'J', "上筆", "Back data", "zvback.bmp", QStyle::SP_MediaSeekBackward},
-    {"nextbtn", "下筆", "Next", 'K', "下筆", "Next data", "zvnext.bmp", QStyle::SP_MediaSeekForward},
-    {"endbtn", "尾筆", " End", 'L', "最後一筆", " End data", "zvend.bmp", QStyle::SP_MediaSkipForward},
-    {"browbtn", "瀏灠", "Brow", 'M', "瀏灠", "Brower data", "zvbrowse.bmp", QStyle::SP_FileDialogListView},
+const BarButtonSpec kSpecs[5] = {
+    {"topbtn", "首筆", " Top", 'I', "最前一筆", "Top data", 0, true, "zvtop.bmp", QStyle::SP_MediaSkipBackward},
+    {"backbtn", "上筆", "Back", 'J', "上筆", "Back data", 0, true, "zvback.bmp", QStyle::SP_MediaSeekBackward},
+    {"nextbtn", "下筆", "Next", 'K', "下筆", "Next data", 0, true, "zvnext.bmp", QStyle::SP_MediaSeekForward},
+    {"endbtn", "尾筆", " End", 'L', "最後一筆", " End data", 0, true, "zvend.bmp", QStyle::SP_MediaSkipForward},
+    {"browbtn", "瀏灠", "Brow", 'M', "瀏灠", "Brower data", 0, true, "zvbrowse.bmp", QStyle::SP_FileDialogListView},
 };
 }  // namespace
 
@@ -39,27 +30,19 @@ FPointer::FPointer(QWidget* parent, const QString& name) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
-    const bool en = englishTexts();
-    for (int i = 0; i < 5; ++i) {
-        const Spec& s = kSpecs[i];
-        auto* b = new QToolButton(this);
-        b->setObjectName(s.member);
-        b->setText(QString::fromUtf8(en ? s.en : s.zh).trimmed() + "(&" + QChar(s.key) + ")");
-        b->setToolTip(QString::fromUtf8(en ? s.enTip : s.zhTip));
-        b->setIcon(barIcon(s.picture, s.fallback, this));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setMinimumWidth(52);
-        buttons_[i] = b;
-        layout->addWidget(b);
-    }
-    layout->addStretch();
-    connect(buttons_[Top], &QToolButton::clicked, this, &FPointer::top);
-    connect(buttons_[Back], &QToolButton::clicked, this, &FPointer::back);
-    connect(buttons_[Next], &QToolButton::clicked, this, &FPointer::next);
-    connect(buttons_[End], &QToolButton::clicked, this, &FPointer::end);
-    connect(buttons_[Browse], &QToolButton::clicked, this, [this] {
-        if (browse) browse();
+    // The navigator's buttons have no rights of their own.
+    auto* bar = new BarButtons(this, kSpecs, 5, -1, [this](int i) {
+        switch (i) {
+        case Top: top(); break;
+        case Back: back(); break;
+        case Next: next(); break;
+        case End: end(); break;
+        default:
+            if (browse) browse();
+        }
     });
+    for (int i = 0; i < 5; ++i) buttons_[i] = bar->at(i);
+    layout->addStretch();
     if (getmark(29, 1) == "!") buttons_[Browse]->hide();
 }
 

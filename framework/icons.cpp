@@ -3,6 +3,7 @@
 #include "services/runtime.h"
 
 #include <QFile>
+#include <QToolButton>
 #include <QWidget>
 
 namespace zv::fw {
@@ -11,6 +12,15 @@ QIcon barIcon(const QString& picture, QStyle::StandardPixmap fallback, const QWi
     const QString path = Runtime::instance().path("jpg/" + picture);
     if (QFile::exists(path)) return QIcon(path);
     return w->style()->standardIcon(fallback);
+}
+
+QToolButton* pictureButton(QWidget* parent, const QString& name, const char* picture, QStyle::StandardPixmap fallback) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(barIcon(picture, fallback, parent));
+    b->setIconSize(QSize(24, 24));
+    b->setMinimumSize(48, 34);
+    return b;
 }
 
 }  // namespace zv::fw

@@ -160,17 +160,6 @@ QString paddedValue(const db::Cursor& c, const QString& field) {
     return padToField(c.text(field), f);
 }
 
-namespace {
-QToolButton* pictureButton(QWidget* parent, const QString& name, const char* picture, QStyle::StandardPixmap fallback) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setIcon(barIcon(picture, fallback, parent));
-    b->setIconSize(QSize(24, 24));
-    b->setMinimumSize(48, 34);
-    return b;
-}
-}  // namespace
-
 QToolButton* confirmButton(QWidget* parent, const QString& name) {
     return pictureButton(parent, name, "zvok.bmp", QStyle::SP_DialogOkButton);
 }

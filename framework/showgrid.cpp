@@ -12,17 +12,6 @@
 
 namespace zv::fw {
 
-namespace {
-QToolButton* pictureButton(QWidget* parent, const char* name, const char* picture, QStyle::StandardPixmap fallback) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setIcon(barIcon(picture, fallback, parent));
-    b->setIconSize(QSize(24, 24));
-    b->setMinimumSize(48, 34);
-    return b;
-}
-}  // namespace
-
 ShowGrid::ShowGrid(QWidget* parent, const QString& name)
     : QWidget(parent),
       grid_(new CursorGrid(this, "Grid1")),
