@@ -2,6 +2,7 @@
 
 #include "rights.h"
 
+#include "services/changelog.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QSysInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,13 +30,6 @@ int LoginWindow::refusalDelayMs = 800;
 namespace {
 
 QString noBlanks(QString s) { return s.remove(' '); }
-
-// The workstation as the change log names it: machine, "#", user.
-QString workstation() {
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
-    return QSysInfo::machineHostName() + "#" + user;
-}
 
 }  // namespace
 
@@ -74,7 +67,7 @@ LoginWindow::LoginWindow(QWidget* parent) : QDialog(parent) {
     setObjectName("getpass");
     const QDateTime now = Clock::now();
     setWindowTitle(QStringLiteral("系統登入處理") + QString(10, ' ') + "[" + env().date("_xtoday").toString("yyyyMMdd") + "-" +
-                   now.time().toString("HH:mm:ss") + "]#" + workstation());
+                   now.time().toString("HH:mm:ss") + "]#" + workstationId());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
     auto* title = new QLineEdit(noBlanks(env().text("_xtitle")), this);

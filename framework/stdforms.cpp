@@ -158,7 +158,7 @@ void StdForm::open(const QVariantList& args) {
 void StdForm::release() {
     releasing_ = true;
     emit released();
-    if (Runtime::instance().currentSession().name() == session_->name()) Runtime::instance().setCurrentSession(nullptr);
+    if (&Runtime::instance().currentSession() == session_) Runtime::instance().setCurrentSession(nullptr);
     if (sub_) sub_->close();
     else close();
     deleteLater();

@@ -67,6 +67,12 @@ QString commandWord(const QString& cmd) {
     return cmd;
 }
 
+void logFailed(const QString& why) {
+    msgbox(zhEn(QStringLiteral("W異動記錄無法寫入:"), QStringLiteral("WThe change log cannot be written: ")) + why);
+}
+
+}  // namespace
+
 QString osUser() {
     for (const char* var : {"USER", "USERNAME", "LOGNAME"}) {
         const QString u = qEnvironmentVariable(var).trimmed();
@@ -75,11 +81,7 @@ QString osUser() {
     return {};
 }
 
-void logFailed(const QString& why) {
-    msgbox(zhEn(QStringLiteral("W異動記錄無法寫入:"), QStringLiteral("WThe change log cannot be written: ")) + why);
-}
-
-}  // namespace
+QString workstationId() { return QSysInfo::machineHostName() + "#" + osUser(); }
 
 void insertlog(const QString& sysname, const QString& tradeno, const QString& cmdname, const QString& okmark,
                const QString& note, const QString& suffix, const QString& dataMode, const QString& rem) {

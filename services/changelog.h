@@ -22,6 +22,11 @@ void checkChangeLog(db::Database& db);
 // the local table (when it exists); "SQL" inserts into the server's table
 // `syszvlog_` + the suffix (or `_xLog_Head`), reporting "WLOG通道無法建立" when that
 // fails. The action being logged goes on in any case.
+// The workstation as the log names it: its operating-system user, and the computer
+// name, "#" and that user.
+QString osUser();
+QString workstationId();
+
 void insertlog(const QString& sysname, const QString& tradeno, const QString& cmdname, const QString& okmark,
                const QString& note, const QString& suffix, const QString& dataMode = QStringLiteral("DBF"),
                const QString& rem = {});

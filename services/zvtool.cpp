@@ -68,16 +68,11 @@ void saveSettings() {
     if (!r.ok) msgbox("W" + r.error);
 }
 
-// The library procedures a console statement may call, as globals of its program.
+// What a console statement may call beyond the library every program sees: the
+// variables by name (secrets refused) and the table repairs.
 class ConsoleProcedures : public QObject {
     Q_OBJECT
 public:
-    Q_INVOKABLE QString getmark(int pos, int len) { return zv::getmark(pos, len); }
-    Q_INVOKABLE QString get2mark(int pos, int len) { return zv::get2mark(pos, len); }
-    Q_INVOKABLE QString getNmark(const QString& s, int pos, int len) { return zv::getNmark(s, pos, len); }
-    Q_INVOKABLE void setmark(const QString& s, int pos, int len, const QString& v) { zv::setmark(s, pos, len, v); }
-    Q_INVOKABLE int msgbox(const QString& text) { return zv::msgbox(text); }
-    Q_INVOKABLE QString tempfile(const QString& kind) { return zv::tempfile(kind); }
     Q_INVOKABLE QString getvar(const QString& name) {
         return kSecretVariables.contains(name.toLower()) ? QString() : env().get(name).toString();
     }
@@ -89,8 +84,7 @@ public:
     Q_INVOKABLE int FixTable(const QString& f, int copy, int display) { return zv::FixTable(f, copy, display); }
 };
 
-const char* const kProcedureNames[] = {"getmark", "get2mark", "getNmark", "setmark", "msgbox",  "tempfile",
-                                       "getvar",  "setvar",   "UFIXDBF",  "UFIXFPT", "FixTable"};
+const char* const kProcedureNames[] = {"getvar", "setvar", "UFIXDBF", "UFIXFPT", "FixTable"};
 
 void runStatement(const QString& statement) {
     if (msgbox(tr2("Y確定執行此指令?", "YRun this command?") + "\n" + statement) != kYes) return;

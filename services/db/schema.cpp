@@ -257,8 +257,8 @@ QStringList Catalog::check(const DatabaseDef& def) {
             if (fields.contains(f.name)) problems << t.name + ": field twice: " + f.name;
             fields.insert(f.name);
             if (f.type == FieldType::Char && f.width <= 0) problems << t.name + "." + f.name + ": no width";
-            if (f.type == FieldType::Numeric && (f.width <= 0 || f.decimals < 0 || f.decimals > 8 || f.decimals >= f.width) &&
-                !(f.width > 0 && f.decimals == 0))
+            if (f.type == FieldType::Numeric &&
+                (f.width <= 0 || f.decimals < 0 || f.decimals > 8 || (f.decimals > 0 && f.decimals >= f.width)))
                 problems << t.name + "." + f.name + ": bad width " + f.typeText();
         }
         for (const auto& tag : t.tags) {

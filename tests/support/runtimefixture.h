@@ -15,7 +15,7 @@ class RuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Starts (again) with init 1, after writing `settings` (variable name -> value).
+    // Starts (again) with init 1, reading the folder's settings file.
     void start();
     QString lastMessage() const;
 
