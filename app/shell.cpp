@@ -1,6 +1,7 @@
 #include "shell.h"
 
 #include "callerid.h"
+#include "defaultfiles.h"
 #include "login.h"
 #include "mainwindow.h"
 #include "menu.h"
@@ -167,6 +168,7 @@ void registerWindows() {
 int runProgram(QApplication& app) {
     Runtime& rt = Runtime::instance();
     rt.setProgramDir(QDir::currentPath());
+    for (const QString& failed : installDefaultFiles(rt.programDir()).failed) msgbox("W" + failed);
     try {
         rt.openDatabases();
         prepareDatabases();

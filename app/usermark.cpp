@@ -3,6 +3,7 @@
 #include "menuitems.h"
 #include "rights.h"
 
+#include "framework/windowdeclarations.h"
 #include "framework/cursorgrid.h"
 #include "framework/pickers.h"
 #include "framework/prtseter.h"
@@ -38,21 +39,21 @@ fw::EntrySpec userSpec() {
     grid.columns.push_back({"rem", QStringLiteral("特  別  說  明")});
     grid.pbrowmark = "0011111111110";
     grid.buttons = "000";
-    return {"usermark",
-            QStringLiteral("系統權限設定"),
-            true,
-            "usermark_v",
-            {"useritem_v"},
-            "logno",
-            QStringLiteral("使用識別碼"),
-            {{"Text2", QStringLiteral("名    稱"), "usermark_v.logname", fw::FieldKind::Text, 0, 0},
-             {"Text4", QStringLiteral("地      址"), "usermark_v.address", fw::FieldKind::Text, 1, 0},
-             {"Text5", QStringLiteral("連絡電話"), "usermark_v.tel", fw::FieldKind::Text, 1, 1},
-             {"Text6", QStringLiteral("部    門"), "usermark_v.deptno", fw::FieldKind::Text, 2, 0},
-             {"Check1", QStringLiteral("顯示成本"), "usermark_v.costmark", fw::FieldKind::Check, 2, 1},
-             {"Text7", QStringLiteral("備    註"), "usermark_v.rem", fw::FieldKind::Text, 3, 0, 60}},
-            "seekuser",
-            {grid}};
+    return {.name = "usermark",
+            .caption = QStringLiteral("系統權限設定"),
+            .header = "usermark_v",
+            .details = {"useritem_v"},
+            .key = "logno",
+            .keyCaption = QStringLiteral("使用識別碼"),
+            .fields = {{.name = "Text2", .caption = QStringLiteral("名    稱"), .source = "usermark_v.logname"},
+                       {.name = "Text4", .caption = QStringLiteral("地      址"), .source = "usermark_v.address", .row = 1},
+                       {.name = "Text5", .caption = QStringLiteral("連絡電話"), .source = "usermark_v.tel", .row = 1, .column = 1},
+                       {.name = "Text6", .caption = QStringLiteral("部    門"), .source = "usermark_v.deptno", .row = 2},
+                       {.name = "Check1", .caption = QStringLiteral("顯示成本"), .source = "usermark_v.costmark",
+                        .kind = fw::FieldKind::Check, .row = 2, .column = 1},
+                       {.name = "Text7", .caption = QStringLiteral("備    註"), .source = "usermark_v.rem", .row = 3, .width = 60}},
+            .keyPicker = "seekuser",
+            .grids = {grid}};
 }
 
 }  // namespace
@@ -229,7 +230,7 @@ void registerUserWindows() {
         Interaction::current().exec(w, "pusermark");
         return nullptr;
     });
-    fw::registerWindowFactory("usermark", [](const QVariantList& args) -> QWidget* {
+    fw::registerEntryWindow(userSpec(), [](const QVariantList& args) -> QWidget* {
         auto* w = new UserWindow;
         w->open(args);
         return w;

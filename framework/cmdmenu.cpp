@@ -1,5 +1,6 @@
 #include "cmdmenu.h"
 
+#include "adjustforms.h"
 #include "adjustwindow.h"
 #include "docviews.h"
 #include "formlog.h"
@@ -354,7 +355,9 @@ void CmdMenu::doUndo() {
     focusGetkey();
 }
 
-void CmdMenu::doAdjust() { openAdjustWindow(form(), this); }
+void CmdMenu::doAdjust() {
+    if (StdForm* f = form()) openAdjust(*f);
+}
 
 void CmdMenu::doClose() {
     StdForm* f = form();
