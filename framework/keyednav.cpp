@@ -1,6 +1,7 @@
 #include "keyednav.h"
 
 #include "fpointer.h"
+#include "guard.h"
 #include "stdforms.h"
 
 #include "services/interaction.h"
@@ -50,7 +51,7 @@ KeyedRecords::KeyedRecords(StdForm& form, FPointer& navigator, const QString& al
     for (const auto& [button, move] : moves) {
         QToolButton* b = nav_.button(button);
         QObject::disconnect(b, &QToolButton::clicked, &nav_, nullptr);
-        connect(b, &QToolButton::clicked, this, move);
+        connect(b, &QToolButton::clicked, this, [this, b, move = move] { guarded(&nav_, b->objectName(), [&] { (this->*move)(); }); });
     }
 }
 
