@@ -200,6 +200,11 @@ void Runtime::dropSession(db::DataSession* s) {
         }
 }
 
+bool Runtime::hasSession(const db::DataSession* s) const {
+    if (s && s == default_.get()) return true;
+    return std::any_of(sessions_.begin(), sessions_.end(), [s](const auto& own) { return own.get() == s; });
+}
+
 void Runtime::closeAllSessions() {
     for (auto& s : sessions_) s->closeAll();
     if (default_) default_->closeAll();

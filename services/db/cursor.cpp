@@ -59,8 +59,8 @@ QString Cursor::selectSql() const {
 }
 
 void Cursor::requery() {
-    rows_.clear();
     if (!view_ || !db_) {
+        rows_.clear();
         goTop();
         return;
     }
@@ -77,6 +77,8 @@ void Cursor::requery() {
         s.bind(1, p);
     }
     const int n = fields_.size();
+    // A read that fails (a busy database) leaves the rows and the position as they were.
+    QVector<Row> rows;
     try {
         while (s.step()) {
             Row r;
@@ -84,13 +86,14 @@ void Cursor::requery() {
             r.values.resize(n);
             for (int i = 0; i < n; ++i) r.values[i] = s.columnAs(i + 1, fields_[i]);
             r.original = r.values;
-            rows_.push_back(std::move(r));
+            rows.push_back(std::move(r));
         }
     } catch (...) {
         s.reset();
         throw;
     }
     s.reset();
+    rows_ = std::move(rows);
     goTop();
 }
 
