@@ -106,7 +106,7 @@ void KeyedRecords::back() { step(false); }
 void KeyedRecords::edge(bool last) {
     const auto k = extreme(last);
     if (!k) {
-        msgbox(zhEn(QStringLiteral("S檔內無任何資料"), QStringLiteral("WFile without any data")));
+        msgbox(zhEn(QStringLiteral("S檔內無任何資料"), QStringLiteral("SFile without any data")));
         return;
     }
     load(*k);
