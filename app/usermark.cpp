@@ -101,12 +101,14 @@ void UserWindow::rebuildLines(const std::function<std::optional<QString>(const Q
 
 void UserWindow::onNew() {
     bar()->runDefault(fw::CmdMenu::New);
+    password_->clear();
     msgbox(QStringLiteral("C功能表整理中,請稍待!"));
     rebuildLines([](const QString&) { return std::nullopt; });
 }
 
 void UserWindow::onEdit() {
     bar()->runDefault(fw::CmdMenu::Edit);
+    password_->clear();
     msgbox(QStringLiteral("C項目檢核中,請稍待!"));
     // The lines are out of date when a function of the list has no line of the same
     // number, or its line names it differently.
@@ -137,8 +139,13 @@ void UserWindow::onSave() {
     msgbox(QStringLiteral("C密碼設定檢核中,請稍待!"));
     if (auto* key = qobject_cast<fw::FGetKey*>(control("Fgetkey1")); key && !key->text1()->commit()) return;
     db::Cursor& h = headerCursor();
-    if (pNewflag || !password_->text().isEmpty())
-        storeValue("usermark_v.logid", hashPassword(normalizePassword(password_->text())));
+    const QString password = normalizePassword(password_->text());
+    if (pNewflag && password.isEmpty()) {
+        msgbox(QStringLiteral("W請輸入使用者密碼"));
+        password_->setFocus();
+        return;
+    }
+    if (pNewflag || !password_->text().isEmpty()) storeValue("usermark_v.logid", hashPassword(password));
     packLineRights(*lines_);
     for (lines_->goTop(); !lines_->eof(); lines_->skip()) {
         lines_->setValue("logno", h.text("logno"));
@@ -146,7 +153,8 @@ void UserWindow::onSave() {
     }
     lines_->goTop();
     msgbox(QStringLiteral("C檢核完成,存檔中!"));
-    password_->clear();
+    // The box keeps the password until the save succeeded: leaving adding or editing
+    // clears it, and so does the next New or Edit that a "continue" starts.
     bar()->runDefault(fw::CmdMenu::Save);
 }
 

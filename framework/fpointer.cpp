@@ -218,7 +218,7 @@ void FPointer::firstOrLast(bool last) {
     if (last) h->goBottom();
     else h->goTop();
     if (h->eof()) {
-        msgbox(zhEn(QStringLiteral("S檔內無任何資料"), QStringLiteral("WFile without any data")));
+        msgbox(zhEn(QStringLiteral("S檔內無任何資料"), QStringLiteral("SFile without any data")));
         return;
     }
     done(last ? 2 : 1);

@@ -2,7 +2,7 @@
 
 #include "st_parts.h"
 #include "services/db/creation.h"
-#include "services/interaction.h"
+#include "services/statusline.h"
 
 namespace zv::schema {
 
@@ -49,6 +49,6 @@ const db::DatabaseDef& stDatabase() {
     return def;
 }
 
-void _indexst(db::Database& db) { db::createDatabase(db, stDatabase(), zv::DisplayStatus); }
+void _indexst(db::Database& db) { db::createDatabase(db, stDatabase(), zv::showStatus); }
 
 }  // namespace zv::schema

@@ -107,17 +107,29 @@ TEST_F(Shell, SinglePasswordLogin) {
     EXPECT_EQ(env().right(1, 1), "");  // nothing loaded
 }
 
+TEST_F(Shell, AnUnsetSinglePasswordLetsInOnlyAFreshInstall) {
+    setmark("2", 346, 1, "0");
+    setmark("2", 1, 10, "boss");
+    env().set("_xsyspwdhash", QString());
+    EXPECT_EQ(app::checkLogin("boss", ""), QString());  // no accounts yet
+    EXPECT_EQ(app::checkLogin("boss", "pw"), QStringLiteral("W密碼不符;請重新輸入"));
+    db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"clerk", hashPassword("pw")});
+    EXPECT_EQ(app::checkLogin("boss", ""), QStringLiteral("W密碼不符;請重新輸入"));
+}
+
 TEST_F(Shell, UserAccountLoginLoadsRights) {
     setmark("2", 346, 1, "1");
     db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"clerk", hashPassword("pw")});
     db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"nolines", hashPassword("pw")});
-    db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"empty", QString()});
+    db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"nohash", QString()});
+    db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"blank", hashPassword("")});
     db().exec("INSERT INTO rc.useritem (logno, funno, usright) VALUES ('clerk', '01-01', '1011111111'), "
-              "('clerk', ' 7- 2', '0111111111'), ('empty', '02-01', '1111111111')");
+              "('clerk', ' 7- 2', '0111111111'), ('nohash', '02-01', '1111111111'), ('blank', '02-01', '1111111111')");
     EXPECT_EQ(app::checkLogin("nobody", "pw"), QStringLiteral("W無此使用識別碼,請重新輸入"));
     EXPECT_EQ(app::checkLogin("clerk", "wrong"), QStringLiteral("W密碼不符;請重新輸入"));
     EXPECT_EQ(app::checkLogin("nolines", "pw"), QStringLiteral("W使用等級未建立,請洽系統管理員"));
-    EXPECT_EQ(app::checkLogin("empty", ""), QString());
+    EXPECT_EQ(app::checkLogin("nohash", ""), QStringLiteral("W密碼不符;請重新輸入"));  // no hash holds no password
+    EXPECT_EQ(app::checkLogin("blank", ""), QString());  // the hash of an empty password
     EXPECT_EQ(app::checkLogin("clerk", " pw "), QString());
     EXPECT_EQ(env().right(1, 1), "1011111111");
     EXPECT_EQ(env().right(7, 2), "0111111111");
