@@ -102,24 +102,6 @@ bool upgradeStep() {
 
 namespace {
 
-// A write transaction on the change log alone: the five databases stay free for
-// the other workstations however long the archive takes. False: left for later.
-bool lockChangeLogOnly(db::Database& db) {
-    for (;;) {
-        try {
-            db.exec("BEGIN");
-            // The first write takes the log's write lock, and only the log's.
-            db.exec("DELETE FROM main.syszvlog WHERE _recno < 0");
-            return true;
-        } catch (const db::DbError& e) {
-            db.rollback();
-            if (!e.busy()) throw;
-        }
-        // No: wait and try again; Yes: leave the log for a later start.
-        if (msgbox(QStringLiteral("Y異動記錄檔使用中無法封存,下次封存(是)或要等待(否)")) == kYes) return false;
-    }
-}
-
 // Runs one step of start-up; its failure is reported and start-up goes on.
 template <class Step>
 void startStep(const QString& what, Step&& step) {
@@ -145,47 +127,64 @@ QString archiveChangeLog() {
     }
     if (db.scalar("SELECT count(*) FROM main.syszvlog").toLongLong() <= 10000) return {};
     msgbox(QStringLiteral("C封存異動記錄檔中,請稍後........."));
-    QString file;
+    // The log only grows: the rows up to the last one now are copied out a slice at
+    // a time, each slice its own short read, so no lock is held while the file is
+    // written and the other workstations save and log on meanwhile. Only the rows
+    // copied are deleted, in one statement, once the copy is safely on disk.
+    const qint64 last = db.scalar("SELECT max(_recno) FROM main.syszvlog").toLongLong();
+    // Minutes and seconds in the name keep a second archive of the hour from
+    // replacing the first.
+    const QDateTime now = Clock::now();
+    const QString file = Runtime::instance().path("upd/zvlog" + env().date("_xtoday").toString("yyyyMMdd") + "_" +
+                                                  now.time().toString("HHmmss") + ".csv");
     try {
-        if (!lockChangeLogOnly(db)) return {};
-        // Rolled back unless committed below.
-        struct Open {
-            db::Database& db;
-            bool done = false;
-            ~Open() {
-                if (!done) db.rollback();
-            }
-        } t{db};
-        // Minutes and seconds in the name keep a second archive of the hour from
-        // replacing the first.
-        const QDateTime now = Clock::now();
-        file = Runtime::instance().path("upd/zvlog" + env().date("_xtoday").toString("yyyyMMdd") + "_" +
-                                        now.time().toString("HHmmss") + ".csv");
         const db::TableDef& t0 = zvlogTable();
         QSaveFile out(file);
         FileSaveResult saved = openForSave(out);
         writeAll(out, t0.fieldNames().join(",").toUtf8() + "\r\n", saved);
-        db::Statement s = db.prepare("SELECT " + t0.fieldNames().join(", ") + " FROM main.syszvlog ORDER BY _recno");
-        qint64 written = 0;
-        while (s.step()) {
-            QStringList row;
-            for (int i = 0; i < t0.fields.size(); ++i) row << csvField(s.columnText(i));
-            if (!writeAll(out, row.join(",").toUtf8() + "\r\n", saved)) break;
-            ++written;
+        db::Statement slice = db.prepare("SELECT _recno, " + t0.fieldNames().join(", ") +
+                                         " FROM main.syszvlog WHERE _recno > ? AND _recno <= ? ORDER BY _recno LIMIT 5000");
+        qint64 written = 0, after = 0;
+        for (bool more = true; more && saved.ok;) {
+            slice.reset();
+            slice.bindAll({after, last});
+            more = false;
+            QByteArray chunk;
+            while (slice.step()) {
+                after = slice.columnInt(0);
+                QStringList row;
+                for (int i = 0; i < t0.fields.size(); ++i) row << csvField(slice.columnText(i + 1));
+                chunk += row.join(",").toUtf8() + "\r\n";
+                ++written;
+                more = true;
+            }
+            slice.reset();  // the read lock goes before the slice is written
+            writeAll(out, chunk, saved);
         }
-        const qint64 count = db.scalar("SELECT count(*) FROM main.syszvlog").toLongLong();
-        if (saved.ok && written != count) saved = {false, false, file + ": " + QString::number(written) + "/" + QString::number(count)};
+        const qint64 count = db.scalar("SELECT count(*) FROM main.syszvlog WHERE _recno <= ?", {last}).toLongLong();
+        if (saved.ok && written != count)
+            saved = {false, false, file + ": " + QString::number(written) + "/" + QString::number(count)};
         saved = finishSave(out, saved);
         if (!saved.ok) {
             msgbox(QStringLiteral("W異動記錄檔無法封存:") + saved.error);
             return {};
         }
-        // The log is emptied only once its copy is safely on disk.
-        db.exec("DELETE FROM main.syszvlog");
-        t.done = true;
-        db.commit();
+        for (;;) {
+            try {
+                db.exec("DELETE FROM main.syszvlog WHERE _recno <= ?", {last});
+                break;
+            } catch (const db::DbError& e) {
+                if (!e.busy()) throw;
+            }
+            // Yes: the rows stay for a later start (and come again in its archive).
+            if (msgbox(QStringLiteral("Y異動記錄檔使用中無法封存,下次封存(是)或要等待(否)")) == kYes) {
+                QFile::remove(file);
+                return {};
+            }
+        }
     } catch (const db::DbError& e) {
-        if (!e.busy()) msgbox(QStringLiteral("W異動記錄檔無法封存:") + dbFailureText(e));
+        QFile::remove(file);
+        msgbox(QStringLiteral("W異動記錄檔無法封存:") + dbFailureText(e));
         return {};
     }
     return file;

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QSaveFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -27,21 +28,27 @@ Fault& fault() {
     static Fault f;
     return f;
 }
+std::atomic<bool> anyFault{false};
 }  // namespace
+
+bool armed() { return anyFault.load(std::memory_order_relaxed); }
 
 void fillDisk(const QString& folder, qint64 allowedBytes) {
     QMutexLocker l(&mutex());
     fault() = {QDir(folder).absolutePath(), std::max<qint64>(allowedBytes, 0), false};
+    anyFault = true;
 }
 
 void makeReadOnly(const QString& folder) {
     QMutexLocker l(&mutex());
     fault() = {QDir(folder).absolutePath(), 0, true};
+    anyFault = true;
 }
 
 void clear() {
     QMutexLocker l(&mutex());
     fault() = {};
+    anyFault = false;
 }
 
 qint64 allowedBytes(const QString& path, bool* readOnly) {

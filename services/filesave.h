@@ -39,6 +39,8 @@ namespace filefault {
 void fillDisk(const QString& folder, qint64 allowedBytes);
 void makeReadOnly(const QString& folder);
 void clear();
+// Whether any fault is armed (cheap: for the database file layer's every write).
+bool armed();
 // The fault armed for `path`: -1 none, else the bytes a file there may hold
 // (0 with readOnly true: the file cannot be made).
 qint64 allowedBytes(const QString& path, bool* readOnly = nullptr);

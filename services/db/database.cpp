@@ -259,14 +259,12 @@ void Database::removeStaleSuperJournals() {
     const QDir dir(programDir_);
     const QStringList left = dir.entryList({"syszvlog.db-mj*"}, QDir::Files);
     if (left.isEmpty()) return;
-    if (sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) return;  // busy: a later start
-    endWait();
-    // Taking the locks rolled back every hot journal; one still there keeps its super-journal.
-    bool journals = !dir.entryList({"syszvlog.db-journal"}, QDir::Files).isEmpty() ||
-                    !QDir(dataDir()).entryList({"*.db-journal"}, QDir::Files).isEmpty();
-    if (!journals)
+    // Taking every lock plays back every hot journal first; the journals there are
+    // then this transaction's own, and no commit of anyone needs a super-journal.
+    if (sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK)
         for (const QString& f : left) QFile::remove(dir.filePath(f));
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    endWait();
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);  // busy: left for a later start
 }
 
 // ---------------------------------------------------------------- waiting for locks

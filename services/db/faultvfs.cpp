@@ -8,7 +8,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <limits>
 #include <mutex>
 
 namespace zv::db {
@@ -22,7 +21,7 @@ sqlite3_vfs shimVfs;
 struct ShimFile {
     sqlite3_file base;
     sqlite3_file* real;
-    sqlite3_int64 allowed;  // bytes the file may reach
+    const char* name;  // SQLite keeps it valid until the file is closed
 };
 
 sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real; }
@@ -30,7 +29,11 @@ sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->rea
 int shimClose(sqlite3_file* f) { return real(f)->pMethods ? real(f)->pMethods->xClose(real(f)) : SQLITE_OK; }
 int shimRead(sqlite3_file* f, void* p, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), p, n, o); }
 int shimWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
-    if (o + n > reinterpret_cast<ShimFile*>(f)->allowed) return SQLITE_FULL;
+    if (filefault::armed()) {
+        const char* name = reinterpret_cast<ShimFile*>(f)->name;
+        const qint64 allowed = name ? filefault::allowedBytes(QString::fromUtf8(name)) : -1;
+        if (allowed >= 0 && o + n > allowed) return SQLITE_FULL;
+    }
     return real(f)->pMethods->xWrite(real(f), p, n, o);
 }
 int shimTruncate(sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); }
@@ -67,13 +70,16 @@ const sqlite3_io_methods shimMethods = {
 };
 
 int shimOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    // A folder made read-only refuses new files (journals) as the system would.
     bool readOnly = false;
-    const qint64 allowed = name ? filefault::allowedBytes(QString::fromUtf8(name), &readOnly) : -1;
-    if (allowed < 0) return realVfs->xOpen(realVfs, name, f, flags, outFlags);  // no fault: the real file as it is
-    if (readOnly && (flags & SQLITE_OPEN_CREATE) && !QFileInfo::exists(QString::fromUtf8(name))) return SQLITE_CANTOPEN;
+    if (name && filefault::armed() && filefault::allowedBytes(QString::fromUtf8(name), &readOnly) >= 0 && readOnly &&
+        (flags & SQLITE_OPEN_CREATE) && !QFileInfo::exists(QString::fromUtf8(name))) {
+        f->pMethods = nullptr;
+        return SQLITE_CANTOPEN;
+    }
     auto* shim = reinterpret_cast<ShimFile*>(f);
     shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
-    shim->allowed = readOnly ? std::numeric_limits<sqlite3_int64>::max() : allowed;
+    shim->name = name;
     shim->base.pMethods = nullptr;
     const int rc = realVfs->xOpen(realVfs, name, shim->real, flags, outFlags);
     if (rc == SQLITE_OK) shim->base.pMethods = &shimMethods;
