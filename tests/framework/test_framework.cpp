@@ -303,6 +303,9 @@ TEST_F(Framework, ControlsFollowTheMode) {
     type(w->name, QString(21, 'x'));  // wider than the field: refused, the field shown again
     EXPECT_TRUE(lastMessage().contains("name"));
     EXPECT_EQ(w->name->text(), "name 1");
+    type(w->name, QStringLiteral("王喆01"));  // a character Big5 has no code for: refused by name
+    EXPECT_TRUE(lastMessage().contains(QStringLiteral("「喆」"))) << lastMessage().toStdString();
+    EXPECT_EQ(w->name->text(), "name 1");
 }
 
 TEST_F(Framework, AdjustProgramRunsUntilItsFirstError) {
