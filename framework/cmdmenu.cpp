@@ -257,7 +257,7 @@ void CmdMenu::doSave() {
     if (!r.ok) {
         // The typed document stays on screen, still being added or edited.
         msgbox(zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("), QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
-               code + ")");
+               code + ")" + (r.errors.isEmpty() ? QString() : "\n" + failureCause(r.errors.first())));
         f->refresh();
         return;
     }
