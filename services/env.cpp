@@ -159,4 +159,6 @@ Environment& env() {
     return e;
 }
 
+bool englishTexts() { return env().mark("0").mid(96, 1) == "!"; }
+
 }  // namespace zv

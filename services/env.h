@@ -71,4 +71,8 @@ private:
 // The one environment of the program.
 Environment& env();
 
+// Texts of the library in English when setting 0/97 is "!".
+bool englishTexts();
+inline QString zhEn(const QString& zh, const QString& en) { return englishTexts() ? en : zh; }
+
 }  // namespace zv

@@ -77,7 +77,6 @@ void padSettingsStrings() {
     }
 }
 
-bool englishTexts() { return getNmark("0", 97, 1) == "!"; }
 
 // ---------------------------------------------------------------- settings file
 
