@@ -2,6 +2,7 @@
 
 #include "env.h"
 #include "interaction.h"
+#include "scripthost.h"
 #include "settings.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ int msgbox(const QString& text) {
         {"I", Buttons::AbortRetryIgnore, Icon::Question, "訊息視窗"},
     };
     int answer = 0;
+    const ScriptPause waiting;  // a program's time limit does not run while the user reads
     if (kind == "D" || kind == "C") {
         Interaction::current().wait(shown, kind == "D");
     } else {
