@@ -93,7 +93,7 @@ std::optional<Decimal> Decimal::fromDouble(double d) {
     // Fifteen significant digits: what a double holds without its binary noise.
     const double mag = std::fabs(d);
     const int whole = mag < 1 ? 1 : int(std::floor(std::log10(mag))) + 1;
-    if (whole > 18) return std::nullopt;
+    if (whole > 19) return std::nullopt;
     QString s = QString::number(d, 'f', std::clamp(15 - whole, 0, kMaxScale));
     if (s.contains(QLatin1Char('.'))) {
         while (s.endsWith(QLatin1Char('0'))) s.chop(1);

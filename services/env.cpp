@@ -105,14 +105,8 @@ bool Environment::trySet(const QString& name, const QVariant& value, QString* wh
     bool snap;
     const QString suffix = suffixOf(name, snap);
     if (!suffix.isEmpty()) {
-        const QByteArray bytes = text::toCp950(value.toString());
-        if (bytes.size() > kMarkLength) {
-            if (why)
-                *why = zhEn(QStringLiteral("W參數字串過長(最多 %1 位元組):"), QStringLiteral("WThe settings string is too long (at most %1 bytes): "))
-                           .arg(kMarkLength) + name;
-            return false;
-        }
-        setMark(suffix, bytes, snap);
+        // Cut to its 500 bytes, as start-up cuts it.
+        setMark(suffix, text::toCp950(value.toString()).left(kMarkLength), snap);
         if (!vars_.contains(name.toLower())) vars_.insert(name.toLower(), {VarType::Text, {}, true});
         return true;
     }

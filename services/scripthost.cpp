@@ -31,7 +31,6 @@ qint64 nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clo
 // an interrupt is not seen, so that a size past the limit is an error up front.
 const char kGrowthLimits[] = R"(
 (function(maxString, maxArray) {
-    'use strict';
     var tooLong = function(what) { throw new RangeError(what + ' is too large for a program'); };
     var num = function(n) { n = Number(n); return isFinite(n) ? n : (n !== n ? 0 : Infinity); };
     var guard = function(proto, name, check) {
@@ -65,7 +64,7 @@ const char kGrowthLimits[] = R"(
             }
         });
     };
-    var g = (function() { return this; })() || globalThis;
+    var g = (function() { return this; })();   // the global object (this function is not strict)
     ['Array', 'ArrayBuffer', 'SharedArrayBuffer', 'Int8Array', 'Uint8Array', 'Uint8ClampedArray', 'Int16Array',
      'Uint16Array', 'Int32Array', 'Uint32Array', 'Float32Array', 'Float64Array'].forEach(function(name) {
         if (typeof g[name] === 'function')
