@@ -1,7 +1,6 @@
 #include "env.h"
 
-#include "messages.h"
-#include "settings.h"
+#include "statusline.h"
 #include "text.h"
 
 namespace zv {
@@ -97,7 +96,7 @@ QVariant Environment::get(const QString& name) const {
 bool Environment::set(const QString& name, const QVariant& value) {
     QString why;
     if (trySet(name, value, &why)) return true;
-    msgbox(why);
+    showMessage(why);
     return false;
 }
 

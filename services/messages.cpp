@@ -6,6 +6,7 @@
 #include "interaction.h"
 #include "scripthost.h"
 #include "settings.h"
+#include "statusline.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,6 +14,11 @@
 #include <QStandardPaths>
 
 namespace zv {
+
+namespace {
+// The core's messages are shown as the library's own.
+const bool kCoreMessagesToMsgbox = (installMessageSink([](const QString& t) { msgbox(t); }), true);
+}  // namespace
 
 int msgbox(const QString& text) {
     const QString kind = text.left(1).toUpper();

@@ -9,6 +9,10 @@ StatusSink& sink() {
     static StatusSink s;
     return s;
 }
+StatusSink& messageSink() {
+    static StatusSink s;
+    return s;
+}
 }  // namespace
 
 void showStatus(const QString& text) {
@@ -16,5 +20,11 @@ void showStatus(const QString& text) {
 }
 
 StatusSink installStatusSink(StatusSink s) { return std::exchange(sink(), std::move(s)); }
+
+void showMessage(const QString& text) {
+    if (const StatusSink& s = messageSink()) s(text);
+}
+
+StatusSink installMessageSink(StatusSink s) { return std::exchange(messageSink(), std::move(s)); }
 
 }  // namespace zv
