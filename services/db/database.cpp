@@ -267,9 +267,12 @@ bool Database::tableExists(const QString& database, const QString& table) {
 }
 
 void Database::ensureTables(const DatabaseDef& def) {
-    for (const auto& t : def.tables)
+    for (const auto& t : def.tables) {
         if (!tableExists(def.name, t.name))
             for (const auto& sql : tableDdl(t)) exec(sql);
+        else if (!t.searchable.isEmpty() && !tableExists(def.name, searchIndexName(t)))
+            for (const auto& sql : searchIndexDdl(t)) exec(sql);   // a table made before it had its index
+    }
 }
 
 void Database::recreateTables(const DatabaseDef& def) {
