@@ -2,15 +2,33 @@
 
 #include "services/runtime.h"
 
-#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPixmap>
 #include <QToolButton>
 #include <QWidget>
 
 namespace zv::fw {
 
+namespace {
+
+// Button pictures decoded once per program and shared by every button that shows
+// them; a null icon stands for a file that is not there.
+const QIcon& pictureOf(const QString& path) {
+    static QHash<QString, QIcon> pictures;
+    auto it = pictures.constFind(path);
+    if (it == pictures.constEnd()) {
+        const QPixmap decoded = QFileInfo::exists(path) ? QPixmap(path) : QPixmap();
+        it = pictures.insert(path, decoded.isNull() ? QIcon() : QIcon(decoded));
+    }
+    return *it;
+}
+
+}  // namespace
+
 QIcon barIcon(const QString& picture, QStyle::StandardPixmap fallback, const QWidget* w) {
-    const QString path = Runtime::instance().path("jpg/" + picture);
-    if (QFile::exists(path)) return QIcon(path);
+    const QIcon& icon = pictureOf(Runtime::instance().path("jpg/" + picture));
+    if (!icon.isNull()) return icon;
     return w->style()->standardIcon(fallback);
 }
 

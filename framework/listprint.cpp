@@ -95,7 +95,10 @@ public:
         const int width = t->field(spec_.key).width;
         const QString begin = text::big5Pad(range_->xbeginno()->text(), width);
         const QString end = text::big5Pad(range_->xendno()->text(), width);
+        const PrintChoice& c = spec_.choices.value(choice_ ? std::max(choice_->value(), 1) - 1 : 0);
         RowQuery q{spec_.table, {}, {}, {}, {spec_.key}, 0, 0};
+        // The export program sees every field; the report outputs only what the layout reads.
+        if (mode != kToExport) q.fields = fieldsPrinted(*t, c.layout);
         if (!begin.trimmed().isEmpty()) q.where << Match{Match::AtLeast, spec_.key, begin};
         q.where << Match{Match::AtMost, spec_.key, end};
         const QString typed = text_ ? text_->text1()->text().trimmed() : QString();
@@ -110,7 +113,6 @@ public:
             s.close(alias);
             return;
         }
-        const PrintChoice& c = spec_.choices.value(choice_ ? std::max(choice_->value(), 1) - 1 : 0);
         if (!spec_.titleVariable.isEmpty()) env().set(spec_.titleVariable, c.title);
         if (!spec_.beginVariable.isEmpty()) env().set(spec_.beginVariable, begin);
         if (!spec_.endVariable.isEmpty()) env().set(spec_.endVariable, end);
@@ -128,6 +130,23 @@ public:
     }
 
 private:
+    // The fields of the register the layout reads, with the key; every field when the
+    // layout cannot be read (the dispatch then says why).
+    QStringList fieldsPrinted(const db::TableDef& t, const QString& layout) const {
+        try {
+            const std::unique_ptr<report::Report> r = report::Report::load(layout);
+            // The names the layout may read: the program's variables and those this run sets.
+            QStringList names = report::environmentOptions().variables.keys();
+            for (const QString& v : {spec_.titleVariable, spec_.beginVariable, spec_.endVariable, spec_.textVariable})
+                if (!v.isEmpty()) names << v.toLower();
+            QStringList fields = r->fieldsRead(t.fields, names);
+            if (!fields.contains(spec_.key, Qt::CaseInsensitive)) fields.prepend(t.field(spec_.key).name);
+            return fields;
+        } catch (const report::ReportError&) {
+            return {};
+        }
+    }
+
     ListPrintSpec spec_;
     PChoiceW* range_;
     GetKey* text_ = nullptr;

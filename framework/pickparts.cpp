@@ -45,6 +45,16 @@ QString whereOf(const db::TableDef& t, const RowQuery& q, QVariantList& params) 
     QStringList parts;
     for (const Match& m : q.where) {
         const db::FieldDef& f = t.field(m.field);
+        // A contains-query of a searchable field reads the candidates its trigram
+        // index finds (any case); the match below decides on each of them.
+        QVariant candidates;
+        if (m.kind == Match::Contains || m.kind == Match::ContainsPadded) {
+            const QString narrowed = db::searchCondition(t, f.name, m.value.toString(), &candidates);
+            if (!narrowed.isEmpty()) {
+                parts << narrowed;
+                params << candidates;
+            }
+        }
         switch (m.kind) {
         case Match::Contains:
             parts << QString("instr(%1, ?) > 0").arg(f.name);
@@ -117,20 +127,28 @@ int appendRows(db::Cursor& c, const RowQuery& q) {
         for (const QString& f : d.from) from << int(fields.indexOf(t.field(f).name));
         derivedFrom << from;
     }
+    // A cursor field of another type than its column takes the value through its checks.
+    QVector<bool> converted;
+    for (int i = 0; i < fields.size(); ++i)
+        converted << (target[i] >= 0 && (c.fields()[target[i]].type != defs[i].type || c.fields()[target[i]].width < defs[i].width ||
+                                         c.fields()[target[i]].decimals != defs[i].decimals));
     int n = 0;
     QVector<QVariant> row(fields.size());
+    const int width = int(c.fields().size());
     while (s.step()) {
-        c.append();
+        // Values read from their own columns need none of the checks of typed input.
+        QVector<QVariant> values(width);
         for (int i = 0; i < fields.size(); ++i) {
             row[i] = s.columnAs(i, defs[i]);
-            if (target[i] >= 0) c.setValue(target[i], row[i]);
+            if (target[i] >= 0) values[target[i]] = converted[i] ? c.fields()[target[i]].normalize(row[i]) : row[i];
         }
         for (int k = 0; k < q.derived.size(); ++k) {
             if (derivedTarget[k] < 0) continue;
             QVariantList from;
             for (int i : derivedFrom[k]) from << row[i];
-            c.setValue(derivedTarget[k], q.derived[k].make(from));
+            values[derivedTarget[k]] = c.fields()[derivedTarget[k]].normalize(q.derived[k].make(from));
         }
+        c.appendRead(std::move(values));
         ++n;
     }
     return n;

@@ -225,6 +225,17 @@ void Cursor::append() {
     bof_ = false;
 }
 
+void Cursor::appendRead(QVector<QVariant> values) {
+    Row r = newRow();
+    values.resize(fields_.size());
+    for (int i = 0; i < fields_.size(); ++i)
+        if (!values[i].isValid()) values[i] = r.values[i];
+    r.values = std::move(values);
+    rows_.push_back(std::move(r));
+    pos_ = rows_.size() - 1;
+    bof_ = false;
+}
+
 void Cursor::deleteRow() {
     Row* r = current();
     if (!r) return;

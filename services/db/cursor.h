@@ -75,6 +75,10 @@ public:
     QVariant originalValue(const QString& field) const;
 
     void append();                         // a new row of empty values, made current
+    // A new row of these values, made current, as append() and setValue() of each
+    // field would leave it; the values were read from a column of the field's type
+    // (Statement::columnAs), so the checks for typed input are skipped.
+    void appendRead(QVector<QVariant> values);
     void deleteRow();                      // current row; the next row becomes current
     void revertRow();                      // current row back to what was read
     void revertAll();                      // every row back to what was read

@@ -441,6 +441,8 @@ void Database::ensureTables(const DatabaseDef& def) {
             }
             for (int i = 0; i < t.tags.size(); ++i)
                 if (!have.contains(tagIndexName(t, t.tags[i]))) ddl << all.value(i + 1);
+            if (!t.searchable.isEmpty() && !have.contains(searchIndexName(t).toLower()))
+                ddl << searchIndexDdl(t);   // a table made before it had its search index
         }
         return ddl;
     };

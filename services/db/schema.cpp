@@ -289,6 +289,48 @@ QStringList Catalog::check(const DatabaseDef& def) {
     return problems;
 }
 
+QString searchIndexName(const TableDef& t) { return t.name + "_fts"; }
+
+QStringList searchIndexDdl(const TableDef& t) {
+    if (t.searchable.isEmpty()) return {};
+    QStringList cols, newValues, oldValues;
+    for (const QString& f : t.searchable) {
+        const QString name = t.field(f).name;   // throws for a field not declared
+        cols << name;
+        newValues << "new." + name;
+        oldValues << "old." + name;
+    }
+    const QString fts = searchIndexName(t);
+    const QString list = cols.join(", ");
+    // Trigger bodies name tables of their own database without a prefix.
+    const QString insertNew = QString("INSERT INTO %1 (rowid, %2) VALUES (new.%3, %4);").arg(fts, list, kRecnoColumn, newValues.join(", "));
+    const QString deleteOld = QString("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.%3, %4);").arg(fts, list, kRecnoColumn, oldValues.join(", "));
+    QStringList ddl;
+    for (const char* suffix : {"_ai", "_ad", "_au"}) ddl << QString("DROP TRIGGER IF EXISTS %1.%2%3").arg(t.database, fts, suffix);
+    ddl << QString("DROP TABLE IF EXISTS %1.%2").arg(t.database, fts);
+    ddl << QString("CREATE VIRTUAL TABLE %1.%2 USING fts5(%3, content='%4', content_rowid='%5', tokenize='trigram')")
+               .arg(t.database, fts, list, t.name, kRecnoColumn);
+    ddl << QString("CREATE TRIGGER %1.%2_ai AFTER INSERT ON %3 BEGIN %4 END").arg(t.database, fts, t.name, insertNew);
+    ddl << QString("CREATE TRIGGER %1.%2_ad AFTER DELETE ON %3 BEGIN %4 END").arg(t.database, fts, t.name, deleteOld);
+    ddl << QString("CREATE TRIGGER %1.%2_au AFTER UPDATE OF %3 ON %4 BEGIN %5 %6 END")
+               .arg(t.database, fts, list, t.name, deleteOld, insertNew);
+    ddl << QString("INSERT INTO %1.%2 (%2) VALUES ('rebuild')").arg(t.database, fts);
+    return ddl;
+}
+
+QString searchCondition(const TableDef& t, const QString& field, const QString& text, QVariant* value) {
+    const int i = t.fieldIndex(field);
+    if (i < 0 || !t.searchable.contains(t.fields[i].name, Qt::CaseInsensitive)) return {};
+    const QString core = text.trimmed();
+    // The trigram index finds texts of three characters or more.
+    if (core.toUcs4().size() < 3) return {};
+    QString phrase = core;
+    phrase.replace('"', "\"\"");
+    *value = QString("%1 : \"%2\"").arg(t.fields[i].name, phrase);
+    const QString fts = searchIndexName(t);
+    return QString("%1 IN (SELECT rowid FROM %2.%3 WHERE %3 MATCH ?)").arg(kRecnoColumn, t.database, fts);
+}
+
 QStringList tableDdl(const TableDef& t) {
     QStringList cols;
     cols << QString("%1 INTEGER PRIMARY KEY").arg(kRecnoColumn);
@@ -298,6 +340,7 @@ QStringList tableDdl(const TableDef& t) {
     for (const auto& tag : t.tags)
         ddl << QString("CREATE %1INDEX %2.%3_%4 ON %3 (%5)")
                    .arg(tag.unique ? "UNIQUE " : "", t.database, t.name, tag.name, tag.columns.join(", "));
+    ddl << searchIndexDdl(t);
     return ddl;
 }
 

@@ -66,6 +66,9 @@ struct TableDef {
     QString name;
     QVector<FieldDef> fields;
     QVector<TagDef> tags;
+    // Text fields that contains-queries find through a trigram index of the table
+    // (an FTS5 table `<name>_fts` kept by triggers) instead of reading every row.
+    QStringList searchable;
 
     int fieldIndex(const QString& name) const;  // -1 when absent; names ignore case
     const FieldDef& field(const QString& name) const;  // throws SchemaError
@@ -127,6 +130,15 @@ private:
 
 // The statements that create one table with its tags (its database attached).
 QStringList tableDdl(const TableDef& t);
+
+// The trigram index of a table's searchable fields: its table, the triggers that keep
+// it, and its filling from the rows already there (nothing for a table without).
+QStringList searchIndexDdl(const TableDef& t);
+QString searchIndexName(const TableDef& t);
+// The index's condition that narrows a contains-query on `field` to candidate rows,
+// with its bound value: empty when the field is not searchable or the text is too
+// short for trigrams (under three characters), and the query reads every row.
+QString searchCondition(const TableDef& t, const QString& field, const QString& text, QVariant* value);
 
 // Checks that an identifier is a plain name safe to splice into SQL.
 bool isPlainIdentifier(const QString& s);

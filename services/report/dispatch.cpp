@@ -117,22 +117,16 @@ std::function<void()>& spreadsheetList() {
 
 namespace {
 
-// Counts the pages as `xReport2` asks: nothing, a silent run, or a run into a
-// scratch file that is deleted afterwards.
+// Counts the pages as `xReport2` asks: nothing, or a run of the layout pass
+// alone, which breaks the pages exactly as every device does. The scratch file
+// of the older counting method would only hold the same pages, so it counts the
+// same way without writing one.
 void countForDispatch(const Report& report, db::Cursor& cursor) {
     const Counting method = countingMethod(getmark(112, 1), totalPages());
     if (method == Counting::None) return;
     setTotalPages(0);
     cursor.goTop();
-    RenderOptions options = environmentOptions();
-    RenderResult r;
-    if (method == Counting::Silent) {
-        r = countPages(report, cursor, options);
-    } else {
-        const QString scratch = tempfile("F");
-        r = writePdf(report, cursor, scratch + ".pdf", options);
-        erasetemp(scratch);
-    }
+    const RenderResult r = countPages(report, cursor, environmentOptions());
     cursor.goTop();
     setTotalPages(r.ok ? r.pages : 0);
 }

@@ -10,6 +10,7 @@
 #include <QJSEngine>
 #include <QTextLayout>
 
+#include <algorithm>
 
 namespace zv::report {
 
@@ -103,6 +104,14 @@ const Program& Report::program(const QVector<db::FieldDef>& fields, const QStrin
     auto it = programs_.find(k);
     if (it == programs_.end()) it = programs_.insert(k, std::make_shared<Program>(*engine_, layout_, fields, names));
     return **it;
+}
+
+QStringList Report::fieldsRead(const QVector<db::FieldDef>& fields, const QStringList& names) const {
+    QVector<int> read = program(fields, names).fieldsRead();
+    std::sort(read.begin(), read.end());
+    QStringList out;
+    for (int i : read) out << fields[i].name;
+    return out;
 }
 
 namespace {
@@ -201,11 +210,13 @@ private:
         cursor_.goTop();
         scope_.row = &noRow;
         const int fieldCount = int(cursor_.fields().size());
+        // Only the fields the expressions read are copied out of each row.
+        const QVector<int>& read = program_.fieldsRead();
         current.resize(fieldCount);
         keys.resize(groups);
         openPage();
         for (; !cursor_.eof() && !stop_; cursor_.skip()) {
-            for (int i = 0; i < fieldCount; ++i) current[i] = cursor_.value(i);
+            for (int i : read) current[i] = cursor_.value(i);
             scope_.row = &current;
             for (int g = 0; g < groups; ++g) keys[g] = program_.eval(program_.groupExpr[g], scope_);
             int changed = havePrevious ? groups : 0;

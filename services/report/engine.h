@@ -119,6 +119,9 @@ public:
     // The expressions compiled for a cursor of these fields and these further names.
     // Throws ReportError for an expression that does not compile.
     const Program& program(const QVector<db::FieldDef>& fields, const QStringList& names) const;
+    // The names of the fields among these that the layout prints or reads (its
+    // objects, groups and totals), in their order; throws ReportError as program().
+    QStringList fieldsRead(const QVector<db::FieldDef>& fields, const QStringList& names) const;
 
 private:
     Layout layout_;

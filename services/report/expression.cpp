@@ -82,7 +82,10 @@ Program::~Program() = default;
 
 std::optional<Program::Binding> Program::bind(const QString& id) {
     for (int i = 0; i < fields_.size(); ++i)
-        if (fields_[i].name.compare(id, Qt::CaseInsensitive) == 0) return Binding{Source::Field, i};
+        if (fields_[i].name.compare(id, Qt::CaseInsensitive) == 0) {
+            if (!usedFields_.contains(i)) usedFields_ << i;
+            return Binding{Source::Field, i};
+        }
     if (id.compare("_pageno", Qt::CaseInsensitive) == 0) return Binding{Source::PageNo};
     if (id.compare("nTotpage", Qt::CaseInsensitive) == 0) return Binding{Source::TotalPages};
     const int t = layout_.totalIndex(id);

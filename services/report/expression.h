@@ -43,6 +43,8 @@ public:
     QVariant eval(int id, const Scope& scope) const;
     // The further names the programs read, in the order Scope::names holds them.
     const QStringList& names() const { return usedNames_; }
+    // The cursor fields the programs read, by their index among the fields given.
+    const QVector<int>& fieldsRead() const { return usedFields_; }
     QJSEngine& engine() const { return engine_; }
 
     // Compiled ids: per band and object (-1 for objects without an expression),
@@ -83,6 +85,7 @@ private:
     QVector<db::FieldDef> fields_;
     QStringList allNames_;
     QStringList usedNames_;
+    QVector<int> usedFields_;
     QVector<Expr> exprs_;
     std::unique_ptr<ScriptWatch> watch_;
 };

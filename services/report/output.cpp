@@ -25,51 +25,112 @@ void scaleToUnits(QPainter& painter, double dpiX, double dpiY) {
 
 namespace {
 
-// Lines of an object's text as it prints: stretched text as laid out, other text
-// wrapped within its box.
-QStringList printedLines(const Item& it) {
-    if (!it.lines.isEmpty()) return it.lines;
-    QStringList lines = wrapText(it.text, *it.style, it.rect.width());
-    const int fit = std::max(1, int((it.rect.height() + 1) / it.style->lineHeight));
-    if (lines.size() > fit) lines.resize(fit);
-    return lines;
-}
+// Paints the items of a page, setting the painter's scale, font and pen only
+// where they change from one item to the next: texts are drawn in the font's
+// own scale, everything else in the report's units.
+class ItemPainter {
+public:
+    explicit ItemPainter(QPainter& p) : p_(p), units_(p.worldTransform()) {
+        text_ = QTransform::fromScale(kFontScale, kFontScale) * units_;
+    }
+    ~ItemPainter() { inUnits(); }
 
-void paintText(QPainter& p, const Item& it) {
-    if (it.text.isEmpty()) return;
-    const ObjectDef& o = *it.def;
-    const ObjectStyle& st = *it.style;
-    const QStringList lines = printedLines(it);
-    const QRectF& r = it.rect;
-    const double height = lines.size() * st.lineHeight;
-    double top = r.top();
-    if (height < r.height()) {
-        if (o.valign == VAlign::Middle) top += (r.height() - height) / 2;
-        else if (o.valign == VAlign::Bottom) top += r.height() - height;
+    void paint(const Item& it) {
+        const ObjectKind k = it.def->kind;
+        if (k == ObjectKind::Text || k == ObjectKind::Field) {
+            paintText(it);
+            return;
+        }
+        inUnits();
+        // Items other than texts set their own pen, brush and font.
+        font_ = nullptr;
+        penValid_ = false;
+        paintShape(it);
     }
-    QVector<double> widths;
-    bool clip = height > r.height() + 1;
-    for (const QString& l : lines) {
-        widths << st.width(l);
-        clip = clip || widths.last() > r.width() + 1;
+
+private:
+    void inUnits() {
+        if (!scaled_) return;
+        p_.setWorldTransform(units_);
+        scaled_ = false;
     }
-    if (clip) {
-        p.save();
-        p.setClipRect(r);
+    void inTextScale() {
+        if (scaled_) return;
+        p_.setWorldTransform(text_);
+        scaled_ = true;
     }
-    p.save();
-    p.scale(kFontScale, kFontScale);
-    p.setFont(st.font);
-    p.setPen(o.color);
-    for (int i = 0; i < lines.size(); ++i) {
-        double x = r.left();
-        if (o.align == HAlign::Center) x += (r.width() - widths[i]) / 2;
-        else if (o.align == HAlign::Right) x += r.width() - widths[i];
-        p.drawText(QPointF(x, top + st.ascent + i * st.lineHeight) / kFontScale, lines[i]);
+
+    void paintText(const Item& it) {
+        if (it.text.isEmpty()) return;
+        const ObjectDef& o = *it.def;
+        const ObjectStyle& st = *it.style;
+        const QRectF& r = it.rect;
+        // Lines as they print: stretched text as laid out, other text wrapped within
+        // its box; each measured once.
+        QStringList lines;
+        QVector<double> widths;
+        if (!it.lines.isEmpty()) {
+            lines = it.lines;
+        } else if (!it.text.contains('\n')) {
+            const double w = st.width(it.text);
+            if (w <= r.width()) {
+                lines << it.text;
+                widths << w;
+            }
+        }
+        if (lines.isEmpty()) {
+            lines = wrapText(it.text, st, r.width());
+            const int fit = std::max(1, int((r.height() + 1) / st.lineHeight));
+            if (lines.size() > fit) lines.resize(fit);
+        }
+        if (widths.isEmpty())
+            for (const QString& l : lines) widths << st.width(l);
+        const double height = lines.size() * st.lineHeight;
+        double top = r.top();
+        if (height < r.height()) {
+            if (o.valign == VAlign::Middle) top += (r.height() - height) / 2;
+            else if (o.valign == VAlign::Bottom) top += r.height() - height;
+        }
+        bool clip = height > r.height() + 1;
+        for (double w : widths) clip = clip || w > r.width() + 1;
+        if (clip) {
+            inUnits();
+            p_.save();
+            p_.setClipRect(r);
+        }
+        inTextScale();
+        if (font_ != &st) {
+            p_.setFont(st.font);
+            font_ = &st;
+        }
+        if (!penValid_ || pen_ != o.color) {
+            p_.setPen(o.color);
+            pen_ = o.color;
+            penValid_ = true;
+        }
+        for (int i = 0; i < lines.size(); ++i) {
+            double x = r.left();
+            if (o.align == HAlign::Center) x += (r.width() - widths[i]) / 2;
+            else if (o.align == HAlign::Right) x += r.width() - widths[i];
+            p_.drawText(QPointF(x, top + st.ascent + i * st.lineHeight) / kFontScale, lines[i]);
+        }
+        if (clip) {
+            inUnits();
+            p_.restore();
+            font_ = nullptr;
+            penValid_ = false;
+        }
     }
-    p.restore();
-    if (clip) p.restore();
-}
+
+    void paintShape(const Item& it);
+
+    QPainter& p_;
+    QTransform units_, text_;
+    bool scaled_ = false;
+    const ObjectStyle* font_ = nullptr;
+    QColor pen_;
+    bool penValid_ = false;
+};
 
 void paintBarcode(QPainter& p, const Item& it) {
     if (!it.barcode || it.barcode->size.isEmpty()) return;
@@ -101,12 +162,12 @@ void paintBarcode(QPainter& p, const Item& it) {
     p.restore();
 }
 
-void paintItem(QPainter& p, const Item& it) {
+void paintShape(QPainter& p, const Item& it) {
     const ObjectDef& o = *it.def;
     const QRectF& r = it.rect;
     switch (o.kind) {
     case ObjectKind::Text:
-    case ObjectKind::Field: paintText(p, it); break;
+    case ObjectKind::Field: break;
     case ObjectKind::Line: {
         p.setPen(QPen(o.color, std::max(1.0, o.pen)));
         // A line runs along the longer side of its box, through the middle.
@@ -135,11 +196,14 @@ void paintItem(QPainter& p, const Item& it) {
     }
 }
 
+void ItemPainter::paintShape(const Item& it) { report::paintShape(p_, it); }
+
 }  // namespace
 
 void paintPage(QPainter& painter, const Page& page) {
+    ItemPainter items(painter);
     for (const PlacedBand& b : page.bands)
-        for (const Item& it : b.items) paintItem(painter, it);
+        for (const Item& it : b.items) items.paint(it);
 }
 
 bool PainterSink::page(const Page& page) {

@@ -243,3 +243,43 @@ TEST_F(CursorTest, NumberFieldsTakeEveryValueThatFitsAndBindTheirStoredForm) {
         EXPECT_EQ(s.columnText(0), b.docno);
     }
 }
+
+// The trigram index of a table's searchable fields: kept by triggers through
+// inserts, updates and deletes, built at start for a table made without it, and
+// narrowing a contains-query to candidates that the exact match then decides on.
+TEST(SearchIndex, TriggersKeepItAndTheExactMatchDecidesOnItsCandidates) {
+    zv::test::ProgramFolder folder;
+    Database& db = folder.db();
+    TableDef plain{"st", "tparty", {C("no", 5), C("name", 40), C("tel", 20)}, {}};
+    db.ensureTables(DatabaseDef{"st", {plain}, {}});
+    db.exec("INSERT INTO st.tparty (no, name) VALUES ('1', 'Taipei Motors'), ('2', 'taipei motors'), ('3', 'Kaohsiung')");
+    TableDef t = plain;
+    t.searchable = {"name"};
+    db.ensureTables(DatabaseDef{"st", {t}, {}});   // the index is made over the rows already there
+    db.exec("INSERT INTO st.tparty (no, name) VALUES ('4', '台北市大安租車')");
+    db.exec("UPDATE st.tparty SET name = 'Kaohsiung Motors' WHERE no = '3'");
+    db.exec("DELETE FROM st.tparty WHERE no = '1'");
+
+    auto hits = [&](const QString& field, const QString& text) {
+        QVariant candidates;
+        const QString narrowed = searchCondition(t, field, text, &candidates);
+        QString sql = "SELECT no FROM st.tparty WHERE instr(" + field + ", ?1) > 0";
+        QVariantList params{text};
+        if (!narrowed.isEmpty()) {
+            sql += " AND " + QString(narrowed).replace("?", "?2");
+            params << candidates;
+        }
+        Statement s = db.prepare(sql + " ORDER BY no");
+        s.bindAll(params);
+        QStringList out;
+        while (s.step()) out << s.columnText(0);
+        return std::pair{out.join(','), !narrowed.isEmpty()};
+    };
+    EXPECT_EQ(hits("name", "Motors"), std::pair(QString("3"), true));            // updated; deleted row gone; case kept
+    EXPECT_EQ(hits("name", "motors"), std::pair(QString("2"), true));
+    EXPECT_EQ(hits("name", QStringLiteral("大安租")), std::pair(QString("4"), true));   // CJK, one character each
+    EXPECT_EQ(hits("name", QStringLiteral("大安")), std::pair(QString("4"), false));    // too short: every row is read
+    EXPECT_EQ(hits("name", "\"x"), std::pair(QString(), false));
+    EXPECT_EQ(hits("name", "a\"b c"), std::pair(QString(), true));                // quotes stay inside the phrase
+    EXPECT_EQ(hits("tel", "02-"), std::pair(QString(), false));                   // not searchable
+}

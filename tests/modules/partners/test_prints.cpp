@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -221,3 +222,38 @@ TEST_F(Prints, APrintListTakesTheRightsOfTheRegisterThatOpensIt) {
 }
 
 }  // namespace
+
+// The customer list at 10,000 customers prints the same pages with the same texts
+// as it always did: the page count and the text of every page, against the
+// fingerprint of the list as first printed.
+TEST_F(Prints, TheCustomerListAtTenThousandCustomersKeepsItsPagesAndTexts) {
+    exec("DELETE FROM st.ctm");
+    db::Database& db = *Runtime::instance().database();
+    {
+        db::Transaction t(db);
+        db::Statement s = db.prepare(
+            "INSERT INTO st.ctm (ctmno, ctmname, shortname, tel1, fax1, mobtel, attention, idno, credit, addressc, rem) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        for (int i = 0; i < 10000; ++i) {
+            s.bindAll({QString("C%1").arg(i, 6, 10, QChar('0')), QString("客戶名稱%1號").arg(i, 6, 10, QChar('0')),
+                       QString("客戶%1").arg(i % 1000), QString("02-%1").arg(i, 8, 10, QChar('0')), "02-2222",
+                       "0912-345678", QStringLiteral("王先生"), QString("%1").arg(i, 8, 10, QChar('0')), qint64(i * 37 % 100000),
+                       QStringLiteral("台北市中正區重慶南路一段%1號").arg(i % 500), "x"});
+            s.step();
+            s.reset();
+        }
+        t.commit();
+    }
+    QString text;
+    onDialog("pctm", [&](QDialog& d) {
+        text = printToPdf(d);
+        d.findChild<QToolButton*>("exitbtn")->click();
+    });
+    fw::openWindow("pctm", {});
+    const QStringList pages = text.split('\f');
+    EXPECT_EQ(pages.size() - 1, 345);   // the text tool ends every page with a form feed
+    EXPECT_TRUE(pages.value(0).contains(QStringLiteral("第 1 頁 / 共 345 頁")));
+    EXPECT_TRUE(pages.value(344).contains(QStringLiteral("合計: 10000 筆")));
+    EXPECT_EQ(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex(),
+              QByteArray("345f25f5d8775e948c94a21653419bcfea49434b"));
+}

@@ -1,0 +1,217 @@
+// What a clerk waits for over a large customer register, through the real windows
+// on the offscreen platform, each window shown and painted: the list print of the
+// customers to PDF (nine columns, landscape), the customer browse opening, and the
+// name query finding its one customer. Every customer fills every field of the
+// table, so rows are as wide as a real office's.
+//
+// The sizes are 10,000 and 100,000 customers; `--rows=10000,100000,1000000` picks
+// others (the table grows from one size to the next). Run with
+// `--benchmark_repetitions=5` for medians.
+#include "framework/browsewindow.h"
+#include "framework/querywindow.h"
+#include "framework/showgrid.h"
+#include "framework/windowregistry.h"
+#include "modules/partners/ctm.h"
+#include "modules/partners/windows.h"
+#include "schema/schema.h"
+#include "services/env.h"
+#include "services/interaction.h"
+#include "services/printer.h"
+#include "services/runtime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace zv;
+
+namespace {
+
+std::shared_ptr<ScriptedInteraction> ui;
+QTemporaryDir* folder = nullptr;
+int filled = 0;
+
+QString number(int i) { return QString("C%1").arg(i, 7, 10, QChar('0')); }
+QString name(int i) { return QString("客戶名稱%1號").arg(i, 7, 10, QChar('0')); }
+
+// A value for every field of the customer table, as wide as the field allows.
+QVariant valueOf(const db::FieldDef& f, int i) {
+    if (f.name == "ctmno") return number(i);
+    if (f.name == "ctmname") return name(i);
+    if (f.name == "tel1") return QString("02-%1").arg(i, 8, 10, QChar('0'));
+    switch (f.type) {
+    case db::FieldType::Char: return QString("%1%2").arg(f.name).arg(i % 977).left(f.width);
+    case db::FieldType::Memo: return QString("備註 %1").arg(i);
+    case db::FieldType::Numeric: return f.decimals ? qint64((i % 1000) * 1000) : qint64(i % std::min(999999, int(std::pow(10, std::min(f.width, 6)) - 1)));
+    case db::FieldType::Integer: return qint64(i % 2);
+    case db::FieldType::Date: return QDate(2020, 1, 1).addDays(i % 1500).toString(Qt::ISODate);
+    case db::FieldType::Logical: return qint64(i % 2);
+    }
+    return {};
+}
+
+// Grows the customer table to `n` customers.
+void fillTo(int n) {
+    if (filled >= n) return;
+    db::Database& db = *Runtime::instance().database();
+    const db::TableDef& t = *db::Catalog::global().table("ctm");
+    QStringList marks;
+    for (int k = 0; k < t.fields.size(); ++k) marks << "?";
+    db::Transaction tx(db);
+    db::Statement s = db.prepare(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(t.qualifiedName(), t.fieldNames().join(", "), marks.join(", ")));
+    for (int i = filled; i < n; ++i) {
+        QVariantList row;
+        for (const db::FieldDef& f : t.fields) row << valueOf(f, i);
+        s.bindAll(row);
+        s.step();
+        s.reset();
+    }
+    tx.commit();
+    filled = n;
+}
+
+long peakKb() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+void shownAndPainted(QDialog& d) {
+    d.show();
+    QApplication::processEvents();
+    d.grab();
+}
+
+partners::CustomerForm* openRegister() {
+    auto* w = static_cast<partners::CustomerForm*>(partners::openCustomerForm({7, 2}));
+    QApplication::processEvents();
+    return w;
+}
+
+void closeRegister(partners::CustomerForm* w) {
+    w->release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The customer list ("一 般") printed to a PDF file from the print window's print button.
+void ListPrintToPdf(benchmark::State& state) {
+    const int n = int(state.range(0));
+    fillTo(n);
+    const QString pdf = folder->filePath("list.pdf");
+    for (auto _ : state) {
+        QFile::remove(pdf);
+        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
+        currentPrinter().setOutputFileName(pdf);
+        ui->onDialog("pctm", [](QDialog& d) {
+            shownAndPainted(d);
+            d.findChild<QToolButton*>("prtbtn")->click();
+            d.findChild<QToolButton*>("exitbtn")->click();
+            return d.result();
+        });
+        fw::openWindow("pctm", {});
+        if (!QFile::exists(pdf)) {
+            const QString said = ui->shown.empty() ? QString() : ui->shown.back().text;
+            state.SkipWithError(("no PDF was written: " + said).toStdString().c_str());
+        }
+    }
+    state.counters["rows_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_MB"] = double(peakKb()) / 1024.0;
+}
+
+// The customer browse of the register opened, shown and painted, and closed.
+void OpenBrowse(benchmark::State& state) {
+    const int n = int(state.range(0));
+    fillTo(n);
+    partners::CustomerForm* w = openRegister();
+    for (auto _ : state) {
+        ui->onDialog("lookctmbrs", [](QDialog& d) {
+            shownAndPainted(d);
+            d.reject();
+            return d.result();
+        });
+        fw::runBrowse("lookctmbrs", *w);
+    }
+    closeRegister(w);
+    state.counters["peak_MB"] = double(peakKb()) / 1024.0;
+}
+
+// The register's query window finding one customer by a part of its name.
+void NameQueryWithOneHit(benchmark::State& state) {
+    const int n = int(state.range(0));
+    fillTo(n);
+    partners::CustomerForm* w = openRegister();
+    const int wanted = n / 2 + 7;
+    const QString part = name(wanted).mid(2);   // "名稱0050007號"
+    for (auto _ : state) {
+        ui->onDialog("ctmsfmt", [&](QDialog& d) {
+            shownAndPainted(d);
+            d.findChild<QWidget*>("Getkey3")->findChild<QLineEdit*>("Text1")->setText(part);
+            d.findChild<QToolButton*>("Command1")->click();
+            return d.result();
+        });
+        env().set("cctmno", QString(10, ' '));
+        fw::runQuery("ctmsfmt", w);
+        if (env().text("cctmno").trimmed() != number(wanted)) state.SkipWithError("the query did not find its one customer");
+    }
+    closeRegister(w);
+}
+
+QVector<int> sizesFrom(int& argc, char** argv) {
+    QVector<int> sizes{10000, 100000};
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (!a.startsWith("--rows=")) continue;
+        sizes.clear();
+        for (const QString& s : a.mid(7).split(',', Qt::SkipEmptyParts)) sizes << s.toInt();
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QVector<int> sizes = sizesFrom(argc, argv);
+    QTemporaryDir dir;
+    folder = &dir;
+    // The layouts of the source tree, as a fresh installation has them.
+    QDir().mkpath(dir.filePath("rpt"));
+    const QDir layouts(QStringLiteral(ZV_SOURCE_DIR "/rpt"));
+    for (const QFileInfo& f : layouts.entryInfoList({"*.rpt"}, QDir::Files)) QFile::copy(f.filePath(), dir.filePath("rpt/" + f.fileName()));
+    Runtime& rt = Runtime::instance();
+    rt.setProgramDir(dir.path());
+    rt.openDatabases();
+    schema::registerDatabases();
+    for (const QString& db : db::Catalog::global().databases()) rt.database()->ensureTables(*db::Catalog::global().database(db));
+    ui = std::make_shared<ScriptedInteraction>();
+    Interaction::install(ui);
+    if (init(1) != InitResult::Continue) return 1;
+    env().set("_xtitle", QStringLiteral("測試租車有限公司"));
+    partners::registerWindows();
+    // One size after the other, so the table only grows.
+    for (const int n : sizes) {
+        benchmark::RegisterBenchmark("ListPrintToPdf", ListPrintToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("OpenBrowse", OpenBrowse)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(n >= 1000000 ? 1 : 3);
+        benchmark::RegisterBenchmark("NameQueryWithOneHit", NameQueryWithOneHit)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(5);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    init(0);
+    rt.closeDatabases();
+    return 0;
+}
