@@ -449,15 +449,8 @@ void CustomerForm::save() {
         msgbox(QStringLiteral("S 客戶代號無法為空白,故不可存檔"));
         return;
     }
-    // Two clerks may type the same new number; the second save is refused, as the
-    // number box refuses a number already on file.
-    fw::RowQuery same;
-    same.table = "ctm";
-    same.where << fw::Match{fw::Match::Equals, "ctmno", c.text("ctmno")};
-    if (condflag() == fw::kAdding && fw::countRows(same) > 0) {
-        msgbox(zhEn(QStringLiteral("W此編號已存在檔內"), QStringLiteral("WThis number already exists within the file")));
-        return;
-    }
+    // Two clerks may type the same new number: the bar's save checks the number
+    // inside its transaction, so one stores it and the other is told.
     if (getmark(257, 1) == "1") storeValue(QString(kView) + ".datadate", env().date("_xtoday"));
     bar()->runDefault(fw::CmdMenu::Save);
 }
