@@ -45,6 +45,7 @@ SaveOutcome DocumentSave::save() { return run(false); }
 SaveOutcome DocumentSave::remove() { return run(true); }
 
 bool DocumentSave::keyOnFile(const QVariant& value) const {
+    if (!header_.table()) throw SchemaError(header_.alias() + ": a key needs a declared table");
     const FieldDef& f = header_.table()->field(key);
     Statement& s = db_.cached(QString("SELECT 1 FROM %1 WHERE %2 = ? AND %3 <> ? LIMIT 1")
                                   .arg(header_.table()->qualifiedName(), f.name, kRecnoColumn));

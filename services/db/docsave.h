@@ -4,21 +4,32 @@
 // code-list group and every document window and register save and delete through
 // it; no window writes its own transaction.
 //
-//   db::DocumentSave save(db, header, hooks);      // hooks: see SaveHooks
-//   save.key = "tradeno";                           // number and unique key
+//   db::SaveHooks hooks;
+//   hooks.number = [&](db::SaveContext&) { return documentNumber(kind, kTake, header.date("tradedate")); };
+//   hooks.beforeWrite = [&](db::SaveContext& c) { stored = postedBefore(c.db, c.header); };
+//   hooks.postings = [&](db::SaveContext& c) { replaceStock(c.db, kind, stored.stock, current); };
+//   db::DocumentSave save(db, header, hooks);
+//   save.key = "tradeno";                           // the number goes here; unique
 //   save.addLines(items, {.counter = "imaxno"});    // pkno from the header's imaxno
 //   const db::SaveOutcome r = save.save();          // or save.remove()
 //   if (!r.ok && !r.refused) msgbox("S存檔不成功!請檢查及重新輸入!(" + r.code + ")");
 //   else if (!r.ok && !r.message.isEmpty()) msgbox(r.message);
 //
+// A window on the command bar builds none of this: it fills CmdMenu::saveHooks,
+// deleteHooks and lineKeys, and the bar's save and delete run with its header,
+// key (pmainfield) and detail views. The library's save rules written before this
+// service (prepareRepairSave, postedBefore, replaceStock, postCashEntry ...) are
+// called from the hooks.
+//
 // save(), step by step:
 //  1. hooks.validate, before the transaction: a text refuses the save with it.
 //  2. BEGIN IMMEDIATE. From here to the commit no other workstation writes, so
 //     what the save reads is what is stored.
-//  3. hooks.number, only when the header's current row is new: the document's
-//     number, taken here (the numbering takes inside an open transaction), goes
-//     into the header's `key` field. An empty number refuses without a message
-//     (the allocator has shown why). A rollback gives the number back.
+//  3. hooks.number, only when the header's current row is new and `key` is set:
+//     the document's number, taken here (e.g. documentNumber(kind, kTake, date):
+//     the numbering takes inside an open transaction), goes into the header's
+//     `key` field. An empty number refuses without a message (the allocator has
+//     shown why). A rollback gives the number back.
 //  4. `key`, when the header's row is new or its key changed: a key already on file
 //     refuses with "W此編號已存在檔內" (code 01111111111). Of two workstations
 //     saving the same new key at once, one stores it and the other is told.
@@ -34,7 +45,7 @@
 //     Every cursor is tried, so the code tells each one's result.
 //  8. hooks.postings: balances and stock as relative updates (SET qty = qty + ?).
 //  9. COMMIT; the cursors take what was written as read; hooks.afterCommit.
-// When anything fails in 2-9 everything is rolled back and every cursor keeps its
+// When anything fails from step 2 to the commit, everything is rolled back and every cursor keeps its
 // buffered changes (nothing typed is lost); the header's key gets back the value
 // it had before step 3.
 //
