@@ -2,6 +2,8 @@
 
 #include "panel.h"
 
+#include "framework/guard.h"
+
 #include "framework/windowregistry.h"
 #include "modules/settings/xbasefile.h"
 #include "services/db/database.h"
@@ -131,18 +133,18 @@ void CallPoller::tick() {
     // A pass never runs inside another, also while a window it opened is up.
     if (inPass_) return;
     inPass_ = true;
-    const QString kind = getNmark("5", 1, 1);
-    if (kind == "2") {
-        passDevice();
-    } else if (kind == "3") {
-        if (paused_ && !env().number("_xTelstatus").isZero()) {
-            inPass_ = false;
-            return;
+    // A failed pass is reported and the next second tries again.
+    fw::guarded(panel_, "phonecall", [this] {
+        const QString kind = getNmark("5", 1, 1);
+        if (kind == "2") {
+            passDevice();
+        } else if (kind == "3") {
+            if (paused_ && !env().number("_xTelstatus").isZero()) return;
+            paused_ = false;
+            passStatusTable();
+            paused_ = !env().number("_xTelstatus").isZero();
         }
-        paused_ = false;
-        passStatusTable();
-        paused_ = !env().number("_xTelstatus").isZero();
-    }
+    });
     inPass_ = false;
 }
 

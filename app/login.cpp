@@ -31,6 +31,13 @@ namespace {
 
 QString noBlanks(QString s) { return s.remove(' '); }
 
+// An empty stored hash holds no password: it matches nothing, except the unset
+// single password of a fresh install, before any user account exists.
+bool passwordMatches(const QString& password, const QString& hash, bool freshInstall) {
+    if (hash.isEmpty()) return freshInstall && password.isEmpty();
+    return verifyPassword(password, hash);
+}
+
 }  // namespace
 
 QString checkLogin(const QString& typedUser, const QString& typedPassword) {
@@ -38,20 +45,19 @@ QString checkLogin(const QString& typedUser, const QString& typedPassword) {
     const QString password = normalizePassword(typedPassword);
     env().set("_xnowuser", user);
     const QString refused = QStringLiteral("W密碼不符;請重新輸入");
+    db::Database* db = Runtime::instance().database();
     if (get2mark(346, 1) == "0") {
         const QString single = text::rtrim(get2mark(1, 10));
-        const QString hash = env().text("_xsyspwdhash");
-        const bool passwordOk = hash.isEmpty() ? password.isEmpty() : verifyPassword(password, hash);
+        const bool freshInstall = db && db->scalar("SELECT count(*) FROM rc.usermark").toInt() == 0;
+        const bool passwordOk = passwordMatches(password, env().text("_xsyspwdhash"), freshInstall);
         return text::rtrim(user) == single && passwordOk ? QString() : refused;
     }
-    db::Database* db = Runtime::instance().database();
     if (!db) return refused;
     const QString id = text::rtrim(user);
     const QVariant logid = db->scalar(
         "SELECT logid FROM rc.usermark WHERE rtrim(substr(logno, 1, 10)) = ? ORDER BY _recno LIMIT 1", {id});
     if (!logid.isValid()) return QStringLiteral("W無此使用識別碼,請重新輸入");
-    const QString hash = logid.toString();
-    if (!(hash.isEmpty() ? password.isEmpty() : verifyPassword(password, hash))) return refused;
+    if (!passwordMatches(password, logid.toString(), false)) return refused;
     db::Statement s = db->prepare(
         "SELECT funno, usright FROM rc.useritem WHERE rtrim(substr(logno, 1, 10)) = ? ORDER BY _recno");
     s.bind(1, id);

@@ -1,9 +1,10 @@
 // The program takes no arguments: the folder it starts in is its program folder.
 #include "shell.h"
 
-#include <QApplication>
+#include "framework/guard.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // An error that escapes an action is reported and the program goes on.
+    zv::fw::GuardedApplication app(argc, argv);
     return zv::app::runProgram(app);
 }

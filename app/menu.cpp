@@ -1,5 +1,6 @@
 #include "menu.h"
 
+#include "framework/guard.h"
 #include "framework/helpbar.h"
 #include "framework/windowregistry.h"
 #include "services/interaction.h"
@@ -137,9 +138,10 @@ void fillMenu(QMenu* menu, const QVector<MenuItem>& items) {
         case MenuItem::Separator: menu->addSeparator(); break;
         case MenuItem::SubMenu: fillMenu(menu->addMenu(item.prompt), item.items); break;
         case MenuItem::Nothing: menu->addAction(item.prompt); break;
-        case MenuItem::Help: menu->addAction(item.prompt, [] { showHelp(); }); break;
-        case MenuItem::Exit: menu->addAction(item.prompt, [] { exitProgram(); }); break;
+        case MenuItem::Help: menu->addAction(item.prompt, [] { fw::guarded(nullptr, "helpzv", showHelp); }); break;
+        case MenuItem::Exit: menu->addAction(item.prompt, [] { fw::guarded(nullptr, "exit", exitProgram); }); break;
         case MenuItem::Window: {
+            // Opening a window by its name runs inside the guard.
             QAction* a = menu->addAction(item.prompt, [item] {
                 QVariantList args{item.pad, item.number};
                 args << item.extra;

@@ -3,6 +3,7 @@
 #include "callerid.h"
 
 #include "framework/adjustwindow.h"
+#include "framework/guard.h"
 #include "framework/windowregistry.h"
 #include "services/env.h"
 #include "services/interaction.h"
@@ -136,7 +137,7 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
             const bool available = fw::hasWindowFactory(h.window);
             b->setEnabled(available);
             b->setToolTip(available ? QString() : QStringLiteral("此功能尚未提供"));
-            connect(b, &QToolButton::clicked, this, [this, h] { openHotSpot(h.pad, h.bar); });
+            connect(b, &QToolButton::clicked, this, [this, b, h] { fw::guarded(b, b->objectName(), [&] { openHotSpot(h.pad, h.bar); }); });
             grid->addWidget(b, i / 2, i % 2);
             ++i;
         }
@@ -159,7 +160,7 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
         b->setAutoRaise(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setMinimumWidth(64);
-        connect(b, &QToolButton::clicked, this, [this, s] { shortcut(static_cast<Shortcut>(s)); });
+        connect(b, &QToolButton::clicked, this, [this, b, s] { fw::guarded(b, b->objectName(), [&] { shortcut(static_cast<Shortcut>(s)); }); });
         bottom->addWidget(b);
         ++s;
     }
@@ -168,7 +169,7 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
         auto* c = new QPushButton("Command1", f);
         c->setObjectName(QString("mainscrudf%1").arg(n));
         c->hide();
-        connect(c, &QPushButton::clicked, this, [this, n] { runCustom(n); });
+        connect(c, &QPushButton::clicked, this, [this, c, n] { fw::guarded(c, c->objectName(), [&] { runCustom(n); }); });
         custom_ << c;
         bottom->addWidget(c);
     }
@@ -177,7 +178,7 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
     adjustBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
     adjustBtn->setToolTip(QStringLiteral("調整劃面"));
     adjustBtn->setVisible(QFile::exists(Runtime::instance().path("sysinit.set")));
-    connect(adjustBtn, &QToolButton::clicked, this, &MainPanel::adjust);
+    connect(adjustBtn, &QToolButton::clicked, this, [this, adjustBtn] { fw::guarded(adjustBtn, adjustBtn->objectName(), [this] { adjust(); }); });
     bottom->addWidget(adjustBtn);
     layout->addLayout(bottom);
 
@@ -313,7 +314,7 @@ bool MainPanel::eventFilter(QObject* o, QEvent* e) {
         setGeometry(host_->rect());
         lower();
     }
-    if (o == banner_ && e->type() == QEvent::MouseButtonRelease) bannerClicked();
+    if (o == banner_ && e->type() == QEvent::MouseButtonRelease) fw::guarded(banner_, banner_->objectName(), [this] { bannerClicked(); });
     return StdForm::eventFilter(o, e);
 }
 

@@ -1,6 +1,7 @@
 #include "shell.h"
 
 #include "callerid.h"
+#include "defaultfiles.h"
 #include "login.h"
 #include "mainwindow.h"
 #include "menu.h"
@@ -17,6 +18,7 @@
 #include "services/changelog.h"
 #include "services/clock.h"
 #include "services/env.h"
+#include "services/filesave.h"
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/runtime.h"
@@ -24,6 +26,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSaveFile>
@@ -98,45 +101,91 @@ bool upgradeStep() {
     return true;
 }
 
+namespace {
+
+// Runs one step of start-up; its failure is reported and start-up goes on.
+template <class Step>
+void startStep(const QString& what, Step&& step) {
+    try {
+        step();
+    } catch (const db::DbError& e) {
+        msgbox("W" + what + dbFailureText(e));
+    } catch (const std::exception& e) {
+        msgbox("W" + what + QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace
+
 QString archiveChangeLog() {
     db::Database& db = *Runtime::instance().database();
-    checkChangeLog(db);
+    try {
+        checkChangeLog(db);
+    } catch (const db::DbError& e) {
+        // Without a log the program goes on; entries are not written until it exists.
+        msgbox(QStringLiteral("W異動記錄檔無法建立,本次不記錄異動:") + dbFailureText(e));
+        return {};
+    }
     if (db.scalar("SELECT count(*) FROM main.syszvlog").toLongLong() <= 10000) return {};
     msgbox(QStringLiteral("C封存異動記錄檔中,請稍後........."));
-    const auto previous = db.busyHandler();
-    db.setBusyHandler([](int) {
-        // No: wait and try again; Yes: leave the log for a later start.
-        return msgbox(QStringLiteral("Y異動記錄檔使用中無法封存,下次封存(是)或要等待(否)")) != kYes;
-    });
-    QString file;
+    // The log only grows: the rows up to the last one now are copied out a slice at
+    // a time, each slice its own short read, so no lock is held while the file is
+    // written and the other workstations save and log on meanwhile. Only the rows
+    // copied are deleted, in one statement, once the copy is safely on disk.
+    const qint64 last = db.scalar("SELECT max(_recno) FROM main.syszvlog").toLongLong();
+    // Minutes and seconds in the name keep a second archive of the hour from
+    // replacing the first.
+    const QDateTime now = Clock::now();
+    const QString file = Runtime::instance().path("upd/zvlog" + env().date("_xtoday").toString("yyyyMMdd") + "_" +
+                                                  now.time().toString("HHmmss") + ".csv");
     try {
-        db::Transaction t(db, true);
-        db.setBusyHandler(previous);
-        // Minutes and seconds in the name keep a second archive of the hour from
-        // replacing the first.
-        const QDateTime now = Clock::now();
-        file = Runtime::instance().path("upd/zvlog" + env().date("_xtoday").toString("yyyyMMdd") + "_" +
-                                        now.time().toString("HHmmss") + ".csv");
         const db::TableDef& t0 = zvlogTable();
         QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly)) throw db::DbError(file + ": " + out.errorString(), 0);
-        out.write(t0.fieldNames().join(",").toUtf8() + "\r\n");
-        db::Statement s = db.prepare("SELECT " + t0.fieldNames().join(", ") + " FROM main.syszvlog ORDER BY _recno");
-        qint64 written = 0;
-        while (s.step()) {
-            QStringList row;
-            for (int i = 0; i < t0.fields.size(); ++i) row << csvField(s.columnText(i));
-            out.write(row.join(",").toUtf8() + "\r\n");
-            ++written;
+        FileSaveResult saved = openForSave(out);
+        writeAll(out, t0.fieldNames().join(",").toUtf8() + "\r\n", saved);
+        db::Statement slice = db.prepare("SELECT _recno, " + t0.fieldNames().join(", ") +
+                                         " FROM main.syszvlog WHERE _recno > ? AND _recno <= ? ORDER BY _recno LIMIT 5000");
+        qint64 written = 0, after = 0;
+        for (bool more = true; more && saved.ok;) {
+            slice.reset();
+            slice.bindAll({after, last});
+            more = false;
+            QByteArray chunk;
+            while (slice.step()) {
+                after = slice.columnInt(0);
+                QStringList row;
+                for (int i = 0; i < t0.fields.size(); ++i) row << csvField(slice.columnText(i + 1));
+                chunk += row.join(",").toUtf8() + "\r\n";
+                ++written;
+                more = true;
+            }
+            slice.reset();  // the read lock goes before the slice is written
+            writeAll(out, chunk, saved);
         }
-        const qint64 count = db.scalar("SELECT count(*) FROM main.syszvlog").toLongLong();
-        if (written != count || !out.commit()) throw db::DbError(file + ": " + out.errorString(), 0);
-        // The log is emptied only once its copy is safely on disk.
-        db.exec("DELETE FROM main.syszvlog");
-        t.commit();
+        const qint64 count = db.scalar("SELECT count(*) FROM main.syszvlog WHERE _recno <= ?", {last}).toLongLong();
+        if (saved.ok && written != count)
+            saved = {false, false, file + ": " + QString::number(written) + "/" + QString::number(count)};
+        saved = finishSave(out, saved);
+        if (!saved.ok) {
+            msgbox(QStringLiteral("W異動記錄檔無法封存:") + saved.error);
+            return {};
+        }
+        for (;;) {
+            try {
+                db.exec("DELETE FROM main.syszvlog WHERE _recno <= ?", {last});
+                break;
+            } catch (const db::DbError& e) {
+                if (!e.busy()) throw;
+            }
+            // Yes: the rows stay for a later start (and come again in its archive).
+            if (msgbox(QStringLiteral("Y異動記錄檔使用中無法封存,下次封存(是)或要等待(否)")) == kYes) {
+                QFile::remove(file);
+                return {};
+            }
+        }
     } catch (const db::DbError& e) {
-        db.setBusyHandler(previous);
-        if (!e.busy()) msgbox("W" + e.message);
+        QFile::remove(file);
+        msgbox(QStringLiteral("W異動記錄檔無法封存:") + dbFailureText(e));
         return {};
     }
     return file;
@@ -164,23 +213,47 @@ void registerWindows() {
     });
 }
 
+bool checkProgramFolder(const QString& programDir) {
+    for (const QString& dir : {programDir, QDir(programDir).filePath("data")}) {
+        if (!QFileInfo(dir).isDir()) continue;
+        const FileSaveResult probe = probeWritable(dir);
+        if (probe.ok) continue;
+        // Every save would fail: say why once, before anything is typed.
+        msgbox(probe.diskFull ? "W" + probe.error
+                              : QStringLiteral("W程式資料夾無法寫入(唯讀或權限不足),無法存檔,請檢查資料夾權限:") + dir);
+        return false;
+    }
+    return true;
+}
+
 int runProgram(QApplication& app) {
     Runtime& rt = Runtime::instance();
     rt.setProgramDir(QDir::currentPath());
+    if (!checkProgramFolder(rt.programDir())) return 1;
+    for (const QString& failed : installDefaultFiles(rt.programDir()).failed) msgbox("W" + failed);
     try {
         rt.openDatabases();
         prepareDatabases();
+    } catch (const db::DbError& e) {
+        msgbox("W" + dbFailureText(e));
+        return 1;
     } catch (const std::exception& e) {
         msgbox("W" + QString::fromUtf8(e.what()));
         return 1;
     }
     registerWindows();
-    if (init(1) == InitResult::EndProgram) return 0;
-    declareShellVariables();
-    setmark("1", 106, 1, "1");
-    applySearchPathRule();
-    env().set("_xverno", kVersion);
-    if (!upgradeStep()) return 0;
+    InitResult started = InitResult::Continue;
+    startStep({}, [&] { started = init(1); });
+    if (started == InitResult::EndProgram) return 0;
+    startStep({}, [] {
+        declareShellVariables();
+        setmark("1", 106, 1, "1");
+        applySearchPathRule();
+        env().set("_xverno", kVersion);
+    });
+    bool goOn = true;
+    startStep({}, [&] { goOn = upgradeStep(); });
+    if (!goOn) return 0;
 
     int rc = 0;
     {
@@ -188,14 +261,20 @@ int runProgram(QApplication& app) {
         w.setWindowTitle(mainCaption());
         fw::StdForm::setWorkArea(w.workArea());
         w.showMaximized();
-        if (getmark(104, 1) == "1") {
-            archiveChangeLog();
-            insertlog(QStringLiteral("進入系統"), env().text("_xsysidkey"), "ZV_RV", QString(), QString(), QString(), "DBF");
-        }
+        if (getmark(104, 1) == "1")
+            startStep(QStringLiteral("異動記錄:"), [] {
+                archiveChangeLog();
+                insertlog(QStringLiteral("進入系統"), env().text("_xsysidkey"), "ZV_RV", QString(), QString(), QString(), "DBF");
+            });
         const bool callerIdBox = getNmark("5", 1, 1) == "2";
-        if (callerIdBox && !callerIdDevice()) setCallerIdDevice(makeModemDevice());
-        const bool loggedIn = getmark(40, 1) != "1" || getpass();
-        if (fw::hasWindowFactory("funrc")) fw::openWindow("funrc", {});
+        startStep({}, [&] {
+            if (callerIdBox && !callerIdDevice()) setCallerIdDevice(makeModemDevice());
+        });
+        bool loggedIn = false;
+        startStep({}, [&] { loggedIn = getmark(40, 1) != "1" || getpass(); });
+        startStep({}, [] {
+            if (fw::hasWindowFactory("funrc")) fw::openWindow("funrc", {});
+        });
         installMenu(w);
         if (loggedIn) {
             // For smoke tests: end the event loop after this many milliseconds.

@@ -23,6 +23,9 @@ QString mainCaption();
 // Moves a change log of more than 10000 rows into a CSV file in upd/; returns the
 // file written, or an empty text when nothing was archived.
 QString archiveChangeLog();
+// Whether the program folder and its data folder can be written; false after
+// saying so (a read-only folder would fail every save).
+bool checkProgramFolder(const QString& programDir);
 // The search-path rule: a folder list of 11 characters or fewer is replaced.
 void applySearchPathRule();
 // Registers the windows of the shell and of every module under their names.

@@ -3,6 +3,7 @@
 #include "menuitems.h"
 #include "rights.h"
 
+#include "framework/windowdeclarations.h"
 #include "framework/cursorgrid.h"
 #include "framework/pickers.h"
 #include "framework/prtseter.h"
@@ -38,21 +39,21 @@ fw::EntrySpec userSpec() {
     grid.columns.push_back({"rem", QStringLiteral("特  別  說  明")});
     grid.pbrowmark = "0011111111110";
     grid.buttons = "000";
-    return {"usermark",
-            QStringLiteral("系統權限設定"),
-            true,
-            "usermark_v",
-            {"useritem_v"},
-            "logno",
-            QStringLiteral("使用識別碼"),
-            {{"Text2", QStringLiteral("名    稱"), "usermark_v.logname", fw::FieldKind::Text, 0, 0},
-             {"Text4", QStringLiteral("地      址"), "usermark_v.address", fw::FieldKind::Text, 1, 0},
-             {"Text5", QStringLiteral("連絡電話"), "usermark_v.tel", fw::FieldKind::Text, 1, 1},
-             {"Text6", QStringLiteral("部    門"), "usermark_v.deptno", fw::FieldKind::Text, 2, 0},
-             {"Check1", QStringLiteral("顯示成本"), "usermark_v.costmark", fw::FieldKind::Check, 2, 1},
-             {"Text7", QStringLiteral("備    註"), "usermark_v.rem", fw::FieldKind::Text, 3, 0, 60}},
-            "seekuser",
-            {grid}};
+    return {.name = "usermark",
+            .caption = QStringLiteral("系統權限設定"),
+            .header = "usermark_v",
+            .details = {"useritem_v"},
+            .key = "logno",
+            .keyCaption = QStringLiteral("使用識別碼"),
+            .fields = {{.name = "Text2", .caption = QStringLiteral("名    稱"), .source = "usermark_v.logname"},
+                       {.name = "Text4", .caption = QStringLiteral("地      址"), .source = "usermark_v.address", .row = 1},
+                       {.name = "Text5", .caption = QStringLiteral("連絡電話"), .source = "usermark_v.tel", .row = 1, .column = 1},
+                       {.name = "Text6", .caption = QStringLiteral("部    門"), .source = "usermark_v.deptno", .row = 2},
+                       {.name = "Check1", .caption = QStringLiteral("顯示成本"), .source = "usermark_v.costmark",
+                        .kind = fw::FieldKind::Check, .row = 2, .column = 1},
+                       {.name = "Text7", .caption = QStringLiteral("備    註"), .source = "usermark_v.rem", .row = 3, .width = 60}},
+            .keyPicker = "seekuser",
+            .grids = {grid}};
 }
 
 }  // namespace
@@ -100,12 +101,14 @@ void UserWindow::rebuildLines(const std::function<std::optional<QString>(const Q
 
 void UserWindow::onNew() {
     bar()->runDefault(fw::CmdMenu::New);
+    password_->clear();
     msgbox(QStringLiteral("C功能表整理中,請稍待!"));
     rebuildLines([](const QString&) { return std::nullopt; });
 }
 
 void UserWindow::onEdit() {
     bar()->runDefault(fw::CmdMenu::Edit);
+    password_->clear();
     msgbox(QStringLiteral("C項目檢核中,請稍待!"));
     // The lines are out of date when a function of the list has no line of the same
     // number, or its line names it differently.
@@ -136,8 +139,13 @@ void UserWindow::onSave() {
     msgbox(QStringLiteral("C密碼設定檢核中,請稍待!"));
     if (auto* key = qobject_cast<fw::FGetKey*>(control("Fgetkey1")); key && !key->text1()->commit()) return;
     db::Cursor& h = headerCursor();
-    if (pNewflag || !password_->text().isEmpty())
-        storeValue("usermark_v.logid", hashPassword(normalizePassword(password_->text())));
+    const QString password = normalizePassword(password_->text());
+    if (pNewflag && password.isEmpty()) {
+        msgbox(QStringLiteral("W請輸入使用者密碼"));
+        password_->setFocus();
+        return;
+    }
+    if (pNewflag || !password_->text().isEmpty()) storeValue("usermark_v.logid", hashPassword(password));
     packLineRights(*lines_);
     for (lines_->goTop(); !lines_->eof(); lines_->skip()) {
         lines_->setValue("logno", h.text("logno"));
@@ -145,7 +153,8 @@ void UserWindow::onSave() {
     }
     lines_->goTop();
     msgbox(QStringLiteral("C檢核完成,存檔中!"));
-    password_->clear();
+    // The box keeps the password until the save succeeded: leaving adding or editing
+    // clears it, and so does the next New or Edit that a "continue" starts.
     bar()->runDefault(fw::CmdMenu::Save);
 }
 
@@ -229,7 +238,7 @@ void registerUserWindows() {
         Interaction::current().exec(w, "pusermark");
         return nullptr;
     });
-    fw::registerWindowFactory("usermark", [](const QVariantList& args) -> QWidget* {
+    fw::registerEntryWindow(userSpec(), [](const QVariantList& args) -> QWidget* {
         auto* w = new UserWindow;
         w->open(args);
         return w;

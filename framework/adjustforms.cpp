@@ -6,6 +6,7 @@
 #include "pickers.h"
 #include "pickparts.h"
 #include "stdforms.h"
+#include "windowdeclarations.h"
 #include "windowregistry.h"
 
 #include "services/interaction.h"
@@ -87,7 +88,10 @@ private:
 
 }  // namespace
 
-void registerAdjustWindow(const AdjustSpec& spec) { registerModalWindow<AdjustForm>(spec); }
+void registerAdjustWindow(const AdjustSpec& spec) {
+    registerModalWindow<AdjustForm>(spec);
+    windowDeclarations().adjusts.insert(spec.name.toLower(), spec);
+}
 
 void openAdjust(StdForm& form, const QVariantList& args) {
     const QString name = form.adjustProgramName();

@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "showgrid.h"
 #include "stdforms.h"
+#include "windowdeclarations.h"
 
 #include "services/env.h"
 #include "services/formats.h"
@@ -261,7 +262,10 @@ using Browses = Members<BrowseSpec, BrowseWindow>;
 
 }  // namespace
 
-void registerBrowseWindow(const BrowseSpec& spec) { Browses::add(spec); }
+void registerBrowseWindow(const BrowseSpec& spec) {
+    Browses::add(spec);
+    windowDeclarations().browses.insert(spec.name.toLower(), spec);
+}
 
 QString runBrowse(const QString& name, StdForm& caller) {
     const BrowseSpec* found = Browses::find(name);

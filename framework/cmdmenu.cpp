@@ -1,9 +1,11 @@
 #include "cmdmenu.h"
 
+#include "adjustforms.h"
 #include "adjustwindow.h"
 #include "docviews.h"
 #include "formlog.h"
 #include "fpointer.h"
+#include "guard.h"
 #include "icons.h"
 #include "stdforms.h"
 
@@ -74,7 +76,7 @@ BarButtons::BarButtons(QWidget* bar, const BarButtonSpec* specs, int count, int 
         b->setMinimumWidth(56);
         b->setEnabled(s.enabled);
         b->installEventFilter(this);
-        connect(b, &QToolButton::clicked, bar, [clicked, i] { clicked(i); });
+        connect(b, &QToolButton::clicked, bar, [bar, clicked, i, member = s.member] { guarded(bar, member, [&] { clicked(i); }); });
         buttons_ << b;
         bar->layout()->addWidget(b);
     }
@@ -153,13 +155,15 @@ void CmdMenu::onoffpor(const QStringList& codes) {
 }
 
 void CmdMenu::click(Button b) {
-    // The focused box is left first, as when the button takes the focus; an undo
-    // throws the typing away instead. A click the bar makes itself (a new document
-    // after a save) finds nothing typed.
-    if (!acting_ && b != Undo && !commitFocusedInput(form())) return;
-    const QScopedValueRollback<bool> acting(acting_, true);
-    if (handlers_[b]) handlers_[b]();
-    else runDefault(b);
+    guarded(this, kSpecs[b].member, [&] {
+        // The focused box is left first, as when the button takes the focus; an undo
+        // throws the typing away instead. A click the bar makes itself (a new document
+        // after a save) finds nothing typed.
+        if (!acting_ && b != Undo && !commitFocusedInput(form())) return;
+        const QScopedValueRollback<bool> acting(acting_, true);
+        if (handlers_[b]) handlers_[b]();
+        else runDefault(b);
+    });
 }
 
 void CmdMenu::runDefault(Button b) {
@@ -258,7 +262,7 @@ void CmdMenu::doSave() {
         // The typed document stays on screen, still being added or edited.
         if (!r.refused)
             msgbox(zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("), QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
-                   r.code + ")");
+                   r.code + ")" + (r.errors.isEmpty() ? QString() : "\n" + failureCause(r.errors.first())));
         else if (!r.message.isEmpty())
             msgbox(r.message);
         f->refresh();
@@ -351,7 +355,9 @@ void CmdMenu::doUndo() {
     focusGetkey();
 }
 
-void CmdMenu::doAdjust() { openAdjustWindow(form(), this); }
+void CmdMenu::doAdjust() {
+    if (StdForm* f = form()) openAdjust(*f);
+}
 
 void CmdMenu::doClose() {
     StdForm* f = form();

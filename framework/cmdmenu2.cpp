@@ -2,6 +2,7 @@
 
 #include "cmdmenu.h"
 #include "formlog.h"
+#include "guard.h"
 
 #include "services/db/docsave.h"
 #include "services/messages.h"
@@ -57,11 +58,13 @@ void CmdMenu2::setStates(bool editing) {
 }
 
 void CmdMenu2::click(Button b) {
-    // The focused box is left first, as when the button takes the focus; an undo
-    // throws the typing away instead.
-    if (b != Undo && !commitFocusedInput(form())) return;
-    if (handlers_[b]) handlers_[b]();
-    else runDefault(b);
+    guarded(this, kGroupButtons[b].member, [&] {
+        // The focused box is left first, as when the button takes the focus; an undo
+        // throws the typing away instead.
+        if (b != Undo && !commitFocusedInput(form())) return;
+        if (handlers_[b]) handlers_[b]();
+        else runDefault(b);
+    });
 }
 
 void CmdMenu2::runDefault(Button b) {

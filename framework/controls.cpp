@@ -60,6 +60,8 @@ void Combo::showValue(const QVariant& v) {
     int i = findData(v);
     if (i < 0) i = findText(v.toString().trimmed());
     setCurrentIndex(i);
+    // A list that takes free text shows a stored value it does not offer.
+    if (i < 0 && isEditable()) setEditText(v.toString().trimmed());
 }
 
 void Combo::keyPressEvent(QKeyEvent* e) {
@@ -111,7 +113,16 @@ void OpKey::setOptions(const QStringList& captions) {
 int OpKey::value() const { return group_->checkedId() < 0 ? 0 : group_->checkedId(); }
 
 void OpKey::setValue(int v) {
-    if (auto* b = group_->button(v)) b->setChecked(true);
+    if (auto* b = group_->button(v)) {
+        b->setChecked(true);
+        return;
+    }
+    // A value no button stands for (0 of a new record) shows no choice.
+    if (QAbstractButton* b = group_->checkedButton()) {
+        group_->setExclusive(false);
+        b->setChecked(false);
+        group_->setExclusive(true);
+    }
 }
 
 void OpKey::showValue(const QVariant& v) {

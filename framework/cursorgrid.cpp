@@ -2,6 +2,7 @@
 
 #include "bindable.h"
 #include "controls.h"
+#include "guard.h"
 #include "keyfields.h"
 #include "stdforms.h"
 
@@ -139,10 +140,15 @@ bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int r
     if ((role != Qt::EditRole && !check) || !c || !f || index.row() >= recnos_.size() || !c->go(recnos_[index.row()]))
         return false;
     const QString& field = grid_->columnSpecs()[index.column()].field;
-    const QVariant typed = check ? QVariant(value.toInt() == Qt::Checked) : typedValue(value.toString(), c->value(field));
-    const bool ok = f->storeValue(grid_->recordSource() + "." + field, typed);
-    emit dataChanged(index, index);
-    if (ok) emit grid_->valueStored(index.row() + 1, index.column() + 1);
+    // What the window does with a stored value runs inside the guard: a failure is
+    // reported and the typed value stays in the row.
+    bool ok = false;
+    guarded(grid_, field, [&] {
+        const QVariant typed = check ? QVariant(value.toInt() == Qt::Checked) : typedValue(value.toString(), c->value(field));
+        ok = f->storeValue(grid_->recordSource() + "." + field, typed);
+        emit dataChanged(index, index);
+        if (ok) emit grid_->valueStored(index.row() + 1, index.column() + 1);
+    });
     return ok;
 }
 

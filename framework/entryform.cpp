@@ -1,11 +1,31 @@
 #include "entryform.h"
 
+#include "adjustforms.h"
+#include "browsewindow.h"
 #include "docviews.h"
+#include "helpbar.h"
+#include "listprint.h"
+#include "pickparts.h"
+#include "querywindow.h"
+#include "windowdeclarations.h"
+#include "windowregistry.h"
 
+#include "services/env.h"
+#include "services/interaction.h"
+#include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settings.h"
+#include "services/text.h"
 
-#include <QHash>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zv::fw {
@@ -26,6 +46,12 @@ Bindable* bindableOf(QWidget* w) {
     return dynamic_cast<Bindable*>(zv::objectAtPath(w, "Text1"));
 }
 
+// The text box of a control: itself, or its Text1.
+QLineEdit* lineOf(QWidget* w) {
+    if (auto* l = qobject_cast<QLineEdit*>(w)) return l;
+    return qobject_cast<QLineEdit*>(zv::objectAtPath(w, "Text1"));
+}
+
 void applyProps(QObject* o, const QString& field, const QVariantMap& props) {
     for (auto it = props.begin(); it != props.end(); ++it) {
         if (o->metaObject()->indexOfProperty(it.key().toLatin1()) < 0)
@@ -33,6 +59,9 @@ void applyProps(QObject* o, const QString& field, const QVariantMap& props) {
         o->setProperty(it.key().toLatin1(), it.value());
     }
 }
+
+QString aliasOf(const QString& source) { return source.section('.', 0, 0); }
+QString fieldOf(const QString& source) { return source.section('.', 1); }
 }  // namespace
 
 void registerFieldKind(FieldKind kind, FieldFactory f) { factories().insert(int(kind), std::move(f)); }
@@ -41,6 +70,11 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
     : StdForm(spec.name, spec.caption, spec.ownSession, parent), spec_(spec) {
     header_ = &openView(spec.header);
     for (const QString& d : spec.details) openView(d);
+    QStringList read = spec.views;
+    for (const FieldSpec& f : spec.fields)
+        if (!f.list.view.isEmpty()) read << f.list.view;
+    for (const QString& v : read)
+        if (!session().cursor(v)) openView(v);
     session().select(spec.header);
     if (!spec.details.isEmpty()) requeryDetails(session(), spec.details);
 
@@ -73,17 +107,8 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
         grid_->addWidget(keyBox, 0, 0, 1, 2);
         firstRow = 1;
     }
-    for (const FieldSpec& f : spec.fields) {
-        QWidget* w = makeField(f);
-        const int row = f.row + firstRow, col = f.column * 2;
-        if (ownCaption(f.kind)) {
-            grid_->addWidget(w, row, col, 1, 2);
-            continue;
-        }
-        if (f.kind != FieldKind::Check && f.kind != FieldKind::Label && !f.caption.isEmpty())
-            grid_->addWidget(new SLabel(form1(), "L" + f.name, f.caption), row, col);
-        grid_->addWidget(w, row, col + 1);
-    }
+    for (const FieldSpec& f : spec.fields) placeField(f, firstRow);
+    placeTools(0);
     grid_->setColumnStretch(grid_->columnCount(), 1);
     alignCaptions();
     layout->addWidget(bar_);
@@ -96,6 +121,84 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
     }
     if (spec.grids.isEmpty()) layout->addStretch();
     layout->addWidget(nav_);
+    for (const FieldSpec& f : spec.fields) applyUserField(f);
+    wireBar();
+    connect(this, &StdForm::refreshed, this, &EntryForm::showLookups);
+    connect(this, &StdForm::modeChanged, this, [this] {
+        for (TypedRule& r : typedRules_) r.typed = false;
+    });
+}
+
+// ---------------------------------------------------------------- layout
+
+QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
+    QWidget* w = makeField(f);
+    const int row = f.row + firstRow, col = f.column * 2;
+    int boxCol = col + 1, boxSpan = 2 * f.span - 1;
+    if (ownCaption(f.kind)) {
+        boxCol = col;
+        boxSpan = 2 * f.span;
+    } else if (f.kind != FieldKind::Check && f.kind != FieldKind::Label && !f.caption.isEmpty()) {
+        grid_->addWidget(new SLabel(form1(), "L" + f.name, f.caption), row, col);
+    }
+    const bool calendar = f.kind == FieldKind::Date;
+    if (f.unit.isEmpty() && f.button.name.isEmpty() && !calendar && f.span == 1) {
+        grid_->addWidget(w, row, boxCol, 1, boxSpan);
+        return w;
+    }
+    // The box with what stands behind it, in the box's cell.
+    auto* cell = new QHBoxLayout;
+    cell->setSpacing(4);
+    cell->addWidget(w, f.span > 1 || !f.button.name.isEmpty() || calendar ? 1 : 0);
+    if (!f.unit.isEmpty()) cell->addWidget(new SLabel(form1(), "U" + f.name, f.unit));
+    ButtonSpec b = f.button;
+    if (calendar && b.name.isEmpty()) b.name = "Cal" + f.name;
+    if (!b.name.isEmpty()) {
+        if (calendar && b.tip.isEmpty()) b.tip = QStringLiteral("萬年曆");
+        QAbstractButton* button = makeButton(b);
+        if (calendar && b.caption.isEmpty()) button->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        connect(button, &QAbstractButton::clicked, this, [this, f] {
+            if (f.kind == FieldKind::Date) pickDate(f);
+            else if (!f.button.picker.isEmpty()) pickBeside(f);
+        });
+        cell->addWidget(button);
+    }
+    if (f.span == 1 && f.button.name.isEmpty() && !calendar) cell->addStretch();
+    grid_->addLayout(cell, row, boxCol, 1, boxSpan);
+    return w;
+}
+
+QAbstractButton* EntryForm::makeButton(const ButtonSpec& b) {
+    QAbstractButton* button = nullptr;
+    if (b.picker.isEmpty() && !b.caption.isEmpty() && b.caption != "...") button = new QPushButton(b.caption, form1());
+    else {
+        button = new QToolButton(form1());
+        button->setText(b.caption);
+    }
+    button->setObjectName(b.name);
+    button->setToolTip(b.tip);
+    if (!b.window.isEmpty() && !hasWindowFactory(b.window)) {
+        button->setEnabled(false);
+        button->setToolTip(QStringLiteral("此功能尚未提供"));
+    } else if (b.inputOnly) {
+        button->setEnabled(false);
+        connect(this, &StdForm::modeChanged, button, [this, button] { button->setEnabled(inputAllowed()); });
+    }
+    buttons_.insert(b.name, button);
+    return button;
+}
+
+void EntryForm::placeTools(int row) {
+    if (spec_.tools.isEmpty() && spec_.helpTopic.isEmpty()) return;
+    auto* tools = new QHBoxLayout;
+    for (const ButtonSpec& b : spec_.tools) tools->addWidget(makeButton(b));
+    if (!spec_.helpTopic.isEmpty()) {
+        auto* help = new FHelp(form1());
+        help->ptopic = spec_.helpTopic;
+        tools->addWidget(help);
+    }
+    tools->addStretch();
+    grid_->addLayout(tools, row, 2, 1, std::max(grid_->columnCount() - 2, 1));
 }
 
 void EntryForm::alignCaptions() {
@@ -107,9 +210,12 @@ void EntryForm::alignCaptions() {
         int row = 0, col = 0, rs = 0, cs = 0;
         grid_->getItemPosition(i, &row, &col, &rs, &cs);
         QWidget* w = grid_->itemAt(i)->widget();
+        if (!w && grid_->itemAt(i)->layout() && grid_->itemAt(i)->layout()->count() > 0)
+            w = grid_->itemAt(i)->layout()->itemAt(0)->widget();
         auto* label = qobject_cast<QLabel*>(w);
-        if (!label && cs == 2) label = qobject_cast<QLabel*>(zv::objectAtPath(w, "Label1"));
-        if (!label || (cs != 2 && col % 2 != 0)) continue;
+        const bool own = w && cs % 2 == 0 && col % 2 == 0;
+        if (!label && own) label = qobject_cast<QLabel*>(zv::objectAtPath(w, "Label1"));
+        if (!label || (!own && col % 2 != 0)) continue;
         widest[col] = std::max(widest.value(col), label->sizeHint().width());
         labels[col] << label;
     }
@@ -125,7 +231,8 @@ QWidget* EntryForm::makeField(const FieldSpec& f) {
         w = (*it)(form1(), f);
     } else {
         switch (f.kind) {
-        case FieldKind::Text: w = new BoundLineEdit(form1(), f.name); break;
+        case FieldKind::Text:
+        case FieldKind::Date: w = new BoundLineEdit(form1(), f.name); break;
         case FieldKind::Check: {
             auto* c = new ChkBox(form1(), f.name);
             c->setText(f.caption);
@@ -135,6 +242,7 @@ QWidget* EntryForm::makeField(const FieldSpec& f) {
         case FieldKind::Combo: {
             auto* c = new Combo(form1(), f.name);
             for (const QString& o : f.options) c->addItem(o);
+            if (!f.list.view.isEmpty()) fillList(c, f);
             w = c;
             break;
         }
@@ -150,21 +258,222 @@ QWidget* EntryForm::makeField(const FieldSpec& f) {
         case FieldKind::Memo: w = new TextGet(form1(), f.name); break;
         case FieldKind::Bare: w = new STextBox(form1(), f.name); break;
         case FieldKind::Key: w = new FGetKey(form1(), f.name, f.caption); break;
+        case FieldKind::Lookup: {
+            // Shown, never typed into nor stored: not a bound box.
+            auto* l = new QLineEdit(form1());
+            l->setObjectName(f.name);
+            l->setReadOnly(true);
+            l->setFocusPolicy(Qt::NoFocus);
+            w = l;
+            break;
+        }
         }
     }
     applyProps(w, f.name, f.props);
-    if (Bindable* b = bindableOf(w)) b->setControlSource(f.source);
+    if (f.kind != FieldKind::Lookup)
+        if (Bindable* b = bindableOf(w)) b->setControlSource(f.source);
     // Width in characters of the field (a Chinese character counts two).
     int chars = f.width;
     if (chars == 0 && !f.source.isEmpty())
-        if (db::Cursor* c = session().cursor(f.source.section('.', 0, 0)))
-            if (int i = c->fieldIndex(f.source.section('.', 1)); i >= 0) chars = std::min(c->fields()[i].width, 60);
+        if (db::Cursor* c = session().cursor(aliasOf(f.source)))
+            if (int i = c->fieldIndex(fieldOf(f.source)); i >= 0) chars = std::min(c->fields()[i].width, 60);
     QWidget* box = ownCaption(f.kind) ? qobject_cast<QWidget*>(zv::objectAtPath(w, "Text1")) : w;
-    const bool sized = f.kind == FieldKind::Text || f.kind == FieldKind::Bare || ownCaption(f.kind);
-    if (chars > 0 && sized && box) box->setMinimumWidth(box->fontMetrics().averageCharWidth() * (chars + 2));
+    const bool sized = f.kind == FieldKind::Text || f.kind == FieldKind::Bare || f.kind == FieldKind::Date ||
+                       f.kind == FieldKind::Lookup || ownCaption(f.kind);
+    if (chars > 0 && sized && box) {
+        const int pixels = box->fontMetrics().averageCharWidth() * (chars + 2);
+        box->setMinimumWidth(pixels);
+        // A short box with a unit behind it stays short.
+        if (!f.unit.isEmpty()) box->setMaximumWidth(pixels);
+    }
     // A memo box shows four lines and scrolls the rest.
     if (f.kind == FieldKind::Memo) w->setFixedHeight(w->fontMetrics().lineSpacing() * 4 + 12);
     return w;
+}
+
+void EntryForm::fillList(Combo* c, const FieldSpec& f) {
+    c->setEditable(true);
+    db::Cursor& rows = session().at(f.list.view);
+    const QStringList& fields = f.list.fields;
+    if (fields.size() > 1) {
+        // Code and name side by side; the code is what the box takes.
+        auto* model = new QStandardItemModel(0, int(fields.size()), c);
+        for (rows.goTop(); !rows.eof(); rows.skip()) {
+            QList<QStandardItem*> items;
+            for (const QString& name : fields) items << new QStandardItem(rows.text(name));
+            model->appendRow(items);
+        }
+        auto* view = new QTableView(c);
+        view->horizontalHeader()->hide();
+        view->verticalHeader()->hide();
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->horizontalHeader()->setStretchLastSection(true);
+        c->setModel(model);
+        c->setView(view);
+        c->setModelColumn(0);
+        view->setMinimumWidth(240);
+    } else {
+        for (rows.goTop(); !rows.eof(); rows.skip()) c->addItem(rows.text(fields.value(0)));
+    }
+    // What is typed is stored as typed; it is not checked against the list.
+    connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] {
+        if (!inputAllowed()) return;
+        storeValue(c->controlSource(), c->currentText().trimmed());
+        refresh();
+    });
+}
+
+void EntryForm::showLookups() {
+    for (const FieldSpec& f : spec_.fields) {
+        if (f.kind != FieldKind::Lookup) continue;
+        auto* box = qobject_cast<QLineEdit*>(control(f.name));
+        db::Cursor* from = session().cursor(aliasOf(f.source));
+        db::Cursor* rows = session().cursor(f.list.view);
+        if (!box || !from || !rows || f.list.fields.size() < 2) continue;
+        // The name of the row whose code is the field's; blank when none has it.
+        QString name;
+        const QString code = from->eof() ? QString() : from->text(fieldOf(f.source));
+        if (!code.trimmed().isEmpty()) {
+            const QString& codeField = f.list.fields[0];
+            if (rows->locate([&](const db::Cursor& r) { return text::compareBig5(r.text(codeField), code) == 0; }))
+                name = rows->text(f.list.fields[1]);
+        }
+        box->setText(name);
+    }
+}
+
+void EntryForm::applyUserField(const FieldSpec& f) {
+    if (f.userField < 1 || f.userField > 5) return;
+    const int n = f.userField;
+    QWidget* box = control(f.name);
+    auto* label = qobject_cast<QLabel*>(control("L" + f.name));
+    if (!box) return;
+    const bool shown = get2mark(295 + n, 1) == "1";
+    box->setVisible(shown);
+    if (label) label->setVisible(shown);
+    const QString caption = get2mark(256 + 8 * (n - 1), 8);
+    if (label && !caption.trimmed().isEmpty()) label->setText(caption);
+}
+
+// ---------------------------------------------------------------- buttons beside boxes
+
+void EntryForm::picked(const FieldSpec&, const QString&) {}
+
+void EntryForm::pickBeside(const FieldSpec& f) {
+    if (!inputAllowed()) return;
+    QLineEdit* box = lineOf(control(f.name));
+    db::Cursor* c = session().cursor(aliasOf(f.source));
+    if (!box || !c) return;
+    const QString typed = box->text().trimmed();
+    const QVariant answer = runPick(f.button.picker, {}, this);
+    const QString added = answer.isValid() && answer.toString() != kNoShow ? answer.toString() : QString();
+    // A composed text longer than the field keeps what the field holds.
+    const db::FieldDef& field = c->field(fieldOf(f.source));
+    storeValue(f.source, text::big5Cut(typed + added, field.width));
+    picked(f, added);
+    refresh();
+    box->setFocus(Qt::OtherFocusReason);
+    box->end(false);
+}
+
+void EntryForm::pickDate(const FieldSpec& f) {
+    if (!inputAllowed()) return;
+    db::Cursor* c = session().cursor(aliasOf(f.source));
+    if (!c) return;
+    std::unique_ptr<PickWindow> w = makeCalendar({c->date(fieldOf(f.source))}, this);
+    w->setWindowTitle(QStringLiteral("萬年曆"));
+    Interaction::current().exec(*w, "zvcalendar");
+    const QDate d = w->answer().toDate();
+    if (d.isValid()) storeValue(f.source, d);
+    refresh();
+}
+
+// ---------------------------------------------------------------- typing rules
+
+void EntryForm::whenTyped(const QString& name, std::function<void()> rule) {
+    QLineEdit* box = lineOf(control(name));
+    if (!box) throw db::SchemaError(QString("%1 has no box %2").arg(objectName(), name));
+    typedRules_.push_back({box, std::move(rule)});
+    const int i = int(typedRules_.size()) - 1;
+    connect(box, &QLineEdit::textEdited, this, [this, i] { typedRules_[i].typed = true; });
+    box->installEventFilter(this);
+}
+
+void EntryForm::runTypedRules(bool leaving) {
+    for (TypedRule& r : typedRules_) {
+        if (!r.typed || (!leaving && !r.box->hasFocus())) continue;
+        r.typed = false;
+        r.rule();
+    }
+}
+
+bool EntryForm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::FocusOut)
+        for (TypedRule& r : typedRules_) {
+            if (o != r.box) continue;
+            const auto reason = static_cast<QFocusEvent*>(e)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
+            // Typing shows as a modified box, also when it was put there by code.
+            if (inputAllowed() && (r.typed || r.box->isModified())) {
+                r.typed = true;
+                // After the box stored what was typed.
+                QTimer::singleShot(0, this, [this] { runTypedRules(true); });
+            }
+        }
+    return StdForm::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- the bar's defaults
+
+void EntryForm::wireBar() {
+    const int keyWidth = !spec_.key.isEmpty() && header_->fieldIndex(spec_.key) >= 0 ? header_->field(spec_.key).width : 10;
+    const QString blankKey(keyWidth, ' ');
+    if (!spec_.query.isEmpty()) {
+        const QuerySpec* q = queryWindow(spec_.query);
+        const QString variable = q ? q->variable : QString();
+        if (!variable.isEmpty()) env().set(variable, blankKey);
+        bar_->seekprg = [this, variable, blankKey] {
+            if (variable.isEmpty()) return;
+            env().set(variable, blankKey);
+            runQuery(spec_.query, this);
+            showRecord(env().text(variable));
+        };
+    }
+    if (!spec_.browse.isEmpty()) nav_->browse = [this] { showRecord(runBrowse(spec_.browse, *this)); };
+    if (!spec_.listPrint.isEmpty()) bar_->printprg = [this] { openWindow(spec_.listPrint, {reportRights(pUserright)}); };
+    bar_->setHandler(CmdMenu::Save, [this] { save(); });
+    if (nav_->byKey())
+        bar_->setHandler(CmdMenu::Delete, [this] {
+            const QString key = header_->eof() ? QString() : header_->text(spec_.key);
+            bar_->runDefault(CmdMenu::Delete);
+            nav_->afterDelete(key);
+        });
+}
+
+void EntryForm::save() {
+    // The box still focused after typing: its rule runs as when it is left.
+    runTypedRules(false);
+    const QString key = spec_.key.isEmpty() || header_->eof() ? QString() : header_->text(spec_.key);
+    if (spec_.keyRequired && key.trimmed().isEmpty()) {
+        msgbox("S " + spec_.keyCaption + QStringLiteral("無法為空白,故不可存檔"));
+        return;
+    }
+    // Two clerks may type the same new number: the bar's save checks the key inside
+    // its transaction, so one stores it and the other is told.
+    if (!beforeSave()) return;
+    if (!spec_.changeDate.isEmpty() && getmark(257, 1) == "1")
+        storeValue(spec_.header + "." + spec_.changeDate, env().date("_xtoday"));
+    bar_->runDefault(CmdMenu::Save);
+}
+
+// ---------------------------------------------------------------- opening
+
+QString EntryForm::openingKey(const QVariantList&) { return {}; }
+
+void EntryForm::init(const QVariantList& args) {
+    StdForm::init(args);
+    const QString key = openingKey(args);
+    if (nav_->byKey() || !key.trimmed().isEmpty()) showRecord(key);
 }
 
 }  // namespace zv::fw

@@ -8,6 +8,7 @@
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/settings.h"
+#include "services/text.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -47,6 +48,17 @@ FPointer::FPointer(QWidget* parent, const QString& name) : QWidget(parent) {
 }
 
 StdForm* FPointer::form() const { return formOf(this); }
+
+db::Cursor* FPointer::header() const {
+    StdForm* f = form();
+    return f ? f->session().cursor(ptablename) : nullptr;
+}
+
+bool FPointer::byKey() const {
+    const db::Cursor* h = header();
+    const db::ViewDef* v = h ? h->view() : nullptr;
+    return v && v->rows == db::ViewRows::KeyEquals && v->headerView.isEmpty();
+}
 
 void FPointer::onoffbtn(int state) {
     if (state < 1 || state > 3) return;
@@ -96,31 +108,97 @@ void FPointer::followUp() {
     requeryDetails(f->session(), details);
 }
 
-void FPointer::firstOrLast(bool last) {
-    StdForm* f = form();
-    db::Cursor* h = f ? f->session().cursor(ptablename) : nullptr;
-    if (!h) return;
-    db::DataSession::SelectGuard guard(f->session());
-    if (pviewdbf) h->requery();
-    if (last) h->goBottom();
-    else h->goTop();
-    if (h->eof()) {
-        msgbox(zhEn(QStringLiteral("S檔內無任何資料"), QStringLiteral("WFile without any data")));
-        return;
-    }
-    onoffbtn(last ? 2 : 1);
+void FPointer::done(int state) {
+    onoffbtn(state);
     followUp();
-    f->refresh();
+    form()->refresh();
 }
 
 void FPointer::top() { firstOrLast(false); }
 void FPointer::end() { firstOrLast(true); }
+void FPointer::next() { step(true); }
+void FPointer::back() { step(false); }
+
+// ---------------------------------------------------------------- by key
+
+QString FPointer::keyField() const { return header()->view()->paramField; }
+
+std::optional<QString> FPointer::neighbour(const QString& from, bool after) const {
+    // The names come from the view's declaration.
+    const QString sql = QString("SELECT %1 FROM %2 WHERE %1 %3 ? ORDER BY %1 %4 LIMIT 1")
+                            .arg(keyField(), header()->table()->qualifiedName(), after ? ">" : "<", after ? "ASC" : "DESC");
+    const QVariant v = form()->database().scalar(sql, {text::rtrim(from)});
+    if (!v.isValid()) return std::nullopt;
+    return v.toString();
+}
+
+std::optional<QString> FPointer::extreme(bool last) const {
+    const QString sql =
+        QString("SELECT %1 FROM %2 ORDER BY %1 %3 LIMIT 1").arg(keyField(), header()->table()->qualifiedName(), last ? "DESC" : "ASC");
+    const QVariant v = form()->database().scalar(sql);
+    if (!v.isValid()) return std::nullopt;
+    return v.toString();
+}
+
+void FPointer::load(const QString& key) {
+    db::DataSession::SelectGuard guard(form()->session());
+    db::Cursor* h = header();
+    h->setParameter(text::rtrim(key));
+    h->requery();
+}
+
+bool FPointer::show(const QString& key) {
+    db::Cursor* h = header();
+    if (!h) return false;
+    db::DataSession::SelectGuard guard(form()->session());
+    if (byKey()) {
+        if (!key.trimmed().isEmpty()) {
+            load(key);
+            if (!h->eof()) {
+                done(3);
+                return true;
+            }
+        }
+        if (const auto k = extreme(false)) load(*k);
+        else load(key);
+        done(1);
+        return false;
+    }
+    if (pviewdbf) h->requery();
+    const db::FieldDef& kf = h->field(pmainkey);
+    const bool found = !key.trimmed().isEmpty() && h->locate([&](const db::Cursor& c) {
+        return text::compareBig5(text::rtrim(c.text(kf.name)), text::rtrim(key)) == 0;
+    });
+    if (!found) h->goTop();
+    done(found ? 3 : 1);
+    return found;
+}
+
+void FPointer::afterDelete(const QString& key) {
+    db::Cursor* h = header();
+    if (!h) return;
+    if (!byKey() || !h->eof()) {
+        form()->refresh();
+        return;
+    }
+    if (const auto n = neighbour(key, true)) {
+        load(*n);
+        done(3);
+    } else if (const auto l = extreme(true)) {
+        load(*l);
+        h->goBottom();
+        done(2);
+    } else {
+        form()->refresh();
+    }
+}
+
+// ---------------------------------------------------------------- moves
 
 bool FPointer::relocate() {
-    StdForm* f = form();
-    db::Cursor* h = f ? f->session().cursor(ptablename) : nullptr;
+    db::Cursor* h = header();
     if (!h) return false;
-    if (pviewdbf && !pmainkey.trimmed().isEmpty() && h->fieldIndex(pmainkey) >= 0) {
+    if (!byKey() && pviewdbf && !pmainkey.trimmed().isEmpty() && h->fieldIndex(pmainkey) >= 0) {
         const QVariant key = h->value(pmainkey);
         h->requery();
         seekAtOrAfter(*h, pmainkey, key);
@@ -128,48 +206,68 @@ bool FPointer::relocate() {
     return true;
 }
 
-void FPointer::back() {
-    StdForm* f = form();
-    if (!relocate()) return;
-    db::DataSession::SelectGuard guard(f->session());
-    db::Cursor* h = f->session().cursor(ptablename);
+void FPointer::firstOrLast(bool last) {
+    db::Cursor* h = header();
+    if (!h) return;
+    db::DataSession::SelectGuard guard(form()->session());
+    if (byKey()) {
+        if (const auto k = extreme(last)) load(*k);
+    } else if (pviewdbf) {
+        h->requery();
+    }
+    if (last) h->goBottom();
+    else h->goTop();
     if (h->eof()) {
-        tell(QStringLiteral("檔內無任何資料"), QStringLiteral("File without any data"), false);
+        msgbox(zhEn(QStringLiteral("S檔內無任何資料"), QStringLiteral("SFile without any data")));
         return;
     }
-    h->skip(-1);
-    if (h->bof()) {
-        QApplication::beep();
-        tell(QStringLiteral("已最上一筆"), QStringLiteral("The first data"), false);
-        h->goTop();
-        onoffbtn(1);
-    } else {
-        onoffbtn(3);
-    }
-    followUp();
-    f->refresh();
+    done(last ? 2 : 1);
 }
 
-void FPointer::next() {
-    StdForm* f = form();
+void FPointer::step(bool forward) {
     if (!relocate()) return;
-    db::DataSession::SelectGuard guard(f->session());
-    db::Cursor* h = f->session().cursor(ptablename);
-    if (h->count() == 0) {
-        tell(QStringLiteral("檔內無任何資料"), QStringLiteral("File without any data"), true);
+    db::DataSession::SelectGuard guard(form()->session());
+    db::Cursor* h = header();
+    const bool keyed = byKey();
+    if (forward && !keyed ? h->count() == 0 : h->eof()) {
+        tell(QStringLiteral("檔內無任何資料"), QStringLiteral("File without any data"), forward);
         return;
     }
-    h->skip(1);
-    if (h->eof()) {
+    auto atEdge = [&] {
         QApplication::beep();
-        h->goBottom();
-        tell(QStringLiteral("已最後一筆"), QStringLiteral("Has been for the last data"), false);
-        onoffbtn(2);
-    } else {
-        onoffbtn(3);
+        if (forward) tell(QStringLiteral("已最後一筆"), QStringLiteral("Has been for the last data"), false);
+        else tell(QStringLiteral("已最上一筆"), QStringLiteral("The first data"), false);
+        done(forward ? 2 : 1);
+    };
+    if (!keyed) {
+        h->skip(forward ? 1 : -1);
+        if (h->eof() || h->bof()) {
+            if (forward) h->goBottom();
+            else h->goTop();
+            atEdge();
+        } else {
+            done(3);
+        }
+        return;
     }
-    followUp();
-    f->refresh();
+    // Records of the same key (the key is not unique) come one after the other.
+    const QString field = keyField();
+    const QString key = h->text(field);
+    const int recno = h->recno();
+    h->skip(forward ? 1 : -1);
+    if (!h->eof() && !h->bof() && h->recno() != recno && text::compareBig5(h->text(field), key) == 0) {
+        done(3);
+        return;
+    }
+    h->go(recno);
+    const auto n = neighbour(key, forward);
+    if (!n) {
+        atEdge();
+        return;
+    }
+    load(*n);
+    if (!forward) h->goBottom();
+    done(3);
 }
 
 }  // namespace zv::fw

@@ -1,15 +1,27 @@
 #pragma once
 // The record navigator: first, previous, next and last record, and a browse button
-// whose action the window supplies. In view mode every move reads the header view
-// again (previous and next find the shown record again by its key), and the detail
-// views follow every completed move.
+// whose action the window supplies. It walks the header cursor in one of two ways,
+// chosen by the header's view:
+// - the whole table: the cursor holds every record; in view mode every move reads
+//   the view again (previous and next find the shown record again by its key);
+// - by key: registers too large to hold in memory (customers, vehicles, goods)
+//   keep in the cursor only the records of the key shown (a view of the rows whose
+//   key equals its parameter); a move finds the first, last, next or previous key
+//   in the table by its key order and reads that key's records, so opening and
+//   moving cost the same for ten records as for a hundred thousand.
+// The detail views follow every completed move.
 #include <QStringList>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QToolButton;
+
+namespace zv::db {
+class Cursor;
+}
 
 namespace zv::fw {
 
@@ -42,14 +54,30 @@ public:
     void onoffpor(const QStringList& codes);
     void setAllEnabled(bool on);
 
+    // The buttons' actions, one entry each.
     void top();
     void back();
     void next();
     void end();
 
+    // Whether the header cursor holds the records of one key only.
+    bool byKey() const;
+    // Shows the record of that key; when there is none, the first record. False then.
+    bool show(const QString& key);
+    // After the record of `key` was deleted (by key): the next key, else the last one.
+    void afterDelete(const QString& key);
+
 private:
+    db::Cursor* header() const;
     void firstOrLast(bool last);
+    void step(bool forward);
+    // By key: the key nearest to `from` after (or before) it, the first or last key.
+    std::optional<QString> neighbour(const QString& from, bool after) const;
+    std::optional<QString> extreme(bool last) const;
+    QString keyField() const;
+    void load(const QString& key);
     bool relocate();
+    void done(int state);
     void followUp();
     void tell(const QString& zh, const QString& en, bool bell);
     StdForm* form() const;

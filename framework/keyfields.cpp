@@ -1,5 +1,6 @@
 #include "keyfields.h"
 
+#include "guard.h"
 #include "pickers.h"
 #include "stdforms.h"
 
@@ -89,6 +90,13 @@ void KeyBox::refuse(const QString& zh, const QString& en) {
 }
 
 bool KeyBox::check() {
+    // A look-up that fails is reported and refuses the code: the box keeps the
+    // focus and what was typed.
+    bool accepted = false;
+    return guarded(this, objectName(), [&] { accepted = checkCode(); }) && accepted;
+}
+
+bool KeyBox::checkCode() {
     StdForm* f = formOf(this);
     if (!f) return true;
     db::DataSession::SelectGuard guard(f->session());

@@ -48,6 +48,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    bool checkCode();
     bool onFile(const QString& value) const;
     void refuse(const QString& zh, const QString& en);
 

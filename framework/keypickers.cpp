@@ -1,6 +1,7 @@
 #include "keypickers.h"
 
 #include "stdforms.h"
+#include "windowdeclarations.h"
 
 #include "services/runtime.h"
 
@@ -111,6 +112,7 @@ std::unique_ptr<PickWindow> makeKeyPicker(const KeyPickerSpec& spec, const QVari
 
 void registerKeyPicker(const KeyPickerSpec& spec) {
     registerPicker(spec.seek.name, [spec](const QVariantList& args, QWidget* parent) { return makeKeyPicker(spec, args, parent); });
+    windowDeclarations().keyPickers.insert(spec.seek.name.toLower(), spec);
 }
 
 }  // namespace zv::fw

@@ -7,6 +7,7 @@
 #include "pickparts.h"
 #include "prtseter.h"
 #include "stdforms.h"
+#include "windowdeclarations.h"
 #include "windowregistry.h"
 
 #include "services/env.h"
@@ -136,7 +137,10 @@ private:
 
 }  // namespace
 
-void registerListPrint(const ListPrintSpec& spec) { registerModalWindow<ListPrintWindow>(spec); }
+void registerListPrint(const ListPrintSpec& spec) {
+    registerModalWindow<ListPrintWindow>(spec);
+    windowDeclarations().listPrints.insert(spec.name.toLower(), spec);
+}
 
 QString reportRights(const QString& entryRights) {
     const QString e = entryRights.leftJustified(10, '1');

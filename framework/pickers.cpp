@@ -1,5 +1,6 @@
 #include "pickers.h"
 
+#include "guard.h"
 #include "inputboxes.h"
 #include "phrases.h"
 #include "photo.h"
@@ -57,17 +58,19 @@ QVariant runPick(const QString& name, const QVariantList& args, QWidget* caller)
                     "WThe pick window " + name.trimmed() + " does not exist"));
         return {};
     }
-    Runtime& rt = Runtime::instance();
-    db::DataSession* previous = &rt.currentSession();
-    if (StdForm* f = formOf(caller)) rt.setCurrentSession(&f->session());
+    // The caller's session is current while the window is up; the one before
+    // comes back afterwards, also when the window failed.
+    const SessionScope previous;
+    if (StdForm* f = formOf(caller)) Runtime::instance().setCurrentSession(&f->session());
     QVariant answer;
-    if (std::unique_ptr<PickWindow> w = (*it)(args, caller ? caller->window() : nullptr)) {
-        // Colour, adjust program and opening log row, as every window has them.
-        w->form()->runOpeningStep();
-        Interaction::current().exec(*w, keyOf(name));
-        answer = w->answer();
-    }
-    rt.setCurrentSession(previous);
+    guarded(caller, keyOf(name), [&] {
+        if (std::unique_ptr<PickWindow> w = (*it)(args, caller ? caller->window() : nullptr)) {
+            // Colour, adjust program and opening log row, as every window has them.
+            w->form()->runOpeningStep();
+            Interaction::current().exec(*w, keyOf(name));
+            answer = w->answer();
+        }
+    });
     return answer;
 }
 

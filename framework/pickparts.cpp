@@ -1,6 +1,7 @@
 #include "pickparts.h"
 
 #include "cursorgrid.h"
+#include "guard.h"
 #include "icons.h"
 
 #include "services/runtime.h"
@@ -183,8 +184,11 @@ QHBoxLayout* confirmAndQuit(QWidget* parent, QObject* receiver, std::function<vo
     QToolButton* cancel = quitButton(parent);
     row->addWidget(ok);
     row->addWidget(cancel);
-    QObject::connect(ok, &QToolButton::clicked, receiver, std::move(confirm));
-    QObject::connect(cancel, &QToolButton::clicked, receiver, std::move(quit));
+    auto connect = [receiver](QToolButton* b, std::function<void()> action) {
+        QObject::connect(b, &QToolButton::clicked, receiver, [b, action = std::move(action)] { guarded(b, b->objectName(), action); });
+    };
+    connect(ok, std::move(confirm));
+    connect(cancel, std::move(quit));
     return row;
 }
 

@@ -5,6 +5,7 @@
 #include "keyfields.h"
 #include "resultlist.h"
 #include "stdforms.h"
+#include "windowdeclarations.h"
 
 #include "services/env.h"
 #include "services/messages.h"
@@ -184,7 +185,12 @@ private:
 
 }  // namespace
 
-void registerQueryWindow(const QuerySpec& spec) { Members<QuerySpec, QueryWindow>::add(spec); }
+void registerQueryWindow(const QuerySpec& spec) {
+    Members<QuerySpec, QueryWindow>::add(spec);
+    windowDeclarations().queries.insert(spec.name.toLower(), spec);
+}
+
+const QuerySpec* queryWindow(const QString& name) { return Members<QuerySpec, QueryWindow>::find(name); }
 
 void runQuery(const QString& name, QWidget* caller) { runPick(name, {}, caller); }
 

@@ -60,5 +60,7 @@ struct QuerySpec {
 void registerQueryWindow(const QuerySpec& spec);
 // Opens the query in the caller's session; the answer is in the caller's variable.
 void runQuery(const QString& name, QWidget* caller);
+// The declaration of a query window, or nullptr.
+const QuerySpec* queryWindow(const QString& name);
 
 }  // namespace zv::fw

@@ -3,6 +3,7 @@
 #include "pickparts.h"
 #include "showgrid.h"
 #include "stdforms.h"
+#include "windowdeclarations.h"
 
 #include "services/env.h"
 
@@ -84,7 +85,10 @@ using Lists = Members<ResultListSpec, ResultListWindow>;
 
 }  // namespace
 
-void registerResultList(const ResultListSpec& spec) { Lists::add(spec); }
+void registerResultList(const ResultListSpec& spec) {
+    Lists::add(spec);
+    windowDeclarations().resultLists.insert(spec.name.toLower(), spec);
+}
 
 const ResultListSpec* resultList(const QString& name) { return Lists::find(name); }
 

@@ -1,6 +1,7 @@
 #include "showgrid.h"
 
 #include "controls.h"
+#include "guard.h"
 #include "icons.h"
 #include "stdforms.h"
 
@@ -47,8 +48,10 @@ void ShowGrid::setSource(const QString& alias, const QVector<ColumnSpec>& column
 }
 
 void ShowGrid::click(Action a) {
-    if (handlers_[a]) handlers_[a]();
-    else runDefault(a);
+    guarded(this, a == Pick ? ok_->objectName() : cancel_->objectName(), [&] {
+        if (handlers_[a]) handlers_[a]();
+        else runDefault(a);
+    });
 }
 
 void ShowGrid::runDefault(Action a) {

@@ -14,6 +14,7 @@
 #include "services/scripthost.h"
 #include "services/settings.h"
 #include "services/sqlconn.h"
+#include "services/text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -115,12 +116,27 @@ void StdForm::refresh() {
     emit refreshed();
 }
 
+namespace {
+// The stored files hold Big5: a typed character it has no code for is refused by
+// name rather than stored as "?".
+void refuseOutsideBig5(const db::Cursor& c, const QString& field, const QVariant& v) {
+    const int i = c.fieldIndex(field);
+    if (i < 0 || c.fields()[i].type != db::FieldType::Char) return;
+    const QString ch = text::outsideCp950(v.toString());
+    if (ch.isEmpty()) return;
+    throw db::FieldError(zhEn(QStringLiteral("「%1」(U+%2) 無法以 Big5 儲存,請改用其他字: %3"),
+                              QStringLiteral("\"%1\" (U+%2) cannot be stored in Big5; use another character: %3"))
+                             .arg(ch, QString::number(ch.toUcs4().value(0), 16).toUpper(), field));
+}
+}  // namespace
+
 bool StdForm::storeValue(const QString& controlSource, const QVariant& v) {
     const QString alias = controlSource.section('.', 0, 0);
     const QString field = controlSource.section('.', 1);
     db::Cursor* c = session_->cursor(alias);
     if (!c) return false;
     try {
+        refuseOutsideBig5(*c, field, v);
         c->setValue(field, v);
         return true;
     } catch (const db::FieldError& e) {
@@ -191,9 +207,15 @@ void StdForm::runAdjustProgram() {
     ScriptHost host;
     host.expose("ooKey", wrapObject(host, form1_));
     const ScriptResult r = host.runFile(path);
-    if (!r.ok)
+    if (!r.ok) {
+        // The error and the line it stands on, so the program can be put right.
+        QString where = r.error;
+        QFile f(path);
+        if (r.line > 0 && f.open(QIODevice::ReadOnly))
+            where += "\n" + QString::number(r.line) + ": " + QString::fromUtf8(f.readAll()).split('\n').value(r.line - 1).trimmed();
         msgbox(zhEn(QStringLiteral("W調整程式"), QStringLiteral("WAdjustment program ")) + path +
-               zhEn(QStringLiteral("有誤,請修正"), QStringLiteral(" errors,please modify")));
+               zhEn(QStringLiteral("有誤,請修正"), QStringLiteral(" errors,please modify")) + "\n" + where);
+    }
 }
 
 void StdForm::init(const QVariantList& args) {

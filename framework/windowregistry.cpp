@@ -1,5 +1,7 @@
 #include "windowregistry.h"
 
+#include "guard.h"
+
 #include <QHash>
 
 namespace zv::fw {
@@ -16,7 +18,11 @@ bool hasWindowFactory(const QString& name) { return factories().contains(name.to
 
 QWidget* openWindow(const QString& name, const QVariantList& args) {
     auto it = factories().find(name.toLower());
-    return it == factories().end() ? nullptr : (*it)(args);
+    if (it == factories().end()) return nullptr;
+    // A window that fails while it opens is reported and does not open.
+    QWidget* w = nullptr;
+    guarded(nullptr, name, [&] { w = (*it)(args); });
+    return w;
 }
 
 }  // namespace zv::fw

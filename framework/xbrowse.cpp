@@ -1,6 +1,7 @@
 #include "xbrowse.h"
 
 #include "icons.h"
+#include "guard.h"
 #include "stdforms.h"
 
 #include "services/db/cursor.h"
@@ -182,8 +183,10 @@ void XBrowse::enterGrid() {
 }
 
 void XBrowse::click(Button b) {
-    if (handlers_[b]) handlers_[b]();
-    else runDefault(b);
+    guarded(this, kRowButtons[b].member, [&] {
+        if (handlers_[b]) handlers_[b]();
+        else runDefault(b);
+    });
 }
 
 void XBrowse::runDefault(Button b) {

@@ -42,6 +42,13 @@ inline ViewDef editView(const QString& name, const QString& table, const QString
             .keyFields = keys, .sendUpdates = true};
 }
 
+// A register too large to hold in memory: the rows whose key equals the parameter,
+// written back by the key; the record navigator moves from key to key.
+inline ViewDef keyedView(const QString& name, const QString& table, const QString& key) {
+    return {.name = name, .family = ViewFamily::Edit, .table = table, .rows = ViewRows::KeyEquals, .paramField = key,
+            .order = {key}, .keyFields = {key}, .sendUpdates = true};
+}
+
 // The lines of the document current in headerView: rows whose param equals its key.
 inline ViewDef lineView(const QString& name, const QString& table, const QString& param, const QString& headerView,
                         const QStringList& order, const QStringList& keys) {

@@ -1,7 +1,9 @@
 #include "backup7.h"
 
 #include "clock.h"
+#include "db/faultvfs.h"
 #include "env.h"
+#include "filesave.h"
 #include "interaction.h"
 #include "messages.h"
 #include "runtime.h"
@@ -35,16 +37,34 @@ bool copiedFromData(const QString& name) {
     return name != "zv.lock" && name != "zv.users" && !name.endsWith("-journal");
 }
 
+// A file that is not a database, checked as it is written.
+bool copyPlainFile(const QString& file, const QString& target, QString* why) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = file + ": " + in.errorString();
+        return false;
+    }
+    const FileSaveResult r = saveFile(target, in.readAll());
+    if (!r.ok) *why = r.error;
+    return r.ok;
+}
+
 // Every file (not sub-folders) of `from` into the existing folder `to`.
-bool copyFolderFiles(const QString& from, const QString& to, bool dataFolder) {
+bool copyFolderFiles(const QString& from, const QString& to, bool dataFolder, QString* why) {
     const QDir src(from);
     for (const QString& name : src.entryList(QDir::Files)) {
         if (dataFolder && !copiedFromData(name)) continue;
         const QString file = src.filePath(name), target = QDir(to).filePath(name);
-        const bool ok = dataFolder && isDatabaseFile(file) ? copyDatabase(file, target) : QFile::copy(file, target);
+        const bool ok = dataFolder && isDatabaseFile(file) ? copyDatabase(file, target, why) : copyPlainFile(file, target, why);
         if (!ok) return false;
     }
     return true;
+}
+
+bool renameFolder(const QString& from, const QString& to, QString* why) {
+    if (QDir().rename(from, to)) return true;
+    *why = zhEn(QStringLiteral("無法更名 "), QStringLiteral("Cannot rename ")) + from + " -> " + to;
+    return false;
 }
 
 QString progressText(int done) {
@@ -89,15 +109,24 @@ bool runBackup(bool brackets) {
             return false;
         }
     const QString settingsFile = rt.path("sysinit.ovl");
+    QString why;  // the cause of a failed step, when it is known
+    bool movedBackFailed = false;
     const std::function<bool()> steps[] = {
-        [&] { return copyFolderFiles(rt.path("rpt"), QDir(fresh).filePath("rpt"), false); },
-        [&] { return copyFolderFiles(rt.path("data"), QDir(fresh).filePath("data"), true); },
-        [&] { return copyFolderFiles(rt.path("prg"), QDir(fresh).filePath("prg"), false); },
-        [&] { return !QFile::exists(settingsFile) || QFile::copy(settingsFile, QDir(fresh).filePath("sysinit.ovl")); },
-        [&] { return QDir(previous).removeRecursively() && (!QFileInfo(current).exists() || QDir().rename(current, previous)); },
+        [&] { return copyFolderFiles(rt.path("rpt"), QDir(fresh).filePath("rpt"), false, &why); },
+        [&] { return copyFolderFiles(rt.path("data"), QDir(fresh).filePath("data"), true, &why); },
+        [&] { return copyFolderFiles(rt.path("prg"), QDir(fresh).filePath("prg"), false, &why); },
+        [&] { return !QFile::exists(settingsFile) || copyPlainFile(settingsFile, QDir(fresh).filePath("sysinit.ovl"), &why); },
         [&] {
-            if (QDir().rename(fresh, current)) return true;
-            if (QFileInfo(previous).exists()) QDir().rename(previous, current);
+            return QDir(previous).removeRecursively() && (!QFileInfo(current).exists() || renameFolder(current, previous, &why));
+        },
+        [&] {
+            if (renameFolder(fresh, current, &why)) return true;
+            // The previous generation goes back; when it cannot, it stays where it is.
+            QString back;
+            if (QFileInfo(previous).exists() && !renameFolder(previous, current, &back)) {
+                movedBackFailed = true;
+                why += "; " + back + zhEn(QStringLiteral(",上一代備份保留於 "), QStringLiteral(", the previous backup is kept in ")) + previous;
+            }
             return false;
         },
         // The old generation is only a leftover now; the next backup clears what stays.
@@ -117,9 +146,14 @@ bool runBackup(bool brackets) {
         msgbox(zhEn(QStringLiteral("S備份完成,請離開系統,重新進入!"), QStringLiteral("SBackup is complete,please leave the system,re-enter!")));
     } else {
         QDir(fresh).removeRecursively();
-        msgbox("W " + shown(w.root) +
-               zhEn(QStringLiteral("資料被暫用或是檔案不存在，請確定其他人都退出系統或檢查目錄"),
-                    QStringLiteral("Data temporary file not exist, make sure that other people have to exit the system or check the directory")));
+        if (why.contains(diskFullText()))
+            msgbox("W " + shown(w.root) + zhEn(QStringLiteral("備份磁碟空間已滿,請清出空間或改用其他磁碟:"),
+                                               QStringLiteral("The backup disk is full; free some space or use another disk: ")) + why);
+        else
+            msgbox("W " + shown(w.root) +
+                   zhEn(QStringLiteral("資料被暫用或是檔案不存在，請確定其他人都退出系統或檢查目錄"),
+                        QStringLiteral("Data temporary file not exist, make sure that other people have to exit the system or check the directory")) +
+                   (movedBackFailed ? "\n" + why : QString()));
     }
     backupEndProgram()();
     return done == 7;
@@ -140,14 +174,18 @@ bool copyDatabase(const QString& source, const QString& target, QString* error) 
         if (sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             return failed(src, source);
         if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK)
+                            db::faultVfsName()) != SQLITE_OK)
             return failed(dst, target);
         sqlite3_busy_timeout(src, 5000);
         // One step holds the source's read lock for the whole copy: one state of the data.
         sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
         if (!b) return failed(dst, target);
         sqlite3_backup_step(b, -1);
-        if (sqlite3_backup_finish(b) != SQLITE_OK) return failed(dst, source);
+        if (const int rc = sqlite3_backup_finish(b); rc != SQLITE_OK) {
+            if ((rc & 0xff) != SQLITE_FULL) return failed(dst, source);
+            why = target + ": " + diskFullText();
+            return false;
+        }
         // The index tags compare text in machine order; the check needs that order too.
         sqlite3_create_collation_v2(dst, "BIG5", SQLITE_UTF8, nullptr, big5Collate, nullptr);
         sqlite3_stmt* s = nullptr;

@@ -1,5 +1,7 @@
 #include "interaction.h"
 
+#include "statusline.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -185,4 +187,9 @@ int ScriptedInteraction::exec(QDialog& dialog, const QString& name) {
 
 namespace zv {
 void DisplayStatus(const QString& text) { Interaction::current().status(text); }
+
+namespace {
+// The core's status texts go to whichever interaction is installed at the time.
+const bool kCoreStatusToInteraction = (installStatusSink(DisplayStatus), true);
+}  // namespace
 }  // namespace zv

@@ -1,5 +1,6 @@
 #include "mail.h"
 
+#include "filesave.h"
 #include "interaction.h"
 #include "runtime.h"
 
@@ -11,7 +12,6 @@
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -105,20 +105,10 @@ std::optional<MailAccount> defaultMailAccount(QString* error) {
 
 bool saveDefaultMailAccount(const MailAccount& account, QString* error) {
     const QString path = mailAccountFile();
-    // A temporary file is created for its owner alone, then renamed over the old one.
-    QTemporaryFile tmp(path + ".XXXXXX");
-    tmp.setAutoRemove(true);
-    if (!tmp.open() || tmp.write((account.account.trimmed() + '\n' + account.password + '\n').toUtf8()) < 0 || !tmp.flush()) {
-        if (error) *error = path + ": " + tmp.errorString();
-        return false;
-    }
-    tmp.close();
-    if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        if (error) *error = path + ": the file could not be replaced";
-        return false;
-    }
-    tmp.setAutoRemove(false);
-    return true;
+    // Readable by its owner alone, and replacing the old one only when whole.
+    const FileSaveResult r = saveFile(path, (account.account.trimmed() + '\n' + account.password + '\n').toUtf8(), true);
+    if (!r.ok && error) *error = r.error;
+    return r.ok;
 }
 
 // ---------------------------------------------------------------- M_Carray

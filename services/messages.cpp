@@ -1,6 +1,8 @@
 #include "messages.h"
 
+#include "db/database.h"
 #include "env.h"
+#include "filesave.h"
 #include "interaction.h"
 #include "settings.h"
 
@@ -49,6 +51,42 @@ void bellbox(const QString& file) {
                                                                               : QStandardPaths::findExecutable("paplay");
     if (file.isEmpty() || !QFile::exists(file) || player.isEmpty() || !QProcess::startDetached(player, {file}))
         QApplication::beep();
+}
+
+namespace {
+QString diskFullCause() { return diskFullText() + zhEn(QStringLiteral(",請清出空間後再存檔"), QStringLiteral("; free some space and save again")); }
+QString readOnlyCause() {
+    return zhEn(QStringLiteral("資料夾無法寫入(唯讀或權限不足)"), QStringLiteral("the folder cannot be written (read-only or no permission)"));
+}
+QString busyCause() { return zhEn(QStringLiteral("資料正被其他工作站使用中"), QStringLiteral("another workstation is using the data")); }
+}  // namespace
+
+QString failureCause(const QString& error) {
+    struct Known {
+        const char* text;  // as SQLite and the save report them
+        QString (*cause)();
+    };
+    static const Known known[] = {
+        {"disk is full", diskFullCause},
+        {"No space left", diskFullCause},
+        {"readonly database", readOnlyCause},
+        {"unable to open database file", readOnlyCause},
+        {"Read-only file system", readOnlyCause},
+        {"database is locked", busyCause},
+        {"changed or removed by another user",
+         [] { return zhEn(QStringLiteral("資料已被其他工作站修改或刪除,請重新讀取"), QStringLiteral("another workstation changed the record; read it again")); }},
+    };
+    for (const Known& k : known)
+        if (error.contains(QLatin1String(k.text), Qt::CaseInsensitive)) return k.cause();
+    if (error.contains(diskFullText())) return diskFullCause();
+    return error;
+}
+
+QString dbFailureText(const db::DbError& e) {
+    if (e.diskFull()) return diskFullCause() + " (" + e.message + ")";
+    if (e.busy()) return busyCause() + " (" + e.message + ")";
+    const QString cause = failureCause(e.message);
+    return cause == e.message ? e.message : cause + " (" + e.message + ")";
 }
 
 }  // namespace zv

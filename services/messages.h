@@ -7,9 +7,19 @@
 
 namespace zv {
 
+namespace db {
+class DbError;
+}
+
 int msgbox(const QString& text);
 // Plays a sound file without waiting for it to end (the desktop's bell when the
 // file or a player is missing).
 void bellbox(const QString& file);
+
+// The cause of a failure in the words a clerk can act on: a full disk, a folder that
+// cannot be written, a record another workstation changed, a database another
+// workstation holds; other failures as their own text.
+QString failureCause(const QString& error);
+QString dbFailureText(const db::DbError& e);
 
 }  // namespace zv

@@ -3,6 +3,7 @@
 #include "changelog.h"
 #include "clock.h"
 #include "env.h"
+#include "filesave.h"
 #include "interaction.h"
 #include "keyboard.h"
 #include "messages.h"
@@ -16,7 +17,6 @@
 #include <QMetaProperty>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QSysInfo>
 
@@ -138,12 +138,12 @@ void PresenceLock::editList(const std::function<void(QStringList&)>& change) {
     QStringList list = entries();
     list.erase(std::remove_if(list.begin(), list.end(), [](const QString& e) { return staleHere(e.split('\t')); }), list.end());
     change(list);
-    QSaveFile out(QDir(dir_).filePath(kListFile));
-    if (out.open(QIODevice::WriteOnly)) {
-        out.write((list.join('\n') + '\n').toUtf8());
-        out.commit();
-    }
+    // The lock itself is the byte lock; a list that cannot be written (a full disk)
+    // keeps its old content, and the user is told.
+    const FileSaveResult saved = saveFile(QDir(dir_).filePath(kListFile), (list.join('\n') + '\n').toUtf8());
     lockByte(F_UNLCK, kListByte, false);
+    if (!saved.ok)
+        msgbox(zhEn(QStringLiteral("W使用者名單無法寫入:"), QStringLiteral("WThe list of users cannot be written: ")) + saved.error);
 }
 
 QStringList PresenceLock::others() const {
@@ -198,6 +198,11 @@ void Runtime::dropSession(db::DataSession* s) {
             sessions_.erase(it);
             return;
         }
+}
+
+bool Runtime::hasSession(const db::DataSession* s) const {
+    if (s && s == default_.get()) return true;
+    return std::any_of(sessions_.begin(), sessions_.end(), [s](const auto& own) { return own.get() == s; });
 }
 
 void Runtime::closeAllSessions() {

@@ -75,6 +75,8 @@ public:
     void setCurrentSession(db::DataSession* s);
     db::DataSession& newSession(const QString& name);
     void dropSession(db::DataSession* s);
+    // Whether a session is still there (a window's session goes with its window).
+    bool hasSession(const db::DataSession* s) const;
     void closeAllSessions();
 
     // Open windows by name, for `isnullobj`; released windows drop out by themselves.

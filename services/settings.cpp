@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "env.h"
+#include "filesave.h"
 #include "password.h"
 #include "sqlconn.h"
 #include "text.h"
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSqlQuery>
 
 namespace zv {
@@ -134,11 +134,9 @@ SettingsFileResult saveSettingsFile(const QString& path) {
     root["format"] = kFormat;
     root["version"] = 1;
     root["variables"] = vars;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return {false, path + ": " + f.errorString()};
-    f.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!f.commit()) return {false, path + ": " + f.errorString()};
-    return {};
+    // A short write (a full disk) keeps the old file whole and is reported.
+    const FileSaveResult saved = saveFile(path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    return {saved.ok, saved.error};
 }
 
 SettingsFileResult restoreSettingsFile(const QString& path) {

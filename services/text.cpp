@@ -134,6 +134,9 @@ QString rtrim(const QString& s) {
 int compareBig5Bytes(const char* a, int alen, const char* b, int blen) {
     while (alen > 0 && a[alen - 1] == ' ') --alen;
     while (blen > 0 && b[blen - 1] == ' ') --blen;
+    const char* const ua = a;
+    const char* const ub = b;
+    const int ualen = alen, ublen = blen;
     bool ascii = true;
     for (int i = 0; i < alen && ascii; ++i) ascii = static_cast<unsigned char>(a[i]) < 0x80;
     for (int i = 0; i < blen && ascii; ++i) ascii = static_cast<unsigned char>(b[i]) < 0x80;
@@ -148,7 +151,23 @@ int compareBig5Bytes(const char* a, int alen, const char* b, int blen) {
     }
     int r = std::memcmp(a, b, static_cast<size_t>(std::min(alen, blen)));
     if (r != 0) return r;
-    return alen - blen;
+    if (alen != blen || ascii) return alen - blen;
+    // Two texts that encode alike (characters outside CP950 all become '?') are
+    // still two texts: the tie goes by code point, which UTF-8 bytes keep.
+    r = std::memcmp(ua, ub, static_cast<size_t>(std::min(ualen, ublen)));
+    return r != 0 ? r : ualen - ublen;
+}
+
+QString outsideCp950(const QString& s) {
+    for (int i = 0; i < s.size(); ++i) {
+        if (s[i].unicode() < 0x80) continue;
+        const int n = s[i].isHighSurrogate() && i + 1 < s.size() ? 2 : 1;
+        const QString ch = s.mid(i, n);
+        const QByteArray b = toCp950(ch);
+        if (b == "?" || fromCp950(b) != ch) return ch;
+        i += n - 1;
+    }
+    return {};
 }
 
 int compareBig5(const QString& a, const QString& b) {

@@ -24,6 +24,11 @@ QString rtrim(const QString& s);
 // Compares the CP950 encodings of two texts byte by byte, trailing blanks ignored:
 // the machine order of the original tables. Returns <0, 0 or >0.
 int compareBig5(const QString& a, const QString& b);
+// Texts whose encodings are equal (characters CP950 lacks) are ordered by code point,
+// so two different texts never compare equal.
 int compareBig5Bytes(const char* a, int alen, const char* b, int blen);  // UTF-8 input
+
+// The first character of s that CP950 cannot hold (and give back), or "".
+QString outsideCp950(const QString& s);
 
 }  // namespace zv::text

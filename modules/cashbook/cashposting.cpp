@@ -49,10 +49,15 @@ QString entryOf(db::Database& db, CashSource source, const QString& document) {
 }
 
 QString cashPostingRefusal(db::Database& db, const CashPosting& p, const CashBookOptions& options) {
-    if (options.manualNumbering) return "S 欲拋轉收支單，請先設定為流水號";
     const SourceTexts texts = textsOf(p.source);
+    const auto posted = [&] { return p.trigger == PostingTrigger::Button && !entryOf(db, p.source, p.document).isEmpty(); };
+    // A supplier payment's button says first that the payment is posted already;
+    // receipts and prepayments check the settings first.
+    const bool postedFirst = p.source == CashSource::SupplierPayment;
+    if (postedFirst && posted()) return texts.alreadyPosted;
+    if (options.manualNumbering) return "S 欲拋轉收支單，請先設定為流水號";
     if (p.itemno.trimmed().isEmpty()) return texts.noAccount;
-    if (p.trigger == PostingTrigger::Button && !entryOf(db, p.source, p.document).isEmpty()) return texts.alreadyPosted;
+    if (!postedFirst && posted()) return texts.alreadyPosted;
     return {};
 }
 

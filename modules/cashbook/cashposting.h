@@ -74,7 +74,8 @@ public:
 QString entryOf(db::Database& db, CashSource source, const QString& document);
 
 // Why the posting cannot be made, or empty: numbering by hand, no account set, or
-// (for a button) the document already posted.
+// (for a button) the document already posted; a supplier payment's button checks
+// the last first.
 QString cashPostingRefusal(db::Database& db, const CashPosting& posting, const CashBookOptions& options);
 
 // Posts the entry and sets the document's back link; returns the entry's number.

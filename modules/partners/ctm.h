@@ -1,12 +1,10 @@
 #pragma once
-// The customer register `ctm`: one record per customer, on the framework's entry
-// form over the customer table, with the address boxes and their keypad, the short
-// name taken from the name, the user fields of the settings, the copy from another
-// customer, and the mail, SMS and message buttons.
+// The customer register `ctm`: one record per customer, declared as its table of
+// fields on the framework's entry form over the customer table. Its own rules: the
+// address function keys and the postal code from the company address, the short
+// name taken from the name, the copy from another customer, the mail, SMS and
+// message buttons, and what its callers hand it on opening.
 #include "framework/entryform.h"
-#include "framework/keyednav.h"
-
-#include <array>
 
 class QToolButton;
 
@@ -20,12 +18,10 @@ public:
     static constexpr int kAddresses = 5;
 
     explicit CustomerForm(QWidget* parent = nullptr);
-    ~CustomerForm() override;
 
-    fw::KeyedRecords& records() const { return *records_; }
     db::Cursor& customer() const { return headerCursor(); }
-    fw::BoundLineEdit* addressBox(Address a) const { return addressBoxes_[a]; }
-    QToolButton* addressButton(Address a) const { return addressButtons_[a]; }
+    fw::BoundLineEdit* addressBox(Address a) const;
+    QToolButton* addressButton(Address a) const;
     QPushButton* button(const QString& name) const;
 
     // The pending message number an incoming call handed over.
@@ -33,37 +29,26 @@ public:
 
     // F4 to F9 in an address box.
     void addressKey(Address box, int key);
-    // The keypad button of an address box.
-    void addressPad(Address box);
     // "覆製": takes over most fields of another customer.
     void copyFromCustomer();
     // "傳郵件", "傳簡訊", "留言".
     void sendMail();
     void sendSms();
     void leaveMessage();
-    // The calendar button of the change date.
-    void pickChangeDate();
 
 protected:
-    // The rights, then the customer and message number the opener passes.
-    void init(const QVariantList& args) override;
+    // The customer and message number the opener passes.
+    QString openingKey(const QVariantList& args) override;
+    void picked(const fw::FieldSpec& field, const QString& answer) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void placeControls();
-    void fillLists();
-    void applyUserFields();
-    void wireBar();
-    void afterRefresh();
     void fillShortName();
-    void save();
-    void goToCustomer(const QString& key);
     bool canSend(const QString& mark, const QString& zh) const;
-
-    fw::KeyedRecords* records_;
-    std::array<fw::BoundLineEdit*, kAddresses> addressBoxes_{};
-    std::array<QToolButton*, kAddresses> addressButtons_{};
 };
+
+// The register's declaration.
+const fw::EntrySpec& customerSpec();
 
 // Opens the register with the arguments of its callers: pad and function number,
 // then a customer number and a pending message number, or (five arguments) a blank,

@@ -11,7 +11,7 @@
 #include "framework/listprint.h"
 #include "framework/querywindow.h"
 #include "framework/resultlist.h"
-#include "framework/windowregistry.h"
+#include "framework/windowdeclarations.h"
 
 #include "services/runtime.h"
 
@@ -398,7 +398,7 @@ void registerWindows() {
     for (const fw::AdjustSpec& a : adjustWindows()) fw::registerAdjustWindow(a);
     registerAddressPad();
     fw::registerPicker("ctmcopy", &makeCtmcopy);
-    fw::registerWindowFactory("ctm", &openCustomerForm);
+    fw::registerEntryWindow(customerSpec(), &openCustomerForm);
 }
 
 }  // namespace zv::partners

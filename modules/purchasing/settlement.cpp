@@ -68,8 +68,10 @@ QString openConditions(const db::TableDef& t, const QString& supno, const OpenIt
     QString where = "supno = ?1";
     params << keyValue(t, "supno", supno);
     if (!f.monthsec.trimmed().isEmpty()) {
+        // Over the length of the typed month: one typed short (the year alone)
+        // matches every account month that begins with it.
         params << f.monthsec.trimmed();
-        where += QString(" AND monthsec = ?%1").arg(params.size());
+        where += QString(" AND substr(monthsec, 1, length(?%1)) = ?%1").arg(params.size());
     }
     if (f.byCurrency) {
         params << f.curtype.trimmed() << f.localCurrency.trimmed();

@@ -47,7 +47,7 @@ void autoAllocate(QVector<AllocationRow>& rows, Decimal dispay, Decimal totpay);
 
 // Which open documents the fill of a write-off offers.
 struct OpenItemFilter {
-    QString monthsec;        // the write-off's account month; blank: every month
+    QString monthsec;        // the write-off's account month, matching every month it begins; blank: every month
     bool byCurrency = false; // only documents in the write-off's currency
     QString curtype;         // the write-off's currency
     QString localCurrency;   // the currency a document with a blank one counts in

@@ -25,7 +25,10 @@ bool keepClaimLine(db::Cursor& lines) {
 
 DocumentCurrency claimCurrency(bool currencyOnDocuments, const QString& defaultCurrencySetting) {
     if (!currencyOnDocuments) return {QString(), 0};
-    return {reservations::defaultCurrency(defaultCurrencySetting), 1};
+    // Unlike the other documents, a claim keeps a default of "000": only a blank
+    // setting gives "NTD".
+    const QString c = defaultCurrencySetting.trimmed();
+    return {c.isEmpty() ? QString("NTD") : c, 1};
 }
 
 DocumentCurrency ticketCurrency(bool currencyOnDocuments) {

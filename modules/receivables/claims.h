@@ -29,7 +29,7 @@ bool keepClaimLine(db::Cursor& lines);
 
 // The currency of a new claim and of a saved ticket while documents carry one
 // (setting 1/278 "1"): a claim takes the default currency (setting 1/335, "NTD"
-// when blank or "000") at rate 1, a ticket always "NTD" at 1; otherwise none at 0.
+// when blank) at rate 1, a ticket always "NTD" at 1; otherwise none at 0.
 struct DocumentCurrency {
     QString curtype;
     Decimal exrate;

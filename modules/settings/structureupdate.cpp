@@ -3,6 +3,7 @@
 #include "services/backup7.h"
 #include "services/clock.h"
 #include "services/db/schema.h"
+#include "services/db/swap.h"
 #include "services/settings.h"
 #include "services/xbase.h"
 
@@ -61,17 +62,29 @@ bool moveFiles(const QString& from, const QString& to, QStringList* moved) {
     return true;
 }
 
+// Moves the named files back; the names of those that would not go.
+QStringList moveBack(const QString& from, const QString& to, const QStringList& files) {
+    QStringList stuck;
+    for (const QString& f : files)
+        if (!QFile::rename(QDir(from).filePath(f), QDir(to).filePath(f))) stuck << QDir(from).filePath(f);
+    return stuck;
+}
+
 // Puts the files of `fresh` in place of the files of `bak`; the old files are kept
-// aside until the new ones are all in.
+// aside until the new ones are all in, and stay there when they cannot go back.
 bool replaceBackup(const QString& fresh, const QString& bak, QString* error) {
     const QString aside = bak + ".old";
     QDir(aside).removeRecursively();
     QStringList setAside, putIn;
     bool ok = QDir().mkpath(bak) && QDir().mkpath(aside) && moveFiles(bak, aside, &setAside) && moveFiles(fresh, bak, &putIn);
     if (!ok) {
-        for (const QString& f : putIn) QFile::rename(QDir(bak).filePath(f), QDir(fresh).filePath(f));
-        for (const QString& f : setAside) QFile::rename(QDir(aside).filePath(f), QDir(bak).filePath(f));
+        const QStringList stuck = moveBack(bak, fresh, putIn) + moveBack(aside, bak, setAside);
         *error = tr2(QStringLiteral("無法更新備份資料夾 "), "Cannot replace the backup folder ") + bak;
+        if (!stuck.isEmpty()) {
+            *error += tr2(QStringLiteral(";無法移回,原檔保留於 "), "; could not be moved back, the old files are kept in ") + aside +
+                      ": " + stuck.join(", ");
+            return false;
+        }
     }
     QDir(aside).removeRecursively();
     QDir(fresh).removeRecursively();
@@ -212,32 +225,15 @@ QString swapIn(db::Database& live, const QStringList& names, const QString& newD
     } catch (const db::DbError& e) {
         error = e.message;
     }
-    QStringList swapped;
-    for (const QString& n : names) {
-        if (!error.isEmpty()) break;
-        const QString current = live.fileOf(n), aside = current + ".old";
-        QFile::remove(aside);
-        if (QFile::exists(current) && !QFile::rename(current, aside)) {
-            error = tr2(QStringLiteral("無法更換資料庫檔案 "), "Cannot replace the database file ") + current;
-        } else if (!QFile::rename(QDir(newData).filePath(n + ".db"), current)) {
-            QFile::rename(aside, current);
-            error = tr2(QStringLiteral("無法更換資料庫檔案 "), "Cannot replace the database file ") + current;
-        } else {
-            swapped << n;
-        }
+    if (error.isEmpty()) {
+        error = db::swapDatabaseFiles(live.dataDir(), names, newData);
+        if (!error.isEmpty()) error = tr2(QStringLiteral("無法更換資料庫檔案 "), "Cannot replace the database files ") + error;
     }
-    if (!error.isEmpty())
-        for (const QString& n : swapped) {
-            QFile::remove(live.fileOf(n));
-            QFile::rename(live.fileOf(n) + ".old", live.fileOf(n));
-        }
     try {
         for (const QString& n : detached) attachLive(live, n);
     } catch (const db::DbError& e) {
         error += (error.isEmpty() ? "" : "; ") + e.message;
     }
-    if (error.isEmpty())
-        for (const QString& n : names) QFile::remove(live.fileOf(n) + ".old");
     return error;
 }
 
@@ -352,6 +348,8 @@ RebuildOutcome rebuildDatabases(db::Database& live, const fw::MaintenancePlan& p
 
     // 4. The new files in place of the old, all together.
     out.error = swapIn(live, names, QDir(staging).filePath("data"));
+    // A swap that could neither finish nor be undone keeps its files for the next start.
+    if (db::swapPending(live.dataDir())) return out;
     QDir(staging).removeRecursively();
     if (!out.error.isEmpty()) return keepOld();
     out.ok = true;

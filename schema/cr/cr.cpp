@@ -2,7 +2,7 @@
 
 #include "crtables.h"
 #include "services/db/creation.h"
-#include "services/interaction.h"
+#include "services/statusline.h"
 
 namespace zv::schema {
 
@@ -36,6 +36,6 @@ const db::DatabaseDef& crDatabase() {
     return def;
 }
 
-void _indexcr(db::Database& db) { db::createDatabase(db, crDatabase(), zv::DisplayStatus); }
+void _indexcr(db::Database& db) { db::createDatabase(db, crDatabase(), zv::showStatus); }
 
 }  // namespace zv::schema

@@ -2,7 +2,7 @@
 
 #include "schema/declare.h"
 #include "services/db/creation.h"
-#include "services/interaction.h"
+#include "services/statusline.h"
 
 namespace zv::schema {
 
@@ -18,6 +18,6 @@ const DatabaseDef& gaDatabase() {
     return def;
 }
 
-void _indexga(Database& db) { createDatabase(db, gaDatabase(), zv::DisplayStatus); }
+void _indexga(Database& db) { createDatabase(db, gaDatabase(), zv::showStatus); }
 
 }  // namespace zv::schema

@@ -2,7 +2,7 @@
 
 #include "rctables.h"
 #include "services/db/creation.h"
-#include "services/interaction.h"
+#include "services/statusline.h"
 
 namespace zv::schema {
 
@@ -40,6 +40,6 @@ const db::TableDef& rcTable(const QString& name) {
     throw db::SchemaError("rc has no table " + name);
 }
 
-void _indexrc(db::Database& db) { db::createDatabase(db, rcDatabase(), zv::DisplayStatus); }
+void _indexrc(db::Database& db) { db::createDatabase(db, rcDatabase(), zv::showStatus); }
 
 }  // namespace zv::schema

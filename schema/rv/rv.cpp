@@ -2,7 +2,7 @@
 
 #include "rvtables.h"
 #include "services/db/creation.h"
-#include "services/interaction.h"
+#include "services/statusline.h"
 
 namespace zv::schema {
 
@@ -39,6 +39,6 @@ const db::DatabaseDef& rvDatabase() {
     return def;
 }
 
-void _indexrv(db::Database& db) { db::createDatabase(db, rvDatabase(), zv::DisplayStatus); }
+void _indexrv(db::Database& db) { db::createDatabase(db, rvDatabase(), zv::showStatus); }
 
 }  // namespace zv::schema

@@ -85,7 +85,8 @@ TableDef driver() {
 
 Group partnerTables() {
     return {{ctm(), ctmkind(), sup(), sales(), driver()},
-            {seekView("ctm_sv", "ctm", "ctmno"),
+            {keyedView("ctm", "ctm", "ctmno"),
+             seekView("ctm_sv", "ctm", "ctmno"),
              editView("ctmkind_v", "ctmkind", {"line_no"}, {"line_no"}),
              seekView("sup_sv", "sup", "supno"),
              seekView("sales_sv", "sales", "salesno"),

@@ -2,7 +2,7 @@
 
 #include "st_parts.h"
 #include "services/db/creation.h"
-#include "services/interaction.h"
+#include "services/statusline.h"
 
 namespace zv::schema {
 
@@ -13,7 +13,7 @@ const QStringList kTableOrder = {"ctm",     "sup",     "driver",  "goods",    "c
                                  "sales",   "currency", "stock",  "phmst",    "phrase",  "inp",
                                  "ipitem",  "dgoods",  "iseqno",  "stseqno",  "inpback", "ibitem",
                                  "ibseqno", "cashout", "cashotra", "cashotrb", "preout", "preseqno"};
-const QStringList kViewOrder = {"ctm_sv",     "addr_sv",    "sup_sv",     "sales_sv",   "driver_sv", "goods_sv",
+const QStringList kViewOrder = {"ctm",        "ctm_sv",     "addr_sv",    "sup_sv",     "sales_sv",   "driver_sv", "goods_sv",
                                 "cur_v",      "stock_v",    "ctmkind_v",  "phmst_v",    "phrase_v",  "phrase_sv",
                                 "inp_sv",     "inp_v",      "ipitem_v",   "goods_uv",   "inpback_sv", "inpback_v",
                                 "ibitem_v",   "cashout_sv", "cashotra_v", "cashotrb_v", "cashout_v", "sales_cv",
@@ -49,6 +49,6 @@ const db::DatabaseDef& stDatabase() {
     return def;
 }
 
-void _indexst(db::Database& db) { db::createDatabase(db, stDatabase(), zv::DisplayStatus); }
+void _indexst(db::Database& db) { db::createDatabase(db, stDatabase(), zv::showStatus); }
 
 }  // namespace zv::schema

@@ -59,8 +59,8 @@ QString Cursor::selectSql() const {
 }
 
 void Cursor::requery() {
-    rows_.clear();
     if (!view_ || !db_) {
+        rows_.clear();
         goTop();
         return;
     }
@@ -83,6 +83,8 @@ void Cursor::requery() {
 // then the cursor's fields, and goes to the first row.
 void Cursor::fill(Statement& s) {
     const int n = fields_.size();
+    // A read that fails (a busy database) leaves the rows and the position as they were.
+    QVector<Row> rows;
     try {
         while (s.step()) {
             Row r;
@@ -90,13 +92,14 @@ void Cursor::fill(Statement& s) {
             r.values.resize(n);
             for (int i = 0; i < n; ++i) r.values[i] = s.columnAs(i + 1, fields_[i]);
             r.original = r.values;
-            rows_.push_back(std::move(r));
+            rows.push_back(std::move(r));
         }
     } catch (...) {
         s.reset();
         throw;
     }
     s.reset();
+    rows_ = std::move(rows);
     goTop();
 }
 

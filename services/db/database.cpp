@@ -1,16 +1,33 @@
 #include "database.h"
 
+#include "faultvfs.h"
+#include "swap.h"
+
 #include "../decimal.h"
 #include "../text.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
 
 #include <sqlite3.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace zv::db {
 
 bool DbError::busy() const { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
+bool DbError::diskFull() const { return (code & 0xff) == SQLITE_FULL; }
+bool DbError::readOnly() const {
+    return (code & 0xff) == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_IOERR_WRITE;
+}
 
 // ---------------------------------------------------------------- Statement
 
@@ -80,6 +97,7 @@ Statement& Statement::bindAll(const QVariantList& params) {
 bool Statement::step() {
     for (int attempt = 1;; ++attempt) {
         int rc = sqlite3_step(s_);
+        db_->endWait();
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
         sqlite3_reset(s_);
@@ -146,6 +164,7 @@ Database::Database(const QString& programDir) : programDir_(programDir) {}
 Database::~Database() {
     cache_.clear();
     if (db_) sqlite3_close_v2(db_);
+    if (waitFd_ >= 0) ::close(waitFd_);
 }
 
 QString Database::dataDir() const { return QDir(programDir_).filePath("data"); }
@@ -156,20 +175,68 @@ QString Database::fileOf(const QString& database) const {
     return QDir(dataDir()).filePath(database + ".db");
 }
 
+namespace {
+
+bool missingOrEmpty(const QString& file) {
+    const QFileInfo fi(file);
+    return !fi.exists() || fi.size() == 0;
+}
+
+// Whether a database file holds a row in any table (a file that cannot be read
+// counts as holding data: it is never replaced on a guess).
+bool holdsRows(const QString& file) {
+    sqlite3* h = nullptr;
+    bool rows = true;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 5000);
+        sqlite3_stmt* tables = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'", -1,
+                               &tables, nullptr) == SQLITE_OK) {
+            rows = false;
+            int rc;
+            while (!rows && (rc = sqlite3_step(tables)) == SQLITE_ROW) {
+                const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(tables, 0)));
+                sqlite3_stmt* any = nullptr;
+                const QByteArray sql = ("SELECT 1 FROM \"" + QString(name).replace('"', "\"\"") + "\" LIMIT 1").toUtf8();
+                const int prc = sqlite3_prepare_v2(h, sql.constData(), -1, &any, nullptr);
+                rows = prc != SQLITE_OK || sqlite3_step(any) != SQLITE_DONE;
+                sqlite3_finalize(any);
+            }
+            if (!rows && rc != SQLITE_DONE) rows = true;
+        }
+        sqlite3_finalize(tables);
+    }
+    sqlite3_close_v2(h);
+    return rows;
+}
+
+}  // namespace
+
 std::unique_ptr<Database> Database::open(const QString& programDir) {
     std::unique_ptr<Database> d(new Database(QDir(programDir).absolutePath()));
     if (!QDir().mkpath(d->dataDir())) throw DbError("cannot create folder " + d->dataDir(), SQLITE_CANTOPEN);
+    const QString unswapped = recoverDatabaseSwap(d->dataDir());
+    if (!unswapped.isEmpty()) throw DbError(QStringLiteral("資料庫檔案更換未完成: ") + unswapped, SQLITE_CANTOPEN);
+    // A new folder gets its databases; a folder that holds data never gets an empty
+    // one in place of a lost file (attaching would create it silently).
+    QStringList lost, present;
+    for (const auto& name : kDatabases) (missingOrEmpty(d->fileOf(name)) ? lost : present) << d->fileOf(name);
+    if (!lost.isEmpty())
+        for (const QString& file : present)
+            if (holdsRows(file))
+                throw DbError(QStringLiteral("資料庫檔案遺失或是空的,請由備份回存: ") + lost.join(", "), SQLITE_CANTOPEN);
+    d->waitFd_ = ::open(QFile::encodeName(QDir(d->dataDir()).filePath("zv.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     const QByteArray mainFile = d->fileOf("main").toUtf8();
-    int rc = sqlite3_open_v2(mainFile.constData(), &d->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(mainFile.constData(), &d->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, faultVfsName());
     if (rc != SQLITE_OK) d->fail("open " + d->fileOf("main"), rc);
     sqlite3_extended_result_codes(d->db_, 1);
     // The collation must exist before any schema that names it is read.
     rc = sqlite3_create_collation_v2(d->db_, "BIG5", SQLITE_UTF8, nullptr, big5Collate, nullptr);
     if (rc != SQLITE_OK) d->fail("collation", rc);
-    d->setBusyTimeout(2000);
-    // Opening while other workstations commit may find a file busy for a moment:
-    // wait for it a while longer than a statement would.
-    d->setBusyHandler([](int attempt) { return attempt < 15; });
+    sqlite3_busy_handler(d->db_, &Database::waitForLock, d.get());
+    // Opening while other workstations commit (or one archives the change log) may
+    // find a file busy: wait for it a while longer than a statement would.
+    d->setBusyHandler([](int attempt) { return attempt < 6; });
     auto pragmas = [&](const QString& schema) {
         // Rollback journals keep a commit over attached files atomic; WAL would not.
         d->exec(QString("PRAGMA %1.journal_mode=DELETE").arg(schema));
@@ -180,8 +247,76 @@ std::unique_ptr<Database> Database::open(const QString& programDir) {
         d->exec(QString("ATTACH DATABASE ? AS %1").arg(name), {d->fileOf(name)});
         pragmas(name);
     }
+    d->removeStaleSuperJournals();
     d->setBusyHandler({});
     return d;
+}
+
+// The super-journal of a commit over several files lies beside the change log. A
+// crash can leave one behind after its databases are whole again; with every
+// database locked nobody is committing, so what is left then is stale.
+void Database::removeStaleSuperJournals() {
+    const QDir dir(programDir_);
+    const QStringList left = dir.entryList({"syszvlog.db-mj*"}, QDir::Files);
+    if (left.isEmpty()) return;
+    // Taking every lock plays back every hot journal first; the journals there are
+    // then this transaction's own, and no commit of anyone needs a super-journal.
+    if (sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK)
+        for (const QString& f : left) QFile::remove(dir.filePath(f));
+    endWait();
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);  // busy: left for a later start
+}
+
+// ---------------------------------------------------------------- waiting for locks
+
+namespace {
+constexpr int kWaitingByte = 2;  // bytes 0 and 1 of zv.lock belong to the presence lock
+
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+}  // namespace
+
+int Database::waitForLock(void* self, int count) {
+    auto* d = static_cast<Database*>(self);
+    if (count == 0 || d->waitStartMs_ < 0) {
+        d->waitStartMs_ = nowMs();
+        d->announceWaiting(true);
+    }
+    const qint64 waited = nowMs() - d->waitStartMs_;
+    d->longestWaitMs_ = std::max(d->longestWaitMs_, waited);
+    if (waited >= d->busyTimeoutMs_) {
+        d->finishWait();
+        return 0;
+    }
+    // Short polls with a little jitter: a lock given up is found at once, and
+    // waiters do not wake in step.
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + QRandomGenerator::global()->bounded(1500)));
+    return 1;
+}
+
+void Database::finishWait() {
+    longestWaitMs_ = std::max(longestWaitMs_, nowMs() - waitStartMs_);
+    waitStartMs_ = -1;
+    announceWaiting(false);
+}
+
+void Database::announceWaiting(bool waiting) {
+    if (waitFd_ < 0) return;
+    struct flock fl {};
+    fl.l_type = waiting ? F_RDLCK : F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kWaitingByte;
+    fl.l_len = 1;
+    ::fcntl(waitFd_, F_OFD_SETLK, &fl);
+}
+
+bool Database::othersWaiting() const {
+    if (waitFd_ < 0) return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kWaitingByte;
+    fl.l_len = 1;
+    return ::fcntl(waitFd_, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
 void Database::fail(const QString& what, int rc) const {
@@ -191,21 +326,29 @@ void Database::fail(const QString& what, int rc) const {
     throw DbError(msg, rc);
 }
 
-Statement Database::prepare(const QString& sql) {
-    sqlite3_stmt* s = nullptr;
+namespace {
+// Preparing reads the schema of the databases, so a busy file is retried there as
+// in a statement.
+sqlite3_stmt* prepareRetrying(Database& db, const QString& sql, unsigned flags) {
     const QByteArray u = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(db_, u.constData(), static_cast<int>(u.size()), &s, nullptr);
-    if (rc != SQLITE_OK) fail("prepare: " + sql, rc);
-    return Statement(this, s, true);
+    for (int attempt = 1;; ++attempt) {
+        sqlite3_stmt* s = nullptr;
+        const int rc = sqlite3_prepare_v3(db.handle(), u.constData(), static_cast<int>(u.size()), flags, &s, nullptr);
+        db.endWait();
+        if (rc == SQLITE_OK) return s;
+        if ((rc & 0xff) == SQLITE_BUSY && !db.inTransaction() && db.retryBusy(attempt)) continue;
+        db.fail("prepare: " + sql, rc);
+    }
 }
+}  // namespace
+
+Statement Database::prepare(const QString& sql) { return Statement(this, prepareRetrying(*this, sql, 0), true); }
 
 Statement& Database::cached(const QString& sql) {
     const std::string key = sql.toStdString();
     auto it = cache_.find(key);
     if (it == cache_.end()) {
-        sqlite3_stmt* s = nullptr;
-        int rc = sqlite3_prepare_v3(db_, key.data(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
-        if (rc != SQLITE_OK) fail("prepare: " + sql, rc);
+        sqlite3_stmt* s = prepareRetrying(*this, sql, SQLITE_PREPARE_PERSISTENT);
         it = cache_.emplace(key, std::make_unique<Statement>(this, s, true)).first;
     }
     it->second->reset();
@@ -228,7 +371,7 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params) {
 qint64 Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
 int Database::changes() const { return sqlite3_changes(db_); }
 
-void Database::setBusyTimeout(int ms) { sqlite3_busy_timeout(db_, ms); }
+void Database::setBusyTimeout(int ms) { busyTimeoutMs_ = ms; }
 
 bool Database::retryBusy(int attempt) { return busyHandler_ && busyHandler_(attempt); }
 
@@ -236,6 +379,7 @@ void Database::begin(bool exclusive) {
     const char* sql = exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
     for (int attempt = 1;; ++attempt) {
         int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        endWait();
         if (rc == SQLITE_OK) return;
         if ((rc & 0xff) == SQLITE_BUSY && retryBusy(attempt)) continue;
         fail(sql, rc);
@@ -245,7 +389,13 @@ void Database::begin(bool exclusive) {
 void Database::commit() {
     for (int attempt = 1;; ++attempt) {
         int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) return;
+        endWait();
+        if (rc == SQLITE_OK) {
+            // Others wait for the lock just given up: step aside so one of them has
+            // it before this workstation's next save takes it again.
+            if (othersWaiting()) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            return;
+        }
         if ((rc & 0xff) == SQLITE_BUSY && retryBusy(attempt)) continue;
         QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
         if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -266,10 +416,39 @@ bool Database::tableExists(const QString& database, const QString& table) {
                .toLongLong() > 0;
 }
 
+namespace {
+QString tagIndexName(const TableDef& t, const TagDef& tag) { return (t.name + "_" + tag.name).toLower(); }
+}  // namespace
+
 void Database::ensureTables(const DatabaseDef& def) {
-    for (const auto& t : def.tables)
-        if (!tableExists(def.name, t.name))
-            for (const auto& sql : tableDdl(t)) exec(sql);
+    if (!isPlainIdentifier(def.name)) throw DbError("bad database name " + def.name, SQLITE_MISUSE);
+    // The statements of what the database lacks: whole tables, or the tags of one.
+    auto missing = [&] {
+        QSet<QString> have;
+        Statement s = prepare(QString("SELECT lower(name) FROM %1.sqlite_master WHERE type IN ('table', 'index')").arg(def.name));
+        while (s.step()) have.insert(s.columnText(0));
+        QStringList ddl;
+        for (const auto& t : def.tables) {
+            const QStringList all = tableDdl(t);
+            if (!have.contains(t.name.toLower())) {
+                ddl << all;
+                continue;
+            }
+            for (int i = 0; i < t.tags.size(); ++i)
+                if (!have.contains(tagIndexName(t, t.tags[i]))) ddl << all.value(i + 1);
+        }
+        return ddl;
+    };
+    if (missing().isEmpty()) return;
+    const bool own = !inTransaction();
+    if (own) begin();
+    try {
+        for (const QString& sql : missing()) exec(sql);  // again under the lock: another start may have made them
+        if (own) commit();
+    } catch (...) {
+        if (own) rollback();
+        throw;
+    }
 }
 
 void Database::recreateTables(const DatabaseDef& def) {

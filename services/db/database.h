@@ -24,6 +24,8 @@ public:
     QString message;
     int code;  // the SQLite result code
     bool busy() const;
+    bool diskFull() const;   // the disk (or the file's size limit) is full
+    bool readOnly() const;   // the folder or file cannot be written
 };
 
 class Database;
@@ -80,6 +82,9 @@ public:
     qint64 lastInsertRowid() const;
     int changes() const;
 
+    // A busy database is waited for (the busy timeout, 5 s unless set) with short
+    // polls; a connection that commits while others wait for it steps aside for a
+    // moment, so workstations saving back to back take turns.
     // Called when a lock cannot be had after the wait; returns true to try again.
     // Without a handler a busy database fails at once with a DbError.
     using BusyHandler = std::function<bool(int attempt)>;
@@ -87,6 +92,8 @@ public:
     BusyHandler busyHandler() const { return busyHandler_; }
     void setBusyTimeout(int ms);
     bool retryBusy(int attempt);
+    // The longest single wait for a lock so far, in milliseconds.
+    qint64 longestLockWaitMs() const { return longestWaitMs_; }
 
     // Write transactions: BEGIN IMMEDIATE (or EXCLUSIVE for maintenance).
     void begin(bool exclusive = false);
@@ -95,7 +102,9 @@ public:
     bool inTransaction() const;
 
     bool tableExists(const QString& database, const QString& table);
-    // Creates each declared table that does not exist yet.
+    // Creates each declared table that does not exist yet and each declared tag its
+    // table lacks, all in one transaction, so a start killed part-way leaves either
+    // nothing or everything of the database.
     void ensureTables(const DatabaseDef& def);
     // Drops and creates every table of a database: every row is gone.
     void recreateTables(const DatabaseDef& def);
@@ -104,11 +113,25 @@ public:
 
     [[noreturn]] void fail(const QString& what, int rc) const;
 
+    // Ends the account of a wait for a lock (after each call that may have waited).
+    void endWait() {
+        if (waitStartMs_ >= 0) finishWait();
+    }
+
 private:
     explicit Database(const QString& programDir);
+    static int waitForLock(void* self, int count);
+    void finishWait();
+    void announceWaiting(bool waiting);
+    bool othersWaiting() const;
+    void removeStaleSuperJournals();
     QString programDir_;
     sqlite3* db_ = nullptr;
     BusyHandler busyHandler_;
+    int busyTimeoutMs_ = 5000;
+    qint64 waitStartMs_ = -1;
+    qint64 longestWaitMs_ = 0;
+    int waitFd_ = -1;  // data/zv.lock: a shared lock on byte 2 says "waiting for the databases"
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
 

@@ -4,7 +4,9 @@
 
 #include "framework/windowregistry.h"
 #include "services/changelog.h"
+#include "services/db/database.h"
 #include "services/env.h"
+#include "services/filesave.h"
 #include "services/password.h"
 #include "services/settings.h"
 #include "tests/support/runtimefixture.h"
@@ -13,6 +15,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QWidget>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zv;
 
@@ -107,17 +113,29 @@ TEST_F(Shell, SinglePasswordLogin) {
     EXPECT_EQ(env().right(1, 1), "");  // nothing loaded
 }
 
+TEST_F(Shell, AnUnsetSinglePasswordLetsInOnlyAFreshInstall) {
+    setmark("2", 346, 1, "0");
+    setmark("2", 1, 10, "boss");
+    env().set("_xsyspwdhash", QString());
+    EXPECT_EQ(app::checkLogin("boss", ""), QString());  // no accounts yet
+    EXPECT_EQ(app::checkLogin("boss", "pw"), QStringLiteral("W密碼不符;請重新輸入"));
+    db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"clerk", hashPassword("pw")});
+    EXPECT_EQ(app::checkLogin("boss", ""), QStringLiteral("W密碼不符;請重新輸入"));
+}
+
 TEST_F(Shell, UserAccountLoginLoadsRights) {
     setmark("2", 346, 1, "1");
     db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"clerk", hashPassword("pw")});
     db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"nolines", hashPassword("pw")});
-    db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"empty", QString()});
+    db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"nohash", QString()});
+    db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"blank", hashPassword("")});
     db().exec("INSERT INTO rc.useritem (logno, funno, usright) VALUES ('clerk', '01-01', '1011111111'), "
-              "('clerk', ' 7- 2', '0111111111'), ('empty', '02-01', '1111111111')");
+              "('clerk', ' 7- 2', '0111111111'), ('nohash', '02-01', '1111111111'), ('blank', '02-01', '1111111111')");
     EXPECT_EQ(app::checkLogin("nobody", "pw"), QStringLiteral("W無此使用識別碼,請重新輸入"));
     EXPECT_EQ(app::checkLogin("clerk", "wrong"), QStringLiteral("W密碼不符;請重新輸入"));
     EXPECT_EQ(app::checkLogin("nolines", "pw"), QStringLiteral("W使用等級未建立,請洽系統管理員"));
-    EXPECT_EQ(app::checkLogin("empty", ""), QString());
+    EXPECT_EQ(app::checkLogin("nohash", ""), QStringLiteral("W密碼不符;請重新輸入"));  // no hash holds no password
+    EXPECT_EQ(app::checkLogin("blank", ""), QString());  // the hash of an empty password
     EXPECT_EQ(app::checkLogin("clerk", " pw "), QString());
     EXPECT_EQ(env().right(1, 1), "1011111111");
     EXPECT_EQ(env().right(7, 2), "0111111111");
@@ -211,4 +229,66 @@ TEST_F(Shell, ExitWritesItsLogEntryOnlyWhenTheLogIsOn) {
     app::exitProgram();
     EXPECT_EQ(db().scalar("SELECT tradeno FROM main.syszvlog WHERE sysname = ?", {QStringLiteral("離開系統")}).toString(),
               "_RUNKEY001");
+}
+
+TEST_F(Shell, ChangeLogArchiveLeavesTheDataFreeForAnotherWorkstation) {
+    checkChangeLog(db());
+    db().exec("CREATE TABLE st.tsoak (v INTEGER)");
+    constexpr int kRows = 150000;
+    db().exec("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < ?) "
+              "INSERT INTO main.syszvlog (sysname, tradeno) SELECT 'x', i FROM c",
+              {kRows});
+    int go[2], stop[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(stop), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Another workstation: starts, then saves and logs back to back until told to stop.
+        char c;
+        if (::read(go[0], &c, 1) != 1) ::_exit(100);
+        ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        int saves = 0;
+        try {
+            auto other = db::Database::open(dir.path());
+            while (::read(stop[0], &c, 1) != 1) {
+                db::Transaction t(*other);
+                other->exec("INSERT INTO st.tsoak VALUES (1)");
+                other->exec("INSERT INTO main.syszvlog (sysname) VALUES ('other')");
+                t.commit();
+                ++saves;
+            }
+        } catch (const db::DbError&) {
+            ::_exit(101);
+        }
+        ::_exit(std::min(saves, 99));
+    }
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    const QString file = app::archiveChangeLog();
+    ASSERT_EQ(::write(stop[1], "s", 1), 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int saves = WEXITSTATUS(status);
+    EXPECT_GT(saves, 0);     // saved while the log was being archived
+    EXPECT_LT(saves, 100);   // and never refused
+    ASSERT_FALSE(file.isEmpty());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const qint64 archived = f.readAll().count('\n') - 1;
+    // No entry lost: what went to the file and what stays in the log are every entry.
+    const qint64 left = db().scalar("SELECT count(*) FROM main.syszvlog").toLongLong();
+    const qint64 others = db().scalar("SELECT count(*) FROM st.tsoak").toLongLong();
+    EXPECT_EQ(archived + left, kRows + others);
+    EXPECT_GE(archived, kRows);
+}
+
+TEST_F(Shell, AReadOnlyProgramFolderIsSaidAtStart) {
+    EXPECT_TRUE(app::checkProgramFolder(dir.path()));
+    filefault::makeReadOnly(dir.filePath("data"));
+    ui->shown.clear();
+    EXPECT_FALSE(app::checkProgramFolder(dir.path()));
+    filefault::clear();
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_TRUE(ui->shown.back().text.contains(QStringLiteral("唯讀"))) << ui->shown.back().text.toStdString();
+    EXPECT_TRUE(ui->shown.back().text.contains(dir.filePath("data")));
 }

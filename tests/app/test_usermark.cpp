@@ -51,6 +51,31 @@ TEST_F(UserWindowTest, NewUserGetsEveryFunctionWithEveryRightAndAHashedPassword)
     w.release();
 }
 
+TEST_F(UserWindowTest, ANewUserNeedsAPasswordThatAFailedSaveKeeps) {
+    app::UserWindow w;
+    w.open({10, 3});
+    w.bar()->click(fw::CmdMenu::New);
+    type(w, "clerk");
+    w.bar()->click(fw::CmdMenu::Save);  // no password typed
+    EXPECT_EQ(w.condflag(), fw::kAdding);
+    EXPECT_FALSE(lastMessage().isEmpty());
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM rc.usermark").toInt(), 0);
+
+    w.passwordBox()->setText("pw123");
+    db().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON rc.usermark BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    w.bar()->click(fw::CmdMenu::Save);
+    EXPECT_EQ(w.condflag(), fw::kAdding);
+    EXPECT_EQ(w.passwordBox()->text(), "pw123");  // still there for the next try
+    db().exec("DROP TRIGGER refuse");
+    w.bar()->click(fw::CmdMenu::Save);
+    EXPECT_EQ(w.condflag(), fw::kIdle) << lastMessage().toStdString();
+    EXPECT_TRUE(w.passwordBox()->text().isEmpty());
+    setmark("2", 346, 1, "1");
+    EXPECT_EQ(app::checkLogin("clerk", "pw123"), QString());
+    EXPECT_FALSE(app::checkLogin("clerk", "").isEmpty());
+    w.release();
+}
+
 TEST_F(UserWindowTest, AvailableClearsOrSetsTheOtherFlags) {
     app::UserWindow w;
     w.open({10, 3});

@@ -88,7 +88,7 @@ TEST_F(Framework, FailedSaveShowsTheCodeAndKeepsWhatWasTyped) {
     w->lines2->append();
     w->lines2->setValue("memo", "dup");  // the unique tag refuses it
     press(w->bar, CmdMenu::Save);
-    EXPECT_EQ(ui->shown.back().text, QStringLiteral("存檔不成功!請檢查及重新輸入!(11011111111)"));
+    EXPECT_EQ(ui->shown.back().text.section('\n', 0, 0), QStringLiteral("存檔不成功!請檢查及重新輸入!(11011111111)"));
     EXPECT_EQ(rows("st.fdoc"), 0);
     EXPECT_EQ(rows("rc.fline"), 0);
     EXPECT_EQ(w->condflag(), fw::kAdding);
@@ -110,7 +110,9 @@ TEST_F(Framework, MasterRecordChangedElsewhereFailsTheSave) {
     type(w->name, "mine");
     Runtime::instance().database()->exec("UPDATE st.fdoc SET name = 'theirs'");
     press(w->bar, CmdMenu::Save);
-    EXPECT_EQ(ui->shown.back().text, QStringLiteral("存檔不成功!請檢查及重新輸入!(01111111111)"));
+    EXPECT_EQ(ui->shown.back().text.section('\n', 0, 0), QStringLiteral("存檔不成功!請檢查及重新輸入!(01111111111)"));
+    // The cause follows the code: another workstation changed the record.
+    EXPECT_EQ(ui->shown.back().text.section('\n', 1), QStringLiteral("資料已被其他工作站修改或刪除,請重新讀取"));
     EXPECT_EQ(Runtime::instance().database()->scalar("SELECT name FROM st.fdoc").toString(), "theirs");
 }
 
@@ -301,6 +303,9 @@ TEST_F(Framework, ControlsFollowTheMode) {
     type(w->name, QString(21, 'x'));  // wider than the field: refused, the field shown again
     EXPECT_TRUE(lastMessage().contains("name"));
     EXPECT_EQ(w->name->text(), "name 1");
+    type(w->name, QStringLiteral("王喆01"));  // a character Big5 has no code for: refused by name
+    EXPECT_TRUE(lastMessage().contains(QStringLiteral("「喆」"))) << lastMessage().toStdString();
+    EXPECT_EQ(w->name->text(), "name 1");
 }
 
 TEST_F(Framework, AdjustProgramRunsUntilItsFirstError) {
@@ -313,7 +318,9 @@ TEST_F(Framework, AdjustProgramRunsUntilItsFirstError) {
     EXPECT_EQ(w->flag->text(), "Adjusted");
     EXPECT_FALSE(w->name->isVisibleTo(w.get()));
     EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("調整程式")));
-    EXPECT_TRUE(lastMessage().endsWith(QStringLiteral("有誤,請修正")));
+    EXPECT_TRUE(lastMessage().section('\n', 0, 0).endsWith(QStringLiteral("有誤,請修正")));
+    // The error names its line and shows it.
+    EXPECT_TRUE(lastMessage().contains(QStringLiteral("\n3: nosuch.call();"))) << lastMessage().toStdString();
 }
 
 TEST_F(Framework, LooksLikeAFinishedForm) {

@@ -21,16 +21,16 @@ void declareFrameworkFixture() {
 
 namespace {
 fw::EntrySpec specOf(bool withLines, const QString& name) {
-    return {name,
-            QStringLiteral("測試單據"),
-            true,
-            "fdoc_v",
-            withLines ? QStringList{"fline_v", "fline2_v"} : QStringList{},
-            "docno",
-            QStringLiteral("單據號碼"),
-            {{"Getkey1", QStringLiteral("客戶名稱"), "fdoc_v.name", fw::FieldKind::Text, 0, 0},
-             {"Text3", QStringLiteral("金額"), "fdoc_v.amt", fw::FieldKind::Text, 0, 1},
-             {"Check1", QStringLiteral("已確認"), "fdoc_v.flag", fw::FieldKind::Check, 1, 0}}};
+    return {.name = name,
+            .caption = QStringLiteral("測試單據"),
+            .header = "fdoc_v",
+            .details = withLines ? QStringList{"fline_v", "fline2_v"} : QStringList{},
+            .key = "docno",
+            .keyCaption = QStringLiteral("單據號碼"),
+            .fields = {{.name = "Getkey1", .caption = QStringLiteral("客戶名稱"), .source = "fdoc_v.name"},
+                       {.name = "Text3", .caption = QStringLiteral("金額"), .source = "fdoc_v.amt", .column = 1},
+                       {.name = "Check1", .caption = QStringLiteral("已確認"), .source = "fdoc_v.flag", .kind = fw::FieldKind::Check,
+                        .row = 1}}};
 }
 }  // namespace
 

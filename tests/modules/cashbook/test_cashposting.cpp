@@ -177,3 +177,26 @@ TEST(CashEntries, ASavedEntryKeepsNumberedLinesWithAnAccountAndTheirSums) {
     EXPECT_EQ(t.tpricea, 501);
     EXPECT_EQ(t.tpriceb, 207);
 }
+
+TEST_F(CashPostingTest, ASupplierPaymentIsRefusedAsPostedBeforeItsSettingsAreChecked) {
+    CashPosting sup = receipt(PostingTrigger::Button);
+    sup.source = CashSource::SupplierPayment;
+    sup.document = "K00001";
+    CashPosting rec = receipt(PostingTrigger::Button);
+    post(sup);
+    post(rec);
+    options.manualNumbering = true;
+    sup.itemno = rec.itemno = " ";
+    CashPosting fresh = sup;
+    fresh.document = "K00002";
+    struct Case {
+        const CashPosting& posting;
+        const char* message;
+    };
+    const Case cases[] = {
+        {sup, "S 此沖帳單已拋轉過，請確認"},             // posted: the first refusal
+        {fresh, "S 欲拋轉收支單，請先設定為流水號"},     // then the numbering, then the account
+        {rec, "S 欲拋轉收支單，請先設定為流水號"},       // a receipt checks its settings first
+    };
+    for (const Case& c : cases) EXPECT_EQ(cashPostingRefusal(f.db(), c.posting, options), c.message) << c.message;
+}

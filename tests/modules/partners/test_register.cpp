@@ -89,6 +89,32 @@ TEST_F(Register, LeavingTheNameFillsABlankShortNameOnly) {
     }
 }
 
+TEST_F(Register, TheShortNameComesFromANameTypedNotFromTheFocusPassingThrough) {
+    openRegister();   // C001, whose short name is blank
+    auto* name = box("Getkey1.Text1");
+    auto* shortName = box("Text2");
+    // Edit passes the focus through the name box; leaving it without typing fills nothing.
+    startEditing();
+    name->setFocus(Qt::TabFocusReason);
+    shortName->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(form->customer().text("shortname").trimmed(), "");
+    // The name typed afterwards gives the short name.
+    typeInto(name, QStringLiteral("新竹客運股份有限公司"));
+    QApplication::processEvents();
+    EXPECT_EQ(form->customer().text("shortname"), QStringLiteral("新竹客運"));
+    click(fw::CmdMenu::Undo);
+
+    // Saved while still in the box after typing: the rule runs before the save.
+    setting("1", 113, "1");
+    startEditing();
+    name->setFocus(Qt::TabFocusReason);
+    name->selectAll();
+    for (const QChar c : QStringLiteral("Zeta Motors")) key(name, Qt::Key_A, c);
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(scalar("SELECT shortname FROM st.ctm WHERE ctmno = 'C001'").toString().trimmed(), "Zeta Mot");
+}
+
 TEST_F(Register, AddressFunctionKeysCopyBetweenTheFiveBoxes) {
     openRegister();
     startEditing();
@@ -239,7 +265,7 @@ TEST_F(Register, NavigatesByNumberAndQueryAndBrowseMoveToTheirChoice) {
     nav->button(fw::FPointer::End)->click();
     EXPECT_EQ(shown(), "C003");
     EXPECT_FALSE(nav->button(fw::FPointer::Next)->isEnabled());
-    form->records().next();   // already the last
+    nav->next();   // already the last
     EXPECT_EQ(shown(), "C003");
     EXPECT_EQ(lastMessage(), QStringLiteral("已最後一筆"));
     nav->button(fw::FPointer::Back)->click();

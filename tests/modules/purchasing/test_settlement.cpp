@@ -117,6 +117,10 @@ TEST_F(Settlement, TheFillOffersOpenDocumentsOfTheMonthAndCurrency) {
     const Case cases[] = {
         {{}, {"P1", "P2", "P3"}},                            // negative balances too
         {{"1301"}, {"P1", "P3"}},
+        {{" 13 "}, {"P1", "P2", "P3"}},                      // a month typed short: every month it begins
+        {{"1302"}, {"P2"}},
+        {{"13021"}, {}},                                     // longer than the document's month
+        {{"2"}, {}},
         {{"", true, "NTD", "NTD"}, {"P1", "P2"}},            // a blank currency counts as local
         {{"", true, "USD", "NTD"}, {"P3"}},
     };
@@ -128,7 +132,8 @@ TEST_F(Settlement, TheFillOffersOpenDocumentsOfTheMonthAndCurrency) {
     EXPECT_EQ(numbers(openPurchases(st.db(), "S1", {})), (QStringList{"P2", "P3"}));
     EXPECT_TRUE(openReturns(st.db(), "S1", {}).isEmpty());
     save({{{"P1", 0, 1050}}, {"R1"}}, {});
-    const auto r = openReturns(st.db(), "S1", {"1301"});
+    EXPECT_TRUE(openReturns(st.db(), "S1", {"1302"}).isEmpty());
+    const auto r = openReturns(st.db(), "S1", {"13"});
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r[0].otradeno, "P1");
     EXPECT_EQ(r[0].tamount, 525);

@@ -60,11 +60,20 @@ TEST(Claims, TheTotalAddsTheRoundedLinesAndTheSaveKeepsPricedNamedLines) {
 }
 
 TEST(Claims, CurrencyOnlyWhileDocumentsCarryOne) {
-    EXPECT_EQ(claimCurrency(false, "USD").curtype, "");
-    EXPECT_EQ(claimCurrency(false, "USD").exrate, 0);
-    EXPECT_EQ(claimCurrency(true, "USD").curtype, "USD");
-    EXPECT_EQ(claimCurrency(true, "").curtype, "NTD");
-    EXPECT_EQ(claimCurrency(true, "").exrate, 1);
+    struct Case {
+        bool onDocuments;
+        const char* setting;
+        const char* curtype;
+        int exrate;
+    };
+    // Only a blank setting gives "NTD"; "000" is a currency code to a claim.
+    const Case cases[] = {{false, "USD", "", 0}, {true, "USD", "USD", 1}, {true, "", "NTD", 1},
+                          {true, "   ", "NTD", 1}, {true, "000", "000", 1}};
+    for (const Case& c : cases) {
+        const DocumentCurrency d = claimCurrency(c.onDocuments, c.setting);
+        EXPECT_EQ(d.curtype, c.curtype) << c.setting;
+        EXPECT_EQ(d.exrate, c.exrate) << c.setting;
+    }
     EXPECT_EQ(ticketCurrency(true).curtype, "NTD");
     EXPECT_EQ(ticketCurrency(true).exrate, 1);
     EXPECT_EQ(ticketCurrency(false).curtype, "");

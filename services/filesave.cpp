@@ -1,0 +1,140 @@
+#include "filesave.h"
+
+#include "settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSaveFile>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace zv {
+
+namespace filefault {
+namespace {
+struct Fault {
+    QString folder;
+    qint64 allowed = -1;
+    bool readOnly = false;
+};
+QMutex& mutex() {
+    static QMutex m;
+    return m;
+}
+Fault& fault() {
+    static Fault f;
+    return f;
+}
+std::atomic<bool> anyFault{false};
+}  // namespace
+
+bool armed() { return anyFault.load(std::memory_order_relaxed); }
+
+void fillDisk(const QString& folder, qint64 allowedBytes) {
+    QMutexLocker l(&mutex());
+    fault() = {QDir(folder).absolutePath(), std::max<qint64>(allowedBytes, 0), false};
+    anyFault = true;
+}
+
+void makeReadOnly(const QString& folder) {
+    QMutexLocker l(&mutex());
+    fault() = {QDir(folder).absolutePath(), 0, true};
+    anyFault = true;
+}
+
+void clear() {
+    QMutexLocker l(&mutex());
+    fault() = {};
+    anyFault = false;
+}
+
+qint64 allowedBytes(const QString& path, bool* readOnly) {
+    QMutexLocker l(&mutex());
+    const Fault& f = fault();
+    if (readOnly) *readOnly = false;
+    if (f.folder.isEmpty()) return -1;
+    const QString p = QFileInfo(path).absoluteFilePath();
+    if (p != f.folder && !p.startsWith(f.folder + "/")) return -1;
+    if (readOnly) *readOnly = f.readOnly;
+    return f.allowed;
+}
+}  // namespace filefault
+
+namespace {
+
+// Records the first failure: the file, and the system's word for the cause.
+void noteFailure(FileSaveResult& r, const QString& path, int err, const QString& fallback) {
+    if (!r.ok) return;
+    r.ok = false;
+    r.diskFull = err == ENOSPC || err == EDQUOT || err == EFBIG;
+    const QString cause = r.diskFull ? diskFullText() : err ? QString::fromLocal8Bit(std::strerror(err)) : fallback;
+    r.error = path + ": " + cause;
+}
+
+}  // namespace
+
+QString diskFullText() { return zhEn(QStringLiteral("磁碟空間已滿"), QStringLiteral("the disk is full")); }
+
+bool writeAll(QFileDevice& file, const QByteArray& data, FileSaveResult& result) {
+    if (!result.ok) return false;
+    bool readOnly = false;
+    const qint64 allowed = filefault::allowedBytes(file.fileName(), &readOnly);
+    if (allowed >= 0 && file.pos() + data.size() > allowed) {
+        // As a full disk does: part of the data goes in, then the write fails.
+        file.write(data.left(std::max<qint64>(allowed - file.pos(), 0)));
+        noteFailure(result, file.fileName(), ENOSPC, {});
+        return false;
+    }
+    errno = 0;
+    const qint64 n = file.write(data);
+    if (n != data.size()) {
+        noteFailure(result, file.fileName(), errno, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+FileSaveResult finishSave(QSaveFile& file, FileSaveResult result) {
+    if (!result.ok) {
+        file.cancelWriting();
+        return result;
+    }
+    errno = 0;
+    if (!file.flush() || !file.commit()) {
+        const int err = errno;
+        file.cancelWriting();
+        noteFailure(result, file.fileName(), err, file.errorString());
+    }
+    return result;
+}
+
+FileSaveResult openForSave(QSaveFile& f) {
+    FileSaveResult r;
+    bool readOnly = false;
+    filefault::allowedBytes(f.fileName(), &readOnly);
+    errno = 0;
+    if (readOnly) noteFailure(r, f.fileName(), EROFS, {});
+    else if (!f.open(QIODevice::WriteOnly)) noteFailure(r, f.fileName(), errno, f.errorString());
+    return r;
+}
+
+FileSaveResult saveFile(const QString& path, const QByteArray& data, bool ownerOnly) {
+    QSaveFile f(path);
+    FileSaveResult r = openForSave(f);
+    if (!r.ok) return r;
+    if (ownerOnly) f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeAll(f, data, r);
+    return finishSave(f, r);
+}
+
+FileSaveResult probeWritable(const QString& folder) {
+    const QString probe = QDir(folder).filePath(".zv-write-probe");
+    FileSaveResult r = saveFile(probe, QByteArray("probe\n"));
+    QFile::remove(probe);
+    return r;
+}
+
+}  // namespace zv

@@ -1,0 +1,49 @@
+#pragma once
+// Files the program writes in one piece (the settings file, the presence list, the
+// mail account, archives): written to a new file and renamed over the old one only
+// when every byte is on disk, so a full disk keeps the old file whole.
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+class QSaveFile;
+
+namespace zv {
+
+struct FileSaveResult {
+    bool ok = true;
+    bool diskFull = false;  // the write failed for want of space
+    QString error;          // the file and the cause, for a message
+};
+
+// Writes `data` as the whole new content of `path`; the old file stays as it was
+// unless the new one is complete. `ownerOnly` creates it readable by its owner alone.
+FileSaveResult saveFile(const QString& path, const QByteArray& data, bool ownerOnly = false);
+
+// For a file written piece by piece: `openForSave` opens it, `writeAll` writes all
+// of `data` or records why not in `result` (the first failure is kept), and
+// `finishSave` commits it, or cancels it after any failure.
+FileSaveResult openForSave(QSaveFile& file);
+bool writeAll(QFileDevice& file, const QByteArray& data, FileSaveResult& result);
+FileSaveResult finishSave(QSaveFile& file, FileSaveResult result);
+
+// Whether new files can be made in `folder`: a probe file is created and removed.
+FileSaveResult probeWritable(const QString& folder);
+
+// The text of a failure for a message: "the disk is full" when it is.
+QString diskFullText();
+
+// Test hooks: writes of files under `folder` stop after `allowedBytes` bytes as on a
+// full disk, or (readOnly) files there cannot be created at all. Cleared by clear().
+namespace filefault {
+void fillDisk(const QString& folder, qint64 allowedBytes);
+void makeReadOnly(const QString& folder);
+void clear();
+// Whether any fault is armed (cheap: for the database file layer's every write).
+bool armed();
+// The fault armed for `path`: -1 none, else the bytes a file there may hold
+// (0 with readOnly true: the file cannot be made).
+qint64 allowedBytes(const QString& path, bool* readOnly = nullptr);
+}  // namespace filefault
+
+}  // namespace zv

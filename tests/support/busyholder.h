@@ -1,0 +1,34 @@
+#pragma once
+// The databases of a program folder held busy by a second process for the life of
+// the object, as another workstation in a long write holds them.
+#include "services/interaction.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace zv::test {
+
+class DatabasesHeldBusy {
+public:
+    // Returns once the other process holds every database; ok() says whether it does.
+    explicit DatabasesHeldBusy(const QString& programDir);
+    ~DatabasesHeldBusy();
+    bool ok() const { return ok_; }
+    QString error() const { return error_; }
+
+private:
+    QProcess child_;
+    bool ok_ = false;
+    QString error_;
+};
+
+// Scripted answers, and Cancel to every retry question of a busy database.
+class CancelsRetries : public ScriptedInteraction {
+public:
+    int ask(const Message& m) override;
+    // The texts of the "W" messages shown, from the one numbered `from`.
+    QStringList stops(size_t from = 0) const;
+};
+
+}  // namespace zv::test
