@@ -1,6 +1,7 @@
 #include "decimal.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zv {
 namespace {
@@ -27,11 +28,13 @@ std::int64_t checked(i128 v) {
     return static_cast<std::int64_t>(v);
 }
 
-// Brings a wide value to at most kMaxScale decimals and into 64 bits, giving up
-// decimals (rounded) before it gives up.
-Decimal narrow(i128 units, int scale) {
-    while (scale > Decimal::kMaxScale ||
-           (scale > 0 && (units > INT64_MAX || units < INT64_MIN))) {
+// Brings a wide value to at most kMaxScale decimals and into 64 bits. Decimals
+// beyond `keep` (those finer than the operands carry) may be rounded away to fit;
+// a value that does not fit with `keep` decimals is an overflow, never a silent
+// loss of the decimals the operands hold.
+Decimal narrow(i128 units, int scale, int keep) {
+    keep = std::min(keep, Decimal::kMaxScale);
+    while (scale > Decimal::kMaxScale || (scale > keep && (units > INT64_MAX || units < INT64_MIN))) {
         units = divRound(units, 10);
         --scale;
     }
@@ -73,10 +76,33 @@ std::optional<Decimal> Decimal::parse(const QString& input) {
             ++scale;
         }
         units = units * 10 + (c.unicode() - '0');
-        if (units > INT64_MAX) return std::nullopt;
+        if (units > pow10(36)) return std::nullopt;
     }
     if (!digits) return std::nullopt;
+    // Decimals past what 64 bits hold are rounded away; a whole part that does not fit is no number.
+    while (scale > 0 && units > INT64_MAX) {
+        units = divRound(units, 10);
+        --scale;
+    }
+    if (units > INT64_MAX) return std::nullopt;
     return fromUnits(static_cast<std::int64_t>(neg ? -units : units), scale);
+}
+
+std::optional<Decimal> Decimal::fromDouble(double d) {
+    if (!std::isfinite(d)) return std::nullopt;
+    // Fifteen significant digits: what a double holds without its binary noise.
+    const double mag = std::fabs(d);
+    const int whole = mag < 1 ? 1 : int(std::floor(std::log10(mag))) + 1;
+    if (whole > 19) return std::nullopt;
+    QString s = QString::number(d, 'f', std::clamp(15 - whole, 0, kMaxScale));
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    }
+    auto r = parse(s);
+    // Whole numbers too large for fifteen digits' fraction still fit as they are.
+    if (!r && mag < 9.2e18) r = parse(QString::number(d, 'f', 0));
+    return r;
 }
 
 Decimal Decimal::fromString(const QString& text) {
@@ -128,27 +154,30 @@ Decimal operator+(const Decimal& a, const Decimal& b) {
     int s = std::max(a.scale_, b.scale_);
     return narrow(static_cast<i128>(a.units_) * pow10(s - a.scale_) +
                       static_cast<i128>(b.units_) * pow10(s - b.scale_),
-                  s);
+                  s, s);
 }
 
 Decimal operator-(const Decimal& a, const Decimal& b) { return a + (-b); }
 
 Decimal operator*(const Decimal& a, const Decimal& b) {
-    return narrow(static_cast<i128>(a.units_) * b.units_, a.scale_ + b.scale_);
+    return narrow(static_cast<i128>(a.units_) * b.units_, a.scale_ + b.scale_, std::max(a.scale_, b.scale_));
 }
 
-Decimal Decimal::divide(const Decimal& b, int decimals) const {
+Decimal Decimal::quotient(const Decimal& b, int decimals, int keep) const {
     if (b.units_ == 0) throw DecimalError("division by zero");
     // a/b = (ua/10^sa)/(ub/10^sb); result units at `decimals` = ua*10^(decimals+sb-sa)/ub
     int shift = decimals + b.scale_ - scale_;
     i128 num = units_, den = b.units_;
     if (shift >= 0) num *= pow10(shift);
     else den *= pow10(-shift);
-    return narrow(divRound(num, den), decimals);
+    return narrow(divRound(num, den), decimals, keep);
 }
 
+Decimal Decimal::divide(const Decimal& b, int decimals) const { return quotient(b, decimals, decimals); }
+
 Decimal operator/(const Decimal& a, const Decimal& b) {
-    return a.divide(b, std::max({a.scale_, b.scale_, 6}));
+    const int keep = std::max(a.scale_, b.scale_);
+    return a.quotient(b, std::max(keep, 6), keep);
 }
 
 int compare(const Decimal& a, const Decimal& b) {

@@ -25,6 +25,9 @@ public:
     static Decimal fromUnits(std::int64_t units, int scale);
     // Parses "-12.345", "12", ".5"; nullopt on anything else.
     static std::optional<Decimal> parse(const QString& text);
+    // The decimal a double stands for, to fifteen significant digits (at most
+    // kMaxScale decimals); nullopt when it is not finite or too large.
+    static std::optional<Decimal> fromDouble(double d);
     // Parses or throws DecimalError.
     static Decimal fromString(const QString& text);
 
@@ -49,10 +52,15 @@ public:
     QString toString(int decimals = -1) const;
 
     Decimal operator-() const;
+    // Sums are exact. A product keeps at most kMaxScale decimals and may round away
+    // the decimals finer than its operands carry to fit 64 bits. Either throws
+    // DecimalError when the value does not fit: never a wrap, never a silent loss
+    // of the decimals the operands hold.
     friend Decimal operator+(const Decimal& a, const Decimal& b);
     friend Decimal operator-(const Decimal& a, const Decimal& b);
     friend Decimal operator*(const Decimal& a, const Decimal& b);
-    // Quotient rounded half away from zero to max(scales, 6) places; throws on /0.
+    // Quotient rounded half away from zero to max(scales, 6) places (fewer, down to
+    // max(scales), when it is too large for six); throws on /0 and on overflow.
     friend Decimal operator/(const Decimal& a, const Decimal& b);
     Decimal divide(const Decimal& b, int decimals) const;
     Decimal& operator+=(const Decimal& b) { return *this = *this + b; }
@@ -68,6 +76,7 @@ public:
     friend bool operator>=(const Decimal& a, const Decimal& b) { return compare(a, b) >= 0; }
 
 private:
+    Decimal quotient(const Decimal& b, int decimals, int keep) const;
     std::int64_t units_ = 0;
     int scale_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "env.h"
 
+#include "messages.h"
+#include "settings.h"
 #include "text.h"
 
 namespace zv {
@@ -35,20 +37,23 @@ bool Environment::isMarkVariable(const QString& name) const {
     return !suffixOf(name, snap).isEmpty();
 }
 
-QVariant Environment::coerce(VarType t, const QVariant& v) {
+std::optional<QVariant> Environment::coerce(VarType t, const QVariant& v) {
     switch (t) {
     case VarType::Text: return v.toString();
     case VarType::Number: {
         if (v.metaType() == QMetaType::fromType<Decimal>()) return v;
-        if (v.metaType().id() == QMetaType::Double) {
-            auto d = Decimal::parse(QString::number(v.toDouble(), 'f', 6));
-            return QVariant::fromValue(d ? *d : Decimal(0));
+        std::optional<Decimal> d;
+        const int id = v.metaType().id();
+        if (id == QMetaType::Double || id == QMetaType::Float) d = Decimal::fromDouble(v.toDouble());
+        else if (id == QMetaType::QString) d = v.toString().trimmed().isEmpty() ? Decimal(0) : Decimal::parse(v.toString());
+        else if (!v.isValid()) d = Decimal(0);
+        else {
+            bool ok = false;
+            const qlonglong n = v.toLongLong(&ok);
+            if (ok) d = Decimal(n);
         }
-        if (v.metaType().id() == QMetaType::QString) {
-            auto d = Decimal::parse(v.toString());
-            return QVariant::fromValue(d ? *d : Decimal(0));
-        }
-        return QVariant::fromValue(Decimal(v.toLongLong()));
+        if (!d) return std::nullopt;
+        return QVariant::fromValue(*d);
     }
     case VarType::Date:
         if (v.metaType().id() == QMetaType::QString) return QDate::fromString(v.toString(), Qt::ISODate);
@@ -66,7 +71,7 @@ void Environment::declare(const QString& name, VarType type, const QVariant& sta
         vars_.insert(name.toLower(), {VarType::Text, {}, saved});
         return;
     }
-    vars_.insert(name.toLower(), {type, coerce(type, start), saved});
+    vars_.insert(name.toLower(), {type, coerce(type, start).value_or(QVariant::fromValue(Decimal(0))), saved});
 }
 
 bool Environment::exists(const QString& name) const { return vars_.contains(name.toLower()); }
@@ -89,25 +94,45 @@ QVariant Environment::get(const QString& name) const {
     return it == vars_.end() ? QVariant() : it->value;
 }
 
-void Environment::set(const QString& name, const QVariant& value) {
+bool Environment::set(const QString& name, const QVariant& value) {
+    QString why;
+    if (trySet(name, value, &why)) return true;
+    msgbox(why);
+    return false;
+}
+
+bool Environment::trySet(const QString& name, const QVariant& value, QString* why) {
     bool snap;
     const QString suffix = suffixOf(name, snap);
     if (!suffix.isEmpty()) {
-        setMark(suffix, text::toCp950(value.toString()), snap);
+        // Cut to its 500 bytes, as start-up cuts it.
+        setMark(suffix, text::toCp950(value.toString()).left(kMarkLength), snap);
         if (!vars_.contains(name.toLower())) vars_.insert(name.toLower(), {VarType::Text, {}, true});
-        return;
+        return true;
     }
     auto it = vars_.find(name.toLower());
-    if (it != vars_.end()) {
-        it->value = coerce(it->type, value);
-        return;
-    }
     VarType t = VarType::Text;
-    if (value.metaType() == QMetaType::fromType<Decimal>()) t = VarType::Number;
+    if (it != vars_.end()) t = it->type;
+    else if (value.metaType() == QMetaType::fromType<Decimal>()) t = VarType::Number;
     else if (value.metaType().id() == QMetaType::Bool) t = VarType::Logical;
     else if (value.metaType().id() == QMetaType::QDate) t = VarType::Date;
     else if (value.canConvert<double>() && value.metaType().id() != QMetaType::QString) t = VarType::Number;
-    vars_.insert(name.toLower(), {t, coerce(t, value), false});
+    if (t == VarType::Text && value.metaType().id() == QMetaType::QString && value.toString().size() > kMaxTextLength) {
+        if (why)
+            *why = zhEn(QStringLiteral("W文字過長,變數不予存放:"), QStringLiteral("WThe text is too long for the variable: ")) + name;
+        return false;
+    }
+    const std::optional<QVariant> v = coerce(t, value);
+    if (!v) {
+        // The variable keeps what it held: a value it cannot hold never becomes 0.
+        if (why)
+            *why = zhEn(QStringLiteral("W數值變數無法存放此值:"), QStringLiteral("WThe number variable cannot hold this value: ")) + name +
+                   " = " + value.toString();
+        return false;
+    }
+    if (it != vars_.end()) it->value = *v;
+    else vars_.insert(name.toLower(), {t, *v, false});
+    return true;
 }
 
 void Environment::remove(const QString& name) { vars_.remove(name.toLower()); }
@@ -115,7 +140,7 @@ void Environment::remove(const QString& name) { vars_.remove(name.toLower()); }
 Decimal Environment::number(const QString& name) const {
     QVariant v = get(name);
     if (v.metaType() == QMetaType::fromType<Decimal>()) return v.value<Decimal>();
-    return coerce(VarType::Number, v).value<Decimal>();
+    return coerce(VarType::Number, v).value_or(QVariant::fromValue(Decimal(0))).value<Decimal>();
 }
 
 QStringList Environment::names() const {
@@ -158,5 +183,7 @@ Environment& env() {
     static Environment e;
     return e;
 }
+
+bool englishTexts() { return env().mark("0").mid(96, 1) == "!"; }
 
 }  // namespace zv

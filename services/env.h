@@ -12,6 +12,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <optional>
+
 namespace zv {
 
 enum class VarType { Text, Number, Date, Logical };
@@ -19,6 +21,8 @@ enum class VarType { Text, Number, Date, Logical };
 class Environment {
 public:
     static constexpr int kMarkLength = 500;
+    // The longest text a variable holds (a folder, a command, a title: far less).
+    static constexpr int kMaxTextLength = 4096;
     static constexpr int kRightsPads = 60;
     static constexpr int kRightsBars = 200;
     // The suffixes of the 21 settings strings: "1" is `_xsysmark` itself.
@@ -36,7 +40,12 @@ public:
     QVariant get(const QString& name) const;
     // Converts to the declared type; an undeclared name becomes a transient variable
     // of the value's own type (the way a program creates a variable by assigning it).
-    void set(const QString& name, const QVariant& value);
+    // A value the variable cannot hold (a number variable given no number or one
+    // past 64 bits, a text past kMaxTextLength, a settings string past its 500
+    // bytes) is refused with a message and the variable keeps what it held.
+    bool set(const QString& name, const QVariant& value);
+    // The same without the message: false and the reason in `why`.
+    bool trySet(const QString& name, const QVariant& value, QString* why);
     void remove(const QString& name);
     QString text(const QString& name) const { return get(name).toString(); }
     Decimal number(const QString& name) const;
@@ -62,7 +71,7 @@ private:
         QVariant value;
         bool saved;
     };
-    static QVariant coerce(VarType t, const QVariant& v);
+    static std::optional<QVariant> coerce(VarType t, const QVariant& v);
     QHash<QString, Var> vars_;
     QHash<QString, QByteArray> marks_;   // key: suffix, "y"+suffix for snapshots
     QVector<QString> rights_;
@@ -70,5 +79,9 @@ private:
 
 // The one environment of the program.
 Environment& env();
+
+// Texts of the library in English when setting 0/97 is "!".
+bool englishTexts();
+inline QString zhEn(const QString& zh, const QString& en) { return englishTexts() ? en : zh; }
 
 }  // namespace zv

@@ -1,6 +1,6 @@
 #include "filesave.h"
 
-#include "settings.h"
+#include "env.h"
 
 #include <QDir>
 #include <QFileInfo>

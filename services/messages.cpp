@@ -4,6 +4,7 @@
 #include "env.h"
 #include "filesave.h"
 #include "interaction.h"
+#include "scripthost.h"
 #include "settings.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ int msgbox(const QString& text) {
         {"I", Buttons::AbortRetryIgnore, Icon::Question, "訊息視窗"},
     };
     int answer = 0;
+    const ScriptPause waiting;  // a program's time limit does not run while the user reads
     if (kind == "D" || kind == "C") {
         Interaction::current().wait(shown, kind == "D");
     } else {

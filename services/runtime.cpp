@@ -365,29 +365,77 @@ InitResult init(int loadType) {
 
 // ---------------------------------------------------------------- temporary names
 
-QString tempfile(const QString& kind) {
+namespace {
+QSet<QString>& issuedNames() {
     static QSet<QString> issued;
+    return issued;
+}
+
+// The folder with its links resolved; empty when it does not exist.
+QString realFolder(const QString& dir) { return dir.trimmed().isEmpty() ? QString() : QFileInfo(dir).canonicalFilePath(); }
+
+bool isInside(const QString& path, const QString& folder) {
+    return !folder.isEmpty() && (path == folder || path.startsWith(folder.endsWith('/') ? folder : folder + '/'));
+}
+}  // namespace
+
+QString tempfile(const QString& kind) {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const QString folder = env().text("_xtemppath");
     QString name;
     do {
         name = "_";
         for (int i = 0; i < 9; ++i) name += QChar(alphabet[QRandomGenerator::system()->bounded(36)]);
-    } while (issued.contains(name) || (!folder.isEmpty() && QFile::exists(QDir(folder).filePath(name))));
-    issued.insert(name);
+    } while (issuedNames().contains(name) || (!folder.isEmpty() && QFile::exists(QDir(folder).filePath(name))));
+    issuedNames().insert(name);
     env().set("_xalias", name);
     if (kind.trimmed().toUpper() != "F") return name;
     return folder.isEmpty() || folder.endsWith('/') || folder.endsWith('\\') ? folder + name : folder + "/" + name;
 }
 
-void erasetemp(const QString& name) {
-    const QFileInfo fi(name);
+bool issuedByTempfile(const QString& name) { return issuedNames().contains(name.trimmed().toUpper()); }
+
+bool erasetemp(const QString& name, QString* why) {
+    auto refuse = [&](const QString& text) {
+        if (why) *why = zhEn(QStringLiteral("W只能刪除暫存檔名:"), QStringLiteral("WOnly temporary names can be erased: ")) + name + " " + text;
+        return false;
+    };
+    const QFileInfo fi(name.trimmed());
     const QString base = fi.fileName();
-    if (base.isEmpty() || base.contains(QRegularExpression("[*?\\[\\]]"))) return;
+    if (!issuedByTempfile(base)) return refuse(zhEn(QStringLiteral("(非暫存檔名)"), QStringLiteral("(not a name tempfile gave out)")));
     const bool bare = !name.contains('/') && !name.contains('\\');
+    const QString temp = realFolder(env().text("_xtemppath"));
+    if (!bare && realFolder(fi.absolutePath()) != temp)
+        return refuse(zhEn(QStringLiteral("(不在暫存資料夾)"), QStringLiteral("(not in the temporary folder)")));
     if (bare) Runtime::instance().currentSession().close(base);
-    QDir dir = bare ? QDir(env().text("_xtemppath")) : fi.dir();
-    for (const QString& f : dir.entryList({base, base + ".*"}, QDir::Files)) dir.remove(f);
+    if (temp.isEmpty()) return true;
+    QDir dir(temp);
+    for (const QString& f : dir.entryList({base, base + ".*"}, QDir::Files | QDir::System)) dir.remove(f);
+    return true;
+}
+
+QString exportFolder() { return Runtime::instance().path("export"); }
+
+bool insideProgramFolders(const QString& path, QString* resolved, QString* why) {
+    const QFileInfo fi(path.trimmed());
+    // The folder of the file with its links and `..` resolved, then the file itself
+    // when it is there (a link inside the folder may point out of it).
+    QString real = realFolder(fi.absolutePath());
+    if (!real.isEmpty() && !fi.fileName().isEmpty()) {
+        real = QDir(real).filePath(fi.fileName());
+        if (fi.isSymLink() || QFileInfo(real).isSymLink()) real = QFileInfo(real).canonicalFilePath();
+    }
+    QDir().mkpath(exportFolder());
+    const bool ok = !real.isEmpty() && !fi.fileName().isEmpty() && !fi.isDir() &&
+                    (isInside(real, realFolder(env().text("_xtemppath"))) || isInside(real, realFolder(exportFolder())));
+    if (ok) {
+        if (resolved) *resolved = real;
+        return true;
+    }
+    if (why)
+        *why = zhEn(QStringLiteral("W程式只能存取暫存資料夾及匯出資料夾(export)內的檔案:"),
+                    QStringLiteral("WPrograms may only use files in the temporary folder and the export folder: ")) + path;
+    return false;
 }
 
 // ---------------------------------------------------------------- tables

@@ -108,9 +108,20 @@ void declareProgramVariables();
 // A new name of 10 characters, "_" and nine letters or digits, never given twice;
 // also left in `_xalias`. Kind "F" puts the temporary folder in front.
 QString tempfile(const QString& kind);
+// Whether `tempfile` gave out this bare name in this process.
+bool issuedByTempfile(const QString& name);
 // Closes a cursor of that alias in the current session and erases every file of
-// the name, with any extension.
-void erasetemp(const QString& name);
+// the name, with any extension. Only names `tempfile` gave out, and only in the
+// temporary folder: anything else is refused (false, the reason in `why`) and
+// nothing is closed or erased. A name without files erases nothing.
+bool erasetemp(const QString& name, QString* why = nullptr);
+
+// The folders user programs may write and open files in: the temporary folder and
+// the program folder's export/. True when `path` (after `..` and symbolic links
+// are resolved, the file itself too when it exists) lies inside one of them; the
+// resolved path in `resolved`, otherwise a message in `why`.
+bool insideProgramFolders(const QString& path, QString* resolved, QString* why);
+QString exportFolder();
 
 // Open the table named by `ctablename` in the current session under its own name.
 // False (after a message) when it cannot be opened.

@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QMetaMethod>
+#include <QSet>
 
 namespace zv {
 
@@ -26,7 +27,19 @@ QString ScriptLibrary::getNmark(const QString& s, int pos, int len) const { retu
 void ScriptLibrary::setmark(const QString& s, int pos, int len, const QString& v) const { zv::setmark(s, pos, len, v); }
 int ScriptLibrary::msgbox(const QString& text) const { return zv::msgbox(text); }
 QString ScriptLibrary::tempfile(const QString& kind) const { return zv::tempfile(kind); }
-void ScriptLibrary::erasetemp(const QString& name) const { zv::erasetemp(name); }
+bool ScriptLibrary::erasetemp(const QString& name) const {
+    QString why;
+    // Every cursor a program finds open was opened by its window, which holds it.
+    const bool bare = !name.contains('/') && !name.contains('\\');
+    if (bare && Runtime::instance().currentSession().cursor(name.trimmed())) {
+        msgbox(zhEn(QStringLiteral("W此資料由視窗使用中,程式不能關閉:"), QStringLiteral("WThe window holds this cursor; a program cannot close it: ")) +
+               name);
+        return false;
+    }
+    if (zv::erasetemp(name, &why)) return true;
+    msgbox(why);
+    return false;
+}
 QString ScriptLibrary::capprice(const QString& amount) const { return zv::capprice(decimalOf(amount)); }
 QString ScriptLibrary::getcomma(const QString& v, int w, int d) const { return zv::getcomma(decimalOf(v), w, d); }
 QString ScriptLibrary::getimk(int w, const QString& d) const { return zv::getimk(w, d); }
@@ -44,24 +57,42 @@ void ScriptLibrary::insertlog(const QString& sysname, const QString& tradeno, co
 }
 QString ScriptLibrary::getOS() const { return zv::getOS(); }
 
+namespace {
+// The variables a program may set: the answers and names the library procedures
+// pass through them. Commands, passwords, rights, the user, folders and the
+// settings strings stay as the system set them.
+const QSet<QString>& settableVariables() {
+    static const QSet<QString> names{"nchoice", "ctablename", "_xalias"};
+    return names;
+}
+bool secret(const QString& lowerName) { return lowerName == "_xnowpwd" || lowerName == "_xsyspwdhash"; }
+}  // namespace
+
 bool ScriptLibrary::hasVar(const QString& name) const {
     // The login password and the settings strings' secrets stay out of programs' reach.
     const QString n = name.toLower();
-    return n != "_xnowpwd" && n != "_xsyspwdhash" && env().exists(n);
+    return !secret(n) && env().exists(n);
 }
 
-QVariant ScriptLibrary::getVar(const QString& name) const {
-    if (!hasVar(name)) return {};
+bool ScriptLibrary::maySet(const QString& name) { return settableVariables().contains(name.trimmed().toLower()); }
+
+QJSValue ScriptLibrary::getVar(const QString& name) const {
+    QJSEngine* engine = qjsEngine(this);
+    if (!hasVar(name) || !engine) return QJSValue(QJSValue::UndefinedValue);
     const QVariant v = env().get(name);
-    if (v.metaType() == QMetaType::fromType<Decimal>()) return v.value<Decimal>().toDouble();
-    if (v.metaType().id() == QMetaType::QDate) return v.toDate().toString(Qt::ISODate);
-    return v;
+    if (v.metaType() == QMetaType::fromType<Decimal>()) return toScriptDecimal(*engine, v.value<Decimal>());
+    if (v.metaType().id() == QMetaType::QDate) return QJSValue(v.toDate().toString(Qt::ISODate));
+    return engine->toScriptValue(v);
 }
 
-void ScriptLibrary::setVar(const QString& name, const QVariant& value) const {
-    const QString n = name.toLower();
-    if (n == "_xnowpwd" || n == "_xsyspwdhash") return;
-    env().set(n, value);
+bool ScriptLibrary::setVar(const QString& name, const QJSValue& value) const {
+    const QString n = name.trimmed().toLower();
+    if (!maySet(n)) {
+        msgbox(zhEn(QStringLiteral("W程式不能設定此變數:"), QStringLiteral("WA program may not set this variable: ")) + name);
+        return false;
+    }
+    if (auto d = fromScriptDecimal(value)) return env().set(n, QVariant::fromValue(*d));
+    return env().set(n, value.toVariant());
 }
 
 void installLibrary(ScriptHost& host) {

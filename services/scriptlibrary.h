@@ -1,6 +1,7 @@
 #pragma once
 // The procedures of the library as global functions of the user-editable programs,
 // and the program-wide variables by their names.
+#include <QJSValue>
 #include <QObject>
 #include <QVariant>
 
@@ -18,7 +19,9 @@ public:
     Q_INVOKABLE void setmark(const QString& suffix, int pos, int len, const QString& value) const;
     Q_INVOKABLE int msgbox(const QString& text) const;
     Q_INVOKABLE QString tempfile(const QString& kind) const;
-    Q_INVOKABLE void erasetemp(const QString& name) const;
+    // Erases a temporary name; refuses, with a message, a cursor the window holds
+    // and any name `tempfile` did not give out or outside the temporary folder.
+    Q_INVOKABLE bool erasetemp(const QString& name) const;
     Q_INVOKABLE QString capprice(const QString& amount) const;
     Q_INVOKABLE QString getcomma(const QString& value, int width, int decimals) const;
     Q_INVOKABLE QString getimk(int width, const QString& decimals) const;
@@ -32,10 +35,13 @@ public:
     Q_INVOKABLE void insertlog(const QString& sysname, const QString& tradeno, const QString& cmdname,
                                const QString& okmark, const QString& note, const QString& suffix) const;
     Q_INVOKABLE QString getOS() const;
-    // The program-wide variables.
+    // The program-wide variables: every one but the secrets may be read (numbers as
+    // `Decimal` objects), and only those maySet() names may be set; any other is
+    // refused with a message and keeps its value.
     Q_INVOKABLE bool hasVar(const QString& name) const;
-    Q_INVOKABLE QVariant getVar(const QString& name) const;
-    Q_INVOKABLE void setVar(const QString& name, const QVariant& value) const;
+    Q_INVOKABLE QJSValue getVar(const QString& name) const;
+    Q_INVOKABLE bool setVar(const QString& name, const QJSValue& value) const;
+    static bool maySet(const QString& name);
 };
 
 // Installs the library into a host: every procedure above under its own name, and

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kLen = Environment::kMarkLength;
 constexpr char kFormat[] = "zv-settings";
+// Far above what every declared variable takes; a larger file is no settings file of ours.
+constexpr qint64 kMaxSettingsFileBytes = 1 << 20;
 // Where string 2 reserves the single-login password; it is kept as a hash instead.
 constexpr int kPasswordPos = 11, kPasswordLen = 15;
 
@@ -77,7 +79,6 @@ void padSettingsStrings() {
     }
 }
 
-bool englishTexts() { return getNmark("0", 97, 1) == "!"; }
 
 // ---------------------------------------------------------------- settings file
 
@@ -143,14 +144,24 @@ SettingsFileResult restoreSettingsFile(const QString& path) {
     QFile f(path);
     if (!f.exists()) return {};
     if (!f.open(QIODevice::ReadOnly)) return {false, path + ": " + f.errorString()};
+    if (f.size() > kMaxSettingsFileBytes) return {false, QString("%1: larger than %2 bytes").arg(path).arg(kMaxSettingsFileBytes)};
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(f.read(kMaxSettingsFileBytes), &err);
     if (err.error != QJsonParseError::NoError)
         return {false, QString("%1: %2 (offset %3)").arg(path, err.errorString()).arg(err.offset)};
     const QJsonObject root = doc.object();
     if (root.value("format").toString() != kFormat) return {false, path + ": not a settings file of this program"};
     Environment& e = env();
-    for (const QJsonValue& item : root.value("variables").toArray()) {
+    const QJsonArray variables = root.value("variables").toArray();
+    // A value too long for its variable marks the file as damaged before anything is restored.
+    for (const QJsonValue& item : variables) {
+        const QJsonObject o = item.toObject();
+        const QString name = o.value("name").toString().toLower();
+        // (Settings strings are cut to their 500 bytes as start-up cuts them.)
+        if (!e.isMarkVariable(name) && o.value("value").toString().size() > Environment::kMaxTextLength)
+            return {false, QString("%1: %2 is longer than %3").arg(path, name).arg(Environment::kMaxTextLength)};
+    }
+    for (const QJsonValue& item : variables) {
         const QJsonObject o = item.toObject();
         const QString name = o.value("name").toString().toLower();
         if (!e.exists(name)) continue;  // only declared variables come back
@@ -158,6 +169,7 @@ SettingsFileResult restoreSettingsFile(const QString& path) {
         const QJsonValue v = o.value("value");
         if (e.isMarkVariable(name)) {
             QByteArray b = type == "B" ? QByteArray::fromBase64(v.toString().toLatin1()) : text::toCp950(v.toString());
+            b.truncate(Environment::kMarkLength);
             bool snapshot = name.startsWith("_y");
             e.setMark(name.mid(9).isEmpty() ? "1" : name.mid(9), b, snapshot);
         } else if (type == "L") {

@@ -1,6 +1,8 @@
 #pragma once
 // The settings strings and their readers, and the settings file sysinit.ovl.
 // A position counts one byte of Big5 text, as the settings windows lay them out.
+#include "env.h"
+
 #include <QString>
 
 namespace zv {
@@ -21,9 +23,6 @@ void setmark(const QString& suffix, int pos, int len, const QString& value);
 // become 400 "0" when empty or blank); strings a to j become 500 "0" when empty.
 void padSettingsStrings();
 
-// Texts of the library in English when setting 0/97 is "!".
-bool englishTexts();
-inline QString zhEn(const QString& zh, const QString& en) { return englishTexts() ? en : zh; }
 
 // The settings file: every saved variable of the environment with its type and
 // value, written atomically (a new file renamed over the old one). The login

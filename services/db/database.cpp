@@ -75,7 +75,8 @@ Statement& Statement::bind(int index, const QVariant& v) {
         }
         default: {
             if (v.metaType() == QMetaType::fromType<Decimal>()) {
-                // Unscaled use of a decimal in SQL: as its text, which SQLite compares numerically.
+                // Without its field a decimal goes as its text (logs, the server's own
+                // numeric columns); against an N(w,d) column bind it with its field.
                 const QByteArray u = v.value<Decimal>().toString().toUtf8();
                 rc = sqlite3_bind_text(s_, index, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
                 break;
@@ -87,6 +88,10 @@ Statement& Statement::bind(int index, const QVariant& v) {
     }
     if (rc != SQLITE_OK) db_->fail("bind", rc);
     return *this;
+}
+
+Statement& Statement::bind(int index, const QVariant& v, const FieldDef& field) {
+    return bind(index, field.toStorage(field.normalize(v)));
 }
 
 Statement& Statement::bindAll(const QVariantList& params) {

@@ -40,6 +40,10 @@ public:
     ~Statement();
 
     Statement& bind(int index, const QVariant& v);  // 1-based; QString, integers, double, null
+    // A value compared with or written to a column of that field: in the field's
+    // stored form (an N(w,d) decimal as its scaled integer), so `price = ?` matches.
+    // Throws FieldError when the value does not fit the field.
+    Statement& bind(int index, const QVariant& v, const FieldDef& field);
     Statement& bindAll(const QVariantList& params);
     bool step();            // true while a row is there
     void reset();

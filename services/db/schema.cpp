@@ -55,9 +55,10 @@ Decimal toDecimal(const FieldDef& f, const QVariant& v) {
     case QMetaType::Bool: return Decimal(v.toBool() ? 1 : 0);
     case QMetaType::Double:
     case QMetaType::Float: {
-        double d = v.toDouble();
-        if (!std::isfinite(d)) throw FieldError(QString("欄位 %1 的數值無效").arg(f.name));
-        return Decimal::fromString(QString::number(d, 'f', Decimal::kMaxScale));
+        // Fifteen significant digits, so every double that fits the field's width is taken.
+        const auto d = Decimal::fromDouble(v.toDouble());
+        if (!d) throw FieldError(QString("欄位 %1 的數值無效").arg(f.name));
+        return *d;
     }
     default: break;
     }

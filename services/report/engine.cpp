@@ -10,11 +10,6 @@
 #include <QJSEngine>
 #include <QTextLayout>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <stop_token>
-#include <thread>
 
 namespace zv::report {
 
@@ -110,39 +105,7 @@ const Program& Report::program(const QVector<db::FieldDef>& fields, const QStrin
     return **it;
 }
 
-// ---------------------------------------------------------------- time limit
-
 namespace {
-
-// Stops a script expression that runs past the limit: one watcher per render,
-// looking at the start time each evaluation leaves in `start`.
-class ExpressionWatch {
-public:
-    ExpressionWatch(QJSEngine& engine, int limitMs) : engine_(engine), limit_(std::chrono::milliseconds(limitMs)) {
-        if (limitMs > 0) thread_ = std::jthread([this](std::stop_token stop) { watch(stop); });
-    }
-    ~ExpressionWatch() {
-        thread_.request_stop();
-        if (thread_.joinable()) thread_.join();
-        engine_.setInterrupted(false);
-    }
-    std::atomic<qint64> start{0};
-
-private:
-    void watch(const std::stop_token& stop) {
-        std::mutex m;
-        std::condition_variable_any wake;
-        std::unique_lock lock(m);
-        while (!wake.wait_for(lock, stop, std::chrono::milliseconds(50), [] { return false; }) && !stop.stop_requested()) {
-            const qint64 began = start.load();
-            const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-            if (began && std::chrono::steady_clock::duration(now - began) > limit_) engine_.setInterrupted(true);
-        }
-    }
-    QJSEngine& engine_;
-    std::chrono::steady_clock::duration limit_;
-    std::jthread thread_;
-};
 
 struct TotalState {
     Decimal sum;
@@ -166,10 +129,9 @@ QVariant totalValue(const TotalDef& def, const TotalState& s) {
 class Renderer {
 public:
     Renderer(const Report& report, const Program& program, db::Cursor& cursor, PageSink& sink, const RenderOptions& o)
-        : report_(report), layout_(report.layout()), program_(program), cursor_(cursor), sink_(sink), options_(o),
-          watch_(program.engine(), o.expressionTimeLimitMs) {
+        : report_(report), layout_(report.layout()), program_(program), cursor_(cursor), sink_(sink), options_(o) {
         scope_.totalPages = o.totalPages;
-        scope_.evalStart = &watch_.start;
+        if (o.expressionTimeLimitMs > 0) scope_.timeLimitMs = o.expressionTimeLimitMs;
         for (const QString& n : program.names()) scope_.names << o.variables.value(n.toLower(), o.variables.value(n));
         totals_.resize(layout_.totals.size());
         scope_.totals.resize(layout_.totals.size());
@@ -503,7 +465,6 @@ private:
     db::Cursor& cursor_;
     PageSink& sink_;
     const RenderOptions& options_;
-    ExpressionWatch watch_;
     Scope scope_;
     QVector<TotalState> totals_;
     QHash<int, int> byKind_, groupHeader_, groupFooter_;

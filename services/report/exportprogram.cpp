@@ -17,11 +17,12 @@ QStringList ScriptCursor::fields() const {
     return names;
 }
 
-QVariant ScriptCursor::value(const QString& field) const {
-    if (cursor_.fieldIndex(field) < 0) return {};
+QJSValue ScriptCursor::value(const QString& field) const {
+    QJSEngine* engine = qjsEngine(this);
+    if (cursor_.fieldIndex(field) < 0 || !engine) return QJSValue(QJSValue::UndefinedValue);
     const QVariant v = cursor_.value(field);
-    if (v.metaType() == QMetaType::fromType<Decimal>()) return v.value<Decimal>().toDouble();
-    return v;
+    if (v.metaType() == QMetaType::fromType<Decimal>()) return toScriptDecimal(*engine, v.value<Decimal>());
+    return engine->toScriptValue(v);
 }
 
 QString ScriptCursor::text(const QString& field) const {
@@ -71,12 +72,21 @@ class ExportProcedures : public QObject {
 public:
     explicit ExportProcedures(db::Cursor& cursor) : cursor_(cursor) {}
     Q_INVOKABLE bool writecsv(const QString& path) {
-        QString error;
-        if (writeCursorCsv(cursor_, path, &error)) return true;
-        msgbox(zhEn(QStringLiteral("W無法寫入檔案:"), QStringLiteral("WThe file cannot be written: ")) + error);
+        QString error, real;
+        if (!insideProgramFolders(path, &real, &error)) {
+            zv::msgbox(error);
+            return false;
+        }
+        if (writeCursorCsv(cursor_, real, &error)) return true;
+        zv::msgbox(zhEn(QStringLiteral("W無法寫入檔案:"), QStringLiteral("WThe file cannot be written: ")) + error);
         return false;
     }
-    Q_INVOKABLE bool shellopen(const QString& path) { return fileOpener()(path); }
+    Q_INVOKABLE bool shellopen(const QString& path) {
+        QString error, real;
+        if (insideProgramFolders(path, &real, &error)) return fileOpener()(real);
+        zv::msgbox(error);
+        return false;
+    }
     Q_INVOKABLE QString tempfile(const QString& kind) { return zv::tempfile(kind); }
     Q_INVOKABLE int msgbox(const QString& text) { return zv::msgbox(text); }
     Q_INVOKABLE QString getmark(int pos, int len) { return zv::getmark(pos, len); }

@@ -1,7 +1,8 @@
 #pragma once
 // What an export program (prg/ex_<report window>.js) works with: the report cursor
 // as `cursor`, and the few procedures exports need (`writecsv`, `shellopen`,
-// `tempfile`, `msgbox`, `getmark`).
+// `tempfile`, `msgbox`, `getmark`). Files are written and opened only inside the
+// temporary folder and the export folder.
 #include "../db/cursor.h"
 #include "../scripthost.h"
 
@@ -27,8 +28,8 @@ public:
     Q_INVOKABLE bool eof() const { return cursor_.eof(); }
     Q_INVOKABLE int count() const { return cursor_.count(); }
     Q_INVOKABLE int recno() const { return cursor_.recno(); }
-    // A field of the current row: numbers as numbers, dates as dates.
-    Q_INVOKABLE QVariant value(const QString& field) const;
+    // A field of the current row: numbers as exact `Decimal` objects, dates as dates.
+    Q_INVOKABLE QJSValue value(const QString& field) const;
     // A field of the current row as exact text (numbers with all their decimals).
     Q_INVOKABLE QString text(const QString& field) const;
 

@@ -1,13 +1,13 @@
 #include "expression.h"
 
 #include "../decimal.h"
+#include "../scripthost.h"
 
 #include <QDateTime>
 #include <QJSEngine>
 #include <QRegularExpression>
 #include <QSet>
 
-#include <chrono>
 #include <cmath>
 
 namespace zv::report {
@@ -67,7 +67,8 @@ bool isBareName(const QString& text) {
 // ---------------------------------------------------------------- Program
 
 Program::Program(QJSEngine& engine, const Layout& layout, const QVector<db::FieldDef>& fields, const QStringList& names)
-    : engine_(engine), layout_(layout), fields_(fields), allNames_(names) {
+    : engine_(engine), layout_(layout), fields_(fields), allNames_(names), watch_(std::make_unique<ScriptWatch>(engine)) {
+    prepareEngine(engine);
     for (int b = 0; b < layout.bands.size(); ++b) {
         QVector<int> ids;
         for (const ObjectDef& o : layout.bands[b].objects) ids << (o.expr.trimmed().isEmpty() ? -1 : add(o.expr, o.line));
@@ -76,6 +77,8 @@ Program::Program(QJSEngine& engine, const Layout& layout, const QVector<db::Fiel
     for (const GroupDef& g : layout.groups) groupExpr << add(g.expr, g.line);
     for (const TotalDef& t : layout.totals) totalExpr << (t.calc == TotalCalc::Count ? -1 : add(t.expr, t.line));
 }
+
+Program::~Program() = default;
 
 std::optional<Program::Binding> Program::bind(const QString& id) {
     for (int i = 0; i < fields_.size(); ++i)
@@ -120,12 +123,16 @@ int Program::add(const QString& text, int line) {
                 fail(e, QString("unknown name %1").arg(id));
             }
         }
-        // The text is the body's one expression: a text that tries to close the
-        // function early does not compile.
-        QJSValue f = engine_.evaluate(QString("(function(%1) { return (\n%2\n); })").arg(params.join(','), text),
-                                      layout_.name);
+        // The Function constructor parses the text as the body's one expression
+        // without running any of it; a text that tries to close the body early does
+        // not compile.
+        QJSValueList ctorArgs;
+        for (const QString& p : params) ctorArgs << QJSValue(p);
+        ctorArgs << QJSValue(QString("return (\n%1\n);").arg(text));
+        QJSValue f = engine_.globalObject().property("Function").callAsConstructor(ctorArgs);
         if (f.isError()) fail(e, f.property("message").toString());
         e.function = f;
+        e.exact = arithmetic(text, params);
     }
     exprs_ << e;
     return int(exprs_.size() - 1);
@@ -142,41 +149,131 @@ QVariant Program::read(const Binding& b, const Scope& s) const {
     return {};
 }
 
+QVector<Program::Step> Program::arithmetic(const QString& text, const QStringList& params) {
+    // Shunting-yard over names, unsigned numbers, + - * / and parentheses; any other
+    // token leaves the text to the script engine.
+    QVector<Step> out;
+    QVector<QChar> ops;   // '(' , '+', '-', '*', '/', 'n' (negation)
+    auto prec = [](QChar op) { return op == 'n' ? 3 : (op == '*' || op == '/') ? 2 : (op == '(' ? 0 : 1); };
+    auto push = [&out](QChar op) {
+        const Step::Kind k = op == '+' ? Step::Add : op == '-' ? Step::Sub : op == '*' ? Step::Mul : op == '/' ? Step::Div : Step::Neg;
+        out << Step{k};
+    };
+    bool operand = true;  // an operand (or a prefix sign) comes next
+    const int n = int(text.size());
+    for (int i = 0; i < n;) {
+        const QChar c = text[i];
+        if (c.isSpace()) { ++i; continue; }
+        if (operand && (c.isDigit() || c == '.')) {
+            const int start = i;
+            while (i < n && (text[i].isDigit() || text[i] == '.')) ++i;
+            if (i < n && (text[i].isLetter() || text[i] == '_')) return {};   // 1e5, 0x10
+            if (!Decimal::parse(text.mid(start, i - start))) return {};
+            out << Step{Step::Number, 0, text.mid(start, i - start)};
+            operand = false;
+        } else if (operand && (c.isLetter() || c == '_' || c == '$')) {
+            const int start = i;
+            while (i < n && (text[i].isLetterOrNumber() || text[i] == '_' || text[i] == '$')) ++i;
+            const qsizetype at = params.indexOf(text.mid(start, i - start));
+            if (at < 0) return {};
+            out << Step{Step::Arg, int(at)};
+            operand = false;
+        } else if (operand && (c == '-' || c == '+')) {
+            if (c == '-') ops << 'n';
+            ++i;
+        } else if (operand && c == '(') {
+            ops << c;
+            ++i;
+        } else if (!operand && (c == '+' || c == '-' || c == '*' || c == '/')) {
+            while (!ops.isEmpty() && ops.last() != '(' && prec(ops.last()) >= prec(c)) push(ops.takeLast());
+            ops << c;
+            operand = true;
+            ++i;
+        } else if (!operand && c == ')') {
+            while (!ops.isEmpty() && ops.last() != '(') push(ops.takeLast());
+            if (ops.isEmpty()) return {};
+            ops.removeLast();
+            ++i;
+        } else {
+            return {};
+        }
+    }
+    if (operand) return {};
+    while (!ops.isEmpty()) {
+        if (ops.last() == '(') return {};
+        push(ops.takeLast());
+    }
+    // A single number or name is no arithmetic worth the detour.
+    return out.size() > 1 ? out : QVector<Step>{};
+}
+
+std::optional<QVariant> Program::exactValue(const Expr& e, const QVector<QVariant>& values) const {
+    QVector<Decimal> stack;
+    for (const Step& st : e.exact) {
+        if (st.kind == Step::Number) {
+            stack << Decimal::fromString(st.number);
+            continue;
+        }
+        if (st.kind == Step::Arg) {
+            // Text or dates make `+` something else: the script engine decides.
+            const QVariant& v = values[st.arg];
+            const QMetaType t = v.metaType();
+            if (t != QMetaType::fromType<Decimal>() && t.id() != QMetaType::Int && t.id() != QMetaType::LongLong) return std::nullopt;
+            stack << *toDecimal(v);
+            continue;
+        }
+        if (st.kind == Step::Neg) {
+            stack.last() = -stack.last();
+            continue;
+        }
+        const Decimal b = stack.takeLast(), a = stack.takeLast();
+        switch (st.kind) {
+        case Step::Add: stack << a + b; break;
+        case Step::Sub: stack << a - b; break;
+        case Step::Mul: stack << a * b; break;
+        case Step::Div:
+            if (b.isZero()) return std::nullopt;   // Infinity or NaN, as the script says
+            stack << a / b;
+            break;
+        default: break;
+        }
+    }
+    return QVariant::fromValue(stack.last());
+}
+
 QVariant Program::eval(int id, const Scope& s) const {
     const Expr& e = exprs_[id];
     if (e.direct) return read(*e.direct, s);
+    QVector<QVariant> values;
+    values.reserve(e.args.size());
+    for (const Binding& b : e.args) values << read(b, s);
+    if (!e.exact.isEmpty()) {
+        try {
+            if (auto v = exactValue(e, values)) return *v;
+        } catch (const DecimalError& err) {
+            fail(e, QString::fromStdString(err.what()));
+        }
+    }
     QJSValueList args;
-    args.reserve(e.args.size());
-    for (const Binding& b : e.args) args << toScript(engine_, read(b, s));
-    if (s.evalStart) s.evalStart->store(std::chrono::steady_clock::now().time_since_epoch().count());
-    QJSValue v = e.function.call(args);
-    if (s.evalStart) s.evalStart->store(0);
-    if (v.isError() || engine_.isInterrupted())
-        fail(e, engine_.isInterrupted() ? QStringLiteral("stopped after running past its time limit")
-                                        : v.property("message").toString());
+    args.reserve(values.size());
+    for (const QVariant& v : values) args << toScript(engine_, v);
+    QJSValue v;
+    ScriptStop stop;
+    {
+        ScriptWatch::Run run(*watch_, s.timeLimitMs);
+        v = e.function.call(args);
+        stop = run.stopped();
+    }
+    if (stop != ScriptStop::None) fail(e, ScriptWatch::describe(stop));
+    if (v.isError()) fail(e, v.property("message").toString());
     return fromScript(v);
 }
 
 // ---------------------------------------------------------------- values
 
-namespace {
-std::optional<Decimal> decimalOfDouble(double d) {
-    if (!std::isfinite(d) || std::fabs(d) >= 9e17) return std::nullopt;
-    // Fifteen significant digits: what a double holds without noise.
-    const int whole = d == 0 ? 1 : std::max(1, int(std::floor(std::log10(std::fabs(d)))) + 1);
-    const int decimals = std::clamp(15 - whole, 0, Decimal::kMaxScale);
-    QString s = QString::number(d, 'f', decimals);
-    if (s.contains('.')) {
-        while (s.endsWith('0')) s.chop(1);
-        if (s.endsWith('.')) s.chop(1);
-    }
-    return Decimal::parse(s);
-}
-}  // namespace
-
 QJSValue toScript(QJSEngine& engine, const QVariant& v) {
     const QMetaType t = v.metaType();
-    if (t == QMetaType::fromType<Decimal>()) return QJSValue(v.value<Decimal>().toDouble());
+    if (t == QMetaType::fromType<Decimal>()) return toScriptDecimal(engine, v.value<Decimal>());
     switch (t.id()) {
     case QMetaType::QString: return QJSValue(v.toString());
     case QMetaType::LongLong:
@@ -195,9 +292,10 @@ QJSValue toScript(QJSEngine& engine, const QVariant& v) {
 QVariant fromScript(const QJSValue& v) {
     if (v.isUndefined() || v.isNull()) return {};
     if (v.isBool()) return v.toBool();
+    if (auto dec = fromScriptDecimal(v)) return QVariant::fromValue(*dec);
     if (v.isNumber()) {
         const double d = v.toNumber();
-        if (auto dec = decimalOfDouble(d)) return QVariant::fromValue(*dec);
+        if (auto dec = Decimal::fromDouble(d); dec && std::fabs(d) < 9e17) return QVariant::fromValue(*dec);
         return d;
     }
     if (v.isString()) return v.toString();
@@ -215,7 +313,7 @@ std::optional<Decimal> toDecimal(const QVariant& v) {
     switch (t.id()) {
     case QMetaType::LongLong:
     case QMetaType::Int: return Decimal(v.toLongLong());
-    case QMetaType::Double: return decimalOfDouble(v.toDouble());
+    case QMetaType::Double: return Decimal::fromDouble(v.toDouble());
     case QMetaType::QString: return Decimal::parse(v.toString().trimmed());
     default: return std::nullopt;
     }

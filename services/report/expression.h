@@ -11,13 +11,14 @@
 #include <QVariant>
 #include <QVector>
 
-#include <atomic>
+#include <memory>
 #include <optional>
 
 class QJSEngine;
 
 namespace zv {
 class Decimal;
+class ScriptWatch;
 }
 
 namespace zv::report {
@@ -29,12 +30,13 @@ struct Scope {
     int totalPages = 0;
     QVector<QVariant> totals;    // by the layout's totals
     QVector<QVariant> names;     // by Program::names()
-    std::atomic<qint64>* evalStart = nullptr;   // set while a script runs, for the time limit
+    int timeLimitMs = 5000;      // one script expression running longer is stopped (never unlimited)
 };
 
 class Program {
 public:
     Program(QJSEngine& engine, const Layout& layout, const QVector<db::FieldDef>& fields, const QStringList& names);
+    ~Program();
 
     // Compiles an expression; `line` is its line in the layout. Throws ReportError.
     int add(const QString& text, int line);
@@ -55,13 +57,23 @@ private:
         Source source;
         int index = 0;
     };
+    // Arithmetic of names and numbers alone, in postfix order: worked out exactly in
+    // decimals, without the script engine.
+    struct Step {
+        enum Kind { Number, Arg, Add, Sub, Mul, Div, Neg } kind;
+        int arg = 0;        // index into Expr::args
+        QString number;     // literal text
+    };
     struct Expr {
         QString text;
         int line = 0;
         std::optional<Binding> direct;   // a bare name
         QJSValue function;
         QVector<Binding> args;
+        QVector<Step> exact;             // empty unless the text is plain arithmetic
     };
+    static QVector<Step> arithmetic(const QString& text, const QStringList& params);
+    std::optional<QVariant> exactValue(const Expr& e, const QVector<QVariant>& values) const;
     std::optional<Binding> bind(const QString& identifier);
     QVariant read(const Binding& b, const Scope& scope) const;
     [[noreturn]] void fail(const Expr& e, const QString& what) const;
@@ -72,9 +84,11 @@ private:
     QStringList allNames_;
     QStringList usedNames_;
     QVector<Expr> exprs_;
+    std::unique_ptr<ScriptWatch> watch_;
 };
 
-// Values of the script engine and back: numbers that fit become exact decimals.
+// Values of the script engine and back: decimals go as `Decimal` objects and come
+// back exact; other numbers that fit become decimals of fifteen digits.
 QJSValue toScript(QJSEngine& engine, const QVariant& v);
 QVariant fromScript(const QJSValue& v);
 std::optional<Decimal> toDecimal(const QVariant& v);

@@ -248,3 +248,46 @@ TEST_F(CursorTest, AnEditChangesTheOneRowItRead) {
     ASSERT_TRUE(saveCursors(folder.db(), {{&c, false}}).ok);
     EXPECT_EQ(rowsIn(folder.db(), "st.tdoc"), 1);
 }
+
+TEST_F(CursorTest, NumberFieldsTakeEveryValueThatFitsAndBindTheirStoredForm) {
+    const FieldDef amt = N("amt", 14, 4);   // up to 999999999.9999
+    struct Fit {
+        QVariant in;
+        const char* stored;   // nullptr: refused
+    };
+    const Fit fits[] = {
+        {920000000.5, "920000000.5000"},    {999999999.9999, "999999999.9999"},
+        {QString("999999999.99994"), "999999999.9999"}, {QVariant::fromValue(Decimal::fromString("-99999999.9999")), "-99999999.9999"},
+        {1e9, nullptr},                     {QString("12345678901234567890123"), nullptr},
+    };
+    for (const Fit& f : fits) {
+        SCOPED_TRACE(f.in.toString().toStdString());
+        if (!f.stored) {
+            EXPECT_THROW(amt.normalize(f.in), FieldError);
+            continue;
+        }
+        EXPECT_EQ(amt.normalize(f.in).value<Decimal>().toString(4), f.stored);
+    }
+    // A decimal bound with its field compares with the stored scaled integer.
+    Database& db = folder.db();
+    db.exec("INSERT INTO st.tdoc (docno, amt) VALUES ('D1', ?), ('D2', ?)",
+            {amt.toStorage(amt.normalize(QString("12.5"))), amt.toStorage(amt.normalize(QString("920000000.5")))});
+    struct Bound {
+        QVariant value;
+        const char* docno;
+    };
+    const Bound bound[] = {
+        {QVariant::fromValue(Decimal::fromString("12.5")), "D1"},
+        {QVariant::fromValue(Decimal::fromString("12.50000")), "D1"},
+        {QVariant::fromValue(Decimal(920000000) + Decimal::fromString("0.5")), "D2"},
+        {920000000.5, "D2"},
+        {QString("12.5"), "D1"},
+    };
+    for (const Bound& b : bound) {
+        SCOPED_TRACE(b.value.toString().toStdString());
+        Statement s = db.prepare("SELECT docno FROM st.tdoc WHERE amt = ?");
+        s.bind(1, b.value, amt);
+        ASSERT_TRUE(s.step());
+        EXPECT_EQ(s.columnText(0), b.docno);
+    }
+}

@@ -1,8 +1,12 @@
+#include "services/interaction.h"
 #include "services/scripthost.h"
 
 #include <gtest/gtest.h>
 
 #include <QObject>
+
+#include <chrono>
+#include <thread>
 
 using namespace zv;
 
@@ -46,4 +50,84 @@ TEST(ScriptHost, CompileNeverRunsTheProgram) {
     // The text cannot close the body it is parsed in and run code at compile time.
     host.compile("}); ran = true; (function(){", "Scr_y.js");
     EXPECT_FALSE(host.engine().globalObject().property("ran").toBool());
+}
+
+namespace {
+// Answers each message only after a while, as a user reading it would.
+class SlowUser : public ScriptedInteraction {
+public:
+    int ask(const Message& m) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return ScriptedInteraction::ask(m);
+    }
+};
+}  // namespace
+
+TEST(ScriptHost, TheTimeLimitPausesWhileAMessageWaits) {
+    auto previous = Interaction::install(std::make_shared<SlowUser>());
+    ScriptHost host;
+    // 400 ms with the user, a limit of 150 ms for the program itself.
+    const ScriptResult r = host.run("msgbox('Sread me'); 7", "Scr_msg.js", 150);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.value.toInt(), 7);
+    Interaction::install(previous);
+}
+
+TEST(ScriptHost, GrowthIsBoundedAndLongBuiltInsAreRefused) {
+    ScriptHost host;
+    // Each would run (or allocate) inside the engine, where no interrupt is seen.
+    const char* const refused[] = {
+        "'x'.repeat(1e9)",
+        "'x'.padStart(1e9)",
+        "new Array(1e8).fill(1)",
+        "Array(1e8).join(',')",
+        "var a = []; a.length = 1e8; a.map(String)",
+        "Array.from({length: 1e9})",
+        "new ArrayBuffer(1e9)",
+        "new Float64Array(1e9)",
+    };
+    for (const char* p : refused) {
+        SCOPED_TRACE(p);
+        const ScriptResult r = host.run(p, "Scr_big.js");
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains("RangeError")) << r.error.toStdString();
+    }
+    // Growth step by step stops at the memory limit, well before the time limit.
+    host.watch().setMemoryLimit(64LL * 1024 * 1024);
+    const ScriptResult grow = host.run("var a = []; for (;;) a.push('y'.repeat(4096) + a.length);", "Scr_grow.js", 60000);
+    EXPECT_FALSE(grow.ok);
+    EXPECT_EQ(grow.stop, ScriptStop::Memory);
+    EXPECT_TRUE(host.run("[1, 2, 3].map(function(x) { return x * 2; }).join(',') === '2,4,6'", "Scr_ok.js").value.toBool());
+    EXPECT_TRUE(host.run("[] instanceof Array && Array.isArray(new Array(3))", "Scr_ok.js").value.toBool());
+}
+
+TEST(ScriptHost, DecimalsAreExactInPrograms) {
+    ScriptHost host;
+    struct Case {
+        const char* program;
+        const char* value;   // nullptr: a RangeError
+    };
+    const Case cases[] = {
+        {"new Decimal('0.1').plus('0.2').toString()", "0.3"},
+        {"new Decimal('12345678901234.56').plus(new Decimal('0.01')).toString()", "12345678901234.57"},
+        {"new Decimal('1.005').toFixed(2)", "1.01"},
+        {"new Decimal('10').div(3, 4).toString()", "3.3333"},
+        {"new Decimal('2.5').round(0).toString()", "3"},
+        {"new Decimal('-1').cmp('0.001')", "-1"},
+        {"String(new Decimal('1.50') > 1)", "true"},
+        {"new Decimal('9223372036854775807').plus(1).toString()", nullptr},
+        {"new Decimal('99999999999.99').times('99999999.99').toString()", nullptr},
+        {"new Decimal('1').div(0).toString()", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const ScriptResult r = host.run(c.program, "Scr_dec.js");
+        if (!c.value) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.error.contains("RangeError")) << r.error.toStdString();
+        } else {
+            EXPECT_TRUE(r.ok) << r.error.toStdString();
+            EXPECT_EQ(r.value.toString().toStdString(), c.value);
+        }
+    }
 }

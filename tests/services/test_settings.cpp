@@ -130,3 +130,29 @@ TEST_F(SettingsTest, ServerSettingsTableLoadsAndStoresStrings) {
     env().set("_xconnectionid", 0);
     EXPECT_EQ(getsqlmark("rent"), -1);
 }
+
+TEST_F(SettingsTest, OversizedFilesAndTextsAreRefusedWhole) {
+    env().set("_xtitle", "Before");
+    const QString path = dir.filePath("big.ovl");
+    ASSERT_TRUE(saveSettingsFile(path).ok);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    f.close();
+    auto write = [&](const QByteArray& bytes) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    QByteArray longTitle = saved;
+    longTitle.replace("\"Before\"", "\"" + QByteArray(5000, 'x') + "\"");
+    for (const QByteArray& bytes : {saved + QByteArray(2 << 20, ' '), longTitle}) {
+        write(bytes);
+        env().set("_xtitle", "Kept");
+        EXPECT_FALSE(restoreSettingsFile(path).ok);
+        EXPECT_EQ(env().text("_xtitle"), "Kept");
+    }
+    write(saved);
+    EXPECT_TRUE(restoreSettingsFile(path).ok);
+    EXPECT_EQ(env().text("_xtitle"), "Before");
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJSEngine>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -225,6 +226,50 @@ TEST(ReportEngine, ExpressionFailuresNameTheLayoutAndTheLine) {
         const RenderResult r = report.render(*cursor, sink, options);
         EXPECT_FALSE(r.ok) << c.body;
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.expected))) << r.error.toStdString();
+    }
+}
+
+TEST(ReportExpressions, CompiledWithoutRunningWorkedExactlyAndWatched) {
+    QJSEngine engine;
+    Layout layout;
+    layout.name = "t";
+    Program p(engine, layout, {db::N("amount", 20, 2), db::C("name", 10)}, {});
+    engine.globalObject().setProperty("ran", false);
+    // A text that closes the body it is compiled in never runs at compile time.
+    EXPECT_THROW(p.add("1) }); ran = true; (function(){ return (1", 1), ReportError);
+    EXPECT_FALSE(engine.globalObject().property("ran").toBool());
+
+    const QVector<QVariant> row{QVariant::fromValue(Decimal::fromString("12345678901234.56")), QStringLiteral("A")};
+    Scope scope;
+    scope.row = &row;
+    scope.timeLimitMs = 200;
+    struct Case {
+        const char* expr;
+        const char* value;   // as a decimal, or the text of the error
+        bool fails;
+    };
+    const Case cases[] = {
+        {"amount * 3", "37037036703703.68", false},
+        {"amount + 0.01", "12345678901234.57", false},
+        {"-(amount - 0.56) / 2", "-6172839450617", false},
+        {"amount.plus(1)", "12345678901235.56", false},
+        {"String(amount)", "12345678901234.56", false},
+        {"amount * amount", "decimal overflow", true},
+        {"amount * 1000000", "decimal overflow", true},
+        {"(function(){ while (true) {} })()", "time limit", true},
+        {"'x'.repeat(1e9)", "too large", true},
+        {"new Array(1e8).fill(0).length", "too large", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        try {
+            const QVariant v = p.eval(p.add(c.expr, 2), scope);
+            EXPECT_FALSE(c.fails);
+            EXPECT_EQ(toDecimal(v), Decimal::fromString(c.value)) << v.toString().toStdString();
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(c.fails) << e.message.toStdString();
+            EXPECT_TRUE(e.message.contains(c.value)) << e.message.toStdString();
+        }
     }
 }
 
