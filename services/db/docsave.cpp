@@ -1,6 +1,6 @@
 #include "docsave.h"
 
-#include "../settings.h"
+#include "../env.h"
 
 namespace zv::db {
 

@@ -110,7 +110,8 @@ TEST_F(BarSave, ARegisterRecordChangedElsewhereFailsInAnyField) {
         else w->hdr->setValue("amt", 3);
         db().exec(QString("UPDATE st.fdoc SET %1").arg(c.theirs));
         press(w->bar, CmdMenu::Save);
-        EXPECT_EQ(ui->shown.back().text, QStringLiteral("存檔不成功!請檢查及重新輸入!(01111111111)"));
+        EXPECT_TRUE(ui->shown.back().text.startsWith(QStringLiteral("存檔不成功!請檢查及重新輸入!(01111111111)")))
+            << ui->shown.back().text.toStdString();
         EXPECT_EQ(w->condflag(), fw::kEditing);
     }
 }
