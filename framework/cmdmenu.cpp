@@ -231,6 +231,25 @@ void CmdMenu::doQueryOrPrint(const std::function<void()>& hook) {
     setIdle();
 }
 
+// The bar's save or delete of the current document: the header, and with lines
+// every named detail view in its slot of the result code.
+db::DocumentSave CmdMenu::documentSave(const db::SaveHooks& hooks, bool withLines) const {
+    StdForm* f = form();
+    db::Cursor* h = header();
+    db::DocumentSave save(f->database(), *h, hooks);
+    if (h->fieldIndex(pmainfield) >= 0) save.key = pmainfield;
+    // With lines, header and lines overwrite what others saved meanwhile; a single
+    // record fails on any change made to it since it was read.
+    save.overwrite = potom;
+    if (withLines)
+        for (int i = 0; i < int(pitemtable.size()); ++i) {
+            const QString alias = pitemtable[i].trimmed();
+            if (db::Cursor* c = alias.isEmpty() ? nullptr : f->session().cursor(alias))
+                save.addLines(*c, lineKeys.value(alias), i);
+        }
+    return save;
+}
+
 void CmdMenu::doSave() {
     StdForm* f = form();
     db::Cursor* h = header();
@@ -238,26 +257,14 @@ void CmdMenu::doSave() {
     db::DataSession& s = f->session();
     db::DataSession::SelectGuard guard(s);
     s.select(ptablename);
-    // With lines, header and lines overwrite what others saved meanwhile; a single
-    // record fails on it.
-    QVector<db::SaveItem> items{{h, potom}};
-    QVector<int> slotOfItem{-1};
-    if (potom)
-        for (int i = 0; i < int(pitemtable.size()); ++i)
-            if (!pitemtable[i].trimmed().isEmpty())
-                if (db::Cursor* c = s.cursor(pitemtable[i].trimmed())) {
-                    items.push_back({c, true});
-                    slotOfItem << i;
-                }
-    const db::SaveResult r = db::saveCursors(f->database(), items);
-    QString code(11, '1');
-    for (int k = 0; k < items.size(); ++k)
-        if (!r.cursorOk[k]) code[slotOfItem[k] + 1] = '0';
-
+    const db::SaveOutcome r = documentSave(saveHooks, potom).save();
     if (!r.ok) {
         // The typed document stays on screen, still being added or edited.
-        msgbox(zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("), QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
-               code + ")" + (r.errors.isEmpty() ? QString() : "\n" + failureCause(r.errors.first())));
+        if (!r.refused)
+            msgbox(zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("), QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
+                   r.code + ")" + (r.errors.isEmpty() ? QString() : "\n" + failureCause(r.errors.first())));
+        else if (!r.message.isEmpty())
+            msgbox(r.message);
         f->refresh();
         return;
     }
@@ -291,17 +298,8 @@ void CmdMenu::doDelete() {
                                           Buttons::YesNo, Icon::Question, 2}) == kYes;
     if (yes && !h->eof()) {
         const bool lines = potom && pviewdbf;
-        QVector<db::SaveItem> items;
         s.select(ptablename);
-        h->deleteRow();
-        items.push_back({h, true});
-        if (lines)
-            for (const QString& d : detailViews())
-                if (db::Cursor* c = s.cursor(d)) {
-                    for (c->goTop(); !c->eof();) c->deleteRow();
-                    items.push_back({c, true});
-                }
-        const db::SaveResult r = db::saveCursors(f->database(), items);
+        const db::SaveOutcome r = documentSave(deleteHooks, lines).remove();
         FPointer* p = f->pointer();
         if (r.ok) {
             if (h->eof()) {
@@ -321,10 +319,9 @@ void CmdMenu::doDelete() {
             if (lines) requeryDetails(s, detailViews());
             s.select(ptablename);
         } else {
-            h->revertAll();
-            for (const QString& d : detailViews())
-                if (db::Cursor* c = s.cursor(d)) c->revertAll();
-            msgbox(zhEn(QStringLiteral("S存檔不成功!請重存!"), QStringLiteral("SSave unsuccessful re-deposit!")));
+            // The remove has put the rows back as they were read.
+            if (!r.refused) msgbox(zhEn(QStringLiteral("S存檔不成功!請重存!"), QStringLiteral("SSave unsuccessful re-deposit!")));
+            else if (!r.message.isEmpty()) msgbox(r.message);
             h->goBottom();
             if (lines) requeryDetails(s, detailViews());
         }

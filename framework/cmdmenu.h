@@ -4,6 +4,9 @@
 // one header cursor and up to ten detail views in one transaction.
 #include "bindable.h"
 
+#include "services/db/docsave.h"
+
+#include <QHash>
 #include <QStringList>
 #include <QStyle>
 #include <QToolButton>
@@ -12,10 +15,6 @@
 
 #include <array>
 #include <functional>
-
-namespace zv::db {
-class Cursor;
-}
 
 namespace zv::fw {
 
@@ -90,6 +89,11 @@ public:
     QString psqlmaindbf, psqlwhere;
     // The query and print hooks, empty in the bar itself.
     std::function<void()> seekprg, printprg;
+    // What the window adds to the bar's save and delete (db::DocumentSave): checks,
+    // the number take, reversals, postings. The key (pmainfield) is unique; the
+    // detail views named here (as in pitemtable) give their new lines keys.
+    db::SaveHooks saveHooks, deleteHooks;
+    QHash<QString, db::LineKeys> lineKeys;
 
     QToolButton* button(Button b) const { return buttons_->at(b); }
     // Codes of two characters: button letter or digit, then "0" off or anything on.
@@ -116,6 +120,7 @@ private:
     void doQueryOrPrint(const std::function<void()>& hook);
     void doDelete();
     void doSave();
+    db::DocumentSave documentSave(const db::SaveHooks& hooks, bool withLines) const;
     void doUndo();
     void doAdjust();
     void doClose();

@@ -4,7 +4,7 @@
 #include "formlog.h"
 #include "guard.h"
 
-#include "services/db/cursor.h"
+#include "services/db/docsave.h"
 #include "services/messages.h"
 #include "services/settings.h"
 
@@ -115,10 +115,15 @@ void CmdMenu2::doSave(db::Cursor& c, const QString& remembered) {
             else c.skip();
         }
     // The last writer wins: rows others changed meanwhile are overwritten.
-    const db::SaveResult r = db::saveCursors(f->database(), {{&c, true}});
+    db::DocumentSave save(f->database(), c, saveHooks);
+    save.overwrite = true;
+    const db::SaveOutcome r = save.save();
     if (!r.ok) {
         // Nothing typed is lost: the window stays editing, so the user can save again.
-        msgbox(zhEn(QStringLiteral("W存檔不成功!請重存!"), QStringLiteral("WSave unsuccessful,please check and re-save!")));
+        if (!r.refused)
+            msgbox(zhEn(QStringLiteral("W存檔不成功!請重存!"), QStringLiteral("WSave unsuccessful,please check and re-save!")));
+        else if (!r.message.isEmpty())
+            msgbox(r.message);
         c.goTop();
         s.select(remembered);
         f->refresh();

@@ -16,9 +16,6 @@
 
 class QToolButton;
 
-namespace zv::db {
-class Cursor;
-}
 
 namespace zv::fw {
 
@@ -41,6 +38,8 @@ public:
     std::function<bool(const db::Cursor&)> pdelkey = blankField("salesno");
     // The cursor is a view, read again after every save and undo.
     bool pviewdbf = true;
+    // What the window adds to the save (db::DocumentSave): checks, postings.
+    db::SaveHooks saveHooks;
 
     // A condition that holds for the rows whose field is all blanks.
     static std::function<bool(const db::Cursor&)> blankField(const QString& field);

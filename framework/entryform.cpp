@@ -458,17 +458,8 @@ void EntryForm::save() {
         msgbox("S " + spec_.keyCaption + QStringLiteral("無法為空白,故不可存檔"));
         return;
     }
-    // Two clerks may type the same new number; the second save is refused, as the
-    // number box refuses a number already on file.
-    if (spec_.uniqueKey && condflag() == kAdding) {
-        RowQuery same;
-        same.table = header_->table()->name;
-        same.where << Match{Match::Equals, spec_.key, key};
-        if (countRows(same) > 0) {
-            msgbox(zhEn(QStringLiteral("W此編號已存在檔內"), QStringLiteral("WThis number already exists within the file")));
-            return;
-        }
-    }
+    // Two clerks may type the same new number: the bar's save checks the key inside
+    // its transaction, so one stores it and the other is told.
     if (!beforeSave()) return;
     if (!spec_.changeDate.isEmpty() && getmark(257, 1) == "1")
         storeValue(spec_.header + "." + spec_.changeDate, env().date("_xtoday"));

@@ -89,7 +89,6 @@ struct EntrySpec {
     QString browse;          // 瀏灠: this browse window, then the record it chose
     QString listPrint;       // 列印: this list print with the register's print rights
     bool keyRequired = false;   // 存檔 refuses a blank key: "S <keyCaption>無法為空白,故不可存檔"
-    bool uniqueKey = false;     // 存檔 refuses, while adding, a key already on file
     QString changeDate;      // the field 存檔 stamps with the working date when setting 1/257 is "1"
     QVector<ButtonSpec> tools;  // buttons beside the key box
     QString helpTopic;       // the help bar beside the tools

@@ -74,15 +74,14 @@ std::optional<QString> fitted(const Target& t, const QString& value) {
     }
 }
 
-// Runs an allocation. A take or give back holds the lock (a write transaction of its
-// own) from before the read until after the write; a peek runs without one. Returns
-// empty when the lock was not had or the allocation gave nothing.
+// Runs an allocation. A take or give back holds the lock (a write transaction) from
+// before the read until after the write: its own, or the caller's open one, whose
+// commit or rollback then decides whether the number stays issued. A peek runs
+// without one. Returns empty when the lock was not had or the allocation gave nothing.
 QString allocate(Request r, const std::function<QString(db::Database&)>& body) {
     db::Database& db = database();
-    if (r != Request::Peek && db.inTransaction())
-        throw std::logic_error("numbering: numbers are taken before the save's transaction");
     try {
-        if (r == Request::Peek) return body(db);
+        if (r == Request::Peek || db.inTransaction()) return body(db);
         db::Transaction lock(db);
         const QString number = body(db);
         lock.commit();

@@ -6,10 +6,11 @@
 // lock, nothing written), a take ("1": under the lock, stored as the last issued) and
 // a give back ("2").
 //
-// A take is a short write transaction of its own, so a caller takes its number before
-// it begins the transaction of its save: a save that fails then leaves the counter
-// standing and the number is never issued again. Taking inside an open transaction
-// is refused (std::logic_error).
+// A take holds the lock from before the stored value is read until after the new one
+// is written. Outside a transaction it is a short write transaction of its own;
+// inside an open one (a save's, which holds the write lock from its start) it is part
+// of it, so the number is issued when the save commits and given back when it rolls
+// back: the next take issues it again.
 //
 // Tables and fields are named as declared in the catalog; the databases are those of
 // the runtime. An empty result means no number: the lock was not had (the user gave

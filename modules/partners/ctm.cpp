@@ -123,7 +123,6 @@ const fw::EntrySpec& customerSpec() {
         .browse = "lookctmbrs",
         .listPrint = "pctm",
         .keyRequired = true,
-        .uniqueKey = true,
         .changeDate = "datadate",
         .tools = {{.name = "copybtn", .caption = "覆製(&Q)"},
                   {.name = "mailbtn", .caption = "傳郵件", .window = "addmail"},

@@ -76,6 +76,12 @@ void Cursor::requery() {
         }
         s.bind(1, p);
     }
+    fill(s);
+}
+
+// Fills the rows from a bound statement whose columns are the record number and
+// then the cursor's fields, and goes to the first row.
+void Cursor::fill(Statement& s) {
     const int n = fields_.size();
     // A read that fails (a busy database) leaves the rows and the position as they were.
     QVector<Row> rows;
@@ -201,6 +207,25 @@ QVariant Cursor::originalValue(const QString& f) const {
     return r ? r->original[i] : fields_[i].emptyValue();
 }
 
+qint64 Cursor::recordNumber() const {
+    const Row* r = current();
+    return r ? r->recno : 0;
+}
+
+void Cursor::readRecord(qint64 recno) {
+    rows_.clear();
+    if (!view_ || !db_) {
+        goTop();
+        return;
+    }
+    QStringList cols{kRecnoColumn};
+    for (const auto& f : fields_) cols << f.name;
+    Statement& s =
+        db_->cached(QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(", "), table_->qualifiedName(), kRecnoColumn));
+    s.bind(1, recno);
+    fill(s);
+}
+
 void Cursor::setValue(const QString& f, const QVariant& v) {
     int i = fieldIndex(f);
     if (i < 0) throw SchemaError(QString("cursor %1 has no field %2").arg(alias_, f));
@@ -299,7 +324,7 @@ QVector<int> Cursor::changedFields() const {
     return out;
 }
 
-WriteOutcome Cursor::write(Database& db, bool forced) {
+WriteOutcome Cursor::write(Database& db, bool forced, bool wholeRecord) {
     WriteOutcome out;
     if (!sendsUpdates() || !hasChanges()) return out;
     const QString table = table_->qualifiedName();
@@ -312,27 +337,30 @@ WriteOutcome Cursor::write(Database& db, bool forced) {
     }
 
     // A row's statement depends only on its state and its changed fields: the SET
-    // list, and the WHERE by record number (forced, or a view without keys) and by
-    // the key plus the old values of the changed fields (unforced). Rows of the same
-    // shape share one prepared statement, so a save of many rows builds few SQL texts.
+    // list, and the WHERE: the record number, then (unforced) the old values of the
+    // key and the changed fields, or of every field. Rows of the same shape share one
+    // prepared statement, so a save of many rows builds few SQL texts.
     struct Shape {
         QVector<int> sets;     // columns written, from the row's values
-        bool byRecno = false;  // the record number comes first in the WHERE
         QVector<int> where;    // columns matched against the row's original values
     };
+    QVector<int> everyField;
+    for (int k = 0; k < fields_.size(); ++k) everyField << k;
     auto shapeOf = [&](const Row& r, const QVector<int>& changed) {
         Shape sh;
         if (r.state == RowState::New) {
-            for (int k = 0; k < fields_.size(); ++k) sh.sets << k;
+            sh.sets = everyField;
             return sh;
         }
         if (r.state == RowState::Changed) sh.sets = changed;
-        sh.byRecno = forced || keys.isEmpty();
-        if (!forced) {
-            sh.where = keys;
-            for (int c : changed)
-                if (!sh.where.contains(c)) sh.where << c;
+        if (forced) return sh;
+        if (wholeRecord) {
+            sh.where = everyField;
+            return sh;
         }
+        sh.where = keys;
+        for (int c : changed)
+            if (!sh.where.contains(c)) sh.where << c;
         return sh;
     };
     auto sqlOf = [&](RowState state, const Shape& sh) {
@@ -341,8 +369,7 @@ WriteOutcome Cursor::write(Database& db, bool forced) {
         if (state == RowState::New)
             return QString("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(table, cols.join(", "), QStringList(cols.size(), "?").join(", "));
-        QStringList w;
-        if (sh.byRecno) w << QString("%1 = ?").arg(kRecnoColumn);
+        QStringList w{QString("%1 = ?").arg(kRecnoColumn)};
         for (int c : sh.where) w << fields_[c].name + " = ?";
         if (state == RowState::Deleted) return QString("DELETE FROM %1 WHERE %2").arg(table, w.join(" AND "));
         return QString("UPDATE %1 SET %2 = ? WHERE %3").arg(table, cols.join(" = ?, "), w.join(" AND "));
@@ -369,13 +396,13 @@ WriteOutcome Cursor::write(Database& db, bool forced) {
             if (!s) s = &db.cached(sqlOf(r.state, sh));
             int n = 0;
             for (int c : sh.sets) s->bind(++n, fields_[c].toStorage(r.values[c]));
-            if (sh.byRecno) s->bind(++n, r.recno);
+            if (r.state != RowState::New) s->bind(++n, r.recno);
             for (int c : sh.where) s->bind(++n, fields_[c].toStorage(r.original[c]));
             s->step();
             s->reset();
             if (r.state == RowState::New) {
                 r.pendingRecno = db.lastInsertRowid();
-            } else if (db.changes() == 0) {
+            } else if (db.changes() != 1) {
                 ++out.conflicts;
             }
         }
@@ -436,7 +463,7 @@ SaveResult saveCursors(Database& db, const QVector<SaveItem>& items, const std::
         Transaction t(db);
         bool all = true;
         for (int i = 0; i < items.size(); ++i) {
-            WriteOutcome o = items[i].cursor->write(db, items[i].forced);
+            WriteOutcome o = items[i].cursor->write(db, items[i].forced, items[i].wholeRecord);
             r.cursorOk[i] = o.ok;
             if (!o.ok) {
                 all = false;

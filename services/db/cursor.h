@@ -73,6 +73,11 @@ public:
     void setValue(const QString& field, const QVariant& v);
     void setValue(int field, const QVariant& v);
     QVariant originalValue(const QString& field) const;
+    // The base table's record number of the current row; 0 for a new row or none.
+    qint64 recordNumber() const;
+    // Fills the cursor with the one stored row of that record number (no rows when
+    // it is gone), whatever rows the view selects.
+    void readRecord(qint64 recno);
 
     void append();                         // a new row of empty values, made current
     // A new row of these values, made current, as append() and setValue() of each
@@ -87,10 +92,13 @@ public:
     bool hasChanges() const;
     QVector<int> changedFields() const;    // of the current row
 
-    // Writes the buffered changes inside the caller's open transaction. Forced writes
-    // find rows by record number and overwrite; unforced ones by key fields plus the
-    // old values of the changed fields, and a row not found so is a conflict.
-    WriteOutcome write(Database& db, bool forced);
+    // Writes the buffered changes inside the caller's open transaction. Every update
+    // and delete addresses the one row it read by its record number; a forced write
+    // overwrites it, an unforced one also matches the old values of the key fields
+    // and the changed fields, or of every field with `wholeRecord` (a register's one
+    // record: any change another workstation made since the read is a conflict).
+    // A statement that changes any count of rows but one is a conflict.
+    WriteOutcome write(Database& db, bool forced, bool wholeRecord = false);
     // After the transaction committed: what was written becomes what was read.
     void acceptWrite();
     // After the transaction rolled back: forgets the record numbers of the
@@ -110,6 +118,7 @@ private:
     int firstVisible() const;
     int lastVisible() const;
     QString selectSql() const;
+    void fill(Statement& s);
     Row newRow() const;
 
     QString alias_;
@@ -128,6 +137,7 @@ private:
 struct SaveItem {
     Cursor* cursor;
     bool forced;
+    bool wholeRecord = false;   // unforced: every field's old value must still be stored
 };
 
 struct SaveResult {

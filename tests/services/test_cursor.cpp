@@ -201,6 +201,54 @@ TEST_F(CursorTest, SeekAndLineViewsTakeTheirParameterAtEachRequery) {
     EXPECT_FALSE(seek.sendsUpdates());
 }
 
+// How an unforced write checks the row it read against another workstation's change.
+TEST_F(CursorTest, WriteChecksTheOldValuesItsModeNames) {
+    struct Case {
+        const char* name;
+        bool forced, wholeRecord;
+        const char* theirs;   // the other workstation's change since the read
+        bool ok;
+    };
+    const Case cases[] = {
+        {"view, same field", false, false, "name = 'theirs'", false},
+        {"view, another field", false, false, "amt = 5", true},
+        {"whole record, another field", false, true, "amt = 5", false},
+        {"whole record, untouched", false, true, nullptr, true},
+        {"forced, same field", true, false, "name = 'theirs'", true},
+        {"forced, row deleted", true, false, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.db().exec("DELETE FROM st.tdoc");
+        folder.db().exec("INSERT INTO st.tdoc (docno, name) VALUES ('D1', 'first')");
+        DataSession s("doc", &folder.db());
+        Cursor& a = s.openView("tdoc_v");
+        auto other = Database::open(folder.path());
+        if (c.theirs) other->exec(QString("UPDATE st.tdoc SET %1").arg(c.theirs));
+        else if (!c.ok) other->exec("DELETE FROM st.tdoc");
+        a.setValue("name", "mine");
+        const SaveResult r = saveCursors(folder.db(), {{&a, c.forced, c.wholeRecord}});
+        EXPECT_EQ(r.ok, c.ok) << r.errors.join("; ").toStdString();
+        EXPECT_EQ(a.hasChanges(), !c.ok);   // a failed write keeps the typing
+    }
+}
+
+// Two stored rows alike in key and values: an edit of one changes that one only.
+TEST_F(CursorTest, AnEditChangesTheOneRowItRead) {
+    folder.db().exec("INSERT INTO st.tdoc (docno, name) VALUES ('D1', 'twin'), ('D1', 'twin')");
+    DataSession s("doc", &folder.db());
+    Cursor& c = s.openView("tdoc_v");
+    ASSERT_EQ(c.count(), 2);
+    c.setValue("name", "one");
+    ASSERT_TRUE(saveCursors(folder.db(), {{&c, false}}).ok);
+    EXPECT_EQ(folder.db().scalar("SELECT group_concat(name, ',') FROM (SELECT name FROM st.tdoc ORDER BY _recno)").toString(),
+              "one,twin");
+    c.skip();
+    c.deleteRow();
+    ASSERT_TRUE(saveCursors(folder.db(), {{&c, false}}).ok);
+    EXPECT_EQ(rowsIn(folder.db(), "st.tdoc"), 1);
+}
+
 TEST_F(CursorTest, NumberFieldsTakeEveryValueThatFitsAndBindTheirStoredForm) {
     const FieldDef amt = N("amt", 14, 4);   // up to 999999999.9999
     struct Fit {

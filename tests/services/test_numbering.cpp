@@ -273,10 +273,23 @@ TEST_F(Numbering, TakeWaitsForTheLockAndGivesUpWhenTheUserCancels) {
     EXPECT_EQ(serial(kTake), "A00004");
 }
 
-TEST_F(Numbering, TakingInsideATransactionIsRefused) {
-    db::Transaction t(db());
-    EXPECT_THROW(serial(kTake), std::logic_error);
-    EXPECT_EQ(serial(kPeek), "A00001");
+TEST_F(Numbering, ATakeInsideATransactionIsGivenBackByItsRollback) {
+    setCounter("A00004");
+    setPeriods({});
+    {
+        db::Transaction t(db());
+        EXPECT_EQ(serial(kTake), "A00005");
+        EXPECT_EQ(machine(kTake), "XYR0000006");
+        EXPECT_EQ(getbotn("rscseq", "seqno", "H", kTake, {}, "2601", 4, "1"), "H26010001");
+    }  // rolled back
+    EXPECT_EQ(counter(), "A00004");
+    EXPECT_TRUE(periods().isEmpty());
+    {
+        db::Transaction t(db());
+        EXPECT_EQ(serial(kTake), "A00005");
+        t.commit();
+    }
+    EXPECT_EQ(counter(), "A00005");
 }
 
 TEST_F(Numbering, TwoProcessesNeverGetTheSameNumber) {

@@ -195,6 +195,7 @@ TEST_F(Register, SaveRefusesABlankOrTakenNumberAndStampsTheChangeDate) {
 
     form->storeValue("ctm.ctmno", "C010");
     form->storeValue("ctm.ctmname", QStringLiteral("新客戶"));
+    form->refresh();  // the number box shows the new number, as if typed
     click(fw::CmdMenu::Save);
     EXPECT_EQ(form->condflag(), fw::kIdle);
     EXPECT_EQ(scalar("SELECT datadate FROM st.ctm WHERE ctmno = 'C010'").toString(), "2024-05-20");

@@ -1,0 +1,169 @@
+#pragma once
+// The save of a document: its header cursor and its line cursors written in one
+// write transaction, with what a window adds to it as hooks. The command bar, the
+// code-list group and every document window and register save and delete through
+// it; no window writes its own transaction.
+//
+//   db::SaveHooks hooks;
+//   hooks.number = [&](db::SaveContext&) { return documentNumber(kind, kTake, header.date("tradedate")); };
+//   hooks.beforeWrite = [&](db::SaveContext& c) { stored = postedBefore(c.db, c.header); };
+//   hooks.postings = [&](db::SaveContext& c) { replaceStock(c.db, kind, stored.stock, current); };
+//   db::DocumentSave save(db, header, hooks);
+//   save.key = "tradeno";                           // the number goes here; unique
+//   save.addLines(items, {.counter = "imaxno"});    // pkno from the header's imaxno
+//   const db::SaveOutcome r = save.save();          // or save.remove()
+//   if (!r.ok && !r.refused) msgbox("S存檔不成功!請檢查及重新輸入!(" + r.code + ")");
+//   else if (!r.ok && !r.message.isEmpty()) msgbox(r.message);
+//
+// A window on the command bar builds none of this: it fills CmdMenu::saveHooks,
+// deleteHooks and lineKeys, and the bar's save and delete run with its header,
+// key (pmainfield) and detail views. The library's save rules written before this
+// service (prepareRepairSave, postedBefore, replaceStock, postCashEntry ...) are
+// called from the hooks.
+//
+// save(), step by step:
+//  1. hooks.validate, before the transaction: a text refuses the save with it.
+//  2. BEGIN IMMEDIATE. From here to the commit no other workstation writes, so
+//     what the save reads is what is stored.
+//  3. hooks.number, only when the header's current row is new and `key` is set:
+//     the document's number, taken here (e.g. documentNumber(kind, kTake, date):
+//     the numbering takes inside an open transaction), goes into the header's
+//     `key` field. An empty number refuses without a message (the allocator has
+//     shown why). A rollback gives the number back.
+//  4. `key`, when the header's row is new or its key changed: a key already on file
+//     refuses with "W此編號已存在檔內" (code 01111111111). Of two workstations
+//     saving the same new key at once, one stores it and the other is told.
+//  5. hooks.beforeWrite: the place for reversals. context.storedHeader() and
+//     context.storedLines() read the document as stored now, under the lock, not
+//     as it was read when editing began.
+//  6. Keys into the lines: each line's parameter field (its view's declared one,
+//     e.g. tradeno) gets the header's value of that field; LineKeys give the lines
+//     without a key the next key of the header's counter and renumber them.
+//  7. The header, then every line cursor, written. With `overwrite` (the default
+//     when there are lines) the last writer wins; without it the header's row
+//     fails when another workstation changed any of its fields since it was read.
+//     Every cursor is tried, so the code tells each one's result.
+//  8. hooks.postings: balances and stock as relative updates (SET qty = qty + ?).
+//  9. COMMIT; the cursors take what was written as read; hooks.afterCommit.
+// When anything fails from step 2 to the commit, everything is rolled back and every cursor keeps its
+// buffered changes (nothing typed is lost); the header's key gets back the value
+// it had before step 3.
+//
+// remove() deletes the header's current row and every row of the line cursors,
+// always overwriting: hooks.validate, BEGIN, hooks.beforeWrite (the header's
+// current row is still the document; context.removing is true), the rows marked
+// deleted and written, hooks.postings, COMMIT, hooks.afterCommit. A failed remove
+// rolls back and reverts the cursors to what was read.
+//
+// A hook refuses with context.refuse(text) (or by throwing SaveRefusal): the save
+// rolls back and the outcome is `refused` with the text. Any other exception of a
+// hook inside the transaction fails the save too (code with the header's "0"); the
+// exception's text is in `errors`. What afterCommit throws reaches the caller; the
+// save stands. The service shows no message itself, and runs only outside a
+// transaction (it is the transaction).
+#include "cursor.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace zv::db {
+
+// A refusal of the save by a hook, with the text to show.
+class SaveRefusal : public std::runtime_error {
+public:
+    explicit SaveRefusal(const QString& m) : std::runtime_error(m.toStdString()), message(m) {}
+    QString message;
+};
+
+// What the hooks see: the connection (inside the save's transaction from step 2),
+// the header, and the document as stored.
+class SaveContext {
+public:
+    SaveContext(Database& db, Cursor& header, bool removing);
+
+    Database& db;
+    Cursor& header;
+    const bool adding;     // the header's current row is new
+    const bool removing;   // remove(): the document is being deleted
+    QString number;        // the number step 3 took, else empty
+
+    // The header's row as stored now (no row when adding or when it is gone), and
+    // the lines stored under that row's key (none when adding). Read inside the
+    // transaction in beforeWrite and postings; in validate, without the lock.
+    std::unique_ptr<Cursor> storedHeader() const;
+    std::unique_ptr<Cursor> storedLines(const Cursor& lines) const;
+
+    [[noreturn]] void refuse(const QString& message) const { throw SaveRefusal(message); }
+
+private:
+    qint64 recno_;   // of the header's current row when the save began
+};
+
+struct SaveHooks {
+    std::function<QString(SaveContext&)> validate;     // a text refuses
+    std::function<QString(SaveContext&)> number;       // the taken number; empty refuses
+    std::function<void(SaveContext&)> beforeWrite;
+    std::function<void(SaveContext&)> postings;
+    std::function<void(SaveContext&)> afterCommit;
+};
+
+// The keys a line cursor's new lines get.
+struct LineKeys {
+    QString counter;         // the header's field counting the keys given out (imaxno); empty: none
+    QString key = "pkno";    // the line's own key, set only where it is still 0
+    QString renumber;        // a field numbered 1, 2, 3 ... in cursor order (line_no); empty: none
+};
+
+struct SaveOutcome {
+    bool ok = false;
+    // One character per cursor: the header, then the ten line slots; "0" for a
+    // cursor (or, for a hook, the header) that failed, "1" for one that did not or
+    // is not there.
+    QString code = QString(11, '1');
+    bool refused = false;  // validate, the number, the key or a hook refused: show `message`, not the code
+    QString message;       // the refusal's text, to be shown as it stands; may be empty
+    QStringList errors;    // what failed, for the log
+};
+
+class DocumentSave {
+public:
+    static constexpr int kLineSlots = 10;
+
+    DocumentSave(Database& db, Cursor& header, SaveHooks hooks = {});
+
+    // The header's key field: a taken number goes into it, and a new row's key
+    // (or a changed key) must not be on file. Empty: neither.
+    QString key;
+    // Last writer wins for the header; unset: when there are lines.
+    std::optional<bool> overwrite;
+
+    // A line cursor in the next slot of the code, or in `slot` (0-9: pitemtable,
+    // pitemtable2 .. pitemtablea). Lines are always overwritten.
+    DocumentSave& addLines(Cursor& lines, LineKeys keys = {}, int slot = -1);
+
+    SaveOutcome save();
+    SaveOutcome remove();
+
+private:
+    struct Lines {
+        Cursor* cursor;
+        LineKeys keys;
+        int slot;
+    };
+    SaveOutcome run(bool removing);
+    void keyLines();
+    bool keyOnFile(const QVariant& value) const;
+
+    Database& db_;
+    Cursor& header_;
+    SaveHooks hooks_;
+    QVector<Lines> lines_;
+};
+
+}  // namespace zv::db
