@@ -176,6 +176,8 @@ int runProgram(QApplication& app) {
     }
     registerWindows();
     if (init(1) == InitResult::EndProgram) return 0;
+    // Setting 0/97 is read: Qt's own texts speak the program's language from here on.
+    applyTextLanguage();
     declareShellVariables();
     setmark("1", 106, 1, "1");
     applySearchPathRule();
