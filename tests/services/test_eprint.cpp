@@ -452,3 +452,28 @@ TEST_F(Eprint, OlderDispatchConvertsToTheSpreadsheetList) {
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[1].value(0), "C001");
 }
+
+TEST_F(Eprint, TheClerkNamesTheFileIsToldWhereItWentAndHearsWhenItCannotBeOpened) {
+    useCursor(test::customers({QStringLiteral("甲類")}, 2));
+    describe(kGrouped, "");
+    const QString chosen = dir.filePath("mine/list.xlsx");
+    QDir().mkpath(dir.filePath("mine"));
+    ui->onDialog("savefile", [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).selectFile(chosen);
+        return int(QDialog::Accepted);
+    });
+    report::fileOpener() = [](const QString&) { return false; };
+    eprint();
+    EXPECT_TRUE(QFile::exists(chosen));
+    ASSERT_GE(ui->shown.size(), 2u);
+    EXPECT_EQ(ui->shown[ui->shown.size() - 2].text, QStringLiteral("檔案已寫入:") + chosen);
+    EXPECT_EQ(lastMessage(), QStringLiteral("桌面沒有可開啟此檔案的程式,檔案仍保留在:") + chosen);
+
+    // Cancelled: nothing is written and nothing is said.
+    ui->shown.clear();
+    for (int i = 0; i < 2; ++i) ui->onDialog("savefile", [](QDialog&) { return int(QDialog::Rejected); });
+    EXPECT_FALSE(excelon("1"));
+    eprint();
+    EXPECT_TRUE(ui->shown.empty());
+    EXPECT_TRUE(QDir(dir.filePath("export")).entryList(QDir::Files).isEmpty());
+}
