@@ -79,6 +79,8 @@ LoginWindow::LoginWindow(QWidget* parent) : QDialog(parent) {
     auto* title = new QLineEdit(noBlanks(env().text("_xtitle")), this);
     title->setObjectName("Text1");
     title->setReadOnly(true);
+    // The clerk types the user id first: the read-only title never takes the focus.
+    title->setFocusPolicy(Qt::NoFocus);
     user_ = new QLineEdit(this);
     user_->setObjectName("Text2");
     password_ = new QLineEdit(this);
@@ -103,6 +105,7 @@ LoginWindow::LoginWindow(QWidget* parent) : QDialog(parent) {
     layout->addLayout(form);
     layout->addLayout(buttons);
     setMinimumWidth(520);
+    user_->setFocus(Qt::OtherFocusReason);
 }
 
 bool LoginWindow::enter() {

@@ -2,6 +2,7 @@
 
 #include "framework/guard.h"
 #include "framework/helpbar.h"
+#include "framework/stdforms.h"
 #include "framework/windowregistry.h"
 #include "services/interaction.h"
 #include "services/changelog.h"
@@ -15,6 +16,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 
 namespace zv::app {
@@ -192,10 +195,49 @@ void installMenu(QMainWindow& w) {
     for (const MenuPad& pad : menuTable()) fillMenu(bar->addMenu(pad.prompt), pad.items);
 }
 
-void exitProgram() {
+namespace {
+// The windows open now: the work area's, in the order they were opened, and any
+// on their own.
+QVector<fw::StdForm*> openForms() {
+    QVector<fw::StdForm*> forms;
+    if (QMdiArea* area = fw::StdForm::workArea())
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (auto* f = qobject_cast<fw::StdForm*>(sub->widget())) forms << f;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<fw::StdForm*>(w); f && f->isVisible() && !forms.contains(f)) forms << f;
+    return forms;
+}
+}  // namespace
+
+bool confirmUnsavedInput() {
+    for (fw::StdForm* f : openForms()) {
+        if (!f->hasUnsavedInput()) continue;
+        // The clerk sees the window the question is about.
+        if (QMdiArea* area = fw::StdForm::workArea())
+            for (QMdiSubWindow* sub : area->subWindowList())
+                if (sub->widget() == f) area->setActiveSubWindow(sub);
+        const int answer = msgbox(
+            "Z" + zhEn(QStringLiteral("「%1」尚有資料輸入中未存檔,是否存檔?\n是:存檔後結束  否:放棄輸入  取消:回到視窗繼續輸入"),
+                       QStringLiteral("\"%1\" holds typing not saved yet. Save it?\nYes: save and leave  No: discard it  "
+                                      "Cancel: back to the window"))
+                      .arg(f->windowTitle().trimmed()));
+        if (answer == kYes) {
+            if (!f->saveInput()) return false;  // the failed save's message was shown; the typing stays
+        } else if (answer == kNo) {
+            f->discardInput();
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool exitProgram() {
+    if (!confirmUnsavedInput()) return false;
     if (getmark(104, 1) == "1")
         insertlog(QStringLiteral("離開系統"), env().text("_xsysidkey"), "ZV_RV", QString(), QString(), QString(), "DBF");
     QApplication::quit();
+    return true;
 }
 
 void showHelp() {

@@ -35,9 +35,13 @@ bool entryDisabled(const MenuItem& item, QString* why = nullptr);
 // Installs the menu in the main window's menu bar.
 void installMenu(QMainWindow& w);
 
-// The exit procedure of "結束系統作業": the exit entry of the change log, then the
-// event loop ends.
-void exitProgram();
+// Asks, window by window, about each window still adding or editing: save (a
+// failed save keeps the program), discard, or stay. False when the program stays.
+bool confirmUnsavedInput();
+// The exit procedure of "結束系統作業", of the panel's 結束 and of the main
+// window's close box: the question above, the exit entry of the change log, then
+// the event loop ends. False when the program stays.
+bool exitProgram();
 
 // The help over the help table, or a message when there is none.
 void showHelp();

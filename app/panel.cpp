@@ -1,6 +1,7 @@
 #include "panel.h"
 
 #include "callerid.h"
+#include "menu.h"
 
 #include "framework/adjustwindow.h"
 #include "framework/guard.h"
@@ -62,13 +63,25 @@ struct ShortcutSpec {
     const char* name;
     const char* caption;
     QStyle::StandardPixmap icon;
+    const char* window;  // the window it opens (none for 結束)
 };
 const ShortcutSpec kShortcuts[] = {
-    {"exitbtn", "結束", QStyle::SP_DialogCloseButton},    {"aboutbtn", "關於", QStyle::SP_MessageBoxInformation},
-    {"counterbtn", "櫃檯", QStyle::SP_DesktopIcon},       {"todobtn", "待辦", QStyle::SP_FileDialogDetailedView},
-    {"mailbtn", "郵件", QStyle::SP_DirLinkIcon},          {"smsbtn", "簡訊", QStyle::SP_MessageBoxQuestion},
-    {"callbtn", "來電", QStyle::SP_DriveNetIcon},         {"backupbtn", "備份", QStyle::SP_DriveHDIcon},
+    {"exitbtn", "結束", QStyle::SP_DialogCloseButton, nullptr},
+    {"aboutbtn", "關於", QStyle::SP_MessageBoxInformation, "versview"},
+    {"counterbtn", "櫃檯", QStyle::SP_DesktopIcon, "counter"},
+    {"todobtn", "待辦", QStyle::SP_FileDialogDetailedView, "wkregistry"},
+    {"mailbtn", "郵件", QStyle::SP_DirLinkIcon, "addmail"},
+    {"smsbtn", "簡訊", QStyle::SP_MessageBoxQuestion, "addmsg2"},
+    {"callbtn", "來電", QStyle::SP_DriveNetIcon, "registry"},
+    {"backupbtn", "備份", QStyle::SP_DriveHDIcon, "backup7"},
 };
+
+// A button whose window the program does not have yet is disabled and says so.
+void offerWindow(QAbstractButton* b, const char* window) {
+    const bool available = !window || fw::hasWindowFactory(window);
+    b->setEnabled(available);
+    b->setToolTip(available ? QString() : QStringLiteral("此功能尚未提供"));
+}
 
 const char* kTileStyle =
     "QToolButton { border: 1px solid #c8d2dc; border-radius: 6px; background: #ffffff; padding: 6px 10px;"
@@ -134,9 +147,7 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
             b->setCursor(Qt::PointingHandCursor);
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
-            const bool available = fw::hasWindowFactory(h.window);
-            b->setEnabled(available);
-            b->setToolTip(available ? QString() : QStringLiteral("此功能尚未提供"));
+            offerWindow(b, h.window);
             connect(b, &QToolButton::clicked, this, [this, b, h] { fw::guarded(b, b->objectName(), [&] { openHotSpot(h.pad, h.bar); }); });
             grid->addWidget(b, i / 2, i % 2);
             ++i;
@@ -160,6 +171,7 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
         b->setAutoRaise(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setMinimumWidth(64);
+        offerWindow(b, spec.window);
         connect(b, &QToolButton::clicked, this, [this, b, s] { fw::guarded(b, b->objectName(), [&] { shortcut(static_cast<Shortcut>(s)); }); });
         bottom->addWidget(b);
         ++s;
@@ -259,7 +271,7 @@ void MainPanel::shortcut(Shortcut s) {
         else msgbox(off);
     };
     switch (s) {
-    case Exit: QApplication::quit(); break;
+    case Exit: exitProgram(); break;
     case About: fw::openWindow("versview", {11, 13}); break;
     case Counter: fw::openWindow("counter", {}); break;
     case Todo: addOn("95", QStringLiteral("S 請選購或啟動待辦精靈"), [] { fw::openWindow("wkregistry", {}); }); break;

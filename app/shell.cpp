@@ -246,6 +246,8 @@ int runProgram(QApplication& app) {
     startStep({}, [&] { started = init(1); });
     if (started == InitResult::EndProgram) return 0;
     startStep({}, [] {
+        // Setting 0/97 is read: Qt's own texts speak the program's language from here on.
+        applyTextLanguage();
         declareShellVariables();
         setmark("1", 106, 1, "1");
         applySearchPathRule();

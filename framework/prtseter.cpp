@@ -13,7 +13,9 @@
 #include "services/settings.h"
 
 #include <QEvent>
+#include <QDialog>
 #include <QFile>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -144,8 +146,11 @@ void Prtseter::adjust() {
 void Prtseter::exitForm() {
     QWidget* f = reportForm();
     formLogIfPresent(f ? f->windowTitle() : QString(), zhEn(QStringLiteral("離開列印"), QStringLiteral("Quit print")), "exitbtn");
+    // A print window that hosts the form in a dialog of its own ends with it.
+    const QPointer<QDialog> host = qobject_cast<QDialog*>(window());
     if (StdForm* s = formOf(this)) s->release();
     else if (f) f->close();
+    if (host && host->isVisible()) host->reject();
 }
 
 void Prtseter::applyRights() { buttons_->checkRights(); }

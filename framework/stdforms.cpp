@@ -1,6 +1,7 @@
 #include "stdforms.h"
 
 #include "cmdmenu.h"
+#include "cmdmenu2.h"
 #include "controls.h"
 #include "cursorgrid.h"
 #include "formlog.h"
@@ -102,6 +103,24 @@ void StdForm::setCondflag(int mode) {
     for (QWidget* w : form1_->findChildren<QWidget*>())
         if (auto* b = dynamic_cast<Bindable*>(w)) b->setInputAllowed(allowed);
     emit modeChanged(mode);
+}
+
+bool StdForm::hasUnsavedInput() const {
+    QObject* bar = objectAt(pcmdmenu);
+    return inputAllowed() && (qobject_cast<CmdMenu*>(bar) || qobject_cast<CmdMenu2*>(bar));
+}
+
+bool StdForm::saveInput() {
+    QObject* bar = objectAt(pcmdmenu);
+    if (auto* b = qobject_cast<CmdMenu*>(bar)) b->click(CmdMenu::Save);
+    else if (auto* b2 = qobject_cast<CmdMenu2*>(bar)) b2->click(CmdMenu2::Save);
+    return !hasUnsavedInput();
+}
+
+void StdForm::discardInput() {
+    QObject* bar = objectAt(pcmdmenu);
+    if (auto* b = qobject_cast<CmdMenu*>(bar)) b->click(CmdMenu::Undo);
+    else if (auto* b2 = qobject_cast<CmdMenu2*>(bar)) b2->click(CmdMenu2::Undo);
 }
 
 void StdForm::refresh() {

@@ -63,6 +63,13 @@ public:
     int condflag() const { return condflag_; }
     void setCondflag(int mode);
     bool inputAllowed() const { return condflag_ == kAdding || condflag_ == kEditing; }
+    // Typing not saved yet: the window is adding or editing a document through
+    // its command bar (a query or print window's criteria are not a document).
+    virtual bool hasUnsavedInput() const;
+    // Saves it as the bar's save button does; true when nothing is left unsaved.
+    virtual bool saveInput();
+    // Throws it away as the bar's undo button does.
+    virtual void discardInput();
 
     // The object a path of the window names ("Form1.Cmdmenu1"), or nullptr.
     QObject* objectAt(const QString& path) const;

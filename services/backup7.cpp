@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStorageInfo>
 
 #include <sqlite3.h>
 
@@ -215,7 +214,8 @@ WeekdayFolders weekdayFolders(const QDate& today) {
     e.set("_xbkdir", dir);
     WeekdayFolders w;
     w.drive = e.text("_xbkdisk").trimmed();
-    if (w.drive.isEmpty()) w.drive = QStorageInfo(Runtime::instance().programDir()).rootPath();
+    // Blank: the user's home, where the clerk may write (never the volume's root).
+    if (w.drive.isEmpty()) w.drive = QDir::homePath();
     dir.replace('\\', '/');
     const QString code = e.text("_xprogram").mid(2).trimmed();
     w.root = dir.isEmpty() ? QDir::cleanPath(w.drive) : QDir::cleanPath(w.drive + "/" + dir + "/" + code);

@@ -16,7 +16,7 @@ namespace zv {
 bool copyDatabase(const QString& source, const QString& target, QString* error = nullptr);
 
 // Where a backup of `today` goes, from the settings `_xbkdisk` (the backup drive,
-// here a folder; blank: the root of the program folder's volume), `_xbkdir` (the
+// here a folder; blank: the user's home folder), `_xbkdir` (the
 // backup folder, trimmed, one trailing backslash dropped; the trimmed value stays
 // in `_xbkdir`) and the program code `_xprogram` from its third character on.
 struct WeekdayFolders {

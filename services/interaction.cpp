@@ -1,9 +1,17 @@
 #include "interaction.h"
 
+#include "messages.h"
+#include "runtime.h"
+#include "settings.h"
 #include "statusline.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QGridLayout>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QLabel>
@@ -46,6 +54,43 @@ std::shared_ptr<Interaction> Interaction::install(std::shared_ptr<Interaction> i
     return old;
 }
 
+QString buttonText(int answer) {
+    switch (answer) {
+    case kOk: return zhEn(QStringLiteral("確定"), QStringLiteral("OK"));
+    case kCancel: return zhEn(QStringLiteral("取消"), QStringLiteral("Cancel"));
+    case kAbort: return zhEn(QStringLiteral("中止"), QStringLiteral("Abort"));
+    case kRetry: return zhEn(QStringLiteral("重試"), QStringLiteral("Retry"));
+    case kIgnore: return zhEn(QStringLiteral("略過"), QStringLiteral("Ignore"));
+    case kYes: return zhEn(QStringLiteral("是"), QStringLiteral("Yes"));
+    case kNo: return zhEn(QStringLiteral("否"), QStringLiteral("No"));
+    }
+    return {};
+}
+
+namespace {
+// Status notes belong to the step that shows them: when the program next waits
+// for the user (the step has ended, or a window of its own is waiting), the note
+// goes, so it never stays on screen or on top of what follows.
+// Each showing of a note is one generation; an older pending hide leaves a newer
+// text alone (a waiting window shown after a note is not taken down while it waits).
+int nextGeneration(QWidget* note) {
+    const int g = note->property("zvNoteGeneration").toInt() + 1;
+    note->setProperty("zvNoteGeneration", g);
+    return g;
+}
+void hideWhenIdle(QWidget* note) {
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) return;
+    const int generation = nextGeneration(note);
+    QPointer<QWidget> guarded(note);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, note, [guarded, connection, generation] {
+        QObject::disconnect(*connection);
+        if (guarded && guarded->property("zvNoteGeneration").toInt() == generation) guarded->hide();
+    });
+}
+}  // namespace
+
 int WidgetInteraction::ask(const Message& m) {
     QMessageBox box;
     box.setWindowTitle(m.title);
@@ -70,7 +115,16 @@ int WidgetInteraction::ask(const Message& m) {
         case kYes: sb = QMessageBox::Yes; break;
         case kNo: sb = QMessageBox::No; break;
         }
-        buttons << box.addButton(sb);
+        // The program's own words, whatever language the desktop speaks.
+        QAbstractButton* b = box.addButton(sb);
+        b->setText(buttonText(a));
+        buttons << b;
+    }
+    // The title bar shows the whole title: the box is at least as wide as it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(m.title) + 160;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     }
     int def = std::clamp(m.defaultButton, 1, static_cast<int>(buttons.size())) - 1;
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons[def]));
@@ -93,6 +147,7 @@ void WidgetInteraction::status(const QString& text) {
     label->adjustSize();
     label->show();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    hideWhenIdle(label);
 }
 
 int WidgetInteraction::exec(QDialog& dialog, const QString&) { return dialog.exec(); }
@@ -141,11 +196,15 @@ WaitWindow& waitWindow() {
 
 void WidgetInteraction::wait(const QString& text, bool untilInput) {
     WaitWindow& w = waitWindow();
-    w.setText(text);
+    // A window that waits says so: it never waits silently for a key.
+    w.setText(untilInput ? text + "\n\n" + zhEn(QStringLiteral("(按任意鍵或按一下滑鼠繼續)"),
+                                                  QStringLiteral("(Press a key or click to go on)"))
+                         : text);
     w.adjustSize();
     w.place();
     w.show();
     w.hideOnInput = !untilInput;
+    nextGeneration(&w);
     if (untilInput) {
         QEventLoop loop;
         w.loop = &loop;
@@ -154,6 +213,7 @@ void WidgetInteraction::wait(const QString& text, bool untilInput) {
     } else {
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    hideWhenIdle(&w);
 }
 
 int ScriptedInteraction::ask(const Message& m) {
@@ -178,6 +238,12 @@ int ScriptedInteraction::exec(QDialog& dialog, const QString& name) {
             return r;
         }
     }
+    for (auto& [n, h] : everyDialog_)
+        if (n == name) {
+            const int r = h(dialog);
+            dialog.setResult(r);
+            return r;
+        }
     unexpected << name;
     dialog.setResult(QDialog::Rejected);
     return QDialog::Rejected;
@@ -192,4 +258,28 @@ namespace {
 // The core's status texts go to whichever interaction is installed at the time.
 const bool kCoreStatusToInteraction = (installStatusSink(DisplayStatus), true);
 }  // namespace
+
+QString exportPath(const QString& name) {
+    const QString path = QFileInfo(name).isRelative() ? QDir(exportFolder()).filePath(name) : name;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return QDir::cleanPath(path);
+}
+
+QString askSaveFile(const QString& proposed, const QString& filter) {
+    QFileDialog dialog(QApplication::activeWindow(), zhEn(QStringLiteral("儲存檔案"), QStringLiteral("Save the file")));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!filter.isEmpty()) dialog.setNameFilter(filter);
+    const QFileInfo target(exportPath(proposed));
+    dialog.setDirectory(target.absolutePath());
+    dialog.selectFile(target.fileName());
+    if (Interaction::current().exec(dialog, "savefile") != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+void reportWritten(const QString& path) {
+    msgbox(zhEn(QStringLiteral("S檔案已寫入:"), QStringLiteral("SThe file was written to: ")) + QDir::toNativeSeparators(path));
+}
 }  // namespace zv

@@ -29,6 +29,8 @@ struct Message {
 // The answer given when nobody presses a button (Escape or the default button).
 int defaultAnswer(const Message& m);
 QList<int> answersOf(Buttons b);
+// The caption of an answer's button: 確定, 取消, 是, 否 ... (English by setting 0/97).
+QString buttonText(int answer);
 
 class Interaction {
 public:
@@ -39,9 +41,10 @@ public:
     virtual void status(const QString& text) = 0;
     // Runs a modal window by name and returns its result code.
     virtual int exec(QDialog& dialog, const QString& name) = 0;
-    // A wait window: with `untilInput` it waits for a key or a click and stays on
-    // screen until the next wait window; without, it returns at once and goes at
-    // the user's next key or mouse action.
+    // A wait window: with `untilInput` it waits for a key or a click (and says so);
+    // without, it returns at once. Either goes at the user's next key or mouse
+    // action, or when the program next waits for the user: a note never outlives
+    // its step.
     virtual void wait(const QString& text, bool untilInput) = 0;
 
     static Interaction& current();
@@ -66,6 +69,8 @@ public:
 
     void answer(int a) { answers_.push_back(a); }
     void onDialog(const QString& name, DialogHandler h) { dialogs_.push_back({name, std::move(h)}); }
+    // A handler for every showing of a modal window, after the queued ones.
+    void onEveryDialog(const QString& name, DialogHandler h) { everyDialog_.push_back({name, std::move(h)}); }
 
     int ask(const Message& m) override;
     void status(const QString& text) override { statuses.push_back(text); }
@@ -82,6 +87,7 @@ public:
 private:
     std::deque<int> answers_;
     std::deque<std::pair<QString, DialogHandler>> dialogs_;
+    std::vector<std::pair<QString, DialogHandler>> everyDialog_;
 };
 
 }  // namespace zv
@@ -89,4 +95,13 @@ private:
 namespace zv {
 // Shows a status text in a small window and goes on at once; the next text replaces it.
 void DisplayStatus(const QString& text);
+
+// Where exports and conversions write: a name without a folder goes into export/
+// of the program folder; the file's folder is made when missing.
+QString exportPath(const QString& name);
+// Asks for the file to write (modal window "savefile"), proposing `proposed` in the
+// export folder when it has no folder of its own; empty when the clerk cancels.
+QString askSaveFile(const QString& proposed, const QString& filter);
+// Tells the clerk where a file was written.
+void reportWritten(const QString& path);
 }  // namespace zv

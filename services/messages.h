@@ -15,6 +15,11 @@ int msgbox(const QString& text);
 // Plays a sound file without waiting for it to end (the desktop's bell when the
 // file or a player is missing).
 void bellbox(const QString& file);
+// Puts Qt's own texts (standard buttons, file dialogs, context menus) and the
+// month and day names in the program's language, Traditional Chinese or, by
+// setting 0/97, English, whatever the desktop's locale; again after the setting
+// changes. False when Qt's Chinese translations are not installed.
+bool applyTextLanguage();
 
 // The cause of a failure in the words a clerk can act on: a full disk, a folder that
 // cannot be written, a record another workstation changed, a database another

@@ -2,6 +2,7 @@
 
 #include "../env.h"
 #include "../formats.h"
+#include "../interaction.h"
 #include "../messages.h"
 #include "../runtime.h"
 #include "../scripthost.h"
@@ -12,12 +13,17 @@
 #include "../report/expression.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QObject>
+#include <QRegularExpression>
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -32,8 +38,14 @@ struct XlsxBook::Impl {
     std::vector<lxw_row_t> breaks;
 };
 
+namespace {
+// The book is written beside its file and replaces it only when complete, so a
+// failed export never takes away a file of the same name.
+QString partPath(const QString& path) { return path + ".part"; }
+}  // namespace
+
 XlsxBook::XlsxBook(const QString& path) : d_(std::make_unique<Impl>()), path_(path) {
-    d_->book = workbook_new(QFile::encodeName(path).constData());
+    d_->book = workbook_new(QFile::encodeName(partPath(path)).constData());
     if (d_->book) d_->sheet = workbook_add_worksheet(d_->book, nullptr);
 }
 
@@ -41,7 +53,7 @@ XlsxBook::~XlsxBook() {
     // A book that was never closed is dropped: the library writes it to free it.
     if (!d_->book) return;
     workbook_close(d_->book);
-    QFile::remove(path_);
+    QFile::remove(partPath(path_));
 }
 
 void XlsxBook::write(int row, int col, const QVariant& value, const CellStyle& s) {
@@ -118,8 +130,15 @@ bool XlsxBook::close() {
     }
     const lxw_error e = workbook_close(d_->book);
     d_->book = nullptr;
-    if (e == LXW_NO_ERROR) return true;
-    error_ = path_ + ": " + QString::fromUtf8(lxw_strerror(e));
+    if (e != LXW_NO_ERROR) {
+        QFile::remove(partPath(path_));
+        error_ = path_ + ": " + QString::fromUtf8(lxw_strerror(e));
+        return false;
+    }
+    // rename(2) replaces an older file of the name in one step.
+    if (std::rename(QFile::encodeName(partPath(path_)).constData(), QFile::encodeName(path_).constData()) == 0) return true;
+    error_ = path_ + ": " + QString::fromLocal8Bit(std::strerror(errno));
+    QFile::remove(partPath(path_));
     return false;
 }
 
@@ -609,17 +628,28 @@ void runRowHook(ListExport& e, const QString& name, void (*standard)(ListExport&
     else e.runHook(name);
 }
 
-// Starts an export over the selected cursor (or none).
-ListExport& startExport() {
+// The workbook's proposed name: the list's title, else "export".
+QString proposedName() {
+    QString title = textVar("cFunction").trimmed();
+    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|\\s]+"));
+    title.replace(unsafe, "_");
+    return (title.isEmpty() ? QStringLiteral("export") : title) + ".xlsx";
+}
+
+// Starts an export over the selected cursor (or none) into the file the clerk
+// names; nullptr when the clerk cancels.
+ListExport* startExport() {
+    const QString path = askSaveFile(proposedName(), QStringLiteral("Excel (*.xlsx)"));
+    if (path.isEmpty()) return nullptr;
     auto e = std::make_unique<ListExport>();
     e->cursor = Runtime::instance().currentSession().selected();
-    e->book = std::make_unique<XlsxBook>(tempfile("F") + ".xlsx");
+    e->book = std::make_unique<XlsxBook>(path.endsWith(".xlsx", Qt::CaseInsensitive) ? path : path + ".xlsx");
     e->book->hideGridlines();
     const int perPage = getmark(55, 3).trimmed().toInt();
     e->nejectrow = perPage == 0 ? 60 : perPage;
     current() = std::move(e);
     env().set("omyexcel", current()->book->path());
-    return *current();
+    return current().get();
 }
 
 // The end of an export: the end hook's rows, the file written and opened.
@@ -629,6 +659,7 @@ void finishExport(ListExport& e, const QString& visible) {
                                             e.book->error());
     const QString path = e.book->path();
     endExport();
+    reportWritten(path);
     if (visible.trimmed() == "1") excelopen(path);
 }
 
@@ -713,8 +744,10 @@ void eprint() {
     if (!parsed) return;
     const QVector<Column>& columns = *parsed;
     if (!textVar("cSubmark").trimmed().isEmpty() && textVar("cSubmark").trimmed().toInt() <= 0) env().set("cSubmark", QString());
+    ListExport* started = startExport();
+    if (!started) return;
+    ListExport& e = *started;
     msgbox(zhEn(QStringLiteral("C MS.Excel資料轉檔中,請稍待..........."), QStringLiteral("C MS.Excel please wait for data conversion....")));
-    ListExport& e = startExport();
     e.columns = columns;
     e.subsum = e.totsum = QVector<Decimal>(columns.size(), Decimal(0));
     guardedStep(eprintIn);
@@ -737,10 +770,7 @@ void eprint_l() {
     });
 }
 
-bool excelon(const QString&) {
-    startExport();
-    return true;
-}
+bool excelon(const QString&) { return startExport() != nullptr; }
 
 void exceloff(const QString& visible) {
     guardedStep([&](ListExport& e) { finishExport(e, visible); });
@@ -749,7 +779,9 @@ void exceloff(const QString& visible) {
 namespace {
 bool openWithDesktop(const QString& file) {
     if (report::fileOpener()(file)) return true;
-    msgbox(zhEn(QStringLiteral("W無法開啟檔案:"), QStringLiteral("WThe file cannot be opened: ")) + file);
+    msgbox(zhEn(QStringLiteral("W桌面沒有可開啟此檔案的程式,檔案仍保留在:"),
+                QStringLiteral("WNo program of the desktop opens this file; it stays at: ")) +
+           QDir::toNativeSeparators(file));
     return false;
 }
 }  // namespace

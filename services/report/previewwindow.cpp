@@ -98,7 +98,17 @@ frmoptions::frmoptions(cusoptions& options, const QString& hint, QWidget* parent
     form->addRow(zhEn(QStringLiteral("檔案格式:"), QStringLiteral("Format:")), format_);
     file_ = new QLineEdit(this);
     file_->setObjectName("Text1");
-    form->addRow(zhEn(QStringLiteral("檔案名稱:"), QStringLiteral("File Name:")), file_);
+    // A name without a folder goes into the export folder; the button picks another.
+    auto* browse = new QPushButton(zhEn(QStringLiteral("瀏覽..."), QStringLiteral("Browse...")), this);
+    browse->setObjectName("Command3");
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString chosen = askSaveFile(file_->text(), {});
+        if (!chosen.isEmpty()) file_->setText(chosen);
+    });
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(file_, 1);
+    fileRow->addWidget(browse);
+    form->addRow(zhEn(QStringLiteral("檔案名稱:"), QStringLiteral("File Name:")), fileRow);
     layout->addLayout(form);
 
     auto* pagesRow = new QHBoxLayout;
@@ -168,26 +178,32 @@ tbrpreviewer::tbrpreviewer(PreviewWindowBase* window) : QToolBar(window) {
     QPrintPreviewWidget* view = window->container();
     struct Button {
         const char* name;
-        const char* text;
+        QString text;
         QString tip;
         QStyle::StandardPixmap icon;
         std::function<void()> run;
     };
     const QList<Button> library{
-        {"cmdFind", "Find", QStringLiteral("Seek string data"), QStyle::SP_FileDialogContentsView, [window] { window->find(); }},
-        {"cmdPrint", "Print", QStringLiteral("列印文件"), QStyle::SP_DialogApplyButton, [window] { window->print(); }},
-        {"cmdPrevious", "<", QStringLiteral("上一頁"), QStyle::SP_ArrowLeft,
+        {"cmdFind", zhEn(QStringLiteral("尋找"), "Find"), zhEn(QStringLiteral("尋找文字"), QStringLiteral("Seek string data")),
+         QStyle::SP_FileDialogContentsView, [window] { window->find(); }},
+        {"cmdPrint", zhEn(QStringLiteral("列印"), "Print"), zhEn(QStringLiteral("列印文件"), "Print"), QStyle::SP_DialogApplyButton,
+         [window] { window->print(); }},
+        {"cmdPrevious", "<", zhEn(QStringLiteral("上一頁"), "Previous page"), QStyle::SP_ArrowLeft,
          [view] { view->setCurrentPage(std::max(1, view->currentPage() - 1)); }},
-        {"cmdNext", ">", QStringLiteral("下一頁"), QStyle::SP_ArrowRight,
+        {"cmdNext", ">", zhEn(QStringLiteral("下一頁"), "Next page"), QStyle::SP_ArrowRight,
          [view] { view->setCurrentPage(std::min(view->pageCount(), view->currentPage() + 1)); }},
-        {"cmdZoomIn", "+", QStringLiteral("放大"), QStyle::SP_ArrowUp, [view] { view->zoomIn(); }},
-        {"cmdZoomOut", "-", QStringLiteral("縮小"), QStyle::SP_ArrowDown, [view] { view->zoomOut(); }},
-        {"cmdFitWidth", "Width", QStringLiteral("符合頁寬"), QStyle::SP_ToolBarHorizontalExtensionButton, [view] { view->fitToWidth(); }},
-        {"cmdFitPage", "Page", QStringLiteral("整頁"), QStyle::SP_FileDialogDetailedView, [view] { view->fitInView(); }},
-        {"cmdClose", "Close", QStringLiteral("結束"), QStyle::SP_DialogCloseButton, [window] { window->accept(); }},
+        {"cmdZoomIn", "+", zhEn(QStringLiteral("放大"), "Zoom in"), QStyle::SP_ArrowUp, [view] { view->zoomIn(); }},
+        {"cmdZoomOut", "-", zhEn(QStringLiteral("縮小"), "Zoom out"), QStyle::SP_ArrowDown, [view] { view->zoomOut(); }},
+        {"cmdFitWidth", zhEn(QStringLiteral("頁寬"), "Width"), zhEn(QStringLiteral("符合頁寬"), "Fit the width"),
+         QStyle::SP_ToolBarHorizontalExtensionButton, [view] { view->fitToWidth(); }},
+        {"cmdFitPage", zhEn(QStringLiteral("整頁"), "Page"), zhEn(QStringLiteral("整頁"), "Whole page"), QStyle::SP_FileDialogDetailedView,
+         [view] { view->fitInView(); }},
+        {"cmdClose", zhEn(QStringLiteral("結束"), "Close"), zhEn(QStringLiteral("結束"), "Close"), QStyle::SP_DialogCloseButton,
+         [window] { window->accept(); }},
     };
     const QList<Button> system{
-        {"cmdOpen", "Open", QString(), QStyle::SP_DialogOpenButton, [window] { window->openSaved(); }},
+        {"cmdOpen", zhEn(QStringLiteral("開啟"), "Open"), zhEn(QStringLiteral("開啟報表檔"), "Open a report file"),
+         QStyle::SP_DialogOpenButton, [window] { window->openSaved(); }},
         {"cmdExcel", "Excel", QStringLiteral("轉EXCEL"), QStyle::SP_FileIcon, [window] { window->convert("XLS"); }},
         {"cmdWord", "Word", QStringLiteral("轉WORD"), QStyle::SP_FileIcon, [window] { window->convert("DOC"); }},
         {"cmdPdf", "PDF", QStringLiteral("轉英文PDF"), QStyle::SP_FileIcon, [window] { window->convert("PDF"); }},
@@ -197,9 +213,9 @@ tbrpreviewer::tbrpreviewer(PreviewWindowBase* window) : QToolBar(window) {
         {"cmdPortable", "RPK", QStringLiteral("轉RPK行動報表檔"), QStyle::SP_DriveFDIcon, [window] { window->convert("RPK"); }},
     };
     auto add = [this](const Button& b) {
-        QAction* a = addAction(style()->standardIcon(b.icon), QString::fromLatin1(b.text));
+        QAction* a = addAction(style()->standardIcon(b.icon), b.text);
         a->setObjectName(b.name);
-        a->setToolTip(b.tip.isEmpty() ? QString::fromLatin1(b.text) : b.tip);
+        a->setToolTip(b.tip.isEmpty() ? b.text : b.tip);
         connect(a, &QAction::triggered, this, b.run);
     };
     for (const Button& b : library) add(b);
@@ -211,7 +227,7 @@ tbrpreviewer::tbrpreviewer(PreviewWindowBase* window) : QToolBar(window) {
     addSeparator();
     for (const Button& b : system) add(b);
     addSeparator();
-    add({"cmdMail", "Mail", QStringLiteral("E-MAIL電子郵件"), QStyle::SP_MessageBoxInformation, [window] { window->mail(); }});
+    add({"cmdMail", zhEn(QStringLiteral("郵件"), "Mail"), QStringLiteral("E-MAIL電子郵件"), QStyle::SP_MessageBoxInformation, [window] { window->mail(); }});
 }
 
 QAction* tbrpreviewer::action(const QString& name) const { return findChild<QAction*>(name); }
@@ -248,12 +264,13 @@ void PreviewWindowBase::display(const PageDocument* document) {
     shown_ = document;
     if (document && document->pageCount() > 0) printer_.setPageLayout(document->pageLayout());
     container_->updatePreview();
-    container_->fitInView();
+    // The page fills the window's width; the clerk scrolls down it.
+    container_->fitToWidth();
 }
 
 QString PreviewWindowBase::outputPath(const QString& name) const {
-    // A name without a folder is written in the program folder.
-    return QFileInfo(name).isRelative() ? Runtime::instance().path(name) : name;
+    // A name without a folder is written in the export folder.
+    return exportPath(name);
 }
 
 bool PreviewWindowBase::writeTarget(const PageDocument& d, const QString& target, const QString& path, int first, int last,
@@ -275,11 +292,11 @@ void PreviewWindowBase::find() {
     if (!shown_ || shown_->pageCount() == 0) return;
     QDialog ask(this);
     ask.setObjectName("previewfind");
-    ask.setWindowTitle(QStringLiteral("Seek string data"));
+    ask.setWindowTitle(zhEn(QStringLiteral("尋找文字"), QStringLiteral("Seek string data")));
     auto* layout = new QHBoxLayout(&ask);
     auto* text = new QLineEdit(&ask);
     text->setObjectName("Text1");
-    auto* ok = new QPushButton("OK", &ask);
+    auto* ok = new QPushButton(buttonText(kOk), &ask);
     ok->setDefault(true);
     layout->addWidget(text);
     layout->addWidget(ok);
@@ -297,12 +314,12 @@ void PreviewWindowBase::find() {
 }
 
 void PreviewWindowBase::openSaved() {
-    QFileDialog dialog(this, QStringLiteral("Select a report to open"));
+    QFileDialog dialog(this, zhEn(QStringLiteral("選擇要開啟的報表檔"), QStringLiteral("Select a report to open")));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("RPK File (*.rpk *.RPK)"), QStringLiteral("XML File (*.xml *.XML)")});
-    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Report:"));
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+    dialog.setLabelText(QFileDialog::FileName, zhEn(QStringLiteral("報表:"), QStringLiteral("Report:")));
+    dialog.setLabelText(QFileDialog::Accept, zhEn(QStringLiteral("開啟"), QStringLiteral("Open")));
     if (Interaction::current().exec(dialog, "openreport") != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     openFile(dialog.selectedFiles().first());
 }
@@ -335,7 +352,11 @@ bool PreviewWindowBase::exportOpened(const QString& target) {
     PageSpan span;
     if (!o.cPageScope.trimmed().isEmpty()) span = parsePageScope(o.cPageScope);
     QString error;
-    if (writeTarget(*oReport_, o.cTarget, outputPath(o.cOutputFile), span.first, span.last, &error)) return true;
+    const QString path = outputPath(o.cOutputFile);
+    if (writeTarget(*oReport_, o.cTarget, path, span.first, span.last, &error)) {
+        reportWritten(path);
+        return true;
+    }
     reportFailure(error);
     return false;
 }
@@ -389,7 +410,8 @@ bool ZvPreviewWindow::convert(const QString& target) {
     cursor->goTop();
     PageSpan span{0, 0};
     if (!o.cPageScope.trimmed().isEmpty()) {
-        if (o.cTarget != "HTML") Interaction::current().wait(o.cPageScope, true);
+        // The range is shown while the step runs; it waits for no key.
+        if (o.cTarget != "HTML") Interaction::current().wait(o.cPageScope, false);
         span = parsePageScope(o.cPageScope);
     }
     const QString path = outputPath(o.cOutputFile);
@@ -404,6 +426,7 @@ bool ZvPreviewWindow::convert(const QString& target) {
         if (!ok) reportFailure(error);
     }
     cursor->goTop();
+    if (ok) reportWritten(path);
     return ok;
 }
 
@@ -419,6 +442,7 @@ bool ZvPreviewWindow::pictures() {
     if (!report_) return false;
     QString main = o.cOutputFile;
     main.remove(QStringLiteral(".JPG"));
+    main = outputPath(main);
     const int count = document_.pageCount();
     for (int n = 1; n <= count; ++n) {
         const QString file = outputPath(main + QString::number(n) + ".JPG");

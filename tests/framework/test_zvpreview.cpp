@@ -97,10 +97,18 @@ protected:
         });
     }
     void answerPages(const QString& how) { test::answerPageRange(*ui, how); }
-    bool waitedFor(const QString& text) const {
+    // The range was shown while the step ran, without waiting for a key.
+    bool noted(const QString& text) const {
         for (const auto& w : ui->waits)
-            if (w.first == text && w.second) return true;
+            if (w.first == text && !w.second) return true;
         return false;
+    }
+    // A conversion says where it wrote: the export folder for a bare name.
+    QString written(const QString& name) {
+        const QString path = dir.filePath("export/" + name);
+        EXPECT_EQ(lastMessage(), QStringLiteral("檔案已寫入:") + path);
+        ui->unexpected.removeAll(QStringLiteral("檔案已寫入:") + path);
+        return path;
     }
     // Page pictures of a document, to compare two documents page by page.
     static QList<QImage> pictures(const PageDocument& d) {
@@ -150,6 +158,10 @@ TEST_F(Preview, DispatchModeThreeOpensTheWindowOnTheRenderedReport) {
         EXPECT_EQ(w.pReportname, "customers");
         EXPECT_EQ(w.pWorkalias, "rptcur");
         EXPECT_EQ(w.container()->pageCount(), 3);
+        // The page fills the width, and the toolbar speaks Chinese.
+        EXPECT_EQ(w.container()->zoomMode(), QPrintPreviewWidget::FitToWidth);
+        EXPECT_EQ(w.toolbar()->action("cmdClose")->text(), QStringLiteral("結束"));
+        EXPECT_EQ(w.toolbar()->action("cmdFind")->toolTip(), QStringLiteral("尋找文字"));
         return int(QDialog::Accepted);
     });
     xReport2(kToPreviewWindow, "customers");
@@ -170,11 +182,10 @@ TEST_F(Preview, EveryConversionOfTheThreePageReport) {
     };
 
     QString proposed;
-    answerOptions("out/list.xlsx", {}, &proposed);
-    QDir().mkpath(dir.filePath("out"));
+    answerOptions("out/list.xlsx", {}, &proposed);   // its folder is made
     convert("cmdExcel");
     EXPECT_EQ(proposed, "XLS|output.xlsx");
-    const QString csv = run("xlsx2csv", {dir.filePath("out/list.xlsx")});
+    const QString csv = run("xlsx2csv", {written("out/list.xlsx")});
     EXPECT_TRUE(csv.contains(QStringLiteral("客戶應收明細表")));
     EXPECT_TRUE(csv.contains(QStringLiteral("客戶1號")));
     EXPECT_TRUE(csv.contains("100.25"));
@@ -182,52 +193,52 @@ TEST_F(Preview, EveryConversionOfTheThreePageReport) {
     answerOptions("report.odt", {}, &proposed);
     convert("cmdWord");
     EXPECT_EQ(proposed, "DOC|output.odt");
-    const QString odt = run("unzip", {"-p", dir.filePath("report.odt"), "content.xml"});
+    const QString odt = run("unzip", {"-p", written("report.odt"), "content.xml"});
     EXPECT_TRUE(odt.contains(QStringLiteral("客戶應收明細表")));
     EXPECT_TRUE(odt.contains(QStringLiteral("總計")));
 
     ui->waits.clear();
     answerOptions("report.pdf", "3-2");   // turned round: pages 2 to 3
     convert("cmdPdf");
-    EXPECT_EQ(test::pdfPages(dir.filePath("report.pdf")), 2);
-    EXPECT_TRUE(test::pdfText(dir.filePath("report.pdf")).contains(QStringLiteral("總計")));
-    EXPECT_TRUE(waitedFor("3-2"));
+    EXPECT_EQ(test::pdfPages(written("report.pdf")), 2);
+    EXPECT_TRUE(test::pdfText(dir.filePath("export/report.pdf")).contains(QStringLiteral("總計")));
+    EXPECT_TRUE(noted("3-2"));
 
     ui->waits.clear();
     answerOptions("report.html", "1-1");
     convert("cmdHtml");
-    const QString page = fileText(dir.filePath("report.html"));
+    const QString page = fileText(written("report.html"));
     EXPECT_EQ(page.count("class=\"page\""), 1);
     EXPECT_TRUE(page.contains(QStringLiteral("客戶1號")));
     EXPECT_TRUE(ui->waits.empty());   // no waiting window for HTML
 
     answerOptions("report.txt");
     convert("cmdText");
-    const QString text = fileText(dir.filePath("report.txt"));
+    const QString text = fileText(written("report.txt"));
     EXPECT_EQ(text.count('\f'), 2);
     EXPECT_TRUE(text.contains(QStringLiteral("客戶應收明細表")));
 
     answerOptions("report.rpk");
     convert("cmdPortable");
     QString error;
-    const auto reopened = PageDocument::loadRpk(dir.filePath("report.rpk"), &error);
+    const auto reopened = PageDocument::loadRpk(written("report.rpk"), &error);
     ASSERT_TRUE(reopened) << error.toStdString();
     EXPECT_EQ(pictures(*reopened), pictures(w.document()));   // every page intact
 
     answerOptions("", {}, &proposed);   // cancel: nothing is written
     convert("cmdExcel");
-    EXPECT_FALSE(QFile::exists(dir.filePath("output.xlsx")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("export/output.xlsx")));
 
     answerOptions("output.JPG", "2-2", &proposed);   // a range changes nothing here
     ui->answer(kOk);
     convert("cmdJpg");
     EXPECT_EQ(proposed, "JPG|output.JPG");
     for (int n = 1; n <= 3; ++n) {
-        QImage jpg(dir.filePath(QString("output%1.JPG").arg(n)));
+        QImage jpg(dir.filePath(QString("export/output%1.JPG").arg(n)));
         EXPECT_FALSE(jpg.isNull()) << n;
     }
-    EXPECT_FALSE(QFile::exists(dir.filePath("output4.JPG")));
-    EXPECT_EQ(lastMessage(), QStringLiteral("轉檔完成,共轉    3張,主檔名為:output1.JPG...."));
+    EXPECT_FALSE(QFile::exists(dir.filePath("export/output4.JPG")));
+    EXPECT_EQ(lastMessage(), QStringLiteral("轉檔完成,共轉    3張,主檔名為:") + dir.filePath("export/output1.JPG...."));
     EXPECT_TRUE(ui->unexpected.isEmpty()) << ui->unexpected.join("|").toStdString();
 }
 
@@ -275,7 +286,7 @@ TEST_F(Preview, SavedReportFilesOpenAgainWhileTheReportStaysTheOne) {
     // The hidden export entry converts the opened file.
     answerOptions("again.pdf");
     EXPECT_TRUE(w.exportOpened("PDF"));
-    EXPECT_EQ(test::pdfPages(dir.filePath("again.pdf")), 3);
+    EXPECT_EQ(test::pdfPages(written("again.pdf")), 3);
 
     // A file that is not a report file is refused with a message.
     QFile junk(dir.filePath("junk.rpk"));
@@ -315,6 +326,8 @@ TEST_F(Preview, EnglishCaptionsWhereTheyExist) {
     ZvPreviewWindow w("customers");
     EXPECT_EQ(w.windowTitle(), "Report Preview V1.0");
     EXPECT_EQ(w.toolbar()->action("cmdExcel")->toolTip(), QStringLiteral("轉EXCEL"));   // tooltips stay
+    EXPECT_EQ(w.toolbar()->action("cmdFind")->text(), "Find");
+    EXPECT_EQ(w.toolbar()->action("cmdFind")->toolTip(), "Seek string data");
     QString title;
     ui->onDialog("frmoptions", [&](QDialog& d) {
         title = d.windowTitle();

@@ -2,6 +2,8 @@
 // its values and from its XML for fonts, formats, borders and widths.
 #include "services/export/eprint.h"
 
+#include <QFileDialog>
+
 #include "services/env.h"
 #include "services/report/dispatch.h"
 #include "services/report/exportprogram.h"
@@ -170,6 +172,11 @@ protected:
         env().set("_xtel", "02-1111");
         env().set("_xfax", "02-2222");
         env().set("_xtoday", QDate(2024, 1, 31));
+        // Every export is written under the name it proposes.
+        ui->onEveryDialog("savefile", [this](QDialog& d) {
+            asked << static_cast<QFileDialog&>(d).selectedFiles().value(0);
+            return int(QDialog::Accepted);
+        });
         saved = report::fileOpener();
         report::fileOpener() = [this](const QString& path) {
             opened << path;
@@ -215,6 +222,7 @@ protected:
     }
 
     QStringList opened;
+    QStringList asked;   // the file names the exports proposed
     std::function<bool(const QString&)> saved;
 };
 
@@ -278,8 +286,11 @@ TEST_F(Eprint, GroupedListWritesHeadSubtotalsAndTotal) {
     EXPECT_NEAR(book.width(2), 12.71, 0.01);   // 12 characters, as the file keeps widths
     // Sums print with the column's decimals.
     EXPECT_EQ(book.look("C9").numFmt, "0.00");
-    // The workbook stays where the export wrote it, in the temporary folder.
-    EXPECT_TRUE(opened[0].startsWith(dir.filePath("tmp")));
+    // The workbook is written where the clerk agreed, by default the export folder
+    // under the list's title, and the clerk is told where.
+    EXPECT_EQ(opened[0], dir.filePath(QStringLiteral("export/客戶金額表.xlsx")));
+    EXPECT_EQ(asked, QStringList{opened[0]});
+    EXPECT_TRUE(ui->statuses.isEmpty());
     EXPECT_TRUE(env().text("cSubtotprg").isEmpty());   // hooks of this list are cleared
 }
 
@@ -428,7 +439,9 @@ TEST_F(Eprint, HooksWriteRowsOfTheirOwnAndAFailingHookEndsTheExport) {
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("欄位運算式有誤"))) << lastMessage().toStdString();
     EXPECT_TRUE(lastMessage().contains("nosuchfield"));
-    EXPECT_EQ(QDir(dir.filePath("tmp")).entryList({"*.xlsx"}, QDir::Files).size(), 1);   // the first list's alone
+    // The first list's file of the same name is still there, whole.
+    EXPECT_EQ(QDir(dir.filePath("export")).entryList(QDir::Files), QStringList{QStringLiteral("客戶金額表.xlsx")});
+    EXPECT_FALSE(csvRows(dir.filePath(QStringLiteral("export/客戶金額表.xlsx"))).isEmpty());
 }
 
 TEST_F(Eprint, OlderDispatchConvertsToTheSpreadsheetList) {
@@ -438,4 +451,29 @@ TEST_F(Eprint, OlderDispatchConvertsToTheSpreadsheetList) {
     const QList<QStringList> rows = listRows();
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[1].value(0), "C001");
+}
+
+TEST_F(Eprint, TheClerkNamesTheFileIsToldWhereItWentAndHearsWhenItCannotBeOpened) {
+    useCursor(test::customers({QStringLiteral("甲類")}, 2));
+    describe(kGrouped, "");
+    const QString chosen = dir.filePath("mine/list.xlsx");
+    QDir().mkpath(dir.filePath("mine"));
+    ui->onDialog("savefile", [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).selectFile(chosen);
+        return int(QDialog::Accepted);
+    });
+    report::fileOpener() = [](const QString&) { return false; };
+    eprint();
+    EXPECT_TRUE(QFile::exists(chosen));
+    ASSERT_GE(ui->shown.size(), 2u);
+    EXPECT_EQ(ui->shown[ui->shown.size() - 2].text, QStringLiteral("檔案已寫入:") + chosen);
+    EXPECT_EQ(lastMessage(), QStringLiteral("桌面沒有可開啟此檔案的程式,檔案仍保留在:") + chosen);
+
+    // Cancelled: nothing is written and nothing is said.
+    ui->shown.clear();
+    for (int i = 0; i < 2; ++i) ui->onDialog("savefile", [](QDialog&) { return int(QDialog::Rejected); });
+    EXPECT_FALSE(excelon("1"));
+    eprint();
+    EXPECT_TRUE(ui->shown.empty());
+    EXPECT_TRUE(QDir(dir.filePath("export")).entryList(QDir::Files).isEmpty());
 }

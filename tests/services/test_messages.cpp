@@ -1,7 +1,17 @@
 #include "services/env.h"
+#include "services/interaction.h"
 #include "services/messages.h"
 #include "services/settings.h"
 #include "tests/support/runtimefixture.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace zv;
 
@@ -53,4 +63,58 @@ TEST_F(Messages, KindLetterCaseWaitWindowsUnknownKindsAndEnglish) {
     msgbox(QStringLiteral("Y中文內容"));
     EXPECT_EQ(ui->shown.back().title, "Message window");
     EXPECT_EQ(ui->shown.back().text, QStringLiteral("中文內容"));
+}
+
+TEST_F(Messages, QtsOwnTextsAndTheCalendarSpeakTheProgramsLanguage) {
+    struct Case {
+        const char* setting;   // 0/97
+        const char* ok;
+        const char* cancel;
+        const char* yes;
+        const char* january;
+    };
+    const Case cases[] = {{" ", "確定", "取消", "是", "1月"}, {"!", "OK", "Cancel", "Yes", "January"}};
+    for (const Case& c : cases) {
+        setmark("0", 97, 1, c.setting);
+        ASSERT_TRUE(applyTextLanguage()) << "Qt's Chinese translations (qt6-translations-l10n) are missing";
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text(), QString::fromUtf8(c.ok)) << c.setting;
+        EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8(c.cancel)) << c.setting;
+        EXPECT_EQ(buttonText(kYes), QString::fromUtf8(c.yes)) << c.setting;   // the program's own message boxes
+        QCalendarWidget calendar;
+        EXPECT_EQ(calendar.locale().standaloneMonthName(1), QString::fromUtf8(c.january)) << c.setting;
+    }
+    setmark("0", 97, 1, " ");
+    applyTextLanguage();
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(StatusNotes, GoWhenTheProgramNextWaitsAndSayWhenTheyWaitForAKey) {
+    WidgetInteraction real;
+    auto noteWith = [](const QString& start) -> QLabel* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* l = qobject_cast<QLabel*>(w); l && l->text().startsWith(start)) return l;
+        return nullptr;
+    };
+    real.wait(QStringLiteral("報表資料整理中"), false);
+    QLabel* note = noteWith(QStringLiteral("報表資料整理中"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());   // on screen while the step runs
+    QEventLoop idle;
+    QTimer::singleShot(0, &idle, &QEventLoop::quit);
+    idle.exec();   // the step is over: the program waits for the user again
+    EXPECT_FALSE(note->isVisible());
+
+    // A window that waits for a key says so, and goes after its step too.
+    QTimer::singleShot(0, [] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+        QApplication::sendEvent(qApp, &press);
+    });
+    real.wait(QStringLiteral("第一步"), true);
+    note = noteWith(QStringLiteral("第一步"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("按任意鍵")));
+    QTimer::singleShot(0, &idle, &QEventLoop::quit);
+    idle.exec();
+    EXPECT_FALSE(note->isVisible());
 }
