@@ -4,7 +4,6 @@
 #include "app/shell.h"
 
 #include "framework/entryform.h"
-#include "framework/keyednav.h"
 #include "services/settings.h"
 #include "tests/support/runtimefixture.h"
 
@@ -19,19 +18,15 @@ namespace {
 // The customers edited as single records, as a register does.
 class CustomerWindow : public fw::EntryForm {
 public:
-    CustomerWindow() : EntryForm(spec()), records(*this, *navigator(), "tctm_v") {}
+    CustomerWindow() : EntryForm(spec()) {}
     static fw::EntrySpec spec() {
-        fw::declareKeyedView("tctm_v", "ctm", "ctmno");
-        return {"tctm",
-                     QStringLiteral("客戶資料"),
-                     true,
-                     "tctm_v",
-                     {},
-                     "ctmno",
-                     QStringLiteral("客戶代號"),
-                     {{"Getkey1", QStringLiteral("客戶名稱"), "tctm_v.ctmname", fw::FieldKind::Text, 0, 0}}};
+        return {.name = "tctm",
+                .caption = QStringLiteral("客戶資料"),
+                .header = "ctm",
+                .key = "ctmno",
+                .keyCaption = QStringLiteral("客戶代號"),
+                .fields = {{.name = "Getkey1", .caption = QStringLiteral("客戶名稱"), .source = "ctm.ctmname"}}};
     }
-    fw::KeyedRecords records;
 };
 
 class Exit : public test::RuntimeTest {
@@ -48,7 +43,7 @@ protected:
     std::unique_ptr<CustomerWindow> editing(const QString& typed) {
         auto w = std::make_unique<CustomerWindow>();
         w->open({});
-        w->records.first();
+        w->navigator()->top();
         w->bar()->click(fw::CmdMenu::Edit);
         w->headerCursor().setValue("ctmname", typed);
         w->refresh();
