@@ -76,24 +76,39 @@ bool ScriptLibrary::hasVar(const QString& name) const {
 
 bool ScriptLibrary::maySet(const QString& name) { return settableVariables().contains(name.trimmed().toLower()); }
 
-QJSValue ScriptLibrary::getVar(const QString& name) const {
-    QJSEngine* engine = qjsEngine(this);
-    if (!hasVar(name) || !engine) return QJSValue(QJSValue::UndefinedValue);
-    const QVariant v = env().get(name);
-    if (v.metaType() == QMetaType::fromType<Decimal>()) return toScriptDecimal(*engine, v.value<Decimal>());
+QJSValue toProgramValue(QJSEngine& engine, const QVariant& v) {
+    if (v.metaType() == QMetaType::fromType<Decimal>()) return toScriptDecimal(engine, v.value<Decimal>());
     if (v.metaType().id() == QMetaType::QDate) return QJSValue(v.toDate().toString(Qt::ISODate));
-    return engine->toScriptValue(v);
+    if (v.metaType().id() == QMetaType::QVariantList) {
+        const QVariantList list = v.toList();
+        QJSValue out = engine.newArray(quint32(list.size()));
+        for (int i = 0; i < list.size(); ++i) out.setProperty(quint32(i), toProgramValue(engine, list[i]));
+        return out;
+    }
+    return engine.toScriptValue(v);
 }
 
-bool ScriptLibrary::setVar(const QString& name, const QJSValue& value) const {
+QVariant fromProgramValue(const QJSValue& v) {
+    if (auto d = fromScriptDecimal(v)) return QVariant::fromValue(*d);
+    return v.toVariant();
+}
+
+bool setProgramVariable(const QString& name, const QJSValue& value) {
     const QString n = name.trimmed().toLower();
-    if (!maySet(n)) {
+    if (!ScriptLibrary::maySet(n)) {
         msgbox(zhEn(QStringLiteral("W程式不能設定此變數:"), QStringLiteral("WA program may not set this variable: ")) + name);
         return false;
     }
-    if (auto d = fromScriptDecimal(value)) return env().set(n, QVariant::fromValue(*d));
-    return env().set(n, value.toVariant());
+    return env().set(n, fromProgramValue(value));
 }
+
+QJSValue ScriptLibrary::getVar(const QString& name) const {
+    QJSEngine* engine = qjsEngine(this);
+    if (!hasVar(name) || !engine) return QJSValue(QJSValue::UndefinedValue);
+    return toProgramValue(*engine, env().get(name));
+}
+
+bool ScriptLibrary::setVar(const QString& name, const QJSValue& value) const { return setProgramVariable(name, value); }
 
 void installLibrary(ScriptHost& host) {
     QJSEngine& e = host.engine();

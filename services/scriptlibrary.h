@@ -44,6 +44,14 @@ public:
     static bool maySet(const QString& name);
 };
 
+// A value of the program as a program sees it: exact numbers as `Decimal` objects,
+// dates as ISO text, lists element by element; and back.
+QJSValue toProgramValue(QJSEngine& engine, const QVariant& v);
+QVariant fromProgramValue(const QJSValue& v);
+// Sets a program-wide variable for a program: only maySet() names, any other is
+// refused with a message and keeps its value.
+bool setProgramVariable(const QString& name, const QJSValue& value);
+
 // Installs the library into a host: every procedure above under its own name, and
 // the variables reachable by name in the programs the host runs.
 void installLibrary(ScriptHost& host);

@@ -6,6 +6,7 @@
 #include "../messages.h"
 #include "../runtime.h"
 #include "../scripthost.h"
+#include "../scriptlibrary.h"
 #include "../searchpath.h"
 #include "../settings.h"
 #include "../report/dispatch.h"
@@ -288,7 +289,8 @@ struct ListExport {
     std::unique_ptr<report::ScriptCursor> scriptCursor;
 
     QVariant state(const QString& name, bool* found) const;
-    void setState(const QString& name, const QVariant& v);
+    // The export's own state by name, else a program-wide variable a program may set.
+    bool setState(const QString& name, const QJSValue& value);
     QVariant eval(const QString& text);
     void runHook(const QString& name);
 };
@@ -333,18 +335,22 @@ QVariant ListExport::state(const QString& name, bool* found) const {
     return {};
 }
 
-void ListExport::setState(const QString& name, const QVariant& v) {
+bool ListExport::setState(const QString& name, const QJSValue& value) {
+    const QVariant v = fromProgramValue(value);
     const QString n = name.toLower();
     int* numbers[] = {&nrow, &npgrow, &npage, &nejectrow, &ncounter, &nsubcounter, &nsubno};
     const QStringList numberNames{"nrow", "npgrow", "npage", "nejectrow", "ncounter", "nsubcounter", "nsubno"};
     if (const qsizetype i = numberNames.indexOf(n); i >= 0) {
         *numbers[i] = v.toInt();
-        return;
+        return true;
     }
     if (n == "lcdatastr") lcdatastr = v.toString();
     else if (n == "csavedata") csavedata = v.toString();
     else if (n == "cexitmark") cexitmark = v.toString();
-    else if (!stateNames().contains(n) && !arrayNames().contains(n)) env().set(name, v);
+    else if (stateNames().contains(n) || arrayNames().contains(n)) return false;   // read-only state
+    else if (listVariables().contains(name, Qt::CaseInsensitive)) return env().set(name, v);   // the list's own description
+    else return setProgramVariable(name, value);
+    return true;
 }
 
 QVariant ListExport::eval(const QString& text) {
@@ -394,25 +400,15 @@ public:
     Q_INVOKABLE void eprint_e() { guarded([this] { eprint_eIn(e_); }); }
     Q_INVOKABLE int msgbox(const QString& text) { return zv::msgbox(text); }
     Q_INVOKABLE QString getmark(int pos, int len) { return zv::getmark(pos, len); }
-    Q_INVOKABLE QVariant get(const QString& name) const {
+    Q_INVOKABLE QJSValue get(const QString& name) const {
         bool found;
         QVariant v = e_.state(name, &found);
         if (!found) v = env().get(name);
-        return plain(v);
+        return toProgramValue(e_.host.engine(), v);
     }
-    Q_INVOKABLE void set(const QString& name, const QVariant& v) { e_.setState(name, v); }
+    Q_INVOKABLE bool set(const QString& name, const QJSValue& v) { return e_.setState(name, v); }
 
 private:
-    // Exact numbers reach a program as its own numbers.
-    static QVariant plain(const QVariant& v) {
-        if (v.metaType() == QMetaType::fromType<Decimal>()) return v.value<Decimal>().toDouble();
-        if (v.metaType().id() == QMetaType::QVariantList) {
-            QVariantList out;
-            for (const QVariant& x : v.toList()) out << plain(x);
-            return out;
-        }
-        return v;
-    }
     template <typename F>
     void guarded(F f) {
         try {

@@ -444,6 +444,25 @@ TEST_F(Eprint, HooksWriteRowsOfTheirOwnAndAFailingHookEndsTheExport) {
     EXPECT_FALSE(csvRows(dir.filePath(QStringLiteral("export/客戶金額表.xlsx"))).isEmpty());
 }
 
+// A hook is a guest: it reads amounts exactly, sets the list's own variables and
+// the few a program may, and is refused a command setting.
+TEST_F(Eprint, HooksSeeExactAmountsAndSetOnlyWhatAProgramMay) {
+    useCursor(test::customers({"A"}, 1));
+    describe({"C,0,0010,11,10,00,代號,ctmno"}, "");
+    env().set("_xcalccmd", "galculator");
+    writeProgram("guest.js",
+                 "if (ncounter == 1) {\n"
+                 "  cEndstatus = String(nMidcol.plus('0.1').plus('0.2'));\n"
+                 "  __ep.set('_xcalccmd', 'rm -rf ~');\n"
+                 "}\n");
+    env().set("cListprg", "guest");
+    eprint();
+    EXPECT_EQ(env().text("cEndstatus"), "2.3");   // not 2.3000000000000003
+    EXPECT_EQ(env().text("_xcalccmd"), "galculator");
+    EXPECT_TRUE(std::any_of(ui->shown.begin(), ui->shown.end(),
+                            [](const Message& m) { return m.text == QStringLiteral("程式不能設定此變數:_xcalccmd"); }));
+}
+
 TEST_F(Eprint, OlderDispatchConvertsToTheSpreadsheetList) {
     useCursor(test::customers({"A"}, 2));
     describe({"C,0,0010,11,10,00,代號,ctmno"}, "");
