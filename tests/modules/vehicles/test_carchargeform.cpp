@@ -234,6 +234,58 @@ TEST_F(PriceList, CopyBringsTheEntryAndItsSpecialPrices) {
     EXPECT_EQ(scalar("SELECT count(*) || '/' || max(pkno) FROM rv.carchargei WHERE chargeno = 'P02'").toString(), "5/5");
 }
 
+TEST_F(PriceList, SpecialPricesAreOnlyShownWhileIdleAndKeepKeysAfterADelete) {
+    numbering("1");
+    insert("carcharge", {{"chargeno", "P01"}, {"imaxno", 3}});
+    for (int k = 1; k <= 3; ++k) insert("carchargei", {{"chargeno", "P01"}, {"line_no", k}, {"pkno", k}, {"begindate", QDate(2024, 1, k)}});
+    open();
+    bool editable = true;
+    int shownRows = 0;
+    inSpecials([&](fw::XBrowse& x) {
+        x.enterGrid();
+        shownRows = x.grid1()->cursorModel()->rowCount();
+        editable = x.grid1()->cursorModel()->flags(x.grid1()->cursorModel()->index(0, 1)) & Qt::ItemIsEditable;
+    });
+    EXPECT_EQ(shownRows, 3);
+    EXPECT_FALSE(editable);
+
+    click(fw::CmdMenu::Edit);
+    inSpecials([&](fw::XBrowse& x) {
+        x.enterGrid();
+        x.grid1()->activate(3, 1);
+        x.click(fw::XBrowse::Delete);   // the line with the highest key
+        x.grid1()->activate(2, 1);
+        x.click(fw::XBrowse::Insert);
+        x.grid1()->activate(3, 2);
+    });
+    EXPECT_EQ(form->entry().integer("imaxno"), 4);
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(column("SELECT pkno FROM rv.carchargei ORDER BY pkno"), QStringList({"1", "2"}));   // the undated new line is dropped
+    EXPECT_EQ(scalar("SELECT imaxno FROM rv.carcharge").toInt(), 4);
+}
+
+TEST_F(PriceList, AModelOfALaterBrandLeavesTheBrandAndNoEngineSize) {
+    numbering("1");
+    insert("carmitem", {{"mtradeno", "B1"}, {"carbrand", "NISSAN"}, {"carsize", "MARCH"}, {"carcap", "1200"}, {"pkno", 1}});
+    insert("carmitem", {{"mtradeno", "B2"}, {"carbrand", "TOYOTA"}, {"carsize", "VIOS"}, {"carcap", "1500"}, {"pkno", 1}});
+    open();
+    newEntry(800, 900);
+    form->storeValue("carcharge_v.carbrand", "NISSAN");
+    pickRow("lookcarmitem", 2);   // TOYOTA's VIOS, offered after NISSAN
+    form->pickModel();
+    EXPECT_EQ(shown("carbrand"), "NISSAN");
+    EXPECT_EQ(shown("carsize"), "VIOS");
+    EXPECT_EQ(shown("carcap"), "");
+    pickRow("lookcarmitem", 1);
+    form->pickModel();
+    EXPECT_EQ(shown("carcap"), "1200");
+    // Nothing at or after the brand typed: said, and the boxes stay.
+    form->storeValue("carcharge_v.carbrand", "ZZZ");
+    form->pickBrand();
+    EXPECT_EQ(lastMessage(), QStringLiteral("查無資料"));
+    EXPECT_EQ(shown("carbrand"), "ZZZ");
+}
+
 TEST_F(PriceList, TheCounterOpensItModal) {
     open({7, 3, 1});
     EXPECT_EQ(form->windowModality(), Qt::ApplicationModal);
