@@ -48,11 +48,12 @@ void fill(db::Database& db) {
         "INSERT INTO rv.carchargei (chargeno, line_no, pkno, begindate, enddate, ctmno) VALUES (?, ?, ?, '2024-01-01', '2024-12-31', 'C1')");
     for (int i = 1; i <= kEntries; ++i) {
         const int lines = i == 1 ? 2 * kSpecialsPerEntry : kSpecialsPerEntry;
-        e.bindAll({entryNo(i), QString("BRAND%1").arg(i % 40), QString("MODEL%1").arg(i % 200), 800 + i % 100, lines});
+        // Prices are stored as scaled integers of four decimals.
+        e.bindAll({entryNo(i), QString("BRAND%1").arg(i % 40), QString("MODEL%1").arg(i % 200), qint64(800 + i % 100) * 10000, lines});
         e.step();
         e.reset();
         for (int k = 1; k <= lines; ++k) {
-            s.bindAll({entryNo(i), k, k});
+            s.bindAll({entryNo(i), k * 10, k});   // line_no N(5,1)
             s.step();
             s.reset();
         }

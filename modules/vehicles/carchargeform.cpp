@@ -295,8 +295,8 @@ public:
         name.shown = [](const QVariant& code) { return customerName(code.toString()); };
         grid_->setup({.source = "carchargei_v",
                       .columns = {{"line_no", QStringLiteral("項次"), 5},
-                                  {"begindate", QStringLiteral("啟始日期"), 10},
-                                  {"enddate", QStringLiteral("終止日期"), 10},
+                                  {"begindate", QStringLiteral("啟始日期"), 12},
+                                  {"enddate", QStringLiteral("終止日期"), 12},
                                   {"disc", QStringLiteral("折數%"), 8, {}, 254},
                                   {"dcharge", QStringLiteral("日租費用"), 12, {}, 252},
                                   {"rcharge", QStringLiteral("包租費用"), 12, {}, 252},

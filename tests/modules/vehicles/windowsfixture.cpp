@@ -53,9 +53,11 @@ void VehicleWindowsTest::insert(const QString& table, const QVariantMap& values)
     ASSERT_TRUE(t) << table.toStdString();
     QStringList cols;
     QVariantList params;
+    // Values as the table stores them (decimals as scaled integers).
     for (auto it = values.begin(); it != values.end(); ++it) {
-        cols << it.key();
-        params << it.value();
+        const db::FieldDef& f = t->field(it.key());
+        cols << f.name;
+        params << f.toStorage(f.normalize(it.value()));
     }
     exec(QString("INSERT INTO %1.%2 (%3) VALUES (%4)").arg(t->database, t->name, cols.join(", "), QStringList(cols.size(), "?").join(", ")),
          params);
