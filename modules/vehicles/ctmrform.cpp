@@ -324,7 +324,12 @@ void CtmrForm::repairHistory() {
         for (int f = 0; f < int(orders.fields().size()); ++f) orders.setValue(f, oldestFirst->value(f));
     }
     orders.goTop();
+    // The history window reads the orders in this window's session.
+    Runtime& rt = Runtime::instance();
+    db::DataSession* previous = &rt.currentSession();
+    rt.setCurrentSession(&s);
     fw::openWindow("lookoutrvhis", {alias});
+    rt.setCurrentSession(previous);
     s.close(alias);
 }
 

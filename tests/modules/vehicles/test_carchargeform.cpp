@@ -286,11 +286,22 @@ TEST_F(PriceList, AModelOfALaterBrandLeavesTheBrandAndNoEngineSize) {
     EXPECT_EQ(shown("carbrand"), "ZZZ");
 }
 
-TEST_F(PriceList, TheCounterOpensItModal) {
+TEST_F(PriceList, TheCounterOpensItModalUnderTheUsersRights) {
     open({7, 3, 1});
     EXPECT_EQ(form->windowModality(), Qt::ApplicationModal);
     EXPECT_TRUE(form->bar()->button(fw::CmdMenu::New)->isVisibleTo(form));
     EXPECT_FALSE(form->bar()->button(fw::CmdMenu::Print)->isVisibleTo(form));
+    click(fw::CmdMenu::Close);
+    window = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // With login on, the counter's opening keeps what the user's rights deny.
+    setting("1", 40, "1");
+    env().setRight(7, 3, "1011111111");
+    open({7, 3, 1});
+    EXPECT_EQ(form->pUserright, "1011111111");
+    EXPECT_FALSE(form->bar()->button(fw::CmdMenu::New)->isVisibleTo(form));
+    EXPECT_TRUE(form->bar()->button(fw::CmdMenu::Query)->isVisibleTo(form));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "framework/showgrid.h"
 #include "modules/vehicles/ctmrform.h"
 
+#include "framework/windowregistry.h"
 #include "services/env.h"
+#include "services/runtime.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -192,12 +194,40 @@ TEST_F(Vehicles, AnEditSavedElsewhereMeanwhileFailsAndKeepsWhatWasTyped) {
     EXPECT_EQ(scalar("SELECT cardrv FROM rv.ctmr WHERE carno = 'AB-1234'").toString(), "");
 }
 
-TEST_F(Vehicles, RepairHistoryWaitsForTheRepairWindow) {
+TEST_F(Vehicles, RepairHistoryListsThisVehiclesOrdersNewestFirstOnceTheWindowExists) {
     open();
-    QPushButton* history = form->button("Historybtn");
-    EXPECT_FALSE(history->isEnabled());
-    EXPECT_EQ(history->toolTip(), QStringLiteral("此功能尚未提供"));
-    EXPECT_TRUE(form->button("Ownerbtn")->isEnabled());
+    EXPECT_FALSE(form->button("Historybtn")->isEnabled());
+    EXPECT_EQ(form->button("Historybtn")->toolTip(), QStringLiteral("此功能尚未提供"));
+    click(fw::CmdMenu::Close);
+    window = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    exec("UPDATE rv.ctmr SET ctmname = ? WHERE carno = 'AB-1234'", {QStringLiteral("大安租車")});
+    insert("ctmr", {{"carno", "AB-12340"}});
+    insert("outrv", {{"tradeno", "R1"}, {"carno", "AB-1234"}, {"tradedate", QDate(2024, 1, 1)}});
+    insert("outrv", {{"tradeno", "R2"}, {"carno", "AB-12340"}, {"tradedate", QDate(2024, 2, 1)}});   // another vehicle
+    insert("outrv", {{"tradeno", "R3"}, {"carno", "AB-1234"}, {"tradedate", QDate(2024, 3, 1)}});
+    QStringList shownOrders;
+    fw::registerWindowFactory("lookoutrvhis", [&](const QVariantList& args) -> QWidget* {
+        db::Cursor& orders = Runtime::instance().currentSession().at(args.value(0).toString());
+        for (orders.goTop(); !orders.eof(); orders.skip()) shownOrders << orders.text("tradeno") + "/" + orders.text("ctmname");
+        return nullptr;
+    });
+    open();
+    ASSERT_TRUE(form->button("Historybtn")->isEnabled());
+    form->button("Historybtn")->click();
+    EXPECT_EQ(shownOrders, QStringList({QStringLiteral("R3/大安租車"), QStringLiteral("R1/大安租車")}));
+}
+
+TEST_F(Vehicles, TheOwnersButtonOpensTheCustomerRegisterUnderItsOwnRights) {
+    QVariantList opened;
+    fw::registerWindowFactory("ctm", [&](const QVariantList& args) -> QWidget* {
+        opened = args;
+        return nullptr;
+    });
+    open();
+    form->button("Ownerbtn")->click();
+    EXPECT_EQ(opened, QVariantList({7, 2}));
 }
 
 }  // namespace
