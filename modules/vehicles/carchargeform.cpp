@@ -109,7 +109,6 @@ const fw::EntrySpec& priceListSpec() {
         .keyCaption = QStringLiteral("價目編號"),
         .fields = fields(),
         .keyPicker = "seekcarcharge",
-        .views = {"ctm"},
         .query = "carchargesfmt",
         .browse = "lookcarchargebrs",
         .tools = {{.name = "Discbtn", .caption = QStringLiteral("折數計算")}, {.name = "Copybtn", .caption = QStringLiteral("複製")}},
