@@ -191,10 +191,11 @@ QAbstractButton* EntryForm::makeButton(const ButtonSpec& b) {
 }
 
 void EntryForm::placeTools(int row) {
-    if (spec_.tools.isEmpty() && spec_.helpTopic.isEmpty()) return;
+    const bool help = !spec_.helpTopic.isEmpty() || spec_.helpBar;
+    if (spec_.tools.isEmpty() && !help) return;
     auto* tools = new QHBoxLayout;
     for (const ButtonSpec& b : spec_.tools) tools->addWidget(makeButton(b));
-    if (!spec_.helpTopic.isEmpty()) {
+    if (help) {
         auto* help = new FHelp(form1());
         help->ptopic = spec_.helpTopic;
         tools->addWidget(help);

@@ -95,6 +95,7 @@ struct EntrySpec {
     QString changeDate;      // the field 存檔 stamps with the working date when setting 1/257 is "1"
     QVector<ButtonSpec> tools;  // buttons beside the key box
     QString helpTopic;       // the help bar beside the tools
+    bool helpBar = false;    // the help bar also without a topic of its own
 };
 
 // A control factory for field kinds that other parts of the framework add.

@@ -112,6 +112,7 @@ const fw::EntrySpec& priceListSpec() {
         .query = "carchargesfmt",
         .browse = "lookcarchargebrs",
         .tools = {{.name = "Discbtn", .caption = QStringLiteral("折數計算")}, {.name = "Copybtn", .caption = QStringLiteral("複製")}},
+        .helpBar = true,
     };
     return spec;
 }

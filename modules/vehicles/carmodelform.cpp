@@ -50,6 +50,7 @@ const fw::EntrySpec& carModelSpec() {
         // A brand without a number would give its lines none either.
         .keyRequired = true,
         .uniqueKey = true,
+        .helpBar = true,
     };
     return spec;
 }

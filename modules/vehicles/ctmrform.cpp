@@ -153,6 +153,7 @@ const fw::EntrySpec& vehicleSpec() {
         .tools = {{.name = "Ownerbtn", .caption = QStringLiteral("車主資料")},
                   {.name = "Historybtn", .caption = QStringLiteral("維修歷史"), .window = "lookoutrvhis"},
                   {.name = "Copybtn", .caption = QStringLiteral("複製")}},
+        .helpBar = true,
     };
     return spec;
 }
