@@ -92,7 +92,8 @@ QVariant CursorModel::valueAt(int row, int column) const {
     if (c->fieldIndex(field) < 0) return {};
     KeepPosition keep(*c);
     if (!c->go(recnos_[row])) return {};
-    return c->value(field);
+    const ColumnSpec& spec = grid_->columnSpecs()[column];
+    return spec.shown ? QVariant(spec.shown(c->value(field))) : c->value(field);
 }
 
 QVariant CursorModel::data(const QModelIndex& index, int role) const {
@@ -121,7 +122,7 @@ QVariant CursorModel::headerData(int section, Qt::Orientation o, int role) const
 
 Qt::ItemFlags CursorModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.isValid() && grid_->isEditable(index.column() + 1))
+    if (index.isValid() && grid_->isEditable(index.column() + 1) && !grid_->columnSpecs()[index.column()].shown)
         f |= isLogical(index.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return f;
 }

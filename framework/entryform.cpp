@@ -4,6 +4,7 @@
 #include "browsewindow.h"
 #include "docviews.h"
 #include "helpbar.h"
+#include "imagefield.h"
 #include "listprint.h"
 #include "pickparts.h"
 #include "querywindow.h"
@@ -40,10 +41,11 @@ QHash<int, FieldFactory>& factories() {
 // column and the control's.
 bool ownCaption(FieldKind k) { return k == FieldKind::Input || k == FieldKind::Key; }
 
-// The bound box of a control: itself, or its Text1.
+// The bound box of a control: itself, or its Text1 (a picture field's in its Getkey1).
 Bindable* bindableOf(QWidget* w) {
     if (auto* b = dynamic_cast<Bindable*>(w)) return b;
-    return dynamic_cast<Bindable*>(zv::objectAtPath(w, "Text1"));
+    if (auto* b = dynamic_cast<Bindable*>(zv::objectAtPath(w, "Text1"))) return b;
+    return dynamic_cast<Bindable*>(zv::objectAtPath(w, "Getkey1.Text1"));
 }
 
 // The text box of a control: itself, or its Text1.
@@ -189,10 +191,11 @@ QAbstractButton* EntryForm::makeButton(const ButtonSpec& b) {
 }
 
 void EntryForm::placeTools(int row) {
-    if (spec_.tools.isEmpty() && spec_.helpTopic.isEmpty()) return;
+    const bool help = !spec_.helpTopic.isEmpty() || spec_.helpBar;
+    if (spec_.tools.isEmpty() && !help) return;
     auto* tools = new QHBoxLayout;
     for (const ButtonSpec& b : spec_.tools) tools->addWidget(makeButton(b));
-    if (!spec_.helpTopic.isEmpty()) {
+    if (help) {
         auto* help = new FHelp(form1());
         help->ptopic = spec_.helpTopic;
         tools->addWidget(help);
@@ -258,6 +261,12 @@ QWidget* EntryForm::makeField(const FieldSpec& f) {
         case FieldKind::Memo: w = new TextGet(form1(), f.name); break;
         case FieldKind::Bare: w = new STextBox(form1(), f.name); break;
         case FieldKind::Key: w = new FGetKey(form1(), f.name, f.caption); break;
+        case FieldKind::Image: {
+            auto* g = new GetImage(form1(), f.name);
+            g->setProportional(getmark(253, 1) == "0");
+            w = g;
+            break;
+        }
         case FieldKind::Lookup: {
             // Shown, never typed into nor stored: not a bound box.
             auto* l = new QLineEdit(form1());

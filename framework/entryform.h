@@ -28,9 +28,11 @@ namespace zv::fw {
 // picker. Their settings (pshowform, penablephrase, ...) come in FieldSpec::props.
 // Date: a date box with its calendar button. Lookup: a read-only box showing the
 // name that FieldSpec::list finds for the code in `source`, on every refresh.
+// Image: a picture field (the picture, its path box "照片檔名" bound to `source`
+// and its pick button), fitted to its frame by setting 1/253.
 // A Combo with a FieldSpec::list offers the rows of that view and also takes free
 // text; what is chosen or typed is stored as it stands, unchecked.
-enum class FieldKind { Text, Check, Combo, Option, Spin, Label, Input, Memo, Bare, Key, Date, Lookup };
+enum class FieldKind { Text, Check, Combo, Option, Spin, Label, Input, Memo, Bare, Key, Date, Lookup, Image };
 
 // A button beside a box, or in the row of tools beside the key box.
 struct ButtonSpec {
@@ -92,6 +94,7 @@ struct EntrySpec {
     QString changeDate;      // the field 存檔 stamps with the working date when setting 1/257 is "1"
     QVector<ButtonSpec> tools;  // buttons beside the key box
     QString helpTopic;       // the help bar beside the tools
+    bool helpBar = false;    // the help bar also without a topic of its own
 };
 
 // A control factory for field kinds that other parts of the framework add.

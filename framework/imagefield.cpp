@@ -48,7 +48,7 @@ GetImage::GetImage(QWidget* parent, const QString& name)
     image_->setMinimumSize(160, 120);
     image_->setAlignment(Qt::AlignCenter);
     // The picture takes no clicks: a double-click goes to the window's own handler.
-    image_->setEnabled(false);
+    // (Not disabled: a disabled label draws its picture greyed out.)
     image_->setAttribute(Qt::WA_TransparentForMouseEvents);
     getkey_->text1()->setText(QString(40, ' '));
     button_->setIcon(barIcon("getimage.bmp", QStyle::SP_DirOpenIcon, this));

@@ -3,12 +3,15 @@
 #include "cursorgrid.h"
 #include "guard.h"
 #include "icons.h"
+#include "keyfields.h"
+#include "stdforms.h"
 
 #include "services/runtime.h"
 #include "services/text.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace zv::fw {
 
@@ -208,6 +211,44 @@ QHBoxLayout* confirmAndQuit(QWidget* parent, QObject* receiver, std::function<vo
     connect(ok, std::move(confirm));
     connect(cancel, std::move(quit));
     return row;
+}
+
+QHBoxLayout* closeRow(QWidget* parent, QObject* receiver, std::function<void()> close, const QString& name) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    QToolButton* button = quitButton(parent, name);
+    row->addWidget(button);
+    QObject::connect(button, &QToolButton::clicked, receiver, std::move(close));
+    return row;
+}
+
+std::unique_ptr<PickWindow> makeCopyFrom(const CopyFromSpec& spec, QWidget* parent) {
+    auto w = std::make_unique<PickWindow>("stdforms", spec.caption, false, parent);
+    StdForm* f = w->form();
+    auto* layout = new QVBoxLayout(w->form1());
+    auto* key = new FGetKey(w->form1(), "Fgetkey1", spec.keyCaption);
+    key->pshowform = spec.picker;
+    key->pshowselect = spec.table;
+    key->pshowkey = spec.key;
+    key->pshoworder = spec.tag;
+    key->text1()->setMinimumWidth(key->fontMetrics().averageCharWidth() * (spec.width + 4));
+    layout->addWidget(key);
+    PickWindow* dialog = w.get();
+    const int width = spec.width;
+    layout->addLayout(confirmAndQuit(
+        w->form1(), dialog,
+        [f, key, dialog, width] {
+            if (!commitFocusedInput(f) || !key->text1()->check()) return;
+            f->pKeyvalue = text::big5Pad(key->text1()->text(), width);
+            dialog->finish();
+        },
+        [f, dialog] {
+            f->pKeyvalue.clear();
+            dialog->finish();
+        }));
+    f->pKeyvalue.clear();
+    f->setCondflag(kEditing);
+    return w;
 }
 
 }  // namespace zv::fw

@@ -83,6 +83,18 @@ QToolButton* quitButton(QWidget* parent, const QString& name = "Command2");
 // Both at the right of a row, pressing `confirm` and `quit` for `receiver`.
 QHBoxLayout* confirmAndQuit(QWidget* parent, QObject* receiver, std::function<void()> confirm, std::function<void()> quit);
 
+// A close button (quit picture) at the right of a row, pressing `close` for `receiver`.
+QHBoxLayout* closeRow(QWidget* parent, QObject* receiver, std::function<void()> close, const QString& name = "Cmdclose");
+
+// The copy-from dialog of a register: one key box (its picker, table, key and tag)
+// whose number must be on file or blank; answers it at `width` positions, or an
+// empty text when cancelled. It works in the caller's session, editable.
+struct CopyFromSpec {
+    QString caption, keyCaption, picker, table, key, tag;
+    int width = 10;
+};
+std::unique_ptr<PickWindow> makeCopyFrom(const CopyFromSpec& spec, QWidget* parent);
+
 // Enter in a column after the first moves on to the next cell, as in any grid (in
 // the first column it picks).
 void enterMovesOn(CursorGrid* grid);

@@ -417,4 +417,17 @@ bool handleFunctionKey(QWidget* control, QKeyEvent* e) {
     return true;
 }
 
+QWidget* openWindowSet(StdForm* w, const QVariantList& args, bool modal) {
+    if (!modal) {
+        w->open(args);
+        return w;
+    }
+    QMdiArea* area = StdForm::workArea();
+    StdForm::setWorkArea(nullptr);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->open(args);
+    StdForm::setWorkArea(area);
+    return w;
+}
+
 }  // namespace zv::fw

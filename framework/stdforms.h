@@ -160,6 +160,10 @@ private:
     QPointer<QMdiSubWindow> sub_;
 };
 
+// Opens a window with its arguments; `modal`: alone over the program, in front of
+// the work area, as the counter opens the registers.
+QWidget* openWindowSet(StdForm* w, const QVariantList& args, bool modal);
+
 // The four entries of the edit shortcut menu, acting on `target`.
 void addEditActions(QMenu& menu, QWidget* target);
 // The edit shortcut menu of an input control, at the mouse.

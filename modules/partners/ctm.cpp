@@ -12,10 +12,8 @@
 #include "services/text.h"
 
 #include <QKeyEvent>
-#include <QMdiArea>
 #include <QPushButton>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace zv::partners {
 
@@ -267,43 +265,12 @@ void CustomerForm::leaveMessage() {
 }
 
 QWidget* openCustomerForm(const QVariantList& args) {
-    auto* w = new CustomerForm;
     const bool modal = args.size() == 5 && args[4].canConvert<int>() && args[4].toInt() == 1;
-    if (!modal) {
-        w->open(args);
-        return w;
-    }
-    // A modal register stands alone over the program's work area.
-    QMdiArea* area = fw::StdForm::workArea();
-    fw::StdForm::setWorkArea(nullptr);
-    w->setWindowModality(Qt::ApplicationModal);
-    w->open(args);
-    fw::StdForm::setWorkArea(area);
-    return w;
+    return fw::openWindowSet(new CustomerForm, args, modal);
 }
 
 std::unique_ptr<fw::PickWindow> makeCtmcopy(const QVariantList&, QWidget* parent) {
-    auto w = std::make_unique<fw::PickWindow>("stdforms", QStringLiteral("客戶資料拷貝視窗"), false, parent);
-    fw::StdForm* f = w->form();
-    auto* layout = new QVBoxLayout(w->form1());
-    auto* key = new fw::FGetKey(w->form1(), "Fgetkey1", QStringLiteral("客戶代號"));
-    key->text1()->setMinimumWidth(key->fontMetrics().averageCharWidth() * 14);
-    layout->addWidget(key);
-    fw::PickWindow* dialog = w.get();
-    layout->addLayout(fw::confirmAndQuit(
-        w->form1(), dialog,
-        [f, key, dialog] {
-            if (!fw::commitFocusedInput(f) || !key->text1()->check()) return;
-            f->pKeyvalue = text::big5Pad(key->text1()->text(), 10);
-            dialog->finish();
-        },
-        [f, dialog] {
-            f->pKeyvalue.clear();
-            dialog->finish();
-        }));
-    f->pKeyvalue.clear();
-    f->setCondflag(fw::kEditing);
-    return w;
+    return fw::makeCopyFrom({QStringLiteral("客戶資料拷貝視窗"), QStringLiteral("客戶代號"), "seekctm", "ctm", "ctmno", "ctmn"}, parent);
 }
 
 }  // namespace zv::partners

@@ -56,6 +56,7 @@ ViewDef carchargei_v() {
 }
 
 ViewDef carcharge_sv() { return seekView("carcharge_sv", "carcharge", "chargeno"); }
-ViewDef carcharge_v() { return editView("carcharge_v", "carcharge", "chargeno"); }
+// Read one entry at a time by its number, as the register moves from key to key.
+ViewDef carcharge_v() { return keyedView("carcharge_v", "carcharge", "chargeno"); }
 
 }  // namespace zv::schema::rv

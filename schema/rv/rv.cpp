@@ -27,7 +27,7 @@ DatabaseDef build() {
     return {"rv",
             {carmitem(), carmodel(), carkind(), colortype(), caroil(), ctmr(), rvseqno(), carchargei(), carcharge(),
              outrv(), orvitem(), orvitems(), periodTable("rv", "rseqno")},
-            {carmodel_v(), carmitem_v(), carmodel_sv(), ctmr_sv(), colortype_v(), caroil_v(), carchargei_v(),
+            {carmodel_v(), carmitem_v(), carmodel_sv(), ctmr_v(), ctmr_sv(), colortype_v(), caroil_v(), carchargei_v(),
              carcharge_sv(), carcharge_v(), carkind_v(), outrv_v(), outrv_sv(), outrv_cv(), orvitem_v(),
              orvitem_cv(), orvitems_v()}};
 }

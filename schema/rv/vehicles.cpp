@@ -115,5 +115,13 @@ TableDef ctmr() {
 }
 
 ViewDef ctmr_sv() { return seekView("ctmr_sv", "ctmr", "carno"); }
+// The register checks every field it read, so a vehicle another workstation (or a
+// repair order) changed meanwhile fails the save instead of being overwritten.
+ViewDef ctmr_v() {
+    ViewDef v = keyedView("ctmr", "ctmr", "carno");
+    for (const FieldDef& f : ctmr().fields)
+        if (!v.keyFields.contains(f.name)) v.keyFields << f.name;
+    return v;
+}
 
 }  // namespace zv::schema::rv

@@ -53,7 +53,7 @@ const QVector<ExpectedDatabase>& expected() {
              {"orvitems", 14, {{"orvitemsk", false, {"tradeno", "pkno"}}, {"orvitemsn", false, {"tradeno"}}}},
              {"rseqno", 1, {}},
          },
-         {"carmodel_v", "carmitem_v", "carmodel_sv", "ctmr_sv", "colortype_v", "caroil_v", "carchargei_v",
+         {"carmodel_v", "carmitem_v", "carmodel_sv", "ctmr", "ctmr_sv", "colortype_v", "caroil_v", "carchargei_v",
           "carcharge_sv", "carcharge_v", "carkind_v", "outrv_v", "outrv_sv", "outrv_cv", "orvitem_v", "orvitem_cv",
           "orvitems_v"}},
         {"cr",

@@ -1,0 +1,164 @@
+// The vehicle windows over 5,000 vehicles, 2,000 price-list entries and 50,000
+// special prices, through their real widgets on the offscreen platform: opening
+// each window, moving to the last record, the vehicle and price-list pickers at a
+// start value, and the save of an entry with 50 special prices. Each should take
+// well under 50 ms.
+#include "framework/cmdmenu.h"
+#include "framework/fpointer.h"
+#include "framework/pickers.h"
+#include "framework/showgrid.h"
+#include "modules/partners/windows.h"
+#include "modules/vehicles/carchargeform.h"
+#include "modules/vehicles/carmodelform.h"
+#include "modules/vehicles/ctmrform.h"
+#include "modules/vehicles/windows.h"
+#include "schema/schema.h"
+#include "services/interaction.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+using namespace zv;
+
+namespace {
+
+constexpr int kVehicles = 5000;
+constexpr int kEntries = 2000;
+constexpr int kSpecialsPerEntry = 25;   // about 50,000 in all; the first entry has 50
+
+std::shared_ptr<ScriptedInteraction> ui;
+
+QString plate(int i) { return QString("AB-%1").arg(i, 5, 10, QChar('0')); }
+QString entryNo(int i) { return QString("A%1").arg(i, 5, 10, QChar('0')); }
+
+void fill(db::Database& db) {
+    db::Transaction t(db);
+    db::Statement v = db.prepare("INSERT INTO rv.ctmr (carno, carbrand, carsize, ctmname) VALUES (?, ?, ?, ?)");
+    for (int i = 0; i < kVehicles; ++i) {
+        v.bindAll({plate(i), QString("BRAND%1").arg(i % 40), QString("MODEL%1").arg(i % 200), QString("車主%1").arg(i)});
+        v.step();
+        v.reset();
+    }
+    db::Statement e = db.prepare("INSERT INTO rv.carcharge (chargeno, carbrand, carsize, dayprice, imaxno) VALUES (?, ?, ?, ?, ?)");
+    db::Statement s = db.prepare(
+        "INSERT INTO rv.carchargei (chargeno, line_no, pkno, begindate, enddate, ctmno) VALUES (?, ?, ?, '2024-01-01', '2024-12-31', 'C1')");
+    for (int i = 1; i <= kEntries; ++i) {
+        const int lines = i == 1 ? 2 * kSpecialsPerEntry : kSpecialsPerEntry;
+        // Prices are stored as scaled integers of four decimals.
+        e.bindAll({entryNo(i), QString("BRAND%1").arg(i % 40), QString("MODEL%1").arg(i % 200), qint64(800 + i % 100) * 10000, lines});
+        e.step();
+        e.reset();
+        for (int k = 1; k <= lines; ++k) {
+            s.bindAll({entryNo(i), k * 10, k});   // line_no N(5,1)
+            s.step();
+            s.reset();
+        }
+    }
+    db::Statement b = db.prepare("INSERT INTO rv.carmodel (mtradeno, carbrand) VALUES (?, ?)");
+    for (int i = 0; i < 40; ++i) {
+        b.bindAll({QString("B%1").arg(i, 3, 10, QChar('0')), QString("BRAND%1").arg(i)});
+        b.step();
+        b.reset();
+    }
+    t.commit();
+}
+
+template <class F>
+fw::EntryForm* open(F opener, const QVariantList& args) {
+    auto* w = static_cast<fw::EntryForm*>(opener(args));
+    QApplication::processEvents();
+    return w;
+}
+
+void close(fw::StdForm* w) {
+    w->release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void OpenWindow(benchmark::State& state, QWidget* (*opener)(const QVariantList&), QVariantList args) {
+    for (auto _ : state) {
+        fw::EntryForm* w = open(opener, args);
+        state.PauseTiming();
+        close(w);
+        state.ResumeTiming();
+    }
+}
+
+void LastRecord(benchmark::State& state, QWidget* (*opener)(const QVariantList&), QVariantList args) {
+    fw::EntryForm* w = open(opener, args);
+    for (auto _ : state) {
+        w->navigator()->end();
+        state.PauseTiming();
+        w->navigator()->top();
+        state.ResumeTiming();
+    }
+    close(w);
+}
+
+void PickerAtStartValue(benchmark::State& state, const char* picker, QString start) {
+    fw::EntryForm* w = open(&vehicles::openCtmrForm, {7, 1});
+    for (auto _ : state) {
+        ui->onDialog(picker, [](QDialog& d) {
+            d.findChild<fw::ShowGrid*>()->okButton()->click();
+            return d.result();
+        });
+        const QString key = fw::runPick(picker, {start, 5, 20}, w).toString();
+        if (key.trimmed() != start) state.SkipWithError("the picker did not start at its value");
+    }
+    close(w);
+}
+
+void SaveEntryWith50SpecialPrices(benchmark::State& state) {
+    auto* w = static_cast<vehicles::CarChargeForm*>(open(&vehicles::openCarChargeForm, {7, 3}));
+    w->showRecord(entryNo(1));
+    int price = 900;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w->bar()->click(fw::CmdMenu::Edit);
+        w->storeValue("carcharge_v.dayprice", ++price);
+        state.ResumeTiming();
+        w->bar()->click(fw::CmdMenu::Save);
+    }
+    if (w->specials().count() != 2 * kSpecialsPerEntry) state.SkipWithError("the special prices were not all kept");
+    close(w);
+}
+
+BENCHMARK_CAPTURE(OpenWindow, CarModels, &vehicles::openCarModelForm, {8, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OpenWindow, Vehicles, &vehicles::openCtmrForm, {7, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OpenWindow, PriceList, &vehicles::openCarChargeForm, {7, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LastRecord, Vehicles, &vehicles::openCtmrForm, {7, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LastRecord, PriceList, &vehicles::openCarChargeForm, {7, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PickerAtStartValue, Vehicles, "seekctmr", plate(3333))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PickerAtStartValue, PriceList, "seekcarcharge", entryNo(1500))->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveEntryWith50SpecialPrices)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    Runtime& rt = Runtime::instance();
+    rt.setProgramDir(dir.path());
+    rt.openDatabases();
+    schema::registerDatabases();
+    for (const QString& name : db::Catalog::global().databases())
+        rt.database()->ensureTables(*db::Catalog::global().database(name));
+    ui = std::make_shared<ScriptedInteraction>();
+    Interaction::install(ui);
+    if (init(1) != InitResult::Continue) return 1;
+    setmark("1", 113, 1, "1");   // no "continue?" after a save
+    fill(*rt.database());
+    partners::registerWindows();
+    vehicles::registerWindows();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    init(0);
+    rt.closeDatabases();
+    return 0;
+}

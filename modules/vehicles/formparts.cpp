@@ -1,0 +1,75 @@
+#include "formparts.h"
+
+#include "framework/browsewindow.h"
+#include "framework/querywindow.h"
+#include "framework/resultlist.h"
+
+#include "services/env.h"
+#include "services/formats.h"
+#include "services/messages.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+#include "services/text.h"
+
+
+namespace zv::vehicles {
+
+namespace {
+bool chosen(const QString& key) { return !key.trimmed().isEmpty() && !key.startsWith(fw::kNoShow); }
+}  // namespace
+
+void moveOnlyWhenChosen(fw::EntryForm& form) {
+    const fw::EntrySpec& spec = form.spec();
+    const fw::QuerySpec* q = fw::queryWindow(spec.query);
+    if (q) {
+        const QString variable = q->variable;
+        const QString blank(form.headerCursor().field(spec.key).width, ' ');
+        form.bar()->seekprg = [&form, variable, blank] {
+            env().set(variable, blank);
+            fw::runQuery(form.spec().query, &form);
+            const QString key = env().text(variable);
+            if (chosen(key)) form.showRecord(key);
+            form.refresh();
+        };
+    }
+    if (!spec.browse.isEmpty())
+        form.navigator()->browse = [&form] {
+            const QString key = fw::runBrowse(form.spec().browse, form);
+            if (chosen(key)) form.showRecord(key);
+            form.refresh();
+        };
+}
+
+int amountDecimals() { return getmark(252, 1).toInt(); }
+
+void buildMasks() {
+    env().set("cQtypic", getimk(13, getmark(250, 1)));
+    env().set("cPripic", getimk(14, getmark(251, 1)));
+    env().set("cAmopic", getimk(14, getmark(252, 1)));
+    env().set("cDispic", getimk(14, getmark(254, 1)));
+}
+
+bool pickFromList(fw::StdForm& form, const AttributeList& l, const QString& typed,
+                  const std::function<void(const QString&, db::Cursor&)>& chosenRow) {
+    if (!form.inputAllowed()) return false;
+    fw::RowQuery q{l.table, {}, {}, {}, l.order, 0, 0};
+    if (!typed.trimmed().isEmpty()) q.where << fw::Match{l.match, l.field, typed.trimmed()};
+    db::DataSession& s = form.session();
+    db::DataSession::SelectGuard guard(s);
+    const QString alias = tempfile("C");
+    db::Cursor& offered = s.add(fw::selectRows(alias, q));
+    bool picked = false;
+    if (offered.count() == 0 && l.sayWhenEmpty) {
+        msgbox(QStringLiteral("S 查無資料"));
+    } else {
+        const QString answer = fw::runResultList(l.list, &form);
+        if (!answer.isEmpty() && answer.trimmed() != fw::kNoShow) {
+            chosenRow(text::rtrim(answer), offered);
+            picked = true;
+        }
+    }
+    s.close(alias);
+    return picked;
+}
+
+}  // namespace zv::vehicles

@@ -1,0 +1,40 @@
+#pragma once
+// What the vehicle windows share: opening modal or in the work area, finding a
+// record through the register's query and browse windows, the display masks, and
+// the attribute lists (kinds, brands, models, colours, oils) beside their boxes.
+#include "framework/entryform.h"
+#include "framework/pickparts.h"
+
+#include <functional>
+
+namespace zv::vehicles {
+
+// The query and the browse of a register move to the record they chose (the first
+// record when it is not on file) and stay where they are when nothing was chosen:
+// a blank answer or one beginning with "NOSHOW".
+void moveOnlyWhenChosen(fw::EntryForm& form);
+
+// The amount decimals of setting 1/252.
+int amountDecimals();
+// The program-wide display masks cQtypic, cPripic, cAmopic (and cDispic) of
+// settings 1/250, 1/251, 1/252 (and 1/254).
+void buildMasks();
+
+// An attribute list beside a box: the rows of `table` whose `field` matches the
+// box's trimmed text (every row when it is blank), in `order`, offered in `list`.
+struct AttributeList {
+    QString list;                // "lookcarkind"
+    QString table;               // "carkind"
+    QString field;               // the field compared with the box's text
+    fw::Match::Kind match = fw::Match::AtLeast;
+    QStringList order;           // empty: stored order
+    bool sayWhenEmpty = false;   // "S 查無資料" instead of an empty list
+};
+
+// Runs the list in the form's session, only while adding or editing. `chosen`
+// gets the answer (never "NOSHOW") and the offered rows before they are closed;
+// false when nothing was chosen.
+bool pickFromList(fw::StdForm& form, const AttributeList& l, const QString& typed,
+                  const std::function<void(const QString& answer, db::Cursor& offered)>& chosen);
+
+}  // namespace zv::vehicles
