@@ -22,7 +22,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zv::vehicles {
@@ -132,6 +131,13 @@ CarChargeForm::CarChargeForm(QWidget* parent) : EntryForm(priceListSpec(), paren
     connect(declaredButton("Specialbtn"), &QAbstractButton::clicked, this, &CarChargeForm::editSpecials);
     connect(declaredButton("Discbtn"), &QAbstractButton::clicked, this, &CarChargeForm::recompute);
     connect(declaredButton("Copybtn"), &QAbstractButton::clicked, this, &CarChargeForm::copyFromEntry);
+    // A new entry takes its number inside the save, so a failed save gives it back;
+    // the save refuses a number already on file.
+    bar()->saveHooks.number = [](db::SaveContext& c) {
+        return numberingMode(DocumentKind::PriceList) == NumberingMode::Manual
+                   ? c.header.text("chargeno")
+                   : documentNumber(DocumentKind::PriceList, kTake, env().date("_xtoday"));
+    };
     bar()->setHandler(fw::CmdMenu::New, [this] {
         bar()->runDefault(fw::CmdMenu::New);
         startNew();
@@ -165,20 +171,6 @@ bool CarChargeForm::beforeSave() {
     if (e.eof() || e.text("chargeno").trimmed().isEmpty()) {
         msgbox(QStringLiteral("S 價目編號不可為空白"));
         return false;
-    }
-    if (condflag() == fw::kAdding) {
-        if (numberingMode(DocumentKind::PriceList) != NumberingMode::Manual) {
-            const QString taken = documentNumber(DocumentKind::PriceList, kTake, env().date("_xtoday"));
-            if (taken.isEmpty()) return false;
-            storeValue("carcharge_v.chargeno", taken);
-            refresh();
-        }
-        // Two clerks may store the same number; the second save is refused.
-        fw::RowQuery same{"carcharge", {"chargeno"}, {}, {{fw::Match::Equals, "chargeno", e.text("chargeno")}}, {}, 0, 0};
-        if (fw::countRows(same) > 0) {
-            msgbox(QStringLiteral("W此編號已存在檔內"));
-            return false;
-        }
     }
     // Every special price has its key, also one never visited in the grid.
     issueMissingLineKeys(e, "imaxno", specials());

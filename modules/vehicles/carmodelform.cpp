@@ -49,7 +49,6 @@ const fw::EntrySpec& carModelSpec() {
         .browse = "lookcarmodelbrs",
         // A brand without a number would give its lines none either.
         .keyRequired = true,
-        .uniqueKey = true,
         .helpBar = true,
     };
     return spec;

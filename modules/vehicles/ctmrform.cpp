@@ -148,7 +148,6 @@ const fw::EntrySpec& vehicleSpec() {
         .query = "ctmrsfmt",
         .browse = "lookctmrbrs",
         .listPrint = "pctmr",
-        .uniqueKey = true,
         .changeDate = "datadate",
         .tools = {{.name = "Ownerbtn", .caption = QStringLiteral("車主資料")},
                   {.name = "Historybtn", .caption = QStringLiteral("維修歷史"), .window = "lookoutrvhis"},
