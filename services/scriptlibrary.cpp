@@ -19,12 +19,21 @@ namespace zv {
 
 namespace {
 Decimal decimalOf(const QString& s) { return Decimal::parse(s).value_or(Decimal(0)); }
+void refuseProgramVariable(const QString& name) {
+    msgbox(zhEn(QStringLiteral("W程式不能設定此變數:"), QStringLiteral("WA program may not set this variable: ")) + name);
+}
 }  // namespace
 
 QString ScriptLibrary::getmark(int pos, int len) const { return zv::getmark(pos, len); }
 QString ScriptLibrary::get2mark(int pos, int len) const { return zv::get2mark(pos, len); }
 QString ScriptLibrary::getNmark(const QString& s, int pos, int len) const { return zv::getNmark(s, pos, len); }
-void ScriptLibrary::setmark(const QString& s, int pos, int len, const QString& v) const { zv::setmark(s, pos, len, v); }
+void ScriptLibrary::setmark(const QString& s, int, int, const QString&) const {
+    // The settings strings hold the login switch, the numbering modes and the rest
+    // of the office's configuration: programs read them, only the settings windows
+    // write them.
+    const QString suffix = s.trimmed().toLower();
+    refuseProgramVariable("_xsysmark" + (suffix == "1" ? QString() : suffix));
+}
 int ScriptLibrary::msgbox(const QString& text) const { return zv::msgbox(text); }
 QString ScriptLibrary::tempfile(const QString& kind) const { return zv::tempfile(kind); }
 bool ScriptLibrary::erasetemp(const QString& name) const {
@@ -96,7 +105,7 @@ QVariant fromProgramValue(const QJSValue& v) {
 bool setProgramVariable(const QString& name, const QJSValue& value) {
     const QString n = name.trimmed().toLower();
     if (!ScriptLibrary::maySet(n)) {
-        msgbox(zhEn(QStringLiteral("W程式不能設定此變數:"), QStringLiteral("WA program may not set this variable: ")) + name);
+        refuseProgramVariable(name);
         return false;
     }
     return env().set(n, fromProgramValue(value));

@@ -57,6 +57,8 @@ TEST_F(ScriptLibraryTest, ProgramsSetOnlyTheVariablesTheyMay) {
         {"_xnowuser = 'ADMIN'", "_xnowuser"},
         {"_xtemppath = '/'", "_xtemppath"},
         {"_xsysmark = 'x'", "_xsysmark"},
+        {"setmark('1', 40, 1, '0')", "_xsysmark"},
+        {"setmark('2', 346, 1, '0')", "_xsysmark2"},
         {"__zvlib.setVar('_xcalccmd', 'rm')", "_xcalccmd"},
         {"__zvlib.setVar('_XSYSPWDHASH', 'x')", "_xsyspwdhash"},
         {"__zvlib.setVar('newname', 1)", "newname"},
