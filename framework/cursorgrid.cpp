@@ -201,6 +201,10 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         editor = QStyledItemDelegate::createEditor(parent, option, index);
     }
     editor->setProperty("gridColumn", index.column() + 1);
+    // A cell takes no more than its field holds, as a box does.
+    db::Cursor* c = grid_->cursor();
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && c && c->fieldIndex(spec.field) >= 0)
+        line->setValidator(makeFieldValidator(c->field(spec.field), line));
     return editor;
 }
 
