@@ -232,6 +232,13 @@ bool GridDelegate::eventFilter(QObject* o, QEvent* e) {
         const bool leaving = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Return ||
                              k->key() == Qt::Key_Enter || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down;
         if (box && leaving && !box->check()) return true;
+        if (isEnterKey(k)) {
+            // Enter stores the cell and moves on, as the next box of a form.
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            grid_->moveToNextCell();
+            return true;
+        }
     }
     if (box && e->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
@@ -359,14 +366,26 @@ void CursorGrid::keyPressEvent(QKeyEvent* e) {
     if (k == Qt::Key_Return || k == Qt::Key_Enter) emit enterPressed(currentRowNumber(), col);
     if (k == Qt::Key_Down && allowAddNew_ && currentRowNumber() == model_->rowCount()) {
         // Moving down from the last row adds a blank row.
-        if (db::Cursor* c = cursor()) {
-            c->append();
-            reload();
-            activate(model_->rowCount(), std::max(col, 1));
-        }
+        appendRow(std::max(col, 1));
         return;
     }
     QTableView::keyPressEvent(e);
+}
+
+void CursorGrid::appendRow(int column) {
+    if (db::Cursor* c = cursor()) {
+        c->append();
+        reload();
+        activate(model_->rowCount(), column);
+    }
+}
+
+void CursorGrid::moveToNextCell() {
+    const int row = currentRowNumber(), col = currentColumnNumber();
+    if (row == 0) return;
+    if (col < columns()) activate(row, col + 1);
+    else if (row < model_->rowCount()) activate(row + 1, 1);
+    else if (allowAddNew_) appendRow(1);
 }
 
 void CursorGrid::mouseDoubleClickEvent(QMouseEvent* e) {

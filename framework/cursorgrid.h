@@ -131,6 +131,9 @@ public:
     int firstShownColumn() const;
     // Stores what an open cell editor holds; false when a key cell refuses it.
     bool commitEditor();
+    // Enter in a grid that takes typing: the next cell of the row, then the first of
+    // the next row; from the last cell a new row where the grid adds rows.
+    void moveToNextCell();
 
 signals:
     // The current cell moved (row and column from 1).
@@ -147,6 +150,7 @@ protected:
 
 private:
     friend class GridDelegate;
+    void appendRow(int column);
     QString alias_;
     QVector<ColumnSpec> specs_;
     QVector<GridColumn*> columnObjects_;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 using namespace zv;
 using fw::CmdMenu;
@@ -93,6 +94,41 @@ TEST_F(EntryKeys, EnterWalksTheBoxesInOrderToSaveAndTheArrowsGoBothWays) {
     // After New the number box, the first of the form.
     w->bar()->button(CmdMenu::New)->click();
     EXPECT_EQ(focusName(), "Fgetkey1");
+    w->release();
+}
+
+TEST_F(EntryKeys, EnterInALineGridStoresTheCellAndMovesOnToANewRow) {
+    documents(2);
+    auto w = window();
+    w->bar()->button(CmdMenu::Edit)->click();
+    w->amount->setFocus();
+    fw::CursorGrid* g = w->lines->grid1();
+    g->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    g->activate(1, 3);
+    g->edit(g->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    editor->setText("5");
+    press(editor, Qt::Key_Return);
+    EXPECT_EQ(fw::shownText(g->cursorModel()->valueAt(0, 2)), "5.00");
+    EXPECT_EQ(g->currentRowNumber(), 1);
+    EXPECT_EQ(g->currentColumnNumber(), 4);
+    // A cell takes no more than its field: qty is N(10,2).
+    g->activate(2, 3);
+    g->edit(g->currentIndex());
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    typeKeys(editor, "123456789.123");
+    EXPECT_EQ(editor->text(), "1234567.12");
+    press(editor, Qt::Key_Escape);
+    // Enter on the last cell of the last row: a new row, at its first cell.
+    g->activate(2, 4);
+    press(g, Qt::Key_Return);
+    EXPECT_EQ(g->cursorModel()->rowCount(), 3);
+    EXPECT_EQ(g->currentRowNumber(), 3);
+    EXPECT_EQ(g->currentColumnNumber(), 1);
+    w->bar()->button(CmdMenu::Undo)->click();
     w->release();
 }
 
