@@ -357,8 +357,12 @@ void BoundLineEdit::showValue(const QVariant& v) {
     if (!validatorChecked_) {
         // The first value shown: the box takes no more than its field holds.
         validatorChecked_ = true;
-        if (const auto field = validator() ? std::nullopt : boundField(this, controlSource()))
+        if (const auto field = validator() ? std::nullopt : boundField(this, controlSource())) {
             setValidator(makeFieldValidator(*field, this));
+            // A date box shows the form it takes while it is empty.
+            if (field->type == db::FieldType::Date && placeholderText().isEmpty())
+                setPlaceholderText(dateFormatFor(getmark(31, 1)).toLower());
+        }
     }
     const bool number = v.metaType() == QMetaType::fromType<Decimal>() || v.metaType().id() == QMetaType::LongLong;
     setAlignment(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);

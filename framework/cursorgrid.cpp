@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace zv::fw {
@@ -291,12 +292,24 @@ void CursorGrid::bind(const QString& alias, const QVector<ColumnSpec>& columns) 
     reload();
     const QFontMetrics fm(font());
     db::Cursor* c = cursor();
+    // The rows read so far (the first page of a long list) show whole.
+    const int sampled = std::min(model_->rowCount(), 200);
     for (int i = 0; i < specs_.size(); ++i) {
         int chars = specs_[i].width;
         if (chars == 0 && c && c->fieldIndex(specs_[i].field) >= 0) chars = std::min(c->field(specs_[i].field).width, 30);
         chars = std::max({chars, 4, int(fm.horizontalAdvance(specs_[i].caption) / std::max(fm.averageCharWidth(), 1))});
-        setColumnWidth(i, fm.averageCharWidth() * (chars + 2));
+        int pixels = fm.averageCharWidth() * (chars + 2);
+        for (int r = 0; r < sampled; ++r)
+            pixels = std::max(pixels, fm.horizontalAdvance(model_->index(r, i).data().toString()) + 2 * fm.averageCharWidth());
+        setColumnWidth(i, std::min(pixels, 60 * fm.averageCharWidth()));
     }
+}
+
+QSize CursorGrid::sizeHint() const {
+    // As wide as its columns, so a window opens showing them all where it has room.
+    int width = verticalHeader()->sizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+    for (int i = 0; i < columns(); ++i) width += columnWidth(i);
+    return {std::max(width, QTableView::sizeHint().width()), QTableView::sizeHint().height()};
 }
 
 GridColumn* CursorGrid::column(int n) const { return n >= 1 && n <= columnObjects_.size() ? columnObjects_[n - 1] : nullptr; }

@@ -131,6 +131,7 @@ public:
     int firstShownColumn() const;
     // Stores what an open cell editor holds; false when a key cell refuses it.
     bool commitEditor();
+    QSize sizeHint() const override;
     // Enter in a grid that takes typing: the next cell of the row, then the first of
     // the next row; from the last cell a new row where the grid adds rows.
     void moveToNextCell();

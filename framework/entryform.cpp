@@ -171,8 +171,10 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
     wireBar();
     setTabChain();
     connect(this, &StdForm::refreshed, this, &EntryForm::showLookups);
-    connect(this, &StdForm::modeChanged, this, [this] {
+    connect(this, &StdForm::modeChanged, this, [this](int mode) {
         for (TypedRule& r : typedRules_) r.typed = false;
+        // Idle again after a bar action: the navigator as the record shown stands.
+        if (mode == kIdle) nav_->settle();
     });
 }
 
@@ -373,7 +375,10 @@ QWidget* EntryForm::makeField(const FieldSpec& f) {
     const bool sized = f.kind == FieldKind::Text || f.kind == FieldKind::Bare || f.kind == FieldKind::Date ||
                        f.kind == FieldKind::Lookup || ownCaption(f.kind);
     if (chars > 0 && sized && box) {
-        const int pixels = box->fontMetrics().averageCharWidth() * (chars + 2);
+        // A wide field's box scrolls its text rather than widen the window past a
+        // laptop's screen.
+        const int shown = std::min(chars, f.span > 1 ? 60 : 30);
+        const int pixels = box->fontMetrics().averageCharWidth() * (shown + 2);
         box->setMinimumWidth(pixels);
         // A short box with a unit behind it stays short.
         if (!f.unit.isEmpty()) box->setMaximumWidth(pixels);
@@ -581,6 +586,7 @@ void EntryForm::init(const QVariantList& args) {
     StdForm::init(args);
     const QString key = openingKey(args);
     if (nav_->byKey() || !key.trimmed().isEmpty()) showRecord(key);
+    else nav_->settle();
 }
 
 }  // namespace zv::fw
