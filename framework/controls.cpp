@@ -209,6 +209,9 @@ void Combo::setRows(const QList<std::pair<QString, QVariant>>& rows) {
 }
 
 void Combo::showValue(const QVariant& v) {
+    // A list that takes free text takes no more than its field holds.
+    if (QLineEdit* line = isEditable() ? lineEdit() : nullptr; line && !line->validator())
+        if (const auto field = boundField(this, controlSource())) line->setValidator(makeFieldValidator(*field, line));
     int i = findData(v);
     if (i < 0) i = findText(v.toString().trimmed());
     setCurrentIndex(i);

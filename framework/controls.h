@@ -53,6 +53,8 @@ public:
     // Rows of (shown text, stored value); the value is the text when left empty.
     void setRows(const QList<std::pair<QString, QVariant>>& rows);
     void showValue(const QVariant& v) override;
+    // Stores what was typed into a list that takes free text; false after the message.
+    bool storeText(const QString& text) { return store(this, text); }
     void setInputAllowed(bool allowed) override { applyInputGate(this, allowed); }
 
 protected:

@@ -415,8 +415,7 @@ void EntryForm::fillList(Combo* c, const FieldSpec& f) {
     // What is typed is stored as typed; it is not checked against the list.
     connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] {
         if (!inputAllowed()) return;
-        storeValue(c->controlSource(), c->currentText().trimmed());
-        refresh();
+        if (c->storeText(c->currentText().trimmed())) refresh();
     });
 }
 
