@@ -16,18 +16,23 @@ public:
     virtual ~Bindable() = default;
     QString controlSource() const { return source_; }
     void setControlSource(const QString& s) { source_ = s; }
+    // The caption the window shows for the control: messages about what was typed
+    // name the control by it.
+    QString caption() const { return caption_; }
+    void setCaption(const QString& c) { caption_ = c; }
     // Shows a value of the field.
     virtual void showValue(const QVariant& v) = 0;
     // The mode gate: whether the control can be entered and changed now.
     virtual void setInputAllowed(bool allowed) = 0;
 
 protected:
-    // Hands a typed value to the form, which stores it in the field; false (the
-    // control shows the field again) when the field refuses it.
+    // Hands a typed value to the form, which stores it in the field; false after a
+    // message naming the control by its caption when the field refuses it.
     bool store(QWidget* self, const QVariant& v);
 
 private:
     QString source_;
+    QString caption_;
 };
 
 // The window a control sits in, or nullptr.
@@ -37,6 +42,12 @@ StdForm* formOf(const QWidget* w);
 bool handleFunctionKey(QWidget* control, QKeyEvent* e);
 // Whether the window of a control takes input now (modes 1 and 3).
 bool inputAllowedFor(const QWidget* control);
+// Enter, and the arrow keys in a one-line box: the focus goes on to the next (or
+// back to the previous) box of the tab order that takes it now, skipping buttons
+// other than a stop the window marks with the property "enterStop" (an entry
+// form's save). False when there is none before the chain comes round to the
+// window again; the key then goes on as usual (a dialog's default button).
+bool focusNextBox(QWidget* from, bool forward);
 
 }  // namespace zv::fw
 

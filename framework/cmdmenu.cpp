@@ -185,8 +185,12 @@ void CmdMenu::applyRights() { buttons_->checkRights(); }
 void CmdMenu::setIdle() { onoffcmd({"ALL"}); }
 
 void CmdMenu::focusGetkey() const {
-    if (StdForm* f = form())
-        if (auto* w = qobject_cast<QWidget*>(f->objectAt(f->pGetkey))) w->setFocus(Qt::OtherFocusReason);
+    StdForm* f = form();
+    auto* w = f ? qobject_cast<QWidget*>(f->objectAt(f->pGetkey)) : nullptr;
+    if (!w) return;
+    // A key box closed in this mode (the own number while editing): the first box after it.
+    if (w->focusPolicy() == Qt::NoFocus && f->inputAllowed() && focusNextBox(w, true)) return;
+    w->setFocus(Qt::OtherFocusReason);
 }
 
 QString CmdMenu::keyBoxValue() const {

@@ -14,6 +14,12 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+class QValidator;
+
+namespace zv::db {
+struct FieldDef;
+}
+
 namespace zv::fw {
 
 // Mode gate of a control: it cannot be entered or changed outside modes 1 and 3.
@@ -29,6 +35,17 @@ QString shownText(const QVariant& v);
 // unreadable date stays text, so the field reports it).
 QVariant typedValue(const QString& text, const QVariant& like);
 
+// What a box bound to a field takes while the user types, so that it never holds
+// what the field cannot store: a text at most the field's width in Big5 bytes (a
+// Chinese character counts two), a number with at most the integer and decimal
+// digits of N(w,d), a date of digits and separators. Full-width digits, signs and
+// separators typed into number and date boxes become their ASCII twins. Boxes bound
+// to a field, the edit controls of grid cells and key cells all use it.
+QValidator* makeFieldValidator(const db::FieldDef& field, QObject* parent);
+// Why a field refuses a typed value, naming the box by its caption ("W客戶名稱：...");
+// empty when the field takes it.
+QString refusalMessage(const db::FieldDef& field, const QString& caption, const QVariant& v);
+
 class Combo : public QComboBox, public Bindable {
     Q_OBJECT
 public:
@@ -36,11 +53,16 @@ public:
     // Rows of (shown text, stored value); the value is the text when left empty.
     void setRows(const QList<std::pair<QString, QVariant>>& rows);
     void showValue(const QVariant& v) override;
+    // Stores what was typed into a list that takes free text; false after the message.
+    bool storeText(const QString& text) { return store(this, text); }
     void setInputAllowed(bool allowed) override { applyInputGate(this, allowed); }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
+
+// Enter or Return without Shift, Ctrl or Alt.
+bool isEnterKey(const QKeyEvent* e);
 
 class ChkBox : public QCheckBox, public Bindable {
     Q_OBJECT
@@ -111,8 +133,9 @@ public:
     explicit BoundLineEdit(QWidget* parent, const QString& name = "Text1");
     void showValue(const QVariant& v) override;
     void setInputAllowed(bool allowed) override;
-    // Stores the text now (also done when the box is left). Boxes that check what
-    // was typed refuse it here: false, and the field keeps its value.
+    // Stores the text now (also done when the box is left). A value the field or the
+    // box refuses: false after the message; the box keeps what was typed and the
+    // focus, and the field keeps its value.
     virtual bool commit();
     // The typed text as a value of the kind the box last showed.
     QVariant value() const { return typedValue(text(), shown_); }
@@ -122,9 +145,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    // The focus comes back to the box once the event that took it is done.
+    void keepFocus();
 
 private:
     QVariant shown_;
+    bool validatorChecked_ = false;
+    bool committing_ = false;
 };
 
 }  // namespace zv::fw

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace zv::fw {
@@ -202,6 +203,10 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         editor = QStyledItemDelegate::createEditor(parent, option, index);
     }
     editor->setProperty("gridColumn", index.column() + 1);
+    // A cell takes no more than its field holds, as a box does.
+    db::Cursor* c = grid_->cursor();
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && c && c->fieldIndex(spec.field) >= 0)
+        line->setValidator(makeFieldValidator(c->field(spec.field), line));
     return editor;
 }
 
@@ -229,6 +234,13 @@ bool GridDelegate::eventFilter(QObject* o, QEvent* e) {
         const bool leaving = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Return ||
                              k->key() == Qt::Key_Enter || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down;
         if (box && leaving && !box->check()) return true;
+        if (isEnterKey(k)) {
+            // Enter stores the cell and moves on, as the next box of a form.
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            grid_->moveToNextCell();
+            return true;
+        }
     }
     if (box && e->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
@@ -281,12 +293,24 @@ void CursorGrid::bind(const QString& alias, const QVector<ColumnSpec>& columns) 
     reload();
     const QFontMetrics fm(font());
     db::Cursor* c = cursor();
+    // The rows read so far (the first page of a long list) show whole.
+    const int sampled = std::min(model_->rowCount(), 200);
     for (int i = 0; i < specs_.size(); ++i) {
         int chars = specs_[i].width;
         if (chars == 0 && c && c->fieldIndex(specs_[i].field) >= 0) chars = std::min(c->field(specs_[i].field).width, 30);
         chars = std::max({chars, 4, int(fm.horizontalAdvance(specs_[i].caption) / std::max(fm.averageCharWidth(), 1))});
-        setColumnWidth(i, fm.averageCharWidth() * (chars + 2));
+        int pixels = fm.averageCharWidth() * (chars + 2);
+        for (int r = 0; r < sampled; ++r)
+            pixels = std::max(pixels, fm.horizontalAdvance(model_->index(r, i).data().toString()) + 2 * fm.averageCharWidth());
+        setColumnWidth(i, std::min(pixels, 60 * fm.averageCharWidth()));
     }
+}
+
+QSize CursorGrid::sizeHint() const {
+    // As wide as its columns, so a window opens showing them all where it has room.
+    int width = verticalHeader()->sizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+    for (int i = 0; i < columns(); ++i) width += columnWidth(i);
+    return {std::max(width, QTableView::sizeHint().width()), QTableView::sizeHint().height()};
 }
 
 GridColumn* CursorGrid::column(int n) const { return n >= 1 && n <= columnObjects_.size() ? columnObjects_[n - 1] : nullptr; }
@@ -356,14 +380,26 @@ void CursorGrid::keyPressEvent(QKeyEvent* e) {
     if (k == Qt::Key_Return || k == Qt::Key_Enter) emit enterPressed(currentRowNumber(), col);
     if (k == Qt::Key_Down && allowAddNew_ && currentRowNumber() == model_->rowCount()) {
         // Moving down from the last row adds a blank row.
-        if (db::Cursor* c = cursor()) {
-            c->append();
-            reload();
-            activate(model_->rowCount(), std::max(col, 1));
-        }
+        appendRow(std::max(col, 1));
         return;
     }
     QTableView::keyPressEvent(e);
+}
+
+void CursorGrid::appendRow(int column) {
+    if (db::Cursor* c = cursor()) {
+        c->append();
+        reload();
+        activate(model_->rowCount(), column);
+    }
+}
+
+void CursorGrid::moveToNextCell() {
+    const int row = currentRowNumber(), col = currentColumnNumber();
+    if (row == 0) return;
+    if (col < columns()) activate(row, col + 1);
+    else if (row < model_->rowCount()) activate(row + 1, 1);
+    else if (allowAddNew_) appendRow(1);
 }
 
 void CursorGrid::mouseDoubleClickEvent(QMouseEvent* e) {

@@ -134,6 +134,10 @@ public:
     int firstShownColumn() const;
     // Stores what an open cell editor holds; false when a key cell refuses it.
     bool commitEditor();
+    QSize sizeHint() const override;
+    // Enter in a grid that takes typing: the next cell of the row, then the first of
+    // the next row; from the last cell a new row where the grid adds rows.
+    void moveToNextCell();
 
 signals:
     // The current cell moved (row and column from 1).
@@ -150,6 +154,7 @@ protected:
 
 private:
     friend class GridDelegate;
+    void appendRow(int column);
     QString alias_;
     QVector<ColumnSpec> specs_;
     QVector<GridColumn*> columnObjects_;

@@ -19,10 +19,17 @@
 #include "services/text.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -64,6 +71,32 @@ void applyProps(QObject* o, const QString& field, const QVariantMap& props) {
 
 QString aliasOf(const QString& source) { return source.section('.', 0, 0); }
 QString fieldOf(const QString& source) { return source.section('.', 1); }
+
+// The fields' pane scrolls when the window is lower than the pane; it asks for the
+// whole pane, so a window that has room shows it all.
+class FieldsScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const QSize inner = widget() ? widget()->sizeHint() : QSize();
+        return inner + QSize(2 * frameWidth() + verticalScrollBar()->sizeHint().width(), 2 * frameWidth());
+    }
+};
+
+// The captions that name the boxes in messages: the field's own, or for a box
+// without one the caption before it in its row (the spinner after 付款方式).
+QHash<QString, QString> boxCaptions(const EntrySpec& spec) {
+    QHash<QString, QString> out;
+    QString before;
+    int row = -1;
+    for (const FieldSpec& f : spec.fields) {
+        if (f.row != row) before.clear(), row = f.row;
+        const QString own = f.caption.trimmed() == "/" ? QString() : f.caption;
+        if (!own.trimmed().isEmpty()) before = own;
+        out.insert(f.name, QString(before).remove(' '));
+    }
+    return out;
+}
 }  // namespace
 
 void registerFieldKind(FieldKind kind, FieldFactory f) { factories().insert(int(kind), std::move(f)); }
@@ -106,35 +139,93 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
         keyBox->pshowselect = table;
         keyBox->pshowkey = spec.key;
         keyBox->text1()->setControlSource(spec.header + "." + spec.key);
+        keyBox->text1()->setCaption(QString(spec.keyCaption).remove(' '));
+        tabChain_ << keyBox->text1();
         grid_->addWidget(keyBox, 0, 0, 1, 2);
         firstRow = 1;
     }
-    for (const FieldSpec& f : spec.fields) placeField(f, firstRow);
+    const QHash<QString, QString> captions = boxCaptions(spec);
+    for (const FieldSpec& f : spec.fields) {
+        QWidget* w = placeField(f, firstRow);
+        if (Bindable* b = f.kind == FieldKind::Lookup ? nullptr : bindableOf(w)) b->setCaption(captions.value(f.name));
+    }
     placeTools(0);
     grid_->setColumnStretch(grid_->columnCount(), 1);
     alignCaptions();
     layout->addWidget(bar_);
-    layout->addLayout(grid_);
+    auto* pane = new QWidget;
+    pane->setLayout(grid_);
+    auto* scroll = new FieldsScroll(form1());
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(pane);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    layout->addWidget(scroll, spec.grids.isEmpty() ? 1 : 0);
     for (const GridSpec& g : spec.grids) {
         auto* x = new XBrowse(form1(), g.name);
         x->setup(g);
         if (g.name.compare("Xbrowse1", Qt::CaseInsensitive) != 0) x->pbrowcolname = "form1." + g.name.toLower() + ".grid1.column1";
         layout->addWidget(x, 1);
+        tabChain_ << x->grid1();
     }
-    if (spec.grids.isEmpty()) layout->addStretch();
     layout->addWidget(nav_);
     for (const FieldSpec& f : spec.fields) applyUserField(f);
     wireBar();
+    setTabChain();
     connect(this, &StdForm::refreshed, this, &EntryForm::showLookups);
-    connect(this, &StdForm::modeChanged, this, [this] {
+    connect(this, &StdForm::modeChanged, this, [this](int mode) {
         for (TypedRule& r : typedRules_) r.typed = false;
+        // Idle again after a bar action: the navigator as the record shown stands.
+        if (mode == kIdle) nav_->settle();
     });
+}
+
+void EntryForm::setTabChain() {
+    QToolButton* save = bar_->button(CmdMenu::Save);
+    save->setProperty("enterStop", true);
+    save->installEventFilter(this);
+    tabChain_ << save;
+    for (int i = 1; i < tabChain_.size(); ++i) setTabOrder(tabChain_[i - 1], tabChain_[i]);
+}
+
+std::optional<db::FieldDef> EntryForm::fieldDef(const QString& source) {
+    db::Cursor* c = source.isEmpty() ? nullptr : session().cursor(aliasOf(source));
+    const int i = c ? c->fieldIndex(fieldOf(source)) : -1;
+    if (i < 0) return std::nullopt;
+    return c->fields()[i];
+}
+
+void EntryForm::showEvent(QShowEvent* e) {
+    StdForm::showEvent(e);
+    if (fitted_) return;
+    fitted_ = true;
+    QTimer::singleShot(0, this, &EntryForm::fitIntoRoom);
+}
+
+void EntryForm::fitIntoRoom() {
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QWidget* frame = sub ? static_cast<QWidget*>(sub) : this;
+    QRect room;
+    if (sub && sub->mdiArea()) room = sub->mdiArea()->viewport()->rect();
+    else if (screen()) room = screen()->availableGeometry();
+    if (room.isEmpty()) return;
+    const QSize size = frame->size().boundedTo(room.size());
+    if (size != frame->size()) frame->resize(size);
+    QPoint at = frame->pos();
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - size.width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
+    if (at != frame->pos()) frame->move(at);
 }
 
 // ---------------------------------------------------------------- layout
 
 QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
     QWidget* w = makeField(f);
+    if (f.kind == FieldKind::Option) {
+        for (QRadioButton* r : w->findChildren<QRadioButton*>()) tabChain_ << r;
+    } else if (f.kind != FieldKind::Lookup && f.kind != FieldKind::Label) {
+        if (QWidget* box = ownCaption(f.kind) ? qobject_cast<QWidget*>(zv::objectAtPath(w, "Text1")) : w) tabChain_ << box;
+    }
     const int row = f.row + firstRow, col = f.column * 2;
     int boxCol = col + 1, boxSpan = 2 * f.span - 1;
     if (ownCaption(f.kind)) {
@@ -143,7 +234,9 @@ QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
     } else if (f.kind != FieldKind::Check && f.kind != FieldKind::Label && !f.caption.isEmpty()) {
         grid_->addWidget(new SLabel(form1(), "L" + f.name, f.caption), row, col);
     }
-    const bool calendar = f.kind == FieldKind::Date;
+    // A plain box of a date field has its calendar as a date box has.
+    const auto def = fieldDef(f.source);
+    const bool calendar = f.kind == FieldKind::Date || (f.kind == FieldKind::Text && def && def->type == db::FieldType::Date);
     if (f.unit.isEmpty() && f.button.name.isEmpty() && !calendar && f.span == 1) {
         grid_->addWidget(w, row, boxCol, 1, boxSpan);
         return w;
@@ -159,11 +252,12 @@ QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
         if (calendar && b.tip.isEmpty()) b.tip = QStringLiteral("萬年曆");
         QAbstractButton* button = makeButton(b);
         if (calendar && b.caption.isEmpty()) button->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-        connect(button, &QAbstractButton::clicked, this, [this, f] {
-            if (f.kind == FieldKind::Date) pickDate(f);
+        connect(button, &QAbstractButton::clicked, this, [this, f, calendar] {
+            if (calendar) pickDate(f);
             else if (!f.button.picker.isEmpty()) pickBeside(f);
         });
         cell->addWidget(button);
+        tabChain_ << button;
     }
     if (f.span == 1 && f.button.name.isEmpty() && !calendar) cell->addStretch();
     grid_->addLayout(cell, row, boxCol, 1, boxSpan);
@@ -290,7 +384,10 @@ QWidget* EntryForm::makeField(const FieldSpec& f) {
     const bool sized = f.kind == FieldKind::Text || f.kind == FieldKind::Bare || f.kind == FieldKind::Date ||
                        f.kind == FieldKind::Lookup || ownCaption(f.kind);
     if (chars > 0 && sized && box) {
-        const int pixels = box->fontMetrics().averageCharWidth() * (chars + 2);
+        // A wide field's box scrolls its text rather than widen the window past a
+        // laptop's screen.
+        const int shown = std::min(chars, f.span > 1 ? 60 : 30);
+        const int pixels = box->fontMetrics().averageCharWidth() * (shown + 2);
         box->setMinimumWidth(pixels);
         // A short box with a unit behind it stays short.
         if (!f.unit.isEmpty()) box->setMaximumWidth(pixels);
@@ -327,8 +424,7 @@ void EntryForm::fillList(Combo* c, const FieldSpec& f) {
     // What is typed is stored as typed; it is not checked against the list.
     connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] {
         if (!inputAllowed()) return;
-        storeValue(c->controlSource(), c->currentText().trimmed());
-        refresh();
+        if (c->storeText(c->currentText().trimmed())) refresh();
     });
 }
 
@@ -362,6 +458,7 @@ void EntryForm::applyUserField(const FieldSpec& f) {
     if (label) label->setVisible(shown);
     const QString caption = get2mark(256 + 8 * (n - 1), 8);
     if (label && !caption.trimmed().isEmpty()) label->setText(caption);
+    if (Bindable* b = bindableOf(box); b && !caption.trimmed().isEmpty()) b->setCaption(caption.trimmed());
 }
 
 // ---------------------------------------------------------------- buttons beside boxes
@@ -417,6 +514,11 @@ void EntryForm::runTypedRules(bool leaving) {
 }
 
 bool EntryForm::eventFilter(QObject* o, QEvent* e) {
+    // Enter on the save button, where the last box's Enter led, saves.
+    if (o == bar_->button(CmdMenu::Save) && e->type() == QEvent::KeyPress && isEnterKey(static_cast<QKeyEvent*>(e))) {
+        static_cast<QToolButton*>(o)->click();
+        return true;
+    }
     if (e->type() == QEvent::FocusOut)
         for (TypedRule& r : typedRules_) {
             if (o != r.box) continue;
@@ -483,6 +585,7 @@ void EntryForm::init(const QVariantList& args) {
     StdForm::init(args);
     const QString key = openingKey(args);
     if (nav_->byKey() || !key.trimmed().isEmpty()) showRecord(key);
+    else nav_->settle();
 }
 
 }  // namespace zv::fw

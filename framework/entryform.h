@@ -20,6 +20,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 namespace zv::fw {
 
@@ -130,6 +131,7 @@ protected:
     virtual void picked(const FieldSpec& field, const QString& answer);
     void init(const QVariantList& args) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     QWidget* makeField(const FieldSpec& f);
@@ -145,6 +147,13 @@ private:
     void save();
     void runTypedRules(bool leaving);
     void alignCaptions();
+    // The field a control source names, or none.
+    std::optional<db::FieldDef> fieldDef(const QString& source);
+    // Tab and Enter go through the key box, the fields in the order declared, the
+    // grids and then the save button.
+    void setTabChain();
+    // The window inside the work area (or the screen): a form taller than it scrolls.
+    void fitIntoRoom();
 
     struct TypedRule {
         QLineEdit* box;
@@ -159,6 +168,8 @@ private:
     db::Cursor* header_;
     QHash<QString, QAbstractButton*> buttons_;
     QVector<TypedRule> typedRules_;
+    QVector<QWidget*> tabChain_;
+    bool fitted_ = false;
 };
 
 }  // namespace zv::fw

@@ -86,10 +86,14 @@ void FPointer::onoffpor(const QStringList& codes) {
         buttons_[b]->setEnabled(on);
         if (on) buttons_[Browse]->setEnabled(true);
     }
+    // All on again after a save or a delete: as the record shown stands.
+    if (list != codes) settle();
 }
 
 void FPointer::setAllEnabled(bool on) {
     for (QToolButton* b : buttons_) b->setEnabled(on);
+    // On again after an undo: as the record shown stands.
+    if (on) settle();
 }
 
 void FPointer::tell(const QString& zh, const QString& en, bool bell) {
@@ -108,10 +112,41 @@ void FPointer::followUp() {
     requeryDetails(f->session(), details);
 }
 
-void FPointer::done(int state) {
-    onoffbtn(state);
+void FPointer::done() {
     followUp();
     form()->refresh();
+    settle();
+}
+
+void FPointer::settle() {
+    db::Cursor* h = header();
+    StdForm* f = form();
+    // While adding or editing the bar keeps the buttons off.
+    if (!h || !f || f->inputAllowed()) return;
+    db::DataSession::SelectGuard guard(f->session());
+    const bool keyed = byKey();
+    bool first = true, last = true;
+    if (!h->eof()) {
+        const int recno = h->recno();
+        h->skip(-1);
+        first = h->bof();
+        h->go(recno);
+        h->skip(1);
+        last = h->eof();
+        h->go(recno);
+        if (keyed && (first || last)) {
+            const QString key = h->text(keyField());
+            if (first) first = !neighbour(key, false);
+            if (last) last = !neighbour(key, true);
+        }
+    } else if (keyed ? extreme(false).has_value() : h->count() > 0) {
+        // Past the end of a table that has records: every move is open.
+        first = last = false;
+    }
+    buttons_[Top]->setEnabled(!first);
+    buttons_[Back]->setEnabled(!first);
+    buttons_[Next]->setEnabled(!last);
+    buttons_[End]->setEnabled(!last);
 }
 
 void FPointer::top() { firstOrLast(false); }
@@ -155,13 +190,13 @@ bool FPointer::show(const QString& key) {
         if (!key.trimmed().isEmpty()) {
             load(key);
             if (!h->eof()) {
-                done(3);
+                done();
                 return true;
             }
         }
         if (const auto k = extreme(false)) load(*k);
         else load(key);
-        done(1);
+        done();
         return false;
     }
     if (pviewdbf) h->requery();
@@ -170,7 +205,7 @@ bool FPointer::show(const QString& key) {
         return text::compareBig5(text::rtrim(c.text(kf.name)), text::rtrim(key)) == 0;
     });
     if (!found) h->goTop();
-    done(found ? 3 : 1);
+    done();
     return found;
 }
 
@@ -183,11 +218,11 @@ void FPointer::afterDelete(const QString& key) {
     }
     if (const auto n = neighbour(key, true)) {
         load(*n);
-        done(3);
+        done();
     } else if (const auto l = extreme(true)) {
         load(*l);
         h->goBottom();
-        done(2);
+        done();
     } else {
         form()->refresh();
     }
@@ -221,7 +256,7 @@ void FPointer::firstOrLast(bool last) {
         msgbox(zhEn(QStringLiteral("S檔內無任何資料"), QStringLiteral("SFile without any data")));
         return;
     }
-    done(last ? 2 : 1);
+    done();
 }
 
 void FPointer::step(bool forward) {
@@ -237,7 +272,7 @@ void FPointer::step(bool forward) {
         QApplication::beep();
         if (forward) tell(QStringLiteral("已最後一筆"), QStringLiteral("Has been for the last data"), false);
         else tell(QStringLiteral("已最上一筆"), QStringLiteral("The first data"), false);
-        done(forward ? 2 : 1);
+        done();
     };
     if (!keyed) {
         h->skip(forward ? 1 : -1);
@@ -246,7 +281,7 @@ void FPointer::step(bool forward) {
             else h->goTop();
             atEdge();
         } else {
-            done(3);
+            done();
         }
         return;
     }
@@ -256,7 +291,7 @@ void FPointer::step(bool forward) {
     const int recno = h->recno();
     h->skip(forward ? 1 : -1);
     if (!h->eof() && !h->bof() && h->recno() != recno && text::compareBig5(h->text(field), key) == 0) {
-        done(3);
+        done();
         return;
     }
     h->go(recno);
@@ -267,7 +302,7 @@ void FPointer::step(bool forward) {
     }
     load(*n);
     if (!forward) h->goBottom();
-    done(3);
+    done();
 }
 
 }  // namespace zv::fw

@@ -51,6 +51,11 @@ public:
     QToolButton* button(Button b) const { return buttons_[b]; }
     // 1: at the first record, 2: at the last, 3: between.
     void onoffbtn(int state);
+    // The buttons as the record shown stands: first and previous off at the first
+    // record, next and last off at the last, all four off for the only record and
+    // in an empty table. Every completed move ends with it, and an entry form runs
+    // it whenever the window is idle again (after save, undo and delete).
+    void settle();
     void onoffpor(const QStringList& codes);
     void setAllEnabled(bool on);
 
@@ -77,7 +82,7 @@ private:
     QString keyField() const;
     void load(const QString& key);
     bool relocate();
-    void done(int state);
+    void done();
     void followUp();
     void tell(const QString& zh, const QString& en, bool bell);
     StdForm* form() const;

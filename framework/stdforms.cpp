@@ -345,11 +345,6 @@ bool inputAllowedFor(const QWidget* control) {
     return f && f->inputAllowed();
 }
 
-bool Bindable::store(QWidget* self, const QVariant& v) {
-    StdForm* f = formOf(self);
-    return f && !controlSource().isEmpty() && f->storeValue(controlSource(), v);
-}
-
 namespace {
 // The button of a bar that an access key presses.
 QAbstractButton* buttonWithAccessKey(QObject* bar, QChar key) {

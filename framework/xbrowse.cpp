@@ -115,6 +115,10 @@ XBrowse::XBrowse(QWidget* parent, const QString& name) : QWidget(parent), grid_(
         const GridColumn* c = grid_->column(n);
         return c && !c->readOnly();
     });
+    // Enter on a cell moves on while the grid takes typing.
+    connect(grid_, &CursorGrid::enterPressed, this, [this] {
+        if (inputMode()) grid_->moveToNextCell();
+    });
     connect(grid_, &CursorGrid::cellMoved, this, [this](int row, int col) {
         pactiverow = row - grid_->firstShownRow() + 1;
         pactivecol = col - grid_->firstShownColumn() + 1;

@@ -2,6 +2,8 @@
 
 #include "settings.h"
 
+#include <QRegularExpression>
+
 namespace zv {
 
 QString getimk(int width, const QString& decimals) {
@@ -56,6 +58,55 @@ QString dateFormatFor(const QString& code) {
 QString dtoc(const QDate& d) { return d.isValid() ? d.toString(dateFormatFor(getmark(31, 1))) : QString(); }
 
 QDate ctod(const QString& text) { return QDate::fromString(text.trimmed(), dateFormatFor(getmark(31, 1))); }
+
+QString halfWidthNumerals(const QString& s) {
+    QString out = s;
+    for (QChar& c : out) {
+        const ushort u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E && QStringLiteral("0123456789/-.,+").contains(QChar(u - 0xFEE0))) c = QChar(u - 0xFEE0);
+        else if (u == 0x3000) c = ' ';
+    }
+    return out;
+}
+
+QDate readTypedDate(const QString& typed) {
+    const QString t = halfWidthNumerals(typed).trimmed();
+    if (t.isEmpty()) return {};
+    if (const QDate d = ctod(t); d.isValid()) return d;
+    const QString code = getmark(31, 1);
+    const bool roc = code != "1" && code != "2" && code != "3";
+    // Which part is the year, the month and the day, in the setting's order.
+    int yi = 0, mi = 1, di = 2;
+    if (code == "1") yi = 2, mi = 0, di = 1;
+    else if (code == "3") yi = 2, mi = 1, di = 0;
+    QStringList parts;
+    static const QRegularExpression separated("^(\\d{1,4})[/.\\- ]+(\\d{1,2})[/.\\- ]+(\\d{1,4})$");
+    static const QRegularExpression digits("^\\d{6,8}$");
+    if (const auto m = separated.match(t); m.hasMatch()) {
+        parts = {m.captured(1), m.captured(2), m.captured(3)};
+        // A four-digit year in front is the year, whatever the order.
+        if (parts[0].size() == 4) yi = 0, mi = 1, di = 2;
+    } else if (digits.match(t).hasMatch()) {
+        // Digits alone: eight are a four-digit year with month and day in the
+        // setting's order (a year in front also where the year comes last); six or
+        // seven are a ROC year of two or three digits with month and day.
+        const bool yearFirst = yi == 0 || t.left(4).toInt() > 1231;
+        if (t.size() == 8 && yearFirst) parts = {t.left(4), t.mid(4, 2), t.right(2)}, yi = 0, mi = 1, di = 2;
+        else if (t.size() == 8) parts = {t.left(2), t.mid(2, 2), t.right(4)};
+        else if (roc) parts = {t.left(t.size() - 4), t.mid(t.size() - 4, 2), t.right(2)};
+        else return {};
+    } else {
+        return {};
+    }
+    QString year = parts[yi];
+    if (year.size() > 4 || parts[mi].size() > 2 || parts[di].size() > 2) return {};
+    int y = year.toInt();
+    if (year.size() < 4) {
+        if (!roc) return {};
+        y += 1911;
+    }
+    return QDate(y, parts[mi].toInt(), parts[di].toInt());
+}
 
 int GetMmaxday(const QString& dateCode, const QString& year, const QString& month) {
     int y = year.trimmed().toInt();

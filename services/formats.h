@@ -27,5 +27,15 @@ QString capdate(const QDate& d);
 QString dateFormatFor(const QString& code);
 QString dtoc(const QDate& d);
 QDate ctod(const QString& text);
+// A date as a clerk types it: the shown form, the parts with "/", "-", "." or blanks
+// between them and one- or two-digit months and days (1980-5-12), or the digits
+// alone (19800512); the parts come in the order of setting 1/31, a leading
+// four-digit year always first. With 1/31 "0" a year of one to three digits is a
+// Republic-of-China year (113/5/12, 1130512). Full-width digits and separators
+// count as their ASCII twins. An invalid date when the text is none of these.
+QDate readTypedDate(const QString& typed);
+// Full-width digits, signs and separators (０-９, ／, －, ．, ，, ＋, the ideographic
+// blank) as their ASCII twins; other characters stay.
+QString halfWidthNumerals(const QString& s);
 
 }  // namespace zv

@@ -2,6 +2,7 @@
 
 #include "barcode.h"
 #include "expression.h"
+#include "searchablefont.h"
 
 #include "../decimal.h"
 #include "../searchpath.h"
@@ -28,6 +29,8 @@ ObjectStyle resolveStyle(const FontSpec& spec, const FontSpec& base) {
     // searchable, and unhinted metrics are the same on every device.
     f.setStyleStrategy(QFont::PreferNoShaping);
     f.setHintingPreference(QFont::PreferNoHinting);
+    // Ideographs as themselves in the text layer, never as their radical twins.
+    f.setFamily(searchableFamily(f));
     s.font = f;
     s.metrics = QFontMetricsF(f);
     s.lineHeight = s.metrics.lineSpacing() * kFontScale;

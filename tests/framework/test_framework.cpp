@@ -154,8 +154,8 @@ TEST_F(Framework, DeleteMovesOnAndAsksFirst) {
     };
     const Case cases[] = {
         {3, true, kYes, 2, "D2", "11001"},   // the last: the one before, next and end off
-        {2, true, kYes, 2, "D3", "11111"},   // a middle one: the one that followed
-        {2, false, 0, 2, "D3", "11111"},     // no question
+        {2, true, kYes, 2, "D3", "11001"},   // a middle one: the one that followed, now the last
+        {2, false, 0, 2, "D3", "11001"},     // no question
         {2, true, kNo, 3, "D2", "11111"},    // nothing changes
     };
     for (const Case& c : cases) {
@@ -191,7 +191,7 @@ TEST_F(Framework, UndoShowsTheLastOrTheStoredRecord) {
     EXPECT_EQ(w->key->text(), "D2");
     EXPECT_EQ(w->hdr->count(), 2);
     EXPECT_EQ(w->condflag(), fw::kIdle);
-    EXPECT_EQ(navSet(w->nav), "11111");
+    EXPECT_EQ(navSet(w->nav), "11001");   // back on the last record
 
     w->nav->top();
     press(w->bar, CmdMenu::Edit);
@@ -207,11 +207,11 @@ TEST_F(Framework, UndoShowsTheLastOrTheStoredRecord) {
 TEST_F(Framework, NavigatorEndsAndRelocation) {
     auto w = window(true, 1);
     w->nav->top();
-    EXPECT_EQ(navSet(w->nav), "00111");
+    EXPECT_EQ(navSet(w->nav), "00001");   // the only record: no move is open
     w->nav->next();
     EXPECT_EQ(ui->shown.back().text, QStringLiteral("已最後一筆"));
     EXPECT_EQ(ui->shown.back().title, QStringLiteral("訊息視窗"));
-    EXPECT_EQ(navSet(w->nav), "11001");
+    EXPECT_EQ(navSet(w->nav), "00001");
     w->nav->back();
     EXPECT_EQ(ui->shown.back().text, QStringLiteral("已最上一筆"));
     EXPECT_EQ(w->key->text(), "D1");
@@ -300,12 +300,13 @@ TEST_F(Framework, ControlsFollowTheMode) {
     EXPECT_FALSE(w->name->isReadOnly());
     w->flag->click();
     EXPECT_TRUE(w->hdr->flag("flag"));
-    type(w->name, QString(21, 'x'));  // wider than the field: refused, the field shown again
-    EXPECT_TRUE(lastMessage().contains("name"));
-    EXPECT_EQ(w->name->text(), "name 1");
+    type(w->name, QString(21, 'x'));  // wider than the field: refused, the typing kept in the box
+    EXPECT_TRUE(lastMessage().contains(w->name->caption())) << lastMessage().toStdString();
+    EXPECT_EQ(w->name->text(), QString(21, 'x'));
+    EXPECT_EQ(w->hdr->text("name"), "name 1");
     type(w->name, QStringLiteral("王喆01"));  // a character Big5 has no code for: refused by name
     EXPECT_TRUE(lastMessage().contains(QStringLiteral("「喆」"))) << lastMessage().toStdString();
-    EXPECT_EQ(w->name->text(), "name 1");
+    EXPECT_EQ(w->hdr->text("name"), "name 1");
 }
 
 TEST_F(Framework, AdjustProgramRunsUntilItsFirstError) {

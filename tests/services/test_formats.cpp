@@ -54,3 +54,29 @@ TEST_F(Formats, DatesFollowTheDateOrderSetting) {
     EXPECT_EQ(capdate(QDate(2012, 3, 5)), "MAR. 5 ,2012");
     EXPECT_EQ(capdate(QDate(2012, 5, 15)), "MAY 15 ,2012");
 }
+
+TEST_F(Formats, DatesAreReadInTheFormsClerksType) {
+    struct Case {
+        const char* order;   // setting 1/31
+        const char* typed;
+        QDate read;          // invalid: refused
+    };
+    const QDate may12(1980, 5, 12);
+    const Case cases[] = {
+        {"0", "1980.05.12", may12},  {"0", "19800512", may12},  {"0", "1980/05/12", may12},
+        {"0", "1980-5-12", may12},   {"0", "1980 5 12", may12}, {"0", "１９８０／５／１２", may12},
+        {"0", "69/5/12", may12},     {"0", "0690512", may12},   {"0", "690512", may12},
+        {"0", "113.1.31", QDate(2024, 1, 31)},
+        {"2", "1980/05/12", may12},  {"2", "19800512", may12},  {"2", "69/5/12", QDate()},
+        {"1", "05/12/1980", may12},  {"1", "5-12-1980", may12}, {"1", "05121980", may12},
+        {"1", "19800512", may12},    {"1", "1980/5/12", may12},
+        {"3", "12/05/1980", may12},  {"3", "12051980", may12},
+        {"0", "1980/13/40", QDate()}, {"0", "1980/2/30", QDate()}, {"0", "80512", QDate()},
+        {"0", "abc", QDate()},        {"0", "", QDate()},
+    };
+    for (const Case& c : cases) {
+        setmark("1", 31, 1, c.order);
+        EXPECT_EQ(readTypedDate(QString::fromUtf8(c.typed)), c.read) << c.order << " " << c.typed;
+    }
+    setmark("1", 31, 1, "0");
+}

@@ -35,15 +35,14 @@ inline std::unique_ptr<db::Cursor> customers(const QStringList& kinds, int perKi
     return c;
 }
 
-// The text of a PDF as pdftotext gives it, compatibility forms folded (the PDF text
-// layer maps a few ideographs to their radical twins).
+// The text of a PDF as pdftotext gives it, the characters as the text layer holds them.
 inline QString pdfText(const QString& path, int first = 0, int last = 0) {
     QStringList args{"-layout"};
     if (first > 0) args << "-f" << QString::number(first) << "-l" << QString::number(last);
     QProcess p;
     p.start("pdftotext", args << path << "-");
     p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 inline int pdfPages(const QString& path) {

@@ -76,6 +76,24 @@ TEST(ReportEngine, FixtureToPdfHasTheTextsTheGroupTotalsAndThePageCount) {
     EXPECT_EQ(cursor->recno(), 1);  // the cursor is back on its first row
 }
 
+TEST(ReportEngine, ThePdfTextLayerHoldsTheIdeographsPrintedAndTheDigits) {
+    auto report = customerReport();
+    // Ideographs whose glyphs the CJK fonts share with Kangxi radicals.
+    const QString name = QStringLiteral("一人入力長門頁金車戶");
+    auto cursor = customers(kKinds, 2, name);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("radicals.pdf");
+    RenderOptions options;
+    options.totalPages = 1;
+    ASSERT_TRUE(writePdf(*report, *cursor, pdf, options).ok);
+    const QString text = test::pdfText(pdf);
+    EXPECT_TRUE(text.contains(name)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("客戶2號")));
+    EXPECT_TRUE(text.contains("C006"));
+    EXPECT_TRUE(text.contains("100.25"));
+    for (const QChar c : text) EXPECT_FALSE(c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF) << "radical " << int(c.unicode());
+}
+
 TEST(ReportEngine, TotalsResetByGroupAndByPage) {
     auto report = customerReport();
     auto cursor = customers(kKinds, 10);
