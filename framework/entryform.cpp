@@ -4,6 +4,7 @@
 #include "browsewindow.h"
 #include "docviews.h"
 #include "helpbar.h"
+#include "imagefield.h"
 #include "listprint.h"
 #include "pickparts.h"
 #include "querywindow.h"
@@ -267,10 +268,16 @@ QWidget* EntryForm::makeField(const FieldSpec& f) {
             w = l;
             break;
         }
+        case FieldKind::Image: {
+            auto* g = new GetImage(form1(), f.name);
+            g->getkey1()->text1()->setControlSource(f.source);
+            w = g;
+            break;
+        }
         }
     }
     applyProps(w, f.name, f.props);
-    if (f.kind != FieldKind::Lookup)
+    if (f.kind != FieldKind::Lookup && f.kind != FieldKind::Image)
         if (Bindable* b = bindableOf(w)) b->setControlSource(f.source);
     // Width in characters of the field (a Chinese character counts two).
     int chars = f.width;
@@ -348,10 +355,10 @@ void EntryForm::applyUserField(const FieldSpec& f) {
     QWidget* box = control(f.name);
     auto* label = qobject_cast<QLabel*>(control("L" + f.name));
     if (!box) return;
-    const bool shown = get2mark(295 + n, 1) == "1";
+    const bool shown = get2mark(f.userFieldBase + 40 + n - 1, 1) == "1";
     box->setVisible(shown);
     if (label) label->setVisible(shown);
-    const QString caption = get2mark(256 + 8 * (n - 1), 8);
+    const QString caption = get2mark(f.userFieldBase + 8 * (n - 1), 8);
     if (label && !caption.trimmed().isEmpty()) label->setText(caption);
 }
 
