@@ -6,6 +6,7 @@
 #include "codelists.h"
 #include "ctm.h"
 #include "goods.h"
+#include "labels.h"
 #include "staff.h"
 #include "sup.h"
 
@@ -407,6 +408,7 @@ void registerWindows() {
     fw::registerPicker("editdesc", &makeEditdesc);
     fw::registerPicker("looksqty", &makeLooksqty);
     fw::registerEntryWindow(goodsSpec(), &openGoodsForm);
+    registerLabelWindows();
 }
 
 }  // namespace zv::partners
