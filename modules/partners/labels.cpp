@@ -110,6 +110,7 @@ public:
         env().set("cOkmark", "1");
         db::DataSession::SelectGuard back(session());
         session().select(alias);
+        session().at(alias).goTop();
         const QVariant answer = fw::runPick(list, {}, this);
         return env().text("cOkmark") == "1" && answer.toString() == "1";
     }
@@ -322,16 +323,12 @@ std::unique_ptr<fw::PickWindow> makePlabbrog(const QVariantList&, QWidget* paren
     return makeLabelList(QStringLiteral("貨品標籤列印"), columns,
                          QStringLiteral("註：單位後的欄位，依序為貨品自定欄位（一）、自定欄位（二）、自定欄位（三）"), parent,
                          [](fw::XBrowse* grid, db::Cursor& rows) {
-                             // The number cell left: the row takes what it lacks from its goods.
-                             QObject::connect(grid->grid1()->model(), &QAbstractItemModel::dataChanged, grid,
-                                              [grid, &rows](const QModelIndex& from) {
-                                                  if (from.column() != 0) return;
-                                                  rows.goTop();
-                                                  rows.skip(from.row());
-                                                  if (rows.eof()) return;
-                                                  fillFromGoods(rows);
-                                                  if (auto* f = fw::formOf(grid)) f->refresh();
-                                              });
+                             // The number cell stored: the row takes what it lacks from its goods.
+                             QObject::connect(grid->grid1(), &fw::CursorGrid::valueStored, grid, [grid, &rows](int, int column) {
+                                 if (column != 1 || rows.eof()) return;
+                                 fillFromGoods(rows);
+                                 if (auto* f = fw::formOf(grid)) f->refresh();
+                             });
                          });
 }
 
@@ -430,6 +427,14 @@ public:
         if (!e.trimmed().isEmpty()) q.where << fw::Match{fw::Match::AtMost, "goodno", e};
         const std::unique_ptr<db::Cursor> goods = fw::selectRows(tempfile("G"), q);
         ScriptHost host;
+        // What the program is handed, under the names it spells them with.
+        for (const char* name : {"cBgoodno", "cEgoodno", "nPcount", "nBartype", "nSertype", "nBarcodelen", "nGnamelen", "nListplen",
+                                 "cBarcode_Printer_name", "cQtydec", "cPridec", "cAmodec", "cQtypic", "cPripic", "cAmopic", "cAdjPrg1",
+                                 "lPrint_run_mode"}) {
+            const QVariant v = env().get(name);
+            host.expose(name, v.metaType() == QMetaType::fromType<Decimal>() ? QJSValue(v.value<Decimal>().toDouble())
+                                                                              : host.engine().toScriptValue(v));
+        }
         report::ScriptCursor cursor(*goods);
         host.expose("goods", &cursor);
         LabelLibrary library(kind);
