@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -144,21 +145,26 @@ public:
                                    QStringLiteral("2排(10*3.8cm,前留1.8cm), 版面配置(A4)"),
                                    QStringLiteral("1排(11*7.7)cm, 版面配置(11*7.7)cm"),
                                    QStringLiteral("1排(11*7.4)cm, 版面配置(11*7.4)cm"), QStringLiteral("A4")};
-        auto* note = new QLabel(notes.join("\n"), form1());
+        // The note of the chosen format beside the group.
+        auto* note = new QLabel(notes[0], form1());
         note->setObjectName("Label1");
-        layout_->insertWidget(0, note);
-        layout_->insertWidget(0, paper_);
+        for (QRadioButton* b : paper_->findChildren<QRadioButton*>())
+            connect(b, &QRadioButton::toggled, note, [this, note, notes] { note->setText(notes.value(paper_->value() - 1)); });
+        auto* paperRow = new QHBoxLayout;
+        paperRow->addWidget(paper_, 1);
+        paperRow->addWidget(note);
+        layout_->insertLayout(0, paperRow);
         address_ = new fw::GetKey(form1(), "Getkey1", QStringLiteral("地        址 從"));
         layout_->addWidget(address_);
+        auto* postalRow = new QHBoxLayout;
         for (int i = 0; i < 2; ++i) {
             postal_[i] = new fw::GetKey(form1(), QString("Getkey%1").arg(i + 2), i == 0 ? QStringLiteral("郵遞區號 從") : QStringLiteral("至"));
             postal_[i]->text1()->setMaxLength(10);
-            auto* row = new QHBoxLayout;
-            row->addWidget(postal_[i]);
-            row->addWidget(new QLabel(QStringLiteral("(空白表全部)"), form1()));
-            row->addStretch();
-            layout_->addLayout(row);
+            postalRow->addWidget(postal_[i]);
+            postalRow->addWidget(new QLabel(QStringLiteral("(空白表全部)"), form1()));
         }
+        postalRow->addStretch();
+        layout_->addLayout(postalRow);
         choice_ = options(form1(), "Opkey2", QStringLiteral("地址選擇"),
                           {QStringLiteral("公司地址"), QStringLiteral("發票地址"), QStringLiteral("送貨一"), QStringLiteral("送貨二"),
                            QStringLiteral("送貨三")});
@@ -349,8 +355,10 @@ public:
         }
         range_->xbeginno()->pdispvalue = 1;
         range_->xendno()->pdispvalue = 2;
-        layout->addWidget(range_);
-        layout->addWidget(new QLabel(QStringLiteral("(空白表全部)"), form1()));
+        auto* rangeRow = new QHBoxLayout;
+        rangeRow->addWidget(range_, 1);
+        rangeRow->addWidget(new QLabel(QStringLiteral("(空白表全部)"), form1()));
+        layout->addLayout(rangeRow);
         auto* countRow = new QHBoxLayout;
         countRow->addWidget(new QLabel(QStringLiteral("列印數量"), form1()));
         count_ = new QSpinBox(form1());
@@ -371,6 +379,7 @@ public:
             buttons->addWidget(b);
         }
         layout->addLayout(buttons);
+        layout->addStretch();
         connect(button("printbtn"), &QPushButton::clicked, this, [this] { fw::guarded(this, "printbtn", [this] { printBarcodes(); }); });
         connect(button("prgbtn"), &QPushButton::clicked, this, [this] { fw::guarded(this, "prgbtn", [this] { adjustProgram(); }); });
         connect(button("layoutbtn"), &QPushButton::clicked, this, [this] { fw::guarded(this, "layoutbtn", [this] { editLayout(); }); });

@@ -294,3 +294,36 @@ TEST_F(GoodsLabels, TheBarcodeProgramDrivesTheConfiguredPrinter) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures of the registers, a code list and a label sheet, for a run that asks for them.
+TEST_F(GoodsLabels, ScreenshotsWhenAsked) {
+    const QString out = QString::fromLocal8Bit(qgetenv("ZV_SCREENSHOT_DIR"));
+    if (out.isEmpty()) GTEST_SKIP() << "ZV_SCREENSHOT_DIR not set";
+    exec("INSERT INTO st.sup (supno, supname, tel1, addressc) VALUES ('S001', ?, '02-2345678', ?)",
+         {QStringLiteral("大同零件有限公司"), QStringLiteral("台北市中山區南京東路二段100號")});
+    exec("INSERT INTO st.driver (driverno, drname, tel) VALUES ('D001', ?, '0912-345678')", {QStringLiteral("王大明")});
+    exec("INSERT INTO st.sales (salesno, salesname, tel) VALUES ('E001', ?, '0933-222111')", {QStringLiteral("李小華")});
+    exec("INSERT INTO st.stock (stno, stname, pkno) VALUES ('W1', ?, 1), ('W2', ?, 2)", {QStringLiteral("總倉"), QStringLiteral("桃園倉")});
+    for (const auto& [name, args] : {std::pair{"sup", QVariantList{7, 4}}, {"driver", QVariantList{7, 5}}, {"sales", QVariantList{8, 5}},
+                                     {"goods", QVariantList{7, 6}}, {"stock", QVariantList{7, 8}}, {"plabelc", QVariantList{6, 1}},
+                                     {"plabelg", QVariantList{6, 2}}, {"plabelg2", QVariantList{6, 3}}}) {
+        QWidget* w = fw::openWindow(name, args);
+        w->resize(w->sizeHint().expandedTo(QSize(640, 360)));
+        w->show();
+        QApplication::processEvents();
+        w->grab().save(out + "/" + name + ".png");
+        delete w;
+    }
+    open("plabelc", {6, 1});
+    option("Opkey1", 2);
+    pickList("plabbroc", {});
+    const QString pdf = dir.filePath("sheet.pdf");
+    currentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    currentPrinter().setOutputFileName(pdf);
+    window->findChild<QToolButton*>("prtbtn")->click();
+    QProcess::execute("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", pdf, out + "/label-sheet"});
+}
+
+}  // namespace
