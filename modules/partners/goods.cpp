@@ -323,6 +323,10 @@ public:
         connect(calendar, &QToolButton::clicked, this, &ExtraFields::pickDate);
         connect(desc, &QPushButton::clicked, this, &ExtraFields::editDescription);
         connect(close, &QPushButton::clicked, this, [this] {
+            // What was typed into any box goes to the record before the window closes.
+            if (form()->inputAllowed())
+                for (auto* box : form1()->findChildren<fw::BoundLineEdit*>())
+                    if (box->isModified() && !box->commit()) return;
             if (fw::commitFocusedInput(form())) finish();
         });
         form()->setCondflag(mode);

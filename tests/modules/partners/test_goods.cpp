@@ -9,6 +9,7 @@
 #include "services/env.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -139,6 +140,38 @@ TEST_F(Goods, DeletingGoodsWithStockLeavesTheWarehouseRows) {
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(scalar("SELECT count(*) FROM st.goods").toInt(), 1);
     EXPECT_EQ(scalar("SELECT count(*) FROM st.dgoods").toInt(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Goods, TheExtraFieldsFollowTheRegistersModeAndDateTheRecordWhenEntered) {
+    open();
+    struct Case {
+        bool editing;
+        QString typed, stored;
+    };
+    for (const Case& c : {Case{false, "box", ""}, Case{true, "box", "box"}}) {
+        if (c.editing) click(fw::CmdMenu::Edit);
+        onDialog("goodsn", [&c](QDialog& d) {
+            auto* packing = d.findChild<QLineEdit*>("Text_packing");
+            EXPECT_EQ(packing->isReadOnly(), !c.editing);
+            EXPECT_TRUE(d.findChild<QLineEdit*>("Text_dts")->isReadOnly());
+            if (c.editing) {
+                packing->setText(c.typed);
+                packing->setModified(true);
+                QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);   // left for the date box
+                QApplication::sendEvent(packing, &out);
+                QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);   // an empty date takes today as it is entered
+                QApplication::sendEvent(d.findChild<QLineEdit*>("Text_datadate"), &in);
+            }
+            d.findChild<QPushButton*>("closebtn")->click();
+        });
+        goods->button("morebtn")->click();
+        EXPECT_EQ(goods->goods().text("packing"), c.stored);
+        EXPECT_EQ(goods->goods().date("datadate"), c.editing ? QDate(2024, 5, 20) : QDate());
+    }
 }
 
 }  // namespace

@@ -327,3 +327,25 @@ TEST_F(GoodsLabels, ScreenshotsWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GoodsLabels, TheProgramAndLayoutButtonsNeedTheAdjustRight) {
+    struct Case {
+        QString rights, hideAdjust;
+        bool enabled;
+    };
+    const Case cases[] = {{"1111111111", "0", true}, {"1111110111", "0", false}, {"1111111111", "1", false}};
+    setting("1", 40, "1");
+    for (const Case& c : cases) {
+        env().setRight(6, 3, c.rights);
+        setting("1", 111, c.hideAdjust);
+        open("plabelg2", {6, 3});
+        EXPECT_EQ(window->findChild<QPushButton*>("prgbtn")->isEnabled(), c.enabled) << c.rights.toStdString();
+        EXPECT_EQ(window->findChild<QPushButton*>("layoutbtn")->isEnabled(), c.enabled);
+        delete window;
+        window = nullptr;
+    }
+}
+
+}  // namespace

@@ -303,3 +303,15 @@ TEST_F(Masters, ARecordLockGoesWithTheProgramThatHeldIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Masters, TheCountersDriverKeepsTheUsersRights) {
+    setting("1", 40, "1");                   // login on
+    env().setRight(7, 5, "1000000000");      // may look, not change
+    PersonForm* f = driver({7, 5, "D002", 1});
+    window = f;
+    EXPECT_EQ(f->pUserright, "1000000000");
+}
+
+}  // namespace
