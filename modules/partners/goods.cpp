@@ -95,7 +95,8 @@ QVector<fw::FieldSpec> fields() {
         userField(5, 12, 1),
         {.name = "Textget1", .caption = QStringLiteral("產品描述"), .source = "goods.desc2", .kind = FieldKind::Memo, .row = 13,
          .props = {{"penablephrase", true}}, .span = 2},
-        {.name = "Getimage1", .source = "goods.photopath", .kind = FieldKind::Image, .row = 13, .column = 2},
+        {.name = "Getimage1", .source = "goods.photopath", .kind = FieldKind::Image, .row = 13, .column = 2,
+         .props = {{"pphotoform", "showphoto"}}},
         {.name = "Label21", .caption = QStringLiteral("盤商價"), .kind = FieldKind::Label, .row = 0, .column = 3},
     };
     // The dealer prices: the tier's number, its name and its price.

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -172,6 +173,18 @@ TEST_F(Goods, TheExtraFieldsFollowTheRegistersModeAndDateTheRecordWhenEntered) {
         EXPECT_EQ(goods->goods().text("packing"), c.stored);
         EXPECT_EQ(goods->goods().date("datadate"), c.editing ? QDate(2024, 5, 20) : QDate());
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Goods, ADoubleClickOnThePictureOpensTheViewerOnTheGoodsPicture) {
+    open();
+    onDialog("showphoto", [](QDialog& d) { d.reject(); });
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(goods->control("Getimage1"), &dbl);
+    EXPECT_TRUE(ui->dialogsRun.contains("showphoto"));
 }
 
 }  // namespace
