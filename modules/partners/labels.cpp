@@ -331,8 +331,13 @@ std::unique_ptr<fw::PickWindow> makePlabbrog(const QVariantList&, QWidget* paren
                          [](fw::XBrowse* grid, db::Cursor& rows) {
                              // The number cell stored: the row takes what it lacks from its goods.
                              QObject::connect(grid->grid1(), &fw::CursorGrid::valueStored, grid, [grid, &rows](int, int column) {
-                                 if (column != 1 || rows.eof()) return;
-                                 fillFromGoods(rows);
+                                 if (rows.eof()) return;
+                                 // A count is a whole number from 0 to 999.
+                                 if (column == 3) {
+                                     const qint64 n = rows.value("cost").value<Decimal>().toInt64();
+                                     rows.setValue("cost", std::clamp<qint64>(n, 0, 999));
+                                 }
+                                 if (column == 1) fillFromGoods(rows);
                                  if (auto* f = fw::formOf(grid)) f->refresh();
                              });
                          });

@@ -218,6 +218,8 @@ TEST_F(GoodsLabels, CountsAndAHandTypedGoodsNumberFillTheLabels) {
     pickGrid("plabbrog", [](fw::XBrowse& g) {
         QAbstractItemModel& m = *g.grid1()->model();
         EXPECT_EQ(m.rowCount(), 1);
+        set(m, "G1", 2, 5000);   // at most 999
+        EXPECT_EQ(m.index(0, 2).data().toString().toDouble(), 999);
         set(m, "G1", 2, 2);
         g.click(fw::XBrowse::Insert);
         ASSERT_EQ(m.rowCount(), 2);
