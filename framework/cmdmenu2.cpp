@@ -1,5 +1,7 @@
 #include "cmdmenu2.h"
 
+#include "helpbar.h"
+
 #include "cmdmenu.h"
 #include "formlog.h"
 #include "guard.h"
@@ -158,8 +160,15 @@ CodeListForm::CodeListForm(const CodeListSpec& spec, QWidget* parent) : StdForm(
     group_->button(CmdMenu2::Query)->hide();
     if (!spec.adjust) group_->button(CmdMenu2::Adjust)->hide();
     browse_ = new XBrowse(form1());
-    browse_->setup({"Xbrowse1", spec.view, spec.columns, spec.pbrowmark, "111"});
-    layout->addWidget(group_);
+    browse_->setup({.source = spec.view, .columns = spec.columns, .pbrowmark = spec.pbrowmark, .numberRows = spec.numberRows,
+                    .copyKey = spec.copyKey});
+    auto* top = new QHBoxLayout;
+    top->addWidget(group_);
+    auto* help = new FHelp(form1());
+    help->ptopic = spec.helpTopic;
+    top->addWidget(help);
+    top->addStretch();
+    layout->addLayout(top);
     layout->addWidget(browse_, 1);
 }
 

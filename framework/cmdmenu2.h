@@ -73,6 +73,9 @@ struct CodeListSpec {
     QVector<ColumnSpec> columns;
     QString pbrowmark = "1111111";
     bool adjust = false;   // keeps the adjust button (the others hide it with print and query)
+    bool numberRows = false;             // entering column 1 of a row whose line_no is 0 numbers it
+    CopyKey copyKey = CopyKey::Same;     // what a copied row's pkno becomes
+    QString helpTopic;                   // the help buttons' topic
 };
 
 class CodeListForm : public StdForm {

@@ -374,6 +374,7 @@ void BoundLineEdit::showValue(const QVariant& v) {
 }
 
 void BoundLineEdit::setInputAllowed(bool allowed) {
+    allowed = allowed && !pshowonly;
     setReadOnly(!allowed);
     setFocusPolicy(allowed ? Qt::StrongFocus : Qt::NoFocus);
     if (!allowed && hasFocus()) clearFocus();

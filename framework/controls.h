@@ -129,7 +129,10 @@ public:
 // settings show them; a value the field refuses is reported and the field shown again.
 class BoundLineEdit : public QLineEdit, public Bindable {
     Q_OBJECT
+    // Shown only: the box never takes typing, whatever the window's mode.
+    Q_PROPERTY(bool pshowonly MEMBER pshowonly)
 public:
+    bool pshowonly = false;
     explicit BoundLineEdit(QWidget* parent, const QString& name = "Text1");
     void showValue(const QVariant& v) override;
     void setInputAllowed(bool allowed) override;

@@ -356,8 +356,10 @@ QWidget* EntryForm::makeField(const FieldSpec& f) {
         case FieldKind::Bare: w = new STextBox(form1(), f.name); break;
         case FieldKind::Key: w = new FGetKey(form1(), f.name, f.caption); break;
         case FieldKind::Image: {
+            // The picture follows its path box, which is the bound one.
             auto* g = new GetImage(form1(), f.name);
             g->setProportional(getmark(253, 1) == "0");
+            g->getkey1()->text1()->setControlSource(f.source);
             w = g;
             break;
         }
@@ -373,7 +375,7 @@ QWidget* EntryForm::makeField(const FieldSpec& f) {
         }
     }
     applyProps(w, f.name, f.props);
-    if (f.kind != FieldKind::Lookup)
+    if (f.kind != FieldKind::Lookup && f.kind != FieldKind::Image)
         if (Bindable* b = bindableOf(w)) b->setControlSource(f.source);
     // Width in characters of the field (a Chinese character counts two).
     int chars = f.width;
@@ -453,10 +455,10 @@ void EntryForm::applyUserField(const FieldSpec& f) {
     QWidget* box = control(f.name);
     auto* label = qobject_cast<QLabel*>(control("L" + f.name));
     if (!box) return;
-    const bool shown = get2mark(295 + n, 1) == "1";
+    const bool shown = get2mark(f.userFieldBase + 40 + n - 1, 1) == "1";
     box->setVisible(shown);
     if (label) label->setVisible(shown);
-    const QString caption = get2mark(256 + 8 * (n - 1), 8);
+    const QString caption = get2mark(f.userFieldBase + 8 * (n - 1), 8);
     if (label && !caption.trimmed().isEmpty()) label->setText(caption);
     if (Bindable* b = bindableOf(box); b && !caption.trimmed().isEmpty()) b->setCaption(caption.trimmed());
 }

@@ -69,9 +69,11 @@ struct FieldSpec {
     QString unit;            // a label behind the box: "％ "
     ButtonSpec button;       // a button behind the box (a Date's calendar button)
     CodeList list;           // Combo: the rows offered; Lookup: where the name is found
-    // User field n (1 to 5): shown when setting 2/(295 + n) is "1"; its caption is
-    // the eight characters of setting 2/(256 + 8 (n - 1)) unless they are blank.
+    // User field n (1 to 5): shown when setting 2/(base + 40 + n - 1) is "1"; its
+    // caption is the eight characters of setting 2/(base + 8 (n - 1)) unless they are
+    // blank. The base is the register's (customers 256, suppliers 301, goods 180).
     int userField = 0;
+    int userFieldBase = 256;
 };
 
 struct EntrySpec {

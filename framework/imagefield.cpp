@@ -1,5 +1,7 @@
 #include "imagefield.h"
 
+#include "pickers.h"
+
 #include "controls.h"
 #include "icons.h"
 #include "inputboxes.h"
@@ -82,6 +84,14 @@ void GetImage::pick() {
         showImage();
     }
     if (StdForm* f = formOf(this)) f->refresh();
+}
+
+void GetImage::mouseDoubleClickEvent(QMouseEvent* e) {
+    QWidget::mouseDoubleClickEvent(e);
+    StdForm* f = formOf(this);
+    if (pphotoform.isEmpty() || !f) return;
+    runPick(pphotoform, {f->condflag(), getkey_->text1()->controlSource()}, this);
+    f->refresh();
 }
 
 void GetImage::resizeEvent(QResizeEvent* e) {

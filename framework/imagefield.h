@@ -20,7 +20,11 @@ void showPicture(QLabel* label, const QPixmap& picture, bool proportional);
 class GetImage : public QWidget {
     Q_OBJECT
     Q_PROPERTY(bool pproportional READ proportional WRITE setProportional)
+    Q_PROPERTY(QString pphotoform MEMBER pphotoform)
 public:
+    // The picture viewer a double-click opens, with the window's mode and the bound
+    // field; empty: none.
+    QString pphotoform;
     explicit GetImage(QWidget* parent, const QString& name = "Getimage1");
 
     QLabel* image1() const { return image_; }
@@ -37,6 +41,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     QLabel* image_;

@@ -231,6 +231,7 @@ std::unique_ptr<PickWindow> makeCopyFrom(const CopyFromSpec& spec, QWidget* pare
     key->pshowselect = spec.table;
     key->pshowkey = spec.key;
     key->pshoworder = spec.tag;
+    key->text1()->setMaxLength(spec.width);
     key->text1()->setMinimumWidth(key->fontMetrics().averageCharWidth() * (spec.width + 4));
     layout->addWidget(key);
     PickWindow* dialog = w.get();

@@ -1,7 +1,5 @@
 #include "ctm.h"
 
-#include "partners.h"
-
 #include "framework/pickparts.h"
 #include "framework/windowregistry.h"
 
@@ -10,10 +8,6 @@
 #include "services/runtime.h"
 #include "services/settings.h"
 #include "services/text.h"
-
-#include <QKeyEvent>
-#include <QPushButton>
-#include <QToolButton>
 
 namespace zv::partners {
 
@@ -43,16 +37,6 @@ fw::FieldSpec address(int n, const QString& caption, int row) {
 fw::FieldSpec userField(int n, int row, int column) {
     return {.name = QString("Text%1").arg(28 + n), .caption = QString("自定(C%1)").arg(n), .source = QString("ctm.udcname%1").arg(n),
             .row = row, .column = column, .width = 20, .userField = n};
-}
-
-// The leading number of a text, as the old VAL() reads it (0 for none).
-int leadingNumber(const QString& s) {
-    int n = 0;
-    for (const QChar c : s.trimmed()) {
-        if (!c.isDigit()) break;
-        n = n * 10 + c.digitValue();
-    }
-    return n;
 }
 
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
@@ -131,14 +115,15 @@ const fw::EntrySpec& customerSpec() {
     return spec;
 }
 
-CustomerForm::CustomerForm(QWidget* parent) : EntryForm(customerSpec(), parent) {
-    pxytype = 3;
-    for (int a = 0; a < kAddresses; ++a) addressBox(Address(a))->installEventFilter(this);
-    whenTyped("Getkey1", [this] { fillShortName(); });
-    connect(button("copybtn"), &QPushButton::clicked, this, &CustomerForm::copyFromCustomer);
-    connect(button("mailbtn"), &QPushButton::clicked, this, &CustomerForm::sendMail);
-    connect(button("smsbtn"), &QPushButton::clicked, this, &CustomerForm::sendSms);
-    connect(button("msgbtn"), &QPushButton::clicked, this, &CustomerForm::leaveMessage);
+CustomerForm::CustomerForm(QWidget* parent)
+    : PartyForm(customerSpec(),
+                {.who = QStringLiteral("客戶"),
+                 .nameField = "ctmname",
+                 .addressFields = {std::begin(kAddressFields), std::end(kAddressFields)},
+                 .addressBoxes = {std::begin(kAddressBoxes), std::end(kAddressBoxes)},
+                 .copied = kCopied,
+                 .copyPicker = "ctmcopy"},
+                parent) {
     bar()->setHandler(fw::CmdMenu::Close, [this] {
         env().set("_xTelstatus", 0);
         bar()->runDefault(fw::CmdMenu::Close);
@@ -148,120 +133,10 @@ CustomerForm::CustomerForm(QWidget* parent) : EntryForm(customerSpec(), parent) 
     });
 }
 
-fw::BoundLineEdit* CustomerForm::addressBox(Address a) const { return qobject_cast<fw::BoundLineEdit*>(control(kAddressBoxes[a])); }
-
-QToolButton* CustomerForm::addressButton(Address a) const {
-    return qobject_cast<QToolButton*>(declaredButton(QString("Addrbtn%1").arg(int(a) + 1)));
-}
-
-QPushButton* CustomerForm::button(const QString& name) const { return qobject_cast<QPushButton*>(declaredButton(name)); }
-
 QString CustomerForm::openingKey(const QVariantList& args) {
-    env().set("_xTelstatus", 1);
-    QString key;
-    if (args.size() >= 3 && !args[2].toString().trimmed().isEmpty()) {
-        key = args[2].toString();
-        if (args.size() >= 4 && args[3].metaType().id() == QMetaType::QString && !args[3].toString().trimmed().isEmpty())
-            pmsgtno = args[3].toString();
-    }
+    QString key = PartyForm::openingKey(args);
     if (args.size() == 5 && !args[3].toString().trimmed().isEmpty()) key = args[3].toString();
     return key;
-}
-
-bool CustomerForm::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::KeyPress)
-        for (int a = 0; a < kAddresses; ++a)
-            if (o == addressBox(Address(a))) {
-                const int k = static_cast<QKeyEvent*>(e)->key();
-                if (k < Qt::Key_F3 || k > Qt::Key_F9) return false;
-                if (k != Qt::Key_F3) addressKey(Address(a), k);
-                return true;
-            }
-    return EntryForm::eventFilter(o, e);
-}
-
-void CustomerForm::fillShortName() {
-    db::Cursor& c = customer();
-    if (!inputAllowed() || c.eof() || !c.text("shortname").trimmed().isEmpty()) return;
-    const QString s = shortNameFor(c.text("ctmname"), c.text("shortname"));
-    if (s.isEmpty()) return;
-    storeValue("ctm.shortname", s);
-    refresh();
-}
-
-void CustomerForm::addressKey(Address box, int key) {
-    if (!inputAllowed()) return;
-    fw::BoundLineEdit* self = addressBox(box);
-    if (!self->commit()) return;
-    db::Cursor& c = customer();
-    const QString own = c.text(kAddressFields[box]);
-    if (key == Qt::Key_F4) {
-        // Invoice, company and delivery 1 take the text where they are blank.
-        for (int a : {Invoice, Company, Delivery1})
-            if (c.text(kAddressFields[a]).trimmed().isEmpty()) storeValue(QString("ctm.") + kAddressFields[a], own);
-    } else {
-        const int from = key - Qt::Key_F5;
-        storeValue(QString("ctm.") + kAddressFields[box], c.text(kAddressFields[from]));
-    }
-    refresh();
-    self->setFocus(Qt::OtherFocusReason);
-    self->end(false);
-}
-
-void CustomerForm::picked(const fw::FieldSpec& field, const QString& answer) {
-    // The company address's keypad also gives a blank postal code.
-    if (field.name != kAddressBoxes[Company] || !customer().text("areano").trimmed().isEmpty()) return;
-    const QString head = answer.left(3);
-    storeValue("ctm.areano", leadingNumber(head) != 0 ? head : QString());
-}
-
-void CustomerForm::copyFromCustomer() {
-    if (!inputAllowed()) return;
-    if (!fw::commitFocusedInput(this)) return;
-    if (customer().text("ctmno").trimmed().isEmpty()) {
-        msgbox(QStringLiteral("S 客戶代號無法為空白"));
-        return;
-    }
-    const QString from = fw::runPick("ctmcopy", {}, this).toString();
-    if (from.trimmed().isEmpty()) return;
-    const std::unique_ptr<db::Cursor> other =
-        fw::selectRows(tempfile("C"), {"ctm", kCopied, {}, {{fw::Match::Equals, "ctmno", from}}, {}, 1, 0});
-    if (other->eof()) return;
-    for (const QString& f : kCopied) storeValue("ctm." + f, other->value(f));
-    refresh();
-}
-
-bool CustomerForm::canSend(const QString& mark, const QString& zh) const {
-    if (getNmark("5", mark.toInt(), 1) != "0") return true;
-    msgbox("S" + zh);
-    return false;
-}
-
-void CustomerForm::sendMail() {
-    if (!canSend("93", QStringLiteral("郵件精靈模組未啟用")) || inputAllowed()) return;
-    db::Cursor& c = customer();
-    env().set("cTtype", QStringLiteral("客戶"));
-    env().set("cTno", c.text("ctmno"));
-    env().set("cTname", c.text("ctmname"));
-    env().set("cEmail", c.text("email"));
-    fw::openWindow("addmail", {});
-}
-
-void CustomerForm::sendSms() {
-    if (!canSend("51", QStringLiteral("簡訊精靈模組未啟用")) || inputAllowed()) return;
-    fw::openWindow("addmsg2", {customer().text("mobtel")});
-}
-
-void CustomerForm::leaveMessage() {
-    if (!canSend("51", QStringLiteral("簡訊精靈模組未啟用"))) return;
-    db::Cursor& c = customer();
-    env().set("cTtype", QStringLiteral("客戶"));
-    env().set("cTno", c.text("ctmno"));
-    env().set("cTname", c.text("ctmname"));
-    fw::openWindow("addmsg", {pmsgtno});
-    // The first message after an incoming call completes its pending row; later
-    // ones are new messages.
-    pmsgtno.clear();
 }
 
 QWidget* openCustomerForm(const QVariantList& args) {

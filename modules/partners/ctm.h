@@ -4,13 +4,11 @@
 // address function keys and the postal code from the company address, the short
 // name taken from the name, the copy from another customer, the mail, SMS and
 // message buttons, and what its callers hand it on opening.
-#include "framework/entryform.h"
-
-class QToolButton;
+#include "party.h"
 
 namespace zv::partners {
 
-class CustomerForm : public fw::EntryForm {
+class CustomerForm : public PartyForm {
     Q_OBJECT
 public:
     // The five address boxes, in the order of their function keys F5 to F9.
@@ -19,32 +17,12 @@ public:
 
     explicit CustomerForm(QWidget* parent = nullptr);
 
-    db::Cursor& customer() const { return headerCursor(); }
-    fw::BoundLineEdit* addressBox(Address a) const;
-    QToolButton* addressButton(Address a) const;
-    QPushButton* button(const QString& name) const;
-
-    // The pending message number an incoming call handed over.
-    QString pmsgtno;
-
-    // F4 to F9 in an address box.
-    void addressKey(Address box, int key);
-    // "覆製": takes over most fields of another customer.
-    void copyFromCustomer();
-    // "傳郵件", "傳簡訊", "留言".
-    void sendMail();
-    void sendSms();
-    void leaveMessage();
+    db::Cursor& customer() const { return party(); }
+    void copyFromCustomer() { copyFromParty(); }
 
 protected:
-    // The customer and message number the opener passes.
+    // The customer and message number the opener passes, or the counter's customer.
     QString openingKey(const QVariantList& args) override;
-    void picked(const fw::FieldSpec& field, const QString& answer) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
-
-private:
-    void fillShortName();
-    bool canSend(const QString& mark, const QString& zh) const;
 };
 
 // The register's declaration.

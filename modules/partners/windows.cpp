@@ -3,7 +3,12 @@
 #include "windows.h"
 
 #include "addresspad.h"
+#include "codelists.h"
 #include "ctm.h"
+#include "goods.h"
+#include "labels.h"
+#include "staff.h"
+#include "sup.h"
 
 #include "framework/adjustforms.h"
 #include "framework/browsewindow.h"
@@ -229,14 +234,8 @@ QVector<QuerySpec> queryWindows() {
 // ---------------------------------------------------------------- browse windows
 
 // The name of a goods item's main supplier; empty when no supplier has the code.
-fw::DerivedField supplierName() {
-    return {db::C("supname", 50), {"supno"}, [](const QVariantList& v) {
-                db::Statement& s = Runtime::instance().database()->cached("SELECT supname FROM st.sup WHERE supno = ? LIMIT 1");
-                s.bind(1, v[0].toString());
-                const QVariant name = s.step() ? s.column(0) : QVariant(QString());
-                s.reset();
-                return QVariant(name.toString());
-            }};
+fw::DerivedField supplierNameField() {
+    return {db::C("supname", 50), {"supno"}, [](const QVariantList& v) { return QVariant(supplierName(v[0].toString())); }};
 }
 
 // The customer and supplier browses: one list of columns, the supplier's without
@@ -310,7 +309,7 @@ QVector<fw::BrowseSpec> browseWindows() {
           col("model", QStringLiteral("廠牌")), col("size1", QStringLiteral("型別")),
           col("gbarcode", QStringLiteral("條碼編號"), 16), col("sgoodno", QStringLiteral("原商貨號"), 16),
           col("lastin", QStringLiteral("最近入庫日")), col("lastout", QStringLiteral("最近出庫日"))},
-         {supplierName()},
+         {supplierNameField()},
          {{QStringLiteral("貨品代號"), "goodno"}, {QStringLiteral("貨品名稱"), "goodname"}, {QStringLiteral("規格"), "spec"},
           {QStringLiteral("主供應商"), "supno"}, {QStringLiteral("原廠貨號"), "sgoodno"}, {QStringLiteral("條碼編號"), "gbarcode"}},
          QStringLiteral("速        查"),
@@ -399,6 +398,17 @@ void registerWindows() {
     registerAddressPad();
     fw::registerPicker("ctmcopy", &makeCtmcopy);
     fw::registerEntryWindow(customerSpec(), &openCustomerForm);
+    fw::registerPicker("supcopy", &makeSupcopy);
+    fw::registerEntryWindow(supplierSpec(), &openSupplierForm);
+    fw::registerEntryWindow(driverSpec(), &openDriverForm);
+    fw::registerEntryWindow(staffSpec(), &openStaffForm);
+    registerReferenceLists();
+    fw::registerPicker("goodref", &makeGoodref);
+    fw::registerPicker("goodsn", &makeGoodsn);
+    fw::registerPicker("editdesc", &makeEditdesc);
+    fw::registerPicker("looksqty", &makeLooksqty);
+    fw::registerEntryWindow(goodsSpec(), &openGoodsForm);
+    registerLabelWindows();
 }
 
 }  // namespace zv::partners

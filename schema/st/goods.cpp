@@ -51,6 +51,7 @@ TableDef dgoods() {
 Group goodsTables() {
     return {{goods(), stock(), dgoods()},
             {seekView("goods_sv", "goods", "goodno"),
+             keyedView("goods", "goods", "goodno"),
              editView("stock_v", "stock", {"stno", "pkno"}, {"stno", "pkno"}),
              // Opened only to append the goods item that a document line adds.
              postingView("goods_uv", "goods", {"goodno"}, {"goodno"}),

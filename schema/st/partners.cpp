@@ -90,6 +90,9 @@ Group partnerTables() {
              seekView("ctm_sv", "ctm", "ctmno"),
              editView("ctmkind_v", "ctmkind", {"line_no"}, {"line_no"}),
              seekView("sup_sv", "sup", "supno"),
+             keyedView("sup", "sup", "supno"),
+             keyedView("sales", "sales", "salesno"),
+             keyedView("driver", "driver", "driverno"),
              seekView("sales_sv", "sales", "salesno"),
              seekView("driver_sv", "driver", "driverno"),
              listView("sales_cv", "sales", {"salesno"})}};

@@ -67,7 +67,7 @@ protected:
 
 TEST_F(StGaBuild, CreatesEveryTableWithItsFieldsAndTagsAsDeclared) {
     EXPECT_EQ(schema::stDatabase().tables.size(), 24);
-    EXPECT_EQ(schema::stDatabase().views.size(), 27);
+    EXPECT_EQ(schema::stDatabase().views.size(), 31);
     EXPECT_EQ(schema::gaDatabase().tables.size(), 1);
     EXPECT_EQ(schema::gaDatabase().views.size(), 2);
     EXPECT_TRUE(Catalog::check(schema::stDatabase()).isEmpty()) << Catalog::check(schema::stDatabase()).join("\n").toStdString();

@@ -1,0 +1,164 @@
+// The goods register over 100,000 goods and 20,000 suppliers, through its real
+// widgets on the offscreen platform: opening the register, moving to the last goods,
+// the goods picker at a start value and a name query with one hit (each well under
+// 50 ms); and 1,000 goods labels into a PDF file (under 2 s).
+#include "framework/fpointer.h"
+#include "framework/pickers.h"
+#include "framework/querywindow.h"
+#include "framework/showgrid.h"
+#include "modules/partners/goods.h"
+#include "modules/partners/windows.h"
+#include "schema/schema.h"
+#include "services/env.h"
+#include "services/interaction.h"
+#include "services/report/engine.h"
+#include "services/report/layout.h"
+#include "services/report/output.h"
+#include "services/runtime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace zv;
+
+namespace {
+
+constexpr int kGoods = 100000;
+constexpr int kSuppliers = 20000;
+
+std::shared_ptr<ScriptedInteraction> ui;
+QString layoutFolder;
+
+QString goodsNumber(int i) { return QString("G%1").arg(i, 7, 10, QChar('0')); }
+QString supplierNumber(int i) { return QString("S%1").arg(i, 6, 10, QChar('0')); }
+
+void fill(db::Database& db) {
+    db::Transaction t(db);
+    db::Statement s = db.prepare("INSERT INTO st.sup (supno, supname) VALUES (?, ?)");
+    for (int i = 0; i < kSuppliers; ++i) {
+        s.bindAll({supplierNumber(i), QString("廠商%1").arg(i)});
+        s.step();
+        s.reset();
+    }
+    db::Statement g = db.prepare("INSERT INTO st.goods (goodno, goodname, spec, unit, supno) VALUES (?, ?, ?, ?, ?)");
+    for (int i = 0; i < kGoods; ++i) {
+        g.bindAll({goodsNumber(i), QString("貨品名稱%1號").arg(i, 7, 10, QChar('0')), QString("規格%1").arg(i % 100), "PCS",
+                   supplierNumber(i % kSuppliers)});
+        g.step();
+        g.reset();
+    }
+    t.commit();
+}
+
+partners::GoodsForm* openRegister() {
+    auto* w = static_cast<partners::GoodsForm*>(partners::openGoodsForm({7, 6}));
+    QApplication::processEvents();
+    return w;
+}
+
+void closeRegister(partners::GoodsForm* w) {
+    w->release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void OpenGoodsRegister(benchmark::State& state) {
+    for (auto _ : state) {
+        partners::GoodsForm* w = openRegister();
+        state.PauseTiming();
+        closeRegister(w);
+        state.ResumeTiming();
+    }
+}
+
+void MoveToLastGoods(benchmark::State& state) {
+    partners::GoodsForm* w = openRegister();
+    for (auto _ : state) {
+        w->navigator()->button(fw::FPointer::End)->click();
+        state.PauseTiming();
+        w->navigator()->button(fw::FPointer::Top)->click();
+        state.ResumeTiming();
+    }
+    closeRegister(w);
+}
+
+void GoodsPickerAtStartValue(benchmark::State& state) {
+    partners::GoodsForm* w = openRegister();
+    for (auto _ : state) {
+        ui->onDialog("seekgood", [](QDialog& d) {
+            d.findChild<fw::ShowGrid*>()->okButton()->click();
+            return d.result();
+        });
+        const QString key = fw::runPick("seekgood", {goodsNumber(77777), 5, 20}, w).toString();
+        if (key.trimmed() != goodsNumber(77777)) state.SkipWithError("the picker did not start at its value");
+    }
+    closeRegister(w);
+}
+
+void GoodsNameQueryWithOneHit(benchmark::State& state) {
+    partners::GoodsForm* w = openRegister();
+    for (auto _ : state) {
+        ui->onDialog("goodsfmt", [](QDialog& d) {
+            d.findChild<QWidget*>("Getkey1")->findChild<QLineEdit*>("Text1")->setText("貨品名稱0077777號");
+            d.findChild<QToolButton*>("Command1")->click();
+            return d.result();
+        });
+        env().set("cGoodno", QString(20, ' '));
+        fw::runQuery("goodsfmt", w);
+        if (env().text("cGoodno").trimmed() != goodsNumber(77777)) state.SkipWithError("the query did not find its one goods");
+    }
+    closeRegister(w);
+}
+
+void ThousandGoodsLabelsToPdf(benchmark::State& state) {
+    const report::Report layout(report::loadLayout(QDir(layoutFolder).filePath("lplabelg.rpt")));
+    db::Cursor labels("labels", db::Catalog::global().table("goods")->fields);
+    for (int i = 0; i < 1000; ++i) {
+        labels.append();
+        labels.setValue("goodno", goodsNumber(i));
+        labels.setValue("goodname", QString("貨品名稱%1號").arg(i));
+    }
+    QTemporaryDir out;
+    for (auto _ : state) {
+        labels.goTop();
+        const report::RenderResult r = report::writePdf(layout, labels, out.filePath("labels.pdf"), {});
+        if (!r.ok) state.SkipWithError(r.error.toStdString().c_str());
+    }
+}
+
+BENCHMARK(OpenGoodsRegister)->Unit(benchmark::kMillisecond);
+BENCHMARK(MoveToLastGoods)->Unit(benchmark::kMillisecond);
+BENCHMARK(GoodsPickerAtStartValue)->Unit(benchmark::kMillisecond);
+BENCHMARK(GoodsNameQueryWithOneHit)->Unit(benchmark::kMillisecond);
+BENCHMARK(ThousandGoodsLabelsToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    layoutFolder = QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../rpt");
+    Runtime& rt = Runtime::instance();
+    rt.setProgramDir(dir.path());
+    rt.openDatabases();
+    schema::registerDatabases();
+    for (const QString& name : db::Catalog::global().databases())
+        rt.database()->ensureTables(*db::Catalog::global().database(name));
+    ui = std::make_shared<ScriptedInteraction>();
+    Interaction::install(ui);
+    if (init(1) != InitResult::Continue) return 1;
+    fill(*rt.database());
+    partners::registerWindows();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    init(0);
+    rt.closeDatabases();
+    return 0;
+}

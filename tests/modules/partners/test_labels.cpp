@@ -1,0 +1,353 @@
+// The label prints through their windows: the selection and its postal bounds, the
+// pick list's counts, drops and hand-typed rows, the sort, the layouts printed to
+// PDF and read back, and the barcode label program with a fake label printer.
+#include "partnersfixture.h"
+
+#include "framework/criteria.h"
+#include "framework/keyfields.h"
+#include "framework/stdforms.h"
+#include "framework/windowregistry.h"
+#include "framework/xbrowse.h"
+#include "modules/partners/labelprinter.h"
+#include "modules/partners/labels.h"
+
+#include "services/env.h"
+#include "services/printer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace {
+
+class Labels : public PartnersTest {
+protected:
+    void SetUp() override {
+        PartnersTest::SetUp();
+        env().set("_xTitle", QStringLiteral("測試租車有限公司"));
+        customer("C001", QStringLiteral("大安租車"), {{"addressc", QStringLiteral("台北市大安區")}, {"areano", "106"},
+                                                      {"addresss", QStringLiteral("送貨甲地")}});
+        customer("C002", QStringLiteral("北投貨運"), {{"addressc", QStringLiteral("台北市北投區")}, {"areano", "112"},
+                                                      {"addresss", QStringLiteral("送貨乙地")}});
+        customer("C003", QStringLiteral("板橋商行"), {{"addressc", QStringLiteral("新北市板橋區")}, {"areano", "220"}});
+        customer("C004", QStringLiteral("宜蘭民宿"), {{"addressc", QStringLiteral("宜蘭縣")}, {"areano", "2601"}});
+    }
+    void TearDown() override {
+        delete window;
+        PartnersTest::TearDown();
+    }
+    fw::StdForm* open(const QString& name, const QVariantList& args) {
+        window = qobject_cast<fw::StdForm*>(fw::openWindow(name, args));
+        window->activateWindow();
+        QApplication::processEvents();
+        return window;
+    }
+    fw::PChoiceW* range() const { return window->findChild<fw::PChoiceW*>(); }
+    void option(const QString& group, int n) {
+        window->findChild<fw::OpKey*>(group)->setValue(n);
+    }
+    QLineEdit* box(const QString& path) const { return at<QLineEdit>(window->form1(), path); }
+    // Prints through the window's print button into a PDF and returns its text.
+    QString print() {
+        const QString pdf = dir.filePath(QString("labels%1.pdf").arg(++printed_));
+        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
+        currentPrinter().setOutputFileName(pdf);
+        window->findChild<QToolButton*>("prtbtn")->click();
+        if (!QFile::exists(pdf)) return {};
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdf, "-"});
+        p.waitForFinished();
+        return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    }
+    // The pick list: `edit` changes its rows, then confirm (or cancel).
+    void pickList(const QString& name, std::function<void(QAbstractItemModel&)> edit, bool confirm = true) {
+        pickGrid(name, [edit](fw::XBrowse& g) {
+            if (edit) edit(*g.grid1()->model());
+        }, confirm);
+    }
+    void pickGrid(const QString& name, std::function<void(fw::XBrowse&)> edit, bool confirm = true) {
+        onDialog(name, [edit, confirm](QDialog& d) {
+            auto* grid = d.findChild<fw::XBrowse*>();
+            grid->grid1()->setFocus(Qt::MouseFocusReason);
+            QApplication::processEvents();
+            edit(*grid);
+            d.findChild<QToolButton*>(confirm ? "Command1" : "Command2")->click();
+        });
+    }
+    static int row(QAbstractItemModel& m, const QString& code) {
+        for (int r = 0; r < m.rowCount(); ++r)
+            if (m.index(r, 0).data().toString().trimmed() == code) return r;
+        return -1;
+    }
+    static void set(QAbstractItemModel& m, const QString& code, int column, const QVariant& v) {
+        m.setData(m.index(row(m, code), column), v, Qt::EditRole);
+    }
+    static QString norm(const QString& s) { return s.normalized(QString::NormalizationForm_KC); }
+
+    fw::StdForm* window = nullptr;
+    int printed_ = 0;
+};
+
+TEST(LabelBounds, EachPostalBoundCountsOverItsOwnLength) {
+    struct Case {
+        QString value, from, to;
+        bool in;
+    };
+    const Case cases[] = {
+        {"1005", "", "100", true},   // an upper bound of three digits admits longer codes
+        {"101", "", "100", false},  {"099", "100", "", false}, {"100", "100", "100", true},
+        {"", "100", "", false},     {"", "", "", true},        {"2601", "220", "260", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(partners::withinBounds(c.value, c.from, c.to), c.in) << c.value.toStdString();
+}
+
+TEST_F(Labels, CountsRepeatLabelsAndABlankNumberDropsItsRow) {
+    open("plabelc", {6, 1});
+    EXPECT_EQ(range()->xbeginno()->text().trimmed(), "C001");
+    EXPECT_EQ(range()->xendno()->text().trimmed(), "C004");
+    pickList("plabbroc", [](QAbstractItemModel& m) {
+        EXPECT_EQ(m.rowCount(), 4);
+        set(m, "C002", 2, 3);    // three labels
+        set(m, "C004", 2, 0);    // none, the row stays
+        set(m, "C003", 0, "");   // dropped whatever its count
+    });
+    const QString text = print();
+    EXPECT_EQ(text.count(norm(QStringLiteral("北投貨運"))), 3);
+    EXPECT_EQ(text.count(norm(QStringLiteral("大安租車"))), 1);
+    EXPECT_FALSE(text.contains(norm(QStringLiteral("板橋商行"))));
+    EXPECT_FALSE(text.contains(norm(QStringLiteral("宜蘭民宿"))));
+    // Sorted by number, the three come one after another.
+    const int first = text.indexOf(norm(QStringLiteral("北投貨運"))), last = text.lastIndexOf(norm(QStringLiteral("北投貨運")));
+    EXPECT_LT(text.indexOf(norm(QStringLiteral("大安租車"))), first);
+    EXPECT_FALSE(text.mid(first, last - first).contains("C001"));
+}
+
+TEST_F(Labels, PostalBoundsAndTheAddressTextChooseTheCustomers) {
+    struct Case {
+        QString from, to, address;
+        QStringList in;
+    };
+    const Case cases[] = {
+        {"", "112", "", {"C001", "C002"}},
+        {"220", "", "", {"C003", "C004"}},
+        {"", "260", QStringLiteral("宜蘭"), {"C004"}},
+        {"", "", QStringLiteral("台北"), {"C001", "C002"}},
+    };
+    open("plabelc", {6, 1});
+    for (const Case& c : cases) {
+        box("Getkey2.Text1")->setText(c.from);
+        box("Getkey3.Text1")->setText(c.to);
+        box("Getkey1.Text1")->setText(c.address);
+        QStringList listed;
+        pickList("plabbroc", [&listed](QAbstractItemModel& m) {
+            for (int r = 0; r < m.rowCount(); ++r) listed << m.index(r, 0).data().toString().trimmed();
+        }, false);
+        print();
+        EXPECT_EQ(listed, c.in) << c.from.toStdString() << "-" << c.to.toStdString();
+    }
+}
+
+TEST_F(Labels, TheChosenAddressPrintsAndSortsWhileTheTextMatchesTheCompanyAddress) {
+    open("plabelc", {6, 1});
+    option("Opkey2", 3);   // 送貨一
+    option("Opkey3", 3);   // by address
+    box("Getkey1.Text1")->setText(QStringLiteral("台北市"));
+    pickList("plabbroc", {});
+    const QString text = print();
+    EXPECT_TRUE(text.contains(norm(QStringLiteral("送貨甲地"))));
+    EXPECT_FALSE(text.contains(norm(QStringLiteral("台北市大安區"))));
+    EXPECT_LT(text.indexOf(norm(QStringLiteral("送貨乙地"))), text.indexOf(norm(QStringLiteral("送貨甲地"))));   // 乙 sorts first in Big5
+}
+
+TEST_F(Labels, ACancelledListOrAnEmptyRangePrintsNothing) {
+    open("plabelc", {6, 1});
+    pickList("plabbroc", {}, false);
+    EXPECT_TRUE(print().isEmpty());
+    EXPECT_EQ(window->session().aliases(), QStringList{"ctm"});   // only the register's keys stay open
+
+    box("Getkey2.Text1")->setText("999");   // nobody
+    pickList("plabbroc", [](QAbstractItemModel& m) { EXPECT_LE(m.rowCount(), 1); });
+    EXPECT_TRUE(print().isEmpty());
+    EXPECT_EQ(lastMessage(), QStringLiteral("無資料可列印"));
+}
+
+TEST_F(Labels, AHandTypedRowPrintsWhatWasTypedWithItsCount) {
+    open("plabelc", {6, 1});
+    option("Opkey1", 5);   // the bulk-mail list
+    range()->xendno()->setText("C001");
+    pickGrid("plabbroc", [](fw::XBrowse& g) {
+        QAbstractItemModel& m = *g.grid1()->model();
+        g.click(fw::XBrowse::Insert);
+        QApplication::processEvents();
+        const int r = g.grid1()->currentRowNumber() - 1;
+        EXPECT_EQ(m.rowCount(), 2);
+        EXPECT_EQ(r, 1);
+        m.setData(m.index(r, 0), "X9", Qt::EditRole);
+        m.setData(m.index(r, 1), QStringLiteral("手填客戶"), Qt::EditRole);
+        m.setData(m.index(r, 2), 2, Qt::EditRole);
+        m.setData(m.index(r, 3), QStringLiteral("花蓮市"), Qt::EditRole);
+    });
+    const QString text = print();
+    EXPECT_TRUE(text.contains(norm(QStringLiteral("大宗郵件清單")))) << text.toStdString();
+    EXPECT_EQ(text.count(norm(QStringLiteral("手填客戶"))), 2);
+    EXPECT_TRUE(text.contains(norm(QStringLiteral("合計: 3 件")))) << text.toStdString();
+}
+
+// ---------------------------------------------------------------- goods
+
+class GoodsLabels : public Labels {
+protected:
+    void SetUp() override {
+        Labels::SetUp();
+        exec("INSERT INTO st.goods (goodno, goodname, nw, gwunit, udcname1, gbarcode, listprice) VALUES "
+             "('G1', 'Oil filter', 1500, 'KG', 'blue', '4711', 990000), ('G2', 'Wiper', 0, '', '', '', 0), "
+             "('G10', 'Brake pad', 0, '', '', '', 0)");
+    }
+};
+
+TEST_F(GoodsLabels, CountsAndAHandTypedGoodsNumberFillTheLabels) {
+    open("plabelg", {6, 2});
+    range()->xbeginno()->setText("G1");
+    range()->xendno()->setText("G1");   // a range of one goods, whatever its number's length
+    pickGrid("plabbrog", [](fw::XBrowse& g) {
+        QAbstractItemModel& m = *g.grid1()->model();
+        EXPECT_EQ(m.rowCount(), 1);
+        set(m, "G1", 2, 5000);   // at most 999
+        EXPECT_EQ(m.index(0, 2).data().toString().toDouble(), 999);
+        set(m, "G1", 2, 2);
+        g.click(fw::XBrowse::Insert);
+        ASSERT_EQ(m.rowCount(), 2);
+        m.setData(m.index(1, 0), "G2", Qt::EditRole);   // fills its name and a count of 1
+        EXPECT_EQ(m.index(1, 1).data().toString().trimmed(), "Wiper");
+        EXPECT_EQ(m.index(1, 2).data().toString().toDouble(), 1);
+        m.setData(m.index(0, 1), "Renamed", Qt::EditRole);
+        m.setData(m.index(0, 0), "G10", Qt::EditRole);  // a name there stays
+        EXPECT_EQ(m.index(0, 1).data().toString().trimmed(), "Renamed");
+    });
+    const QString text = print();
+    EXPECT_EQ(text.count("Renamed"), 2);
+    EXPECT_EQ(text.count("Wiper"), 1);
+    EXPECT_TRUE(text.contains("G10"));
+}
+
+TEST_F(GoodsLabels, ACountOfZeroGivesNoneAndOf999GivesAsMany) {
+    db::Cursor selection("sel", db::Catalog::global().table("goods")->fields);
+    for (const int n : {0, 999, 2}) {
+        selection.append();
+        selection.setValue("goodno", QString("G%1").arg(n));
+        selection.setValue("cost", n);
+    }
+    db::Cursor labels("lab", selection.fields());
+    partners::expandLabels(selection, labels, "goodno", "cost", {"goodno"});
+    EXPECT_EQ(labels.count(), 1001);
+}
+
+// A label printer that keeps what it was sent.
+struct FakeDevice : partners::LabelDevice {
+    static inline QByteArray sent;
+    static inline QString printer;
+    bool open(const QString& p) override {
+        printer = p;
+        return true;
+    }
+    void send(const QByteArray& b) override { sent += b; }
+    void close() override {}
+};
+
+TEST_F(GoodsLabels, TheBarcodeProgramDrivesTheConfiguredPrinter) {
+    partners::labelDeviceFactory() = [] { return std::make_unique<FakeDevice>(); };
+    QDir().mkpath(dir.filePath("prg"));
+    QFile::copy(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../../../prg/plabelset.js"), dir.filePath("prg/plabelset.js"));
+    setting("3", 28, "6");   // TSC
+    setting("3", 35, QString("TSC-1").leftJustified(50));
+    open("plabelg2", {6, 3});
+    range()->xbeginno()->setText("G1");
+    range()->xendno()->setText("G10");
+    window->findChild<QPushButton*>("printbtn")->click();
+    EXPECT_EQ(FakeDevice::printer, "TSC-1") << messages().join("|").toStdString();
+    EXPECT_TRUE(FakeDevice::sent.contains("BARCODE 20,50,\"128\",80,1,0,2,2,\"G1\"")) << FakeDevice::sent.toStdString();
+    EXPECT_EQ(FakeDevice::sent.count("PRINT 1,1"), 2);   // G1 and G10
+    window->findChild<QPushButton*>("layoutbtn")->click();
+    EXPECT_EQ(lastMessage(), QStringLiteral("服務程式採條碼字型者,才能使用!,請調整參數!"));
+
+    // The barcode font: no library, the program's own printing.
+    setting("3", 28, "0");
+    const QString pdf = dir.filePath("barcodes.pdf");
+    currentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    currentPrinter().setOutputFileName(pdf);
+    window->findChild<QSpinBox*>("Spin1")->setValue(3);
+    window->findChild<QPushButton*>("printbtn")->click();
+    QProcess p;
+    p.start("pdftotext", {pdf, "-"});
+    p.waitForFinished();
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).count("Oil filter"), 3);
+
+    QFile::remove(dir.filePath("prg/plabelset.js"));
+    window->findChild<QPushButton*>("printbtn")->click();
+    EXPECT_TRUE(lastMessage().endsWith(QStringLiteral(" 未建立!")));
+    window->findChild<QPushButton*>("prgbtn")->click();
+    EXPECT_EQ(lastMessage(), QStringLiteral("檔案不存在,執行預設程式!"));
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of the registers, a code list and a label sheet, for a run that asks for them.
+TEST_F(GoodsLabels, ScreenshotsWhenAsked) {
+    const QString out = QString::fromLocal8Bit(qgetenv("ZV_SCREENSHOT_DIR"));
+    if (out.isEmpty()) GTEST_SKIP() << "ZV_SCREENSHOT_DIR not set";
+    exec("INSERT INTO st.sup (supno, supname, tel1, addressc) VALUES ('S001', ?, '02-2345678', ?)",
+         {QStringLiteral("大同零件有限公司"), QStringLiteral("台北市中山區南京東路二段100號")});
+    exec("INSERT INTO st.driver (driverno, drname, tel) VALUES ('D001', ?, '0912-345678')", {QStringLiteral("王大明")});
+    exec("INSERT INTO st.sales (salesno, salesname, tel) VALUES ('E001', ?, '0933-222111')", {QStringLiteral("李小華")});
+    exec("INSERT INTO st.stock (stno, stname, pkno) VALUES ('W1', ?, 1), ('W2', ?, 2)", {QStringLiteral("總倉"), QStringLiteral("桃園倉")});
+    for (const auto& [name, args] : {std::pair{"sup", QVariantList{7, 4}}, {"driver", QVariantList{7, 5}}, {"sales", QVariantList{8, 5}},
+                                     {"goods", QVariantList{7, 6}}, {"stock", QVariantList{7, 8}}, {"plabelc", QVariantList{6, 1}},
+                                     {"plabelg", QVariantList{6, 2}}, {"plabelg2", QVariantList{6, 3}}}) {
+        QWidget* w = fw::openWindow(name, args);
+        w->resize(w->sizeHint().expandedTo(QSize(640, 360)));
+        w->show();
+        QApplication::processEvents();
+        w->grab().save(out + "/" + name + ".png");
+        delete w;
+    }
+    open("plabelc", {6, 1});
+    option("Opkey1", 2);
+    pickList("plabbroc", {});
+    const QString pdf = dir.filePath("sheet.pdf");
+    currentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    currentPrinter().setOutputFileName(pdf);
+    window->findChild<QToolButton*>("prtbtn")->click();
+    QProcess::execute("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", pdf, out + "/label-sheet"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GoodsLabels, TheProgramAndLayoutButtonsNeedTheAdjustRight) {
+    struct Case {
+        QString rights, hideAdjust;
+        bool enabled;
+    };
+    const Case cases[] = {{"1111111111", "0", true}, {"1111110111", "0", false}, {"1111111111", "1", false}};
+    setting("1", 40, "1");
+    for (const Case& c : cases) {
+        env().setRight(6, 3, c.rights);
+        setting("1", 111, c.hideAdjust);
+        open("plabelg2", {6, 3});
+        EXPECT_EQ(window->findChild<QPushButton*>("prgbtn")->isEnabled(), c.enabled) << c.rights.toStdString();
+        EXPECT_EQ(window->findChild<QPushButton*>("layoutbtn")->isEnabled(), c.enabled);
+        delete window;
+        window = nullptr;
+    }
+}
+
+}  // namespace
