@@ -43,6 +43,12 @@ QString shownText(const QVariant& v) {
     return v.toString();
 }
 
+QString shownNumber(const QVariant& v, int decimalsAt) {
+    if (decimalsAt <= 0 || v.metaType() != QMetaType::fromType<Decimal>()) return shownText(v);
+    const QString d = getmark(decimalsAt, 1);
+    return v.value<Decimal>().toString(d.size() == 1 && d[0].isDigit() ? d.toInt() : 0);
+}
+
 QVariant typedValue(const QString& text, const QVariant& like) {
     if (like.metaType().id() != QMetaType::QDate) return text;
     const QDate d = readTypedDate(text);
@@ -369,7 +375,7 @@ void BoundLineEdit::showValue(const QVariant& v) {
     }
     const bool number = v.metaType() == QMetaType::fromType<Decimal>() || v.metaType().id() == QMetaType::LongLong;
     setAlignment(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    setText(shownText(v));
+    setText(shownNumber(v, pdecimalsat));
     setModified(false);
 }
 

@@ -31,6 +31,10 @@ void placeCaptionAndBox(QWidget* container, QLabel* label, QWidget* box);
 
 // A field value as a text box shows it (numbers and dates as the settings show them).
 QString shownText(const QVariant& v);
+// A number with the decimals a setting gives at position `decimalsAt` of string 1
+// (250 quantities, 251 prices, 252 amounts, 254 discounts; a blank or no digit:
+// none); 0 or a value that is no number: as shownText shows it.
+QString shownNumber(const QVariant& v, int decimalsAt);
 // Typed text as a value of the kind `like` is (a date text becomes a date; an
 // unreadable date stays text, so the field reports it).
 QVariant typedValue(const QString& text, const QVariant& like);
@@ -131,8 +135,11 @@ class BoundLineEdit : public QLineEdit, public Bindable {
     Q_OBJECT
     // Shown only: the box never takes typing, whatever the window's mode.
     Q_PROPERTY(bool pshowonly MEMBER pshowonly)
+    // A number shown with the decimals of a setting (see shownNumber); 0: the field's.
+    Q_PROPERTY(int pdecimalsat MEMBER pdecimalsat)
 public:
     bool pshowonly = false;
+    int pdecimalsat = 0;
     explicit BoundLineEdit(QWidget* parent, const QString& name = "Text1");
     void showValue(const QVariant& v) override;
     void setInputAllowed(bool allowed) override;

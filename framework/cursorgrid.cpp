@@ -51,13 +51,6 @@ bool isNumber(const QVariant& v) {
 
 int columnOf(const QObject* editor) { return editor->property("gridColumn").toInt(); }
 
-// A number with the decimals a setting gives ("0", blank or no digit: none).
-QString shownNumber(const QVariant& v, int decimalsAt) {
-    if (decimalsAt <= 0 || v.metaType() != QMetaType::fromType<Decimal>()) return shownText(v);
-    const QString d = getmark(decimalsAt, 1);
-    return v.value<Decimal>().toString(d.size() == 1 && d[0].isDigit() ? d.toInt() : 0);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- GridColumn

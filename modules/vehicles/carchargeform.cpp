@@ -33,10 +33,14 @@ using fw::FieldKind;
 const char* const kDays[] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
 constexpr int kBlockRow = 4;   // the heading row of the weekday and tier blocks
 
+// Amounts show the decimals of setting 1/252, percents those of 1/254.
+constexpr int kAmountDecimals = 252;
+constexpr int kPercentDecimals = 254;
+
 fw::FieldSpec box(const QString& name, const QString& caption, const QString& field, int row, int column, int width,
-                  const QString& unit = {}) {
+                  const QString& unit = {}, int decimalsAt = kAmountDecimals) {
     return {.name = name, .caption = caption, .source = "carcharge_v." + field, .row = row, .column = column, .width = width,
-            .unit = unit};
+            .props = decimalsAt ? QVariantMap{{"pdecimalsat", decimalsAt}} : QVariantMap{}, .unit = unit};
 }
 
 fw::FieldSpec label(const QString& name, const QString& caption, int row, int column) {
@@ -79,9 +83,9 @@ QVector<fw::FieldSpec> fields() {
     for (int n = 1; n <= 7; ++n) {
         const int row = kBlockRow + 1 + n;
         const QString i = QString::number(n);
-        f << box(weekdayPercent(n), QString::fromUtf8(kDays[n - 1]), "wdisc" + i, row, 0, 8)
+        f << box(weekdayPercent(n), QString::fromUtf8(kDays[n - 1]), "wdisc" + i, row, 0, 8, {}, kPercentDecimals)
           << box("Wdcharge" + i, {}, "wdcharge" + i, row, 1, 12) << box("Wrcharge" + i, {}, "wrcharge" + i, row, 2, 12)
-          << box("Damount" + i, {}, "damount" + i, row, 3, 5) << box(tierPercent(n), {}, "ddisc" + i, row, 4, 8)
+          << box("Damount" + i, {}, "damount" + i, row, 3, 5, {}, 0) << box(tierPercent(n), {}, "ddisc" + i, row, 4, 8, {}, kPercentDecimals)
           << box("Ddcharge" + i, {}, "ddcharge" + i, row, 5, 12) << box("Drcharge" + i, {}, "drcharge" + i, row, 6, 12);
     }
     fw::FieldSpec specials = check("Check3", "holidaymk", kBlockRow + 9, 0);

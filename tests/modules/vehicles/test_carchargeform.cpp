@@ -8,6 +8,7 @@
 #include "modules/vehicles/carchargeform.h"
 
 #include "services/env.h"
+#include "services/settings.h"
 
 #include <QToolButton>
 
@@ -133,6 +134,12 @@ TEST_F(PriceList, ANewEntryStartsAtAHundredPercentAndTheCalculatorFillsEveryPric
     for (int n = 1; n <= 7; ++n)
         for (const char* f : {"wdcharge", "ddcharge"}) EXPECT_EQ(amount(f + QString::number(n)), "800");
     EXPECT_EQ(amount("drcharge7"), "900");
+    // Amounts show the decimals of 1/252, percents those of 1/254.
+    setmark("1", 252, 1, "2");
+    setmark("1", 254, 1, "1");
+    form->refresh();
+    EXPECT_EQ(box("Text2")->text(), "800.00");
+    EXPECT_EQ(box("Wdisc1")->text(), "100.0");
 }
 
 TEST_F(PriceList, LeavingAPercentBoxPricesItsLine) {
