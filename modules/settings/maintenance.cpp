@@ -1,4 +1,5 @@
 #include "maintenance.h"
+#include "settingswindows.h"
 
 #include "phrases.h"
 #include "structureupdate.h"
@@ -118,6 +119,7 @@ void registerWindows() {
         return nullptr;
     });
     Runtime::instance().parameterConsole = zvtool;
+    settings::registerSettingsWindows();
 }
 
 }  // namespace zv::maintenance
