@@ -1,4 +1,5 @@
 #include "maintenance.h"
+#include "backup.h"
 #include "settingswindows.h"
 
 #include "phrases.h"
@@ -120,6 +121,7 @@ void registerWindows() {
     });
     Runtime::instance().parameterConsole = zvtool;
     settings::registerSettingsWindows();
+    settings::registerBackupWindows();
 }
 
 }  // namespace zv::maintenance
