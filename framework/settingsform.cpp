@@ -52,7 +52,8 @@ SettingsForm::SettingsForm(const QString& name, const QString& caption, const QV
         grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         grids_ << grid;
         int row = -1, column = 0;
-        for (const SettingSpec& s : p.settings) {
+        for (int i = 0; i < p.settings.size(); ++i) {
+            const SettingSpec& s = p.settings[i];
             if (s.sameRow && row >= 0) {
                 ++column;
             } else {
@@ -60,7 +61,18 @@ SettingsForm::SettingsForm(const QString& name, const QString& caption, const QV
                 column = 0;
             }
             QWidget* c = makeControl(page, s);
-            if (s.control != SettingControl::Note && s.control != SettingControl::Check && !s.caption.isEmpty())
+            if (s.control == SettingControl::Note) {
+                // A note heads its row in the caption column (across the page when
+                // alone on it); the notes beside it head the columns of the boxes.
+                const bool alone = i + 1 == p.settings.size() || !p.settings[i + 1].sameRow;
+                if (column == 0) grid->addWidget(c, row, 0, 1, alone ? -1 : 1);
+                else grid->addWidget(c, row, (column - 1) * 3 + 1);
+                controls_.insert(s.name, c);
+                rows_.insert(s.name, row);
+                specs_ << s;
+                continue;
+            }
+            if (s.control != SettingControl::Check && !s.caption.isEmpty())
                 grid->addWidget(new QLabel(s.caption, page), row, column * 3);
             grid->addWidget(c, row, column * 3 + 1, Qt::AlignLeft);
             if (!s.hint.isEmpty()) grid->addWidget(new QLabel(s.hint, page), row, column * 3 + 2);
@@ -107,7 +119,8 @@ QWidget* SettingsForm::makeControl(QWidget* page, const SettingSpec& s) {
     const MarkRun r = markRun(s.source);
     const int width = r.len > 0 ? r.len : isVariable(s.source) ? 30 : 15;
     e->setMaxLength(width);
-    e->setMinimumWidth(e->fontMetrics().averageCharWidth() * (std::min(width, 40) + 2));
+    // As wide as what the run holds, so the clerk sees how much fits.
+    e->setFixedWidth(e->fontMetrics().averageCharWidth() * (std::min(width, 40) + 4));
     if (s.control == SettingControl::Password) e->setEchoMode(QLineEdit::Password);
     if (s.control == SettingControl::Counter)
         connect(e, &QLineEdit::editingFinished, this, [this, s] { guarded(this, s.caption, [&] { leaveCounter(s); }); });

@@ -47,7 +47,7 @@ SettingsPageSpec generalPage() {
     auto& s = p.settings;
     s << option("Opkey1", QStringLiteral("[01]日期型態"), "1/31",
                 {QStringLiteral("台灣年"), QStringLiteral("月日年"), QStringLiteral("年月日"), QStringLiteral("日月年")})
-      << note("Label2", QStringLiteral("[02]背景顏色"))
+      << note("Label2", QStringLiteral("[02]背景顏色")) << note("Colorsample", QStringLiteral(" 背   景 "), true)
       << SettingSpec{.name = "Text1", .caption = QStringLiteral("[03]暫存目錄"), .source = "_xtemppath",
                      .control = SettingControl::Text, .saved = false}
       << spin("Spin1", QStringLiteral("[04]數量小數"), "1/250", QStringLiteral("位(0..4)"))
@@ -149,8 +149,7 @@ SettingsPageSpec userFieldPage() {
                    << note(prefix + "Head3", QStringLiteral("顯示"), true);
         for (int n = 1; n <= 5; ++n) {
             const int at = g.names + 8 * (n - 1);
-            p.settings << note(prefix + QString("Row%1").arg(n), QString("自定(C%1)").arg(n))
-                       << text(prefix + QString("Name%1").arg(n), {}, QString("2/%1-%2").arg(at).arg(at + 7), {}, true)
+            p.settings << text(prefix + QString("Name%1").arg(n), QString("自定(C%1)").arg(n), QString("2/%1-%2").arg(at).arg(at + 7))
                        << SettingSpec{.name = prefix + QString("Show%1").arg(n), .source = QString("2/%1").arg(g.flags + n - 1),
                                       .control = SettingControl::Check, .sameRow = true};
         }
@@ -199,13 +198,11 @@ RentalSettings::RentalSettings(QWidget* parent)
     if (const QString f = folder->text().trimmed(); f.isEmpty() || f == QString(40, '0')) folder->setText(kPictureFolder);
     // [02]: the colour sample and its button beside the caption.
     QGridLayout* grid = pageGrid(1);
-    auto* sample = new QLabel(QStringLiteral(" 背   景 "), pageFrame()->page(1));
-    sample->setObjectName("Colorsample");
+    auto* sample = qobject_cast<QLabel*>(control("Colorsample"));
     sample->setAutoFillBackground(true);
     paintSample(sample, colour_);
     auto* change = new fw::SCmdBtn(pageFrame()->page(1), "Command3", QStringLiteral("更改顏色"));
-    grid->addWidget(sample, rowOf("Label2"), 1);
-    grid->addWidget(change, rowOf("Label2"), 2);
+    grid->addWidget(change, rowOf("Label2"), 2, Qt::AlignLeft);
     connect(change, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("更改顏色"), [this] { chooseColour(); }); });
     addConfirmAndQuit([this] { return save(); });
 }

@@ -46,9 +46,11 @@ SettingSpec text(const QString& name, const QString& caption, const QString& sou
 // A numbering row: mode, head character and current number.
 void numberingRow(QVector<SettingSpec>& s, int page, const QString& caption, int mode, const QStringList& modes,
                   const QString& counter) {
-    s << SettingSpec{.name = QString("Note%1").arg(page), .caption = QStringLiteral("單號名稱 / 功能選擇 / 起始字元 / 目前編號"),
-                     .control = SettingControl::Note}
-      << option(QString("Opnum%1").arg(page), caption, QString("5/%1").arg(mode), modes)
+    const QString heads[] = {QStringLiteral("單號名稱"), QStringLiteral("功能選擇"), QStringLiteral("起始字元"), QStringLiteral("目前編號")};
+    for (int i = 0; i < 4; ++i)
+        s << SettingSpec{.name = QString("Note%1_%2").arg(page).arg(i + 1), .caption = heads[i], .control = SettingControl::Note,
+                         .sameRow = i > 0};
+    s << option(QString("Opnum%1").arg(page), caption, QString("5/%1").arg(mode), modes)
       << SettingSpec{.name = QString("Head%1").arg(page), .source = QString("5/%1").arg(mode + 1), .control = SettingControl::Text,
                      .sameRow = true}
       << SettingSpec{.name = QString("Seqno%1").arg(page), .source = counter, .control = SettingControl::Counter, .sameRow = true};
