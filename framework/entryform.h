@@ -71,6 +71,9 @@ struct FieldSpec {
     int userField = 0;
 };
 
+// EntrySpec::keyPicker of a key box that offers no pick window.
+inline const QString kNoPicker = QStringLiteral("none");
+
 struct EntrySpec {
     QString name;            // internal name
     QString caption;
@@ -80,7 +83,7 @@ struct EntrySpec {
     QString key;             // the header's key field
     QString keyCaption;      // caption of the key box Fgetkey1
     QVector<FieldSpec> fields;
-    QString keyPicker;       // the picker of the key box; empty: "seek" and the header's table
+    QString keyPicker;       // the picker of the key box; empty: "seek" and the header's table; kNoPicker: none
     QVector<GridSpec> grids; // line grids below the fields
     QStringList views;       // further views the window reads (lists and look-ups open theirs)
 

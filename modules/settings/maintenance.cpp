@@ -122,6 +122,7 @@ void registerWindows() {
     Runtime::instance().parameterConsole = zvtool;
     settings::registerSettingsWindows();
     settings::registerBackupWindows();
+    settings::registerPhraseWindow();
 }
 
 }  // namespace zv::maintenance

@@ -195,6 +195,7 @@ PageFetcher& smsPageFetcher() {
 }
 
 AddOnSettings::AddOnSettings(QWidget* parent) : SettingsForm("advmark", QStringLiteral("進階系統參數設定"), pages(), parent) {
+    pageFrame()->setUsesScrollButtons(false);  // every page tab in sight
     auto button = [this](int page, const QString& name, const QString& caption, auto action) {
         auto* b = new fw::SCmdBtn(pageFrame()->page(page), name, caption);
         QGridLayout* g = pageGrid(page);
