@@ -135,7 +135,7 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
         const QString table = v ? v->table : QString();
         auto* keyBox = new FGetKey(form1(), "Fgetkey1", spec.keyCaption);
         keyBox->pmainkey = true;
-        keyBox->pshowform = spec.keyPicker.isEmpty() ? "seek" + table : spec.keyPicker;
+        keyBox->pshowform = spec.keyPicker.isEmpty() ? "seek" + table : spec.keyPicker == kNoPicker ? QString() : spec.keyPicker;
         keyBox->pshowselect = table;
         keyBox->pshowkey = spec.key;
         keyBox->text1()->setControlSource(spec.header + "." + spec.key);

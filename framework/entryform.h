@@ -76,6 +76,9 @@ struct FieldSpec {
     int userFieldBase = 256;
 };
 
+// EntrySpec::keyPicker of a key box that offers no pick window.
+inline const QString kNoPicker = QStringLiteral("none");
+
 struct EntrySpec {
     QString name;            // internal name
     QString caption;
@@ -85,7 +88,7 @@ struct EntrySpec {
     QString key;             // the header's key field
     QString keyCaption;      // caption of the key box Fgetkey1
     QVector<FieldSpec> fields;
-    QString keyPicker;       // the picker of the key box; empty: "seek" and the header's table
+    QString keyPicker;       // the picker of the key box; empty: "seek" and the header's table; kNoPicker: none
     QVector<GridSpec> grids; // line grids below the fields
     QStringList views;       // further views the window reads (lists and look-ups open theirs)
 

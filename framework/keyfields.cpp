@@ -123,7 +123,7 @@ bool KeyBox::commit() { return check() && BoundLineEdit::commit(); }
 
 void KeyBox::pick() {
     StdForm* f = formOf(this);
-    if (!f || isReadOnly()) return;
+    if (!f || isReadOnly() || s_.pshowform.isEmpty()) return;  // a key box without a pick window
     db::DataSession& s = f->session();
     const QString alias = s.selectedAlias();
     const int recno = s.selected() ? s.selected()->recno() : 0;

@@ -6,6 +6,7 @@
 #include "runtime.h"
 #include "settings.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -315,6 +316,65 @@ QString documentNumber(DocumentKind kind, const QString& request, const QDate& d
     case NumberingMode::Manual: break;
     }
     return {};
+}
+
+}  // namespace zv
+
+namespace zv {
+
+namespace {
+// Head and digit widths of a counter's text in the mode its kind is set to now.
+std::pair<int, int> counterLayout(const QString& table, const QString& field) {
+    for (const NumberingKind& k : numberingKinds())
+        if (k.counterTable == table && k.counterField == field && numberingMode(k.kind) == NumberingMode::MachineSerial)
+            return {3, kMachineDigits};
+    return {1, kSerialDigits};
+}
+}  // namespace
+
+QString counterNumber(const QString& counterTable, const QString& counterField) {
+    const Target counter = resolve(counterTable, counterField);
+    db::Database& db = database();
+    db::Statement& s = db.cached(QString("SELECT %1 FROM %2 ORDER BY %3 LIMIT 1").arg(counter.column(), counter.qualified(), db::kRecnoColumn));
+    const QString v = s.step() ? s.columnText(0) : QString();
+    s.reset();
+    return v;
+}
+
+bool setCounterNumber(const QString& counterTable, const QString& counterField, const QString& number) {
+    const Target counter = resolve(counterTable, counterField);
+    const QString typed = number.trimmed();
+    const auto [headWidth, digitCount] = counterLayout(counterTable, counterField);
+    auto refuse = [](const QString& zh, const QString& en) {
+        msgbox("W" + zhEn(zh, en));
+        return false;
+    };
+    auto allDigits = [](const QString& s) {
+        return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+    };
+    if (!typed.isEmpty() && (typed.size() != headWidth + digitCount || !allDigits(typed.mid(headWidth))))
+        return refuse(QStringLiteral("目前編號需為%1碼起始字元加%2位數字").arg(headWidth).arg(digitCount),
+                      QStringLiteral("The current number is %1 head character(s) and %2 digits").arg(headWidth).arg(digitCount));
+    db::Database& db = database();
+    try {
+        db::Transaction lock(db);
+        const CounterRecord rec = counterRecord(db, counter);
+        const QString stored = rec.value.trimmed();
+        if (typed.isEmpty() && !stored.isEmpty())
+            return refuse(QStringLiteral("目前編號不可清除"), QStringLiteral("The current number cannot be cleared"));
+        if (!typed.isEmpty() && stored.size() == typed.size() && stored.left(headWidth) == typed.left(headWidth) &&
+            leadingNumber(typed.mid(headWidth)) < leadingNumber(stored.mid(headWidth)))
+            return refuse(QStringLiteral("目前編號不可小於已發出的編號 ") + stored,
+                          QStringLiteral("The current number cannot go below the number issued: ") + stored);
+        const std::optional<QString> value = fitted(counter, typed);
+        if (!value) return false;
+        storeCounter(db, counter, rec.recno, *value);
+        lock.commit();
+        return true;
+    } catch (const db::DbError& e) {
+        if (!e.busy()) msgbox("W" + e.message);
+        return false;
+    }
 }
 
 }  // namespace zv

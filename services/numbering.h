@@ -77,3 +77,17 @@ QString periodPrefix(NumberingMode mode, const QDate& date);
 QString documentNumber(DocumentKind kind, const QString& request, const QDate& date);
 
 }  // namespace zv
+
+namespace zv {
+
+// The last number issued of a counter record, as the settings windows show it.
+QString counterNumber(const QString& counterTable, const QString& counterField);
+// Sets it by hand (the current-number boxes of the settings windows), under the
+// numbering lock. Refused with a message (false, nothing written) when the text is
+// not a number of the counter's mode (head and five digits; in machine serial mode
+// machine code, head and seven digits) or lies below the number stored now under
+// the same head: a number once issued is never issued again. A blank text is taken
+// only while the counter is blank.
+bool setCounterNumber(const QString& counterTable, const QString& counterField, const QString& number);
+
+}  // namespace zv

@@ -6,7 +6,9 @@
 #include "sqlconn.h"
 #include "text.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -99,9 +101,55 @@ void moveClearPasswordToHash() {
 }
 }  // namespace
 
+namespace {
+// The password positions of strings 4 and 5 (the exchange logins and the SMS
+// account): kept in the owner-only secrets file, blank in sysinit.ovl.
+struct SecretRun {
+    const char* suffix;
+    int pos, len;
+};
+constexpr SecretRun kSecretRuns[] = {{"4", 42, 20}, {"4", 125, 20}, {"5", 73, 20}};
+
+QString runKey(const SecretRun& r) { return QString("%1/%2").arg(r.suffix).arg(r.pos); }
+
+QByteArray withoutSecrets(const QString& suffix, QByteArray b) {
+    for (const SecretRun& r : kSecretRuns)
+        if (suffix == r.suffix && b.size() >= r.pos) {
+            const int n = std::min<int>(r.len, b.size() - r.pos + 1);
+            b.replace(r.pos - 1, n, QByteArray(n, ' '));
+        }
+    return b;
+}
+
+FileSaveResult saveSecrets(const QString& settingsPath) {
+    QJsonObject o;
+    for (const SecretRun& r : kSecretRuns) o[runKey(r)] = QString::fromLatin1(env().mark(r.suffix).mid(r.pos - 1, r.len).toBase64());
+    return saveFile(settingsSecretsFile(settingsPath), QJsonDocument(o).toJson(QJsonDocument::Compact), true);
+}
+
+void restoreSecrets(const QString& settingsPath) {
+    QFile f(settingsSecretsFile(settingsPath));
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QJsonObject o = QJsonDocument::fromJson(f.read(64 * 1024)).object();
+    for (const SecretRun& r : kSecretRuns) {
+        if (!o.contains(runKey(r))) continue;
+        QByteArray b = env().mark(r.suffix);
+        if (b.size() < r.pos + r.len - 1) b = fitTo(b, r.pos + r.len - 1);
+        b.replace(r.pos - 1, r.len, fitTo(QByteArray::fromBase64(o.value(runKey(r)).toString().toLatin1()), r.len));
+        env().setMark(r.suffix, b);
+    }
+}
+}  // namespace
+
+QString settingsSecretsFile(const QString& settingsPath) {
+    return QFileInfo(settingsPath).dir().filePath(QStringLiteral("sysinit.key"));
+}
+
 SettingsFileResult saveSettingsFile(const QString& path) {
     moveClearPasswordToHash();
     Environment& e = env();
+    // The secrets first: a failure here leaves both files as they were.
+    if (const FileSaveResult s = saveSecrets(path); !s.ok) return {false, s.error};
     QJsonArray vars;
     for (const QString& name : e.names()) {
         if (!e.isSaved(name) || name == "_xnowpwd") continue;
@@ -110,7 +158,7 @@ SettingsFileResult saveSettingsFile(const QString& path) {
         if (e.isMarkVariable(name)) {
             bool snapshot = name.startsWith("_y");
             QString suffix = name.mid(9).isEmpty() ? "1" : name.mid(9);
-            const QByteArray b = e.mark(suffix, snapshot);
+            const QByteArray b = withoutSecrets(suffix, e.mark(suffix, snapshot));
             // Text when it decodes without loss, else the bytes themselves.
             const QString t = text::fromCp950(b);
             if (text::toCp950(t) == b) {
@@ -183,6 +231,7 @@ SettingsFileResult restoreSettingsFile(const QString& path) {
             e.set(name, v.toString());
         }
     }
+    restoreSecrets(path);
     moveClearPasswordToHash();
     return {};
 }

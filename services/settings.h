@@ -31,7 +31,12 @@ struct SettingsFileResult {
     bool ok = true;
     QString error;   // why the file could not be read or written
 };
+// The password positions of strings 4 and 5 (4/42-61, 4/125-144, 5/73-92) are
+// written blank there and kept in the owner-only secrets file beside it, which the
+// restore puts back; a settings file of an older version that holds them in clear
+// is cleaned by the next save.
 SettingsFileResult saveSettingsFile(const QString& path);
+QString settingsSecretsFile(const QString& settingsPath);
 // Restores the declared variables from the file; other names are ignored. A missing
 // file is no error; a damaged one is reported in `error` and changes nothing.
 SettingsFileResult restoreSettingsFile(const QString& path);

@@ -38,7 +38,7 @@ std::optional<QSqlDatabase> currentConnection() {
     return connectionOf(static_cast<int>(env().number("_xconnectionid").toInt64()));
 }
 
-int openOdbcConnection(const QString& connectionString, QString* error) {
+int openOdbcConnection(const QString& connectionString, QString* error, int timeoutSeconds) {
     Registry& r = registry();
     const QString name = QString("zv_odbc_%1").arg(r.next);
     {
@@ -50,6 +50,8 @@ int openOdbcConnection(const QString& connectionString, QString* error) {
             !conn.contains("SERVER=", Qt::CaseInsensitive))
             conn = conn.mid(4);
         db.setDatabaseName(conn);
+        if (timeoutSeconds > 0)
+            db.setConnectOptions(QString("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(timeoutSeconds));
         if (db.open()) {
             const int h = addConnection(db);
             r.opened.insert(h, name);

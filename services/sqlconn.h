@@ -16,7 +16,8 @@ std::optional<QSqlDatabase> currentConnection();
 
 // Opens an ODBC connection from a connection string through Qt's ODBC driver and
 // registers it: its handle, or -1 when it cannot be opened (the reason in `error`).
-int openOdbcConnection(const QString& connectionString, QString* error = nullptr);
+// A `timeoutSeconds` above 0 limits the login and the connection's requests.
+int openOdbcConnection(const QString& connectionString, QString* error = nullptr, int timeoutSeconds = 0);
 // Closes a connection opened here and forgets its handle.
 void closeConnection(int handle);
 // One attribute of a connection string, "KEY=value;". A value with a ";", a brace or

@@ -1,4 +1,6 @@
 #include "maintenance.h"
+#include "backup.h"
+#include "settingswindows.h"
 
 #include "phrases.h"
 #include "structureupdate.h"
@@ -118,6 +120,9 @@ void registerWindows() {
         return nullptr;
     });
     Runtime::instance().parameterConsole = zvtool;
+    settings::registerSettingsWindows();
+    settings::registerBackupWindows();
+    settings::registerPhraseWindow();
 }
 
 }  // namespace zv::maintenance

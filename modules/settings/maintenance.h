@@ -27,7 +27,7 @@ private:
     fw::MaintenancePlan plan_;
 };
 
-// Registers autondx, gendbc and backup7 with the window registry and the parameter
+// Registers autondx, gendbc, backup7 and the settings windows with the window registry and the parameter
 // console with the run time.
 void registerWindows();
 

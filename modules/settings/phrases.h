@@ -41,4 +41,7 @@ QString appendPhrase(const QString& fieldText, const QString& phrase);
 // how many phrases were moved.
 int fixPhraseGroups(db::Database& db);
 
+// Registers the entry form "片語資料建立系統" (phrase).
+void registerPhraseWindow();
+
 }  // namespace zv::settings

@@ -239,6 +239,10 @@ QString swapIn(db::Database& live, const QStringList& names, const QString& newD
 
 }  // namespace
 
+QString swapInDatabases(db::Database& live, const QStringList& names, const QString& stagedDir) {
+    return swapIn(live, names, stagedDir);
+}
+
 ReloadSource reloadSource(const QString& programDir, const QString& keyword, bool backupAnyCase) {
     const QString bak = QStringLiteral("BAK\\");
     if (keyword == bak || (backupAnyCase && keyword.compare(bak, Qt::CaseInsensitive) == 0))

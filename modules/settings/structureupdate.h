@@ -28,6 +28,10 @@ struct ReloadSource {
 };
 ReloadSource reloadSource(const QString& programDir, const QString& keyword, bool backupAnyCase);
 
+// Puts the checked files stagedDir/<name>.db in place of the live databases of the
+// program's connection, all of them or none; an empty text on success, else why.
+QString swapInDatabases(db::Database& live, const QStringList& names, const QString& stagedDir);
+
 struct RebuildOutcome {
     bool ok = false;
     QString error;             // why the old databases were kept

@@ -89,7 +89,8 @@ private:
         };
         headerField(e.key);
         headerField(e.changeDate);
-        if (header && !e.key.isEmpty()) picker(where, e.keyPicker.isEmpty() ? "seek" + header->table : e.keyPicker);
+        if (header && !e.key.isEmpty() && e.keyPicker != fw::kNoPicker)
+            picker(where, e.keyPicker.isEmpty() ? "seek" + header->table : e.keyPicker);
         for (const fw::FieldSpec& f : e.fields) {
             const QString at = where + " " + f.name;
             if (!f.source.isEmpty()) {

@@ -1,0 +1,45 @@
+#pragma once
+// Backup and restore of the data folder: the windows "資料庫備份" (pbackup) and
+// "資料庫還原" (preduce), and the copies they run. Nothing is erased before its
+// replacement is complete and checked: each database is copied with SQLite's
+// backup API into a staging folder and checked (integrity and the declared
+// tables); only then do the new files take the old ones' place, and a restore
+// keeps the data it replaces in bak/replaced-<date>-<time> of the program folder.
+#include <QDialog>
+#include <QString>
+
+class QLineEdit;
+
+namespace zv::settings {
+
+struct CopyOutcome {
+    bool ok = false;
+    QString message;  // its first character is the kind of message box
+};
+
+// The backup of the databases of `dataDir` and the settings file into `backupDir`.
+CopyOutcome backupData(const QString& dataDir, const QString& backupDir);
+// The restore of the databases of `backupDir` into the running program's data
+// folder `dataDir`, refused while another workstation is in; the backup's settings
+// file replaces the program folder's, in force at the next start.
+CopyOutcome restoreData(const QString& backupDir, const QString& dataDir);
+
+class BackupWindow : public QDialog {
+    Q_OBJECT
+public:
+    // `restore`: the restore window preduce, else the backup window pbackup.
+    explicit BackupWindow(bool restore, QWidget* parent = nullptr);
+    QLineEdit* box(int n) const { return n == 1 ? first_ : second_; }
+    // OK: the question, the checks, the copy, the message.
+    void run();
+
+private:
+    void browse(QLineEdit* box);
+    bool restore_;
+    QLineEdit* first_;
+    QLineEdit* second_;
+};
+
+void registerBackupWindows();
+
+}  // namespace zv::settings

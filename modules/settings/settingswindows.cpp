@@ -1,0 +1,292 @@
+// The add-on settings window "進階系統參數設定": sixteen pages over strings 4 and 5,
+// the add-on counters, the SMS balance query, the two connection tests and the
+// machine serial switch.
+#include "settingswindows.h"
+
+#include "framework/guard.h"
+#include "framework/windowregistry.h"
+
+#include "services/changelog.h"
+#include "services/env.h"
+#include "services/interaction.h"
+#include "services/messages.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+#include "services/sqlconn.h"
+
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <curl/curl.h>
+
+namespace zv::settings {
+
+namespace {
+
+using fw::SettingControl;
+using fw::SettingSpec;
+using fw::SettingsPageSpec;
+
+constexpr int kTimeoutSeconds = 15;
+
+const QStringList kOffOn = {QStringLiteral("不使用"), QStringLiteral("啟動")};
+const QStringList kDoOrNot = {QStringLiteral("不啟動"), QStringLiteral("啟動")};
+const QStringList kFourModes = {QStringLiteral("流水號"), QStringLiteral("自定"), QStringLiteral("年月日"), QStringLiteral("年月")};
+const QStringList kPostings = {QStringLiteral("否"), QStringLiteral("自動"), QStringLiteral("手動")};
+
+SettingSpec option(const QString& name, const QString& caption, const QString& source, const QStringList& options) {
+    return {.name = name, .caption = caption, .source = source, .options = options};
+}
+SettingSpec text(const QString& name, const QString& caption, const QString& source, const QString& hint = {},
+                 SettingControl c = SettingControl::Text) {
+    return {.name = name, .caption = caption, .source = source, .control = c, .hint = hint};
+}
+// A numbering row: mode, head character and current number.
+void numberingRow(QVector<SettingSpec>& s, int page, const QString& caption, int mode, const QStringList& modes,
+                  const QString& counter) {
+    const QString heads[] = {QStringLiteral("單號名稱"), QStringLiteral("功能選擇"), QStringLiteral("起始字元"), QStringLiteral("目前編號")};
+    for (int i = 0; i < 4; ++i)
+        s << SettingSpec{.name = QString("Note%1_%2").arg(page).arg(i + 1), .caption = heads[i], .control = SettingControl::Note,
+                         .sameRow = i > 0};
+    s << option(QString("Opnum%1").arg(page), caption, QString("5/%1").arg(mode), modes)
+      << SettingSpec{.name = QString("Head%1").arg(page), .source = QString("5/%1").arg(mode + 1), .control = SettingControl::Text,
+                     .sameRow = true}
+      << SettingSpec{.name = QString("Seqno%1").arg(page), .source = counter, .control = SettingControl::Counter, .sameRow = true};
+}
+
+QVector<SettingsPageSpec> pages() {
+    QVector<SettingsPageSpec> p(16);
+    const char* captions[] = {"收支精靈", "簡訊精靈", "待辦精靈", "郵件精靈", "來電精靈", "庫存精靈", "預收精靈", "駕駛應付",
+                              "車貸分期", "車輛折舊", "維修紀錄", "上傳精靈", "下載精靈", "資料結轉", "雲端租車", "匯出匯入"};
+    for (int i = 0; i < 16; ++i) p[i].caption = QString::fromUtf8(captions[i]);
+
+    auto& cash = p[0].settings;
+    cash << option("Opkey1", QStringLiteral("[01]收支帳款精靈"), "5/370", kOffOn);
+    numberingRow(cash, 1, QStringLiteral("[01]收支單號"), 371,
+                 {QStringLiteral("流水號"), QStringLiteral("自行輸入"), QStringLiteral("年月日(流水號3碼)"), QStringLiteral("年月")},
+                 "rcseqno.casseqno");
+    cash << text("Text1", QStringLiteral("[02]沖帳轉收支科目代號"), "5/359-368")
+         << option("Opkey2", QStringLiteral("[03]應收沖帳管理系統存檔是否產生一張收支單"), "5/369", kPostings)
+         << text("Text2", QStringLiteral("[04]預收轉收支科目代號"), "5/135-144")
+         << option("Opkey3", QStringLiteral("[05]預收款項管理系統存檔是否產生一張收支單"), "5/145", kPostings);
+
+    p[1].settings << option("Opkey4", QStringLiteral("[01]簡訊精靈"), "5/51", kOffOn)
+                  << option("Opkey5", QStringLiteral("[02]簡訊ISP"), "5/52", {"ISP1", "ISP2", "ISP3"})
+                  << text("Text3", QStringLiteral("[03]簡訊帳號"), "5/53-72", QStringLiteral("最長輸入20碼英數字"))
+                  << text("Text4", QStringLiteral("簡訊密碼"), "5/73-92", QStringLiteral("最長輸入20碼英數字"), SettingControl::Password);
+
+    p[2].settings << option("Opkey6", QStringLiteral("[01]待辦精靈"), "5/95", kOffOn);
+    numberingRow(p[2].settings, 3, QStringLiteral("[01]待辦單號"), 97, kFourModes, "crseqno.wkmsgno");
+
+    p[3].settings << option("Opkey7", QStringLiteral("[01]郵件精靈"), "5/93", kOffOn)
+                  << option("Opkey8", QStringLiteral("[02]發送郵件出現郵件視窗"), "5/94", {QStringLiteral("否"), QStringLiteral("是")});
+
+    auto& call = p[4].settings;
+    call << option("Opkey9", QStringLiteral("[01]來電精靈"), "5/1",
+                   {QStringLiteral("不使用"), QStringLiteral("啟動(留言版)"), QStringLiteral("啟動(顯示版)"), QStringLiteral("啟動(撥號版)")});
+    numberingRow(call, 5, QStringLiteral("[01]留言單號"), 49, kFourModes, "crseqno.sveventno");
+    call << SettingSpec{.name = "Spin1", .caption = QStringLiteral("[02]顯示版外線電話支數"), .source = "5/146",
+                        .control = SettingControl::Spin, .minimum = 1, .maximum = 4, .hint = QStringLiteral("(1-4支)")}
+         << text("Text5", QStringLiteral("[03]顯示版來電視窗保留"), "5/147-148", QStringLiteral("秒(最長2碼)"));
+
+    p[6].settings << option("Opkey10", QStringLiteral("[01]預收精靈"), "5/386", kOffOn);
+    numberingRow(p[6].settings, 7, QStringLiteral("[01]預收單單號"), 387, kFourModes, "stseqno.preseqno");
+
+    auto& repair = p[10].settings;
+    repair << option("Opkey11", QStringLiteral("[01]維修精靈"), "5/389", kOffOn);
+    numberingRow(repair, 11, QStringLiteral("[01]進廠單號"), 390, kFourModes, "rvseqno.outseqno");
+    repair << option("Opkey12", QStringLiteral("[02]進廠維修單成本欄位"), "5/392", {QStringLiteral("無"), QStringLiteral("有")})
+           << option("Opkey13", QStringLiteral("顯示符號成本"), "5/393", {QStringLiteral("否"), QStringLiteral("是")})
+           << text("Text6", QStringLiteral("成本符號"), "5/373-385", QStringLiteral("(０１２３４５６７８９．＋－)"));
+
+    p[11].settings << option("Opkey14", QStringLiteral("[01]上傳精靈"), "4/1", kDoOrNot)
+                   << text("Text7", QStringLiteral("[02]上傳主機名稱"), "4/2-21") << text("Text8", QStringLiteral("上傳帳號"), "4/22-41")
+                   << text("Text9", QStringLiteral("上傳密碼"), "4/42-61", {}, SettingControl::Password)
+                   << text("Text10", QStringLiteral("資料庫名稱"), "4/62-71") << text("Text11", QStringLiteral("部門代號"), "4/72-81")
+                   << option("Opkey15", QStringLiteral("[03]資料上傳方式"), "4/82", {QStringLiteral("取代"), QStringLiteral("忽略")})
+                   << option("Opkey16", QStringLiteral("[04]資料上傳部門依"), "4/83", {QStringLiteral("單據"), QStringLiteral("參數")})
+                   << SettingSpec{.name = "Text12", .caption = QStringLiteral("機台簡碼"), .source = "1/376-377",
+                                  .control = SettingControl::Text, .saved = false};
+
+    p[12].settings << option("Opkey17", QStringLiteral("[01]下載精靈"), "4/84", kDoOrNot)
+                   << text("Text13", QStringLiteral("[02]下載主機名稱"), "4/85-104") << text("Text14", QStringLiteral("下載帳號"), "4/105-124")
+                   << text("Text15", QStringLiteral("下載密碼"), "4/125-144", {}, SettingControl::Password)
+                   << text("Text16", QStringLiteral("資料庫名稱"), "4/145-154") << text("Text17", QStringLiteral("部門代號"), "4/155-164")
+                   << option("Opkey18", QStringLiteral("[03]資料下載部門"), "4/165", {QStringLiteral("不考慮"), QStringLiteral("依參數")});
+    return p;
+}
+
+// The caller-ID settings that no box shows, and the account-month form that lies
+// inside the telephony folder: they stay exactly as stored.
+struct HiddenRun {
+    int pos, len;
+};
+constexpr HiddenRun kHidden[] = {{2, 40}, {42, 1}, {43, 5}, {48, 1}};
+
+size_t collect(char* data, size_t size, size_t count, void* into) {
+    static_cast<QByteArray*>(into)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+bool curlFetch(const QString& url, QString* page, QString* error) {
+    CURL* c = curl_easy_init();
+    if (!c) {
+        *error = QStringLiteral("curl");
+        return false;
+    }
+    QByteArray body;
+    const QByteArray u = url.toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, u.constData());
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(kTimeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(kTimeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    const CURLcode rc = curl_easy_perform(c);
+    curl_easy_cleanup(c);
+    if (rc != CURLE_OK) {
+        *error = QString::fromUtf8(curl_easy_strerror(rc));  // never the address: it holds the password
+        return false;
+    }
+    *page = QString::fromUtf8(body);
+    return true;
+}
+
+}  // namespace
+
+QString exchangeConnectionString(const QString& server, const QString& login, const QString& password,
+                                 const QString& database) {
+    return odbcAttribute("DRIVER", sqlServerDriver()) + odbcAttribute("SERVER", server) + odbcAttribute("UID", login) +
+           odbcAttribute("PWD", password) + odbcAttribute("DATABASE", database);
+}
+
+QString smsBalanceIn(const QString& page) {
+    const qsizetype at = page.indexOf("AccountPoint");
+    if (at < 0) return {};
+    QString part = page.mid(at, 12 + 99);
+    const qsizetype eq = part.indexOf("AccountPoint=");
+    if (eq < 0) return {};
+    part = part.mid(eq + 13);
+    part.remove('\r');
+    part.remove('\n');
+    return part;
+}
+
+QString smsBalanceUrl(const QString& account, const QString& password) {
+    QString host = qEnvironmentVariable("ZV_SMS_GATEWAY").trimmed();
+    if (host.isEmpty()) return {};
+    if (!host.contains("://")) host = "http://" + host;
+    QUrl url(host);
+    url.setPort(9600);
+    url.setPath("/SmQueryGet.asp");
+    QUrlQuery q;
+    q.addQueryItem("username", QString::fromLatin1(QUrl::toPercentEncoding(account)));
+    q.addQueryItem("password", QString::fromLatin1(QUrl::toPercentEncoding(password)));
+    url.setQuery(q);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+PageFetcher& smsPageFetcher() {
+    static PageFetcher f = curlFetch;
+    return f;
+}
+
+AddOnSettings::AddOnSettings(QWidget* parent) : SettingsForm("advmark", QStringLiteral("進階系統參數設定"), pages(), parent) {
+    pageFrame()->setUsesScrollButtons(false);  // every page tab in sight
+    auto button = [this](int page, const QString& name, const QString& caption, auto action) {
+        auto* b = new fw::SCmdBtn(pageFrame()->page(page), name, caption);
+        QGridLayout* g = pageGrid(page);
+        g->addWidget(b, g->rowCount(), 1, Qt::AlignLeft);
+        connect(b, &QPushButton::clicked, this, [this, caption, action] { fw::guarded(this, caption, [&] { action(); }); });
+    };
+    button(2, "Command3", QStringLiteral("簡訊餘額查詢"), [this] { smsBalance(); });
+    button(12, "Command4", QStringLiteral("測試通道"), [this] { connectionTest(12); });
+    button(12, "Command5", QStringLiteral("設定單號編碼"), [this] { machineSerialSwitch(); });
+    button(13, "Command6", QStringLiteral("測試通道"), [this] { connectionTest(13); });
+    addConfirmAndQuit([this] { return save(); });
+}
+
+bool AddOnSettings::save() {
+    QVector<QString> hidden;
+    for (const HiddenRun& h : kHidden) hidden << getNmark("5", h.pos, h.len);
+    const bool written = commitSettings({}, [&] {
+        applySettings();
+        // What no box shows goes back as it was loaded, untrimmed.
+        for (int i = 0; i < hidden.size(); ++i) setmark("5", kHidden[i].pos, kHidden[i].len, hidden[i]);
+    });
+    if (!written) return false;
+    msgbox(QStringLiteral("S進階參數更新完成,請關閉本系統,重新進入"));
+    return true;
+}
+
+void AddOnSettings::machineSerialSwitch() {
+    if (getNmark("4", 1, 1) != "1") return;
+    const QString code = builtValue("Text12");
+    if (code.size() < 2) {
+        msgbox(QStringLiteral("S機台簡碼需設定2碼"));
+        return;
+    }
+    if (msgbox(QStringLiteral("Y將租車參數中所有單號編碼方式改為簡碼+流水號?")) != kYes) return;
+    const QString caption = windowTitle();
+    insertlog(caption, {}, QStringLiteral("s參數設定-START"), {}, {}, {}, "DBF");
+    const bool written = commitSettings({}, [&] {
+        for (int pos : {255, 293}) setmark("1", pos, 1, "2");
+        for (int pos : {267, 289, 291, 338, 340, 342, 272, 276}) setmark("1", pos, 1, "5");
+        setmark("1", 376, 2, code);
+    });
+    if (!written) return;
+    insertlog(caption, {}, QStringLiteral("s參數設定-END"), {}, {}, {}, "DBF");
+    msgbox(QStringLiteral("S系統參數更新完畢"));
+}
+
+void AddOnSettings::connectionTest(int page) {
+    auto box = [this](const char* name) { return qobject_cast<QLineEdit*>(control(name))->text().trimmed(); };
+    const bool up = page == 12;
+    const QString conn = exchangeConnectionString(box(up ? "Text7" : "Text13"), box(up ? "Text8" : "Text14"),
+                                                  box(up ? "Text9" : "Text15"), box(up ? "Text10" : "Text16"));
+    Interaction::current().wait(QStringLiteral("連結登入SQL SERVER 中..........."), false);
+    QString error;
+    const int handle = openOdbcConnection(conn, &error, kTimeoutSeconds);
+    if (handle < 0) {
+        msgbox(QStringLiteral("W通道無法建立,測試失敗\n") + error);
+        return;
+    }
+    closeConnection(handle);
+    msgbox(QStringLiteral("S通道測試成功"));
+}
+
+void AddOnSettings::smsBalance() {
+    if (getNmark("5", 52, 1) != "0") return;
+    const QString url = smsBalanceUrl(getNmark("5", 53, 20).trimmed(), getNmark("5", 73, 20).trimmed());
+    const QString failed = QStringLiteral("S 查詢簡訊主機失敗,請檢查是否可上網或是稍候再查詢");
+    if (url.isEmpty()) {
+        msgbox(failed + QStringLiteral("\n(簡訊主機未設定: ZV_SMS_GATEWAY)"));
+        return;
+    }
+    Interaction::current().wait(QStringLiteral("網頁讀取中...."), false);
+    QString page, error;
+    if (!smsPageFetcher()(url, &page, &error)) {
+        msgbox(failed + "\n" + error);
+        return;
+    }
+    const QString balance = smsBalanceIn(page);
+    if (!balance.isEmpty()) msgbox(QStringLiteral("S 目前簡訊剩餘") + balance + QStringLiteral("通"));
+}
+
+void registerSettingsWindows() {
+    fw::registerWindowFactory("setrcmark", [](const QVariantList& args) -> QWidget* {
+        auto* w = new RentalSettings;
+        w->open(args);
+        return w;
+    });
+    fw::registerWindowFactory("advmark", [](const QVariantList& args) -> QWidget* {
+        auto* w = new AddOnSettings;
+        w->open(args);
+        return w;
+    });
+}
+
+}  // namespace zv::settings

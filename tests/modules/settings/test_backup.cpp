@@ -1,0 +1,109 @@
+#include "modules/settings/backup.h"
+#include "schema/schema.h"
+#include "services/env.h"
+#include "services/settings.h"
+#include "tests/support/runtimefixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+using namespace zv;
+using namespace zv::settings;
+
+namespace {
+
+class BackupRestore : public test::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        schema::registerDatabases();
+        for (const QString& name : db::Catalog::global().databases()) db().ensureTables(*db::Catalog::global().database(name));
+        db().exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES ('C1', 'first'), ('C2', 'second')");
+        db().exec("INSERT INTO rc.costi (itemno) VALUES ('I1')");
+        QDir().mkpath(bak());
+    }
+    db::Database& db() { return *Runtime::instance().database(); }
+    QString data() const { return Runtime::instance().path("data"); }
+    QString bak() const { return Runtime::instance().path("BAK"); }
+    int rows() { return db().scalar("SELECT (SELECT count(*) FROM st.ctm) + (SELECT count(*) FROM rc.costi)").toInt(); }
+    // Through the window: its boxes as typed, yes to its question.
+    QString runWindow(bool restore, const QString& first, const QString& second) {
+        BackupWindow w(restore);
+        w.box(1)->setText(first);
+        w.box(2)->setText(second);
+        ui->answer(kYes);
+        ui->shown.clear();
+        w.run();
+        return lastMessage();
+    }
+};
+
+TEST_F(BackupRestore, ABackupRestoresEveryRowAndTheSettings) {
+    setmark("1", 31, 1, "2");
+    ASSERT_TRUE(saveSettingsFile(Runtime::instance().path("sysinit.ovl")).ok);
+    QFile stale(QDir(bak()).filePath("old.db"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    EXPECT_EQ(runWindow(false, data(), bak() + "\\"), QStringLiteral("資料庫備份完成，請重新進入系統"));
+    EXPECT_FALSE(stale.exists());  // only the new backup is left
+    EXPECT_TRUE(QFile::exists(QDir(bak()).filePath("sysinit.ovl")));
+
+    db().exec("DELETE FROM st.ctm");
+    db().exec("UPDATE rc.costi SET itemno = 'damaged'");
+    setmark("1", 31, 1, "0");
+    ASSERT_TRUE(saveSettingsFile(Runtime::instance().path("sysinit.ovl")).ok);
+    EXPECT_EQ(runWindow(true, bak(), data()), QStringLiteral("資料庫還原成功，請重新進入系統"));
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(db().scalar("SELECT itemno FROM rc.costi").toString(), "I1");
+    // The replaced data is kept, and the settings come back at the next start.
+    const QStringList kept = QDir(Runtime::instance().path("bak")).entryList({"replaced-*"}, QDir::Dirs);
+    ASSERT_EQ(kept.size(), 1);
+    start();
+    EXPECT_EQ(getmark(31, 1), "2");
+}
+
+TEST_F(BackupRestore, ARestoreThatCannotCompleteLeavesTheDataAsItWas) {
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        QString says;
+    } cases[] = {
+        {"no databases", [] {}, QStringLiteral("沒有完整的資料庫備份")},
+        {"an unreadable copy", [&] {
+             for (const QString& n : db::Catalog::global().databases()) {
+                 QFile f(QDir(bak()).filePath(n + ".db"));
+                 f.open(QIODevice::WriteOnly);
+                 f.write("this is no database");
+             }
+         }, QStringLiteral("資料被暫用")},
+        {"the same folder", [] {}, QStringLiteral("不可相同")},
+    };
+    for (const auto& c : cases) {
+        c.prepare();
+        const bool same = QString(c.what) == "the same folder";
+        const QString says = runWindow(true, same ? data() : bak(), data());
+        EXPECT_TRUE(says.contains(c.says)) << c.what << ": " << says.toStdString();
+        EXPECT_EQ(rows(), 3) << c.what;
+    }
+}
+
+TEST_F(BackupRestore, ARestoreIsRefusedWhileAnotherWorkstationIsIn) {
+    ASSERT_EQ(runWindow(false, data(), bak()), QStringLiteral("資料庫備份完成，請重新進入系統"));
+    db().exec("DELETE FROM st.ctm");
+    {
+        PresenceLock other(data());
+        EXPECT_TRUE(runWindow(true, bak(), data()).contains(QStringLiteral("本系統目前有使用使用中")));
+        EXPECT_EQ(rows(), 1);
+    }
+    EXPECT_EQ(runWindow(true, bak(), data()), QStringLiteral("資料庫還原成功，請重新進入系統"));
+    EXPECT_EQ(rows(), 3);
+}
+
+TEST_F(BackupRestore, TheWindowsChecksComeFirst) {
+    EXPECT_EQ(runWindow(false, "", bak()), QStringLiteral("目錄不可為空白，請輸入"));
+    EXPECT_EQ(runWindow(false, data() + "/missing", bak()), QStringLiteral("資料庫來源目錄不存在，請先建立"));
+    EXPECT_EQ(runWindow(true, bak(), data() + "/missing"), QStringLiteral("資料庫還原目錄不存在，請先建立"));
+}
+
+}  // namespace
