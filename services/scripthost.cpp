@@ -193,13 +193,13 @@ void ScriptWatch::loop() {
 }
 
 ScriptWatch::Run::Run(ScriptWatch& w, int timeLimitMs) : w_(w) {
-    const qint64 baseline = residentBytes();
     std::lock_guard lock(w_.mutex_);
     outer_ = w_.depth_++ == 0;
     if (!outer_) return;
     w_.limitNs_ = qint64(timeLimitMs > 0 ? timeLimitMs : ScriptHost::kDefaultTimeLimitMs) * 1000000;
     w_.usedNs_ = 0;
-    w_.baseline_ = baseline;
+    // Reading the resident size costs a file read: only where a limit wants it.
+    w_.baseline_ = w_.memoryLimit_ > 0 ? residentBytes() : 0;
     w_.stop_ = ScriptStop::None;
     w_.cv_.notify_all();
 }
