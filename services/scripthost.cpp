@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zv {
@@ -17,12 +19,17 @@ constexpr auto kPoll = std::chrono::milliseconds(5);
 
 std::atomic<int> pauses{0};
 
-// The resident size of the process.
+// The resident size of the process, read from a file kept open: every program run
+// takes it, and report expressions run once for each field of each row.
 qint64 residentBytes() {
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+    static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    static const long page = ::sysconf(_SC_PAGESIZE);
+    char buffer[128];
+    const ssize_t n = fd < 0 ? -1 : ::pread(fd, buffer, sizeof buffer - 1, 0);
+    if (n <= 0) return 0;
+    buffer[n] = 0;
+    unsigned long long size = 0, resident = 0;
+    return std::sscanf(buffer, "%llu %llu", &size, &resident) == 2 ? qint64(resident) * page : 0;
 }
 
 qint64 nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
