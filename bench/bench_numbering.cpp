@@ -1,6 +1,10 @@
 // Taking serial numbers with 10,000 documents on file, against the bare write
 // transaction a take stands on (BEGIN IMMEDIATE; UPDATE; COMMIT on the same file).
-// Prints takes per second and the ratio take time / bare transaction time.
+// Prints takes per second and the ratio take time / bare transaction time, both the
+// medians of the repetitions, which run the two sides in turn
+// (--benchmark_repetitions=N, interleaved unless told otherwise).
+#include "interleaved.h"
+
 #include "services/db/database.h"
 #include "services/numbering.h"
 #include "services/runtime.h"
@@ -11,9 +15,11 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace zv;
 
@@ -22,8 +28,14 @@ namespace {
 constexpr int kDocuments = 10000;
 constexpr int kTakes = 1000;
 
-// Real time of each benchmark's last run, for the ratio printed at the end.
-std::map<std::string, double> seconds;
+// Real time of each run of each benchmark, for the medians printed at the end.
+std::map<std::string, std::vector<double>> seconds;
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
 // A program folder with the counter record and the documents on file, the counter
 // standing at the last of them.
@@ -68,7 +80,7 @@ void BM_Take(benchmark::State& state) {
         if (n.isEmpty()) state.SkipWithError("no number taken");
         benchmark::DoNotOptimize(n);
     }
-    seconds["take"] = timer.nsecsElapsed() / 1e9;
+    seconds["take"].push_back(timer.nsecsElapsed() / 1e9);
     state.counters["takes/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -88,7 +100,7 @@ void BM_BareTransaction(benchmark::State& state) {
         ok = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
         if (!ok) state.SkipWithError("bare transaction failed");
     }
-    seconds["bare"] = timer.nsecsElapsed() / 1e9;
+    seconds["bare"].push_back(timer.nsecsElapsed() / 1e9);
     state.counters["commits/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -98,12 +110,17 @@ BENCHMARK(BM_BareTransaction)->Iterations(kTakes)->UseRealTime()->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<char*> args;
+    bench::interleaveByDefault(argc, argv, args);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double take = seconds["take"], bare = seconds["bare"];
+    const double take = median(seconds["take"]), bare = median(seconds["bare"]);
     if (take > 0 && bare > 0)
-        std::printf("takes per second: %.0f\ntake / bare transaction = %.2f (real time)\n", kTakes / take, take / bare);
+        std::printf("takes per second: %.0f\ntake / bare transaction = %.2f (real time, medians of %zu runs)\n", kTakes / take,
+                    take / bare, seconds["take"].size());
+    // Out before the program's statics go (their teardown may abort a piped run).
+    std::fflush(stdout);
     return 0;
 }

@@ -15,9 +15,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <cstdio>
 
 using namespace zv;
 
@@ -66,9 +69,9 @@ void OpenRegister(benchmark::State& state) {
 void MoveToLastCustomer(benchmark::State& state) {
     partners::CustomerForm* w = openRegister();
     for (auto _ : state) {
-        w->records().last();
+        w->navigator()->end();
         state.PauseTiming();
-        w->records().first();
+        w->navigator()->top();
         state.ResumeTiming();
     }
     if (w->customer().text("ctmno") != number(0)) state.SkipWithError("not back on the first customer");
@@ -125,6 +128,12 @@ int main(int argc, char** argv) {
     if (init(1) != InitResult::Continue) return 1;
     fill(*rt.database());
     partners::registerWindows();
+    // The first open in this process, before any picture or layout is cached; the
+    // benchmarks below then time the warm ones.
+    QElapsedTimer first;
+    first.start();
+    closeRegister(openRegister());
+    std::printf("first register open in a fresh process: %.1f ms\n", first.nsecsElapsed() / 1e6);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

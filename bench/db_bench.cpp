@@ -1,6 +1,8 @@
 // The cursor layer against plain prepared statements doing the same work: filling
 // rows from a view, and writing changed rows back in one transaction. Prints the
 // ratios cursor time / raw time at the end.
+#include "interleaved.h"
+
 #include "services/db/cursor.h"
 
 #include <benchmark/benchmark.h>
@@ -122,11 +124,10 @@ void BM_SaveCursor(benchmark::State& state) {
     const int amount = c.fieldIndex("amount");
     qint64 round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
+        // Setting the values is part of what a save costs the user.
         ++round;
         for (c.goTop(); !c.eof(); c.skip())
             c.setValue(amount, QVariant::fromValue(changedAmount(c.value(amount).value<Decimal>(), round)));
-        state.ResumeTiming();
         SaveResult r = saveCursors(*d.db, {{&c, false}});
         if (!r.ok) state.SkipWithError(r.errors.join("; ").toUtf8().constData());
     }
@@ -151,13 +152,11 @@ void BM_SaveRaw(benchmark::State& state) {
     sqlite3* h = d.db->handle();
     qint64 round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         ++round;
         for (auto& ch : changes) {
             ch.oldUnits = ch.newUnits;
             ch.newUnits = changedAmount(Decimal::fromUnits(ch.oldUnits, 4), round).unitsAt(4);
         }
-        state.ResumeTiming();
         sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         bool ok = true;
         for (const auto& ch : changes) {
@@ -207,6 +206,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<char*> args;
+    zv::bench::interleaveByDefault(argc, argv, args);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

@@ -8,6 +8,7 @@
 #include "services/env.h"
 #include "services/formats.h"
 #include "services/runtime.h"
+#include "services/settings.h"
 #include "services/text.h"
 
 #include <QApplication>
@@ -25,7 +26,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <numeric>
 
 namespace zv::fw {
 
@@ -70,6 +70,15 @@ protected:
     }
 };
 
+// The browse's rows: the columns' fields of the register in key order.
+RowQuery browseQuery(const BrowseSpec& spec) {
+    const db::TableDef* t = db::Catalog::global().table(spec.table);
+    RowQuery q{spec.table, {}, spec.derived, {}, {spec.columns.first().field}};
+    for (const ColumnSpec& c : spec.columns)
+        if (t && t->fieldIndex(c.field) >= 0) q.fields << c.field;
+    return q;
+}
+
 class BrowseWindow : public PickWindow {
 public:
     BrowseWindow(const BrowseSpec& spec, QWidget* parent) : PickWindow(spec.internalName, spec.caption, false, parent), spec_(spec) {
@@ -104,11 +113,12 @@ public:
         for (const SortChoice& s : spec.sorts) header_->sortable.insert(columnOf(s.field));
         layout->addWidget(grid_, 1);
         snapshot_ = f->session().cursor(f->pFuture1);
-        readRows();
+        if (snapshot_) pages_ = new PagedRows(this, *snapshot_, {});
         grid_->setSource(f->pFuture1, spec.columns);
         g->cursorModel()->setHighlight(-1);
         connect(g, &CursorGrid::cellMoved, this, [g] { g->cursorModel()->setHighlight(-1); });
         enterMovesOn(g);
+        if (pages_) pages_->readOnScroll(g);
         grid_->setHandler(ShowGrid::Pick, [this] {
             if (!spec_.variable.isEmpty() && snapshot_) env().set(spec_.variable, paddedValue(*snapshot_, keyField()));
             finish();
@@ -122,23 +132,21 @@ public:
         if (const QScreen* s = QApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
     }
 
-    // The quick seek as the seek box is left.
+    // The quick seek as the seek box is left: the rows from the first whose sort key
+    // is at or after the text, read through the sort's index; past the end when none is.
     void seek() {
         if (!snapshot_) return;
         db::Cursor& c = *snapshot_;
-        c.goTop();
         const QString t = seekBox_->text().trimmed();
-        if (!t.isEmpty()) {
-            const QByteArray typed = text::toCp950(t);
-            const auto it = std::lower_bound(keys_.begin(), keys_.end(), typed);
-            if (it == keys_.end()) {
-                c.goBottom();
-                c.skip(1);
-            } else {
-                c.go(int(it - keys_.begin()) + 1);
-            }
+        RowQuery q = sortedQuery();
+        if (!t.isEmpty()) q.where << Match{Match::SortsFrom, q.order.first(), t};
+        if (pages_->restart(q) == 0 && !t.isEmpty()) {
+            pages_->restart(sortedQuery());
+            c.goBottom();
+            c.skip(1);
         }
         CursorGrid* g = grid_->grid();
+        g->reload();
         g->followCursor();
         g->cursorModel()->setHighlight(-1);
         const int column = current_ >= 0 ? columnOf(spec_.sorts[current_].field) + 1 : 1;
@@ -168,61 +176,16 @@ private:
         return -1;
     }
 
-    void readRows() {
-        if (!snapshot_) return;
-        db::Cursor& c = *snapshot_;
-        for (c.goTop(); !c.eof(); c.skip()) {
-            QVector<QVariant> r;
-            r.reserve(c.fields().size());
-            for (int i = 0; i < c.fields().size(); ++i) r << c.value(i);
-            rows_ << r;
-        }
-        c.goTop();
-    }
-
-    // The sort key of a value: the stored text at its field's width, or the date's text.
-    QByteArray keyOfValue(const QVariant& v, const db::FieldDef& f, SortChoice::Key kind) const {
-        switch (kind) {
-        case SortChoice::DateText: return text::toCp950(dtoc(v.toDate()));
-        case SortChoice::DateDigits: return v.toDate().isValid() ? v.toDate().toString("yyyyMMdd").toLatin1() : QByteArray(8, ' ');
-        case SortChoice::Text: break;
-        }
-        QByteArray b = text::toCp950(shownText(v));
-        if (b.size() < f.width) b.append(QByteArray(f.width - b.size(), ' '));
-        return b;
-    }
-
-    // Sorts the snapshot on a choice (stable: equal keys keep their order) and
-    // writes it back in that order.
-    void sortRows(const SortChoice& s) {
-        db::Cursor& c = *snapshot_;
-        const int fi = c.fieldIndex(s.field);
-        if (fi < 0) return;
-        const db::FieldDef& f = c.fields()[fi];
-        QVector<QByteArray> keys;
-        keys.reserve(rows_.size());
-        for (const auto& r : rows_) keys << keyOfValue(r[fi], f, s.key);
-        QVector<int> order(rows_.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
-        keys_.clear();
-        if (std::is_sorted(order.begin(), order.end())) {
-            // Already in this order (the snapshot is read in key order): nothing to move.
-            keys_ = std::move(keys);
-            return;
-        }
-        QVector<QVector<QVariant>> sorted;
-        sorted.reserve(rows_.size());
-        for (int i : order) {
-            sorted << rows_[i];
-            keys_ << keys[i];
-        }
-        rows_ = std::move(sorted);
-        c.clear();
-        for (const auto& r : rows_) {
-            c.append();
-            for (int i = 0; i < r.size(); ++i) c.setValue(i, r[i]);
-        }
+    // The rows in the order of the current sort: its field, then the key (the order
+    // the register is read in keeps ties by key), a date as the text it sorts by.
+    RowQuery sortedQuery() const {
+        RowQuery q = browseQuery(spec_);
+        if (current_ < 0) return q;
+        const SortChoice& s = spec_.sorts[current_];
+        if (s.field.compare(keyField(), Qt::CaseInsensitive) != 0) q.order.prepend(s.field);
+        if (s.key == SortChoice::DateText) q.dateText = dateFormatFor(getmark(31, 1));
+        if (s.key == SortChoice::DateDigits) q.dateText = "yyyyMMdd";
+        return q;
     }
 
     void sortBy(const QString& text) {
@@ -232,8 +195,9 @@ private:
         current_ = -1;
         for (int i = 0; i < spec_.sorts.size(); ++i)
             if (spec_.sorts[i].caption == text) current_ = i;
+        if (current_ >= 0 && snapshot_ && snapshot_->fieldIndex(spec_.sorts[current_].field) < 0) current_ = -1;
+        if (pages_) pages_->restart(sortedQuery());
         if (current_ >= 0 && snapshot_) {
-            sortRows(spec_.sorts[current_]);
             const int col = columnOf(spec_.sorts[current_].field);
             header_->highlighted = col;
             g->setItemDelegateForColumn(col, new SortCells(g));
@@ -252,8 +216,7 @@ private:
     ShowGrid* grid_;
     SortHeader* header_;
     db::Cursor* snapshot_ = nullptr;
-    QVector<QVector<QVariant>> rows_;
-    QVector<QByteArray> keys_;   // the sort keys in the snapshot's order
+    PagedRows* pages_ = nullptr;
     int current_ = -1;
     bool opened_ = false;
 };
@@ -274,14 +237,12 @@ QString runBrowse(const QString& name, StdForm& caller) {
     const db::TableDef* t = db::Catalog::global().table(spec.table);
     if (!t || spec.columns.isEmpty()) return {};
     env().set(spec.variable, QString(t->field(spec.columns.first().field).width, ' '));
-    RowQuery q{spec.table, {}, spec.derived, {}, {spec.columns.first().field}, 0, 0};
-    for (const ColumnSpec& c : spec.columns)
-        if (t->fieldIndex(c.field) >= 0) q.fields << c.field;
     db::DataSession& s = caller.session();
     db::DataSession::SelectGuard guard(s);
     const QString alias = tempfile("C");
     env().set("cTfileBrs", alias);
-    s.add(selectRows(alias, q));
+    // The window reads it a page at a time in the order of its sort.
+    s.add(std::make_unique<db::Cursor>(alias, rowFields(browseQuery(spec))));
     runPick(name, {}, &caller);
     s.close(alias);
     return env().text(spec.variable);

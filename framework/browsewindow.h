@@ -1,9 +1,11 @@
 #pragma once
-// The browse windows of the registers: every record of the register, read into a
-// snapshot when the window opens, in a read-only grid that the user sorts by one of
-// a few fields (the sort column drawn green under a pale header) and searches by
-// typing the beginning of a sort key; the key of the row chosen goes back to the
-// entry form. Each member is one declaration.
+// The browse windows of the registers: the records of the register in a read-only
+// grid, read a page at a time in the order of the sort the user chooses among a few
+// fields (the sort column drawn green under a pale header), so that a browse opens as
+// fast on a million records as on ten; the user searches by typing the beginning of
+// a sort key; the key of the row chosen goes back to the entry form. Each member is
+// one declaration. A sort's field wants a tag of its table: without one, every page
+// sorts the whole table again.
 #include "cursorgrid.h"
 #include "pickparts.h"
 #include "pickers.h"
@@ -34,9 +36,9 @@ struct BrowseSpec {
 
 void registerBrowseWindow(const BrowseSpec& spec);
 
-// The entry form's browse step: the key variable to blanks of the key's width, the
-// snapshot of the register as its current cursor (its name in `cTfileBrs`), the
-// window, the snapshot closed again. Returns the key the window left in the variable.
+// The entry form's browse step: the key variable to blanks of the key's width, a
+// work cursor for the window's pages as its current cursor (its name in `cTfileBrs`),
+// the window, the work cursor closed again. Returns the key the window left in the variable.
 QString runBrowse(const QString& name, StdForm& caller);
 
 // The pay terms text of the customer and supplier lists: "貨到" or "月結", the days

@@ -10,6 +10,8 @@
 #include "services/text.h"
 
 #include <QHBoxLayout>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,9 +45,52 @@ QVariant stored(const db::FieldDef& f, const QVariant& v) {
     }
 }
 
+// A stored date (ISO text, empty for none) as the text of a format of yyyy, MM and
+// dd; the format comes from the code, never from input.
+QString dateTextSql(const QString& field, const QString& format) {
+    QStringList pieces;
+    for (int i = 0; i < format.size();) {
+        if (format.mid(i, 4) == "yyyy") { pieces << QString("substr(%1, 1, 4)").arg(field); i += 4; }
+        else if (format.mid(i, 2) == "MM") { pieces << QString("substr(%1, 6, 2)").arg(field); i += 2; }
+        else if (format.mid(i, 2) == "dd") { pieces << QString("substr(%1, 9, 2)").arg(field); i += 2; }
+        else if (format[i] == '\'' || format[i].isLetter()) throw db::SchemaError("date format " + format);
+        else pieces << QString("'%1'").arg(format[i++]);
+    }
+    return QString("CASE WHEN %1 = '' THEN '' ELSE %2 END").arg(field, pieces.join(" || "));
+}
+
+bool yearFirst(const QString& format) {
+    return format.indexOf("yyyy") == 0 && format.indexOf("MM") < format.indexOf("dd");
+}
+
+// The query's sort keys as SQL: the order fields (the first as its date text when
+// that does not sort as the date does), then the record number.
+QStringList sortTerms(const db::TableDef& t, const RowQuery& q) {
+    QStringList terms;
+    for (int i = 0; i < q.order.size(); ++i) {
+        const QString f = t.field(q.order[i]).name;
+        terms << (i == 0 && !q.dateText.isEmpty() && !yearFirst(q.dateText) ? dateTextSql(f, q.dateText) : f);
+    }
+    terms << db::kRecnoColumn;
+    return terms;
+}
+
 // The WHERE clause and its values.
 QString whereOf(const db::TableDef& t, const RowQuery& q, QVariantList& params) {
     QStringList parts;
+    if (!q.after.isEmpty()) {
+        const QStringList terms = sortTerms(t, q);
+        if (q.after.size() != terms.size()) throw db::SchemaError("a page after a row of another order");
+        QStringList marks;
+        for (int i = 0; i < terms.size(); ++i) marks << "?";
+        // The first key's own bound lets its index find where the page begins.
+        if (terms.size() > 1 && t.fieldIndex(terms[0]) >= 0) {
+            parts << terms[0] + " >= ?";
+            params << q.after[0];
+        }
+        parts << QString("(%1) > (%2)").arg(terms.join(", "), marks.join(", "));
+        params << q.after;
+    }
     for (const Match& m : q.where) {
         const db::FieldDef& f = t.field(m.field);
         // A contains-query of a searchable field reads the candidates its trigram
@@ -76,16 +121,26 @@ QString whereOf(const db::TableDef& t, const RowQuery& q, QVariantList& params) 
         case Match::Equals: parts << f.name + " = ?"; params << stored(f, m.value); break;
         case Match::AtLeast: parts << f.name + " >= ?"; params << stored(f, m.value); break;
         case Match::AtMost: parts << f.name + " <= ?"; params << stored(f, m.value); break;
+        case Match::SortsFrom:
+            if (q.order.isEmpty() || t.field(q.order[0]).name != f.name) throw db::SchemaError("a seek on " + f.name + " out of its order");
+            if (q.dateText.isEmpty()) {
+                parts << f.name + " >= ?";
+                params << stored(f, m.value);
+            } else {
+                parts << dateTextSql(f.name, q.dateText) + " >= ?";
+                params << m.value.toString();
+            }
+            break;
         }
     }
     return parts.isEmpty() ? QString() : " WHERE " + parts.join(" AND ");
 }
 
-QString selectSql(const db::TableDef& t, const RowQuery& q, const QStringList& fields, QVariantList& params) {
-    QString sql = QString("SELECT %1 FROM %2").arg(fields.join(", "), t.qualifiedName()) + whereOf(t, q, params);
-    QStringList order;
-    for (const QString& o : q.order) order << t.field(o).name;
-    order << db::kRecnoColumn;
+// With `keys`, the sort terms follow the fields in each row.
+QString selectSql(const db::TableDef& t, const RowQuery& q, const QStringList& fields, QVariantList& params, bool keys) {
+    const QStringList order = sortTerms(t, q);
+    const QStringList columns = keys ? fields + order : fields;
+    QString sql = QString("SELECT %1 FROM %2").arg(columns.join(", "), t.qualifiedName()) + whereOf(t, q, params);
     sql += " ORDER BY " + order.join(", ");
     if (q.limit > 0 || q.offset > 0) {
         sql += " LIMIT ? OFFSET ?";
@@ -111,11 +166,11 @@ QVector<db::FieldDef> rowFields(const RowQuery& q) {
     return out;
 }
 
-int appendRows(db::Cursor& c, const RowQuery& q) {
+int appendRows(db::Cursor& c, const RowQuery& q, QVariantList* last) {
     const db::TableDef& t = tableOf(q);
     const QStringList fields = selectedFields(t, q);
     QVariantList params;
-    db::Statement s = database().prepare(selectSql(t, q, fields, params));
+    db::Statement s = database().prepare(selectSql(t, q, fields, params, last != nullptr));
     s.bindAll(params);
     QVector<db::FieldDef> defs;
     for (const QString& f : fields) defs << t.field(f);
@@ -153,6 +208,11 @@ int appendRows(db::Cursor& c, const RowQuery& q) {
         }
         c.appendRead(std::move(values));
         ++n;
+        if (last) {
+            // The sort values as the columns hold them, to be bound again as they are.
+            last->clear();
+            for (int i = fields.size(); i < s.columnCount(); ++i) *last << s.column(i);
+        }
     }
     return n;
 }
@@ -169,6 +229,53 @@ int countRows(const RowQuery& q) {
     QVariantList params;
     const QString sql = QString("SELECT count(*) FROM %1").arg(t.qualifiedName()) + whereOf(t, q, params);
     return int(database().scalar(sql, params).toLongLong());
+}
+
+PagedRows::PagedRows(QObject* parent, db::Cursor& cursor, RowQuery query) : QObject(parent), c_(cursor), q_(std::move(query)) {}
+
+int PagedRows::restart(RowQuery query) {
+    q_ = std::move(query);
+    q_.after.clear();
+    q_.limit = kPage;
+    q_.offset = 0;
+    done_ = false;
+    c_.clear();
+    const int before = c_.count();
+    more();
+    c_.goTop();
+    return c_.count() - before;
+}
+
+void PagedRows::more() {
+    if (done_) return;
+    const int current = c_.eof() ? 0 : c_.recno();
+    q_.limit = kPage;
+    q_.offset = 0;
+    QVariantList last;
+    const int n = appendRows(c_, q_, &last);
+    if (n > 0) q_.after = last;
+    done_ = n < kPage;
+    if (current == 0 || !c_.go(current)) c_.goTop();
+}
+
+void PagedRows::readOnScroll(CursorGrid* g) {
+    // Near the end of what was read, the next page is read once the grid is done
+    // with the move that got there.
+    auto fetch = [this, g] {
+        if (done() || g->property("fetching").toBool()) return;
+        g->setProperty("fetching", true);
+        QTimer::singleShot(0, this, [this, g] {
+            more();
+            g->reload();
+            g->setProperty("fetching", false);
+        });
+    };
+    QObject::connect(g->verticalScrollBar(), &QScrollBar::valueChanged, this, [g, fetch](int v) {
+        if (v >= g->verticalScrollBar()->maximum() - 2) fetch();
+    });
+    QObject::connect(g, &CursorGrid::cellMoved, this, [g, fetch](int row, int) {
+        if (row >= g->cursorModel()->rowCount()) fetch();
+    });
 }
 
 QString padToField(const QString& s, const db::FieldDef& f) {

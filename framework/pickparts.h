@@ -44,6 +44,7 @@ struct Match {
         Equals,          // the field is the value (trailing blanks aside)
         AtLeast,         // the field sorts at or after the value
         AtMost,          // the field sorts at or before the value
+        SortsFrom,       // the query's first sort key, read as it sorts (see dateText), is at or after the value
     };
     Kind kind;
     QString field;
@@ -58,6 +59,12 @@ struct RowQuery {
     QStringList order;              // empty: stored order; ties keep stored order
     int limit = 0;                  // 0: every row
     int offset = 0;
+    // The first order field as a date read as the text of a format of yyyy, MM and dd
+    // ("yyyyMMdd", "MM/dd/yyyy"): it sorts and is sought as that text; empty: as stored.
+    QString dateText;
+    // Keyset paging: only the rows after the row whose sort values (each order key's,
+    // then its record number) these are, as `appendRows` hands them back.
+    QVariantList after;
 };
 
 // The fields the query's cursor holds: the table's named fields, then the derived ones.
@@ -66,10 +73,34 @@ QVector<db::FieldDef> rowFields(const RowQuery& q);
 // Field names come from the table's declaration; throws db::SchemaError for a name
 // that is not declared.
 std::unique_ptr<db::Cursor> selectRows(const QString& alias, const RowQuery& q);
-// Appends the query's rows to a cursor that has its fields; returns how many.
-int appendRows(db::Cursor& c, const RowQuery& q);
+// Appends the query's rows to a cursor that has its fields; returns how many. With
+// `last`, the sort values of the last row read go there (the query's next `after`).
+int appendRows(db::Cursor& c, const RowQuery& q, QVariantList* last = nullptr);
 // The number of rows the query selects (limit and offset aside).
 int countRows(const RowQuery& q);
+
+// A work cursor filled a page at a time in its query's order, each page read after
+// the last row of the one before (keyset), so that a page deep in a million rows
+// reads as fast as the first and the cursor holds only the pages looked at.
+class PagedRows : public QObject {
+public:
+    static constexpr int kPage = 200;
+    PagedRows(QObject* parent, db::Cursor& cursor, RowQuery query);
+    // Empties the cursor and reads the first page of the query; on the first row.
+    // Returns how many rows it read.
+    int restart(RowQuery query);
+    // Reads the next page; the current row stays where it was.
+    void more();
+    bool done() const { return done_; }
+    const RowQuery& query() const { return q_; }
+    // Reads the next page into the grid as it comes near the last row read.
+    void readOnScroll(CursorGrid* grid);
+
+private:
+    db::Cursor& c_;
+    RowQuery q_;
+    bool done_ = false;
+};
 
 // A text filled with blanks (or cut at a character) to a field's width in Big5 bytes.
 QString padToField(const QString& s, const db::FieldDef& f);

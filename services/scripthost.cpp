@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zv {
@@ -17,12 +19,17 @@ constexpr auto kPoll = std::chrono::milliseconds(5);
 
 std::atomic<int> pauses{0};
 
-// The resident size of the process.
+// The resident size of the process, read from a file kept open: every program run
+// takes it, and report expressions run once for each field of each row.
 qint64 residentBytes() {
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+    static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    static const long page = ::sysconf(_SC_PAGESIZE);
+    char buffer[128];
+    const ssize_t n = fd < 0 ? -1 : ::pread(fd, buffer, sizeof buffer - 1, 0);
+    if (n <= 0) return 0;
+    buffer[n] = 0;
+    unsigned long long size = 0, resident = 0;
+    return std::sscanf(buffer, "%llu %llu", &size, &resident) == 2 ? qint64(resident) * page : 0;
 }
 
 qint64 nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
@@ -193,13 +200,13 @@ void ScriptWatch::loop() {
 }
 
 ScriptWatch::Run::Run(ScriptWatch& w, int timeLimitMs) : w_(w) {
-    const qint64 baseline = residentBytes();
     std::lock_guard lock(w_.mutex_);
     outer_ = w_.depth_++ == 0;
     if (!outer_) return;
     w_.limitNs_ = qint64(timeLimitMs > 0 ? timeLimitMs : ScriptHost::kDefaultTimeLimitMs) * 1000000;
     w_.usedNs_ = 0;
-    w_.baseline_ = baseline;
+    // Reading the resident size costs a file read: only where a limit wants it.
+    w_.baseline_ = w_.memoryLimit_ > 0 ? residentBytes() : 0;
     w_.stop_ = ScriptStop::None;
     w_.cv_.notify_all();
 }

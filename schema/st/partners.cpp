@@ -41,7 +41,8 @@ TableDef ctm() {
              {"ctmt", "tel1", {"tel1"}},
              {"ctmid", "idno", {"idno"}},
              {"ctmad", "addressc", {"addressc"}},
-             {"ctmn", "ctmno", {"ctmno"}}},
+             {"ctmn", "ctmno", {"ctmno"}},
+             {"ctmf", "fax1", {"fax1"}}},
             {"ctmname", "addressc", "tel1"}};
 }
 

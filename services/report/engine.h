@@ -19,6 +19,7 @@
 #include <QSizeF>
 #include <QVariantHash>
 
+#include <algorithm>
 #include <memory>
 
 class QJSEngine;
@@ -39,6 +40,14 @@ struct ObjectStyle {
     double lineHeight = 0;  // units
     double ascent = 0;
     double width(const QString& text) const { return metrics.horizontalAdvance(text) * kFontScale; }
+    // Whether a text of ASCII characters fits a width for certain without shaping it
+    // to measure: no character of the font is wider than its widest.
+    bool surelyFits(const QString& text, double width) const {
+        if (maxAdvance_ < 0) maxAdvance_ = metrics.maxWidth() * kFontScale;
+        if (text.size() * maxAdvance_ > width) return false;
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+    }
+    mutable double maxAdvance_ = -1;   // units; measured when first wanted
 };
 
 struct Item {

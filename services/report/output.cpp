@@ -71,6 +71,10 @@ private:
         QVector<double> widths;
         if (!it.lines.isEmpty()) {
             lines = it.lines;
+        } else if (o.align == HAlign::Left && st.surelyFits(it.text, r.width())) {
+            // Placed at the left and clear of the box's right edge: no width wanted.
+            lines << it.text;
+            widths << 0;
         } else if (!it.text.contains('\n')) {
             const double w = st.width(it.text);
             if (w <= r.width()) {

@@ -154,6 +154,36 @@ TEST_F(Lists, ResultListsAnswerTheFieldOfTheColumnChosen) {
     EXPECT_EQ(env().text("cTradeno"), fw::kNoShow);
 }
 
+// Page after page reads every row once, in the order one query of the whole table
+// gives, also where ties of the sort field and a date read as a text cross a page.
+TEST_F(Lists, PagesInKeyOrderReadEveryRowOnceAcrossTies) {
+    customers(450);   // seven telephone texts: long runs of ties
+    exec("UPDATE ga.xcust SET datadate = CASE WHEN _recno % 5 = 0 THEN '' ELSE printf('20%02d-%02d-15', _recno % 30, _recno % 12 + 1) END");
+    struct Case {
+        const char* what;
+        fw::RowQuery query;
+    };
+    const Case cases[] = {
+        {"by key", {"xcust", {"ctmno"}, {}, {}, {"ctmno"}}},
+        {"by a field full of ties, then the key", {"xcust", {"ctmno"}, {}, {}, {"tel1", "ctmno"}}},
+        {"by a date as month/day/year text", {"xcust", {"ctmno"}, {}, {}, {"datadate", "ctmno"}, 0, 0, "MM/dd/yyyy"}},
+        {"by a date as year first text", {"xcust", {"ctmno"}, {}, {}, {"datadate", "ctmno"}, 0, 0, "yyyy.MM.dd"}},
+    };
+    for (const Case& c : cases) {
+        const auto whole = fw::selectRows("whole", c.query);
+        db::Cursor paged("paged", fw::rowFields(c.query));
+        fw::PagedRows pages(nullptr, paged, {});
+        pages.restart(c.query);
+        while (!pages.done()) pages.more();
+        ASSERT_EQ(paged.count(), 450) << c.what;
+        for (int r = 1; r <= 450; ++r) {
+            whole->go(r);
+            paged.go(r);
+            ASSERT_EQ(paged.text("ctmno"), whole->text("ctmno")) << c.what << " row " << r;
+        }
+    }
+}
+
 TEST_F(Lists, BrowseSortsSeeksAndHighlightsItsSortColumn) {
     fw::registerBrowseWindow({"browsetest", "stdforms", "browse", "xcust",
                               {{"ctmno", "no", 10, {}}, {"ctmname", "name", 20, {}}, {"datadate", "date", 10, {}}},

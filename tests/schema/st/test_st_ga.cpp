@@ -19,7 +19,7 @@ struct TableExpect {
 };
 
 const TableExpect kTables[] = {
-    {"st", "ctm", 99, {"ctmm", "ctmt", "ctmid", "ctmad", "ctmn"}},
+    {"st", "ctm", 99, {"ctmm", "ctmt", "ctmid", "ctmad", "ctmn", "ctmf"}},
     {"st", "sup", 53, {"supn", "supid"}},
     {"st", "driver", 11, {"drivern"}},
     {"st", "goods", 76, {"goodn", "goodna", "goodbc"}},
