@@ -16,6 +16,8 @@
 #include "services/report/output.h"
 #include "services/runtime.h"
 
+#include "windowbench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -56,16 +58,8 @@ void fill(db::Database& db) {
     t.commit();
 }
 
-partners::GoodsForm* openRegister() {
-    auto* w = static_cast<partners::GoodsForm*>(partners::openGoodsForm({7, 6}));
-    QApplication::processEvents();
-    return w;
-}
-
-void closeRegister(partners::GoodsForm* w) {
-    w->release();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+partners::GoodsForm* openRegister() { return bench::openRegister<partners::GoodsForm>(partners::openGoodsForm, {7, 6}); }
+using bench::closeRegister;
 
 void OpenGoodsRegister(benchmark::State& state) {
     for (auto _ : state) {
@@ -142,23 +136,14 @@ BENCHMARK(ThousandGoodsLabelsToPdf)->Unit(benchmark::kMillisecond)->Iterations(2
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
+    bench::WindowProgram program;
     layoutFolder = QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../rpt");
-    Runtime& rt = Runtime::instance();
-    rt.setProgramDir(dir.path());
-    rt.openDatabases();
-    schema::registerDatabases();
-    for (const QString& name : db::Catalog::global().databases())
-        rt.database()->ensureTables(*db::Catalog::global().database(name));
-    ui = std::make_shared<ScriptedInteraction>();
-    Interaction::install(ui);
-    if (init(1) != InitResult::Continue) return 1;
-    fill(*rt.database());
+    if (!program.start()) return 1;
+    ui = program.ui;
+    fill(program.db());
     partners::registerWindows();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    init(0);
-    rt.closeDatabases();
     return 0;
 }

@@ -19,6 +19,8 @@
 #include "services/printer.h"
 #include "services/runtime.h"
 
+#include "windowbench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -85,22 +87,9 @@ long peakKb() {
     return 0;
 }
 
-void shownAndPainted(QDialog& d) {
-    d.show();
-    QApplication::processEvents();
-    d.grab();
-}
-
-partners::CustomerForm* openRegister() {
-    auto* w = static_cast<partners::CustomerForm*>(partners::openCustomerForm({7, 2}));
-    QApplication::processEvents();
-    return w;
-}
-
-void closeRegister(partners::CustomerForm* w) {
-    w->release();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using bench::closeRegister;
+using bench::shownAndPainted;
+partners::CustomerForm* openRegister() { return bench::openRegister<partners::CustomerForm>(partners::openCustomerForm, {7, 2}); }
 
 // The customer list ("一 般") printed to a PDF file from the print window's print button.
 void ListPrintToPdf(benchmark::State& state) {
@@ -186,20 +175,15 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QVector<int> sizes = sizesFrom(argc, argv);
-    QTemporaryDir dir;
+    bench::WindowProgram program;
+    QTemporaryDir& dir = program.dir;
     folder = &dir;
     // The layouts of the source tree, as a fresh installation has them.
     QDir().mkpath(dir.filePath("rpt"));
     const QDir layouts(QStringLiteral(ZV_SOURCE_DIR "/rpt"));
     for (const QFileInfo& f : layouts.entryInfoList({"*.rpt"}, QDir::Files)) QFile::copy(f.filePath(), dir.filePath("rpt/" + f.fileName()));
-    Runtime& rt = Runtime::instance();
-    rt.setProgramDir(dir.path());
-    rt.openDatabases();
-    schema::registerDatabases();
-    for (const QString& db : db::Catalog::global().databases()) rt.database()->ensureTables(*db::Catalog::global().database(db));
-    ui = std::make_shared<ScriptedInteraction>();
-    Interaction::install(ui);
-    if (init(1) != InitResult::Continue) return 1;
+    if (!program.start()) return 1;
+    ui = program.ui;
     env().set("_xtitle", QStringLiteral("測試租車有限公司"));
     partners::registerWindows();
     // One size after the other, so the table only grows.
@@ -211,7 +195,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    init(0);
-    rt.closeDatabases();
     return 0;
 }

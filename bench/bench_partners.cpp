@@ -12,6 +12,8 @@
 #include "services/interaction.h"
 #include "services/runtime.h"
 
+#include "windowbench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -46,16 +48,8 @@ void fill(db::Database& db) {
     t.commit();
 }
 
-partners::CustomerForm* openRegister() {
-    auto* w = static_cast<partners::CustomerForm*>(partners::openCustomerForm({7, 2}));
-    QApplication::processEvents();
-    return w;
-}
-
-void closeRegister(partners::CustomerForm* w) {
-    w->release();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+partners::CustomerForm* openRegister() { return bench::openRegister<partners::CustomerForm>(partners::openCustomerForm, {7, 2}); }
+using bench::closeRegister;
 
 void OpenRegister(benchmark::State& state) {
     for (auto _ : state) {
@@ -116,17 +110,10 @@ BENCHMARK(NameQueryWithOneHit)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    Runtime& rt = Runtime::instance();
-    rt.setProgramDir(dir.path());
-    rt.openDatabases();
-    schema::registerDatabases();
-    for (const QString& name : db::Catalog::global().databases())
-        rt.database()->ensureTables(*db::Catalog::global().database(name));
-    ui = std::make_shared<ScriptedInteraction>();
-    Interaction::install(ui);
-    if (init(1) != InitResult::Continue) return 1;
-    fill(*rt.database());
+    bench::WindowProgram program;
+    if (!program.start()) return 1;
+    ui = program.ui;
+    fill(program.db());
     partners::registerWindows();
     // The first open in this process, before any picture or layout is cached; the
     // benchmarks below then time the warm ones.
@@ -137,7 +124,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    init(0);
-    rt.closeDatabases();
     return 0;
 }

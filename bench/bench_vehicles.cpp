@@ -17,6 +17,8 @@
 #include "services/runtime.h"
 #include "services/settings.h"
 
+#include "windowbench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -67,17 +69,10 @@ void fill(db::Database& db) {
     t.commit();
 }
 
-template <class F>
-fw::EntryForm* open(F opener, const QVariantList& args) {
-    auto* w = static_cast<fw::EntryForm*>(opener(args));
-    QApplication::processEvents();
-    return w;
+fw::EntryForm* open(QWidget* (*opener)(const QVariantList&), const QVariantList& args) {
+    return bench::openRegister<fw::EntryForm>(opener, args);
 }
-
-void close(fw::StdForm* w) {
-    w->release();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+void close(fw::StdForm* w) { bench::closeRegister(w); }
 
 void OpenWindow(benchmark::State& state, QWidget* (*opener)(const QVariantList&), QVariantList args) {
     for (auto _ : state) {
@@ -141,24 +136,15 @@ BENCHMARK(SaveEntryWith50SpecialPrices)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    Runtime& rt = Runtime::instance();
-    rt.setProgramDir(dir.path());
-    rt.openDatabases();
-    schema::registerDatabases();
-    for (const QString& name : db::Catalog::global().databases())
-        rt.database()->ensureTables(*db::Catalog::global().database(name));
-    ui = std::make_shared<ScriptedInteraction>();
-    Interaction::install(ui);
-    if (init(1) != InitResult::Continue) return 1;
+    bench::WindowProgram program;
+    if (!program.start()) return 1;
+    ui = program.ui;
     setmark("1", 113, 1, "1");   // no "continue?" after a save
-    fill(*rt.database());
+    fill(program.db());
     partners::registerWindows();
     vehicles::registerWindows();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    init(0);
-    rt.closeDatabases();
     return 0;
 }

@@ -1,0 +1,63 @@
+#pragma once
+// What the window benchmarks share: a program folder with the declared databases
+// and a scripted interaction, as the program has them after start-up, and opening
+// and closing a register the way the menu does.
+#include "framework/stdforms.h"
+#include "schema/schema.h"
+#include "services/env.h"
+#include "services/interaction.h"
+#include "services/runtime.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace zv::bench {
+
+class WindowProgram {
+public:
+    // False when start-up would end the program.
+    bool start() {
+        Runtime& rt = Runtime::instance();
+        rt.setProgramDir(dir.path());
+        rt.openDatabases();
+        schema::registerDatabases();
+        for (const QString& name : db::Catalog::global().databases())
+            rt.database()->ensureTables(*db::Catalog::global().database(name));
+        ui = std::make_shared<ScriptedInteraction>();
+        Interaction::install(ui);
+        return init(1) == InitResult::Continue;
+    }
+    ~WindowProgram() {
+        init(0);
+        Runtime::instance().closeDatabases();
+    }
+    db::Database& db() { return *Runtime::instance().database(); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<ScriptedInteraction> ui;
+};
+
+// Opens a register through its opening function and lets it show.
+template <class Form>
+Form* openRegister(QWidget* (*open)(const QVariantList&), const QVariantList& args) {
+    auto* w = static_cast<Form*>(open(args));
+    QApplication::processEvents();
+    return w;
+}
+
+inline void closeRegister(fw::StdForm* w) {
+    w->release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A dialog shown and painted, as the clerk sees it.
+inline void shownAndPainted(QDialog& d) {
+    d.show();
+    QApplication::processEvents();
+    d.grab();
+}
+
+}  // namespace zv::bench
