@@ -2,6 +2,7 @@
 
 #include "exportprogram.h"
 #include "output.h"
+#include "previewwindow.h"
 #include "zvpreview.h"
 
 #include "../env.h"
@@ -18,7 +19,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
 
 namespace zv::report {
 
@@ -103,6 +106,11 @@ void showScreenPreview(const QString& name) {
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter* p) {
         const RenderResult r = printReport(*report, *cursor, *p, options);
         if (!r.ok && !told) told = !reportOutcome(*report, r);
+    });
+    // Large, with the page across the window's width.
+    fillWorkArea(dialog);
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        if (auto* view = dialog.findChild<QPrintPreviewWidget*>()) view->fitToWidth();
     });
     Interaction::current().exec(dialog, "reportpreview");
     cursor->goTop();

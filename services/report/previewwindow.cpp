@@ -24,6 +24,8 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -254,6 +256,21 @@ PreviewWindowBase::PreviewWindowBase(QWidget* parent) : QDialog(parent) {
     });
     resize(1000, 720);
     setWindowState(Qt::WindowMaximized);
+}
+
+void fillWorkArea(QWidget& w) {
+    if (const QScreen* s = w.screen() ? w.screen() : QGuiApplication::primaryScreen()) {
+        const QRect room = s->availableGeometry();
+        // The title bar and frame the window manager adds stay on the screen too.
+        const int titleBar = w.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        w.setGeometry(room.adjusted(4, titleBar + 4, -4, -4));
+    }
+}
+
+void PreviewWindowBase::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    fillWorkArea(*this);
+    container_->fitToWidth();
 }
 
 void PreviewWindowBase::paintShown(QPrinter* printer) {

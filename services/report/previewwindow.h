@@ -69,6 +69,9 @@ private:
 
 // What both preview windows share: the preview container with its toolbar, the
 // saved report opened with the open button (`oReport`), and the hidden export of it.
+// Gives a preview window the screen's work area.
+void fillWorkArea(QWidget& w);
+
 class PreviewWindowBase : public QDialog {
     Q_OBJECT
 public:
@@ -94,6 +97,9 @@ public:
     bool exportOpened(const QString& target);
 
 protected:
+    // The preview fills the screen's work area, whatever the window manager does
+    // with a maximised dialog.
+    void showEvent(QShowEvent* e) override;
     void display(const PageDocument* document);
     QString outputPath(const QString& name) const;
     // Writes pages of a document to a file of the target; false with `error` set.
