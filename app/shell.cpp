@@ -13,6 +13,7 @@
 #include "framework/stdforms.h"
 #include "framework/windowregistry.h"
 #include "modules/partners/windows.h"
+#include "modules/reservations/windows.h"
 #include "modules/settings/maintenance.h"
 #include "schema/schema.h"
 #include "services/changelog.h"
@@ -193,6 +194,7 @@ QString archiveChangeLog() {
 
 void registerWindows() {
     partners::registerWindows();
+    reservations::registerWindows();
     maintenance::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {

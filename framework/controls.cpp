@@ -201,6 +201,7 @@ void BoundLineEdit::showValue(const QVariant& v) {
 }
 
 void BoundLineEdit::setInputAllowed(bool allowed) {
+    allowed = allowed && !pdisplayonly;
     setReadOnly(!allowed);
     setFocusPolicy(allowed ? Qt::StrongFocus : Qt::NoFocus);
     if (!allowed && hasFocus()) clearFocus();

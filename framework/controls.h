@@ -107,6 +107,8 @@ public:
 // settings show them; a value the field refuses is reported and the field shown again.
 class BoundLineEdit : public QLineEdit, public Bindable {
     Q_OBJECT
+    // A box that only shows its field (a total the window computes): never typed into.
+    Q_PROPERTY(bool pdisplayonly MEMBER pdisplayonly)
 public:
     explicit BoundLineEdit(QWidget* parent, const QString& name = "Text1");
     void showValue(const QVariant& v) override;
@@ -122,6 +124,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+
+    bool pdisplayonly = false;
 
 private:
     QVariant shown_;

@@ -379,6 +379,19 @@ void showEditMenu(QWidget* target, const QPoint& globalPos) {
     menu.exec(globalPos);
 }
 
+QWidget* openWindowAs(StdForm* w, const QVariantList& args, bool modal) {
+    if (!modal) {
+        w->open(args);
+        return w;
+    }
+    QMdiArea* area = StdForm::workArea();
+    StdForm::setWorkArea(nullptr);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->open(args);
+    StdForm::setWorkArea(area);
+    return w;
+}
+
 bool commitFocusedInput(const StdForm* f) {
     QWidget* w = QApplication::focusWidget();
     if (!w || formOf(w) != f) return true;

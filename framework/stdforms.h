@@ -168,6 +168,11 @@ void showEditMenu(QWidget* target, const QPoint& globalPos);
 // bar acts; false when the control refuses it (a key check), and the bar then
 // does nothing.
 bool commitFocusedInput(const StdForm* f);
+
+// Opens a window with its arguments; `modal` opens it application-modal, standing
+// alone over the program's work area (as the front-desk counter opens a register
+// or a document window). Returns the window.
+QWidget* openWindowAs(StdForm* w, const QVariantList& args, bool modal);
 // Gives the focus to the object of a path: a control, or a grid column.
 void focusObject(QObject* o);
 

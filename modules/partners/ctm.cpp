@@ -267,19 +267,8 @@ void CustomerForm::leaveMessage() {
 }
 
 QWidget* openCustomerForm(const QVariantList& args) {
-    auto* w = new CustomerForm;
     const bool modal = args.size() == 5 && args[4].canConvert<int>() && args[4].toInt() == 1;
-    if (!modal) {
-        w->open(args);
-        return w;
-    }
-    // A modal register stands alone over the program's work area.
-    QMdiArea* area = fw::StdForm::workArea();
-    fw::StdForm::setWorkArea(nullptr);
-    w->setWindowModality(Qt::ApplicationModal);
-    w->open(args);
-    fw::StdForm::setWorkArea(area);
-    return w;
+    return fw::openWindowAs(new CustomerForm, args, modal);
 }
 
 std::unique_ptr<fw::PickWindow> makeCtmcopy(const QVariantList&, QWidget* parent) {
