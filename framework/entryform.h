@@ -15,6 +15,7 @@
 #include "xbrowse.h"
 
 #include <QGridLayout>
+#include <QVBoxLayout>
 #include <QHash>
 #include <QStringList>
 #include <QVector>
@@ -69,6 +70,7 @@ struct FieldSpec {
     // User field n (1 to 5): shown when setting 2/(295 + n) is "1"; its caption is
     // the eight characters of setting 2/(256 + 8 (n - 1)) unless they are blank.
     int userField = 0;
+    int page = 0;            // the page of EntrySpec::pages it stands on (from 1); 0: the header block
 };
 
 struct EntrySpec {
@@ -81,7 +83,8 @@ struct EntrySpec {
     QString keyCaption;      // caption of the key box Fgetkey1
     QVector<FieldSpec> fields;
     QString keyPicker;       // the picker of the key box; empty: "seek" and the header's table
-    QVector<GridSpec> grids; // line grids below the fields
+    QVector<GridSpec> grids; // line grids below the fields (or on their GridSpec::page)
+    QStringList pages;       // captions of the pages below the header block, first to last
     QStringList views;       // further views the window reads (lists and look-ups open theirs)
 
     // The register's wiring, which the bar and the navigator use.
@@ -141,7 +144,8 @@ private:
     void wireBar();
     void save();
     void runTypedRules(bool leaving);
-    void alignCaptions();
+    void alignCaptions(QGridLayout* grid);
+    QWidget* makePages(QVector<QGridLayout*>& grids, QVector<QVBoxLayout*>& pages);
 
     struct TypedRule {
         QLineEdit* box;

@@ -79,7 +79,7 @@ FieldSpec memo(const QString& name, const QString& caption, const QString& field
 FieldSpec clockBox(const QString& name, const QString& caption, const QString& field, const QString& button, int row) {
     return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = 1, .width = 5,
             .props = {{"inputMask", "99:99"}},
-            .button = {.name = button, .caption = QStringLiteral("時"), .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true}};
+            .button = {.name = button, .caption = "...", .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true}};
 }
 
 FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column, bool shownOnly) {
@@ -119,7 +119,8 @@ QString reservationSpecField(const QString& box) {
 }  // namespace
 
 const fw::EntrySpec& reservationSpec() {
-    static const fw::EntrySpec spec{
+    static const fw::EntrySpec spec = [] {
+    fw::EntrySpec s{
         .name = "rsalc",
         .caption = QStringLiteral("預約租車管理系統"),
         .header = kHeader,
@@ -160,33 +161,33 @@ const fw::EntrySpec& reservationSpec() {
             money("Text21", QStringLiteral("稅　　金"), "tax", 9, 2, false),
             money("Text22", QStringLiteral("合計金額"), "tamount", 10, 2, true),
             // 租車資料
-            keyBox("Fgetkey5", QStringLiteral("車　　號"), "carno", "seekctmr", "ctmr", 11, 0),
-            {.name = "Text10", .caption = QStringLiteral("廠　　牌"), .source = kHeader + ".carbrand", .row = 11, .column = 1,
-             .button = {.name = "Brandbtn", .caption = "?", .tip = QStringLiteral("查詢車輛廠牌"), .inputOnly = true}},
-            {.name = "Text11", .caption = QStringLiteral("車　　型"), .source = kHeader + ".carsize", .row = 11, .column = 2,
-             .button = {.name = "Modelbtn", .caption = "?", .tip = QStringLiteral("查詢車型"), .inputOnly = true}},
-            {.name = "Text16", .caption = QStringLiteral("排  氣  量"), .source = kHeader + ".carcap", .row = 12},
-            {.name = "Text17", .caption = QStringLiteral("乘坐人數"), .source = kHeader + ".capacity", .row = 12, .column = 1, .width = 4},
-            {.name = "Check4", .caption = QStringLiteral("代駕駛"), .source = kHeader + ".drimark", .kind = FieldKind::Check, .row = 12,
+            keyBox("Fgetkey5", QStringLiteral("車　　號"), "carno", "seekctmr", "ctmr", 0, 0),
+            {.name = "Text10", .caption = QStringLiteral("廠　　牌"), .source = kHeader + ".carbrand", .row = 0, .column = 1,
+             .button = {.name = "Brandbtn", .caption = "...", .tip = QStringLiteral("查詢車輛廠牌"), .inputOnly = true}},
+            {.name = "Text11", .caption = QStringLiteral("車　　型"), .source = kHeader + ".carsize", .row = 0, .column = 2,
+             .button = {.name = "Modelbtn", .caption = "...", .tip = QStringLiteral("查詢車型"), .inputOnly = true}},
+            {.name = "Text16", .caption = QStringLiteral("排  氣  量"), .source = kHeader + ".carcap", .row = 1},
+            {.name = "Text17", .caption = QStringLiteral("乘坐人數"), .source = kHeader + ".capacity", .row = 1, .column = 1, .width = 4},
+            {.name = "Check4", .caption = QStringLiteral("代駕駛"), .source = kHeader + ".drimark", .kind = FieldKind::Check, .row = 1,
              .column = 2},
-            {.name = "Text12", .caption = QStringLiteral("預租日期"), .source = kHeader + ".rentdate", .kind = FieldKind::Date, .row = 13,
+            {.name = "Text12", .caption = QStringLiteral("預租日期"), .source = kHeader + ".rentdate", .kind = FieldKind::Date, .row = 2,
              .width = 10},
-            clockBox("Text13", QStringLiteral("預租時間"), "renttime", "Timebtn1", 13),
-            {.name = "Text14", .caption = QStringLiteral("預還日期"), .source = kHeader + ".retdate", .kind = FieldKind::Date, .row = 14,
+            clockBox("Text13", QStringLiteral("預租時間"), "renttime", "Timebtn1", 2),
+            {.name = "Text14", .caption = QStringLiteral("預還日期"), .source = kHeader + ".retdate", .kind = FieldKind::Date, .row = 3,
              .width = 10},
-            clockBox("Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 14),
-            {.name = "Text18", .caption = QStringLiteral("付款方式"), .source = kHeader + ".payway", .row = 15},
-            {.name = "Text19", .caption = QStringLiteral("付  款  人"), .source = kHeader + ".payman", .row = 15, .column = 1},
-            {.name = "Text23", .caption = QStringLiteral("合約編號"), .source = kHeader + ".contno", .row = 15, .column = 2},
-            keyBox("Fgetkey6", QStringLiteral("司機代號"), "driverno", "seekdriver", "driver", 16, 0),
-            lookup("Text24", QStringLiteral("司機名稱"), "driverno", {"driver_sv", {"driverno", "drname"}}, 16, 1),
-            lookup("Text25", QStringLiteral("司機電話"), "driverno", {"driver_sv", {"driverno", "tel"}}, 16, 2),
-            lookup("Text26", QStringLiteral("司機手機"), "driverno", {"driver_sv", {"driverno", "mobtel"}}, 17, 0),
-            memo("Textget1", QStringLiteral("配備說明"), "equlist", 18),
-            memo("Textget2", QStringLiteral("乘　客"), "caplist", 19),
-            memo("Textget3", QStringLiteral("行　程"), "rlist", 20),
-            memo("Textget4", QStringLiteral("接　送"), "picklist", 21),
-            memo("Textget5", QStringLiteral("備　註"), "remark2", 22),
+            clockBox("Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 3),
+            {.name = "Text18", .caption = QStringLiteral("付款方式"), .source = kHeader + ".payway", .row = 4},
+            {.name = "Text19", .caption = QStringLiteral("付  款  人"), .source = kHeader + ".payman", .row = 4, .column = 1},
+            {.name = "Text23", .caption = QStringLiteral("合約編號"), .source = kHeader + ".contno", .row = 4, .column = 2},
+            keyBox("Fgetkey6", QStringLiteral("司機代號"), "driverno", "seekdriver", "driver", 5, 0),
+            lookup("Text24", QStringLiteral("司機名稱"), "driverno", {"driver_sv", {"driverno", "drname"}}, 5, 1),
+            lookup("Text25", QStringLiteral("司機電話"), "driverno", {"driver_sv", {"driverno", "tel"}}, 5, 2),
+            lookup("Text26", QStringLiteral("司機手機"), "driverno", {"driver_sv", {"driverno", "mobtel"}}, 6, 0),
+            memo("Textget1", QStringLiteral("配備說明"), "equlist", 7),
+            memo("Textget2", QStringLiteral("乘　客"), "caplist", 8),
+            memo("Textget3", QStringLiteral("行　程"), "rlist", 9),
+            memo("Textget4", QStringLiteral("接　送"), "picklist", 10),
+            memo("Textget5", QStringLiteral("備　註"), "remark2", 11),
         },
         .keyPicker = "seekrsalc",
         // 收費明細
@@ -203,13 +204,23 @@ const fw::EntrySpec& reservationSpec() {
                    .numberRows = true,
                    .lineKeys = kHeader,
                    .copyKey = fw::CopyKey::Next,
-                   .copyGoesLast = true}},
+                   .copyGoesLast = true,
+                   .page = 2}},
+        .pages = {QStringLiteral("租車資料"), QStringLiteral("收費明細")},
         .views = {"costi_sv"},
         .query = "rsalcsfmt",
         .browse = "lookrsalcbrs",
         .tools = {{.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
         .helpTopic = "CH13",
     };
+    // From the vehicle on, the fields stand on the page "租車資料".
+    bool onPage = false;
+    for (FieldSpec& f : s.fields) {
+        onPage = onPage || f.name == "Fgetkey5";
+        if (onPage) f.page = 1;
+    }
+    return s;
+    }();
     return spec;
 }
 
