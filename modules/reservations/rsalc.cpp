@@ -24,6 +24,7 @@
 #include "services/settings.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -285,14 +286,14 @@ ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(),
     for (const Mark& m : kMarks)
         if (auto* box = qobject_cast<QCheckBox*>(control(m.box)))
             connect(box, &QCheckBox::clicked, this, [this, m] { markTicked(m.mark, m.date); });
-    if (auto* tax = qobject_cast<QWidget*>(control("Opkey2")))
-        for (QAbstractButton* b : tax->findChildren<QAbstractButton*>())
-            connect(b, &QAbstractButton::clicked, this, [this] {
-                if (!inputAllowed()) return;
-                reservation().setValue("tax", 0);  // a choice of kind recomputes a typed tax
-                writeTotals(reservation(), lines(), settings_, false);
-                refresh();
-            });
+    // A choice of tax kind, once stored, recomputes the tax (a typed one too).
+    if (auto* kinds = control("Opkey2") ? control("Opkey2")->findChild<QButtonGroup*>() : nullptr)
+        connect(kinds, &QButtonGroup::idClicked, this, [this] {
+            if (!inputAllowed()) return;
+            reservation().setValue("tax", 0);
+            writeTotals(reservation(), lines(), settings_, false);
+            refresh();
+        });
     for (const QString& name : kTodayBoxes + kClockBoxes)
         if (QLineEdit* box = lineOf(name)) box->installEventFilter(this);
     connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &ReservationForm::lineEntered);

@@ -7,6 +7,8 @@
 #include "modules/reservations/windows.h"
 
 #include "framework/cmdmenu.h"
+#include "framework/cursorgrid.h"
+#include "framework/xbrowse.h"
 #include "schema/schema.h"
 #include "schema/st/rows.h"
 #include "services/clock.h"
@@ -20,6 +22,7 @@
 #include "services/printer.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -120,6 +123,7 @@ protected:
         for (l.goTop(); !l.eof(); l.skip())
             out << QString("%1 %2 %3 %4").arg(l.text("itemno").trimmed(), num(l.decimal("tradeqty")), num(l.decimal("saleprice")),
                                              num(l.decimal("gamount")));
+        l.goTop();
         return out;
     }
     ReservationForm* form = nullptr;
@@ -373,6 +377,90 @@ TEST_F(Reservation, AVehicleBookedForAnOverlappingPeriodIsFoundAndTheSaveAsks) {
     EXPECT_EQ(form->condflag(), fw::kAdding);
     EXPECT_TRUE(messages().join("|").contains("R1")) << messages().join("|").toStdString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM rc.rsalc").toInt(), 2);
+}
+
+TEST_F(Reservation, IsNumberedByEveryModeAndTheNumberIsTakenAtTheSave) {
+    setmark("1", 376, 2, "AB");
+    setting(31, "1");   // plain years
+    struct Case {
+        QString mode;
+        QString typed;      // manual mode: the number typed
+        QString prefix;     // of the number peeked at New and taken at the save
+        int digits;         // after the prefix
+    };
+    const Case cases[] = {
+        {"0", "", "R", 5}, {"1", "M-0001", "M-0001", 0}, {"2", "", "20240520", 2},
+        {"3", "", "R2405", 4}, {"4", "", "0240520", 3}, {"5", "", "ABR", -1},
+    };
+    for (const Case& c : cases) {
+        setting(267, c.mode);
+        open();
+        click(fw::CmdMenu::New);
+        const QString peeked = form->reservation().text("rsalcno");
+        EXPECT_EQ(form->control("Fgetkey1")->isEnabled(), c.mode == "1") << c.mode.toStdString();
+        if (!c.typed.isEmpty()) put("rsalcno", c.typed);
+        click(fw::CmdMenu::Save);
+        const QString saved = scalar("SELECT rsalcno FROM rc.rsalc ORDER BY rowid DESC LIMIT 1").toString();
+        EXPECT_EQ(saved, c.typed.isEmpty() ? peeked : c.typed) << c.mode.toStdString();
+        EXPECT_TRUE(saved.startsWith(c.prefix)) << saved.toStdString();
+        if (c.digits >= 0) EXPECT_EQ(saved.size(), c.prefix.size() + c.digits) << saved.toStdString();
+        delete form;
+        form = nullptr;
+    }
+    // Manual mode refuses a blank number; a date mode refuses an empty booking date.
+    for (const auto& [mode, message] : {std::pair{"1", "預約單號未輸入"}, {"2", "訂單日期未輸入"}}) {
+        setting(267, mode);
+        open();
+        click(fw::CmdMenu::New);
+        put("rsalcno", "");
+        put("datadate", QDate());
+        ui->shown.clear();
+        click(fw::CmdMenu::Save);
+        EXPECT_EQ(form->condflag(), fw::kAdding) << mode;
+        EXPECT_TRUE(messages().contains(QString::fromUtf8(message))) << messages().join("|").toStdString();
+        delete form;
+        form = nullptr;
+    }
+}
+
+TEST_F(Reservation, MarksTakeTodayWhenTickedAndLinesFollowWhatIsTyped) {
+    open();
+    click(fw::CmdMenu::New);
+    db::Cursor& h = form->reservation();
+    // Ticking sets today; clearing keeps the date; ticking again sets today again.
+    auto* confirmed = form->findChild<QCheckBox*>("Check1");
+    put("chkdate", QDate(2024, 1, 1));
+    confirmed->click();
+    EXPECT_EQ(h.date("chkdate"), QDate(2024, 5, 20));
+    env().set("_xtoday", QDate(2024, 5, 21));
+    confirmed->click();
+    EXPECT_EQ(h.integer("chkmark"), 0);
+    EXPECT_EQ(h.date("chkdate"), QDate(2024, 5, 20));
+    confirmed->click();
+    EXPECT_EQ(h.date("chkdate"), QDate(2024, 5, 21));
+
+    // The default line INS 1 × 100: a net price derives the discount, a list price
+    // leaves a net price already set, a quantity recomputes amount and totals.
+    db::Cursor& l = form->lines();
+    l.goTop();
+    fw::CursorGrid* grid = form->lineGrid()->grid1();
+    auto enter = [&](int column, const Decimal& v) {
+        l.setValue(grid->columnSpecs()[column - 1].field, QVariant::fromValue(v));
+        emit grid->valueStored(1, column);
+    };
+    enter(7, Decimal(90));   // 單價
+    EXPECT_EQ(lines(), QStringList{"INS 1 90 90"});
+    EXPECT_EQ(num(l.decimal("discrate")), "90");
+    enter(5, Decimal(200));  // 單位金額
+    EXPECT_EQ(lines(), QStringList{"INS 1 90 90"});
+    enter(3, Decimal(3));    // 數量
+    EXPECT_EQ(lines(), QStringList{"INS 3 90 270"});
+    EXPECT_EQ(num(h.decimal("amount")), "270");
+    EXPECT_EQ(num(h.decimal("tamount")), "284");   // 270 + 13.5 rounded to whole amounts
+    // A zero-rated invoice has no tax.
+    form->findChild<QWidget*>("Opkey2")->findChildren<QAbstractButton*>().at(2)->click();
+    EXPECT_EQ(h.integer("taxmark"), 3);
+    EXPECT_EQ(num(h.decimal("tamount")), "270");
 }
 
 TEST_F(Reservation, TheTimeDialogAnswersOnlyARealTime) {
