@@ -1,5 +1,7 @@
 #include "controls.h"
 
+#include "services/settings.h"
+
 #include "stdforms.h"
 
 #include "services/decimal.h"
@@ -196,7 +198,12 @@ void BoundLineEdit::showValue(const QVariant& v) {
     shown_ = v;
     const bool number = v.metaType() == QMetaType::fromType<Decimal>() || v.metaType().id() == QMetaType::LongLong;
     setAlignment(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    setText(shownText(v));
+    if (pdecimalsat > 0 && v.metaType() == QMetaType::fromType<Decimal>()) {
+        const int decimals = getmark(pdecimalsat, 1).toInt();
+        setText(v.value<Decimal>().round(decimals).toString(decimals));
+    } else {
+        setText(shownText(v));
+    }
     setModified(false);
 }
 

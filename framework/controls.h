@@ -109,6 +109,9 @@ class BoundLineEdit : public QLineEdit, public Bindable {
     Q_OBJECT
     // A box that only shows its field (a total the window computes): never typed into.
     Q_PROPERTY(bool pdisplayonly MEMBER pdisplayonly)
+    // A number shows the decimals that this position of settings string 1 gives (250
+    // quantities, 251 prices, 252 amounts, 254 discounts); 0: the field's own.
+    Q_PROPERTY(int pdecimalsat MEMBER pdecimalsat)
 public:
     explicit BoundLineEdit(QWidget* parent, const QString& name = "Text1");
     void showValue(const QVariant& v) override;
@@ -126,6 +129,7 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
 
     bool pdisplayonly = false;
+    int pdecimalsat = 0;
 
 private:
     QVariant shown_;

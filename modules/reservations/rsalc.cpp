@@ -84,8 +84,9 @@ FieldSpec clockBox(const QString& name, const QString& caption, const QString& f
 }
 
 FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column, bool shownOnly) {
-    FieldSpec f{.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column, .width = 14};
-    if (shownOnly) f.props = {{"pdisplayonly", true}};
+    FieldSpec f{.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column, .width = 14,
+                .props = {{"pdecimalsat", 252}}};
+    if (shownOnly) f.props.insert("pdisplayonly", true);
     return f;
 }
 

@@ -463,6 +463,41 @@ TEST_F(Reservation, MarksTakeTodayWhenTickedAndLinesFollowWhatIsTyped) {
     EXPECT_EQ(num(h.decimal("tamount")), "270");
 }
 
+TEST_F(Reservation, TheCounterOpensItModalAndStartsABookingFromItsValues) {
+    struct Case {
+        const char* what;
+        QString ctmno, ctmname, carno;
+        bool started;
+        QString name;   // the reservation's customer name
+    };
+    const Case cases[] = {
+        {"nothing from the counter: no booking", "", "", "", false, ""},
+        {"a customer code: the snapshot from file", "C1", QStringLiteral("別的名字"), "", true, QStringLiteral("大安租車")},
+        {"a walk-in: the counter's name", "", QStringLiteral("路人甲"), "AB-1234", true, QStringLiteral("路人甲")},
+    };
+    for (const Case& c : cases) {
+        env().set("lcCtmno", c.ctmno);
+        env().set("lcCtmname", c.ctmname);
+        env().set("lcTel1", QString());
+        env().set("lcMobtel", QString());
+        env().set("lcAddressc", QString());
+        env().set("lcCarno", c.carno);
+        env().set("lcDriverno", QString());
+        env().set("ldDate", QDate(2024, 5, 22));
+        form = qobject_cast<ReservationForm*>(reservations::openReservationForm({1, 1, QString(), 1}));
+        QApplication::processEvents();
+        EXPECT_EQ(form->windowModality(), Qt::ApplicationModal) << c.what;
+        EXPECT_EQ(form->condflag() == fw::kAdding, c.started) << c.what;
+        if (c.started) {
+            EXPECT_EQ(form->reservation().text("ctmname"), c.name) << c.what;
+            EXPECT_EQ(form->reservation().date("rentdate"), QDate(2024, 5, 22)) << c.what;
+            EXPECT_EQ(form->reservation().text("renttime"), "09:30") << c.what;
+        }
+        delete form;
+        form = nullptr;
+    }
+}
+
 TEST_F(Reservation, TheTimeDialogAnswersOnlyARealTime) {
     struct Case {
         QString hour, minute;
