@@ -448,12 +448,13 @@ TEST_F(Reservation, MarksTakeTodayWhenTickedAndLinesFollowWhatIsTyped) {
         l.setValue(grid->columnSpecs()[column - 1].field, QVariant::fromValue(v));
         emit grid->valueStored(1, column);
     };
-    enter(7, Decimal(90));   // 單價
+    EXPECT_EQ(grid->cursorModel()->index(0, 2).data().toString(), QStringLiteral("保險"));   // 科目名稱
+    enter(8, Decimal(90));   // 單價
     EXPECT_EQ(lines(), QStringList{"INS 1 90 90"});
     EXPECT_EQ(num(l.decimal("discrate")), "90");
-    enter(5, Decimal(200));  // 單位金額
+    enter(6, Decimal(200));  // 單位金額
     EXPECT_EQ(lines(), QStringList{"INS 1 90 90"});
-    enter(3, Decimal(3));    // 數量
+    enter(4, Decimal(3));    // 數量
     EXPECT_EQ(lines(), QStringList{"INS 3 90 270"});
     EXPECT_EQ(num(h.decimal("amount")), "270");
     EXPECT_EQ(num(h.decimal("tamount")), "284");   // 270 + 13.5 rounded to whole amounts
