@@ -2,6 +2,8 @@
 // offscreen platform: opening the register, moving to the last customer, opening
 // the customer picker at a start value and a name query with one hit. Each should
 // take well under 100 ms.
+#include "benchprogram.h"
+
 #include "framework/pickers.h"
 #include "framework/querywindow.h"
 #include "framework/showgrid.h"
@@ -49,16 +51,12 @@ partners::CustomerForm* openRegister() {
     return w;
 }
 
-void closeRegister(partners::CustomerForm* w) {
-    w->release();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void OpenRegister(benchmark::State& state) {
     for (auto _ : state) {
         partners::CustomerForm* w = openRegister();
         state.PauseTiming();
-        closeRegister(w);
+        bench::closeWindow(w);
         state.ResumeTiming();
     }
 }
@@ -66,13 +64,13 @@ void OpenRegister(benchmark::State& state) {
 void MoveToLastCustomer(benchmark::State& state) {
     partners::CustomerForm* w = openRegister();
     for (auto _ : state) {
-        w->records().last();
+        w->navigator()->end();
         state.PauseTiming();
-        w->records().first();
+        w->navigator()->top();
         state.ResumeTiming();
     }
     if (w->customer().text("ctmno") != number(0)) state.SkipWithError("not back on the first customer");
-    closeRegister(w);
+    bench::closeWindow(w);
 }
 
 void OpenPickerAtStartValue(benchmark::State& state) {
@@ -85,7 +83,7 @@ void OpenPickerAtStartValue(benchmark::State& state) {
         const QString key = fw::runPick("seekctm", {number(77777), 5, 20}, w).toString();
         if (key.trimmed() != number(77777)) state.SkipWithError("the picker did not start at its value");
     }
-    closeRegister(w);
+    bench::closeWindow(w);
 }
 
 void NameQueryWithOneHit(benchmark::State& state) {
@@ -100,7 +98,7 @@ void NameQueryWithOneHit(benchmark::State& state) {
         fw::runQuery("ctmsfmt", w);
         if (env().text("cctmno").trimmed() != number(77777)) state.SkipWithError("the query did not find its one customer");
     }
-    closeRegister(w);
+    bench::closeWindow(w);
 }
 
 BENCHMARK(OpenRegister)->Unit(benchmark::kMillisecond);
@@ -111,24 +109,8 @@ BENCHMARK(NameQueryWithOneHit)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    Runtime& rt = Runtime::instance();
-    rt.setProgramDir(dir.path());
-    rt.openDatabases();
-    schema::registerDatabases();
-    for (const QString& name : db::Catalog::global().databases())
-        rt.database()->ensureTables(*db::Catalog::global().database(name));
-    ui = std::make_shared<ScriptedInteraction>();
-    Interaction::install(ui);
-    if (init(1) != InitResult::Continue) return 1;
-    fill(*rt.database());
-    partners::registerWindows();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    init(0);
-    rt.closeDatabases();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv, ui, [](db::Database& db) {
+        fill(db);
+        partners::registerWindows();
+    });
 }

@@ -3,19 +3,13 @@
 // the rent of a 30-day booking (target under 5 ms), the save of a reservation with
 // 20 lines (under 30 ms), opening the form and moving to the last reservation
 // (under 50 ms).
+#include "benchprogram.h"
+
 #include "framework/cmdmenu.h"
 #include "modules/reservations/rsalc.h"
 #include "modules/reservations/windows.h"
-#include "schema/schema.h"
 #include "services/env.h"
-#include "services/interaction.h"
-#include "services/runtime.h"
 #include "services/settings.h"
-
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QTemporaryDir>
 
 using namespace zv;
 
@@ -64,11 +58,6 @@ reservations::ReservationForm* openForm() {
     return w;
 }
 
-void closeForm(reservations::ReservationForm* w) {
-    w->release();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 void newBooking(reservations::ReservationForm* w) {
     w->bar()->click(fw::CmdMenu::New);
     w->storeValue("rsalc_v.ctmno", "C17");
@@ -84,7 +73,7 @@ void RentOfA30DayBooking(benchmark::State& state) {
     for (auto _ : state) w->calculateRent();
     if (w->lines().count() != 1) state.SkipWithError("no rent line");
     w->bar()->click(fw::CmdMenu::Undo);
-    closeForm(w);
+    bench::closeWindow(w);
 }
 
 void SaveWith20Lines(benchmark::State& state) {
@@ -103,7 +92,7 @@ void SaveWith20Lines(benchmark::State& state) {
         w->bar()->click(fw::CmdMenu::Save);
     }
     if (w->condflag() != fw::kIdle) state.SkipWithError("not saved");
-    closeForm(w);
+    bench::closeWindow(w);
 }
 
 void OpenAndMoveToLast(benchmark::State& state) {
@@ -111,7 +100,7 @@ void OpenAndMoveToLast(benchmark::State& state) {
         reservations::ReservationForm* w = openForm();
         w->navigator()->end();
         state.PauseTiming();
-        closeForm(w);
+        bench::closeWindow(w);
         state.ResumeTiming();
     }
 }
@@ -123,27 +112,11 @@ BENCHMARK(OpenAndMoveToLast)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    Runtime& rt = Runtime::instance();
-    rt.setProgramDir(dir.path());
-    rt.openDatabases();
-    schema::registerDatabases();
-    for (const QString& name : db::Catalog::global().databases())
-        rt.database()->ensureTables(*db::Catalog::global().database(name));
-    ui = std::make_shared<ScriptedInteraction>();
-    Interaction::install(ui);
-    if (init(1) != InitResult::Continue) return 1;
-    for (const auto& [pos, value] : {std::pair{113, "1"}, {265, "2"}, {365, "0"}, {267, "0"}, {252, "0"}})
-        setmark("1", pos, 1, value);
-    setmark("1", 279, 10, "RENT");
-    fill(*rt.database());
-    reservations::registerWindows();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    init(0);
-    rt.closeDatabases();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv, ui, [](db::Database& db) {
+        for (const auto& [pos, value] : {std::pair{113, "1"}, {265, "2"}, {365, "0"}, {267, "0"}, {252, "0"}})
+            setmark("1", pos, 1, value);
+        setmark("1", 279, 10, "RENT");
+        fill(db);
+        reservations::registerWindows();
+    });
 }
