@@ -238,6 +238,8 @@ const fw::EntrySpec& reservationSpec() {
 
 ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(), parent) {
     settings_ = chargeSettings();
+    // The tax is typed only where the settings allow it.
+    if (auto* tax = lineOf("Text21")) tax->setProperty("pdisplayonly", !settings_.taxTyped);
     // A typed line amount takes typing in the amount column.
     if (settings_.amountTyped) lineGrid()->pbrowmark = "1101111110";
     // Without list prices shown, list price and discount are kept but hidden.
@@ -556,7 +558,6 @@ bool ReservationForm::beforeSave() {
 bool ReservationForm::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::FocusIn && inputAllowed())
         if (auto* box = qobject_cast<QLineEdit*>(o); box && box->text().remove(':').trimmed().isEmpty()) {
-            const QString source = box->property("controlSource").toString();
             for (const QString& n : kTodayBoxes)
                 if (lineOf(n) == box) {
                     const QString field = reservationSpecField(n);
@@ -570,7 +571,6 @@ bool ReservationForm::eventFilter(QObject* o, QEvent* e) {
                         storeValue(kHeader + "." + field, Clock::now().time().toString("HH:mm"));
                     refresh();
                 }
-            Q_UNUSED(source);
         }
     return EntryForm::eventFilter(o, e);
 }

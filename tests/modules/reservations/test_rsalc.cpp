@@ -458,6 +458,10 @@ TEST_F(Reservation, MarksTakeTodayWhenTickedAndLinesFollowWhatIsTyped) {
     EXPECT_EQ(lines(), QStringList{"INS 3 90 270"});
     EXPECT_EQ(num(h.decimal("amount")), "270");
     EXPECT_EQ(num(h.decimal("tamount")), "284");   // 270 + 13.5 rounded to whole amounts
+    // The tax is not typed unless setting 2/121 allows it; the total never is.
+    EXPECT_TRUE(form->findChild<QLineEdit*>("Text21")->isReadOnly());
+    EXPECT_TRUE(form->findChild<QLineEdit*>("Text22")->isReadOnly());
+    EXPECT_FALSE(form->findChild<QLineEdit*>("Text2")->isReadOnly());
     // A zero-rated invoice has no tax.
     form->findChild<QWidget*>("Opkey2")->findChildren<QAbstractButton*>().at(2)->click();
     EXPECT_EQ(h.integer("taxmark"), 3);
