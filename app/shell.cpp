@@ -14,6 +14,7 @@
 #include "framework/windowregistry.h"
 #include "modules/partners/windows.h"
 #include "modules/vehicles/windows.h"
+#include "modules/reservations/windows.h"
 #include "modules/settings/maintenance.h"
 #include "schema/schema.h"
 #include "services/changelog.h"
@@ -195,6 +196,7 @@ QString archiveChangeLog() {
 void registerWindows() {
     partners::registerWindows();
     vehicles::registerWindows();
+    reservations::registerWindows();
     maintenance::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {

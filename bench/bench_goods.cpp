@@ -59,13 +59,13 @@ void fill(db::Database& db) {
 }
 
 partners::GoodsForm* openRegister() { return bench::openRegister<partners::GoodsForm>(partners::openGoodsForm, {7, 6}); }
-using bench::closeRegister;
+using bench::closeWindow;
 
 void OpenGoodsRegister(benchmark::State& state) {
     for (auto _ : state) {
         partners::GoodsForm* w = openRegister();
         state.PauseTiming();
-        closeRegister(w);
+        closeWindow(w);
         state.ResumeTiming();
     }
 }
@@ -78,7 +78,7 @@ void MoveToLastGoods(benchmark::State& state) {
         w->navigator()->button(fw::FPointer::Top)->click();
         state.ResumeTiming();
     }
-    closeRegister(w);
+    closeWindow(w);
 }
 
 void GoodsPickerAtStartValue(benchmark::State& state) {
@@ -91,7 +91,7 @@ void GoodsPickerAtStartValue(benchmark::State& state) {
         const QString key = fw::runPick("seekgood", {goodsNumber(77777), 5, 20}, w).toString();
         if (key.trimmed() != goodsNumber(77777)) state.SkipWithError("the picker did not start at its value");
     }
-    closeRegister(w);
+    closeWindow(w);
 }
 
 void GoodsNameQueryWithOneHit(benchmark::State& state) {
@@ -106,7 +106,7 @@ void GoodsNameQueryWithOneHit(benchmark::State& state) {
         fw::runQuery("goodsfmt", w);
         if (env().text("cGoodno").trimmed() != goodsNumber(77777)) state.SkipWithError("the query did not find its one goods");
     }
-    closeRegister(w);
+    closeWindow(w);
 }
 
 void ThousandGoodsLabelsToPdf(benchmark::State& state) {

@@ -87,7 +87,7 @@ long peakKb() {
     return 0;
 }
 
-using bench::closeRegister;
+using bench::closeWindow;
 using bench::shownAndPainted;
 partners::CustomerForm* openRegister() { return bench::openRegister<partners::CustomerForm>(partners::openCustomerForm, {7, 2}); }
 
@@ -129,7 +129,7 @@ void OpenBrowse(benchmark::State& state) {
         });
         fw::runBrowse("lookctmbrs", *w);
     }
-    closeRegister(w);
+    closeWindow(w);
     state.counters["peak_MB"] = double(peakKb()) / 1024.0;
 }
 
@@ -151,7 +151,7 @@ void NameQueryWithOneHit(benchmark::State& state) {
         fw::runQuery("ctmsfmt", w);
         if (env().text("cctmno").trimmed() != number(wanted)) state.SkipWithError("the query did not find its one customer");
     }
-    closeRegister(w);
+    closeWindow(w);
 }
 
 QVector<int> sizesFrom(int& argc, char** argv) {

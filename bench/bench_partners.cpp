@@ -2,6 +2,7 @@
 // offscreen platform: opening the register, moving to the last customer, opening
 // the customer picker at a start value and a name query with one hit. Each should
 // take well under 100 ms.
+
 #include "framework/pickers.h"
 #include "framework/querywindow.h"
 #include "framework/showgrid.h"
@@ -49,13 +50,13 @@ void fill(db::Database& db) {
 }
 
 partners::CustomerForm* openRegister() { return bench::openRegister<partners::CustomerForm>(partners::openCustomerForm, {7, 2}); }
-using bench::closeRegister;
+using bench::closeWindow;
 
 void OpenRegister(benchmark::State& state) {
     for (auto _ : state) {
         partners::CustomerForm* w = openRegister();
         state.PauseTiming();
-        closeRegister(w);
+        bench::closeWindow(w);
         state.ResumeTiming();
     }
 }
@@ -69,7 +70,7 @@ void MoveToLastCustomer(benchmark::State& state) {
         state.ResumeTiming();
     }
     if (w->customer().text("ctmno") != number(0)) state.SkipWithError("not back on the first customer");
-    closeRegister(w);
+    bench::closeWindow(w);
 }
 
 void OpenPickerAtStartValue(benchmark::State& state) {
@@ -82,7 +83,7 @@ void OpenPickerAtStartValue(benchmark::State& state) {
         const QString key = fw::runPick("seekctm", {number(77777), 5, 20}, w).toString();
         if (key.trimmed() != number(77777)) state.SkipWithError("the picker did not start at its value");
     }
-    closeRegister(w);
+    bench::closeWindow(w);
 }
 
 void NameQueryWithOneHit(benchmark::State& state) {
@@ -97,7 +98,7 @@ void NameQueryWithOneHit(benchmark::State& state) {
         fw::runQuery("ctmsfmt", w);
         if (env().text("cctmno").trimmed() != number(77777)) state.SkipWithError("the query did not find its one customer");
     }
-    closeRegister(w);
+    bench::closeWindow(w);
 }
 
 BENCHMARK(OpenRegister)->Unit(benchmark::kMillisecond);
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
     // benchmarks below then time the warm ones.
     QElapsedTimer first;
     first.start();
-    closeRegister(openRegister());
+    closeWindow(openRegister());
     std::printf("first register open in a fresh process: %.1f ms\n", first.nsecsElapsed() / 1e6);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -72,7 +72,7 @@ void fill(db::Database& db) {
 fw::EntryForm* open(QWidget* (*opener)(const QVariantList&), const QVariantList& args) {
     return bench::openRegister<fw::EntryForm>(opener, args);
 }
-void close(fw::StdForm* w) { bench::closeRegister(w); }
+void close(fw::StdForm* w) { bench::closeWindow(w); }
 
 void OpenWindow(benchmark::State& state, QWidget* (*opener)(const QVariantList&), QVariantList args) {
     for (auto _ : state) {

@@ -48,7 +48,7 @@ Form* openRegister(QWidget* (*open)(const QVariantList&), const QVariantList& ar
     return w;
 }
 
-inline void closeRegister(fw::StdForm* w) {
+inline void closeWindow(fw::StdForm* w) {
     w->release();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -82,12 +82,11 @@ int CursorModel::columnCount(const QModelIndex& parent) const { return parent.is
 QVariant CursorModel::valueAt(int row, int column) const {
     db::Cursor* c = cursor();
     if (!c || row < 0 || row >= recnos_.size() || column < 0 || column >= grid_->columns()) return {};
-    const QString& field = grid_->columnSpecs()[column].field;
-    if (c->fieldIndex(field) < 0) return {};
+    const ColumnSpec& spec = grid_->columnSpecs()[column];
+    if (!spec.shown && c->fieldIndex(spec.field) < 0) return {};
     KeepPosition keep(*c);
     if (!c->go(recnos_[row])) return {};
-    const ColumnSpec& spec = grid_->columnSpecs()[column];
-    return spec.shown ? QVariant(spec.shown(c->value(field))) : c->value(field);
+    return spec.shown ? spec.shown(*c) : c->value(spec.field);
 }
 
 QVariant CursorModel::data(const QModelIndex& index, int role) const {

@@ -28,9 +28,9 @@ struct ColumnSpec {
     // A number column shows the decimals that this position of settings string 1
     // gives (250 quantities, 251 prices, 252 amounts, 254 discounts); 0: the field's.
     int decimalsAt = 0;
-    // A column that shows a text made from its field's value (a name looked up by
-    // its code) instead of the value; never typed into.
-    std::function<QString(const QVariant&)> shown;
+    // A column made from its row (a name looked up by the row's code): shown, never
+    // typed into; `field` then only names it.
+    std::function<QVariant(const db::Cursor& row)> shown;
 };
 
 // Column n of a grid, found by its path ("Form1.Xbrowse1.Grid1.Column1").

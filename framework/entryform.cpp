@@ -18,6 +18,9 @@
 #include "services/settings.h"
 #include "services/text.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -32,6 +35,7 @@
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -145,13 +149,28 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
         firstRow = 1;
     }
     const QHash<QString, QString> captions = boxCaptions(spec);
+    QVector<QGridLayout*> pageGrids;
+    QVector<QVBoxLayout*> pageLayouts;
+    QWidget* pages = makePages(pageGrids, pageLayouts);
     for (const FieldSpec& f : spec.fields) {
-        QWidget* w = placeField(f, firstRow);
+        QWidget* w = nullptr;
+        if (f.page < 1 || f.page > pageGrids.size()) {
+            w = placeField(f, firstRow);
+        } else {
+            // A page's fields are laid out on its own grid.
+            QGridLayout* header = std::exchange(grid_, pageGrids[f.page - 1]);
+            w = placeField(f, 0);
+            grid_ = header;
+        }
         if (Bindable* b = f.kind == FieldKind::Lookup ? nullptr : bindableOf(w)) b->setCaption(captions.value(f.name));
     }
     placeTools(0);
     grid_->setColumnStretch(grid_->columnCount(), 1);
-    alignCaptions();
+    alignCaptions(grid_);
+    for (QGridLayout* g : pageGrids) {
+        g->setColumnStretch(g->columnCount(), 1);
+        alignCaptions(g);
+    }
     layout->addWidget(bar_);
     auto* pane = new QWidget;
     pane->setLayout(grid_);
@@ -160,14 +179,20 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setWidget(pane);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    layout->addWidget(scroll, spec.grids.isEmpty() ? 1 : 0);
+    // The header block takes the room unless pages or line grids below it do.
+    layout->addWidget(scroll, spec.grids.isEmpty() && !pages ? 1 : 0);
+    if (pages) layout->addWidget(pages, 1);
     for (const GridSpec& g : spec.grids) {
         auto* x = new XBrowse(form1(), g.name);
         x->setup(g);
         if (g.name.compare("Xbrowse1", Qt::CaseInsensitive) != 0) x->pbrowcolname = "form1." + g.name.toLower() + ".grid1.column1";
-        layout->addWidget(x, 1);
+        if (g.page >= 1 && g.page <= pageLayouts.size()) pageLayouts[g.page - 1]->addWidget(x, 1);
+        else layout->addWidget(x, 1);
         tabChain_ << x->grid1();
     }
+    for (int i = 0; i < pageLayouts.size(); ++i)
+        if (std::none_of(spec.grids.begin(), spec.grids.end(), [i](const GridSpec& g) { return g.page == i + 1; }))
+            pageLayouts[i]->addStretch();
     layout->addWidget(nav_);
     for (const FieldSpec& f : spec.fields) applyUserField(f);
     wireBar();
@@ -298,17 +323,36 @@ void EntryForm::placeTools(int row) {
     grid_->addLayout(tools, row, 2, 1, std::max(grid_->columnCount() - 2, 1));
 }
 
-void EntryForm::alignCaptions() {
+QWidget* EntryForm::makePages(QVector<QGridLayout*>& grids, QVector<QVBoxLayout*>& pages) {
+    if (spec_.pages.isEmpty()) return nullptr;
+    auto* tabs = new QTabWidget(form1());
+    tabs->setObjectName("Pageframe1");
+    for (int i = 0; i < spec_.pages.size(); ++i) {
+        auto* page = new QWidget(tabs);
+        page->setObjectName(QString("Page%1").arg(i + 1));
+        auto* v = new QVBoxLayout(page);
+        auto* g = new QGridLayout;
+        g->setHorizontalSpacing(10);
+        g->setVerticalSpacing(6);
+        v->addLayout(g);
+        tabs->addTab(page, spec_.pages[i]);
+        grids << g;
+        pages << v;
+    }
+    return tabs;
+}
+
+void EntryForm::alignCaptions(QGridLayout* grid) {
     // Captions of one column line up: the labels of the boxes with a caption of
     // their own are as wide as the widest caption of their column.
     QHash<int, int> widest;
     QHash<int, QVector<QLabel*>> labels;
-    for (int i = 0; i < grid_->count(); ++i) {
+    for (int i = 0; i < grid->count(); ++i) {
         int row = 0, col = 0, rs = 0, cs = 0;
-        grid_->getItemPosition(i, &row, &col, &rs, &cs);
-        QWidget* w = grid_->itemAt(i)->widget();
-        if (!w && grid_->itemAt(i)->layout() && grid_->itemAt(i)->layout()->count() > 0)
-            w = grid_->itemAt(i)->layout()->itemAt(0)->widget();
+        grid->getItemPosition(i, &row, &col, &rs, &cs);
+        QWidget* w = grid->itemAt(i)->widget();
+        if (!w && grid->itemAt(i)->layout() && grid->itemAt(i)->layout()->count() > 0)
+            w = grid->itemAt(i)->layout()->itemAt(0)->widget();
         auto* label = qobject_cast<QLabel*>(w);
         const bool own = w && cs % 2 == 0 && col % 2 == 0;
         if (!label && own) label = qobject_cast<QLabel*>(zv::objectAtPath(w, "Label1"));

@@ -15,6 +15,7 @@
 #include "xbrowse.h"
 
 #include <QGridLayout>
+#include <QVBoxLayout>
 #include <QHash>
 #include <QStringList>
 #include <QVector>
@@ -74,6 +75,7 @@ struct FieldSpec {
     // blank. The base is the register's (customers 256, suppliers 301, goods 180).
     int userField = 0;
     int userFieldBase = 256;
+    int page = 0;            // the page of EntrySpec::pages it stands on (from 1); 0: the header block
 };
 
 // EntrySpec::keyPicker of a key box that offers no pick window.
@@ -89,7 +91,8 @@ struct EntrySpec {
     QString keyCaption;      // caption of the key box Fgetkey1
     QVector<FieldSpec> fields;
     QString keyPicker;       // the picker of the key box; empty: "seek" and the header's table; kNoPicker: none
-    QVector<GridSpec> grids; // line grids below the fields
+    QVector<GridSpec> grids; // line grids below the fields (or on their GridSpec::page)
+    QStringList pages;       // captions of the pages below the header block, first to last
     QStringList views;       // further views the window reads (lists and look-ups open theirs)
 
     // The register's wiring, which the bar and the navigator use.
@@ -151,7 +154,8 @@ private:
     void wireBar();
     void save();
     void runTypedRules(bool leaving);
-    void alignCaptions();
+    void alignCaptions(QGridLayout* grid);
+    QWidget* makePages(QVector<QGridLayout*>& grids, QVector<QVBoxLayout*>& pages);
     // The field a control source names, or none.
     std::optional<db::FieldDef> fieldDef(const QString& source);
     // Tab and Enter go through the key box, the fields in the order declared, the

@@ -172,6 +172,7 @@ void showEditMenu(QWidget* target, const QPoint& globalPos);
 // bar acts; false when the control refuses it (a key check), and the bar then
 // does nothing.
 bool commitFocusedInput(const StdForm* f);
+
 // Gives the focus to the object of a path: a control, or a grid column.
 void focusObject(QObject* o);
 

@@ -36,6 +36,7 @@ struct GridSpec {
     QString lineKeys;
     CopyKey copyKey = CopyKey::Same;  // Next: the copy gets a key from the counter
     bool copyGoesLast = false;        // the copy becomes the current row
+    int page = 0;                     // the entry form's page it stands on (from 1); 0: below the fields
 };
 
 class XBrowse : public QWidget {

@@ -2,6 +2,7 @@
 
 #include "modules/purchasing/currency.h"
 #include "schema/rc/rc.h"
+#include "services/settings.h"
 
 namespace zv::reservations {
 
@@ -116,6 +117,56 @@ Decimal addDefaultLines(db::Database& db, db::Cursor& header, db::Cursor& lines,
     }
     header.setValue("imaxno", n);
     return sum;
+}
+
+Decimal linesAmount(db::Cursor& lines) {
+    const int at = lines.recno();
+    Decimal sum;
+    for (lines.goTop(); !lines.eof(); lines.skip()) sum += lines.decimal("tradeqty") * lines.decimal("saleprice");
+    lines.go(at);
+    return sum;
+}
+
+Totals writeTotals(db::Cursor& header, db::Cursor& lines, const ChargeSettings& s, bool rounded) {
+    const Decimal sum = linesAmount(lines);
+    const int taxmark = int(header.integer("taxmark"));
+    Totals t = documentTotals(sum, taxmark, header.decimal("tax"), s);
+    // The total comes from the unrounded subtotal and tax.
+    t.tamount = t.tamount.round(s.amountDecimals);
+    if (rounded) t.amount = t.amount.round(s.amountDecimals);
+    header.setValue("amount", QVariant::fromValue(t.amount));
+    header.setValue("tax", QVariant::fromValue(t.tax));
+    header.setValue("tamount", QVariant::fromValue(t.tamount));
+    return t;
+}
+
+void prepareSaveLines(const db::Cursor& header, db::Cursor& lines, const QStringList& copied) {
+    lines.goTop();
+    int n = 0;
+    while (!lines.eof()) {
+        if (lines.text("itemno").trimmed().isEmpty() || lines.decimal("tradeqty").isZero()) {
+            lines.deleteRow();  // the next row becomes current
+            continue;
+        }
+        lines.setValue("line_no", ++n);
+        for (const QString& f : copied) lines.setValue(f, header.value(f));
+        lines.skip();
+    }
+    lines.goTop();
+}
+
+ChargeSettings chargeSettings() {
+    ChargeSettings s;
+    s.priceDecimals = getmark(251, 1).toInt();
+    s.amountDecimals = getmark(252, 1).toInt();
+    s.rateDecimals = getmark(254, 1).toInt();
+    s.amountTyped = getmark(264, 1) == "1";
+    s.taxKind = getmark(263, 1);
+    s.customTaxRate = getmark(262, 1) == "!";
+    s.taxRate = Decimal::parse(getmark(258, 4).trimmed()).value_or(Decimal(5));
+    s.taxTyped = getNmark("2", 121, 1) == "1";
+    s.currency = getmark(335, 3);
+    return s;
 }
 
 }  // namespace zv::reservations

@@ -93,4 +93,23 @@ QVector<DefaultItem> defaultItems(db::Database& db);
 // the sum of their amounts.
 Decimal addDefaultLines(db::Database& db, db::Cursor& header, db::Cursor& lines, const ChargeSettings& s);
 
+// The document's subtotal: the sum of quantity × net price over its lines that are
+// not deleted, unrounded. The current line stays current.
+Decimal linesAmount(db::Cursor& lines);
+
+// The totals rule written into the header (amount, tax, tamount): the subtotal of
+// the lines, the tax of the header's kind and the total. `rounded` writes the
+// amount rounded to the amount decimals (New, rent calculation, save); a line edit
+// writes it as summed. Tax and total are always rounded. A typed tax is kept only
+// while the settings say so.
+Totals writeTotals(db::Cursor& header, db::Cursor& lines, const ChargeSettings& s, bool rounded = true);
+
+// The lines a save writes: those without an item code or with quantity 0 are
+// dropped, the rest renumbered line_no 1, 2, 3 ... in their order and given the
+// header's values of `copied` (pkno keeps its value).
+void prepareSaveLines(const db::Cursor& header, db::Cursor& lines, const QStringList& copied);
+
+// The settings of the charge rules, as settings strings 1 and 2 hold them.
+ChargeSettings chargeSettings();
+
 }  // namespace zv::reservations

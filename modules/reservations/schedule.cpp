@@ -117,4 +117,32 @@ void fillSchedule(db::Database& db, db::Cursor& rows, ScheduleKind kind, const Q
     rows.goTop();
 }
 
+QStringList overlappingBookings(db::Database& db, const Booking& booking, const QString& own) {
+    QStringList out;
+    if (booking.carno.trimmed().isEmpty() || !booking.rentDate.isValid() || !booking.returnDate.isValid()) return out;
+    auto moment = [](const QDate& d, const QString& t, const char* blank) {
+        const QString time = t.trimmed().isEmpty() ? QString(blank) : t.trimmed().left(5);
+        return d.toString(Qt::ISODate) + " " + time;
+    };
+    const QString start = moment(booking.rentDate, booking.rentTime, "00:00");
+    const QString end = moment(booking.returnDate, booking.returnTime, "24:00");
+    // Moments as "yyyy-mm-dd hh:mm" texts, which sort as the moments do.
+    const QString overlap = QStringLiteral(
+        "rentdate <> '' AND retdate <> '' "
+        "AND rentdate || ' ' || CASE WHEN trim(renttime) = '' THEN '00:00' ELSE substr(trim(renttime), 1, 5) END < ?3 "
+        "AND ?2 < retdate || ' ' || CASE WHEN trim(rettime) = '' THEN '24:00' ELSE substr(trim(rettime), 1, 5) END");
+    db::Statement r = db.prepare("SELECT rsalcno FROM rc.rsalc WHERE carno = ?1 AND cancelmk = 0 AND obmark = 0 AND rsalcno <> ?4 AND " +
+                                 overlap + " ORDER BY rsalcno");
+    db::Statement o = db.prepare("SELECT tradeno FROM rc.routp WHERE carno = ?1 AND (?4 = '' OR rsalcno <> ?4) AND " + overlap +
+                                 " ORDER BY tradeno");
+    for (db::Statement* q : {&r, &o}) {
+        q->bind(1, booking.carno.trimmed());
+        q->bind(2, start);
+        q->bind(3, end);
+        q->bind(4, own.trimmed());
+        while (q->step()) out << q->columnText(0);
+    }
+    return out;
+}
+
 }  // namespace zv::reservations

@@ -71,4 +71,22 @@ struct ScheduleQuery {
 void fillSchedule(db::Database& db, db::Cursor& rows, ScheduleKind kind, const QStringList& keys,
                   const ScheduleQuery& query);
 
+// A vehicle's booking from one moment to another (date and "hh:mm"). A blank time
+// takes the whole day, as the days are counted: the rent day from 00:00, the return
+// day to its end.
+struct Booking {
+    QString carno;
+    QDate rentDate;
+    QString rentTime;
+    QDate returnDate;
+    QString returnTime;
+};
+
+// The reservations (neither cancelled nor taken over) and rentals of the booking's
+// vehicle whose periods overlap it, by number, leaving out the reservation `own`
+// and the rental that took it over. Two periods overlap when each starts before the
+// other ends (a.start < b.end && b.start < a.end): a booking that starts at the very
+// moment another one ends, the car handed back and out again, does not overlap it.
+QStringList overlappingBookings(db::Database& db, const Booking& booking, const QString& own);
+
 }  // namespace zv::reservations

@@ -288,7 +288,7 @@ public:
         const QVariantMap customerCell{{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"},
                                        {"pshoworder", "ctmn"}, {"pexitcond", ".t."}};
         fw::ColumnSpec name{"ctmno", QStringLiteral("客戶名稱"), 24};
-        name.shown = [](const QVariant& code) { return customerName(code.toString()); };
+        name.shown = [](const db::Cursor& row) { return QVariant(customerName(row.text("ctmno"))); };
         grid_->setup({.source = "carchargei_v",
                       .columns = {{"line_no", QStringLiteral("項次"), 5},
                                   {"begindate", QStringLiteral("啟始日期"), 12},

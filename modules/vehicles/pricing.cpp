@@ -10,14 +10,6 @@ namespace {
 
 const db::TableDef& rvTable(const char* name) { return *schema::rvDatabase().table(name); }
 
-// Every row of a table in stored order, typed by its declaration.
-db::Cursor readTable(db::Database& db, const db::TableDef& table) {
-    const db::ViewDef view{.name = table.name + "_all", .family = db::ViewFamily::List, .table = table.name};
-    db::Cursor c(view.name, db, view, table);
-    c.requery();
-    return c;
-}
-
 // Hours and minutes of a time text "hh:mm" or "hh:mm:ss"; a blank time is 00:00.
 int minutesOf(const QString& time) { return time.mid(0, 2).toInt() * 60 + time.mid(3, 2).toInt(); }
 
@@ -52,43 +44,60 @@ bool SpecialPrice::covers(const QDate& day) const {
 }
 
 std::optional<PriceList> findPriceList(db::Database& db, const VehicleModel& model, const EntryMatch& match) {
-    auto agree = [&](const QString& stored, const QString& wanted) {
-        const QString a = stored.trimmed(), b = wanted.trimmed();
-        if (!match.prefix) return a == b;
-        return a.startsWith(b) || b.startsWith(a);
+    // The texts agree in full, or with `prefix` as far as the shorter reaches (a
+    // blank one agrees with anything); the values are bound, never spliced.
+    auto agree = [&](const char* field, int n) {
+        const QString a = QString("trim(%1)").arg(field), b = QString("?%1").arg(n);
+        return match.prefix ? QString("(substr(%1, 1, length(%2)) = %2 OR substr(%2, 1, length(%1)) = %1)").arg(a, b)
+                            : QString("%1 = %2").arg(a, b);
     };
-    db::Cursor entries = readTable(db, rvTable("carcharge"));
+    QStringList where{agree("carbrand", 1), agree("carsize", 2)};
+    if (match.engineSize) where << agree("carcap", 3);
+    const db::TableDef& carcharge = rvTable("carcharge");
+    QStringList fields{"chargeno", "dayprice", "rentprice", "holidaymk", "muldmk", "dmk"};
+    for (const char* f : {"damount", "ddcharge", "drcharge", "wdcharge", "wrcharge"})
+        for (int n = 1; n <= 7; ++n) fields << QString("%1%2").arg(f).arg(n);
+    db::Statement q = db.prepare(QString("SELECT %1 FROM rv.carcharge WHERE %2 ORDER BY %3")
+                                     .arg(fields.join(", "), where.join(" AND "), db::kRecnoColumn));
+    q.bind(1, model.carbrand.trimmed());
+    q.bind(2, model.carsize.trimmed());
+    if (match.engineSize) q.bind(3, model.carcap.trimmed());
     std::optional<PriceList> list;
     QStringList matching;
-    for (entries.goTop(); !entries.eof(); entries.skip()) {
-        if (!agree(entries.text("carbrand"), model.carbrand) || !agree(entries.text("carsize"), model.carsize) ||
-            (match.engineSize && !agree(entries.text("carcap"), model.carcap)))
-            continue;
-        matching << entries.text("chargeno");
+    while (q.step()) {
+        matching << q.columnText(0);
         if (list) continue;
+        auto at = [&](const QString& f) { return q.columnAs(int(fields.indexOf(f)), carcharge.field(f)); };
         PriceEntry& e = list.emplace().entry;
-        e.chargeno = entries.text("chargeno");
-        e.dayprice = entries.decimal("dayprice");
-        e.rentprice = entries.decimal("rentprice");
-        e.holidaymk = entries.integer("holidaymk") == 1;
-        e.muldmk = entries.integer("muldmk") == 1;
-        e.dmk = entries.integer("dmk") == 1;
+        e.chargeno = q.columnText(0);
+        e.dayprice = at("dayprice").value<Decimal>();
+        e.rentprice = at("rentprice").value<Decimal>();
+        e.holidaymk = at("holidaymk").toInt() == 1;
+        e.muldmk = at("muldmk").toInt() == 1;
+        e.dmk = at("dmk").toInt() == 1;
         for (int n = 1; n <= 7; ++n) {
             const QString i = QString::number(n);
-            e.damount[n] = int(entries.integer("damount" + i));
-            e.ddcharge[n] = entries.decimal("ddcharge" + i);
-            e.drcharge[n] = entries.decimal("drcharge" + i);
-            e.wdcharge[n] = entries.decimal("wdcharge" + i);
-            e.wrcharge[n] = entries.decimal("wrcharge" + i);
+            e.damount[n] = at("damount" + i).toInt();
+            e.ddcharge[n] = at("ddcharge" + i).value<Decimal>();
+            e.drcharge[n] = at("drcharge" + i).value<Decimal>();
+            e.wdcharge[n] = at("wdcharge" + i).value<Decimal>();
+            e.wrcharge[n] = at("wrcharge" + i).value<Decimal>();
         }
     }
     if (!list) return list;
-    db::Cursor specials = readTable(db, rvTable("carchargei"));
-    for (specials.goTop(); !specials.eof(); specials.skip()) {
-        if (!matching.contains(specials.text("chargeno"))) continue;
-        list->specials << SpecialPrice{specials.text("chargeno"), specials.date("begindate"),
-                                       specials.date("enddate"),  specials.text("ctmno"),
-                                       specials.decimal("dcharge"), specials.decimal("rcharge")};
+    // Only the matching entries' special prices are read, in stored order.
+    const db::TableDef& carchargei = rvTable("carchargei");
+    QStringList marks(matching.size(), "?");
+    db::Statement sq = db.prepare(QString("SELECT chargeno, begindate, enddate, ctmno, dcharge, rcharge FROM rv.carchargei "
+                                         "WHERE chargeno IN (%1) ORDER BY %2")
+                                     .arg(marks.join(", "), db::kRecnoColumn));
+    for (int i = 0; i < matching.size(); ++i) sq.bind(i + 1, matching[i]);
+    const QStringList specialFields{"chargeno", "begindate", "enddate", "ctmno", "dcharge", "rcharge"};
+    while (sq.step()) {
+        QVariantList v;
+        for (int i = 0; i < specialFields.size(); ++i) v << sq.columnAs(i, carchargei.field(specialFields[i]));
+        list->specials << SpecialPrice{v[0].toString(), v[1].toDate(), v[2].toDate(), v[3].toString(),
+                                       v[4].value<Decimal>(), v[5].value<Decimal>()};
     }
     return list;
 }

@@ -113,7 +113,8 @@ TableDef rsitemp() {
             {lineTag("rsitempn", "rsalcno")}};
 }
 
-ViewDef rsalc_v() { return editView("rsalc_v", "rsalc", "rsalcno"); }
+// Too many to hold in memory: the navigator moves from number to number.
+ViewDef rsalc_v() { return keyedView("rsalc_v", "rsalc", "rsalcno"); }
 ViewDef rsitem_v() {
     return lineView("rsitem_v", "rsitem", "rsalcno", "rsalc_v", {"rsalcno", "line_no"}, {"rsalcno", "pkno"});
 }

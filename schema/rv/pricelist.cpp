@@ -48,7 +48,8 @@ TableDef carchargei() {
                 D("datadate"),
                 C("ctmno", 10),  // the customer the price is for
             },
-            {}};
+            // The rent calculation reads the special prices of its entries by number.
+            {tag("carchargein", "chargeno")}};
 }
 
 ViewDef carchargei_v() {

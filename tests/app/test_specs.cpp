@@ -107,7 +107,8 @@ private:
         for (const fw::GridSpec& g : e.grids)
             if (const db::ViewDef* v = open.value(g.source.toLower()))
                 for (const fw::ColumnSpec& c : g.columns) {
-                    if (!viewHas(*v, c.field)) fail(where + " " + g.name, "no field " + g.source + "." + c.field);
+                    // A column made from its row names no field of the view.
+                    if (!c.shown && !viewHas(*v, c.field)) fail(where + " " + g.name, "no field " + g.source + "." + c.field);
                     picker(where + " " + g.name, c.keyCell.value("pshowform").toString());
                 }
         picker(where, e.query);

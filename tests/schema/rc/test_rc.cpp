@@ -83,7 +83,7 @@ constexpr auto None = ViewRows::None;
 
 // The views of rc in the order of creation.
 const QVector<ExpectedView> kViews = {
-    {"rsalc_v", E, "rsalc", All, {}},           {"rsitem_v", E, "rsitem", Line, "rsalc_v"},
+    {"rsalc_v", E, "rsalc", Line, {}},          {"rsitem_v", E, "rsitem", Line, "rsalc_v"},
     {"rsitemp_v", E, "rsitemp", Line, "rsalc_v"}, {"rsalc_sv", S, "rsalc", Seek, {}},
     {"routp_v", E, "routp", All, {}},           {"routp_sv", S, "routp", Seek, {}},
     {"renttype_v", E, "renttype", All, {}},     {"idtype_v", E, "idtype", All, {}},

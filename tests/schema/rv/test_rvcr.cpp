@@ -46,7 +46,7 @@ const QVector<ExpectedDatabase>& expected() {
              {"caroil", 4, {{"caroiln", false, {"oilno"}}, {"caroilm", false, {"oilname"}}}},
              {"ctmr", 102, {{"ctmrn", false, {"carno"}}}},
              {"rvseqno", 2, {}},
-             {"carchargei", 11, {}},
+             {"carchargei", 11, {{"carchargein", false, {"chargeno"}}}},
              {"carcharge", 63, {{"carchargen", false, {"chargeno"}}}},
              {"outrv", 53, {{"outrvd", false, {"tradedate"}}, {"outrvn", true, {"tradeno"}}}},
              {"orvitem", 38, {{"orvitempk", true, {"tradeno", "pkno"}}, {"orvitemd", false, {"tradedate"}}}},

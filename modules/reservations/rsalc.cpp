@@ -1,0 +1,593 @@
+#include "rsalc.h"
+
+#include "rent.h"
+#include "schedule.h"
+
+#include "framework/browsewindow.h"
+#include "framework/guard.h"
+#include "framework/listprint.h"
+#include "framework/pickers.h"
+#include "framework/pickparts.h"
+#include "framework/querywindow.h"
+#include "framework/windowregistry.h"
+
+#include "schema/rc/rc.h"
+#include "schema/rv/rv.h"
+#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/changelog.h"
+#include "services/clock.h"
+#include "services/env.h"
+#include "services/messages.h"
+#include "services/numbering.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+
+namespace zv::reservations {
+
+namespace {
+
+using fw::FieldKind;
+using fw::FieldSpec;
+
+const QString kHeader = QStringLiteral("rsalc_v");
+const QString kLines = QStringLiteral("rsitem_v");
+
+// The header's values every charge line carries.
+const QStringList kCopiedIntoLines = {"datadate", "salesno", "ctmno", "deptno", "carno"};
+
+// The customer's values a reservation keeps as they were when it was booked.
+const QStringList kCustomerSnapshot = {"ctmname", "tel1", "mobtel", "email", "addressc", "sex"};
+const QStringList kVehicleCopy = {"carbrand", "carsize", "carcap", "capacity"};
+
+// The three marks: the check box and the date its ticking sets.
+struct Mark {
+    const char* box;
+    const char* mark;
+    const char* date;
+};
+const Mark kMarks[] = {{"Check1", "chkmark", "chkdate"}, {"Check2", "cancelmk", "cldate"}, {"Check3", "obmark", "obtdate"}};
+
+// Date boxes that take the working date, and time boxes that take the clock, when
+// they get the focus empty.
+const QStringList kTodayBoxes = {"Text1", "Text12", "Text14"};
+const QStringList kClockBoxes = {"Text13", "Text15"};
+
+FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker,
+                 const QString& table, int row, int column) {
+    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Key, .row = row, .column = column,
+            .width = 10, .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", field}}};
+}
+
+FieldSpec lookup(const QString& name, const QString& caption, const QString& field, const fw::CodeList& list, int row,
+                 int column, int width = 16) {
+    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Lookup, .row = row,
+            .column = column, .width = width, .list = list};
+}
+
+FieldSpec memo(const QString& name, const QString& caption, const QString& field, int row) {
+    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Memo, .row = row,
+            .props = {{"penablephrase", true}}, .span = 3};
+}
+
+FieldSpec clockBox(const QString& name, const QString& caption, const QString& field, const QString& button, int row) {
+    return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = 1, .width = 5,
+            .props = {{"inputMask", "99:99"}},
+            .button = {.name = button, .caption = "...", .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true}};
+}
+
+FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column, bool shownOnly) {
+    FieldSpec f{.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column, .width = 14,
+                .props = {{"pdecimalsat", 252}}};
+    if (shownOnly) f.props.insert("pshowonly", true);
+    return f;
+}
+
+FieldSpec markBox(int n, const QString& caption, int row) {
+    const Mark& m = kMarks[n];
+    return {.name = m.box, .caption = caption, .source = kHeader + "." + m.mark, .kind = FieldKind::Check, .row = row};
+}
+
+FieldSpec markDate(int n, int row) {
+    return {.name = QString("Text%1").arg(30 + n), .source = kHeader + "." + kMarks[n].date, .kind = FieldKind::Date, .row = row,
+            .column = 1, .width = 10};
+}
+
+const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
+const fw::CodeList kDept{"dept_v", {"deptno", "deptname"}};
+
+// The charge item's name, as the grid shows it beside its code.
+QVariant itemName(const db::Cursor& line) {
+    db::Statement& s = Runtime::instance().database()->cached("SELECT itemname FROM rc.costi WHERE itemno = ? LIMIT 1");
+    s.bind(1, line.text("itemno").trimmed());
+    const QString name = s.step() ? s.column(0).toString() : QString();
+    s.reset();
+    return name;
+}
+
+fw::ColumnSpec column(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
+    return {field, caption, width, {}, decimalsAt};
+}
+
+}  // namespace
+
+const fw::EntrySpec& reservationSpec();
+
+namespace {
+// The header field a declared box shows.
+QString reservationSpecField(const QString& box) {
+    for (const FieldSpec& f : reservationSpec().fields)
+        if (f.name == box) return f.source.section('.', 1);
+    return {};
+}
+}  // namespace
+
+const fw::EntrySpec& reservationSpec() {
+    static const fw::EntrySpec spec = [] {
+    fw::EntrySpec s{
+        .name = "rsalc",
+        .caption = QStringLiteral("預約租車管理系統"),
+        .header = kHeader,
+        .details = {kLines, "rsitemp_v"},
+        .key = "rsalcno",
+        .keyCaption = QStringLiteral("預約單號"),
+        .fields = {
+            {.name = "Text1", .caption = QStringLiteral("訂車日期"), .source = kHeader + ".datadate", .kind = FieldKind::Date, .width = 10},
+            {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
+             .column = 1, .list = {"renttype_v", {"rentname"}}},
+            {.name = "Fgetkey2", .caption = QStringLiteral("客戶代號"), .source = kHeader + ".ctmno", .kind = FieldKind::Key, .row = 1,
+             .width = 10, .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
+             .button = {.name = "Ctmbtn", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
+            {.name = "Text2", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 1, .column = 1, .span = 2},
+            {.name = "Text3", .caption = QStringLiteral("電        話"), .source = kHeader + ".tel1", .row = 2},
+            {.name = "Text4", .caption = QStringLiteral("行        動"), .source = kHeader + ".mobtel", .row = 2, .column = 1},
+            {.name = "Text5", .caption = "E_MAIL", .source = kHeader + ".email", .row = 2, .column = 2, .width = 24},
+            {.name = "Text6", .caption = QStringLiteral("客戶地址"), .source = kHeader + ".addressc", .row = 3, .span = 2,
+             .button = {.name = "Addrbtn1", .caption = "...", .tip = QStringLiteral("按此鈕將出現地址輸入法"), .picker = "getaddr",
+                        .inputOnly = true}},
+            {.name = "Opkey1", .caption = QStringLiteral("性　　別"), .source = kHeader + ".sex", .kind = FieldKind::Option, .row = 3,
+             .column = 2, .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+            keyBox("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", 4, 0),
+            lookup("Text7", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1),
+            keyBox("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 5, 0),
+            lookup("Text8", QStringLiteral("部門名稱"), "deptno", kDept, 5, 1),
+            {.name = "Text9", .caption = QStringLiteral("備        註"), .source = kHeader + ".remark", .kind = FieldKind::Input, .row = 6,
+             .props = {{"penablephrase", true}}, .span = 3},
+            markBox(0, QStringLiteral("已  確  認"), 7),
+            markDate(0, 7),
+            markBox(1, QStringLiteral("已  取  消"), 8),
+            markDate(1, 8),
+            markBox(2, QStringLiteral("已  取  車"), 9),
+            markDate(2, 9),
+            money("Text20", QStringLiteral("金額小計"), "amount", 7, 2, true),
+            {.name = "Opkey2", .caption = QStringLiteral("加  值  稅"), .source = kHeader + ".taxmark", .kind = FieldKind::Option, .row = 8,
+             .column = 2, .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
+            money("Text21", QStringLiteral("稅　　金"), "tax", 9, 2, false),
+            money("Text22", QStringLiteral("合計金額"), "tamount", 10, 2, true),
+            // 租車資料
+            keyBox("Fgetkey5", QStringLiteral("車　　號"), "carno", "seekctmr", "ctmr", 0, 0),
+            {.name = "Text10", .caption = QStringLiteral("廠　　牌"), .source = kHeader + ".carbrand", .row = 0, .column = 1,
+             .button = {.name = "Brandbtn", .caption = "...", .tip = QStringLiteral("查詢車輛廠牌"), .inputOnly = true}},
+            {.name = "Text11", .caption = QStringLiteral("車　　型"), .source = kHeader + ".carsize", .row = 0, .column = 2,
+             .button = {.name = "Modelbtn", .caption = "...", .tip = QStringLiteral("查詢車型"), .inputOnly = true}},
+            {.name = "Text16", .caption = QStringLiteral("排  氣  量"), .source = kHeader + ".carcap", .row = 1},
+            {.name = "Text17", .caption = QStringLiteral("乘坐人數"), .source = kHeader + ".capacity", .row = 1, .column = 1, .width = 4},
+            {.name = "Check4", .caption = QStringLiteral("代駕駛"), .source = kHeader + ".drimark", .kind = FieldKind::Check, .row = 1,
+             .column = 2},
+            {.name = "Text12", .caption = QStringLiteral("預租日期"), .source = kHeader + ".rentdate", .kind = FieldKind::Date, .row = 2,
+             .width = 10},
+            clockBox("Text13", QStringLiteral("預租時間"), "renttime", "Timebtn1", 2),
+            {.name = "Text14", .caption = QStringLiteral("預還日期"), .source = kHeader + ".retdate", .kind = FieldKind::Date, .row = 3,
+             .width = 10},
+            clockBox("Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 3),
+            {.name = "Text18", .caption = QStringLiteral("付款方式"), .source = kHeader + ".payway", .row = 4},
+            {.name = "Text19", .caption = QStringLiteral("付  款  人"), .source = kHeader + ".payman", .row = 4, .column = 1},
+            {.name = "Text23", .caption = QStringLiteral("合約編號"), .source = kHeader + ".contno", .row = 4, .column = 2},
+            keyBox("Fgetkey6", QStringLiteral("司機代號"), "driverno", "seekdriver", "driver", 5, 0),
+            lookup("Text24", QStringLiteral("司機名稱"), "driverno", {"driver_sv", {"driverno", "drname"}}, 5, 1),
+            lookup("Text25", QStringLiteral("司機電話"), "driverno", {"driver_sv", {"driverno", "tel"}}, 5, 2),
+            lookup("Text26", QStringLiteral("司機手機"), "driverno", {"driver_sv", {"driverno", "mobtel"}}, 6, 0),
+            memo("Textget1", QStringLiteral("配備說明"), "equlist", 7),
+            memo("Textget2", QStringLiteral("乘　客"), "caplist", 8),
+            memo("Textget3", QStringLiteral("行　程"), "rlist", 9),
+            memo("Textget4", QStringLiteral("接　送"), "picklist", 10),
+            memo("Textget5", QStringLiteral("備　註"), "remark2", 11),
+        },
+        .keyPicker = "seekrsalc",
+        // 收費明細
+        .grids = {{.source = kLines,
+                   .columns = {column("line_no", QStringLiteral("項次"), 4),
+                               {"itemno", QStringLiteral("科目代號"), 10,
+                                {{"pshowform", "seekcosti"}, {"pshowselect", "costi"}, {"pshowkey", "itemno"}}},
+                               {"itemname", QStringLiteral("科目名稱"), 16, {}, 0, &itemName},
+                               column("tradeqty", QStringLiteral("數量"), 10, 250), column("unit", QStringLiteral("單位"), 4),
+                               column("saleprice2", QStringLiteral("單位金額"), 12, 251),
+                               column("discrate", QStringLiteral("折數%"), 8, 254),
+                               column("saleprice", QStringLiteral("單價"), 12, 251),
+                               column("gamount", QStringLiteral("總價"), 14, 252), column("pkno", QStringLiteral("序"), 4)},
+                   .pbrowmark = "1101111100",
+                   .numberRows = true,
+                   .lineKeys = kHeader,
+                   .copyKey = fw::CopyKey::Next,
+                   .copyGoesLast = true,
+                   .page = 2}},
+        .pages = {QStringLiteral("租車資料"), QStringLiteral("收費明細")},
+        .views = {"costi_sv"},
+        .query = "rsalcsfmt",
+        .browse = "lookrsalcbrs",
+        .tools = {{.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
+        .helpTopic = "CH13",
+    };
+    // From the vehicle on, the fields stand on the page "租車資料".
+    bool onPage = false;
+    for (FieldSpec& f : s.fields) {
+        onPage = onPage || f.name == "Fgetkey5";
+        if (onPage) f.page = 1;
+    }
+    return s;
+    }();
+    return spec;
+}
+
+ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(), parent) {
+    settings_ = chargeSettings();
+    // The tax is typed only where the settings allow it.
+    if (auto* tax = lineOf("Text21")) tax->setProperty("pshowonly", !settings_.taxTyped);
+    // A typed line amount takes typing in the amount column.
+    if (settings_.amountTyped) lineGrid()->pbrowmark = "1101111110";
+    // Without list prices shown, list price and discount are kept but hidden.
+    if (getmark(266, 1) == "0")
+        for (int c : {5, 6}) lineGrid()->grid1()->hideColumn(c);
+
+    bar()->lineKeys.insert(kLines, {.counter = "imaxno"});
+    bar()->saveHooks.number = [this](db::SaveContext&) {
+        const db::Cursor& h = reservation();
+        if (numberingMode(DocumentKind::Reservation) == NumberingMode::Manual) return h.text("rsalcno");
+        return documentNumber(DocumentKind::Reservation, kTake, h.date("datadate"));
+    };
+    bar()->setHandler(fw::CmdMenu::New, [this] { newReservation(); });
+    bar()->setHandler(fw::CmdMenu::Edit, [this] {
+        insertlog(windowTitle(), reservation().text("rsalcno"), QStringLiteral("修改"), "1", {}, {});
+        bar()->runDefault(fw::CmdMenu::Edit);
+    });
+    // A query or browse that chose nothing leaves the window on its reservation.
+    bar()->seekprg = [this] {
+        env().set("lcRsalcno", QString());
+        fw::runQuery("rsalcsfmt", this);
+        const QString picked = env().text("lcRsalcno");
+        if (!picked.trimmed().isEmpty()) showRecord(picked);
+        refresh();
+    };
+    navigator()->browse = [this] {
+        const QString picked = fw::runBrowse("lookrsalcbrs", *this);
+        if (!picked.trimmed().isEmpty()) showRecord(picked);
+        lines().goTop();
+        refresh();
+    };
+    bar()->printprg = [this] {
+        env().set("cRsalcno", reservation().text("rsalcno"));
+        // The print offers only the outputs this window's rights allow.
+        fw::openWindow("prsalc", {fw::reportRights(pUserright)});
+        session().select(kHeader);
+    };
+
+    whenTyped("Text1", [this] { peekDateNumber(); });
+    whenTyped("Fgetkey2.Text1", [this] { copyCustomer(); });
+    whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
+    whenTyped("Text21", [this] {
+        db::Cursor& h = reservation();
+        storeValue(kHeader + ".tamount", QVariant::fromValue((h.decimal("amount") + h.decimal("tax")).round(settings_.amountDecimals)));
+        refresh();
+    });
+    auto onClick = [this](const QString& button, const QString& action, std::function<void()> f) {
+        if (QAbstractButton* b = declaredButton(button))
+            connect(b, &QAbstractButton::clicked, this, [this, action, f] { fw::guarded(this, action, f); });
+    };
+    onClick("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
+    onClick("Timebtn1", QStringLiteral("預租時間"), [this] { pickTime("renttime"); });
+    onClick("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
+    onClick("Brandbtn", QStringLiteral("查詢車輛廠牌"), [this] { pickBrand(); });
+    onClick("Modelbtn", QStringLiteral("查詢車型"), [this] { pickModel(); });
+    onClick("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
+    for (const Mark& m : kMarks)
+        if (auto* box = qobject_cast<QCheckBox*>(control(m.box)))
+            connect(box, &QCheckBox::clicked, this, [this, m] { markTicked(m.mark, m.date); });
+    // A choice of tax kind, once stored, recomputes the tax (a typed one too).
+    if (auto* kinds = control("Opkey2") ? control("Opkey2")->findChild<QButtonGroup*>() : nullptr)
+        connect(kinds, &QButtonGroup::idClicked, this, [this] {
+            if (!inputAllowed()) return;
+            reservation().setValue("tax", 0);
+            writeTotals(reservation(), lines(), settings_, false);
+            refresh();
+        });
+    for (const QString& name : kTodayBoxes + kClockBoxes)
+        if (QLineEdit* box = lineOf(name)) box->installEventFilter(this);
+    connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &ReservationForm::lineEntered);
+}
+
+db::Cursor& ReservationForm::lines() const { return *const_cast<ReservationForm*>(this)->session().cursor(kLines); }
+
+fw::XBrowse* ReservationForm::lineGrid() const { return form1()->findChild<fw::XBrowse*>("Xbrowse1"); }
+
+// ---------------------------------------------------------------- opening
+
+QString ReservationForm::openingKey(const QVariantList& args) {
+    if (args.size() >= 4 && args[3].canConvert<int>()) {
+        const bool fromCounter = !env().text("lcCtmno").trimmed().isEmpty() || !env().text("lcCtmname").trimmed().isEmpty() ||
+                                 !env().text("lcCarno").trimmed().isEmpty();
+        if (fromCounter) QMetaObject::invokeMethod(this, [this] { fw::guarded(this, windowTitle(), [this] { fillFromCounter(); }); }, Qt::QueuedConnection);
+        return {};
+    }
+    return args.size() >= 3 ? args[2].toString() : QString();
+}
+
+void ReservationForm::fillFromCounter() {
+    bar()->click(fw::CmdMenu::New);
+    const QString ctmno = env().text("lcCtmno").trimmed();
+    if (!ctmno.isEmpty()) {
+        storeValue(kHeader + ".ctmno", ctmno);
+        copyCustomer();
+    } else {
+        storeValue(kHeader + ".ctmname", env().text("lcCtmname"));
+        storeValue(kHeader + ".tel1", env().text("lcTel1"));
+        storeValue(kHeader + ".mobtel", env().text("lcMobtel"));
+        storeValue(kHeader + ".addressc", env().text("lcAddressc"));
+    }
+    storeValue(kHeader + ".carno", env().text("lcCarno"));
+    copyVehicle();
+    storeValue(kHeader + ".driverno", env().text("lcDriverno"));
+    storeValue(kHeader + ".rentdate", env().date("ldDate"));
+    storeValue(kHeader + ".renttime", Clock::now().time().toString("HH:mm"));
+    refresh();
+}
+
+// ---------------------------------------------------------------- New and the booking date
+
+void ReservationForm::newReservation() {
+    bar()->runDefault(fw::CmdMenu::New);
+    db::Cursor& h = reservation();
+    const NumberingMode mode = numberingMode(DocumentKind::Reservation);
+    const QDate today = env().date("_xtoday");
+    if (mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial)
+        h.setValue("rsalcno", documentNumber(DocumentKind::Reservation, kPeek, today));
+    h.setValue("datadate", today);
+    const int taxmark = defaultTaxKind(settings_);
+    h.setValue("taxmark", taxmark);
+    h.setValue("taxrate", QVariant::fromValue(taxRateFor(kTaxAdded, settings_)));
+    addDefaultLines(database(), h, lines(), settings_);
+    writeTotals(h, lines(), settings_);
+    h.setValue("curtype", defaultCurrency(settings_.currency));
+    h.setValue("exrate", QVariant::fromValue(currencyRateOrOne(database(), defaultCurrency(settings_.currency))));
+    lines().goTop();
+    // Only the manual mode types the number.
+    if (QWidget* key = control("Fgetkey1")) key->setEnabled(mode == NumberingMode::Manual);
+    if (mode != NumberingMode::Manual && mode != NumberingMode::Serial && mode != NumberingMode::MachineSerial) peekDateNumber();
+    refresh();
+    if (QLineEdit* date = lineOf("Text1")) date->setFocus(Qt::OtherFocusReason);
+}
+
+void ReservationForm::peekDateNumber() {
+    const NumberingMode mode = numberingMode(DocumentKind::Reservation);
+    if (condflag() != fw::kAdding || mode == NumberingMode::Manual || mode == NumberingMode::Serial ||
+        mode == NumberingMode::MachineSerial)
+        return;
+    const QDate d = reservation().date("datadate");
+    // No number is derived from an empty date: the save refuses it.
+    if (!d.isValid()) {
+        msgbox(QStringLiteral("X 訂單日期未輸入"));
+        return;
+    }
+    storeValue(kHeader + ".rsalcno", documentNumber(DocumentKind::Reservation, kPeek, d));
+    refresh();
+}
+
+// ---------------------------------------------------------------- pick-ups
+
+void ReservationForm::copyCustomer() {
+    db::Cursor& h = reservation();
+    const QString ctmno = h.text("ctmno").trimmed();
+    if (ctmno.isEmpty()) return;
+    const db::TableDef& ctm = schema::stTable("ctm");
+    const auto row = schema::firstRow(database(), ctm, {"ctmno"}, {ctmno});
+    const QVariantList v = row ? schema::readFields(database(), ctm, *row, kCustomerSnapshot) : QVariantList();
+    for (int i = 0; i < kCustomerSnapshot.size(); ++i)
+        h.setValue(kCustomerSnapshot[i], row ? v[i] : (kCustomerSnapshot[i] == "sex" ? QVariant(0) : QVariant(QString())));
+    refresh();
+}
+
+void ReservationForm::copyVehicle() {
+    db::Cursor& h = reservation();
+    const QString carno = h.text("carno").trimmed();
+    if (carno.isEmpty()) return;
+    const db::TableDef& ctmr = *schema::rvDatabase().table("ctmr");
+    if (const auto row = schema::firstRow(database(), ctmr, {"carno"}, {carno})) {
+        const QVariantList v = schema::readFields(database(), ctmr, *row, kVehicleCopy);
+        for (int i = 0; i < kVehicleCopy.size(); ++i) h.setValue(kVehicleCopy[i], v[i]);
+    }
+    refresh();
+}
+
+void ReservationForm::queryCustomer() {
+    if (!inputAllowed()) return;
+    const QString blank(10, ' ');
+    env().set("cCtmno", blank);
+    fw::runQuery("ctmsfmt", this);
+    const QString picked = env().text("cCtmno");
+    if (picked != blank && !picked.trimmed().isEmpty()) {
+        storeValue(kHeader + ".ctmno", picked.trimmed());
+        copyCustomer();
+    }
+    if (QLineEdit* box = lineOf("Fgetkey2")) box->setFocus(Qt::OtherFocusReason);
+}
+
+// The rows of a search listed in its pick list; the list's answer, or empty.
+QString ReservationForm::pickFrom(const fw::RowQuery& query, const QString& list) {
+    std::unique_ptr<db::Cursor> rows = fw::selectRows(tempfile("C"), query);
+    if (rows->eof()) {
+        msgbox(QStringLiteral("S 查無資料"));
+        return {};
+    }
+    const QString alias = rows->alias();
+    session().add(std::move(rows));
+    session().select(alias);
+    const QString answer = fw::runPick(list, {}, this).toString();
+    session().close(alias);
+    session().select(kHeader);
+    return answer == fw::kNoShow ? QString() : answer.trimmed();
+}
+
+void ReservationForm::pickBrand() {
+    if (!inputAllowed()) return;
+    const QString brand = reservation().text("carbrand").trimmed();
+    const QString answer = pickFrom({"carmodel", {}, {}, {{fw::Match::AtLeast, "carbrand", brand}}, {"carbrand"}}, "lookcarmodel");
+    if (!answer.isEmpty()) storeValue(kHeader + ".carbrand", answer);
+    refresh();
+}
+
+void ReservationForm::pickModel() {
+    if (!inputAllowed()) return;
+    const QString brand = reservation().text("carbrand").trimmed();
+    const QString answer = pickFrom(
+        {"carmitem", {}, {}, {{fw::Match::AtLeast, "carbrand", brand}}, {"carbrand", "cartype", "carsize"}}, "lookcarmitem");
+    if (answer.isEmpty()) return;
+    storeValue(kHeader + ".carsize", answer);
+    const db::TableDef& carmitem = *schema::rvDatabase().table("carmitem");
+    const auto row = schema::firstRow(database(), carmitem, {"carbrand", "carsize"}, {brand, answer});
+    storeValue(kHeader + ".carcap", row ? schema::readFields(database(), carmitem, *row, {"carcap"})[0] : QVariant(QString()));
+    refresh();
+}
+
+void ReservationForm::pickTime(const QString& field) {
+    if (!inputAllowed()) return;
+    env().set("cTime", QString());
+    const QString time = fw::runPick("gettime", {}, this).toString();
+    // A time already there stays.
+    if (reservation().text(field).trimmed().isEmpty() && !time.trimmed().isEmpty()) storeValue(kHeader + "." + field, time);
+    refresh();
+}
+
+void ReservationForm::markTicked(const QString& mark, const QString& date) {
+    if (!inputAllowed() || reservation().integer(mark) != 1) return;
+    storeValue(kHeader + "." + date, env().date("_xtoday"));
+    refresh();
+}
+
+// ---------------------------------------------------------------- lines, rent and save
+
+void ReservationForm::lineEntered(int, int column) {
+    if (!inputAllowed()) return;
+    db::Cursor& l = lines();
+    if (l.eof()) return;
+    const QString field = lineGrid()->grid1()->columnSpecs().value(column - 1).field;
+    if (field == "itemno") {
+        // The item's unit and price; discount and amount stay.
+        const QString item = l.text("itemno").trimmed();
+        if (item.isEmpty()) return;
+        const db::TableDef& costi = schema::rcTable("costi");
+        if (const auto row = schema::firstRow(database(), costi, {"itemno"}, {item})) {
+            const QVariantList v = schema::readFields(database(), costi, *row, {"unit", "amount"});
+            l.setValue("unit", v[0]);
+            l.setValue("saleprice", v[1]);
+            l.setValue("saleprice2", v[1]);
+        }
+        refresh();
+        return;
+    }
+    static const QHash<QString, LineInput> inputs = {{"tradeqty", LineInput::Quantity},
+                                                     {"saleprice2", LineInput::ListPrice},
+                                                     {"discrate", LineInput::Rate},
+                                                     {"saleprice", LineInput::NetPrice},
+                                                     {"gamount", LineInput::Amount}};
+    if (!inputs.contains(field)) return;
+    ChargeLine line{l.decimal("tradeqty"), l.decimal("saleprice2"), l.decimal("discrate"), l.decimal("saleprice"), l.decimal("gamount")};
+    enterLine(line, inputs.value(field), LineRules::Reservation, settings_);
+    l.setValue("saleprice", QVariant::fromValue(line.saleprice));
+    l.setValue("discrate", QVariant::fromValue(line.discrate));
+    l.setValue("gamount", QVariant::fromValue(line.gamount));
+    reservation().setValue("tax", 0);
+    writeTotals(reservation(), l, settings_, false);
+    refresh();
+}
+
+void ReservationForm::calculateRent() {
+    if (!inputAllowed()) return;
+    if (!fw::commitFocusedInput(this)) return;
+    const RentOutcome r = reservations::calculateRent(database(), RentDocument::Reservation, reservation(), lines(),
+                                                      rentSettings(), settings_);
+    if (!r.ok) {
+        msgbox(r.message);
+        if (r.focus == "retdate")
+            if (QLineEdit* box = lineOf("Text14")) box->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    refresh();
+}
+
+bool ReservationForm::beforeSave() {
+    db::Cursor& h = reservation();
+    if (h.text("rsalcno").trimmed().isEmpty() && numberingMode(DocumentKind::Reservation) == NumberingMode::Manual) {
+        msgbox(QStringLiteral("S 預約單號未輸入"));
+        if (QWidget* key = control("Fgetkey1")) key->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const NumberingMode mode = numberingMode(DocumentKind::Reservation);
+    const bool dateMode = mode == NumberingMode::Daily || mode == NumberingMode::Monthly || mode == NumberingMode::ShortYearDaily;
+    if (condflag() == fw::kAdding && dateMode && !h.date("datadate").isValid()) {
+        msgbox(QStringLiteral("S 訂單日期未輸入"));
+        return false;
+    }
+    // The vehicle already booked for part of the period: the clerk decides.
+    const QStringList taken = overlappingBookings(
+        database(), {h.text("carno"), h.date("rentdate"), h.text("renttime"), h.date("retdate"), h.text("rettime")}, h.text("rsalcno"));
+    if (!taken.isEmpty() &&
+        msgbox(QStringLiteral("Y此車輛預租期間已有預約或出租(%1),是否繼續存檔?").arg(taken.join(","))) != kYes)
+        return false;
+    h.setValue("tax", 0);
+    writeTotals(h, lines(), settings_);
+    prepareSaveLines(h, lines(), kCopiedIntoLines);
+    return true;
+}
+
+bool ReservationForm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::FocusIn && inputAllowed())
+        if (auto* box = qobject_cast<QLineEdit*>(o); box && box->text().remove(':').trimmed().isEmpty()) {
+            for (const QString& n : kTodayBoxes)
+                if (lineOf(n) == box) {
+                    const QString field = reservationSpecField(n);
+                    if (!reservation().date(field).isValid()) storeValue(kHeader + "." + field, env().date("_xtoday"));
+                    refresh();
+                }
+            for (const QString& n : kClockBoxes)
+                if (lineOf(n) == box) {
+                    const QString field = reservationSpecField(n);
+                    if (reservation().text(field).remove(':').trimmed().isEmpty())
+                        storeValue(kHeader + "." + field, Clock::now().time().toString("HH:mm"));
+                    refresh();
+                }
+        }
+    return EntryForm::eventFilter(o, e);
+}
+
+QLineEdit* ReservationForm::lineOf(const QString& name) const {
+    QWidget* w = control(name);
+    if (!w) return nullptr;
+    if (auto* box = qobject_cast<QLineEdit*>(w)) return box;
+    return w->findChild<QLineEdit*>();
+}
+
+// ---------------------------------------------------------------- opening the window
+
+QWidget* openReservationForm(const QVariantList& args) {
+    // The counter's window type 1: modal.
+    const bool modal = args.size() >= 4 && args[3].canConvert<int>() && args[3].toInt() == 1;
+    return fw::openWindowSet(new ReservationForm, args, modal);
+}
+
+}  // namespace zv::reservations

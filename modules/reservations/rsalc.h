@@ -1,0 +1,50 @@
+#pragma once
+// The reservation entry form rsalc "預約租車管理系統": the header of a reservation
+// with its charge lines (rsitem_v) and its trip lines (rsitemp_v, loaded, saved and
+// deleted with it, never shown), the defaults of a new reservation, the pick-ups of
+// customer, vehicle and driver, the marks and their dates, and "租金計算".
+#include "charges.h"
+
+#include "framework/entryform.h"
+#include "framework/pickparts.h"
+
+namespace zv::reservations {
+
+const fw::EntrySpec& reservationSpec();
+
+class ReservationForm : public fw::EntryForm {
+    Q_OBJECT
+public:
+    explicit ReservationForm(QWidget* parent = nullptr);
+    db::Cursor& reservation() const { return headerCursor(); }
+    db::Cursor& lines() const;
+    fw::XBrowse* lineGrid() const;
+
+    // The buttons of the window, run as the user's clicks.
+    void calculateRent();
+    void pickTime(const QString& field);
+    void pickBrand();
+    void pickModel();
+    void queryCustomer();
+
+protected:
+    QString openingKey(const QVariantList& args) override;
+    bool beforeSave() override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void newReservation();
+    void peekDateNumber();
+    void copyCustomer();
+    void copyVehicle();
+    void lineEntered(int row, int column);
+    void markTicked(const QString& mark, const QString& date);
+    void fillFromCounter();
+    QString pickFrom(const fw::RowQuery& query, const QString& list);
+    QLineEdit* lineOf(const QString& name) const;
+    ChargeSettings settings_;
+};
+
+QWidget* openReservationForm(const QVariantList& args);
+
+}  // namespace zv::reservations
