@@ -5,6 +5,8 @@
 // (under 50 ms).
 #include "windowbench.h"
 
+#include <benchmark/benchmark.h>
+
 #include "framework/cmdmenu.h"
 #include "modules/reservations/rsalc.h"
 #include "modules/reservations/windows.h"
