@@ -142,8 +142,5 @@ int main(int argc, char** argv) {
     ui = program.ui;
     fill(program.db());
     partners::registerWindows();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

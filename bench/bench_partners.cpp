@@ -122,8 +122,5 @@ int main(int argc, char** argv) {
     first.start();
     closeWindow(openRegister());
     std::printf("first register open in a fresh process: %.1f ms\n", first.nsecsElapsed() / 1e6);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

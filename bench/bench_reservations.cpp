@@ -124,8 +124,5 @@ int main(int argc, char** argv) {
     setmark("1", 279, 10, "RENT");
     fill(program.db());
     reservations::registerWindows();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

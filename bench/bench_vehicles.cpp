@@ -143,8 +143,5 @@ int main(int argc, char** argv) {
     fill(program.db());
     partners::registerWindows();
     vehicles::registerWindows();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -8,6 +8,8 @@
 #include "services/interaction.h"
 #include "services/runtime.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QTemporaryDir>
@@ -58,6 +60,14 @@ inline void shownAndPainted(QDialog& d) {
     d.show();
     QApplication::processEvents();
     d.grab();
+}
+
+// Runs the benchmarks registered, with the command line's options.
+inline int runBenchmarks(int& argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace zv::bench
