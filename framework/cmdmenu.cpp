@@ -242,9 +242,10 @@ db::DocumentSave CmdMenu::documentSave(const db::SaveHooks& hooks, bool withLine
     db::Cursor* h = header();
     db::DocumentSave save(f->database(), *h, hooks);
     if (h->fieldIndex(pmainfield) >= 0) save.key = pmainfield;
-    // With lines, header and lines overwrite what others saved meanwhile; a single
-    // record fails on any change made to it since it was read.
-    save.overwrite = potom;
+    // With lines, header and lines overwrite what others saved meanwhile (unless the
+    // window says otherwise); a single record fails on any change made to it since
+    // it was read.
+    save.overwrite = overwriteHeader.value_or(potom);
     if (withLines)
         for (int i = 0; i < int(pitemtable.size()); ++i) {
             const QString alias = pitemtable[i].trimmed();

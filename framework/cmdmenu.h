@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace zv::fw {
 
@@ -94,6 +95,9 @@ public:
     // detail views named here (as in pitemtable) give their new lines keys.
     db::SaveHooks saveHooks, deleteHooks;
     QHash<QString, db::LineKeys> lineKeys;
+    // Whether the header overwrites what another workstation saved since it was
+    // read; unset: when it is saved with lines (a document), not alone (a register).
+    std::optional<bool> overwriteHeader;
 
     QToolButton* button(Button b) const { return buttons_->at(b); }
     // Codes of two characters: button letter or digit, then "0" off or anything on.

@@ -135,6 +135,9 @@ CarChargeForm::CarChargeForm(QWidget* parent) : EntryForm(priceListSpec(), paren
     connect(declaredButton("Specialbtn"), &QAbstractButton::clicked, this, &CarChargeForm::editSpecials);
     connect(declaredButton("Discbtn"), &QAbstractButton::clicked, this, &CarChargeForm::recompute);
     connect(declaredButton("Copybtn"), &QAbstractButton::clicked, this, &CarChargeForm::copyFromEntry);
+    // An entry another workstation changed since it was read is not overwritten:
+    // the save fails and keeps what was typed.
+    bar()->overwriteHeader = false;
     // A new entry takes its number inside the save, so a failed save gives it back;
     // the save refuses a number already on file.
     bar()->saveHooks.number = [](db::SaveContext& c) {

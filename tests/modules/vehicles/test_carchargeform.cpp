@@ -220,6 +220,23 @@ TEST_F(PriceList, SaveDropsUndatedSpecialPricesAndGivesBlankCustomersTheGeneralO
     EXPECT_EQ(scalar("SELECT datadate FROM rv.carcharge").toString(), "2024-05-20");
 }
 
+TEST_F(PriceList, AnEntryChangedElsewhereIsNotOverwritten) {
+    numbering("0");
+    setting("1", 113, "1");   // no "continue?" after a save
+    open();
+    newEntry(800, 900);
+    click(fw::CmdMenu::Save);
+    const QString no = shown("chargeno");
+    click(fw::CmdMenu::Edit);
+    form->storeValue("carcharge_v.dayprice", 850);
+    form->refresh();
+    exec("UPDATE rv.carcharge SET rentprice = 990 WHERE chargeno = ?", {no});
+    click(fw::CmdMenu::Save);
+    EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("存檔不成功!請檢查及重新輸入!(0"))) << lastMessage().toStdString();
+    EXPECT_EQ(form->condflag(), fw::kEditing);
+    EXPECT_EQ(amount("dayprice"), "850");
+}
+
 TEST_F(PriceList, CopyBringsTheEntryAndItsSpecialPrices) {
     numbering("1");
     insert("carcharge", {{"chargeno", "P01"}, {"carbrand", "TOYOTA"}, {"dayprice", 1200}, {"imaxno", 5}, {"wdisc1", 90}});
