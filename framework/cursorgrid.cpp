@@ -123,8 +123,9 @@ Qt::ItemFlags CursorModel::flags(const QModelIndex& index) const {
 bool CursorModel::isLogical(int column) const {
     db::Cursor* c = cursor();
     if (!c || column < 0 || column >= grid_->columns()) return false;
-    const int i = c->fieldIndex(grid_->columnSpecs()[column].field);
-    return i >= 0 && c->fields()[i].type == db::FieldType::Logical;
+    const ColumnSpec& spec = grid_->columnSpecs()[column];
+    const int i = c->fieldIndex(spec.field);
+    return i >= 0 && (spec.check || c->fields()[i].type == db::FieldType::Logical);
 }
 
 bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -138,7 +139,13 @@ bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int r
     // reported and the typed value stays in the row.
     bool ok = false;
     guarded(grid_, field, [&] {
-        const QVariant typed = check ? QVariant(value.toInt() == Qt::Checked) : typedValue(value.toString(), c->value(field));
+        const bool ticked = value.toInt() == Qt::Checked;
+        const bool logical = c->field(field).type == db::FieldType::Logical;
+        const bool upper = grid_->columnSpecs()[index.column()].upper;
+        const QString text = upper ? value.toString().toUpper() : value.toString();
+        const QVariant typed = !check    ? typedValue(text, c->value(field))
+                               : logical ? QVariant(ticked)
+                                         : QVariant(qlonglong(ticked ? 1 : 0));
         ok = f->storeValue(grid_->recordSource() + "." + field, typed);
         emit dataChanged(index, index);
         if (ok) emit grid_->valueStored(index.row() + 1, index.column() + 1);

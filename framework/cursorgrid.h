@@ -31,6 +31,10 @@ struct ColumnSpec {
     // A column made from its row (a name looked up by the row's code): shown, never
     // typed into; `field` then only names it.
     std::function<QVariant(const db::Cursor& row)> shown;
+    // An integer field of 0 and 1 shown as a check box, as a logical field is.
+    bool check = false;
+    // Letters typed into the column are stored in upper case (codes).
+    bool upper = false;
 };
 
 // Column n of a grid, found by its path ("Form1.Xbrowse1.Grid1.Column1").

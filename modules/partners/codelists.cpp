@@ -18,6 +18,12 @@ ColumnSpec col(const QString& field, const QString& caption, int width = 0, int 
     return {field, caption, width, {}, decimalsAt};
 }
 
+ColumnSpec checkCol(const QString& field, const QString& caption, int width) {
+    ColumnSpec c = col(field, caption, width);
+    c.check = true;
+    return c;
+}
+
 // The rows of a view in list order, without the deleted ones.
 template <class F>
 void eachRow(db::Cursor& c, F f) {
@@ -47,7 +53,7 @@ const QVector<ReferenceListSpec>& referenceLists() {
         {.list = {.name = "costi", .caption = QStringLiteral("費用科目基本資料建立"), .view = "costi_v", .blankKey = "itemno",
                   .columns = {col("itemno", QStringLiteral("科目代號"), 10), col("itemname", QStringLiteral("科目名稱 "), 30),
                               col("amount", QStringLiteral("金額"), 14, 251), col("unit", QStringLiteral("單位"), 4),
-                              col("rem", QStringLiteral("備註"), 30), col("bmark", QStringLiteral("預設"), 4),
+                              col("rem", QStringLiteral("備註"), 30), checkCol("bmark", QStringLiteral("預設"), 4),
                               col("pkno", QStringLiteral("序"), 6)},
                   .pbrowmark = "1111110", .adjust = true, .copyKey = CopyKey::Zero},
          .numbers = RowNumbers::BeforeDrop,

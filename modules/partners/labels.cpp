@@ -259,8 +259,10 @@ std::unique_ptr<fw::PickWindow> makeLabelList(const QString& caption, const QVec
 }
 
 std::unique_ptr<fw::PickWindow> makePlabbroc(const QVariantList&, QWidget* parent) {
+    ColumnSpec number{"ctmno", QStringLiteral("客 戶 代 號"), 10};
+    number.upper = true;
     return makeLabelList(QStringLiteral("客戶標籤列印"),
-                         {{"ctmno", QStringLiteral("客 戶 代 號"), 10},
+                         {number,
                           {"ctmname", QStringLiteral("客       戶       名       稱"), 30},
                           {"credit", QStringLiteral("列印次數"), 8},
                           {"addressc", QStringLiteral("地             址"), 40},

@@ -2,6 +2,7 @@
 // inspection rule's clamp and the copy row, through the grid's command group.
 #include "partnersfixture.h"
 
+#include "framework/cursorgrid.h"
 #include "framework/xbrowse.h"
 #include "modules/partners/codelists.h"
 
@@ -85,6 +86,22 @@ TEST_F(CodeLists, RowNumbersAreGivenAfterOrBeforeTheBlankRowsGo) {
     append(stock.rows(), {{"stno", "W2"}});
     save();
     EXPECT_EQ(stored("SELECT stno, pkno FROM st.stock ORDER BY pkno"), "W1:5 W2:6");
+}
+
+TEST_F(CodeLists, TheDefaultMarkOfChargeItemsIsACheckBox) {
+    exec("INSERT INTO rc.costi (itemno, itemname, pkno, bmark) VALUES ('A', 'rent', 1, 1), ('B', 'fuel', 2, 0)");
+    ReferenceList& items = open("costi");
+    auto* grid = items.findChild<fw::CursorGrid*>();
+    ASSERT_NE(grid, nullptr);
+    QAbstractItemModel* m = grid->model();
+    const int column = 5;   // 預設
+    ASSERT_EQ(m->headerData(column, Qt::Horizontal).toString(), QStringLiteral("預設"));
+    EXPECT_EQ(m->data(m->index(0, column), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(m->data(m->index(1, column), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(m->data(m->index(0, column), Qt::DisplayRole).isValid());
+    EXPECT_TRUE(m->setData(m->index(1, column), Qt::Checked, Qt::CheckStateRole));
+    save();
+    EXPECT_EQ(stored("SELECT itemno, bmark FROM rc.costi ORDER BY pkno"), "A:1 B:1");
 }
 
 TEST_F(CodeLists, EachListDropsItsBlankRowsAndKeepsDuplicates) {

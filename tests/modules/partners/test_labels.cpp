@@ -116,6 +116,8 @@ TEST_F(Labels, CountsRepeatLabelsAndABlankNumberDropsItsRow) {
         set(m, "C002", 2, 3);    // three labels
         set(m, "C004", 2, 0);    // none, the row stays
         set(m, "C003", 0, "");   // dropped whatever its count
+        set(m, "C004", 0, "c004");   // a number typed in small letters is stored in capitals
+        EXPECT_EQ(m.index(row(m, "C004"), 0).data().toString().trimmed(), "C004");
     });
     const QString text = print();
     EXPECT_EQ(text.count(norm(QStringLiteral("北投貨運"))), 3);
