@@ -108,6 +108,8 @@ bool runBackup(bool brackets) {
             return false;
         }
     const QString settingsFile = rt.path("sysinit.ovl");
+    // The secrets the settings file leaves blank go with it, or a restore loses them.
+    const QString secretsFile = settingsSecretsFile(settingsFile);
     QString why;  // the cause of a failed step, when it is known
     bool movedBackFailed = false;
     const std::function<bool()> steps[] = {
@@ -115,6 +117,7 @@ bool runBackup(bool brackets) {
         [&] { return copyFolderFiles(rt.path("data"), QDir(fresh).filePath("data"), true, &why); },
         [&] { return copyFolderFiles(rt.path("prg"), QDir(fresh).filePath("prg"), false, &why); },
         [&] { return !QFile::exists(settingsFile) || copyPlainFile(settingsFile, QDir(fresh).filePath("sysinit.ovl"), &why); },
+        [&] { return !QFile::exists(secretsFile) || copyPlainFile(secretsFile, QDir(fresh).filePath("sysinit.key"), &why); },
         [&] {
             return QDir(previous).removeRecursively() && (!QFileInfo(current).exists() || renameFolder(current, previous, &why));
         },

@@ -26,6 +26,7 @@ protected:
         put("rpt/r1.frx", "layout");
         put("prg/p1.js", "program");
         put("sysinit.ovl", "settings");
+        put("sysinit.key", "secrets");
         db::Database& db = *Runtime::instance().database();
         db.exec("CREATE TABLE st.probe (v TEXT)");
         db.exec("INSERT INTO st.probe VALUES ('first')");
@@ -99,6 +100,7 @@ TEST_F(WeekdayBackup, CopiesTheFoldersAndReplacesLastWeeksCopyWhenComplete) {
     EXPECT_TRUE(QFile::exists(root + "/3/rpt/r1.frx"));
     EXPECT_TRUE(QFile::exists(root + "/3/prg/p1.js"));
     EXPECT_TRUE(QFile::exists(root + "/3/sysinit.ovl"));
+    EXPECT_TRUE(QFile::exists(root + "/3/sysinit.key"));   // the secrets the settings file leaves blank
     EXPECT_EQ(probe(root + "/3/data/st.db"), "first");
     EXPECT_FALSE(QFile::exists(root + "/3/data/zv.lock"));
     EXPECT_EQ(waits().mid(1), (QStringList{QStringLiteral("資料整理中>1--2--3--4--5--6--7--OK"),
