@@ -37,13 +37,13 @@ bool copiedFromData(const QString& name) {
 }
 
 // A file that is not a database, checked as it is written.
-bool copyPlainFile(const QString& file, const QString& target, QString* why) {
+bool copyPlainFile(const QString& file, const QString& target, QString* why, bool ownerOnly = false) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
         *why = file + ": " + in.errorString();
         return false;
     }
-    const FileSaveResult r = saveFile(target, in.readAll());
+    const FileSaveResult r = saveFile(target, in.readAll(), ownerOnly);
     if (!r.ok) *why = r.error;
     return r.ok;
 }
@@ -116,8 +116,10 @@ bool runBackup(bool brackets) {
         [&] { return copyFolderFiles(rt.path("rpt"), QDir(fresh).filePath("rpt"), false, &why); },
         [&] { return copyFolderFiles(rt.path("data"), QDir(fresh).filePath("data"), true, &why); },
         [&] { return copyFolderFiles(rt.path("prg"), QDir(fresh).filePath("prg"), false, &why); },
-        [&] { return !QFile::exists(settingsFile) || copyPlainFile(settingsFile, QDir(fresh).filePath("sysinit.ovl"), &why); },
-        [&] { return !QFile::exists(secretsFile) || copyPlainFile(secretsFile, QDir(fresh).filePath("sysinit.key"), &why); },
+        [&] {
+            return (!QFile::exists(settingsFile) || copyPlainFile(settingsFile, QDir(fresh).filePath("sysinit.ovl"), &why)) &&
+                   (!QFile::exists(secretsFile) || copyPlainFile(secretsFile, QDir(fresh).filePath("sysinit.key"), &why, true));
+        },
         [&] {
             return QDir(previous).removeRecursively() && (!QFileInfo(current).exists() || renameFolder(current, previous, &why));
         },

@@ -100,7 +100,9 @@ TEST_F(WeekdayBackup, CopiesTheFoldersAndReplacesLastWeeksCopyWhenComplete) {
     EXPECT_TRUE(QFile::exists(root + "/3/rpt/r1.frx"));
     EXPECT_TRUE(QFile::exists(root + "/3/prg/p1.js"));
     EXPECT_TRUE(QFile::exists(root + "/3/sysinit.ovl"));
-    EXPECT_TRUE(QFile::exists(root + "/3/sysinit.key"));   // the secrets the settings file leaves blank
+    // The secrets the settings file leaves blank go along, for the owner only.
+    EXPECT_EQ(QFile::permissions(root + "/3/sysinit.key") & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_TRUE(QFile::exists(root + "/3/sysinit.key"));
     EXPECT_EQ(probe(root + "/3/data/st.db"), "first");
     EXPECT_FALSE(QFile::exists(root + "/3/data/zv.lock"));
     EXPECT_EQ(waits().mid(1), (QStringList{QStringLiteral("資料整理中>1--2--3--4--5--6--7--OK"),
