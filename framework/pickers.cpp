@@ -66,7 +66,7 @@ QVariant runPick(const QString& name, const QVariantList& args, QWidget* caller)
     guarded(caller, keyOf(name), [&] {
         if (std::unique_ptr<PickWindow> w = (*it)(args, caller ? caller->window() : nullptr)) {
             // Colour, adjust program and opening log row, as every window has them.
-            w->form()->runOpeningStep();
+            if (w->openingStep) w->form()->runOpeningStep();
             Interaction::current().exec(*w, keyOf(name));
             answer = w->answer();
         }

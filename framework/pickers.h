@@ -30,6 +30,9 @@ public:
     virtual QVariant answer() const;
     // Ends the window with the answer left in pKeyvalue (a pick or a cancel).
     void finish() { accept(); }
+    // Whether the window takes the opening step of every window (colour, adjust
+    // program, opening log row) when it is run; a few picture dialogs do not.
+    bool openingStep = true;
 
 private:
     StdForm* form_;

@@ -6,6 +6,7 @@
 #include "framework/imagefield.h"
 #include "framework/inputboxes.h"
 #include "modules/vehicles/ctmrform.h"
+#include "services/env.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -119,6 +120,17 @@ TEST_F(Viewer, APictureChosenWhileEditingIsInTheRecordUntilUndone) {
     EXPECT_EQ(form->vehicle().text("photo1"), file("tall.jpg"));
     form->bar()->click(fw::CmdMenu::Undo);
     EXPECT_EQ(form->vehicle().text("photo1"), file("tall.png"));
+}
+
+TEST_F(Viewer, RunsNoAdjustProgram) {
+    QDir().mkpath(file("prg"));
+    QFile adjust(file("prg/Scr_goodspg.js"));
+    ASSERT_TRUE(adjust.open(QIODevice::WriteOnly));
+    adjust.write("ctablename = 'adjusted';\n");
+    adjust.close();
+    env().set("ctablename", "before");
+    view("showphoto", {fw::kIdle, "ctmr.photo1"});
+    EXPECT_EQ(env().text("ctablename"), "before");
 }
 
 }  // namespace
