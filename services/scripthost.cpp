@@ -19,8 +19,8 @@ constexpr auto kPoll = std::chrono::milliseconds(5);
 
 std::atomic<int> pauses{0};
 
-// The resident size of the process, read from a file kept open: every program run
-// takes it, and report expressions run once for each field of each row.
+// The resident size of the process, read from a file kept open; the watcher reads
+// it only while a run lasts past a poll.
 qint64 residentBytes() {
     static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
     static const long page = ::sysconf(_SC_PAGESIZE);
@@ -193,8 +193,16 @@ void ScriptWatch::loop() {
         const qint64 now = nowNs();
         if (pauses.load() == 0) usedNs_ += now - last;
         last = now;
-        if (usedNs_ > limitNs_) stop_ = ScriptStop::Time;
-        else if (memoryLimit_ > 0 && residentBytes() - baseline_ > memoryLimit_) stop_ = ScriptStop::Memory;
+        if (usedNs_ > limitNs_) {
+            stop_ = ScriptStop::Time;
+        } else if (memoryLimit_ > 0) {
+            if (baselineRun_ != runs_) {
+                baselineRun_ = runs_;
+                baseline_ = residentBytes();
+            } else if (residentBytes() - baseline_ > memoryLimit_) {
+                stop_ = ScriptStop::Memory;
+            }
+        }
         if (stop_ != ScriptStop::None) engine_.setInterrupted(true);
     }
 }
@@ -205,8 +213,7 @@ ScriptWatch::Run::Run(ScriptWatch& w, int timeLimitMs) : w_(w) {
     if (!outer_) return;
     w_.limitNs_ = qint64(timeLimitMs > 0 ? timeLimitMs : ScriptHost::kDefaultTimeLimitMs) * 1000000;
     w_.usedNs_ = 0;
-    // Reading the resident size costs a file read: only where a limit wants it.
-    w_.baseline_ = w_.memoryLimit_ > 0 ? residentBytes() : 0;
+    ++w_.runs_;   // the watcher takes the run's baseline at its first poll
     w_.stop_ = ScriptStop::None;
     w_.cv_.notify_all();
 }

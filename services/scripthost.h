@@ -88,7 +88,10 @@ private:
     qint64 limitNs_ = 0;
     qint64 usedNs_ = 0;
     qint64 memoryLimit_;
+    // The resident size when the watcher first saw the current run (run number
+    // baselineRun_); runs that end before a poll never cost a read.
     qint64 baseline_ = 0;
+    quint64 runs_ = 0, baselineRun_ = 0;
     ScriptStop stop_ = ScriptStop::None;
 };
 
