@@ -179,7 +179,8 @@ bool CarChargeForm::beforeSave() {
         msgbox(QStringLiteral("S 價目編號不可為空白"));
         return false;
     }
-    // Every special price has its key, also one never visited in the grid.
+    // Every special price has its key, also one never visited in the grid, before the
+    // undated ones are dropped (a dropped line keeps its key used up).
     issueMissingLineKeys(e, "imaxno", specials());
     EntrySaveOptions options;
     options.stampToday = getmark(257, 1) == "1";

@@ -2,15 +2,6 @@
 
 namespace zv::vehicles {
 
-qint64 issueLineKey(db::Cursor& header, const QString& counter, db::Cursor& lines, const QString& key) {
-    const qint64 current = lines.integer(key);
-    if (current != 0) return current;
-    const qint64 next = header.integer(counter) + 1;
-    lines.setValue(key, next);
-    header.setValue(counter, next);
-    return next;
-}
-
 void issueMissingLineKeys(db::Cursor& header, const QString& counter, db::Cursor& lines, const QString& key) {
     for (lines.goTop(); !lines.eof(); lines.skip()) issueLineKey(header, counter, lines, key);
 }

@@ -6,6 +6,7 @@
 // takes the next one, so a key is never reused within the document, even after
 // lines are deleted.
 #include "services/db/cursor.h"
+#include "services/db/docsave.h"
 
 #include <QPair>
 
@@ -13,9 +14,8 @@
 
 namespace zv::vehicles {
 
-// Gives the current line of `lines` the key counter + 1 and raises the header's
-// counter, unless the line already has a key. Returns the line's key.
-qint64 issueLineKey(db::Cursor& header, const QString& counter, db::Cursor& lines, const QString& key = "pkno");
+// The current line's key, as the document save gives it (db::issueLineKey).
+using db::issueLineKey;
 
 // Gives every line without a key one, in cursor order.
 void issueMissingLineKeys(db::Cursor& header, const QString& counter, db::Cursor& lines, const QString& key = "pkno");

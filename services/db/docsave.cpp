@@ -55,6 +55,16 @@ bool DocumentSave::keyOnFile(const QVariant& value) const {
     return found;
 }
 
+qint64 issueLineKey(Cursor& header, const QString& counter, Cursor& line, const QString& key) {
+    // decimal() reads integer and numeric counters alike
+    const qint64 current = line.decimal(key).unitsAt(0);
+    if (current != 0) return current;
+    const qint64 next = header.decimal(counter).unitsAt(0) + 1;
+    line.setValue(key, next);
+    header.setValue(counter, next);
+    return next;
+}
+
 void DocumentSave::keyLines() {
     for (const Lines& l : lines_) {
         Cursor& c = *l.cursor;
@@ -67,12 +77,7 @@ void DocumentSave::keyLines() {
         int n = 0;
         for (c.goTop(); !c.eof(); c.skip()) {
             if (copyKey) c.setValue(v->paramField, headerKey);
-            if (giveKeys && c.decimal(l.keys.key).isZero()) {
-                // decimal() reads integer and numeric counters alike
-                const qint64 next = header_.decimal(l.keys.counter).unitsAt(0) + 1;
-                c.setValue(l.keys.key, next);
-                header_.setValue(l.keys.counter, next);
-            }
+            if (giveKeys) issueLineKey(header_, l.keys.counter, c, l.keys.key);
             if (!l.keys.renumber.isEmpty()) c.setValue(l.keys.renumber, ++n);
         }
         if (!c.go(at)) c.goTop();

@@ -113,6 +113,10 @@ struct SaveHooks {
     std::function<void(SaveContext&)> afterCommit;
 };
 
+// The key `key` of the line cursor's current row: when it is still 0, the next
+// number of the header's counter field, which is moved on. Returns the row's key.
+qint64 issueLineKey(Cursor& header, const QString& counter, Cursor& line, const QString& key = "pkno");
+
 // The keys a line cursor's new lines get.
 struct LineKeys {
     QString counter;         // the header's field counting the keys given out (imaxno); empty: none
