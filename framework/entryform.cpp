@@ -172,16 +172,22 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
         alignCaptions(g);
     }
     layout->addWidget(bar_);
+    // The header block and its pages scroll together, so a form taller than the
+    // work area scrolls instead of squeezing its boxes.
     auto* pane = new QWidget;
-    pane->setLayout(grid_);
+    auto* paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->addLayout(grid_);
+    if (pages) paneLayout->addWidget(pages, 1);
     auto* scroll = new FieldsScroll(form1());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(pane);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // The header block takes the room unless pages or line grids below it do.
-    layout->addWidget(scroll, spec.grids.isEmpty() && !pages ? 1 : 0);
-    if (pages) layout->addWidget(pages, 1);
+    // Line grids below the block take the room; otherwise the block does.
+    const bool gridBelow = std::any_of(spec.grids.begin(), spec.grids.end(),
+                                       [&](const GridSpec& g) { return g.page < 1 || g.page > pageLayouts.size(); });
+    layout->addWidget(scroll, gridBelow ? 0 : 1);
     for (const GridSpec& g : spec.grids) {
         auto* x = new XBrowse(form1(), g.name);
         x->setup(g);
