@@ -43,6 +43,8 @@ struct Match {
         Prefix,          // the field begins with the value
         Equals,          // the field is the value (trailing blanks aside)
         AtLeast,         // the field sorts at or after the value
+        AtLeastShorter,  // as AtLeast, the two compared only as far as the shorter reaches
+                         // (a field that begins the value counts as equal; a blank value takes all)
         AtMost,          // the field sorts at or before the value
         SortsFrom,       // the query's first sort key, read as it sorts (see dateText), is at or after the value
     };
