@@ -33,7 +33,7 @@ const char* const kList = "addr_sv";
 // The work rows: the fields of addr and the mark of the rows to save.
 QVector<db::FieldDef> workFields() {
     QVector<db::FieldDef> f = schema::stTable("addr").fields;
-    f << db::N("tranmk", 1, 0);
+    f << db::I("tranmk");
     return f;
 }
 
