@@ -295,6 +295,11 @@ QString paddedValue(const db::Cursor& c, const QString& field) {
     return padToField(c.text(field), f);
 }
 
+void placeAtCell(QWidget* w, int row, int column) {
+    const QFontMetrics fm(w->font());
+    w->move(column * fm.averageCharWidth(), row * fm.height());
+}
+
 QToolButton* confirmButton(QWidget* parent, const QString& name) {
     return pictureButton(parent, name, "zvok.bmp", QStyle::SP_DialogOkButton);
 }

@@ -110,6 +110,10 @@ QString padToField(const QString& s, const db::FieldDef& f);
 // width; blanks of that width past the last row.
 QString paddedValue(const db::Cursor& c, const QString& field);
 
+// Places a pick window with its top at text row `row` and its left edge at text
+// column `column` of its font (the row and column arguments of a placed picker).
+void placeAtCell(QWidget* w, int row, int column);
+
 // The confirm and quit picture buttons of the pick and criteria windows.
 QToolButton* confirmButton(QWidget* parent, const QString& name = "Command1");
 QToolButton* quitButton(QWidget* parent, const QString& name = "Command2");
