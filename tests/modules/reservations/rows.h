@@ -1,7 +1,7 @@
 #pragma once
 // The reservation tests' fixtures: settings string 1 and table rows as a clerk's
 // data holds them.
-#include "schema/schema.h"
+#include "tests/support/databases.h"
 #include "schema/st/rows.h"
 #include "services/db/database.h"
 #include "services/runtime.h"
@@ -11,13 +11,6 @@
 #include <QVariantMap>
 
 namespace zv::test {
-
-// Every declared database made in the test's program folder.
-inline void makeDatabases() {
-    schema::registerDatabases();
-    db::Database& db = *Runtime::instance().database();
-    for (const QString& name : db::Catalog::global().databases()) db.ensureTables(*db::Catalog::global().database(name));
-}
 
 inline void setting(int pos, const QString& v) { setmark("1", pos, text::big5Width(v), v); }
 

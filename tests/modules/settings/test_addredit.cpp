@@ -13,6 +13,7 @@
 #include "services/db/database.h"
 #include "services/env.h"
 #include "tests/support/busyholder.h"
+#include "tests/support/databases.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QApplication>
@@ -33,9 +34,7 @@ class AddressWindows : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        schema::registerDatabases();
-        db::Database& db = *Runtime::instance().database();
-        for (const QString& name : db::Catalog::global().databases()) db.ensureTables(*db::Catalog::global().database(name));
+        test::makeDatabases();
         partners::registerAddressPad();
         settings::registerAddressWindows();
         const char* nodes[][5] = {{"100001", "", "台北市", "100", "0"},      {"100002", "", "新北市", "220", "0"},

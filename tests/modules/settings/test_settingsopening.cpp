@@ -7,6 +7,7 @@
 #include "services/db/database.h"
 #include "services/env.h"
 #include "services/settings.h"
+#include "tests/support/databases.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QApplication>
@@ -20,9 +21,7 @@ class SettingsOpening : public test::RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        schema::registerDatabases();
-        db::Database& db = *Runtime::instance().database();
-        for (const QString& name : db::Catalog::global().databases()) db.ensureTables(*db::Catalog::global().database(name));
+        test::makeDatabases();
         settings::registerSettingsWindows();
     }
     static fw::StdForm* open(const QString& name, const QVariantList& args) {
