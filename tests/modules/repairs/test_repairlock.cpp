@@ -51,7 +51,7 @@ TEST_F(RepairOrderLock, ASaveTakesBackWhatTheOrderPostedWhenItGotTheLock) {
     here.setQuantity(3);
     const qint64 before = stock();
     ASSERT_TRUE(saveRepairOrder(db(), *here.header, *here.lines, *here.items, options).ok);
-    const qint64 unit = (before - stock()) / 3;   // one piece in the stored units
+    const qint64 unit = (before - stock()) / 3;   // one item in the stored units
     ASSERT_GT(unit, 0);
 
     // The other workstation holds the databases while it saves 5 in place of 3.
