@@ -120,6 +120,12 @@ QString whereOf(const db::TableDef& t, const RowQuery& q, QVariantList& params) 
             break;
         case Match::Equals: parts << f.name + " = ?"; params << stored(f, m.value); break;
         case Match::AtLeast: parts << f.name + " >= ?"; params << stored(f, m.value); break;
+        case Match::AtLeastShorter:
+            // Over the longer field this is plain `>=`; a shorter field compares
+            // equal when the value begins with it.
+            parts << QString("(%1 >= ? OR %1 = substr(?, 1, length(%1)))").arg(f.name);
+            params << stored(f, m.value) << stored(f, m.value);
+            break;
         case Match::AtMost: parts << f.name + " <= ?"; params << stored(f, m.value); break;
         case Match::SortsFrom:
             if (q.order.isEmpty() || t.field(q.order[0]).name != f.name) throw db::SchemaError("a seek on " + f.name + " out of its order");
@@ -287,6 +293,11 @@ QString paddedValue(const db::Cursor& c, const QString& field) {
     const db::FieldDef& f = c.field(field);
     if (c.eof()) return padToField(QString(), f);
     return padToField(c.text(field), f);
+}
+
+void placeAtCell(QWidget* w, int row, int column) {
+    const QFontMetrics fm(w->font());
+    w->move(column * fm.averageCharWidth(), row * fm.height());
 }
 
 QToolButton* confirmButton(QWidget* parent, const QString& name) {

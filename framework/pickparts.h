@@ -43,6 +43,8 @@ struct Match {
         Prefix,          // the field begins with the value
         Equals,          // the field is the value (trailing blanks aside)
         AtLeast,         // the field sorts at or after the value
+        AtLeastShorter,  // as AtLeast, the two compared only as far as the shorter reaches
+                         // (a field that begins the value counts as equal; a blank value takes all)
         AtMost,          // the field sorts at or before the value
         SortsFrom,       // the query's first sort key, read as it sorts (see dateText), is at or after the value
     };
@@ -107,6 +109,10 @@ QString padToField(const QString& s, const db::FieldDef& f);
 // The value of a field of the cursor's current row as a text at the field's full
 // width; blanks of that width past the last row.
 QString paddedValue(const db::Cursor& c, const QString& field);
+
+// Places a pick window with its top at text row `row` and its left edge at text
+// column `column` of its font (the row and column arguments of a placed picker).
+void placeAtCell(QWidget* w, int row, int column);
 
 // The confirm and quit picture buttons of the pick and criteria windows.
 QToolButton* confirmButton(QWidget* parent, const QString& name = "Command1");

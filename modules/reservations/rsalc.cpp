@@ -5,6 +5,7 @@
 
 #include "framework/browsewindow.h"
 #include "framework/guard.h"
+#include "framework/icons.h"
 #include "framework/listprint.h"
 #include "framework/pickers.h"
 #include "framework/pickparts.h"
@@ -18,6 +19,7 @@
 #include "services/changelog.h"
 #include "services/clock.h"
 #include "services/env.h"
+#include "services/formats.h"
 #include "services/messages.h"
 #include "services/numbering.h"
 #include "services/runtime.h"
@@ -80,7 +82,8 @@ FieldSpec memo(const QString& name, const QString& caption, const QString& field
 FieldSpec clockBox(const QString& name, const QString& caption, const QString& field, const QString& button, int row) {
     return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = 1, .width = 5,
             .props = {{"inputMask", "99:99"}},
-            .button = {.name = button, .caption = "...", .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true}};
+            .button = {.name = button, .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true,
+                       .picture = &fw::clockIcon}};
 }
 
 FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column, bool shownOnly) {
@@ -238,6 +241,7 @@ const fw::EntrySpec& reservationSpec() {
 
 ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(), parent) {
     settings_ = chargeSettings();
+    setNumberMasks();
     // The tax is typed only where the settings allow it.
     if (auto* tax = lineOf("Text21")) tax->setProperty("pshowonly", !settings_.taxTyped);
     // A typed line amount takes typing in the amount column.
@@ -446,7 +450,7 @@ QString ReservationForm::pickFrom(const fw::RowQuery& query, const QString& list
 void ReservationForm::pickBrand() {
     if (!inputAllowed()) return;
     const QString brand = reservation().text("carbrand").trimmed();
-    const QString answer = pickFrom({"carmodel", {}, {}, {{fw::Match::AtLeast, "carbrand", brand}}, {"carbrand"}}, "lookcarmodel");
+    const QString answer = pickFrom({"carmodel", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand}}, {"carbrand"}}, "lookcarmodel");
     if (!answer.isEmpty()) storeValue(kHeader + ".carbrand", answer);
     refresh();
 }
@@ -455,7 +459,7 @@ void ReservationForm::pickModel() {
     if (!inputAllowed()) return;
     const QString brand = reservation().text("carbrand").trimmed();
     const QString answer = pickFrom(
-        {"carmitem", {}, {}, {{fw::Match::AtLeast, "carbrand", brand}}, {"carbrand", "cartype", "carsize"}}, "lookcarmitem");
+        {"carmitem", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand}}, {"carbrand", "cartype", "carsize"}}, "lookcarmitem");
     if (answer.isEmpty()) return;
     storeValue(kHeader + ".carsize", answer);
     const db::TableDef& carmitem = *schema::rvDatabase().table("carmitem");

@@ -18,6 +18,7 @@
 #include "services/text.h"
 #include "tests/support/busyholder.h"
 #include "tests/support/runtimefixture.h"
+#include "tests/modules/reservations/rows.h"
 
 #include "services/printer.h"
 
@@ -50,9 +51,7 @@ class Reservation : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        schema::registerDatabases();
-        db::Database& db = *Runtime::instance().database();
-        for (const QString& name : db::Catalog::global().databases()) db.ensureTables(*db::Catalog::global().database(name));
+        makeDatabases();
         reservations::registerWindows();
         // The layout the program installs beside itself.
         QDir().mkpath(dir.filePath("rpt"));
@@ -80,14 +79,6 @@ protected:
         delete form;
         Clock::release();
         RuntimeTest::TearDown();
-    }
-    void setting(int pos, const QString& v) { setmark("1", pos, text::big5Width(v), v); }
-    void row(const QString& qualified, const QVariantMap& fields) {
-        db::Database& db = *Runtime::instance().database();
-        const db::TableDef* t = db::Catalog::global().database(qualified.section('.', 0, 0))->table(qualified.section('.', 1));
-        db::Transaction tx(db);
-        schema::appendRow(db, *t, fields.keys(), fields.values());
-        tx.commit();
     }
     QVariant scalar(const QString& sql) { return Runtime::instance().database()->scalar(sql, {}); }
     void open() {
