@@ -29,7 +29,7 @@ TableDef cashi() {
                 N("tpriceb", 14, 2),   // expense
                 C("checkno", 10),      // cheque
                 D("cashdate"),
-                C("paybank", 20),
+                C("paybank", 40),      // as wide as the receipts' bank
                 N("amount", 14, 4),    // the cheque's face amount, as wide as the documents' cheques
                 D("datadate"),         // the entry's date; the reports select lines by it
                 C("ctmno", 10),
