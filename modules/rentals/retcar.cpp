@@ -3,6 +3,8 @@
 #include "payment.h"
 #include "returns.h"
 
+#include "modules/reservations/docfields.h"
+
 #include "framework/browsewindow.h"
 #include "framework/docviews.h"
 #include "framework/guard.h"
@@ -45,43 +47,15 @@ const QStringList kCustomerSnapshot = {"sex", "email", "ctmname", "tel1", "mobte
 const QStringList kFromRental = {"ctmno", "sex",   "email",   "ctmname", "tel1",   "mobtel",
                                  "addressc", "remark", "carno", "deptno", "salesno"};
 
+const reservations::DocumentFields kBoxes{kHeader};
+
 FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker,
                  const QString& table, const QString& key, int row, int column) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Key, .row = row, .column = column,
-            .width = field == "otradeno" ? 15 : 10, .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", key}}};
-}
-
-FieldSpec lookup(const QString& name, const QString& caption, const QString& field, const fw::CodeList& list, int row, int column) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Lookup, .row = row,
-            .column = column, .width = 16, .list = list};
-}
-
-FieldSpec clockBox(const QString& name, const QString& caption, const QString& field, const QString& button, int row, int column) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column, .width = 5,
-            .props = {{"inputMask", "99:99"}},
-            .button = {.name = button, .caption = "...", .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true}};
-}
-
-FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, bool shownOnly) {
-    FieldSpec f{.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = 2, .width = 14,
-                .props = {{"pdecimalsat", 252}}};
-    if (shownOnly) f.props.insert("pshowonly", true);
-    return f;
+    return kBoxes.key(name, caption, field, picker, table, key, row, column, field == "otradeno" ? 15 : 10);
 }
 
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
-
-QVariant itemName(const db::Cursor& line) {
-    db::Statement& s = Runtime::instance().database()->cached("SELECT itemname FROM rc.costi WHERE itemno = ? LIMIT 1");
-    s.bind(1, line.text("itemno").trimmed());
-    const QString name = s.step() ? s.column(0).toString() : QString();
-    s.reset();
-    return name;
-}
-
-fw::ColumnSpec column(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
-    return {field, caption, width, {}, decimalsAt};
-}
+using reservations::gridColumn;
 
 bool dateMode(NumberingMode m) {
     return m == NumberingMode::Daily || m == NumberingMode::Monthly || m == NumberingMode::ShortYearDaily;
@@ -115,37 +89,37 @@ const fw::EntrySpec& returnSpec() {
             {.name = "Text16", .caption = QStringLiteral("發票號碼"), .source = kHeader + ".recpno", .row = 4, .column = 1},
             {.name = "Text7", .caption = QStringLiteral("還車日期"), .source = kHeader + ".tradedate", .kind = FieldKind::Date, .row = 5,
              .width = 10},
-            clockBox("Text8", QStringLiteral("還車時間"), "ttime", "Timebtn1", 5, 1),
+            kBoxes.clock("Text8", QStringLiteral("還車時間"), "ttime", "Timebtn1", 5, 1),
             {.name = "Text9", .caption = QStringLiteral("預還日期"), .source = kHeader + ".retdate", .kind = FieldKind::Date, .row = 6,
              .width = 10},
-            clockBox("Text10", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6, 1),
+            kBoxes.clock("Text10", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6, 1),
             {.name = "Text11", .caption = QStringLiteral("超時時間"), .source = kHeader + ".overhour", .row = 7, .width = 8,
              .unit = QStringLiteral("小時")},
             keyBox("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 8, 0),
-            lookup("Text13", QStringLiteral("部門名稱"), "deptno", {"dept_v", {"deptno", "deptname"}}, 8, 1),
+            kBoxes.name("Text13", QStringLiteral("部門名稱"), "deptno", {"dept_v", {"deptno", "deptname"}}, 8, 1),
             keyBox("Fgetkey6", QStringLiteral("經辦人員"), "psalesno", "seeksales", "sales", "salesno", 9, 0),
-            lookup("Text14", QStringLiteral("經辦名稱"), "psalesno", kStaff, 9, 1),
+            kBoxes.name("Text14", QStringLiteral("經辦名稱"), "psalesno", kStaff, 9, 1),
             keyBox("Fgetkey7", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 10, 0),
-            lookup("Text15", QStringLiteral("業務名稱"), "salesno", kStaff, 10, 1),
+            kBoxes.name("Text15", QStringLiteral("業務名稱"), "salesno", kStaff, 10, 1),
             {.name = "Text12", .caption = QStringLiteral("備        註"), .source = kHeader + ".remark", .kind = FieldKind::Input, .row = 11,
              .props = {{"penablephrase", true}}, .span = 3},
-            money("Text20", QStringLiteral("金額小計"), "amount", 4, true),
+            kBoxes.money("Text20", QStringLiteral("金額小計"), "amount", 4, 2, true),
             {.name = "Opkey2", .caption = QStringLiteral("加  值  稅"), .source = kHeader + ".taxmark", .kind = FieldKind::Option, .row = 5,
              .column = 2, .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
-            money("Text21", QStringLiteral("稅　　金"), "tax", 6, false),
-            money("Text22", QStringLiteral("加收合計"), "tamount", 7, true),
+            kBoxes.money("Text21", QStringLiteral("稅　　金"), "tax", 6, 2, false),
+            kBoxes.money("Text22", QStringLiteral("加收合計"), "tamount", 7, 2, true),
         },
         .keyPicker = "seekretcar",
         .grids = {{.source = kLines,
-                   .columns = {column("line_no", QStringLiteral("項次"), 4),
+                   .columns = {gridColumn("line_no", QStringLiteral("項次"), 4),
                                {"itemno", QStringLiteral("加收費用科目代號"), 10,
                                 {{"pshowform", "seekcosti"}, {"pshowselect", "costi"}, {"pshowkey", "itemno"}}},
-                               {"itemname", QStringLiteral("科目名稱"), 16, {}, 0, &itemName},
-                               column("unit", QStringLiteral("單位"), 4), column("tradeqty", QStringLiteral("數量"), 10, 250),
-                               column("saleprice", QStringLiteral("單價"), 12, 251),
-                               column("gamount", QStringLiteral("總價"), 14, 251),
-                               column("addnote", QStringLiteral("加收原因"), 30), column("pkno", QStringLiteral("序"), 4),
-                               column("rem", QStringLiteral("備註"), 20)},
+                               {"itemname", QStringLiteral("科目名稱"), 16, {}, 0, &reservations::chargeItemName},
+                               gridColumn("unit", QStringLiteral("單位"), 4), gridColumn("tradeqty", QStringLiteral("數量"), 10, 250),
+                               gridColumn("saleprice", QStringLiteral("單價"), 12, 251),
+                               gridColumn("gamount", QStringLiteral("總價"), 14, 251),
+                               gridColumn("addnote", QStringLiteral("加收原因"), 30), gridColumn("pkno", QStringLiteral("序"), 4),
+                               gridColumn("rem", QStringLiteral("備註"), 20)},
                    .pbrowmark = "1101110101",
                    .numberRows = true,
                    .lineKeys = kHeader,
@@ -299,25 +273,14 @@ void ReturnForm::peekDateNumber() {
 // ---------------------------------------------------------------- pick-ups and the take-over
 
 void ReturnForm::copyCustomer() {
-    db::Cursor& h = returnRow();
-    const QString ctmno = h.text("ctmno").trimmed();
-    if (ctmno.isEmpty()) return;
-    const db::TableDef& ctm = schema::stTable("ctm");
-    const auto row = schema::firstRow(database(), ctm, {"ctmno"}, {ctmno});
-    if (!row) return;
-    const QVariantList v = schema::readFields(database(), ctm, *row, kCustomerSnapshot);
-    for (int i = 0; i < kCustomerSnapshot.size(); ++i) h.setValue(kCustomerSnapshot[i], v[i]);
+    reservations::copyCustomer(database(), returnRow(), kCustomerSnapshot, false);
     refresh();
 }
 
 void ReturnForm::queryCustomer() {
     if (!inputAllowed()) return;
-    const QString blank(10, ' ');
-    env().set("cCtmno", blank);
-    fw::runQuery("ctmsfmt", this);
-    const QString picked = env().text("cCtmno");
-    if (!picked.trimmed().isEmpty()) {
-        storeValue(kHeader + ".ctmno", picked.trimmed());
+    if (const QString picked = reservations::queryCustomerCode(*this); !picked.isEmpty()) {
+        storeValue(kHeader + ".ctmno", picked);
         copyCustomer();
     }
     if (QWidget* box = control("Fgetkey3.Text1")) box->setFocus(Qt::OtherFocusReason);
@@ -353,28 +316,16 @@ void ReturnForm::listUnreturned() {
         msgbox(QStringLiteral("S 新增或修改狀態下才能使用"));
         return;
     }
-    std::unique_ptr<db::Cursor> rows =
-        fw::selectRows(tempfile("C"), {.table = "routp", .where = {{fw::Match::Equals, "rdate", QDate()}}, .order = {"tradeno"}});
-    if (rows->eof()) {
-        msgbox(QStringLiteral("S 查無資料"));
-        return;
-    }
-    const QString alias = rows->alias();
-    session().add(std::move(rows));
-    session().select(alias);
-    const QString answer = fw::runPick("lookroutp", {}, this).toString().trimmed();
-    session().close(alias);
-    session().select(kHeader);
-    if (answer.isEmpty() || answer == fw::kNoShow) return;
+    const QString answer = reservations::pickFromRows(
+        *this, {.table = "routp", .where = {{fw::Match::Equals, "rdate", QDate()}}, .order = {"tradeno"}}, "lookroutp", kHeader);
+    if (answer.isEmpty()) return;
     storeValue(kHeader + ".otradeno", answer);
     takeOverRental();
 }
 
 void ReturnForm::pickTime(const QString& field) {
     if (!inputAllowed()) return;
-    env().set("cTime", QString());
-    const QString time = fw::runPick("gettime", {}, this).toString().trimmed();
-    if (!time.isEmpty() && time != fw::kNoShow) storeValue(kHeader + "." + field, time);
+    if (const QString time = reservations::pickedTime(*this); !time.isEmpty()) storeValue(kHeader + "." + field, time);
     refresh();
 }
 

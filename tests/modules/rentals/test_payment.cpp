@@ -229,7 +229,9 @@ TEST_F(Payment, ARefusedConfirmChangesNothingAndKeepsTheWindowOpen) {
         EXPECT_EQ(s.at("rcashtra_uv").count(), 0);
         EXPECT_EQ(count("rc.rcashin") + count("rc.rcashtra") + count("rc.cash"), 0);
         EXPECT_EQ(paid("routp", "O00001"), "0/0");
-        if (QString(c.name).startsWith("more than")) EXPECT_EQ(asked, QStringList{QStringLiteral("Y收款金額超過未收金額(3150),是否繼續存檔?")});
+        if (QString(c.name).startsWith("more than")) {
+            EXPECT_EQ(asked, QStringList{QStringLiteral("Y收款金額超過未收金額(3150),是否繼續存檔?")});
+        }
     }
 }
 

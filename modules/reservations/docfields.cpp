@@ -1,0 +1,90 @@
+#include "docfields.h"
+
+#include "framework/pickers.h"
+#include "framework/querywindow.h"
+
+#include "schema/st/rows.h"
+#include "services/env.h"
+#include "services/messages.h"
+#include "services/runtime.h"
+
+namespace zv::reservations {
+
+fw::FieldSpec DocumentFields::key(const QString& name, const QString& caption, const QString& field, const QString& picker,
+                                  const QString& table, const QString& tableKey, int row, int column, int width) const {
+    return {.name = name, .caption = caption, .source = header + "." + field, .kind = fw::FieldKind::Key, .row = row,
+            .column = column, .width = width, .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", tableKey}}};
+}
+
+fw::FieldSpec DocumentFields::name(const QString& name, const QString& caption, const QString& field, const fw::CodeList& list,
+                                   int row, int column, int width) const {
+    return {.name = name, .caption = caption, .source = header + "." + field, .kind = fw::FieldKind::Lookup, .row = row,
+            .column = column, .width = width, .list = list};
+}
+
+fw::FieldSpec DocumentFields::clock(const QString& name, const QString& caption, const QString& field, const QString& button,
+                                    int row, int column) const {
+    return {.name = name, .caption = caption, .source = header + "." + field, .row = row, .column = column, .width = 5,
+            .props = {{"inputMask", "99:99"}},
+            .button = {.name = button, .caption = "...", .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true}};
+}
+
+fw::FieldSpec DocumentFields::money(const QString& name, const QString& caption, const QString& field, int row, int column,
+                                    bool shownOnly) const {
+    fw::FieldSpec f{.name = name, .caption = caption, .source = header + "." + field, .row = row, .column = column, .width = 14,
+                    .props = {{"pdecimalsat", 252}}};
+    if (shownOnly) f.props.insert("pshowonly", true);
+    return f;
+}
+
+fw::ColumnSpec gridColumn(const QString& field, const QString& caption, int width, int decimalsAt) {
+    return {field, caption, width, {}, decimalsAt};
+}
+
+QVariant chargeItemName(const db::Cursor& line) {
+    db::Statement& s = Runtime::instance().database()->cached("SELECT itemname FROM rc.costi WHERE itemno = ? LIMIT 1");
+    s.bind(1, line.text("itemno").trimmed());
+    const QString name = s.step() ? s.column(0).toString() : QString();
+    s.reset();
+    return name;
+}
+
+void copyCustomer(db::Database& db, db::Cursor& header, const QStringList& fields, bool blankWhenMissing) {
+    const QString ctmno = header.text("ctmno").trimmed();
+    if (ctmno.isEmpty()) return;
+    const db::TableDef& ctm = schema::stTable("ctm");
+    const auto row = schema::firstRow(db, ctm, {"ctmno"}, {ctmno});
+    if (!row && !blankWhenMissing) return;
+    const QVariantList v = row ? schema::readFields(db, ctm, *row, fields) : QVariantList();
+    for (int i = 0; i < fields.size(); ++i)
+        header.setValue(fields[i], row ? v[i] : (fields[i] == "sex" ? QVariant(0) : QVariant(QString())));
+}
+
+QString queryCustomerCode(fw::StdForm& form) {
+    env().set("cCtmno", QString(10, ' '));
+    fw::runQuery("ctmsfmt", &form);
+    return env().text("cCtmno").trimmed();
+}
+
+QString pickedTime(fw::StdForm& form) {
+    env().set("cTime", QString());
+    const QString time = fw::runPick("gettime", {}, &form).toString().trimmed();
+    return time == fw::kNoShow ? QString() : time;
+}
+
+QString pickFromRows(fw::StdForm& form, const fw::RowQuery& query, const QString& list, const QString& header) {
+    std::unique_ptr<db::Cursor> rows = fw::selectRows(tempfile("C"), query);
+    if (rows->eof()) {
+        msgbox(QStringLiteral("S 查無資料"));
+        return {};
+    }
+    const QString alias = rows->alias();
+    form.session().add(std::move(rows));
+    form.session().select(alias);
+    const QString answer = fw::runPick(list, {}, &form).toString().trimmed();
+    form.session().close(alias);
+    form.session().select(header);
+    return answer == fw::kNoShow ? QString() : answer;
+}
+
+}  // namespace zv::reservations
