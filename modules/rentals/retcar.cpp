@@ -500,9 +500,11 @@ void ReturnForm::remove() {
 }
 
 void ReturnForm::backToIdle() {
-    setCondflag(fw::kIdle);
     pNewflag = false;
     bar()->onoffcmd({"ALL"});
+    // The navigator and its browse button on again, then settled on the record shown.
+    bar()->onoffpor({"ALL"});
+    setCondflag(fw::kIdle);
     bar()->button(fw::CmdMenu::Print)->hide();
     lines().goTop();
     refresh();

@@ -5,6 +5,7 @@
 #include "tests/modules/rentals/returnfixture.h"
 
 #include "framework/cmdmenu.h"
+#include "framework/controls.h"
 #include "framework/cursorgrid.h"
 #include "framework/xbrowse.h"
 #include "tests/support/busyholder.h"
@@ -194,4 +195,47 @@ TEST_F(Return, TaxAndTotalFollowTheTaxKindAndTheSettings) {
         EXPECT_EQ(h.decimal("tamount"), Decimal::fromString(c.total));
         click(fw::CmdMenu::Undo);
     }
+}
+
+// Pictures of the return form and its payment window as a clerk sees them, written
+// when a test run asks for them (ZV_SCREENSHOT_DIR).
+TEST_F(Return, PicturesWhenAsked) {
+    const QString out = QString::fromLocal8Bit(qgetenv("ZV_SCREENSHOT_DIR"));
+    if (out.isEmpty()) GTEST_SKIP() << "ZV_SCREENSHOT_DIR not set";
+    open();
+    form->resize(1280, 720);
+    form->show();
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey2", "O00001");
+    press("Loadbtn");
+    addLine("OVT", Decimal::fromString("2.5"), 0);
+    addLine("OIL", 1, 300);
+    form->lines().goTop();
+    form->refresh();
+    QApplication::processEvents();
+    form->grab().save(out + "/retcar-adding.png");
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    QApplication::processEvents();
+    form->grab().save(out + "/retcar-saved.png");
+    ui->onDialog("retcarpay", [&](QDialog& w) {
+        auto* cash = w.findChild<fw::BoundLineEdit*>("Text_cashpay");
+        cash->setText("600");
+        cash->commit();
+        w.show();
+        w.adjustSize();
+        QApplication::processEvents();
+        w.grab().save(out + "/retcarpay.png");
+        ui->onDialog("cashckin2", [&](QDialog& d) {
+            d.show();
+            d.adjustSize();
+            QApplication::processEvents();
+            d.grab().save(out + "/cashckin2.png");
+            return int(QDialog::Accepted);
+        });
+        w.findChild<QAbstractButton*>("Btn_checkpay")->click();
+        w.reject();
+        return int(QDialog::Rejected);
+    });
+    press("Paybtn");
 }
