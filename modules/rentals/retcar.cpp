@@ -530,7 +530,6 @@ void ReturnForm::editRemarks() {
 std::unique_ptr<fw::PickWindow> makeRetcarremark2(const QVariantList& args, QWidget* parent) {
     auto w = std::make_unique<fw::PickWindow>("retcarremark2", QStringLiteral("詳細備註"), false, parent);
     const int mode = args.value(0, fw::kIdle).toInt();
-    w->form()->setCondflag(mode == fw::kAdding || mode == fw::kEditing ? mode : fw::kIdle);
     auto* layout = new QVBoxLayout(w->form1());
     auto* memo = new fw::TextGet(w->form1(), "Textget1");
     memo->penablephrase = true;
@@ -545,9 +544,13 @@ std::unique_ptr<fw::PickWindow> makeRetcarremark2(const QVariantList& args, QWid
     row->addWidget(close);
     layout->addLayout(row);
     fw::PickWindow* dialog = w.get();
-    QObject::connect(close, &QPushButton::clicked, dialog, [dialog] {
-        if (fw::commitFocusedInput(dialog->form())) dialog->finish();
+    QObject::connect(close, &QPushButton::clicked, dialog, [dialog, memo] {
+        // What was typed goes into the return's buffer, saved with the return.
+        if (dialog->form()->inputAllowed() && !memo->commit()) return;
+        dialog->finish();
     });
+    // Typed into only while the return is added or edited.
+    w->form()->setCondflag(mode == fw::kAdding || mode == fw::kEditing ? mode : fw::kIdle);
     w->form()->refresh();
     return w;
 }

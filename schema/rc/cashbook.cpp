@@ -15,7 +15,8 @@ TableDef cash() {
                 C("cashino2", 15),     // the receipt or supplier write-off that posted it
                 C("deptno", 10),
             },
-            {tag("cashn", "tradeno")}};
+            // cashino2: the receipt's entry is found by it when the receipt is saved.
+            {tag("cashn", "tradeno"), tag("cashino2n", "cashino2")}};
 }
 
 TableDef cashi() {

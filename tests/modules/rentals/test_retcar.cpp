@@ -12,6 +12,9 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
 
 using namespace zv;
 using namespace zv::test;
@@ -238,4 +241,56 @@ TEST_F(Return, PicturesWhenAsked) {
         return int(QDialog::Rejected);
     });
     press("Paybtn");
+}
+
+TEST_F(Return, TheQueryFindsByHandlerAndItsListNamesEveryHandler) {
+    row("rc.retcar", {{"tradeno", "T00001"}, {"otradeno", "O00001"}, {"psalesno", "S1"}, {"tradedate", QDate(2024, 5, 19)}});
+    row("rc.retcar", {{"tradeno", "T00002"}, {"psalesno", "S9"}, {"tradedate", QDate(2024, 5, 20)}});  // S9: no such staff
+    open();
+    ui->onDialog("retcarsfmt", [](QDialog& d) {
+        d.findChild<QWidget*>("Fgetkey2")->findChild<QLineEdit*>("Text1")->setText("S1");  // 經辦人員
+        d.findChild<QToolButton*>("Command1")->click();
+        return d.result();
+    });
+    click(fw::CmdMenu::Query);
+    EXPECT_EQ(form->returnRow().text("tradeno"), "T00001");
+
+    QStringList names;
+    ui->onDialog("retcarsfmt", [&](QDialog& d) {
+        ui->onDialog("lookretcar", [&](QDialog& list) {
+            auto* grid = list.findChild<fw::CursorGrid*>();
+            for (int r = 0; r < grid->cursorModel()->rowCount(); ++r) names << grid->cursorModel()->index(r, 7).data().toString();
+            return int(QDialog::Rejected);  // ten blanks: nothing chosen
+        });
+        d.findChild<QToolButton*>("Command1")->click();
+        return d.result();
+    });
+    click(fw::CmdMenu::Query);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("王經辦"), QString()}));
+    EXPECT_EQ(form->returnRow().text("tradeno"), "T00001");  // the form stays where it was
+}
+
+TEST_F(Return, TheDetailedRemarksAreTypedOnlyWhileTheReturnIsEdited) {
+    open();
+    click(fw::CmdMenu::New);
+    ui->onDialog("retcarremark2", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("詳細備註"));
+        auto* memo = d.findChild<QPlainTextEdit*>("Textget1");
+        EXPECT_FALSE(memo->isReadOnly());
+        memo->setPlainText(QStringLiteral("右後車門刮傷"));
+        memo->document()->setModified(true);  // as typing leaves it
+        d.findChild<QPushButton*>("closebtn")->click();
+        return d.result();
+    });
+    press("Remarkbtn");
+    EXPECT_EQ(form->returnRow().text("remark2"), QStringLiteral("右後車門刮傷"));
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(text("SELECT remark2 FROM rc.retcar"), QStringLiteral("右後車門刮傷"));
+    EXPECT_TRUE(form->navigator()->button(fw::FPointer::Browse)->isEnabled());  // idle again after the save
+    ui->onDialog("retcarremark2", [](QDialog& d) {
+        EXPECT_TRUE(d.findChild<QPlainTextEdit*>("Textget1")->isReadOnly());
+        return int(QDialog::Accepted);
+    });
+    press("Remarkbtn");
 }

@@ -57,7 +57,7 @@ const QVector<ExpectedTable> kTables = {
     {"rcdseq", 1, {}},
     {"vehisch", 40, {}},
     {"drvsch", 40, {}},
-    {"cash", 7, {{"cashn", "tradeno"}}},
+    {"cash", 7, {{"cashn", "tradeno"}, {"cashino2n", "cashino2"}}},
     {"cashi", 16, {{"cashin", "tradeno"}}},
     {"cashseqno", 1, {}},
     {"unret", 9, {}},
@@ -170,7 +170,7 @@ TEST_F(RcTest, DeclarationHoldsTheTablesTagsAndViewsInTheirOrder) {
             if (f.type == FieldType::Char) maxText = std::max(maxText, f.width);
     }
     EXPECT_EQ(fields, 551);
-    EXPECT_EQ(tags, 17);
+    EXPECT_EQ(tags, 18);
     EXPECT_EQ(unique, 1);
     EXPECT_EQ(maxText, 150);  // below the width at which a view would turn text into memo
 
