@@ -203,6 +203,7 @@ ReturnForm::ReturnForm(QWidget* parent) : EntryForm(returnSpec(), parent) {
             refresh();
         });
     connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &ReturnForm::lineEntered);
+    reservations::fillWhenEnteredEmpty(*this, {"Text7", "Text9"}, {"Text8", "Text10"});
     // Dates and times typed, picked from the calendar or the time dialog, or taken
     // over: the overtime follows them; the rental's amounts follow the rental.
     connect(this, &StdForm::refreshed, this, [this] {

@@ -3,7 +3,11 @@
 #include "framework/pickers.h"
 #include "framework/querywindow.h"
 
+#include <QEvent>
+#include <QLineEdit>
+
 #include "schema/st/rows.h"
+#include "services/clock.h"
 #include "services/env.h"
 #include "services/messages.h"
 #include "services/runtime.h"
@@ -47,6 +51,51 @@ QVariant chargeItemName(const db::Cursor& line) {
     const QString name = s.step() ? s.column(0).toString() : QString();
     s.reset();
     return name;
+}
+
+namespace {
+
+// Fills its boxes as they are entered empty.
+class EmptyBoxDefaults : public QObject {
+public:
+    EmptyBoxDefaults(fw::EntryForm& form, const QStringList& dates, const QStringList& times) : QObject(&form), form_(form) {
+        for (const QString& name : dates + times) {
+            QWidget* w = form.control(name);
+            auto* box = qobject_cast<QLineEdit*>(w);
+            if (!box && w) box = w->findChild<QLineEdit*>("Text1");
+            auto* bound = dynamic_cast<fw::Bindable*>(box);
+            if (!bound) continue;
+            boxes_.insert(box, {bound->controlSource(), dates.contains(name)});
+            box->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::FocusIn || !form_.inputAllowed()) return false;
+        const auto it = boxes_.constFind(o);
+        auto* box = qobject_cast<QLineEdit*>(o);
+        if (it == boxes_.constEnd() || !box || !box->text().remove(':').trimmed().isEmpty()) return false;
+        const QString source = it->first;
+        db::Cursor* c = form_.session().cursor(source.section('.', 0, 0));
+        if (!c || c->eof()) return false;
+        const QString field = source.section('.', 1);
+        if (it->second && !c->date(field).isValid()) form_.storeValue(source, env().date("_xtoday"));
+        if (!it->second && c->text(field).remove(':').trimmed().isEmpty())
+            form_.storeValue(source, Clock::now().time().toString("HH:mm"));
+        form_.refresh();
+        return false;
+    }
+
+private:
+    fw::EntryForm& form_;
+    QHash<QObject*, std::pair<QString, bool>> boxes_;  // the box's field, and whether it is a date
+};
+
+}  // namespace
+
+void fillWhenEnteredEmpty(fw::EntryForm& form, const QStringList& dateBoxes, const QStringList& timeBoxes) {
+    new EmptyBoxDefaults(form, dateBoxes, timeBoxes);
 }
 
 void copyCustomer(db::Database& db, db::Cursor& header, const QStringList& fields, bool blankWhenMissing) {

@@ -28,6 +28,10 @@ fw::ColumnSpec gridColumn(const QString& field, const QString& caption, int widt
 // The charge item's name of a line (costi.itemname by itemno), as a grid shows it.
 QVariant chargeItemName(const db::Cursor& line);
 
+// Date boxes that take the working date and time boxes that take the clock's time
+// when they are entered empty while the form takes input (controls by name).
+void fillWhenEnteredEmpty(fw::EntryForm& form, const QStringList& dateBoxes, const QStringList& timeBoxes);
+
 // The customer's `fields` (of st.ctm) into the header's current row by its ctmno.
 // A code not on file blanks them with `blankWhenMissing`, else changes nothing.
 void copyCustomer(db::Database& db, db::Cursor& header, const QStringList& fields, bool blankWhenMissing);

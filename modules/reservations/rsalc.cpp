@@ -108,15 +108,6 @@ fw::ColumnSpec column(const QString& field, const QString& caption, int width = 
 
 const fw::EntrySpec& reservationSpec();
 
-namespace {
-// The header field a declared box shows.
-QString reservationSpecField(const QString& box) {
-    for (const FieldSpec& f : reservationSpec().fields)
-        if (f.name == box) return f.source.section('.', 1);
-    return {};
-}
-}  // namespace
-
 const fw::EntrySpec& reservationSpec() {
     static const fw::EntrySpec spec = [] {
     fw::EntrySpec s{
@@ -295,8 +286,7 @@ ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(),
             writeTotals(reservation(), lines(), settings_, false);
             refresh();
         });
-    for (const QString& name : kTodayBoxes + kClockBoxes)
-        if (QLineEdit* box = lineOf(name)) box->installEventFilter(this);
+    fillWhenEnteredEmpty(*this, kTodayBoxes, kClockBoxes);
     connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &ReservationForm::lineEntered);
 }
 
@@ -517,26 +507,6 @@ bool ReservationForm::beforeSave() {
     writeTotals(h, lines(), settings_);
     prepareSaveLines(h, lines(), kCopiedIntoLines);
     return true;
-}
-
-bool ReservationForm::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::FocusIn && inputAllowed())
-        if (auto* box = qobject_cast<QLineEdit*>(o); box && box->text().remove(':').trimmed().isEmpty()) {
-            for (const QString& n : kTodayBoxes)
-                if (lineOf(n) == box) {
-                    const QString field = reservationSpecField(n);
-                    if (!reservation().date(field).isValid()) storeValue(kHeader + "." + field, env().date("_xtoday"));
-                    refresh();
-                }
-            for (const QString& n : kClockBoxes)
-                if (lineOf(n) == box) {
-                    const QString field = reservationSpecField(n);
-                    if (reservation().text(field).remove(':').trimmed().isEmpty())
-                        storeValue(kHeader + "." + field, Clock::now().time().toString("HH:mm"));
-                    refresh();
-                }
-        }
-    return EntryForm::eventFilter(o, e);
 }
 
 QLineEdit* ReservationForm::lineOf(const QString& name) const {

@@ -11,6 +11,7 @@
 #include "tests/support/busyholder.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -273,6 +274,13 @@ TEST_F(Return, TheQueryFindsByHandlerAndItsListNamesEveryHandler) {
 TEST_F(Return, TheDetailedRemarksAreTypedOnlyWhileTheReturnIsEdited) {
     open();
     click(fw::CmdMenu::New);
+    // The agreed return entered empty: today, and the clock's time.
+    for (const char* box : {"Text9", "Text10"}) {
+        QFocusEvent in(QEvent::FocusIn);
+        QApplication::sendEvent(form->control(box), &in);
+    }
+    EXPECT_EQ(form->returnRow().date("retdate"), QDate(2024, 5, 20));
+    EXPECT_EQ(form->returnRow().text("rettime"), "11:30");
     ui->onDialog("retcarremark2", [](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("詳細備註"));
         auto* memo = d.findChild<QPlainTextEdit*>("Textget1");
