@@ -7,6 +7,7 @@
 #include "framework/cmdmenu.h"
 #include "framework/controls.h"
 #include "framework/cursorgrid.h"
+#include "framework/pickers.h"
 #include "framework/xbrowse.h"
 #include "tests/support/busyholder.h"
 
@@ -301,4 +302,32 @@ TEST_F(Return, TheDetailedRemarksAreTypedOnlyWhileTheReturnIsEdited) {
         return int(QDialog::Accepted);
     });
     press("Remarkbtn");
+}
+
+TEST_F(Return, TheUnreturnedListOffersOnlyRentalsOutAndTakesThePickedOneOver) {
+    row("rc.routp", {{"tradeno", "O00002"}, {"rtradeno", "T00009"}, {"rdate", QDate(2024, 5, 1)}});  // back already
+    open();
+    press("Unretbtn");
+    EXPECT_EQ(messages().last(), QStringLiteral("新增或修改狀態下才能使用"));
+    click(fw::CmdMenu::New);
+    QStringList listed;
+    ui->onDialog("lookroutp", [&](QDialog& d) {
+        db::Cursor* rows = static_cast<fw::PickWindow&>(d).form()->session().selected();
+        for (rows->goTop(); !rows->eof(); rows->skip()) listed << rows->text("tradeno");
+        static_cast<fw::PickWindow&>(d).form()->pKeyvalue = "O00001";
+        return int(QDialog::Accepted);
+    });
+    press("Unretbtn");
+    EXPECT_EQ(listed, QStringList{"O00001"});
+    EXPECT_EQ(form->returnRow().text("otradeno"), "O00001");
+    EXPECT_EQ(form->returnRow().text("carno"), "AB-1234");  // taken over
+
+    // Saved and paid: its receipts keep it from being deleted.
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    row("rc.rcashtra", {{"cashino", "I00001"}, {"rtradeno", "T00001"}, {"tpay", 1}});
+    ui->answer(kYes);
+    click(fw::CmdMenu::Delete);
+    EXPECT_EQ(messages().last(), QStringLiteral("此還車單已有收款資料,請先刪除收款單"));
+    EXPECT_EQ(count("rc.retcar"), 1);
 }
