@@ -156,15 +156,23 @@ PaymentOutcome confirmPayment(db::DataSession& session, const QString& headerVie
         // The document's amounts and the prepaid balance move by what this receipt
         // settles, whatever another workstation settled meanwhile.
         receivables::postReceipt(c.db, r);
+        // Under the lock: another workstation may have spent the balance meanwhile.
+        if (!payment.prepay.isZero() && prepaidBalance(c.db, document.ctmno).isNegative())
+            c.refuse(QStringLiteral("S 預收金額超過客戶預收餘額,請確認"));
         if (settings.postsCashBook)
             out.cashno = cashbook::postCashEntry(c.db, postingOf(r, receipt, settings), cashOptions,
                                                  [](db::Database&, const QDate& d) {
                                                      return documentNumber(DocumentKind::CashBook, kTake, d);
                                                  });
     };
+    // The caller is idle: its row holds nothing typed that the refresh below could
+    // mark as written.
+    const bool callerIdle = !doc.hasChanges();
     hooks.afterCommit = [&](db::SaveContext& c) {
         receipt.setValue("cashno", out.cashno);
-        // The caller's idle row shows the amounts as stored now.
+        receipt.acceptWrite();
+        if (!callerIdle) return;
+        // The caller's row shows the amounts as stored now.
         if (const qint64 recno = doc.recordNumber(); recno > 0) {
             const db::TableDef& t = *doc.table();
             const QVariantList v = schema::readFields(c.db, t, recno, {"moneypay", "discount"});
@@ -172,7 +180,6 @@ PaymentOutcome confirmPayment(db::DataSession& session, const QString& headerVie
             doc.setValue("discount", v[1]);
         }
         doc.acceptWrite();
-        receipt.acceptWrite();
     };
     db::DocumentSave save(db, receipt, hooks);
     save.key = "cashino";
