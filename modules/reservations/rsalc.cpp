@@ -1,5 +1,6 @@
 #include "rsalc.h"
 
+#include "docfields.h"
 #include "rent.h"
 #include "schedule.h"
 
@@ -62,16 +63,16 @@ const Mark kMarks[] = {{"Check1", "chkmark", "chkdate"}, {"Check2", "cancelmk", 
 const QStringList kTodayBoxes = {"Text1", "Text12", "Text14"};
 const QStringList kClockBoxes = {"Text13", "Text15"};
 
+const DocumentFields kBoxes{kHeader};
+
 FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker,
                  const QString& table, int row, int column) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Key, .row = row, .column = column,
-            .width = 10, .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", field}}};
+    return kBoxes.key(name, caption, field, picker, table, field, row, column);
 }
 
 FieldSpec lookup(const QString& name, const QString& caption, const QString& field, const fw::CodeList& list, int row,
                  int column, int width = 16) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Lookup, .row = row,
-            .column = column, .width = width, .list = list};
+    return kBoxes.name(name, caption, field, list, row, column, width);
 }
 
 FieldSpec memo(const QString& name, const QString& caption, const QString& field, int row) {
@@ -80,17 +81,11 @@ FieldSpec memo(const QString& name, const QString& caption, const QString& field
 }
 
 FieldSpec clockBox(const QString& name, const QString& caption, const QString& field, const QString& button, int row) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = 1, .width = 5,
-            .props = {{"inputMask", "99:99"}},
-            .button = {.name = button, .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true,
-                       .picture = &fw::clockIcon}};
+    return kBoxes.clock(name, caption, field, button, row, 1);
 }
 
 FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column, bool shownOnly) {
-    FieldSpec f{.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column, .width = 14,
-                .props = {{"pdecimalsat", 252}}};
-    if (shownOnly) f.props.insert("pshowonly", true);
-    return f;
+    return kBoxes.money(name, caption, field, row, column, shownOnly);
 }
 
 FieldSpec markBox(int n, const QString& caption, int row) {
@@ -106,31 +101,14 @@ FieldSpec markDate(int n, int row) {
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
 const fw::CodeList kDept{"dept_v", {"deptno", "deptname"}};
 
-// The charge item's name, as the grid shows it beside its code.
-QVariant itemName(const db::Cursor& line) {
-    db::Statement& s = Runtime::instance().database()->cached("SELECT itemname FROM rc.costi WHERE itemno = ? LIMIT 1");
-    s.bind(1, line.text("itemno").trimmed());
-    const QString name = s.step() ? s.column(0).toString() : QString();
-    s.reset();
-    return name;
-}
-
+const auto& itemName = chargeItemName;
 fw::ColumnSpec column(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
-    return {field, caption, width, {}, decimalsAt};
+    return gridColumn(field, caption, width, decimalsAt);
 }
 
 }  // namespace
 
 const fw::EntrySpec& reservationSpec();
-
-namespace {
-// The header field a declared box shows.
-QString reservationSpecField(const QString& box) {
-    for (const FieldSpec& f : reservationSpec().fields)
-        if (f.name == box) return f.source.section('.', 1);
-    return {};
-}
-}  // namespace
 
 const fw::EntrySpec& reservationSpec() {
     static const fw::EntrySpec spec = [] {
@@ -311,8 +289,7 @@ ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(),
             writeTotals(reservation(), lines(), settings_, false);
             refresh();
         });
-    for (const QString& name : kTodayBoxes + kClockBoxes)
-        if (QLineEdit* box = lineOf(name)) box->installEventFilter(this);
+    fillWhenEnteredEmpty(*this, kTodayBoxes, kClockBoxes);
     connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &ReservationForm::lineEntered);
 }
 
@@ -395,14 +372,7 @@ void ReservationForm::peekDateNumber() {
 // ---------------------------------------------------------------- pick-ups
 
 void ReservationForm::copyCustomer() {
-    db::Cursor& h = reservation();
-    const QString ctmno = h.text("ctmno").trimmed();
-    if (ctmno.isEmpty()) return;
-    const db::TableDef& ctm = schema::stTable("ctm");
-    const auto row = schema::firstRow(database(), ctm, {"ctmno"}, {ctmno});
-    const QVariantList v = row ? schema::readFields(database(), ctm, *row, kCustomerSnapshot) : QVariantList();
-    for (int i = 0; i < kCustomerSnapshot.size(); ++i)
-        h.setValue(kCustomerSnapshot[i], row ? v[i] : (kCustomerSnapshot[i] == "sex" ? QVariant(0) : QVariant(QString())));
+    reservations::copyCustomer(database(), reservation(), kCustomerSnapshot, true);
     refresh();
 }
 
@@ -420,31 +390,15 @@ void ReservationForm::copyVehicle() {
 
 void ReservationForm::queryCustomer() {
     if (!inputAllowed()) return;
-    const QString blank(10, ' ');
-    env().set("cCtmno", blank);
-    fw::runQuery("ctmsfmt", this);
-    const QString picked = env().text("cCtmno");
-    if (picked != blank && !picked.trimmed().isEmpty()) {
-        storeValue(kHeader + ".ctmno", picked.trimmed());
+    if (const QString picked = queryCustomerCode(*this); !picked.isEmpty()) {
+        storeValue(kHeader + ".ctmno", picked);
         copyCustomer();
     }
     if (QLineEdit* box = lineOf("Fgetkey2")) box->setFocus(Qt::OtherFocusReason);
 }
 
-// The rows of a search listed in its pick list; the list's answer, or empty.
 QString ReservationForm::pickFrom(const fw::RowQuery& query, const QString& list) {
-    std::unique_ptr<db::Cursor> rows = fw::selectRows(tempfile("C"), query);
-    if (rows->eof()) {
-        msgbox(QStringLiteral("S 查無資料"));
-        return {};
-    }
-    const QString alias = rows->alias();
-    session().add(std::move(rows));
-    session().select(alias);
-    const QString answer = fw::runPick(list, {}, this).toString();
-    session().close(alias);
-    session().select(kHeader);
-    return answer == fw::kNoShow ? QString() : answer.trimmed();
+    return pickFromRows(*this, query, list, kHeader);
 }
 
 void ReservationForm::pickBrand() {
@@ -470,10 +424,9 @@ void ReservationForm::pickModel() {
 
 void ReservationForm::pickTime(const QString& field) {
     if (!inputAllowed()) return;
-    env().set("cTime", QString());
-    const QString time = fw::runPick("gettime", {}, this).toString();
+    const QString time = pickedTime(*this);
     // A time already there stays.
-    if (reservation().text(field).trimmed().isEmpty() && !time.trimmed().isEmpty()) storeValue(kHeader + "." + field, time);
+    if (reservation().text(field).trimmed().isEmpty() && !time.isEmpty()) storeValue(kHeader + "." + field, time);
     refresh();
 }
 
@@ -557,26 +510,6 @@ bool ReservationForm::beforeSave() {
     writeTotals(h, lines(), settings_);
     prepareSaveLines(h, lines(), kCopiedIntoLines);
     return true;
-}
-
-bool ReservationForm::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::FocusIn && inputAllowed())
-        if (auto* box = qobject_cast<QLineEdit*>(o); box && box->text().remove(':').trimmed().isEmpty()) {
-            for (const QString& n : kTodayBoxes)
-                if (lineOf(n) == box) {
-                    const QString field = reservationSpecField(n);
-                    if (!reservation().date(field).isValid()) storeValue(kHeader + "." + field, env().date("_xtoday"));
-                    refresh();
-                }
-            for (const QString& n : kClockBoxes)
-                if (lineOf(n) == box) {
-                    const QString field = reservationSpecField(n);
-                    if (reservation().text(field).remove(':').trimmed().isEmpty())
-                        storeValue(kHeader + "." + field, Clock::now().time().toString("HH:mm"));
-                    refresh();
-                }
-        }
-    return EntryForm::eventFilter(o, e);
 }
 
 QLineEdit* ReservationForm::lineOf(const QString& name) const {
