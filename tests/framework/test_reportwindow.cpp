@@ -10,7 +10,6 @@
 #include "framework/stdforms.h"
 #include "framework/windowregistry.h"
 
-#include "schema/schema.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"
@@ -18,6 +17,7 @@
 #include "services/settings.h"
 #include "tests/support/reporttext.h"
 #include "tests/support/runtimefixture.h"
+#include "tests/support/tablerows.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +53,7 @@ class ReportWindows : public test::RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        schema::registerDatabases();
-        db::Database& db = *Runtime::instance().database();
-        for (const QString& name : db::Catalog::global().databases()) db.ensureTables(*db::Catalog::global().database(name));
+        test::createDeclaredDatabases();
         Clock::fix(QDateTime(kToday, QTime(10, 0)));
         env().set("_xtoday", kToday);
         QDir(dir.path()).mkpath("rpt");
