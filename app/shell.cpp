@@ -14,6 +14,7 @@
 #include "framework/windowregistry.h"
 #include "modules/partners/windows.h"
 #include "modules/vehicles/windows.h"
+#include "modules/receivables/windows.h"
 #include "modules/reservations/windows.h"
 #include "modules/settings/maintenance.h"
 #include "schema/schema.h"
@@ -197,6 +198,7 @@ void registerWindows() {
     partners::registerWindows();
     vehicles::registerWindows();
     reservations::registerWindows();
+    receivables::registerWindows();
     maintenance::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
