@@ -170,7 +170,7 @@ TEST_F(RcTest, DeclarationHoldsTheTablesTagsAndViewsInTheirOrder) {
             if (f.type == FieldType::Char) maxText = std::max(maxText, f.width);
     }
     EXPECT_EQ(fields, 551);
-    EXPECT_EQ(tags, 17);
+    EXPECT_EQ(tags, 20);
     EXPECT_EQ(unique, 1);
     EXPECT_EQ(maxText, 150);  // below the width at which a view would turn text into memo
 
