@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace zv::receivables {
@@ -126,31 +127,33 @@ const fw::EntrySpec& writeOffSpec() {
                 paymentBox(kPayments[6], 6, 0),
                 paymentBox(kPayments[7], 6, 1),
                 paymentBox(kPayments[8], 6, 2),
-                money("Text19", QStringLiteral("沖帳總計"), "totpay", 7, 0, true),
-                {.name = "Text20", .caption = QStringLiteral("收支單號"), .source = kHeader + ".cashno", .row = 7, .column = 1,
+                {.name = "Text20", .caption = QStringLiteral("收支單號"), .source = kHeader + ".cashno", .row = 3, .column = 2,
                  .width = 15, .props = {{"pshowonly", true}}},
+                // The payment total, and below the grid's columns the documents' total
+                // and the line total it must equal.
+                money("Text19", QStringLiteral("沖帳總計"), "totpay", 7, 0, true),
+                money("Text22", QStringLiteral("合    計"), "totamo", 7, 1, true),
+                money("Text23", QStringLiteral("本次沖帳"), "tottpay", 7, 2, true),
                 {.name = "Text21", .caption = QStringLiteral("備        註"), .source = kHeader + ".remark", .kind = FieldKind::Memo,
                  .row = 8, .props = {{"penablephrase", true}}, .span = 3},
-                money("Text22", QStringLiteral("合    計"), "totamo", 9, 0, true),
-                money("Text23", QString(), "tottpay", 9, 2, true),
             },
             .keyPicker = "seekrcashin",
             .grids = {{.source = kLines,
-                       .columns = {{"tradeno", QStringLiteral("租車單號"), 15,
+                       .columns = {{"tradeno", QStringLiteral("租車單號"), 9,
                                     {{"pshowform", "seekroutp"}, {"pshowselect", "routp"}, {"pshowkey", "tradeno"}}},
-                                   {"rtradeno", QStringLiteral("還車單號"), 15,
+                                   {"rtradeno", QStringLiteral("還車單號"), 9,
                                     {{"pshowform", "seekretcar"}, {"pshowselect", "retcar"}, {"pshowkey", "tradeno"}}},
-                                   documentColumn("tradedate", QStringLiteral("單據日期"), 10,
+                                   documentColumn("tradedate", QStringLiteral("單據日期"), 9,
                                                   [](const DocumentFigures& f) { return QVariant(f.tradedate); }),
-                                   documentColumn("amount", QStringLiteral("金額小計"), 14,
+                                   documentColumn("amount", QStringLiteral("金額小計"), 9,
                                                   [](const DocumentFigures& f) { return dec(f.amount); }),
-                                   documentColumn("tax", QStringLiteral("稅金"), 12, [](const DocumentFigures& f) { return dec(f.tax); }),
-                                   documentColumn("tamount", QStringLiteral("合計應收"), 14,
+                                   documentColumn("tax", QStringLiteral("稅金"), 7, [](const DocumentFigures& f) { return dec(f.tax); }),
+                                   documentColumn("tamount", QStringLiteral("合計應收"), 9,
                                                   [](const DocumentFigures& f) { return dec(f.tamount); }),
-                                   documentColumn("balance", QStringLiteral("目前未收"), 14,
+                                   documentColumn("balance", QStringLiteral("目前未收"), 9,
                                                   [](const DocumentFigures& f) { return dec(f.balance); }),
-                                   {"tdis", QStringLiteral("本次折讓"), 14, {}, 252},
-                                   {"tpay", QStringLiteral("本次沖帳(含折讓)"), 16, {}, 252}},
+                                   {"tdis", QStringLiteral("本次折讓"), 9, {}, 252},
+                                   {"tpay", QStringLiteral("本次沖帳(含折讓)"), 12, {}, 252}},
                        .pbrowmark = "110000011"}},
             .views = {"sales_cv"},
             .query = "rcashinsfmt",
@@ -174,17 +177,19 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
     bar()->button(fw::CmdMenu::Print)->setVisible(false);
     setFocusPath(7, "Form1.Text1");
 
-    // The open total: shown while a receipt is added, never stored.
+    // The open total: shown while a receipt is added, never stored, beside the totals.
+    openLabel_ = new QLabel(QStringLiteral("目前未收"), form1());
     openBox_ = new QLineEdit(form1());
     openBox_->setObjectName("Text24");
     openBox_->setReadOnly(true);
     openBox_->setAlignment(Qt::AlignRight);
     openBox_->setToolTip(QStringLiteral("目前未收合計"));
     openBox_->setMaximumWidth(openBox_->fontMetrics().averageCharWidth() * 18);
-    if (QWidget* totamo = control("Text22")) {
-        const int at = fieldGrid()->indexOf(totamo);
+    if (QWidget* tottpay = control("Text23")) {
+        const int at = fieldGrid()->indexOf(tottpay);
         int row = 0, column = 0, rs = 0, cs = 0;
         if (at >= 0) fieldGrid()->getItemPosition(at, &row, &column, &rs, &cs);
+        fieldGrid()->addWidget(openLabel_, row, column + 1);
         fieldGrid()->addWidget(openBox_, row, column + 2);
     }
     showOpenTotal(false);
@@ -277,6 +282,7 @@ fw::XBrowse* WriteOffForm::lineGrid() const { return form1()->findChild<fw::XBro
 void WriteOffForm::showOpenTotal(bool shown) {
     openBox_->setText(openTotal_.toString(settings_.amountDecimals));
     openBox_->setVisible(shown);
+    openLabel_->setVisible(shown);
 }
 
 // ---------------------------------------------------------------- New, number and fill-ins

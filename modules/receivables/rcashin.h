@@ -9,6 +9,7 @@
 
 #include "framework/entryform.h"
 
+class QLabel;
 class QLineEdit;
 
 namespace zv::receivables {
@@ -50,6 +51,7 @@ private:
     WriteOffSettings settings_;
     Decimal openTotal_;
     QLineEdit* openBox_ = nullptr;
+    QLabel* openLabel_ = nullptr;
     std::optional<StoredWriteOff> stored_;
     QString postedCashno_;
 };
