@@ -9,6 +9,7 @@
 #include "framework/cmdmenu.h"
 #include "framework/cursorgrid.h"
 #include "framework/pickers.h"
+#include "framework/showgrid.h"
 #include "framework/xbrowse.h"
 #include "schema/schema.h"
 #include "schema/st/rows.h"
@@ -23,6 +24,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QToolButton>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -406,4 +408,46 @@ TEST(CardNumbers, AreKeptWithTheLastFourDigitsOnly) {
     EXPECT_EQ(receivables::maskedCardNumber("4111-1111-1111-1234"), "****-****-****-1234");
     EXPECT_EQ(receivables::maskedCardNumber("123"), "123");
     EXPECT_EQ(receivables::maskedCardNumber("************1234"), "************1234");
+}
+
+TEST_F(WriteOff, TheQueryFindsAReceiptByNumberOrByItsCustomer) {
+    const auto receipt = [&](const QString& no, const QString& ctmno, const QDate& date) {
+        row("rc.rcashin", {{"cashino", no}, {"ctmno", ctmno}, {"datadate", date}, {"totpay", dec(10)}});
+    };
+    receipt("I00001", "C1", QDate(2024, 6, 1));
+    receipt("I00002", "C2", QDate(2024, 6, 2));
+    receipt("I00003", "C1", QDate(2024, 7, 1));   // after the working date
+    open();
+    EXPECT_EQ(form->receipt().text("cashino"), "I00001");
+    // Fills the query's boxes and confirms (or quits); `pick` acts in the result list.
+    const auto query = [&](const QString& box, const QString& value, bool quit, std::function<void(fw::ShowGrid&)> pick) {
+        ui->onDialog("rcashinsfmt", [=](QDialog& d) {
+            auto* line = d.findChild<QWidget*>(box)->findChild<QLineEdit*>("Text1");
+            line->setText(value);
+            d.findChild<QToolButton*>(quit ? "Command2" : "Command1")->click();
+            return d.result();
+        });
+        if (pick)
+            ui->onDialog("lookrcashin", [=](QDialog& d) {
+                pick(*d.findChild<fw::ShowGrid*>());
+                return d.result();
+            });
+        click(fw::CmdMenu::Query);
+    };
+    QStringList listed;
+    query("Fgetkey4", "C1", false, [&](fw::ShowGrid& g) {
+        for (int r = 0; r < g.grid()->model()->rowCount(); ++r) listed << g.grid()->model()->index(r, 0).data().toString();
+        g.grid()->activate(1, 1);
+        g.okButton()->click();
+    });
+    EXPECT_EQ(listed, QStringList{"I00001"});
+    EXPECT_EQ(form->receipt().text("cashino"), "I00001");
+    // A typed number goes straight to the receipt; no list opens.
+    const int lists = ui->dialogsRun.count("lookrcashin");
+    query("Fgetkey1", "I00002", false, {});
+    EXPECT_EQ(form->receipt().text("cashino"), "I00002");
+    EXPECT_EQ(ui->dialogsRun.count("lookrcashin"), lists);
+    // Quitting leaves the window where it was.
+    query("Fgetkey1", "I00003", true, {});
+    EXPECT_EQ(form->receipt().text("cashino"), "I00002");
 }
