@@ -451,3 +451,29 @@ TEST_F(WriteOff, TheQueryFindsAReceiptByNumberOrByItsCustomer) {
     query("Fgetkey1", "I00003", true, {});
     EXPECT_EQ(form->receipt().text("cashino"), "I00002");
 }
+
+TEST_F(WriteOff, TheButtonPostsASavedReceiptOnce) {
+    setting("5", 369, "2");   // posted by the button, not at the save
+    open();
+    ASSERT_TRUE(form->declaredButton("Postbtn")->isVisibleTo(form));
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey2", "C1");
+    typeInto("Text18", "0");
+    typeInto("Text10", "50");
+    press("Fetchbtn");
+    press("Allocbtn");
+    press("Postbtn");   // not while adding
+    EXPECT_EQ(messages().last(), said(QStringLiteral("W僅能在查詢狀態下執行")));
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("|").toStdString();
+    EXPECT_EQ(cashBook(), "");
+    press("Postbtn");
+    EXPECT_EQ(messages().last(), said(QStringLiteral("S存檔成功!")));
+    EXPECT_EQ(cashBook(), "C00001 I00001 50 4101  0 C1");
+    EXPECT_EQ(form->receipt().text("cashno"), "C00001");
+    EXPECT_FALSE(form->receipt().hasChanges());
+    press("Postbtn");
+    EXPECT_EQ(messages().last(), said(QStringLiteral("S 此沖帳單已拋轉，請確認")));
+    EXPECT_EQ(text("SELECT count(*) FROM rc.cash"), "1");
+}
