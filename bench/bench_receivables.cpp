@@ -21,13 +21,20 @@ constexpr int kRentals = 800000;
 constexpr int kReturns = 200000;
 constexpr int kOwnRentals = 400;   // of the customer fetched, among the documents above
 constexpr int kOwnReturns = 100;
-const QString kCustomer = QStringLiteral("C0000042");
+const QString kCustomer = QStringLiteral("C9999999");
 
 std::shared_ptr<ScriptedInteraction> ui;
 
-QString customerOf(int i, int own) { return i < own ? kCustomer : QString("C%1").arg(i % kCustomers, 7, 10, QChar('0')); }
+// The documents of the customer fetched come first; the others go eight or two to a
+// customer, in customer order.
+QString customerOf(int i, int own, int perCustomer) {
+    return i < own ? kCustomer : QString("C%1").arg(i / perCustomer % kCustomers, 7, 10, QChar('0'));
+}
 
 void fill(db::Database& db) {
+    // A cache that holds the indexes while they are filled.
+    db.exec("PRAGMA rc.cache_size = -1000000");
+    db.exec("PRAGMA st.cache_size = -200000");
     db::Transaction t(db);
     db::Statement c = db.prepare("INSERT INTO st.ctm (ctmno, ctmname, prepay) VALUES (?, ?, 0)");
     for (int i = 0; i < kCustomers; ++i) {
@@ -39,7 +46,7 @@ void fill(db::Database& db) {
     db::Statement r = db.prepare(
         "INSERT INTO rc.routp (tradeno, ctmno, carno, tradedate, amount, tamount) VALUES (?, ?, ?, ?, 10000000000, 10000000000)");
     for (int i = 0; i < kRentals; ++i) {
-        r.bindAll({QString("O%1").arg(i, 9, 10, QChar('0')), customerOf(i * 7919 % kRentals, kOwnRentals),
+        r.bindAll({QString("O%1").arg(i, 9, 10, QChar('0')), customerOf(i, kOwnRentals, kRentals / kCustomers),
                    QString("CAR%1").arg(i % 3000), QDate(2020, 1, 1).addDays(i % 1500).toString(Qt::ISODate)});
         r.step();
         r.reset();
@@ -49,7 +56,7 @@ void fill(db::Database& db) {
         "VALUES (?, ?, ?, ?, ?, 10000000000, 10000000000)");
     for (int i = 0; i < kReturns; ++i) {
         b.bindAll({QString("T%1").arg(i, 9, 10, QChar('0')), QString("O%1").arg(i, 9, 10, QChar('0')),
-                   customerOf(i * 7919 % kReturns, kOwnReturns), QString("CAR%1").arg(i % 3000),
+                   customerOf(i, kOwnReturns, kReturns / kCustomers), QString("CAR%1").arg(i % 3000),
                    QDate(2020, 1, 1).addDays(i % 1500).toString(Qt::ISODate)});
         b.step();
         b.reset();
