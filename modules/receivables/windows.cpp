@@ -53,7 +53,7 @@ fw::QuerySpec rcashinsfmt() {
                          {QStringLiteral("還車單號"), "rtradeno", 15, Match::Equals, "seekretcar", "retcar", "tradeno"},
                          {QStringLiteral("客戶代號"), "ctmno", 10, Match::Equals, "seekctm", "ctm", "ctmno"},
                          {QStringLiteral("客戶名稱"), "ctmname", 50, Match::Contains, {}, {}, {}}},
-            .lock = fw::QuerySpec::Lock::KeyLocksCriteria,
+            .lock = fw::QuerySpec::Lock::KeyLocksCriteria, .keyFillsCriteria = true,
             .rangeField = "datadate", .rangeHeading = QStringLiteral("查詢沖帳日期範圍"), .rangeFrom = QStringLiteral("從:"),
             .rangeTo = QStringLiteral("至:"), .order = {"cashino"}, .resultList = "lookrcashin", .alwaysList = true,
             .windowQuit = QStringLiteral("NOSHOW    ")};

@@ -447,6 +447,23 @@ TEST_F(WriteOff, TheQueryFindsAReceiptByNumberOrByItsCustomer) {
     query("Fgetkey1", "I00002", false, {});
     EXPECT_EQ(form->receipt().text("cashino"), "I00002");
     EXPECT_EQ(ui->dialogsRun.count("lookrcashin"), lists);
+    // A number typed shows that receipt's customer and locks the criteria; erased, they
+    // are free again.
+    QStringList filled;
+    ui->onDialog("rcashinsfmt", [&](QDialog& d) {
+        auto* key = d.findChild<QWidget*>("Fgetkey1")->findChild<QLineEdit*>("Text1");
+        auto* customer = d.findChild<QWidget*>("Fgetkey4")->findChild<QLineEdit*>("Text1");
+        key->setText("I00002");
+        emit key->editingFinished();
+        filled << customer->text() << (customer->isEnabled() ? "free" : "locked");
+        key->clear();
+        emit key->editingFinished();
+        filled << customer->text() << (customer->isEnabled() ? "free" : "locked");
+        d.findChild<QToolButton*>("Command2")->click();
+        return d.result();
+    });
+    click(fw::CmdMenu::Query);
+    EXPECT_EQ(filled, (QStringList{"C2", "locked", "", "free"}));
     // Quitting leaves the window where it was.
     query("Fgetkey1", "I00003", true, {});
     EXPECT_EQ(form->receipt().text("cashino"), "I00002");
