@@ -494,3 +494,22 @@ TEST_F(WriteOff, TheButtonPostsASavedReceiptOnce) {
     EXPECT_EQ(messages().last(), said(QStringLiteral("S 此沖帳單已拋轉，請確認")));
     EXPECT_EQ(text("SELECT count(*) FROM rc.cash"), "1");
 }
+
+TEST_F(WriteOff, ATypedNumberIsRequiredAndAnAdditionMayContinue) {
+    setting("1", 340, "1");   // numbers typed by hand
+    open();
+    click(fw::CmdMenu::New);
+    EXPECT_TRUE(form->control("Fgetkey1")->isEnabled());
+    typeInto("Fgetkey2", "C2");
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(messages().last(), said(QStringLiteral("S 沖帳單號無法為空白,故不可存檔")));
+    EXPECT_EQ(form->condflag(), fw::kAdding);
+    typeInto("Fgetkey1", "M20240603000001");   // fifteen characters
+    ui->answer(kYes);   // Y存檔完成,是否繼續
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(text("SELECT cashino || ' ' || ctmno || ' ' || (prepay / 10000) FROM rc.rcashin"), "M20240603000001 C2 100");
+    EXPECT_EQ(prepaid("C2"), 0);   // a receipt without lines still takes the prepaid money
+    EXPECT_EQ(form->condflag(), fw::kAdding);
+    EXPECT_EQ(form->receipt().text("cashino"), "");
+    EXPECT_EQ(form->receipt().text("ctmno"), "");
+}
