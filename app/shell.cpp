@@ -16,6 +16,7 @@
 #include "modules/vehicles/windows.h"
 #include "modules/rentals/closingreports.h"
 #include "modules/reservations/reports.h"
+#include "modules/receivables/windows.h"
 #include "modules/reservations/windows.h"
 #include "modules/receivables/paydetails.h"
 #include "modules/rentals/returnwindows.h"
@@ -205,6 +206,7 @@ void registerWindows() {
     receivables::registerPaymentDialogs();
     reservations::registerReservationReports();
     rentals::registerClosingReports();
+    receivables::registerWindows();
     maintenance::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {

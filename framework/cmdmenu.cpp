@@ -265,7 +265,9 @@ void CmdMenu::doSave() {
     const db::SaveOutcome r = documentSave(saveHooks, potom).save();
     if (!r.ok) {
         // The typed document stays on screen, still being added or edited.
-        if (!r.refused)
+        if (!r.refused && !saveTexts.failed.isEmpty())
+            msgbox(saveTexts.failed + (r.errors.isEmpty() ? QString() : "\n" + failureCause(r.errors.first())));
+        else if (!r.refused)
             msgbox(zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("), QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
                    r.code + ")" + (r.errors.isEmpty() ? QString() : "\n" + failureCause(r.errors.first())));
         else if (!r.message.isEmpty())
@@ -275,8 +277,10 @@ void CmdMenu::doSave() {
     }
     if (potom && pviewdbf) requeryDetails(s, detailViews());
     const int mode = f->condflag();
-    if (getmark(113, 1) != "1" &&
-        msgbox(zhEn(QStringLiteral("Y存檔完畢!是否繼續"), QStringLiteral("YSave success! To continue"))) == kYes &&
+    const QString question = mode == kAdding && !saveTexts.continueAdding.isEmpty()
+                                 ? saveTexts.continueAdding
+                                 : zhEn(QStringLiteral("Y存檔完畢!是否繼續"), QStringLiteral("YSave success! To continue"));
+    if (getmark(113, 1) != "1" && (mode == kAdding || saveTexts.askAfterEdit) && msgbox(question) == kYes &&
         (mode == kAdding || mode == kEditing)) {
         click(mode == kAdding ? New : Edit);
         return;
@@ -297,7 +301,9 @@ void CmdMenu::doDelete() {
     f->pNewflag = false;
     onoffcmd({"N0", "S0", "E0", "D0", "I0", "A0", "P0", "C0"});
     bool yes = true;
-    if (pdelask)
+    if (pdelask && !saveTexts.deleteQuestion.isEmpty())
+        yes = msgbox(saveTexts.deleteQuestion) == kYes;
+    else if (pdelask)
         yes = Interaction::current().ask({englishTexts() ? QStringLiteral("Message window") : QStringLiteral("訊息視窗"),
                                           zhEn(QStringLiteral("是否確定刪除?"), QStringLiteral("Are you sure you deleted?")),
                                           Buttons::YesNo, Icon::Question, 2}) == kYes;
@@ -325,7 +331,9 @@ void CmdMenu::doDelete() {
             s.select(ptablename);
         } else {
             // The remove has put the rows back as they were read.
-            if (!r.refused) msgbox(zhEn(QStringLiteral("S存檔不成功!請重存!"), QStringLiteral("SSave unsuccessful re-deposit!")));
+            if (!r.refused)
+                msgbox(!saveTexts.failed.isEmpty() ? saveTexts.failed
+                                                   : zhEn(QStringLiteral("S存檔不成功!請重存!"), QStringLiteral("SSave unsuccessful re-deposit!")));
             else if (!r.message.isEmpty()) msgbox(r.message);
             h->goBottom();
             if (lines) requeryDetails(s, detailViews());

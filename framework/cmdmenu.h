@@ -95,6 +95,13 @@ public:
     // detail views named here (as in pitemtable) give their new lines keys.
     db::SaveHooks saveHooks, deleteHooks;
     QHash<QString, db::LineKeys> lineKeys;
+    // A window's own texts, where it has them: the message of a failed save or
+    // delete (instead of the bar's with the code), the question after a saved
+    // addition, and the delete question; `askAfterEdit` false: a saved edit asks nothing.
+    struct SaveTexts {
+        QString failed, continueAdding, deleteQuestion;
+        bool askAfterEdit = true;
+    } saveTexts;
     // Whether the header overwrites what another workstation saved since it was
     // read; unset: when it is saved with lines (a document), not alone (a register).
     std::optional<bool> overwriteHeader;

@@ -7,6 +7,7 @@
 #include "stdforms.h"
 #include "windowdeclarations.h"
 
+#include "services/db/schema.h"
 #include "services/env.h"
 #include "services/messages.h"
 #include "services/runtime.h"
@@ -81,6 +82,7 @@ public:
         applyLocks();
         connect(key_->text1(), &QLineEdit::textChanged, this, &QueryWindow::applyLocks);
         for (QLineEdit* b : boxes_) connect(b, &QLineEdit::textChanged, this, &QueryWindow::applyLocks);
+        if (spec.keyFillsCriteria) connect(key_->text1(), &QLineEdit::editingFinished, this, &QueryWindow::fillFromKey);
         form()->setCondflag(kEditing);
         adjustSize();
         if (const QScreen* s = QApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
@@ -113,6 +115,23 @@ private:
         bool typed = false;
         for (QLineEdit* b : boxes_) typed = typed || !b->text().trimmed().isEmpty();
         key_->text1()->setEnabled(!typed);
+    }
+
+    void fillFromKey() {
+        const QString key = key_->text1()->text().trimmed();
+        const db::TableDef* t = db::Catalog::global().table(spec_.table);
+        if (!t) return;
+        QStringList fields;
+        for (const QueryCriterion& c : spec_.criteria) fields << t->field(c.field).name;
+        QVariantList values;
+        if (!key.isEmpty()) {
+            db::Statement s = Runtime::instance().database()->prepare(
+                QString("SELECT %1 FROM %2 WHERE %3 = ?1 LIMIT 1").arg(fields.join(", "), t->qualifiedName(), t->field(spec_.key).name));
+            s.bind(1, key);
+            if (s.step())
+                for (int i = 0; i < fields.size(); ++i) values << s.column(i);
+        }
+        for (int i = 0; i < boxes_.size(); ++i) boxes_[i]->setText(values.value(i).toString().trimmed());
     }
 
     void write(const QString& value) {

@@ -39,6 +39,9 @@ struct QuerySpec {
 
     QVector<QueryCriterion> criteria;
     enum class Lock { None, KeyLocksCriteria, BothWays } lock = Lock::None;
+    // A key box left holding a key shows that record's values in the criteria; left
+    // blank, it clears them.
+    bool keyFillsCriteria = false;
     bool firstFilledOnly = false;  // one criterion only: the first filled; none filled closes
 
     // A date range over `rangeField`, always applied: from (an empty date: no lower

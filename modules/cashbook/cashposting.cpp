@@ -90,6 +90,27 @@ QString postCashEntry(db::Database& db, const CashPosting& p, const CashBookOpti
     return tradeno;
 }
 
+void updateCashEntry(db::Database& db, const QString& tradeno, const CashPosting& p) {
+    if (tradeno.trimmed().isEmpty()) return;
+    schema::requireTransaction(db);
+    const db::TableDef& cash = schema::rcTable("cash");
+    const db::TableDef& cashi = schema::rcTable("cashi");
+    const bool expense = p.source == CashSource::SupplierPayment;
+    const Decimal amount = p.amount.round(cash.field("tpricea").decimals);
+    const QVariant income = QVariant::fromValue(expense ? Decimal(0) : amount);
+    const QVariant spent = QVariant::fromValue(expense ? amount : Decimal(0));
+    const auto header = schema::firstRow(db, cash, {"tradeno"}, {tradeno.trimmed()});
+    if (!header) return;
+    schema::writeFields(db, cash, *header, {"tpricea", "tpriceb"}, {income, spent});
+    if (const auto line = schema::firstRow(db, cashi, {"tradeno"}, {tradeno.trimmed()}))
+        schema::writeFields(db, cashi, *line,
+                            {"tpricea", "tpriceb", "checkno", "cashdate", "paybank", "amount", "ctmno", "ctmname"},
+                            {income, spent, text::big5Cut(p.cheque.checkno.trimmed(), cashi.field("checkno").width),
+                             p.cheque.cashdate, text::big5Cut(p.cheque.paybank.trimmed(), cashi.field("paybank").width),
+                             QVariant::fromValue(p.cheque.amount), p.ctmno.trimmed(),
+                             text::big5Cut(p.ctmname.trimmed(), cashi.field("ctmname").width)});
+}
+
 void deleteCashEntry(db::Database& db, const QString& tradeno) {
     if (tradeno.trimmed().isEmpty()) return;
     schema::requireTransaction(db);

@@ -85,6 +85,11 @@ QString cashPostingRefusal(db::Database& db, const CashPosting& posting, const C
 QString postCashEntry(db::Database& db, const CashPosting& posting, const CashBookOptions& options,
                       const NumberTaker& takeNumber);
 
+// Brings an entry a document posted in line with the document as it is saved now:
+// the header's and the first line's amount, the line's cheque and customer. An
+// entry no longer on file is left alone. Must run inside the caller's transaction.
+void updateCashEntry(db::Database& db, const QString& tradeno, const CashPosting& posting);
+
 // Deletes an entry with its lines, as the deletion of the receipt or prepayment
 // that posted it does (inside that deletion's transaction).
 void deleteCashEntry(db::Database& db, const QString& tradeno);

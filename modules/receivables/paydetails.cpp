@@ -1,6 +1,7 @@
 #include "paydetails.h"
 
 #include "prepay.h"
+#include "writeoff.h"
 
 #include "framework/controls.h"
 #include "framework/guard.h"
@@ -210,16 +211,6 @@ private:
 };
 
 }  // namespace
-
-QString maskedCardNumber(const QString& typed) {
-    QString out = typed;
-    int digits = 0;
-    for (int i = out.size() - 1; i >= 0; --i) {
-        if (!out[i].isDigit()) continue;
-        if (++digits > 4) out[i] = '*';
-    }
-    return out;
-}
 
 std::unique_ptr<fw::PickWindow> makePaymentDetail(PaymentDetail kind, const QString& view, const QVariantList& args,
                                                   QWidget* parent) {

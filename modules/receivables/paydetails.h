@@ -21,10 +21,6 @@ enum class PaymentDetail { Remittance, Card, Transfer, Giro, Other, Discount, Ch
 std::unique_ptr<fw::PickWindow> makePaymentDetail(PaymentDetail kind, const QString& view, const QVariantList& args,
                                                   QWidget* parent);
 
-// A card number as it is kept: every digit but the last four masked with "*"
-// (other characters stay), so the full number is never stored nor shown again.
-QString maskedCardNumber(const QString& typed);
-
 void registerPaymentDialogs();
 
 }  // namespace zv::receivables

@@ -68,17 +68,13 @@ void postPrepaymentDelete(db::Database& db, const Prepayment& stored, int amount
     cashbook::deleteCashEntry(db, stored.cashno);
 }
 
-PostingOutcome postPrepaymentByButton(db::Database& db, const QString& cashino, const PrepayCashOptions& options,
-                                      const cashbook::NumberTaker& takeNumber) {
+PostingOutcome postCashEntryByButton(db::Database& db, const cashbook::CashPosting& posting,
+                                     const cashbook::CashBookOptions& options, const cashbook::NumberTaker& takeNumber) {
     const QString failed = QStringLiteral("S存檔不成功,請重存!");
-    const auto p = readPrepayment(db, cashino);
-    if (!p) return {false, failed, {}};
-    const auto posting = postingOf(db, *p, options, cashbook::PostingTrigger::Button);
-    if (QString why = cashbook::cashPostingRefusal(db, posting, options.numbering); !why.isEmpty())
-        return {false, why, {}};
+    if (QString why = cashbook::cashPostingRefusal(db, posting, options); !why.isEmpty()) return {false, why, {}};
     try {
         db::Transaction t(db);
-        const QString cashno = cashbook::postCashEntry(db, posting, options.numbering, takeNumber);
+        const QString cashno = cashbook::postCashEntry(db, posting, options, takeNumber);
         t.commit();
         return {true, QStringLiteral("S存檔成功!"), cashno};
     } catch (const cashbook::CashPostingError& e) {
@@ -88,6 +84,14 @@ PostingOutcome postPrepaymentByButton(db::Database& db, const QString& cashino, 
     } catch (const db::FieldError&) {
         return {false, failed, {}};
     }
+}
+
+PostingOutcome postPrepaymentByButton(db::Database& db, const QString& cashino, const PrepayCashOptions& options,
+                                      const cashbook::NumberTaker& takeNumber) {
+    const auto p = readPrepayment(db, cashino);
+    if (!p) return {false, QStringLiteral("S存檔不成功,請重存!"), {}};
+    return postCashEntryByButton(db, postingOf(db, *p, options, cashbook::PostingTrigger::Button), options.numbering,
+                                 takeNumber);
 }
 
 }  // namespace zv::receivables

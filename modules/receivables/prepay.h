@@ -75,6 +75,9 @@ struct PostingOutcome {
     QString message;
     QString cashno;
 };
+// A "轉收支單" button's posting of a stored document, in a transaction of its own.
+PostingOutcome postCashEntryByButton(db::Database& db, const cashbook::CashPosting& posting,
+                                     const cashbook::CashBookOptions& options, const cashbook::NumberTaker& takeNumber);
 PostingOutcome postPrepaymentByButton(db::Database& db, const QString& cashino, const PrepayCashOptions& options,
                                       const cashbook::NumberTaker& takeNumber);
 

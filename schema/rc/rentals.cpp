@@ -88,7 +88,8 @@ TableDef routp() {
     f << extraDocument(2) << extraDocument(3) << extraDocument(4);
     f << C("idcphoto", 40);  // photo of the first document
     f << extraDocument(5);
-    return {"rc", "routp", f, {tag("routpn", "tradeno")}};
+    // routpc: the write-off fetches a customer's open rentals.
+    return {"rc", "routp", f, {tag("routpn", "tradeno"), tag("routpc", "ctmno")}};
 }
 
 TableDef roitem() {

@@ -36,7 +36,8 @@ TableDef retcar() {
         N("exrate", 10, 4),
         N("inmile", 10, 0),
     };
-    return {"rc", "retcar", f, {tag("retcarn", "tradeno")}};
+    // retcarc, retcaro: the write-off fetches a customer's and a rental's open returns.
+    return {"rc", "retcar", f, {tag("retcarn", "tradeno"), tag("retcarc", "ctmno"), tag("retcaro", "otradeno")}};
 }
 
 TableDef rcitem() {

@@ -35,20 +35,26 @@ std::optional<qint64> firstRow(Database& db, const TableDef& table, const QStrin
     const QString sql = QString("SELECT %1 FROM %2%3 ORDER BY %1 LIMIT 1")
                             .arg(kRecnoColumn, table.qualifiedName(),
                                  where.isEmpty() ? QString() : " WHERE " + where.join(" AND "));
-    QVariant r = db.scalar(sql, params);
-    if (!r.isValid()) return std::nullopt;
-    return r.toLongLong();
+    // Kept prepared: postings look up a row for each line of a document.
+    Statement& s = db.cached(sql);
+    s.bindAll(params);
+    const std::optional<qint64> found = s.step() ? std::optional<qint64>(s.column(0).toLongLong()) : std::nullopt;
+    s.reset();
+    return found;
 }
 
 QVariantList readFields(Database& db, const TableDef& table, qint64 recno, const QStringList& fields) {
     QStringList cols;
     for (const auto& f : fields) cols << table.field(f).name;
-    Statement s = db.prepare(
-        QString("SELECT %1 FROM %2 WHERE %3 = ?1").arg(cols.join(", "), table.qualifiedName(), kRecnoColumn));
+    Statement& s =
+        db.cached(QString("SELECT %1 FROM %2 WHERE %3 = ?1").arg(cols.join(", "), table.qualifiedName(), kRecnoColumn));
     s.bind(1, recno);
     QVariantList out;
-    if (!s.step()) throw DbError(QString("%1: no row %2").arg(table.name).arg(recno), 0);
-    for (int i = 0; i < fields.size(); ++i) out << s.columnAs(i, table.field(fields[i]));
+    const bool found = s.step();
+    if (found)
+        for (int i = 0; i < fields.size(); ++i) out << s.columnAs(i, table.field(fields[i]));
+    s.reset();
+    if (!found) throw DbError(QString("%1: no row %2").arg(table.name).arg(recno), 0);
     return out;
 }
 
@@ -99,12 +105,15 @@ Decimal addToField(Database& db, const TableDef& table, qint64 recno, const QStr
     } catch (const DecimalError&) {
         throw FieldError(QString("欄位 %1 的數值超出範圍").arg(f.name));
     }
-    Statement s = db.prepare(QString("UPDATE %1 SET %2 = %2 + ?1 WHERE %3 = ?2 RETURNING %2")
+    Statement& s = db.cached(QString("UPDATE %1 SET %2 = %2 + ?1 WHERE %3 = ?2 RETURNING %2")
                                  .arg(table.qualifiedName(), f.name, kRecnoColumn));
     s.bind(1, units).bind(2, recno);
-    if (!s.step()) throw DbError(QString("%1: no row %2").arg(table.name).arg(recno), 0);
-    const Decimal now = s.columnAs(0, f).value<Decimal>();
+    const bool found = s.step();
+    const Decimal now = found ? s.columnAs(0, f).value<Decimal>() : Decimal(0);
+    while (found && s.step()) {
+    }
     s.reset();
+    if (!found) throw DbError(QString("%1: no row %2").arg(table.name).arg(recno), 0);
     f.normalize(QVariant::fromValue(now));  // throws when the sum is too wide for the field
     return now;
 }

@@ -5,6 +5,7 @@
 // both families, and a payment killed in the middle of its commit.
 #include "modules/cashbook/cashposting.h"
 #include "modules/receivables/paydetails.h"
+#include "modules/receivables/writeoff.h"
 #include "modules/rentals/payment.h"
 #include "modules/rentals/retcar.h"
 #include "tests/modules/rentals/returnfixture.h"

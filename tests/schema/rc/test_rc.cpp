@@ -44,12 +44,12 @@ const QVector<ExpectedTable> kTables = {
     {"rcashin", 41, {{"rcashinn", "cashino", true}}},
     {"rcashtra", 5, {{"rcashtran", "cashino + tradeno + rtradeno"}}},
     {"rcitem", 14, {}},
-    {"retcar", 33, {{"retcarn", "tradeno"}}},
+    {"retcar", 33, {{"retcarn", "tradeno"}, {"retcarc", "ctmno"}, {"retcaro", "otradeno"}}},
     {"retseqno", 1, {}},
     {"ricseq", 1, {}},
     {"roitem", 18, {{"roitemn", "tradeno + STR(pkno, 5, 0)"}}},
     {"roseqno", 1, {}},
-    {"routp", 83, {{"routpn", "tradeno"}}},
+    {"routp", 83, {{"routpn", "tradeno"}, {"routpc", "ctmno"}}},
     {"rcdebt", 25, {{"rcdebtn", "tradeno"}, {"rcdebtd", "datadate"}}},
     {"rcditem", 19, {{"rcditem", "tradeno + STR(pkno, 1, 4)"}}},
     {"useritem", 18, {}},
@@ -170,7 +170,7 @@ TEST_F(RcTest, DeclarationHoldsTheTablesTagsAndViewsInTheirOrder) {
             if (f.type == FieldType::Char) maxText = std::max(maxText, f.width);
     }
     EXPECT_EQ(fields, 551);
-    EXPECT_EQ(tags, 18);
+    EXPECT_EQ(tags, 21);
     EXPECT_EQ(unique, 1);
     EXPECT_EQ(maxText, 150);  // below the width at which a view would turn text into memo
 

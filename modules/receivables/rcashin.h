@@ -1,0 +1,61 @@
+#pragma once
+// The receivable write-off rcashin "應收沖帳管理系統": a receipt's payment kinds in
+// its header, its allocation lines over the customer's rentals and returns
+// (rcashtra_v), the fetch of the open documents "代入未沖", the automatic allocation
+// "自動沖帳", the payment detail dialogs and the cash-book posting "轉收支單". Its
+// save and delete move the documents' paid amounts, the prepaid balance and the
+// cash book in the bar's one transaction (writeoff.h).
+#include "writeoff.h"
+
+#include "framework/entryform.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace zv::receivables {
+
+const fw::EntrySpec& writeOffSpec();
+
+class WriteOffForm : public fw::EntryForm {
+    Q_OBJECT
+public:
+    explicit WriteOffForm(QWidget* parent = nullptr);
+    db::Cursor& receipt() const { return headerCursor(); }
+    db::Cursor& lines() const;
+    fw::XBrowse* lineGrid() const;
+    // The open total of the last fetch, shown while a receipt is added.
+    Decimal openTotal() const { return openTotal_; }
+    QLineEdit* openTotalBox() const { return openBox_; }
+
+    // The buttons of the window, run as the user's clicks.
+    void fetchOpenDocuments();
+    void allocate();
+    void postByButton();
+    void queryCustomer();
+    void openDetail(const QString& dialog);
+
+protected:
+    bool beforeSave() override;
+
+private:
+    void newReceipt();
+    void peekNumber();
+    void fillFromCustomer();
+    void fillFromDocument(bool fromReturn);
+    void recomputeTotals();
+    // The fetch and the allocation change the lines only while adding or editing.
+    bool linesMayChange();
+    void lineEntered(int row, int column);
+    void showOpenTotal(bool shown);
+
+    WriteOffSettings settings_;
+    Decimal openTotal_;
+    QLineEdit* openBox_ = nullptr;
+    QLabel* openLabel_ = nullptr;
+    std::optional<StoredWriteOff> stored_;
+    QString postedCashno_;
+};
+
+QWidget* openWriteOffForm(const QVariantList& args);
+
+}  // namespace zv::receivables

@@ -1,0 +1,112 @@
+#include "windows.h"
+
+#include "rcashin.h"
+
+#include "framework/adjustforms.h"
+#include "framework/browsewindow.h"
+#include "framework/keypickers.h"
+#include "framework/querywindow.h"
+#include "framework/resultlist.h"
+#include "framework/pickers.h"
+#include "framework/windowdeclarations.h"
+
+#include "services/runtime.h"
+
+namespace zv::receivables {
+
+namespace {
+
+fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
+    return {field, caption, width, {}, decimalsAt};
+}
+
+const QString kNumber = QStringLiteral("沖帳序號");
+
+// The handler's name, as the browse shows it beside the code.
+fw::DerivedField handlerName() {
+    return {db::C("salesname", 30), {"psalesno"}, [](const QVariantList& v) {
+                db::Statement& s = Runtime::instance().database()->cached("SELECT salesname FROM ga.sales WHERE salesno = ? LIMIT 1");
+                s.bind(1, v[0].toString().trimmed());
+                const QString found = s.step() ? s.column(0).toString() : QString();
+                s.reset();
+                return QVariant(found);
+            }};
+}
+
+fw::ResultListSpec lookrcashin() {
+    // Any of the first five columns picks the row; the name column does nothing.
+    return {.name = "lookrcashin", .caption = QStringLiteral("應收沖帳瀏覽視窗"),
+            .columns = {col("cashino", QStringLiteral("收款單號"), 15), col("datadate", QStringLiteral("沖帳日期")),
+                        col("tradeno", QStringLiteral("租車單號"), 15), col("rtradeno", QStringLiteral("還車單號"), 15),
+                        col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30)},
+            .quitAnswer = QString(),
+            .doubleClickFields = {"cashino", "cashino", "cashino", "cashino", "cashino", ""},
+            .writesVariable = "cCashino"};
+}
+
+fw::QuerySpec rcashinsfmt() {
+    using fw::Match;
+    return {.name = "rcashinsfmt", .caption = QStringLiteral("應收沖帳查詢處理"), .table = "rcashin", .key = "cashino",
+            .variable = "cCashino", .keyCaption = QStringLiteral("沖帳單號"), .keyWidth = 15, .answerWidth = 15,
+            .keyPicker = "seekrcashin",
+            .criteria = {{QStringLiteral("租車單號"), "tradeno", 15, Match::Equals, "seekroutp", "routp", "tradeno"},
+                         {QStringLiteral("還車單號"), "rtradeno", 15, Match::Equals, "seekretcar", "retcar", "tradeno"},
+                         {QStringLiteral("客戶代號"), "ctmno", 10, Match::Equals, "seekctm", "ctm", "ctmno"},
+                         {QStringLiteral("客戶名稱"), "ctmname", 50, Match::Contains, {}, {}, {}}},
+            .lock = fw::QuerySpec::Lock::KeyLocksCriteria, .keyFillsCriteria = true,
+            .rangeField = "datadate", .rangeHeading = QStringLiteral("查詢沖帳日期範圍"), .rangeFrom = QStringLiteral("從:"),
+            .rangeTo = QStringLiteral("至:"), .order = {"cashino"}, .resultList = "lookrcashin", .alwaysList = true,
+            .windowQuit = QStringLiteral("NOSHOW    ")};
+}
+
+fw::BrowseSpec lookrcashibrs() {
+    using fw::SortChoice;
+    return {"lookrcashibrs", "stdforms", QStringLiteral("應收沖帳資料瀏覽"), "rcashin",
+            {col("cashino", kNumber, 15), col("datadate", QStringLiteral("沖帳日期")),
+             col("tradeno", QStringLiteral("租車單號"), 15), col("rtradeno", QStringLiteral("還車單號"), 15),
+             col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30),
+             col("totpay", QStringLiteral("沖帳總計"), 14, 252), col("psalesno", QStringLiteral("經辦代號")),
+             col("salesname", QStringLiteral("經辦名稱"), 14)},
+            {handlerName()},
+            {{kNumber, "cashino"}, {QStringLiteral("沖帳日期"), "datadate", SortChoice::DateText},
+             {QStringLiteral("租車單號"), "tradeno"}, {QStringLiteral("還車單號"), "rtradeno"},
+             {QStringLiteral("客戶代號"), "ctmno"}, {QStringLiteral("客戶名稱"), "ctmname"},
+             {QStringLiteral("經辦代號"), "psalesno"}},
+            QStringLiteral("速        查"), "cCashino"};
+}
+
+// The rental and return key pickers that the write-off's number boxes open, for
+// as long as the rental windows do not bring their own.
+void registerDocumentPickers() {
+    if (!fw::hasPicker("seekroutp"))
+        fw::registerKeyPicker({{"seekroutp", QStringLiteral("車輛出租單查詢視窗"), "routp_sv",
+                                {col("tradeno", QStringLiteral("租車單號"), 15), col("tradedate", QStringLiteral("處理日期")),
+                                 col("ttime", QStringLiteral("處理時間")), col("rentname", QStringLiteral("租車類別"), 14),
+                                 col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30),
+                                 col("carno", QStringLiteral("車牌號碼"))}}});
+    if (!fw::hasPicker("seekretcar"))
+        fw::registerKeyPicker({{"seekretcar", QStringLiteral("車輛還車單查詢視窗"), "retcar_sv",
+                                {col("tradeno", QStringLiteral("還車單號"), 15), col("tradedate", QStringLiteral("還車日期")),
+                                 col("ttime", QStringLiteral("還車時間")), col("otradeno", QStringLiteral("租車單號"), 15),
+                                 col("carno", QStringLiteral("還車車號")), col("ctmno", QStringLiteral("客戶代號")),
+                                 col("ctmname", QStringLiteral("客戶名稱"), 30)}}});
+}
+
+}  // namespace
+
+void registerWindows() {
+    registerDocumentPickers();
+    fw::registerKeyPicker({{"seekrcashin", QStringLiteral("應收沖帳單選擇視窗"), "rcashin_sv",
+                            {col("cashino", kNumber, 15), col("datadate", QStringLiteral("沖帳日期")),
+                             col("tradeno", QStringLiteral("租車單號"), 15), col("rtradeno", QStringLiteral("還車單號"), 15),
+                             col("totpay", QStringLiteral("沖帳總額"), 14, 252)}},
+                           "seekrcashin",
+                           true});
+    fw::registerResultList(lookrcashin());
+    fw::registerQueryWindow(rcashinsfmt());
+    fw::registerBrowseWindow(lookrcashibrs());
+    fw::registerAdjustWindow({"scr_rcashin", QStringLiteral("調整視窗"), {QStringLiteral("欄位名稱調整(Screen)")}});
+    fw::registerEntryWindow(writeOffSpec(), &openWriteOffForm);
+}
+
+}  // namespace zv::receivables
