@@ -88,7 +88,11 @@ TableDef routp() {
     f << extraDocument(2) << extraDocument(3) << extraDocument(4);
     f << C("idcphoto", 40);  // photo of the first document
     f << extraDocument(5);
-    return {"rc", "routp", f, {tag("routpn", "tradeno")}};
+    // routpv and routpo: the counter's free vehicles of a day (a vehicle's rentals
+    // still running on it) and its rentals not yet returned.
+    return {"rc", "routp", f,
+            {tag("routpn", "tradeno"), {"routpv", "carno + DTOS(retdate)", {"carno", "retdate"}, false},
+             {"routpo", "rtradeno + carno", {"rtradeno", "carno"}, false}}};
 }
 
 TableDef roitem() {

@@ -1,0 +1,375 @@
+#include "quickrent.h"
+
+#include "modules/rentals/availability.h"
+#include "modules/rentals/rental.h"
+#include "modules/reservations/rent.h"
+#include "modules/vehicles/pricing.h"
+
+#include "framework/cmdmenu.h"
+#include "framework/fpointer.h"
+#include "framework/guard.h"
+#include "framework/pickers.h"
+#include "framework/querywindow.h"
+
+#include "schema/rc/rc.h"
+#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "schema/rv/rv.h"
+#include "services/clock.h"
+#include "services/env.h"
+#include "services/messages.h"
+#include "services/numbering.h"
+#include "services/settings.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace zv::counter {
+
+namespace {
+
+using fw::FieldKind;
+using fw::FieldSpec;
+
+const QString kHeader = QStringLiteral("routp_v");
+const QString kLines = QStringLiteral("roitem_v");
+
+void setDecimal(db::Cursor& c, const QString& field, const Decimal& v) { c.setValue(field, QVariant::fromValue(v)); }
+
+FieldSpec key(const QString& name, const QString& caption, const QString& field, const QString& picker, const QString& table,
+              int row, int column) {
+    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Key, .row = row,
+            .column = column, .width = 10, .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", field}}};
+}
+
+FieldSpec text(const QString& name, const QString& caption, const QString& field, int row, int column, int width = 0) {
+    return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column, .width = width};
+}
+
+FieldSpec clock(const QString& name, const QString& caption, const QString& field, const QString& button, int row) {
+    return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = 1, .width = 5,
+            .props = {{"inputMask", "99:99"}},
+            .button = {.name = button, .caption = "...", .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true}};
+}
+
+// Amount, tax and total of the rental from its lines, or split from the typed total.
+void settleTotals(db::Cursor& h, db::Cursor& lines, const DeskSettings& s) {
+    const int taxmark = int(h.integer("taxmark"));
+    setDecimal(h, "taxrate", reservations::taxRateFor(taxmark, s.charges));
+    reservations::Totals t;
+    if (s.totalTyped) {
+        t = reservations::splitTotal(h.decimal("tamount"), taxmark, s.charges);
+        t.tamount = h.decimal("tamount");
+        if (taxmark != reservations::kTaxAdded) t.tax = h.decimal("tax");
+    } else {
+        Decimal sum;
+        for (lines.goTop(); !lines.eof(); lines.skip()) sum += lines.decimal("gamount");
+        t = reservations::documentTotals(sum, taxmark, h.decimal("tax"), s.charges);
+    }
+    setDecimal(h, "amount", t.amount);
+    setDecimal(h, "tax", t.tax);
+    setDecimal(h, "tamount", t.tamount);
+}
+
+}  // namespace
+
+QString vehicleRefusal(db::Database& db, const QString& carno) {
+    if (carno.trimmed().isEmpty()) return {};
+    const QString out = rentals::unreturnedRentalOf(db, carno);
+    if (out.isEmpty()) return {};
+    return QStringLiteral("S此車輛尚未還車(出租單號 %1),不可出租").arg(out);
+}
+
+db::SaveOutcome saveQuickRental(db::Database& db, db::Cursor& rental, db::Cursor& lines,
+                                const receivables::CounterPayment& pay, const QDate& ldDate, const DeskSettings& s) {
+    const bool manual = numberingMode(DocumentKind::Rental) == NumberingMode::Manual;
+    db::SaveHooks hooks;
+    hooks.validate = [&](db::SaveContext& c) -> QString {
+        if (!c.adding) return QStringLiteral("S 租車單號不可為空白");
+        if (manual && rental.text("tradeno").trimmed().isEmpty()) return QStringLiteral("S 租車單號不可為空白");
+        return deskPaymentRefusal(db, s, true, rental.text("ctmno"), pay.prepay);
+    };
+    hooks.number = [&](db::SaveContext&) {
+        return manual ? rental.text("tradeno") : documentNumber(DocumentKind::Rental, kTake, rental.date("tradedate"));
+    };
+    hooks.beforeWrite = [&](db::SaveContext& c) {
+        // Under the write lock: what another desk stored a moment ago is seen here.
+        if (const QString why = vehicleRefusal(c.db, rental.text("carno")); !why.isEmpty()) c.refuse(why);
+        settleTotals(rental, lines, s);
+        reservations::prepareSaveLines(rental, lines, {"tradedate", "ctmno", "carno"});
+        for (lines.goTop(); !lines.eof(); lines.skip()) lines.setValue("deptno", s.dept);
+        rentals::moveTakeOverMark(c.db, {}, rental.text("rsalcno"), rental.date("tradedate"));
+    };
+    hooks.postings = [&](db::SaveContext& c) {
+        receivables::ReceiptDocument doc = receivables::documentOf(rental, false);
+        postDeskReceipt(c.db, receivables::counterReceipt(doc, pay, {}, ldDate, s.dept), s);
+    };
+    db::DocumentSave save(db, rental, hooks);
+    save.key = "tradeno";
+    save.addLines(lines, {.counter = "imaxno", .renumber = "line_no"});
+    return save.save();
+}
+
+const fw::EntrySpec& quickRentalSpec() {
+    static const fw::EntrySpec spec{
+        .name = "countrent",
+        .caption = QStringLiteral("車輛出租"),
+        .header = kHeader,
+        .details = {kLines},
+        .key = "tradeno",
+        .keyCaption = QStringLiteral("租車單號"),
+        .fields = {
+            {.name = "Fgetkey2", .caption = QStringLiteral("預約單號"), .source = kHeader + ".rsalcno", .kind = FieldKind::Key,
+             .width = 15, .props = {{"pshowform", "seekrsalc"}, {"pshowselect", "rsalc"}, {"pshowkey", "rsalcno"}},
+             .button = {.name = "Rsalcbtn", .caption = "...", .tip = QStringLiteral("查詢預約單"), .inputOnly = true}},
+            {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
+             .column = 1, .list = {"renttype_v", {"rentname"}}},
+            key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 1, 0),
+            {.name = "Text2", .caption = QStringLiteral("部門名稱"), .source = kHeader + ".deptno", .kind = FieldKind::Lookup,
+             .row = 1, .column = 1, .width = 16, .list = {"dept_v", {"deptno", "deptname"}}},
+            key("Fgetkey4", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", 2, 0),
+            {.name = "Text3", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 2, .column = 1,
+             .width = 30, .span = 2},
+            text("Text4", QStringLiteral("電        話"), "tel1", 3, 0),
+            text("Text5", QStringLiteral("行        動"), "mobtel", 3, 1),
+            text("Text6", "E_MAIL", "email", 3, 2, 24),
+            {.name = "Opkey1", .caption = QStringLiteral("性別"), .source = kHeader + ".sex", .kind = FieldKind::Option, .row = 4,
+             .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+            {.name = "Combo2", .caption = QStringLiteral("証件類別"), .source = kHeader + ".idname", .kind = FieldKind::Combo,
+             .row = 4, .column = 1, .list = {"idtype_v", {"idname"}}},
+            text("Text7", QStringLiteral("証件號碼"), "idcno", 4, 2),
+            key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", 5, 0),
+            text("Text8", QStringLiteral("廠　　牌"), "carbrand", 5, 1),
+            text("Text9", QStringLiteral("車　　型"), "carsize", 5, 2),
+            text("Text10", QStringLiteral("排  氣  量"), "carcap", 6, 0),
+            text("Text11", QStringLiteral("出車里程"), "outmile", 6, 1),
+            {.name = "Check1", .caption = QStringLiteral("代駕駛"), .source = kHeader + ".drimark", .kind = FieldKind::Check,
+             .row = 6, .column = 2},
+            {.name = "Text12", .caption = QStringLiteral("租車日期"), .source = kHeader + ".rentdate", .kind = FieldKind::Date,
+             .row = 7, .width = 10},
+            clock("Text13", QStringLiteral("租車時間"), "renttime", "Timebtn1", 7),
+            {.name = "Text14", .caption = QStringLiteral("預還日期"), .source = kHeader + ".retdate", .kind = FieldKind::Date,
+             .row = 8, .width = 10},
+            clock("Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 8),
+            text("Text16", QStringLiteral("租用天數"), "rdayqty", 9, 0, 6),
+            {.name = "Text17", .caption = QStringLiteral("應收總額"), .source = kHeader + ".tamount", .row = 9, .column = 1,
+             .width = 14, .props = {{"pdecimalsat", 252}}},
+        },
+        .keyPicker = fw::kNoPicker,
+        .tools = {{.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
+    };
+    return spec;
+}
+
+QuickRentalForm::QuickRentalForm(QWidget* parent) : EntryForm(quickRentalSpec(), parent) {
+    settings_ = deskSettings();
+    // No query, browse, edit, delete or print: the bar and the navigator stay hidden.
+    bar()->hide();
+    navigator()->hide();
+    if (QWidget* total = control("Text17")) total->setProperty("pshowonly", !settings_.totalTyped);
+
+    auto* bottom = new QWidget(form1());
+    auto* row = new QHBoxLayout(bottom);
+    payment_ = new PaymentBoxes(bottom);
+    row->addWidget(payment_);
+    row->addStretch();
+    auto* okButton = new QPushButton(QStringLiteral("確定存檔"), bottom);
+    okButton->setObjectName("Okbtn");
+    auto* closeButton = new QPushButton(QStringLiteral("放棄離開"), bottom);
+    closeButton->setObjectName("Closebtn");
+    row->addWidget(okButton);
+    row->addWidget(closeButton);
+    fieldGrid()->addWidget(bottom, fieldGrid()->rowCount(), 0, 1, fieldGrid()->columnCount());
+    connect(okButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("確定"), [this] { ok(); }); });
+    connect(closeButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("關閉"), [this] { cancel(); }); });
+
+    whenTyped("Fgetkey4.Text1", [this] { copyCustomer(); });
+    whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
+    whenTyped("Text14", [this] { rentalDays(); });
+    whenTyped("Text15", [this] { rentalDays(); });
+    whenTyped("Text17", [this] { payment_->setDue(rental().decimal("tamount")); });
+    auto onClick = [this](const QString& button, const QString& action, std::function<void()> f) {
+        if (QAbstractButton* b = declaredButton(button))
+            connect(b, &QAbstractButton::clicked, this, [this, action, f] { fw::guarded(this, action, f); });
+    };
+    onClick("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
+    onClick("Rsalcbtn", QStringLiteral("查詢預約單"), [this] { queryReservation(); });
+    onClick("Timebtn1", QStringLiteral("租車時間"), [this] { pickTime("renttime"); });
+    onClick("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
+}
+
+db::Cursor& QuickRentalForm::lines() const { return *const_cast<QuickRentalForm*>(this)->session().cursor(kLines); }
+
+QLineEdit* QuickRentalForm::lineOf(const QString& name) const {
+    QWidget* w = control(name);
+    if (!w) return nullptr;
+    if (auto* box = qobject_cast<QLineEdit*>(w)) return box;
+    return w->findChild<QLineEdit*>();
+}
+
+QString QuickRentalForm::openingKey(const QVariantList& args) {
+    const bool handedOver = !env().text("lcCarno").trimmed().isEmpty() || !env().text("lcCtmno").trimmed().isEmpty() ||
+                            !env().text("lcCtmname").trimmed().isEmpty();
+    if (handedOver) {
+        QMetaObject::invokeMethod(this, [this] { fw::guarded(this, windowTitle(), [this] { fillFromCounter(); }); },
+                                  Qt::QueuedConnection);
+        return {};
+    }
+    return args.size() >= 3 ? args[2].toString().trimmed() : QString();
+}
+
+void QuickRentalForm::newRental() {
+    bar()->runDefault(fw::CmdMenu::New);
+    db::Cursor& h = rental();
+    const QDate today = env().date("_xtoday");
+    h.setValue("tradedate", today);
+    // The number is peeked in every mode but the manual one; the save takes it.
+    const NumberingMode mode = numberingMode(DocumentKind::Rental);
+    if (mode != NumberingMode::Manual) h.setValue("tradeno", documentNumber(DocumentKind::Rental, kPeek, today));
+    if (QWidget* k = control("Fgetkey1")) k->setEnabled(mode == NumberingMode::Manual);
+    h.setValue("taxmark", reservations::defaultTaxKind(settings_.charges));
+    reservations::addDefaultLines(database(), h, lines(), settings_.charges);
+    Decimal sum;
+    for (lines().goTop(); !lines().eof(); lines().skip()) sum += lines().decimal("gamount");
+    const reservations::Totals t = reservations::documentTotals(sum, int(h.integer("taxmark")), Decimal(), settings_.charges);
+    setDecimal(h, "amount", t.amount);
+    setDecimal(h, "tax", t.tax);
+    setDecimal(h, "tamount", t.tamount);
+    const QString currency = reservations::defaultCurrency(settings_.charges.currency);
+    h.setValue("curtype", currency);
+    setDecimal(h, "exrate", reservations::currencyRateOrOne(database(), currency));
+    lines().goTop();
+}
+
+void QuickRentalForm::fillFromCounter() {
+    newRental();
+    db::Cursor& h = rental();
+    const QString ctmno = env().text("lcCtmno").trimmed();
+    if (!ctmno.isEmpty()) {
+        storeValue(kHeader + ".ctmno", ctmno);
+        copyCustomer();
+    } else {
+        h.setValue("ctmname", env().text("lcCtmname"));
+        h.setValue("tel1", env().text("lcTel1"));
+        h.setValue("mobtel", env().text("lcMobtel"));
+    }
+    storeValue(kHeader + ".carno", env().text("lcCarno").trimmed());
+    copyVehicle();
+    const QDate d = env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday");
+    h.setValue("rentdate", d);
+    h.setValue("retdate", d);
+    h.setValue("tradedate", d);
+    setDecimal(h, "rdayqty", Decimal(1));
+    h.setValue("renttime", Clock::now().time().toString("HH:mm"));
+    h.setValue("deptno", settings_.dept.isEmpty() ? env().text("lcDeptno").trimmed() : settings_.dept);
+    showTotals();
+    if (QLineEdit* box = lineOf("Text14")) box->setFocus(Qt::OtherFocusReason);
+}
+
+void QuickRentalForm::copyCustomer() {
+    if (!inputAllowed()) return;
+    db::Cursor& h = rental();
+    const QString ctmno = h.text("ctmno").trimmed();
+    env().set("lcCtmno", ctmno);
+    if (ctmno.isEmpty()) return;
+    const db::TableDef& ctm = schema::stTable("ctm");
+    const auto row = schema::firstRow(database(), ctm, {"ctmno"}, {ctmno});
+    if (!row) return;
+    const QStringList fields = {"ctmname", "tel1", "mobtel", "email", "addressc", "sex", "prepay"};
+    const QVariantList v = schema::readFields(database(), ctm, *row, fields);
+    for (int i = 0; i < 6; ++i) h.setValue(fields[i], v[i]);
+    payment_->setPrepay(v[6].value<Decimal>());
+    refresh();
+}
+
+void QuickRentalForm::copyVehicle() {
+    db::Cursor& h = rental();
+    const QString carno = h.text("carno").trimmed();
+    env().set("lcCarno", carno);
+    if (carno.isEmpty()) return;
+    const db::TableDef& ctmr = *schema::rvDatabase().table("ctmr");
+    if (const auto row = schema::firstRow(database(), ctmr, {"carno"}, {carno})) {
+        const QStringList fields = {"carbrand", "carsize", "carcap"};
+        const QVariantList v = schema::readFields(database(), ctmr, *row, fields);
+        for (int i = 0; i < fields.size(); ++i) h.setValue(fields[i], v[i]);
+    }
+    refresh();
+}
+
+void QuickRentalForm::rentalDays() {
+    if (!inputAllowed()) return;
+    db::Cursor& h = rental();
+    if (!h.date("rentdate").isValid() || !h.date("retdate").isValid()) return;
+    const bool hours = reservations::rentSettings().pricing.hoursMode;
+    const Decimal days = vehicles::rentDays(h.date("rentdate"), h.text("renttime"), h.date("retdate"), h.text("rettime"), hours);
+    if (hours && days.isZero()) msgbox(QStringLiteral("S租用天數為零，請確認"));
+    if (days >= Decimal(0)) setDecimal(h, "rdayqty", days);
+    refresh();
+}
+
+void QuickRentalForm::showTotals() {
+    payment_->setDue(rental().decimal("tamount"));
+    refresh();
+}
+
+void QuickRentalForm::calculateRent() {
+    if (!inputAllowed() || !fw::commitFocusedInput(this)) return;
+    db::Cursor& h = rental();
+    const reservations::RentOutcome r = reservations::calculateRent(database(), reservations::RentDocument::Rental, h, lines(),
+                                                                    reservations::rentSettings(), settings_.charges);
+    if (!r.ok) {
+        msgbox(r.message == QStringLiteral("S 查無資料") ? QStringLiteral("S 查無資料，請確認租車價目中是否有設定") : r.message);
+        return;
+    }
+    const reservations::Totals t =
+        reservations::documentTotals(h.decimal("amount"), int(h.integer("taxmark")), h.decimal("tax"), settings_.charges);
+    setDecimal(h, "tax", t.tax);
+    setDecimal(h, "tamount", t.tamount);
+    showTotals();
+}
+
+void QuickRentalForm::queryReservation() {
+    if (!inputAllowed()) return;
+    env().set("lcRsalcno", QString());
+    fw::runQuery("rsalcsfmt", this);
+    const QString picked = env().text("lcRsalcno").trimmed();
+    if (!picked.isEmpty()) storeValue(kHeader + ".rsalcno", picked);
+    refresh();
+    if (QLineEdit* box = lineOf("Fgetkey2")) box->setFocus(Qt::OtherFocusReason);
+}
+
+void QuickRentalForm::pickTime(const QString& field) {
+    if (!inputAllowed()) return;
+    env().set("cTime", QString());
+    const QString time = fw::runPick("gettime", {}, this).toString();
+    if (rental().text(field).remove(':').trimmed().isEmpty() && !time.trimmed().isEmpty()) storeValue(kHeader + "." + field, time);
+    rentalDays();
+}
+
+void QuickRentalForm::ok() {
+    // Shown on an existing rental, OK only closes: nothing of it is saved again.
+    if (condflag() != fw::kAdding) {
+        release();
+        return;
+    }
+    if (!fw::commitFocusedInput(this)) return;
+    const db::SaveOutcome r =
+        saveQuickRental(database(), rental(), lines(), payment_->payment(), env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday"), settings_);
+    if (!reportDeskSave(r)) {
+        refresh();
+        return;
+    }
+    env().set("lcTradeno", rental().text("tradeno"));
+    setCondflag(fw::kIdle);
+    release();
+}
+
+void QuickRentalForm::cancel() {
+    if (condflag() == fw::kAdding) bar()->runDefault(fw::CmdMenu::Undo);
+    release();
+}
+
+QWidget* openQuickRental(const QVariantList& args) { return fw::openWindowSet(new QuickRentalForm, args, true); }
+
+}  // namespace zv::counter
