@@ -103,7 +103,7 @@ CounterForm::CounterForm(QWidget* parent) : StdForm("counter", QStringLiteral("�
     const QDate today = env().date("_xtoday");
     header().setValue("today", today);
     header().setValue("qdate", today);
-    for (const QString& v : {"unrent_tv", "unrent2_tv", "unrent3_tv", "unret_tv"}) session().openView(v, {}, false);
+    for (const char* v : {"unrent_tv", "unrent2_tv", "unrent3_tv", "unret_tv"}) session().openView(v, {}, false);
 
     auto* layout = new QVBoxLayout(form1());
     layout->setContentsMargins(8, 8, 8, 8);
@@ -421,37 +421,33 @@ void CounterForm::queryInto(const QString& window, const QString& variable, cons
     if (field == "driverno") driverLeft();
 }
 
-void CounterForm::pickBrand() {
-    const QString brand = header().text("carbrand").trimmed();
-    std::unique_ptr<db::Cursor> rows =
-        fw::selectRows(tempfile("C"), {"carmodel", {}, {}, {{fw::Match::AtLeast, "ecarbrand", brand}}, {"ecarbrand"}});
+// The rows of a search listed in its pick list; the list's answer, or empty.
+QString CounterForm::pickFrom(const fw::RowQuery& query, const QString& list) {
+    std::unique_ptr<db::Cursor> rows = fw::selectRows(tempfile("C"), query);
     if (rows->eof()) {
         msgbox(QStringLiteral("S 查無資料"));
-        return;
+        return {};
     }
     const QString alias = rows->alias();
     session().add(std::move(rows));
     session().select(alias);
-    const QString answer = fw::runPick("lookcarmodel", {}, this).toString();
+    const QString answer = fw::runPick(list, {}, this).toString();
     session().close(alias);
-    if (!answer.isEmpty() && answer != fw::kNoShow) header().setValue("carbrand", answer.trimmed());
+    return answer == fw::kNoShow ? QString() : answer.trimmed();
+}
+
+void CounterForm::pickBrand() {
+    const QString brand = header().text("carbrand").trimmed();
+    const QString answer = pickFrom({"carmodel", {}, {}, {{fw::Match::AtLeast, "ecarbrand", brand}}, {"ecarbrand"}}, "lookcarmodel");
+    if (!answer.isEmpty()) header().setValue("carbrand", answer);
     refresh();
 }
 
 void CounterForm::pickModel() {
     const QString brand = header().text("carbrand").trimmed();
-    std::unique_ptr<db::Cursor> rows = fw::selectRows(
-        tempfile("C"), {"carmitem", {}, {}, {{fw::Match::AtLeast, "carbrand", brand}}, {"carbrand", "cartype", "carsize"}});
-    if (rows->eof()) {
-        msgbox(QStringLiteral("S 查無資料"));
-        return;
-    }
-    const QString alias = rows->alias();
-    session().add(std::move(rows));
-    session().select(alias);
-    const QString answer = fw::runPick("lookcarmitem", {}, this).toString();
-    session().close(alias);
-    if (!answer.isEmpty() && answer != fw::kNoShow) header().setValue("carsize", answer.trimmed());
+    const QString answer = pickFrom(
+        {"carmitem", {}, {}, {{fw::Match::AtLeast, "carbrand", brand}}, {"carbrand", "cartype", "carsize"}}, "lookcarmitem");
+    if (!answer.isEmpty()) header().setValue("carsize", answer);
     refresh();
 }
 

@@ -17,6 +17,7 @@ class QTimer;
 
 namespace zv::fw {
 class CursorGrid;
+struct RowQuery;
 }
 
 namespace zv::counter {
@@ -79,6 +80,7 @@ private:
     void unreturnedTicked();
     void pickBrand();
     void pickModel();
+    QString pickFrom(const fw::RowQuery& query, const QString& list);
     void queryInto(const QString& window, const QString& variable, const QString& field);
     bool allowed(int pad, int bar, bool quick);
     void handOver(int copies);

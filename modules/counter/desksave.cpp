@@ -1,5 +1,7 @@
 #include "desksave.h"
 
+#include "deskform.h"
+
 #include "modules/cashbook/cashposting.h"
 #include "schema/rc/rc.h"
 #include "schema/st/rows.h"
@@ -7,9 +9,7 @@
 #include "services/numbering.h"
 #include "services/settings.h"
 
-#include <QDoubleValidator>
 #include <QGridLayout>
-#include <QLabel>
 #include <QLineEdit>
 
 namespace zv::counter {
@@ -100,34 +100,19 @@ PaymentBoxes::PaymentBoxes(QWidget* parent) : QWidget(parent) {
     setObjectName("Payment");
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto make = [&](const QString& name, const QString& caption, int row, int column, bool typed) {
-        auto* label = new QLabel(caption, this);
-        auto* box = new QLineEdit(this);
-        box->setObjectName(name);
-        box->setAlignment(Qt::AlignRight);
+    auto typed = [&](const QString& name, const QString& caption, int row, int column) {
+        QLineEdit* box = addBox(grid, this, name, caption, row, column, true, true);
         box->setText("0");
-        box->setMaximumWidth(140);
-        box->setReadOnly(!typed);
-        if (typed) {
-            auto* v = new QDoubleValidator(0, 1e12, 4, box);
-            v->setNotation(QDoubleValidator::StandardNotation);
-            box->setValidator(v);
-            connect(box, &QLineEdit::textEdited, this, &PaymentBoxes::recompute);
-        } else {
-            box->setFocusPolicy(Qt::NoFocus);
-            box->setStyleSheet("background: #f0f0f0;");
-        }
-        label->setBuddy(box);
-        grid->addWidget(label, row, column * 2);
-        grid->addWidget(box, row, column * 2 + 1);
+        connect(box, &QLineEdit::textEdited, this, &PaymentBoxes::recompute);
         return box;
     };
-    cash_ = make("Cash", QStringLiteral("現　　金"), 0, 0, true);
-    card_ = make("Card", QStringLiteral("刷　　卡"), 0, 1, true);
-    discount_ = make("Discount", QStringLiteral("折　　讓"), 1, 0, true);
-    prepay_ = make("Prepay", QStringLiteral("預　　收"), 1, 1, true);
-    paid_ = make("Paid", QStringLiteral("實收金額"), 2, 0, false);
-    change_ = make("Change", QStringLiteral("找零金額"), 2, 1, false);
+    cash_ = typed("Cash", QStringLiteral("現　　金"), 0, 0);
+    card_ = typed("Card", QStringLiteral("刷　　卡"), 0, 1);
+    discount_ = typed("Discount", QStringLiteral("折　　讓"), 1, 0);
+    prepay_ = typed("Prepay", QStringLiteral("預　　收"), 1, 1);
+    paid_ = addBox(grid, this, "Paid", QStringLiteral("實收金額"), 2, 0, false, true);
+    change_ = addBox(grid, this, "Change", QStringLiteral("找零金額"), 2, 1, false, true);
+    recompute();
 }
 
 QLineEdit* PaymentBoxes::box(const QString& name) const { return findChild<QLineEdit*>(name); }
@@ -149,15 +134,6 @@ void PaymentBoxes::setPrepay(const Decimal& prepay) {
 void PaymentBoxes::recompute() {
     paid_->setText(amountText(paid(), 4));
     change_->setText(amountText(change(), 4));
-}
-
-bool reportDeskSave(const db::SaveOutcome& r) {
-    if (r.ok) {
-        msgbox(QStringLiteral("S存檔完成!"));
-        return true;
-    }
-    msgbox(r.refused && !r.message.isEmpty() ? r.message : QStringLiteral("S存檔不成功,請重存!"));
-    return false;
 }
 
 }  // namespace zv::counter

@@ -67,11 +67,6 @@ private:
     Decimal due_;
 };
 
-// The save's outcome as the quick windows show it: "S存檔完成!" and true, or the
-// refusal's text (or "S存檔不成功,請重存!") and false; the window then stays open
-// with what was typed.
-bool reportDeskSave(const db::SaveOutcome& r);
-
 // Two decimals of an amount for a box, without trailing zeros.
 QString amountText(const Decimal& d, int decimals);
 

@@ -21,9 +21,7 @@
 #include "services/numbering.h"
 #include "services/settings.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace zv::counter {
 
@@ -35,28 +33,10 @@ using fw::FieldSpec;
 const QString kHeader = QStringLiteral("routp_v");
 const QString kLines = QStringLiteral("roitem_v");
 
-void setDecimal(db::Cursor& c, const QString& field, const Decimal& v) { c.setValue(field, QVariant::fromValue(v)); }
-
-FieldSpec key(const QString& name, const QString& caption, const QString& field, const QString& picker, const QString& table,
-              int row, int column) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Key, .row = row,
-            .column = column, .width = 10, .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", field}}};
-}
-
-FieldSpec text(const QString& name, const QString& caption, const QString& field, int row, int column, int width = 0) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column, .width = width};
-}
-
-FieldSpec clock(const QString& name, const QString& caption, const QString& field, const QString& button, int row) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = 1, .width = 5,
-            .props = {{"inputMask", "99:99"}},
-            .button = {.name = button, .caption = "...", .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true}};
-}
-
 // Amount, tax and total of the rental from its lines, or split from the typed total.
 void settleTotals(db::Cursor& h, db::Cursor& lines, const DeskSettings& s) {
     const int taxmark = int(h.integer("taxmark"));
-    setDecimal(h, "taxrate", reservations::taxRateFor(taxmark, s.charges));
+    setAmount(h, "taxrate", reservations::taxRateFor(taxmark, s.charges));
     reservations::Totals t;
     if (s.totalTyped) {
         t = reservations::splitTotal(h.decimal("tamount"), taxmark, s.charges);
@@ -67,9 +47,9 @@ void settleTotals(db::Cursor& h, db::Cursor& lines, const DeskSettings& s) {
         for (lines.goTop(); !lines.eof(); lines.skip()) sum += lines.decimal("gamount");
         t = reservations::documentTotals(sum, taxmark, h.decimal("tax"), s.charges);
     }
-    setDecimal(h, "amount", t.amount);
-    setDecimal(h, "tax", t.tax);
-    setDecimal(h, "tamount", t.tamount);
+    setAmount(h, "amount", t.amount);
+    setAmount(h, "tax", t.tax);
+    setAmount(h, "tamount", t.tamount);
 }
 
 }  // namespace
@@ -125,34 +105,32 @@ const fw::EntrySpec& quickRentalSpec() {
              .button = {.name = "Rsalcbtn", .caption = "...", .tip = QStringLiteral("查詢預約單"), .inputOnly = true}},
             {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
              .column = 1, .list = {"renttype_v", {"rentname"}}},
-            key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 1, 0),
+            keyField(kHeader, "Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 1, 0),
             {.name = "Text2", .caption = QStringLiteral("部門名稱"), .source = kHeader + ".deptno", .kind = FieldKind::Lookup,
              .row = 1, .column = 1, .width = 16, .list = {"dept_v", {"deptno", "deptname"}}},
-            key("Fgetkey4", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", 2, 0),
+            keyField(kHeader, "Fgetkey4", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", 2, 0),
             {.name = "Text3", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 2, .column = 1,
              .width = 30, .span = 2},
-            text("Text4", QStringLiteral("電        話"), "tel1", 3, 0),
-            text("Text5", QStringLiteral("行        動"), "mobtel", 3, 1),
-            text("Text6", "E_MAIL", "email", 3, 2, 24),
+            textField(kHeader, "Text4", QStringLiteral("電        話"), "tel1", 3, 0),
+            textField(kHeader, "Text5", QStringLiteral("行        動"), "mobtel", 3, 1),
+            textField(kHeader, "Text6", "E_MAIL", "email", 3, 2, 24),
             {.name = "Opkey1", .caption = QStringLiteral("性別"), .source = kHeader + ".sex", .kind = FieldKind::Option, .row = 4,
              .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
             {.name = "Combo2", .caption = QStringLiteral("証件類別"), .source = kHeader + ".idname", .kind = FieldKind::Combo,
              .row = 4, .column = 1, .list = {"idtype_v", {"idname"}}},
-            text("Text7", QStringLiteral("証件號碼"), "idcno", 4, 2),
-            key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", 5, 0),
-            text("Text8", QStringLiteral("廠　　牌"), "carbrand", 5, 1),
-            text("Text9", QStringLiteral("車　　型"), "carsize", 5, 2),
-            text("Text10", QStringLiteral("排  氣  量"), "carcap", 6, 0),
-            text("Text11", QStringLiteral("出車里程"), "outmile", 6, 1),
+            textField(kHeader, "Text7", QStringLiteral("証件號碼"), "idcno", 4, 2),
+            keyField(kHeader, "Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", 5, 0),
+            textField(kHeader, "Text8", QStringLiteral("廠　　牌"), "carbrand", 5, 1),
+            textField(kHeader, "Text9", QStringLiteral("車　　型"), "carsize", 5, 2),
+            textField(kHeader, "Text10", QStringLiteral("排  氣  量"), "carcap", 6, 0),
+            textField(kHeader, "Text11", QStringLiteral("出車里程"), "outmile", 6, 1),
             {.name = "Check1", .caption = QStringLiteral("代駕駛"), .source = kHeader + ".drimark", .kind = FieldKind::Check,
              .row = 6, .column = 2},
-            {.name = "Text12", .caption = QStringLiteral("租車日期"), .source = kHeader + ".rentdate", .kind = FieldKind::Date,
-             .row = 7, .width = 10},
-            clock("Text13", QStringLiteral("租車時間"), "renttime", "Timebtn1", 7),
-            {.name = "Text14", .caption = QStringLiteral("預還日期"), .source = kHeader + ".retdate", .kind = FieldKind::Date,
-             .row = 8, .width = 10},
-            clock("Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 8),
-            text("Text16", QStringLiteral("租用天數"), "rdayqty", 9, 0, 6),
+            dateField(kHeader, "Text12", QStringLiteral("租車日期"), "rentdate", 7),
+            clockField(kHeader, "Text13", QStringLiteral("租車時間"), "renttime", "Timebtn1", 7),
+            dateField(kHeader, "Text14", QStringLiteral("預還日期"), "retdate", 8),
+            clockField(kHeader, "Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 8),
+            textField(kHeader, "Text16", QStringLiteral("租用天數"), "rdayqty", 9, 0, 6),
             {.name = "Text17", .caption = QStringLiteral("應收總額"), .source = kHeader + ".tamount", .row = 9, .column = 1,
              .width = 14, .props = {{"pdecimalsat", 252}}},
         },
@@ -162,37 +140,17 @@ const fw::EntrySpec& quickRentalSpec() {
     return spec;
 }
 
-QuickRentalForm::QuickRentalForm(QWidget* parent) : EntryForm(quickRentalSpec(), parent) {
+QuickRentalForm::QuickRentalForm(QWidget* parent) : QuickForm(quickRentalSpec(), parent) {
     settings_ = deskSettings();
-    // No query, browse, edit, delete or print: the bar and the navigator stay hidden.
-    bar()->hide();
-    navigator()->hide();
     if (QWidget* total = control("Text17")) total->setProperty("pshowonly", !settings_.totalTyped);
-
-    auto* bottom = new QWidget(form1());
-    auto* row = new QHBoxLayout(bottom);
-    payment_ = new PaymentBoxes(bottom);
-    row->addWidget(payment_);
-    row->addStretch();
-    auto* okButton = new QPushButton(QStringLiteral("確定存檔"), bottom);
-    okButton->setObjectName("Okbtn");
-    auto* closeButton = new QPushButton(QStringLiteral("放棄離開"), bottom);
-    closeButton->setObjectName("Closebtn");
-    row->addWidget(okButton);
-    row->addWidget(closeButton);
-    fieldGrid()->addWidget(bottom, fieldGrid()->rowCount(), 0, 1, fieldGrid()->columnCount());
-    connect(okButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("確定"), [this] { ok(); }); });
-    connect(closeButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("關閉"), [this] { cancel(); }); });
+    payment_ = new PaymentBoxes(form1());
+    addButtons(payment_, "Okbtn", "Closebtn");
 
     whenTyped("Fgetkey4.Text1", [this] { copyCustomer(); });
     whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
     whenTyped("Text14", [this] { rentalDays(); });
     whenTyped("Text15", [this] { rentalDays(); });
     whenTyped("Text17", [this] { payment_->setDue(rental().decimal("tamount")); });
-    auto onClick = [this](const QString& button, const QString& action, std::function<void()> f) {
-        if (QAbstractButton* b = declaredButton(button))
-            connect(b, &QAbstractButton::clicked, this, [this, action, f] { fw::guarded(this, action, f); });
-    };
     onClick("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
     onClick("Rsalcbtn", QStringLiteral("查詢預約單"), [this] { queryReservation(); });
     onClick("Timebtn1", QStringLiteral("租車時間"), [this] { pickTime("renttime"); });
@@ -201,19 +159,9 @@ QuickRentalForm::QuickRentalForm(QWidget* parent) : EntryForm(quickRentalSpec(),
 
 db::Cursor& QuickRentalForm::lines() const { return *const_cast<QuickRentalForm*>(this)->session().cursor(kLines); }
 
-QLineEdit* QuickRentalForm::lineOf(const QString& name) const {
-    QWidget* w = control(name);
-    if (!w) return nullptr;
-    if (auto* box = qobject_cast<QLineEdit*>(w)) return box;
-    return w->findChild<QLineEdit*>();
-}
-
 QString QuickRentalForm::openingKey(const QVariantList& args) {
-    const bool handedOver = !env().text("lcCarno").trimmed().isEmpty() || !env().text("lcCtmno").trimmed().isEmpty() ||
-                            !env().text("lcCtmname").trimmed().isEmpty();
-    if (handedOver) {
-        QMetaObject::invokeMethod(this, [this] { fw::guarded(this, windowTitle(), [this] { fillFromCounter(); }); },
-                                  Qt::QueuedConnection);
+    if (handedOver()) {
+        afterOpening([this] { fillFromCounter(); });
         return {};
     }
     return args.size() >= 3 ? args[2].toString().trimmed() : QString();
@@ -233,12 +181,12 @@ void QuickRentalForm::newRental() {
     Decimal sum;
     for (lines().goTop(); !lines().eof(); lines().skip()) sum += lines().decimal("gamount");
     const reservations::Totals t = reservations::documentTotals(sum, int(h.integer("taxmark")), Decimal(), settings_.charges);
-    setDecimal(h, "amount", t.amount);
-    setDecimal(h, "tax", t.tax);
-    setDecimal(h, "tamount", t.tamount);
+    setAmount(h, "amount", t.amount);
+    setAmount(h, "tax", t.tax);
+    setAmount(h, "tamount", t.tamount);
     const QString currency = reservations::defaultCurrency(settings_.charges.currency);
     h.setValue("curtype", currency);
-    setDecimal(h, "exrate", reservations::currencyRateOrOne(database(), currency));
+    setAmount(h, "exrate", reservations::currencyRateOrOne(database(), currency));
     lines().goTop();
 }
 
@@ -260,7 +208,7 @@ void QuickRentalForm::fillFromCounter() {
     h.setValue("rentdate", d);
     h.setValue("retdate", d);
     h.setValue("tradedate", d);
-    setDecimal(h, "rdayqty", Decimal(1));
+    setAmount(h, "rdayqty", Decimal(1));
     h.setValue("renttime", Clock::now().time().toString("HH:mm"));
     h.setValue("deptno", settings_.dept.isEmpty() ? env().text("lcDeptno").trimmed() : settings_.dept);
     showTotals();
@@ -304,7 +252,7 @@ void QuickRentalForm::rentalDays() {
     const bool hours = reservations::rentSettings().pricing.hoursMode;
     const Decimal days = vehicles::rentDays(h.date("rentdate"), h.text("renttime"), h.date("retdate"), h.text("rettime"), hours);
     if (hours && days.isZero()) msgbox(QStringLiteral("S租用天數為零，請確認"));
-    if (days >= Decimal(0)) setDecimal(h, "rdayqty", days);
+    if (days >= Decimal(0)) setAmount(h, "rdayqty", days);
     refresh();
 }
 
@@ -324,8 +272,8 @@ void QuickRentalForm::calculateRent() {
     }
     const reservations::Totals t =
         reservations::documentTotals(h.decimal("amount"), int(h.integer("taxmark")), h.decimal("tax"), settings_.charges);
-    setDecimal(h, "tax", t.tax);
-    setDecimal(h, "tamount", t.tamount);
+    setAmount(h, "tax", t.tax);
+    setAmount(h, "tamount", t.tamount);
     showTotals();
 }
 
@@ -341,9 +289,8 @@ void QuickRentalForm::queryReservation() {
 
 void QuickRentalForm::pickTime(const QString& field) {
     if (!inputAllowed()) return;
-    env().set("cTime", QString());
-    const QString time = fw::runPick("gettime", {}, this).toString();
-    if (rental().text(field).remove(':').trimmed().isEmpty() && !time.trimmed().isEmpty()) storeValue(kHeader + "." + field, time);
+    const QString time = pickedTime();
+    if (rental().text(field).remove(':').trimmed().isEmpty() && !time.isEmpty()) storeValue(kHeader + "." + field, time);
     rentalDays();
 }
 
@@ -354,20 +301,11 @@ void QuickRentalForm::ok() {
         return;
     }
     if (!fw::commitFocusedInput(this)) return;
-    const db::SaveOutcome r =
-        saveQuickRental(database(), rental(), lines(), payment_->payment(), env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday"), settings_);
-    if (!reportDeskSave(r)) {
-        refresh();
-        return;
-    }
-    env().set("lcTradeno", rental().text("tradeno"));
-    setCondflag(fw::kIdle);
-    release();
-}
-
-void QuickRentalForm::cancel() {
-    if (condflag() == fw::kAdding) bar()->runDefault(fw::CmdMenu::Undo);
-    release();
+    const QDate desk = env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday");
+    const db::SaveOutcome r = saveQuickRental(database(), rental(), lines(), payment_->payment(), desk, settings_);
+    // The counter may read the number of the rental just made.
+    if (r.ok) env().set("lcTradeno", rental().text("tradeno"));
+    finishSave(r, QStringLiteral("S存檔完成!"));
 }
 
 QWidget* openQuickRental(const QVariantList& args) { return fw::openWindowSet(new QuickRentalForm, args, true); }

@@ -5,7 +5,7 @@
 // receipt with its allocation and the cash-book entry.
 #include "desksave.h"
 
-#include "framework/entryform.h"
+#include "deskform.h"
 
 namespace zv::counter {
 
@@ -21,16 +21,15 @@ QString vehicleRefusal(db::Database& db, const QString& carno);
 
 const fw::EntrySpec& quickRentalSpec();
 
-class QuickRentalForm : public fw::EntryForm {
+class QuickRentalForm : public QuickForm {
     Q_OBJECT
 public:
     explicit QuickRentalForm(QWidget* parent = nullptr);
     db::Cursor& rental() const { return headerCursor(); }
     db::Cursor& lines() const;
     PaymentBoxes* payment() const { return payment_; }
-    // The buttons below the payment: OK saves, close throws the rental away.
-    void ok();
-    void cancel();
+    // OK saves the rental with its payment; on an existing rental it only closes.
+    void ok() override;
     void calculateRent();
 
 protected:
@@ -45,7 +44,6 @@ private:
     void showTotals();
     void queryReservation();
     void pickTime(const QString& field);
-    QLineEdit* lineOf(const QString& name) const;
 
     DeskSettings settings_;
     PaymentBoxes* payment_;

@@ -19,10 +19,7 @@
 #include <QGridLayout>
 
 #include <algorithm>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace zv::counter {
 
@@ -33,18 +30,6 @@ using fw::FieldSpec;
 
 const QString kHeader = QStringLiteral("retcar_v");
 const QString kLines = QStringLiteral("rcitem_v");
-
-void setDecimal(db::Cursor& c, const QString& field, const Decimal& v) { c.setValue(field, QVariant::fromValue(v)); }
-
-FieldSpec key(const QString& name, const QString& caption, const QString& field, const QString& picker, const QString& table,
-              int row, int column) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Key, .row = row,
-            .column = column, .width = 10, .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", field}}};
-}
-
-FieldSpec text(const QString& name, const QString& caption, const QString& field, int row, int column, int width = 0) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column, .width = width};
-}
 
 QDate deskDate() { return env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday"); }
 
@@ -131,22 +116,19 @@ const fw::EntrySpec& quickReturnSpec() {
             // The rental is the one ticked on the counter; the return is made for it alone.
             {.name = "Text1", .caption = QStringLiteral("租車單號"), .source = kHeader + ".otradeno", .width = 15,
              .props = {{"pshowonly", true}}},
-            key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", 1, 0),
+            keyField(kHeader, "Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", 1, 0),
             {.name = "Text2", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 1, .column = 1,
              .width = 30, .span = 2},
-            text("Text3", QStringLiteral("電　　話"), "tel1", 2, 0),
-            text("Text4", QStringLiteral("行動電話"), "mobtel", 2, 1),
-            key("Fgetkey4", QStringLiteral("車　　號"), "carno", "seekctmr", "ctmr", 3, 0),
-            {.name = "Text5", .caption = QStringLiteral("預還日期"), .source = kHeader + ".retdate", .kind = FieldKind::Date,
-             .row = 4, .width = 10},
-            {.name = "Text6", .caption = QStringLiteral("預還時間"), .source = kHeader + ".rettime", .row = 4, .column = 1,
-             .width = 5, .props = {{"inputMask", "99:99"}},
-             .button = {.name = "Timebtn1", .caption = "...", .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true}},
-            text("Text7", QStringLiteral("還車里程"), "inmile", 5, 0),
-            text("Text8", QStringLiteral("超時時間"), "overhour", 5, 1, 12),
+            textField(kHeader, "Text3", QStringLiteral("電　　話"), "tel1", 2, 0),
+            textField(kHeader, "Text4", QStringLiteral("行動電話"), "mobtel", 2, 1),
+            keyField(kHeader, "Fgetkey4", QStringLiteral("車　　號"), "carno", "seekctmr", "ctmr", 3, 0),
+            dateField(kHeader, "Text5", QStringLiteral("預還日期"), "retdate", 4),
+            clockField(kHeader, "Text6", QStringLiteral("預還時間"), "rettime", "Timebtn1", 4),
+            textField(kHeader, "Text7", QStringLiteral("還車里程"), "inmile", 5, 0),
+            textField(kHeader, "Text8", QStringLiteral("超時時間"), "overhour", 5, 1, 12),
             {.name = "Text9", .caption = QStringLiteral("還車金額"), .source = kHeader + ".tamount", .row = 6, .width = 14,
              .props = {{"pdecimalsat", 252}, {"pshowonly", true}}},
-            key("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 7, 0),
+            keyField(kHeader, "Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 7, 0),
             {.name = "Text10", .caption = QStringLiteral("部門名稱"), .source = kHeader + ".deptno", .kind = FieldKind::Lookup,
              .row = 7, .column = 1, .width = 16, .list = {"dept_v", {"deptno", "deptname"}}},
         },
@@ -155,65 +137,32 @@ const fw::EntrySpec& quickReturnSpec() {
     return spec;
 }
 
-QuickReturnForm::QuickReturnForm(QWidget* parent) : EntryForm(quickReturnSpec(), parent) {
+QuickReturnForm::QuickReturnForm(QWidget* parent) : QuickForm(quickReturnSpec(), parent) {
     settings_ = deskSettings();
-    bar()->hide();
-    navigator()->hide();
-
-    // What the rental says, for reference, and the overtime charge.
+    // What the rental says, for reference, the overtime charge and what is due.
     referenceBox_ = new QWidget(form1());
     auto* grid = new QGridLayout(referenceBox_);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto make = [&](const QString& name, const QString& caption, int row, int column, bool typed) {
-        auto* label = new QLabel(caption, referenceBox_);
-        auto* box = new QLineEdit(referenceBox_);
-        box->setObjectName(name);
-        box->setReadOnly(!typed);
-        if (!typed) {
-            box->setFocusPolicy(Qt::NoFocus);
-            box->setStyleSheet("background: #f0f0f0;");
-        }
-        label->setBuddy(box);
-        grid->addWidget(label, row, column * 2);
-        grid->addWidget(box, row, column * 2 + 1);
-        return box;
-    };
-    make("Brand", QStringLiteral("廠牌/車型"), 0, 0, false);
-    make("Rentdate", QStringLiteral("出租日期"), 0, 1, false);
-    make("Renttime", QStringLiteral("出租時間"), 0, 2, false);
-    make("Outmile", QStringLiteral("出車里程"), 1, 0, false);
-    QLineEdit* chargeBox = make("Charge", QStringLiteral("超時費用"), 1, 1, true);
-    chargeBox->setAlignment(Qt::AlignRight);
-    make("Rtotal", QStringLiteral("租車合計"), 2, 0, false)->setAlignment(Qt::AlignRight);
-    make("Rpaid", QStringLiteral("租車已收"), 2, 1, false)->setAlignment(Qt::AlignRight);
-    make("Ropen", QStringLiteral("租車未收"), 2, 2, false)->setAlignment(Qt::AlignRight);
-    QLineEdit* due = make("Due", QStringLiteral("應收總帳"), 3, 0, false);
-    due->setAlignment(Qt::AlignRight);
-    due->setStyleSheet("background: #fff3c4; font-weight: bold;");
+    addBox(grid, referenceBox_, "Brand", QStringLiteral("廠牌/車型"), 0, 0, false, false);
+    addBox(grid, referenceBox_, "Rentdate", QStringLiteral("出租日期"), 0, 1, false, false);
+    addBox(grid, referenceBox_, "Renttime", QStringLiteral("出租時間"), 0, 2, false, false);
+    addBox(grid, referenceBox_, "Outmile", QStringLiteral("出車里程"), 1, 0, false, false);
+    QLineEdit* chargeBox = addBox(grid, referenceBox_, "Charge", QStringLiteral("超時費用"), 1, 1, true, true);
+    addBox(grid, referenceBox_, "Rtotal", QStringLiteral("租車合計"), 2, 0, false, true);
+    addBox(grid, referenceBox_, "Rpaid", QStringLiteral("租車已收"), 2, 1, false, true);
+    addBox(grid, referenceBox_, "Ropen", QStringLiteral("租車未收"), 2, 2, false, true);
+    addBox(grid, referenceBox_, "Due", QStringLiteral("應收總帳"), 3, 0, false, true)
+        ->setStyleSheet("background: #fff3c4; font-weight: bold;");
     connect(chargeBox, &QLineEdit::editingFinished, this, [this] { fw::guarded(this, QStringLiteral("超時費用"), [this] { totals(); }); });
     fieldGrid()->addWidget(referenceBox_, fieldGrid()->rowCount(), 0, 1, fieldGrid()->columnCount());
-
-    auto* bottom = new QWidget(form1());
-    auto* row = new QHBoxLayout(bottom);
-    payment_ = new PaymentBoxes(bottom);
-    row->addWidget(payment_);
-    row->addStretch();
-    auto* okButton = new QPushButton(QStringLiteral("確定存檔"), bottom);
-    okButton->setObjectName("Okbtn");
-    auto* closeButton = new QPushButton(QStringLiteral("放棄離開"), bottom);
-    closeButton->setObjectName("Closebtn");
-    row->addWidget(okButton);
-    row->addWidget(closeButton);
-    fieldGrid()->addWidget(bottom, fieldGrid()->rowCount(), 0, 1, fieldGrid()->columnCount());
-    connect(okButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("確定"), [this] { ok(); }); });
-    connect(closeButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("關閉"), [this] { cancel(); }); });
+    payment_ = new PaymentBoxes(form1());
+    addButtons(payment_, "Okbtn", "Closebtn");
 
     whenTyped("Fgetkey3.Text1", [this] { copyCustomer(); });
     whenTyped("Text5", [this] { overtime(); });
     whenTyped("Text6", [this] { overtime(); });
     whenTyped("Text8", [this] { this->charge(); });
-    if (QAbstractButton* b = declaredButton("Timebtn1"))
-        connect(b, &QAbstractButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("預還時間"), [this] { pickTime(); }); });
+    onClick("Timebtn1", QStringLiteral("預還時間"), [this] { pickTime(); });
 }
 
 db::Cursor& QuickReturnForm::lines() const { return *const_cast<QuickReturnForm*>(this)->session().cursor(kLines); }
@@ -221,7 +170,7 @@ db::Cursor& QuickReturnForm::lines() const { return *const_cast<QuickReturnForm*
 QLineEdit* QuickReturnForm::reference(const QString& name) const { return referenceBox_->findChild<QLineEdit*>(name); }
 
 QString QuickReturnForm::openingKey(const QVariantList&) {
-    QMetaObject::invokeMethod(this, [this] { fw::guarded(this, windowTitle(), [this] { start(); }); }, Qt::QueuedConnection);
+    afterOpening([this] { start(); });
     return {};
 }
 
@@ -239,7 +188,7 @@ void QuickReturnForm::start() {
     const QString kind = getmark(263, 1);
     h.setValue("taxmark", kind == "0" ? 1 : kind == "1" ? 2 : 3);
     h.setValue("curtype", reservations::defaultCurrency(settings_.charges.currency));
-    setDecimal(h, "exrate", Decimal(1));
+    setAmount(h, "exrate", Decimal(1));
     h.setValue("otradeno", env().text("lcTradeno").trimmed());
     h.setValue("deptno", env().text("lcDeptno").trimmed());
     takeOver();
@@ -282,7 +231,7 @@ void QuickReturnForm::takeOver() {
 void QuickReturnForm::overtime() {
     db::Cursor& h = ret();
     if (const auto hours = rentals::overtimeHours(h.date("tradedate"), h.text("ttime"), h.date("retdate"), h.text("rettime")))
-        setDecimal(h, "overhour", *hours);
+        setAmount(h, "overhour", *hours);
     charge();
 }
 
@@ -299,9 +248,9 @@ void QuickReturnForm::totals() {
     // taxed on the rental and is settled there.
     const Decimal charge = Decimal::parse(reference("Charge")->text().trimmed()).value_or(Decimal());
     const reservations::Totals t = reservations::documentTotals(charge, int(h.integer("taxmark")), h.decimal("tax"), settings_.charges);
-    setDecimal(h, "amount", charge);
-    setDecimal(h, "tax", t.tax);
-    setDecimal(h, "tamount", t.tamount);
+    setAmount(h, "amount", charge);
+    setAmount(h, "tax", t.tax);
+    setAmount(h, "tamount", t.tamount);
     const Decimal due = t.tamount + balance_.open();
     reference("Due")->setText(amountText(due, settings_.charges.amountDecimals));
     payment_->setDue(due);
@@ -322,9 +271,8 @@ void QuickReturnForm::copyCustomer() {
 }
 
 void QuickReturnForm::pickTime() {
-    env().set("cTime", QString());
-    const QString time = fw::runPick("gettime", {}, this).toString();
-    if (!time.trimmed().isEmpty()) storeValue(kHeader + ".rettime", time);
+    const QString time = pickedTime();
+    if (!time.isEmpty()) storeValue(kHeader + ".rettime", time);
     overtime();
 }
 
@@ -335,18 +283,7 @@ void QuickReturnForm::ok() {
     }
     if (!fw::commitFocusedInput(this)) return;
     totals();
-    const db::SaveOutcome r = saveQuickReturn(database(), ret(), lines(), payment_->payment(), deskDate(), settings_);
-    if (!reportDeskSave(r)) {
-        refresh();
-        return;
-    }
-    setCondflag(fw::kIdle);
-    release();
-}
-
-void QuickReturnForm::cancel() {
-    if (condflag() == fw::kAdding) bar()->runDefault(fw::CmdMenu::Undo);
-    release();
+    finishSave(saveQuickReturn(database(), ret(), lines(), payment_->payment(), deskDate(), settings_), QStringLiteral("S存檔完成!"));
 }
 
 QWidget* openQuickReturn(const QVariantList& args) { return fw::openWindowSet(new QuickReturnForm, args, true); }

@@ -4,7 +4,7 @@
 // at the desk, saved in one transaction with the rental it closes.
 #include "desksave.h"
 
-#include "framework/entryform.h"
+#include "deskform.h"
 
 namespace zv::counter {
 
@@ -24,7 +24,7 @@ db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& l
 
 const fw::EntrySpec& quickReturnSpec();
 
-class QuickReturnForm : public fw::EntryForm {
+class QuickReturnForm : public QuickForm {
     Q_OBJECT
 public:
     explicit QuickReturnForm(QWidget* parent = nullptr);
@@ -32,8 +32,7 @@ public:
     db::Cursor& lines() const;
     PaymentBoxes* payment() const { return payment_; }
     QLineEdit* reference(const QString& name) const;   // "Brand", "Rentdate", ..., "Charge", "Rtotal", "Rpaid", "Ropen"
-    void ok();
-    void cancel();
+    void ok() override;
 
 protected:
     QString openingKey(const QVariantList& args) override;

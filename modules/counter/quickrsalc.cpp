@@ -18,10 +18,8 @@
 #include "services/numbering.h"
 #include "services/settings.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QGridLayout>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace zv::counter {
 
@@ -32,16 +30,6 @@ using fw::FieldSpec;
 
 const QString kHeader = QStringLiteral("rsalc_v");
 const QString kLines = QStringLiteral("rsitem_v");
-
-FieldSpec text(const QString& name, const QString& caption, const QString& field, int row, int column, int width = 0) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column, .width = width};
-}
-
-FieldSpec clock(const QString& name, const QString& caption, const QString& field, const QString& button, int row) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = 1, .width = 5,
-            .props = {{"inputMask", "99:99"}},
-            .button = {.name = button, .caption = "...", .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true}};
-}
 
 bool dateMode(NumberingMode m) {
     return m == NumberingMode::Daily || m == NumberingMode::Monthly || m == NumberingMode::ShortYearDaily;
@@ -95,28 +83,24 @@ const fw::EntrySpec& quickReservationSpec() {
              .width = 10, .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
              .button = {.name = "Scmdbtn5", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
             {.name = "Text2", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .column = 1, .width = 30, .span = 2},
-            text("Text3", QStringLiteral("電話"), "tel1", 1, 0),
-            text("Text4", QStringLiteral("行動"), "mobtel", 1, 1),
-            text("Text5", "E_MAIL", "email", 1, 2, 24),
+            textField(kHeader, "Text3", QStringLiteral("電話"), "tel1", 1, 0),
+            textField(kHeader, "Text4", QStringLiteral("行動"), "mobtel", 1, 1),
+            textField(kHeader, "Text5", "E_MAIL", "email", 1, 2, 24),
             {.name = "Opkey1", .caption = QStringLiteral("性別"), .source = kHeader + ".sex", .kind = FieldKind::Option, .row = 2,
              .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
             {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
              .row = 2, .column = 1, .list = {"renttype_v", {"rentname"}}},
-            {.name = "Fgetkey5", .caption = QStringLiteral("車號"), .source = kHeader + ".carno", .kind = FieldKind::Key, .row = 3,
-             .width = 10, .props = {{"pshowform", "seekctmr"}, {"pshowselect", "ctmr"}, {"pshowkey", "carno"}}},
-            text("Text6", QStringLiteral("廠牌"), "carbrand", 3, 1),
-            text("Text7", QStringLiteral("車型"), "carsize", 3, 2),
-            text("Text8", QStringLiteral("乘坐人數"), "capacity", 4, 0, 4),
+            keyField(kHeader, "Fgetkey5", QStringLiteral("車號"), "carno", "seekctmr", "ctmr", 3, 0),
+            textField(kHeader, "Text6", QStringLiteral("廠牌"), "carbrand", 3, 1),
+            textField(kHeader, "Text7", QStringLiteral("車型"), "carsize", 3, 2),
+            textField(kHeader, "Text8", QStringLiteral("乘坐人數"), "capacity", 4, 0, 4),
             {.name = "Check1", .caption = QStringLiteral("代駕駛"), .source = kHeader + ".drimark", .kind = FieldKind::Check,
              .row = 4, .column = 1},
-            {.name = "Text9", .caption = QStringLiteral("預租日期"), .source = kHeader + ".rentdate", .kind = FieldKind::Date,
-             .row = 5, .width = 10},
-            clock("Text10", QStringLiteral("預租時間"), "renttime", "Timebtn1", 5),
-            {.name = "Text11", .caption = QStringLiteral("預還日期"), .source = kHeader + ".retdate", .kind = FieldKind::Date,
-             .row = 6, .width = 10},
-            clock("Text12", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6),
-            {.name = "Fgetkey3", .caption = QStringLiteral("部門代號"), .source = kHeader + ".deptno", .kind = FieldKind::Key,
-             .row = 7, .width = 10, .props = {{"pshowform", "seekdept"}, {"pshowselect", "dept"}, {"pshowkey", "deptno"}}},
+            dateField(kHeader, "Text9", QStringLiteral("預租日期"), "rentdate", 5),
+            clockField(kHeader, "Text10", QStringLiteral("預租時間"), "renttime", "Timebtn1", 5),
+            dateField(kHeader, "Text11", QStringLiteral("預還日期"), "retdate", 6),
+            clockField(kHeader, "Text12", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6),
+            keyField(kHeader, "Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 7, 0),
             {.name = "Text13", .caption = QStringLiteral("備註"), .source = kHeader + ".remark", .kind = FieldKind::Input,
              .row = 8, .props = {{"penablephrase", true}}, .span = 3},
             {.name = "Text15", .caption = QStringLiteral("應收金額"), .source = kHeader + ".tamount", .row = 9, .width = 14,
@@ -128,40 +112,19 @@ const fw::EntrySpec& quickReservationSpec() {
     return spec;
 }
 
-QuickReservationForm::QuickReservationForm(QWidget* parent) : EntryForm(quickReservationSpec(), parent) {
+QuickReservationForm::QuickReservationForm(QWidget* parent) : QuickForm(quickReservationSpec(), parent) {
     settings_ = deskSettings();
-    bar()->hide();
-    navigator()->hide();
     if (QWidget* total = control("Text15")) total->setProperty("pshowonly", !settings_.totalTyped);
-
     // The day count is shown, not stored.
-    auto* days = new QLineEdit(form1());
-    days->setObjectName("Text14");
-    days->setMaximumWidth(80);
-    days->setReadOnly(true);
-    days->setFocusPolicy(Qt::NoFocus);
-    auto* bottom = new QWidget(form1());
-    auto* row = new QHBoxLayout(bottom);
-    row->addWidget(new QLabel(QStringLiteral("租車天數"), bottom));
-    row->addWidget(days);
-    row->addStretch();
-    auto* okButton = new QPushButton(QStringLiteral("確定存檔"), bottom);
-    okButton->setObjectName("Scmdbtn9");
-    auto* closeButton = new QPushButton(QStringLiteral("放棄離開"), bottom);
-    closeButton->setObjectName("Scmdbtn12");
-    row->addWidget(okButton);
-    row->addWidget(closeButton);
-    fieldGrid()->addWidget(bottom, fieldGrid()->rowCount(), 0, 1, fieldGrid()->columnCount());
-    connect(okButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("確定"), [this] { ok(); }); });
-    connect(closeButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("關閉"), [this] { cancel(); }); });
+    auto* count = new QWidget(form1());
+    auto* grid = new QGridLayout(count);
+    grid->setContentsMargins(0, 0, 0, 0);
+    addBox(grid, count, "Text14", QStringLiteral("租車天數"), 0, 0, false, true);
+    addButtons(count, "Scmdbtn9", "Scmdbtn12");
 
     whenTyped("Fgetkey2.Text1", [this] { copyCustomer(); });
     whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
     whenTyped("Text11", [this] { dayCount(); });
-    auto onClick = [this](const QString& button, const QString& action, std::function<void()> f) {
-        if (QAbstractButton* b = declaredButton(button))
-            connect(b, &QAbstractButton::clicked, this, [this, action, f] { fw::guarded(this, action, f); });
-    };
     onClick("Scmdbtn6", QStringLiteral("租金計算"), [this] { calculateRent(); });
     onClick("Scmdbtn5", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
     onClick("Timebtn1", QStringLiteral("預租時間"), [this] { pickTime("renttime"); });
@@ -171,10 +134,7 @@ QuickReservationForm::QuickReservationForm(QWidget* parent) : EntryForm(quickRes
 db::Cursor& QuickReservationForm::lines() const { return *const_cast<QuickReservationForm*>(this)->session().cursor(kLines); }
 
 QString QuickReservationForm::openingKey(const QVariantList&) {
-    const bool handedOver = !env().text("lcCarno").trimmed().isEmpty() || !env().text("lcCtmno").trimmed().isEmpty() ||
-                            !env().text("lcCtmname").trimmed().isEmpty();
-    if (handedOver)
-        QMetaObject::invokeMethod(this, [this] { fw::guarded(this, windowTitle(), [this] { start(); }); }, Qt::QueuedConnection);
+    if (handedOver()) afterOpening([this] { start(); });
     return {};
 }
 
@@ -278,10 +238,8 @@ void QuickReservationForm::queryCustomer() {
 
 void QuickReservationForm::pickTime(const QString& field) {
     if (!inputAllowed()) return;
-    env().set("cTime", QString());
-    const QString time = fw::runPick("gettime", {}, this).toString();
-    if (reservation().text(field).remove(':').trimmed().isEmpty() && !time.trimmed().isEmpty())
-        storeValue(kHeader + "." + field, time);
+    const QString time = pickedTime();
+    if (reservation().text(field).remove(':').trimmed().isEmpty() && !time.isEmpty()) storeValue(kHeader + "." + field, time);
     dayCount();
 }
 
@@ -291,21 +249,8 @@ void QuickReservationForm::ok() {
         return;
     }
     if (!fw::commitFocusedInput(this)) return;
-    const db::SaveOutcome r = saveQuickReservation(database(), reservation(), lines(), *session().cursor("rsitemp_v"), settings_);
-    if (r.ok) {
-        msgbox(QStringLiteral("S存檔完成"));
-    } else {
-        msgbox(r.refused && !r.message.isEmpty() ? r.message : QStringLiteral("S存檔不成功,請重存!"));
-        refresh();
-        return;
-    }
-    setCondflag(fw::kIdle);
-    release();
-}
-
-void QuickReservationForm::cancel() {
-    if (condflag() == fw::kAdding) bar()->runDefault(fw::CmdMenu::Undo);
-    release();
+    finishSave(saveQuickReservation(database(), reservation(), lines(), *session().cursor("rsitemp_v"), settings_),
+               QStringLiteral("S存檔完成"));
 }
 
 QWidget* openQuickReservation(const QVariantList& args) { return fw::openWindowSet(new QuickReservationForm, args, true); }

@@ -4,7 +4,7 @@
 // saved with its charge lines in one transaction.
 #include "desksave.h"
 
-#include "framework/entryform.h"
+#include "deskform.h"
 
 namespace zv::counter {
 
@@ -15,14 +15,13 @@ db::SaveOutcome saveQuickReservation(db::Database& db, db::Cursor& header, db::C
 
 const fw::EntrySpec& quickReservationSpec();
 
-class QuickReservationForm : public fw::EntryForm {
+class QuickReservationForm : public QuickForm {
     Q_OBJECT
 public:
     explicit QuickReservationForm(QWidget* parent = nullptr);
     db::Cursor& reservation() const { return headerCursor(); }
     db::Cursor& lines() const;
-    void ok();
-    void cancel();
+    void ok() override;
     void calculateRent();
 
 protected:
