@@ -154,6 +154,10 @@ QWidget* CounterForm::buildHeader() {
         t->setControlSource(kHead + "." + field);
         t->setCaption(caption);
         t->pshowonly = shown;
+        if (shown) {
+            t->setFocusPolicy(Qt::NoFocus);
+            t->setStyleSheet("background: #f0f0f0;");
+        }
         place(caption, t, span);
         return t;
     };

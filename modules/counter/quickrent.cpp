@@ -270,6 +270,8 @@ void QuickRentalForm::calculateRent() {
         msgbox(r.message == QStringLiteral("S 查無資料") ? QStringLiteral("S 查無資料，請確認租車價目中是否有設定") : r.message);
         return;
     }
+    // The days shown are the days priced.
+    setAmount(h, "rdayqty", r.days);
     const reservations::Totals t =
         reservations::documentTotals(h.decimal("amount"), int(h.integer("taxmark")), h.decimal("tax"), settings_.charges);
     setAmount(h, "tax", t.tax);

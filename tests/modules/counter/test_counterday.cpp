@@ -139,6 +139,7 @@ TEST_F(CounterDay, FromBookingToHistory) {
     rental->storeValue("routp_v.rettime", "09:30");
     rental->calculateRent();
     EXPECT_EQ(rental->rental().decimal("tamount").toString(0), "3000");
+    EXPECT_EQ(rental->rental().decimal("rdayqty").toString(0), "3");
     pay(rental, "Cash", "2000");
     pay(rental, "Card", "1000");
     EXPECT_EQ(rental->payment()->box("Paid")->text(), "3000");
@@ -229,6 +230,66 @@ TEST_F(CounterDay, FromBookingToHistory) {
     // The desk was told nothing but its saves.
     EXPECT_EQ(messages(), QStringList({QStringLiteral("存檔完成"), QStringLiteral("存檔完成!"), QStringLiteral("存檔完成!"),
                                        QStringLiteral("存檔完成!")}));
+}
+
+}  // namespace
+
+namespace {
+
+// Rights under login: character 1 of a button's cell opens its window; a quick
+// window, which only adds, also needs character 2. A refused document button
+// still clears the header and rebuilds the lists.
+TEST_F(CounterDay, RightsOfTheButtonsCellDecide) {
+    setting(40, "1");
+    struct Case {
+        const char* cell;
+        const char* button;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"0111111111", "Scmdbtn1", false},  // no right to the rentals at all
+        {"1011111111", "Scmdbtn1", false},  // may look but not add: no quick rental
+        {"1111111111", "Scmdbtn1", true},
+        {"0111111111", "Scmdbtn6", false},  // the rentals query reads rentals
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cell) + " " + c.button);
+        env().setRight(2, 1, c.cell);
+        ui->shown.clear();
+        type(form, "Fgetkey2", "V1");
+        form->press(c.button);
+        settle();
+        QWidget* opened = form->documentWindow();
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (qobject_cast<counter::CounterQueryForm*>(t) && t->isVisible()) opened = t;
+        EXPECT_EQ(opened != nullptr, c.opens);
+        if (!c.opens) EXPECT_EQ(lastMessage(), QStringLiteral("使用權限不足,不可使用此功能"));
+        // Opened or refused, a document button leaves the header cleared.
+        if (QString(c.button) == "Scmdbtn1") EXPECT_EQ(form->header().text("carno"), opened ? "V1" : "");
+        if (auto* f = qobject_cast<fw::StdForm*>(opened)) f->release();
+        settle();
+    }
+}
+
+// Before a quick window the desk is warned of numbers typed by hand; the window
+// opens all the same.
+TEST_F(CounterDay, ManualNumberingIsWarnedOf) {
+    setting(267, "1");
+    type(form, "Fgetkey2", "V1");
+    form->press("Scmdbtn3");
+    EXPECT_EQ(messages().value(0), QStringLiteral("預約單號產生方式需設為流水號"));
+    auto* booking = document<counter::QuickReservationForm>();
+    ASSERT_TRUE(booking);
+    // Nothing typed as its number: the save refuses and the reservation stays on screen.
+    booking->findChild<QPushButton*>("Scmdbtn9")->click();
+    settle();
+    EXPECT_EQ(lastMessage(), QStringLiteral("預約單號未輸入"));
+    EXPECT_EQ(form->documentWindow(), booking);
+    EXPECT_EQ(booking->reservation().text("carno"), "V1");
+    EXPECT_EQ(count("rc.rsalc"), 0);
+    booking->cancel();
+    settle();
+    EXPECT_FALSE(form->documentWindow());
 }
 
 }  // namespace
