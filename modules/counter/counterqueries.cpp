@@ -97,13 +97,13 @@ const QueryDef& definition(CounterQueryKind kind) {
          col("r", "routp", "rentdate", QStringLiteral("租車日期"), 10),
          {"ifnull(t.tradedate, '')", fieldOf("retcar", "tradedate", "rtradedate"), QStringLiteral("還車日期"), 10},
          {"ifnull(t.tamount, 0)", fieldOf("retcar", "tamount", "rtamount"), QStringLiteral("還車應收金額"), 14, 252},
-         {"(SELECT total(x.punamo) FROM rc.rpunish x WHERE x.otradeno = r.tradeno)", fieldOf("rpunish", "punamo"),
+         {"ifnull((SELECT sum(x.punamo) FROM rc.rpunish x WHERE x.otradeno = r.tradeno), 0)", fieldOf("rpunish", "punamo"),
           QStringLiteral("違規總金額"), 14, 252},
          {"CASE WHEN EXISTS (SELECT 1 FROM rc.rpunish x WHERE x.otradeno = r.tradeno AND x.okmark = 0) "
           "THEN '未完全結案' ELSE '完全結案' END",
           db::FieldDef{"atvmemo", db::FieldType::Char, 150, 0}, QStringLiteral("罰單結案狀況"), 12},
          {"ifnull(d.tradeno, '')", fieldOf("rcdebt", "tradeno", "ctradeno"), QStringLiteral("索賠單號"), 15},
-         {"(SELECT total(x.tamount) FROM rc.rcdebt x WHERE x.otradeno = r.tradeno)", fieldOf("rcdebt", "tamount", "ctamount"),
+         {"ifnull((SELECT sum(x.tamount) FROM rc.rcdebt x WHERE x.otradeno = r.tradeno), 0)", fieldOf("rcdebt", "tamount", "ctamount"),
           QStringLiteral("索賠總金額"), 14, 252},
          {"CASE WHEN EXISTS (SELECT 1 FROM rc.rcdebt x WHERE x.otradeno = r.tradeno AND x.clsmark = 0) "
           "THEN '未完全結案' ELSE '完全結案' END",
@@ -226,6 +226,11 @@ CounterQueryForm::CounterQueryForm(CounterQueryKind kind, QWidget* parent)
     auto* done = new QPushButton(QStringLiteral("結束作業"), form1());
     done->setObjectName("Scmdbtn7");
     buttons->addWidget(run);
+    // Takes a row out of the list only; the next query brings it back.
+    auto* drop = new QPushButton(QStringLiteral("刪除一行"), form1());
+    drop->setObjectName("Delbtn");
+    drop->setToolTip(QStringLiteral("刪除一行"));
+    buttons->addWidget(drop);
     buttons->addStretch();
     buttons->addWidget(done);
     layout->addLayout(buttons);
@@ -242,6 +247,13 @@ CounterQueryForm::CounterQueryForm(CounterQueryKind kind, QWidget* parent)
     layout->addWidget(grid_, 1);
     connect(run, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("查詢資料"), [this] { query(); }); });
     connect(done, &QPushButton::clicked, this, [this] { release(); });
+    connect(drop, &QPushButton::clicked, this, [this] {
+        fw::guarded(this, QStringLiteral("刪除一行"), [this] {
+            if (result().eof()) return;
+            result().deleteRow();
+            grid_->reload();
+        });
+    });
     connect(grid_, &fw::CursorGrid::cellDoubleClicked, this, [this](int row, int column) {
         fw::guarded(this, windowTitle(), [&] { drillDown(row, column); });
     });

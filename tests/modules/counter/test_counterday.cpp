@@ -101,6 +101,17 @@ TEST_F(CounterDay, FromBookingToHistory) {
     EXPECT_EQ(column(form->groups(), "carbrand"), QStringList({"FORD", "TOYOTA"}));
     EXPECT_EQ(form->unreturned().count(), 0);
     EXPECT_EQ(form->findChild<QLabel*>("Clock")->text(), "09:30:00");
+    // A click on a group lists its vehicles; ticking one puts only its number into the header.
+    form->grid("Grid1")->activate(1, 2);
+    emit form->grid("Grid1")->clicked(form->grid("Grid1")->currentIndex());
+    settle();
+    EXPECT_EQ(column(form->picked(), "carno"), QStringList{"V2"});
+    form->picked().setValue("rentmark", 1);
+    emit form->grid("Grid2")->valueStored(1, 1);
+    EXPECT_EQ(form->header().text("carno"), "V2");
+    EXPECT_EQ(form->header().text("carbrand"), "");
+    form->findChild<QPushButton*>("Clearbtn")->click();
+    EXPECT_EQ(form->header().text("carno"), "");
 
     // 1. A quick reservation of V1 for the customer C1, the 20th to the 22nd.
     type(form, "Fgetkey1", "C1");
