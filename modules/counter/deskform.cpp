@@ -81,14 +81,18 @@ void QuickForm::addButtons(QWidget* left, const QString& okName, const QString& 
     auto* row = new QHBoxLayout(bottom);
     left->setParent(bottom);
     row->addWidget(left);
-    row->addStretch();
+    row->addSpacing(24);
+    // Beside what is paid, where the clerk's eye already is, not off at the far edge.
     auto* okButton = new QPushButton(QStringLiteral("確定存檔"), bottom);
     okButton->setObjectName(okName);
     okButton->setDefault(false);
     auto* closeButton = new QPushButton(QStringLiteral("放棄離開"), bottom);
     closeButton->setObjectName(closeName);
-    row->addWidget(okButton);
-    row->addWidget(closeButton);
+    okButton->setMinimumHeight(40);
+    closeButton->setMinimumHeight(40);
+    row->addWidget(okButton, 0, Qt::AlignBottom);
+    row->addWidget(closeButton, 0, Qt::AlignBottom);
+    row->addStretch();
     fieldGrid()->addWidget(bottom, fieldGrid()->rowCount(), 0, 1, fieldGrid()->columnCount());
     connect(okButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("確定"), [this] { ok(); }); });
     connect(closeButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("關閉"), [this] { cancel(); }); });
