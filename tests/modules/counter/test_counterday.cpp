@@ -32,7 +32,7 @@ protected:
         // The full windows are other modules' business: here they only record how the
         // counter opened them.
         fw::registerWindowFactory("retcar", [this](const QVariantList& args) -> QWidget* {
-            opened << "retcar" + QString::fromUtf8(QJsonDocumentLess(args));
+            opened << "retcar" + QString::fromUtf8(argsText(args));
             return nullptr;
         });
         form = qobject_cast<CounterForm*>(fw::openWindow("counter", {}));
@@ -44,7 +44,7 @@ protected:
         delete form;
         CounterTest::TearDown();
     }
-    static QByteArray QJsonDocumentLess(const QVariantList& args) {
+    static QByteArray argsText(const QVariantList& args) {
         QStringList parts;
         for (const QVariant& v : args) parts << v.toString();
         return ("(" + parts.join(",") + ")").toUtf8();
