@@ -20,6 +20,7 @@
 #include "modules/reservations/windows.h"
 #include "modules/receivables/paydetails.h"
 #include "modules/rentals/returnwindows.h"
+#include "modules/counter/windows.h"
 #include "modules/settings/maintenance.h"
 #include "schema/schema.h"
 #include "services/changelog.h"
@@ -207,6 +208,7 @@ void registerWindows() {
     reservations::registerReservationReports();
     rentals::registerClosingReports();
     receivables::registerWindows();
+    counter::registerWindows();
     maintenance::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {

@@ -25,10 +25,12 @@ void fillFreeVehicles(db::Database& db, db::Cursor& all, db::Cursor& groups, db:
     db::Statement q = db.prepare(
         "SELECT v.carno, v.carbrand, v.carsize, v.colorname, v.ckdname, v.carcap FROM rv.ctmr v "
         "WHERE v.stopmk <> 1 "
-        "AND NOT EXISTS (SELECT 1 FROM rc.routp o WHERE o.carno = v.carno AND o.rentdate <> '' "
-        "AND o.rentdate <= ?1 AND o.retdate >= ?1) "
-        "AND NOT EXISTS (SELECT 1 FROM rc.rsalc r WHERE r.carno = v.carno AND r.cancelmk = 0 AND r.obmark = 0 "
-        "AND r.rentdate <> '' AND r.rentdate <= ?1 AND r.retdate >= ?1) "
+        "AND NOT EXISTS (SELECT 1 FROM rc.routp o WHERE o.carno = v.carno AND o.retdate >= ?1 "
+        "AND o.rentdate <> '' AND o.rentdate <= ?1) "
+        "AND NOT EXISTS (SELECT 1 FROM rc.routp o WHERE o.rtradeno = '' AND o.carno = v.carno "
+        "AND o.rentdate <> '' AND o.rentdate <= ?1) "
+        "AND NOT EXISTS (SELECT 1 FROM rc.rsalc r WHERE r.carno = v.carno AND r.retdate >= ?1 AND r.cancelmk = 0 "
+        "AND r.obmark = 0 AND r.rentdate <> '' AND r.rentdate <= ?1) "
         "ORDER BY v.carbrand, v.carsize, v.ckdname, v.carcap, v.carno");
     q.bind(1, iso(day));
     const QStringList fields = {"carno", "carbrand", "carsize", "colorname", "ckdname", "carcap"};
@@ -50,7 +52,8 @@ void pickFreeGroup(db::Database& db, db::Cursor& all, db::Cursor& groups, db::Cu
     picked.clear();
     if (groups.eof()) return;
     db::Statement next = db.prepare(
-        "SELECT min(rentdate) FROM rc.rsalc WHERE carno = ?1 AND cancelmk = 0 AND obmark = 0 AND rentdate >= ?2");
+        "SELECT min(rentdate) FROM rc.rsalc WHERE carno = ?1 AND retdate >= ?2 AND cancelmk = 0 AND obmark = 0 "
+        "AND rentdate >= ?2");
     for (all.goTop(); !all.eof(); all.skip()) {
         if (!sameGroup(all, groups)) continue;
         picked.append();
@@ -90,5 +93,16 @@ void fillUnreturned(db::Database& db, db::Cursor& list, UnreturnedOrder order) {
     }
     list.goTop();
 }
+
+QString unreturnedRentalOf(db::Database& db, const QString& carno) {
+    db::Statement& q = db.cached("SELECT tradeno FROM rc.routp WHERE carno = ?1 AND rtradeno = '' ORDER BY "
+                                 + QString(db::kRecnoColumn) + " LIMIT 1");
+    q.bind(1, carno.trimmed());
+    const QString tradeno = q.step() ? q.columnText(0) : QString();
+    q.reset();
+    return tradeno;
+}
+
+bool overdue(const QDate& retdate, const QDate& today) { return retdate.isValid() && retdate < today; }
 
 }  // namespace zv::rentals

@@ -3,8 +3,9 @@
 // each time into the window's own work views and never written back.
 //
 // A vehicle is taken on a day while a rental of it covers the day by its agreed
-// period (returned or not) or a reservation that is neither cancelled nor taken
-// over does.
+// period (returned or not), while a rental of it that began on or before the day has
+// not come back (an overdue rental keeps its vehicle out), or while a reservation
+// that is neither cancelled nor taken over covers the day.
 #include "services/db/cursor.h"
 #include "services/db/database.h"
 
@@ -34,5 +35,11 @@ enum class UnreturnedOrder { RentDate, Carno, Ctmname, Tel1, Mobtel, RetDate };
 // Fills `list` (unret_tv) with every rental that has no return number, sorted as
 // asked, unticked; telephone and mobile keep their first 10 characters.
 void fillUnreturned(db::Database& db, db::Cursor& list, UnreturnedOrder order);
+
+// The rental that has the vehicle out now (no return yet), blank when none has.
+QString unreturnedRentalOf(db::Database& db, const QString& carno);
+
+// An unreturned rental is overdue once its agreed return date has passed.
+bool overdue(const QDate& retdate, const QDate& today);
 
 }  // namespace zv::rentals

@@ -88,8 +88,12 @@ TableDef routp() {
     f << extraDocument(2) << extraDocument(3) << extraDocument(4);
     f << C("idcphoto", 40);  // photo of the first document
     f << extraDocument(5);
-    // routpc: the write-off fetches a customer's open rentals.
-    return {"rc", "routp", f, {tag("routpn", "tradeno"), tag("routpc", "ctmno")}};
+    // routpc: the write-off fetches a customer's open rentals. routpv and routpo:
+    // the counter's free vehicles of a day (a vehicle's rentals still running on
+    // it) and its rentals not yet returned.
+    return {"rc", "routp", f,
+            {tag("routpn", "tradeno"), tag("routpc", "ctmno"), {"routpv", "carno + DTOS(retdate)", {"carno", "retdate"}, false},
+             {"routpo", "rtradeno + carno", {"rtradeno", "carno"}, false}}};
 }
 
 TableDef roitem() {

@@ -57,7 +57,8 @@ TableDef rsalc() {
         C("curtype", 3),
         N("taxrate", 10, 2),
     };
-    return {"rc", "rsalc", f, {tag("rsalcn", "rsalcno")}};
+    // rsalcv: the counter's free vehicles of a day and their nearest reservation.
+    return {"rc", "rsalc", f, {tag("rsalcn", "rsalcno"), {"rsalcv", "carno + DTOS(retdate)", {"carno", "retdate"}, false}}};
 }
 
 TableDef rsitem() {

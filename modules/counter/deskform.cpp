@@ -1,0 +1,140 @@
+#include "deskform.h"
+
+#include "framework/cmdmenu.h"
+#include "framework/fpointer.h"
+#include "framework/guard.h"
+#include "framework/pickers.h"
+#include "services/env.h"
+#include "services/messages.h"
+
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace zv::counter {
+
+using fw::FieldKind;
+using fw::FieldSpec;
+
+FieldSpec keyField(const QString& header, const QString& name, const QString& caption, const QString& field,
+                   const QString& picker, const QString& table, int row, int column) {
+    return {.name = name, .caption = caption, .source = header + "." + field, .kind = FieldKind::Key, .row = row,
+            .column = column, .width = 10, .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", field}}};
+}
+
+FieldSpec textField(const QString& header, const QString& name, const QString& caption, const QString& field, int row,
+                    int column, int width) {
+    return {.name = name, .caption = caption, .source = header + "." + field, .row = row, .column = column, .width = width};
+}
+
+FieldSpec dateField(const QString& header, const QString& name, const QString& caption, const QString& field, int row) {
+    return {.name = name, .caption = caption, .source = header + "." + field, .kind = FieldKind::Date, .row = row, .width = 10};
+}
+
+FieldSpec clockField(const QString& header, const QString& name, const QString& caption, const QString& field,
+                     const QString& button, int row) {
+    return {.name = name, .caption = caption, .source = header + "." + field, .row = row, .column = 1, .width = 5,
+            .props = {{"inputMask", "99:99"}},
+            .button = {.name = button, .caption = "...", .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true}};
+}
+
+QLineEdit* addBox(QGridLayout* grid, QWidget* parent, const QString& name, const QString& caption, int row, int column,
+                  bool typed, bool number) {
+    auto* label = new QLabel(caption, parent);
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(!typed);
+    if (number) {
+        box->setAlignment(Qt::AlignRight);
+        box->setMaximumWidth(140);
+        if (typed) {
+            auto* v = new QDoubleValidator(0, 1e12, 4, box);
+            v->setNotation(QDoubleValidator::StandardNotation);
+            box->setValidator(v);
+        }
+    }
+    if (!typed) {
+        box->setFocusPolicy(Qt::NoFocus);
+        box->setStyleSheet("background: #f0f0f0;");
+    }
+    label->setBuddy(box);
+    grid->addWidget(label, row, column * 2);
+    grid->addWidget(box, row, column * 2 + 1);
+    return box;
+}
+
+bool handedOver() {
+    return !env().text("lcCarno").trimmed().isEmpty() || !env().text("lcCtmno").trimmed().isEmpty() ||
+           !env().text("lcCtmname").trimmed().isEmpty();
+}
+
+QuickForm::QuickForm(const fw::EntrySpec& spec, QWidget* parent) : EntryForm(spec, parent) {
+    bar()->hide();
+    navigator()->hide();
+}
+
+void QuickForm::addButtons(QWidget* left, const QString& okName, const QString& closeName) {
+    auto* bottom = new QWidget(form1());
+    auto* row = new QHBoxLayout(bottom);
+    left->setParent(bottom);
+    row->addWidget(left);
+    row->addSpacing(24);
+    // Beside what is paid, where the clerk's eye already is, not off at the far edge.
+    auto* okButton = new QPushButton(QStringLiteral("確定存檔"), bottom);
+    okButton->setObjectName(okName);
+    okButton->setDefault(false);
+    auto* closeButton = new QPushButton(QStringLiteral("放棄離開"), bottom);
+    closeButton->setObjectName(closeName);
+    okButton->setMinimumHeight(40);
+    closeButton->setMinimumHeight(40);
+    row->addWidget(okButton, 0, Qt::AlignBottom);
+    row->addWidget(closeButton, 0, Qt::AlignBottom);
+    row->addStretch();
+    fieldGrid()->addWidget(bottom, fieldGrid()->rowCount(), 0, 1, fieldGrid()->columnCount());
+    connect(okButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("確定"), [this] { ok(); }); });
+    connect(closeButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("關閉"), [this] { cancel(); }); });
+}
+
+void QuickForm::onClick(const QString& button, const QString& action, std::function<void()> f) {
+    if (QAbstractButton* b = declaredButton(button))
+        connect(b, &QAbstractButton::clicked, this, [this, action, f] { fw::guarded(this, action, f); });
+}
+
+void QuickForm::afterOpening(std::function<void()> f) {
+    QMetaObject::invokeMethod(this, [this, f] { fw::guarded(this, windowTitle(), f); }, Qt::QueuedConnection);
+}
+
+QString QuickForm::pickedTime() {
+    env().set("cTime", QString());
+    return fw::runPick("gettime", {}, this).toString().trimmed();
+}
+
+bool QuickForm::finishSave(const db::SaveOutcome& r, const QString& done) {
+    if (!r.ok) {
+        // The document stays on screen, as typed, for the clerk to put right or drop.
+        msgbox(r.refused && !r.message.isEmpty() ? r.message : QStringLiteral("S存檔不成功,請重存!"));
+        refresh();
+        return false;
+    }
+    msgbox(done);
+    setCondflag(fw::kIdle);
+    release();
+    return true;
+}
+
+void QuickForm::cancel() {
+    if (condflag() == fw::kAdding) bar()->runDefault(fw::CmdMenu::Undo);
+    release();
+}
+
+QLineEdit* QuickForm::lineOf(const QString& name) const {
+    QWidget* w = control(name);
+    if (!w) return nullptr;
+    if (auto* box = qobject_cast<QLineEdit*>(w)) return box;
+    return w->findChild<QLineEdit*>();
+}
+
+}  // namespace zv::counter

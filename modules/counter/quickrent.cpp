@@ -1,0 +1,315 @@
+#include "quickrent.h"
+
+#include "modules/rentals/availability.h"
+#include "modules/rentals/rental.h"
+#include "modules/reservations/rent.h"
+#include "modules/vehicles/pricing.h"
+
+#include "framework/cmdmenu.h"
+#include "framework/fpointer.h"
+#include "framework/guard.h"
+#include "framework/pickers.h"
+#include "framework/querywindow.h"
+
+#include "schema/rc/rc.h"
+#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "schema/rv/rv.h"
+#include "services/clock.h"
+#include "services/env.h"
+#include "services/messages.h"
+#include "services/numbering.h"
+#include "services/settings.h"
+
+#include <QLineEdit>
+
+namespace zv::counter {
+
+namespace {
+
+using fw::FieldKind;
+using fw::FieldSpec;
+
+const QString kHeader = QStringLiteral("routp_v");
+const QString kLines = QStringLiteral("roitem_v");
+
+// Amount, tax and total of the rental from its lines, or split from the typed total.
+void settleTotals(db::Cursor& h, db::Cursor& lines, const DeskSettings& s) {
+    const int taxmark = int(h.integer("taxmark"));
+    setAmount(h, "taxrate", reservations::taxRateFor(taxmark, s.charges));
+    reservations::Totals t;
+    if (s.totalTyped) {
+        t = reservations::splitTotal(h.decimal("tamount"), taxmark, s.charges);
+        t.tamount = h.decimal("tamount");
+        if (taxmark != reservations::kTaxAdded) t.tax = h.decimal("tax");
+    } else {
+        Decimal sum;
+        for (lines.goTop(); !lines.eof(); lines.skip()) sum += lines.decimal("gamount");
+        t = reservations::documentTotals(sum, taxmark, h.decimal("tax"), s.charges);
+    }
+    setAmount(h, "amount", t.amount);
+    setAmount(h, "tax", t.tax);
+    setAmount(h, "tamount", t.tamount);
+}
+
+}  // namespace
+
+QString vehicleRefusal(db::Database& db, const QString& carno) {
+    if (carno.trimmed().isEmpty()) return {};
+    const QString out = rentals::unreturnedRentalOf(db, carno);
+    if (out.isEmpty()) return {};
+    return QStringLiteral("S此車輛尚未還車(出租單號 %1),不可出租").arg(out);
+}
+
+db::SaveOutcome saveQuickRental(db::Database& db, db::Cursor& rental, db::Cursor& lines,
+                                const receivables::CounterPayment& pay, const QDate& ldDate, const DeskSettings& s) {
+    const bool manual = numberingMode(DocumentKind::Rental) == NumberingMode::Manual;
+    db::SaveHooks hooks;
+    hooks.validate = [&](db::SaveContext& c) -> QString {
+        if (!c.adding) return QStringLiteral("S 租車單號不可為空白");
+        if (manual && rental.text("tradeno").trimmed().isEmpty()) return QStringLiteral("S 租車單號不可為空白");
+        return deskPaymentRefusal(db, s, true, rental.text("ctmno"), pay.prepay);
+    };
+    hooks.number = [&](db::SaveContext&) {
+        return manual ? rental.text("tradeno") : documentNumber(DocumentKind::Rental, kTake, rental.date("tradedate"));
+    };
+    hooks.beforeWrite = [&](db::SaveContext& c) {
+        // Under the write lock: what another desk stored a moment ago is seen here.
+        if (const QString why = vehicleRefusal(c.db, rental.text("carno")); !why.isEmpty()) c.refuse(why);
+        settleTotals(rental, lines, s);
+        reservations::prepareSaveLines(rental, lines, {"tradedate", "ctmno", "carno"});
+        for (lines.goTop(); !lines.eof(); lines.skip()) lines.setValue("deptno", s.dept);
+        rentals::moveTakeOverMark(c.db, {}, rental.text("rsalcno"), rental.date("tradedate"));
+    };
+    hooks.postings = [&](db::SaveContext& c) {
+        receivables::ReceiptDocument doc = receivables::documentOf(rental, false);
+        postDeskReceipt(c.db, receivables::counterReceipt(doc, pay, {}, ldDate, s.dept), s);
+    };
+    db::DocumentSave save(db, rental, hooks);
+    save.key = "tradeno";
+    save.addLines(lines, {.counter = "imaxno", .renumber = "line_no"});
+    return save.save();
+}
+
+const fw::EntrySpec& quickRentalSpec() {
+    static const fw::EntrySpec spec{
+        .name = "countrent",
+        .caption = QStringLiteral("車輛出租"),
+        .header = kHeader,
+        .details = {kLines},
+        .key = "tradeno",
+        .keyCaption = QStringLiteral("租車單號"),
+        .fields = {
+            {.name = "Fgetkey2", .caption = QStringLiteral("預約單號"), .source = kHeader + ".rsalcno", .kind = FieldKind::Key,
+             .width = 15, .props = {{"pshowform", "seekrsalc"}, {"pshowselect", "rsalc"}, {"pshowkey", "rsalcno"}},
+             .button = {.name = "Rsalcbtn", .caption = "...", .tip = QStringLiteral("查詢預約單"), .inputOnly = true}},
+            {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
+             .column = 1, .list = {"renttype_v", {"rentname"}}},
+            keyField(kHeader, "Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 1, 0),
+            {.name = "Text2", .caption = QStringLiteral("部門名稱"), .source = kHeader + ".deptno", .kind = FieldKind::Lookup,
+             .row = 1, .column = 1, .width = 16, .list = {"dept_v", {"deptno", "deptname"}}},
+            keyField(kHeader, "Fgetkey4", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", 2, 0),
+            {.name = "Text3", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 2, .column = 1,
+             .width = 30, .span = 2},
+            textField(kHeader, "Text4", QStringLiteral("電        話"), "tel1", 3, 0),
+            textField(kHeader, "Text5", QStringLiteral("行        動"), "mobtel", 3, 1),
+            textField(kHeader, "Text6", "E_MAIL", "email", 3, 2, 24),
+            {.name = "Opkey1", .caption = QStringLiteral("性別"), .source = kHeader + ".sex", .kind = FieldKind::Option, .row = 4,
+             .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+            {.name = "Combo2", .caption = QStringLiteral("証件類別"), .source = kHeader + ".idname", .kind = FieldKind::Combo,
+             .row = 4, .column = 1, .list = {"idtype_v", {"idname"}}},
+            textField(kHeader, "Text7", QStringLiteral("証件號碼"), "idcno", 4, 2),
+            keyField(kHeader, "Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", 5, 0),
+            textField(kHeader, "Text8", QStringLiteral("廠　　牌"), "carbrand", 5, 1),
+            textField(kHeader, "Text9", QStringLiteral("車　　型"), "carsize", 5, 2),
+            textField(kHeader, "Text10", QStringLiteral("排  氣  量"), "carcap", 6, 0),
+            textField(kHeader, "Text11", QStringLiteral("出車里程"), "outmile", 6, 1),
+            {.name = "Check1", .caption = QStringLiteral("代駕駛"), .source = kHeader + ".drimark", .kind = FieldKind::Check,
+             .row = 6, .column = 2},
+            dateField(kHeader, "Text12", QStringLiteral("租車日期"), "rentdate", 7),
+            clockField(kHeader, "Text13", QStringLiteral("租車時間"), "renttime", "Timebtn1", 7),
+            dateField(kHeader, "Text14", QStringLiteral("預還日期"), "retdate", 8),
+            clockField(kHeader, "Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 8),
+            textField(kHeader, "Text16", QStringLiteral("租用天數"), "rdayqty", 9, 0, 6),
+            {.name = "Text17", .caption = QStringLiteral("應收總額"), .source = kHeader + ".tamount", .row = 9, .column = 1,
+             .width = 14, .props = {{"pdecimalsat", 252}}},
+        },
+        .keyPicker = fw::kNoPicker,
+        .tools = {{.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
+    };
+    return spec;
+}
+
+QuickRentalForm::QuickRentalForm(QWidget* parent) : QuickForm(quickRentalSpec(), parent) {
+    settings_ = deskSettings();
+    if (QWidget* total = control("Text17")) total->setProperty("pshowonly", !settings_.totalTyped);
+    payment_ = new PaymentBoxes(form1());
+    addButtons(payment_, "Okbtn", "Closebtn");
+
+    whenTyped("Fgetkey4.Text1", [this] { copyCustomer(); });
+    whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
+    whenTyped("Text14", [this] { rentalDays(); });
+    whenTyped("Text15", [this] { rentalDays(); });
+    whenTyped("Text17", [this] { payment_->setDue(rental().decimal("tamount")); });
+    onClick("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
+    onClick("Rsalcbtn", QStringLiteral("查詢預約單"), [this] { queryReservation(); });
+    onClick("Timebtn1", QStringLiteral("租車時間"), [this] { pickTime("renttime"); });
+    onClick("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
+}
+
+db::Cursor& QuickRentalForm::lines() const { return *const_cast<QuickRentalForm*>(this)->session().cursor(kLines); }
+
+QString QuickRentalForm::openingKey(const QVariantList& args) {
+    if (handedOver()) {
+        afterOpening([this] { fillFromCounter(); });
+        return {};
+    }
+    return args.size() >= 3 ? args[2].toString().trimmed() : QString();
+}
+
+void QuickRentalForm::newRental() {
+    bar()->runDefault(fw::CmdMenu::New);
+    db::Cursor& h = rental();
+    const QDate today = env().date("_xtoday");
+    h.setValue("tradedate", today);
+    // The number is peeked in every mode but the manual one; the save takes it.
+    const NumberingMode mode = numberingMode(DocumentKind::Rental);
+    if (mode != NumberingMode::Manual) h.setValue("tradeno", documentNumber(DocumentKind::Rental, kPeek, today));
+    if (QWidget* k = control("Fgetkey1")) k->setEnabled(mode == NumberingMode::Manual);
+    h.setValue("taxmark", reservations::defaultTaxKind(settings_.charges));
+    reservations::addDefaultLines(database(), h, lines(), settings_.charges);
+    Decimal sum;
+    for (lines().goTop(); !lines().eof(); lines().skip()) sum += lines().decimal("gamount");
+    const reservations::Totals t = reservations::documentTotals(sum, int(h.integer("taxmark")), Decimal(), settings_.charges);
+    setAmount(h, "amount", t.amount);
+    setAmount(h, "tax", t.tax);
+    setAmount(h, "tamount", t.tamount);
+    const QString currency = reservations::defaultCurrency(settings_.charges.currency);
+    h.setValue("curtype", currency);
+    setAmount(h, "exrate", reservations::currencyRateOrOne(database(), currency));
+    lines().goTop();
+}
+
+void QuickRentalForm::fillFromCounter() {
+    newRental();
+    db::Cursor& h = rental();
+    const QString ctmno = env().text("lcCtmno").trimmed();
+    if (!ctmno.isEmpty()) {
+        storeValue(kHeader + ".ctmno", ctmno);
+        copyCustomer();
+    } else {
+        h.setValue("ctmname", env().text("lcCtmname"));
+        h.setValue("tel1", env().text("lcTel1"));
+        h.setValue("mobtel", env().text("lcMobtel"));
+    }
+    storeValue(kHeader + ".carno", env().text("lcCarno").trimmed());
+    copyVehicle();
+    const QDate d = env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday");
+    h.setValue("rentdate", d);
+    h.setValue("retdate", d);
+    h.setValue("tradedate", d);
+    setAmount(h, "rdayqty", Decimal(1));
+    h.setValue("renttime", Clock::now().time().toString("HH:mm"));
+    h.setValue("deptno", settings_.dept.isEmpty() ? env().text("lcDeptno").trimmed() : settings_.dept);
+    showTotals();
+    if (QLineEdit* box = lineOf("Text14")) box->setFocus(Qt::OtherFocusReason);
+}
+
+void QuickRentalForm::copyCustomer() {
+    if (!inputAllowed()) return;
+    db::Cursor& h = rental();
+    const QString ctmno = h.text("ctmno").trimmed();
+    env().set("lcCtmno", ctmno);
+    if (ctmno.isEmpty()) return;
+    const db::TableDef& ctm = schema::stTable("ctm");
+    const auto row = schema::firstRow(database(), ctm, {"ctmno"}, {ctmno});
+    if (!row) return;
+    const QStringList fields = {"ctmname", "tel1", "mobtel", "email", "addressc", "sex", "prepay"};
+    const QVariantList v = schema::readFields(database(), ctm, *row, fields);
+    for (int i = 0; i < 6; ++i) h.setValue(fields[i], v[i]);
+    payment_->setPrepay(v[6].value<Decimal>());
+    refresh();
+}
+
+void QuickRentalForm::copyVehicle() {
+    db::Cursor& h = rental();
+    const QString carno = h.text("carno").trimmed();
+    env().set("lcCarno", carno);
+    if (carno.isEmpty()) return;
+    const db::TableDef& ctmr = *schema::rvDatabase().table("ctmr");
+    if (const auto row = schema::firstRow(database(), ctmr, {"carno"}, {carno})) {
+        const QStringList fields = {"carbrand", "carsize", "carcap"};
+        const QVariantList v = schema::readFields(database(), ctmr, *row, fields);
+        for (int i = 0; i < fields.size(); ++i) h.setValue(fields[i], v[i]);
+    }
+    refresh();
+}
+
+void QuickRentalForm::rentalDays() {
+    if (!inputAllowed()) return;
+    db::Cursor& h = rental();
+    if (!h.date("rentdate").isValid() || !h.date("retdate").isValid()) return;
+    const bool hours = reservations::rentSettings().pricing.hoursMode;
+    const Decimal days = vehicles::rentDays(h.date("rentdate"), h.text("renttime"), h.date("retdate"), h.text("rettime"), hours);
+    if (hours && days.isZero()) msgbox(QStringLiteral("S租用天數為零，請確認"));
+    if (days >= Decimal(0)) setAmount(h, "rdayqty", days);
+    refresh();
+}
+
+void QuickRentalForm::showTotals() {
+    payment_->setDue(rental().decimal("tamount"));
+    refresh();
+}
+
+void QuickRentalForm::calculateRent() {
+    if (!inputAllowed() || !fw::commitFocusedInput(this)) return;
+    db::Cursor& h = rental();
+    const reservations::RentOutcome r = reservations::calculateRent(database(), reservations::RentDocument::Rental, h, lines(),
+                                                                    reservations::rentSettings(), settings_.charges);
+    if (!r.ok) {
+        msgbox(r.message == QStringLiteral("S 查無資料") ? QStringLiteral("S 查無資料，請確認租車價目中是否有設定") : r.message);
+        return;
+    }
+    // The days shown are the days priced.
+    setAmount(h, "rdayqty", r.days);
+    const reservations::Totals t =
+        reservations::documentTotals(h.decimal("amount"), int(h.integer("taxmark")), h.decimal("tax"), settings_.charges);
+    setAmount(h, "tax", t.tax);
+    setAmount(h, "tamount", t.tamount);
+    showTotals();
+}
+
+void QuickRentalForm::queryReservation() {
+    if (!inputAllowed()) return;
+    env().set("lcRsalcno", QString());
+    fw::runQuery("rsalcsfmt", this);
+    const QString picked = env().text("lcRsalcno").trimmed();
+    if (!picked.isEmpty()) storeValue(kHeader + ".rsalcno", picked);
+    refresh();
+    if (QLineEdit* box = lineOf("Fgetkey2")) box->setFocus(Qt::OtherFocusReason);
+}
+
+void QuickRentalForm::pickTime(const QString& field) {
+    if (!inputAllowed()) return;
+    const QString time = pickedTime();
+    if (rental().text(field).remove(':').trimmed().isEmpty() && !time.isEmpty()) storeValue(kHeader + "." + field, time);
+    rentalDays();
+}
+
+void QuickRentalForm::ok() {
+    // Shown on an existing rental, OK only closes: nothing of it is saved again.
+    if (condflag() != fw::kAdding) {
+        release();
+        return;
+    }
+    if (!fw::commitFocusedInput(this)) return;
+    const QDate desk = env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday");
+    const db::SaveOutcome r = saveQuickRental(database(), rental(), lines(), payment_->payment(), desk, settings_);
+    // The counter may read the number of the rental just made.
+    if (r.ok) env().set("lcTradeno", rental().text("tradeno"));
+    finishSave(r, QStringLiteral("S存檔完成!"));
+}
+
+QWidget* openQuickRental(const QVariantList& args) { return fw::openWindowSet(new QuickRentalForm, args, true); }
+
+}  // namespace zv::counter

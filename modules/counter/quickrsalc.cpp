@@ -1,0 +1,258 @@
+#include "quickrsalc.h"
+
+#include "modules/reservations/rent.h"
+#include "modules/vehicles/pricing.h"
+
+#include "framework/cmdmenu.h"
+#include "framework/fpointer.h"
+#include "framework/guard.h"
+#include "framework/pickers.h"
+#include "framework/querywindow.h"
+
+#include "schema/rv/rv.h"
+#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/clock.h"
+#include "services/env.h"
+#include "services/messages.h"
+#include "services/numbering.h"
+#include "services/settings.h"
+
+#include <QGridLayout>
+#include <QLineEdit>
+
+namespace zv::counter {
+
+namespace {
+
+using fw::FieldKind;
+using fw::FieldSpec;
+
+const QString kHeader = QStringLiteral("rsalc_v");
+const QString kLines = QStringLiteral("rsitem_v");
+
+bool dateMode(NumberingMode m) {
+    return m == NumberingMode::Daily || m == NumberingMode::Monthly || m == NumberingMode::ShortYearDaily;
+}
+
+}  // namespace
+
+db::SaveOutcome saveQuickReservation(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& trips,
+                                     const DeskSettings& s) {
+    const bool manual = numberingMode(DocumentKind::Reservation) == NumberingMode::Manual;
+    db::SaveHooks hooks;
+    hooks.validate = [&](db::SaveContext& c) -> QString {
+        if (!c.adding || (manual && header.text("rsalcno").trimmed().isEmpty())) return QStringLiteral("S 預約單號未輸入");
+        return {};
+    };
+    hooks.number = [&](db::SaveContext&) {
+        return manual ? header.text("rsalcno")
+                      : documentNumber(DocumentKind::Reservation, kTake, header.date("datadate"));
+    };
+    hooks.beforeWrite = [&](db::SaveContext&) {
+        if (s.totalTyped) {
+            const int taxmark = int(header.integer("taxmark"));
+            reservations::Totals t = reservations::splitTotal(header.decimal("tamount"), taxmark, s.charges);
+            if (taxmark != reservations::kTaxAdded) t = {header.decimal("tamount").round(s.charges.amountDecimals), Decimal(), header.decimal("tamount")};
+            header.setValue("amount", QVariant::fromValue(t.amount));
+            header.setValue("tax", QVariant::fromValue(t.tax));
+        } else {
+            header.setValue("tax", 0);
+            reservations::writeTotals(header, lines, s.charges);
+        }
+        reservations::prepareSaveLines(header, lines, {"datadate", "ctmno", "carno"});
+        for (lines.goTop(); !lines.eof(); lines.skip()) lines.setValue("deptno", s.dept);
+    };
+    db::DocumentSave save(db, header, hooks);
+    save.key = "rsalcno";
+    save.addLines(lines, {.counter = "imaxno"});
+    save.addLines(trips);
+    return save.save();
+}
+
+const fw::EntrySpec& quickReservationSpec() {
+    static const fw::EntrySpec spec{
+        .name = "countrsalc",
+        .caption = QStringLiteral("預約租車"),
+        .header = kHeader,
+        .details = {kLines, "rsitemp_v"},
+        .key = "rsalcno",
+        .keyCaption = QStringLiteral("預約單號"),
+        .fields = {
+            {.name = "Fgetkey2", .caption = QStringLiteral("客戶代號"), .source = kHeader + ".ctmno", .kind = FieldKind::Key,
+             .width = 10, .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
+             .button = {.name = "Scmdbtn5", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
+            {.name = "Text2", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .column = 1, .width = 30, .span = 2},
+            textField(kHeader, "Text3", QStringLiteral("電話"), "tel1", 1, 0),
+            textField(kHeader, "Text4", QStringLiteral("行動"), "mobtel", 1, 1),
+            textField(kHeader, "Text5", "E_MAIL", "email", 1, 2, 24),
+            {.name = "Opkey1", .caption = QStringLiteral("性別"), .source = kHeader + ".sex", .kind = FieldKind::Option, .row = 2,
+             .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+            {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
+             .row = 2, .column = 1, .list = {"renttype_v", {"rentname"}}},
+            keyField(kHeader, "Fgetkey5", QStringLiteral("車號"), "carno", "seekctmr", "ctmr", 3, 0),
+            textField(kHeader, "Text6", QStringLiteral("廠牌"), "carbrand", 3, 1),
+            textField(kHeader, "Text7", QStringLiteral("車型"), "carsize", 3, 2),
+            textField(kHeader, "Text8", QStringLiteral("乘坐人數"), "capacity", 4, 0, 4),
+            {.name = "Check1", .caption = QStringLiteral("代駕駛"), .source = kHeader + ".drimark", .kind = FieldKind::Check,
+             .row = 4, .column = 1},
+            dateField(kHeader, "Text9", QStringLiteral("預租日期"), "rentdate", 5),
+            clockField(kHeader, "Text10", QStringLiteral("預租時間"), "renttime", "Timebtn1", 5),
+            dateField(kHeader, "Text11", QStringLiteral("預還日期"), "retdate", 6),
+            clockField(kHeader, "Text12", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6),
+            keyField(kHeader, "Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 7, 0),
+            {.name = "Text13", .caption = QStringLiteral("備註"), .source = kHeader + ".remark", .kind = FieldKind::Input,
+             .row = 8, .props = {{"penablephrase", true}}, .span = 3},
+            {.name = "Text15", .caption = QStringLiteral("應收金額"), .source = kHeader + ".tamount", .row = 9, .width = 14,
+             .props = {{"pdecimalsat", 252}}},
+        },
+        .keyPicker = fw::kNoPicker,
+        .tools = {{.name = "Scmdbtn6", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
+    };
+    return spec;
+}
+
+QuickReservationForm::QuickReservationForm(QWidget* parent) : QuickForm(quickReservationSpec(), parent) {
+    settings_ = deskSettings();
+    if (QWidget* total = control("Text15")) total->setProperty("pshowonly", !settings_.totalTyped);
+    // The day count is shown, not stored.
+    auto* count = new QWidget(form1());
+    auto* grid = new QGridLayout(count);
+    grid->setContentsMargins(0, 0, 0, 0);
+    addBox(grid, count, "Text14", QStringLiteral("租車天數"), 0, 0, false, true);
+    addButtons(count, "Scmdbtn9", "Scmdbtn12");
+
+    whenTyped("Fgetkey2.Text1", [this] { copyCustomer(); });
+    whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
+    whenTyped("Text11", [this] { dayCount(); });
+    onClick("Scmdbtn6", QStringLiteral("租金計算"), [this] { calculateRent(); });
+    onClick("Scmdbtn5", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
+    onClick("Timebtn1", QStringLiteral("預租時間"), [this] { pickTime("renttime"); });
+    onClick("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
+}
+
+db::Cursor& QuickReservationForm::lines() const { return *const_cast<QuickReservationForm*>(this)->session().cursor(kLines); }
+
+QString QuickReservationForm::openingKey(const QVariantList&) {
+    if (handedOver()) afterOpening([this] { start(); });
+    return {};
+}
+
+void QuickReservationForm::start() {
+    bar()->runDefault(fw::CmdMenu::New);
+    db::Cursor& h = reservation();
+    const QDate d = env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday");
+    const NumberingMode mode = numberingMode(DocumentKind::Reservation);
+    h.setValue("datadate", dateMode(mode) ? env().date("_xtoday") : d);
+    // Every mode but the manual one shows the number peeked from the booking date.
+    if (mode != NumberingMode::Manual) h.setValue("rsalcno", documentNumber(DocumentKind::Reservation, kPeek, h.date("datadate")));
+    if (QWidget* k = control("Fgetkey1")) k->setEnabled(mode == NumberingMode::Manual);
+    h.setValue("taxmark", reservations::defaultTaxKind(settings_.charges));
+    h.setValue("taxrate", QVariant::fromValue(reservations::taxRateFor(reservations::kTaxAdded, settings_.charges)));
+    reservations::addDefaultLines(database(), h, lines(), settings_.charges);
+    reservations::writeTotals(h, lines(), settings_.charges);
+    const QString currency = reservations::defaultCurrency(settings_.charges.currency);
+    h.setValue("curtype", currency);
+    h.setValue("exrate", QVariant::fromValue(reservations::currencyRateOrOne(database(), currency)));
+    const QString ctmno = env().text("lcCtmno").trimmed();
+    if (!ctmno.isEmpty()) {
+        h.setValue("ctmno", ctmno);
+        copyCustomer();
+    } else {
+        h.setValue("ctmname", env().text("lcCtmname"));
+        h.setValue("tel1", env().text("lcTel1"));
+        h.setValue("mobtel", env().text("lcMobtel"));
+    }
+    h.setValue("carno", env().text("lcCarno").trimmed());
+    copyVehicle();
+    h.setValue("rentdate", d);
+    h.setValue("retdate", d);
+    h.setValue("renttime", Clock::now().time().toString("HH:mm"));
+    h.setValue("chkmark", 1);
+    h.setValue("chkdate", d);
+    h.setValue("deptno", settings_.dept.isEmpty() ? env().text("lcDeptno").trimmed() : settings_.dept);
+    lines().goTop();
+    dayCount();
+}
+
+void QuickReservationForm::copyCustomer() {
+    db::Cursor& h = reservation();
+    const QString ctmno = h.text("ctmno").trimmed();
+    if (ctmno.isEmpty()) return;
+    const db::TableDef& ctm = schema::stTable("ctm");
+    const auto row = schema::firstRow(database(), ctm, {"ctmno"}, {ctmno});
+    if (!row) return;
+    const QStringList fields = {"ctmname", "tel1", "mobtel", "email", "addressc", "sex"};
+    const QVariantList v = schema::readFields(database(), ctm, *row, fields);
+    for (int i = 0; i < fields.size(); ++i) h.setValue(fields[i], v[i]);
+    refresh();
+}
+
+void QuickReservationForm::copyVehicle() {
+    db::Cursor& h = reservation();
+    const QString carno = h.text("carno").trimmed();
+    if (carno.isEmpty()) return;
+    const db::TableDef& ctmr = *schema::rvDatabase().table("ctmr");
+    if (const auto row = schema::firstRow(database(), ctmr, {"carno"}, {carno})) {
+        const QStringList fields = {"carbrand", "carsize", "capacity"};
+        const QVariantList v = schema::readFields(database(), ctmr, *row, fields);
+        for (int i = 0; i < fields.size(); ++i) h.setValue(fields[i], v[i]);
+    }
+    refresh();
+}
+
+void QuickReservationForm::dayCount() {
+    db::Cursor& h = reservation();
+    if (!h.date("rentdate").isValid() || !h.date("retdate").isValid()) return;
+    const bool hours = reservations::rentSettings().pricing.hoursMode;
+    const Decimal days = vehicles::rentDays(h.date("rentdate"), h.text("renttime"), h.date("retdate"), h.text("rettime"), hours);
+    if (hours && days.isZero()) msgbox(QStringLiteral("S租用天數為零，請確認"));
+    if (days >= Decimal(0))
+        if (auto* box = form1()->findChild<QLineEdit*>("Text14")) box->setText(amountText(days, 1));
+    refresh();
+}
+
+void QuickReservationForm::calculateRent() {
+    if (!inputAllowed() || !fw::commitFocusedInput(this)) return;
+    const reservations::RentOutcome r = reservations::calculateRent(database(), reservations::RentDocument::Reservation,
+                                                                    reservation(), lines(), reservations::rentSettings(),
+                                                                    settings_.charges);
+    if (!r.ok) {
+        msgbox(r.message == QStringLiteral("S 查無資料") ? QStringLiteral("S 查無資料，請確認租車價目") : r.message);
+        return;
+    }
+    dayCount();
+}
+
+void QuickReservationForm::queryCustomer() {
+    if (!inputAllowed()) return;
+    const QString blank(10, ' ');
+    env().set("cCtmno", blank);
+    fw::runQuery("ctmsfmt", this);
+    const QString picked = env().text("cCtmno");
+    if (!picked.trimmed().isEmpty()) {
+        storeValue(kHeader + ".ctmno", picked.trimmed());
+        copyCustomer();
+    }
+}
+
+void QuickReservationForm::pickTime(const QString& field) {
+    if (!inputAllowed()) return;
+    const QString time = pickedTime();
+    if (reservation().text(field).remove(':').trimmed().isEmpty() && !time.isEmpty()) storeValue(kHeader + "." + field, time);
+    dayCount();
+}
+
+void QuickReservationForm::ok() {
+    if (condflag() != fw::kAdding) {
+        release();
+        return;
+    }
+    if (!fw::commitFocusedInput(this)) return;
+    finishSave(saveQuickReservation(database(), reservation(), lines(), *session().cursor("rsitemp_v"), settings_),
+               QStringLiteral("S存檔完成"));
+}
+
+QWidget* openQuickReservation(const QVariantList& args) { return fw::openWindowSet(new QuickReservationForm, args, true); }
+
+}  // namespace zv::counter

@@ -1,0 +1,33 @@
+// Rents out, at the desk of the program folder given, each vehicle that comes on a
+// line of its input, and prints for each "ok" or the save's message. It says
+// "ready" once its databases are open.
+#include "tests/modules/counter/racedesk.h"
+
+#include "services/runtime.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <program folder>\n", argv[0]);
+        return 2;
+    }
+    zv::Runtime& rt = zv::Runtime::instance();
+    rt.setProgramDir(QString::fromLocal8Bit(argv[1]));
+    zv::db::Database& db = rt.openDatabases();
+    db.setBusyHandler([](int) { return true; });  // wait for the other desk as long as it takes
+    zv::test::useRaceSettings();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (std::string line; std::getline(std::cin, line);) {
+        const zv::db::SaveOutcome r = zv::test::rentAtDesk(db, QString::fromStdString(line), "B");
+        std::printf("%s\n", r.ok ? "ok" : qPrintable(r.message.isEmpty() ? r.errors.join("; ") : r.message));
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// One desk renting a vehicle out with a cash payment, without a window: what both
+// workstations of the race test run.
+#include "modules/counter/quickrent.h"
+#include "schema/schema.h"
+#include "services/db/cursor.h"
+#include "services/settings.h"
+#include "services/text.h"
+
+namespace zv::test {
+
+inline void useRaceSettings() {
+    schema::registerDatabases();
+    auto set = [](const QString& s, int pos, const QString& v) { setmark(s, pos, text::big5Width(v), v); };
+    set("1", 291, "0");
+    set("1", 292, "O");
+    set("1", 340, "0");
+    set("1", 341, "I");
+    set("1", 252, "0");
+    set("5", 370, "0");
+}
+
+inline db::SaveOutcome rentAtDesk(db::Database& db, const QString& carno, const QString& desk) {
+    db::DataSession s("countrent", &db);
+    db::Cursor& h = s.openView("routp_v", {}, false);
+    db::Cursor& l = s.openView("roitem_v", {}, false);
+    h.append();
+    h.setValue("tradedate", QDate(2024, 5, 20));
+    h.setValue("rentdate", QDate(2024, 5, 20));
+    h.setValue("retdate", QDate(2024, 5, 21));
+    h.setValue("carno", carno);
+    h.setValue("ctmname", desk);
+    h.setValue("taxmark", 2);
+    h.setValue("tamount", QVariant::fromValue(Decimal(1000)));
+    counter::DeskSettings settings = counter::deskSettings();
+    settings.totalTyped = true;
+    return counter::saveQuickRental(db, h, l, {.cash = Decimal(1000)}, QDate(2024, 5, 20), settings);
+}
+
+}  // namespace zv::test

@@ -1,0 +1,217 @@
+// The saves of the counter's quick windows without their windows: the payment's
+// receipt and cash-book entry, the refusals that store nothing, and two desks
+// renting the last free vehicle at once.
+#include "counterfixture.h"
+#include "racedesk.h"
+
+#include "modules/counter/quickrent.h"
+#include "modules/counter/quickreturn.h"
+
+#include "services/numbering.h"
+
+#include <QProcess>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace {
+
+class QuickSaves : public CounterTest {
+protected:
+    db::Database& db() { return *Runtime::instance().database(); }
+    // A rental of V1 at 800 in the window's cursors, not saved.
+    void prepare(db::Cursor& h, const QString& carno = "V1") {
+        h.append();
+        h.setValue("tradedate", QDate(2024, 5, 20));
+        h.setValue("rentdate", QDate(2024, 5, 20));
+        h.setValue("retdate", QDate(2024, 5, 20));
+        h.setValue("carno", carno);
+        h.setValue("ctmno", "C1");
+        h.setValue("ctmname", QStringLiteral("大安租車"));
+        h.setValue("taxmark", 2);
+        h.setValue("tamount", QVariant::fromValue(Decimal(800)));
+    }
+    counter::DeskSettings typedTotal() {
+        counter::DeskSettings s = counter::deskSettings();
+        s.totalTyped = true;
+        return s;
+    }
+    void SetUp() override {
+        CounterTest::SetUp();
+        session = std::make_unique<db::DataSession>("countrent", &db());
+        h_ = &session->openView("routp_v", {}, false);
+        l_ = &session->openView("roitem_v", {}, false);
+    }
+    void TearDown() override {
+        session.reset();
+        CounterTest::TearDown();
+    }
+    std::unique_ptr<db::DataSession> session;
+    db::Cursor* h_ = nullptr;
+    db::Cursor* l_ = nullptr;
+};
+
+TEST_F(QuickSaves, ThePaymentBecomesOneReceiptAllocatedToTheRental) {
+    db::Cursor& h = *h_;
+    db::Cursor& l = *l_;
+    struct Case {
+        const char* name;
+        receivables::CounterPayment pay;
+        const char *totpay, *othpay, *tdis, *moneypay, *discount;
+    };
+    const Case cases[] = {
+        {"nothing paid", {}, "0", "0", "0", "0", "0"},
+        {"change given", {.cash = 1000}, "800", "-200", "0", "800", "0"},
+        {"discount", {.cash = 700, .discount = 100}, "800", "0", "100", "700", "100"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.clear();
+        l.clear();
+        prepare(h, QString("V%1").arg(++n));
+        const db::SaveOutcome r = counter::saveQuickRental(db(), h, l, c.pay, QDate(2024, 5, 20), typedTotal());
+        ASSERT_TRUE(r.ok) << r.message.toStdString() << r.errors.join(";").toStdString();
+        const QVariantList no = {h.text("tradeno")};
+        EXPECT_EQ(amount("SELECT totpay FROM rc.rcashin WHERE tradeno = ?", no), c.totpay);
+        EXPECT_EQ(amount("SELECT othpay FROM rc.rcashin WHERE tradeno = ?", no), c.othpay);
+        EXPECT_EQ(amount("SELECT tdis FROM rc.rcashtra WHERE tradeno = ?", no), c.tdis);
+        EXPECT_EQ(amount("SELECT moneypay FROM rc.routp WHERE tradeno = ?", no), c.moneypay);
+        EXPECT_EQ(amount("SELECT discount FROM rc.routp WHERE tradeno = ?", no), c.discount);
+        // Posting is on: every receipt has its entry, income what it settled.
+        EXPECT_EQ(amount("SELECT c.tpricea FROM rc.cash c JOIN rc.rcashin r ON r.cashno = c.tradeno WHERE r.tradeno = ?", no, 2),
+                  c.totpay);
+    }
+}
+
+TEST_F(QuickSaves, ARefusalStoresNothingTakesNoNumberAndKeepsTheTyping) {
+    db::Cursor& h = *h_;
+    db::Cursor& l = *l_;
+    struct Case {
+        const char* name;
+        std::function<void(counter::DeskSettings&, receivables::CounterPayment&)> arrange;
+        QString message;
+    };
+    const Case cases[] = {
+        {"receipts numbered by hand", [](counter::DeskSettings& s, auto&) { s.manualReceipts = true; },
+         QStringLiteral("S收款單號不可為自定，請確認")},
+        {"cash book numbered by hand", [](counter::DeskSettings& s, auto&) { s.manualCash = true; },
+         QStringLiteral("S 欲拋轉收支單，請先設定為流水號")},
+        {"no cash-book account", [](counter::DeskSettings& s, auto&) { s.cashAccount.clear(); },
+         QStringLiteral("S沖帳轉收支科目代號未輸入，請確認")},
+        {"more prepaid than held", [](auto&, receivables::CounterPayment& p) { p.prepay = Decimal(1); },
+         QStringLiteral("S預收金額大於客戶預收餘額(0),請確認")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.clear();
+        prepare(h);
+        counter::DeskSettings s = typedTotal();
+        receivables::CounterPayment pay{.cash = 800};
+        c.arrange(s, pay);
+        const db::SaveOutcome r = counter::saveQuickRental(db(), h, l, pay, QDate(2024, 5, 20), s);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(count("rc.routp") + count("rc.rcashin") + count("rc.cash"), 0);
+        EXPECT_EQ(h.text("ctmname"), QStringLiteral("大安租車"));
+        EXPECT_EQ(h.text("carno"), "V1");
+    }
+    EXPECT_EQ(documentNumber(DocumentKind::Rental, kPeek, QDate(2024, 5, 20)), "O00001");
+}
+
+TEST_F(QuickSaves, AReturnClosesItsRentalOnceAndAReceiptOnlyForWhatIsDue) {
+    db::Cursor& h = *h_;
+    db::Cursor& l = *l_;
+    prepare(h);
+    ASSERT_TRUE(counter::saveQuickRental(db(), h, l, {.cash = 800}, QDate(2024, 5, 20), typedTotal()).ok);
+    db::DataSession rs{"countret", &db()};
+    db::Cursor& ret = rs.openView("retcar_v", {}, false);
+    db::Cursor& lines = rs.openView("rcitem_v", {}, false);
+    auto prepareReturn = [&] {
+        ret.clear();
+        ret.append();
+        ret.setValue("tradedate", QDate(2024, 5, 20));
+        ret.setValue("ttime", "18:00");
+        ret.setValue("otradeno", "O00001");
+        ret.setValue("ctmno", "C1");
+    };
+    prepareReturn();
+    const counter::DeskSettings s = counter::deskSettings();
+    const db::SaveOutcome r = counter::saveQuickReturn(db(), ret, lines, {}, QDate(2024, 5, 20), s);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    // Nothing was due: the rental is closed, no receipt is made.
+    EXPECT_EQ(scalar("SELECT rtradeno FROM rc.routp").toString(), "T00001");
+    EXPECT_EQ(count("rc.rcashin"), 1);
+    // A second return of the same rental is refused.
+    prepareReturn();
+    const db::SaveOutcome again = counter::saveQuickReturn(db(), ret, lines, {}, QDate(2024, 5, 20), s);
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.message, QStringLiteral("S此出租單已還車(還車單號 T00001)"));
+    EXPECT_EQ(count("rc.retcar"), 1);
+}
+
+// A rental left unpaid: the desk takes its balance with the overtime, and each
+// document is settled with its own part, so neither shows as owed afterwards.
+TEST_F(QuickSaves, ThePaymentOfAReturnSettlesTheRentalsBalanceOnTheRental) {
+    db::Cursor& h = *h_;
+    db::Cursor& l = *l_;
+    prepare(h);
+    ASSERT_TRUE(counter::saveQuickRental(db(), h, l, {}, QDate(2024, 5, 20), typedTotal()).ok);
+    db::DataSession rs{"countret", &db()};
+    db::Cursor& ret = rs.openView("retcar_v", {}, false);
+    db::Cursor& lines = rs.openView("rcitem_v", {}, false);
+    ret.append();
+    ret.setValue("tradedate", QDate(2024, 5, 21));
+    ret.setValue("otradeno", "O00001");
+    ret.setValue("ctmno", "C1");
+    ret.setValue("taxmark", 2);
+    ret.setValue("amount", QVariant::fromValue(Decimal(300)));
+    ret.setValue("tamount", QVariant::fromValue(Decimal(300)));
+    const db::SaveOutcome r = counter::saveQuickReturn(db(), ret, lines, {.cash = 1200}, QDate(2024, 5, 21), counter::deskSettings());
+    ASSERT_TRUE(r.ok) << r.message.toStdString() << r.errors.join(";").toStdString();
+    EXPECT_EQ(amount("SELECT totamo FROM rc.rcashin WHERE rtradeno = 'T00001'"), "1100");
+    EXPECT_EQ(amount("SELECT othpay FROM rc.rcashin WHERE rtradeno = 'T00001'"), "-100");
+    EXPECT_EQ(amount("SELECT tpay FROM rc.rcashtra WHERE tradeno = 'O00001' AND cashino <> (SELECT min(cashino) FROM rc.rcashin)"),
+              "800");
+    EXPECT_EQ(amount("SELECT tpay FROM rc.rcashtra WHERE rtradeno = 'T00001'"), "300");
+    EXPECT_EQ(amount("SELECT tamount - moneypay - discount FROM rc.routp WHERE tradeno = 'O00001'"), "0");
+    EXPECT_EQ(amount("SELECT tamount - moneypay - discount FROM rc.retcar WHERE tradeno = 'T00001'"), "0");
+    EXPECT_EQ(amount("SELECT addcash FROM rc.routp WHERE tradeno = 'O00001'"), "300");
+}
+
+// Two desks rent the same vehicle at the same moment, ten vehicles over: each time
+// one stores its rental with its receipt and the other is told and stores nothing.
+TEST_F(QuickSaves, TwoDesksRentingTheLastFreeVehicleAtOnceStoreOneRental) {
+    const QStringList cars = {"W0", "W1", "W2", "W3", "W4", "W5", "W6", "W7", "W8", "W9"};
+    for (const QString& c : cars) row("rv.ctmr", {{"carno", c}});
+    setting(370, "0", "5");  // as the other desk has it
+    QProcess other;
+    other.start(ZV_COUNTER_RACE_CHILD, {dir.path()});
+    auto readLine = [](QProcess& p) {
+        while (!p.canReadLine())
+            if (!p.waitForReadyRead(30000)) return QString("(no answer) ") + p.readAllStandardError();
+        return QString::fromUtf8(p.readLine()).trimmed();
+    };
+    ASSERT_EQ(readLine(other), "ready");
+    db().setBusyHandler([](int) { return true; });
+    int mine = 0;
+    for (const QString& car : cars) {
+        SCOPED_TRACE(car.toStdString());
+        other.write((car + "\n").toUtf8());
+        const db::SaveOutcome r = rentAtDesk(db(), car, "A");
+        const QString theirs = readLine(other);
+        EXPECT_NE(r.ok, theirs == "ok") << r.message.toStdString() << " / " << theirs.toStdString();
+        const QString told = r.ok ? theirs : r.message;
+        EXPECT_TRUE(told.startsWith(QStringLiteral("S此車輛尚未還車(出租單號 "))) << told.toStdString();
+        mine += r.ok;
+    }
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(30000));
+    EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    EXPECT_EQ(scalar("SELECT count(DISTINCT carno) FROM rc.routp").toInt(), cars.size());
+    EXPECT_EQ(count("rc.routp"), cars.size());
+    EXPECT_EQ(count("rc.rcashin"), cars.size());
+    EXPECT_EQ(scalar("SELECT count(*) FROM rc.routp WHERE ctmname = 'A'").toInt(), mine);
+}
+
+}  // namespace
