@@ -14,6 +14,8 @@
 #include "framework/windowregistry.h"
 #include "modules/partners/windows.h"
 #include "modules/vehicles/windows.h"
+#include "modules/rentals/closingreports.h"
+#include "modules/reservations/reports.h"
 #include "modules/reservations/windows.h"
 #include "modules/settings/maintenance.h"
 #include "schema/schema.h"
@@ -197,6 +199,8 @@ void registerWindows() {
     partners::registerWindows();
     vehicles::registerWindows();
     reservations::registerWindows();
+    reservations::registerReservationReports();
+    rentals::registerClosingReports();
     maintenance::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
