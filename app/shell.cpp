@@ -18,6 +18,8 @@
 #include "modules/reservations/reports.h"
 #include "modules/reservations/windows.h"
 #include "modules/settings/maintenance.h"
+#include "modules/rentals/rentalreports.h"
+#include "modules/receivables/statements.h"
 #include "schema/schema.h"
 #include "services/changelog.h"
 #include "services/clock.h"
@@ -202,6 +204,8 @@ void registerWindows() {
     reservations::registerReservationReports();
     rentals::registerClosingReports();
     maintenance::registerWindows();
+    rentals::registerRentalReports();
+    receivables::registerReceivableReports();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
         QMdiArea* area = fw::StdForm::workArea();

@@ -115,10 +115,6 @@ const db::TableDef& declaredTable(const QString& name) {
     return *t;
 }
 
-QVector<db::FieldDef> tableFields(const db::TableDef& table, const QVector<db::FieldDef>& extra) {
-    return table.fields + extra;
-}
-
 QVector<db::FieldDef> fieldsOf(const db::TableDef& table, const QStringList& names) {
     QVector<db::FieldDef> out;
     for (const QString& n : names) out << table.field(n);

@@ -61,8 +61,6 @@ int appendQueried(db::Cursor& cursor, const QString& sql, const QVariantList& va
                   const QVector<db::FieldDef>& columns);
 // A declared table by name; throws db::SchemaError when there is none.
 const db::TableDef& declaredTable(const QString& name);
-// Every field of a declared table, then `extra`: the fields of a result table.
-QVector<db::FieldDef> tableFields(const db::TableDef& table, const QVector<db::FieldDef>& extra = {});
 // The fields of a declared table by name (throws db::SchemaError for an undeclared one).
 QVector<db::FieldDef> fieldsOf(const db::TableDef& table, const QStringList& names);
 // The rows of a cursor as lists of values, in its order; and a work cursor of such rows.

@@ -1,9 +1,16 @@
 #include "statements.h"
 
 #include "framework/reportquery.h"
+#include "framework/reportwindow.h"
 
+#include "services/env.h"
+#include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settings.h"
 #include "services/text.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -251,6 +258,142 @@ std::unique_ptr<db::Cursor> receivableTotals(const QString& alias, const Receiva
     std::stable_sort(groups.begin(), groups.end(),
                      [key](const Row& a, const Row& b) { return text::compareBig5(a[key].toString(), b[key].toString()) < 0; });
     return fw::cursorFromRows(alias, docs->fields(), std::move(groups));
+}
+
+namespace {
+
+using fw::Preset;
+using fw::ReportCriterion;
+
+// Watches for F4 while a long run goes on; the run asks at its stopping points.
+class InterruptKey : public QObject {
+public:
+    InterruptKey() { qApp->installEventFilter(this); }
+    ~InterruptKey() override { qApp->removeEventFilter(this); }
+    // Lets the key presses waiting come in, then says whether F4 was among them.
+    bool pressed() {
+        QCoreApplication::processEvents();
+        return pressed_;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F4) {
+            pressed_ = true;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool pressed_ = false;
+};
+
+// One statement per customer of the range, each a report run of its own; F4 stops
+// the run between customers and the clerk is told how far it came.
+std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementRun::Kind kind) {
+    const StatementRun statements(kind, run.text("lcBctmno"), run.text("lcEctmno"), run.date("ldBdate"), run.date("ldEdate"),
+                                  getmark(252, 1).toInt());
+    if (statements.customers().isEmpty()) {
+        msgbox(QStringLiteral("S無此查詢資料"));
+        return nullptr;
+    }
+    InterruptKey f4;
+    int printed = 0;
+    bool stopped = false;
+    for (const StatementCustomer& c : statements.customers()) {
+        if ((stopped = f4.pressed())) break;
+        Environment& e = env();
+        e.set("lcCtmno", c.ctmno);
+        e.set("lcCtmname", c.ctmname);
+        e.set("lcTel", c.tel1);
+        e.set("lcFax", c.fax1);
+        e.set("lcAddresss", c.addresss);
+        e.set("lcAddressc", c.addressc);
+        e.set("lcIdno", c.idno);
+        CustomerStatement s = statements.statement(run.alias, c);
+        e.set("lnPredebt", QVariant::fromValue(s.predebt));
+        e.set("lnPredebtn", QVariant::fromValue(s.predebtn));
+        if ((stopped = f4.pressed())) break;
+        if (s.rows->count() > 0) {
+            db::DataSession& session = run.session();
+            db::Cursor& rows = session.add(std::move(s.rows));
+            run.print(rows, run.layout);
+            session.close(run.alias);
+            ++printed;
+        }
+        if ((stopped = f4.pressed())) break;
+    }
+    if (stopped)
+        msgbox(QStringLiteral("S已按F4中斷,共輸出 %1 位客戶的對帳單").arg(printed));
+    return nullptr;
+}
+
+ReportCriterion customers(Preset begin) {
+    return {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("客戶代號 從"), .variable = "lcBctmno",
+            .endVariable = "lcEctmno", .picker = "seekctm", .table = "ctm", .key = "ctmno", .begin = begin,
+            .end = Preset::Highest};
+}
+
+fw::ReportWindowSpec statementWindow(const QString& name, const QString& caption, const QString& layout,
+                                     StatementRun::Kind kind) {
+    return {.name = name,
+            .caption = caption,
+            .criteria = {customers(Preset::Lowest),
+                         {.kind = ReportCriterion::DateRange, .caption = QStringLiteral("對帳期間 從"), .variable = "ldBdate",
+                          .endVariable = "ldEdate", .begin = Preset::MonthStart, .end = Preset::MonthEnd,
+                          .note = QStringLiteral("(F4中斷查詢)")}},
+            .layouts = {{{}, layout}},
+            .emptyMessage = {},
+            .build = [kind](fw::ReportRun& run) { return printStatements(run, kind); }};
+}
+
+// The criteria the receipts and receivables reports share.
+QVector<ReportCriterion> receivableCriteria(bool fuzzyNote) {
+    return {{.kind = ReportCriterion::DateRange, .caption = QStringLiteral("查詢期間 從"), .variable = "ldBdate",
+             .endVariable = "ldEdate", .table = "rcashin", .key = "datadate", .begin = Preset::Lowest, .end = Preset::Highest},
+            customers(Preset::Blank),
+            {.kind = ReportCriterion::Text, .caption = QStringLiteral("客戶名稱"), .variable = "lcCtmname", .width = 50,
+             .note = fuzzyNote ? QStringLiteral("(可模糊查詢)") : QString()}};
+}
+
+ReceivableCriteria criteriaOf(const fw::ReportRun& run) {
+    return {run.date("ldBdate"), run.date("ldEdate"), run.text("lcBctmno"), run.text("lcEctmno"), run.text("lcCtmname")};
+}
+
+fw::ReportWindowSpec receivableReport(const QString& name, const QString& caption, QVector<ReportCriterion> criteria,
+                                      const QString& layout, fw::ReportBuild build) {
+    return {.name = name, .caption = caption, .criteria = std::move(criteria), .layouts = {{{}, layout}},
+            .emptyMessage = QStringLiteral("S 查無資料"), .build = std::move(build)};
+}
+
+}  // namespace
+
+void registerReceivableReports() {
+    fw::registerReportWindow(statementWindow("pctmde", QStringLiteral("月結應收對帳單表"), "rpctmdel", StatementRun::Lines));
+    fw::registerReportWindow(statementWindow("pctmde2", QStringLiteral("月結對帳單總計表"), "rpctmde2", StatementRun::Documents));
+    fw::registerReportWindow(receivableReport("pdayci", QStringLiteral("期間收款明細報表"), receivableCriteria(true), "rpdayci",
+                                              [](fw::ReportRun& run) { return periodReceipts(run.alias, criteriaOf(run)); }));
+    QVector<ReportCriterion> settled = receivableCriteria(false);
+    settled << ReportCriterion{.kind = ReportCriterion::Check, .caption = QStringLiteral("含還車單"), .variable = "lnRetmk",
+                               .initial = true}
+            << ReportCriterion{.kind = ReportCriterion::Options, .caption = QStringLiteral("收款狀況"), .variable = "lnPaystat",
+                               .initial = 1, .options = {QStringLiteral("已結"), QStringLiteral("未結"), QStringLiteral("全部")}};
+    fw::registerReportWindow(receivableReport("pdayci2", QStringLiteral("客戶應收帳款明細"), settled, "rpdayci2",
+                                              [](fw::ReportRun& run) {
+                                                  return receivableDocuments(run.alias, criteriaOf(run), run.checked("lnRetmk"),
+                                                                             run.number("lnPaystat"));
+                                              }));
+    QVector<ReportCriterion> totals = receivableCriteria(true);
+    totals << ReportCriterion{.kind = ReportCriterion::Options, .caption = QStringLiteral("統計方式"), .variable = "lnTottype",
+                              .initial = 1, .options = {QStringLiteral("依客戶代號"), QStringLiteral("依客戶名稱")}}
+           << ReportCriterion{.kind = ReportCriterion::Check, .caption = QStringLiteral("統計含還車單"), .variable = "lnRetmk",
+                              .initial = true};
+    fw::registerReportWindow(receivableReport("ptotci", QStringLiteral("客戶應收帳款統計"), totals, "rptotci",
+                                              [](fw::ReportRun& run) {
+                                                  return receivableTotals(run.alias, criteriaOf(run), run.number("lnTottype") == 2,
+                                                                          run.checked("lnRetmk"));
+                                              }));
 }
 
 }  // namespace zv::receivables

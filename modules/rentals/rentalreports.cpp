@@ -1,7 +1,9 @@
 #include "rentalreports.h"
 
 #include "framework/reportquery.h"
+#include "framework/reportwindow.h"
 
+#include "services/messages.h"
 #include "services/settings.h"
 
 #include <QHash>
@@ -42,7 +44,7 @@ fw::ReportQuery sharedCriteria(const RentalCriteria& c) { return criteria(c, "ro
 std::unique_ptr<db::Cursor> rentals(const QString& alias, const fw::ReportQuery& q, const QString& order,
                                     const QVector<db::FieldDef>& extra = {}) {
     const db::TableDef& routp = table("routp");
-    auto c = std::make_unique<db::Cursor>(alias, fw::tableFields(routp, extra));
+    auto c = std::make_unique<db::Cursor>(alias, fw::tableFieldsWith("routp", extra));
     fw::appendQueried(*c, QString("SELECT %1 FROM rc.routp%2 ORDER BY %3, %4")
                               .arg(fw::columnList(routp.fields), q.where(), order, db::kRecnoColumn),
                       q.values(), routp.fields);
@@ -173,7 +175,7 @@ std::unique_ptr<db::Cursor> staffRanking(const QString& alias, const RentalCrite
     period.salesnoTo = c.salesnoTo;
     const fw::ReportQuery q = criteria(period, "routp", "rentdate", false, "r");
     const QVector<db::FieldDef> extra = {db::C("salesname", 10), db::N("tradeqty", 5, 0), db::N("rank", 5, 0)};
-    auto rows = std::make_unique<db::Cursor>(alias, fw::tableFields(routp, extra));
+    auto rows = std::make_unique<db::Cursor>(alias, fw::tableFieldsWith("routp", extra));
     // The staff name of the first staff row of that number; empty when none is on file.
     fw::appendQueried(*rows,
                       QString("SELECT %1, COALESCE((SELECT s.salesname FROM st.sales s WHERE s.salesno = r.salesno "
@@ -215,7 +217,7 @@ std::unique_ptr<db::Cursor> periodRentals(const QString& alias, const RentalCrit
     QStringList lineColumns;
     for (const db::FieldDef& f : lineFields)
         lineColumns << QString("COALESCE(i.%1, %2)").arg(f.name, f.type == db::FieldType::Char ? "''" : "0");
-    auto out = std::make_unique<db::Cursor>(alias, fw::tableFields(routp, lineFields));
+    auto out = std::make_unique<db::Cursor>(alias, fw::tableFieldsWith("routp", lineFields));
     // A rental without lines stands on one row whose line fields are blank.
     fw::appendQueried(*out,
                       QString("SELECT %1, %2 FROM rc.routp r LEFT JOIN rc.roitem i ON i.tradeno = r.tradeno%3 "
@@ -225,6 +227,147 @@ std::unique_ptr<db::Cursor> periodRentals(const QString& alias, const RentalCrit
                       q.values(), routp.fields + lineFields);
     out->goTop();
     return out;
+}
+
+namespace {
+
+using fw::Preset;
+using fw::ReportCriterion;
+
+const QString kAll = QStringLiteral("(空白表全部)");
+
+ReportCriterion period(const QString& caption, const QString& from, const QString& to) {
+    return {.kind = ReportCriterion::DateRange, .caption = caption, .variable = from, .endVariable = to};
+}
+ReportCriterion customers() {
+    return {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("客戶代號 從"), .variable = "lcBctmno",
+            .endVariable = "lcEctmno", .picker = "seekctm", .table = "ctm", .key = "ctmno"};
+}
+ReportCriterion staffRange() {
+    return {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("業務代號 從"), .variable = "lcBsalesno",
+            .endVariable = "lcEsalesno", .picker = "seeksales", .table = "sales", .key = "salesno"};
+}
+ReportCriterion code(const QString& caption, const QString& variable, const QString& picker, const QString& table,
+                     const QString& key) {
+    return {.kind = ReportCriterion::Code, .caption = caption, .variable = variable, .picker = picker, .table = table,
+            .key = key, .note = kAll};
+}
+ReportCriterion staff() { return code(QStringLiteral("業務代號"), "lcSalesno", "seeksales", "sales", "salesno"); }
+ReportCriterion vehicle() { return code(QStringLiteral("車牌號碼"), "lcCarno", "seekctmr", "ctmr", "carno"); }
+ReportCriterion department() { return code(QStringLiteral("部門代號"), "lcDeptno", "seekdept", "dept", "deptno"); }
+ReportCriterion customerName(int width = 50) {
+    return {.kind = ReportCriterion::Text, .caption = QStringLiteral("客戶名稱"), .variable = "lcCtmname", .width = width,
+            .note = kAll};
+}
+ReportCriterion rentType() {
+    return {.kind = ReportCriterion::List, .caption = QStringLiteral("租車類別"), .variable = "lcRentname",
+            .table = "renttype", .key = "rentname", .note = kAll};
+}
+
+// The criteria of the rental reports' shared block.
+QVector<ReportCriterion> shared() {
+    return {period(QStringLiteral("租車期間 從"), "ldBrentdate", "ldErentdate"), customers(), staff(), vehicle(), department(),
+            customerName(), rentType()};
+}
+
+RentalCriteria criteriaOf(const fw::ReportRun& run, const QString& from = "ldBrentdate", const QString& to = "ldErentdate") {
+    RentalCriteria c;
+    c.from = run.date(from);
+    c.to = run.date(to);
+    c.ctmnoFrom = run.text("lcBctmno");
+    c.ctmnoTo = run.text("lcEctmno");
+    c.salesno = run.text("lcSalesno");
+    c.salesnoFrom = run.text("lcBsalesno");
+    c.salesnoTo = run.text("lcEsalesno");
+    c.carno = run.text("lcCarno");
+    c.deptno = run.text("lcDeptno");
+    c.rentname = run.text("lcRentname");
+    c.ctmname = run.text("lcCtmname");
+    return c;
+}
+
+// The five rental reports: modal, each in a session of its own, with the discount decimals.
+fw::ReportWindowSpec rentalReport(const QString& name, const QString& caption, QVector<ReportCriterion> criteria,
+                                  QVector<fw::AdjustLayout> layouts, fw::ReportBuild build) {
+    return {.name = name, .caption = caption, .criteria = std::move(criteria), .layouts = std::move(layouts), .modal = true,
+            .discountDecimals = true, .emptyMessage = QStringLiteral("S 查無資料"), .build = std::move(build)};
+}
+
+}  // namespace
+
+void registerRentalReports() {
+    QVector<ReportCriterion> late = shared();
+    late << ReportCriterion{.kind = ReportCriterion::Date, .caption = QStringLiteral("逾期計算日"), .variable = "ldLatedate",
+                            .begin = Preset::Today}
+         << ReportCriterion{.kind = ReportCriterion::Number, .caption = QStringLiteral("逾期天數"), .variable = "lnLateday",
+                            .initial = 0, .width = 5}
+         << ReportCriterion{.kind = ReportCriterion::Options, .caption = QStringLiteral("排序方式"), .variable = "lnIndex",
+                            .initial = 1,
+                            .options = {QStringLiteral("依租車日期"), QStringLiteral("依客戶+租車日"), QStringLiteral("依預還日期")}};
+    fw::registerReportWindow(rentalReport("proutplate", QStringLiteral("出租逾期未還清單"), late, {{{}, "rproutplate"}},
+                                          [](fw::ReportRun& run) -> std::unique_ptr<db::Cursor> {
+                                              const QDate lateDate = run.date("ldLatedate");
+                                              if (!lateDate.isValid()) {
+                                                  msgbox(QStringLiteral("S 逾期計算日不可為空白"));
+                                                  return nullptr;
+                                              }
+                                              return overdueRentals(run.alias, criteriaOf(run), lateDate, run.number("lnLateday"),
+                                                                    run.number("lnIndex"));
+                                          }));
+
+    QVector<ReportCriterion> returns = shared();
+    returns[0] = period(QStringLiteral("還車期間 從"), "ldBtradedate", "ldEtradedate");
+    returns.removeLast();   // no rent type
+    fw::registerReportWindow(rentalReport("pdayrc", QStringLiteral("期間還車明細報表"), returns, {{{}, "rpdayrc"}},
+                                          [](fw::ReportRun& run) {
+                                              return periodReturns(run.alias, criteriaOf(run, "ldBtradedate", "ldEtradedate"));
+                                          }));
+
+    fw::registerReportWindow(rentalReport("proutptot", QStringLiteral("車輛出租統計報表"), shared(), {{{}, "rproutptot"}},
+                                          [](fw::ReportRun& run) { return rentalsPerVehicle(run.alias, criteriaOf(run)); }));
+
+    QVector<ReportCriterion> week = shared();
+    week << ReportCriterion{.kind = ReportCriterion::Check, .caption = QStringLiteral("明細表"), .variable = "lcChkbox",
+                            .initial = false};
+    fw::ReportWindowSpec weekday =
+        rentalReport("proutpweek", QStringLiteral("星期別出租統計表"), week,
+                     {{QStringLiteral("總表"), "rproutpweek"}, {QStringLiteral("明細表"), "rproutpweek2"}},
+                     [](fw::ReportRun& run) { return rentalsPerWeekday(run.alias, criteriaOf(run), run.checked("lcChkbox")); });
+    weekday.layoutChoice = "lcChkbox";
+    weekday.layoutVariable = "rPname";
+    fw::registerReportWindow(weekday);
+
+    const QVector<ReportCriterion> ranking = {
+        period(QStringLiteral("租車期間 從"), "ldBrentdate", "ldErentdate"), staffRange(),
+        {.kind = ReportCriterion::Number, .caption = QStringLiteral("顯示名次"), .variable = "lnOrder", .initial = 0, .width = 5},
+        {.kind = ReportCriterion::Check, .caption = QStringLiteral("未稅"), .variable = "lnTaxmk", .initial = false},
+        {.kind = ReportCriterion::Check, .caption = QStringLiteral("排除折讓"), .variable = "lnNodiscount", .initial = false}};
+    fw::registerReportWindow(rentalReport("psalestot", QStringLiteral("業務業績統計報表"), ranking, {{{}, "rpsalestot"}},
+                                          [](fw::ReportRun& run) {
+                                              return staffRanking(run.alias, criteriaOf(run), run.checked("lnTaxmk"),
+                                                                  run.checked("lnNodiscount"), getmark(252, 1).toInt());
+                                          }));
+
+    // The staff and period reports: modeless, with their customer names taken as patterns.
+    fw::registerReportWindow({.name = "proutpsa",
+                              .caption = QStringLiteral("業務出租業績明細"),
+                              .criteria = {period(QStringLiteral("處理期間 從"), "ldBtradedate", "ldEtradedate"), customers(),
+                                           staffRange(), department(), rentType(), customerName(30)},
+                              .layouts = {{{}, "rproutpsa"}},
+                              .build = [](fw::ReportRun& run) {
+                                  return rentalsPerStaff(run.alias, criteriaOf(run, "ldBtradedate", "ldEtradedate"));
+                              }});
+    fw::registerReportWindow(
+        {.name = "pdayroutp",
+         .caption = QStringLiteral("期間出租明細表"),
+         .criteria = {period(QStringLiteral("租車期間 從"), "ldBrentdate", "ldErentdate"), customers(), staff(), department(),
+                      vehicle(), rentType(), customerName(),
+                      {.kind = ReportCriterion::Options, .caption = QStringLiteral("報表格式"), .variable = "lnRptype",
+                       .initial = 1, .options = {QStringLiteral("總表"), QStringLiteral("明細")}}},
+         .layouts = {{QStringLiteral("總計表"), "rpdayroutp1"}, {QStringLiteral("明細表"), "rpdayroutp2"}},
+         .layoutChoice = "lnRptype",
+         .ownSession = false,
+         .build = [](fw::ReportRun& run) { return periodRentals(run.alias, criteriaOf(run), run.number("lnRptype") == 2); }});
 }
 
 }  // namespace zv::rentals

@@ -3,9 +3,8 @@
 // empty, the working date fixed, the program's own report layouts in rpt/, rows put
 // straight into the tables, and reports printed into PDF files read back as text.
 #include "runtimefixture.h"
+#include "tablerows.h"
 
-#include "schema/schema.h"
-#include "schema/st/rows.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"
@@ -22,9 +21,7 @@ namespace zv::test {
 class ReportsTest : public RuntimeTest {
 protected:
     void openDatabases(const QDate& today) {
-        schema::registerDatabases();
-        db::Database& db = *Runtime::instance().database();
-        for (const QString& name : db::Catalog::global().databases()) db.ensureTables(*db::Catalog::global().database(name));
+        createDeclaredDatabases();
         Clock::fix(QDateTime(today, QTime(9, 0)));
         env().set("_xtoday", today);
         // The layouts the program installs beside itself.
@@ -37,21 +34,7 @@ protected:
         RuntimeTest::TearDown();
     }
     // Appends a row to "db.table" with the given fields (the others empty).
-    void row(const QString& qualified, const QVariantMap& fields) {
-        db::Database& db = *Runtime::instance().database();
-        const db::TableDef* t = db::Catalog::global().table(qualified.section('.', 1));
-        db::Transaction tx(db);
-        schema::appendRow(db, *t, fields.keys(), fields.values());
-        tx.commit();
-    }
-    // Where the printer's next job goes.
-    QString printToPdf(const QString& name) {
-        const QString pdf = dir.filePath(name + ".pdf");
-        QFile::remove(pdf);
-        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
-        currentPrinter().setOutputFileName(pdf);
-        return pdf;
-    }
+    void row(const QString& qualified, const QVariantMap& fields) { addRow(qualified.section('.', 1), fields); }
     // The text of a PDF file as its reader lays it out; empty when there is none.
     static QString pdfText(const QString& pdf) {
         if (!QFile::exists(pdf)) return {};

@@ -12,6 +12,18 @@
 #include "services/settings.h"
 #include "tests/support/reportfixture.h"
 
+#include "framework/controls.h"
+#include "framework/reportwindow.h"
+#include "framework/stdforms.h"
+#include "framework/windowregistry.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QToolButton>
+
 #include <QMap>
 #include <QStringList>
 
@@ -256,4 +268,172 @@ TEST_F(Statements, ReceivablesBySettlementAndTotalsPerCustomer) {
     // A customer range of one code totals only that customer.
     const ReceivableCriteria one{c.from, c.to, "C2", "C2", ""};
     EXPECT_EQ(rows(*receivableTotals("_t", one, false, false), {"ctmno", "tamount"}), QStringList{"C2|890.0000"});
+}
+
+namespace {
+
+// Each statement is a print job of its own, each into a PDF file of its own; a test
+// may press a key while a job is being printed.
+class JobsToFiles : public ScriptedInteraction {
+public:
+    explicit JobsToFiles(QString folder) : folder_(std::move(folder)) {}
+    void wait(const QString& text, bool untilInput) override {
+        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
+        currentPrinter().setOutputFileName(file(++jobs));
+        if (onJob) onJob(jobs);
+        ScriptedInteraction::wait(text, untilInput);
+    }
+    QString file(int job) const { return QString("%1/job%2.pdf").arg(folder_).arg(job); }
+    int jobs = 0;
+    std::function<void(int job)> onJob;
+
+private:
+    QString folder_;
+};
+
+class StatementWindows : public Statements {
+protected:
+    void SetUp() override {
+        Statements::SetUp();
+        setmark("1", 31, 1, "2");   // dates as yyyy/MM/dd
+        registerReceivableReports();
+        jobs = std::make_shared<JobsToFiles>(dir.path());
+        Interaction::install(jobs);
+        ui = jobs;
+    }
+    void TearDown() override {
+        for (QPointer<QWidget>& w : windows_)
+            if (auto* f = qobject_cast<fw::StdForm*>(w.data())) f->release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Statements::TearDown();
+    }
+    QWidget* open(const char* name, int bar) {
+        QWidget* w = fw::openWindow(name, {3, bar});
+        QApplication::processEvents();
+        windows_ << w;
+        return w;
+    }
+    void printAll(QWidget* w) { w->findChild<QToolButton*>("prtbtn")->click(); }
+    // The lines of a printout that hold these texts in this order.
+    static QStringList linesWith(const QString& text, const QStringList& parts) {
+        QStringList out;
+        for (const QString& line : text.split('\n')) {
+            int at = 0;
+            bool all = true;
+            for (const QString& p : parts) {
+                at = line.indexOf(p, at);
+                if (at < 0) {
+                    all = false;
+                    break;
+                }
+                at += p.size();
+            }
+            if (all) out << line;
+        }
+        return out;
+    }
+    std::shared_ptr<JobsToFiles> jobs;
+
+private:
+    QVector<QPointer<QWidget>> windows_;
+};
+
+}  // namespace
+
+TEST_F(StatementWindows, AMonthsStatementsOneCustomerAfterTheOther) {
+    QWidget* w = open("pctmde", 1);
+    printAll(w);
+    // C1 and C2 owe something; C3 has nothing open and gets no statement.
+    ASSERT_EQ(jobs->jobs, 2) << lastMessage().toStdString();
+    const QString c1 = pdfText(jobs->file(1));
+    EXPECT_EQ(linesWith(c1, {"C1", QStringLiteral("大安租車"), "12345678"}).size(), 1) << c1.toStdString();
+    EXPECT_EQ(linesWith(c1, {"02-1234", "02-5678", QStringLiteral("台北市大安路1號")}).size(), 1) << c1.toStdString();
+    EXPECT_EQ(linesWith(c1, {"2024/05/01", "2024/05/31"}).size(), 1) << c1.toStdString();
+    // Line by line: the balance carried, then each open charge line by date.
+    const QStringList rows[] = {
+        {QStringLiteral("上期未收"), "300.00"},
+        {"2024/05/03", "R4", "RENT", "1,000.00", "1,050.00", "350.00", "50.00"},
+        {"2024/05/03", "R4", "INS", "50.00", "1,050.00", "350.00", "50.00"},
+        {"2024/05/03", "T4", "OVT", "120.00", "120.00"},
+        {"2024/05/10", "R5", "RENT", "300.00", "300.00", "310.00"},
+    };
+    int previous = -1;
+    for (const QStringList& r : rows) {
+        const QStringList found = linesWith(c1, r);
+        ASSERT_EQ(found.size(), 1) << r.join(" ").toStdString() << "\n" << c1.toStdString();
+        const int at = int(c1.indexOf(found[0]));
+        EXPECT_GT(at, previous) << r.join(" ").toStdString();
+        previous = at;
+    }
+    // 300 carried, 650 + 120 - 10 of the month.
+    EXPECT_EQ(linesWith(c1, {QStringLiteral("上期未收: 300"), QStringLiteral("本期應收: 760"), QStringLiteral("應收合計: 1060")}).size(), 1)
+        << c1.toStdString();
+    const QString c2 = pdfText(jobs->file(2));
+    EXPECT_EQ(linesWith(c2, {"R6", "RENT", "800.00"}).size(), 1) << c2.toStdString();
+    EXPECT_TRUE(linesWith(c2, {QStringLiteral("上期未收"), "800.00"}).isEmpty()) << c2.toStdString();   // no row carried
+
+    // The documents' statement: one line per document.
+    printAll(open("pctmde2", 2));
+    ASSERT_EQ(jobs->jobs, 4);
+    const QString docs = pdfText(jobs->file(3));
+    EXPECT_EQ(linesWith(docs, {"R4", "1,050.00", "350.00", "50.00"}).size(), 1) << docs.toStdString();
+    EXPECT_EQ(linesWith(docs, {"T4", "120.00"}).size(), 1) << docs.toStdString();
+}
+
+TEST_F(StatementWindows, F4StopsTheRunBetweenCustomersAndSaysSo) {
+    for (const char* c : {"C4", "C5"}) {
+        row("st.ctm", {{"ctmno", c}});
+        row("rc.routp", {{"tradeno", QString("R") + c}, {"ctmno", c}, {"tradedate", QDate(2024, 5, 7)},
+                         {"tamount", QVariant::fromValue(Decimal(70))}});
+        row("rc.roitem", {{"tradeno", QString("R") + c}, {"pkno", 1}, {"itemno", "RENT"}, {"ctmno", c},
+                          {"tradedate", QDate(2024, 5, 7)}, {"gamount", QVariant::fromValue(Decimal(70))}});
+    }
+    QWidget* w = open("pctmde", 1);
+    // F4 while the second statement goes out: the third is never printed.
+    jobs->onJob = [w](int job) {
+        if (job == 2) QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier));
+    };
+    printAll(w);
+    EXPECT_EQ(jobs->jobs, 2);
+    EXPECT_EQ(lastMessage(), QStringLiteral("已按F4中斷,共輸出 2 位客戶的對帳單"));
+    // Without the key the run goes through all four.
+    jobs->onJob = nullptr;
+    jobs->jobs = 0;
+    printAll(w);
+    EXPECT_EQ(jobs->jobs, 4);
+}
+
+TEST_F(StatementWindows, ACustomerRangeWithNobodyInItSaysSo) {
+    QWidget* w = open("pctmde", 1);
+    static_cast<QLineEdit*>(fw::reportWindowControl(w, "lcBctmno"))->setText("");
+    static_cast<QLineEdit*>(fw::reportWindowControl(w, "lcEctmno"))->setText("");
+    printAll(w);
+    EXPECT_EQ(jobs->jobs, 0);
+    EXPECT_EQ(lastMessage(), QStringLiteral("無此查詢資料"));
+}
+
+TEST_F(StatementWindows, TheReceivablesReportsPrintTheirSums) {
+    // The periods start at the earliest receipt, 5 March, and end at the latest, 12 May.
+    Decimal received, owed;
+    for (const ReceiptRow& r : kReceipts) received += d(r.tpay);
+    printAll(open("pdayci", 4));
+    const QString receipts = pdfText(jobs->file(jobs->jobs));
+    EXPECT_TRUE(receipts.contains(QLocale(QLocale::English).toString(received.toDouble(), 'f', 2))) << receipts.toStdString();
+
+    // Open documents of the period: rentals R1, R2, R4, R5 are listed as "未結" unless paid.
+    QWidget* open2 = open("pdayci2", 6);
+    static_cast<fw::OpKey*>(fw::reportWindowControl(open2, "lnPaystat"))->setValue(2);
+    printAll(open2);
+    const QString unsettled = pdfText(jobs->file(jobs->jobs));
+    for (const DocumentRow& doc : kDocuments)
+        if (doc.date >= QDate(2024, 3, 5) && doc.date <= QDate(2024, 5, 12) && openOf(doc) > Decimal(0)) {
+            owed += openOf(doc);
+            EXPECT_TRUE(unsettled.contains(doc.tradeno)) << doc.tradeno << unsettled.toStdString();
+        }
+    EXPECT_FALSE(unsettled.contains("R3")) << unsettled.toStdString();
+
+    printAll(open("ptotci", 5));
+    const QString totals = pdfText(jobs->file(jobs->jobs));
+    EXPECT_EQ(linesWith(totals, {"C2", QStringLiteral("信義商行")}).size(), 0) << totals.toStdString();   // R7 is before 5 March
+    EXPECT_EQ(linesWith(totals, {"C3", QStringLiteral("王小明"), "600.00"}).size(), 1) << totals.toStdString();
 }

@@ -11,6 +11,18 @@
 #include "services/settings.h"
 #include "services/text.h"
 #include "tests/support/reportfixture.h"
+#include "tests/support/reporttext.h"
+
+#include "framework/controls.h"
+#include "framework/reportwindow.h"
+#include "framework/stdforms.h"
+#include "framework/windowregistry.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLocale>
+#include <QPointer>
+#include <QSpinBox>
 
 #include <QStringList>
 
@@ -266,4 +278,116 @@ TEST_F(RentalReports, ReturnsOfAPeriodGoByTheReturnDate) {
     EXPECT_EQ(rows(*periodReturns("_r", c), {"tradeno"}), (QStringList{"T1", "T2"}));
     c.carno = "AB-1";
     EXPECT_EQ(rows(*periodReturns("_r", c), {"tradeno"}), QStringList{"T2"});
+}
+
+namespace {
+
+// The report windows as the menu opens them, printed through their print buttons.
+class RentalReportWindows : public RentalReports {
+protected:
+    void SetUp() override {
+        RentalReports::SetUp();
+        setmark("1", 31, 1, "2");   // dates as yyyy/MM/dd
+        registerRentalReports();
+    }
+    void TearDown() override {
+        for (QPointer<QWidget>& w : windows_)
+            if (auto* f = qobject_cast<fw::StdForm*>(w.data())) f->release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RentalReports::TearDown();
+    }
+    QWidget* open(const char* name, int bar) {
+        QWidget* w = fw::openWindow(name, {2, bar});
+        QApplication::processEvents();
+        windows_ << w;
+        return w;
+    }
+    static void put(QWidget* w, const char* variable, const QVariant& v) {
+        QWidget* c = fw::reportWindowControl(w, variable);
+        ASSERT_NE(c, nullptr) << variable;
+        if (auto* box = dynamic_cast<fw::BoundLineEdit*>(c)) {
+            if (v.metaType().id() == QMetaType::QDate) box->showValue(v);
+            else box->setText(v.toString());
+        } else if (auto* check = qobject_cast<QCheckBox*>(c)) {
+            check->setChecked(v.toBool());
+        } else if (auto* options = qobject_cast<fw::OpKey*>(c)) {
+            options->setValue(v.toInt());
+        } else if (auto* spin = qobject_cast<QSpinBox*>(c)) {
+            spin->setValue(v.toInt());
+        }
+    }
+    QString print(QWidget* w, const QString& name) { return printedText(w, dir.filePath(name + ".pdf")); }
+    QStringList messages() const {
+        QStringList out;
+        for (const Message& m : ui->shown) out << m.text;
+        return out;
+    }
+    // A sum as the layouts print it.
+    static QString amount(int v) { return QLocale(QLocale::English).toString(v) + ".00"; }
+
+private:
+    QVector<QPointer<QWidget>> windows_;
+};
+
+}  // namespace
+
+TEST_F(RentalReportWindows, EachReportPrintsItsRowsAndTotals) {
+    int overdue = 0, all = 0, tamountS1 = 0;
+    for (const RentalRow& r : kRentals) {
+        all += r.tamount;
+        if (!r.rdate.isValid() && r.retdate < kToday) overdue += r.tamount;
+        if (QString(r.salesno) == "S1") tamountS1 += r.tamount;
+    }
+    const QString late = print(open("proutplate", 3), "proutplate");
+    EXPECT_TRUE(late.contains(QStringLiteral("出租逾期未還清單"))) << late.toStdString();
+    EXPECT_TRUE(late.contains("O1") && late.contains("O2") && !late.contains("O3")) << late.toStdString();
+    EXPECT_TRUE(late.contains(amount(overdue))) << late.toStdString();
+
+    const QString perCar = print(open("proutptot", 9), "proutptot");
+    EXPECT_TRUE(perCar.contains("AB-1") && perCar.contains(amount(all))) << perCar.toStdString();
+
+    const QString week = print(open("proutpweek", 10), "proutpweek");
+    EXPECT_TRUE(week.contains(QStringLiteral("星期一")) && week.contains(amount(all - 200))) << week.toStdString();
+    QWidget* weekly = open("proutpweek", 10);
+    put(weekly, "lcChkbox", true);
+    const QString perDayAndCar = print(weekly, "proutpweek2");
+    EXPECT_TRUE(perDayAndCar.contains(QStringLiteral("明細")) && perDayAndCar.contains("AB-3")) << perDayAndCar.toStdString();
+
+    QWidget* ranking = open("psalestot", 11);
+    const QString staff = print(ranking, "psalestot");
+    EXPECT_TRUE(staff.contains(QStringLiteral("李四")) && staff.contains(amount(tamountS1))) << staff.toStdString();
+
+    const QString returns = print(open("pdayrc", 8), "pdayrc");
+    EXPECT_TRUE(returns.contains("T1") && returns.contains("300.00")) << returns.toStdString();
+
+    QWidget* period = open("pdayroutp", 7);
+    put(period, "lnRptype", 2);
+    const QString lines = print(period, "pdayroutp2");
+    EXPECT_TRUE(lines.contains("GPS") && lines.contains("2,000.00")) << lines.toStdString();   // O2's three lines
+
+    const QString perStaff = print(open("proutpsa", 5), "proutpsa");
+    EXPECT_TRUE(perStaff.contains(amount(all))) << perStaff.toStdString();
+    EXPECT_FALSE(messages().join("|").contains(QStringLiteral("查無資料"))) << messages().join("|").toStdString();
+}
+
+TEST_F(RentalReportWindows, APercentTypedIntoANameBoxIsAPlainCharacterWhereNotAPattern) {
+    QWidget* w = open("proutptot", 9);
+    put(w, "lcCtmname", "%");
+    const QString percent = print(w, "percent");
+    EXPECT_TRUE(percent.contains("AB-2") && percent.contains("AB-3") && !percent.contains("AB-1")) << percent.toStdString();
+    put(w, "lcCtmname", QStringLiteral("大%"));
+    EXPECT_TRUE(print(w, "none").isEmpty());
+    EXPECT_EQ(lastMessage(), QStringLiteral("查無資料"));
+    // proutpsa takes the name as a pattern: "大%" is every name that has 大 in it.
+    QWidget* staff = open("proutpsa", 5);
+    put(staff, "lcCtmname", QStringLiteral("大%"));
+    const QString pattern = print(staff, "pattern");
+    EXPECT_TRUE(pattern.contains("O1") && pattern.contains("O3") && !pattern.contains("O2")) << pattern.toStdString();
+}
+
+TEST_F(RentalReportWindows, TheOverdueDateMayNotBeBlank) {
+    QWidget* w = open("proutplate", 3);
+    put(w, "ldLatedate", QDate());
+    EXPECT_TRUE(print(w, "blank").isEmpty());
+    EXPECT_EQ(lastMessage(), QStringLiteral("逾期計算日不可為空白"));
 }
