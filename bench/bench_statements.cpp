@@ -1,5 +1,5 @@
-// A month's customer statements for 1,000 customers printed to PDF through the
-// statement window's print button (target under 5 s): each customer with an open
+// A month's customer statements for 1,000 customers printed into one PDF file through
+// the statement window's print button (target under 5 s): each customer with an open
 // balance from before the month and three rentals of two lines and a return in it.
 #include "windowbench.h"
 
@@ -67,18 +67,14 @@ void fill(db::Database& db) {
     t.commit();
 }
 
-// Each statement is a print job of its own: each goes to a PDF file of its own.
-class PdfPerJob : public ScriptedInteraction {
+// Counts the statements printed (one wait message each).
+class CountsJobs : public ScriptedInteraction {
 public:
-    explicit PdfPerJob(QString folder) : folder_(std::move(folder)) {}
     void wait(const QString& text, bool untilInput) override {
-        currentPrinter().setOutputFileName(QString("%1/s%2.pdf").arg(folder_).arg(++jobs));
+        ++jobs;
         ScriptedInteraction::wait(text, untilInput);
     }
     int jobs = 0;
-
-private:
-    QString folder_;
 };
 
 void BM_MonthOfStatementsToPdf(benchmark::State& state) {
@@ -94,11 +90,10 @@ void BM_MonthOfStatementsToPdf(benchmark::State& state) {
     fill(program.db());
     QDir().mkpath(program.dir.filePath("rpt"));
     QFile::copy(QStringLiteral(ZV_SOURCE_DIR "/rpt/rpctmdel.rpt"), program.dir.filePath("rpt/rpctmdel.rpt"));
-    const QString out = program.dir.filePath("pdf");
-    QDir().mkpath(out);
-    auto ui = std::make_shared<PdfPerJob>(out);
+    auto ui = std::make_shared<CountsJobs>();
     Interaction::install(ui);
     currentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    currentPrinter().setOutputFileName(program.dir.filePath("statements.pdf"));
     int jobs = 0;
     for (auto _ : state) {
         auto* w = qobject_cast<fw::StdForm*>(fw::openWindow("pctmde", {3, 1}));

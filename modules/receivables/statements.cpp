@@ -4,12 +4,17 @@
 #include "framework/reportwindow.h"
 
 #include "services/env.h"
+#include "services/printer.h"
+#include "services/report/dispatch.h"
+#include "services/report/output.h"
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/settings.h"
 #include "services/text.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPrinter>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -289,6 +294,50 @@ private:
     bool pressed_ = false;
 };
 
+// Statements printed into a PDF file go into that one file, each customer from a
+// page of its own: a print job per customer would leave only the last in the file.
+class StatementsToPdf {
+public:
+    explicit StatementsToPdf(const QString& layout) : report_(report::openReport(layout)) {}
+    ~StatementsToPdf() {
+        if (!started_) return;
+        painter_.end();
+        printer().setPageLayout(saved_);
+        printer().setFullPage(savedFullPage_);
+    }
+    bool ok() const { return report_ != nullptr; }
+    bool print(db::Cursor& rows, int firstPage, int lastPage) {
+        if (!started_) {
+            saved_ = printer().pageLayout();
+            savedFullPage_ = printer().fullPage();
+            printer().setFullPage(true);
+            printer().setPageLayout(report::pageLayout(*report_));
+            if (!painter_.begin(&printer())) {
+                msgbox(QStringLiteral("W無法寫入檔案:") + printer().outputFileName());
+                return false;
+            }
+            started_ = true;
+            report::scaleToUnits(painter_, printer().logicalDpiX(), printer().logicalDpiY());
+            sink_ = std::make_unique<report::PainterSink>(painter_, [] { return printer().newPage(); });
+        }
+        // The customer's own page count, as the report dispatch counts it.
+        env().set("nTotpage", QVariant::fromValue(Decimal(0)));
+        const report::RenderResult counted = report::countPages(*report_, rows, report::environmentOptions());
+        env().set("nTotpage", QVariant::fromValue(Decimal(counted.pages)));
+        rows.goTop();
+        return report::reportOutcome(*report_, report_->render(rows, *sink_, report::environmentOptions(firstPage, lastPage)));
+    }
+
+private:
+    static QPrinter& printer() { return currentPrinter(); }
+    std::unique_ptr<report::Report> report_;
+    QPainter painter_;
+    QPageLayout saved_;
+    bool savedFullPage_ = false;
+    bool started_ = false;
+    std::unique_ptr<report::PainterSink> sink_;
+};
+
 // One statement per customer of the range, each a report run of its own; F4 stops
 // the run between customers and the clerk is told how far it came.
 std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementRun::Kind kind) {
@@ -297,6 +346,12 @@ std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementRun::Ki
     if (statements.customers().isEmpty()) {
         msgbox(QStringLiteral("S無此查詢資料"));
         return nullptr;
+    }
+    std::unique_ptr<StatementsToPdf> pdf;
+    if (run.mode == kToPrinter && currentPrinter().outputFormat() == QPrinter::PdfFormat &&
+        !currentPrinter().outputFileName().isEmpty()) {
+        pdf = std::make_unique<StatementsToPdf>(run.layout);
+        if (!pdf->ok()) return nullptr;
     }
     InterruptKey f4;
     int printed = 0;
@@ -318,14 +373,20 @@ std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementRun::Ki
         if (s.rows->count() > 0) {
             db::DataSession& session = run.session();
             db::Cursor& rows = session.add(std::move(s.rows));
-            run.print(rows, run.layout);
+            bool ok = true;
+            if (pdf) {
+                msgbox(QStringLiteral("C報表資料整理中,請稍後!...."));
+                ok = pdf->print(rows, run.firstPage, run.lastPage);
+            } else {
+                run.print(rows, run.layout);
+            }
             session.close(run.alias);
+            if (!ok) return nullptr;
             ++printed;
         }
         if ((stopped = f4.pressed())) break;
     }
-    if (stopped)
-        msgbox(QStringLiteral("S已按F4中斷,共輸出 %1 位客戶的對帳單").arg(printed));
+    if (stopped) msgbox(QStringLiteral("S已按F4中斷,共輸出 %1 位客戶的對帳單").arg(printed));
     return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "services/env.h"
 #include "services/settings.h"
 #include "tests/support/reportfixture.h"
+#include "tests/support/reporttext.h"
 
 #include "framework/controls.h"
 #include "framework/reportwindow.h"
@@ -272,23 +273,17 @@ TEST_F(Statements, ReceivablesBySettlementAndTotalsPerCustomer) {
 
 namespace {
 
-// Each statement is a print job of its own, each into a PDF file of its own; a test
-// may press a key while a job is being printed.
-class JobsToFiles : public ScriptedInteraction {
+// Counts the wait messages of the reports (one per statement) and lets a test press
+// a key while one is shown.
+class CountsJobs : public ScriptedInteraction {
 public:
-    explicit JobsToFiles(QString folder) : folder_(std::move(folder)) {}
     void wait(const QString& text, bool untilInput) override {
-        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
-        currentPrinter().setOutputFileName(file(++jobs));
+        ++jobs;
         if (onJob) onJob(jobs);
         ScriptedInteraction::wait(text, untilInput);
     }
-    QString file(int job) const { return QString("%1/job%2.pdf").arg(folder_).arg(job); }
     int jobs = 0;
     std::function<void(int job)> onJob;
-
-private:
-    QString folder_;
 };
 
 class StatementWindows : public Statements {
@@ -297,7 +292,7 @@ protected:
         Statements::SetUp();
         setmark("1", 31, 1, "2");   // dates as yyyy/MM/dd
         registerReceivableReports();
-        jobs = std::make_shared<JobsToFiles>(dir.path());
+        jobs = std::make_shared<CountsJobs>();
         Interaction::install(jobs);
         ui = jobs;
     }
@@ -313,7 +308,8 @@ protected:
         windows_ << w;
         return w;
     }
-    void printAll(QWidget* w) { w->findChild<QToolButton*>("prtbtn")->click(); }
+    // What the print button printed into a PDF file, page by page.
+    QStringList printAll(QWidget* w) { return printedText(w, dir.filePath("statements.pdf")).split('\f', Qt::SkipEmptyParts); }
     // The lines of a printout that hold these texts in this order.
     static QStringList linesWith(const QString& text, const QStringList& parts) {
         QStringList out;
@@ -332,7 +328,7 @@ protected:
         }
         return out;
     }
-    std::shared_ptr<JobsToFiles> jobs;
+    std::shared_ptr<CountsJobs> jobs;
 
 private:
     QVector<QPointer<QWidget>> windows_;
@@ -342,10 +338,12 @@ private:
 
 TEST_F(StatementWindows, AMonthsStatementsOneCustomerAfterTheOther) {
     QWidget* w = open("pctmde", 1);
-    printAll(w);
-    // C1 and C2 owe something; C3 has nothing open and gets no statement.
+    const QStringList pages = printAll(w);
+    // C1 and C2 owe something; C3 has nothing open and gets no statement. Both are in
+    // the one file, each on a page of its own.
     ASSERT_EQ(jobs->jobs, 2) << lastMessage().toStdString();
-    const QString c1 = pdfText(jobs->file(1));
+    ASSERT_EQ(pages.size(), 2);
+    const QString c1 = pages[0];
     EXPECT_EQ(linesWith(c1, {"C1", QStringLiteral("大安租車"), "12345678"}).size(), 1) << c1.toStdString();
     EXPECT_EQ(linesWith(c1, {"02-1234", "02-5678", QStringLiteral("台北市大安路1號")}).size(), 1) << c1.toStdString();
     EXPECT_EQ(linesWith(c1, {"2024/05/01", "2024/05/31"}).size(), 1) << c1.toStdString();
@@ -368,14 +366,12 @@ TEST_F(StatementWindows, AMonthsStatementsOneCustomerAfterTheOther) {
     // 300 carried, 650 + 120 - 10 of the month.
     EXPECT_EQ(linesWith(c1, {QStringLiteral("上期未收: 300"), QStringLiteral("本期應收: 760"), QStringLiteral("應收合計: 1060")}).size(), 1)
         << c1.toStdString();
-    const QString c2 = pdfText(jobs->file(2));
+    const QString c2 = pages[1];
     EXPECT_EQ(linesWith(c2, {"R6", "RENT", "800.00"}).size(), 1) << c2.toStdString();
     EXPECT_TRUE(linesWith(c2, {QStringLiteral("上期未收"), "800.00"}).isEmpty()) << c2.toStdString();   // no row carried
 
     // The documents' statement: one line per document.
-    printAll(open("pctmde2", 2));
-    ASSERT_EQ(jobs->jobs, 4);
-    const QString docs = pdfText(jobs->file(3));
+    const QString docs = printAll(open("pctmde2", 2)).value(0);
     EXPECT_EQ(linesWith(docs, {"R4", "1,050.00", "350.00", "50.00"}).size(), 1) << docs.toStdString();
     EXPECT_EQ(linesWith(docs, {"T4", "120.00"}).size(), 1) << docs.toStdString();
 }
@@ -393,13 +389,15 @@ TEST_F(StatementWindows, F4StopsTheRunBetweenCustomersAndSaysSo) {
     jobs->onJob = [w](int job) {
         if (job == 2) QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier));
     };
-    printAll(w);
+    const QStringList stopped = printAll(w);
     EXPECT_EQ(jobs->jobs, 2);
+    ASSERT_EQ(stopped.size(), 2);
+    EXPECT_TRUE(stopped[1].contains("R6") && !stopped.join("").contains("RC4")) << stopped.join("").toStdString();
     EXPECT_EQ(lastMessage(), QStringLiteral("已按F4中斷,共輸出 2 位客戶的對帳單"));
     // Without the key the run goes through all four.
     jobs->onJob = nullptr;
     jobs->jobs = 0;
-    printAll(w);
+    EXPECT_EQ(printAll(w).size(), 4);
     EXPECT_EQ(jobs->jobs, 4);
 }
 
@@ -416,15 +414,13 @@ TEST_F(StatementWindows, TheReceivablesReportsPrintTheirSums) {
     // The periods start at the earliest receipt, 5 March, and end at the latest, 12 May.
     Decimal received, owed;
     for (const ReceiptRow& r : kReceipts) received += d(r.tpay);
-    printAll(open("pdayci", 4));
-    const QString receipts = pdfText(jobs->file(jobs->jobs));
+    const QString receipts = printAll(open("pdayci", 4)).join("");
     EXPECT_TRUE(receipts.contains(QLocale(QLocale::English).toString(received.toDouble(), 'f', 2))) << receipts.toStdString();
 
     // Open documents of the period: rentals R1, R2, R4, R5 are listed as "未結" unless paid.
     QWidget* open2 = open("pdayci2", 6);
     static_cast<fw::OpKey*>(fw::reportWindowControl(open2, "lnPaystat"))->setValue(2);
-    printAll(open2);
-    const QString unsettled = pdfText(jobs->file(jobs->jobs));
+    const QString unsettled = printAll(open2).join("");
     for (const DocumentRow& doc : kDocuments)
         if (doc.date >= QDate(2024, 3, 5) && doc.date <= QDate(2024, 5, 12) && openOf(doc) > Decimal(0)) {
             owed += openOf(doc);
@@ -432,8 +428,7 @@ TEST_F(StatementWindows, TheReceivablesReportsPrintTheirSums) {
         }
     EXPECT_FALSE(unsettled.contains("R3")) << unsettled.toStdString();
 
-    printAll(open("ptotci", 5));
-    const QString totals = pdfText(jobs->file(jobs->jobs));
+    const QString totals = printAll(open("ptotci", 5)).join("");
     EXPECT_EQ(linesWith(totals, {"C2", QStringLiteral("信義商行")}).size(), 0) << totals.toStdString();   // R7 is before 5 March
     EXPECT_EQ(linesWith(totals, {"C3", QStringLiteral("王小明"), "600.00"}).size(), 1) << totals.toStdString();
 }
