@@ -14,6 +14,7 @@
 #include "tests/support/reporttext.h"
 
 #include "framework/controls.h"
+#include "framework/prtseter.h"
 #include "framework/reportwindow.h"
 #include "framework/stdforms.h"
 #include "framework/windowregistry.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <QMap>
@@ -348,14 +350,16 @@ TEST_F(StatementWindows, AMonthsStatementsOneCustomerAfterTheOther) {
     EXPECT_EQ(linesWith(c1, {"02-1234", "02-5678", QStringLiteral("台北市大安路1號")}).size(), 1) << c1.toStdString();
     EXPECT_EQ(linesWith(c1, {"2024/05/01", "2024/05/31"}).size(), 1) << c1.toStdString();
     // Line by line: the balance carried, then each open charge line by date.
+    // The carried balance alone on its row, only in the documents' total column.
+    const QRegularExpression opening(QStringLiteral("^\\s*上期未收\\s+300\\.00\\s*$"), QRegularExpression::MultilineOption);
+    ASSERT_TRUE(opening.match(c1).hasMatch()) << c1.toStdString();
+    int previous = int(opening.match(c1).capturedStart());
     const QStringList rows[] = {
-        {QStringLiteral("上期未收"), "300.00"},
         {"2024/05/03", "R4", "RENT", "1,000.00", "1,050.00", "350.00", "50.00"},
         {"2024/05/03", "R4", "INS", "50.00", "1,050.00", "350.00", "50.00"},
         {"2024/05/03", "T4", "OVT", "120.00", "120.00"},
         {"2024/05/10", "R5", "RENT", "300.00", "300.00", "310.00"},
     };
-    int previous = -1;
     for (const QStringList& r : rows) {
         const QStringList found = linesWith(c1, r);
         ASSERT_EQ(found.size(), 1) << r.join(" ").toStdString() << "\n" << c1.toStdString();
@@ -364,11 +368,12 @@ TEST_F(StatementWindows, AMonthsStatementsOneCustomerAfterTheOther) {
         previous = at;
     }
     // 300 carried, 650 + 120 - 10 of the month.
-    EXPECT_EQ(linesWith(c1, {QStringLiteral("上期未收: 300"), QStringLiteral("本期應收: 760"), QStringLiteral("應收合計: 1060")}).size(), 1)
+    EXPECT_EQ(linesWith(c1, {QStringLiteral("上期未收: 300.00"), QStringLiteral("本期應收: 760.00"), QStringLiteral("應收合計: 1,060.00")}).size(), 1)
         << c1.toStdString();
     const QString c2 = pages[1];
     EXPECT_EQ(linesWith(c2, {"R6", "RENT", "800.00"}).size(), 1) << c2.toStdString();
-    EXPECT_TRUE(linesWith(c2, {QStringLiteral("上期未收"), "800.00"}).isEmpty()) << c2.toStdString();   // no row carried
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("^\\s*上期未收\\s+\\d"), QRegularExpression::MultilineOption).match(c2).hasMatch())
+        << c2.toStdString();   // nothing carried, no opening row
 
     // The documents' statement: one line per document.
     const QString docs = printAll(open("pctmde2", 2)).value(0);
@@ -431,4 +436,26 @@ TEST_F(StatementWindows, TheReceivablesReportsPrintTheirSums) {
     const QString totals = printAll(open("ptotci", 5)).join("");
     EXPECT_EQ(linesWith(totals, {"C2", QStringLiteral("信義商行")}).size(), 0) << totals.toStdString();   // R7 is before 5 March
     EXPECT_EQ(linesWith(totals, {"C3", QStringLiteral("王小明"), "600.00"}).size(), 1) << totals.toStdString();
+}
+
+TEST_F(StatementWindows, ScreenshotsWhenAsked) {
+    const QString out = QString::fromLocal8Bit(qgetenv("ZV_SCREENSHOT_DIR"));
+    if (out.isEmpty()) GTEST_SKIP() << "ZV_SCREENSHOT_DIR not set";
+    env().set("_xtitle", QStringLiteral("測試租車有限公司"));
+    QWidget* w = open("pctmde", 1);
+    w->show();
+    QApplication::processEvents();
+    w->grab().save(out + "/pctmde.png");
+    int shown = 0;
+    ui->onEveryDialog("reportpreview", [&](QDialog& d) {
+        if (++shown == 1) {
+            d.resize(1366, 768);
+            d.show();
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            d.grab().save(out + "/statement-preview.png");
+        }
+        return 0;
+    });
+    w->findChild<fw::Prtseter*>()->click(fw::Prtseter::Preview);
+    EXPECT_EQ(shown, 2);
 }
