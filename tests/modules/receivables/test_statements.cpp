@@ -17,6 +17,7 @@
 #include "framework/prtseter.h"
 #include "framework/reportwindow.h"
 #include "framework/stdforms.h"
+#include "framework/windowdeclarations.h"
 #include "framework/windowregistry.h"
 
 #include <QApplication>
@@ -458,4 +459,15 @@ TEST_F(StatementWindows, ScreenshotsWhenAsked) {
     });
     w->findChild<fw::Prtseter*>()->click(fw::Prtseter::Preview);
     EXPECT_EQ(shown, 2);
+}
+
+TEST_F(StatementWindows, EachReportHasItsAdjustWindowOverItsLayout) {
+    for (const auto& [name, layout] : {std::pair{"pctmde", "rpctmdel"}, {"pctmde2", "rpctmde2"}, {"pdayci", "rpdayci"},
+                                       {"pdayci2", "rpdayci2"}, {"ptotci", "rptotci"}}) {
+        EXPECT_TRUE(fw::hasWindowFactory(name)) << name;
+        const fw::AdjustSpec spec = fw::windowDeclarations().adjusts.value(QString("scr_") + name);
+        ASSERT_EQ(spec.layouts.size(), 1) << name;
+        EXPECT_EQ(spec.layouts[0].layout, layout);
+        EXPECT_TRUE(QFile::exists(dir.filePath(QString("rpt/") + layout + ".rpt"))) << layout;
+    }
 }

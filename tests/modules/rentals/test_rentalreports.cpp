@@ -16,6 +16,7 @@
 #include "framework/controls.h"
 #include "framework/reportwindow.h"
 #include "framework/stdforms.h"
+#include "framework/windowdeclarations.h"
 #include "framework/windowregistry.h"
 
 #include <QApplication>
@@ -390,4 +391,22 @@ TEST_F(RentalReportWindows, TheOverdueDateMayNotBeBlank) {
     put(w, "ldLatedate", QDate());
     EXPECT_TRUE(print(w, "blank").isEmpty());
     EXPECT_EQ(lastMessage(), QStringLiteral("逾期計算日不可為空白"));
+}
+
+TEST_F(RentalReportWindows, EachReportHasItsAdjustWindowOverTheLayoutsItPrints) {
+    const std::pair<const char*, QStringList> reports[] = {
+        {"proutplate", {"rproutplate"}}, {"pdayrc", {"rpdayrc"}},       {"proutptot", {"rproutptot"}},
+        {"proutpweek", {"rproutpweek", "rproutpweek2"}},                {"psalestot", {"rpsalestot"}},
+        {"proutpsa", {"rproutpsa"}},     {"pdayroutp", {"rpdayroutp1", "rpdayroutp2"}},
+    };
+    for (const auto& [name, layouts] : reports) {
+        EXPECT_TRUE(fw::hasWindowFactory(name)) << name;
+        const fw::AdjustSpec spec = fw::windowDeclarations().adjusts.value(QString("scr_") + name);
+        QStringList got;
+        for (const fw::AdjustLayout& l : spec.layouts) got << l.layout;
+        EXPECT_EQ(got, layouts) << name;
+        EXPECT_TRUE(spec.print) << name;
+        for (const QString& l : layouts) EXPECT_TRUE(QFile::exists(dir.filePath("rpt/" + l + ".rpt"))) << l.toStdString();
+    }
+    EXPECT_EQ(fw::windowDeclarations().adjusts.value("scr_pdayroutp").layouts.value(1).caption, QStringLiteral("明細表"));
 }
