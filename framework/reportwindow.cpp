@@ -74,7 +74,7 @@ void setKeySettings(KeySettings& k, const ReportCriterion& c) {
 
 void sizeBox(QLineEdit* box, int chars) {
     box->setMaxLength(std::max(chars, 1));
-    box->setMinimumWidth(box->fontMetrics().averageCharWidth() * (std::min(chars, 40) + 3));
+    box->setMinimumWidth(box->fontMetrics().averageCharWidth() * (std::min(chars, 30) + 3));
 }
 
 Decimal decimalOf(const QVariant& v) {
@@ -443,10 +443,18 @@ void printCursor(db::DataSession& session, const QString& alias, int mode, const
 // ---------------------------------------------------------------- building results
 
 void keepRows(db::Cursor& c, const std::function<bool(const db::Cursor&)>& keep) {
-    for (c.goTop(); !c.eof();) {
-        if (keep(c)) c.skip();
-        else c.deleteRow();
+    // The rows kept are read in again rather than the others marked deleted, so
+    // that what walks the result later never steps over the rows dropped.
+    QVector<QVector<QVariant>> kept;
+    const int n = c.fields().size();
+    for (c.goTop(); !c.eof(); c.skip()) {
+        if (!keep(c)) continue;
+        QVector<QVariant> v(n);
+        for (int i = 0; i < n; ++i) v[i] = c.value(i);
+        kept << std::move(v);
     }
+    c.clear();
+    for (QVector<QVariant>& r : kept) c.appendRead(std::move(r));
     c.goTop();
 }
 

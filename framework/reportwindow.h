@@ -79,7 +79,9 @@ struct ReportWindowSpec {
     QString layoutChoice;
     QString layoutVariable;       // when set, holds the chosen layout's name during the run
     bool modal = false;           // a third opening argument 1 (opened from the counter) makes it modal too
-    bool ownSession = true;       // false: the data session current when it opens
+    // false: the data session current when it opens, which must outlive the window
+    // (a modal window, as a rule).
+    bool ownSession = true;
     bool discountDecimals = false;   // cDisdec from setting 1/254 besides cQtydec, cPridec, cAmodec
     QString emptyMessage = QStringLiteral("S查無資料");   // shown for a result without rows; empty: the empty report prints
     ReportBuild build;

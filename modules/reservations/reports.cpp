@@ -140,6 +140,9 @@ QVector<fw::DerivedField> staffCounts() {
 
 const QStringList kDatadateOrder{"datadate"};
 
+// Each window has a data session of its own: a modeless window left in the
+// session of the window that was current would outlive it once that one closes,
+// and the reports read only shared tables.
 QVector<fw::ReportWindowSpec> reports() {
     const QString bookingPeriod = QStringLiteral("預約期間 從");
     QVector<fw::ReportWindowSpec> out;
@@ -148,7 +151,6 @@ QVector<fw::ReportWindowSpec> reports() {
         .caption = QStringLiteral("客戶預約取消明細表"),
         .criteria = {customerRange(), period(QStringLiteral("預租期間 從")), staff(), department(), customerName()},
         .layouts = {{{}, "rpctmcancel"}},
-        .ownSession = false,
         .build = [](ReportRun& r) {
             return reservations(r, {.order = {"ctmno", "datadate"}, .marks = Selection::OnlyCancelled});
         },
@@ -159,7 +161,6 @@ QVector<fw::ReportWindowSpec> reports() {
         .criteria = {customerRange(), period(QStringLiteral("預租期間 從")), staff(), department(), customerName(),
                      excludeCancelled()},
         .layouts = {{{}, "rpdayrcar"}},
-        .ownSession = false,
         .build = [](ReportRun& r) { return reservations(r, {.dateField = "rentdate", .order = {"rentdate"}}); },
     };
     out << fw::ReportWindowSpec{
@@ -171,7 +172,6 @@ QVector<fw::ReportWindowSpec> reports() {
                      excludeCancelled()},
         .layouts = {{QStringLiteral("總計表"), "rpdayrsalc1"}, {QStringLiteral("明細表"), "rpdayrsalc2"}},
         .layoutChoice = "lnRptype",
-        .ownSession = false,
         .build = [](ReportRun& r) {
             const Selection s{.order = kDatadateOrder};
             return r.number("lnRptype") == 2 ? chargeLines(r, s) : reservations(r, s);
@@ -182,7 +182,6 @@ QVector<fw::ReportWindowSpec> reports() {
         .caption = QStringLiteral("業務訂單接單明細"),
         .criteria = {customerRange(), staffRange(), period(bookingPeriod), department(), customerName(), excludeCancelled()},
         .layouts = {{{}, "rprsalcsales"}},
-        .ownSession = false,
         .build = [](ReportRun& r) { return reservations(r, {.staffRange = true, .order = kDatadateOrder}); },
     };
     out << fw::ReportWindowSpec{
@@ -190,7 +189,6 @@ QVector<fw::ReportWindowSpec> reports() {
         .caption = QStringLiteral("業務訂單接單統計"),
         .criteria = {customerRange(), staffRange(), period(bookingPeriod), department(), customerName()},
         .layouts = {{{}, "rptotrsalc"}},
-        .ownSession = false,
         .build = [](ReportRun& r) -> std::unique_ptr<db::Cursor> {
             auto rows = reservations(r, {.staffRange = true, .order = {"salesno", "datadate"}, .marks = Selection::All},
                                      staffCounts());

@@ -207,6 +207,16 @@ TEST_F(ReportWindows, AThirdArgumentOneOpensItModal) {
     window->release();
 }
 
+TEST_F(ReportWindows, WithLoginTheBarFollowsTheRightsOfItsMenuCell) {
+    setmark("1", 40, 1, "1");
+    env().setRight(1, 4, "1100001000");   // print and adjust only
+    open({1, 4});
+    for (const auto& [button, shown] : {std::pair{"prtbtn", true}, {"prvbtn", false}, {"trsbtn", false}, {"exportbtn", false},
+                                        {"prgsetbtn", true}})
+        EXPECT_EQ(!window->findChild<QToolButton*>(button)->isHidden(), shown) << button;
+    window->release();
+}
+
 TEST(ReportHelpers, ContainmentIsLiteralUnlessWildcardsAreDeclared) {
     struct Case {
         const char *text, *typed;

@@ -156,13 +156,19 @@ TEST_F(ClosingReports, TheDailyClosingListsReceiptsAndPrepaymentsAsTheCriteriaSa
 }
 
 TEST_F(ClosingReports, TheDailyClosingTotalIsTheSumOfItsRowsAndAnEmptyPeriodSaysSo) {
-    int want = 0;
+    int received = 0, prepaid = 0;
     for (const Receipt& r : receipts)
-        if (r.date == kToday) want += r.totpay;
+        if (r.date == kToday) received += r.totpay;
     for (const Prepayment& p : prepayments)
-        if (p.date == kToday && QString(p.ctmno) <= "C003") want += p.amount;
+        if (p.date == kToday && QString(p.ctmno) <= "C003") prepaid += p.amount;
     const QString text = run("pdaypay");
-    EXPECT_TRUE(text.contains(QRegularExpression("合計: 6 筆.*" + QRegularExpression::escape(shown(want))))) << want << text.toStdString();
+    auto line = [&](const QString& head, int amount) {
+        return text.contains(QRegularExpression(head + ".*\\s" + QRegularExpression::escape(shown(amount)) + "\\s*$",
+                                                QRegularExpression::MultilineOption));
+    };
+    EXPECT_TRUE(line(QStringLiteral("收款小計:"), received)) << text.toStdString();
+    EXPECT_TRUE(line(QStringLiteral("預收小計:"), prepaid)) << text.toStdString();
+    EXPECT_TRUE(line(QStringLiteral("合計: 6 筆"), received + prepaid)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("預收"))) << text.toStdString();
 
     EXPECT_TRUE(run("pdaypay", [&] { box("ldBdatadate")->setText(dtoc(QDate(2024, 5, 21))); }).isEmpty());
