@@ -40,7 +40,8 @@ fw::ReportQuery criteria(const RentalCriteria& c, const QString& tableName, cons
 
 fw::ReportQuery sharedCriteria(const RentalCriteria& c) { return criteria(c, "routp", "rentdate"); }
 
-// The rentals the query selects with every column of routp and `extra` (empty), in `order`.
+// The rentals the query selects, with every column of routp and then the `extra`
+// fields (empty), in `order`.
 std::unique_ptr<db::Cursor> rentals(const QString& alias, const fw::ReportQuery& q, const QString& order,
                                     const QVector<db::FieldDef>& extra = {}) {
     const db::TableDef& routp = table("routp");

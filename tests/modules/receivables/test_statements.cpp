@@ -1,6 +1,7 @@
 // Customer statements and the receipts and receivables reports over rentals,
 // returns, receipts and their allocations put into the tables; the paid amounts of
 // the documents come from the allocations through the receivables' own posting.
+// The windows print through their print buttons into PDF files read back as text.
 #include "modules/receivables/receipts.h"
 #include "modules/receivables/statements.h"
 

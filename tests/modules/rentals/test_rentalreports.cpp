@@ -1,6 +1,7 @@
 // The rental reports over a small office: rentals returned and not, on several
 // weekdays, of three tax kinds, one return. Each result table is checked against
-// what the test works out from its own list of rentals.
+// what the test works out from its own list of rentals; each window then prints
+// through its print button into a PDF file whose text is read back.
 #include "modules/rentals/rentalreports.h"
 
 #include "schema/schema.h"
