@@ -2,6 +2,7 @@
 
 #include "framework/reportquery.h"
 #include "framework/reportwindow.h"
+#include "framework/stdforms.h"
 
 #include "services/env.h"
 #include "services/printer.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QKeyEvent>
 
@@ -270,10 +272,12 @@ namespace {
 using fw::Preset;
 using fw::ReportCriterion;
 
-// Watches for F4 while a long run goes on; the run asks at its stopping points.
+// Watches for F4 while a long run goes on; the run asks at its stopping points. The
+// clicks and keys meant for the report window itself wait until the run is over, so
+// its buttons cannot start a second run or close it under the first.
 class InterruptKey : public QObject {
 public:
-    InterruptKey() { qApp->installEventFilter(this); }
+    explicit InterruptKey(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
     ~InterruptKey() override { qApp->removeEventFilter(this); }
     // Lets the key presses waiting come in, then says whether F4 was among them.
     bool pressed() {
@@ -282,15 +286,28 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F4) {
             pressed_ = true;
             return true;
         }
-        return false;
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Close: {
+            auto* w = qobject_cast<QWidget*>(o);
+            return w && window_ && (w == window_ || window_->isAncestorOf(w));
+        }
+        default: return false;
+        }
     }
 
 private:
+    QPointer<QWidget> window_;
     bool pressed_ = false;
 };
 
@@ -353,7 +370,7 @@ std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementRun::Ki
         pdf = std::make_unique<StatementsToPdf>(run.layout);
         if (!pdf->ok()) return nullptr;
     }
-    InterruptKey f4;
+    InterruptKey f4(&run.form);
     int printed = 0;
     bool stopped = false;
     for (const StatementCustomer& c : statements.customers()) {

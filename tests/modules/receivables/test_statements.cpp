@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
@@ -471,4 +472,21 @@ TEST_F(StatementWindows, EachReportHasItsAdjustWindowOverItsLayout) {
         EXPECT_EQ(spec.layouts[0].layout, layout);
         EXPECT_TRUE(QFile::exists(dir.filePath(QString("rpt/") + layout + ".rpt"))) << layout;
     }
+}
+
+TEST_F(StatementWindows, ClicksOnTheWindowWaitWhileTheStatementsGoOut) {
+    QWidget* w = open("pctmde", 1);
+    auto* print = w->findChild<QToolButton*>("prtbtn");
+    // A second press of the print button during the run neither starts a second run
+    // nor loses the first.
+    jobs->onJob = [print](int job) {
+        if (job != 1) return;
+        const QPoint at = print->rect().center();
+        QCoreApplication::postEvent(print, new QMouseEvent(QEvent::MouseButtonPress, at, print->mapToGlobal(at), Qt::LeftButton,
+                                                           Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(print, new QMouseEvent(QEvent::MouseButtonRelease, at, print->mapToGlobal(at), Qt::LeftButton,
+                                                           Qt::NoButton, Qt::NoModifier));
+    };
+    EXPECT_EQ(printAll(w).size(), 2);
+    EXPECT_EQ(jobs->jobs, 2);
 }
