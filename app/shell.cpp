@@ -22,6 +22,8 @@
 #include "modules/rentals/returnwindows.h"
 #include "modules/counter/windows.h"
 #include "modules/settings/maintenance.h"
+#include "modules/rentals/rentalreports.h"
+#include "modules/receivables/statements.h"
 #include "schema/schema.h"
 #include "services/changelog.h"
 #include "services/clock.h"
@@ -210,6 +212,8 @@ void registerWindows() {
     receivables::registerWindows();
     counter::registerWindows();
     maintenance::registerWindows();
+    rentals::registerRentalReports();
+    receivables::registerReceivableReports();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
         QMdiArea* area = fw::StdForm::workArea();

@@ -1,0 +1,477 @@
+#include "statements.h"
+
+#include "framework/reportquery.h"
+#include "framework/reportwindow.h"
+#include "framework/stdforms.h"
+
+#include "services/env.h"
+#include "services/printer.h"
+#include "services/report/dispatch.h"
+#include "services/report/output.h"
+#include "services/messages.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+#include "services/text.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinter>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace zv::receivables {
+
+namespace {
+
+using Row = fw::ResultRow;
+
+const db::TableDef& table(const QString& name) { return fw::declaredTable(name); }
+
+Decimal number(const QVariant& v) { return v.value<Decimal>(); }
+
+// What a document still owes, as SQL over its own columns.
+QString openBalanceSql(const QString& qualifier = {}) {
+    const QString p = qualifier.isEmpty() ? QString() : qualifier + ".";
+    return QString("(%1tamount - %1moneypay - %1discount)").arg(p);
+}
+
+// The customer range of the statements and these reports: stored codes compared in
+// full, a blank start setting no lower bound.
+void customerRange(fw::ReportQuery& q, const QString& from, const QString& to) {
+    if (!from.trimmed().isEmpty()) q.condition(q.column("ctmno") + " >= ?", {from.trimmed()});
+    q.condition(q.column("ctmno") + " <= ?", {to.trimmed()});
+}
+
+// The fields of `wanted` that `source` has too, as `source` declares them.
+QVector<db::FieldDef> sharedFields(const db::TableDef& source, const QVector<db::FieldDef>& wanted) {
+    QVector<db::FieldDef> out;
+    for (const db::FieldDef& f : wanted)
+        if (source.fieldIndex(f.name) >= 0) out << source.field(f.name);
+    return out;
+}
+
+// Reads a query's rows into a work cursor of `fields` (columns as `columns` declares them).
+std::unique_ptr<db::Cursor> queried(const QString& alias, const QVector<db::FieldDef>& fields, const QString& sql,
+                                    const QVariantList& values, const QVector<db::FieldDef>& columns) {
+    auto c = std::make_unique<db::Cursor>(alias, fields);
+    fw::appendQueried(*c, sql, values, columns);
+    c->goTop();
+    return c;
+}
+
+QString tail(const QString& where, const QString& order) {
+    return QString("%1 ORDER BY %2, %3").arg(where, order, db::kRecnoColumn);
+}
+
+}  // namespace
+
+StatementRun::StatementRun(Kind kind, const QString& ctmnoFrom, const QString& ctmnoTo, const QDate& from, const QDate& to,
+                           int amountDecimals)
+    : kind_(kind), from_(ctmnoFrom.trimmed()), to_(ctmnoTo.trimmed()), bdate_(from), edate_(to), decimals_(amountDecimals) {
+    const db::TableDef& retcar = table("retcar");
+    if (kind == Lines) {
+        const db::TableDef& rcitem = table("rcitem");
+        fields_ = rcitem.fields + fw::fieldsOf(retcar, {"tax", "taxmark", "salesno", "taxrate", "tamount", "moneypay", "discount", "amount"});
+    } else {
+        fields_ = retcar.fields;
+    }
+    fields_ << db::C("gmark", 1);
+
+    const db::TableDef& ctm = table("ctm");
+    fw::ReportQuery q(ctm);
+    customerRange(q, from_, to_);
+    const QVector<db::FieldDef> columns = fw::fieldsOf(ctm, {"ctmno", "ctmname", "tel1", "fax1", "addresss", "addressc", "idno"});
+    auto c = queried("_ctm", columns, "SELECT " + fw::columnList(columns) + " FROM st.ctm" + tail(q.where(), "ctmno"),
+                     q.values(), columns);
+    for (c->goTop(); !c->eof(); c->skip())
+        customers_.push_back({c->text("ctmno"), c->text("ctmname"), c->text("tel1"), c->text("fax1"), c->text("addresss"),
+                              c->text("addressc"), c->text("idno")});
+    if (customers_.isEmpty()) return;
+
+    readBalances("routp");
+    readBalances("retcar");
+    if (kind == Lines) {
+        readLines("roitem", "routp", "0");
+        readLines("rcitem", "retcar", "1");
+    } else {
+        readDocuments("routp", "0");
+        readDocuments("retcar", "1");
+    }
+    // By date (the empty date first), rentals before returns, then by number; the
+    // lines of one document stay in their order.
+    auto at = [this](const char* name) {
+        for (int i = 0; i < fields_.size(); ++i)
+            if (fields_[i].name == name) return i;
+        throw db::SchemaError(QString("no statement field ") + name);
+    };
+    const int tradedate = at("tradedate"), gmark = at("gmark"), tradeno = at("tradeno");
+    for (auto it = rows_.begin(); it != rows_.end(); ++it)
+        std::stable_sort(it->begin(), it->end(), [&](const Row& a, const Row& b) {
+            const QString da = a[tradedate].toDate().toString("yyyyMMdd"), dz = b[tradedate].toDate().toString("yyyyMMdd");
+            if (da != dz) return da < dz;
+            if (a[gmark].toString() != b[gmark].toString()) return a[gmark].toString() < b[gmark].toString();
+            return text::compareBig5(a[tradeno].toString(), b[tradeno].toString()) < 0;
+        });
+}
+
+void StatementRun::readBalances(const QString& name) {
+    const db::TableDef& t = table(name);
+    fw::ReportQuery q(t);
+    customerRange(q, from_, to_);
+    q.condition(openBalanceSql() + " <> 0");
+    const QVector<db::FieldDef> columns = fw::fieldsOf(t, {"ctmno", "tradedate", "tamount", "moneypay", "discount"});
+    auto c = queried("_bal", columns, "SELECT " + fw::columnList(columns) + " FROM rc." + t.name + q.where(), q.values(), columns);
+    for (c->goTop(); !c->eof(); c->skip()) {
+        const QDate d = c->date("tradedate");
+        const bool before = d < bdate_ || !d.isValid();
+        const bool within = !before && d <= edate_;
+        if (!before && !within) continue;
+        const Decimal open = (c->decimal("tamount") - c->decimal("moneypay") - c->decimal("discount")).round(decimals_);
+        auto& b = balances_[c->text("ctmno")];
+        (before ? b.first : b.second) += open;
+    }
+}
+
+void StatementRun::readLines(const QString& lineTable, const QString& headerTable, const QString& gmark) {
+    const db::TableDef& lines = table(lineTable);
+    const db::TableDef& header = table(headerTable);
+    fw::ReportQuery q(lines, "l");
+    customerRange(q, from_, to_);
+    q.dateRange("tradedate", bdate_, edate_);
+    q.condition(openBalanceSql("h") + " <> 0");
+    const QVector<db::FieldDef> own = sharedFields(lines, table("rcitem").fields);
+    const QVector<db::FieldDef> head = fw::fieldsOf(header, {"tax", "taxmark", "salesno", "taxrate", "tamount", "moneypay", "discount", "amount"});
+    auto c = queried("_lines", fields_,
+                     QString("SELECT %1, %2 FROM rc.%3 l JOIN rc.%4 h ON h.tradeno = l.tradeno%5 ORDER BY l.line_no, l.%6")
+                         .arg(fw::columnList(own, "l"), fw::columnList(head, "h"), lines.name, header.name, q.where(),
+                              db::kRecnoColumn),
+                     q.values(), own + head);
+    const int mark = int(fields_.size()) - 1, ctmno = c->fieldIndex("ctmno");
+    for (Row& r : fw::cursorRows(*c)) {
+        r[mark] = gmark;
+        rows_[r[ctmno].toString()].push_back(std::move(r));
+    }
+}
+
+void StatementRun::readDocuments(const QString& name, const QString& gmark) {
+    const db::TableDef& t = table(name);
+    fw::ReportQuery q(t);
+    customerRange(q, from_, to_);
+    q.dateRange("tradedate", bdate_, edate_);
+    q.condition(openBalanceSql() + " <> 0");
+    const QVector<db::FieldDef> own = sharedFields(t, fields_);
+    auto c = queried("_docs", fields_, "SELECT " + fw::columnList(own) + " FROM rc." + t.name + tail(q.where(), "tradedate"),
+                     q.values(), own);
+    const int mark = int(fields_.size()) - 1, ctmno = c->fieldIndex("ctmno");
+    for (Row& r : fw::cursorRows(*c)) {
+        r[mark] = gmark;
+        rows_[r[ctmno].toString()].push_back(std::move(r));
+    }
+}
+
+CustomerStatement StatementRun::statement(const QString& alias, const StatementCustomer& customer) const {
+    CustomerStatement s;
+    const auto b = balances_.value(customer.ctmno);
+    s.predebt = b.first;
+    s.predebtn = b.second;
+    std::vector<Row> rows;
+    if (!s.predebt.isZero()) {
+        // The opening row: the balance carried from before the period.
+        auto opening = std::make_unique<db::Cursor>("_open", fields_);
+        opening->append();
+        opening->setValue("tradeno", QStringLiteral("上期未收"));
+        opening->setValue("tamount", QVariant::fromValue(s.predebt));
+        opening->setValue("gmark", "u");
+        rows = fw::cursorRows(*opening);
+    }
+    const auto it = rows_.constFind(customer.ctmno);
+    if (it != rows_.constEnd()) rows.insert(rows.end(), it->begin(), it->end());
+    s.rows = fw::cursorFromRows(alias, fields_, std::move(rows));
+    return s;
+}
+
+std::unique_ptr<db::Cursor> periodReceipts(const QString& alias, const ReceivableCriteria& c) {
+    const db::TableDef& rcashin = table("rcashin");
+    fw::ReportQuery q(rcashin);
+    q.dateRange("datadate", c.from, c.to);
+    customerRange(q, c.ctmnoFrom, c.ctmnoTo);
+    q.contains("ctmname", c.ctmname);
+    auto out = queried(alias, rcashin.fields, "SELECT " + fw::columnList(rcashin.fields) + " FROM rc.rcashin" + tail(q.where(), "datadate"),
+                       q.values(), rcashin.fields);
+    // A card number is not printed in full: its last four characters identify it.
+    for (out->goTop(); !out->eof(); out->skip()) {
+        const QString card = out->text("cardno");
+        if (card.size() > 4) out->setValue("cardno", QString(card.size() - 4, '*') + card.right(4));
+    }
+    out->goTop();
+    return out;
+}
+
+namespace {
+
+// The rentals and returns of the period for the receivables reports, in one cursor
+// of the rental's columns and gmark; returns fill the columns they have too.
+std::unique_ptr<db::Cursor> documents(const QString& alias, const ReceivableCriteria& c, bool withReturns,
+                                      const QString& extraCondition, const QString& returnCondition) {
+    const db::TableDef& routp = table("routp");
+    const QVector<db::FieldDef> fields = routp.fields + QVector<db::FieldDef>{db::C("gmark", 1)};
+    auto out = std::make_unique<db::Cursor>(alias, fields);
+    for (const QString& name : withReturns ? QStringList{"routp", "retcar"} : QStringList{"routp"}) {
+        const db::TableDef& t = table(name);
+        fw::ReportQuery q(t);
+        q.dateRange("tradedate", c.from, c.to);
+        customerRange(q, c.ctmnoFrom, c.ctmnoTo);
+        q.contains("ctmname", c.ctmname);
+        if (!extraCondition.isEmpty()) q.condition(extraCondition);
+        if (name == "retcar" && !returnCondition.isEmpty()) q.condition(returnCondition);
+        const QVector<db::FieldDef> own = sharedFields(t, fields);
+        const int first = out->count();
+        fw::appendQueried(*out, "SELECT " + fw::columnList(own) + " FROM rc." + t.name + tail(q.where(), "tradedate, tradeno"),
+                          q.values(), own);
+        const QString gmark = name == "routp" ? "0" : "1";
+        for (out->go(first + 1); !out->eof(); out->skip()) out->setValue("gmark", gmark);
+    }
+    out->goTop();
+    return out;
+}
+
+}  // namespace
+
+std::unique_ptr<db::Cursor> receivableDocuments(const QString& alias, const ReceivableCriteria& c, bool withReturns, int status) {
+    const QString open = openBalanceSql();
+    return documents(alias, c, withReturns, status == 1 ? open + " <= 0" : status == 2 ? open + " > 0" : QString(), {});
+}
+
+std::unique_ptr<db::Cursor> receivableTotals(const QString& alias, const ReceivableCriteria& c, bool byName, bool withReturns) {
+    auto docs = documents(alias, c, withReturns, {}, "tamount <> 0");
+    const int key = docs->fieldIndex(byName ? "ctmname" : "ctmno");
+    QVector<int> summed;
+    for (const char* f : {"tamount", "amount", "tax", "moneypay", "discount"}) summed << docs->fieldIndex(f);
+    std::vector<Row> groups;
+    QHash<QString, size_t> at;
+    for (const Row& r : fw::cursorRows(*docs)) {
+        const QString k = r[key].toString();
+        const auto it = at.constFind(k);
+        if (it == at.constEnd()) {
+            at.insert(k, groups.size());
+            groups.push_back(r);
+            continue;
+        }
+        Row& g = groups[*it];
+        for (int i : summed) g[i] = QVariant::fromValue(number(g[i]) + number(r[i]));
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [key](const Row& a, const Row& b) { return text::compareBig5(a[key].toString(), b[key].toString()) < 0; });
+    return fw::cursorFromRows(alias, docs->fields(), std::move(groups));
+}
+
+namespace {
+
+using fw::Preset;
+using fw::ReportCriterion;
+
+// Watches for F4 while a long run goes on; the run asks at its stopping points. The
+// clicks and keys meant for the report window itself wait until the run is over, so
+// its buttons cannot start a second run or close it under the first.
+class InterruptKey : public QObject {
+public:
+    explicit InterruptKey(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~InterruptKey() override { qApp->removeEventFilter(this); }
+    // Lets the key presses waiting come in, then says whether F4 was among them.
+    bool pressed() {
+        QCoreApplication::processEvents();
+        return pressed_;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F4) {
+            pressed_ = true;
+            return true;
+        }
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Close: {
+            auto* w = qobject_cast<QWidget*>(o);
+            return w && window_ && (w == window_ || window_->isAncestorOf(w));
+        }
+        default: return false;
+        }
+    }
+
+private:
+    QPointer<QWidget> window_;
+    bool pressed_ = false;
+};
+
+// Statements printed into a PDF file go into that one file, each customer from a
+// page of its own: a print job per customer would leave only the last in the file.
+class StatementsToPdf {
+public:
+    explicit StatementsToPdf(const QString& layout) : report_(report::openReport(layout)) {}
+    ~StatementsToPdf() {
+        if (!started_) return;
+        painter_.end();
+        printer().setPageLayout(saved_);
+        printer().setFullPage(savedFullPage_);
+    }
+    bool ok() const { return report_ != nullptr; }
+    bool print(db::Cursor& rows, int firstPage, int lastPage) {
+        if (!started_) {
+            saved_ = printer().pageLayout();
+            savedFullPage_ = printer().fullPage();
+            printer().setFullPage(true);
+            printer().setPageLayout(report::pageLayout(*report_));
+            if (!painter_.begin(&printer())) {
+                msgbox(QStringLiteral("W無法寫入檔案:") + printer().outputFileName());
+                return false;
+            }
+            started_ = true;
+            report::scaleToUnits(painter_, printer().logicalDpiX(), printer().logicalDpiY());
+            sink_ = std::make_unique<report::PainterSink>(painter_, [] { return printer().newPage(); });
+        }
+        // The customer's own page count, as the report dispatch counts it.
+        env().set("nTotpage", QVariant::fromValue(Decimal(0)));
+        const report::RenderResult counted = report::countPages(*report_, rows, report::environmentOptions());
+        env().set("nTotpage", QVariant::fromValue(Decimal(counted.pages)));
+        rows.goTop();
+        return report::reportOutcome(*report_, report_->render(rows, *sink_, report::environmentOptions(firstPage, lastPage)));
+    }
+
+private:
+    static QPrinter& printer() { return currentPrinter(); }
+    std::unique_ptr<report::Report> report_;
+    QPainter painter_;
+    QPageLayout saved_;
+    bool savedFullPage_ = false;
+    bool started_ = false;
+    std::unique_ptr<report::PainterSink> sink_;
+};
+
+// One statement per customer of the range, each a report run of its own; F4 stops
+// the run between customers and the clerk is told how far it came.
+std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementRun::Kind kind) {
+    const StatementRun statements(kind, run.text("lcBctmno"), run.text("lcEctmno"), run.date("ldBdate"), run.date("ldEdate"),
+                                  getmark(252, 1).toInt());
+    if (statements.customers().isEmpty()) {
+        msgbox(QStringLiteral("S無此查詢資料"));
+        return nullptr;
+    }
+    std::unique_ptr<StatementsToPdf> pdf;
+    if (run.mode == kToPrinter && currentPrinter().outputFormat() == QPrinter::PdfFormat &&
+        !currentPrinter().outputFileName().isEmpty()) {
+        pdf = std::make_unique<StatementsToPdf>(run.layout);
+        if (!pdf->ok()) return nullptr;
+    }
+    InterruptKey f4(&run.form);
+    int printed = 0;
+    bool stopped = false;
+    for (const StatementCustomer& c : statements.customers()) {
+        if ((stopped = f4.pressed())) break;
+        Environment& e = env();
+        e.set("lcCtmno", c.ctmno);
+        e.set("lcCtmname", c.ctmname);
+        e.set("lcTel", c.tel1);
+        e.set("lcFax", c.fax1);
+        e.set("lcAddresss", c.addresss);
+        e.set("lcAddressc", c.addressc);
+        e.set("lcIdno", c.idno);
+        CustomerStatement s = statements.statement(run.alias, c);
+        e.set("lnPredebt", QVariant::fromValue(s.predebt));
+        e.set("lnPredebtn", QVariant::fromValue(s.predebtn));
+        if ((stopped = f4.pressed())) break;
+        if (s.rows->count() > 0) {
+            db::DataSession& session = run.session();
+            db::Cursor& rows = session.add(std::move(s.rows));
+            bool ok = true;
+            if (pdf) {
+                msgbox(QStringLiteral("C報表資料整理中,請稍後!...."));
+                ok = pdf->print(rows, run.firstPage, run.lastPage);
+            } else {
+                run.print(rows, run.layout);
+            }
+            session.close(run.alias);
+            if (!ok) return nullptr;
+            ++printed;
+        }
+        if ((stopped = f4.pressed())) break;
+    }
+    if (stopped) msgbox(QStringLiteral("S已按F4中斷,共輸出 %1 位客戶的對帳單").arg(printed));
+    return nullptr;
+}
+
+ReportCriterion customers(Preset begin) {
+    return {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("客戶代號 從"), .variable = "lcBctmno",
+            .endVariable = "lcEctmno", .picker = "seekctm", .table = "ctm", .key = "ctmno", .begin = begin,
+            .end = Preset::Highest};
+}
+
+fw::ReportWindowSpec statementWindow(const QString& name, const QString& caption, const QString& layout,
+                                     StatementRun::Kind kind) {
+    return {.name = name,
+            .caption = caption,
+            .criteria = {customers(Preset::Lowest),
+                         {.kind = ReportCriterion::DateRange, .caption = QStringLiteral("對帳期間 從"), .variable = "ldBdate",
+                          .endVariable = "ldEdate", .begin = Preset::MonthStart, .end = Preset::MonthEnd,
+                          .note = QStringLiteral("(F4中斷查詢)")}},
+            .layouts = {{{}, layout}},
+            .emptyMessage = {},
+            .build = [kind](fw::ReportRun& run) { return printStatements(run, kind); }};
+}
+
+// The criteria the receipts and receivables reports share.
+QVector<ReportCriterion> receivableCriteria(bool fuzzyNote) {
+    return {{.kind = ReportCriterion::DateRange, .caption = QStringLiteral("查詢期間 從"), .variable = "ldBdate",
+             .endVariable = "ldEdate", .table = "rcashin", .key = "datadate", .begin = Preset::Lowest, .end = Preset::Highest},
+            customers(Preset::Blank),
+            {.kind = ReportCriterion::Text, .caption = QStringLiteral("客戶名稱"), .variable = "lcCtmname", .width = 50,
+             .note = fuzzyNote ? QStringLiteral("(可模糊查詢)") : QString()}};
+}
+
+ReceivableCriteria criteriaOf(const fw::ReportRun& run) {
+    return {run.date("ldBdate"), run.date("ldEdate"), run.text("lcBctmno"), run.text("lcEctmno"), run.text("lcCtmname")};
+}
+
+fw::ReportWindowSpec receivableReport(const QString& name, const QString& caption, QVector<ReportCriterion> criteria,
+                                      const QString& layout, fw::ReportBuild build) {
+    return {.name = name, .caption = caption, .criteria = std::move(criteria), .layouts = {{{}, layout}},
+            .emptyMessage = QStringLiteral("S 查無資料"), .build = std::move(build)};
+}
+
+}  // namespace
+
+void registerReceivableReports() {
+    fw::registerReportWindow(statementWindow("pctmde", QStringLiteral("月結應收對帳單表"), "rpctmdel", StatementRun::Lines));
+    fw::registerReportWindow(statementWindow("pctmde2", QStringLiteral("月結對帳單總計表"), "rpctmde2", StatementRun::Documents));
+    fw::registerReportWindow(receivableReport("pdayci", QStringLiteral("期間收款明細報表"), receivableCriteria(true), "rpdayci",
+                                              [](fw::ReportRun& run) { return periodReceipts(run.alias, criteriaOf(run)); }));
+    QVector<ReportCriterion> settled = receivableCriteria(false);
+    settled << ReportCriterion{.kind = ReportCriterion::Check, .caption = QStringLiteral("含還車單"), .variable = "lnRetmk",
+                               .initial = true}
+            << ReportCriterion{.kind = ReportCriterion::Options, .caption = QStringLiteral("收款狀況"), .variable = "lnPaystat",
+                               .initial = 1, .options = {QStringLiteral("已結"), QStringLiteral("未結"), QStringLiteral("全部")}};
+    fw::registerReportWindow(receivableReport("pdayci2", QStringLiteral("客戶應收帳款明細"), settled, "rpdayci2",
+                                              [](fw::ReportRun& run) {
+                                                  return receivableDocuments(run.alias, criteriaOf(run), run.checked("lnRetmk"),
+                                                                             run.number("lnPaystat"));
+                                              }));
+    QVector<ReportCriterion> totals = receivableCriteria(true);
+    totals << ReportCriterion{.kind = ReportCriterion::Options, .caption = QStringLiteral("統計方式"), .variable = "lnTottype",
+                              .initial = 1, .options = {QStringLiteral("依客戶代號"), QStringLiteral("依客戶名稱")}}
+           << ReportCriterion{.kind = ReportCriterion::Check, .caption = QStringLiteral("統計含還車單"), .variable = "lnRetmk",
+                              .initial = true};
+    fw::registerReportWindow(receivableReport("ptotci", QStringLiteral("客戶應收帳款統計"), totals, "rptotci",
+                                              [](fw::ReportRun& run) {
+                                                  return receivableTotals(run.alias, criteriaOf(run), run.number("lnTottype") == 2,
+                                                                          run.checked("lnRetmk"));
+                                              }));
+}
+
+}  // namespace zv::receivables
