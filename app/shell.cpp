@@ -15,6 +15,8 @@
 #include "modules/partners/windows.h"
 #include "modules/vehicles/windows.h"
 #include "modules/reservations/windows.h"
+#include "modules/reservations/schedulewindows.h"
+#include "modules/rentals/freevehicles.h"
 #include "modules/settings/maintenance.h"
 #include "schema/schema.h"
 #include "services/changelog.h"
@@ -197,6 +199,8 @@ void registerWindows() {
     partners::registerWindows();
     vehicles::registerWindows();
     reservations::registerWindows();
+    reservations::registerScheduleWindows();
+    rentals::registerFreeVehicleWindows();
     maintenance::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {

@@ -46,31 +46,38 @@ struct Document {
     QDate rentdate;
     QDate retdate;
     QString deptno;
+    bool stillOut = false;   // not returned and past its agreed return date
 };
 
 QVector<Document> documentsOf(db::Database& db, bool rentals, const QString& keyField, const QString& key,
-                              const QDate& start, const QDate& end) {
+                              const QDate& start, const QDate& end, const std::optional<QDate>& holdUnreturned) {
     // keyField is carno or driverno, chosen by the caller's kind.
+    const bool hold = rentals && holdUnreturned && holdUnreturned->isValid();
     const QString sql =
-        rentals ? QString("SELECT tradeno, rentdate, retdate, deptno FROM rc.routp WHERE %1 = ?1 AND rentdate <> '' "
-                          "AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 ORDER BY rentdate, %2")
-                      .arg(keyField, db::kRecnoColumn)
-                : QString("SELECT rsalcno, rentdate, retdate, deptno FROM rc.rsalc WHERE %1 = ?1 AND cancelmk = 0 "
+        rentals ? QString("SELECT tradeno, rentdate, retdate, deptno, %3 FROM rc.routp WHERE %1 = ?1 AND rentdate <> '' "
+                          "AND retdate <> '' AND rentdate <= ?2 AND %4 ORDER BY rentdate, %2")
+                      .arg(keyField, db::kRecnoColumn,
+                           hold ? QStringLiteral("rtradeno = '' AND retdate < ?4") : QStringLiteral("0"),
+                           hold ? QStringLiteral("(retdate >= ?3 OR (rtradeno = '' AND retdate < ?4))")
+                                : QStringLiteral("retdate >= ?3"))
+                : QString("SELECT rsalcno, rentdate, retdate, deptno, 0 FROM rc.rsalc WHERE %1 = ?1 AND cancelmk = 0 "
                           "AND obmark = 0 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 "
                           "ORDER BY rentdate, %2")
                       .arg(keyField, db::kRecnoColumn);
-    db::Statement q = db.prepare(sql);
+    db::Statement& q = db.cached(sql);
     q.bind(1, key).bind(2, end.toString(Qt::ISODate)).bind(3, start.toString(Qt::ISODate));
+    if (hold) q.bind(4, holdUnreturned->toString(Qt::ISODate));
     QVector<Document> out;
     while (q.step())
         out.push_back({q.columnText(0), QDate::fromString(q.columnText(1), Qt::ISODate),
-                       QDate::fromString(q.columnText(2), Qt::ISODate), q.columnText(3)});
+                       QDate::fromString(q.columnText(2), Qt::ISODate), q.columnText(3), q.columnInt(4) != 0});
+    q.reset();
     return out;
 }
 
 void mark(db::Cursor& rows, const Document& d, const QDate& start, const QString& mark) {
     const qint64 first = std::max<qint64>(1, start.daysTo(d.rentdate) + 1);
-    const qint64 last = std::min<qint64>(31, start.daysTo(d.retdate) + 1);
+    const qint64 last = d.stillOut ? 31 : std::min<qint64>(31, start.daysTo(d.retdate) + 1);
     for (qint64 n = first; n <= last; ++n) {
         rows.setValue("sec" + QString::number(n), mark);
         if (n <= 7) addNumber(rows, "sersalc" + QString::number(n), d.number);
@@ -110,7 +117,7 @@ void fillSchedule(db::Database& db, db::Cursor& rows, ScheduleKind kind, const Q
         rows.append();
         rows.setValue(keyField, key);
         for (bool rentals : {false, true})
-            for (const Document& d : documentsOf(db, rentals, keyField, key, query.start, end))
+            for (const Document& d : documentsOf(db, rentals, keyField, key, query.start, end, query.holdUnreturned))
                 if (!query.departments || query.departments->contains(d.deptno))
                     mark(rows, d, query.start, rentals ? kRentedMark : kReservedMark);
     }

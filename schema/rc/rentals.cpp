@@ -88,7 +88,11 @@ TableDef routp() {
     f << extraDocument(2) << extraDocument(3) << extraDocument(4);
     f << C("idcphoto", 40);  // photo of the first document
     f << extraDocument(5);
-    return {"rc", "routp", f, {tag("routpn", "tradeno")}};
+    return {"rc", "routp", f, {tag("routpn", "tradeno"),
+            // The schedules and the availability lists read a vehicle's or a driver's
+            // documents from a day on.
+            {"routpcar", "carno + DTOS(retdate)", {"carno", "retdate"}, false},
+            {"routpdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false}}};
 }
 
 TableDef roitem() {

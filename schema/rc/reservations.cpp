@@ -57,7 +57,11 @@ TableDef rsalc() {
         C("curtype", 3),
         N("taxrate", 10, 2),
     };
-    return {"rc", "rsalc", f, {tag("rsalcn", "rsalcno")}};
+    return {"rc", "rsalc", f, {tag("rsalcn", "rsalcno"),
+            // The schedules and the availability lists read a vehicle's or a driver's
+            // documents from a day on.
+            {"rsalccar", "carno + DTOS(retdate)", {"carno", "retdate"}, false},
+            {"rsalcdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false}}};
 }
 
 TableDef rsitem() {

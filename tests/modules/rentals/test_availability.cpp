@@ -37,7 +37,7 @@ TEST_F(Counter, FreeVehiclesAreThoseNothingTakesOnTheDayGroupedByModel) {
     vehicle("B1", "FORD", "FOCUS");
     vehicle("X1", "FORD", "FOCUS", 1);  // out of service
     vehicle("R1", "FORD", "FOCUS");     // rented, returned early: still taken by its agreed period
-    vehicle("R2", "FORD", "FOCUS");     // overdue and not returned: free again after its agreed return
+    vehicle("R2", "FORD", "FOCUS");     // overdue and not returned: not back, so not free
     vehicle("S1", "FORD", "FOCUS");     // reserved
     vehicle("S2", "FORD", "FOCUS");     // reservation cancelled
     vehicle("S3", "FORD", "FOCUS");     // reservation taken over
@@ -52,10 +52,10 @@ TEST_F(Counter, FreeVehiclesAreThoseNothingTakesOnTheDayGroupedByModel) {
     f.row("rc.rsalc", {{"rsalcno", "V6"}, {"carno", "C3"}, {"rentdate", kDay.addDays(-4)}, {"retdate", kDay.addDays(-3)}});
 
     fillFreeVehicles(f.db(), all, groups, picked, kDay);
-    EXPECT_EQ(column(all, "carno"), QStringList({"B1", "R2", "S2", "S3", "C1", "C2", "C3"}));
-    EXPECT_EQ(column(all, "unrent"), QStringList(7, "1"));
+    EXPECT_EQ(column(all, "carno"), QStringList({"B1", "S2", "S3", "C1", "C2", "C3"}));
+    EXPECT_EQ(column(all, "unrent"), QStringList(6, "1"));
     EXPECT_EQ(column(groups, "carbrand"), QStringList({"FORD", "TOYOTA"}));
-    EXPECT_EQ(column(groups, "rentcount"), QStringList({"4", "3"}));
+    EXPECT_EQ(column(groups, "rentcount"), QStringList({"3", "3"}));
     EXPECT_EQ(picked.count(), 0);
 
     groups.goTop();
