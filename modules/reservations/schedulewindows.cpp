@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -64,7 +65,8 @@ fw::GetKey* textBox(QWidget* parent, const QString& name, const QString& caption
     auto* box = new fw::GetKey(parent, name, caption);
     box->text1()->setMaxLength(width);
     box->penablephrase = phrases;
-    box->text1()->setMinimumWidth(box->fontMetrics().averageCharWidth() * std::min(width, 16) + 12);
+    box->text1()->setFixedWidth(box->fontMetrics().averageCharWidth() * std::min(width, 14) + 12);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
 }
 
@@ -79,8 +81,9 @@ fw::PChoiceW* codeRange(QWidget* parent, const QString& name, const QString& cap
         b->pshowselect = table;
         b->pshowkey = key;
         b->pdispvalue = 0;
-        b->setMinimumWidth(b->fontMetrics().averageCharWidth() * 14);
+        b->setFixedWidth(b->fontMetrics().averageCharWidth() * 12 + 12);
     }
+    range->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     range->xendno()->setText(fw::extremeValue(table, key, true).toString().trimmed());
     return range;
 }
@@ -118,60 +121,62 @@ void DayGrid::build() {
     QWidget* f1 = form_.form1();
     auto* layout = new QVBoxLayout(f1);
     layout->setContentsMargins(8, 6, 8, 6);
-    auto* criteria = new QGridLayout;
-    layout->addLayout(criteria);
+    // The criteria in rows of their own width, left-aligned.
+    auto addRow = [layout](std::initializer_list<QWidget*> widgets) {
+        auto* row = new QHBoxLayout;
+        for (QWidget* w : widgets) row->addWidget(w);
+        row->addStretch(1);
+        layout->addLayout(row);
+        return row;
+    };
     if (role_ == GridRole::Drivers)
         keys_ = codeRange(f1, "Pchoice_w1", QStringLiteral("司機代號"), "seekdriver", "driver", "driverno");
     else
         keys_ = codeRange(f1, "Pchoice_w1", QStringLiteral("車牌號碼"), "seekctmr", "ctmr", "carno");
-    auto* keyRow = new QHBoxLayout;
-    keyRow->addWidget(keys_);
+    // A "..." button behind each of the two boxes.
+    auto* rangeLayout = static_cast<QHBoxLayout*>(keys_->layout());
     for (bool end : {false, true}) {
         QToolButton* dots = dotsButton(f1, end ? "Command12" : "Command11",
                                        role_ == GridRole::Drivers ? QStringLiteral("司機資料查詢") : QStringLiteral("客戶資料查詢"));
         connect(dots, &QToolButton::clicked, this, [this, end] {
             fw::guarded(&form_, form_.windowTitle(), [this, end] { queryKey(keys_, end); });
         });
-        keyRow->addWidget(dots);
+        rangeLayout->insertWidget(rangeLayout->indexOf(end ? keys_->xendno() : keys_->xbeginno()) + 1, dots);
     }
-    keyRow->addStretch();
-    criteria->addLayout(keyRow, 0, 0, 1, 4);
+    addRow({keys_});
     if (role_ != GridRole::Availability) {
         departments_ = codeRange(f1, "Pchoice_w2", QStringLiteral("部門代號"), "seekdept", "dept", "deptno");
-        criteria->addWidget(departments_, 1, 0, 1, 4, Qt::AlignLeft);
+        addRow({departments_});
     }
-    int row = 2;
     if (role_ == GridRole::Drivers) {
         texts_ = {textBox(f1, "Getkey1", QStringLiteral("司機名稱"), 20, false),
                   textBox(f1, "Getkey2", QStringLiteral("電　　話"), 20, false),
                   textBox(f1, "Getkey3", QStringLiteral("行　　動"), 20, false)};
-        for (int i = 0; i < texts_.size(); ++i) criteria->addWidget(texts_[i], row, i);
-        ++row;
+        addRow({texts_[0], texts_[1], texts_[2]});
     } else {
         auto* heading = new QLabel(QStringLiteral("車輛類別 (參考車籍資料)"), f1);
         heading->setObjectName("Label1");
-        criteria->addWidget(heading, row++, 0, 1, 4);
+        addRow({heading});
         texts_ = {textBox(f1, "Getkey1", QStringLiteral("類　別"), 20, true), textBox(f1, "Getkey2", QStringLiteral("車　型"), 20, true),
                   textBox(f1, "Getkey3", QStringLiteral("廠　牌"), 25, true), textBox(f1, "Getkey4", QStringLiteral("排氣量"), 20, true)};
         const QString tips[] = {QStringLiteral("查詢車輛種類"), QStringLiteral("查詢車型"), QStringLiteral("查詢車輛廠牌")};
+        QHBoxLayout* row = addRow({});
         for (int i = 0; i < 4; ++i) {
-            auto* cell = new QHBoxLayout;
-            cell->addWidget(texts_[i]);
-            if (i < 3) {
-                QToolButton* pick = dotsButton(f1, QString("Command%1").arg(21 + i), tips[i]);
-                connect(pick, &QToolButton::clicked, this, [this, i] {
-                    fw::guarded(&form_, form_.windowTitle(), [this, i] { pickAttribute(i); });
-                });
-                cell->addWidget(pick);
-            }
-            criteria->addLayout(cell, row, i);
+            row->insertWidget(row->count() - 1, texts_[i]);
+            if (i == 3) continue;
+            QToolButton* pick = dotsButton(f1, QString("Command%1").arg(21 + i), tips[i]);
+            connect(pick, &QToolButton::clicked, this, [this, i] {
+                fw::guarded(&form_, form_.windowTitle(), [this, i] { pickAttribute(i); });
+            });
+            row->insertWidget(row->count() - 1, pick);
+            row->insertSpacing(row->count() - 1, 12);
         }
-        ++row;
     }
     start_ = new fw::GetKey(f1, "Getkey9", QStringLiteral("今天日期"));
     start_->penablecalendar = true;
     start_->text1()->showValue(env().date("_xtoday").isValid() ? env().date("_xtoday") : Clock::today());
-    start_->text1()->setMinimumWidth(start_->fontMetrics().averageCharWidth() * 12);
+    start_->text1()->setFixedWidth(start_->fontMetrics().averageCharWidth() * 12 + 12);
+    start_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(start_->text1(), &QLineEdit::editingFinished, this,
             [this] { fw::guarded(&form_, form_.windowTitle(), [this] { startDateLeft(); }); });
     span_ = new fw::OpKey(f1, "Opkey1");
@@ -179,16 +184,14 @@ void DayGrid::build() {
     span_->setOptions({QStringLiteral("7天"), QStringLiteral("15天"), QStringLiteral("31天")});
     span_->setValue(3);
     for (QRadioButton* button : span_->findChildren<QRadioButton*>())
-            connect(button, &QRadioButton::toggled, this, [this](bool on) {
-                if (on) showSpan();
-            });
-    auto* dateRow = new QHBoxLayout;
-    dateRow->addWidget(start_);
-    dateRow->addWidget(span_);
-    dateRow->addStretch();
-    criteria->addLayout(dateRow, row, 0, 1, 4);
+        connect(button, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) showSpan();
+        });
+    addRow({start_, span_});
 
     grid_ = new fw::CursorGrid(f1, "Grid1");
+    grid_->setMinimumHeight(grid_->verticalHeader()->defaultSectionSize() * 12);
+    grid_->horizontalHeader()->setStyleSheet("QHeaderView::section { padding: 0px 1px; }");
     layout->addWidget(grid_, 1);
     connect(grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& at) {
         const int firstDay = role_ == GridRole::Drivers ? 3 : 2;
@@ -246,8 +249,20 @@ void DayGrid::setHeadings() {
     for (int n = 1; n <= kDays; ++n) columns << fw::ColumnSpec{"sec" + QString::number(n), heading(n), 4};
     grid_->bind(view_, columns);
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    const int cell = grid_->fontMetrics().horizontalAdvance("12/31") + 10;
+    // Every day column as wide as its widest heading, so that 31 days fit beside
+    // the codes on a laptop's screen.
+    const int cell = grid_->fontMetrics().horizontalAdvance("12/31") + 4;
+    grid_->horizontalHeader()->setMinimumSectionSize(cell);
+    grid_->horizontalHeader()->setStretchLastSection(false);
+    grid_->setColumnWidth(0, grid_->fontMetrics().horizontalAdvance("WWW-00000") + 8);
+    if (role_ == GridRole::Drivers) grid_->setColumnWidth(1, grid_->fontMetrics().horizontalAdvance(QStringLiteral("名稱名稱名")) + 8);
     for (int n = 1; n <= kDays; ++n) grid_->setColumnWidth(columns.size() - kDays + n - 1, cell);
+    // The window opens wide enough to show every day column.
+    // (The row header is measured before it has rows: room for a mark and a
+    // scroll bar is added.)
+    int full = 2 * grid_->fontMetrics().averageCharWidth() + 2 * grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth();
+    for (int i = 0; i < grid_->columns(); ++i) full += grid_->columnWidth(i);
+    grid_->setMinimumWidth(std::min(full, 1330));
     showSpan();
 }
 
@@ -372,7 +387,7 @@ ScheduleForm::ScheduleForm(GridRole role)
     connect(grid_->printButton(), &QToolButton::clicked, this, [this] { fw::guarded(this, windowTitle(), [this] { print(); }); });
     connect(grid_->closeButton(), &QToolButton::clicked, this, [this] { release(); });
     setCondflag(fw::kEditing);
-    resize(1180, 640);
+    resize(sizeHint().width(), 620);
 }
 
 void ScheduleForm::print() {
@@ -400,7 +415,7 @@ SchedulePrint::SchedulePrint(GridRole role, const QString& rights, QWidget* pare
     : PickWindow(role == GridRole::Drivers ? "pdrvsch" : "pvehisch",
                  role == GridRole::Drivers ? QStringLiteral("司機排程列印") : QStringLiteral("車量排程列印"), false, parent),
       role_(role) {
-    setWindowFlags(windowFlags() & ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     fw::StdForm* f = form();
     // The schedule's own rights: the bar hides what they deny, its adjust and
     // export buttons too.
@@ -460,7 +475,7 @@ AvailabilityPicker::AvailabilityPicker(QWidget* parent)
         finish();
     });
     form()->setCondflag(fw::kEditing);
-    resize(1180, 600);
+    resize(sizeHint().width(), 600);
     grid_->runQuery();
 }
 

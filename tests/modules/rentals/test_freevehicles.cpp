@@ -9,13 +9,12 @@
 #include "framework/inputboxes.h"
 #include "framework/prtseter.h"
 #include "framework/windowregistry.h"
-#include "schema/schema.h"
-#include "schema/st/rows.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"
 #include "services/printer.h"
 #include "tests/support/runtimefixture.h"
+#include "tests/support/tablerows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,9 +34,7 @@ class FreeVehicles : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        schema::registerDatabases();
-        db::Database& db = *Runtime::instance().database();
-        for (const QString& name : db::Catalog::global().databases()) db.ensureTables(*db::Catalog::global().database(name));
+        makeDeclaredTables();
         rentals::registerFreeVehicleWindows();
         QDir().mkpath(dir.filePath("rpt"));
         QFile::copy(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../../../rpt/rpnuselist.rpt"),
@@ -56,13 +53,7 @@ protected:
         Clock::release();
         RuntimeTest::TearDown();
     }
-    void row(const QString& qualified, const QVariantMap& fields) {
-        db::Database& db = *Runtime::instance().database();
-        const db::TableDef* t = db::Catalog::global().database(qualified.section('.', 0, 0))->table(qualified.section('.', 1));
-        db::Transaction tx(db);
-        schema::appendRow(db, *t, fields.keys(), fields.values());
-        tx.commit();
-    }
+    void row(const QString& qualified, const QVariantMap& fields) { appendRow(qualified, fields); }
     void car(const char* no, const char* brand, const char* model, const QString& kind, int stop = 0) {
         row("rv.ctmr", {{"carno", no}, {"carbrand", brand}, {"carsize", model}, {"ckdname", kind}, {"stopmk", stop},
                         {"capacity", QVariant::fromValue(Decimal(5))}, {"colorname", QStringLiteral("白")}});

@@ -9,8 +9,6 @@
 #include "framework/inputboxes.h"
 #include "framework/controls.h"
 #include "framework/windowregistry.h"
-#include "schema/schema.h"
-#include "schema/st/rows.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"
@@ -18,6 +16,7 @@
 #include "services/settings.h"
 #include "services/text.h"
 #include "tests/support/runtimefixture.h"
+#include "tests/support/tablerows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -42,9 +41,7 @@ class ScheduleWindows : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        schema::registerDatabases();
-        db::Database& db = *Runtime::instance().database();
-        for (const QString& name : db::Catalog::global().databases()) db.ensureTables(*db::Catalog::global().database(name));
+        makeDeclaredTables();
         reservations::registerWindows();
         reservations::registerScheduleWindows();
         // The documents a double-click opens, as their windows receive them.
@@ -69,13 +66,7 @@ protected:
         Clock::release();
         RuntimeTest::TearDown();
     }
-    void row(const QString& qualified, const QVariantMap& fields) {
-        db::Database& db = *Runtime::instance().database();
-        const db::TableDef* t = db::Catalog::global().database(qualified.section('.', 0, 0))->table(qualified.section('.', 1));
-        db::Transaction tx(db);
-        schema::appendRow(db, *t, fields.keys(), fields.values());
-        tx.commit();
-    }
+    void row(const QString& qualified, const QVariantMap& fields) { appendRow(qualified, fields); }
     // Days counted from the start date: day 1 is the start.
     static QDate day(int n) { return kToday.addDays(n - 1); }
     void reservation(const char* no, const char* car, int from, int to, QVariantMap more = {}) {
