@@ -13,6 +13,7 @@
 #include "modules/rentals/availability.h"
 #include "modules/reservations/schedulewindows.h"
 #include "modules/reservations/windows.h"
+#include "services/clock.h"
 #include "services/env.h"
 
 #include <QToolButton>
@@ -109,9 +110,11 @@ int main(int argc, char** argv) {
     bench::WindowProgram program;
     if (!program.start()) return 1;
     ui = program.ui;
-    env().set("_xtoday", kToday);
     fill(program.db());
     reservations::registerWindows();
     reservations::registerScheduleWindows();
+    // The working date the windows start from, in the busy part of the history.
+    Clock::fix(QDateTime(kToday, QTime(9, 0)));
+    env().set("_xtoday", kToday);
     return bench::runBenchmarks(argc, argv);
 }

@@ -30,7 +30,9 @@ void fillFreeVehicles(db::Database& db, db::Cursor& all, db::Cursor& groups, db:
         "SELECT v.carno, v.carbrand, v.carsize, v.colorname, v.ckdname, v.carcap FROM rv.ctmr v "
         "WHERE v.stopmk <> 1 "
         "AND NOT EXISTS (SELECT 1 FROM rc.routp o WHERE o.carno = v.carno AND o.rentdate <> '' "
-        "AND o.rentdate <= ?1 AND (o.retdate >= ?1 OR o.rtradeno = '')) "
+        "AND o.rentdate <= ?1 AND o.retdate >= ?1) "
+        "AND NOT EXISTS (SELECT 1 FROM rc.routp o WHERE o.rtradeno = '' AND o.carno = v.carno AND o.rentdate <> '' "
+        "AND o.rentdate <= ?1) "
         "AND NOT EXISTS (SELECT 1 FROM rc.rsalc r WHERE r.carno = v.carno AND r.cancelmk = 0 AND r.obmark = 0 "
         "AND r.rentdate <> '' AND r.rentdate <= ?1 AND r.retdate >= ?1) "
         "ORDER BY v.carbrand, v.carsize, v.ckdname, v.carcap, v.carno");
@@ -119,7 +121,9 @@ int fillFreeDays(db::Database& db, db::Cursor& rows, const FreeDaysQuery& query)
         "SELECT rentdate, retdate, 0 FROM rc.rsalc WHERE carno = ?1 AND cancelmk <> 1 AND rentdate <> '' "
         "AND rentdate <= ?2 AND retdate >= ?3 "
         "UNION ALL SELECT rentdate, retdate, rtradeno = '' AND retdate < ?4 FROM rc.routp WHERE carno = ?1 "
-        "AND rentdate <> '' AND rentdate <= ?2 AND (retdate >= ?3 OR (rtradeno = '' AND retdate < ?4))");
+        "AND rentdate <> '' AND rentdate <= ?2 AND retdate >= ?3 "
+        "UNION ALL SELECT rentdate, retdate, 1 FROM rc.routp WHERE rtradeno = '' AND carno = ?1 "
+        "AND rentdate <> '' AND rentdate <= ?2 AND retdate < ?3 AND retdate < ?4");
     const QString from = query.from.toString(Qt::ISODate), to = query.to.toString(Qt::ISODate);
     const QString today = query.today.isValid() ? query.today.toString(Qt::ISODate) : QString();
     struct Car {

@@ -233,6 +233,10 @@ QString DayGrid::heading(int day) const {
 void DayGrid::setHeadings() {
     const QDate typed = startDate();
     shownStart_ = typed.isValid() ? typed : Clock::today();
+    // The grid is bound again only when a heading changes.
+    const QString headings = heading(1) + " " + heading(kDays);
+    if (headings == boundHeadings_) return;
+    boundHeadings_ = headings;
     QVector<fw::ColumnSpec> columns;
     columns << fw::ColumnSpec{keyField_, role_ == GridRole::Drivers ? QStringLiteral("司機代號") : QStringLiteral("車牌號碼"), 10};
     if (role_ == GridRole::Drivers) {
@@ -273,16 +277,17 @@ void DayGrid::showSpan() {
 
 void DayGrid::startDateLeft() {
     startLeft_ = true;
-    setHeadings();
-    env().set("lnOpkey1", span_->value());
     // Marks of an earlier start date never stand under the new headings (the
     // picker too, so that a blank cell is a free day of its heading).
     rows().clear();
+    setHeadings();
+    env().set("lnOpkey1", span_->value());
     grid_->reload();
 }
 
 void DayGrid::runQuery() {
     if (!fw::commitFocusedInput(&form_)) return;
+    rows().clear();
     setHeadings();
     const QDate start = shownStart_;
     QStringList keys;

@@ -82,6 +82,7 @@ private:
     QToolButton* close_ = nullptr;
     QDate shownStart_;   // the start date the headings were made from
     bool startLeft_ = false;
+    QString boundHeadings_;   // the first and last heading the grid was bound with
 };
 
 // The vehicle and driver schedules: query windows in editing mode for their life.

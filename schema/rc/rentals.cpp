@@ -92,7 +92,9 @@ TableDef routp() {
             // The schedules and the availability lists read a vehicle's or a driver's
             // documents from a day on.
             {"routpcar", "carno + DTOS(retdate)", {"carno", "retdate"}, false},
-            {"routpdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false}}};
+            {"routpdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false},
+            // Rentals not yet returned, by vehicle: a vehicle still out is not free.
+            {"routpopen", "rtradeno + carno + DTOS(retdate)", {"rtradeno", "carno", "retdate"}, false}}};
 }
 
 TableDef roitem() {

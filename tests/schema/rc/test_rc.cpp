@@ -49,7 +49,7 @@ const QVector<ExpectedTable> kTables = {
     {"ricseq", 1, {}},
     {"roitem", 18, {{"roitemn", "tradeno + STR(pkno, 5, 0)"}}},
     {"roseqno", 1, {}},
-    {"routp", 83, {{"routpn", "tradeno"}, {"routpcar", "carno + DTOS(retdate)"}, {"routpdrv", "driverno + DTOS(retdate)"}}},
+    {"routp", 83, {{"routpn", "tradeno"}, {"routpcar", "carno + DTOS(retdate)"}, {"routpdrv", "driverno + DTOS(retdate)"}, {"routpopen", "rtradeno + carno + DTOS(retdate)"}}},
     {"rcdebt", 25, {{"rcdebtn", "tradeno"}, {"rcdebtd", "datadate"}}},
     {"rcditem", 19, {{"rcditem", "tradeno + STR(pkno, 1, 4)"}}},
     {"useritem", 18, {}},
@@ -170,7 +170,7 @@ TEST_F(RcTest, DeclarationHoldsTheTablesTagsAndViewsInTheirOrder) {
             if (f.type == FieldType::Char) maxText = std::max(maxText, f.width);
     }
     EXPECT_EQ(fields, 551);
-    EXPECT_EQ(tags, 21);
+    EXPECT_EQ(tags, 22);
     EXPECT_EQ(unique, 1);
     EXPECT_EQ(maxText, 150);  // below the width at which a view would turn text into memo
 
