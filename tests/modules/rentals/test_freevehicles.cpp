@@ -34,7 +34,7 @@ class FreeVehicles : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        makeDeclaredTables();
+        createDeclaredDatabases();
         rentals::registerFreeVehicleWindows();
         QDir().mkpath(dir.filePath("rpt"));
         QFile::copy(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../../../rpt/rpnuselist.rpt"),
@@ -53,7 +53,7 @@ protected:
         Clock::release();
         RuntimeTest::TearDown();
     }
-    void row(const QString& qualified, const QVariantMap& fields) { appendRow(qualified, fields); }
+    void row(const QString& qualified, const QVariantMap& fields) { addRow(qualified.section('.', 1), fields); }
     void car(const char* no, const char* brand, const char* model, const QString& kind, int stop = 0) {
         row("rv.ctmr", {{"carno", no}, {"carbrand", brand}, {"carsize", model}, {"ckdname", kind}, {"stopmk", stop},
                         {"capacity", QVariant::fromValue(Decimal(5))}, {"colorname", QStringLiteral("白")}});

@@ -41,7 +41,7 @@ class ScheduleWindows : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        makeDeclaredTables();
+        createDeclaredDatabases();
         reservations::registerWindows();
         reservations::registerScheduleWindows();
         // The documents a double-click opens, as their windows receive them.
@@ -66,7 +66,7 @@ protected:
         Clock::release();
         RuntimeTest::TearDown();
     }
-    void row(const QString& qualified, const QVariantMap& fields) { appendRow(qualified, fields); }
+    void row(const QString& qualified, const QVariantMap& fields) { addRow(qualified.section('.', 1), fields); }
     // Days counted from the start date: day 1 is the start.
     static QDate day(int n) { return kToday.addDays(n - 1); }
     void reservation(const char* no, const char* car, int from, int to, QVariantMap more = {}) {
