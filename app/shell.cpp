@@ -14,6 +14,8 @@
 #include "framework/windowregistry.h"
 #include "modules/partners/windows.h"
 #include "modules/vehicles/windows.h"
+#include "modules/rentals/closingreports.h"
+#include "modules/reservations/reports.h"
 #include "modules/reservations/windows.h"
 #include "modules/reservations/schedulewindows.h"
 #include "modules/rentals/freevehicles.h"
@@ -201,6 +203,8 @@ void registerWindows() {
     reservations::registerWindows();
     reservations::registerScheduleWindows();
     rentals::registerFreeVehicleWindows();
+    reservations::registerReservationReports();
+    rentals::registerClosingReports();
     maintenance::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {

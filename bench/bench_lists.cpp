@@ -154,27 +154,12 @@ void NameQueryWithOneHit(benchmark::State& state) {
     closeWindow(w);
 }
 
-QVector<int> sizesFrom(int& argc, char** argv) {
-    QVector<int> sizes{10000, 100000};
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (!a.startsWith("--rows=")) continue;
-        sizes.clear();
-        for (const QString& s : a.mid(7).split(',', Qt::SkipEmptyParts)) sizes << s.toInt();
-        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-        --argc;
-        break;
-    }
-    std::sort(sizes.begin(), sizes.end());
-    return sizes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QVector<int> sizes = sizesFrom(argc, argv);
+    const QVector<int> sizes = bench::sizesFrom(argc, argv);
     bench::WindowProgram program;
     QTemporaryDir& dir = program.dir;
     folder = &dir;
