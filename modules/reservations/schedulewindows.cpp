@@ -12,6 +12,7 @@
 #include "framework/pickparts.h"
 #include "framework/prtseter.h"
 #include "framework/querywindow.h"
+#include "framework/reportwindow.h"
 #include "framework/resultlist.h"
 #include "framework/windowregistry.h"
 
@@ -456,16 +457,8 @@ void SchedulePrint::run(int mode, int firstPage, int lastPage, const QString& ex
         }
         if (at > 0) rows->go(at);
     }
-    db::Cursor& table = s.add(std::move(copy));
-    table.goTop();
-    env().set("nTotpage", -1);
-    Runtime& rt = Runtime::instance();
-    db::DataSession* previous = &rt.currentSession();
-    if (previous == &rt.defaultSession()) previous = nullptr;
-    rt.setCurrentSession(&s);
-    s.select(alias);
-    xReport2(mode, scheduleLayout(role_, option), firstPage, lastPage, exportProgram);
-    rt.setCurrentSession(previous);
+    s.add(std::move(copy));
+    fw::printCursor(s, alias, mode, scheduleLayout(role_, option), firstPage, lastPage, exportProgram);
     s.close(alias);
 }
 

@@ -5,15 +5,12 @@
 #include "modules/rentals/availability.h"
 #include "modules/rentals/freevehicles.h"
 
-#include "framework/criteria.h"
 #include "framework/inputboxes.h"
-#include "framework/prtseter.h"
-#include "framework/windowregistry.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"
 #include "services/printer.h"
-#include "tests/support/runtimefixture.h"
+#include "tests/support/reporttext.h"
 #include "tests/support/tablerows.h"
 
 #include <QApplication>
@@ -30,10 +27,10 @@ namespace {
 
 const QDate kToday(2024, 12, 20);
 
-class FreeVehicles : public RuntimeTest {
+class FreeVehicles : public ReportWindowTest {
 protected:
     void SetUp() override {
-        RuntimeTest::SetUp();
+        ReportWindowTest::SetUp();
         createDeclaredDatabases();
         rentals::registerFreeVehicleWindows();
         QDir().mkpath(dir.filePath("rpt"));
@@ -49,9 +46,8 @@ protected:
         car("A900", "TOYOTA", "ALTIS", "轎車", 1);   // out of service
     }
     void TearDown() override {
-        delete form;
+        ReportWindowTest::TearDown();
         Clock::release();
-        RuntimeTest::TearDown();
     }
     void row(const QString& qualified, const QVariantMap& fields) { addRow(qualified.section('.', 1), fields); }
     void car(const char* no, const char* brand, const char* model, const QString& kind, int stop = 0) {
@@ -67,28 +63,15 @@ protected:
     void rental(const char* no, const char* car, int from, int to, const char* returned = "T1") {
         row("rc.routp", {{"tradeno", no}, {"carno", car}, {"rentdate", day(from)}, {"retdate", day(to)}, {"rtradeno", returned}});
     }
-    void open() {
-        form = qobject_cast<rentals::FreeVehiclesForm*>(fw::openWindow("pnuselist", {2, 6}));
-        ASSERT_NE(form, nullptr);
-        QApplication::processEvents();
-    }
-    void criteria(int fromDay, int toDay, const QString& kind = {}, const QString& brand = {}, const QString& model = {}) {
-        form->period()->xbeginno()->showValue(day(fromDay));
-        form->period()->xendno()->showValue(day(toDay));
-        const QString texts[] = {kind, brand, model};
-        for (int i = 0; i < 3; ++i) form->box(i)->text1()->setText(texts[i]);
-    }
-    // The report printed to PDF, as text.
-    QString printed() {
-        const QString pdf = dir.filePath("pnuselist.pdf");
-        QFile::remove(pdf);
-        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
-        currentPrinter().setOutputFileName(pdf);
-        form->bar()->button(fw::Prtseter::Print)->click();
-        QProcess text;
-        text.start("pdftotext", {"-layout", pdf, "-"});
-        text.waitForFinished();
-        return QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    // The window opened as the menu opens it, its criteria filled, printed to PDF.
+    QString printed(int fromDay, int toDay, const QString& kind = {}, const QString& brand = {}, const QString& model = {}) {
+        return run("pnuselist", [&] {
+            qobject_cast<fw::STextBox*>(box("ldBdate"))->showValue(day(fromDay));
+            qobject_cast<fw::STextBox*>(box("ldEdate"))->showValue(day(toDay));
+            box("lcCkdname")->setText(kind);
+            box("lcCarbrand")->setText(brand);
+            box("lcCarsize")->setText(model);
+        }, {2, 6});
     }
     // The rows of a run as "day carno", straight from the fill.
     QStringList freeDays(const rentals::FreeDaysQuery& q) {
@@ -99,7 +82,6 @@ protected:
             out << QString("%1 %2").arg(kToday.daysTo(rows.date("datadate")) + 1).arg(rows.text("carno"));
         return out;
     }
-    rentals::FreeVehiclesForm* form = nullptr;
 };
 
 TEST_F(FreeVehicles, ListsEachVehicleOnTheDaysNothingTakesIt) {
@@ -117,9 +99,7 @@ TEST_F(FreeVehicles, ListsEachVehicleOnTheDaysNothingTakesIt) {
     EXPECT_EQ(freeDays({day(3), day(3), kToday, QStringLiteral("小型")}), (QStringList{"3 A300", "3 A500"}));
     EXPECT_EQ(freeDays({day(3), day(3), kToday, {}, {}, "%"}), QStringList{});
 
-    open();
-    criteria(1, 3);
-    const QString text = printed();
+    const QString text = printed(1, 3);
     EXPECT_TRUE(text.contains(QStringLiteral("當日待租車輛明細"))) << text.toStdString();
     for (const char* car : {"A100", "A200", "A300", "A500"}) EXPECT_TRUE(text.contains(car)) << car;
     EXPECT_FALSE(text.contains("A400")) << text.toStdString();
@@ -130,12 +110,15 @@ TEST_F(FreeVehicles, ListsEachVehicleOnTheDaysNothingTakesIt) {
 
 TEST_F(FreeVehicles, NothingFreeSaysSoAndPrintsNothing) {
     for (const char* car : {"A100", "A200", "A300", "A400", "A500"}) reservation(car, car, 1, 1);
-    open();
-    criteria(1, 1);
-    EXPECT_TRUE(printed().isEmpty());
+    EXPECT_TRUE(printed(1, 1).isEmpty());
     EXPECT_EQ(lastMessage(), QStringLiteral("查無資料"));
-    criteria(1, 1, {}, "NISSAN");   // a brand nobody has
-    EXPECT_TRUE(printed().isEmpty());
+    EXPECT_TRUE(printed(2, 2, {}, "NISSAN").isEmpty());   // a brand nobody has
+    EXPECT_EQ(lastMessage(), QStringLiteral("查無資料"));
+    // The kind list with no kinds on file says so and leaves the box as it was.
+    box("lcCkdname")->setText(QStringLiteral("轎"));
+    window->findChild<QToolButton*>("List_lcCkdname")->click();
+    EXPECT_EQ(lastMessage(), QStringLiteral("查無資料!"));
+    EXPECT_EQ(box("lcCkdname")->text(), QStringLiteral("轎"));
 }
 
 }  // namespace
