@@ -15,6 +15,7 @@
 #include "services/printer.h"
 #include "services/settings.h"
 #include "services/text.h"
+#include "tests/support/reporttext.h"
 #include "tests/support/runtimefixture.h"
 #include "tests/support/tablerows.h"
 
@@ -104,11 +105,16 @@ protected:
         g.startBox()->text1()->showValue(d);
         emit g.startBox()->text1()->editingFinished();
     }
-    QString pdfText(const QString& pdf) {
-        QProcess text;
-        text.start("pdftotext", {"-layout", pdf, "-"});
-        text.waitForFinished();
-        return QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    // What the print window of the schedule printed, by its print button.
+    QString printed(const char* dialog, const QString& caption) {
+        QString text;
+        ui->onDialog(dialog, [&](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), caption);
+            text = printedText(&d, dir.filePath(QString(dialog) + ".pdf"));
+            return 0;
+        });
+        grid().printButton()->click();
+        return text;
     }
     QStringList messages() const {
         QStringList out;
@@ -246,16 +252,7 @@ TEST_F(ScheduleWindows, ThePrintsTheSpanLayoutOverTheRowsOfTheLastQuery) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.span);
         grid().spanGroup()->findChildren<QRadioButton*>()[c.span - 1]->setChecked(true);
-        const QString pdf = dir.filePath(QString("vehisch%1.pdf").arg(c.span));
-        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
-        currentPrinter().setOutputFileName(pdf);
-        ui->onDialog("pvehisch", [](QDialog& d) {
-            EXPECT_EQ(d.windowTitle(), QStringLiteral("車量排程列印"));
-            d.findChild<QToolButton*>("prtbtn")->click();
-            return 0;
-        });
-        grid().printButton()->click();
-        const QString printed = pdfText(pdf);
+        const QString printed = this->printed("pvehisch", QStringLiteral("車量排程列印"));
         for (const QString& t : c.printed) EXPECT_TRUE(printed.contains(t)) << t.toStdString() << "\n" << printed.toStdString();
         EXPECT_FALSE(printed.contains(c.absent)) << printed.toStdString();
         EXPECT_TRUE(printed.contains(R) && printed.contains(O)) << printed.toStdString();
@@ -269,15 +266,7 @@ TEST_F(ScheduleWindows, ThePrintsTheSpanLayoutOverTheRowsOfTheLastQuery) {
     form = nullptr;
     open("drvsch", 3);
     grid().queryButton()->click();
-    const QString pdf = dir.filePath("drvsch.pdf");
-    currentPrinter().setOutputFileName(pdf);
-    ui->onDialog("pdrvsch", [](QDialog& d) {
-        EXPECT_EQ(d.windowTitle(), QStringLiteral("司機排程列印"));
-        d.findChild<QToolButton*>("prtbtn")->click();
-        return 0;
-    });
-    grid().printButton()->click();
-    const QString printed = pdfText(pdf);
+    const QString printed = this->printed("pdrvsch", QStringLiteral("司機排程列印"));
     EXPECT_TRUE(printed.contains(QStringLiteral("司機排程表")) && printed.contains("V1") && printed.contains("1/19"))
         << printed.toStdString();
 }
