@@ -100,7 +100,8 @@ TEST_F(FreeVehicles, ListsEachVehicleOnTheDaysNothingTakesIt) {
     EXPECT_EQ(freeDays({day(3), day(3), kToday, {}, {}, "%"}), QStringList{});
 
     const QString text = printed(1, 3);
-    EXPECT_TRUE(text.contains(QStringLiteral("當日待租車輛明細"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("當日待租車輛明細")) && text.contains("2024.12.20") && text.contains("2024.12.22"))
+        << text.toStdString();
     for (const char* car : {"A100", "A200", "A300", "A500"}) EXPECT_TRUE(text.contains(car)) << car;
     EXPECT_FALSE(text.contains("A400")) << text.toStdString();
     EXPECT_FALSE(text.contains("A900")) << text.toStdString();
