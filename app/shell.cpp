@@ -21,6 +21,8 @@
 #include "modules/receivables/paydetails.h"
 #include "modules/rentals/returnwindows.h"
 #include "modules/counter/windows.h"
+#include "modules/reservations/schedulewindows.h"
+#include "modules/rentals/freevehicles.h"
 #include "modules/settings/maintenance.h"
 #include "modules/rentals/rentalreports.h"
 #include "modules/receivables/statements.h"
@@ -207,6 +209,8 @@ void registerWindows() {
     reservations::registerWindows();
     rentals::registerReturnWindows();
     receivables::registerPaymentDialogs();
+    reservations::registerScheduleWindows();
+    rentals::registerFreeVehicleWindows();
     reservations::registerReservationReports();
     rentals::registerClosingReports();
     receivables::registerWindows();

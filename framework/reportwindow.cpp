@@ -192,6 +192,16 @@ public:
                 captions_ << g->label1();
                 add(c.variable, g->text1());
                 row->addWidget(g);
+                if (c.list) {
+                    auto* b = new QToolButton(form1());
+                    b->setObjectName("List_" + c.variable);
+                    b->setText("...");
+                    b->setToolTip(c.listTip);
+                    connect(b, &QToolButton::clicked, this, [this, pick = c.list, box = g->text1()] {
+                        guarded(this, windowTitle(), [&] { pick(*this, *box); });
+                    });
+                    row->addWidget(b);
+                }
                 break;
             }
             case ReportCriterion::Number: {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class QLineEdit;
 class QWidget;
 
 namespace zv::fw {
@@ -61,6 +62,10 @@ struct ReportCriterion {
     QStringList options;          // Options: the captions
     int width = 0;                // Text, Number: most characters (0: 20); code boxes: the key field's width
     QString note;                 // beside the box: "(空白表全部)", "(可模糊查詢)"
+    // Text: a list button "..." beside the box (its tooltip `listTip`), whose pick
+    // may put a value into the box.
+    std::function<void(StdForm& window, QLineEdit& box)> list;
+    QString listTip;
 };
 
 class ReportRun;

@@ -1,6 +1,10 @@
 #include "availability.h"
 
+#include "modules/reservations/schedule.h"
+
 #include "services/text.h"
+
+#include <QSet>
 
 namespace zv::rentals {
 
@@ -104,5 +108,80 @@ QString unreturnedRentalOf(db::Database& db, const QString& carno) {
 }
 
 bool overdue(const QDate& retdate, const QDate& today) { return retdate.isValid() && retdate < today; }
+
+QVector<db::FieldDef> freeDayFields() {
+    return {db::D("datadate"),     db::C("carno", 10),   db::C("carbrand", 25), db::C("carsize", 20),
+            db::C("carcap", 20),   db::N("capacity", 10, 0), db::N("sendmk", 1, 0), db::C("colorname", 20),
+            db::C("yearno", 10),   db::C("carid", 25),   db::C("ckdname", 40)};
+}
+
+int fillFreeDays(db::Database& db, db::Cursor& rows, const FreeDaysQuery& query) {
+    if (!query.from.isValid() || !query.to.isValid() || query.from > query.to) return 0;
+    const qint64 days = query.from.daysTo(query.to) + 1;
+    const QStringList fields = {"carno", "carbrand", "carsize", "carcap", "capacity", "sendmk",
+                                "colorname", "yearno", "carid", "ckdname"};
+    // The vehicles, filtered by literal substrings (instr, never LIKE).
+    db::Statement cars = db.prepare(
+        "SELECT " + fields.join(", ") +
+        " FROM rv.ctmr WHERE stopmk <> 1 AND (?1 = '' OR instr(ckdname, ?1) > 0) "
+        "AND (?2 = '' OR instr(carbrand, ?2) > 0) AND (?3 = '' OR instr(carsize, ?3) > 0) ORDER BY carno, " +
+        db::kRecnoColumn);
+    cars.bind(1, query.ckdname.trimmed()).bind(2, query.carbrand.trimmed()).bind(3, query.carsize.trimmed());
+    // What takes a vehicle during the period, as day spans; an open end for a rental
+    // still out.
+    db::Statement& taken = db.cached(
+        "SELECT rentdate, retdate, 0 FROM rc.rsalc WHERE carno = ?1 AND cancelmk <> 1 AND rentdate <> '' "
+        "AND rentdate <= ?2 AND retdate >= ?3 "
+        "UNION ALL SELECT rentdate, retdate, rtradeno = '' AND retdate < ?4 FROM rc.routp WHERE carno = ?1 "
+        "AND rentdate <> '' AND rentdate <= ?2 AND retdate >= ?3 "
+        "UNION ALL SELECT rentdate, retdate, 1 FROM rc.routp WHERE rtradeno = '' AND carno = ?1 "
+        "AND rentdate <> '' AND rentdate <= ?2 AND retdate < ?3 AND retdate < ?4");
+    const QString from = query.from.toString(Qt::ISODate), to = query.to.toString(Qt::ISODate);
+    const QString today = query.today.isValid() ? query.today.toString(Qt::ISODate) : QString();
+    struct Car {
+        QVariantList values;
+        QVector<bool> busy;
+    };
+    QVector<Car> free;
+    while (cars.step()) {
+        Car car;
+        for (int i = 0; i < fields.size(); ++i) car.values << cars.column(i);
+        car.busy.fill(false, int(days));
+        taken.bind(1, cars.columnText(0)).bind(2, to).bind(3, from).bind(4, today);
+        while (taken.step()) {
+            const QDate a = QDate::fromString(taken.columnText(0), Qt::ISODate);
+            const QDate b = taken.columnInt(2) != 0 ? query.to : QDate::fromString(taken.columnText(1), Qt::ISODate);
+            for (qint64 n = std::max<qint64>(0, query.from.daysTo(a)); n <= std::min<qint64>(days - 1, query.from.daysTo(b)); ++n)
+                car.busy[int(n)] = true;
+        }
+        taken.reset();
+        free.push_back(std::move(car));
+    }
+    int added = 0;
+    for (qint64 n = 0; n < days; ++n)
+        for (const Car& car : free) {
+            if (car.busy[int(n)]) continue;
+            rows.append();
+            rows.setValue("datadate", query.from.addDays(n));
+            for (int i = 0; i < fields.size(); ++i) rows.setValue(fields[i], car.values[i]);
+            ++added;
+        }
+    rows.goTop();
+    return added;
+}
+
+QStringList periodTaken(db::Database& db, const QString& carno, const QDate& from, const QDate& to, const QDate& today) {
+    // Blank times take whole days: a booking returned on the day the period begins
+    // shares that day with it and counts; one returned the day before does not.
+    QStringList out = reservations::overlappingBookings(db, {carno, from, {}, to, {}}, {});
+    if (!today.isValid() || !to.isValid()) return out;
+    db::Statement q = db.prepare(
+        "SELECT tradeno FROM rc.routp WHERE carno = ?1 AND rtradeno = '' AND rentdate <> '' AND retdate < ?2 "
+        "AND rentdate <= ?3 ORDER BY tradeno");
+    q.bind(1, carno.trimmed()).bind(2, today.toString(Qt::ISODate)).bind(3, to.toString(Qt::ISODate));
+    while (q.step())
+        if (!out.contains(q.columnText(0))) out << q.columnText(0);
+    return out;
+}
 
 }  // namespace zv::rentals

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace zv::rentals {
 
@@ -41,5 +42,33 @@ QString unreturnedRentalOf(db::Database& db, const QString& carno);
 
 // An unreturned rental is overdue once its agreed return date has passed.
 bool overdue(const QDate& retdate, const QDate& today);
+
+// The free-vehicles report: one row per vehicle and day on which nothing takes the
+// vehicle. A vehicle is taken on a day when a reservation that is not cancelled
+// (taken over or not) or a rental covers the day by its agreed period, returned or
+// not, and while a rental not yet returned is past its agreed return date on
+// `today`: the vehicle is still out, so from that rental's rent date on it is
+// free on no day.
+struct FreeDaysQuery {
+    QDate from;
+    QDate to;
+    QDate today;
+    // Texts the vehicle's kind, brand and model contain (blank: any).
+    QString ckdname;
+    QString carbrand;
+    QString carsize;
+};
+// The fields of the report rows, in their order.
+QVector<db::FieldDef> freeDayFields();
+// Appends the rows to `rows` (a cursor with those fields) by day and then plate;
+// returns how many. A first day after the last gives none.
+int fillFreeDays(db::Database& db, db::Cursor& rows, const FreeDaysQuery& query);
+
+// The documents that take the vehicle on some day from `from` to `to` (both
+// included), by number: reservations neither cancelled nor taken over and rentals
+// by their agreed period (the availability picker's rule), and a rental still
+// out past its agreed return date on `today`. A booking lying wholly inside the
+// period counts as well as one reaching into it.
+QStringList periodTaken(db::Database& db, const QString& carno, const QDate& from, const QDate& to, const QDate& today);
 
 }  // namespace zv::rentals

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <QHash>
+
 namespace zv::reservations {
 
 namespace {
@@ -41,36 +43,62 @@ void addNumber(db::Cursor& rows, const QString& field, const QString& number) {
     rows.setValue(field, text::big5Cut(joined, rows.field(field).width));
 }
 
+
 struct Document {
+    QString key;
     QString number;
     QDate rentdate;
     QDate retdate;
     QString deptno;
+    bool stillOut = false;   // not returned and past its agreed return date
 };
 
-QVector<Document> documentsOf(db::Database& db, bool rentals, const QString& keyField, const QString& key,
-                              const QDate& start, const QDate& end) {
-    // keyField is carno or driverno, chosen by the caller's kind.
-    const QString sql =
-        rentals ? QString("SELECT tradeno, rentdate, retdate, deptno FROM rc.routp WHERE %1 = ?1 AND rentdate <> '' "
-                          "AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 ORDER BY rentdate, %2")
-                      .arg(keyField, db::kRecnoColumn)
-                : QString("SELECT rsalcno, rentdate, retdate, deptno FROM rc.rsalc WHERE %1 = ?1 AND cancelmk = 0 "
-                          "AND obmark = 0 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 "
-                          "ORDER BY rentdate, %2")
-                      .arg(keyField, db::kRecnoColumn);
+// The counted documents of a few keys, each key's in rent date order (then stored
+// order). One statement for many keys: the keys go into an IN list of bound values.
+QHash<QString, QVector<Document>> documentsOf(db::Database& db, bool rentals, const QString& keyField,
+                                              const QStringList& keys, const QDate& start, const QDate& end,
+                                              const std::optional<QDate>& holdUnreturned) {
+    // keyField is carno or driverno, chosen by the caller's kind; the keys are bound.
+    const bool hold = rentals && holdUnreturned && holdUnreturned->isValid();
+    QStringList marks;
+    for (int i = 0; i < keys.size(); ++i) marks << QString("?%1").arg(i + 5);
+    const QString in = QString("%1 IN (%2)").arg(keyField, marks.join(", "));
+    QString sql;
+    if (!rentals) {
+        sql = QString("SELECT %1, rsalcno, rentdate, retdate, deptno, 0, %2 FROM rc.rsalc WHERE %3 AND cancelmk = 0 "
+                      "AND obmark = 0 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 "
+                      "ORDER BY 3, 7")
+                  .arg(keyField, db::kRecnoColumn, in);
+    } else if (!hold) {
+        sql = QString("SELECT %1, tradeno, rentdate, retdate, deptno, 0, %2 FROM rc.routp WHERE %3 AND rentdate <> '' "
+                      "AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 ORDER BY 3, 7")
+                  .arg(keyField, db::kRecnoColumn, in);
+    } else {
+        // Those of the period, and apart (each by its own index) those still out
+        // whose agreed return lies before the period.
+        sql = QString("SELECT %1, tradeno, rentdate, retdate, deptno, rtradeno = '' AND retdate < ?4, %2 FROM rc.routp "
+                      "WHERE %3 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 "
+                      "UNION ALL SELECT %1, tradeno, rentdate, retdate, deptno, 1, %2 FROM rc.routp "
+                      "WHERE rtradeno = '' AND %3 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 "
+                      "AND retdate < ?3 AND retdate < ?4 ORDER BY 3, 7")
+                  .arg(keyField, db::kRecnoColumn, in);
+    }
     db::Statement q = db.prepare(sql);
-    q.bind(1, key).bind(2, end.toString(Qt::ISODate)).bind(3, start.toString(Qt::ISODate));
-    QVector<Document> out;
-    while (q.step())
-        out.push_back({q.columnText(0), QDate::fromString(q.columnText(1), Qt::ISODate),
-                       QDate::fromString(q.columnText(2), Qt::ISODate), q.columnText(3)});
+    q.bind(2, end.toString(Qt::ISODate)).bind(3, start.toString(Qt::ISODate));
+    q.bind(4, hold ? holdUnreturned->toString(Qt::ISODate) : QString());
+    for (int i = 0; i < keys.size(); ++i) q.bind(i + 5, keys[i]);
+    QHash<QString, QVector<Document>> out;
+    while (q.step()) {
+        const QString key = q.columnText(0);
+        out[key].push_back({key, q.columnText(1), QDate::fromString(q.columnText(2), Qt::ISODate),
+                            QDate::fromString(q.columnText(3), Qt::ISODate), q.columnText(4), q.columnInt(5) != 0});
+    }
     return out;
 }
 
 void mark(db::Cursor& rows, const Document& d, const QDate& start, const QString& mark) {
     const qint64 first = std::max<qint64>(1, start.daysTo(d.rentdate) + 1);
-    const qint64 last = std::min<qint64>(31, start.daysTo(d.retdate) + 1);
+    const qint64 last = d.stillOut ? 31 : std::min<qint64>(31, start.daysTo(d.retdate) + 1);
     for (qint64 n = first; n <= last; ++n) {
         rows.setValue("sec" + QString::number(n), mark);
         if (n <= 7) addNumber(rows, "sersalc" + QString::number(n), d.number);
@@ -106,13 +134,21 @@ void fillSchedule(db::Database& db, db::Cursor& rows, ScheduleKind kind, const Q
     const QString keyField = kind == ScheduleKind::Vehicles ? "carno" : "driverno";
     const QDate end = query.start.addDays(query.span);
     rows.clear();
-    for (const QString& key : keys) {
-        rows.append();
-        rows.setValue(keyField, key);
-        for (bool rentals : {false, true})
-            for (const Document& d : documentsOf(db, rentals, keyField, key, query.start, end))
-                if (!query.departments || query.departments->contains(d.deptno))
-                    mark(rows, d, query.start, rentals ? kRentedMark : kReservedMark);
+    // The keys a few hundred at a time, each group read in two statements.
+    constexpr int kKeysAtOnce = 400;
+    for (int first = 0; first < keys.size(); first += kKeysAtOnce) {
+        const QStringList some = keys.mid(first, kKeysAtOnce);
+        const QHash<QString, QVector<Document>> documents[] = {
+            documentsOf(db, false, keyField, some, query.start, end, query.holdUnreturned),
+            documentsOf(db, true, keyField, some, query.start, end, query.holdUnreturned)};
+        for (const QString& key : some) {
+            rows.append();
+            rows.setValue(keyField, key);
+            for (int rentals = 0; rentals < 2; ++rentals)
+                for (const Document& d : documents[rentals].value(key))
+                    if (!query.departments || query.departments->contains(d.deptno))
+                        mark(rows, d, query.start, rentals ? kRentedMark : kReservedMark);
+        }
     }
     rows.goTop();
 }

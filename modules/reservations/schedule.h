@@ -60,6 +60,11 @@ struct ScheduleQuery {
     // The schedule windows count only documents of these departments; the
     // availability picker counts every department.
     std::optional<CodeRange> departments;
+    // The availability picker's working date: a rental not yet returned whose
+    // agreed return date lies before it still has its vehicle, so it takes the
+    // vehicle from its rent date on, past every day of the grid. The schedules
+    // leave it unset and show rentals by their agreed period.
+    std::optional<QDate> holdUnreturned;
 };
 
 // Empties the schedule rows and appends one row per key, in the given order, then

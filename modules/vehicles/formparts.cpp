@@ -53,7 +53,7 @@ bool pickFromList(fw::StdForm& form, const AttributeList& l, const QString& type
     db::Cursor& offered = s.add(fw::selectRows(alias, q));
     bool picked = false;
     if (offered.count() == 0 && l.sayWhenEmpty) {
-        msgbox(QStringLiteral("S 查無資料"));
+        msgbox(l.emptyText);
     } else {
         const QString answer = fw::runResultList(l.list, &form);
         if (!answer.isEmpty() && answer.trimmed() != fw::kNoShow) {
@@ -63,6 +63,15 @@ bool pickFromList(fw::StdForm& form, const AttributeList& l, const QString& type
     }
     s.close(alias);
     return picked;
+}
+
+const AttributeList& criterionList(Criterion c) {
+    static const AttributeList lists[] = {
+        {"lookcarkind", "carkind", "ckdname", fw::Match::AtLeast, {"ckdname"}, true, QStringLiteral("S 查無資料!")},
+        {"lookcarmitem", "carmitem", "carbrand", fw::Match::AtLeast, {"carbrand", "cartype", "carsize"}, true},
+        {"lookcarmodel", "carmodel", "ecarbrand", fw::Match::AtLeast, {"ecarbrand"}, true},
+    };
+    return lists[static_cast<int>(c)];
 }
 
 }  // namespace zv::vehicles

@@ -25,8 +25,15 @@ struct AttributeList {
     QString field;               // the field compared with the box's text
     fw::Match::Kind match = fw::Match::AtLeast;
     QStringList order;           // empty: stored order
-    bool sayWhenEmpty = false;   // "S 查無資料" instead of an empty list
+    bool sayWhenEmpty = false;   // `emptyText` instead of an empty list
+    QString emptyText = QStringLiteral("S 查無資料");
 };
+
+// The lists beside the kind, model and brand criteria of the schedules and the
+// free-vehicles report: kinds from the typed kind on; models of the typed brand
+// on (answering the model); brands from the typed brand on.
+enum class Criterion { Kind, Model, Brand };
+const AttributeList& criterionList(Criterion c);
 
 // Runs the list in the form's session, only while adding or editing. `chosen`
 // gets the answer (never "NOSHOW") and the offered rows before they are closed;

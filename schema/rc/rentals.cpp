@@ -88,12 +88,15 @@ TableDef routp() {
     f << extraDocument(2) << extraDocument(3) << extraDocument(4);
     f << C("idcphoto", 40);  // photo of the first document
     f << extraDocument(5);
-    // routpc: the write-off fetches a customer's open rentals. routpv and routpo:
-    // the counter's free vehicles of a day (a vehicle's rentals still running on
-    // it) and its rentals not yet returned.
-    return {"rc", "routp", f,
-            {tag("routpn", "tradeno"), tag("routpc", "ctmno"), {"routpv", "carno + DTOS(retdate)", {"carno", "retdate"}, false},
-             {"routpo", "rtradeno + carno", {"rtradeno", "carno"}, false}}};
+    return {"rc", "routp", f, {tag("routpn", "tradeno"),
+            // The write-off fetches a customer's open rentals.
+            tag("routpc", "ctmno"),
+            // The schedules, the availability lists and the counter read a vehicle's
+            // or a driver's documents from a day on.
+            {"routpcar", "carno + DTOS(retdate)", {"carno", "retdate"}, false},
+            {"routpdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false},
+            // Rentals not yet returned, by vehicle: a vehicle still out is not free.
+            {"routpopen", "rtradeno + carno + DTOS(retdate)", {"rtradeno", "carno", "retdate"}, false}}};
 }
 
 TableDef roitem() {

@@ -57,8 +57,11 @@ TableDef rsalc() {
         C("curtype", 3),
         N("taxrate", 10, 2),
     };
-    // rsalcv: the counter's free vehicles of a day and their nearest reservation.
-    return {"rc", "rsalc", f, {tag("rsalcn", "rsalcno"), {"rsalcv", "carno + DTOS(retdate)", {"carno", "retdate"}, false}}};
+    return {"rc", "rsalc", f, {tag("rsalcn", "rsalcno"),
+            // The schedules, the availability lists and the counter read a vehicle's or a driver's
+            // documents from a day on.
+            {"rsalccar", "carno + DTOS(retdate)", {"carno", "retdate"}, false},
+            {"rsalcdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false}}};
 }
 
 TableDef rsitem() {

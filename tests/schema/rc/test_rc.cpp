@@ -29,7 +29,7 @@ struct ExpectedTable {
 
 // The tables of rc in the order of creation, with their field counts and tags.
 const QVector<ExpectedTable> kTables = {
-    {"rsalc", 55, {{"rsalcn", "rsalcno"}, {"rsalcv", "carno + DTOS(retdate)"}}},
+    {"rsalc", 55, {{"rsalcn", "rsalcno"}, {"rsalccar", "carno + DTOS(retdate)"}, {"rsalcdrv", "driverno + DTOS(retdate)"}}},
     {"rsitem", 17, {{"rsitemn", "rsalcno + STR(pkno, 5, 0)"}}},
     {"rsitemp", 22, {{"rsitempn", "rsalcno + STR(pkno, 5, 0)"}}},
     {"rcseqno", 7, {}},
@@ -49,7 +49,7 @@ const QVector<ExpectedTable> kTables = {
     {"ricseq", 1, {}},
     {"roitem", 18, {{"roitemn", "tradeno + STR(pkno, 5, 0)"}}},
     {"roseqno", 1, {}},
-    {"routp", 83, {{"routpn", "tradeno"}, {"routpc", "ctmno"}, {"routpv", "carno + DTOS(retdate)"}, {"routpo", "rtradeno + carno"}}},
+    {"routp", 83, {{"routpn", "tradeno"}, {"routpc", "ctmno"}, {"routpcar", "carno + DTOS(retdate)"}, {"routpdrv", "driverno + DTOS(retdate)"}, {"routpopen", "rtradeno + carno + DTOS(retdate)"}}},
     {"rcdebt", 25, {{"rcdebtn", "tradeno"}, {"rcdebtd", "datadate"}}},
     {"rcditem", 19, {{"rcditem", "tradeno + STR(pkno, 1, 4)"}}},
     {"useritem", 18, {}},
@@ -170,7 +170,7 @@ TEST_F(RcTest, DeclarationHoldsTheTablesTagsAndViewsInTheirOrder) {
             if (f.type == FieldType::Char) maxText = std::max(maxText, f.width);
     }
     EXPECT_EQ(fields, 551);
-    EXPECT_EQ(tags, 24);
+    EXPECT_EQ(tags, 26);
     EXPECT_EQ(unique, 1);
     EXPECT_EQ(maxText, 150);  // below the width at which a view would turn text into memo
 
