@@ -15,6 +15,7 @@
 #include "modules/partners/windows.h"
 #include "modules/vehicles/windows.h"
 #include "modules/reservations/windows.h"
+#include "modules/rentals/rentalwindows.h"
 #include "modules/settings/maintenance.h"
 #include "schema/schema.h"
 #include "services/changelog.h"
@@ -197,6 +198,7 @@ void registerWindows() {
     partners::registerWindows();
     vehicles::registerWindows();
     reservations::registerWindows();
+    rentals::registerRentalWindows();
     maintenance::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {

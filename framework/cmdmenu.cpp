@@ -265,9 +265,12 @@ void CmdMenu::doSave() {
     const db::SaveOutcome r = documentSave(saveHooks, potom).save();
     if (!r.ok) {
         // The typed document stays on screen, still being added or edited.
-        if (!r.refused)
+        const QString cause = r.errors.isEmpty() ? QString() : "\n" + failureCause(r.errors.first());
+        if (!r.refused && saveTexts)
+            msgbox(saveTexts->failed + cause);
+        else if (!r.refused)
             msgbox(zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("), QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
-                   r.code + ")" + (r.errors.isEmpty() ? QString() : "\n" + failureCause(r.errors.first())));
+                   r.code + ")" + cause);
         else if (!r.message.isEmpty())
             msgbox(r.message);
         f->refresh();
@@ -275,9 +278,11 @@ void CmdMenu::doSave() {
     }
     if (potom && pviewdbf) requeryDetails(s, detailViews());
     const int mode = f->condflag();
-    if (getmark(113, 1) != "1" &&
-        msgbox(zhEn(QStringLiteral("Y存檔完畢!是否繼續"), QStringLiteral("YSave success! To continue"))) == kYes &&
-        (mode == kAdding || mode == kEditing)) {
+    const bool ask = saveTexts ? !saveTexts->askContinue.isEmpty() && (mode == kAdding || saveTexts->askAfterEdit)
+                               : getmark(113, 1) != "1";
+    const QString question =
+        saveTexts ? saveTexts->askContinue : zhEn(QStringLiteral("Y存檔完畢!是否繼續"), QStringLiteral("YSave success! To continue"));
+    if (ask && msgbox(question) == kYes && (mode == kAdding || mode == kEditing)) {
         click(mode == kAdding ? New : Edit);
         return;
     }

@@ -98,6 +98,15 @@ public:
     // Whether the header overwrites what another workstation saved since it was
     // read; unset: when it is saved with lines (a document), not alone (a register).
     std::optional<bool> overwriteHeader;
+    // A document window's own save texts in place of the bar's: the failure shown
+    // as it stands (without the cursors' code), the question after a save (empty:
+    // none; unset: the bar's under setting 1/113), and whether it follows an edit.
+    struct SaveTexts {
+        QString failed;
+        QString askContinue;
+        bool askAfterEdit = true;
+    };
+    std::optional<SaveTexts> saveTexts;
 
     QToolButton* button(Button b) const { return buttons_->at(b); }
     // Codes of two characters: button letter or digit, then "0" off or anything on.

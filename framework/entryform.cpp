@@ -304,7 +304,7 @@ QAbstractButton* EntryForm::makeButton(const ButtonSpec& b) {
     }
     button->setObjectName(b.name);
     button->setToolTip(b.tip);
-    if (!b.window.isEmpty() && !hasWindowFactory(b.window)) {
+    if (!b.window.isEmpty() && !hasWindowFactory(b.window) && !hasPicker(b.window)) {
         button->setEnabled(false);
         button->setToolTip(QStringLiteral("此功能尚未提供"));
     } else if (b.inputOnly) {

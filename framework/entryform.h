@@ -44,8 +44,8 @@ struct ButtonSpec {
     // Beside a box: opens this pick window; its answer is appended to the box's
     // trimmed text (cut to the field), and the focus goes back to the box.
     QString picker;
-    // A window another part of the program provides: while it lacks it, the
-    // button is disabled and says so.
+    // A window or pick window another part of the program provides: while it
+    // lacks it, the button is disabled and says so.
     QString window;
     bool inputOnly = false;  // enabled only while adding or editing
 };

@@ -4,8 +4,10 @@
 #include "guard.h"
 #include "icons.h"
 #include "keyfields.h"
+#include "pickers.h"
 #include "stdforms.h"
 
+#include "services/messages.h"
 #include "services/runtime.h"
 #include "services/text.h"
 
@@ -357,6 +359,23 @@ std::unique_ptr<PickWindow> makeCopyFrom(const CopyFromSpec& spec, QWidget* pare
     f->pKeyvalue.clear();
     f->setCondflag(kEditing);
     return w;
+}
+
+
+QString pickFromRows(StdForm& caller, const RowQuery& q, const QString& list) {
+    std::unique_ptr<db::Cursor> rows = selectRows(tempfile("C"), q);
+    if (rows->eof()) {
+        msgbox(QStringLiteral("S 查無資料"));
+        return {};
+    }
+    db::DataSession& s = caller.session();
+    db::DataSession::SelectGuard guard(s);
+    const QString alias = rows->alias();
+    s.add(std::move(rows));
+    s.select(alias);
+    const QString answer = runPick(list, {}, &caller).toString();
+    s.close(alias);
+    return answer == kNoShow ? QString() : answer.trimmed();
 }
 
 }  // namespace zv::fw

@@ -21,6 +21,7 @@ class QHBoxLayout;
 
 namespace zv::fw {
 class CursorGrid;
+class StdForm;
 }
 class QToolButton;
 class QWidget;
@@ -78,6 +79,11 @@ std::unique_ptr<db::Cursor> selectRows(const QString& alias, const RowQuery& q);
 int appendRows(db::Cursor& c, const RowQuery& q, QVariantList* last = nullptr);
 // The number of rows the query selects (limit and offset aside).
 int countRows(const RowQuery& q);
+
+// A search offered in a list window over the caller's session (its rows the
+// selected cursor while the list is up): no row shows "S 查無資料" and answers
+// nothing; otherwise the list's answer, trimmed, empty for "NOSHOW".
+QString pickFromRows(StdForm& caller, const RowQuery& q, const QString& list);
 
 // A work cursor filled a page at a time in its query's order, each page read after
 // the last row of the one before (keyset), so that a page deep in a million rows

@@ -1,5 +1,6 @@
 #include "rsalc.h"
 
+#include "bookingparts.h"
 #include "rent.h"
 #include "schedule.h"
 
@@ -320,32 +321,18 @@ fw::XBrowse* ReservationForm::lineGrid() const { return form1()->findChild<fw::X
 
 QString ReservationForm::openingKey(const QVariantList& args) {
     if (args.size() >= 4 && args[3].canConvert<int>()) {
-        const bool fromCounter = !env().text("lcCtmno").trimmed().isEmpty() || !env().text("lcCtmname").trimmed().isEmpty() ||
-                                 !env().text("lcCarno").trimmed().isEmpty();
-        if (fromCounter) QMetaObject::invokeMethod(this, [this] { fw::guarded(this, windowTitle(), [this] { fillFromCounter(); }); }, Qt::QueuedConnection);
+        if (startsFromCounter(args))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    fw::guarded(this, windowTitle(), [this] {
+                        reservations::fillFromCounter(*this, kHeader, [this] { copyCustomer(); }, [this] { copyVehicle(); });
+                    });
+                },
+                Qt::QueuedConnection);
         return {};
     }
     return args.size() >= 3 ? args[2].toString() : QString();
-}
-
-void ReservationForm::fillFromCounter() {
-    bar()->click(fw::CmdMenu::New);
-    const QString ctmno = env().text("lcCtmno").trimmed();
-    if (!ctmno.isEmpty()) {
-        storeValue(kHeader + ".ctmno", ctmno);
-        copyCustomer();
-    } else {
-        storeValue(kHeader + ".ctmname", env().text("lcCtmname"));
-        storeValue(kHeader + ".tel1", env().text("lcTel1"));
-        storeValue(kHeader + ".mobtel", env().text("lcMobtel"));
-        storeValue(kHeader + ".addressc", env().text("lcAddressc"));
-    }
-    storeValue(kHeader + ".carno", env().text("lcCarno"));
-    copyVehicle();
-    storeValue(kHeader + ".driverno", env().text("lcDriverno"));
-    storeValue(kHeader + ".rentdate", env().date("ldDate"));
-    storeValue(kHeader + ".renttime", Clock::now().time().toString("HH:mm"));
-    refresh();
 }
 
 // ---------------------------------------------------------------- New and the booking date
@@ -415,32 +402,14 @@ void ReservationForm::copyVehicle() {
 }
 
 void ReservationForm::queryCustomer() {
-    if (!inputAllowed()) return;
-    const QString blank(10, ' ');
-    env().set("cCtmno", blank);
-    fw::runQuery("ctmsfmt", this);
-    const QString picked = env().text("cCtmno");
-    if (picked != blank && !picked.trimmed().isEmpty()) {
-        storeValue(kHeader + ".ctmno", picked.trimmed());
-        copyCustomer();
-    }
-    if (QLineEdit* box = lineOf("Fgetkey2")) box->setFocus(Qt::OtherFocusReason);
+    reservations::queryCustomer(*this, kHeader, "Fgetkey2", [this] { copyCustomer(); });
 }
 
 // The rows of a search listed in its pick list; the list's answer, or empty.
 QString ReservationForm::pickFrom(const fw::RowQuery& query, const QString& list) {
-    std::unique_ptr<db::Cursor> rows = fw::selectRows(tempfile("C"), query);
-    if (rows->eof()) {
-        msgbox(QStringLiteral("S 查無資料"));
-        return {};
-    }
-    const QString alias = rows->alias();
-    session().add(std::move(rows));
-    session().select(alias);
-    const QString answer = fw::runPick(list, {}, this).toString();
-    session().close(alias);
+    const QString answer = fw::pickFromRows(*this, query, list);
     session().select(kHeader);
-    return answer == fw::kNoShow ? QString() : answer.trimmed();
+    return answer;
 }
 
 void ReservationForm::pickBrand() {
@@ -500,17 +469,7 @@ void ReservationForm::lineEntered(int, int column) {
         refresh();
         return;
     }
-    static const QHash<QString, LineInput> inputs = {{"tradeqty", LineInput::Quantity},
-                                                     {"saleprice2", LineInput::ListPrice},
-                                                     {"discrate", LineInput::Rate},
-                                                     {"saleprice", LineInput::NetPrice},
-                                                     {"gamount", LineInput::Amount}};
-    if (!inputs.contains(field)) return;
-    ChargeLine line{l.decimal("tradeqty"), l.decimal("saleprice2"), l.decimal("discrate"), l.decimal("saleprice"), l.decimal("gamount")};
-    enterLine(line, inputs.value(field), LineRules::Reservation, settings_);
-    l.setValue("saleprice", QVariant::fromValue(line.saleprice));
-    l.setValue("discrate", QVariant::fromValue(line.discrate));
-    l.setValue("gamount", QVariant::fromValue(line.gamount));
+    if (!enterCursorLine(l, field, LineRules::Reservation, settings_)) return;
     reservation().setValue("tax", 0);
     writeTotals(reservation(), l, settings_, false);
     refresh();
@@ -556,31 +515,16 @@ bool ReservationForm::beforeSave() {
 }
 
 bool ReservationForm::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::FocusIn && inputAllowed())
-        if (auto* box = qobject_cast<QLineEdit*>(o); box && box->text().remove(':').trimmed().isEmpty()) {
-            for (const QString& n : kTodayBoxes)
-                if (lineOf(n) == box) {
-                    const QString field = reservationSpecField(n);
-                    if (!reservation().date(field).isValid()) storeValue(kHeader + "." + field, env().date("_xtoday"));
-                    refresh();
-                }
-            for (const QString& n : kClockBoxes)
-                if (lineOf(n) == box) {
-                    const QString field = reservationSpecField(n);
-                    if (reservation().text(field).remove(':').trimmed().isEmpty())
-                        storeValue(kHeader + "." + field, Clock::now().time().toString("HH:mm"));
-                    refresh();
-                }
-        }
+    if (e->type() == QEvent::FocusIn) {
+        QHash<QString, QString> today, clock;
+        for (const QString& n : kTodayBoxes) today.insert(n, reservationSpecField(n));
+        for (const QString& n : kClockBoxes) clock.insert(n, reservationSpecField(n));
+        fillEmptyBox(*this, kHeader, qobject_cast<QLineEdit*>(o), today, clock);
+    }
     return EntryForm::eventFilter(o, e);
 }
 
-QLineEdit* ReservationForm::lineOf(const QString& name) const {
-    QWidget* w = control(name);
-    if (!w) return nullptr;
-    if (auto* box = qobject_cast<QLineEdit*>(w)) return box;
-    return w->findChild<QLineEdit*>();
-}
+QLineEdit* ReservationForm::lineOf(const QString& name) const { return lineEditOf(*this, name); }
 
 // ---------------------------------------------------------------- opening the window
 

@@ -1,0 +1,94 @@
+#include "bookingparts.h"
+
+#include "framework/querywindow.h"
+
+#include "services/clock.h"
+#include "services/env.h"
+
+#include <QLineEdit>
+
+namespace zv::reservations {
+
+bool startsFromCounter(const QVariantList& args) {
+    if (args.size() < 4 || !args[3].canConvert<int>()) return false;
+    return !env().text("lcCtmno").trimmed().isEmpty() || !env().text("lcCtmname").trimmed().isEmpty() ||
+           !env().text("lcCarno").trimmed().isEmpty();
+}
+
+void fillFromCounter(fw::EntryForm& form, const QString& alias, const std::function<void()>& copyCustomer,
+                     const std::function<void()>& copyVehicle) {
+    form.bar()->click(fw::CmdMenu::New);
+    const QString ctmno = env().text("lcCtmno").trimmed();
+    if (!ctmno.isEmpty()) {
+        form.storeValue(alias + ".ctmno", ctmno);
+        copyCustomer();
+    } else {
+        for (const auto& [field, variable] :
+             {std::pair{"ctmname", "lcCtmname"}, {"tel1", "lcTel1"}, {"mobtel", "lcMobtel"}, {"addressc", "lcAddressc"}})
+            form.storeValue(alias + "." + field, env().text(variable));
+    }
+    form.storeValue(alias + ".carno", env().text("lcCarno"));
+    copyVehicle();
+    form.storeValue(alias + ".driverno", env().text("lcDriverno"));
+    form.storeValue(alias + ".rentdate", env().date("ldDate"));
+    form.storeValue(alias + ".renttime", Clock::now().time().toString("HH:mm"));
+    form.refresh();
+}
+
+void queryCustomer(fw::EntryForm& form, const QString& alias, const QString& keyBox, const std::function<void()>& copyCustomer) {
+    if (!form.inputAllowed()) return;
+    env().set("cCtmno", QString(10, ' '));
+    fw::runQuery("ctmsfmt", &form);
+    const QString picked = env().text("cCtmno").trimmed();
+    if (!picked.isEmpty()) {
+        form.storeValue(alias + ".ctmno", picked);
+        copyCustomer();
+    }
+    if (QLineEdit* box = lineEditOf(form, keyBox)) box->setFocus(Qt::OtherFocusReason);
+}
+
+void fillEmptyBox(fw::EntryForm& form, const QString& alias, QLineEdit* box, const QHash<QString, QString>& todayBoxes,
+                  const QHash<QString, QString>& clockBoxes) {
+    if (!form.inputAllowed() || !box || !box->text().remove(':').trimmed().isEmpty()) return;
+    const db::Cursor& h = form.headerCursor();
+    bool filled = false;
+    for (auto it = todayBoxes.begin(); it != todayBoxes.end(); ++it)
+        if (lineEditOf(form, it.key()) == box && !h.date(it.value()).isValid())
+            filled = form.storeValue(alias + "." + it.value(), env().date("_xtoday"));
+    for (auto it = clockBoxes.begin(); it != clockBoxes.end(); ++it)
+        if (lineEditOf(form, it.key()) == box && h.text(it.value()).remove(':').trimmed().isEmpty())
+            filled = form.storeValue(alias + "." + it.value(), Clock::now().time().toString("HH:mm"));
+    if (filled) form.refresh();
+}
+
+bool enterCursorLine(db::Cursor& l, const QString& field, LineRules rules, const ChargeSettings& s) {
+    static const QHash<QString, LineInput> inputs = {{"tradeqty", LineInput::Quantity},
+                                                     {"saleprice2", LineInput::ListPrice},
+                                                     {"discrate", LineInput::Rate},
+                                                     {"saleprice", LineInput::NetPrice},
+                                                     {"gamount", LineInput::Amount}};
+    if (l.eof() || !inputs.contains(field)) return false;
+    ChargeLine line{l.decimal("tradeqty"), l.decimal("saleprice2"), l.decimal("discrate"), l.decimal("saleprice"),
+                    l.decimal("gamount")};
+    enterLine(line, inputs.value(field), rules, s);
+    l.setValue("saleprice", QVariant::fromValue(line.saleprice));
+    l.setValue("discrate", QVariant::fromValue(line.discrate));
+    l.setValue("gamount", QVariant::fromValue(line.gamount));
+    return true;
+}
+
+QVector<fw::DocumentPrintSpec::Lookup> staffAndDriverNames() {
+    return {{"lcSalesname", "SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1", "salesno"},
+            {"lcDrname", "SELECT drname FROM st.driver WHERE driverno = ? LIMIT 1", "driverno"},
+            {"lcDtel", "SELECT tel FROM st.driver WHERE driverno = ? LIMIT 1", "driverno"},
+            {"lcDmobtel", "SELECT mobtel FROM st.driver WHERE driverno = ? LIMIT 1", "driverno"}};
+}
+
+QLineEdit* lineEditOf(const fw::EntryForm& form, const QString& name) {
+    QWidget* w = form.control(name);
+    if (!w) return nullptr;
+    if (auto* box = qobject_cast<QLineEdit*>(w)) return box;
+    return w->findChild<QLineEdit*>();
+}
+
+}  // namespace zv::reservations
