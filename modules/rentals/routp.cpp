@@ -103,14 +103,6 @@ FieldSpec memo(const QString& name, const QString& caption, const QString& field
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
 const fw::CodeList kDept{"dept_v", {"deptno", "deptname"}};
 
-QVariant itemName(const db::Cursor& line) {
-    db::Statement& s = Runtime::instance().database()->cached("SELECT itemname FROM rc.costi WHERE itemno = ? LIMIT 1");
-    s.bind(1, line.text("itemno").trimmed());
-    const QString name = s.step() ? s.column(0).toString() : QString();
-    s.reset();
-    return name;
-}
-
 fw::ColumnSpec column(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
     return {field, caption, width, {}, decimalsAt};
 }
@@ -205,16 +197,11 @@ const fw::EntrySpec& rentalSpec() {
             .keyPicker = "seekroutp",
             // 收費明細
             .grids = {{.source = kLines,
-                       .columns = {column("line_no", QStringLiteral("項次"), 4),
-                                   {"itemno", QStringLiteral("科目代號"), 10,
-                                    {{"pshowform", "seekcosti"}, {"pshowselect", "costi"}, {"pshowkey", "itemno"}}},
-                                   {"itemname", QStringLiteral("科目名稱"), 16, {}, 0, &itemName},
-                                   column("tradeqty", QStringLiteral("數量"), 10, 250), column("unit", QStringLiteral("單位"), 4),
-                                   column("saleprice2", QStringLiteral("單位金額"), 12, 251),
-                                   column("discrate", QStringLiteral("折數%"), 8, 254),
-                                   column("saleprice", QStringLiteral("單價"), 12, 251),
-                                   column("gamount", QStringLiteral("總價"), 14, 252), column("pkno", QStringLiteral("序"), 4),
-                                   column("rem", QStringLiteral("摘要"), 24)},
+                       .columns = [] {
+                           QVector<fw::ColumnSpec> c = reservations::chargeLineColumns();
+                           c.push_back(column("rem", QStringLiteral("摘要"), 24));
+                           return c;
+                       }(),
                        .pbrowmark = "11011111001",
                        .numberRows = true,
                        .lineKeys = kHeader,

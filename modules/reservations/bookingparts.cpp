@@ -4,6 +4,7 @@
 
 #include "services/clock.h"
 #include "services/env.h"
+#include "services/runtime.h"
 
 #include <QLineEdit>
 
@@ -82,6 +83,35 @@ QVector<fw::DocumentPrintSpec::Lookup> staffAndDriverNames() {
             {"lcDrname", "SELECT drname FROM st.driver WHERE driverno = ? LIMIT 1", "driverno"},
             {"lcDtel", "SELECT tel FROM st.driver WHERE driverno = ? LIMIT 1", "driverno"},
             {"lcDmobtel", "SELECT mobtel FROM st.driver WHERE driverno = ? LIMIT 1", "driverno"}};
+}
+
+namespace {
+
+QVariant itemName(const db::Cursor& line) {
+    db::Statement& s = Runtime::instance().database()->cached("SELECT itemname FROM rc.costi WHERE itemno = ? LIMIT 1");
+    s.bind(1, line.text("itemno").trimmed());
+    const QString name = s.step() ? s.column(0).toString() : QString();
+    s.reset();
+    return name;
+}
+
+fw::ColumnSpec column(const QString& field, const QString& caption, int width, int decimalsAt = 0) {
+    return {field, caption, width, {}, decimalsAt};
+}
+
+}  // namespace
+
+QVector<fw::ColumnSpec> chargeLineColumns() {
+    return {column("line_no", QStringLiteral("項次"), 4),
+            {"itemno", QStringLiteral("科目代號"), 10, {{"pshowform", "seekcosti"}, {"pshowselect", "costi"}, {"pshowkey", "itemno"}}},
+            {"itemname", QStringLiteral("科目名稱"), 16, {}, 0, &itemName},
+            column("tradeqty", QStringLiteral("數量"), 10, 250),
+            column("unit", QStringLiteral("單位"), 4),
+            column("saleprice2", QStringLiteral("單位金額"), 12, 251),
+            column("discrate", QStringLiteral("折數%"), 8, 254),
+            column("saleprice", QStringLiteral("單價"), 12, 251),
+            column("gamount", QStringLiteral("總價"), 14, 252),
+            column("pkno", QStringLiteral("序"), 4)};
 }
 
 QLineEdit* lineEditOf(const fw::EntryForm& form, const QString& name) {

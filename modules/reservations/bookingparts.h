@@ -43,6 +43,9 @@ bool enterCursorLine(db::Cursor& line, const QString& field, LineRules rules, co
 // lcDrname, lcDtel, lcDmobtel).
 QVector<fw::DocumentPrintSpec::Lookup> staffAndDriverNames();
 
+// The charge line grid's columns 項次 ... 序 (the item's name looked up by its code).
+QVector<fw::ColumnSpec> chargeLineColumns();
+
 // The box a declared control holds (itself or its Text1).
 QLineEdit* lineEditOf(const fw::EntryForm& form, const QString& name);
 

@@ -104,19 +104,6 @@ FieldSpec markDate(int n, int row) {
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
 const fw::CodeList kDept{"dept_v", {"deptno", "deptname"}};
 
-// The charge item's name, as the grid shows it beside its code.
-QVariant itemName(const db::Cursor& line) {
-    db::Statement& s = Runtime::instance().database()->cached("SELECT itemname FROM rc.costi WHERE itemno = ? LIMIT 1");
-    s.bind(1, line.text("itemno").trimmed());
-    const QString name = s.step() ? s.column(0).toString() : QString();
-    s.reset();
-    return name;
-}
-
-fw::ColumnSpec column(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
-    return {field, caption, width, {}, decimalsAt};
-}
-
 }  // namespace
 
 const fw::EntrySpec& reservationSpec();
@@ -204,15 +191,7 @@ const fw::EntrySpec& reservationSpec() {
         .keyPicker = "seekrsalc",
         // 收費明細
         .grids = {{.source = kLines,
-                   .columns = {column("line_no", QStringLiteral("項次"), 4),
-                               {"itemno", QStringLiteral("科目代號"), 10,
-                                {{"pshowform", "seekcosti"}, {"pshowselect", "costi"}, {"pshowkey", "itemno"}}},
-                               {"itemname", QStringLiteral("科目名稱"), 16, {}, 0, &itemName},
-                               column("tradeqty", QStringLiteral("數量"), 10, 250), column("unit", QStringLiteral("單位"), 4),
-                               column("saleprice2", QStringLiteral("單位金額"), 12, 251),
-                               column("discrate", QStringLiteral("折數%"), 8, 254),
-                               column("saleprice", QStringLiteral("單價"), 12, 251),
-                               column("gamount", QStringLiteral("總價"), 14, 252), column("pkno", QStringLiteral("序"), 4)},
+                   .columns = chargeLineColumns(),
                    .pbrowmark = "1101111100",
                    .numberRows = true,
                    .lineKeys = kHeader,
