@@ -234,6 +234,16 @@ std::unique_ptr<fw::PickWindow> makeIdTypeList(const QVariantList&, QWidget* par
 
 void registerRentalWindows() {
     fw::registerKeyPicker({{"seekroutp", QStringLiteral("車輛出租單查詢視窗"), "routp_sv", rentalColumns()}, "seekroutp", false});
+    // The return number box of the rental needs the returns' key picker; the return
+    // windows declare the same one.
+    if (!fw::hasPicker("seekretcar"))
+        fw::registerKeyPicker({{"seekretcar", QStringLiteral("車輛還車單查詢視窗"), "retcar_sv",
+                                {col("tradeno", QStringLiteral("還車單號"), 15), col("tradedate", QStringLiteral("還車日期")),
+                                 col("ttime", QStringLiteral("還車時間"), 6), col("otradeno", QStringLiteral("租車單號"), 15),
+                                 col("carno", QStringLiteral("還車車號")), col("ctmno", QStringLiteral("客戶代號")),
+                                 col("ctmname", QStringLiteral("客戶名稱"), 30)}},
+                               "seekretcar",
+                               false});
     fw::registerResultList({.name = "lookroutp", .caption = QStringLiteral("車輛出租單瀏覽視窗"), .columns = rentalColumns(),
                             .quitAnswer = QString(10, ' '), .highlightRow = false});
     fw::registerQueryWindow(routpsfmt());
