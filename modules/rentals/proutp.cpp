@@ -19,6 +19,7 @@
 #include "services/runtime.h"
 #include "services/settings.h"
 
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,7 +68,7 @@ std::unique_ptr<fw::PickWindow> makeIdDocuments(const QVariantList& args, QWidge
     w->setWindowFlag(Qt::WindowCloseButtonHint, false);
     fw::StdForm* f = w->form();
     auto* grid = new QGridLayout(w->form1());
-    grid->setHorizontalSpacing(10);
+    grid->setSpacing(10);
     // The types a list offers, in the table's order.
     QStringList types;
     db::Statement q = Runtime::instance().database()->prepare("SELECT idname FROM rc.idtype ORDER BY line_no, rowid");
@@ -87,13 +88,16 @@ std::unique_ptr<fw::PickWindow> makeIdDocuments(const QVariantList& args, QWidge
         photo->pphotoform = "showphoto";
         photo->getkey1()->text1()->setControlSource(kHeader + ".idcphoto" + k);
         photo->setMinimumSize(260, 180);
-        auto* block = new QGridLayout;
-        block->addWidget(new QLabel(QStringLiteral("証件類別"), w->form1()), 0, 0);
+        // Each document in a frame of its own, so that its type, number and photo read together.
+        auto* frame = new QFrame(w->form1());
+        frame->setFrameShape(QFrame::StyledPanel);
+        auto* block = new QGridLayout(frame);
+        block->addWidget(new QLabel(QStringLiteral("証件類別"), frame), 0, 0);
         block->addWidget(type, 0, 1);
-        block->addWidget(new QLabel(QStringLiteral("証件號碼"), w->form1()), 1, 0);
+        block->addWidget(new QLabel(QStringLiteral("証件號碼"), frame), 1, 0);
         block->addWidget(number, 1, 1);
         block->addWidget(photo, 2, 0, 1, 2);
-        grid->addLayout(block, row, col);
+        grid->addWidget(frame, row, col);
     }
     fw::PickWindow* dialog = w.get();
     auto* confirm = fw::confirmButton(w->form1());

@@ -199,7 +199,7 @@ const fw::EntrySpec& rentalSpec() {
             .grids = {{.source = kLines,
                        .columns = [] {
                            QVector<fw::ColumnSpec> c = reservations::chargeLineColumns();
-                           c.push_back(column("rem", QStringLiteral("摘要"), 24));
+                           c.push_back(column("rem", QStringLiteral("摘要"), 14));
                            return c;
                        }(),
                        .pbrowmark = "11011111001",

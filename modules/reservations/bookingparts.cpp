@@ -102,16 +102,17 @@ fw::ColumnSpec column(const QString& field, const QString& caption, int width, i
 }  // namespace
 
 QVector<fw::ColumnSpec> chargeLineColumns() {
+    // Narrow enough that the line total shows on a laptop's screen beside the names.
     return {column("line_no", QStringLiteral("項次"), 4),
             {"itemno", QStringLiteral("科目代號"), 10, {{"pshowform", "seekcosti"}, {"pshowselect", "costi"}, {"pshowkey", "itemno"}}},
-            {"itemname", QStringLiteral("科目名稱"), 16, {}, 0, &itemName},
-            column("tradeqty", QStringLiteral("數量"), 10, 250),
+            {"itemname", QStringLiteral("科目名稱"), 12, {}, 0, &itemName},
+            column("tradeqty", QStringLiteral("數量"), 7, 250),
             column("unit", QStringLiteral("單位"), 4),
-            column("saleprice2", QStringLiteral("單位金額"), 12, 251),
-            column("discrate", QStringLiteral("折數%"), 8, 254),
-            column("saleprice", QStringLiteral("單價"), 12, 251),
-            column("gamount", QStringLiteral("總價"), 14, 252),
-            column("pkno", QStringLiteral("序"), 4)};
+            column("saleprice2", QStringLiteral("單位金額"), 9, 251),
+            column("discrate", QStringLiteral("折數%"), 6, 254),
+            column("saleprice", QStringLiteral("單價"), 9, 251),
+            column("gamount", QStringLiteral("總價"), 11, 252),
+            column("pkno", QStringLiteral("序"), 3)};
 }
 
 QLineEdit* lineEditOf(const fw::EntryForm& form, const QString& name) {

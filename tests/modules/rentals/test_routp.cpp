@@ -604,3 +604,38 @@ TEST_F(RentalOrder, TheQueryFindsByNumberOrCriteriaAndTheFormMovesThere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RentalOrder, TheCounterStartsARentalFromItsValuesOrShowsTheTickedOne) {
+    row("rc.routp", {{"tradeno", "T00001"}});
+    row("rc.routp", {{"tradeno", "T00002"}, {"ctmname", "舊客戶"}});
+    struct Case {
+        const char* what;
+        QString ctmname, carno;
+        bool started;
+    };
+    const Case cases[] = {
+        {"nothing from the counter: the ticked rental", "", "", false},
+        {"a walk-in from the counter: a new rental", QStringLiteral("路人甲"), "AB-1234", true},
+    };
+    for (const Case& c : cases) {
+        for (const char* v : {"lcCtmno", "lcTel1", "lcMobtel", "lcAddressc", "lcDriverno"}) env().set(v, QString());
+        env().set("lcCtmname", c.ctmname);
+        env().set("lcCarno", c.carno);
+        env().set("ldDate", QDate(2024, 5, 22));
+        open({2, 1, "T00002", 1});
+        EXPECT_EQ(form->windowModality(), Qt::ApplicationModal) << c.what;
+        EXPECT_EQ(form->condflag() == fw::kAdding, c.started) << c.what;
+        if (c.started) {
+            EXPECT_EQ(form->rental().text("ctmname"), c.ctmname) << c.what;
+            EXPECT_EQ(form->rental().text("carcap"), "1800") << c.what;
+            EXPECT_EQ(form->rental().date("rentdate"), QDate(2024, 5, 22)) << c.what;
+        } else {
+            EXPECT_EQ(form->rental().text("tradeno"), "T00002") << c.what;
+        }
+        if (c.started) click(fw::CmdMenu::Undo);
+    }
+}
+
+}  // namespace
