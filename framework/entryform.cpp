@@ -3,6 +3,7 @@
 #include "adjustforms.h"
 #include "browsewindow.h"
 #include "docviews.h"
+#include "guard.h"
 #include "helpbar.h"
 #include "imagefield.h"
 #include "listprint.h"
@@ -547,6 +548,11 @@ void EntryForm::pickDate(const FieldSpec& f) {
 }
 
 // ---------------------------------------------------------------- typing rules
+
+void EntryForm::onButton(const QString& button, const QString& what, std::function<void()> action) {
+    if (QAbstractButton* b = declaredButton(button))
+        connect(b, &QAbstractButton::clicked, this, [this, what, action] { guarded(this, what, action); });
+}
 
 void EntryForm::whenTyped(const QString& name, std::function<void()> rule) {
     QLineEdit* box = lineOf(control(name));

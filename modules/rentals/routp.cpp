@@ -220,11 +220,7 @@ const fw::EntrySpec& rentalSpec() {
             .helpTopic = "CH13",
         };
         // From the rent date on, the fields stand on the page "租車資料".
-        bool onPage = false;
-        for (FieldSpec& f : s.fields) {
-            onPage = onPage || f.name == "Text13";
-            if (onPage) f.page = 1;
-        }
+        reservations::placeOnPage(s.fields, "Text13", 1);
         return s;
     }();
     return spec;
@@ -304,31 +300,21 @@ RentalForm::RentalForm(QWidget* parent) : EntryForm(rentalSpec(), parent) {
         storeValue(kHeader + ".tamount", QVariant::fromValue(h.decimal("amount") + h.decimal("tax")));
         refresh();
     });
-    auto onClick = [this](const QString& button, const QString& action, std::function<void()> f) {
-        if (QAbstractButton* b = declaredButton(button))
-            connect(b, &QAbstractButton::clicked, this, [this, action, f] { fw::guarded(this, action, f); });
-    };
-    onClick("Takeoverbtn", QStringLiteral("代預約單"), [this] { takeOver(); });
-    onClick("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
-    onClick("Availbtn", QStringLiteral("可租查詢"), [this] { queryAvailability(); });
-    onClick("Paybtn", QStringLiteral("收款單"), [this] { pay(); });
-    onClick("Retbtn", QStringLiteral("還車"), [this] { returnVehicle(); });
-    onClick("Idtypebtn", QStringLiteral("證件類別"), [this] { pickIdTypes(); });
-    onClick("Photobtn", QStringLiteral("証件號碼"), [this] { showIdDocuments(); });
-    onClick("Rsalcbtn", QStringLiteral("預約單號"), [this] { queryReservation(); });
-    onClick("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
-    onClick("Timebtn0", QStringLiteral("處理時間"), [this] { pickTime("ttime"); });
-    onClick("Timebtn1", QStringLiteral("租車時間"), [this] { pickTime("renttime"); });
-    onClick("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
-    onClick("Brandbtn", QStringLiteral("查詢車輛廠牌"), [this] { pickBrand(); });
-    onClick("Modelbtn", QStringLiteral("查詢車型"), [this] { pickModel(); });
-    // A new tax kind computes the tax again, a typed one too.
-    if (auto* kinds = control("Opkey2") ? control("Opkey2")->findChild<QButtonGroup*>() : nullptr)
-        connect(kinds, &QButtonGroup::idClicked, this, [this] {
-            if (!inputAllowed()) return;
-            rental().setValue("tax", 0);
-            totals();
-        });
+    onButton("Takeoverbtn", QStringLiteral("代預約單"), [this] { takeOver(); });
+    onButton("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
+    onButton("Availbtn", QStringLiteral("可租查詢"), [this] { queryAvailability(); });
+    onButton("Paybtn", QStringLiteral("收款單"), [this] { pay(); });
+    onButton("Retbtn", QStringLiteral("還車"), [this] { returnVehicle(); });
+    onButton("Idtypebtn", QStringLiteral("證件類別"), [this] { pickIdTypes(); });
+    onButton("Photobtn", QStringLiteral("証件號碼"), [this] { showIdDocuments(); });
+    onButton("Rsalcbtn", QStringLiteral("預約單號"), [this] { queryReservation(); });
+    onButton("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
+    onButton("Timebtn0", QStringLiteral("處理時間"), [this] { pickTime("ttime"); });
+    onButton("Timebtn1", QStringLiteral("租車時間"), [this] { pickTime("renttime"); });
+    onButton("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
+    onButton("Brandbtn", QStringLiteral("查詢車輛廠牌"), [this] { pickBrand(); });
+    onButton("Modelbtn", QStringLiteral("查詢車型"), [this] { pickModel(); });
+    reservations::whenTaxKindChosen(*this, "Opkey2", [this] { totals(); });
     for (const QString& name : kTodayBoxes.keys() + kClockBoxes.keys())
         if (QLineEdit* b = lineOf(name)) b->installEventFilter(this);
     connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &RentalForm::lineEntered);

@@ -6,6 +6,7 @@
 #include "services/env.h"
 #include "services/runtime.h"
 
+#include <QButtonGroup>
 #include <QLineEdit>
 
 namespace zv::reservations {
@@ -100,6 +101,25 @@ fw::ColumnSpec column(const QString& field, const QString& caption, int width, i
 }
 
 }  // namespace
+
+void placeOnPage(QVector<fw::FieldSpec>& fields, const QString& first, int page) {
+    bool on = false;
+    for (fw::FieldSpec& f : fields) {
+        on = on || f.name == first;
+        if (on) f.page = page;
+    }
+}
+
+void whenTaxKindChosen(fw::EntryForm& form, const QString& kinds, const std::function<void()>& totals) {
+    QWidget* group = form.control(kinds);
+    auto* buttons = group ? group->findChild<QButtonGroup*>() : nullptr;
+    if (!buttons) return;
+    QObject::connect(buttons, &QButtonGroup::idClicked, &form, [&form, totals] {
+        if (!form.inputAllowed()) return;
+        form.headerCursor().setValue("tax", 0);
+        totals();
+    });
+}
 
 QVector<fw::ColumnSpec> chargeLineColumns() {
     // Narrow enough that the line total shows on a laptop's screen beside the names.

@@ -43,6 +43,13 @@ bool enterCursorLine(db::Cursor& line, const QString& field, LineRules rules, co
 // lcDrname, lcDtel, lcDmobtel).
 QVector<fw::DocumentPrintSpec::Lookup> staffAndDriverNames();
 
+// The fields from the one named `first` on, in their declared order, stand on `page`.
+void placeOnPage(QVector<fw::FieldSpec>& fields, const QString& first, int page);
+
+// A tax kind chosen in the option group `kinds` while entering: the tax is computed
+// again (a typed one too) by `totals`.
+void whenTaxKindChosen(fw::EntryForm& form, const QString& kinds, const std::function<void()>& totals);
+
 // The charge line grid's columns 項次 ... 序 (the item's name looked up by its code).
 QVector<fw::ColumnSpec> chargeLineColumns();
 

@@ -206,11 +206,7 @@ const fw::EntrySpec& reservationSpec() {
         .helpTopic = "CH13",
     };
     // From the vehicle on, the fields stand on the page "租車資料".
-    bool onPage = false;
-    for (FieldSpec& f : s.fields) {
-        onPage = onPage || f.name == "Fgetkey5";
-        if (onPage) f.page = 1;
-    }
+    placeOnPage(s.fields, "Fgetkey5", 1);
     return s;
     }();
     return spec;
@@ -266,27 +262,20 @@ ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(),
         storeValue(kHeader + ".tamount", QVariant::fromValue((h.decimal("amount") + h.decimal("tax")).round(settings_.amountDecimals)));
         refresh();
     });
-    auto onClick = [this](const QString& button, const QString& action, std::function<void()> f) {
-        if (QAbstractButton* b = declaredButton(button))
-            connect(b, &QAbstractButton::clicked, this, [this, action, f] { fw::guarded(this, action, f); });
-    };
-    onClick("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
-    onClick("Timebtn1", QStringLiteral("預租時間"), [this] { pickTime("renttime"); });
-    onClick("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
-    onClick("Brandbtn", QStringLiteral("查詢車輛廠牌"), [this] { pickBrand(); });
-    onClick("Modelbtn", QStringLiteral("查詢車型"), [this] { pickModel(); });
-    onClick("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
+    onButton("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
+    onButton("Timebtn1", QStringLiteral("預租時間"), [this] { pickTime("renttime"); });
+    onButton("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
+    onButton("Brandbtn", QStringLiteral("查詢車輛廠牌"), [this] { pickBrand(); });
+    onButton("Modelbtn", QStringLiteral("查詢車型"), [this] { pickModel(); });
+    onButton("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
     for (const Mark& m : kMarks)
         if (auto* box = qobject_cast<QCheckBox*>(control(m.box)))
             connect(box, &QCheckBox::clicked, this, [this, m] { markTicked(m.mark, m.date); });
     // A choice of tax kind, once stored, recomputes the tax (a typed one too).
-    if (auto* kinds = control("Opkey2") ? control("Opkey2")->findChild<QButtonGroup*>() : nullptr)
-        connect(kinds, &QButtonGroup::idClicked, this, [this] {
-            if (!inputAllowed()) return;
-            reservation().setValue("tax", 0);
-            writeTotals(reservation(), lines(), settings_, false);
-            refresh();
-        });
+    whenTaxKindChosen(*this, "Opkey2", [this] {
+        writeTotals(reservation(), lines(), settings_, false);
+        refresh();
+    });
     for (const QString& name : kTodayBoxes + kClockBoxes)
         if (QLineEdit* box = lineOf(name)) box->installEventFilter(this);
     connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &ReservationForm::lineEntered);

@@ -22,7 +22,7 @@
 #include "services/settings.h"
 #include "services/text.h"
 #include "tests/support/busyholder.h"
-#include "tests/support/runtimefixture.h"
+#include "tests/support/documentformtest.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,22 +43,13 @@ namespace {
 // A message as the message window shows it: without its kind, trimmed.
 QString said(const QString& message) { return message.mid(1).trimmed(); }
 
-QString num(const Decimal& d) {
-    QString t = d.toString();
-    if (t.contains('.')) {
-        while (t.endsWith('0')) t.chop(1);
-        if (t.endsWith('.')) t.chop(1);
-    }
-    return t;
-}
+const auto num = &plainNumber;
 
-class RentalOrder : public RuntimeTest {
+class RentalOrder : public DocumentFormTest<RentalForm> {
 protected:
+    RentalOrder() : DocumentFormTest("routp_v") {}
     void SetUp() override {
-        RuntimeTest::SetUp();
-        schema::registerDatabases();
-        db::Database& db = *Runtime::instance().database();
-        for (const QString& name : db::Catalog::global().databases()) db.ensureTables(*db::Catalog::global().database(name));
+        DocumentFormTest::SetUp();
         reservations::registerWindows();
         rentals::registerRentalWindows();
         QDir().mkpath(dir.filePath("rpt"));
@@ -83,58 +74,14 @@ protected:
                         {"dayprice", dec(1000)}, {"rentprice", dec(1500)}});
     }
     void TearDown() override {
-        delete form;
         Clock::release();
-        RuntimeTest::TearDown();
+        DocumentFormTest::TearDown();
     }
     static QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
-    void setting(int pos, const QString& v) { setmark("1", pos, text::big5Width(v), v); }
-    void row(const QString& qualified, const QVariantMap& fields) {
-        db::Database& db = *Runtime::instance().database();
-        const db::TableDef* t = db::Catalog::global().database(qualified.section('.', 0, 0))->table(qualified.section('.', 1));
-        db::Transaction tx(db);
-        schema::appendRow(db, *t, fields.keys(), fields.values());
-        tx.commit();
-    }
-    QVariant scalar(const QString& sql) { return Runtime::instance().database()->scalar(sql, {}); }
-    void open(const QVariantList& args = {2, 1}) {
-        delete form;
-        form = qobject_cast<RentalForm*>(rentals::openRentalForm(args));
-        form->resize(1200, 900);
-        QApplication::processEvents();
-    }
-    void click(fw::CmdMenu::Button b) {
-        form->bar()->click(b);
-        QApplication::processEvents();
-    }
+    void open(const QVariantList& args = {2, 1}) { openWith(&rentals::openRentalForm, args); }
     void press(const QString& button) {
         form->findChild<QAbstractButton*>(button)->click();
         QApplication::processEvents();
-    }
-    void put(const QString& field, const QVariant& v) { form->storeValue("routp_v." + field, v); }
-    void typeInto(const QString& control, const QString& text) {
-        QWidget* w = form->control(control);
-        auto* box = qobject_cast<QLineEdit*>(w);
-        if (!box) box = w->findChild<QLineEdit*>("Text1");
-        box->setFocus(Qt::OtherFocusReason);
-        box->setText(text);
-        box->setModified(true);
-        form->lineGrid()->grid1()->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-    }
-    QStringList messages() const {
-        QStringList out;
-        for (const Message& m : ui->shown) out << m.text;
-        return out;
-    }
-    QStringList lines() {
-        QStringList out;
-        db::Cursor& l = form->lines();
-        for (l.goTop(); !l.eof(); l.skip())
-            out << QString("%1 %2 %3 %4").arg(l.text("itemno").trimmed(), num(l.decimal("tradeqty")), num(l.decimal("saleprice")),
-                                             num(l.decimal("gamount")));
-        l.goTop();
-        return out;
     }
     // The finder answers with the reservation of that number (blank: an empty list).
     void takeOver(const QString& rsalcno) {
@@ -146,7 +93,6 @@ protected:
         });
         press("Takeoverbtn");
     }
-    RentalForm* form = nullptr;
 };
 
 TEST_F(RentalOrder, AWalkInIsSavedNumberedAndStampedThenEditedReprintedAndDeleted) {
