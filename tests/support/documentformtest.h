@@ -2,6 +2,7 @@
 // A started program with one document window of type Form open on it, and the
 // steps a test takes in it as a clerk would: the command bar's buttons, a box typed
 // into and left, a header value stored, the messages shown and the charge lines read.
+#include "busyholder.h"
 #include "runtimefixture.h"
 
 #include "framework/cmdmenu.h"
@@ -75,6 +76,17 @@ protected:
         box->setModified(true);
         form->lineGrid()->grid1()->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
+    }
+    // 存檔 pressed while another workstation holds every database, its retries
+    // cancelled; the answers are scripted by CancelsRetries from here on.
+    void saveWhileHeldBusy() {
+        auto answers = std::make_shared<CancelsRetries>();
+        Interaction::install(answers);
+        ui = answers;
+        Runtime::instance().database()->setBusyTimeout(0);
+        DatabasesHeldBusy busy(dir.path());
+        ASSERT_TRUE(busy.ok()) << busy.error().toStdString();
+        click(fw::CmdMenu::Save);
     }
     QStringList messages() const {
         QStringList out;

@@ -367,15 +367,7 @@ TEST_F(RentalOrder, AFailedSaveKeepsEveryTypedValueAndLine) {
     put("rentdate", QDate(2024, 5, 21));
     put("retdate", QDate(2024, 5, 21));
     form->calculateRent();
-    auto answers = std::make_shared<CancelsRetries>();
-    Interaction::install(answers);
-    ui = answers;
-    Runtime::instance().database()->setBusyTimeout(0);
-    {
-        DatabasesHeldBusy busy(dir.path());
-        ASSERT_TRUE(busy.ok()) << busy.error().toStdString();
-        click(fw::CmdMenu::Save);
-    }
+    saveWhileHeldBusy();
     EXPECT_FALSE(ui->shown.empty());
     EXPECT_EQ(form->condflag(), fw::kAdding);
     EXPECT_EQ(form->rental().text("remark"), QStringLiteral("靠窗"));
@@ -582,6 +574,23 @@ TEST_F(RentalOrder, TheCounterStartsARentalFromItsValuesOrShowsTheTickedOne) {
         }
         if (c.started) click(fw::CmdMenu::Undo);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RentalOrder, ARentThePriceListLeavesAtZeroComesFromTheVehicle) {
+    setting(265, "1");   // the price list
+    row("rv.carcharge", {{"chargeno", "P1"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"carcap", ""}});
+    open();
+    click(fw::CmdMenu::New);
+    for (const auto& [field, value] : {std::pair{"carno", QVariant("AB-1234")}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"},
+                                       {"carcap", "1800"}, {"rentdate", QDate(2024, 5, 21)}, {"retdate", QDate(2024, 5, 22)}})
+        put(field, value);
+    form->calculateRent();
+    EXPECT_EQ(lines(), (QStringList{"INS 1 100 100", "RENT 2 1000 2000"})) << messages().join("|").toStdString();
+    EXPECT_EQ(num(form->rental().decimal("tamount")), "2205");
 }
 
 }  // namespace

@@ -151,15 +151,7 @@ TEST_F(Reservation, AFailedSaveKeepsEveryTypedValueAndLine) {
     put("rentdate", QDate(2024, 5, 21));
     put("retdate", QDate(2024, 5, 21));
     form->calculateRent();
-    auto answers = std::make_shared<CancelsRetries>();
-    Interaction::install(answers);
-    ui = answers;
-    Runtime::instance().database()->setBusyTimeout(0);
-    {
-        DatabasesHeldBusy busy(dir.path());
-        ASSERT_TRUE(busy.ok()) << busy.error().toStdString();
-        click(fw::CmdMenu::Save);
-    }
+    saveWhileHeldBusy();
     EXPECT_FALSE(ui->shown.empty());
     EXPECT_EQ(form->condflag(), fw::kAdding);
     EXPECT_EQ(form->reservation().text("remark"), QStringLiteral("靠窗"));
