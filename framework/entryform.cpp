@@ -266,9 +266,11 @@ QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
     } else if (f.kind != FieldKind::Check && f.kind != FieldKind::Label && !f.caption.isEmpty()) {
         grid_->addWidget(new SLabel(form1(), "L" + f.name, f.caption), row, col);
     }
-    // A plain box of a date field has its calendar as a date box has.
+    // A plain box of a date field has its calendar as a date box has; one that is
+    // only shown has none, so nothing can be put into it.
     const auto def = fieldDef(f.source);
-    const bool calendar = f.kind == FieldKind::Date || (f.kind == FieldKind::Text && def && def->type == db::FieldType::Date);
+    const bool calendar = (f.kind == FieldKind::Date || (f.kind == FieldKind::Text && def && def->type == db::FieldType::Date)) &&
+                          !f.props.value("pshowonly").toBool();
     if (f.unit.isEmpty() && f.button.name.isEmpty() && !calendar && f.span == 1) {
         grid_->addWidget(w, row, boxCol, 1, boxSpan);
         return w;

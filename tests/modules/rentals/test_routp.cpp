@@ -107,6 +107,9 @@ TEST_F(RentalOrder, AWalkInIsSavedNumberedAndStampedThenEditedReprintedAndDelete
     EXPECT_EQ(lines(), QStringList{"INS 1 100 100"});
     EXPECT_EQ(h.integer("imaxno"), 1);
     EXPECT_EQ(num(h.decimal("tamount")), "105");
+    // The return's date is only shown: no calendar puts a date into it.
+    EXPECT_EQ(form->findChild<QAbstractButton*>("CalText30"), nullptr);
+    EXPECT_NE(form->findChild<QAbstractButton*>("CalText16"), nullptr);
 
     typeInto("Fgetkey2", "C1");
     EXPECT_EQ(h.text("ctmname"), QStringLiteral("大安租車"));
