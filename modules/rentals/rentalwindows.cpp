@@ -8,6 +8,7 @@
 #include "framework/browsewindow.h"
 #include "framework/cursorgrid.h"
 #include "framework/entryform.h"
+#include "framework/keyfields.h"
 #include "framework/keypickers.h"
 #include "framework/pickparts.h"
 #include "framework/querywindow.h"
@@ -20,6 +21,7 @@
 
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,6 +85,18 @@ QLineEdit* criterion(QWidget* parent, QGridLayout* grid, int row, int column, co
     return box;
 }
 
+// A code criterion: a key box with its picker, refusing a code not on file.
+QLineEdit* codeCriterion(QWidget* parent, QGridLayout* grid, int column, const QString& caption, const QString& name,
+                         const QString& picker, const QString& table, const QString& key, const QString& value) {
+    auto* box = new fw::FGetKey(parent, name, caption);
+    box->pshowform = picker;
+    box->pshowselect = table;
+    box->pshowkey = key;
+    box->text1()->setText(value.trimmed());
+    grid->addWidget(box, 0, column * 2, 1, 2);
+    return box->text1();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the reservation finder
@@ -93,8 +107,9 @@ std::unique_ptr<fw::PickWindow> makeReservationFinder(const QVariantList&, QWidg
     f->setCondflag(fw::kAdding);
     QWidget* form = w->form1();
     auto* grid = new QGridLayout(form);
-    QLineEdit* number = criterion(form, grid, 0, 0, QStringLiteral("預約單號"), "Text1", {});
-    QLineEdit* ctmno = criterion(form, grid, 0, 1, QStringLiteral("客戶代號"), "Text2", env().text("lcFctmno"));
+    QLineEdit* number = codeCriterion(form, grid, 0, QStringLiteral("預約單號"), "Fgetkey1", "seekrsalc", "rsalc", "rsalcno", {});
+    QLineEdit* ctmno =
+        codeCriterion(form, grid, 1, QStringLiteral("客戶代號"), "Fgetkey2", "seekctm", "ctm", "ctmno", env().text("lcFctmno"));
     QLineEdit* name = criterion(form, grid, 0, 2, QStringLiteral("客戶名稱"), "Text3", env().text("lcFctmname"));
     QLineEdit* tel = criterion(form, grid, 1, 0, QStringLiteral("電話"), "Text4", env().text("lcFtel1"));
     QLineEdit* mobile = criterion(form, grid, 1, 1, QStringLiteral("行動"), "Text5", env().text("lcFmobtel"));
@@ -120,8 +135,14 @@ std::unique_ptr<fw::PickWindow> makeReservationFinder(const QVariantList&, QWidg
     auto* modelBtn = new QToolButton(form);
     modelBtn->setObjectName("Modelbtn");
     modelBtn->setText("...");
-    grid->addWidget(brandBtn, 2, 4);
-    grid->addWidget(modelBtn, 2, 5);
+    // Each lookup right behind its box.
+    for (const auto& [box, button, column] : {std::tuple{brand, brandBtn, 1}, {model, modelBtn, 3}}) {
+        grid->removeWidget(box);
+        auto* cell = new QHBoxLayout;
+        cell->addWidget(box, 1);
+        cell->addWidget(button);
+        grid->addLayout(cell, 2, column);
+    }
     QObject::connect(brandBtn, &QToolButton::clicked, f, [f, brand] {
         const QString a = fw::pickFromRows(
             *f, {"carmodel", {}, {}, {{fw::Match::AtLeast, "carbrand", brand->text().trimmed()}}, {"carbrand"}}, "lookcarmodel");
@@ -137,17 +158,17 @@ std::unique_ptr<fw::PickWindow> makeReservationFinder(const QVariantList&, QWidg
 
     db::Cursor* found = f->session().cursor("rsalc_tv");
     auto* list = new fw::CursorGrid(form, "Grid1");
-    list->bind("rsalc_tv", {col("rsalcno", QStringLiteral("預約單號"), 15), col("ctmno", QStringLiteral("客戶代號")),
-                            col("ctmname", QStringLiteral("客戶姓名"), 20),
-                            {"phones", QStringLiteral("電話/行動"), 24, {}, 0,
+    list->bind("rsalc_tv", {col("rsalcno", QStringLiteral("預約單號"), 12), col("ctmno", QStringLiteral("客戶代號"), 8),
+                            col("ctmname", QStringLiteral("客戶姓名"), 12),
+                            {"phones", QStringLiteral("電話/行動"), 18, {}, 0,
                              [](const db::Cursor& r) {
                                  return QVariant(r.text("tel1").trimmed() + " / " + r.text("mobtel").trimmed());
                              }},
                             col("datadate", QStringLiteral("訂車日期")), col("rentdate", QStringLiteral("預租日期")),
                             col("renttime", QStringLiteral("預租時間"), 6), col("retdate", QStringLiteral("預還日期")),
                             col("rettime", QStringLiteral("預還時間"), 6), col("carno", QStringLiteral("車號")),
-                            col("carbrand", QStringLiteral("廠牌"), 12), col("carsize", QStringLiteral("車型"), 12),
-                            col("carcap", QStringLiteral("排氣"), 8)});
+                            col("carbrand", QStringLiteral("廠牌"), 8), col("carsize", QStringLiteral("車型"), 8),
+                            col("carcap", QStringLiteral("排氣"), 5)});
     grid->addWidget(list, 4, 0, 1, 6);
 
     // 代入: the reservations booked in the range and not taken over, narrowed by
@@ -194,6 +215,9 @@ std::unique_ptr<fw::PickWindow> makeReservationFinder(const QVariantList&, QWidg
     QObject::connect(list, &fw::CursorGrid::cellDoubleClicked, f, take);
     // Leaving without an answer (Escape) is leaving with 結束.
     QObject::connect(dialog, &QDialog::rejected, f, [] { env().set("lnFcancel", 1); });
+    f->refresh();
+    // Wide enough for the list's thirteen columns on a laptop's screen.
+    w->resize(1280, 560);
     search();
     return w;
 }

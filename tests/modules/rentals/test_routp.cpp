@@ -86,7 +86,7 @@ protected:
     // The finder answers with the reservation of that number (blank: an empty list).
     void takeOver(const QString& rsalcno) {
         ui->onDialog("lookrsalc2", [rsalcno](QDialog& d) {
-            d.findChild<QLineEdit*>("Text1")->setText(rsalcno.isEmpty() ? QString("NONE") : rsalcno);
+            d.findChild<QWidget*>("Fgetkey1")->findChild<QLineEdit*>("Text1")->setText(rsalcno.isEmpty() ? QString("NONE") : rsalcno);
             d.findChild<QPushButton*>("Command1")->click();   // 代入
             d.findChild<QPushButton*>("Command2")->click();   // 取回
             return 1;
@@ -206,7 +206,7 @@ TEST_F(RentalOrder, AReservationIsTakenOverAndReleasedWhenTheRentalMovesToAnothe
     // Edited into R2 (the finder no longer lists R1): R1 is open again, R2 taken over.
     click(fw::CmdMenu::Edit);
     ui->onDialog("lookrsalc2", [](QDialog& d) {
-        d.findChild<QLineEdit*>("Text2")->clear();   // the rental's customer as a criterion
+        d.findChild<QWidget*>("Fgetkey2")->findChild<QLineEdit*>("Text1")->clear();   // the rental's customer as a criterion
         d.findChild<QLineEdit*>("Text3")->clear();
         d.findChild<QPushButton*>("Command1")->click();
         auto* grid = d.findChild<fw::CursorGrid*>("Grid1");
