@@ -14,7 +14,11 @@
 #include "framework/windowregistry.h"
 #include "modules/partners/windows.h"
 #include "modules/vehicles/windows.h"
+#include "modules/rentals/closingreports.h"
+#include "modules/reservations/reports.h"
 #include "modules/reservations/windows.h"
+#include "modules/receivables/paydetails.h"
+#include "modules/rentals/returnwindows.h"
 #include "modules/rentals/rentalwindows.h"
 #include "modules/settings/maintenance.h"
 #include "schema/schema.h"
@@ -198,6 +202,10 @@ void registerWindows() {
     partners::registerWindows();
     vehicles::registerWindows();
     reservations::registerWindows();
+    rentals::registerReturnWindows();
+    receivables::registerPaymentDialogs();
+    reservations::registerReservationReports();
+    rentals::registerClosingReports();
     rentals::registerRentalWindows();
     maintenance::registerWindows();
     registerUserWindows();

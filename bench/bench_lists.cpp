@@ -23,11 +23,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -91,18 +95,17 @@ using bench::closeWindow;
 using bench::shownAndPainted;
 partners::CustomerForm* openRegister() { return bench::openRegister<partners::CustomerForm>(partners::openCustomerForm, {7, 2}); }
 
-// The customer list ("一 般") printed to a PDF file from the print window's print button.
-void ListPrintToPdf(benchmark::State& state) {
+// The customer list ("一 般") run from a button of its print window into the PDF
+// file `pdf`; `prepare` sets up what the button's run asks for.
+void listToPdf(benchmark::State& state, const QString& pdf, const char* button, const std::function<void()>& prepare) {
     const int n = int(state.range(0));
     fillTo(n);
-    const QString pdf = folder->filePath("list.pdf");
     for (auto _ : state) {
         QFile::remove(pdf);
-        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
-        currentPrinter().setOutputFileName(pdf);
-        ui->onDialog("pctm", [](QDialog& d) {
+        prepare();
+        ui->onDialog("pctm", [button](QDialog& d) {
             shownAndPainted(d);
-            d.findChild<QToolButton*>("prtbtn")->click();
+            d.findChild<QToolButton*>(button)->click();
             d.findChild<QToolButton*>("exitbtn")->click();
             return d.result();
         });
@@ -114,6 +117,34 @@ void ListPrintToPdf(benchmark::State& state) {
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_MB"] = double(peakKb()) / 1024.0;
+}
+
+// Printed from the print button to a PDF printer.
+void ListPrintToPdf(benchmark::State& state) {
+    const QString pdf = folder->filePath("list.pdf");
+    listToPdf(state, pdf, "prtbtn", [pdf] {
+        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
+        currentPrinter().setOutputFileName(pdf);
+    });
+}
+
+// Converted from the conversion button: the preview window opens over the whole
+// list, shows its first page, and writes every page into the file.
+void PreviewAndConvertToPdf(benchmark::State& state) {
+    const QString pdf = folder->filePath("converted.PDF");
+    listToPdf(state, pdf, "trsbtn", [pdf] {
+        ui->onDialog("frmoptions", [pdf](QDialog& d) {
+            d.findChild<QLineEdit*>("Text1")->setText(pdf);
+            d.findChild<QPushButton*>("Command1")->click();
+            return d.result();
+        });
+        ui->onDialog("reportpreview", [](QDialog& d) {
+            shownAndPainted(d);
+            for (QAction* a : d.findChildren<QAction*>())
+                if (a->objectName() == "cmdPdf") a->trigger();
+            return int(QDialog::Accepted);
+        });
+    });
 }
 
 // The customer browse of the register opened, shown and painted, and closed.
@@ -154,27 +185,12 @@ void NameQueryWithOneHit(benchmark::State& state) {
     closeWindow(w);
 }
 
-QVector<int> sizesFrom(int& argc, char** argv) {
-    QVector<int> sizes{10000, 100000};
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (!a.startsWith("--rows=")) continue;
-        sizes.clear();
-        for (const QString& s : a.mid(7).split(',', Qt::SkipEmptyParts)) sizes << s.toInt();
-        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-        --argc;
-        break;
-    }
-    std::sort(sizes.begin(), sizes.end());
-    return sizes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QVector<int> sizes = sizesFrom(argc, argv);
+    const QVector<int> sizes = bench::sizesFrom(argc, argv);
     bench::WindowProgram program;
     QTemporaryDir& dir = program.dir;
     folder = &dir;
@@ -189,6 +205,7 @@ int main(int argc, char** argv) {
     // One size after the other, so the table only grows.
     for (const int n : sizes) {
         benchmark::RegisterBenchmark("ListPrintToPdf", ListPrintToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("PreviewAndConvertToPdf", PreviewAndConvertToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
         benchmark::RegisterBenchmark("OpenBrowse", OpenBrowse)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(n >= 1000000 ? 1 : 3);
         benchmark::RegisterBenchmark("NameQueryWithOneHit", NameQueryWithOneHit)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(5);
     }

@@ -14,6 +14,9 @@
 #include <QDialog>
 #include <QTemporaryDir>
 
+#include <QVector>
+
+#include <algorithm>
 #include <memory>
 
 namespace zv::bench {
@@ -60,6 +63,23 @@ inline void shownAndPainted(QDialog& d) {
     d.show();
     QApplication::processEvents();
     d.grab();
+}
+
+// The table sizes `--rows=10000,100000` asks for (taken off the command line),
+// ascending; 10,000 and 100,000 without it.
+inline QVector<int> sizesFrom(int& argc, char** argv) {
+    QVector<int> sizes{10000, 100000};
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (!a.startsWith("--rows=")) continue;
+        sizes.clear();
+        for (const QString& s : a.mid(7).split(',', Qt::SkipEmptyParts)) sizes << s.toInt();
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
 }
 
 // Runs the benchmarks registered, with the command line's options.

@@ -8,8 +8,10 @@
 
 #include "services/db/docsave.h"
 #include "services/messages.h"
+#include "services/runtime.h"
 #include "services/settings.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -148,19 +150,32 @@ void CmdMenu2::applyRights() { buttons_->checkRights(); }
 
 // ---------------------------------------------------------------- CodeListForm
 
-CodeListForm::CodeListForm(const CodeListSpec& spec, QWidget* parent) : StdForm(spec.name, spec.caption, true, parent) {
-    openView(spec.view);
+namespace {
+QString freeAlias(const db::DataSession& s, const QString& view) {
+    if (!s.cursor(view)) return view;
+    QString alias;
+    do alias = tempfile("C");
+    while (s.cursor(alias));
+    return alias;
+}
+}  // namespace
+
+CodeListForm::CodeListForm(const CodeListSpec& spec, QWidget* parent)
+    : StdForm(spec.name, spec.caption, spec.ownSession, parent), ownSession_(spec.ownSession),
+      alias_(spec.ownSession ? spec.view : freeAlias(session(), spec.view)) {
+    openView(spec.view, alias_);
+    if (!ownSession_) followOwnerOfSession();
     auto* layout = new QVBoxLayout(form1());
     layout->setContentsMargins(8, 6, 8, 6);
     group_ = new CmdMenu2(form1());
-    group_->ptablename = spec.view;
+    group_->ptablename = alias_;
     group_->pdelkey = CmdMenu2::blankField(spec.blankKey);
     // Code lists neither print nor query; most have no adjust button either.
     group_->button(CmdMenu2::Print)->hide();
     group_->button(CmdMenu2::Query)->hide();
     if (!spec.adjust) group_->button(CmdMenu2::Adjust)->hide();
     browse_ = new XBrowse(form1());
-    browse_->setup({.source = spec.view, .columns = spec.columns, .pbrowmark = spec.pbrowmark, .numberRows = spec.numberRows,
+    browse_->setup({.source = alias_, .columns = spec.columns, .pbrowmark = spec.pbrowmark, .numberRows = spec.numberRows,
                     .copyKey = spec.copyKey});
     auto* top = new QHBoxLayout;
     top->addWidget(group_);
@@ -170,6 +185,25 @@ CodeListForm::CodeListForm(const CodeListSpec& spec, QWidget* parent) : StdForm(
     top->addStretch();
     layout->addLayout(top);
     layout->addWidget(browse_, 1);
+}
+
+CodeListForm::~CodeListForm() {
+    // A list in its caller's session takes its rows away with it.
+    if (!ownSession_ && Runtime::instance().hasSession(&session())) session().close(alias_);
+}
+
+// The rows of a list in another window's session go when that window's session
+// does: the list closes with the window, saving first what it holds unsaved.
+void CodeListForm::followOwnerOfSession() {
+    db::DataSession* shared = &session();
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* owner = qobject_cast<StdForm*>(w);
+        if (!owner || owner == this || &owner->session() != shared || owner->objectName() != shared->name()) continue;
+        connect(owner, &StdForm::released, this, [this] {
+            if (hasUnsavedInput()) saveInput();
+            release();
+        });
+    }
 }
 
 }  // namespace zv::fw

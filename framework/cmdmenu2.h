@@ -76,16 +76,25 @@ struct CodeListSpec {
     bool numberRows = false;             // entering column 1 of a row whose line_no is 0 numbers it
     CopyKey copyKey = CopyKey::Same;     // what a copied row's pkno becomes
     QString helpTopic;                   // the help buttons' topic
+    // false: the list works in the data session current when it opens (its caller's),
+    // under the view's name or, when the caller has that name open, an alias of its own.
+    bool ownSession = true;
 };
 
 class CodeListForm : public StdForm {
     Q_OBJECT
 public:
     explicit CodeListForm(const CodeListSpec& spec, QWidget* parent = nullptr);
+    ~CodeListForm() override;
     CmdMenu2* group() const { return group_; }
     XBrowse* browse() const { return browse_; }
+    // The alias of the list's rows in its session.
+    const QString& alias() const { return alias_; }
 
 private:
+    void followOwnerOfSession();
+    bool ownSession_;
+    QString alias_;
     CmdMenu2* group_;
     XBrowse* browse_;
 };

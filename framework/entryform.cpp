@@ -5,6 +5,7 @@
 #include "docviews.h"
 #include "guard.h"
 #include "helpbar.h"
+#include "icons.h"
 #include "imagefield.h"
 #include "listprint.h"
 #include "pickparts.h"
@@ -285,7 +286,7 @@ QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
     if (!b.name.isEmpty()) {
         if (calendar && b.tip.isEmpty()) b.tip = QStringLiteral("萬年曆");
         QAbstractButton* button = makeButton(b);
-        if (calendar && b.caption.isEmpty()) button->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        if (calendar && b.caption.isEmpty()) button->setIcon(calendarIcon());
         connect(button, &QAbstractButton::clicked, this, [this, f, calendar] {
             if (calendar) pickDate(f);
             else if (!f.button.picker.isEmpty()) pickBeside(f);
@@ -307,6 +308,7 @@ QAbstractButton* EntryForm::makeButton(const ButtonSpec& b) {
     }
     button->setObjectName(b.name);
     button->setToolTip(b.tip);
+    if (b.picture) button->setIcon(b.picture());
     if (!b.window.isEmpty() && !hasWindowFactory(b.window) && !hasPicker(b.window)) {
         button->setEnabled(false);
         button->setToolTip(QStringLiteral("此功能尚未提供"));

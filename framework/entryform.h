@@ -48,6 +48,7 @@ struct ButtonSpec {
     // lacks it, the button is disabled and says so.
     QString window;
     bool inputOnly = false;  // enabled only while adding or editing
+    QIcon (*picture)() = nullptr;   // shown in place of the caption (fw::clockIcon)
 };
 
 // The rows of a code view: the code field first (the value stored), then the name.

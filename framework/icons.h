@@ -9,4 +9,8 @@ namespace zv::fw {
 QIcon barIcon(const QString& picture, QStyle::StandardPixmap fallback, const QWidget* w);
 // A picture button of a pick window (OK, cancel, ...), with that picture.
 QToolButton* pictureButton(QWidget* parent, const QString& name, const char* picture, QStyle::StandardPixmap fallback);
+// The pictures of the calendar buttons beside date boxes and of the clock buttons
+// beside time boxes, drawn by the program (no style has either).
+QIcon calendarIcon();
+QIcon clockIcon();
 }  // namespace zv::fw

@@ -73,7 +73,7 @@ void KeyBox::setInputAllowed(bool allowed) {
 bool KeyBox::onFile(const QString& value) const {
     // Key fields query the stored rows unless they seek in the open table; grid key
     // cells query the code as typed when setting 1/61 is "1", else seek it trimmed.
-    const bool query = cell_ ? getmark(61, 1) == "1" : !s_.pquickseek;
+    const bool query = cell_ ? s_.pquery || getmark(61, 1) == "1" : !s_.pquickseek;
     if (query) return storedKey(s_.pshowselect, s_.pshowkey, value, !cell_);
     db::Cursor* c = formOf(this)->session().cursor(s_.pshowselect.trimmed());
     return c && seekKey(*c, s_.pshoworder, s_.pshowkey, cell_ ? value.trimmed() : value);

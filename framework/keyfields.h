@@ -22,6 +22,9 @@ struct KeySettings {
     bool pmainkey = false;            // the window's own document or master number
     bool pquickseek = false;          // key field: seek in the open table instead of a query
     int pdispvalue = 0;               // grid key cell in a code range: 1 smallest, 2 largest key first
+    // Grid key cell: look the code up in the stored rows whatever setting 1/61 says
+    // (a range over a table the window does not hold open).
+    bool pquery = false;
 };
 
 // The box of both controls.

@@ -53,8 +53,7 @@ std::unique_ptr<PickWindow> makeKeyPicker(const KeyPickerSpec& spec, const QVari
 
     w->resize(std::max(560, g->horizontalHeader()->length() + 60), 420);
     if (spec.placed) {
-        const QFontMetrics fm(w->font());
-        w->move(args.value(2).toInt() * fm.averageCharWidth(), args.value(1).toInt() * fm.height());
+        placeAtCell(w.get(), args.value(1).toInt(), args.value(2).toInt());
     } else if (const QScreen* scr = QApplication::primaryScreen()) {
         w->move(scr->availableGeometry().center() - w->rect().center());
     }

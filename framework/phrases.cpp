@@ -1,5 +1,6 @@
 #include "phrases.h"
 
+#include "pickparts.h"
 #include "showgrid.h"
 #include "stdforms.h"
 
@@ -16,11 +17,14 @@ namespace {
 
 const QVector<ColumnSpec> kPhraseColumns = {{"phrasename", QStringLiteral("片      語       內        容"), 40, {}},
                                             {"phraseno", QStringLiteral("片語代號"), 12, {}}};
+const QVector<ColumnSpec> kPickerColumns = {{"phrasename", QStringLiteral("片  語  內  容"), 40, {}},
+                                            {"phraseno", QStringLiteral("代號"), 12, {}}};
 
 // The list window answers the phrase text trimmed.
 class LookPhrase : public PickWindow {
 public:
-    LookPhrase(QWidget* parent) : PickWindow("lookphrase", QStringLiteral("片語參考檔查詢視窗"), false, parent) {
+    LookPhrase(const QVariantList& args, QWidget* parent)
+        : PickWindow("lookphrase", QStringLiteral("片語參考檔查詢視窗"), false, parent) {
         setWindowFlag(Qt::WindowCloseButtonHint, false);
         auto* layout = new QVBoxLayout(form1());
         layout->setContentsMargins(6, 6, 6, 6);
@@ -29,6 +33,7 @@ public:
         // The list is the cursor the box selected before it opened the window.
         grid->setSource(form()->session().selectedAlias(), kPhraseColumns);
         resize(620, 420);
+        placeAtCell(this, args.value(1).toInt(), args.value(2).toInt());
     }
     QVariant answer() const override { return PickWindow::answer().toString().trimmed(); }
 };
@@ -83,10 +88,22 @@ std::optional<QString> pickPhrase(QWidget* box, const QString& text, const Phras
     return typed + text::rtrim(answer.toString());
 }
 
-std::unique_ptr<PickWindow> makeLookphrase(const QVariantList&, QWidget* parent) { return std::make_unique<LookPhrase>(parent); }
+std::unique_ptr<PickWindow> makeLookphrase(const QVariantList& args, QWidget* parent) {
+    return std::make_unique<LookPhrase>(args, parent);
+}
 
 std::unique_ptr<PickWindow> makeSeekphra(const QVariantList& args, QWidget* parent) {
-    return makeSeekPicker({"seekphra", QStringLiteral("片語選擇視窗"), "phrase_sv", kPhraseColumns}, args, parent);
+    auto w = makeSeekPicker({"seekphra", QStringLiteral("片語選擇視窗"), "phrase_sv", kPickerColumns}, args, parent);
+    // The phrase is answered at its field's full width.
+    auto* grid = w->findChild<ShowGrid*>();
+    grid->setHandler(ShowGrid::Pick, [grid] {
+        StdForm* f = formOf(grid);
+        const db::Cursor* c = grid->grid()->cursor();
+        f->pKeyvalue = c && !c->eof() ? paddedValue(*c, "phrasename") : QString();
+        closeWindowSet(grid);
+    });
+    placeAtCell(w.get(), args.value(1).toInt(), args.value(2).toInt());
+    return w;
 }
 
 }  // namespace zv::fw

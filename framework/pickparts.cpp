@@ -122,6 +122,12 @@ QString whereOf(const db::TableDef& t, const RowQuery& q, QVariantList& params) 
             break;
         case Match::Equals: parts << f.name + " = ?"; params << stored(f, m.value); break;
         case Match::AtLeast: parts << f.name + " >= ?"; params << stored(f, m.value); break;
+        case Match::AtLeastShorter:
+            // Over the longer field this is plain `>=`; a shorter field compares
+            // equal when the value begins with it.
+            parts << QString("(%1 >= ? OR %1 = substr(?, 1, length(%1)))").arg(f.name);
+            params << stored(f, m.value) << stored(f, m.value);
+            break;
         case Match::AtMost: parts << f.name + " <= ?"; params << stored(f, m.value); break;
         case Match::SortsFrom:
             if (q.order.isEmpty() || t.field(q.order[0]).name != f.name) throw db::SchemaError("a seek on " + f.name + " out of its order");
@@ -291,6 +297,11 @@ QString paddedValue(const db::Cursor& c, const QString& field) {
     return padToField(c.text(field), f);
 }
 
+void placeAtCell(QWidget* w, int row, int column) {
+    const QFontMetrics fm(w->font());
+    w->move(column * fm.averageCharWidth(), row * fm.height());
+}
+
 QToolButton* confirmButton(QWidget* parent, const QString& name) {
     return pictureButton(parent, name, "zvok.bmp", QStyle::SP_DialogOkButton);
 }
@@ -361,21 +372,5 @@ std::unique_ptr<PickWindow> makeCopyFrom(const CopyFromSpec& spec, QWidget* pare
     return w;
 }
 
-
-QString pickFromRows(StdForm& caller, const RowQuery& q, const QString& list) {
-    std::unique_ptr<db::Cursor> rows = selectRows(tempfile("C"), q);
-    if (rows->eof()) {
-        msgbox(QStringLiteral("S 查無資料"));
-        return {};
-    }
-    db::DataSession& s = caller.session();
-    db::DataSession::SelectGuard guard(s);
-    const QString alias = rows->alias();
-    s.add(std::move(rows));
-    s.select(alias);
-    const QString answer = runPick(list, {}, &caller).toString();
-    s.close(alias);
-    return answer == kNoShow ? QString() : answer.trimmed();
-}
 
 }  // namespace zv::fw

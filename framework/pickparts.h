@@ -44,6 +44,8 @@ struct Match {
         Prefix,          // the field begins with the value
         Equals,          // the field is the value (trailing blanks aside)
         AtLeast,         // the field sorts at or after the value
+        AtLeastShorter,  // as AtLeast, the two compared only as far as the shorter reaches
+                         // (a field that begins the value counts as equal; a blank value takes all)
         AtMost,          // the field sorts at or before the value
         SortsFrom,       // the query's first sort key, read as it sorts (see dateText), is at or after the value
     };
@@ -80,11 +82,6 @@ int appendRows(db::Cursor& c, const RowQuery& q, QVariantList* last = nullptr);
 // The number of rows the query selects (limit and offset aside).
 int countRows(const RowQuery& q);
 
-// A search offered in a list window over the caller's session (its rows the
-// selected cursor while the list is up): no row shows "S 查無資料" and answers
-// nothing; otherwise the list's answer, trimmed, empty for "NOSHOW".
-QString pickFromRows(StdForm& caller, const RowQuery& q, const QString& list);
-
 // A work cursor filled a page at a time in its query's order, each page read after
 // the last row of the one before (keyset), so that a page deep in a million rows
 // reads as fast as the first and the cursor holds only the pages looked at.
@@ -113,6 +110,10 @@ QString padToField(const QString& s, const db::FieldDef& f);
 // The value of a field of the cursor's current row as a text at the field's full
 // width; blanks of that width past the last row.
 QString paddedValue(const db::Cursor& c, const QString& field);
+
+// Places a pick window with its top at text row `row` and its left edge at text
+// column `column` of its font (the row and column arguments of a placed picker).
+void placeAtCell(QWidget* w, int row, int column);
 
 // The confirm and quit picture buttons of the pick and criteria windows.
 QToolButton* confirmButton(QWidget* parent, const QString& name = "Command1");

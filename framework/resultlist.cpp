@@ -23,6 +23,25 @@ QString doubleClickField(const ResultListSpec& spec, int column) {
     return column <= 1 && !spec.columns.isEmpty() ? spec.columns.first().field : QString();
 }
 
+const DerivedField* derivedField(const ResultListSpec& spec, const QString& name) {
+    for (const DerivedField& d : spec.derived)
+        if (d.def.name.compare(name, Qt::CaseInsensitive) == 0) return &d;
+    return nullptr;
+}
+
+// The columns as the grid draws them: a derived one is made from its row.
+QVector<ColumnSpec> drawnColumns(const ResultListSpec& spec) {
+    QVector<ColumnSpec> out = spec.columns;
+    for (ColumnSpec& c : out)
+        if (const DerivedField* d = derivedField(spec, c.field))
+            c.shown = [d = *d](const db::Cursor& row) {
+                QVariantList from;
+                for (const QString& f : d.from) from << row.value(f);
+                return d.make(from);
+            };
+    return out;
+}
+
 class ResultListWindow : public PickWindow {
 public:
     ResultListWindow(const ResultListSpec& spec, QWidget* parent) : PickWindow(spec.name, spec.caption, false, parent), spec_(spec) {
@@ -31,7 +50,7 @@ public:
         grid_ = new ShowGrid(form1());
         layout->addWidget(grid_);
         db::Cursor* c = form()->session().selected();
-        grid_->setSource(c ? c->alias() : QString(), spec.columns);
+        grid_->setSource(c ? c->alias() : QString(), drawnColumns(spec));
         CursorGrid* g = grid_->grid();
         if (!spec.highlightRow) {
             g->cursorModel()->setHighlight(-1);
@@ -94,10 +113,16 @@ const ResultListSpec* resultList(const QString& name) { return Lists::find(name)
 
 QStringList resultFields(const ResultListSpec& spec) {
     QStringList out;
-    for (const ColumnSpec& c : spec.columns)
-        if (!out.contains(c.field, Qt::CaseInsensitive)) out << c.field;
-    for (const QString& f : spec.doubleClickFields)
+    auto need = [&out](const QString& f) {
         if (!f.isEmpty() && !out.contains(f, Qt::CaseInsensitive)) out << f;
+    };
+    for (const ColumnSpec& c : spec.columns) {
+        if (const DerivedField* d = derivedField(spec, c.field))
+            for (const QString& f : d->from) need(f);
+        else
+            need(c.field);
+    }
+    for (const QString& f : spec.doubleClickFields) need(f);
     return out;
 }
 

@@ -4,6 +4,7 @@
 // user chooses at its full width. Each list is one declaration.
 #include "cursorgrid.h"
 #include "pickers.h"
+#include "pickparts.h"
 
 #include <QStringList>
 #include <QVector>
@@ -21,12 +22,16 @@ struct ResultListSpec {
     bool highlightRow = true;      // the current row drawn light cyan
     // Answered by writing this program-wide variable instead of the window's value.
     QString writesVariable;
+    // Columns made from other fields of the listed row when it is drawn (a name
+    // looked up by a code); a column shows one by naming it as its field.
+    QVector<DerivedField> derived;
 };
 
 void registerResultList(const ResultListSpec& spec);
 // The declaration of a list, or nullptr.
 const ResultListSpec* resultList(const QString& name);
-// The fields a list's cursor must hold: those of its columns and answers.
+// The fields a list's cursor must hold: those of its columns and answers, and
+// those its derived columns are made of.
 QStringList resultFields(const ResultListSpec& spec);
 
 // Opens the list over the selected cursor of the caller's session and returns its

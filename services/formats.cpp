@@ -13,6 +13,13 @@ QString getimk(int width, const QString& decimals) {
     return QString(std::max(width - n - 1, 0), '9') + "." + QString(std::max(n, 0), '9');
 }
 
+void setNumberMasks() {
+    env().set("cQtypic", getimk(13, getmark(250, 1)));
+    env().set("cPripic", getimk(14, getmark(251, 1)));
+    env().set("cAmopic", getimk(14, getmark(252, 1)));
+    env().set("cDispic", getimk(14, getmark(254, 1)));
+}
+
 QString getpiccomma(int width, int decimals) {
     QString pic = "9,999,999,999,999,999,999";
     if (decimals > 0) pic += "." + QString(decimals, '9');

@@ -10,6 +10,10 @@ namespace zv {
 // Numeric input mask: width "9"s, or (width - d - 1) "9"s, "." and d "9"s, where
 // `decimals` is a one-character setting ("0" or blank: no decimals).
 QString getimk(int width, const QString& decimals);
+// The program-wide display masks of quantities, prices, amounts and discounts:
+// cQtypic (13 wide), cPripic, cAmopic and cDispic (14 wide) from the decimals of
+// settings 1/250, 1/251, 1/252 and 1/254.
+void setNumberMasks();
 // Display picture with thousands separators, e.g. (14, 2) -> "999,999,999.99".
 QString getpiccomma(int width, int decimals);
 // The value with thousands separators, rounded, right-aligned in

@@ -3,6 +3,7 @@
 #include "party.h"
 
 #include "framework/windowregistry.h"
+#include "services/runtime.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -41,13 +42,15 @@ const QVector<ReferenceListSpec>& referenceLists() {
         {.list = {.name = "idtype", .caption = QStringLiteral("證件類別資料建立系統"), .view = "idtype_v", .blankKey = "idname",
                   .columns = {col("line_no", QStringLiteral("項次"), 6), col("idname", QStringLiteral("證件類別"), 30),
                               col("pkno", QStringLiteral("序"), 6)},
-                  .pbrowmark = "110", .numberRows = true, .copyKey = CopyKey::Zero},
-         .numbers = RowNumbers::AfterDrop},
+                  .pbrowmark = "110", .numberRows = true, .copyKey = CopyKey::Zero, .ownSession = false},
+         .numbers = RowNumbers::AfterDrop,
+         .setsEnvironment = true},
         {.list = {.name = "renttype", .caption = QStringLiteral("租車類別資料建立系統"), .view = "renttype_v", .blankKey = "rentname",
                   .columns = {col("line_no", QStringLiteral("項次"), 6), col("rentname", QStringLiteral("類別名稱"), 30),
                               col("pkno", QStringLiteral("序"), 6)},
-                  .pbrowmark = "110", .numberRows = true, .copyKey = CopyKey::Zero},
-         .numbers = RowNumbers::AfterDrop},
+                  .pbrowmark = "110", .numberRows = true, .copyKey = CopyKey::Zero, .ownSession = false},
+         .numbers = RowNumbers::AfterDrop,
+         .setsEnvironment = true},
         {.list = {.name = "dept", .caption = QStringLiteral("部門基本資料管理系統"), .view = "dept_v", .blankKey = "deptno",
                   .columns = {col("deptno", QStringLiteral("部門代號"), 10), col("deptname", QStringLiteral("部 門 名 稱"), 30)}}},
         {.list = {.name = "costi", .caption = QStringLiteral("費用科目基本資料建立"), .view = "costi_v", .blankKey = "itemno",
@@ -61,15 +64,17 @@ const QVector<ReferenceListSpec>& referenceLists() {
         {.list = {.name = "carkind", .caption = QStringLiteral("車輛類別建立系統"), .view = "carkind_v", .blankKey = "ckdno",
                   .columns = {col("ckdno", QStringLiteral("車輛代號"), 10), col("ckdname", QStringLiteral("車輛種類"), 20),
                               col("carchktype", QStringLiteral("驗車方式"), 6)},
-                  .adjust = true},
+                  .adjust = true, .ownSession = false},
          .clampField = "carchktype",
          .legend = {QStringLiteral("[1]滿五年一年一次,十年以上一年二次."), QStringLiteral("[2]每年一次,五年以上一年二次."),
                     QStringLiteral("[3]每年一次.")}},
         {.list = {.name = "colortype", .caption = QStringLiteral("顏色資料建立系統"), .view = "colortype_v", .blankKey = "colorno",
-                  .columns = {col("colorno", QStringLiteral("顏色代號"), 10), col("colorname", QStringLiteral("顏色"), 20)}}},
+                  .columns = {col("colorno", QStringLiteral("顏色代號"), 10), col("colorname", QStringLiteral("顏色"), 20)},
+                  .ownSession = false}},
         {.list = {.name = "caroil", .caption = QStringLiteral("機油資料建立系統"), .view = "caroil_v", .blankKey = "oilno",
                   .columns = {col("oilno", QStringLiteral("機油代號"), 10), col("oilname", QStringLiteral("機油名稱"), 20),
-                              col("unit", QStringLiteral("單位"), 4)}}},
+                              col("unit", QStringLiteral("單位"), 4)},
+                  .ownSession = false}},
         {.list = {.name = "curtype", .caption = QStringLiteral("幣別資料建立"), .view = "cur_v", .blankKey = "curtype",
                   .columns = {col("curtype", QStringLiteral("幣別代號"), 6), col("exrate", QStringLiteral("匯        率"), 10),
                               col("curname", QStringLiteral("幣別名稱"), 10), col("datadate", QStringLiteral("更新日期"), 10),
@@ -86,6 +91,8 @@ const QVector<ReferenceListSpec>& referenceLists() {
 }
 
 ReferenceList::ReferenceList(const ReferenceListSpec& spec, QWidget* parent) : CodeListForm(spec.list, parent), spec_(spec) {
+    // A list with a session of its own has set the environment with it.
+    if (spec.setsEnvironment) zv::init(2);
     if (!spec.legend.isEmpty()) {
         auto* legend = new QLabel(spec.legend.join("   "), form1());
         legend->setObjectName("Label1");
@@ -97,7 +104,7 @@ ReferenceList::ReferenceList(const ReferenceListSpec& spec, QWidget* parent) : C
     });
 }
 
-db::Cursor& ReferenceList::rows() { return session().at(spec_.list.view); }
+db::Cursor& ReferenceList::rows() { return session().at(alias()); }
 
 void ReferenceList::prepareSave() {
     db::Cursor& c = rows();

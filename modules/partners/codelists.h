@@ -20,6 +20,7 @@ struct ReferenceListSpec {
     bool modal = false;
     QString clampField;       // a whole number kept in 0..3 (the vehicle kind's inspection rule)
     QStringList legend;       // lines shown under the grid
+    bool setsEnvironment = false;   // a list in its caller's session that sets the environment again
 };
 
 const QVector<ReferenceListSpec>& referenceLists();

@@ -3,6 +3,7 @@
 #include "party.h"
 
 #include "framework/browsewindow.h"
+#include "framework/icons.h"
 #include "framework/imagefield.h"
 #include "framework/inputboxes.h"
 #include "framework/pickparts.h"
@@ -144,9 +145,7 @@ const fw::EntrySpec& goodsSpec() {
 
 GoodsForm::GoodsForm(QWidget* parent) : EntryForm(goodsSpec(), parent) {
     // The number masks of the windows this one opens.
-    env().set("cQtypic", getimk(13, getmark(250, 1)));
-    env().set("cPripic", getimk(14, getmark(251, 1)));
-    env().set("cAmopic", getimk(14, getmark(252, 1)));
+    setNumberMasks();
     // The dealer price block, with the tier names of the settings.
     const bool dealers = getmark(274, 1) == "1";
     for (int n = 1; n <= 5; ++n) {
@@ -310,7 +309,7 @@ public:
         auto* calendar = new QToolButton(form1());
         calendar->setObjectName("Calbtn");
         calendar->setToolTip(QStringLiteral("萬年曆"));
-        calendar->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        calendar->setIcon(fw::calendarIcon());
         auto* desc = new QPushButton(QStringLiteral("詳細規格"), form1());
         desc->setObjectName("descbtn");
         auto* close = new QPushButton(QStringLiteral("離開"), form1());

@@ -3,6 +3,11 @@
 #include "party.h"
 #include "recordlock.h"
 
+#include "framework/guard.h"
+#include "framework/imagefield.h"
+#include "framework/inputboxes.h"
+#include "framework/keyfields.h"
+#include "framework/pickers.h"
 
 #include "services/env.h"
 #include "services/messages.h"
@@ -18,9 +23,17 @@ struct Person {
     const char* who;       // "司機"
     const char* name;      // the name field
     const char* address;   // the address field
+    const char* viewer;    // the picture viewer of the photo
 };
-const Person kDriver{"driver", "司機", "drname", "daddr"};
-const Person kStaff{"sales", "員工", "salesname", "saddr"};
+const Person kDriver{"driver", "司機", "drname", "daddr", "photospg"};
+const Person kStaff{"sales", "員工", "salesname", "saddr", "goodspg"};
+
+// The two registers' viewers take the photo's field, its path and the window's
+// mode, each in its own order.
+QVariantList viewerArguments(const QString& viewer, int mode, const QString& field, const QString& path) {
+    if (viewer == "goodspg") return {field, path, mode};
+    return {mode, field, path};
+}
 
 fw::EntrySpec personSpec(const Person& p, const QString& name, const QString& caption, const QString& picker) {
     const QString t = QString(p.table) + ".";
@@ -48,7 +61,7 @@ fw::EntrySpec personSpec(const Person& p, const QString& name, const QString& ca
             date("Text8", QStringLiteral("異動日期"), "datadate", 2),
             {.name = "Textget1", .caption = QStringLiteral("職務說明"), .source = t + "rem", .kind = FieldKind::Memo, .row = 4, .span = 3},
             {.name = "Getimage1", .source = t + "photopath", .kind = FieldKind::Image, .row = 5,
-             .props = {{"pphotoform", "showphoto"}}, .span = 2},
+             .props = {{"pphotoform", p.viewer}}, .span = 2},
         },
         .keyPicker = picker,
         .query = name + "sfmt",
@@ -72,6 +85,12 @@ const fw::EntrySpec& staffSpec() {
 }
 
 PersonForm::PersonForm(Kind kind, QWidget* parent) : EntryForm(kind == Driver ? driverSpec() : staffSpec(), parent), kind_(kind) {
+    // A double-click on the photo opens the register's viewer with its arguments.
+    if (auto* photo = findChild<fw::GetImage*>("Getimage1")) {
+        viewer_ = photo->pphotoform;
+        photo->pphotoform.clear();
+        photo->installEventFilter(this);
+    }
     // These registers print nothing.
     bar()->button(fw::CmdMenu::Print)->hide();
     // A query that chose nothing stays on the record shown; so does the driver's browse.
@@ -103,6 +122,17 @@ PersonForm::PersonForm(Kind kind, QWidget* parent) : EntryForm(kind == Driver ? 
 }
 
 PersonForm::~PersonForm() = default;
+
+bool PersonForm::eventFilter(QObject* o, QEvent* e) {
+    auto* photo = qobject_cast<fw::GetImage*>(o);
+    if (!photo || e->type() != QEvent::MouseButtonDblClick) return EntryForm::eventFilter(o, e);
+    fw::guarded(this, QStringLiteral("照片"), [&] {
+        fw::BoundLineEdit* box = photo->getkey1()->text1();
+        fw::runPick(viewer_, viewerArguments(viewer_, condflag(), box->controlSource(), box->text()), this);
+        refresh();
+    });
+    return true;
+}
 
 bool PersonForm::lockRecord() {
     db::Cursor& c = person();

@@ -23,12 +23,14 @@ public:
 protected:
     QString openingKey(const QVariantList& args) override;
     bool beforeSave() override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     // The driver's record lock for a change; false, said, when another holds it.
     bool lockRecord();
 
     Kind kind_;
+    QString viewer_;   // the picture viewer the photo opens
     std::unique_ptr<RecordLock> lock_;
 };
 

@@ -212,7 +212,8 @@ Receipt paymentReceipt(const ReceiptDocument& doc, const Payment& payment, const
     r.totpay = payment.total();
     r.totamo = doc.tamount;
     r.tottpay = r.totpay;
-    if (!doc.isReturn && !doc.carno.trimmed().isEmpty()) r.carlist = doc.carno.trimmed() + ",";
+    // A return's vehicle too, so the daily closing finds its receipts under the vehicle.
+    if (!doc.carno.trimmed().isEmpty()) r.carlist = doc.carno.trimmed() + ",";
     r.remark = doc.remark;
     return r;
 }

@@ -98,7 +98,7 @@ struct ReceiptDocument {
     QString salesno;
     QString psalesno;    // returns only
     QString remark;
-    QString carno;       // a rental's vehicle goes into the car list
+    QString carno;       // the document's vehicle goes into the car list
     Decimal tamount;
     Decimal moneypay;
     Decimal discount;
@@ -127,8 +127,8 @@ struct Receipt {
     Allocation line() const;  // the one line: tdis the discount, tpay the total
 };
 
-// At a rental or a return: the receipt total is the nine amounts; a rental's car
-// goes into the car list; the document's remark becomes the receipt's.
+// At a rental or a return: the receipt total is the nine amounts; the document's
+// car goes into the car list; the document's remark becomes the receipt's.
 Receipt paymentReceipt(const ReceiptDocument& doc, const Payment& payment, const QString& cashino,
                        const QDate& date);
 

@@ -4,6 +4,8 @@
 #include "rental.h"
 #include "routp.h"
 
+#include "modules/reservations/docfields.h"
+
 #include "framework/adjustforms.h"
 #include "framework/browsewindow.h"
 #include "framework/cursorgrid.h"
@@ -144,15 +146,15 @@ std::unique_ptr<fw::PickWindow> makeReservationFinder(const QVariantList&, QWidg
         grid->addLayout(cell, 2, column);
     }
     QObject::connect(brandBtn, &QToolButton::clicked, f, [f, brand] {
-        const QString a = fw::pickFromRows(
-            *f, {"carmodel", {}, {}, {{fw::Match::AtLeast, "carbrand", brand->text().trimmed()}}, {"carbrand"}}, "lookcarmodel");
+        const QString a = reservations::pickFromRows(
+            *f, {"carmodel", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand->text().trimmed()}}, {"carbrand"}}, "lookcarmodel", "rsalc_tv");
         if (!a.isEmpty()) brand->setText(a);
     });
     QObject::connect(modelBtn, &QToolButton::clicked, f, [f, brand, model] {
-        const QString a = fw::pickFromRows(*f,
-                                           {"carmitem", {}, {}, {{fw::Match::AtLeast, "carbrand", brand->text().trimmed()}},
+        const QString a = reservations::pickFromRows(*f,
+                                           {"carmitem", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand->text().trimmed()}},
                                             {"carbrand", "cartype", "carsize"}},
-                                           "lookcarmitem");
+                                           "lookcarmitem", "rsalc_tv");
         if (!a.isEmpty()) model->setText(a);
     });
 
@@ -258,16 +260,6 @@ std::unique_ptr<fw::PickWindow> makeIdTypeList(const QVariantList&, QWidget* par
 
 void registerRentalWindows() {
     fw::registerKeyPicker({{"seekroutp", QStringLiteral("車輛出租單查詢視窗"), "routp_sv", rentalColumns()}, "seekroutp", false});
-    // The return number box of the rental needs the returns' key picker; the return
-    // windows declare the same one.
-    if (!fw::hasPicker("seekretcar"))
-        fw::registerKeyPicker({{"seekretcar", QStringLiteral("車輛還車單查詢視窗"), "retcar_sv",
-                                {col("tradeno", QStringLiteral("還車單號"), 15), col("tradedate", QStringLiteral("還車日期")),
-                                 col("ttime", QStringLiteral("還車時間"), 6), col("otradeno", QStringLiteral("租車單號"), 15),
-                                 col("carno", QStringLiteral("還車車號")), col("ctmno", QStringLiteral("客戶代號")),
-                                 col("ctmname", QStringLiteral("客戶名稱"), 30)}},
-                               "seekretcar",
-                               false});
     fw::registerResultList({.name = "lookroutp", .caption = QStringLiteral("車輛出租單瀏覽視窗"), .columns = rentalColumns(),
                             .quitAnswer = QString(10, ' '), .highlightRow = false});
     fw::registerQueryWindow(routpsfmt());

@@ -40,6 +40,19 @@ QString itemList(db::Database& db, db::Cursor& lines) {
     return joinTrimmed(names);
 }
 
+Decimal linesTotal(db::Cursor& lines) {
+    const int at = lines.recno();
+    Decimal sum;
+    for (lines.goTop(); !lines.eof(); lines.skip()) sum += lines.decimal("gamount");
+    lines.go(at);
+    return sum;
+}
+
+bool returnHasReceipts(db::Database& db, const QString& returnNo) {
+    if (returnNo.trimmed().isEmpty()) return false;
+    return db.scalar("SELECT count(*) FROM rc.rcashtra WHERE rtradeno = ?1 AND tradeno = ''", {returnNo.trimmed()}).toInt() > 0;
+}
+
 QString otherReturnOf(db::Database& db, const QString& otradeno, const QString& returnNo) {
     if (otradeno.trimmed().isEmpty()) return {};
     const QString linked =

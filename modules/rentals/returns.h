@@ -23,6 +23,12 @@ std::optional<Decimal> overtimeHours(const QDate& actualDate, const QString& act
 // trimmed, joined by ","; empty for a return without lines.
 QString itemList(db::Database& db, db::Cursor& lines);
 
+// The return's subtotal: the sum of its lines' totals (gamount), as typed or computed.
+Decimal linesTotal(db::Cursor& lines);
+
+// Whether receipts settle the return (allocation lines naming it): it is then not deleted.
+bool returnHasReceipts(db::Database& db, const QString& returnNo);
+
 // What a return writes into the rental it closes.
 struct ReturnLink {
     QString tradeno;    // the return's number

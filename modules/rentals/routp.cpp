@@ -3,6 +3,7 @@
 #include "rental.h"
 
 #include "modules/reservations/bookingparts.h"
+#include "modules/reservations/docfields.h"
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 
@@ -48,8 +49,8 @@ const QStringList kCustomerSnapshot = {"ctmname", "tel1", "mobtel", "email", "ad
 const QStringList kVehicleCopy = {"carbrand", "carsize", "carcap"};
 
 // Boxes that take the working date, or the clock, when they get the focus empty.
-const QHash<QString, QString> kTodayBoxes = {{"Text1", "tradedate"}, {"Text13", "rentdate"}, {"Text16", "retdate"}};
-const QHash<QString, QString> kClockBoxes = {{"Text2", "ttime"}, {"Text14", "renttime"}, {"Text17", "rettime"}};
+const QStringList kTodayBoxes = {"Text1", "Text13", "Text16"};
+const QStringList kClockBoxes = {"Text2", "Text14", "Text17"};
 
 const QString kEnteringOnly = QStringLiteral("S 此功能只可在新增或修改狀態下使用");
 const QString kBrowsingOnly = QStringLiteral("S 新增或修改狀態下不可使用此功能");
@@ -315,8 +316,7 @@ RentalForm::RentalForm(QWidget* parent) : EntryForm(rentalSpec(), parent) {
     onButton("Brandbtn", QStringLiteral("查詢車輛廠牌"), [this] { pickBrand(); });
     onButton("Modelbtn", QStringLiteral("查詢車型"), [this] { pickModel(); });
     reservations::whenTaxKindChosen(*this, "Opkey2", [this] { totals(); });
-    for (const QString& name : kTodayBoxes.keys() + kClockBoxes.keys())
-        if (QLineEdit* b = lineOf(name)) b->installEventFilter(this);
+    reservations::fillWhenEnteredEmpty(*this, kTodayBoxes, kClockBoxes);
     connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &RentalForm::lineEntered);
     // The totals follow a deleted or copied line.
     for (fw::XBrowse::Button b : {fw::XBrowse::Delete, fw::XBrowse::Copy})
@@ -436,7 +436,8 @@ void RentalForm::pickBrand() {
     if (!inputAllowed()) return;
     const QString brand = rental().text("carbrand").trimmed();
     const QString answer =
-        fw::pickFromRows(*this, {"carmodel", {}, {}, {{fw::Match::AtLeast, "carbrand", brand}}, {"carbrand"}}, "lookcarmodel");
+        reservations::pickFromRows(*this, {"carmodel", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand}}, {"carbrand"}}, "lookcarmodel",
+                                   kHeader);
     if (!answer.isEmpty()) storeValue(kHeader + ".carbrand", answer);
     refresh();
 }
@@ -444,8 +445,9 @@ void RentalForm::pickBrand() {
 void RentalForm::pickModel() {
     if (!inputAllowed()) return;
     const QString brand = rental().text("carbrand").trimmed();
-    const QString answer = fw::pickFromRows(
-        *this, {"carmitem", {}, {}, {{fw::Match::AtLeast, "carbrand", brand}}, {"carbrand", "cartype", "carsize"}}, "lookcarmitem");
+    const QString answer = reservations::pickFromRows(
+        *this, {"carmitem", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand}}, {"carbrand", "cartype", "carsize"}}, "lookcarmitem",
+        kHeader);
     // The displacement stays as it is.
     if (!answer.isEmpty()) storeValue(kHeader + ".carsize", answer);
     refresh();
@@ -459,12 +461,6 @@ void RentalForm::pickTime(const QString& field) {
     const bool blank = rental().text(field).remove(':').trimmed().isEmpty();
     if (!time.isEmpty() && (field == "ttime" || blank)) storeValue(kHeader + "." + field, time);
     refresh();
-}
-
-bool RentalForm::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::FocusIn)
-        reservations::fillEmptyBox(*this, kHeader, qobject_cast<QLineEdit*>(o), kTodayBoxes, kClockBoxes);
-    return EntryForm::eventFilter(o, e);
 }
 
 // ---------------------------------------------------------------- days, reservation, availability

@@ -3,6 +3,7 @@
 #include "modules/partners/partners.h"
 #include "modules/purchasing/stockposting.h"
 #include "modules/vehicles/lines.h"
+#include "services/db/docsave.h"
 #include "schema/rv/rv.h"
 #include "schema/st/rows.h"
 
@@ -50,10 +51,6 @@ PostedOrder currentOrder(const db::Cursor& header, db::Cursor& lines) {
     for (lines.goTop(); !lines.eof(); lines.skip())
         out.stock.push_back({lines.text("stno"), lines.text("goodno"), lines.decimal("tradeqty"), Decimal(0)});
     return out;
-}
-
-void deleteAll(db::Cursor& c) {
-    for (c.goTop(); !c.eof(); c.goTop()) c.deleteRow();
 }
 
 }  // namespace
@@ -121,30 +118,41 @@ void prepareRepairSave(db::Cursor& header, db::Cursor& lines, db::Cursor& items,
     computeTotals(header, lines, options);
 }
 
-db::SaveResult saveRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items,
-                               const RepairOptions& options) {
+db::SaveOutcome saveRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items,
+                                const RepairOptions& options) {
     prepareRepairSave(header, lines, items, options);
-    const PostedOrder stored = postedBefore(db, header);
     const PostedOrder current = currentOrder(header, lines);
     const QDate date = header.date("tradedate");
     const QString carno = header.text("carno");
     const bool maintenance = header.integer("chk5k") == 1;
-    return db::saveCursors(db, {{&header, true}, {&lines, true}, {&items, true}}, [&](db::Database& d) {
-        purchasing::replaceStock(d, purchasing::StockDocument::RepairOrder, stored.stock, {date, current.stock});
-        partners::replaceUsecredit(d, stored.credit, current.credit);
-        raiseServiceDates(d, carno, date, maintenance);
-    });
+    PostedOrder stored;
+    db::SaveHooks hooks;
+    // Read under the save's lock: what another workstation posted for the order
+    // meanwhile is taken back too.
+    hooks.beforeWrite = [&](db::SaveContext& c) { stored = postedBefore(c.db, c.header); };
+    hooks.postings = [&](db::SaveContext& c) {
+        purchasing::replaceStock(c.db, purchasing::StockDocument::RepairOrder, stored.stock, {date, current.stock});
+        partners::replaceUsecredit(c.db, stored.credit, current.credit);
+        raiseServiceDates(c.db, carno, date, maintenance);
+    };
+    db::DocumentSave save(db, header, hooks);
+    save.key = "tradeno";
+    save.overwrite = true;
+    save.addLines(lines).addLines(items);
+    return save.save();
 }
 
-db::SaveResult deleteRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items) {
-    const PostedOrder stored = postedBefore(db, header);
-    header.deleteRow();
-    deleteAll(lines);
-    deleteAll(items);
-    return db::saveCursors(db, {{&header, true}, {&lines, true}, {&items, true}}, [&](db::Database& d) {
-        purchasing::takeBackStock(d, purchasing::StockDocument::RepairOrder, stored.stock);
-        partners::replaceUsecredit(d, stored.credit, {});
-    });
+db::SaveOutcome deleteRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items) {
+    PostedOrder stored;
+    db::SaveHooks hooks;
+    hooks.beforeWrite = [&](db::SaveContext& c) { stored = postedBefore(c.db, c.header); };
+    hooks.postings = [&](db::SaveContext& c) {
+        purchasing::takeBackStock(c.db, purchasing::StockDocument::RepairOrder, stored.stock);
+        partners::replaceUsecredit(c.db, stored.credit, {});
+    };
+    db::DocumentSave save(db, header, hooks);
+    save.addLines(lines).addLines(items);
+    return save.remove();
 }
 
 void raiseServiceDates(db::Database& db, const QString& carno, const QDate& date, bool maintenance) {

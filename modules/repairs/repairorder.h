@@ -9,6 +9,7 @@
 // back what the stored order posted; a delete only takes back, and leaves the
 // vehicle's dates as they are.
 #include "services/db/cursor.h"
+#include "services/db/docsave.h"
 #include "services/decimal.h"
 
 namespace zv::repairs {
@@ -47,14 +48,15 @@ Decimal openBalance(const db::Cursor& header, int amountDecimals);
 void prepareRepairSave(db::Cursor& header, db::Cursor& lines, db::Cursor& items, const RepairOptions& options);
 
 // prepareRepairSave, then the order and its postings committed in one transaction
-// (forced, the last writer wins). A failure rolls everything back and keeps what
-// was typed.
-db::SaveResult saveRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items,
-                               const RepairOptions& options);
+// (forced, the last writer wins; a new order's number must not be on file). What
+// the stored order posted is read inside it. A failure rolls everything back and
+// keeps what was typed.
+db::SaveOutcome saveRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items,
+                                const RepairOptions& options);
 
 // Deletes the current order with its lines and service items, giving back its stock
 // and its total on the customer's used credit, in one transaction.
-db::SaveResult deleteRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items);
+db::SaveOutcome deleteRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items);
 
 // Moves the vehicle's last visit, and for a maintenance its last maintenance, forward
 // to `date`; never back. Inside the caller's transaction.

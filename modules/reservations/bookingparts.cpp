@@ -1,6 +1,6 @@
 #include "bookingparts.h"
 
-#include "framework/querywindow.h"
+#include "docfields.h"
 
 #include "services/clock.h"
 #include "services/env.h"
@@ -39,28 +39,11 @@ void fillFromCounter(fw::EntryForm& form, const QString& alias, const std::funct
 
 void queryCustomer(fw::EntryForm& form, const QString& alias, const QString& keyBox, const std::function<void()>& copyCustomer) {
     if (!form.inputAllowed()) return;
-    env().set("cCtmno", QString(10, ' '));
-    fw::runQuery("ctmsfmt", &form);
-    const QString picked = env().text("cCtmno").trimmed();
-    if (!picked.isEmpty()) {
+    if (const QString picked = queryCustomerCode(form); !picked.isEmpty()) {
         form.storeValue(alias + ".ctmno", picked);
         copyCustomer();
     }
     if (QLineEdit* box = lineEditOf(form, keyBox)) box->setFocus(Qt::OtherFocusReason);
-}
-
-void fillEmptyBox(fw::EntryForm& form, const QString& alias, QLineEdit* box, const QHash<QString, QString>& todayBoxes,
-                  const QHash<QString, QString>& clockBoxes) {
-    if (!form.inputAllowed() || !box || !box->text().remove(':').trimmed().isEmpty()) return;
-    const db::Cursor& h = form.headerCursor();
-    bool filled = false;
-    for (auto it = todayBoxes.begin(); it != todayBoxes.end(); ++it)
-        if (lineEditOf(form, it.key()) == box && !h.date(it.value()).isValid())
-            filled = form.storeValue(alias + "." + it.value(), env().date("_xtoday"));
-    for (auto it = clockBoxes.begin(); it != clockBoxes.end(); ++it)
-        if (lineEditOf(form, it.key()) == box && h.text(it.value()).remove(':').trimmed().isEmpty())
-            filled = form.storeValue(alias + "." + it.value(), Clock::now().time().toString("HH:mm"));
-    if (filled) form.refresh();
 }
 
 bool enterCursorLine(db::Cursor& l, const QString& field, LineRules rules, const ChargeSettings& s) {
@@ -86,22 +69,6 @@ QVector<fw::DocumentPrintSpec::Lookup> staffAndDriverNames() {
             {"lcDmobtel", "SELECT mobtel FROM st.driver WHERE driverno = ? LIMIT 1", "driverno"}};
 }
 
-namespace {
-
-QVariant itemName(const db::Cursor& line) {
-    db::Statement& s = Runtime::instance().database()->cached("SELECT itemname FROM rc.costi WHERE itemno = ? LIMIT 1");
-    s.bind(1, line.text("itemno").trimmed());
-    const QString name = s.step() ? s.column(0).toString() : QString();
-    s.reset();
-    return name;
-}
-
-fw::ColumnSpec column(const QString& field, const QString& caption, int width, int decimalsAt = 0) {
-    return {field, caption, width, {}, decimalsAt};
-}
-
-}  // namespace
-
 void placeOnPage(QVector<fw::FieldSpec>& fields, const QString& first, int page) {
     bool on = false;
     for (fw::FieldSpec& f : fields) {
@@ -123,9 +90,12 @@ void whenTaxKindChosen(fw::EntryForm& form, const QString& kinds, const std::fun
 
 QVector<fw::ColumnSpec> chargeLineColumns() {
     // Narrow enough that the line total shows on a laptop's screen beside the names.
+    const auto column = [](const QString& field, const QString& caption, int width, int decimalsAt = 0) {
+        return gridColumn(field, caption, width, decimalsAt);
+    };
     return {column("line_no", QStringLiteral("項次"), 4),
             {"itemno", QStringLiteral("科目代號"), 10, {{"pshowform", "seekcosti"}, {"pshowselect", "costi"}, {"pshowkey", "itemno"}}},
-            {"itemname", QStringLiteral("科目名稱"), 12, {}, 0, &itemName},
+            {"itemname", QStringLiteral("科目名稱"), 12, {}, 0, &chargeItemName},
             column("tradeqty", QStringLiteral("數量"), 7, 250),
             column("unit", QStringLiteral("單位"), 4),
             column("saleprice2", QStringLiteral("單位金額"), 9, 251),

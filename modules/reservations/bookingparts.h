@@ -29,11 +29,6 @@ void fillFromCounter(fw::EntryForm& form, const QString& alias, const std::funct
 // code and is copied by `copyCustomer`; the focus goes to the code box `keyBox`.
 void queryCustomer(fw::EntryForm& form, const QString& alias, const QString& keyBox, const std::function<void()>& copyCustomer);
 
-// While adding or editing, an empty box of `todayBoxes` (box name -> date field)
-// getting the focus takes the working date, one of `clockBoxes` the clock's time.
-void fillEmptyBox(fw::EntryForm& form, const QString& alias, QLineEdit* box, const QHash<QString, QString>& todayBoxes,
-                  const QHash<QString, QString>& clockBoxes);
-
 // A value entered in column `field` of the current line: its amounts as the line
 // rules say. False for a column that is not one of the line's amounts.
 bool enterCursorLine(db::Cursor& line, const QString& field, LineRules rules, const ChargeSettings& s);

@@ -1,11 +1,13 @@
 #include "rsalc.h"
 
 #include "bookingparts.h"
+#include "docfields.h"
 #include "rent.h"
 #include "schedule.h"
 
 #include "framework/browsewindow.h"
 #include "framework/guard.h"
+#include "framework/icons.h"
 #include "framework/listprint.h"
 #include "framework/pickers.h"
 #include "framework/pickparts.h"
@@ -19,6 +21,7 @@
 #include "services/changelog.h"
 #include "services/clock.h"
 #include "services/env.h"
+#include "services/formats.h"
 #include "services/messages.h"
 #include "services/numbering.h"
 #include "services/runtime.h"
@@ -61,16 +64,16 @@ const Mark kMarks[] = {{"Check1", "chkmark", "chkdate"}, {"Check2", "cancelmk", 
 const QStringList kTodayBoxes = {"Text1", "Text12", "Text14"};
 const QStringList kClockBoxes = {"Text13", "Text15"};
 
+const DocumentFields kBoxes{kHeader};
+
 FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker,
                  const QString& table, int row, int column) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Key, .row = row, .column = column,
-            .width = 10, .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", field}}};
+    return kBoxes.key(name, caption, field, picker, table, field, row, column);
 }
 
 FieldSpec lookup(const QString& name, const QString& caption, const QString& field, const fw::CodeList& list, int row,
                  int column, int width = 16) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Lookup, .row = row,
-            .column = column, .width = width, .list = list};
+    return kBoxes.name(name, caption, field, list, row, column, width);
 }
 
 FieldSpec memo(const QString& name, const QString& caption, const QString& field, int row) {
@@ -79,16 +82,11 @@ FieldSpec memo(const QString& name, const QString& caption, const QString& field
 }
 
 FieldSpec clockBox(const QString& name, const QString& caption, const QString& field, const QString& button, int row) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = 1, .width = 5,
-            .props = {{"inputMask", "99:99"}},
-            .button = {.name = button, .caption = "...", .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true}};
+    return kBoxes.clock(name, caption, field, button, row, 1);
 }
 
 FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column, bool shownOnly) {
-    FieldSpec f{.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column, .width = 14,
-                .props = {{"pdecimalsat", 252}}};
-    if (shownOnly) f.props.insert("pshowonly", true);
-    return f;
+    return kBoxes.money(name, caption, field, row, column, shownOnly);
 }
 
 FieldSpec markBox(int n, const QString& caption, int row) {
@@ -107,15 +105,6 @@ const fw::CodeList kDept{"dept_v", {"deptno", "deptname"}};
 }  // namespace
 
 const fw::EntrySpec& reservationSpec();
-
-namespace {
-// The header field a declared box shows.
-QString reservationSpecField(const QString& box) {
-    for (const FieldSpec& f : reservationSpec().fields)
-        if (f.name == box) return f.source.section('.', 1);
-    return {};
-}
-}  // namespace
 
 const fw::EntrySpec& reservationSpec() {
     static const fw::EntrySpec spec = [] {
@@ -214,6 +203,7 @@ const fw::EntrySpec& reservationSpec() {
 
 ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(), parent) {
     settings_ = chargeSettings();
+    setNumberMasks();
     // The tax is typed only where the settings allow it.
     if (auto* tax = lineOf("Text21")) tax->setProperty("pshowonly", !settings_.taxTyped);
     // A typed line amount takes typing in the amount column.
@@ -276,8 +266,7 @@ ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(),
         writeTotals(reservation(), lines(), settings_, false);
         refresh();
     });
-    for (const QString& name : kTodayBoxes + kClockBoxes)
-        if (QLineEdit* box = lineOf(name)) box->installEventFilter(this);
+    fillWhenEnteredEmpty(*this, kTodayBoxes, kClockBoxes);
     connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &ReservationForm::lineEntered);
 }
 
@@ -346,14 +335,7 @@ void ReservationForm::peekDateNumber() {
 // ---------------------------------------------------------------- pick-ups
 
 void ReservationForm::copyCustomer() {
-    db::Cursor& h = reservation();
-    const QString ctmno = h.text("ctmno").trimmed();
-    if (ctmno.isEmpty()) return;
-    const db::TableDef& ctm = schema::stTable("ctm");
-    const auto row = schema::firstRow(database(), ctm, {"ctmno"}, {ctmno});
-    const QVariantList v = row ? schema::readFields(database(), ctm, *row, kCustomerSnapshot) : QVariantList();
-    for (int i = 0; i < kCustomerSnapshot.size(); ++i)
-        h.setValue(kCustomerSnapshot[i], row ? v[i] : (kCustomerSnapshot[i] == "sex" ? QVariant(0) : QVariant(QString())));
+    reservations::copyCustomer(database(), reservation(), kCustomerSnapshot, true);
     refresh();
 }
 
@@ -373,17 +355,14 @@ void ReservationForm::queryCustomer() {
     reservations::queryCustomer(*this, kHeader, "Fgetkey2", [this] { copyCustomer(); });
 }
 
-// The rows of a search listed in its pick list; the list's answer, or empty.
 QString ReservationForm::pickFrom(const fw::RowQuery& query, const QString& list) {
-    const QString answer = fw::pickFromRows(*this, query, list);
-    session().select(kHeader);
-    return answer;
+    return pickFromRows(*this, query, list, kHeader);
 }
 
 void ReservationForm::pickBrand() {
     if (!inputAllowed()) return;
     const QString brand = reservation().text("carbrand").trimmed();
-    const QString answer = pickFrom({"carmodel", {}, {}, {{fw::Match::AtLeast, "carbrand", brand}}, {"carbrand"}}, "lookcarmodel");
+    const QString answer = pickFrom({"carmodel", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand}}, {"carbrand"}}, "lookcarmodel");
     if (!answer.isEmpty()) storeValue(kHeader + ".carbrand", answer);
     refresh();
 }
@@ -392,7 +371,7 @@ void ReservationForm::pickModel() {
     if (!inputAllowed()) return;
     const QString brand = reservation().text("carbrand").trimmed();
     const QString answer = pickFrom(
-        {"carmitem", {}, {}, {{fw::Match::AtLeast, "carbrand", brand}}, {"carbrand", "cartype", "carsize"}}, "lookcarmitem");
+        {"carmitem", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand}}, {"carbrand", "cartype", "carsize"}}, "lookcarmitem");
     if (answer.isEmpty()) return;
     storeValue(kHeader + ".carsize", answer);
     const db::TableDef& carmitem = *schema::rvDatabase().table("carmitem");
@@ -403,10 +382,9 @@ void ReservationForm::pickModel() {
 
 void ReservationForm::pickTime(const QString& field) {
     if (!inputAllowed()) return;
-    env().set("cTime", QString());
-    const QString time = fw::runPick("gettime", {}, this).toString();
+    const QString time = pickedTime(*this);
     // A time already there stays.
-    if (reservation().text(field).trimmed().isEmpty() && !time.trimmed().isEmpty()) storeValue(kHeader + "." + field, time);
+    if (reservation().text(field).trimmed().isEmpty() && !time.isEmpty()) storeValue(kHeader + "." + field, time);
     refresh();
 }
 
@@ -480,16 +458,6 @@ bool ReservationForm::beforeSave() {
     writeTotals(h, lines(), settings_);
     prepareSaveLines(h, lines(), kCopiedIntoLines);
     return true;
-}
-
-bool ReservationForm::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::FocusIn) {
-        QHash<QString, QString> today, clock;
-        for (const QString& n : kTodayBoxes) today.insert(n, reservationSpecField(n));
-        for (const QString& n : kClockBoxes) clock.insert(n, reservationSpecField(n));
-        fillEmptyBox(*this, kHeader, qobject_cast<QLineEdit*>(o), today, clock);
-    }
-    return EntryForm::eventFilter(o, e);
 }
 
 QLineEdit* ReservationForm::lineOf(const QString& name) const { return lineEditOf(*this, name); }

@@ -30,7 +30,6 @@ public:
 protected:
     QString openingKey(const QVariantList& args) override;
     bool beforeSave() override;
-    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void newReservation();

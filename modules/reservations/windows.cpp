@@ -56,16 +56,22 @@ fw::DerivedField lookedUp(const QString& name, int width, const QString& code, c
 }
 
 const fw::DerivedField kDeptName = lookedUp("deptname", 30, "deptno", "SELECT deptname FROM ga.dept WHERE deptno = ? LIMIT 1");
+// The driver's name and numbers, named apart from the customer's own tel1 and mobtel.
+const QVector<fw::DerivedField> kDriverFields{
+    lookedUp("drname", 10, "driverno", "SELECT drname FROM st.driver WHERE driverno = ? LIMIT 1"),
+    lookedUp("drtel", 20, "driverno", "SELECT tel FROM st.driver WHERE driverno = ? LIMIT 1"),
+    lookedUp("drmobtel", 20, "driverno", "SELECT mobtel FROM st.driver WHERE driverno = ? LIMIT 1")};
 
 fw::ResultListSpec lookrsalc() {
-    return {"lookrsalc", QStringLiteral("預約租車資料瀏覽視窗"),
-            {col("rsalcno", QStringLiteral("預約單號"), 15), col("datadate", QStringLiteral("訂車日期")),
+    return {.name = "lookrsalc", .caption = QStringLiteral("預約租車資料瀏覽視窗"),
+            .columns = {col("rsalcno", QStringLiteral("預約單號"), 15), col("datadate", QStringLiteral("訂車日期")),
              col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30),
              col("tel1", QStringLiteral("客戶電話"), 14), col("mobtel", QStringLiteral("客戶行動"), 14),
              col("addressc", QStringLiteral("客戶地址"), 30), col("carno", QStringLiteral("車　　號")),
              col("carbrand", QStringLiteral("廠　　牌"), 14), col("carsize", QStringLiteral("車　　型"), 14),
-             col("driverno", QStringLiteral("司機代號"))},
-            QString()};
+             col("driverno", QStringLiteral("司機代號")), col("drname", QStringLiteral("司機名稱"), 10),
+             col("drtel", QStringLiteral("司機電話"), 14), col("drmobtel", QStringLiteral("司機手機"), 14)},
+            .quitAnswer = QString(), .derived = kDriverFields};
 }
 
 fw::QuerySpec rsalcsfmt() {

@@ -14,6 +14,7 @@ namespace {
 
 const QString kNotFound = QStringLiteral("W找不到檔案");
 const QString kFailed = QStringLiteral("錯誤");
+const QString kSaveFailed = QStringLiteral("S存檔不成功,請重存!");
 const QStringList kAddrColumns = {"serno", "fatherno", "name", "areano", "type", "scoop"};
 constexpr int kPerLevel = 100000;
 
@@ -99,6 +100,66 @@ AddressOutcome addrtran2(const QString& sourcePath, const QString& outputPath) {
     QString error;
     if (!writeXbase(outputPath, out, &error)) return {false, "W" + error};
     return {true, QStringLiteral("S 地址轉檔處理完成。")};
+}
+
+QVector<AddressNode> addressChildren(db::Database& db, const QString& parent) {
+    const auto& addr = schema::stTable("addr");
+    db::Statement q = db.prepare("SELECT serno, fatherno, name, areano, type, scoop FROM " + addr.qualifiedName() +
+                                 " WHERE fatherno = ? ORDER BY serno, " + db::kRecnoColumn);
+    q.bind(1, parent.trimmed());
+    QVector<AddressNode> out;
+    while (q.step()) out.push_back({q.columnText(0), q.columnText(1), q.columnText(2), q.columnText(3), q.columnText(4), q.columnText(5), {}});
+    return out;
+}
+
+namespace {
+
+// The level a serial stands for (its first digit), 0 for none.
+int levelOf(const QString& serno) {
+    const QString s = serno.trimmed();
+    bool ok = false;
+    const int n = s.toInt(&ok);
+    return ok && s.size() == 6 ? n / kPerLevel : 0;
+}
+
+}  // namespace
+
+AddressOutcome saveAddressNodes(db::Database& db, const QString& parent, const QVector<AddressEdit>& rows) {
+    const auto& addr = schema::stTable("addr");
+    const QString father = parent.trimmed();
+    const int level = father.isEmpty() ? 1 : levelOf(father) + 1;
+    try {
+        db::Transaction t(db);
+        const QVector<AddressNode> children = addressChildren(db, father);
+        QString kind = children.isEmpty() ? QString() : children.back().type;
+        if (children.isEmpty()) kind = level >= 3 ? "1" : "0";
+        // The highest running number of the level, read under the write lock.
+        const QString from = sernoOf(level, 0), to = sernoOf(level + 1, 0);
+        const QString highest =
+            db.scalar("SELECT max(serno) FROM " + addr.qualifiedName() + " WHERE length(serno) = 6 AND serno >= ? AND serno < ?",
+                      {from, to})
+                .toString();
+        int next = highest.isEmpty() ? 0 : highest.toInt() % kPerLevel;
+        for (const AddressEdit& r : rows) {
+            const QString serno = r.serno.trimmed();
+            const auto found = serno.isEmpty() ? std::nullopt : schema::firstRow(db, addr, {"serno"}, {serno});
+            if (found) {
+                schema::writeFields(db, addr, *found, {"name", "areano", "scoop"}, {r.name, r.areano, r.scoop});
+                continue;
+            }
+            if (level < 1 || level > 9 || ++next >= kPerLevel) {
+                t.rollback();
+                return {false, QStringLiteral("W此層地址序號已用完,無法新增")};
+            }
+            schema::appendRow(db, addr, kAddrColumns, {sernoOf(level, next), father, r.name, r.areano, kind, r.scoop});
+        }
+        t.commit();
+    } catch (const db::DbError&) {
+        return {false, kSaveFailed};
+    } catch (const db::FieldError&) {
+        return {false, kSaveFailed};
+    }
+    return {true, {}};
 }
 
 AddressOutcome addrtran(db::Database& db, const QString& path) {

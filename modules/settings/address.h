@@ -36,6 +36,22 @@ std::optional<QVector<AddressNode>> buildAddressTree(const XbaseTable& source);
 // `outputPath` (by default "oaddr.dbf"): the six fields of addr plus `city`.
 AddressOutcome addrtran2(const QString& sourcePath, const QString& outputPath);
 
+// The children of a node (`parent` blank: the counties and cities), by serial.
+QVector<AddressNode> addressChildren(db::Database& db, const QString& parent);
+
+// A row of the maintenance grid to save: the node of that serial changed (blank:
+// a new node under the parent).
+struct AddressEdit {
+    QString serno, name, areano, scoop;
+};
+
+// Saves the rows in one transaction: a node of the row's serial anywhere in the
+// tree takes its name, code and scope; a row without one becomes a child of
+// `parent`, numbered in its level (the parent's level plus one) after the highest
+// serial of that level, with the level kind of the parent's last child (without
+// children: "1" for roads, "0" above them). A failed save writes nothing.
+AddressOutcome saveAddressNodes(db::Database& db, const QString& parent, const QVector<AddressEdit>& rows);
+
 // Replaces the address tree with the rows of an import file, in one exclusive
 // transaction: a failed import leaves the old tree.
 AddressOutcome addrtran(db::Database& db, const QString& path);

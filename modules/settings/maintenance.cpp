@@ -1,4 +1,5 @@
 #include "maintenance.h"
+#include "addredit.h"
 #include "backup.h"
 #include "settingswindows.h"
 
@@ -123,6 +124,7 @@ void registerWindows() {
     settings::registerSettingsWindows();
     settings::registerBackupWindows();
     settings::registerPhraseWindow();
+    settings::registerAddressWindows();
 }
 
 }  // namespace zv::maintenance

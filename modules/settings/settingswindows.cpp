@@ -277,14 +277,15 @@ void AddOnSettings::smsBalance() {
 }
 
 void registerSettingsWindows() {
+    // The rental settings are finished before anything else goes on.
     fw::registerWindowFactory("setrcmark", [](const QVariantList& args) -> QWidget* {
-        auto* w = new RentalSettings;
-        w->open(args);
-        return w;
+        return fw::openWindowSet(new RentalSettings, args, true);
     });
     fw::registerWindowFactory("advmark", [](const QVariantList& args) -> QWidget* {
         auto* w = new AddOnSettings;
         w->open(args);
+        // Opened for one add-on's page it has every right (no control asks for one).
+        if (args.size() == 3) w->pUserright = "1111111111";
         return w;
     });
 }

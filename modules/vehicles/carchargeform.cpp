@@ -8,6 +8,7 @@
 #include "framework/xbrowse.h"
 
 #include "services/env.h"
+#include "services/formats.h"
 #include "services/messages.h"
 #include "services/numbering.h"
 #include "services/runtime.h"
@@ -121,7 +122,7 @@ const fw::EntrySpec& priceListSpec() {
 }
 
 CarChargeForm::CarChargeForm(QWidget* parent) : EntryForm(priceListSpec(), parent) {
-    buildMasks();
+    setNumberMasks();
     moveOnlyWhenChosen(*this);
     bar()->button(fw::CmdMenu::Print)->hide();
     // The day and charter column headings beside the weekday names.

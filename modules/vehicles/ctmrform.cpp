@@ -1,6 +1,7 @@
 #include "ctmrform.h"
 
 #include "formparts.h"
+
 #include "vehicle.h"
 
 #include "framework/cmdmenu.h"
@@ -10,6 +11,7 @@
 #include "framework/windowregistry.h"
 
 #include "services/env.h"
+#include "services/formats.h"
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/settings.h"
@@ -158,7 +160,7 @@ const fw::EntrySpec& vehicleSpec() {
 }
 
 CtmrForm::CtmrForm(QWidget* parent) : EntryForm(vehicleSpec(), parent) {
-    buildMasks();
+    setNumberMasks();
     moveOnlyWhenChosen(*this);
     const struct {
         const char* button;

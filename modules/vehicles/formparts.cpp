@@ -42,13 +42,6 @@ void moveOnlyWhenChosen(fw::EntryForm& form) {
 
 int amountDecimals() { return getmark(252, 1).toInt(); }
 
-void buildMasks() {
-    env().set("cQtypic", getimk(13, getmark(250, 1)));
-    env().set("cPripic", getimk(14, getmark(251, 1)));
-    env().set("cAmopic", getimk(14, getmark(252, 1)));
-    env().set("cDispic", getimk(14, getmark(254, 1)));
-}
-
 bool pickFromList(fw::StdForm& form, const AttributeList& l, const QString& typed,
                   const std::function<void(const QString&, db::Cursor&)>& chosenRow) {
     if (!form.inputAllowed()) return false;

@@ -16,9 +16,6 @@ void moveOnlyWhenChosen(fw::EntryForm& form);
 
 // The amount decimals of setting 1/252.
 int amountDecimals();
-// The program-wide display masks cQtypic, cPripic, cAmopic (and cDispic) of
-// settings 1/250, 1/251, 1/252 (and 1/254).
-void buildMasks();
 
 // An attribute list beside a box: the rows of `table` whose `field` matches the
 // box's trimmed text (every row when it is blank), in `order`, offered in `list`.

@@ -15,7 +15,8 @@ TableDef cash() {
                 C("cashino2", 15),     // the receipt or supplier write-off that posted it
                 C("deptno", 10),
             },
-            {tag("cashn", "tradeno")}};
+            // cashino2: the receipt's entry is found by it when the receipt is saved.
+            {tag("cashn", "tradeno"), tag("cashino2n", "cashino2")}};
 }
 
 TableDef cashi() {
@@ -29,7 +30,7 @@ TableDef cashi() {
                 N("tpriceb", 14, 2),   // expense
                 C("checkno", 10),      // cheque
                 D("cashdate"),
-                C("paybank", 20),
+                C("paybank", 40),      // as wide as the receipts' bank
                 N("amount", 14, 4),    // the cheque's face amount, as wide as the documents' cheques
                 D("datadate"),         // the entry's date; the reports select lines by it
                 C("ctmno", 10),

@@ -61,7 +61,8 @@ TableDef rcitem() {
 }
 
 ViewDef retcar_sv() { return seekView("retcar_sv", "retcar", "tradeno"); }
-ViewDef retcar_v() { return editView("retcar_v", "retcar", "tradeno"); }
+// One return at a time: the navigator moves by number.
+ViewDef retcar_v() { return keyedView("retcar_v", "retcar", "tradeno"); }
 ViewDef rcitem_v() {
     return lineView("rcitem_v", "rcitem", "tradeno", "retcar_v", {"line_no"}, {"pkno", "tradeno"});
 }

@@ -18,8 +18,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTimer>
 
@@ -94,25 +92,9 @@ bool reportOutcome(const Report& report, const RenderResult& result) {
 void showScreenPreview(const QString& name) {
     db::Cursor* cursor = reportCursor();
     if (!cursor && noCursor(name)) return;
-    const std::unique_ptr<Report> report = openReport(name);
-    if (!report) return;
-    const RenderOptions options = environmentOptions();
-    QPrinter printer(QPrinter::HighResolution);
-    if (!currentPrinter().printerName().isEmpty()) printer.setPrinterName(currentPrinter().printerName());
-    printer.setPageLayout(pageLayout(*report));
-    QPrintPreviewDialog dialog(&printer);
-    dialog.setWindowTitle(zhEn(QStringLiteral("報表預覽"), QStringLiteral("Report preview")) + " - " + report->layout().name);
-    bool told = false;
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter* p) {
-        const RenderResult r = printReport(*report, *cursor, *p, options);
-        if (!r.ok && !told) told = !reportOutcome(*report, r);
-    });
-    // Large, with the page across the window's width.
-    fillWorkArea(dialog);
-    QTimer::singleShot(0, &dialog, [&dialog] {
-        if (auto* view = dialog.findChild<QPrintPreviewWidget*>()) view->fitToWidth();
-    });
-    Interaction::current().exec(dialog, "reportpreview");
+    ZvPreviewWindow window(name, nullptr, ZvPreviewWindow::PrintOnly);
+    // Both of the dispatch's preview windows run under one name.
+    Interaction::current().exec(window, "reportpreview");
     cursor->goTop();
 }
 

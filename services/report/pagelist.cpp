@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QCborValue>
+#include <QDataStream>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
@@ -33,14 +34,14 @@ constexpr int kFormatVersion = 1;
 
 class KeepingSink : public PageSink {
 public:
-    explicit KeepingSink(QVector<Page>& pages) : pages_(pages) {}
+    explicit KeepingSink(std::function<void(const Page&)> keep) : keep_(std::move(keep)) {}
     bool page(const Page& p) override {
-        pages_ << p;
+        keep_(p);
         return true;
     }
 
 private:
-    QVector<Page>& pages_;
+    std::function<void(const Page&)> keep_;
 };
 
 QVariantList rectList(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
@@ -146,7 +147,8 @@ struct Grid {
 constexpr double kSameRow = 150;      // 1.5 mm
 constexpr double kSameColumn = 300;   // 3 mm
 
-Grid gridOf(const QVector<Page>& pages) {
+// `pages` calls its argument with each page in turn.
+Grid gridOf(const std::function<void(const std::function<void(const Page&)>&)>& pages) {
     struct Placed {
         int page;
         double top, left;
@@ -154,13 +156,16 @@ Grid gridOf(const QVector<Page>& pages) {
         bool bold;
     };
     QVector<Placed> placed;
-    for (int p = 0; p < pages.size(); ++p)
-        for (const PlacedBand& b : pages[p].bands)
+    int p = 0;
+    pages([&](const Page& page) {
+        for (const PlacedBand& b : page.bands)
             for (const Item& it : b.items) {
                 if (it.def->kind != ObjectKind::Text && it.def->kind != ObjectKind::Field) continue;
                 const QString text = (it.lines.isEmpty() ? it.text : it.lines.join('\n')).trimmed();
                 if (!text.isEmpty()) placed << Placed{p, it.rect.top(), it.rect.left(), text, it.style->font.bold()};
             }
+        ++p;
+    });
     Grid g;
     QVector<double> lefts;
     for (const Placed& x : placed) lefts << x.left;
@@ -215,26 +220,86 @@ PageDocument PageDocument::render(std::shared_ptr<const Report> report, db::Curs
                                   RenderResult* result) {
     PageDocument d;
     d.name_ = report->layout().name;
-    KeepingSink sink(d.pages_);
+    KeepingSink sink([&d](const Page& p) { d.append(p); });
     const RenderResult r = report->render(cursor, sink, options);
     if (result) *result = r;
     d.owner_ = std::move(report);
     return d;
 }
 
-QStringList PageDocument::texts(int index) const {
-    QStringList out;
-    for (const PlacedBand& b : pages_.value(index).bands)
-        for (const Item& it : b.items)
-            if (!it.text.isEmpty()) out << it.text;
-    return out;
+// ---------------------------------------------------------------- packed pages
+
+// Definitions and styles are kept as their addresses: they live in the report or
+// the store that `owner_` keeps alive for as long as the document.
+void PageDocument::append(const Page& page) {
+    QByteArray raw;
+    QDataStream out(&raw, QIODevice::WriteOnly);
+    out << qint32(page.bands.size());
+    for (const PlacedBand& b : page.bands) {
+        out << qint32(b.kind) << qint32(b.group) << b.rect << qint32(b.items.size());
+        for (const Item& it : b.items) {
+            qint32 image = -1, barcode = -1;
+            if (!it.image.isNull()) {
+                image = qint32(shared_->images.size());
+                shared_->images << it.image;
+            }
+            if (it.barcode) {
+                barcode = qint32(shared_->barcodes.size());
+                shared_->barcodes << it.barcode;
+            }
+            out << quintptr(it.def) << quintptr(it.style) << it.rect << it.text << it.lines << image << barcode;
+        }
+    }
+    pages_ << Packed{page.number, page.size, qCompress(raw, 1)};
 }
 
-QVector<Page> PageDocument::range(int first, int last) const {
-    if (first <= 0 || last <= 0) return pages_;
-    QVector<Page> out;
-    for (const Page& p : pages_)
-        if (p.number >= first && p.number <= last) out << p;
+Page PageDocument::page(int index) const {
+    if (index == unpackedIndex_) return unpacked_;
+    const Packed& packed = pages_[index];
+    Page page;
+    page.number = packed.number;
+    page.size = packed.size;
+    const QByteArray raw = qUncompress(packed.bytes);
+    QDataStream in(raw);
+    qint32 bands = 0;
+    in >> bands;
+    page.bands.reserve(bands);
+    for (qint32 i = 0; i < bands; ++i) {
+        PlacedBand b;
+        qint32 kind = 0, items = 0;
+        in >> kind >> b.group >> b.rect >> items;
+        b.kind = BandKind(kind);
+        b.items.reserve(items);
+        for (qint32 j = 0; j < items; ++j) {
+            Item it;
+            quintptr def = 0, style = 0;
+            qint32 image = -1, barcode = -1;
+            in >> def >> style >> it.rect >> it.text >> it.lines >> image >> barcode;
+            it.def = reinterpret_cast<const ObjectDef*>(def);
+            it.style = reinterpret_cast<const ObjectStyle*>(style);
+            if (image >= 0) it.image = shared_->images[image];
+            if (barcode >= 0) it.barcode = shared_->barcodes[barcode];
+            b.items << std::move(it);
+        }
+        page.bands << std::move(b);
+    }
+    unpackedIndex_ = index;
+    unpacked_ = page;
+    return page;
+}
+
+void PageDocument::forEachPage(int first, int last, const std::function<void(const Page&)>& f) const {
+    const bool all = first <= 0 || last <= 0;
+    for (int i = 0; i < pages_.size(); ++i)
+        if (all || (pages_[i].number >= first && pages_[i].number <= last)) f(page(i));
+}
+
+QStringList PageDocument::texts(int index) const {
+    QStringList out;
+    if (index < 0 || index >= pages_.size()) return out;
+    for (const PlacedBand& b : page(index).bands)
+        for (const Item& it : b.items)
+            if (!it.text.isEmpty()) out << it.text;
     return out;
 }
 
@@ -243,7 +308,7 @@ QVector<Page> PageDocument::range(int first, int last) const {
 QVariant PageDocument::toTree(int first, int last) const {
     QHash<const ObjectStyle*, int> styleIndex;
     QVariantList styles, pages;
-    for (const Page& p : range(first, last)) {
+    forEachPage(first, last, [&](const Page& p) {
         QVariantList bands;
         for (const PlacedBand& b : p.bands) {
             QVariantList items;
@@ -283,7 +348,7 @@ QVariant PageDocument::toTree(int first, int last) const {
             bands << QVariantMap{{"k", int(b.kind)}, {"g", b.group}, {"r", rectList(b.rect)}, {"items", items}};
         }
         pages << QVariantMap{{"n", p.number}, {"w", p.size.width()}, {"h", p.size.height()}, {"bands", bands}};
-    }
+    });
     return QVariantMap{{"format", "zvrpk"}, {"version", kFormatVersion}, {"name", name_}, {"styles", styles}, {"pages", pages}};
 }
 
@@ -367,7 +432,7 @@ std::optional<PageDocument> PageDocument::fromTree(const QVariant& tree, const Q
             }
             page.bands << band;
         }
-        d.pages_ << page;
+        d.append(page);
     }
     d.owner_ = store;
     return d;
@@ -439,33 +504,37 @@ void PageDocument::paint(QPrinter& printer) const {
         } else {
             printer.newPage();
         }
-        paintPage(painter, pages_[i]);
+        paintPage(painter, page(i));
     }
 }
 
 bool PageDocument::writePdf(const QString& path, QString* error, int first, int last) const {
-    const QVector<Page> pages = range(first, last);
     QPdfWriter writer(path);
     writer.setPageLayout(pageLayout());
     writer.setTitle(name_);
     writer.setCreator(QStringLiteral("zvrental"));
     QPainter painter;
-    for (int i = 0; i < pages.size(); ++i) {
-        if (i == 0) {
-            if (!painter.begin(&writer)) break;
-            scaleToUnits(painter, writer.logicalDpiX(), writer.logicalDpiY());
-        } else if (!writer.newPage()) {
-            break;
+    int written = 0;
+    bool failed = false;
+    forEachPage(first, last, [&](const Page& p) {
+        if (failed) return;
+        if (written == 0) {
+            failed = !painter.begin(&writer);
+            if (!failed) scaleToUnits(painter, writer.logicalDpiX(), writer.logicalDpiY());
+        } else {
+            failed = !writer.newPage();
         }
-        paintPage(painter, pages[i]);
-    }
-    if (painter.isActive() && painter.end()) return true;
-    if (error) *error = path + (pages.isEmpty() ? QStringLiteral(": there is no page to write") : QStringLiteral(": the file could not be written"));
+        if (failed) return;
+        paintPage(painter, p);
+        ++written;
+    });
+    if (!failed && painter.isActive() && painter.end()) return true;
+    if (error) *error = path + (written == 0 && !failed ? QStringLiteral(": there is no page to write") : QStringLiteral(": the file could not be written"));
     return false;
 }
 
 QImage PageDocument::image(int index, int dpi) const {
-    const Page& page = pages_[index];
+    const Page page = this->page(index);
     const double perUnit = dpi / (25.4 * kUnitsPerMm);
     QImage image(QSize(int(page.size.width() * perUnit + 0.5), int(page.size.height() * perUnit + 0.5)), QImage::Format_RGB888);
     image.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
@@ -480,7 +549,7 @@ QImage PageDocument::image(int index, int dpi) const {
 }
 
 bool PageDocument::writeXlsx(const QString& path, QString* error, int first, int last) const {
-    const Grid g = gridOf(range(first, last));
+    const Grid g = gridOf([&](const auto& f) { forEachPage(first, last, f); });
     XlsxBook book(path);
     for (int c = 0; c < g.lefts.size(); ++c) {
         const double span = c + 1 < g.lefts.size() ? g.lefts[c + 1] - g.lefts[c] : 2400;
@@ -509,7 +578,7 @@ bool PageDocument::writeXlsx(const QString& path, QString* error, int first, int
 }
 
 bool PageDocument::writeOdt(const QString& path, QString* error, int first, int last) const {
-    const Grid g = gridOf(range(first, last));
+    const Grid g = gridOf([&](const auto& f) { forEachPage(first, last, f); });
     QTextDocument doc;
     QTextCursor cursor(&doc);
     for (int r = 0; r < g.rows.size();) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,7 +35,10 @@ public:
 
     const QString& name() const { return name_; }
     int pageCount() const { return int(pages_.size()); }
-    const Page& page(int index) const { return pages_[index]; }
+    // A page unpacked; the last one asked for is kept, so painting it again is cheap.
+    Page page(int index) const;
+    // The size of a page (units) without unpacking it.
+    QSizeF pageSize(int index) const { return pages_[index].size; }
     // The texts of a page, in the order they print (for finding a text).
     QStringList texts(int index) const;
 
@@ -57,12 +61,29 @@ public:
 
 private:
     struct Store;
-    QVector<Page> range(int first, int last) const;
+    // A page as kept: its objects packed into a compressed byte string, so a long
+    // report held for the preview costs a few bytes a text instead of a full object
+    // tree a text. Pictures and bar codes stay shared beside the packed pages.
+    struct Packed {
+        int number = 0;
+        QSizeF size;
+        QByteArray bytes;
+    };
+    struct Shared {
+        QVector<QImage> images;
+        QVector<std::shared_ptr<const BarcodeShape>> barcodes;
+    };
+    void append(const Page& page);
+    // Calls `f` with every page in the range (see the writers), one unpacked at a time.
+    void forEachPage(int first, int last, const std::function<void(const Page&)>& f) const;
     static std::optional<PageDocument> fromTree(const QVariant& tree, const QString& path, QString* error);
     QVariant toTree(int first, int last) const;
 
     QString name_;
-    QVector<Page> pages_;
+    QVector<Packed> pages_;
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    mutable int unpackedIndex_ = -1;
+    mutable Page unpacked_;
     std::shared_ptr<const void> owner_;   // what the items' definitions and styles live in
 };
 

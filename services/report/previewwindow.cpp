@@ -21,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QGuiApplication>
@@ -177,7 +176,7 @@ tbrpreviewer::tbrpreviewer(PreviewWindowBase* window) : QToolBar(window) {
     setObjectName("tbrpreviewer");
     setWindowTitle(QStringLiteral("Report Tool v1.0"));
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    QPrintPreviewWidget* view = window->container();
+    PageView* view = window->container();
     struct Button {
         const char* name;
         QString text;
@@ -242,7 +241,7 @@ PreviewWindowBase::PreviewWindowBase(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QApplication::windowIcon());
     setModal(true);
-    container_ = new QPrintPreviewWidget(&printer_, this);
+    container_ = new PageView(this);
     container_->setObjectName("oPreviewContainer");
     toolbar_ = new tbrpreviewer(this);
     auto* layout = new QVBoxLayout(this);
@@ -250,8 +249,7 @@ PreviewWindowBase::PreviewWindowBase(QWidget* parent) : QDialog(parent) {
     layout->setSpacing(0);
     layout->addWidget(toolbar_);
     layout->addWidget(container_, 1);
-    connect(container_, &QPrintPreviewWidget::paintRequested, this, &PreviewWindowBase::paintShown);
-    connect(container_, &QPrintPreviewWidget::previewChanged, this, [this] {
+    connect(container_, &PageView::previewChanged, this, [this] {
         toolbar_->setPageText(QString("%1 / %2").arg(container_->currentPage()).arg(container_->pageCount()));
     });
     resize(1000, 720);
@@ -273,14 +271,9 @@ void PreviewWindowBase::showEvent(QShowEvent* e) {
     container_->fitToWidth();
 }
 
-void PreviewWindowBase::paintShown(QPrinter* printer) {
-    if (shown_ && shown_->pageCount() > 0) shown_->paint(*printer);
-}
-
 void PreviewWindowBase::display(const PageDocument* document) {
     shown_ = document;
-    if (document && document->pageCount() > 0) printer_.setPageLayout(document->pageLayout());
-    container_->updatePreview();
+    container_->setDocument(document);
     // The page fills the window's width; the clerk scrolls down it.
     container_->fitToWidth();
 }
@@ -378,8 +371,11 @@ bool PreviewWindowBase::exportOpened(const QString& target) {
     return false;
 }
 
-ZvPreviewWindow::ZvPreviewWindow(const QString& report, QWidget* parent) : PreviewWindowBase(parent), pReportname(report) {
+ZvPreviewWindow::ZvPreviewWindow(const QString& report, QWidget* parent, Use use) : PreviewWindowBase(parent), pReportname(report) {
     setObjectName("zvpreview");
+    if (use == PrintOnly)
+        for (const char* name : {"cmdOpen", "cmdExcel", "cmdWord", "cmdPdf", "cmdHtml", "cmdJpg", "cmdText", "cmdPortable", "cmdMail"})
+            if (QAction* a = toolbar()->action(name)) a->setVisible(false);
     db::DataSession& s = Runtime::instance().currentSession();
     pWorkalias = s.selectedAlias();
     db::Cursor* cursor = reportCursor();
@@ -393,8 +389,10 @@ ZvPreviewWindow::ZvPreviewWindow(const QString& report, QWidget* parent) : Previ
         reportOutcome(*report_, r);
         display(&document_);
     }
-    setWindowTitle(previewCaption());
-    toolbar()->setWindowTitle(previewCaption());
+    const QString caption = use == PrintOnly ? zhEn(QStringLiteral("報表預覽"), QStringLiteral("Report preview")) + " - " + report
+                                             : previewCaption();
+    setWindowTitle(caption);
+    toolbar()->setWindowTitle(caption);
 }
 
 db::Cursor* ZvPreviewWindow::reportCursor() const { return Runtime::instance().currentSession().cursor(pWorkalias); }

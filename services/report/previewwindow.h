@@ -7,9 +7,9 @@
 // conversion options window `frmoptions` over a `cusoptions`. `frmpreviewer` is a
 // second preview window that shows saved report files only.
 #include "pagelist.h"
+#include "pageview.h"
 
 #include <QDialog>
-#include <QPrinter>
 #include <QString>
 #include <QToolBar>
 
@@ -19,7 +19,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPrintPreviewWidget;
 class QRadioButton;
 
 namespace zv::report {
@@ -77,7 +76,7 @@ class PreviewWindowBase : public QDialog {
 public:
     explicit PreviewWindowBase(QWidget* parent = nullptr);
 
-    QPrintPreviewWidget* container() const { return container_; }
+    PageView* container() const { return container_; }
     tbrpreviewer* toolbar() const { return toolbar_; }
     const std::optional<PageDocument>& oReport() const { return oReport_; }
     // The document on show.
@@ -108,19 +107,19 @@ protected:
     static void reportFailure(const QString& error);
 
 private:
-    void paintShown(QPrinter* printer);
-    QPrinter printer_{QPrinter::HighResolution};
-    QPrintPreviewWidget* container_;
+    PageView* container_;
     tbrpreviewer* toolbar_;
     std::optional<PageDocument> oReport_;
     const PageDocument* shown_ = nullptr;
 };
 
-// The window `xReport2` opens in mode 3 over the selected cursor.
+// The window `xReport2` opens in mode 3 over the selected cursor; in mode 2 the
+// same window shows the report to print it only (no conversions, files or mail).
 class ZvPreviewWindow : public PreviewWindowBase {
     Q_OBJECT
 public:
-    ZvPreviewWindow(const QString& report, QWidget* parent = nullptr);
+    enum Use { Conversions, PrintOnly };
+    ZvPreviewWindow(const QString& report, QWidget* parent = nullptr, Use use = Conversions);
 
     QString pReportname;
     QString pWorkalias;

@@ -24,7 +24,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPrintPreviewWidget>
+#include "services/report/pageview.h"
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -159,7 +159,7 @@ TEST_F(Preview, DispatchModeThreeOpensTheWindowOnTheRenderedReport) {
         EXPECT_EQ(w.pWorkalias, "rptcur");
         EXPECT_EQ(w.container()->pageCount(), 3);
         // The page fills the width, and the toolbar speaks Chinese.
-        EXPECT_EQ(w.container()->zoomMode(), QPrintPreviewWidget::FitToWidth);
+        EXPECT_EQ(w.container()->zoomMode(), PageView::FitToWidth);
         EXPECT_EQ(w.toolbar()->action("cmdClose")->text(), QStringLiteral("結束"));
         EXPECT_EQ(w.toolbar()->action("cmdFind")->toolTip(), QStringLiteral("尋找文字"));
         return int(QDialog::Accepted);

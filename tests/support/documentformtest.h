@@ -3,6 +3,7 @@
 // steps a test takes in it as a clerk would: the command bar's buttons, a box typed
 // into and left, a header value stored, the messages shown and the charge lines read.
 #include "busyholder.h"
+#include "databases.h"
 #include "runtimefixture.h"
 
 #include "framework/cmdmenu.h"
@@ -37,9 +38,7 @@ protected:
     explicit DocumentFormTest(QString header) : header_(std::move(header)) {}
     void SetUp() override {
         RuntimeTest::SetUp();
-        schema::registerDatabases();
-        db::Database& db = *Runtime::instance().database();
-        for (const QString& name : db::Catalog::global().databases()) db.ensureTables(*db::Catalog::global().database(name));
+        makeDatabases();
     }
     void TearDown() override {
         delete form;

@@ -55,7 +55,7 @@ TEST_F(CashPostingTest, AReceiptPostsOneEntryWithOneLineAndALinkBothWays) {
                    "ctmno || ' ' || ctmname || ' ' || cashino2 || ' ' || checkno || ' ' || cashdate || ' ' || amount "
                    "FROM rc.cashi"),
               "240305001 10 4101 50000 2024-03-05 C1 王小明 I00001 CK123 2024-04-01 999999999");
-    EXPECT_EQ(text("SELECT paybank FROM rc.cashi"), "第一銀行台北分行營業");  // the first 20 bytes
+    EXPECT_EQ(text("SELECT paybank FROM rc.cashi"), "第一銀行台北分行營業部外匯科");  // as wide as the receipt's
     EXPECT_EQ(text("SELECT cashno FROM rc.rcashin"), "240305001");
 
     // Saved again: the receipt keeps the entry it has; its button refuses.

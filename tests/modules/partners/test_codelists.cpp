@@ -21,10 +21,16 @@ namespace {
 class CodeLists : public PartnersTest {
 protected:
     void TearDown() override {
-        list.reset();
+        close();
         PartnersTest::TearDown();
     }
+    // A list in the session of the one before goes with it, as windows close.
+    void close() {
+        if (list) list->release();
+        list.reset();
+    }
     ReferenceList& open(const QString& name) {
+        close();
         for (const partners::ReferenceListSpec& s : partners::referenceLists())
             if (s.list.name == name) list = std::make_unique<ReferenceList>(s);
         list->open({8, 1});

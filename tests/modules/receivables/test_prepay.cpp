@@ -109,7 +109,7 @@ TEST_F(Prepay, PostingAtSaveMakesOneCashBookEntry) {
     EXPECT_EQ(line.columnText(4), "4101");
     EXPECT_EQ(line.columnInt(5), 170000);
     EXPECT_EQ(line.columnText(6), "CHK9");
-    EXPECT_EQ(line.columnText(7), "First Bank of the Ha");
+    EXPECT_EQ(line.columnText(7), "First Bank of the Harbour District");  // as wide as the prepayment's
     EXPECT_EQ(line.columnText(8), "Ace Travel");
     EXPECT_FALSE(line.step());
 

@@ -182,13 +182,15 @@ TEST_F(Receipts, APaymentWindowReceiptSettlesItsDocument) {
     doc.discount = 100;  // paid and allowed reach the total
     EXPECT_EQ(paymentRefusal(doc, false), "S此單據已完成收款，請確認");
 
-    // A return's receipt names the return and lists no car.
-    zv::db::Cursor& ret = s.openView("retcar_v");
+    // A return's receipt names the return and lists its car, as a rental's does.
+    zv::db::Cursor& ret = s.openView("retcar_v", {}, false);
+    ret.setParameter("T1");
+    ret.requery();
     ret.setValue("psalesno", "S7");
     const Receipt rr = paymentReceipt(documentOf(ret, true), {.cashpay = 300}, "I00002", QDate(2024, 3, 5));
     EXPECT_EQ(rr.line().tradeno, "");
     EXPECT_EQ(rr.line().rtradeno, "T1");
-    EXPECT_EQ(rr.carlist, "");
+    EXPECT_EQ(rr.carlist, "XYZ-9,");
     EXPECT_EQ(rr.document.psalesno, "S7");
 }
 

@@ -57,7 +57,7 @@ protected:
     }
 
     void save() {
-        const db::SaveResult r = saveRepairOrder(db(), *header, *lines, *items, options);
+        const db::SaveOutcome r = saveRepairOrder(db(), *header, *lines, *items, options);
         ASSERT_TRUE(r.ok) << r.errors.join("\n").toStdString();
     }
 
@@ -226,7 +226,7 @@ TEST_F(RepairOrderTest, AFailedSavePostsNothingAndKeepsTheTyping) {
     addLine({"G1", "W1", "4", "100"});
     lines->setValue("pkno", 1);  // repeats the first line's key
     header->setValue("tradedate", "2026-09-09");
-    const db::SaveResult r = saveRepairOrder(db(), *header, *lines, *items, options);
+    const db::SaveOutcome r = saveRepairOrder(db(), *header, *lines, *items, options);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(state(), before);
     EXPECT_EQ(lines->count(), 2);

@@ -57,7 +57,7 @@ const QVector<ExpectedTable> kTables = {
     {"rcdseq", 1, {}},
     {"vehisch", 40, {}},
     {"drvsch", 40, {}},
-    {"cash", 7, {{"cashn", "tradeno"}}},
+    {"cash", 7, {{"cashn", "tradeno"}, {"cashino2n", "cashino2"}}},
     {"cashi", 16, {{"cashin", "tradeno"}}},
     {"cashseqno", 1, {}},
     {"unret", 9, {}},
@@ -90,7 +90,7 @@ const QVector<ExpectedView> kViews = {
     {"costi_v", E, "costi", All, {}},           {"rpunish_sv", S, "rpunish", Seek, {}},
     {"rcashin_v", E, "rcashin", All, {}},       {"rcashtra_v", E, "rcashtra", Line, "rcashin_v"},
     {"rcashin_sv", S, "rcashin", Seek, {}},     {"retcar_sv", S, "retcar", Seek, {}},
-    {"retcar_v", E, "retcar", All, {}},         {"rcitem_v", E, "rcitem", Line, "retcar_v"},
+    {"retcar_v", E, "retcar", Line, {}},        {"rcitem_v", E, "rcitem", Line, "retcar_v"},
     {"roitem_v", E, "roitem", Line, "routp_v"}, {"rcdebt_v", E, "rcdebt", All, {}},
     {"rcditem_v", E, "rcditem", Line, "rcdebt_v"}, {"rcdebt_sv", S, "rcdebt", Seek, {}},
     {"costi_sv", S, "costi", Seek, {}},         {"rsalc_tv", W, "rsalc", All, {}},
@@ -170,7 +170,7 @@ TEST_F(RcTest, DeclarationHoldsTheTablesTagsAndViewsInTheirOrder) {
             if (f.type == FieldType::Char) maxText = std::max(maxText, f.width);
     }
     EXPECT_EQ(fields, 551);
-    EXPECT_EQ(tags, 17);
+    EXPECT_EQ(tags, 18);
     EXPECT_EQ(unique, 1);
     EXPECT_EQ(maxText, 150);  // below the width at which a view would turn text into memo
 
@@ -289,7 +289,7 @@ TEST_F(RcTest, FieldTypesThatDifferFromTheirNeighbours) {
         {"retcar", "itemlist", "M"},     {"rcitem", "curtype", "C(10)"},  {"rcashin", "outplace", "L"},
         {"rcashin", "cashday", "N(3,0)"}, {"rcashin", "cashno", "C(15)"}, {"cash", "tradeno", "C(10)"},
         {"cash", "tpricea", "N(14,2)"},  {"cash", "cashino", "C(10)"},    {"cash", "cashino2", "C(15)"},
-        {"cashi", "amount", "N(14,4)"},  {"cashi", "paybank", "C(20)"},   {"cashi", "cashino2", "C(15)"},
+        {"cashi", "amount", "N(14,4)"},  {"cashi", "paybank", "C(40)"},   {"cashi", "cashino2", "C(15)"},
         {"rcditem", "unit", "C(10)"},    {"rpunish", "pphoto1", "C(50)"}, {"renttype", "line_no", "N(5,0)"},
         {"idtype", "line_no", "N(5,1)"}, {"usermark", "costmark", "N(1,0)"}, {"useritem", "ok9", "L"},
         {"useritem", "usright", "C(10)"}, {"unret", "tel1", "C(10)"},     {"unret", "ctmname", "C(60)"},

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QPrintPreviewWidget>
+#include "services/report/pageview.h"
 #include <QSpinBox>
 
 using namespace zv;
@@ -219,9 +219,7 @@ TEST_F(Dispatch, PreviewAndPreviewWindowShowTheCountedPages) {
     for (int mode : {kToPreview, kToPreviewWindow}) {
         int shown = -1;
         ui->onDialog("reportpreview", [&](QDialog& d) {
-            auto* w = d.findChild<QPrintPreviewWidget*>();
-            w->updatePreview();
-            shown = w->pageCount();
+            shown = d.findChild<report::PageView*>()->pageCount();
             return int(QDialog::Rejected);
         });
         env().set("nTotpage", QVariant::fromValue(Decimal(-1)));

@@ -1,0 +1,115 @@
+#include "returnwindows.h"
+
+#include "payment.h"
+#include "retcar.h"
+
+#include "framework/adjustforms.h"
+#include "framework/browsewindow.h"
+#include "framework/keypickers.h"
+#include "framework/pickers.h"
+#include "framework/querywindow.h"
+#include "framework/resultlist.h"
+#include "framework/windowdeclarations.h"
+
+#include "services/runtime.h"
+
+namespace zv::rentals {
+
+namespace {
+
+fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0) { return {field, caption, width}; }
+
+QString staffName(const QString& salesno) {
+    db::Statement& s = Runtime::instance().database()->cached("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1");
+    s.bind(1, salesno.trimmed());
+    const QString name = s.step() ? s.column(0).toString() : QString();
+    s.reset();
+    return name;
+}
+
+// The columns of the return picker, in its order.
+QVector<fw::ColumnSpec> returnColumns() {
+    return {col("tradeno", QStringLiteral("還車單號"), 15), col("tradedate", QStringLiteral("還車日期")),
+            col("ttime", QStringLiteral("還車時間"), 6),   col("otradeno", QStringLiteral("租車單號"), 15),
+            col("carno", QStringLiteral("還車車號")),      col("ctmno", QStringLiteral("客戶代號")),
+            col("ctmname", QStringLiteral("客戶名稱"), 30)};
+}
+
+// The handler's name beside each return, looked up by its psalesno as the row is
+// drawn; blank when the staff member is not on file.
+fw::ColumnSpec handlerColumn() {
+    fw::ColumnSpec c = col("psalesno", QStringLiteral("經辦人員"), 10);
+    c.shown = [](const db::Cursor& row) { return QVariant(staffName(row.text("psalesno"))); };
+    return c;
+}
+
+// The rental picker and list, which the rental windows register; here only so the
+// return's rental box and its unreturned list work before those windows are there.
+QVector<fw::ColumnSpec> rentalColumns() {
+    return {col("tradeno", QStringLiteral("租車單號"), 15), col("tradedate", QStringLiteral("處理日期")),
+            col("ttime", QStringLiteral("處理時間"), 6),   col("rentname", QStringLiteral("租車類別"), 14),
+            col("ctmno", QStringLiteral("客戶代號")),      col("ctmname", QStringLiteral("客戶名稱"), 30),
+            col("carno", QStringLiteral("車牌號碼"))};
+}
+
+void registerRentalPicksWhenMissing() {
+    if (!fw::hasPicker("seekroutp"))
+        fw::registerKeyPicker({{"seekroutp", QStringLiteral("車輛出租單查詢視窗"), "routp_sv", rentalColumns()}, "seekroutp", false});
+    if (!fw::hasPicker("lookroutp"))
+        fw::registerResultList({.name = "lookroutp", .caption = QStringLiteral("車輛出租單瀏覽視窗"), .columns = rentalColumns(),
+                                .quitAnswer = QString(10, ' '), .highlightRow = false});
+}
+
+fw::QuerySpec retcarsfmt() {
+    const QString fifteen(15, ' ');
+    auto key = [](const QString& caption, const char* field, const char* picker, const char* table, const char* pickKey) {
+        return fw::QueryCriterion{caption, field, 10, fw::Match::Equals, picker, table, pickKey};
+    };
+    // A typed number comes back whole, so a long manual number is found again.
+    return {.name = "retcarsfmt", .caption = QStringLiteral("車輛還車單查詢視窗"), .table = "retcar", .key = "tradeno",
+            .variable = "cTradeno", .keyCaption = QStringLiteral("還車單號"), .keyWidth = 15, .answerWidth = 15,
+            .keyPicker = "seekretcar",
+            .criteria = {key(QStringLiteral("經辦人員"), "psalesno", "seeksales", "sales", "salesno"),
+                         key(QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno"),
+                         key(QStringLiteral("還車車號"), "carno", "seekctmr", "ctmr", "carno"),
+                         key(QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno"),
+                         {QStringLiteral("客戶名稱"), "ctmname", 50, fw::Match::Contains, {}, {}, {}}},
+            .lock = fw::QuerySpec::Lock::BothWays,
+            .rangeField = "tradedate", .rangeHeading = QString(), .rangeFrom = QStringLiteral("還車日期 從"),
+            .rangeTo = QStringLiteral("至"), .order = {"tradeno"}, .resultList = "lookretcar", .noHit = fifteen,
+            .noHitMessage = QStringLiteral("S 查無資料"), .listQuit = QString(10, ' '), .windowQuit = fifteen};
+}
+
+fw::BrowseSpec lookretcarbrs() {
+    using fw::SortChoice;
+    QVector<fw::ColumnSpec> columns = returnColumns();
+    columns << col("salesname", QStringLiteral("經辦人員"), 10);
+    const fw::DerivedField handler{db::C("salesname", 10), {"psalesno"},
+                                   [](const QVariantList& v) { return QVariant(staffName(v[0].toString())); }};
+    return {"lookretcarbrs", "lookretcarbrs", QStringLiteral("車輛還車資料瀏覽"), "retcar", columns, {handler},
+            {{QStringLiteral("還車單號"), "tradeno"}, {QStringLiteral("還車日期"), "tradedate", SortChoice::DateDigits},
+             {QStringLiteral("租車單號"), "otradeno"}, {QStringLiteral("還車車號"), "carno"},
+             {QStringLiteral("客戶代號"), "ctmno"}, {QStringLiteral("經辦人員"), "salesname"}},
+            QStringLiteral("速查"), "cTradeno"};
+}
+
+}  // namespace
+
+void registerReturnWindows() {
+    registerRentalPicksWhenMissing();
+    fw::registerKeyPicker({{"seekretcar", QStringLiteral("車輛還車單查詢視窗"), "retcar_sv", returnColumns()}, "seekretcar", false});
+    QVector<fw::ColumnSpec> listed = returnColumns();
+    listed << handlerColumn();
+    fw::registerResultList({.name = "lookretcar", .caption = QStringLiteral("車輛還車單瀏覽視窗"), .columns = listed,
+                            .quitAnswer = QString(10, ' '), .highlightRow = false});
+    fw::registerQueryWindow(retcarsfmt());
+    fw::registerBrowseWindow(lookretcarbrs());
+    fw::registerPicker("retcarremark2", &makeRetcarremark2);
+    fw::registerPicker("routppay", &makeRoutppay);
+    fw::registerPicker("retcarpay", &makeRetcarpay);
+    const QString screen = QStringLiteral("欄位名稱調整(Screen)");
+    fw::registerAdjustWindow({"scr_retcar", QStringLiteral("調整視窗"), {screen, screen}});
+    fw::registerEntryWindow(returnSpec(), &openReturnForm);
+}
+
+}  // namespace zv::rentals

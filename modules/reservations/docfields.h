@@ -1,0 +1,47 @@
+#pragma once
+// What the document forms (reservation, rental, return) declare and do alike: their
+// boxes over the header view, the charge item's name in a line grid, the customer
+// snapshot copied from the customer register, the customer query, the time dialog
+// and a pick list over the rows of a search.
+#include "framework/entryform.h"
+#include "framework/pickparts.h"
+
+namespace zv::reservations {
+
+// Box declarations over one header view.
+struct DocumentFields {
+    QString header;  // "rsalc_v"
+    fw::FieldSpec key(const QString& name, const QString& caption, const QString& field, const QString& picker,
+                      const QString& table, const QString& tableKey, int row, int column, int width = 10) const;
+    // The name that `list` holds for the code in `field`, shown only.
+    fw::FieldSpec name(const QString& name, const QString& caption, const QString& field, const fw::CodeList& list, int row,
+                       int column, int width = 16) const;
+    // A time HH:MM with the button of the time dialog.
+    fw::FieldSpec clock(const QString& name, const QString& caption, const QString& field, const QString& button, int row,
+                        int column) const;
+    // An amount with the amount decimals; `shownOnly`: never typed into.
+    fw::FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column,
+                        bool shownOnly) const;
+};
+
+fw::ColumnSpec gridColumn(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0);
+// The charge item's name of a line (costi.itemname by itemno), as a grid shows it.
+QVariant chargeItemName(const db::Cursor& line);
+
+// Date boxes that take the working date and time boxes that take the clock's time
+// when they are entered empty while the form takes input (controls by name).
+void fillWhenEnteredEmpty(fw::EntryForm& form, const QStringList& dateBoxes, const QStringList& timeBoxes);
+
+// The customer's `fields` (of st.ctm) into the header's current row by its ctmno.
+// A code not on file blanks them with `blankWhenMissing`, else changes nothing.
+void copyCustomer(db::Database& db, db::Cursor& header, const QStringList& fields, bool blankWhenMissing);
+// The customer query ctmsfmt from the form: the customer chosen, or empty.
+QString queryCustomerCode(fw::StdForm& form);
+// The time dialog gettime from the form: "HH:MM", or empty.
+QString pickedTime(fw::StdForm& form);
+// The rows of a search in the pick list `list` over them: its trimmed answer, empty
+// when it chose nothing; "S 查無資料" and empty when nothing was found. `header` is
+// the form's current cursor again afterwards.
+QString pickFromRows(fw::StdForm& form, const fw::RowQuery& query, const QString& list, const QString& header);
+
+}  // namespace zv::reservations

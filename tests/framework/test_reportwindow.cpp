@@ -1,0 +1,257 @@
+// The report windows of the framework: the criteria form a declaration makes, the
+// run over the report button bar (variables, the empty message, the layout chosen,
+// the result printed to PDF and dropped), modal opening, and the result helpers.
+#include "framework/reportwindow.h"
+
+#include "framework/controls.h"
+#include "framework/criteria.h"
+#include "framework/inputboxes.h"
+#include "framework/keyfields.h"
+#include "framework/stdforms.h"
+#include "framework/windowregistry.h"
+
+#include "services/clock.h"
+#include "services/db/database.h"
+#include "services/env.h"
+#include "services/formats.h"
+#include "services/settings.h"
+#include "tests/support/reporttext.h"
+#include "tests/support/runtimefixture.h"
+#include "tests/support/tablerows.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+#include <QToolButton>
+
+using namespace zv;
+using namespace zv::fw;
+
+namespace {
+
+const QDate kToday(2024, 5, 20);
+
+// A layout that prints each row's number, customer and total, and the criteria.
+const char* kLayout = R"(zvreport 1
+page paper=A4 orientation=portrait margins=12,12,12,12
+font family="Noto Sans CJK TC" size=10
+band pageheader height=8
+  field x=0 y=0 w=186 h=6 expr="'LAYOUT %1 ' + lcSalesno + ' ' + cAmodec"
+band detail height=6
+  field x=0 y=0 w=40 h=5 expr=rsalcno
+  field x=40 y=0 w=40 h=5 expr=ctmno
+  field x=80 y=0 w=40 h=5 expr=tamount format="#,##0.00" align=right
+)";
+
+class ReportWindows : public test::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        test::createDeclaredDatabases();
+        Clock::fix(QDateTime(kToday, QTime(10, 0)));
+        env().set("_xtoday", kToday);
+        QDir(dir.path()).mkpath("rpt");
+        for (const char* n : {"1", "2"}) {
+            QFile f(dir.filePath(QString("rpt/rptest%1.rpt").arg(n)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QString::fromUtf8(kLayout).arg(n).toUtf8());
+        }
+        exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES ('C001', 'A'), ('C002', 'B'), ('C009', 'Z')");
+        exec("INSERT INTO st.sales (salesno, salesname) VALUES ('S1', 'X'), ('S2', 'Y')");
+        reservation("R1", "C001", "2024-05-01", "S1", 100);
+        reservation("R2", "C002", "2024-05-20", "S2", 250);
+        reservation("R3", "C009", "2024-05-21", "S1", 400);   // tomorrow
+        registerReportWindow(spec());
+    }
+    void TearDown() override {
+        Clock::release();
+        RuntimeTest::TearDown();
+    }
+    void exec(const QString& sql, const QVariantList& p = {}) { Runtime::instance().database()->exec(sql, p); }
+    void reservation(const QString& no, const QString& ctm, const QString& date, const QString& sales, int amount) {
+        exec("INSERT INTO rc.rsalc (rsalcno, ctmno, datadate, salesno, tamount) VALUES (?, ?, ?, ?, ?)",
+             {no, ctm, date, sales, amount * 10000});
+    }
+
+    ReportWindowSpec spec() {
+        ReportWindowSpec s{
+            .name = "ptestrep",
+            .caption = QStringLiteral("測試報表"),
+            .criteria = {{.kind = ReportCriterion::DateRange, .caption = QStringLiteral("預約期間 從"),
+                          .variable = "ldBdatadate", .endVariable = "ldEdatadate"},
+                         {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("客戶代號 從"), .variable = "lcBctmno",
+                          .endVariable = "lcEctmno", .picker = "seekctm", .table = "ctm", .key = "ctmno"},
+                         {.kind = ReportCriterion::Code, .caption = QStringLiteral("業務代號"), .variable = "lcSalesno",
+                          .picker = "seeksales", .table = "sales", .key = "salesno", .note = QStringLiteral("(空白表全部)")},
+                         {.kind = ReportCriterion::Check, .caption = QStringLiteral("排除已取消"), .variable = "lnCancelmk",
+                          .initial = true},
+                         {.kind = ReportCriterion::Options, .caption = QStringLiteral("報表格式"), .variable = "lnRptype",
+                          .options = {QStringLiteral("總表"), QStringLiteral("明細表")}}},
+            .layouts = {{QStringLiteral("總表"), "rptest1"}, {QStringLiteral("明細表"), "rptest2"}},
+            .layoutChoice = "lnRptype",
+            .layoutVariable = "rPname",
+        };
+        s.build = [this](ReportRun& r) -> std::unique_ptr<db::Cursor> {
+            ++builds;
+            seen = {r.date("ldBdatadate"), r.date("ldEdatadate"), r.text("lcBctmno"), r.text("lcEctmno"), r.text("lcSalesno"),
+                    r.number("lnCancelmk"), r.layout, env().text("cQtydec")};
+            RowQuery q{.table = "rsalc", .order = {"datadate"}};
+            addRange(q.where, "datadate", r.value("ldBdatadate"), r.value("ldEdatadate"));
+            addRange(q.where, "ctmno", r.value("lcBctmno"), r.value("lcEctmno"));
+            auto rows = selectRows(r.alias, q);
+            keepRows(*rows, [&](const db::Cursor& c) { return r.text("lcSalesno").isEmpty() || c.text("salesno") == r.text("lcSalesno"); });
+            lastAlias = r.alias;
+            return rows;
+        };
+        return s;
+    }
+
+    StdForm* open(const QVariantList& args = {}) {
+        window = qobject_cast<StdForm*>(openWindow("ptestrep", args));
+        return window;
+    }
+    QLineEdit* box(const QString& variable) { return qobject_cast<QLineEdit*>(reportWindowControl(window, variable)); }
+    QString print() { return test::printedText(window, dir.filePath(QString("out%1.pdf").arg(++printed))); }
+
+    StdForm* window = nullptr;
+    int builds = 0, printed = 0;
+    QVariantList seen;
+    QString lastAlias;
+};
+
+TEST_F(ReportWindows, TheFormOpensWithItsPresetsAndNotes) {
+    open();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("測試報表"));
+    EXPECT_EQ(window->condflag(), kEditing);
+    EXPECT_TRUE(box("ldBdatadate")->text().trimmed().isEmpty());
+    EXPECT_EQ(qobject_cast<BoundLineEdit*>(box("ldEdatadate"))->value(), QVariant(kToday));
+    EXPECT_TRUE(box("lcBctmno")->text().trimmed().isEmpty());
+    EXPECT_EQ(box("lcEctmno")->text().trimmed(), "C009");   // the highest code on file
+    EXPECT_TRUE(box("lcSalesno")->text().isEmpty());
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(reportWindowControl(window, "lnCancelmk"))->isChecked());
+    EXPECT_EQ(qobject_cast<OpKey*>(reportWindowControl(window, "lnRptype"))->value(), 1);
+    EXPECT_EQ(window->findChild<QLabel*>("Note_lcSalesno")->text(), QStringLiteral("(空白表全部)"));
+    // Right-click on the end box copies the begin date into it.
+    box("ldBdatadate")->setText(dtoc(QDate(2024, 5, 1)));
+    QContextMenuEvent e(QContextMenuEvent::Mouse, {1, 1}, box("ldEdatadate")->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(box("ldEdatadate"), &e);
+    EXPECT_EQ(box("ldEdatadate")->text(), box("ldBdatadate")->text());
+    // The adjust window of the report is declared over its layouts.
+    EXPECT_TRUE(hasWindowFactory("scr_ptestrep"));
+    window->release();
+}
+
+TEST_F(ReportWindows, ARunSetsTheVariablesPrintsTheChosenLayoutAndDropsItsRows) {
+    open();
+    const QString all = print();
+    ASSERT_EQ(builds, 1);
+    EXPECT_EQ(seen, (QVariantList{QDate(), kToday, "", "C009", "", 1, "rptest1", getmark(250, 1)}));
+    EXPECT_TRUE(all.contains("LAYOUT 1")) << all.toStdString();
+    EXPECT_TRUE(all.contains("R1") && all.contains("R2") && !all.contains("R3")) << all.toStdString();   // R3 is tomorrow
+    EXPECT_EQ(env().text("rPname"), "rptest1");
+    EXPECT_EQ(env().number("nTotpage"), Decimal(1));
+    EXPECT_FALSE(window->session().cursor(lastAlias));   // the result is gone after the run
+
+    qobject_cast<OpKey*>(reportWindowControl(window, "lnRptype"))->setValue(2);
+    box("lcSalesno")->setText("S1");
+    box("ldEdatadate")->setText(dtoc(QDate(2024, 5, 31)));
+    const QString s1 = print();
+    EXPECT_TRUE(s1.contains("LAYOUT 2 S1")) << s1.toStdString();
+    EXPECT_TRUE(s1.contains("R1") && s1.contains("R3") && !s1.contains("R2")) << s1.toStdString();
+    EXPECT_TRUE(s1.contains("400.00")) << s1.toStdString();
+    // The criteria keep their values after a run.
+    EXPECT_EQ(box("lcSalesno")->text(), "S1");
+    window->release();
+}
+
+TEST_F(ReportWindows, NothingFoundOrRefusedInputPrintsNothing) {
+    struct Case {
+        const char* what;
+        QString variable, typed;
+        QString message;   // contained in the last message
+        int builds;
+    };
+    const Case cases[] = {
+        {"end before begin", "ldBdatadate", dtoc(QDate(2024, 6, 1)), QStringLiteral("查無資料"), 1},
+        {"staff not on file", "lcSalesno", "S7", QStringLiteral("此資料不在檔內"), 0},
+        {"not a date", "ldEdatadate", "2024/13/45", QStringLiteral("不是有效的日期"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        builds = 0;
+        ui->shown.clear();
+        open();
+        box(c.variable)->setText(c.typed);
+        EXPECT_TRUE(print().isEmpty());
+        EXPECT_EQ(builds, c.builds);
+        ASSERT_FALSE(ui->shown.empty());
+        EXPECT_TRUE(ui->shown.back().text.contains(c.message)) << ui->shown.back().text.toStdString();
+        EXPECT_EQ(box(c.variable)->text(), c.typed);   // what was typed stays
+        window->release();
+    }
+}
+
+TEST_F(ReportWindows, AThirdArgumentOneOpensItModal) {
+    open({2, 4, 1});
+    EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
+    window->release();
+    open({2, 4});
+    EXPECT_EQ(window->windowModality(), Qt::NonModal);
+    window->release();
+}
+
+TEST_F(ReportWindows, WithLoginTheBarFollowsTheRightsOfItsMenuCell) {
+    setmark("1", 40, 1, "1");
+    env().setRight(1, 4, "1100001000");   // print and adjust only
+    open({1, 4});
+    for (const auto& [button, shown] : {std::pair{"prtbtn", true}, {"prvbtn", false}, {"trsbtn", false}, {"exportbtn", false},
+                                        {"prgsetbtn", true}})
+        EXPECT_EQ(!window->findChild<QToolButton*>(button)->isHidden(), shown) << button;
+    window->release();
+}
+
+TEST(ReportHelpers, ContainmentIsLiteralUnlessWildcardsAreDeclared) {
+    struct Case {
+        const char *text, *typed;
+        bool wildcards, found;
+    } const cases[] = {
+        {"大安租車", "安", false, true},     {"大安租車", " 租車 ", false, true}, {"大安租車", "", false, true},
+        {"50%off", "0%o", false, true},      {"500 off", "5%f", false, false},   {"A_B", "A_B", false, true},
+        {"AXB", "A_B", false, false},        {"AXB", "A_B", true, true},          {"500 off", "5%f", true, true},
+        {"abc", "B", false, false},          {"a.c", "a.c", true, true},          {"abc", "a.c", true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(containsTyped(QString::fromUtf8(c.text), QString::fromUtf8(c.typed), c.wildcards), c.found)
+            << c.text << " / " << c.typed << " / " << c.wildcards;
+}
+
+TEST(ReportHelpers, TotalsGroupByKeyInBig5OrderWithTheFirstRowsValues) {
+    db::Cursor rows("t", {db::C("salesno", 10), db::D("datadate"), db::N("amount", 13, 4), db::N("cnt", 4)});
+    auto add = [&](const char* s, QDate d, int amount) {
+        rows.appendRead({QString::fromUtf8(s), d, QVariant::fromValue(Decimal::fromUnits(amount, 2)), QVariant::fromValue(Decimal(1))});
+    };
+    add("S2", {2024, 5, 3}, 1000);
+    add("", {2024, 5, 4}, 50);
+    add("S1", {2024, 5, 1}, 250);
+    add("S2", {2024, 5, 2}, 125);
+    add("S1", {2024, 5, 9}, 5);
+    auto t = totalRows(rows, "tot", {"salesno"}, {"amount", "cnt"});
+    QStringList got;
+    for (t->goTop(); !t->eof(); t->skip())
+        got << QString("%1|%2|%3|%4").arg(t->text("salesno"), t->date("datadate").toString("MMdd"), t->decimal("amount").toString(2),
+                                            t->decimal("cnt").toString(0));
+    EXPECT_EQ(got, (QStringList{"|0504|0.50|1", "S1|0501|2.55|2", "S2|0503|11.25|2"}));
+
+    sortRows(rows, {"datadate"});
+    EXPECT_EQ(rows.text("salesno"), "S1");
+    EXPECT_EQ(rows.date("datadate"), QDate(2024, 5, 1));
+}
+
+}  // namespace

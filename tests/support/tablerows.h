@@ -1,0 +1,31 @@
+#pragma once
+// Fixtures built through the declared tables: every declared database created in
+// the test's program folder, and rows added to a table by its declaration.
+#include "schema/schema.h"
+#include "schema/st/rows.h"
+#include "services/db/database.h"
+#include "services/runtime.h"
+
+#include <QVariantMap>
+
+#include <stdexcept>
+
+namespace zv::test {
+
+inline void createDeclaredDatabases() {
+    schema::registerDatabases();
+    db::Database& db = *Runtime::instance().database();
+    for (const QString& name : db::Catalog::global().databases()) db.ensureTables(*db::Catalog::global().database(name));
+}
+
+// One row of a declared table ("rsalc"), its other fields empty.
+inline void addRow(const QString& table, const QVariantMap& fields) {
+    db::Database& db = *Runtime::instance().database();
+    const db::TableDef* t = db::Catalog::global().table(table);
+    if (!t) throw std::logic_error(("no table " + table).toStdString());
+    db::Transaction tx(db);
+    schema::appendRow(db, *t, fields.keys(), fields.values());
+    tx.commit();
+}
+
+}  // namespace zv::test
