@@ -64,31 +64,8 @@ FieldSpec dateBox(const QString& name, const QString& caption, const QString& fi
             .column = column, .width = 10};
 }
 
-FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker,
-                 const QString& table, const QString& key, int row, int column) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Key, .row = row,
-            .column = column, .width = 12, .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", key}}};
-}
-
-FieldSpec lookup(const QString& name, const QString& caption, const QString& field, const fw::CodeList& list, int row,
-                 int column) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Lookup, .row = row,
-            .column = column, .width = 14, .list = list};
-}
-
-FieldSpec clockBox(const QString& name, const QString& caption, const QString& field, const QString& button, int row,
-                   int column) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column, .width = 5,
-            .props = {{"inputMask", "99:99"}},
-            .button = {.name = button, .caption = "...", .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true}};
-}
-
-FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column, bool shownOnly) {
-    FieldSpec f{.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column, .width = 14,
-                .props = {{"pdecimalsat", 252}}};
-    if (shownOnly) f.props.insert("pshowonly", true);
-    return f;
-}
+// Key boxes, names, times and amounts over the header, declared as the other document forms declare them.
+const reservations::DocumentFields kFields{kHeader};
 
 FieldSpec shown(const QString& name, const QString& caption, const QString& field, int row, int column, int width) {
     FieldSpec f = box(name, caption, field, row, column, width);
@@ -104,9 +81,6 @@ FieldSpec memo(const QString& name, const QString& caption, const QString& field
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
 const fw::CodeList kDept{"dept_v", {"deptno", "deptname"}};
 
-fw::ColumnSpec column(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
-    return {field, caption, width, {}, decimalsAt};
-}
 
 bool dateNumbering(NumberingMode m) {
     return m == NumberingMode::Daily || m == NumberingMode::Monthly || m == NumberingMode::ShortYearDaily;
@@ -131,7 +105,7 @@ const fw::EntrySpec& rentalSpec() {
             .keyCaption = QStringLiteral("租車單號"),
             .fields = {
                 dateBox("Text1", QStringLiteral("處理日期"), "tradedate", 0, 0),
-                clockBox("Text2", QStringLiteral("處理時間"), "ttime", "Timebtn0", 0, 1),
+                kFields.clock("Text2", QStringLiteral("處理時間"), "ttime", "Timebtn0", 0, 1),
                 {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
                  .column = 2, .list = {"renttype_v", {"rentname"}}},
                 {.name = "Fgetkey2", .caption = QStringLiteral("客戶代號"), .source = kHeader + ".ctmno", .kind = FieldKind::Key,
@@ -146,30 +120,30 @@ const fw::EntrySpec& rentalSpec() {
                             .inputOnly = true}},
                 {.name = "Opkey1", .caption = QStringLiteral("性　　別"), .source = kHeader + ".sex", .kind = FieldKind::Option,
                  .row = 3, .column = 2, .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
-                keyBox("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 4, 0),
-                lookup("Text8", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1),
+                kFields.key("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 4, 0, 12),
+                kFields.name("Text8", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1, 14),
                 {.name = "Text9", .caption = QStringLiteral("證件類別"), .source = kHeader + ".idname", .row = 4, .column = 2,
                  .button = {.name = "Idtypebtn", .caption = "...", .tip = QStringLiteral("證件類別查詢"), .inputOnly = true}},
-                keyBox("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 5, 0),
-                lookup("Text10", QStringLiteral("部門名稱"), "deptno", kDept, 5, 1),
+                kFields.key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 5, 0, 12),
+                kFields.name("Text10", QStringLiteral("部門名稱"), "deptno", kDept, 5, 1, 14),
                 // The extra documents are shown in every mode; they change only while entering.
                 {.name = "Text11", .caption = QStringLiteral("証件號碼"), .source = kHeader + ".idcno", .row = 5, .column = 2,
                  .button = {.name = "Photobtn", .caption = "...", .tip = QStringLiteral("證件資料瀏覽")}},
                 {.name = "Text12", .caption = QStringLiteral("備        註"), .source = kHeader + ".remark", .kind = FieldKind::Input,
                  .row = 6, .props = {{"penablephrase", true}}, .span = 3},
-                money("Text20", QStringLiteral("金額小計"), "amount", 7, 0, true),
+                kFields.money("Text20", QStringLiteral("金額小計"), "amount", 7, 0, true),
                 {.name = "Opkey2", .caption = QStringLiteral("加  值  稅"), .source = kHeader + ".taxmark", .kind = FieldKind::Option,
                  .row = 7, .column = 1, .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
-                money("Text21", QStringLiteral("稅　　金"), "tax", 8, 0, false),
-                money("Text22", QStringLiteral("合計金額"), "tamount", 8, 1, true),
+                kFields.money("Text21", QStringLiteral("稅　　金"), "tax", 8, 0, false),
+                kFields.money("Text22", QStringLiteral("合計金額"), "tamount", 8, 1, true),
                 // 租車資料
                 dateBox("Text13", QStringLiteral("租車日期"), "rentdate", 0, 0),
-                clockBox("Text14", QStringLiteral("租車時間"), "renttime", "Timebtn1", 0, 1),
+                kFields.clock("Text14", QStringLiteral("租車時間"), "renttime", "Timebtn1", 0, 1),
                 {.name = "Text15", .caption = QStringLiteral("租用天數"), .source = kHeader + ".rdayqty", .row = 0, .column = 2,
                  .width = 6},
                 dateBox("Text16", QStringLiteral("預還日期"), "retdate", 1, 0),
-                clockBox("Text17", QStringLiteral("預還時間"), "rettime", "Timebtn2", 1, 1),
-                keyBox("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 2, 0),
+                kFields.clock("Text17", QStringLiteral("預還時間"), "rettime", "Timebtn2", 1, 1),
+                kFields.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 2, 0, 12),
                 {.name = "Text18", .caption = QStringLiteral("廠　　牌"), .source = kHeader + ".carbrand", .row = 2, .column = 1,
                  .button = {.name = "Brandbtn", .caption = "...", .tip = QStringLiteral("查詢車輛廠牌"), .inputOnly = true}},
                 {.name = "Text19", .caption = QStringLiteral("車　　型"), .source = kHeader + ".carsize", .row = 2, .column = 2,
@@ -180,17 +154,17 @@ const fw::EntrySpec& rentalSpec() {
                 box("Text24", QStringLiteral("出車里程"), "outmile", 3, 2, 10),
                 box("Text25", QStringLiteral("付款方式"), "payway", 4, 0),
                 box("Text26", QStringLiteral("信用卡號"), "crdno", 4, 1),
-                keyBox("Fgetkey6", QStringLiteral("司機代號"), "driverno", "seekdriver", "driver", "driverno", 5, 0),
-                lookup("Text27", QStringLiteral("司機名稱"), "driverno", {"driver_sv", {"driverno", "drname"}}, 5, 1),
-                lookup("Text28", QStringLiteral("司機電話"), "driverno", {"driver_sv", {"driverno", "tel"}}, 5, 2),
-                lookup("Text29", QStringLiteral("司機手機"), "driverno", {"driver_sv", {"driverno", "mobtel"}}, 6, 0),
+                kFields.key("Fgetkey6", QStringLiteral("司機代號"), "driverno", "seekdriver", "driver", "driverno", 5, 0, 12),
+                kFields.name("Text27", QStringLiteral("司機名稱"), "driverno", {"driver_sv", {"driverno", "drname"}}, 5, 1, 14),
+                kFields.name("Text28", QStringLiteral("司機電話"), "driverno", {"driver_sv", {"driverno", "tel"}}, 5, 2, 14),
+                kFields.name("Text29", QStringLiteral("司機手機"), "driverno", {"driver_sv", {"driverno", "mobtel"}}, 6, 0, 14),
                 {.name = "Fgetkey7", .caption = QStringLiteral("預約單號"), .source = kHeader + ".rsalcno", .kind = FieldKind::Key,
                  .row = 7, .width = 15, .props = {{"pshowform", "seekrsalc"}, {"pshowselect", "rsalc"}, {"pshowkey", "rsalcno"}},
                  .button = {.name = "Rsalcbtn", .caption = "...", .tip = QStringLiteral("預約單查詢"), .inputOnly = true}},
-                keyBox("Fgetkey8", QStringLiteral("還車單號"), "rtradeno", "seekretcar", "retcar", "tradeno", 7, 1),
+                kFields.key("Fgetkey8", QStringLiteral("還車單號"), "rtradeno", "seekretcar", "retcar", "tradeno", 7, 1, 12),
                 shown("Text30", QStringLiteral("還車日期"), "rdate", 8, 0, 10),
                 shown("Text31", QStringLiteral("還車時間"), "rtime", 8, 1, 5),
-                money("Text32", QStringLiteral("追加金額"), "addcash", 8, 2, true),
+                kFields.money("Text32", QStringLiteral("追加金額"), "addcash", 8, 2, true),
                 memo("Textget1", QStringLiteral("乘　客"), "caplist", 9),
                 memo("Textget2", QStringLiteral("行　程"), "rlist", 10),
                 memo("Textget3", QStringLiteral("接　送"), "picklist", 11),
@@ -200,7 +174,7 @@ const fw::EntrySpec& rentalSpec() {
             .grids = {{.source = kLines,
                        .columns = [] {
                            QVector<fw::ColumnSpec> c = reservations::chargeLineColumns();
-                           c.push_back(column("rem", QStringLiteral("摘要"), 14));
+                           c.push_back(reservations::gridColumn("rem", QStringLiteral("摘要"), 14));
                            return c;
                        }(),
                        .pbrowmark = "11011111001",
