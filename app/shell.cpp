@@ -23,6 +23,7 @@
 #include "modules/counter/windows.h"
 #include "modules/reservations/schedulewindows.h"
 #include "modules/rentals/freevehicles.h"
+#include "modules/rentals/rentalwindows.h"
 #include "modules/settings/maintenance.h"
 #include "modules/rentals/rentalreports.h"
 #include "modules/receivables/statements.h"
@@ -215,6 +216,7 @@ void registerWindows() {
     rentals::registerClosingReports();
     receivables::registerWindows();
     counter::registerWindows();
+    rentals::registerRentalWindows();
     maintenance::registerWindows();
     rentals::registerRentalReports();
     receivables::registerReceivableReports();

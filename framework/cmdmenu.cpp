@@ -265,11 +265,12 @@ void CmdMenu::doSave() {
     const db::SaveOutcome r = documentSave(saveHooks, potom).save();
     if (!r.ok) {
         // The typed document stays on screen, still being added or edited.
+        const QString cause = r.errors.isEmpty() ? QString() : "\n" + failureCause(r.errors.first());
         if (!r.refused && !saveTexts.failed.isEmpty())
-            msgbox(saveTexts.failed + (r.errors.isEmpty() ? QString() : "\n" + failureCause(r.errors.first())));
+            msgbox(saveTexts.failed + cause);
         else if (!r.refused)
             msgbox(zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("), QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
-                   r.code + ")" + (r.errors.isEmpty() ? QString() : "\n" + failureCause(r.errors.first())));
+                   r.code + ")" + cause);
         else if (!r.message.isEmpty())
             msgbox(r.message);
         f->refresh();

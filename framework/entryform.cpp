@@ -3,6 +3,7 @@
 #include "adjustforms.h"
 #include "browsewindow.h"
 #include "docviews.h"
+#include "guard.h"
 #include "helpbar.h"
 #include "icons.h"
 #include "imagefield.h"
@@ -266,9 +267,11 @@ QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
     } else if (f.kind != FieldKind::Check && f.kind != FieldKind::Label && !f.caption.isEmpty()) {
         grid_->addWidget(new SLabel(form1(), "L" + f.name, f.caption), row, col);
     }
-    // A plain box of a date field has its calendar as a date box has.
+    // A plain box of a date field has its calendar as a date box has; one that is
+    // only shown has none, so nothing can be put into it.
     const auto def = fieldDef(f.source);
-    const bool calendar = f.kind == FieldKind::Date || (f.kind == FieldKind::Text && def && def->type == db::FieldType::Date);
+    const bool calendar = (f.kind == FieldKind::Date || (f.kind == FieldKind::Text && def && def->type == db::FieldType::Date)) &&
+                          !f.props.value("pshowonly").toBool();
     if (f.unit.isEmpty() && f.button.name.isEmpty() && !calendar && f.span == 1) {
         grid_->addWidget(w, row, boxCol, 1, boxSpan);
         return w;
@@ -306,7 +309,7 @@ QAbstractButton* EntryForm::makeButton(const ButtonSpec& b) {
     button->setObjectName(b.name);
     button->setToolTip(b.tip);
     if (b.picture) button->setIcon(b.picture());
-    if (!b.window.isEmpty() && !hasWindowFactory(b.window)) {
+    if (!b.window.isEmpty() && !hasWindowFactory(b.window) && !hasPicker(b.window)) {
         button->setEnabled(false);
         button->setToolTip(QStringLiteral("此功能尚未提供"));
     } else if (b.inputOnly) {
@@ -549,6 +552,11 @@ void EntryForm::pickDate(const FieldSpec& f) {
 }
 
 // ---------------------------------------------------------------- typing rules
+
+void EntryForm::onButton(const QString& button, const QString& what, std::function<void()> action) {
+    if (QAbstractButton* b = declaredButton(button))
+        connect(b, &QAbstractButton::clicked, this, [this, what, action] { guarded(this, what, action); });
+}
 
 void EntryForm::whenTyped(const QString& name, std::function<void()> rule) {
     QLineEdit* box = lineOf(control(name));

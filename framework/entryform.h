@@ -44,8 +44,8 @@ struct ButtonSpec {
     // Beside a box: opens this pick window; its answer is appended to the box's
     // trimmed text (cut to the field), and the focus goes back to the box.
     QString picker;
-    // A window another part of the program provides: while it lacks it, the
-    // button is disabled and says so.
+    // A window or pick window another part of the program provides: while it
+    // lacks it, the button is disabled and says so.
     QString window;
     bool inputOnly = false;  // enabled only while adding or editing
     QIcon (*picture)() = nullptr;   // shown in place of the caption (fw::clockIcon)
@@ -127,6 +127,9 @@ public:
     // Runs `rule` when the user leaves the box after typing into it, or saves while
     // still in it; a box the focus only passes through runs nothing.
     void whenTyped(const QString& control, std::function<void()> rule);
+    // Runs `action` (named `what` in an error's message) through the error boundary
+    // when the declared button is clicked.
+    void onButton(const QString& button, const QString& what, std::function<void()> action);
     // The record of that key, or the first (by key or in the whole table).
     bool showRecord(const QString& key) { return nav_->show(key); }
 

@@ -4,8 +4,10 @@
 #include "guard.h"
 #include "icons.h"
 #include "keyfields.h"
+#include "pickers.h"
 #include "stdforms.h"
 
+#include "services/messages.h"
 #include "services/runtime.h"
 #include "services/text.h"
 
@@ -369,5 +371,6 @@ std::unique_ptr<PickWindow> makeCopyFrom(const CopyFromSpec& spec, QWidget* pare
     f->setCondflag(kEditing);
     return w;
 }
+
 
 }  // namespace zv::fw

@@ -21,6 +21,7 @@ class QHBoxLayout;
 
 namespace zv::fw {
 class CursorGrid;
+class StdForm;
 }
 class QToolButton;
 class QWidget;

@@ -75,27 +75,9 @@ fw::BrowseSpec lookrcashibrs() {
             QStringLiteral("速        查"), "cCashino"};
 }
 
-// The rental and return key pickers that the write-off's number boxes open, for
-// as long as the rental windows do not bring their own.
-void registerDocumentPickers() {
-    if (!fw::hasPicker("seekroutp"))
-        fw::registerKeyPicker({{"seekroutp", QStringLiteral("車輛出租單查詢視窗"), "routp_sv",
-                                {col("tradeno", QStringLiteral("租車單號"), 15), col("tradedate", QStringLiteral("處理日期")),
-                                 col("ttime", QStringLiteral("處理時間")), col("rentname", QStringLiteral("租車類別"), 14),
-                                 col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30),
-                                 col("carno", QStringLiteral("車牌號碼"))}}});
-    if (!fw::hasPicker("seekretcar"))
-        fw::registerKeyPicker({{"seekretcar", QStringLiteral("車輛還車單查詢視窗"), "retcar_sv",
-                                {col("tradeno", QStringLiteral("還車單號"), 15), col("tradedate", QStringLiteral("還車日期")),
-                                 col("ttime", QStringLiteral("還車時間")), col("otradeno", QStringLiteral("租車單號"), 15),
-                                 col("carno", QStringLiteral("還車車號")), col("ctmno", QStringLiteral("客戶代號")),
-                                 col("ctmname", QStringLiteral("客戶名稱"), 30)}}});
-}
-
 }  // namespace
 
 void registerWindows() {
-    registerDocumentPickers();
     fw::registerKeyPicker({{"seekrcashin", QStringLiteral("應收沖帳單選擇視窗"), "rcashin_sv",
                             {col("cashino", kNumber, 15), col("datadate", QStringLiteral("沖帳日期")),
                              col("tradeno", QStringLiteral("租車單號"), 15), col("rtradeno", QStringLiteral("還車單號"), 15),

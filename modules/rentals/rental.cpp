@@ -106,9 +106,12 @@ void moveTakeOverMark(db::Database& db, const QString& previous, const QString& 
     setTakeOverMark(db, current, true, tradedate);
 }
 
+QString extraIdNumbers(const db::Cursor& rental) {
+    return joinTrimmed({rental.text("idcno2"), rental.text("idcno3"), rental.text("idcno4"), rental.text("idcno5")});
+}
+
 QString applyExtraIdNumbers(db::Cursor& rental) {
-    const QString joined =
-        joinTrimmed({rental.text("idcno2"), rental.text("idcno3"), rental.text("idcno4"), rental.text("idcno5")});
+    const QString joined = extraIdNumbers(rental);
     if (!joined.isEmpty()) setCut(rental, "idcno", joined);
     return joined;
 }

@@ -43,8 +43,9 @@ std::optional<bool> copyReservationPeriod(db::Database& db, const QString& rsalc
 // nothing. The quick rental passes a blank `previous`.
 void moveTakeOverMark(db::Database& db, const QString& previous, const QString& current, const QDate& tradedate);
 
-// The extra identity documents of the current rental row: the numbers of documents
-// 2 to 5 joined; when that is not blank it replaces `idcno` (cut to its width).
+// The numbers of identity documents 2 to 5 of the current rental row, joined.
+QString extraIdNumbers(const db::Cursor& rental);
+// The same; when that is not blank it replaces `idcno` (cut to its width).
 // Returns the joined numbers.
 QString applyExtraIdNumbers(db::Cursor& rental);
 

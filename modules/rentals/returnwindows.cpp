@@ -43,23 +43,6 @@ fw::ColumnSpec handlerColumn() {
     return c;
 }
 
-// The rental picker and list, which the rental windows register; here only so the
-// return's rental box and its unreturned list work before those windows are there.
-QVector<fw::ColumnSpec> rentalColumns() {
-    return {col("tradeno", QStringLiteral("租車單號"), 15), col("tradedate", QStringLiteral("處理日期")),
-            col("ttime", QStringLiteral("處理時間"), 6),   col("rentname", QStringLiteral("租車類別"), 14),
-            col("ctmno", QStringLiteral("客戶代號")),      col("ctmname", QStringLiteral("客戶名稱"), 30),
-            col("carno", QStringLiteral("車牌號碼"))};
-}
-
-void registerRentalPicksWhenMissing() {
-    if (!fw::hasPicker("seekroutp"))
-        fw::registerKeyPicker({{"seekroutp", QStringLiteral("車輛出租單查詢視窗"), "routp_sv", rentalColumns()}, "seekroutp", false});
-    if (!fw::hasPicker("lookroutp"))
-        fw::registerResultList({.name = "lookroutp", .caption = QStringLiteral("車輛出租單瀏覽視窗"), .columns = rentalColumns(),
-                                .quitAnswer = QString(10, ' '), .highlightRow = false});
-}
-
 fw::QuerySpec retcarsfmt() {
     const QString fifteen(15, ' ');
     auto key = [](const QString& caption, const char* field, const char* picker, const char* table, const char* pickKey) {
@@ -96,7 +79,6 @@ fw::BrowseSpec lookretcarbrs() {
 }  // namespace
 
 void registerReturnWindows() {
-    registerRentalPicksWhenMissing();
     fw::registerKeyPicker({{"seekretcar", QStringLiteral("車輛還車單查詢視窗"), "retcar_sv", returnColumns()}, "seekretcar", false});
     QVector<fw::ColumnSpec> listed = returnColumns();
     listed << handlerColumn();

@@ -140,6 +140,24 @@ Totals writeTotals(db::Cursor& header, db::Cursor& lines, const ChargeSettings& 
     return t;
 }
 
+Totals writeLineAmountTotals(db::Cursor& header, db::Cursor& lines, const ChargeSettings& s) {
+    const int at = lines.recno();
+    Decimal sum;
+    for (lines.goTop(); !lines.eof(); lines.skip()) sum += lines.decimal("gamount");
+    lines.go(at);
+    const Totals t = documentTotals(sum, int(header.integer("taxmark")), header.decimal("tax"), s);
+    header.setValue("amount", QVariant::fromValue(t.amount));
+    header.setValue("tax", QVariant::fromValue(t.tax));
+    header.setValue("tamount", QVariant::fromValue(t.tamount));
+    return t;
+}
+
+void stampLines(const db::Cursor& header, db::Cursor& lines, const QStringList& copied) {
+    for (lines.goTop(); !lines.eof(); lines.skip())
+        for (const QString& f : copied) lines.setValue(f, header.value(f));
+    lines.goTop();
+}
+
 void prepareSaveLines(const db::Cursor& header, db::Cursor& lines, const QStringList& copied) {
     lines.goTop();
     int n = 0;

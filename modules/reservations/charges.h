@@ -104,6 +104,15 @@ Decimal linesAmount(db::Cursor& lines);
 // while the settings say so.
 Totals writeTotals(db::Cursor& header, db::Cursor& lines, const ChargeSettings& s, bool rounded = true);
 
+// The rental's totals rule: the subtotal is the sum of the lines' amounts as they
+// stand (not rounded again), then the tax of the header's kind and the total as
+// documentTotals gives them, written into the header (amount, tax, tamount).
+Totals writeLineAmountTotals(db::Cursor& header, db::Cursor& lines, const ChargeSettings& s);
+
+// The lines a rental save writes: every line kept, in its order, given the
+// header's values of `copied`.
+void stampLines(const db::Cursor& header, db::Cursor& lines, const QStringList& copied);
+
 // The lines a save writes: those without an item code or with quantity 0 are
 // dropped, the rest renumbered line_no 1, 2, 3 ... in their order and given the
 // header's values of `copied` (pkno keeps its value).

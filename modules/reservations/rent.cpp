@@ -58,11 +58,9 @@ RentOutcome calculateRent(db::Database& db, RentDocument document, db::Cursor& h
 
     const bool withDriver = header.integer("drimark") == 1;
     const bool vehiclePrices = rs.pricing.source == vehicles::PriceSource::Vehicle;
-    // 3. V: the reservation always has it to fall back on; the rental only by the
-    // vehicle price source.
-    Decimal vehicleTotal;
-    if (reservation || vehiclePrices)
-        vehicleTotal = vehicles::vehicleRent(db, header.text("carno"), days, withDriver, rs.pricing.priceDecimals);
+    // 3. V: both documents fall back on it when the price list yields no rent, so a
+    // rental is never given a rent of 0 without a word.
+    const Decimal vehicleTotal = vehicles::vehicleRent(db, header.text("carno"), days, withDriver, rs.pricing.priceDecimals);
     // 4. L.
     Decimal listTotal;
     if (!vehiclePrices) {

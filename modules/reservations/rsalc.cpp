@@ -1,5 +1,6 @@
 #include "rsalc.h"
 
+#include "bookingparts.h"
 #include "docfields.h"
 #include "rent.h"
 #include "schedule.h"
@@ -101,11 +102,6 @@ FieldSpec markDate(int n, int row) {
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
 const fw::CodeList kDept{"dept_v", {"deptno", "deptname"}};
 
-const auto& itemName = chargeItemName;
-fw::ColumnSpec column(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
-    return gridColumn(field, caption, width, decimalsAt);
-}
-
 }  // namespace
 
 const fw::EntrySpec& reservationSpec();
@@ -184,15 +180,7 @@ const fw::EntrySpec& reservationSpec() {
         .keyPicker = "seekrsalc",
         // 收費明細
         .grids = {{.source = kLines,
-                   .columns = {column("line_no", QStringLiteral("項次"), 4),
-                               {"itemno", QStringLiteral("科目代號"), 10,
-                                {{"pshowform", "seekcosti"}, {"pshowselect", "costi"}, {"pshowkey", "itemno"}}},
-                               {"itemname", QStringLiteral("科目名稱"), 16, {}, 0, &itemName},
-                               column("tradeqty", QStringLiteral("數量"), 10, 250), column("unit", QStringLiteral("單位"), 4),
-                               column("saleprice2", QStringLiteral("單位金額"), 12, 251),
-                               column("discrate", QStringLiteral("折數%"), 8, 254),
-                               column("saleprice", QStringLiteral("單價"), 12, 251),
-                               column("gamount", QStringLiteral("總價"), 14, 252), column("pkno", QStringLiteral("序"), 4)},
+                   .columns = chargeLineColumns(),
                    .pbrowmark = "1101111100",
                    .numberRows = true,
                    .lineKeys = kHeader,
@@ -207,11 +195,7 @@ const fw::EntrySpec& reservationSpec() {
         .helpTopic = "CH13",
     };
     // From the vehicle on, the fields stand on the page "租車資料".
-    bool onPage = false;
-    for (FieldSpec& f : s.fields) {
-        onPage = onPage || f.name == "Fgetkey5";
-        if (onPage) f.page = 1;
-    }
+    placeOnPage(s.fields, "Fgetkey5", 1);
     return s;
     }();
     return spec;
@@ -268,27 +252,20 @@ ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(),
         storeValue(kHeader + ".tamount", QVariant::fromValue((h.decimal("amount") + h.decimal("tax")).round(settings_.amountDecimals)));
         refresh();
     });
-    auto onClick = [this](const QString& button, const QString& action, std::function<void()> f) {
-        if (QAbstractButton* b = declaredButton(button))
-            connect(b, &QAbstractButton::clicked, this, [this, action, f] { fw::guarded(this, action, f); });
-    };
-    onClick("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
-    onClick("Timebtn1", QStringLiteral("預租時間"), [this] { pickTime("renttime"); });
-    onClick("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
-    onClick("Brandbtn", QStringLiteral("查詢車輛廠牌"), [this] { pickBrand(); });
-    onClick("Modelbtn", QStringLiteral("查詢車型"), [this] { pickModel(); });
-    onClick("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
+    onButton("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
+    onButton("Timebtn1", QStringLiteral("預租時間"), [this] { pickTime("renttime"); });
+    onButton("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
+    onButton("Brandbtn", QStringLiteral("查詢車輛廠牌"), [this] { pickBrand(); });
+    onButton("Modelbtn", QStringLiteral("查詢車型"), [this] { pickModel(); });
+    onButton("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
     for (const Mark& m : kMarks)
         if (auto* box = qobject_cast<QCheckBox*>(control(m.box)))
             connect(box, &QCheckBox::clicked, this, [this, m] { markTicked(m.mark, m.date); });
     // A choice of tax kind, once stored, recomputes the tax (a typed one too).
-    if (auto* kinds = control("Opkey2") ? control("Opkey2")->findChild<QButtonGroup*>() : nullptr)
-        connect(kinds, &QButtonGroup::idClicked, this, [this] {
-            if (!inputAllowed()) return;
-            reservation().setValue("tax", 0);
-            writeTotals(reservation(), lines(), settings_, false);
-            refresh();
-        });
+    whenTaxKindChosen(*this, "Opkey2", [this] {
+        writeTotals(reservation(), lines(), settings_, false);
+        refresh();
+    });
     fillWhenEnteredEmpty(*this, kTodayBoxes, kClockBoxes);
     connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &ReservationForm::lineEntered);
 }
@@ -301,32 +278,18 @@ fw::XBrowse* ReservationForm::lineGrid() const { return form1()->findChild<fw::X
 
 QString ReservationForm::openingKey(const QVariantList& args) {
     if (args.size() >= 4 && args[3].canConvert<int>()) {
-        const bool fromCounter = !env().text("lcCtmno").trimmed().isEmpty() || !env().text("lcCtmname").trimmed().isEmpty() ||
-                                 !env().text("lcCarno").trimmed().isEmpty();
-        if (fromCounter) QMetaObject::invokeMethod(this, [this] { fw::guarded(this, windowTitle(), [this] { fillFromCounter(); }); }, Qt::QueuedConnection);
+        if (startsFromCounter(args))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    fw::guarded(this, windowTitle(), [this] {
+                        reservations::fillFromCounter(*this, kHeader, [this] { copyCustomer(); }, [this] { copyVehicle(); });
+                    });
+                },
+                Qt::QueuedConnection);
         return {};
     }
     return args.size() >= 3 ? args[2].toString() : QString();
-}
-
-void ReservationForm::fillFromCounter() {
-    bar()->click(fw::CmdMenu::New);
-    const QString ctmno = env().text("lcCtmno").trimmed();
-    if (!ctmno.isEmpty()) {
-        storeValue(kHeader + ".ctmno", ctmno);
-        copyCustomer();
-    } else {
-        storeValue(kHeader + ".ctmname", env().text("lcCtmname"));
-        storeValue(kHeader + ".tel1", env().text("lcTel1"));
-        storeValue(kHeader + ".mobtel", env().text("lcMobtel"));
-        storeValue(kHeader + ".addressc", env().text("lcAddressc"));
-    }
-    storeValue(kHeader + ".carno", env().text("lcCarno"));
-    copyVehicle();
-    storeValue(kHeader + ".driverno", env().text("lcDriverno"));
-    storeValue(kHeader + ".rentdate", env().date("ldDate"));
-    storeValue(kHeader + ".renttime", Clock::now().time().toString("HH:mm"));
-    refresh();
 }
 
 // ---------------------------------------------------------------- New and the booking date
@@ -389,12 +352,7 @@ void ReservationForm::copyVehicle() {
 }
 
 void ReservationForm::queryCustomer() {
-    if (!inputAllowed()) return;
-    if (const QString picked = queryCustomerCode(*this); !picked.isEmpty()) {
-        storeValue(kHeader + ".ctmno", picked);
-        copyCustomer();
-    }
-    if (QLineEdit* box = lineOf("Fgetkey2")) box->setFocus(Qt::OtherFocusReason);
+    reservations::queryCustomer(*this, kHeader, "Fgetkey2", [this] { copyCustomer(); });
 }
 
 QString ReservationForm::pickFrom(const fw::RowQuery& query, const QString& list) {
@@ -457,17 +415,7 @@ void ReservationForm::lineEntered(int, int column) {
         refresh();
         return;
     }
-    static const QHash<QString, LineInput> inputs = {{"tradeqty", LineInput::Quantity},
-                                                     {"saleprice2", LineInput::ListPrice},
-                                                     {"discrate", LineInput::Rate},
-                                                     {"saleprice", LineInput::NetPrice},
-                                                     {"gamount", LineInput::Amount}};
-    if (!inputs.contains(field)) return;
-    ChargeLine line{l.decimal("tradeqty"), l.decimal("saleprice2"), l.decimal("discrate"), l.decimal("saleprice"), l.decimal("gamount")};
-    enterLine(line, inputs.value(field), LineRules::Reservation, settings_);
-    l.setValue("saleprice", QVariant::fromValue(line.saleprice));
-    l.setValue("discrate", QVariant::fromValue(line.discrate));
-    l.setValue("gamount", QVariant::fromValue(line.gamount));
+    if (!enterCursorLine(l, field, LineRules::Reservation, settings_)) return;
     reservation().setValue("tax", 0);
     writeTotals(reservation(), l, settings_, false);
     refresh();
@@ -512,12 +460,7 @@ bool ReservationForm::beforeSave() {
     return true;
 }
 
-QLineEdit* ReservationForm::lineOf(const QString& name) const {
-    QWidget* w = control(name);
-    if (!w) return nullptr;
-    if (auto* box = qobject_cast<QLineEdit*>(w)) return box;
-    return w->findChild<QLineEdit*>();
-}
+QLineEdit* ReservationForm::lineOf(const QString& name) const { return lineEditOf(*this, name); }
 
 // ---------------------------------------------------------------- opening the window
 

@@ -38,7 +38,6 @@ private:
     void copyVehicle();
     void lineEntered(int row, int column);
     void markTicked(const QString& mark, const QString& date);
-    void fillFromCounter();
     QString pickFrom(const fw::RowQuery& query, const QString& list);
     QLineEdit* lineOf(const QString& name) const;
     ChargeSettings settings_;

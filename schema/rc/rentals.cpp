@@ -88,15 +88,18 @@ TableDef routp() {
     f << extraDocument(2) << extraDocument(3) << extraDocument(4);
     f << C("idcphoto", 40);  // photo of the first document
     f << extraDocument(5);
-    return {"rc", "routp", f, {tag("routpn", "tradeno"),
-            // The write-off fetches a customer's open rentals.
-            tag("routpc", "ctmno"),
-            // The schedules, the availability lists and the counter read a vehicle's
-            // or a driver's documents from a day on.
-            {"routpcar", "carno + DTOS(retdate)", {"carno", "retdate"}, false},
-            {"routpdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false},
-            // Rentals not yet returned, by vehicle: a vehicle still out is not free.
-            {"routpopen", "rtradeno + carno + DTOS(retdate)", {"rtradeno", "carno", "retdate"}, false}}};
+    // The rental query finds a customer's name anywhere in it through a trigram index.
+    return {"rc", "routp", f,
+            {tag("routpn", "tradeno"),
+             // The write-off fetches a customer's open rentals.
+             tag("routpc", "ctmno"),
+             // The schedules, the availability lists and the counter read a vehicle's
+             // or a driver's documents from a day on.
+             {"routpcar", "carno + DTOS(retdate)", {"carno", "retdate"}, false},
+             {"routpdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false},
+             // Rentals not yet returned, by vehicle: a vehicle still out is not free.
+             {"routpopen", "rtradeno + carno + DTOS(retdate)", {"rtradeno", "carno", "retdate"}, false}},
+            {"ctmname"}};
 }
 
 TableDef roitem() {
@@ -124,7 +127,8 @@ TableDef roitem() {
             {lineTag("roitemn", "tradeno")}};
 }
 
-ViewDef routp_v() { return editView("routp_v", "routp", "tradeno"); }
+// A million rentals are not held in memory: the window reads the rental it shows.
+ViewDef routp_v() { return keyedView("routp_v", "routp", "tradeno"); }
 ViewDef routp_sv() { return seekView("routp_sv", "routp", "tradeno"); }
 ViewDef roitem_v() {
     return lineView("roitem_v", "roitem", "tradeno", "routp_v", {"line_no"}, {"tradeno", "pkno"});

@@ -145,6 +145,8 @@ TEST_F(Receipts, TheCarListHoldsEachCarOnce) {
 TEST_F(Receipts, APaymentWindowReceiptSettlesItsDocument) {
     zv::db::DataSession s("routp", &f.db());
     zv::db::Cursor& rental = s.openView("routp_v");
+    rental.setParameter("O1");
+    rental.requery();
     zv::db::Cursor& receipts = s.openView("rcashin_uv");
     zv::db::Cursor& lines = s.openView("rcashtra_uv");
     rental.goTop();

@@ -4,6 +4,7 @@
 // the working day; settings for serial numbers, whole amounts, 5 % tax added and
 // receipts posted into the cash book at save.
 #include "modules/receivables/paydetails.h"
+#include "modules/rentals/rentalwindows.h"
 #include "modules/rentals/returnwindows.h"
 
 #include "schema/schema.h"
@@ -26,6 +27,7 @@ protected:
         schema::registerDatabases();
         db::Database& db = database();
         for (const QString& name : db::Catalog::global().databases()) db.ensureTables(*db::Catalog::global().database(name));
+        rentals::registerRentalWindows();
         rentals::registerReturnWindows();
         receivables::registerPaymentDialogs();
         Clock::fix(QDateTime(QDate(2024, 5, 20), QTime(11, 30)));

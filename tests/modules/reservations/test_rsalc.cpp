@@ -17,8 +17,7 @@
 #include "services/settings.h"
 #include "services/text.h"
 #include "tests/support/busyholder.h"
-#include "tests/support/runtimefixture.h"
-#include "tests/modules/reservations/rows.h"
+#include "tests/support/documentformtest.h"
 
 #include "services/printer.h"
 
@@ -37,21 +36,14 @@ using reservations::ReservationForm;
 
 namespace {
 
-// A number as a clerk reads it: no trailing zeros.
-QString num(const Decimal& d) {
-    QString t = d.toString();
-    if (t.contains('.')) {
-        while (t.endsWith('0')) t.chop(1);
-        if (t.endsWith('.')) t.chop(1);
-    }
-    return t;
-}
+using zv::test::plainNumber;
+const auto num = &plainNumber;
 
-class Reservation : public RuntimeTest {
+class Reservation : public DocumentFormTest<ReservationForm> {
 protected:
+    Reservation() : DocumentFormTest("rsalc_v") {}
     void SetUp() override {
-        RuntimeTest::SetUp();
-        makeDatabases();
+        DocumentFormTest::SetUp();
         reservations::registerWindows();
         // The layout the program installs beside itself.
         QDir().mkpath(dir.filePath("rpt"));
@@ -76,48 +68,10 @@ protected:
                         {"dayprice", QVariant::fromValue(Decimal(1000))}, {"rentprice", QVariant::fromValue(Decimal(1500))}});
     }
     void TearDown() override {
-        delete form;
         Clock::release();
-        RuntimeTest::TearDown();
+        DocumentFormTest::TearDown();
     }
-    QVariant scalar(const QString& sql) { return Runtime::instance().database()->scalar(sql, {}); }
-    void open() {
-        form = qobject_cast<ReservationForm*>(reservations::openReservationForm({1, 1}));
-        form->resize(1100, 900);
-        QApplication::processEvents();
-    }
-    void click(fw::CmdMenu::Button b) {
-        form->bar()->click(b);
-        QApplication::processEvents();
-    }
-    void put(const QString& field, const QVariant& v) { form->storeValue("rsalc_v." + field, v); }
-    // Types into a box as the user does, then leaves it.
-    void typeInto(const QString& control, const QString& text) {
-        QWidget* w = form->control(control);
-        auto* box = qobject_cast<QLineEdit*>(w);
-        if (!box) box = w->findChild<QLineEdit*>("Text1");
-        box->setFocus(Qt::OtherFocusReason);
-        box->setText(text);
-        box->setModified(true);
-        form->lineGrid()->grid1()->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-    }
-    QStringList messages() const {
-        QStringList out;
-        for (const Message& m : ui->shown) out << m.text;
-        return out;
-    }
-    // The charge lines as "item qty price amount".
-    QStringList lines() {
-        QStringList out;
-        db::Cursor& l = form->lines();
-        for (l.goTop(); !l.eof(); l.skip())
-            out << QString("%1 %2 %3 %4").arg(l.text("itemno").trimmed(), num(l.decimal("tradeqty")), num(l.decimal("saleprice")),
-                                             num(l.decimal("gamount")));
-        l.goTop();
-        return out;
-    }
-    ReservationForm* form = nullptr;
+    void open() { openWith(&reservations::openReservationForm, {1, 1}); }
 };
 
 TEST_F(Reservation, IsBookedPricedSavedEditedAndDeleted) {
@@ -197,15 +151,7 @@ TEST_F(Reservation, AFailedSaveKeepsEveryTypedValueAndLine) {
     put("rentdate", QDate(2024, 5, 21));
     put("retdate", QDate(2024, 5, 21));
     form->calculateRent();
-    auto answers = std::make_shared<CancelsRetries>();
-    Interaction::install(answers);
-    ui = answers;
-    Runtime::instance().database()->setBusyTimeout(0);
-    {
-        DatabasesHeldBusy busy(dir.path());
-        ASSERT_TRUE(busy.ok()) << busy.error().toStdString();
-        click(fw::CmdMenu::Save);
-    }
+    saveWhileHeldBusy();
     EXPECT_FALSE(ui->shown.empty());
     EXPECT_EQ(form->condflag(), fw::kAdding);
     EXPECT_EQ(form->reservation().text("remark"), QStringLiteral("靠窗"));

@@ -85,7 +85,7 @@ constexpr auto None = ViewRows::None;
 const QVector<ExpectedView> kViews = {
     {"rsalc_v", E, "rsalc", Line, {}},          {"rsitem_v", E, "rsitem", Line, "rsalc_v"},
     {"rsitemp_v", E, "rsitemp", Line, "rsalc_v"}, {"rsalc_sv", S, "rsalc", Seek, {}},
-    {"routp_v", E, "routp", All, {}},           {"routp_sv", S, "routp", Seek, {}},
+    {"routp_v", E, "routp", Line, {}},           {"routp_sv", S, "routp", Seek, {}},
     {"renttype_v", E, "renttype", All, {}},     {"idtype_v", E, "idtype", All, {}},
     {"costi_v", E, "costi", All, {}},           {"rpunish_sv", S, "rpunish", Seek, {}},
     {"rcashin_v", E, "rcashin", All, {}},       {"rcashtra_v", E, "rcashtra", Line, "rcashin_v"},
@@ -406,6 +406,8 @@ TEST_F(RcTest, AReceiptNumberIsStoredOnce) {
     Cursor& receipt = s.openView("rcashin_uv");
     Cursor& line = s.openView("rcashtra_uv");
     Cursor& rental = s.openView("routp_v");
+    rental.setParameter("O00001");
+    rental.requery();
     receipt.append();
     receipt.setValue("cashino", "I00001");
     line.append();

@@ -1,0 +1,649 @@
+#include "routp.h"
+
+#include "rental.h"
+
+#include "modules/reservations/bookingparts.h"
+#include "modules/reservations/docfields.h"
+#include "modules/reservations/rent.h"
+#include "modules/vehicles/pricing.h"
+
+#include "framework/browsewindow.h"
+#include "framework/guard.h"
+#include "framework/listprint.h"
+#include "framework/pickers.h"
+#include "framework/pickparts.h"
+#include "framework/querywindow.h"
+#include "framework/windowregistry.h"
+
+#include "schema/rc/rc.h"
+#include "schema/rv/rv.h"
+#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/changelog.h"
+#include "services/clock.h"
+#include "services/env.h"
+#include "services/messages.h"
+#include "services/numbering.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+#include "services/text.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QLineEdit>
+
+namespace zv::rentals {
+
+namespace {
+
+using fw::FieldKind;
+using fw::FieldSpec;
+
+const QString kHeader = QStringLiteral("routp_v");
+const QString kLines = QStringLiteral("roitem_v");
+
+// The header's values every charge line carries (the number comes with the line key).
+const QStringList kCopiedIntoLines = {"tradedate", "ctmno", "salesno", "deptno", "carno"};
+const QStringList kCustomerSnapshot = {"ctmname", "tel1", "mobtel", "email", "addressc", "sex"};
+const QStringList kVehicleCopy = {"carbrand", "carsize", "carcap"};
+
+// Boxes that take the working date, or the clock, when they get the focus empty.
+const QStringList kTodayBoxes = {"Text1", "Text13", "Text16"};
+const QStringList kClockBoxes = {"Text2", "Text14", "Text17"};
+
+const QString kEnteringOnly = QStringLiteral("S 此功能只可在新增或修改狀態下使用");
+const QString kBrowsingOnly = QStringLiteral("S 新增或修改狀態下不可使用此功能");
+
+FieldSpec box(const QString& name, const QString& caption, const QString& field, int row, int column, int width = 0) {
+    return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column, .width = width};
+}
+
+FieldSpec dateBox(const QString& name, const QString& caption, const QString& field, int row, int column) {
+    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Date, .row = row,
+            .column = column, .width = 10};
+}
+
+// Key boxes, names, times and amounts over the header, declared as the other document forms declare them.
+const reservations::DocumentFields kFields{kHeader};
+
+FieldSpec shown(const QString& name, const QString& caption, const QString& field, int row, int column, int width) {
+    FieldSpec f = box(name, caption, field, row, column, width);
+    f.props.insert("pshowonly", true);
+    return f;
+}
+
+FieldSpec memo(const QString& name, const QString& caption, const QString& field, int row) {
+    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Memo, .row = row,
+            .props = {{"penablephrase", true}}, .span = 3};
+}
+
+const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
+const fw::CodeList kDept{"dept_v", {"deptno", "deptname"}};
+
+
+bool dateNumbering(NumberingMode m) {
+    return m == NumberingMode::Daily || m == NumberingMode::Monthly || m == NumberingMode::ShortYearDaily;
+}
+
+// Whether another rental than `tradeno` names the reservation.
+bool namedByAnotherRental(db::Database& db, const QString& rsalcno, const QString& tradeno) {
+    return db.scalar("SELECT COUNT(*) FROM rc.routp WHERE rsalcno = ?1 AND tradeno <> ?2", {rsalcno.trimmed(), tradeno.trimmed()})
+               .toInt() > 0;
+}
+
+}  // namespace
+
+const fw::EntrySpec& rentalSpec() {
+    static const fw::EntrySpec spec = [] {
+        fw::EntrySpec s{
+            .name = "routp",
+            .caption = QStringLiteral("車輛出租管理系統"),
+            .header = kHeader,
+            .details = {kLines},
+            .key = "tradeno",
+            .keyCaption = QStringLiteral("租車單號"),
+            .fields = {
+                dateBox("Text1", QStringLiteral("處理日期"), "tradedate", 0, 0),
+                kFields.clock("Text2", QStringLiteral("處理時間"), "ttime", "Timebtn0", 0, 1),
+                {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
+                 .column = 2, .list = {"renttype_v", {"rentname"}}},
+                {.name = "Fgetkey2", .caption = QStringLiteral("客戶代號"), .source = kHeader + ".ctmno", .kind = FieldKind::Key,
+                 .row = 1, .width = 10, .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
+                 .button = {.name = "Ctmbtn", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
+                {.name = "Text3", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 1, .column = 1, .span = 2},
+                box("Text4", QStringLiteral("電        話"), "tel1", 2, 0),
+                box("Text5", QStringLiteral("行        動"), "mobtel", 2, 1),
+                box("Text6", "E_MAIL", "email", 2, 2, 24),
+                {.name = "Text7", .caption = QStringLiteral("客戶地址"), .source = kHeader + ".addressc", .row = 3, .span = 2,
+                 .button = {.name = "Addrbtn1", .caption = "...", .tip = QStringLiteral("按此鈕將出現地址輸入法"), .picker = "getaddr",
+                            .inputOnly = true}},
+                {.name = "Opkey1", .caption = QStringLiteral("性　　別"), .source = kHeader + ".sex", .kind = FieldKind::Option,
+                 .row = 3, .column = 2, .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+                kFields.key("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 4, 0, 12),
+                kFields.name("Text8", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1, 14),
+                {.name = "Text9", .caption = QStringLiteral("證件類別"), .source = kHeader + ".idname", .row = 4, .column = 2,
+                 .button = {.name = "Idtypebtn", .caption = "...", .tip = QStringLiteral("證件類別查詢"), .inputOnly = true}},
+                kFields.key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 5, 0, 12),
+                kFields.name("Text10", QStringLiteral("部門名稱"), "deptno", kDept, 5, 1, 14),
+                // The extra documents are shown in every mode; they change only while entering.
+                {.name = "Text11", .caption = QStringLiteral("証件號碼"), .source = kHeader + ".idcno", .row = 5, .column = 2,
+                 .button = {.name = "Photobtn", .caption = "...", .tip = QStringLiteral("證件資料瀏覽")}},
+                {.name = "Text12", .caption = QStringLiteral("備        註"), .source = kHeader + ".remark", .kind = FieldKind::Input,
+                 .row = 6, .props = {{"penablephrase", true}}, .span = 3},
+                kFields.money("Text20", QStringLiteral("金額小計"), "amount", 7, 0, true),
+                {.name = "Opkey2", .caption = QStringLiteral("加  值  稅"), .source = kHeader + ".taxmark", .kind = FieldKind::Option,
+                 .row = 7, .column = 1, .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
+                kFields.money("Text21", QStringLiteral("稅　　金"), "tax", 8, 0, false),
+                kFields.money("Text22", QStringLiteral("合計金額"), "tamount", 8, 1, true),
+                // 租車資料
+                dateBox("Text13", QStringLiteral("租車日期"), "rentdate", 0, 0),
+                kFields.clock("Text14", QStringLiteral("租車時間"), "renttime", "Timebtn1", 0, 1),
+                {.name = "Text15", .caption = QStringLiteral("租用天數"), .source = kHeader + ".rdayqty", .row = 0, .column = 2,
+                 .width = 6},
+                dateBox("Text16", QStringLiteral("預還日期"), "retdate", 1, 0),
+                kFields.clock("Text17", QStringLiteral("預還時間"), "rettime", "Timebtn2", 1, 1),
+                kFields.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 2, 0, 12),
+                {.name = "Text18", .caption = QStringLiteral("廠　　牌"), .source = kHeader + ".carbrand", .row = 2, .column = 1,
+                 .button = {.name = "Brandbtn", .caption = "...", .tip = QStringLiteral("查詢車輛廠牌"), .inputOnly = true}},
+                {.name = "Text19", .caption = QStringLiteral("車　　型"), .source = kHeader + ".carsize", .row = 2, .column = 2,
+                 .button = {.name = "Modelbtn", .caption = "...", .tip = QStringLiteral("查詢車型"), .inputOnly = true}},
+                box("Text23", QStringLiteral("排  氣  量"), "carcap", 3, 0),
+                {.name = "Check1", .caption = QStringLiteral("代駕駛"), .source = kHeader + ".drimark", .kind = FieldKind::Check,
+                 .row = 3, .column = 1},
+                box("Text24", QStringLiteral("出車里程"), "outmile", 3, 2, 10),
+                box("Text25", QStringLiteral("付款方式"), "payway", 4, 0),
+                box("Text26", QStringLiteral("信用卡號"), "crdno", 4, 1),
+                kFields.key("Fgetkey6", QStringLiteral("司機代號"), "driverno", "seekdriver", "driver", "driverno", 5, 0, 12),
+                kFields.name("Text27", QStringLiteral("司機名稱"), "driverno", {"driver_sv", {"driverno", "drname"}}, 5, 1, 14),
+                kFields.name("Text28", QStringLiteral("司機電話"), "driverno", {"driver_sv", {"driverno", "tel"}}, 5, 2, 14),
+                kFields.name("Text29", QStringLiteral("司機手機"), "driverno", {"driver_sv", {"driverno", "mobtel"}}, 6, 0, 14),
+                {.name = "Fgetkey7", .caption = QStringLiteral("預約單號"), .source = kHeader + ".rsalcno", .kind = FieldKind::Key,
+                 .row = 7, .width = 15, .props = {{"pshowform", "seekrsalc"}, {"pshowselect", "rsalc"}, {"pshowkey", "rsalcno"}},
+                 .button = {.name = "Rsalcbtn", .caption = "...", .tip = QStringLiteral("預約單查詢"), .inputOnly = true}},
+                kFields.key("Fgetkey8", QStringLiteral("還車單號"), "rtradeno", "seekretcar", "retcar", "tradeno", 7, 1, 12),
+                shown("Text30", QStringLiteral("還車日期"), "rdate", 8, 0, 10),
+                shown("Text31", QStringLiteral("還車時間"), "rtime", 8, 1, 5),
+                kFields.money("Text32", QStringLiteral("追加金額"), "addcash", 8, 2, true),
+                memo("Textget1", QStringLiteral("乘　客"), "caplist", 9),
+                memo("Textget2", QStringLiteral("行　程"), "rlist", 10),
+                memo("Textget3", QStringLiteral("接　送"), "picklist", 11),
+            },
+            .keyPicker = "seekroutp",
+            // 收費明細
+            .grids = {{.source = kLines,
+                       .columns = [] {
+                           QVector<fw::ColumnSpec> c = reservations::chargeLineColumns();
+                           c.push_back(reservations::gridColumn("rem", QStringLiteral("摘要"), 14));
+                           return c;
+                       }(),
+                       .pbrowmark = "11011111001",
+                       .numberRows = true,
+                       .lineKeys = kHeader,
+                       .copyKey = fw::CopyKey::Next,
+                       .copyGoesLast = true,
+                       .page = 2}},
+            .pages = {QStringLiteral("租車資料"), QStringLiteral("收費明細")},
+            .views = {"costi_sv", "idtype_tv", "rsalc_tv", "vehisch_tv", "rcashin_uv", "rcashtra_uv"},
+            .query = "routpsfmt",
+            .browse = "lookroutpbrs",
+            .tools = {{.name = "Takeoverbtn", .caption = QStringLiteral("代預約單")},
+                      {.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true},
+                      {.name = "Availbtn", .caption = QStringLiteral("可租查詢"), .window = "rentcar"},
+                      {.name = "Paybtn", .caption = QStringLiteral("收款單")},
+                      {.name = "Retbtn", .caption = QStringLiteral("還車")}},
+            .helpTopic = "CH13",
+        };
+        // From the rent date on, the fields stand on the page "租車資料".
+        reservations::placeOnPage(s.fields, "Text13", 1);
+        return s;
+    }();
+    return spec;
+}
+
+RentalForm::RentalForm(QWidget* parent) : EntryForm(rentalSpec(), parent) {
+    settings_ = reservations::chargeSettings();
+    if (auto* tax = lineOf("Text21")) {
+        tax->setProperty("pshowonly", !settings_.taxTyped);
+        tax->setToolTip(QStringLiteral("按右鍵可自行輸入稅率"));
+    }
+    if (settings_.amountTyped) lineGrid()->pbrowmark = "11011111101";
+    if (getmark(266, 1) == "0")
+        for (int c : {5, 6}) lineGrid()->grid1()->hideColumn(c);
+
+    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+                        .askAfterEdit = false};
+    bar()->lineKeys.insert(kLines, {.counter = "imaxno", .renumber = "line_no"});
+    bar()->saveHooks.number = [this](db::SaveContext&) {
+        const db::Cursor& h = rental();
+        if (numberingMode(DocumentKind::Rental) == NumberingMode::Manual) return h.text("tradeno");
+        return documentNumber(DocumentKind::Rental, kTake, h.date("tradedate"));
+    };
+    // The reservation named before the edit is released, the one named now taken
+    // over, in the save's own transaction.
+    bar()->saveHooks.beforeWrite = [](db::SaveContext& c) {
+        const std::unique_ptr<db::Cursor> stored = c.storedHeader();
+        const QString previous = stored && !stored->eof() ? stored->text("rsalcno") : QString();
+        moveTakeOverMark(c.db, previous, c.header.text("rsalcno"), c.header.date("tradedate"));
+    };
+    // A rental with receipts is not deleted from under them; its reservation is
+    // open again unless another rental still names it.
+    bar()->deleteHooks.validate = [](db::SaveContext& c) {
+        const int receipts =
+            c.db.scalar("SELECT COUNT(*) FROM rc.rcashtra WHERE tradeno = ?1", {c.header.text("tradeno").trimmed()}).toInt();
+        return receipts > 0 ? QStringLiteral("S 此出租單已有收款資料,不可刪除") : QString();
+    };
+    bar()->deleteHooks.beforeWrite = [](db::SaveContext& c) {
+        const QString rsalcno = c.header.text("rsalcno");
+        if (!rsalcno.trimmed().isEmpty() && !namedByAnotherRental(c.db, rsalcno, c.header.text("tradeno")))
+            moveTakeOverMark(c.db, rsalcno, QString(), {});
+    };
+    bar()->setHandler(fw::CmdMenu::New, [this] { newRental(); });
+    bar()->setHandler(fw::CmdMenu::Undo, [this] {
+        bar()->runDefault(fw::CmdMenu::Undo);
+        if (QWidget* key = control("Fgetkey1")) key->setEnabled(true);
+    });
+    bar()->seekprg = [this] {
+        env().set("cTradeno", QString(15, ' '));
+        fw::runQuery("routpsfmt", this);
+        const QString picked = env().text("cTradeno");
+        if (!picked.trimmed().isEmpty()) showRecord(picked.trimmed());
+        lines().goTop();
+        refresh();
+    };
+    navigator()->browse = [this] {
+        const QString picked = fw::runBrowse("lookroutpbrs", *this);
+        if (!picked.trimmed().isEmpty()) showRecord(picked.trimmed());
+        lines().goTop();
+        refresh();
+    };
+    bar()->printprg = [this] {
+        env().set("lcTradeno", rental().text("tradeno"));
+        // The print offers only the outputs this window's rights allow.
+        fw::openWindow("proutp", {fw::reportRights(pUserright)});
+        session().select(kHeader);
+    };
+
+    whenTyped("Text1", [this] { peekDateNumber(); });
+    whenTyped("Fgetkey2.Text1", [this] { copyCustomer(); });
+    whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
+    whenTyped("Fgetkey7.Text1", [this] { reservationTyped(); });
+    whenTyped("Text16", [this] { applyRentalDays(); });
+    whenTyped("Text21", [this] {
+        db::Cursor& h = rental();
+        storeValue(kHeader + ".tamount", QVariant::fromValue(h.decimal("amount") + h.decimal("tax")));
+        refresh();
+    });
+    onButton("Takeoverbtn", QStringLiteral("代預約單"), [this] { takeOver(); });
+    onButton("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
+    onButton("Availbtn", QStringLiteral("可租查詢"), [this] { queryAvailability(); });
+    onButton("Paybtn", QStringLiteral("收款單"), [this] { pay(); });
+    onButton("Retbtn", QStringLiteral("還車"), [this] { returnVehicle(); });
+    onButton("Idtypebtn", QStringLiteral("證件類別"), [this] { pickIdTypes(); });
+    onButton("Photobtn", QStringLiteral("証件號碼"), [this] { showIdDocuments(); });
+    onButton("Rsalcbtn", QStringLiteral("預約單號"), [this] { queryReservation(); });
+    onButton("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
+    onButton("Timebtn0", QStringLiteral("處理時間"), [this] { pickTime("ttime"); });
+    onButton("Timebtn1", QStringLiteral("租車時間"), [this] { pickTime("renttime"); });
+    onButton("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
+    onButton("Brandbtn", QStringLiteral("查詢車輛廠牌"), [this] { pickBrand(); });
+    onButton("Modelbtn", QStringLiteral("查詢車型"), [this] { pickModel(); });
+    reservations::whenTaxKindChosen(*this, "Opkey2", [this] { totals(); });
+    reservations::fillWhenEnteredEmpty(*this, kTodayBoxes, kClockBoxes);
+    connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &RentalForm::lineEntered);
+    // The totals follow a deleted or copied line.
+    for (fw::XBrowse::Button b : {fw::XBrowse::Delete, fw::XBrowse::Copy})
+        lineGrid()->setHandler(b, [this, b] {
+            lineGrid()->runDefault(b);
+            totals();
+        });
+}
+
+db::Cursor& RentalForm::lines() const { return *const_cast<RentalForm*>(this)->session().cursor(kLines); }
+
+fw::XBrowse* RentalForm::lineGrid() const { return form1()->findChild<fw::XBrowse*>("Xbrowse1"); }
+
+QLineEdit* RentalForm::lineOf(const QString& name) const { return reservations::lineEditOf(*this, name); }
+
+bool RentalForm::onlyWhileEntering() {
+    if (inputAllowed()) return true;
+    msgbox(kEnteringOnly);
+    return false;
+}
+
+bool RentalForm::onlyWhileBrowsing() {
+    if (!inputAllowed()) return true;
+    msgbox(kBrowsingOnly);
+    return false;
+}
+
+// ---------------------------------------------------------------- opening
+
+QString RentalForm::openingKey(const QVariantList& args) {
+    // Without the counter's values the rental of the third argument shows.
+    if (reservations::startsFromCounter(args)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                fw::guarded(this, windowTitle(), [this] {
+                    reservations::fillFromCounter(*this, kHeader, [this] { copyCustomer(); }, [this] { copyVehicle(); });
+                });
+            },
+            Qt::QueuedConnection);
+        return {};
+    }
+    return args.size() >= 3 ? args[2].toString().trimmed() : QString();
+}
+
+// ---------------------------------------------------------------- New and the document date
+
+void RentalForm::newRental() {
+    bar()->runDefault(fw::CmdMenu::New);
+    db::Cursor& h = rental();
+    const NumberingMode mode = numberingMode(DocumentKind::Rental);
+    h.setValue("tradedate", env().date("_xtoday"));
+    h.setValue("ttime", Clock::now().time().toString("HH:mm"));
+    if (mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial)
+        h.setValue("tradeno", documentNumber(DocumentKind::Rental, kPeek, h.date("tradedate")));
+    h.setValue("taxmark", reservations::defaultTaxKind(settings_));
+    reservations::addDefaultLines(database(), h, lines(), settings_);
+    reservations::writeLineAmountTotals(h, lines(), settings_);
+    const QString currency = reservations::defaultCurrency(settings_.currency);
+    h.setValue("curtype", currency);
+    h.setValue("exrate", QVariant::fromValue(reservations::currencyRateOrOne(database(), currency)));
+    lines().goTop();
+    if (QWidget* key = control("Fgetkey1")) key->setEnabled(mode == NumberingMode::Manual);
+    refresh();
+    if (mode == NumberingMode::Manual) {
+        if (QLineEdit* key = lineOf("Fgetkey1")) key->setFocus(Qt::OtherFocusReason);
+    } else if (QLineEdit* date = lineOf("Text1")) {
+        date->setFocus(Qt::OtherFocusReason);
+    }
+    if (dateNumbering(mode)) peekDateNumber();
+}
+
+void RentalForm::peekDateNumber() {
+    if (condflag() != fw::kAdding || !dateNumbering(numberingMode(DocumentKind::Rental))) return;
+    const QDate d = rental().date("tradedate");
+    // No number comes from an empty date; the save refuses one.
+    if (!d.isValid()) {
+        if (msgbox(QStringLiteral("X 處理日期未輸入")) == kOk)
+            if (QLineEdit* date = lineOf("Text1")) date->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    storeValue(kHeader + ".tradeno", documentNumber(DocumentKind::Rental, kPeek, d));
+    refresh();
+}
+
+// ---------------------------------------------------------------- pick-ups
+
+namespace {
+
+// Overwrites `fields` of the header from the first row of `table` with that key.
+void copyFrom(db::Database& db, const db::TableDef& table, const QString& key, const QString& value, db::Cursor& header,
+              const QStringList& fields) {
+    if (value.trimmed().isEmpty()) return;
+    const auto row = schema::firstRow(db, table, {key}, {value.trimmed()});
+    if (!row) return;
+    const QVariantList v = schema::readFields(db, table, *row, fields);
+    for (int i = 0; i < fields.size(); ++i) header.setValue(fields[i], v[i]);
+}
+
+}  // namespace
+
+void RentalForm::copyCustomer() {
+    copyFrom(database(), schema::stTable("ctm"), "ctmno", rental().text("ctmno"), rental(), kCustomerSnapshot);
+    refresh();
+}
+
+void RentalForm::copyVehicle() {
+    copyFrom(database(), *schema::rvDatabase().table("ctmr"), "carno", rental().text("carno"), rental(), kVehicleCopy);
+    refresh();
+}
+
+void RentalForm::queryCustomer() {
+    reservations::queryCustomer(*this, kHeader, "Fgetkey2", [this] { copyCustomer(); });
+}
+
+void RentalForm::pickBrand() {
+    if (!inputAllowed()) return;
+    const QString brand = rental().text("carbrand").trimmed();
+    const QString answer =
+        reservations::pickFromRows(*this, {"carmodel", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand}}, {"carbrand"}}, "lookcarmodel",
+                                   kHeader);
+    if (!answer.isEmpty()) storeValue(kHeader + ".carbrand", answer);
+    refresh();
+}
+
+void RentalForm::pickModel() {
+    if (!inputAllowed()) return;
+    const QString brand = rental().text("carbrand").trimmed();
+    const QString answer = reservations::pickFromRows(
+        *this, {"carmitem", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand}}, {"carbrand", "cartype", "carsize"}}, "lookcarmitem",
+        kHeader);
+    // The displacement stays as it is.
+    if (!answer.isEmpty()) storeValue(kHeader + ".carsize", answer);
+    refresh();
+}
+
+void RentalForm::pickTime(const QString& field) {
+    if (!inputAllowed()) return;
+    env().set("cTime", QString());
+    const QString time = fw::runPick("gettime", {}, this).toString().trimmed();
+    // The document's own time takes every answer; the period's only into a blank box.
+    const bool blank = rental().text(field).remove(':').trimmed().isEmpty();
+    if (!time.isEmpty() && (field == "ttime" || blank)) storeValue(kHeader + "." + field, time);
+    refresh();
+}
+
+// ---------------------------------------------------------------- days, reservation, availability
+
+void RentalForm::applyRentalDays() {
+    if (!inputAllowed()) return;
+    db::Cursor& h = rental();
+    const QDate from = h.date("rentdate"), to = h.date("retdate");
+    if (!from.isValid() || !to.isValid()) return;
+    const bool hours = getmark(365, 1) != "0";
+    // A return before the rent leaves the days as they are (by hours, a return
+    // even a minute early).
+    auto minutes = [](const QString& t) { return t.mid(0, 2).toInt() * 60 + t.mid(3, 2).toInt(); };
+    if (hours && from.daysTo(to) * 1440 + minutes(h.text("rettime")) - minutes(h.text("renttime")) < 0) return;
+    const Decimal days = vehicles::rentDays(from, h.text("renttime"), to, h.text("rettime"), hours);
+    if (hours && days.isZero()) msgbox(QStringLiteral("S租用天數為零，請確認"));
+    if (!days.isNegative()) storeValue(kHeader + ".rdayqty", QVariant::fromValue(days));
+    refresh();
+}
+
+void RentalForm::reservationTyped() {
+    if (!inputAllowed()) return;
+    const std::optional<bool> otherName = copyReservationPeriod(database(), rental().text("rsalcno"), rental());
+    if (!otherName) return;
+    if (*otherName) msgbox(QStringLiteral("S預約單與還車單客戶名稱不相同"));
+    refresh();
+    applyRentalDays();
+}
+
+void RentalForm::queryReservation() {
+    if (!inputAllowed()) return;
+    env().set("lcRsalcno", QString(15, ' '));
+    fw::runQuery("rsalcsfmt", this);
+    const QString picked = env().text("lcRsalcno").trimmed();
+    if (picked.isEmpty()) return;
+    storeValue(kHeader + ".rsalcno", picked);
+    refresh();
+    if (QLineEdit* b = lineOf("Fgetkey7")) b->setFocus(Qt::OtherFocusReason);
+    reservationTyped();
+}
+
+void RentalForm::takeOver() {
+    if (!onlyWhileEntering()) return;
+    if (!fw::commitFocusedInput(this)) return;
+    const db::Cursor& h = rental();
+    env().set("lcFrsalcno", QString(15, ' '));
+    env().set("lnFcancel", 0);
+    env().set("lcFctmno", h.text("ctmno"));
+    env().set("lcFctmname", h.text("ctmname").trimmed());
+    env().set("lcFtel1", h.text("tel1").trimmed());
+    env().set("lcFmobtel", h.text("mobtel").trimmed());
+    env().set("lcFcarbrand", h.text("carbrand"));
+    env().set("lcFcarsize", h.text("carsize"));
+    fw::runPick("lookrsalc2", {}, this);
+    session().select(kHeader);
+    if (env().get("lnFcancel").toInt() == 1) return;
+    // Nothing chosen, or a number no longer on file: the rental stays as it is.
+    if (!takeOverReservation(database(), env().text("lcFrsalcno"), rental(), lines(), settings_)) return;
+    // The days by the rental's own days rule (by hours too), as everywhere else in the window.
+    applyRentalDays();
+    totals();
+    if (QLineEdit* date = lineOf("Text1")) date->setFocus(Qt::OtherFocusReason);
+}
+
+void RentalForm::queryAvailability() {
+    if (!onlyWhileEntering()) return;
+    env().set("ldRentdate", QDate());
+    env().set("ldRetdate", QDate());
+    env().set("lcCarno", QString());
+    fw::runPick("rentcar", {}, this);
+    session().select(kHeader);
+    const QDate to = env().date("ldRetdate");
+    if (!to.isValid()) return;
+    storeValue(kHeader + ".rentdate", env().date("ldRentdate"));
+    storeValue(kHeader + ".retdate", to);
+    storeValue(kHeader + ".carno", env().text("lcCarno"));
+    applyRentalDays();
+    refresh();
+}
+
+// ---------------------------------------------------------------- payment, return, identity documents
+
+void RentalForm::pay() {
+    if (!onlyWhileBrowsing()) return;
+    db::Cursor& h = rental();
+    if (h.eof()) return;
+    if (h.decimal("moneypay") + h.decimal("discount") >= h.decimal("tamount")) {
+        msgbox(QStringLiteral("S此單據已完成收款，請確認"));
+        return;
+    }
+    if (getmark(340, 1) == "1") {
+        msgbox(QStringLiteral("S 收款單號不可為自定"));
+        return;
+    }
+    db::Cursor* receipt = session().cursor("rcashin_uv");
+    receipt->append();
+    if (fw::hasPicker("routppay")) fw::runPick("routppay", {}, this);
+    else fw::openWindow("routppay", {});
+    session().select(kHeader);
+    refresh();
+}
+
+void RentalForm::returnVehicle() {
+    if (!onlyWhileBrowsing()) return;
+    // A new return is a new document of the return window: its New right applies.
+    if (getmark(40, 1) == "1") {
+        const QString rights = env().right(2, 2);
+        if (!rights.isEmpty() && rights.mid(1, 1) == "0") {
+            msgbox(QStringLiteral("S 使用權限不足,不可使用此功能"));
+            return;
+        }
+    }
+    fw::openWindow("retcar", {2, 2, lineOf("Fgetkey1") ? lineOf("Fgetkey1")->text().trimmed() : rental().text("tradeno")});
+    session().select(kHeader);
+}
+
+void RentalForm::pickIdTypes() {
+    if (!inputAllowed()) return;
+    fillIdTypes(database(), *session().cursor("idtype_tv"));
+    env().set("lcIdname", QString());
+    fw::runPick("lookidtype", {}, this);
+    session().select(kHeader);
+    const QString names = env().text("lcIdname");
+    if (!names.trimmed().isEmpty())
+        storeValue(kHeader + ".idname", text::big5Cut(names.trimmed(), rental().field("idname").width));
+    refresh();
+}
+
+void RentalForm::showIdDocuments() {
+    env().set("lcIdno", QString());
+    fw::runPick("routpphoto", {condflag()}, this);
+    session().select(kHeader);
+    // The extra numbers stay in their own fields: the first document's number in
+    // 証件號碼 is not replaced by them.
+    refresh();
+}
+
+// ---------------------------------------------------------------- lines, rent and save
+
+void RentalForm::totals() {
+    if (!inputAllowed()) return;
+    reservations::writeLineAmountTotals(rental(), lines(), settings_);
+    refresh();
+}
+
+void RentalForm::itemEntered() {
+    db::Cursor& l = lines();
+    const QString item = l.text("itemno").trimmed();
+    if (item.isEmpty()) return;
+    const db::TableDef& costi = schema::rcTable("costi");
+    const auto row = schema::firstRow(database(), costi, {"itemno"}, {item});
+    if (!row) return;
+    // What the line already holds stays; the total is not computed here.
+    const QVariantList v = schema::readFields(database(), costi, *row, {"unit", "amount"});
+    if (l.text("unit").trimmed().isEmpty()) l.setValue("unit", v[0]);
+    for (const char* price : {"saleprice", "saleprice2"})
+        if (l.decimal(price).isZero()) l.setValue(price, v[1]);
+    if (l.decimal("discrate").isZero()) l.setValue("discrate", 100);
+    refresh();
+}
+
+void RentalForm::lineEntered(int, int column) {
+    if (!inputAllowed()) return;
+    db::Cursor& l = lines();
+    if (l.eof()) return;
+    const QString field = lineGrid()->grid1()->columnSpecs().value(column - 1).field;
+    if (field == "itemno") return itemEntered();
+    if (reservations::enterCursorLine(l, field, reservations::LineRules::Rental, settings_)) totals();
+}
+
+void RentalForm::calculateRent() {
+    if (!inputAllowed()) return;
+    if (!fw::commitFocusedInput(this)) return;
+    const reservations::RentOutcome r =
+        reservations::calculateRent(database(), reservations::RentDocument::Rental, rental(), lines(),
+                                    reservations::rentSettings(), settings_);
+    if (!r.ok) {
+        msgbox(r.message);
+        static const QHash<QString, QString> boxes = {
+            {"rentdate", "Text13"}, {"retdate", "Text16"}, {"renttime", "Text14"}, {"rettime", "Text17"}, {"carno", "Fgetkey5"}};
+        if (QLineEdit* b = lineOf(boxes.value(r.focus))) b->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    totals();
+}
+
+bool RentalForm::beforeSave() {
+    db::Cursor& h = rental();
+    const NumberingMode mode = numberingMode(DocumentKind::Rental);
+    if (h.text("tradeno").trimmed().isEmpty()) {
+        msgbox(QStringLiteral("S 租車單號不可為空白"));
+        return false;
+    }
+    // A date number is never made from an empty date.
+    if (condflag() == fw::kAdding && dateNumbering(mode) && !h.date("tradedate").isValid()) {
+        msgbox(QStringLiteral("S 處理日期未輸入"));
+        return false;
+    }
+    reservations::writeLineAmountTotals(h, lines(), settings_);
+    h.setValue("taxrate", QVariant::fromValue(reservations::taxRateFor(int(h.integer("taxmark")), settings_)));
+    reservations::stampLines(h, lines(), kCopiedIntoLines);
+    return true;
+}
+
+// ---------------------------------------------------------------- opening the window
+
+QWidget* openRentalForm(const QVariantList& args) {
+    // The counter's window type 1: modal.
+    const bool modal = args.size() >= 4 && args[3].canConvert<int>() && args[3].toInt() == 1;
+    return fw::openWindowSet(new RentalForm, args, modal);
+}
+
+}  // namespace zv::rentals
