@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace zv::report {
 
@@ -36,6 +37,80 @@ ObjectStyle resolveStyle(const FontSpec& spec, const FontSpec& base) {
     s.lineHeight = s.metrics.lineSpacing() * kFontScale;
     s.ascent = s.metrics.ascent() * kFontScale;
     return s;
+}
+
+// The glyph and advance of each character a style has drawn, looked up once.
+struct GlyphTable {
+    struct Glyph {
+        quint32 index = 0;
+        double advance = -1;   // font pixels; below zero: not looked up yet
+    };
+    QRawFont raw;
+    bool usable = false;
+    std::array<Glyph, 128> ascii;
+    QHash<char16_t, Glyph> others;
+
+    explicit GlyphTable(const QFont& font) : raw(QRawFont::fromFont(font)) {
+        // A kerning table would move glyphs from their plain advances.
+        usable = raw.isValid() && !font.underline() && !font.strikeOut() && !font.overline() &&
+                 raw.fontTable("kern").isEmpty();
+    }
+
+    // Characters drawn as their own glyph, one after the other, by any font: the
+    // printable ASCII and Latin letters, general punctuation, the CJK blocks and
+    // Hangul syllables, leaving out combining marks, soft hyphens, spaces that do not
+    // break, format and direction characters and surrogates.
+    static bool plain(char16_t c) {
+        if (c < 0x80) return c >= 0x20 && c < 0x7f;
+        if (c <= 0x24F) return c > 0xA0 && c != 0xAD;
+        if (c >= 0x2010 && c <= 0x2027) return true;
+        if (c >= 0x2030 && c <= 0x205E) return true;
+        if (c >= 0x2E80 && c <= 0x9FFF) return !(c >= 0x302A && c <= 0x302F) && c != 0x3099 && c != 0x309A;
+        if (c >= 0xAC00 && c <= 0xD7A3) return true;
+        if (c >= 0xF900 && c <= 0xFAFF) return true;
+        return c >= 0xFF01 && c <= 0xFFEF;
+    }
+
+    const Glyph& lookUp(Glyph& g, char16_t c) {
+        if (g.advance >= 0) return g;
+        const QChar ch(c);
+        int n = 1;
+        quint32 index = 0;
+        if (!raw.glyphIndexesForChars(&ch, 1, &index, &n) || n != 1) index = 0;
+        QPointF advance;
+        if (index != 0) raw.advancesForGlyphIndexes(&index, &advance, 1, QRawFont::SeparateAdvances);
+        g.index = index;
+        g.advance = advance.x();
+        return g;
+    }
+    const Glyph* glyph(char16_t c) {
+        if (!plain(c)) return nullptr;
+        const Glyph& g = c < 0x80 ? lookUp(ascii[c], c) : lookUp(others[c], c);
+        return g.index ? &g : nullptr;
+    }
+};
+
+bool ObjectStyle::plainGlyphs(const QString& text, QVarLengthArray<quint32, 64>& glyphs, QVarLengthArray<double, 64>& advances) const {
+    if (!glyphs_) glyphs_ = std::make_shared<GlyphTable>(font);
+    GlyphTable& t = *glyphs_;
+    if (!t.usable) return false;
+    const qsizetype from = glyphs.size();
+    for (QChar c : text) {
+        const GlyphTable::Glyph* g = t.glyph(c.unicode());
+        if (!g) {
+            glyphs.resize(from);
+            advances.resize(from);
+            return false;
+        }
+        glyphs.append(g->index);
+        advances.append(g->advance);
+    }
+    return true;
+}
+
+const QRawFont& ObjectStyle::rawFont() const {
+    if (!glyphs_) glyphs_ = std::make_shared<GlyphTable>(font);
+    return glyphs_->raw;
 }
 
 QStringList wrapText(const QString& text, const ObjectStyle& style, double width) {
