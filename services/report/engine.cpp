@@ -269,8 +269,9 @@ private:
         double height = 0;
         double growth = 0;
         QVector<Item> items;     // rect relative to the band, until placed
-        QVector<bool> done;      // the object's value is already in its item
-        QVector<double> extra;   // growth of each stretched text
+        QVector<bool> done;      // the object's value is already in its item (empty: none is)
+        QVector<double> extra;   // growth of each stretched text (empty: none grows)
+        double extraOf(int k) const { return extra.isEmpty() ? 0 : extra[k]; }
     };
 
     double bandHeight(BandKind k) const {
@@ -423,11 +424,13 @@ private:
         p.band = b;
         const int n = int(band.objects.size());
         p.items.resize(n);
-        p.done.fill(false, n);
-        p.extra.fill(0, n);
         for (int k = 0; k < n; ++k) {
             const ObjectDef& o = band.objects[k];
             if (!o.stretch || (o.kind != ObjectKind::Text && o.kind != ObjectKind::Field)) continue;
+            if (p.done.isEmpty()) {
+                p.done.fill(false, n);
+                p.extra.fill(0, n);
+            }
             Item& it = p.items[k];
             it.text = textOf(o, b, k);
             it.lines = wrapText(it.text, report_.style(b, k), o.w);
@@ -442,7 +445,7 @@ private:
     void fill(Prepared& p) {
         const BandDef& band = layout_.bands[p.band];
         for (int k = 0; k < band.objects.size(); ++k) {
-            if (p.done[k]) continue;
+            if (!p.done.isEmpty() && p.done[k]) continue;
             const ObjectDef& o = band.objects[k];
             Item& it = p.items[k];
             switch (o.kind) {
@@ -529,10 +532,11 @@ private:
             placed.group = band.group;
             placed.rect = QRectF(x, y, band.kind == BandKind::Detail && layout_.page.columns > 1 ? columnWidth_ : contentWidth_,
                                  p.height);
+            placed.items.reserve(band.objects.size());
             for (int k = 0; k < band.objects.size(); ++k) {
                 const ObjectDef& o = band.objects[k];
                 double shift = 0;
-                for (int j = 0; j < band.objects.size(); ++j) {
+                for (int j = 0; p.growth > 0 && j < band.objects.size(); ++j) {
                     const ObjectDef& s = band.objects[j];
                     if (p.extra[j] > 0 && s.y + s.h <= o.y + 1e-6) shift = std::max(shift, p.extra[j]);
                 }
@@ -540,7 +544,7 @@ private:
                 Item it = std::move(p.items[k]);
                 it.def = &o;
                 it.style = &report_.style(p.band, k);
-                it.rect = QRectF(x + o.x, y + o.y + shift, o.w, o.h + p.extra[k] + (grows ? p.growth : 0));
+                it.rect = QRectF(x + o.x, y + o.y + shift, o.w, o.h + p.extraOf(k) + (grows ? p.growth : 0));
                 placed.items << std::move(it);
             }
             page_.bands << std::move(placed);
