@@ -386,7 +386,9 @@ TEST(ReportOutput, PlainGlyphsMeasureAsTheTextLayoutDoes) {
             ++measured;
         }
         // The list fonts themselves take every one of these texts.
-        if (spec.family.startsWith("Noto")) EXPECT_EQ(measured, texts.size()) << spec.family.toStdString();
+        if (spec.family.startsWith("Noto")) {
+            EXPECT_EQ(measured, texts.size()) << spec.family.toStdString();
+        }
         QVarLengthArray<quint32, 64> glyphs;
         QVarLengthArray<double, 64> advances;
         for (const QString& shaped : {QString("e\u0301"), QString("a\u00a0b"), QString("x\u200by"), QString("\u05e9\u05dc"), QString("\U0001F600")})
