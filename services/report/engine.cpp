@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace zv::report {
 
@@ -36,6 +37,80 @@ ObjectStyle resolveStyle(const FontSpec& spec, const FontSpec& base) {
     s.lineHeight = s.metrics.lineSpacing() * kFontScale;
     s.ascent = s.metrics.ascent() * kFontScale;
     return s;
+}
+
+// The glyph and advance of each character a style has drawn, looked up once.
+struct GlyphTable {
+    struct Glyph {
+        quint32 index = 0;
+        double advance = -1;   // font pixels; below zero: not looked up yet
+    };
+    QRawFont raw;
+    bool usable = false;
+    std::array<Glyph, 128> ascii;
+    QHash<char16_t, Glyph> others;
+
+    explicit GlyphTable(const QFont& font) : raw(QRawFont::fromFont(font)) {
+        // A kerning table would move glyphs from their plain advances.
+        usable = raw.isValid() && !font.underline() && !font.strikeOut() && !font.overline() &&
+                 raw.fontTable("kern").isEmpty();
+    }
+
+    // Characters drawn as their own glyph, one after the other, by any font: the
+    // printable ASCII and Latin letters, general punctuation, the CJK blocks and
+    // Hangul syllables, leaving out combining marks, soft hyphens, spaces that do not
+    // break, format and direction characters and surrogates.
+    static bool plain(char16_t c) {
+        if (c < 0x80) return c >= 0x20 && c < 0x7f;
+        if (c <= 0x24F) return c > 0xA0 && c != 0xAD;
+        if (c >= 0x2010 && c <= 0x2027) return true;
+        if (c >= 0x2030 && c <= 0x205E) return true;
+        if (c >= 0x2E80 && c <= 0x9FFF) return !(c >= 0x302A && c <= 0x302F) && c != 0x3099 && c != 0x309A;
+        if (c >= 0xAC00 && c <= 0xD7A3) return true;
+        if (c >= 0xF900 && c <= 0xFAFF) return true;
+        return c >= 0xFF01 && c <= 0xFFEF;
+    }
+
+    const Glyph& lookUp(Glyph& g, char16_t c) {
+        if (g.advance >= 0) return g;
+        const QChar ch(c);
+        int n = 1;
+        quint32 index = 0;
+        if (!raw.glyphIndexesForChars(&ch, 1, &index, &n) || n != 1) index = 0;
+        QPointF advance;
+        if (index != 0) raw.advancesForGlyphIndexes(&index, &advance, 1, QRawFont::SeparateAdvances);
+        g.index = index;
+        g.advance = advance.x();
+        return g;
+    }
+    const Glyph* glyph(char16_t c) {
+        if (!plain(c)) return nullptr;
+        const Glyph& g = c < 0x80 ? lookUp(ascii[c], c) : lookUp(others[c], c);
+        return g.index ? &g : nullptr;
+    }
+};
+
+bool ObjectStyle::plainGlyphs(const QString& text, QVarLengthArray<quint32, 64>& glyphs, QVarLengthArray<double, 64>& advances) const {
+    if (!glyphs_) glyphs_ = std::make_shared<GlyphTable>(font);
+    GlyphTable& t = *glyphs_;
+    if (!t.usable) return false;
+    const qsizetype from = glyphs.size();
+    for (QChar c : text) {
+        const GlyphTable::Glyph* g = t.glyph(c.unicode());
+        if (!g) {
+            glyphs.resize(from);
+            advances.resize(from);
+            return false;
+        }
+        glyphs.append(g->index);
+        advances.append(g->advance);
+    }
+    return true;
+}
+
+const QRawFont& ObjectStyle::rawFont() const {
+    if (!glyphs_) glyphs_ = std::make_shared<GlyphTable>(font);
+    return glyphs_->raw;
 }
 
 QStringList wrapText(const QString& text, const ObjectStyle& style, double width) {
@@ -194,8 +269,9 @@ private:
         double height = 0;
         double growth = 0;
         QVector<Item> items;     // rect relative to the band, until placed
-        QVector<bool> done;      // the object's value is already in its item
-        QVector<double> extra;   // growth of each stretched text
+        QVector<bool> done;      // the object's value is already in its item (empty: none is)
+        QVector<double> extra;   // growth of each stretched text (empty: none grows)
+        double extraOf(int k) const { return extra.isEmpty() ? 0 : extra[k]; }
     };
 
     double bandHeight(BandKind k) const {
@@ -348,11 +424,13 @@ private:
         p.band = b;
         const int n = int(band.objects.size());
         p.items.resize(n);
-        p.done.fill(false, n);
-        p.extra.fill(0, n);
         for (int k = 0; k < n; ++k) {
             const ObjectDef& o = band.objects[k];
             if (!o.stretch || (o.kind != ObjectKind::Text && o.kind != ObjectKind::Field)) continue;
+            if (p.done.isEmpty()) {
+                p.done.fill(false, n);
+                p.extra.fill(0, n);
+            }
             Item& it = p.items[k];
             it.text = textOf(o, b, k);
             it.lines = wrapText(it.text, report_.style(b, k), o.w);
@@ -367,7 +445,7 @@ private:
     void fill(Prepared& p) {
         const BandDef& band = layout_.bands[p.band];
         for (int k = 0; k < band.objects.size(); ++k) {
-            if (p.done[k]) continue;
+            if (!p.done.isEmpty() && p.done[k]) continue;
             const ObjectDef& o = band.objects[k];
             Item& it = p.items[k];
             switch (o.kind) {
@@ -454,10 +532,11 @@ private:
             placed.group = band.group;
             placed.rect = QRectF(x, y, band.kind == BandKind::Detail && layout_.page.columns > 1 ? columnWidth_ : contentWidth_,
                                  p.height);
+            placed.items.reserve(band.objects.size());
             for (int k = 0; k < band.objects.size(); ++k) {
                 const ObjectDef& o = band.objects[k];
                 double shift = 0;
-                for (int j = 0; j < band.objects.size(); ++j) {
+                for (int j = 0; p.growth > 0 && j < band.objects.size(); ++j) {
                     const ObjectDef& s = band.objects[j];
                     if (p.extra[j] > 0 && s.y + s.h <= o.y + 1e-6) shift = std::max(shift, p.extra[j]);
                 }
@@ -465,7 +544,7 @@ private:
                 Item it = std::move(p.items[k]);
                 it.def = &o;
                 it.style = &report_.style(p.band, k);
-                it.rect = QRectF(x + o.x, y + o.y + shift, o.w, o.h + p.extra[k] + (grows ? p.growth : 0));
+                it.rect = QRectF(x + o.x, y + o.y + shift, o.w, o.h + p.extraOf(k) + (grows ? p.growth : 0));
                 placed.items << std::move(it);
             }
             page_.bands << std::move(placed);

@@ -14,6 +14,8 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageSize>
+#include <QRawFont>
+#include <QVarLengthArray>
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
@@ -28,6 +30,7 @@ namespace zv::report {
 
 struct BarcodeShape;
 class Program;
+struct GlyphTable;
 
 // Fonts are sized in pixels of this many units (0.1 mm): small enough for the font
 // engine to keep its glyphs, large enough for exact unhinted metrics.
@@ -48,6 +51,16 @@ struct ObjectStyle {
         return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
     }
     mutable double maxAdvance_ = -1;   // units; measured when first wanted
+
+    // The glyphs of a one-line text straight from the font's character map, with
+    // their advances in font pixels: what drawing the text would shape it to, found
+    // without shaping. False (and nothing appended) where the text holds a character
+    // that could shape, join or reorder, one the font lacks, or where the font kerns
+    // or underlines: such texts go through the text layout.
+    bool plainGlyphs(const QString& text, QVarLengthArray<quint32, 64>& glyphs, QVarLengthArray<double, 64>& advances) const;
+    // The font the glyphs of plainGlyphs() belong to.
+    const QRawFont& rawFont() const;
+    mutable std::shared_ptr<GlyphTable> glyphs_;   // looked up when first wanted
 };
 
 struct Item {

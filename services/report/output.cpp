@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QMap>
 #include <QPainter>
 #include <QPdfWriter>
@@ -33,14 +34,18 @@ public:
     explicit ItemPainter(QPainter& p) : p_(p), units_(p.worldTransform()) {
         text_ = QTransform::fromScale(kFontScale, kFontScale) * units_;
     }
-    ~ItemPainter() { inUnits(); }
+    ~ItemPainter() {
+        flushRun();
+        inUnits();
+    }
 
     void paint(const Item& it) {
         const ObjectKind k = it.def->kind;
         if (k == ObjectKind::Text || k == ObjectKind::Field) {
-            paintText(it);
+            if (!paintPlainText(it)) paintText(it);
             return;
         }
+        flushRun();
         inUnits();
         // Items other than texts set their own pen, brush and font.
         font_ = nullptr;
@@ -59,9 +64,70 @@ private:
         p_.setWorldTransform(text_);
         scaled_ = true;
     }
+    void usePen(const QColor& color) {
+        if (penValid_ && pen_ == color) return;
+        p_.setPen(color);
+        pen_ = color;
+        penValid_ = true;
+    }
+
+    // A one-line text that fits its box and needs no shaping joins the run of
+    // glyphs in its font and colour, drawn at once: the glyphs come from the
+    // style's character map, so the text is neither shaped nor measured again.
+    bool paintPlainText(const Item& it) {
+        if (it.text.isEmpty()) return true;
+        if (!it.lines.isEmpty()) return false;
+        const ObjectDef& o = *it.def;
+        const ObjectStyle& st = *it.style;
+        const QRectF& r = it.rect;
+        if (st.lineHeight > r.height() + 1) return false;   // clipped
+        glyphs_.clear();
+        advances_.clear();
+        if (!st.plainGlyphs(it.text, glyphs_, advances_)) return false;
+        double w = 0;
+        for (double a : advances_) w += a;
+        w *= kFontScale;
+        if (w > r.width()) return false;   // wrapped
+        if (runStyle_ && (runStyle_->rawFont() != st.rawFont() || runColor_ != o.color)) flushRun();
+        runStyle_ = &st;
+        runColor_ = o.color;
+        double top = r.top();
+        if (st.lineHeight < r.height()) {
+            if (o.valign == VAlign::Middle) top += (r.height() - st.lineHeight) / 2;
+            else if (o.valign == VAlign::Bottom) top += r.height() - st.lineHeight;
+        }
+        double x = r.left();
+        if (o.align == HAlign::Center) x += (r.width() - w) / 2;
+        else if (o.align == HAlign::Right) x += r.width() - w;
+        x /= kFontScale;
+        const double y = (top + st.ascent) / kFontScale;
+        for (qsizetype i = 0; i < glyphs_.size(); ++i) {
+            runGlyphs_.append(glyphs_[i]);
+            runPositions_.append(QPointF(x, y));
+            x += advances_[i];
+        }
+        return true;
+    }
+
+    void flushRun() {
+        if (!runStyle_) return;
+        if (!runGlyphs_.isEmpty()) {
+            QGlyphRun run;
+            run.setRawFont(runStyle_->rawFont());
+            run.setGlyphIndexes(runGlyphs_);
+            run.setPositions(runPositions_);
+            inTextScale();
+            usePen(runColor_);
+            p_.drawGlyphRun(QPointF(0, 0), run);
+        }
+        runGlyphs_.clear();
+        runPositions_.clear();
+        runStyle_ = nullptr;
+    }
 
     void paintText(const Item& it) {
         if (it.text.isEmpty()) return;
+        flushRun();
         const ObjectDef& o = *it.def;
         const ObjectStyle& st = *it.style;
         const QRectF& r = it.rect;
@@ -107,11 +173,7 @@ private:
             p_.setFont(st.font);
             font_ = &st;
         }
-        if (!penValid_ || pen_ != o.color) {
-            p_.setPen(o.color);
-            pen_ = o.color;
-            penValid_ = true;
-        }
+        usePen(o.color);
         for (int i = 0; i < lines.size(); ++i) {
             double x = r.left();
             if (o.align == HAlign::Center) x += (r.width() - widths[i]) / 2;
@@ -134,6 +196,13 @@ private:
     const ObjectStyle* font_ = nullptr;
     QColor pen_;
     bool penValid_ = false;
+    // The glyphs waiting to be drawn in one font and colour, at their baseline points.
+    const ObjectStyle* runStyle_ = nullptr;
+    QColor runColor_;
+    QList<quint32> runGlyphs_;
+    QList<QPointF> runPositions_;
+    QVarLengthArray<quint32, 64> glyphs_;
+    QVarLengthArray<double, 64> advances_;
 };
 
 void paintBarcode(QPainter& p, const Item& it) {

@@ -364,3 +364,35 @@ TEST(ReportOutput, TextAndHtmlCarryTheSameBands) {
     EXPECT_TRUE(html.contains("<svg"));
     EXPECT_FALSE(writeText(*report, *cursor, dir.filePath("no/such/folder/r.txt"), options).ok);
 }
+
+// Texts drawn from the character map without shaping take the widths the text
+// layout measures, in every style of the list fonts; texts that could shape, or
+// whose characters the font lacks, are left to the text layout.
+TEST(ReportOutput, PlainGlyphsMeasureAsTheTextLayoutDoes) {
+    const QStringList texts{"C0012345", "客戶名稱0050007號", "02-00012345", "shortname977 ~ W", "台北市中正區重慶南路一段17號，（甲）",
+                            "Ünïcödé façade", "１２３ＡＢＣ"};
+    for (const FontSpec& spec : {FontSpec{"Noto Sans CJK TC", 9}, FontSpec{"Noto Sans CJK TC", 13, true},
+                                 FontSpec{"DejaVu Sans", 10}, FontSpec{"Noto Serif CJK TC", 11, false, true}}) {
+        const ObjectStyle st = resolveStyle(spec, FontSpec{"Noto Sans CJK TC", 9});
+        int measured = 0;
+        for (const QString& t : texts) {
+            QVarLengthArray<quint32, 64> glyphs;
+            QVarLengthArray<double, 64> advances;
+            if (!st.plainGlyphs(t, glyphs, advances)) continue;
+            double w = 0;
+            for (double a : advances) w += a;
+            EXPECT_NEAR(w * kFontScale, st.width(t), 1e-6) << spec.family.toStdString() << ": " << t.toStdString();
+            EXPECT_EQ(glyphs.size(), t.size());
+            ++measured;
+        }
+        // The list fonts themselves take every one of these texts.
+        if (spec.family.startsWith("Noto")) {
+            EXPECT_EQ(measured, texts.size()) << spec.family.toStdString();
+        }
+        QVarLengthArray<quint32, 64> glyphs;
+        QVarLengthArray<double, 64> advances;
+        for (const QString& shaped : {QString("e\u0301"), QString("a\u00a0b"), QString("x\u200by"), QString("\u05e9\u05dc"), QString("\U0001F600")})
+            EXPECT_FALSE(st.plainGlyphs(shaped, glyphs, advances)) << shaped.toStdString();
+        EXPECT_TRUE(glyphs.isEmpty());
+    }
+}
