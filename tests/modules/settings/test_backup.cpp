@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QLineEdit>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace zv;
 using namespace zv::settings;
 
@@ -36,6 +40,28 @@ protected:
         ui->shown.clear();
         w.run();
         return lastMessage();
+    }
+    // Another workstation's program, in a process of its own, entered in the data
+    // folder until it is killed; -1 when it could not enter.
+    pid_t otherProgram() {
+        int ready[2];
+        if (::pipe(ready) != 0) return -1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            bool in = false;
+            try {
+                static PresenceLock lock(data());
+                in = true;
+            } catch (...) {
+            }
+            (void)!::write(ready[1], in ? "1" : "0", 1);
+            for (;;) ::pause();
+        }
+        char in = 0;
+        const bool ok = ::read(ready[0], &in, 1) == 1 && in == '1';
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return ok ? child : -1;
     }
 };
 
@@ -96,6 +122,19 @@ TEST_F(BackupRestore, ARestoreIsRefusedWhileAnotherWorkstationIsIn) {
         EXPECT_TRUE(runWindow(true, bak(), data()).contains(QStringLiteral("本系統目前有使用使用中")));
         EXPECT_EQ(rows(), 1);
     }
+    EXPECT_EQ(runWindow(true, bak(), data()), QStringLiteral("資料庫還原成功，請重新進入系統"));
+    EXPECT_EQ(rows(), 3);
+}
+
+TEST_F(BackupRestore, ARestoreWaitsForAnotherProgramToEndHoweverItEnds) {
+    ASSERT_EQ(runWindow(false, data(), bak()), QStringLiteral("資料庫備份完成，請重新進入系統"));
+    db().exec("DELETE FROM st.ctm");
+    const pid_t other = otherProgram();
+    ASSERT_GT(other, 0);
+    EXPECT_TRUE(runWindow(true, bak(), data()).contains(QStringLiteral("本系統目前有使用使用中"))) << lastMessage().toStdString();
+    EXPECT_EQ(rows(), 1);   // nothing replaced
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
     EXPECT_EQ(runWindow(true, bak(), data()), QStringLiteral("資料庫還原成功，請重新進入系統"));
     EXPECT_EQ(rows(), 3);
 }
