@@ -87,6 +87,10 @@ TEST_F(BackupRestore, ABackupRestoresEveryRowAndTheSettings) {
     ASSERT_EQ(kept.size(), 1);
     start();
     EXPECT_EQ(getmark(31, 1), "2");
+    // A second restore at once keeps what it replaced beside the first's.
+    EXPECT_EQ(runWindow(true, bak(), data()), QStringLiteral("資料庫還原成功，請重新進入系統"));
+    EXPECT_EQ(QDir(Runtime::instance().path("bak")).entryList({"replaced-*"}, QDir::Dirs).size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(QDir(Runtime::instance().path("bak")).filePath(kept[0] + "/st.db")));
 }
 
 TEST_F(BackupRestore, ARestoreThatCannotCompleteLeavesTheDataAsItWas) {
@@ -94,23 +98,32 @@ TEST_F(BackupRestore, ARestoreThatCannotCompleteLeavesTheDataAsItWas) {
         const char* what;
         std::function<void()> prepare;
         QString says;
+        int rowsLeft;   // the current data, as it was
     } cases[] = {
-        {"no databases", [] {}, QStringLiteral("沒有完整的資料庫備份")},
+        {"no databases", [] {}, QStringLiteral("沒有完整的資料庫備份"), 3},
         {"an unreadable copy", [&] {
              for (const QString& n : db::Catalog::global().databases()) {
                  QFile f(QDir(bak()).filePath(n + ".db"));
                  f.open(QIODevice::WriteOnly);
                  f.write("this is no database");
              }
-         }, QStringLiteral("資料被暫用")},
-        {"the same folder", [] {}, QStringLiteral("不可相同")},
+         }, QStringLiteral("資料被暫用"), 3},
+        {"a whole backup but its last database damaged", [&] {
+             ASSERT_EQ(runWindow(false, data(), bak()), QStringLiteral("資料庫備份完成，請重新進入系統"));
+             db().exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES ('C3', 'after the backup')");
+             QFile f(QDir(bak()).filePath(db::Catalog::global().databases().last() + ".db"));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(100);
+             f.write(QByteArray(4096, '\xff'));
+         }, QStringLiteral("資料被暫用"), 4},
+        {"the same folder", [] {}, QStringLiteral("不可相同"), 4},
     };
     for (const auto& c : cases) {
         c.prepare();
         const bool same = QString(c.what) == "the same folder";
         const QString says = runWindow(true, same ? data() : bak(), data());
         EXPECT_TRUE(says.contains(c.says)) << c.what << ": " << says.toStdString();
-        EXPECT_EQ(rows(), 3) << c.what;
+        EXPECT_EQ(rows(), c.rowsLeft) << c.what;
     }
 }
 
