@@ -1,11 +1,14 @@
-// The save rules every register shares, for the supplier, driver, staff and goods
-// registers: a number another workstation took meanwhile is refused inside the
-// save, and a record another workstation changed since it was read is not
-// overwritten; either way the window keeps what was typed.
+// What every register shares, for the supplier, driver, staff and goods registers:
+// the pick list over its numbers from a start value, a number another workstation
+// took meanwhile refused inside the save, and a record another workstation changed
+// since it was read not overwritten; either way the window keeps what was typed.
 #include "partnersfixture.h"
 
 #include "framework/cmdmenu.h"
 #include "framework/entryform.h"
+#include "framework/pickers.h"
+#include "framework/showgrid.h"
+#include "framework/stdforms.h"
 #include "framework/windowregistry.h"
 
 #include <QApplication>
@@ -15,18 +18,19 @@ using namespace zv::test;
 
 namespace {
 
-class SaveRules : public PartnersTest {
+class RegisterRules : public PartnersTest {
 protected:
     struct Register {
         const char* name;
         QVariantList args;
         QString table, key, text;   // the table, its key and a text field of it
+        QString picker;             // the pick list other windows open on its numbers
     };
     static const std::vector<Register>& registers() {
-        static const std::vector<Register> r = {{"sup", {7, 4}, "sup", "supno", "supname"},
-                                                {"driver", {7, 5}, "driver", "driverno", "drname"},
-                                                {"sales", {8, 5}, "sales", "salesno", "salesname"},
-                                                {"goods", {7, 6}, "goods", "goodno", "goodname"}};
+        static const std::vector<Register> r = {{"sup", {7, 4}, "sup", "supno", "supname", "seeksup"},
+                                                {"driver", {7, 5}, "driver", "driverno", "drname", "seekdriver"},
+                                                {"sales", {8, 5}, "sales", "salesno", "salesname", "seeksales"},
+                                                {"goods", {7, 6}, "goods", "goodno", "goodname", "seekgood"}};
         return r;
     }
     fw::EntryForm* open(const Register& r) {
@@ -48,11 +52,33 @@ protected:
         PartnersTest::SetUp();
         setting("1", 113, "1");   // no "continue?" question after a save
         for (const Register& r : registers())
-            exec(QString("INSERT INTO st.%1 (%2, %3) VALUES ('K1', 'first')").arg(r.table, r.key, r.text));
+            exec(QString("INSERT INTO st.%1 (%2, %3) VALUES ('K1', 'first'), ('K3', 'third'), ('K5', 'fifth')")
+                     .arg(r.table, r.key, r.text));
     }
 };
 
-TEST_F(SaveRules, ANumberTakenMeanwhileIsRefusedAndTheEntryKept) {
+TEST_F(RegisterRules, EachRegistersPickerListsFromTheStartValueAndAnswersThePick) {
+    fw::StdForm host("host", "host", false);
+    for (const Register& r : registers()) {
+        SCOPED_TRACE(r.name);
+        QStringList listed;
+        onDialog(r.picker, [&listed](QDialog& d) {
+            auto* g = d.findChild<fw::ShowGrid*>();
+            const QAbstractItemModel* m = g->grid()->model();
+            for (int row = 0; row < m->rowCount(); ++row)
+                for (int col = 0; col < m->columnCount(); ++col)
+                    if (m->index(row, col).data().toString().trimmed().startsWith('K')) listed << m->index(row, col).data().toString().trimmed();
+            g->grid()->activate(2, 1);
+            g->okButton()->click();
+        });
+        EXPECT_EQ(fw::runPick(r.picker, {"K2", 5, 20}, &host).toString().trimmed(), "K5");
+        EXPECT_EQ(listed, (QStringList{"K3", "K5"}));
+        pickRow(r.picker, 0);
+        EXPECT_EQ(fw::runPick(r.picker, {"K2", 5, 20}, &host).toString().trimmed(), fw::kNoShow);
+    }
+}
+
+TEST_F(RegisterRules, ANumberTakenMeanwhileIsRefusedAndTheEntryKept) {
     for (const Register& r : registers()) {
         SCOPED_TRACE(r.name);
         fw::EntryForm* f = open(r);
@@ -72,7 +98,7 @@ TEST_F(SaveRules, ANumberTakenMeanwhileIsRefusedAndTheEntryKept) {
     }
 }
 
-TEST_F(SaveRules, ARecordChangedElsewhereSinceItWasReadIsNotOverwritten) {
+TEST_F(RegisterRules, ARecordChangedElsewhereSinceItWasReadIsNotOverwritten) {
     for (const Register& r : registers()) {
         SCOPED_TRACE(r.name);
         fw::EntryForm* f = open(r);
