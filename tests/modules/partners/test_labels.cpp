@@ -355,6 +355,17 @@ TEST_F(GoodsLabels, ScreenshotsWhenAsked) {
     currentPrinter().setOutputFileName(pdf);
     window->findChild<QToolButton*>("prtbtn")->click();
     QProcess::execute("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", pdf, out + "/label-sheet"});
+    // The same sheet in the preview, as the clerk sees it before printing.
+    pickList("plabbroc", {});
+    ui->onDialog("reportpreview", [&out](QDialog& d) {
+        d.resize(1366, 740);
+        d.show();
+        QApplication::processEvents();
+        d.grab().save(out + "/label-preview.png");
+        return int(QDialog::Rejected);
+    });
+    window->findChild<QToolButton*>("prvbtn")->click();
+    EXPECT_TRUE(ui->dialogsRun.contains("reportpreview"));
 }
 
 }  // namespace
