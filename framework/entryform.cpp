@@ -257,7 +257,11 @@ QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
     if (f.kind == FieldKind::Option) {
         for (QRadioButton* r : w->findChildren<QRadioButton*>()) tabChain_ << r;
     } else if (f.kind != FieldKind::Lookup && f.kind != FieldKind::Label) {
-        if (QWidget* box = ownCaption(f.kind) ? qobject_cast<QWidget*>(zv::objectAtPath(w, "Text1")) : w) tabChain_ << box;
+        // A picture field is entered through its file name box.
+        QWidget* box = ownCaption(f.kind)            ? qobject_cast<QWidget*>(zv::objectAtPath(w, "Text1"))
+                       : f.kind == FieldKind::Image ? qobject_cast<QWidget*>(zv::objectAtPath(w, "Getkey1.Text1"))
+                                                    : w;
+        if (box) tabChain_ << box;
     }
     const int row = f.row + firstRow, col = f.column * 2;
     int boxCol = col + 1, boxSpan = 2 * f.span - 1;

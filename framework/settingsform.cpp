@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace zv::fw {
@@ -38,6 +41,33 @@ QString readMark(const MarkRun& r) { return r.suffix == "1" ? getmark(r.pos, r.l
 // A one-digit setting as an index: a blank or any other character is 0.
 int digitOf(const QString& v) { return !v.isEmpty() && v[0] >= '0' && v[0] <= '9' ? v[0].digitValue() : 0; }
 
+// A page that scrolls once the window is held to a small screen; it asks for the
+// room of all its settings, so a large screen shows them without scrolling.
+class PageScroll : public QScrollArea {
+public:
+    explicit PageScroll(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override {
+        const int bar = verticalScrollBar()->sizeHint().width();
+        return widget() ? widget()->sizeHint() + QSize(bar, bar) : QScrollArea::sizeHint();
+    }
+};
+
+// The page widget that holds a page's settings, inside the tab's scroll area.
+QWidget* scrolledPage(QWidget* tab) {
+    auto* scroll = new PageScroll(tab);
+    auto* page = new QWidget;
+    page->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    auto* l = new QVBoxLayout(tab);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(scroll);
+    return page;
+}
+
 }  // namespace
 
 SettingsForm::SettingsForm(const QString& name, const QString& caption, const QVector<SettingsPageSpec>& pages,
@@ -47,7 +77,7 @@ SettingsForm::SettingsForm(const QString& name, const QString& caption, const QV
     pages_ = new StdPage(form1(), "Stdpage1", 0);
     layout->addWidget(pages_);
     for (const SettingsPageSpec& p : pages) {
-        QWidget* page = pages_->addPage(p.caption);
+        QWidget* page = scrolledPage(pages_->addPage(p.caption));
         auto* grid = new QGridLayout(page);
         grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         grids_ << grid;
@@ -222,6 +252,11 @@ void SettingsForm::init(const QVariantList& args) {
     if (args.size() > 2) {
         const int page = args[2].toInt();
         if (page >= 1 && page <= pages_->count()) pages_->setCurrentIndex(page - 1);
+    }
+    // Held to the screen, title bar included, so the confirm button stays in sight.
+    if (const QScreen* s = screen()) {
+        const QSize room = s->availableGeometry().size() - QSize(0, 2 * fontMetrics().height());
+        resize(sizeHint().boundedTo(room));
     }
 }
 

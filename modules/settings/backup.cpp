@@ -141,7 +141,10 @@ CopyOutcome restoreData(const QString& backupDir, const QString& dataDir) {
         return {false, fail + e};
     }
     // What is replaced stays in bak/ of the program folder.
-    const QString kept = rt.path("bak/replaced-" + Clock::now().toString("yyyyMMdd-HHmmss"));
+    // A folder of its own, so a second restore within the same second keeps the first's.
+    const QString stamp = rt.path("bak/replaced-" + Clock::now().toString("yyyyMMdd-HHmmss"));
+    QString kept = stamp;
+    for (int n = 2; QFileInfo::exists(kept); ++n) kept = stamp + "-" + QString::number(n);
     if (const QString e = stageCopies(data, kept, false); !e.isEmpty()) {
         QDir(staging).removeRecursively();
         return {false, fail + e};

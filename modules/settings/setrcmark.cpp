@@ -55,13 +55,15 @@ SettingsPageSpec generalPage() {
       << spin("Spin4", QStringLiteral("[07]折數小數"), "1/254")
       << option("Opkey2", QStringLiteral("[08]異動記錄"), "1/104", {QStringLiteral("不使用"), QStringLiteral("啟動記錄")})
       << text("Text2", QStringLiteral("[09]備份磁碟"), "_xbkdisk", QStringLiteral("[例如 C ]"))
-      << text("Text3", QStringLiteral("備份目錄"), "_xbkdir", QStringLiteral("[例如 ZV_BACK ]"), true)
+      << text("Text3", QStringLiteral("備份目錄"), "_xbkdir", QStringLiteral("[例如 ZV_BACK ]"))
       << option("Opkey3", QStringLiteral("[10]圖片縮放方式採"), "1/253", {QStringLiteral("等比例"), QStringLiteral("不等比例")})
       << option("Opkey4", QStringLiteral("[11]密碼檢查"), "1/40", {QStringLiteral("不使用"), QStringLiteral("啟動密碼")})
       << option("Opkey5", QStringLiteral("[12]貨品檔有無盤商價"), "1/274", {QStringLiteral("無"), QStringLiteral("有")})
       << text("Text4", QStringLiteral("[13]盤商價名稱(1)"), "1/296-297", QStringLiteral("(2個字元)"));
+    // The other four names each on a row of their own below the first (as the backup
+    // folder below the disk), so the page stays as wide as a laptop screen.
     for (int n = 2; n <= 5; ++n)
-        s << text(QString("Text%1").arg(3 + n), QString("(%1)").arg(n), QString("1/%1-%2").arg(294 + 2 * n).arg(295 + 2 * n), {}, true);
+        s << text(QString("Text%1").arg(3 + n), QString("(%1)").arg(n), QString("1/%1-%2").arg(294 + 2 * n).arg(295 + 2 * n));
     s << option("Opkey6", QStringLiteral("[14]基本資料存檔時自動填入異動日期"), "1/257", kNoYes)
       << option("Opkey7", QStringLiteral("[15]預約/出租/還車/罰單/索賠"), "1/278", {QStringLiteral("無幣別"), QStringLiteral("有幣別")})
       << option("Opkey8", QStringLiteral("[16]稅金是否可輸入"), "2/121", kNoYes)

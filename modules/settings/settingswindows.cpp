@@ -159,8 +159,12 @@ bool curlFetch(const QString& url, QString* page, QString* error) {
 
 QString exchangeConnectionString(const QString& server, const QString& login, const QString& password,
                                  const QString& database) {
-    return odbcAttribute("DRIVER", sqlServerDriver()) + odbcAttribute("SERVER", server) + odbcAttribute("UID", login) +
-           odbcAttribute("PWD", password) + odbcAttribute("DATABASE", database);
+    // A server typed as "host,port" names its port, as the program's own connections read it.
+    const QString s = server.trimmed();
+    const qsizetype comma = s.lastIndexOf(',');
+    QString conn = odbcAttribute("DRIVER", sqlServerDriver()) + odbcAttribute("SERVER", comma < 0 ? s : s.left(comma).trimmed());
+    if (comma >= 0) conn += odbcAttribute("PORT", s.mid(comma + 1).trimmed());
+    return conn + odbcAttribute("UID", login) + odbcAttribute("PWD", password) + odbcAttribute("DATABASE", database);
 }
 
 QString smsBalanceIn(const QString& page) {

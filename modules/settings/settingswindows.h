@@ -35,7 +35,8 @@ public:
 };
 
 // The connection string of a connection test: every value brace-quoted, the driver
-// the one this system reaches SQL Server through.
+// the one this system reaches SQL Server through, a server "host,port" split into
+// its host and port.
 QString exchangeConnectionString(const QString& server, const QString& login, const QString& password,
                                  const QString& database);
 // The balance in the gateway's answer ("AccountPoint=" and the number), or empty

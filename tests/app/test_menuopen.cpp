@@ -1,6 +1,7 @@
 // A menu bar is disabled while its window is open, for every register and document
 // window the menu opens without a modal dialog of its own.
 #include "app/menu.h"
+#include "app/panel.h"
 #include "app/shell.h"
 
 #include "framework/stdforms.h"
@@ -53,5 +54,41 @@ TEST_F(MenuOpen, ABarIsDisabledWhileItsWindowIsOpen) {
         if (auto* f = qobject_cast<fw::StdForm*>(w)) f->release();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(app::entryDisabled(*item, &why)) << why.toStdString();
+    }
+}
+
+// Every entry of the label, master, reference and settings menus, and the panel's
+// hot spots for them, opens its own window: a window of that name, or the modal
+// window of that name run.
+TEST_F(MenuOpen, TheMastersLabelsAndSettingsEntriesOpenTheirWindows) {
+    const QStringList maintenance{"phrase", "setrcmark", "addredit", "pbackup", "preduce", "advmark"};
+    QVector<QPair<QString, QVariantList>> entries;
+    std::function<void(const QVector<app::MenuItem>&)> walk = [&](const QVector<app::MenuItem>& items) {
+        for (const app::MenuItem& i : items) {
+            if (i.kind == app::MenuItem::Window && (i.pad == 6 || i.pad == 7 || i.pad == 8 || maintenance.contains(i.window)))
+                entries.push_back({i.window, {i.pad, i.number}});
+            walk(i.items);
+        }
+    };
+    for (const app::MenuPad& pad : app::menuTable()) walk(pad.items);
+    for (const app::HotSpot& h : app::hotSpots())
+        if (h.pad == 7 || h.pad == 8) entries.push_back({QString::fromUtf8(h.window), {h.pad, h.bar}});
+    ASSERT_GE(entries.size(), 21 + 10);
+    for (const auto& [name, args] : entries) {
+        SCOPED_TRACE(name.toStdString());
+        // The vehicle windows are another part's; their own tests open them.
+        if (name == "ctmr" || name == "ctm" || name == "carcharge" || name == "carmodel") continue;
+        ASSERT_TRUE(fw::hasWindowFactory(name));
+        ui->onEveryDialog(name, [](QDialog&) { return int(QDialog::Rejected); });
+        const int runBefore = int(ui->dialogsRun.count(name));
+        QWidget* w = fw::openWindow(name, args);
+        if (w) {
+            EXPECT_EQ(w->objectName(), name);
+            if (auto* f = qobject_cast<fw::StdForm*>(w)) f->release();
+            else delete w;
+        } else {
+            EXPECT_GT(ui->dialogsRun.count(name), runBefore);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

@@ -14,6 +14,8 @@
 #include "services/env.h"
 #include "services/printer.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
@@ -165,6 +167,31 @@ TEST_F(Labels, TheChosenAddressPrintsAndSortsWhileTheTextMatchesTheCompanyAddres
     EXPECT_TRUE(text.contains(norm(QStringLiteral("送貨甲地"))));
     EXPECT_FALSE(text.contains(norm(QStringLiteral("台北市大安區"))));
     EXPECT_LT(text.indexOf(norm(QStringLiteral("送貨乙地"))), text.indexOf(norm(QStringLiteral("送貨甲地"))));   // 乙 sorts first in Big5
+}
+
+TEST_F(Labels, EachSortOrderPrintsTheLabelsInItsOrder) {
+    struct Case {
+        int order;   // 客戶代號, 客戶名稱, 地址, 郵遞區號
+        QStringList names;
+    };
+    const QString daan = QStringLiteral("大安租車"), beitou = QStringLiteral("北投貨運"), banqiao = QStringLiteral("板橋商行"),
+                  yilan = QStringLiteral("宜蘭民宿");
+    const Case cases[] = {
+        {1, {daan, beitou, banqiao, yilan}},
+        {2, {daan, beitou, yilan, banqiao}},   // 宜 before 板 in Big5
+        {3, {daan, beitou, yilan, banqiao}},   // 台北市, 宜蘭縣, 新北市
+        {4, {daan, beitou, banqiao, yilan}},   // 106, 112, 220, 2601
+    };
+    open("plabelc", {6, 1});
+    for (const Case& c : cases) {
+        option("Opkey3", c.order);
+        pickList("plabbroc", {});
+        const QString text = print();
+        QList<qsizetype> at;
+        for (const QString& n : c.names) at << text.indexOf(norm(n));
+        EXPECT_FALSE(at.contains(-1)) << c.order;
+        EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << c.order << ": " << text.toStdString();
+    }
 }
 
 TEST_F(Labels, ACancelledListOrAnEmptyRangePrintsNothing) {
@@ -328,6 +355,17 @@ TEST_F(GoodsLabels, ScreenshotsWhenAsked) {
     currentPrinter().setOutputFileName(pdf);
     window->findChild<QToolButton*>("prtbtn")->click();
     QProcess::execute("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", pdf, out + "/label-sheet"});
+    // The same sheet in the preview, as the clerk sees it before printing.
+    pickList("plabbroc", {});
+    ui->onDialog("reportpreview", [&out](QDialog& d) {
+        d.resize(1366, 740);
+        d.show();
+        QApplication::processEvents();
+        d.grab().save(out + "/label-preview.png");
+        return int(QDialog::Rejected);
+    });
+    window->findChild<QToolButton*>("prvbtn")->click();
+    EXPECT_TRUE(ui->dialogsRun.contains("reportpreview"));
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include "modules/partners/sup.h"
 
 #include "services/env.h"
+#include "services/runtime.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QToolButton>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -273,19 +273,15 @@ TEST_F(Masters, ADriverBeingChangedCannotBeChangedElsewhereUntilSavedUndoneOrClo
 }
 
 TEST_F(Masters, ARecordLockGoesWithTheProgramThatHeldIt) {
-    const QString path = partners::RecordLock::fileFor("driver", "D001");
-    ASSERT_TRUE(partners::RecordLock::take("driver", "D001", nullptr));   // makes the folder, then lets go
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        // Another workstation's program: holds the record's lock until it is killed.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        const bool held = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0 && ::pwrite(fd, "PC2 BOB", 7, 0) == 7;
-        (void)!::write(ready[1], held ? "1" : "0", 1);
+        // Another workstation's program: takes the record's lock as this program
+        // does and holds it until it is killed.
+        env().set("_xnowuser", "BOB");
+        static std::unique_ptr<partners::RecordLock> lock = partners::RecordLock::take("driver", "D001", nullptr);
+        (void)!::write(ready[1], lock ? "1" : "0", 1);
         ::pause();
         ::_exit(0);
     }
@@ -294,7 +290,7 @@ TEST_F(Masters, ARecordLockGoesWithTheProgramThatHeldIt) {
     ASSERT_EQ(held, '1');
     QString holder;
     EXPECT_FALSE(partners::RecordLock::take("driver", "D001", &holder));
-    EXPECT_EQ(holder, "PC2 BOB");
+    EXPECT_EQ(holder, PresenceLock::workstation() + " BOB");
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     EXPECT_TRUE(partners::RecordLock::take("driver", "D001", &holder));

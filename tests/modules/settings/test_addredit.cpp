@@ -1,12 +1,14 @@
 // The postal-address windows through their widgets: nodes loaded by the picked
 // county and district, the ticked rows saved (changed, added, copied), the empty
-// load, a failed save, and the conversion and import windows.
+// load, a failed save, the conversion and import windows, and an imported address
+// picked through the keypad.
 #include "modules/partners/addresspad.h"
 #include "modules/settings/addredit.h"
 #include "modules/settings/xbasefile.h"
 
 #include "framework/cursorgrid.h"
 #include "framework/showgrid.h"
+#include "framework/stdforms.h"
 #include "framework/xbrowse.h"
 #include "schema/schema.h"
 #include "schema/st/rows.h"
@@ -209,6 +211,21 @@ TEST_F(AddressWindows, ConvertsAFlatFileAndImportsItInPlaceOfTheTree) {
     // The tree it showed is gone: the window closes.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(editor);
+
+    // The imported address is picked through the keypad, its postal code in front.
+    fw::StdForm host("host", "host", false);
+    partners::AddressPad pad(&host);
+    for (const partners::AddressLevel level : {partners::AddressLevel::County, partners::AddressLevel::District,
+                                               partners::AddressLevel::Road}) {
+        ui->onDialog("seekcity1", [](QDialog& d) {
+            auto* g = d.findChild<fw::ShowGrid*>();
+            g->grid()->activate(1, 1);
+            g->okButton()->click();
+            return d.result();
+        });
+        pad.list(level);
+    }
+    EXPECT_EQ(pad.line()->text(), QStringLiteral("40041臺中市中區中山路"));
 }
 
 }  // namespace

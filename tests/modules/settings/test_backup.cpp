@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QLineEdit>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace zv;
 using namespace zv::settings;
 
@@ -37,6 +41,28 @@ protected:
         w.run();
         return lastMessage();
     }
+    // Another workstation's program, in a process of its own, entered in the data
+    // folder until it is killed; -1 when it could not enter.
+    pid_t otherProgram() {
+        int ready[2];
+        if (::pipe(ready) != 0) return -1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            bool in = false;
+            try {
+                static PresenceLock lock(data());
+                in = true;
+            } catch (...) {
+            }
+            (void)!::write(ready[1], in ? "1" : "0", 1);
+            for (;;) ::pause();
+        }
+        char in = 0;
+        const bool ok = ::read(ready[0], &in, 1) == 1 && in == '1';
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return ok ? child : -1;
+    }
 };
 
 TEST_F(BackupRestore, ABackupRestoresEveryRowAndTheSettings) {
@@ -61,6 +87,10 @@ TEST_F(BackupRestore, ABackupRestoresEveryRowAndTheSettings) {
     ASSERT_EQ(kept.size(), 1);
     start();
     EXPECT_EQ(getmark(31, 1), "2");
+    // A second restore at once keeps what it replaced beside the first's.
+    EXPECT_EQ(runWindow(true, bak(), data()), QStringLiteral("資料庫還原成功，請重新進入系統"));
+    EXPECT_EQ(QDir(Runtime::instance().path("bak")).entryList({"replaced-*"}, QDir::Dirs).size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(QDir(Runtime::instance().path("bak")).filePath(kept[0] + "/st.db")));
 }
 
 TEST_F(BackupRestore, ARestoreThatCannotCompleteLeavesTheDataAsItWas) {
@@ -68,23 +98,32 @@ TEST_F(BackupRestore, ARestoreThatCannotCompleteLeavesTheDataAsItWas) {
         const char* what;
         std::function<void()> prepare;
         QString says;
+        int rowsLeft;   // the current data, as it was
     } cases[] = {
-        {"no databases", [] {}, QStringLiteral("沒有完整的資料庫備份")},
+        {"no databases", [] {}, QStringLiteral("沒有完整的資料庫備份"), 3},
         {"an unreadable copy", [&] {
              for (const QString& n : db::Catalog::global().databases()) {
                  QFile f(QDir(bak()).filePath(n + ".db"));
                  f.open(QIODevice::WriteOnly);
                  f.write("this is no database");
              }
-         }, QStringLiteral("資料被暫用")},
-        {"the same folder", [] {}, QStringLiteral("不可相同")},
+         }, QStringLiteral("資料被暫用"), 3},
+        {"a whole backup but its last database damaged", [&] {
+             ASSERT_EQ(runWindow(false, data(), bak()), QStringLiteral("資料庫備份完成，請重新進入系統"));
+             db().exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES ('C3', 'after the backup')");
+             QFile f(QDir(bak()).filePath(db::Catalog::global().databases().last() + ".db"));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(100);
+             f.write(QByteArray(4096, '\xff'));
+         }, QStringLiteral("資料被暫用"), 4},
+        {"the same folder", [] {}, QStringLiteral("不可相同"), 4},
     };
     for (const auto& c : cases) {
         c.prepare();
         const bool same = QString(c.what) == "the same folder";
         const QString says = runWindow(true, same ? data() : bak(), data());
         EXPECT_TRUE(says.contains(c.says)) << c.what << ": " << says.toStdString();
-        EXPECT_EQ(rows(), 3) << c.what;
+        EXPECT_EQ(rows(), c.rowsLeft) << c.what;
     }
 }
 
@@ -96,6 +135,19 @@ TEST_F(BackupRestore, ARestoreIsRefusedWhileAnotherWorkstationIsIn) {
         EXPECT_TRUE(runWindow(true, bak(), data()).contains(QStringLiteral("本系統目前有使用使用中")));
         EXPECT_EQ(rows(), 1);
     }
+    EXPECT_EQ(runWindow(true, bak(), data()), QStringLiteral("資料庫還原成功，請重新進入系統"));
+    EXPECT_EQ(rows(), 3);
+}
+
+TEST_F(BackupRestore, ARestoreWaitsForAnotherProgramToEndHoweverItEnds) {
+    ASSERT_EQ(runWindow(false, data(), bak()), QStringLiteral("資料庫備份完成，請重新進入系統"));
+    db().exec("DELETE FROM st.ctm");
+    const pid_t other = otherProgram();
+    ASSERT_GT(other, 0);
+    EXPECT_TRUE(runWindow(true, bak(), data()).contains(QStringLiteral("本系統目前有使用使用中"))) << lastMessage().toStdString();
+    EXPECT_EQ(rows(), 1);   // nothing replaced
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
     EXPECT_EQ(runWindow(true, bak(), data()), QStringLiteral("資料庫還原成功，請重新進入系統"));
     EXPECT_EQ(rows(), 3);
 }
