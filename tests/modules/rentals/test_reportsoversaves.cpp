@@ -1,7 +1,8 @@
 // The schedules, the free-vehicles rows and the reports over one office's documents
 // made by the real saves: reservations typed into the reservation form and saved
 // from its bar, rentals and returns with their payments saved by the counter's
-// saves. What each report shows is checked against what the test saved.
+// saves, a driver picked on two reservations. What each schedule and report shows
+// is checked against what the test saved.
 #include "modules/counter/quickrent.h"
 #include "modules/counter/quickreturn.h"
 #include "modules/receivables/statements.h"
@@ -59,14 +60,15 @@ struct Reservation {
     QDate booked;
     bool cancelled;
     bool overlapsAnother;  // the save asks whether to keep it
+    const char* driverno = "";
     int tamount() const { return (to - from + 1) * dayPrice(carno) + 100; }
 };
 const Reservation kReservations[] = {
-    {"C1", "V1", 2, 4, kToday, false, true},         // overlaps the rental of V1 on day 2
-    {"C2", "V2", 3, 5, kToday, false, false},        // the day after the rental of V2 ends
+    {"C1", "V1", 2, 4, kToday, false, true, "DR1"},  // overlaps the rental of V1 on day 2
+    {"C2", "V2", 3, 5, kToday, false, false, "DR1"}, // the day after the rental of V2 ends
     {"C1", "V3", 10, 12, day(-4), false, false},     // wholly inside the schedule's days
     {"C2", "V4", 33, 35, day(-1), false, false},     // after them
-    {"C1", "V5", 20, 21, kToday, true, false},       // cancelled
+    {"C1", "V5", 20, 21, kToday, true, false, "DR2"},  // cancelled
     {"C1", "V6", 1, 3, day(-3), false, false},       // taken over by a rental at the counter
 };
 
@@ -147,6 +149,8 @@ protected:
         for (const Vehicle& v : kVehicles)
             row("rv.ctmr", {{"carno", v.carno}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"ckdname", QStringLiteral("轎車")},
                             {"dayprice", money(v.dayprice)}});
+        row("st.driver", {{"driverno", "DR1"}, {"drname", QStringLiteral("王大明")}});
+        row("st.driver", {{"driverno", "DR2"}, {"drname", QStringLiteral("李小華")}});
         // The rentals before the reservations that meet them, the take-over after its reservation.
         saveRentals(false);
         saveReservations();
@@ -216,6 +220,7 @@ protected:
             click(fw::CmdMenu::New);
             typeInto("Fgetkey2", r.ctmno);
             typeInto("Fgetkey5", r.carno);
+            if (*r.driverno) typeInto("Fgetkey6", r.driverno);
             put("datadate", r.booked);
             put("rentdate", day(r.from));
             put("retdate", day(r.to));
@@ -255,11 +260,21 @@ protected:
 
 const QString R = QStringLiteral("☆"), O = QStringLiteral("★");
 QString dots(int n) { return QString(n, '.'); }
+// The 31 day cells of a schedule row as shown, "." for a blank one.
+QString dayCells(const QAbstractItemModel* m, int row, int firstDayColumn) {
+    QString out;
+    for (int n = 0; n < 31; ++n) {
+        const QString c = m->data(m->index(row, firstDayColumn + n)).toString().trimmed();
+        out += c.isEmpty() ? QString(".") : c;
+    }
+    return out;
+}
 
-// The day cells of each vehicle over the 31 days from today, and the free days the
-// free-vehicles rows give for the first six: a day is free where the schedule shows
-// nothing, except for a vehicle still out past its agreed return.
-TEST_F(ReportsOverSaves, TheScheduleAndTheFreeDaysShowWhatWasSaved) {
+// The day cells of each vehicle and driver over the 31 days from today, and the
+// free days the free-vehicles rows give for the first six: a day is free where the
+// vehicle schedule shows nothing, except for a vehicle still out past its agreed
+// return.
+TEST_F(ReportsOverSaves, TheSchedulesAndTheFreeDaysShowWhatWasSaved) {
     const struct {
         const char* what;
         const char* carno;
@@ -284,16 +299,22 @@ TEST_F(ReportsOverSaves, TheScheduleAndTheFreeDaysShowWhatWasSaved) {
     for (int row = 0; row < m->rowCount(); ++row) {
         SCOPED_TRACE(cases[row].what);
         EXPECT_EQ(m->data(m->index(row, 0)).toString().trimmed(), cases[row].carno);
-        QString cells;
-        for (int n = 1; n <= 31; ++n) {
-            const QString c = m->data(m->index(row, n)).toString().trimmed();
-            cells += c.isEmpty() ? QString(".") : c;
-        }
-        EXPECT_EQ(cells, cases[row].cells);
+        EXPECT_EQ(dayCells(m, row, 1), cases[row].cells);
     }
     for (int n = 1; n <= 6; ++n)
         for (const auto& c : cases)
             if (!c.stillOut && c.cells[n - 1] == '.') wantFree << QString("%1 %2").arg(n).arg(c.carno);
+
+    // The driver of both reservations is taken from the first one's start to the
+    // second one's end; the cancelled booking's driver is free.
+    delete schedule_;
+    schedule_ = qobject_cast<reservations::ScheduleForm*>(fw::openWindow("drvsch", {1, 3}));
+    ASSERT_NE(schedule_, nullptr);
+    schedule_->dayGrid()->queryButton()->click();
+    const QAbstractItemModel* drivers = schedule_->dayGrid()->grid()->model();
+    ASSERT_EQ(drivers->rowCount(), 2);
+    EXPECT_EQ(dayCells(drivers, 0, 2), "." + R + R + R + R + dots(26));
+    EXPECT_EQ(dayCells(drivers, 1, 2), dots(31));
 
     db::Cursor rows("rows", rentals::freeDayFields());
     rentals::fillFreeDays(*Runtime::instance().database(), rows, {day(1), day(6), kToday});
