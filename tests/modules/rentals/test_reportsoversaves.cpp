@@ -72,7 +72,7 @@ const Reservation kReservations[] = {
     {"C1", "V6", 1, 3, day(-3), false, false},       // taken over by a rental at the counter
 };
 
-// A payment at the desk: what was handed over, the discount, and on which day.
+// A payment at the desk: the cash and card handed over, and on which day.
 struct Payment {
     int cash = 0, card = 0;
     QDate on;
@@ -95,6 +95,7 @@ const Rental kRentals[] = {
     {"C1", "大安租車", "V4", -9, 0, -1, {.cash = 9000, .on = day(-9)}, true, 200, {.cash = 200, .on = day(0)}},
     // Out since April and past its agreed return: still open, still out.
     {"C2", "北投貨運", "V5", -24, -23, -1, {.cash = 500, .on = day(-24)}, false, 0, {}},
+    // Takes over the reservation of V6; 200 of the cash handed back as change.
     {"C1", "大安租車", "V6", 1, 3, 5, {.cash = 2000, .on = kToday}, false, 0, {}},
 };
 
