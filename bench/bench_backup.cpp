@@ -1,0 +1,92 @@
+// The backup and the restore of the data folder, each timed against a plain copy of
+// the same database files in the same run, over about 1 GB of data
+// (`--megabytes=N` for another size). A restore copies twice (the backup into a
+// staging folder, the data it replaces into bak/) and checks every copy, so its
+// ratio is the one to watch.
+#include "modules/settings/backup.h"
+#include "services/runtime.h"
+
+#include "windowbench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+using namespace zv;
+
+namespace {
+
+bench::WindowProgram* program = nullptr;
+int megabytes = 1024;
+
+QString dataDir() { return program->db().dataDir(); }
+
+// Rows of realistic width with an index, so the copies' checks walk real b-trees.
+void fill() {
+    db::Database& db = program->db();
+    db.exec("CREATE TABLE IF NOT EXISTS rc.benchfill (code TEXT, name TEXT, remark TEXT, amount REAL)");
+    db.exec("CREATE INDEX IF NOT EXISTS rc.benchfill_code ON benchfill (code)");
+    const qint64 rows = qint64(megabytes) * 1024 * 1024 / 560;
+    db.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                    "INSERT INTO rc.benchfill SELECT printf('C%08d', i), hex(randomblob(40)), hex(randomblob(200)), i * 1.25 FROM n")
+                .arg(rows));
+}
+
+// Every database file of the data folder copied into `target`, emptied first.
+void plainCopy(const QString& target) {
+    QDir(target).removeRecursively();
+    QDir().mkpath(target);
+    for (const QFileInfo& f : QDir(dataDir()).entryInfoList({"*.db"}, QDir::Files))
+        QFile::copy(f.filePath(), QDir(target).filePath(f.fileName()));
+}
+
+void PlainCopy(benchmark::State& state) {
+    const QString target = program->dir.filePath("plain");
+    for (auto _ : state) plainCopy(target);
+}
+
+void Backup(benchmark::State& state) {
+    const QString target = program->dir.filePath("backup");
+    for (auto _ : state) {
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        const settings::CopyOutcome r = settings::backupData(dataDir(), target);
+        if (!r.ok) state.SkipWithError(r.message.toStdString().c_str());
+    }
+}
+
+void Restore(benchmark::State& state) {
+    const QString source = program->dir.filePath("backup");
+    for (auto _ : state) {
+        const settings::CopyOutcome r = settings::restoreData(source, dataDir());
+        if (!r.ok) state.SkipWithError(r.message.toStdString().c_str());
+        state.PauseTiming();
+        QDir(program->dir.filePath("bak")).removeRecursively();   // what each restore kept
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (QString a = QString::fromLocal8Bit(argv[i]); a.startsWith("--megabytes=")) {
+            megabytes = a.mid(12).toInt();
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    bench::WindowProgram p;
+    program = &p;
+    if (!p.start()) return 1;
+    fill();
+    // Plain copy and backup in turn, then the restore from that backup.
+    benchmark::RegisterBenchmark("PlainCopy", PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    benchmark::RegisterBenchmark("Backup", Backup)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    benchmark::RegisterBenchmark("Restore", Restore)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    return bench::runBenchmarks(argc, argv);
+}
