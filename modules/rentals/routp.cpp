@@ -2,6 +2,7 @@
 
 #include "rental.h"
 
+#include "modules/receivables/writeoff.h"
 #include "modules/reservations/bookingparts.h"
 #include "modules/reservations/docfields.h"
 #include "modules/reservations/rent.h"
@@ -225,6 +226,8 @@ RentalForm::RentalForm(QWidget* parent) : EntryForm(rentalSpec(), parent) {
         const std::unique_ptr<db::Cursor> stored = c.storedHeader();
         const QString previous = stored && !stored->eof() ? stored->text("rsalcno") : QString();
         moveTakeOverMark(c.db, previous, c.header.text("rsalcno"), c.header.date("tradedate"));
+        // The card number is kept as the receipts keep it: its last four digits only.
+        c.header.setValue("crdno", receivables::maskedCardNumber(c.header.text("crdno")));
     };
     // A rental with receipts is not deleted from under them; its reservation is
     // open again unless another rental still names it.
