@@ -175,6 +175,26 @@ protected:
                     money("i.amount") + " || ' ' || i.ctmno || ' ' || i.cashino2, ', ') FROM (SELECT * FROM rc.cash ORDER BY tradeno) c "
                     "JOIN rc.cashi i ON i.tradeno = c.tradeno");
     }
+    // A walk-in rental of the vehicle over those days, saved through the rental window.
+    void walkIn(rentals::RentalForm* f, const QDate& from, const QDate& to) {
+        click(f, fw::CmdMenu::New);
+        typeInto(f, "Fgetkey2", "C1");
+        typeInto(f, "Fgetkey5", "AB-1234");
+        f->rental().setValue("rentdate", from);
+        f->rental().setValue("retdate", to);
+        f->calculateRent();
+        click(f, fw::CmdMenu::Save);
+        ASSERT_EQ(f->condflag(), fw::kIdle) << allSaid().toStdString();
+    }
+    // The write-off's lines on screen as "rental return tdis/tpay".
+    static QStringList shownLines(receivables::WriteOffForm* f) {
+        QAbstractItemModel* m = f->lineGrid()->grid1()->model();
+        auto cell = [m](int r, int c) { return m->data(m->index(r, c - 1), Qt::DisplayRole).toString(); };
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << QString("%1 %2 %3/%4").arg(cell(r, 1), cell(r, 2), cell(r, 8), cell(r, 9)).simplified();
+        return out;
+    }
     std::string rentalState(const QString& no) {
         return text("SELECT rsalcno || '|' || rtradeno || '|' || coalesce(rdate, '') || '|' || rtime || '|' || " + money("addcash") +
                     " || '|' || " + money("tamount") + " || '|' || " + money("moneypay") + " FROM rc.routp WHERE tradeno = '" + no + "'");
@@ -224,18 +244,20 @@ TEST_F(Road, FromReservationThroughRentalAndLateReturnToPaidAndBack) {
     // The card number is kept masked, as on the receipts.
     EXPECT_EQ(text("SELECT crdno FROM rc.routp"), "****-****-****-1234");
 
-    // A deposit at the rental through 收款單.
-    ui->onDialog("routppay", [](QDialog& w) {
-        EXPECT_EQ(w.findChild<QLineEdit*>("Text1")->text(), "O00001");
-        type(w, "Text_cashpay", "1000");
-        pressIn(w, "Okbtn");
-        return w.result();
-    });
-    press(rental, "Paybtn");
-    EXPECT_EQ(said(), QStringLiteral("存檔成功")) << allSaid().toStdString();
-    EXPECT_EQ(receipts(), "I00001 O00001  C1 1000 0 1000 1000 C00001");
-    EXPECT_EQ(allocations(), "I00001 O00001  0/1000");
-    EXPECT_EQ(cashBook(), "C00001 I00001 1000 4101 0 C1 I00001");
+    // A deposit at the rental through 收款單, in two payments from the same window.
+    for (const char* amount : {"600", "400"}) {
+        ui->onDialog("routppay", [amount](QDialog& w) {
+            EXPECT_EQ(w.findChild<QLineEdit*>("Text1")->text(), "O00001");
+            type(w, "Text_cashpay", amount);
+            pressIn(w, "Okbtn");
+            return w.result();
+        });
+        press(rental, "Paybtn");
+        EXPECT_EQ(said(), QStringLiteral("存檔成功")) << allSaid().toStdString();
+    }
+    EXPECT_EQ(receipts(), "I00001 O00001  C1 600 0 600 600 C00001, I00002 O00001  C1 400 0 400 400 C00002");
+    EXPECT_EQ(allocations(), "I00001 O00001  0/600, I00002 O00001  0/400");
+    EXPECT_EQ(cashBook(), "C00001 I00001 600 4101 0 C1 I00001, C00002 I00002 400 4101 0 C1 I00002");
     EXPECT_EQ(paid("routp", "O00001"), "1000/0");
     EXPECT_EQ(rental->rental().decimal("moneypay"), 1000);
 
@@ -279,9 +301,9 @@ TEST_F(Road, FromReservationThroughRentalAndLateReturnToPaidAndBack) {
     });
     press(ret, "Paybtn");
     EXPECT_EQ(said(), QStringLiteral("存檔成功")) << allSaid().toStdString();
-    EXPECT_EQ(receipts(), "I00001 O00001  C1 1000 0 1000 1000 C00001, I00002  T00001 C1 525 0 525 525 C00002");
-    EXPECT_EQ(allocations(), "I00001 O00001  0/1000, I00002  T00001 0/525");
-    EXPECT_EQ(cashBook(), "C00001 I00001 1000 4101 0 C1 I00001, C00002 I00002 525 4101 0 C1 I00002");
+    EXPECT_EQ(receipts(), "I00001 O00001  C1 600 0 600 600 C00001, I00002 O00001  C1 400 0 400 400 C00002, I00003  T00001 C1 525 0 525 525 C00003");
+    EXPECT_EQ(allocations(), "I00001 O00001  0/600, I00002 O00001  0/400, I00003  T00001 0/525");
+    EXPECT_EQ(cashBook(), "C00001 I00001 600 4101 0 C1 I00001, C00002 I00002 400 4101 0 C1 I00002, C00003 I00003 525 4101 0 C1 I00003");
     EXPECT_EQ(paid("retcar", "T00001"), "525/0");
     EXPECT_EQ(ret->returnRow().decimal("moneypay"), 525);
 
@@ -299,11 +321,11 @@ TEST_F(Road, FromReservationThroughRentalAndLateReturnToPaidAndBack) {
     click(ret, fw::CmdMenu::Delete);
     EXPECT_EQ(said(), QStringLiteral("此還車單已有收款資料,請先刪除收款單"));
     auto* writeOff = shown(qobject_cast<receivables::WriteOffForm*>(receivables::openWriteOffForm({3, 3})));
-    ASSERT_TRUE(writeOff->showRecord("I00002"));
+    ASSERT_TRUE(writeOff->showRecord("I00003"));
     ui->answer(kYes);
     click(writeOff, fw::CmdMenu::Delete);
-    EXPECT_EQ(receipts(), "I00001 O00001  C1 1000 0 1000 1000 C00001");
-    EXPECT_EQ(cashBook(), "C00001 I00001 1000 4101 0 C1 I00001");
+    EXPECT_EQ(receipts(), "I00001 O00001  C1 600 0 600 600 C00001, I00002 O00001  C1 400 0 400 400 C00002");
+    EXPECT_EQ(cashBook(), "C00001 I00001 600 4101 0 C1 I00001, C00002 I00002 400 4101 0 C1 I00002");
     EXPECT_EQ(paid("retcar", "T00001"), "0/0");
 
     ui->answer(kYes);
@@ -316,4 +338,65 @@ TEST_F(Road, FromReservationThroughRentalAndLateReturnToPaidAndBack) {
     ui->unexpected.removeAll(QStringLiteral("存檔成功"));
     ui->unexpected.removeAll(QStringLiteral("此還車單已有收款資料,請先刪除收款單"));
     EXPECT_TRUE(ui->unexpected.isEmpty()) << ui->unexpected.join("|").toStdString();
+}
+
+TEST_F(Road, RentalsMadeThroughTheRentalWindowAreCollectedByTheWriteOff) {
+    auto* rental = shown(qobject_cast<rentals::RentalForm*>(rentals::openRentalForm({2, 1})));
+    walkIn(rental, QDate(2024, 5, 20), QDate(2024, 5, 21));  // 100 + 2 days × 1000, 5 % tax: 2205
+    ui->onDialog("routppay", [](QDialog& w) {
+        type(w, "Text_cashpay", "1000");
+        pressIn(w, "Okbtn");
+        return w.result();
+    });
+    press(rental, "Paybtn");
+    walkIn(rental, QDate(2024, 5, 22), QDate(2024, 5, 22));  // 100 + 1000, 5 % tax: 1155
+    ASSERT_EQ(paid("routp", "O00001") + " " + paid("routp", "O00002"), "1000/0 0/0");
+
+    // 代入未沖 offers what is open of each; 自動沖帳 settles the oldest first, the
+    // discount inside what a line settles: O00001 paid up, O00002 in part.
+    at(QDate(2024, 5, 23), QTime(9, 0));
+    auto* writeOff = shown(qobject_cast<receivables::WriteOffForm*>(receivables::openWriteOffForm({3, 3})));
+    click(writeOff, fw::CmdMenu::New);
+    typeInto(writeOff, "Fgetkey2", "C1");
+    typeInto(writeOff, "Text10", "1800");  // cash
+    typeInto(writeOff, "Text17", "60");    // discount
+    press(writeOff, "Fetchbtn");
+    EXPECT_EQ(shownLines(writeOff), (QStringList{"O00001 0/0", "O00002 0/0"}));
+    EXPECT_EQ(writeOff->receipt().decimal("totamo"), 3360);  // 2205 + 1155 due
+    EXPECT_EQ(writeOff->openTotalBox()->text(), "2360");      // 1205 + 1155 open
+    press(writeOff, "Allocbtn");
+    EXPECT_EQ(shownLines(writeOff), (QStringList{"O00001 60/1205", "O00002 0/655"}));
+    ui->answer(kNo);  // "Y存檔完成,是否繼續"
+    click(writeOff, fw::CmdMenu::Save);
+    ASSERT_EQ(writeOff->condflag(), fw::kIdle) << allSaid().toStdString();
+    EXPECT_EQ(receipts(), "I00001 O00001  C1 1000 0 1000 1000 C00001, I00002   C1 1800 60 1860 1860 C00002");
+    EXPECT_EQ(allocations(), "I00001 O00001  0/1000, I00002 O00001  60/1205, I00002 O00002  0/655");
+    EXPECT_EQ(paid("routp", "O00001") + " " + paid("routp", "O00002"), "2145/60 655/0");
+    EXPECT_EQ(cashBook(), "C00001 I00001 1000 4101 0 C1 I00001, C00002 I00002 1860 4101 0 C1 I00002");
+
+    // The rental window sees its rental paid up: another payment is refused.
+    rental->showRecord("O00001");
+    press(rental, "Paybtn");
+    EXPECT_EQ(said(), QStringLiteral("此單據已完成收款，請確認"));
+
+    // Edited: O00002 takes 500 of less cash; only the difference moves.
+    click(writeOff, fw::CmdMenu::Edit);
+    QAbstractItemModel* m = writeOff->lineGrid()->grid1()->model();
+    ASSERT_TRUE(m->setData(m->index(1, 8), "500", Qt::EditRole));
+    typeInto(writeOff, "Text10", "1645");
+    click(writeOff, fw::CmdMenu::Save);
+    ASSERT_EQ(writeOff->condflag(), fw::kIdle) << allSaid().toStdString();
+    EXPECT_EQ(allocations(), "I00001 O00001  0/1000, I00002 O00001  60/1205, I00002 O00002  0/500");
+    EXPECT_EQ(paid("routp", "O00001") + " " + paid("routp", "O00002"), "2145/60 500/0");
+    EXPECT_EQ(cashBook(), "C00001 I00001 1000 4101 0 C1 I00001, C00002 I00002 1705 4101 0 C1 I00002");
+
+    // Deleted: every balance as the deposit left it, its cash-book entry gone.
+    ui->answer(kYes);  // "Y確定刪除本筆資料"
+    click(writeOff, fw::CmdMenu::Delete);
+    EXPECT_EQ(receipts(), "I00001 O00001  C1 1000 0 1000 1000 C00001");
+    EXPECT_EQ(allocations(), "I00001 O00001  0/1000");
+    EXPECT_EQ(paid("routp", "O00001") + " " + paid("routp", "O00002"), "1000/0 0/0");
+    EXPECT_EQ(cashBook(), "C00001 I00001 1000 4101 0 C1 I00001");
+    rental->showRecord("O00002");
+    EXPECT_EQ(rental->rental().decimal("moneypay"), 0);
 }
