@@ -334,6 +334,13 @@ TEST_F(Road, FromReservationThroughRentalAndLateReturnToPaidAndBack) {
     EXPECT_EQ(text("SELECT count(*) FROM rc.rcitem"), "0");
     EXPECT_EQ(rentalState("O00001"), "R00001||||0|2205|1000");
     EXPECT_EQ(text("SELECT obmark FROM rc.rsalc"), "1");
+    // The rental window still open on it saves the rental again: it stays out.
+    click(rental, fw::CmdMenu::Edit);
+    rental->rental().setValue("remark", QStringLiteral("續租"));
+    click(rental, fw::CmdMenu::Save);
+    ASSERT_EQ(rental->condflag(), fw::kIdle) << allSaid().toStdString();
+    EXPECT_EQ(rentalState("O00001"), "R00001||||0|2205|1000");
+    EXPECT_EQ(rental->rental().text("rtradeno"), "");
     // The payments' notice and the refusal are told, not asked.
     ui->unexpected.removeAll(QStringLiteral("存檔成功"));
     ui->unexpected.removeAll(QStringLiteral("此還車單已有收款資料,請先刪除收款單"));
