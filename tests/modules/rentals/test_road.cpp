@@ -238,6 +238,12 @@ TEST_F(Road, FromReservationThroughRentalAndLateReturnToPaidAndBack) {
     click(rental, fw::CmdMenu::Save);
     ASSERT_EQ(rental->condflag(), fw::kIdle) << allSaid().toStdString();
     EXPECT_EQ(text("SELECT obmark || ' ' || obtdate FROM rc.rsalc WHERE rsalcno = 'R00001'"), "1 2024-05-20");
+    // The reservation window, open on it all along, saves it again: the mark stays.
+    click(booking, fw::CmdMenu::Edit);
+    booking->reservation().setValue("remark", QStringLiteral("已出車"));
+    click(booking, fw::CmdMenu::Save);
+    EXPECT_EQ(text("SELECT obmark || ' ' || obtdate || ' ' || remark FROM rc.rsalc WHERE rsalcno = 'R00001'"), "1 2024-05-20 已出車")
+        << allSaid().toStdString();
     EXPECT_EQ(rentalState("O00001"), "R00001||||0|2205|0");
     EXPECT_EQ(text("SELECT group_concat(itemno || ' ' || " + money("gamount") + ", ', ') FROM rc.roitem WHERE tradeno = 'O00001'"),
               "INS 100, RENT 2000");
@@ -271,6 +277,7 @@ TEST_F(Road, FromReservationThroughRentalAndLateReturnToPaidAndBack) {
     EXPECT_EQ(t.text("otradeno"), "O00001");
     EXPECT_EQ(t.text("carno"), "AB-1234");
     EXPECT_EQ(t.decimal("overhour"), Decimal::fromString("2.5"));
+    EXPECT_EQ(ret->findChild<QLineEdit*>("Text32")->text(), "1205");  // 租車未收: 2205 less the deposit
     db::Cursor& l = ret->lines();
     if (l.eof() || !l.text("itemno").trimmed().isEmpty()) l.append();
     fw::CursorGrid* grid = ret->lineGrid()->grid1();
