@@ -314,6 +314,12 @@ TEST_F(Road, FromReservationThroughRentalAndLateReturnToPaidAndBack) {
     EXPECT_EQ(paid("retcar", "T00001"), "525/0");
     EXPECT_EQ(ret->returnRow().decimal("moneypay"), 525);
 
+    // 還車 again from the rental: the second return window refuses a rental back already.
+    press(rental, "Retbtn");
+    EXPECT_EQ(said(), QStringLiteral("此租車單已還車(還車單號 T00001),請確認"));
+    EXPECT_EQ(text("SELECT count(*) FROM rc.retcar"), "1");
+    EXPECT_EQ(ret->returnRow().text("tradeno"), "T00001");
+
     // The rental window, open all along, edits and saves the rental after the return
     // window closed it: the return's marks and the deposit stay as stored.
     click(rental, fw::CmdMenu::Edit);
@@ -351,6 +357,7 @@ TEST_F(Road, FromReservationThroughRentalAndLateReturnToPaidAndBack) {
     // The payments' notice and the refusal are told, not asked.
     ui->unexpected.removeAll(QStringLiteral("存檔成功"));
     ui->unexpected.removeAll(QStringLiteral("此還車單已有收款資料,請先刪除收款單"));
+    ui->unexpected.removeAll(QStringLiteral("此租車單已還車(還車單號 T00001),請確認"));
     EXPECT_TRUE(ui->unexpected.isEmpty()) << ui->unexpected.join("|").toStdString();
 }
 
