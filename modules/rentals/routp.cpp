@@ -1,7 +1,9 @@
 #include "routp.h"
 
+#include "payment.h"
 #include "rental.h"
 
+#include "modules/receivables/writeoff.h"
 #include "modules/reservations/bookingparts.h"
 #include "modules/reservations/docfields.h"
 #include "modules/reservations/rent.h"
@@ -225,6 +227,8 @@ RentalForm::RentalForm(QWidget* parent) : EntryForm(rentalSpec(), parent) {
         const std::unique_ptr<db::Cursor> stored = c.storedHeader();
         const QString previous = stored && !stored->eof() ? stored->text("rsalcno") : QString();
         moveTakeOverMark(c.db, previous, c.header.text("rsalcno"), c.header.date("tradedate"));
+        // The card number is kept as the receipts keep it: its last four digits only.
+        c.header.setValue("crdno", receivables::maskedCardNumber(c.header.text("crdno")));
     };
     // A rental with receipts is not deleted from under them; its reservation is
     // open again unless another rental still names it.
@@ -518,21 +522,9 @@ void RentalForm::queryAvailability() {
 
 void RentalForm::pay() {
     if (!onlyWhileBrowsing()) return;
-    db::Cursor& h = rental();
-    if (h.eof()) return;
-    if (h.decimal("moneypay") + h.decimal("discount") >= h.decimal("tamount")) {
-        msgbox(QStringLiteral("S此單據已完成收款，請確認"));
-        return;
-    }
-    if (getmark(340, 1) == "1") {
-        msgbox(QStringLiteral("S 收款單號不可為自定"));
-        return;
-    }
-    db::Cursor* receipt = session().cursor("rcashin_uv");
-    receipt->append();
-    if (fw::hasPicker("routppay")) fw::runPick("routppay", {}, this);
-    else fw::openWindow("routppay", {});
-    session().select(kHeader);
+    // The payment's own opening: its refusals, and a receipt started afresh, so that
+    // a second payment from this window does not carry the first one's lines.
+    rentals::takePayment(*this, "routppay");
     refresh();
 }
 

@@ -64,6 +64,7 @@ protected:
         setting(291, "0");   // serial rental numbers
         setting(292, "T");
         setting(279, "RENT");
+        setting(340, "0");   // serial receipt numbers
         setting(265, "0");   // the vehicle's prices
         setting(365, "0");   // by calendar days
         row("rc.costi", {{"itemno", "INS"}, {"itemname", "保險"}, {"amount", dec(100)}, {"unit", "次"}, {"bmark", 1}});
