@@ -95,6 +95,10 @@ StatementRun::StatementRun(Kind kind, const QString& ctmnoFrom, const QString& c
     if (kind == Lines) {
         readLines("roitem", "routp", "0");
         readLines("rcitem", "retcar", "1");
+        // A document without lines (the counter's quick return saves none) still
+        // owes its amount: it stands as one row, so the rows add up to what is due.
+        readDocuments("routp", "0", "roitem");
+        readDocuments("retcar", "1", "rcitem");
     } else {
         readDocuments("routp", "0");
         readDocuments("retcar", "1");
@@ -155,12 +159,14 @@ void StatementRun::readLines(const QString& lineTable, const QString& headerTabl
     }
 }
 
-void StatementRun::readDocuments(const QString& name, const QString& gmark) {
+void StatementRun::readDocuments(const QString& name, const QString& gmark, const QString& withoutLinesOf) {
     const db::TableDef& t = table(name);
     fw::ReportQuery q(t);
     customerRange(q, from_, to_);
     q.dateRange("tradedate", bdate_, edate_);
     q.condition(openBalanceSql() + " <> 0");
+    if (!withoutLinesOf.isEmpty())
+        q.condition(QString("NOT EXISTS (SELECT 1 FROM rc.%1 l WHERE l.tradeno = %2.tradeno)").arg(table(withoutLinesOf).name, t.name));
     const QVector<db::FieldDef> own = sharedFields(t, fields_);
     auto c = queried("_docs", fields_, "SELECT " + fw::columnList(own) + " FROM rc." + t.name + tail(q.where(), "tradedate"),
                      q.values(), own);

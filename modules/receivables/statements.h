@@ -48,7 +48,9 @@ private:
     using Row = QVector<QVariant>;
     void readBalances(const QString& table);
     void readLines(const QString& lineTable, const QString& headerTable, const QString& gmark);
-    void readDocuments(const QString& table, const QString& gmark);
+    // One row a document; with `withoutLinesOf`, only documents with no row in that
+    // line table.
+    void readDocuments(const QString& table, const QString& gmark, const QString& withoutLinesOf = {});
 
     Kind kind_;
     QString from_, to_;

@@ -92,7 +92,8 @@ struct Rental {
 const Rental kRentals[] = {
     {"C1", "大安租車", "V1", -1, 2, -1, {.card = 4000, .on = day(-1)}, true, 300, {.cash = 500, .on = kToday}},
     {"C2", "北投貨運", "V2", -2, 2, -1, {.cash = 1000, .on = day(-2)}, false, 0, {}},
-    {"C1", "大安租車", "V4", -9, 0, -1, {.cash = 9000, .on = day(-9)}, true, 200, {.cash = 200, .on = day(0)}},
+    // Its return's own charge is left partly open: 150 of the 200.
+    {"C1", "大安租車", "V4", -9, 0, -1, {.cash = 9000, .on = day(-9)}, true, 200, {.cash = 50, .on = day(0)}},
     // Out since April and past its agreed return: still open, still out.
     {"C2", "北投貨運", "V5", -24, -23, -1, {.cash = 500, .on = day(-24)}, false, 0, {}},
     // Takes over the reservation of V6; 200 of the cash handed back as change.
@@ -392,6 +393,23 @@ TEST_F(ReportsOverSaves, TheStatementCarriesWhatWasLeftOpenBeforeTheMonth) {
     EXPECT_TRUE(text.contains(QStringLiteral("應收合計: %1").arg(shown(before + within)))) << text.toStdString();
     // May's rental of V2 by its rent line.
     EXPECT_TRUE(text.contains(QRegularExpression("RENT\\s.*" + QRegularExpression::escape(shown(Decimal(5 * 800))))))
+        << text.toStdString();
+}
+
+// The counter's quick return saves no lines: its open charge still stands as a row
+// of the statement that lists lines, so the rows add up to what is due.
+TEST_F(ReportsOverSaves, AReturnWithoutLinesStandsOnTheStatementAsOneRow) {
+    db::Statement q = Runtime::instance().database()->prepare(
+        "SELECT r.tradeno FROM rc.retcar r JOIN rc.routp o ON o.tradeno = r.otradeno "
+        "WHERE o.carno = 'V4' AND r.moneypay + r.discount < r.tamount");
+    ASSERT_TRUE(q.step()) << "the return of V4 is still partly open";
+    const QString returnNo = q.columnText(0);
+    const QString text = report("pctmde", [&] {
+        box("lcBctmno")->setText("C1");
+        box("lcEctmno")->setText("C1");
+    }, {3, 1});
+    EXPECT_TRUE(text.contains(QRegularExpression(QRegularExpression::escape(returnNo) + "\\s.*" +
+                                                 QRegularExpression::escape(shown(Decimal(200))))))
         << text.toStdString();
 }
 
