@@ -17,6 +17,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace zv::bench {
@@ -88,6 +89,17 @@ inline int runBenchmarks(int& argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// The whole of a window benchmark's main: an offscreen application over a started
+// program, `setUp` (settings, rows, windows registered), then the benchmarks.
+inline int runInProgram(int& argc, char** argv, const std::function<void(WindowProgram&)>& setUp) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    WindowProgram program;
+    if (!program.start()) return 1;
+    setUp(program);
+    return runBenchmarks(argc, argv);
 }
 
 }  // namespace zv::bench

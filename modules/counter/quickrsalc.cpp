@@ -31,10 +31,6 @@ using fw::FieldSpec;
 const QString kHeader = QStringLiteral("rsalc_v");
 const QString kLines = QStringLiteral("rsitem_v");
 
-bool dateMode(NumberingMode m) {
-    return m == NumberingMode::Daily || m == NumberingMode::Monthly || m == NumberingMode::ShortYearDaily;
-}
-
 }  // namespace
 
 db::SaveOutcome saveQuickReservation(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& trips,
@@ -143,7 +139,7 @@ void QuickReservationForm::start() {
     db::Cursor& h = reservation();
     const QDate d = env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday");
     const NumberingMode mode = numberingMode(DocumentKind::Reservation);
-    h.setValue("datadate", dateMode(mode) ? env().date("_xtoday") : d);
+    h.setValue("datadate", numberedByDate(mode) ? env().date("_xtoday") : d);
     // Every mode but the manual one shows the number peeked from the booking date.
     if (mode != NumberingMode::Manual) h.setValue("rsalcno", documentNumber(DocumentKind::Reservation, kPeek, h.date("datadate")));
     if (QWidget* k = control("Fgetkey1")) k->setEnabled(mode == NumberingMode::Manual);

@@ -32,6 +32,9 @@ QVariant chargeItemName(const db::Cursor& line);
 // when they are entered empty while the form takes input (controls by name).
 void fillWhenEnteredEmpty(fw::EntryForm& form, const QStringList& dateBoxes, const QStringList& timeBoxes);
 
+// The customer's values (of st.ctm) a document keeps as they were when it was written.
+inline const QStringList kCustomerSnapshot = {"ctmname", "tel1", "mobtel", "email", "addressc", "sex"};
+
 // The customer's `fields` (of st.ctm) into the header's current row by its ctmno.
 // A code not on file blanks them with `blankWhenMissing`, else changes nothing.
 void copyCustomer(db::Database& db, db::Cursor& header, const QStringList& fields, bool blankWhenMissing);
