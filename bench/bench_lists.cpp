@@ -194,10 +194,7 @@ int main(int argc, char** argv) {
     bench::WindowProgram program;
     QTemporaryDir& dir = program.dir;
     folder = &dir;
-    // The layouts of the source tree, as a fresh installation has them.
-    QDir().mkpath(dir.filePath("rpt"));
-    const QDir layouts(QStringLiteral(ZV_SOURCE_DIR "/rpt"));
-    for (const QFileInfo& f : layouts.entryInfoList({"*.rpt"}, QDir::Files)) QFile::copy(f.filePath(), dir.filePath("rpt/" + f.fileName()));
+    program.installLayouts(QStringLiteral(ZV_SOURCE_DIR "/rpt"));
     if (!program.start()) return 1;
     ui = program.ui;
     env().set("_xtitle", QStringLiteral("測試租車有限公司"));
@@ -209,8 +206,5 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("OpenBrowse", OpenBrowse)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(n >= 1000000 ? 1 : 3);
         benchmark::RegisterBenchmark("NameQueryWithOneHit", NameQueryWithOneHit)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(5);
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -156,10 +156,7 @@ int main(int argc, char** argv) {
     const QVector<int> sizes = bench::sizesFrom(argc, argv);
     bench::WindowProgram program;
     folder = &program.dir;
-    QDir().mkpath(program.dir.filePath("rpt"));
-    const QDir layouts(QStringLiteral(ZV_SOURCE_DIR "/rpt"));
-    for (const QFileInfo& f : layouts.entryInfoList({"*.rpt"}, QDir::Files))
-        QFile::copy(f.filePath(), program.dir.filePath("rpt/" + f.fileName()));
+    program.installLayouts(QStringLiteral(ZV_SOURCE_DIR "/rpt"));
     if (!program.start()) return 1;
     ui = program.ui;
     Clock::fix(QDateTime(kToday, QTime(18, 0)));

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <QVector>
@@ -41,6 +43,13 @@ public:
         Runtime::instance().closeDatabases();
     }
     db::Database& db() { return *Runtime::instance().database(); }
+    // Every layout (*.rpt) of the folder `from` in the program's rpt folder, as a
+    // fresh installation has them; before start().
+    void installLayouts(const QString& from) {
+        QDir().mkpath(dir.filePath("rpt"));
+        for (const QFileInfo& f : QDir(from).entryInfoList({"*.rpt"}, QDir::Files))
+            QFile::copy(f.filePath(), dir.filePath("rpt/" + f.fileName()));
+    }
 
     QTemporaryDir dir;
     std::shared_ptr<ScriptedInteraction> ui;
