@@ -126,10 +126,7 @@ protected:
     // 存檔 pressed while another workstation holds every database, its retries
     // cancelled; the answers are scripted by CancelsRetries from here on.
     void saveWhileHeldBusy() {
-        auto answers = std::make_shared<CancelsRetries>();
-        Interaction::install(answers);
-        ui = answers;
-        Runtime::instance().database()->setBusyTimeout(0);
+        cancelRetriesFromNow(ui);
         DatabasesHeldBusy busy(dir.path());
         ASSERT_TRUE(busy.ok()) << busy.error().toStdString();
         click(fw::CmdMenu::Save);

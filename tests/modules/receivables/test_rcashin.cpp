@@ -257,10 +257,7 @@ TEST_F(WriteOff, AFailedSaveChangesNothingAndKeepsWhatWasTyped) {
     press("Fetchbtn");
     press("Allocbtn");
     EXPECT_EQ(shownLines(), QStringList{"O2 0/300"});
-    auto answers = std::make_shared<CancelsRetries>();
-    Interaction::install(answers);
-    ui = answers;
-    Runtime::instance().database()->setBusyTimeout(0);
+    cancelRetriesFromNow(ui);
     {
         DatabasesHeldBusy busy(dir.path());
         ASSERT_TRUE(busy.ok()) << busy.error().toStdString();

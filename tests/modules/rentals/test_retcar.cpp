@@ -118,10 +118,7 @@ TEST_F(Return, AFailedSaveKeepsWhatWasTyped) {
     typeInto("Fgetkey2", "O00001");
     press("Loadbtn");
     addLine("OVT", 1, 0);
-    auto cancels = std::make_shared<CancelsRetries>();
-    Interaction::install(cancels);
-    ui = cancels;
-    database().setBusyTimeout(0);
+    cancelRetriesFromNow(ui);
     {
         DatabasesHeldBusy busy(dir.path());
         ASSERT_TRUE(busy.ok()) << busy.error().toStdString();
