@@ -1,5 +1,6 @@
 #include "quickrsalc.h"
 
+#include "modules/reservations/docfields.h"
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 
@@ -172,29 +173,11 @@ void QuickReservationForm::start() {
 }
 
 void QuickReservationForm::copyCustomer() {
-    db::Cursor& h = reservation();
-    const QString ctmno = h.text("ctmno").trimmed();
-    if (ctmno.isEmpty()) return;
-    const db::TableDef& ctm = schema::stTable("ctm");
-    const auto row = schema::firstRow(database(), ctm, {"ctmno"}, {ctmno});
-    if (!row) return;
-    const QStringList fields = {"ctmname", "tel1", "mobtel", "email", "addressc", "sex"};
-    const QVariantList v = schema::readFields(database(), ctm, *row, fields);
-    for (int i = 0; i < fields.size(); ++i) h.setValue(fields[i], v[i]);
-    refresh();
+    if (reservations::copyCustomer(database(), reservation(), reservations::kCustomerSnapshot, false)) refresh();
 }
 
 void QuickReservationForm::copyVehicle() {
-    db::Cursor& h = reservation();
-    const QString carno = h.text("carno").trimmed();
-    if (carno.isEmpty()) return;
-    const db::TableDef& ctmr = *schema::rvDatabase().table("ctmr");
-    if (const auto row = schema::firstRow(database(), ctmr, {"carno"}, {carno})) {
-        const QStringList fields = {"carbrand", "carsize", "capacity"};
-        const QVariantList v = schema::readFields(database(), ctmr, *row, fields);
-        for (int i = 0; i < fields.size(); ++i) h.setValue(fields[i], v[i]);
-    }
-    refresh();
+    if (reservations::copyVehicle(database(), reservation(), {"carbrand", "carsize", "capacity"})) refresh();
 }
 
 void QuickReservationForm::dayCount() {

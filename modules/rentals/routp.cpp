@@ -365,27 +365,13 @@ void RentalForm::peekDateNumber() {
 
 // ---------------------------------------------------------------- pick-ups
 
-namespace {
-
-// Overwrites `fields` of the header from the first row of `table` with that key.
-void copyFrom(db::Database& db, const db::TableDef& table, const QString& key, const QString& value, db::Cursor& header,
-              const QStringList& fields) {
-    if (value.trimmed().isEmpty()) return;
-    const auto row = schema::firstRow(db, table, {key}, {value.trimmed()});
-    if (!row) return;
-    const QVariantList v = schema::readFields(db, table, *row, fields);
-    for (int i = 0; i < fields.size(); ++i) header.setValue(fields[i], v[i]);
-}
-
-}  // namespace
-
 void RentalForm::copyCustomer() {
-    copyFrom(database(), schema::stTable("ctm"), "ctmno", rental().text("ctmno"), rental(), reservations::kCustomerSnapshot);
+    reservations::copyCustomer(database(), rental(), reservations::kCustomerSnapshot, false);
     refresh();
 }
 
 void RentalForm::copyVehicle() {
-    copyFrom(database(), *schema::rvDatabase().table("ctmr"), "carno", rental().text("carno"), rental(), kVehicleCopy);
+    reservations::copyVehicle(database(), rental(), kVehicleCopy);
     refresh();
 }
 

@@ -37,7 +37,11 @@ inline const QStringList kCustomerSnapshot = {"ctmname", "tel1", "mobtel", "emai
 
 // The customer's `fields` (of st.ctm) into the header's current row by its ctmno.
 // A code not on file blanks them with `blankWhenMissing`, else changes nothing.
-void copyCustomer(db::Database& db, db::Cursor& header, const QStringList& fields, bool blankWhenMissing);
+// True when it changed them.
+bool copyCustomer(db::Database& db, db::Cursor& header, const QStringList& fields, bool blankWhenMissing);
+// The vehicle's `fields` (of rv.ctmr) into the header's current row by its carno; a
+// code not on file changes nothing. False when the header names no vehicle.
+bool copyVehicle(db::Database& db, db::Cursor& header, const QStringList& fields);
 // The customer query ctmsfmt from the form: the customer chosen, or empty.
 QString queryCustomerCode(fw::StdForm& form);
 // The time dialog gettime from the form: "HH:MM", or empty.

@@ -330,15 +330,7 @@ void ReservationForm::copyCustomer() {
 }
 
 void ReservationForm::copyVehicle() {
-    db::Cursor& h = reservation();
-    const QString carno = h.text("carno").trimmed();
-    if (carno.isEmpty()) return;
-    const db::TableDef& ctmr = *schema::rvDatabase().table("ctmr");
-    if (const auto row = schema::firstRow(database(), ctmr, {"carno"}, {carno})) {
-        const QVariantList v = schema::readFields(database(), ctmr, *row, kVehicleCopy);
-        for (int i = 0; i < kVehicleCopy.size(); ++i) h.setValue(kVehicleCopy[i], v[i]);
-    }
-    refresh();
+    if (reservations::copyVehicle(database(), reservation(), kVehicleCopy)) refresh();
 }
 
 void ReservationForm::queryCustomer() {
