@@ -205,7 +205,7 @@ void QuickRentalForm::fillFromCounter() {
     }
     storeValue(kHeader + ".carno", env().text("lcCarno").trimmed());
     copyVehicle();
-    const QDate d = env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday");
+    const QDate d = deskDate();
     h.setValue("rentdate", d);
     h.setValue("retdate", d);
     h.setValue("tradedate", d);
@@ -296,7 +296,7 @@ void QuickRentalForm::ok() {
         return;
     }
     if (!fw::commitFocusedInput(this)) return;
-    const QDate desk = env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday");
+    const QDate desk = deskDate();
     const db::SaveOutcome r = saveQuickRental(database(), rental(), lines(), payment_->payment(), desk, settings_);
     // The counter may read the number of the rental just made.
     if (r.ok) env().set("lcTradeno", rental().text("tradeno"));

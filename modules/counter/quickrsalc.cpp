@@ -138,7 +138,7 @@ QString QuickReservationForm::openingKey(const QVariantList&) {
 void QuickReservationForm::start() {
     bar()->runDefault(fw::CmdMenu::New);
     db::Cursor& h = reservation();
-    const QDate d = env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday");
+    const QDate d = deskDate();
     const NumberingMode mode = numberingMode(DocumentKind::Reservation);
     h.setValue("datadate", numberedByDate(mode) ? env().date("_xtoday") : d);
     // Every mode but the manual one shows the number peeked from the booking date.
