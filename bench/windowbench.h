@@ -102,10 +102,13 @@ inline int runBenchmarks(int& argc, char** argv) {
 
 // The whole of a window benchmark's main: an offscreen application over a started
 // program, `setUp` (settings, rows, windows registered), then the benchmarks.
-inline int runInProgram(int& argc, char** argv, const std::function<void(WindowProgram&)>& setUp) {
+// `beforeStart` readies the program folder (its layouts) before start-up.
+inline int runInProgram(int& argc, char** argv, const std::function<void(WindowProgram&)>& setUp,
+                        const std::function<void(WindowProgram&)>& beforeStart = {}) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     WindowProgram program;
+    if (beforeStart) beforeStart(program);
     if (!program.start()) return 1;
     setUp(program);
     return runBenchmarks(argc, argv);
