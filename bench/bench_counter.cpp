@@ -121,23 +121,20 @@ BENCHMARK(BM_QuickRentalWithPayment)->Unit(benchmark::kMillisecond)->Iterations(
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::WindowProgram p;
-    if (!p.start()) return 1;
-    program = &p;
-    counter::registerWindows();
-    env().set("_xtoday", kToday);
-    set("1", 291, "0");
-    set("1", 292, "O");
-    set("1", 340, "0");
-    set("1", 341, "I");
-    set("1", 252, "0");
-    set("5", 370, "1");
-    set("5", 369, "1");
-    set("5", 371, "0");
-    set("5", 372, "K");
-    set("5", 359, "CASHIN");
-    fill(p.db());
-    return bench::runBenchmarks(argc, argv);
+    return bench::runInProgram(argc, argv, [](bench::WindowProgram& p) {
+        program = &p;
+        counter::registerWindows();
+        env().set("_xtoday", kToday);
+        set("1", 291, "0");
+        set("1", 292, "O");
+        set("1", 340, "0");
+        set("1", 341, "I");
+        set("1", 252, "0");
+        set("5", 370, "1");
+        set("5", 369, "1");
+        set("5", 371, "0");
+        set("5", 372, "K");
+        set("5", 359, "CASHIN");
+        fill(p.db());
+    });
 }

@@ -134,13 +134,10 @@ BENCHMARK(ThousandGoodsLabelsToPdf)->Unit(benchmark::kMillisecond)->Iterations(2
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::WindowProgram program;
     layoutFolder = QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../rpt");
-    if (!program.start()) return 1;
-    ui = program.ui;
-    fill(program.db());
-    partners::registerWindows();
-    return bench::runBenchmarks(argc, argv);
+    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+        ui = program.ui;
+        fill(program.db());
+        partners::registerWindows();
+    });
 }

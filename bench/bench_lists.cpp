@@ -188,29 +188,23 @@ void NameQueryWithOneHit(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QVector<int> sizes = bench::sizesFrom(argc, argv);
-    bench::WindowProgram program;
-    QTemporaryDir& dir = program.dir;
-    folder = &dir;
-    // The layouts of the source tree, as a fresh installation has them.
-    QDir().mkpath(dir.filePath("rpt"));
-    const QDir layouts(QStringLiteral(ZV_SOURCE_DIR "/rpt"));
-    for (const QFileInfo& f : layouts.entryInfoList({"*.rpt"}, QDir::Files)) QFile::copy(f.filePath(), dir.filePath("rpt/" + f.fileName()));
-    if (!program.start()) return 1;
-    ui = program.ui;
-    env().set("_xtitle", QStringLiteral("測試租車有限公司"));
-    partners::registerWindows();
-    // One size after the other, so the table only grows.
-    for (const int n : sizes) {
-        benchmark::RegisterBenchmark("ListPrintToPdf", ListPrintToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
-        benchmark::RegisterBenchmark("PreviewAndConvertToPdf", PreviewAndConvertToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
-        benchmark::RegisterBenchmark("OpenBrowse", OpenBrowse)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(n >= 1000000 ? 1 : 3);
-        benchmark::RegisterBenchmark("NameQueryWithOneHit", NameQueryWithOneHit)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(5);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runInProgram(
+        argc, argv,
+        [&](bench::WindowProgram& program) {
+            const QVector<int> sizes = bench::sizesFrom(argc, argv);
+            ui = program.ui;
+            env().set("_xtitle", QStringLiteral("測試租車有限公司"));
+            partners::registerWindows();
+            // One size after the other, so the table only grows.
+            for (const int n : sizes) {
+                benchmark::RegisterBenchmark("ListPrintToPdf", ListPrintToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
+                benchmark::RegisterBenchmark("PreviewAndConvertToPdf", PreviewAndConvertToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
+                benchmark::RegisterBenchmark("OpenBrowse", OpenBrowse)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(n >= 1000000 ? 1 : 3);
+                benchmark::RegisterBenchmark("NameQueryWithOneHit", NameQueryWithOneHit)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(5);
+            }
+        },
+        [](bench::WindowProgram& program) {
+            folder = &program.dir;
+            program.installLayouts(QStringLiteral(ZV_SOURCE_DIR "/rpt"));
+        });
 }

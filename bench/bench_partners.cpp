@@ -109,18 +109,15 @@ BENCHMARK(NameQueryWithOneHit)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::WindowProgram program;
-    if (!program.start()) return 1;
-    ui = program.ui;
-    fill(program.db());
-    partners::registerWindows();
-    // The first open in this process, before any picture or layout is cached; the
-    // benchmarks below then time the warm ones.
-    QElapsedTimer first;
-    first.start();
-    closeWindow(openRegister());
-    std::printf("first register open in a fresh process: %.1f ms\n", first.nsecsElapsed() / 1e6);
-    return bench::runBenchmarks(argc, argv);
+    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+        ui = program.ui;
+        fill(program.db());
+        partners::registerWindows();
+        // The first open in this process, before any picture or layout is cached; the
+        // benchmarks below then time the warm ones.
+        QElapsedTimer first;
+        first.start();
+        closeWindow(openRegister());
+        std::printf("first register open in a fresh process: %.1f ms\n", first.nsecsElapsed() / 1e6);
+    });
 }

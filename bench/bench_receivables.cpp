@@ -65,9 +65,7 @@ void fill(db::Database& db) {
 }
 
 receivables::WriteOffForm* openForm() {
-    auto* w = static_cast<receivables::WriteOffForm*>(receivables::openWriteOffForm({3, 3}));
-    QApplication::processEvents();
-    return w;
+    return bench::openRegister<receivables::WriteOffForm>(receivables::openWriteOffForm, {3, 3});
 }
 
 void newReceipt(receivables::WriteOffForm* w) {
@@ -111,15 +109,12 @@ BENCHMARK(SaveWith500Lines)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::WindowProgram program;
-    if (!program.start()) return 1;
-    ui = program.ui;
-    for (const auto& [pos, value] : {std::pair{113, "1"}, {252, "0"}, {340, "0"}, {341, "I"}}) setmark("1", pos, 1, value);
-    for (const auto& [pos, value] : {std::pair{370, "1"}, {369, "1"}, {371, "0"}, {372, "C"}}) setmark("5", pos, 1, value);
-    setmark("5", 359, 10, "4101      ");
-    fill(program.db());
-    receivables::registerWindows();
-    return bench::runBenchmarks(argc, argv);
+    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+        ui = program.ui;
+        for (const auto& [pos, value] : {std::pair{113, "1"}, {252, "0"}, {340, "0"}, {341, "I"}}) setmark("1", pos, 1, value);
+        for (const auto& [pos, value] : {std::pair{370, "1"}, {369, "1"}, {371, "0"}, {372, "C"}}) setmark("5", pos, 1, value);
+        setmark("5", 359, 10, "4101      ");
+        fill(program.db());
+        receivables::registerWindows();
+    });
 }

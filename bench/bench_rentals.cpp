@@ -43,9 +43,7 @@ void fill(db::Database& db) {
 }
 
 rentals::RentalForm* openForm() {
-    auto* w = static_cast<rentals::RentalForm*>(rentals::openRentalForm({2, 1}));
-    QApplication::processEvents();
-    return w;
+    return bench::openRegister<rentals::RentalForm>(rentals::openRentalForm, {2, 1});
 }
 
 void SaveWith10Lines(benchmark::State& state) {
@@ -101,15 +99,12 @@ BENCHMARK(QueryWithOneHit)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::WindowProgram program;
-    if (!program.start()) return 1;
-    ui = program.ui;
-    for (const auto& [pos, value] : {std::pair{291, "0"}, {252, "0"}, {263, "0"}}) setmark("1", pos, 1, value);
-    env().set("_xtoday", QDate(2026, 1, 1));
-    fill(program.db());
-    reservations::registerWindows();
-    rentals::registerRentalWindows();
-    return bench::runBenchmarks(argc, argv);
+    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+        ui = program.ui;
+        for (const auto& [pos, value] : {std::pair{291, "0"}, {252, "0"}, {263, "0"}}) setmark("1", pos, 1, value);
+        env().set("_xtoday", QDate(2026, 1, 1));
+        fill(program.db());
+        reservations::registerWindows();
+        rentals::registerRentalWindows();
+    });
 }

@@ -151,40 +151,38 @@ void ReportOverYear(benchmark::State& state, const QString& name, const QString&
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QVector<int> sizes = bench::sizesFrom(argc, argv);
-    bench::WindowProgram program;
-    folder = &program.dir;
-    QDir().mkpath(program.dir.filePath("rpt"));
-    const QDir layouts(QStringLiteral(ZV_SOURCE_DIR "/rpt"));
-    for (const QFileInfo& f : layouts.entryInfoList({"*.rpt"}, QDir::Files))
-        QFile::copy(f.filePath(), program.dir.filePath("rpt/" + f.fileName()));
-    if (!program.start()) return 1;
-    ui = program.ui;
-    Clock::fix(QDateTime(kToday, QTime(18, 0)));
-    env().set("_xtitle", QStringLiteral("測試租車有限公司"));
-    reservations::registerReservationReports();
-    rentals::registerClosingReports();
+    return bench::runInProgram(
+        argc, argv,
+        [&](bench::WindowProgram& program) {
+            const QVector<int> sizes = bench::sizesFrom(argc, argv);
+            ui = program.ui;
+            Clock::fix(QDateTime(kToday, QTime(18, 0)));
+            env().set("_xtitle", QStringLiteral("測試租車有限公司"));
+            reservations::registerReservationReports();
+            rentals::registerClosingReports();
 
-    benchmark::RegisterBenchmark("DailyClosingMonthToPdf", DailyClosingMonthToPdf)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(3);
-    struct Report {
-        const char *name, *begin, *end;
-        std::function<void(int)> fill;
-    };
-    const Report reports[] = {
-        {"pdayrsalc", "ldBdatadate", "ldEdatadate", reservationsTo}, {"pdayrcar", "ldBdatadate", "ldEdatadate", reservationsTo},
-        {"pctmcancel", "ldBdatadate", "ldEdatadate", reservationsTo}, {"prsalcsales", "ldBdatadate", "ldEdatadate", reservationsTo},
-        {"ptotrsalc", "ldBdatadate", "ldEdatadate", reservationsTo},  {"pdaypay", "ldBdatadate", "ldEdatadate", receiptsTo},
-        {"pcartot", "ldBdate", "ldEdate", documentsTo},
-    };
-    // One size after the other, so the tables only grow.
-    for (const int n : sizes)
-        for (const Report& r : reports)
-            benchmark::RegisterBenchmark(r.name,
-                                         [r](benchmark::State& s) { ReportOverYear(s, r.name, r.begin, r.end, r.fill); })
-                ->Arg(n)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1);
-    return bench::runBenchmarks(argc, argv);
+            benchmark::RegisterBenchmark("DailyClosingMonthToPdf", DailyClosingMonthToPdf)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(3);
+            struct Report {
+                const char *name, *begin, *end;
+                std::function<void(int)> fill;
+            };
+            const Report reports[] = {
+                {"pdayrsalc", "ldBdatadate", "ldEdatadate", reservationsTo}, {"pdayrcar", "ldBdatadate", "ldEdatadate", reservationsTo},
+                {"pctmcancel", "ldBdatadate", "ldEdatadate", reservationsTo}, {"prsalcsales", "ldBdatadate", "ldEdatadate", reservationsTo},
+                {"ptotrsalc", "ldBdatadate", "ldEdatadate", reservationsTo},  {"pdaypay", "ldBdatadate", "ldEdatadate", receiptsTo},
+                {"pcartot", "ldBdate", "ldEdate", documentsTo},
+            };
+            // One size after the other, so the tables only grow.
+            for (const int n : sizes)
+                for (const Report& r : reports)
+                    benchmark::RegisterBenchmark(r.name,
+                                                 [r](benchmark::State& s) { ReportOverYear(s, r.name, r.begin, r.end, r.fill); })
+                        ->Arg(n)
+                        ->Unit(benchmark::kMillisecond)
+                        ->Iterations(1);
+        },
+        [](bench::WindowProgram& program) {
+            folder = &program.dir;
+            program.installLayouts(QStringLiteral(ZV_SOURCE_DIR "/rpt"));
+        });
 }

@@ -55,9 +55,7 @@ void fill(db::Database& db) {
 }
 
 reservations::ReservationForm* openForm() {
-    auto* w = static_cast<reservations::ReservationForm*>(reservations::openReservationForm({1, 1}));
-    QApplication::processEvents();
-    return w;
+    return bench::openRegister<reservations::ReservationForm>(reservations::openReservationForm, {1, 1});
 }
 
 void newBooking(reservations::ReservationForm* w) {
@@ -114,15 +112,12 @@ BENCHMARK(OpenAndMoveToLast)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::WindowProgram program;
-    if (!program.start()) return 1;
-    ui = program.ui;
-    for (const auto& [pos, value] : {std::pair{113, "1"}, {265, "2"}, {365, "0"}, {267, "0"}, {252, "0"}})
-        setmark("1", pos, 1, value);
-    setmark("1", 279, 10, "RENT");
-    fill(program.db());
-    reservations::registerWindows();
-    return bench::runBenchmarks(argc, argv);
+    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+        ui = program.ui;
+        for (const auto& [pos, value] : {std::pair{113, "1"}, {265, "2"}, {365, "0"}, {267, "0"}, {252, "0"}})
+            setmark("1", pos, 1, value);
+        setmark("1", 279, 10, "RENT");
+        fill(program.db());
+        reservations::registerWindows();
+    });
 }

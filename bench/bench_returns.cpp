@@ -81,9 +81,7 @@ void fill(db::Database& db) {
 }
 
 rentals::ReturnForm* openForm() {
-    auto* w = static_cast<rentals::ReturnForm*>(rentals::openReturnForm({2, 2}));
-    QApplication::processEvents();
-    return w;
+    return bench::openRegister<rentals::ReturnForm>(rentals::openReturnForm, {2, 2});
 }
 
 // A new return of the next rental still out, taken over, with two lines typed.
@@ -170,22 +168,19 @@ BENCHMARK(ReturnPayment)->Unit(benchmark::kMillisecond)->Iterations(200);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::WindowProgram program;
-    if (!program.start()) return 1;
-    ui = program.ui;
-    Clock::fix(QDateTime(QDate(2024, 5, 20), QTime(11, 30)));
-    env().set("_xtoday", QDate(2024, 5, 20));
-    const struct {
-        const char* string;
-        int pos;
-        const char* value;
-    } settings[] = {{"1", 252, "0"}, {"1", 263, "0"}, {"1", 289, "0"}, {"1", 290, "T"}, {"1", 340, "0"}, {"1", 341, "I"},
-                    {"5", 370, "1"}, {"5", 369, "1"}, {"5", 359, "4101      "}, {"5", 371, "0"}, {"5", 372, "C"}};
-    for (const auto& s : settings) setmark(s.string, s.pos, int(qstrlen(s.value)), s.value);
-    fill(program.db());
-    rentals::registerReturnWindows();
-    receivables::registerPaymentDialogs();
-    return bench::runBenchmarks(argc, argv);
+    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+        ui = program.ui;
+        Clock::fix(QDateTime(QDate(2024, 5, 20), QTime(11, 30)));
+        env().set("_xtoday", QDate(2024, 5, 20));
+        const struct {
+            const char* string;
+            int pos;
+            const char* value;
+        } settings[] = {{"1", 252, "0"}, {"1", 263, "0"}, {"1", 289, "0"}, {"1", 290, "T"}, {"1", 340, "0"}, {"1", 341, "I"},
+                        {"5", 370, "1"}, {"5", 369, "1"}, {"5", 359, "4101      "}, {"5", 371, "0"}, {"5", 372, "C"}};
+        for (const auto& s : settings) setmark(s.string, s.pos, int(qstrlen(s.value)), s.value);
+        fill(program.db());
+        rentals::registerReturnWindows();
+        receivables::registerPaymentDialogs();
+    });
 }

@@ -105,16 +105,13 @@ BENCHMARK(FreeVehiclesOfAMonth)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::WindowProgram program;
-    if (!program.start()) return 1;
-    ui = program.ui;
-    fill(program.db());
-    reservations::registerWindows();
-    reservations::registerScheduleWindows();
-    // The working date the windows start from, in the busy part of the history.
-    Clock::fix(QDateTime(kToday, QTime(9, 0)));
-    env().set("_xtoday", kToday);
-    return bench::runBenchmarks(argc, argv);
+    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+        ui = program.ui;
+        fill(program.db());
+        reservations::registerWindows();
+        reservations::registerScheduleWindows();
+        // The working date the windows start from, in the busy part of the history.
+        Clock::fix(QDateTime(kToday, QTime(9, 0)));
+        env().set("_xtoday", kToday);
+    });
 }

@@ -134,14 +134,11 @@ BENCHMARK(SaveEntryWith50SpecialPrices)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::WindowProgram program;
-    if (!program.start()) return 1;
-    ui = program.ui;
-    setmark("1", 113, 1, "1");   // no "continue?" after a save
-    fill(program.db());
-    partners::registerWindows();
-    vehicles::registerWindows();
-    return bench::runBenchmarks(argc, argv);
+    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+        ui = program.ui;
+        setmark("1", 113, 1, "1");   // no "continue?" after a save
+        fill(program.db());
+        partners::registerWindows();
+        vehicles::registerWindows();
+    });
 }

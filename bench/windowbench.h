@@ -12,11 +12,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <QVector>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace zv::bench {
@@ -40,6 +43,13 @@ public:
         Runtime::instance().closeDatabases();
     }
     db::Database& db() { return *Runtime::instance().database(); }
+    // Every layout (*.rpt) of the folder `from` in the program's rpt folder, as a
+    // fresh installation has them; before start().
+    void installLayouts(const QString& from) {
+        QDir().mkpath(dir.filePath("rpt"));
+        for (const QFileInfo& f : QDir(from).entryInfoList({"*.rpt"}, QDir::Files))
+            QFile::copy(f.filePath(), dir.filePath("rpt/" + f.fileName()));
+    }
 
     QTemporaryDir dir;
     std::shared_ptr<ScriptedInteraction> ui;
@@ -88,6 +98,20 @@ inline int runBenchmarks(int& argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// The whole of a window benchmark's main: an offscreen application over a started
+// program, `setUp` (settings, rows, windows registered), then the benchmarks.
+// `beforeStart` readies the program folder (its layouts) before start-up.
+inline int runInProgram(int& argc, char** argv, const std::function<void(WindowProgram&)>& setUp,
+                        const std::function<void(WindowProgram&)>& beforeStart = {}) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    WindowProgram program;
+    if (beforeStart) beforeStart(program);
+    if (!program.start()) return 1;
+    setUp(program);
+    return runBenchmarks(argc, argv);
 }
 
 }  // namespace zv::bench

@@ -48,6 +48,11 @@ QString getbotnom(const QString& counterTable, const QString& counterField, cons
 
 enum class NumberingMode { Serial, Manual, Daily, Monthly, ShortYearDaily, MachineSerial };
 
+// Whether the mode's numbers run by the document's date (a period prefix).
+inline bool numberedByDate(NumberingMode m) {
+    return m == NumberingMode::Daily || m == NumberingMode::Monthly || m == NumberingMode::ShortYearDaily;
+}
+
 enum class DocumentKind {
     Reservation, Rental, Return, TrafficTicket, Receipt, DamageClaim, CashBook,
     Purchase, PurchaseReturn, ApWriteOff, Prepayment, PriceList, RepairOrder, CallRecord, TodoItem,

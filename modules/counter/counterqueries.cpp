@@ -1,4 +1,5 @@
 #include "counterqueries.h"
+#include "deskform.h"
 
 #include "framework/cursorgrid.h"
 #include "framework/guard.h"
@@ -175,7 +176,7 @@ CounterQueryForm::CounterQueryForm(CounterQueryKind kind, QWidget* parent)
     session().add(std::make_unique<db::Cursor>(kCriteria, criteriaFields));
     db::Cursor& cr = *session().cursor(kCriteria);
     cr.append();
-    const QDate date = env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday");
+    const QDate date = deskDate();
     cr.setValue("xbeginno", kind == CounterQueryKind::History ? QDate() : date);
     cr.setValue("xendno", date);
     cr.setValue("ctmno", env().text("lcCtmno").trimmed());

@@ -16,6 +16,8 @@
 
 namespace zv::counter {
 
+QDate deskDate() { return env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday"); }
+
 using fw::FieldKind;
 using fw::FieldSpec;
 

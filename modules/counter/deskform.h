@@ -8,6 +8,8 @@
 #include "services/db/docsave.h"
 #include "services/decimal.h"
 
+#include <QDate>
+
 class QGridLayout;
 class QLineEdit;
 
@@ -21,6 +23,9 @@ fw::FieldSpec textField(const QString& header, const QString& name, const QStrin
 fw::FieldSpec dateField(const QString& header, const QString& name, const QString& caption, const QString& field, int row);
 fw::FieldSpec clockField(const QString& header, const QString& name, const QString& caption, const QString& field,
                          const QString& button, int row);
+
+// The counter's working date: the date it shows (ldDate), else the working date.
+QDate deskDate();
 
 // A number into a field of a cursor.
 inline void setAmount(db::Cursor& c, const QString& field, const Decimal& v) { c.setValue(field, QVariant::fromValue(v)); }

@@ -2,6 +2,7 @@
 
 #include "modules/rentals/availability.h"
 #include "modules/rentals/rental.h"
+#include "modules/reservations/docfields.h"
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 
@@ -204,7 +205,7 @@ void QuickRentalForm::fillFromCounter() {
     }
     storeValue(kHeader + ".carno", env().text("lcCarno").trimmed());
     copyVehicle();
-    const QDate d = env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday");
+    const QDate d = deskDate();
     h.setValue("rentdate", d);
     h.setValue("retdate", d);
     h.setValue("tradedate", d);
@@ -233,16 +234,8 @@ void QuickRentalForm::copyCustomer() {
 
 void QuickRentalForm::copyVehicle() {
     db::Cursor& h = rental();
-    const QString carno = h.text("carno").trimmed();
-    env().set("lcCarno", carno);
-    if (carno.isEmpty()) return;
-    const db::TableDef& ctmr = *schema::rvDatabase().table("ctmr");
-    if (const auto row = schema::firstRow(database(), ctmr, {"carno"}, {carno})) {
-        const QStringList fields = {"carbrand", "carsize", "carcap"};
-        const QVariantList v = schema::readFields(database(), ctmr, *row, fields);
-        for (int i = 0; i < fields.size(); ++i) h.setValue(fields[i], v[i]);
-    }
-    refresh();
+    env().set("lcCarno", h.text("carno").trimmed());
+    if (reservations::copyVehicle(database(), h, {"carbrand", "carsize", "carcap"})) refresh();
 }
 
 void QuickRentalForm::rentalDays() {
@@ -303,7 +296,7 @@ void QuickRentalForm::ok() {
         return;
     }
     if (!fw::commitFocusedInput(this)) return;
-    const QDate desk = env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday");
+    const QDate desk = deskDate();
     const db::SaveOutcome r = saveQuickRental(database(), rental(), lines(), payment_->payment(), desk, settings_);
     // The counter may read the number of the rental just made.
     if (r.ok) env().set("lcTradeno", rental().text("tradeno"));

@@ -31,8 +31,6 @@ using fw::FieldSpec;
 const QString kHeader = QStringLiteral("retcar_v");
 const QString kLines = QStringLiteral("rcitem_v");
 
-QDate deskDate() { return env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday"); }
-
 std::optional<qint64> rentalRow(db::Database& db, const QString& tradeno) {
     if (tradeno.trimmed().isEmpty()) return std::nullopt;
     return schema::firstRow(db, schema::rcTable("routp"), {"tradeno"}, {tradeno.trimmed()});

@@ -1,5 +1,6 @@
 #include "quickrsalc.h"
 
+#include "modules/reservations/docfields.h"
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 
@@ -30,10 +31,6 @@ using fw::FieldSpec;
 
 const QString kHeader = QStringLiteral("rsalc_v");
 const QString kLines = QStringLiteral("rsitem_v");
-
-bool dateMode(NumberingMode m) {
-    return m == NumberingMode::Daily || m == NumberingMode::Monthly || m == NumberingMode::ShortYearDaily;
-}
 
 }  // namespace
 
@@ -141,9 +138,9 @@ QString QuickReservationForm::openingKey(const QVariantList&) {
 void QuickReservationForm::start() {
     bar()->runDefault(fw::CmdMenu::New);
     db::Cursor& h = reservation();
-    const QDate d = env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday");
+    const QDate d = deskDate();
     const NumberingMode mode = numberingMode(DocumentKind::Reservation);
-    h.setValue("datadate", dateMode(mode) ? env().date("_xtoday") : d);
+    h.setValue("datadate", numberedByDate(mode) ? env().date("_xtoday") : d);
     // Every mode but the manual one shows the number peeked from the booking date.
     if (mode != NumberingMode::Manual) h.setValue("rsalcno", documentNumber(DocumentKind::Reservation, kPeek, h.date("datadate")));
     if (QWidget* k = control("Fgetkey1")) k->setEnabled(mode == NumberingMode::Manual);
@@ -176,29 +173,11 @@ void QuickReservationForm::start() {
 }
 
 void QuickReservationForm::copyCustomer() {
-    db::Cursor& h = reservation();
-    const QString ctmno = h.text("ctmno").trimmed();
-    if (ctmno.isEmpty()) return;
-    const db::TableDef& ctm = schema::stTable("ctm");
-    const auto row = schema::firstRow(database(), ctm, {"ctmno"}, {ctmno});
-    if (!row) return;
-    const QStringList fields = {"ctmname", "tel1", "mobtel", "email", "addressc", "sex"};
-    const QVariantList v = schema::readFields(database(), ctm, *row, fields);
-    for (int i = 0; i < fields.size(); ++i) h.setValue(fields[i], v[i]);
-    refresh();
+    if (reservations::copyCustomer(database(), reservation(), reservations::kCustomerSnapshot, false)) refresh();
 }
 
 void QuickReservationForm::copyVehicle() {
-    db::Cursor& h = reservation();
-    const QString carno = h.text("carno").trimmed();
-    if (carno.isEmpty()) return;
-    const db::TableDef& ctmr = *schema::rvDatabase().table("ctmr");
-    if (const auto row = schema::firstRow(database(), ctmr, {"carno"}, {carno})) {
-        const QStringList fields = {"carbrand", "carsize", "capacity"};
-        const QVariantList v = schema::readFields(database(), ctmr, *row, fields);
-        for (int i = 0; i < fields.size(); ++i) h.setValue(fields[i], v[i]);
-    }
-    refresh();
+    if (reservations::copyVehicle(database(), reservation(), {"carbrand", "carsize", "capacity"})) refresh();
 }
 
 void QuickReservationForm::dayCount() {

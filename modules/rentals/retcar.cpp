@@ -42,7 +42,6 @@ const QString kLines = QStringLiteral("rcitem_v");
 
 // The header's values every line carries (tradeno comes as the lines' key).
 const QStringList kCopiedIntoLines = {"ctmno", "curtype", "exrate", "tradedate"};
-const QStringList kCustomerSnapshot = {"sex", "email", "ctmname", "tel1", "mobtel", "addressc"};
 // What the take-over copies from the rental, by field name.
 const QStringList kFromRental = {"ctmno", "sex",   "email",   "ctmname", "tel1",   "mobtel",
                                  "addressc", "remark", "carno", "deptno", "salesno"};
@@ -56,10 +55,6 @@ FieldSpec keyBox(const QString& name, const QString& caption, const QString& fie
 
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
 using reservations::gridColumn;
-
-bool dateMode(NumberingMode m) {
-    return m == NumberingMode::Daily || m == NumberingMode::Monthly || m == NumberingMode::ShortYearDaily;
-}
 
 }  // namespace
 
@@ -252,7 +247,7 @@ void ReturnForm::newReturn() {
     h.setValue("curtype", reservations::defaultCurrency(settings_.currency));
     h.setValue("exrate", 1);
     if (QWidget* key = control("Fgetkey1")) key->setEnabled(mode == NumberingMode::Manual);
-    if (dateMode(mode)) peekDateNumber();
+    if (numberedByDate(mode)) peekDateNumber();
     overtimeFrom_ = overtimeKey();
     refresh();
     QWidget* focus = mode == NumberingMode::Manual ? control("Fgetkey1") : control("Text7");
@@ -260,7 +255,7 @@ void ReturnForm::newReturn() {
 }
 
 void ReturnForm::peekDateNumber() {
-    if (condflag() != fw::kAdding || !dateMode(numberingMode(DocumentKind::Return))) return;
+    if (condflag() != fw::kAdding || !numberedByDate(numberingMode(DocumentKind::Return))) return;
     const QDate d = returnRow().date("tradedate");
     // No number is derived from an empty date: the save refuses it.
     if (!d.isValid()) {
@@ -275,7 +270,7 @@ void ReturnForm::peekDateNumber() {
 // ---------------------------------------------------------------- pick-ups and the take-over
 
 void ReturnForm::copyCustomer() {
-    reservations::copyCustomer(database(), returnRow(), kCustomerSnapshot, false);
+    reservations::copyCustomer(database(), returnRow(), reservations::kCustomerSnapshot, false);
     refresh();
 }
 
@@ -416,7 +411,7 @@ void ReturnForm::save() {
         msgbox(QStringLiteral("S 還車單號不可為空白"));
         return;
     }
-    if (condflag() == fw::kAdding && dateMode(mode) && !h.date("tradedate").isValid()) {
+    if (condflag() == fw::kAdding && numberedByDate(mode) && !h.date("tradedate").isValid()) {
         msgbox(QStringLiteral("S 還車日期未輸入"));
         return;
     }

@@ -47,7 +47,6 @@ const QString kLines = QStringLiteral("roitem_v");
 
 // The header's values every charge line carries (the number comes with the line key).
 const QStringList kCopiedIntoLines = {"tradedate", "ctmno", "salesno", "deptno", "carno"};
-const QStringList kCustomerSnapshot = {"ctmname", "tel1", "mobtel", "email", "addressc", "sex"};
 const QStringList kVehicleCopy = {"carbrand", "carsize", "carcap"};
 
 // Boxes that take the working date, or the clock, when they get the focus empty.
@@ -83,10 +82,6 @@ FieldSpec memo(const QString& name, const QString& caption, const QString& field
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
 const fw::CodeList kDept{"dept_v", {"deptno", "deptname"}};
 
-
-bool dateNumbering(NumberingMode m) {
-    return m == NumberingMode::Daily || m == NumberingMode::Monthly || m == NumberingMode::ShortYearDaily;
-}
 
 // Whether another rental than `tradeno` names the reservation.
 bool namedByAnotherRental(db::Database& db, const QString& rsalcno, const QString& tradeno) {
@@ -326,14 +321,7 @@ bool RentalForm::onlyWhileBrowsing() {
 QString RentalForm::openingKey(const QVariantList& args) {
     // Without the counter's values the rental of the third argument shows.
     if (reservations::startsFromCounter(args)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                fw::guarded(this, windowTitle(), [this] {
-                    reservations::fillFromCounter(*this, kHeader, [this] { copyCustomer(); }, [this] { copyVehicle(); });
-                });
-            },
-            Qt::QueuedConnection);
+        reservations::fillFromCounterWhenOpen(*this, kHeader, [this] { copyCustomer(); }, [this] { copyVehicle(); });
         return {};
     }
     return args.size() >= 3 ? args[2].toString().trimmed() : QString();
@@ -363,11 +351,11 @@ void RentalForm::newRental() {
     } else if (QLineEdit* date = lineOf("Text1")) {
         date->setFocus(Qt::OtherFocusReason);
     }
-    if (dateNumbering(mode)) peekDateNumber();
+    if (numberedByDate(mode)) peekDateNumber();
 }
 
 void RentalForm::peekDateNumber() {
-    if (condflag() != fw::kAdding || !dateNumbering(numberingMode(DocumentKind::Rental))) return;
+    if (condflag() != fw::kAdding || !numberedByDate(numberingMode(DocumentKind::Rental))) return;
     const QDate d = rental().date("tradedate");
     // No number comes from an empty date; the save refuses one.
     if (!d.isValid()) {
@@ -381,27 +369,13 @@ void RentalForm::peekDateNumber() {
 
 // ---------------------------------------------------------------- pick-ups
 
-namespace {
-
-// Overwrites `fields` of the header from the first row of `table` with that key.
-void copyFrom(db::Database& db, const db::TableDef& table, const QString& key, const QString& value, db::Cursor& header,
-              const QStringList& fields) {
-    if (value.trimmed().isEmpty()) return;
-    const auto row = schema::firstRow(db, table, {key}, {value.trimmed()});
-    if (!row) return;
-    const QVariantList v = schema::readFields(db, table, *row, fields);
-    for (int i = 0; i < fields.size(); ++i) header.setValue(fields[i], v[i]);
-}
-
-}  // namespace
-
 void RentalForm::copyCustomer() {
-    copyFrom(database(), schema::stTable("ctm"), "ctmno", rental().text("ctmno"), rental(), kCustomerSnapshot);
+    reservations::copyCustomer(database(), rental(), reservations::kCustomerSnapshot, false);
     refresh();
 }
 
 void RentalForm::copyVehicle() {
-    copyFrom(database(), *schema::rvDatabase().table("ctmr"), "carno", rental().text("carno"), rental(), kVehicleCopy);
+    reservations::copyVehicle(database(), rental(), kVehicleCopy);
     refresh();
 }
 
@@ -620,7 +594,7 @@ bool RentalForm::beforeSave() {
         return false;
     }
     // A date number is never made from an empty date.
-    if (condflag() == fw::kAdding && dateNumbering(mode) && !h.date("tradedate").isValid()) {
+    if (condflag() == fw::kAdding && numberedByDate(mode) && !h.date("tradedate").isValid()) {
         msgbox(QStringLiteral("S 處理日期未輸入"));
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "docfields.h"
 
+#include "framework/guard.h"
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/runtime.h"
@@ -15,6 +16,16 @@ bool startsFromCounter(const QVariantList& args) {
     if (args.size() < 4 || !args[3].canConvert<int>()) return false;
     return !env().text("lcCtmno").trimmed().isEmpty() || !env().text("lcCtmname").trimmed().isEmpty() ||
            !env().text("lcCarno").trimmed().isEmpty();
+}
+
+void fillFromCounterWhenOpen(fw::EntryForm& form, const QString& alias, const std::function<void()>& copyCustomer,
+                             const std::function<void()>& copyVehicle) {
+    QMetaObject::invokeMethod(
+        &form,
+        [&form, alias, copyCustomer, copyVehicle] {
+            fw::guarded(&form, form.windowTitle(), [&] { fillFromCounter(form, alias, copyCustomer, copyVehicle); });
+        },
+        Qt::QueuedConnection);
 }
 
 void fillFromCounter(fw::EntryForm& form, const QString& alias, const std::function<void()>& copyCustomer,

@@ -24,6 +24,10 @@ bool startsFromCounter(const QVariantList& args);
 // clock's time as the rent date and time of the new document.
 void fillFromCounter(fw::EntryForm& form, const QString& alias, const std::function<void()>& copyCustomer,
                      const std::function<void()>& copyVehicle);
+// The same once the opening has finished (queued, through the error boundary): the
+// form's `openingKey` is too early to fill a new document.
+void fillFromCounterWhenOpen(fw::EntryForm& form, const QString& alias, const std::function<void()>& copyCustomer,
+                             const std::function<void()>& copyVehicle);
 
 // "....." beside the customer: the customer query; a customer chosen goes into the
 // code and is copied by `copyCustomer`; the focus goes to the code box `keyBox`.

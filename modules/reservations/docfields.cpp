@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLineEdit>
 
+#include "schema/rv/rv.h"
 #include "schema/st/rows.h"
 #include "services/clock.h"
 #include "services/env.h"
@@ -100,15 +101,27 @@ void fillWhenEnteredEmpty(fw::EntryForm& form, const QStringList& dateBoxes, con
     new EmptyBoxDefaults(form, dateBoxes, timeBoxes);
 }
 
-void copyCustomer(db::Database& db, db::Cursor& header, const QStringList& fields, bool blankWhenMissing) {
+bool copyCustomer(db::Database& db, db::Cursor& header, const QStringList& fields, bool blankWhenMissing) {
     const QString ctmno = header.text("ctmno").trimmed();
-    if (ctmno.isEmpty()) return;
+    if (ctmno.isEmpty()) return false;
     const db::TableDef& ctm = schema::stTable("ctm");
     const auto row = schema::firstRow(db, ctm, {"ctmno"}, {ctmno});
-    if (!row && !blankWhenMissing) return;
+    if (!row && !blankWhenMissing) return false;
     const QVariantList v = row ? schema::readFields(db, ctm, *row, fields) : QVariantList();
     for (int i = 0; i < fields.size(); ++i)
         header.setValue(fields[i], row ? v[i] : (fields[i] == "sex" ? QVariant(0) : QVariant(QString())));
+    return true;
+}
+
+bool copyVehicle(db::Database& db, db::Cursor& header, const QStringList& fields) {
+    const QString carno = header.text("carno").trimmed();
+    if (carno.isEmpty()) return false;
+    const db::TableDef& ctmr = *schema::rvDatabase().table("ctmr");
+    if (const auto row = schema::firstRow(db, ctmr, {"carno"}, {carno})) {
+        const QVariantList v = schema::readFields(db, ctmr, *row, fields);
+        for (int i = 0; i < fields.size(); ++i) header.setValue(fields[i], v[i]);
+    }
+    return true;
 }
 
 QString queryCustomerCode(fw::StdForm& form) {

@@ -32,9 +32,16 @@ QVariant chargeItemName(const db::Cursor& line);
 // when they are entered empty while the form takes input (controls by name).
 void fillWhenEnteredEmpty(fw::EntryForm& form, const QStringList& dateBoxes, const QStringList& timeBoxes);
 
+// The customer's values (of st.ctm) a document keeps as they were when it was written.
+inline const QStringList kCustomerSnapshot = {"ctmname", "tel1", "mobtel", "email", "addressc", "sex"};
+
 // The customer's `fields` (of st.ctm) into the header's current row by its ctmno.
 // A code not on file blanks them with `blankWhenMissing`, else changes nothing.
-void copyCustomer(db::Database& db, db::Cursor& header, const QStringList& fields, bool blankWhenMissing);
+// True when it changed them.
+bool copyCustomer(db::Database& db, db::Cursor& header, const QStringList& fields, bool blankWhenMissing);
+// The vehicle's `fields` (of rv.ctmr) into the header's current row by its carno; a
+// code not on file changes nothing. False when the header names no vehicle.
+bool copyVehicle(db::Database& db, db::Cursor& header, const QStringList& fields);
 // The customer query ctmsfmt from the form: the customer chosen, or empty.
 QString queryCustomerCode(fw::StdForm& form);
 // The time dialog gettime from the form: "HH:MM", or empty.

@@ -46,9 +46,6 @@ const QString kLines = QStringLiteral("rsitem_v");
 
 // The header's values every charge line carries.
 const QStringList kCopiedIntoLines = {"datadate", "salesno", "ctmno", "deptno", "carno"};
-
-// The customer's values a reservation keeps as they were when it was booked.
-const QStringList kCustomerSnapshot = {"ctmname", "tel1", "mobtel", "email", "addressc", "sex"};
 const QStringList kVehicleCopy = {"carbrand", "carsize", "carcap", "capacity"};
 
 // The three marks: the check box and the date its ticking sets.
@@ -279,14 +276,7 @@ fw::XBrowse* ReservationForm::lineGrid() const { return form1()->findChild<fw::X
 QString ReservationForm::openingKey(const QVariantList& args) {
     if (args.size() >= 4 && args[3].canConvert<int>()) {
         if (startsFromCounter(args))
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    fw::guarded(this, windowTitle(), [this] {
-                        reservations::fillFromCounter(*this, kHeader, [this] { copyCustomer(); }, [this] { copyVehicle(); });
-                    });
-                },
-                Qt::QueuedConnection);
+            reservations::fillFromCounterWhenOpen(*this, kHeader, [this] { copyCustomer(); }, [this] { copyVehicle(); });
         return {};
     }
     return args.size() >= 3 ? args[2].toString() : QString();
@@ -340,15 +330,7 @@ void ReservationForm::copyCustomer() {
 }
 
 void ReservationForm::copyVehicle() {
-    db::Cursor& h = reservation();
-    const QString carno = h.text("carno").trimmed();
-    if (carno.isEmpty()) return;
-    const db::TableDef& ctmr = *schema::rvDatabase().table("ctmr");
-    if (const auto row = schema::firstRow(database(), ctmr, {"carno"}, {carno})) {
-        const QVariantList v = schema::readFields(database(), ctmr, *row, kVehicleCopy);
-        for (int i = 0; i < kVehicleCopy.size(); ++i) h.setValue(kVehicleCopy[i], v[i]);
-    }
-    refresh();
+    if (reservations::copyVehicle(database(), reservation(), kVehicleCopy)) refresh();
 }
 
 void ReservationForm::queryCustomer() {
@@ -443,8 +425,7 @@ bool ReservationForm::beforeSave() {
         return false;
     }
     const NumberingMode mode = numberingMode(DocumentKind::Reservation);
-    const bool dateMode = mode == NumberingMode::Daily || mode == NumberingMode::Monthly || mode == NumberingMode::ShortYearDaily;
-    if (condflag() == fw::kAdding && dateMode && !h.date("datadate").isValid()) {
+    if (condflag() == fw::kAdding && numberedByDate(mode) && !h.date("datadate").isValid()) {
         msgbox(QStringLiteral("S 訂單日期未輸入"));
         return false;
     }

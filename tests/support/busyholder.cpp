@@ -1,5 +1,8 @@
 #include "busyholder.h"
 
+#include "services/db/database.h"
+#include "services/runtime.h"
+
 namespace zv::test {
 
 DatabasesHeldBusy::DatabasesHeldBusy(const QString& programDir) {
@@ -27,6 +30,14 @@ QStringList CancelsRetries::stops(size_t from) const {
     for (size_t i = from; i < shown.size(); ++i)
         if (shown[i].icon == Icon::Stop && shown[i].title == QStringLiteral("警示視窗")) out << shown[i].text;
     return out;
+}
+
+std::shared_ptr<CancelsRetries> cancelRetriesFromNow(std::shared_ptr<ScriptedInteraction>& ui) {
+    auto answers = std::make_shared<CancelsRetries>();
+    Interaction::install(answers);
+    ui = answers;
+    Runtime::instance().database()->setBusyTimeout(0);
+    return answers;
 }
 
 }  // namespace zv::test

@@ -4,6 +4,7 @@
 #include "services/interaction.h"
 
 #include <QProcess>
+#include <memory>
 #include <QString>
 #include <QStringList>
 
@@ -30,5 +31,9 @@ public:
     // The texts of the "W" messages shown, from the one numbered `from`.
     QStringList stops(size_t from = 0) const;
 };
+
+// Cancel to every retry question from here on: CancelsRetries installed as the
+// answers (and as `ui`), the database giving up at once while another holds it.
+std::shared_ptr<CancelsRetries> cancelRetriesFromNow(std::shared_ptr<ScriptedInteraction>& ui);
 
 }  // namespace zv::test

@@ -5,19 +5,26 @@
 #include "busyholder.h"
 #include "databases.h"
 #include "runtimefixture.h"
+#include "tablerows.h"
 
 #include "framework/cmdmenu.h"
 #include "framework/cursorgrid.h"
 #include "framework/entryform.h"
 #include "framework/xbrowse.h"
 #include "schema/schema.h"
-#include "schema/st/rows.h"
 #include "services/db/database.h"
+#include "services/clock.h"
+#include "services/env.h"
 #include "services/settings.h"
 #include "services/text.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace zv::test {
 
@@ -31,28 +38,16 @@ inline QString plainNumber(const Decimal& d) {
     return t;
 }
 
+// The messages shown, kind letter first.
+inline QStringList shownTexts(const ScriptedInteraction& ui) {
+    QStringList out;
+    for (const Message& m : ui.shown) out << m.text;
+    return out;
+}
+
+// The steps a test takes in one open window of type Form, as a clerk would.
 template <class Form>
-class DocumentFormTest : public RuntimeTest {
-protected:
-    // `header`: the alias of the window's header view.
-    explicit DocumentFormTest(QString header) : header_(std::move(header)) {}
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        makeDatabases();
-    }
-    void TearDown() override {
-        delete form;
-        RuntimeTest::TearDown();
-    }
-    void setting(int pos, const QString& v) { setmark("1", pos, text::big5Width(v), v); }
-    void row(const QString& qualified, const QVariantMap& fields) {
-        db::Database& db = *Runtime::instance().database();
-        const db::TableDef* t = db::Catalog::global().database(qualified.section('.', 0, 0))->table(qualified.section('.', 1));
-        db::Transaction tx(db);
-        schema::appendRow(db, *t, fields.keys(), fields.values());
-        tx.commit();
-    }
-    QVariant scalar(const QString& sql) { return Runtime::instance().database()->scalar(sql, {}); }
+struct FormSteps {
     // The window made by `open` with the arguments, shown at a laptop's size.
     void openWith(QWidget* (*open)(const QVariantList&), const QVariantList& args) {
         delete form;
@@ -64,7 +59,11 @@ protected:
         form->bar()->click(b);
         QApplication::processEvents();
     }
-    void put(const QString& field, const QVariant& v) { form->storeValue(header_ + "." + field, v); }
+    // A button the window declares (a tool or a box's button).
+    void press(const QString& button) {
+        form->declaredButton(button)->click();
+        QApplication::processEvents();
+    }
     // Types into a box as the user does, then leaves it for the line grid.
     void typeInto(const QString& control, const QString& text) {
         QWidget* w = form->control(control);
@@ -76,22 +75,63 @@ protected:
         form->lineGrid()->grid1()->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
     }
+    // Null again once the window is gone, however it went.
+    QPointer<Form> form;
+};
+
+template <class Form>
+class DocumentFormTest : public RuntimeTest, protected FormSteps<Form> {
+protected:
+    using FormSteps<Form>::form;
+    using FormSteps<Form>::click;
+    // `header`: the alias of the window's header view.
+    explicit DocumentFormTest(QString header) : header_(std::move(header)) {}
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        makeDatabases();
+    }
+    void TearDown() override {
+        delete form;
+        Clock::release();
+        RuntimeTest::TearDown();
+    }
+    void setting(int pos, const QString& v) { setmark("1", pos, text::big5Width(v), v); }
+    void row(const QString& qualified, const QVariantMap& fields) { addRow(qualified, fields); }
+    QVariant scalar(const QString& sql) { return Runtime::instance().database()->scalar(sql, {}); }
+    // The layout `file` of the source tree in the program folder, as the program installs it.
+    void installLayout(const QString& file) {
+        QDir().mkpath(dir.filePath("rpt"));
+        QFile::copy(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../../rpt/" + file), dir.filePath("rpt/" + file));
+    }
+    // What the reservation and the rental order start from: 2024-05-20 09:30, whole
+    // amounts with tax added, the rent item RENT priced from the vehicle by calendar
+    // days; the items INS (100 a time) and RENT, customer C1 and vehicle AB-1234 (1000 a day).
+    void chargeDocumentDay() {
+        Clock::fix(QDateTime(QDate(2024, 5, 20), QTime(9, 30)));
+        env().set("_xtoday", QDate(2024, 5, 20));
+        setting(252, "0");   // whole amounts
+        setting(251, "2");
+        setting(263, "0");   // tax added
+        setting(279, "RENT");
+        setting(265, "0");   // the vehicle's prices
+        setting(365, "0");   // by calendar days
+        const auto dec = [](int v) { return QVariant::fromValue(Decimal(v)); };
+        row("rc.costi", {{"itemno", "INS"}, {"itemname", "保險"}, {"amount", dec(100)}, {"unit", "次"}, {"bmark", 1}});
+        row("rc.costi", {{"itemno", "RENT"}, {"itemname", "租金"}, {"unit", "天"}, {"amount", dec(0)}});
+        row("st.ctm", {{"ctmno", "C1"}, {"ctmname", "大安租車"}, {"tel1", "02-1234"}, {"sex", 2}});
+        row("rv.ctmr", {{"carno", "AB-1234"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"carcap", "1800"},
+                        {"dayprice", dec(1000)}, {"rentprice", dec(1500)}});
+    }
+    void put(const QString& field, const QVariant& v) { form->storeValue(header_ + "." + field, v); }
     // 存檔 pressed while another workstation holds every database, its retries
     // cancelled; the answers are scripted by CancelsRetries from here on.
     void saveWhileHeldBusy() {
-        auto answers = std::make_shared<CancelsRetries>();
-        Interaction::install(answers);
-        ui = answers;
-        Runtime::instance().database()->setBusyTimeout(0);
+        cancelRetriesFromNow(ui);
         DatabasesHeldBusy busy(dir.path());
         ASSERT_TRUE(busy.ok()) << busy.error().toStdString();
         click(fw::CmdMenu::Save);
     }
-    QStringList messages() const {
-        QStringList out;
-        for (const Message& m : ui->shown) out << m.text;
-        return out;
-    }
+    QStringList messages() const { return shownTexts(*ui); }
     // The charge lines as "item qty price amount".
     QStringList lines() {
         QStringList out;
@@ -102,7 +142,6 @@ protected:
         l.goTop();
         return out;
     }
-    Form* form = nullptr;
 
 private:
     QString header_;

@@ -18,10 +18,11 @@ inline void createDeclaredDatabases() {
     for (const QString& name : db::Catalog::global().databases()) db.ensureTables(*db::Catalog::global().database(name));
 }
 
-// One row of a declared table ("rsalc"), its other fields empty.
+// One row of a declared table ("rsalc", or "rc.rsalc" by its database), its other fields empty.
 inline void addRow(const QString& table, const QVariantMap& fields) {
     db::Database& db = *Runtime::instance().database();
-    const db::TableDef* t = db::Catalog::global().table(table);
+    const db::DatabaseDef* in = table.contains('.') ? db::Catalog::global().database(table.section('.', 0, 0)) : nullptr;
+    const db::TableDef* t = in ? in->table(table.section('.', 1)) : db::Catalog::global().table(table);
     if (!t) throw std::logic_error(("no table " + table).toStdString());
     db::Transaction tx(db);
     schema::appendRow(db, *t, fields.keys(), fields.values());

@@ -13,6 +13,7 @@
 
 #include "services/env.h"
 #include "services/printer.h"
+#include "tests/support/reporttext.h"
 
 #include <algorithm>
 
@@ -57,15 +58,7 @@ protected:
     QLineEdit* box(const QString& path) const { return at<QLineEdit>(window->form1(), path); }
     // Prints through the window's print button into a PDF and returns its text.
     QString print() {
-        const QString pdf = dir.filePath(QString("labels%1.pdf").arg(++printed_));
-        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
-        currentPrinter().setOutputFileName(pdf);
-        window->findChild<QToolButton*>("prtbtn")->click();
-        if (!QFile::exists(pdf)) return {};
-        QProcess p;
-        p.start("pdftotext", {"-layout", pdf, "-"});
-        p.waitForFinished();
-        return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        return printedText(window, dir.filePath(QString("labels%1.pdf").arg(++printed_)));
     }
     // The pick list: `edit` changes its rows, then confirm (or cancel).
     void pickList(const QString& name, std::function<void(QAbstractItemModel&)> edit, bool confirm = true) {

@@ -19,6 +19,7 @@
 #include "services/settings.h"
 #include "services/text.h"
 #include "tests/support/busyholder.h"
+#include "tests/support/documentformtest.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QAbstractButton>
@@ -43,13 +44,11 @@ QString said(const QString& message) { return message.mid(1).trimmed(); }
 
 const char* const kDetailDialogs[] = {"getttrem", "getcardno", "gettranrem", "getsrem", "getothrem", "getdisrem", "cashckin"};
 
-class WriteOff : public RuntimeTest {
+class WriteOff : public RuntimeTest, protected FormSteps<WriteOffForm> {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        schema::registerDatabases();
-        db::Database& db = *Runtime::instance().database();
-        for (const QString& name : db::Catalog::global().databases()) db.ensureTables(*db::Catalog::global().database(name));
+        createDeclaredDatabases();
         receivables::registerWindows();
         // The payment detail dialogs belong to another part of the program: where it
         // is not there, empty windows stand in and the test plays their part.
@@ -86,13 +85,7 @@ protected:
         RuntimeTest::TearDown();
     }
     void setting(const QString& string, int pos, const QString& v) { setmark(string, pos, text::big5Width(v), v); }
-    void row(const QString& qualified, const QVariantMap& fields) {
-        db::Database& db = *Runtime::instance().database();
-        const db::TableDef* t = db::Catalog::global().database(qualified.section('.', 0, 0))->table(qualified.section('.', 1));
-        db::Transaction tx(db);
-        schema::appendRow(db, *t, fields.keys(), fields.values());
-        tx.commit();
-    }
+    void row(const QString& qualified, const QVariantMap& fields) { addRow(qualified, fields); }
     void rental(const QString& no, const QString& ctmno, const QString& carno, int tamount, const QString& rtradeno,
                 int moneypay = 0) {
         row("rc.routp", {{"tradeno", no}, {"ctmno", ctmno}, {"carno", carno}, {"tradedate", QDate(2024, 5, 20)},
@@ -121,34 +114,10 @@ protected:
                     "i.checkno || ' ' || (i.amount / 10000) || ' ' || i.ctmno, ', ') FROM rc.cash c JOIN rc.cashi i "
                     "ON i.tradeno = c.tradeno");
     }
-    QStringList messages() const {
-        QStringList out;
-        for (const Message& m : ui->shown) out << m.text;
-        return out;
-    }
+    QStringList messages() const { return shownTexts(*ui); }
     void open() {
-        form = qobject_cast<WriteOffForm*>(receivables::openWriteOffForm({3, 3}));
-        form->resize(1200, 900);
+        openWith(&receivables::openWriteOffForm, {3, 3});
         form->show();
-        QApplication::processEvents();
-    }
-    void click(fw::CmdMenu::Button b) {
-        form->bar()->click(b);
-        QApplication::processEvents();
-    }
-    void press(const QString& button) {
-        form->declaredButton(button)->click();
-        QApplication::processEvents();
-    }
-    // Types into a box as the user does, then leaves it.
-    void typeInto(const QString& control, const QString& value) {
-        QWidget* w = form->control(control);
-        auto* box = qobject_cast<QLineEdit*>(w);
-        if (!box) box = w->findChild<QLineEdit*>("Text1");
-        box->setFocus(Qt::OtherFocusReason);
-        box->setText(value);
-        box->setModified(true);
-        form->lineGrid()->grid1()->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
     }
     // Types into a cell of the line grid (row and column from 1).
@@ -170,7 +139,6 @@ protected:
     }
     QString shown(const QString& field) { return form->receipt().decimal(field).toString(0); }
 
-    WriteOffForm* form = nullptr;
 };
 
 }  // namespace
@@ -289,10 +257,7 @@ TEST_F(WriteOff, AFailedSaveChangesNothingAndKeepsWhatWasTyped) {
     press("Fetchbtn");
     press("Allocbtn");
     EXPECT_EQ(shownLines(), QStringList{"O2 0/300"});
-    auto answers = std::make_shared<CancelsRetries>();
-    Interaction::install(answers);
-    ui = answers;
-    Runtime::instance().database()->setBusyTimeout(0);
+    cancelRetriesFromNow(ui);
     {
         DatabasesHeldBusy busy(dir.path());
         ASSERT_TRUE(busy.ok()) << busy.error().toStdString();

@@ -14,7 +14,9 @@
 #include "services/env.h"
 #include "services/settings.h"
 #include "services/text.h"
+#include "tests/support/documentformtest.h"
 #include "tests/support/runtimefixture.h"
+#include "tests/support/tablerows.h"
 
 #include <QApplication>
 
@@ -24,9 +26,7 @@ class ReturnFixture : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        schema::registerDatabases();
-        db::Database& db = database();
-        for (const QString& name : db::Catalog::global().databases()) db.ensureTables(*db::Catalog::global().database(name));
+        createDeclaredDatabases();
         rentals::registerRentalWindows();
         rentals::registerReturnWindows();
         receivables::registerPaymentDialogs();
@@ -62,19 +62,10 @@ protected:
     }
     db::Database& database() { return *Runtime::instance().database(); }
     void setting(const QString& string, int pos, const QString& v) { setmark(string, pos, text::big5Width(v), v); }
-    void row(const QString& qualified, const QVariantMap& fields) {
-        const db::TableDef* t = db::Catalog::global().database(qualified.section('.', 0, 0))->table(qualified.section('.', 1));
-        db::Transaction tx(database());
-        schema::appendRow(database(), *t, fields.keys(), fields.values());
-        tx.commit();
-    }
+    void row(const QString& qualified, const QVariantMap& fields) { addRow(qualified, fields); }
     QString text(const QString& sql, const QVariantList& params = {}) { return database().scalar(sql, params).toString(); }
     int count(const QString& table) { return database().scalar("SELECT count(*) FROM " + table).toInt(); }
-    QStringList messages() const {
-        QStringList out;
-        for (const Message& m : ui->shown) out << m.text;
-        return out;
-    }
+    QStringList messages() const { return shownTexts(*ui); }
 };
 
 // A money column as stored (four decimals) read back as a number without trailing zeros.

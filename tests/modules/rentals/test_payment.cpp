@@ -238,10 +238,7 @@ TEST_F(Payment, ARefusedConfirmChangesNothingAndKeepsTheWindowOpen) {
 
 TEST_F(Payment, AFailedSaveKeepsTheAmountsAndAQuitLeavesNothing) {
     openReturn();
-    auto cancels = std::make_shared<CancelsRetries>();
-    Interaction::install(cancels);
-    ui = cancels;
-    database().setBusyTimeout(0);
+    cancelRetriesFromNow(ui);
     ui->onDialog("retcarpay", [this](QDialog& w) {
         type(w, "Text_cashpay", "200");
         {

@@ -24,35 +24,13 @@ using rentals::ReturnForm;
 
 namespace {
 
-class Return : public ReturnFixture {
+class Return : public ReturnFixture, protected FormSteps<ReturnForm> {
 protected:
     void TearDown() override {
         delete form;
         ReturnFixture::TearDown();
     }
-    void open(const QVariantList& args = {2, 2}) {
-        form = qobject_cast<ReturnForm*>(rentals::openReturnForm(args));
-        form->resize(1200, 900);
-        QApplication::processEvents();
-    }
-    void click(fw::CmdMenu::Button b) {
-        form->bar()->click(b);
-        QApplication::processEvents();
-    }
-    void press(const QString& button) {
-        form->declaredButton(button)->click();
-        QApplication::processEvents();
-    }
-    void typeInto(const QString& control, const QString& text) {
-        QWidget* w = form->control(control);
-        auto* box = qobject_cast<QLineEdit*>(w);
-        if (!box) box = w->findChild<QLineEdit*>("Text1");
-        box->setFocus(Qt::OtherFocusReason);
-        box->setText(text);
-        box->setModified(true);
-        form->lineGrid()->grid1()->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-    }
+    void open(const QVariantList& args = {2, 2}) { openWith(&rentals::openReturnForm, args); }
     // A charge line typed into the grid: item, quantity, price.
     void addLine(const QString& item, const Decimal& qty, const Decimal& price) {
         db::Cursor& l = form->lines();
@@ -71,7 +49,6 @@ protected:
         return text("SELECT rtradeno || '|' || rdate || '|' || rtime || '|' || " + money("addcash") +
                     " FROM rc.routp WHERE tradeno = 'O00001'");
     }
-    ReturnForm* form = nullptr;
 };
 
 }  // namespace
@@ -141,10 +118,7 @@ TEST_F(Return, AFailedSaveKeepsWhatWasTyped) {
     typeInto("Fgetkey2", "O00001");
     press("Loadbtn");
     addLine("OVT", 1, 0);
-    auto cancels = std::make_shared<CancelsRetries>();
-    Interaction::install(cancels);
-    ui = cancels;
-    database().setBusyTimeout(0);
+    cancelRetriesFromNow(ui);
     {
         DatabasesHeldBusy busy(dir.path());
         ASSERT_TRUE(busy.ok()) << busy.error().toStdString();

@@ -52,31 +52,13 @@ protected:
         DocumentFormTest::SetUp();
         reservations::registerWindows();
         rentals::registerRentalWindows();
-        QDir().mkpath(dir.filePath("rpt"));
-        QFile::copy(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../../../rpt/rproutp.rpt"),
-                    dir.filePath("rpt/rproutp.rpt"));
-        Clock::fix(QDateTime(QDate(2024, 5, 20), QTime(9, 30)));
-        env().set("_xtoday", QDate(2024, 5, 20));
-        setting(252, "0");   // whole amounts
-        setting(251, "2");
+        installLayout("rproutp.rpt");
+        chargeDocumentDay();
         setting(254, "2");
-        setting(263, "0");   // tax added
         setting(291, "0");   // serial rental numbers
         setting(292, "T");
-        setting(279, "RENT");
         setting(340, "0");   // serial receipt numbers
-        setting(265, "0");   // the vehicle's prices
-        setting(365, "0");   // by calendar days
-        row("rc.costi", {{"itemno", "INS"}, {"itemname", "保險"}, {"amount", dec(100)}, {"unit", "次"}, {"bmark", 1}});
-        row("rc.costi", {{"itemno", "RENT"}, {"itemname", "租金"}, {"unit", "天"}, {"amount", dec(0)}});
         row("rc.costi", {{"itemno", "GPS"}, {"itemname", "導航"}, {"unit", "台"}, {"amount", dec(50)}});
-        row("st.ctm", {{"ctmno", "C1"}, {"ctmname", "大安租車"}, {"tel1", "02-1234"}, {"sex", 2}});
-        row("rv.ctmr", {{"carno", "AB-1234"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"carcap", "1800"},
-                        {"dayprice", dec(1000)}, {"rentprice", dec(1500)}});
-    }
-    void TearDown() override {
-        Clock::release();
-        DocumentFormTest::TearDown();
     }
     static QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
     void open(const QVariantList& args = {2, 1}) { openWith(&rentals::openRentalForm, args); }

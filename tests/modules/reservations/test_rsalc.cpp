@@ -45,31 +45,11 @@ protected:
     void SetUp() override {
         DocumentFormTest::SetUp();
         reservations::registerWindows();
-        // The layout the program installs beside itself.
-        QDir().mkpath(dir.filePath("rpt"));
-        QFile::copy(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../../../rpt/rprsalc.rpt"),
-                    dir.filePath("rpt/rprsalc.rpt"));
-        Clock::fix(QDateTime(QDate(2024, 5, 20), QTime(9, 30)));
-        env().set("_xtoday", QDate(2024, 5, 20));
+        installLayout("rprsalc.rpt");
+        chargeDocumentDay();
         setting(113, "1");   // no "continue?" after a save
-        setting(252, "0");   // whole amounts
-        setting(251, "2");
-        setting(263, "0");   // tax added
         setting(267, "0");   // serial numbers
         setting(268, "R");
-        setting(279, "RENT");
-        setting(265, "0");   // the vehicle's prices
-        setting(365, "0");   // by calendar days
-        row("rc.costi", {{"itemno", "INS"}, {"itemname", "保險"}, {"amount", QVariant::fromValue(Decimal(100))}, {"unit", "次"},
-                         {"bmark", 1}});
-        row("rc.costi", {{"itemno", "RENT"}, {"itemname", "租金"}, {"unit", "天"}});
-        row("st.ctm", {{"ctmno", "C1"}, {"ctmname", "大安租車"}, {"tel1", "02-1234"}, {"sex", 2}});
-        row("rv.ctmr", {{"carno", "AB-1234"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"carcap", "1800"},
-                        {"dayprice", QVariant::fromValue(Decimal(1000))}, {"rentprice", QVariant::fromValue(Decimal(1500))}});
-    }
-    void TearDown() override {
-        Clock::release();
-        DocumentFormTest::TearDown();
     }
     void open() { openWith(&reservations::openReservationForm, {1, 1}); }
 };

@@ -161,10 +161,7 @@ TEST_F(AddressWindows, AFailedSaveWritesNothingAndSaysSo) {
     c.goTop();
     c.setValue("name", QStringLiteral("臺北市"));
     c.setValue("tranmk", 1);
-    auto answers = std::make_shared<CancelsRetries>();
-    Interaction::install(answers);
-    ui = answers;
-    Runtime::instance().database()->setBusyTimeout(0);
+    cancelRetriesFromNow(ui);
     const QString before = tree();
     {
         DatabasesHeldBusy busy(dir.path());
