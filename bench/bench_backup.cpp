@@ -1,8 +1,7 @@
 // The backup and the restore of the data folder, each timed against a plain copy of
 // the same database files in the same run, over about 1 GB of data
-// (`--megabytes=N` for another size). A restore copies twice (the backup into a
-// staging folder, the data it replaces into bak/) and checks every copy, so its
-// ratio is the one to watch.
+// (`--megabytes=N` for another size). A restore copies the backup into a staging
+// folder and checks it; the data it replaces goes to bak/ by a second name.
 #include "modules/settings/backup.h"
 #include "services/runtime.h"
 

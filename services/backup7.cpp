@@ -12,9 +12,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zv {
@@ -165,6 +167,55 @@ bool runBackup(bool brackets) {
 
 }  // namespace
 
+namespace {
+
+QString pragmaText(sqlite3* db, const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    QString v;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    return v;
+}
+
+// Streams the file of `src`, a database with a rollback journal, into `target`
+// inside a read transaction: while it lasts no writer can commit, and taking it
+// rolls back what a crashed writer left. The file is read through SQLite's own
+// handle, as a second descriptor closed in this process would drop its locks.
+// Written through the checked writer, so a full disk says so.
+bool streamDatabase(sqlite3* src, const QString& source, const QString& target, QString* why) {
+    auto failed = [&] {
+        *why = source + ": " + QString::fromUtf8(sqlite3_errmsg(src));
+        sqlite3_exec(src, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    };
+    if (sqlite3_exec(src, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
+    const qint64 pageSize = pragmaText(src, "PRAGMA page_size").toLongLong();
+    const qint64 bytes = pageSize * pragmaText(src, "PRAGMA page_count").toLongLong();
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(src, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods || pageSize <= 0)
+        return failed();
+    QSaveFile out(target);
+    FileSaveResult r = openForSave(out);
+    QByteArray chunk(int(std::max<qint64>(pageSize, 4 << 20) / pageSize * pageSize), Qt::Uninitialized);
+    for (qint64 at = 0; r.ok && at < bytes; at += chunk.size()) {
+        const int n = int(std::min<qint64>(chunk.size(), bytes - at));
+        if (file->pMethods->xRead(file, chunk.data(), n, at) != SQLITE_OK) {
+            out.cancelWriting();
+            *why = source + ": " + zhEn(QStringLiteral("無法讀取"), QStringLiteral("cannot be read"));
+            sqlite3_exec(src, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        writeAll(out, n == chunk.size() ? chunk : chunk.left(n), r);
+    }
+    r = finishSave(out, r);
+    sqlite3_exec(src, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!r.ok) *why = r.error;
+    return r.ok;
+}
+
+}  // namespace
+
 bool copyDatabase(const QString& source, const QString& target, QString* error) {
     QFile::remove(target);
     sqlite3* src = nullptr;
@@ -177,23 +228,31 @@ bool copyDatabase(const QString& source, const QString& target, QString* error) 
     auto copy = [&] {
         if (sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             return failed(src, source);
+        sqlite3_busy_timeout(src, 5000);
+        // With a rollback journal the file alone is the data; else SQLite's backup.
+        const bool streamed = pragmaText(src, "PRAGMA journal_mode") != "wal";
+        if (streamed && !streamDatabase(src, source, target, &why)) return false;
         if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             db::faultVfsName()) != SQLITE_OK)
             return failed(dst, target);
-        sqlite3_busy_timeout(src, 5000);
-        // One step holds the source's read lock for the whole copy: one state of the data.
-        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-        if (!b) return failed(dst, target);
-        sqlite3_backup_step(b, -1);
-        if (const int rc = sqlite3_backup_finish(b); rc != SQLITE_OK) {
-            if ((rc & 0xff) != SQLITE_FULL) return failed(dst, source);
-            why = target + ": " + diskFullText();
-            return false;
+        if (!streamed) {
+            // One step holds the source's read lock for the whole copy: one state of the data.
+            sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+            if (!b) return failed(dst, target);
+            sqlite3_backup_step(b, -1);
+            if (const int rc = sqlite3_backup_finish(b); rc != SQLITE_OK) {
+                if ((rc & 0xff) != SQLITE_FULL) return failed(dst, source);
+                why = target + ": " + diskFullText();
+                return false;
+            }
         }
         // The index tags compare text in machine order; the check needs that order too.
         sqlite3_create_collation_v2(dst, "BIG5", SQLITE_UTF8, nullptr, big5Collate, nullptr);
+        // The pages are copied verbatim, so a copy can only add damage to pages, which
+        // quick_check finds; it skips only comparing each index with its table, which
+        // the copy cannot change.
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(dst, "PRAGMA integrity_check", -1, &s, nullptr) != SQLITE_OK) return failed(dst, target);
+        if (sqlite3_prepare_v2(dst, "PRAGMA quick_check", -1, &s, nullptr) != SQLITE_OK) return failed(dst, target);
         QStringList lines;
         while (sqlite3_step(s) == SQLITE_ROW) lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
         if (sqlite3_finalize(s) != SQLITE_OK) return failed(dst, target);

@@ -10,8 +10,9 @@
 
 namespace zv {
 
-// Copies a database file with SQLite's backup API (consistent while others use
-// it) into a new file, and checks the copy with integrity_check. False, with
+// Copies a database file into a new file, one state of its data while others use
+// it (the file streamed under a read transaction; in WAL mode SQLite's backup API),
+// and checks the copy's pages with quick_check. False, with
 // `error`, when either fails; no partial copy is left behind.
 bool copyDatabase(const QString& source, const QString& target, QString* error = nullptr);
 

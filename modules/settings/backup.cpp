@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace zv::settings {
 
@@ -69,6 +70,22 @@ QString stageCopies(const QString& from, const QString& staging, bool checkTable
         if (checkTables)
             if (const QStringList missing = missingTables(dbFile(staging, name), name); !missing.isEmpty())
                 return QStringLiteral("缺少資料表 ") + missing.join(", ");
+    }
+    return {};
+}
+
+// Keeps the databases of `data` that a restore replaces in the new folder `kept`:
+// each file gets a second name there (a hard link, the very file at no cost), so
+// the swap's renames leave it that name alone and the data folder is never without
+// its files. Where no link can be made (another file system) or a journal still
+// belongs to the file, a checked copy instead.
+QString keepReplaced(const QString& data, const QString& kept) {
+    if (!QDir().mkpath(kept)) return kept;
+    for (const QString& name : databaseNames()) {
+        const QString from = dbFile(data, name), to = dbFile(kept, name);
+        if (!QFileInfo::exists(from + "-journal") && replacedFileLink()(from, to)) continue;
+        QString error;
+        if (!copyDatabase(from, to, &error)) return error;
     }
     return {};
 }
@@ -145,11 +162,14 @@ CopyOutcome restoreData(const QString& backupDir, const QString& dataDir) {
     const QString stamp = rt.path("bak/replaced-" + Clock::now().toString("yyyyMMdd-HHmmss"));
     QString kept = stamp;
     for (int n = 2; QFileInfo::exists(kept); ++n) kept = stamp + "-" + QString::number(n);
-    if (const QString e = stageCopies(data, kept, false); !e.isEmpty()) {
+    // Removing the kept folder after a failure takes away second names only.
+    if (const QString e = keepReplaced(data, kept); !e.isEmpty()) {
         QDir(staging).removeRecursively();
+        QDir(kept).removeRecursively();
         return {false, fail + e};
     }
     if (const QString e = swapInDatabases(*live, databaseNames(), staging); !e.isEmpty()) {
+        // The kept files stay, whatever the swap left in place.
         QDir(staging).removeRecursively();
         return {false, fail + e};
     }
@@ -157,6 +177,13 @@ CopyOutcome restoreData(const QString& backupDir, const QString& dataDir) {
     for (const QString& f : {QStringLiteral("sysinit.ovl"), QStringLiteral("sysinit.key")})
         if (const QString e = copyWhole(QDir(source).filePath(f), rt.path(f)); !e.isEmpty()) return {false, fail + e};
     return {true, QStringLiteral("W 資料庫還原成功，請重新進入系統")};
+}
+
+std::function<bool(const QString&, const QString&)>& replacedFileLink() {
+    static std::function<bool(const QString&, const QString&)> link = [](const QString& from, const QString& to) {
+        return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    return link;
 }
 
 BackupWindow::BackupWindow(bool restore, QWidget* parent) : QDialog(parent), restore_(restore) {

@@ -1,12 +1,15 @@
 #pragma once
 // Backup and restore of the data folder: the windows "資料庫備份" (pbackup) and
 // "資料庫還原" (preduce), and the copies they run. Nothing is erased before its
-// replacement is complete and checked: each database is copied with SQLite's
-// backup API into a staging folder and checked (integrity and the declared
+// replacement is complete and checked: each database is copied (copyDatabase,
+// one state of its data) into a staging folder and checked (its pages and the declared
 // tables); only then do the new files take the old ones' place, and a restore
-// keeps the data it replaces in bak/replaced-<date>-<time> of the program folder.
+// keeps the data it replaces in bak/replaced-<date>-<time> of the program folder
+// (the replaced files themselves, by a second name, or checked copies).
 #include <QDialog>
 #include <QString>
+
+#include <functional>
 
 class QLineEdit;
 
@@ -23,6 +26,10 @@ CopyOutcome backupData(const QString& dataDir, const QString& backupDir);
 // folder `dataDir`, refused while another workstation is in; the backup's settings
 // file replaces the program folder's, in force at the next start.
 CopyOutcome restoreData(const QString& backupDir, const QString& dataDir);
+
+// How a restore gives a replaced database file its second name in bak/ (a hard
+// link); false: it is copied instead. Tests replace it.
+std::function<bool(const QString& from, const QString& to)>& replacedFileLink();
 
 class BackupWindow : public QDialog {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "services/backup7.h"
 #include "services/clock.h"
 #include "services/env.h"
+#include "services/filesave.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QDir>
@@ -175,4 +176,38 @@ TEST(CopyDatabase, RefusesWhatIsNotAWholeDatabase) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("copy.db")));
     EXPECT_FALSE(copyDatabase(dir.filePath("none.db"), dir.filePath("copy.db")));
+}
+
+// The copy holds one committed state of the source, and a full disk says so.
+TEST(CopyDatabase, CopiesTheCommittedDataAndReportsAFullDisk) {
+    QTemporaryDir dir;
+    const QByteArray file = QFile::encodeName(dir.filePath("src.db"));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "CREATE TABLE probe (v TEXT); INSERT INTO probe SELECT hex(randomblob(500)) FROM "
+                           "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) SELECT i FROM n);"
+                           "BEGIN IMMEDIATE; DELETE FROM probe;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    // A writer part-way through its transaction: the copy has the rows it has not yet deleted.
+    ASSERT_TRUE(copyDatabase(dir.filePath("src.db"), dir.filePath("copy.db")));
+    sqlite3* copy = nullptr;
+    sqlite3_open_v2(QFile::encodeName(dir.filePath("copy.db")).constData(), &copy, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(copy, "SELECT count(*) FROM probe", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 500);
+    sqlite3_finalize(s);
+    sqlite3_close(copy);
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+
+    QDir().mkpath(dir.filePath("full"));
+    filefault::fillDisk(dir.filePath("full"), 100000);
+    QString error;
+    EXPECT_FALSE(copyDatabase(dir.filePath("src.db"), dir.filePath("full/copy.db"), &error));
+    filefault::clear();
+    EXPECT_TRUE(error.contains(diskFullText())) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("full/copy.db")));
 }

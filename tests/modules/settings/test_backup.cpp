@@ -1,12 +1,15 @@
 #include "modules/settings/backup.h"
 #include "schema/schema.h"
 #include "services/env.h"
+#include "services/filesave.h"
 #include "services/settings.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -31,6 +34,19 @@ protected:
     QString data() const { return Runtime::instance().path("data"); }
     QString bak() const { return Runtime::instance().path("BAK"); }
     int rows() { return db().scalar("SELECT (SELECT count(*) FROM st.ctm) + (SELECT count(*) FROM rc.costi)").toInt(); }
+    // The customers of a database file st.db in `folder`; -1 when it cannot be read.
+    static int customersIn(const QString& folder) {
+        sqlite3* h = nullptr;
+        int n = -1;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(QDir(folder).filePath("st.db")).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(h, "SELECT count(*) FROM ctm NOT INDEXED", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(h);
+        return n;
+    }
+    QStringList keptFolders() const { return QDir(Runtime::instance().path("bak")).entryList({"replaced-*"}, QDir::Dirs); }
     // Through the window: its boxes as typed, yes to its question.
     QString runWindow(bool restore, const QString& first, const QString& second) {
         BackupWindow w(restore);
@@ -124,6 +140,49 @@ TEST_F(BackupRestore, ARestoreThatCannotCompleteLeavesTheDataAsItWas) {
         const QString says = runWindow(true, same ? data() : bak(), data());
         EXPECT_TRUE(says.contains(c.says)) << c.what << ": " << says.toStdString();
         EXPECT_EQ(rows(), c.rowsLeft) << c.what;
+    }
+}
+
+// The replaced files are kept by a second name; where none can be made, by a copy,
+// and a copy that cannot be made stops the restore before anything is replaced.
+TEST_F(BackupRestore, TheReplacedDataIsKeptByLinkOrByCopy) {
+    const auto previousLink = replacedFileLink();
+    ASSERT_EQ(runWindow(false, data(), bak()), QStringLiteral("資料庫備份完成，請重新進入系統"));
+    db().exec("DELETE FROM st.ctm WHERE ctmno = 'C2'");
+    int links = 0;
+    const struct {
+        const char* what;
+        std::function<bool(const QString&, const QString&)> link;
+        bool diskFull;
+        bool restored;
+    } cases[] = {
+        {"linked", previousLink, false, true},
+        {"no link past the first: copied", [&](const QString& a, const QString& b) { return links++ == 0 && previousLink(a, b); }, false, true},
+        {"no link past the first, and the disk of bak/ full",
+         [&](const QString& a, const QString& b) { return links++ == 0 && previousLink(a, b); }, true, false},
+    };
+    for (const auto& c : cases) {
+        links = 0;
+        replacedFileLink() = c.link;
+        if (c.diskFull) filefault::fillDisk(Runtime::instance().path("bak"), 0);
+        const QStringList before = keptFolders();
+        const QString says = runWindow(true, bak(), data());
+        filefault::clear();
+        replacedFileLink() = previousLink;
+        if (!c.restored) {
+            EXPECT_TRUE(says.contains(diskFullText())) << c.what << ": " << says.toStdString();
+            EXPECT_EQ(rows(), 2) << c.what;   // as it was
+            EXPECT_EQ(keptFolders(), before) << c.what;
+            continue;
+        }
+        EXPECT_EQ(says, QStringLiteral("資料庫還原成功，請重新進入系統")) << c.what;
+        EXPECT_EQ(rows(), 3) << c.what;
+        QStringList kept = keptFolders();
+        for (const QString& f : before) kept.removeOne(f);
+        ASSERT_EQ(kept.size(), 1) << c.what;
+        // The kept data is the replaced one, not the restored one.
+        EXPECT_EQ(customersIn(QDir(Runtime::instance().path("bak")).filePath(kept[0])), 1) << c.what;
+        db().exec("DELETE FROM st.ctm WHERE ctmno = 'C2'");
     }
 }
 
