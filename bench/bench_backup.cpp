@@ -5,6 +5,7 @@
 #include "modules/settings/backup.h"
 #include "services/runtime.h"
 
+#include "interleaved.h"
 #include "windowbench.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+
+#include <utility>
+#include <vector>
 
 using namespace zv;
 
@@ -33,37 +37,46 @@ void fill() {
                 .arg(rows));
 }
 
-// Every database file of the data folder copied into `target`, emptied first.
-void plainCopy(const QString& target) {
-    QDir(target).removeRecursively();
-    QDir().mkpath(target);
-    for (const QFileInfo& f : QDir(dataDir()).entryInfoList({"*.db"}, QDir::Files))
-        QFile::copy(f.filePath(), QDir(target).filePath(f.fileName()));
+// Each side writes about 1 GB of new files and its clean-up (untimed) removes them
+// again, so every repetition starts from the same files and the same free memory:
+// on a virtual machine the first write into memory the guest has not used for a
+// while costs several times a write into memory it just freed, and a side that left
+// its copy behind would hand that cost to the next one.
+void removeFolder(benchmark::State& state, const QString& folder) {
+    state.PauseTiming();
+    QDir(folder).removeRecursively();
+    state.ResumeTiming();
 }
 
+// Every database file of the data folder copied into a new folder.
 void PlainCopy(benchmark::State& state) {
     const QString target = program->dir.filePath("plain");
-    for (auto _ : state) plainCopy(target);
+    for (auto _ : state) {
+        QDir().mkpath(target);
+        for (const QFileInfo& f : QDir(dataDir()).entryInfoList({"*.db"}, QDir::Files))
+            QFile::copy(f.filePath(), QDir(target).filePath(f.fileName()));
+        removeFolder(state, target);
+    }
 }
 
 void Backup(benchmark::State& state) {
     const QString target = program->dir.filePath("backup");
     for (auto _ : state) {
-        QDir(target).removeRecursively();
         QDir().mkpath(target);
         const settings::CopyOutcome r = settings::backupData(dataDir(), target);
         if (!r.ok) state.SkipWithError(r.message.toStdString().c_str());
+        removeFolder(state, target);
     }
 }
 
+// The restore from a backup made before the runs; the data it replaces is kept in
+// bak/, which the clean-up removes.
 void Restore(benchmark::State& state) {
-    const QString source = program->dir.filePath("backup");
+    const QString source = program->dir.filePath("source");
     for (auto _ : state) {
         const settings::CopyOutcome r = settings::restoreData(source, dataDir());
         if (!r.ok) state.SkipWithError(r.message.toStdString().c_str());
-        state.PauseTiming();
-        QDir(program->dir.filePath("bak")).removeRecursively();   // what each restore kept
-        state.ResumeTiming();
+        removeFolder(state, program->dir.filePath("bak"));
     }
 }
 
@@ -83,9 +96,14 @@ int main(int argc, char** argv) {
     program = &p;
     if (!p.start()) return 1;
     fill();
-    // Plain copy and backup in turn, then the restore from that backup.
-    benchmark::RegisterBenchmark("PlainCopy", PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-    benchmark::RegisterBenchmark("Backup", Backup)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-    benchmark::RegisterBenchmark("Restore", Restore)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    const QString source = p.dir.filePath("source");
+    QDir().mkpath(source);
+    if (const settings::CopyOutcome r = settings::backupData(dataDir(), source); !r.ok) return 1;
+    // The three sides in turn, repetition by repetition.
+    using Side = std::pair<const char*, void (*)(benchmark::State&)>;
+    for (const Side& side : {Side{"PlainCopy", PlainCopy}, Side{"Backup", Backup}, Side{"Restore", Restore}})
+        benchmark::RegisterBenchmark(side.first, side.second)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+    std::vector<char*> args;
+    bench::interleaveByDefault(argc, argv, args);
     return bench::runBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <sqlite3.h>
@@ -214,6 +215,36 @@ bool streamDatabase(sqlite3* src, const QString& source, const QString& target, 
     return r.ok;
 }
 
+// Checks a finished copy's pages with quick_check on a read-only connection of its
+// own, reading the file through a memory map: the copy's pages are in the page
+// cache, so the check reads them where they are instead of copying each one out.
+// The pages were copied verbatim, so a copy can only add damage to pages, which
+// quick_check finds; it skips only comparing each index with its table, which the
+// copy cannot change.
+bool checkCopy(const QString& target, QString* why) {
+    sqlite3* db = nullptr;
+    auto failed = [&] {
+        *why = target + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close_v2(db);
+        return false;
+    };
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return failed();
+    // The index tags compare text in machine order; the check needs that order too.
+    sqlite3_create_collation_v2(db, "BIG5", SQLITE_UTF8, nullptr, big5Collate, nullptr);
+    const QByteArray mapped = "PRAGMA mmap_size = " + QByteArray::number(QFileInfo(target).size());
+    sqlite3_exec(db, mapped.constData(), nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &s, nullptr) != SQLITE_OK) return failed();
+    QStringList lines;
+    while (sqlite3_step(s) == SQLITE_ROW) lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    if (sqlite3_finalize(s) != SQLITE_OK) return failed();
+    sqlite3_close_v2(db);
+    if (lines == QStringList{"ok"}) return true;
+    *why = target + ": " + lines.join("; ");
+    return false;
+}
+
 }  // namespace
 
 bool copyDatabase(const QString& source, const QString& target, QString* error) {
@@ -230,39 +261,25 @@ bool copyDatabase(const QString& source, const QString& target, QString* error) 
             return failed(src, source);
         sqlite3_busy_timeout(src, 5000);
         // With a rollback journal the file alone is the data; else SQLite's backup.
-        const bool streamed = pragmaText(src, "PRAGMA journal_mode") != "wal";
-        if (streamed && !streamDatabase(src, source, target, &why)) return false;
+        if (pragmaText(src, "PRAGMA journal_mode") != "wal") return streamDatabase(src, source, target, &why);
         if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             db::faultVfsName()) != SQLITE_OK)
             return failed(dst, target);
-        if (!streamed) {
-            // One step holds the source's read lock for the whole copy: one state of the data.
-            sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-            if (!b) return failed(dst, target);
-            sqlite3_backup_step(b, -1);
-            if (const int rc = sqlite3_backup_finish(b); rc != SQLITE_OK) {
-                if ((rc & 0xff) != SQLITE_FULL) return failed(dst, source);
-                why = target + ": " + diskFullText();
-                return false;
-            }
+        // One step holds the source's read lock for the whole copy: one state of the data.
+        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+        if (!b) return failed(dst, target);
+        sqlite3_backup_step(b, -1);
+        if (const int rc = sqlite3_backup_finish(b); rc != SQLITE_OK) {
+            if ((rc & 0xff) != SQLITE_FULL) return failed(dst, source);
+            why = target + ": " + diskFullText();
+            return false;
         }
-        // The index tags compare text in machine order; the check needs that order too.
-        sqlite3_create_collation_v2(dst, "BIG5", SQLITE_UTF8, nullptr, big5Collate, nullptr);
-        // The pages are copied verbatim, so a copy can only add damage to pages, which
-        // quick_check finds; it skips only comparing each index with its table, which
-        // the copy cannot change.
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(dst, "PRAGMA quick_check", -1, &s, nullptr) != SQLITE_OK) return failed(dst, target);
-        QStringList lines;
-        while (sqlite3_step(s) == SQLITE_ROW) lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        if (sqlite3_finalize(s) != SQLITE_OK) return failed(dst, target);
-        if (lines == QStringList{"ok"}) return true;
-        why = target + ": " + lines.join("; ");
-        return false;
+        return true;
     };
-    const bool ok = copy();
+    bool ok = copy();
     sqlite3_close_v2(src);
     sqlite3_close_v2(dst);
+    ok = ok && checkCopy(target, &why);
     if (ok) return true;
     QFile::remove(target);
     if (error) *error = why;
