@@ -117,6 +117,7 @@ void listToPdf(benchmark::State& state, const QString& pdf, const char* button, 
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_MB"] = double(peakKb()) / 1024.0;
+    state.counters["pdf_MB"] = double(QFileInfo(pdf).size()) / (1024.0 * 1024.0);
 }
 
 // Printed from the print button to a PDF printer.

@@ -27,13 +27,31 @@
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace zv {
 
 // ---------------------------------------------------------------- Runtime
 
+namespace {
+
+// A print, a preview or an export takes and frees large buffers page after page (a
+// PDF page's content, a page's laid-out items). By default glibc gives such blocks
+// back to the system at each free and trims the heap whenever its free top passes
+// its threshold, so the next page faults the same memory in again (a fifth of a long
+// list's print went to those faults and their TLB flushes). Blocks up to 32 MB stay
+// in the heap, and its top is trimmed above 128 MB.
+bool keepFreedMemory() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    return true;
+}
+
+}  // namespace
+
 Runtime& Runtime::instance() {
+    [[maybe_unused]] static const bool tuned = keepFreedMemory();
     static Runtime r;
     return r;
 }
