@@ -29,18 +29,21 @@ QStringList planOf(const QString& sql, const QVariantList& params) {
     return lines;
 }
 
-// How a read of a page goes wrong: the table read row by row, the rows sorted, or
-// (with `seeks`, for a page that begins at a value) the index read from its start.
-QString faultOf(const fw::RowQuery& q, bool seeks) {
+// How a read goes wrong. A page (`Page`) must not read the table row by row nor
+// sort what it read; a page from a value (`PageFrom`) nor read its index from the
+// start either; the hits of a search (`Hits`) may be sorted, but neither the table
+// nor an index of it may be read whole.
+enum Read { Page, PageFrom, Hits };
+QString faultOf(const fw::RowQuery& q, Read read) {
     QVariantList params;
-    const QString sql = fw::rowsStatement(q, params, true);
+    const QString sql = fw::rowsStatement(q, params, read != Hits);
     const QStringList plan = planOf(sql, params);
     const QRegularExpression scan("^SCAN (\\w+\\.)?" + q.table + "\\b", QRegularExpression::CaseInsensitiveOption);
     for (const QString& line : plan) {
-        if (line.contains("TEMP B-TREE")) return "sorts: " + plan.join("; ");
+        if (read != Hits && line.contains("TEMP B-TREE")) return "sorts: " + plan.join("; ");
         if (!scan.match(line).hasMatch()) continue;
         if (!line.contains("INDEX")) return "reads every row: " + plan.join("; ");
-        if (seeks) return "reads its index from the start: " + plan.join("; ");
+        if (read != Page) return "reads a whole index: " + plan.join("; ");
     }
     return {};
 }
@@ -81,9 +84,9 @@ TEST_F(SortIndexes, EveryBrowseSortReadsItsPagesAndSeeksThroughAnIndex) {
             fw::RowQuery seek = firstPage(q);
             seek.where << fw::Match{fw::Match::SortsFrom, q.order.first(), QStringLiteral("2024")};
             const QString where = b.name + " by " + b.sorts[i].field;
-            for (const auto& [what, fault] : {std::pair{"first page", faultOf(firstPage(q), false)},
-                                              std::pair{"next page", faultOf(nextPage(q), true)},
-                                              std::pair{"quick seek", faultOf(seek, true)}})
+            for (const auto& [what, fault] : {std::pair{"first page", faultOf(firstPage(q), Page)},
+                                              std::pair{"next page", faultOf(nextPage(q), PageFrom)},
+                                              std::pair{"quick seek", faultOf(seek, PageFrom)}})
                 if (!fault.isEmpty()) problems << where + ", " + what + " " + fault;
         }
     }
@@ -96,9 +99,9 @@ TEST_F(SortIndexes, EveryKeyPickerReadsFromTheTypedKeyThroughAnIndex) {
     ASSERT_FALSE(d.keyPickers.isEmpty());
     QStringList problems;
     for (const fw::KeyPickerSpec& p : d.keyPickers) {
-        for (const auto& [what, fault] : {std::pair{"all keys", faultOf(firstPage(fw::keyPickerQuery(p, {})), false)},
-                                          std::pair{"from a key", faultOf(firstPage(fw::keyPickerQuery(p, "A")), true)},
-                                          std::pair{"next page", faultOf(nextPage(fw::keyPickerQuery(p, "A")), true)}})
+        for (const auto& [what, fault] : {std::pair{"all keys", faultOf(firstPage(fw::keyPickerQuery(p, {})), Page)},
+                                          std::pair{"from a key", faultOf(firstPage(fw::keyPickerQuery(p, "A")), PageFrom)},
+                                          std::pair{"next page", faultOf(nextPage(fw::keyPickerQuery(p, "A")), PageFrom)}})
             if (!fault.isEmpty()) problems << p.seek.name + ", " + what + " " + fault;
     }
     EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
@@ -121,12 +124,8 @@ TEST_F(SortIndexes, EveryQueryByACodeOrASearchableTextReadsOnlyItsHits) {
             if (c.match != fw::Match::Equals && !searchable) continue;
             QStringList typed(q.criteria.size());
             typed[i] = QStringLiteral("abcd");
-            const fw::RowQuery r = fw::hitsQuery(q, typed);
-            QVariantList params;
-            const QStringList plan = planOf(fw::rowsStatement(r, params), params);
-            const QRegularExpression scan("^SCAN (\\w+\\.)?" + q.table + "\\b", QRegularExpression::CaseInsensitiveOption);
-            if (std::any_of(plan.begin(), plan.end(), [&](const QString& l) { return scan.match(l).hasMatch(); }))
-                problems << q.name + " by " + c.field + " reads every row: " + plan.join("; ");
+            const QString fault = faultOf(fw::hitsQuery(q, typed), Hits);
+            if (!fault.isEmpty()) problems << q.name + " by " + c.field + " " + fault;
             ++checked;
         }
     }
