@@ -70,15 +70,6 @@ protected:
     }
 };
 
-// The browse's rows: the columns' fields of the register in key order.
-RowQuery browseQuery(const BrowseSpec& spec) {
-    const db::TableDef* t = db::Catalog::global().table(spec.table);
-    RowQuery q{spec.table, {}, spec.derived, {}, {spec.columns.first().field}};
-    for (const ColumnSpec& c : spec.columns)
-        if (t && t->fieldIndex(c.field) >= 0) q.fields << c.field;
-    return q;
-}
-
 class BrowseWindow : public PickWindow {
 public:
     BrowseWindow(const BrowseSpec& spec, QWidget* parent) : PickWindow(spec.internalName, spec.caption, false, parent), spec_(spec) {
@@ -176,17 +167,7 @@ private:
         return -1;
     }
 
-    // The rows in the order of the current sort: its field, then the key (the order
-    // the register is read in keeps ties by key), a date as the text it sorts by.
-    RowQuery sortedQuery() const {
-        RowQuery q = browseQuery(spec_);
-        if (current_ < 0) return q;
-        const SortChoice& s = spec_.sorts[current_];
-        if (s.field.compare(keyField(), Qt::CaseInsensitive) != 0) q.order.prepend(s.field);
-        if (s.key == SortChoice::DateText) q.dateText = dateFormatFor(getmark(31, 1));
-        if (s.key == SortChoice::DateDigits) q.dateText = "yyyyMMdd";
-        return q;
-    }
+    RowQuery sortedQuery() const { return browseQuery(spec_, current_); }
 
     void sortBy(const QString& text) {
         CursorGrid* g = grid_->grid();
@@ -225,6 +206,26 @@ using Browses = Members<BrowseSpec, BrowseWindow>;
 
 }  // namespace
 
+RowQuery browseQuery(const BrowseSpec& spec, int sort) {
+    const db::TableDef* t = db::Catalog::global().table(spec.table);
+    const QString& key = spec.columns.first().field;
+    RowQuery q{spec.table, {}, spec.derived, {}, {key}};
+    for (const ColumnSpec& c : spec.columns)
+        if (t && t->fieldIndex(c.field) >= 0) q.fields << c.field;
+    if (sort < 0 || sort >= spec.sorts.size()) return q;
+    const SortChoice& s = spec.sorts[sort];
+    // A column made from other fields (a name looked up by its code) sorts by the
+    // field it is made from: the database holds no other order of it.
+    QString field = s.field;
+    for (const DerivedField& d : spec.derived)
+        if (t && t->fieldIndex(field) < 0 && d.def.name.compare(field, Qt::CaseInsensitive) == 0 && !d.from.isEmpty())
+            field = d.from.first();
+    if (field.compare(key, Qt::CaseInsensitive) != 0) q.order.prepend(field);
+    if (s.key == SortChoice::DateText) q.dateText = dateFormatFor(getmark(31, 1));
+    if (s.key == SortChoice::DateDigits) q.dateText = "yyyyMMdd";
+    return q;
+}
+
 void registerBrowseWindow(const BrowseSpec& spec) {
     Browses::add(spec);
     windowDeclarations().browses.insert(spec.name.toLower(), spec);
@@ -242,7 +243,7 @@ QString runBrowse(const QString& name, StdForm& caller) {
     const QString alias = tempfile("C");
     env().set("cTfileBrs", alias);
     // The window reads it a page at a time in the order of its sort.
-    s.add(std::make_unique<db::Cursor>(alias, rowFields(browseQuery(spec))));
+    s.add(std::make_unique<db::Cursor>(alias, rowFields(browseQuery(spec, -1))));
     runPick(name, {}, &caller);
     s.close(alias);
     return env().text(spec.variable);

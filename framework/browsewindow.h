@@ -35,6 +35,10 @@ struct BrowseSpec {
 };
 
 void registerBrowseWindow(const BrowseSpec& spec);
+// The browse's rows in the order of its sort `sort` (an index into `sorts`; -1: key
+// order): the sort's field, then the key (ties keep key order), a date as the text
+// it sorts by.
+RowQuery browseQuery(const BrowseSpec& spec, int sort);
 
 // The entry form's browse step: the key variable to blanks of the key's width, a
 // work cursor for the window's pages as its current cursor (its name in `cTfileBrs`),

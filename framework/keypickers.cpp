@@ -12,15 +12,9 @@
 
 namespace zv::fw {
 
-
-std::unique_ptr<PickWindow> makeKeyPicker(const KeyPickerSpec& spec, const QVariantList& args, QWidget* parent) {
+RowQuery keyPickerQuery(const KeyPickerSpec& spec, const QString& start) {
     const db::ViewDef* view = db::Catalog::global().view(spec.seek.view);
     if (!view || view->rows != db::ViewRows::KeyAtLeast) throw db::SchemaError(spec.seek.view + " is not a seek view");
-    auto w = std::make_unique<PickWindow>(spec.internalName, spec.seek.caption, false, parent);
-    StdForm* f = w->form();
-    const QString start = args.value(0).toString();
-    f->pKeyvalue = start;
-
     const QString key = view->paramField;
     RowQuery q{view->table, {key}, spec.derived, {}, view->order};
     if (!start.trimmed().isEmpty()) q.where << Match{Match::AtLeast, key, start};
@@ -29,6 +23,17 @@ std::unique_ptr<PickWindow> makeKeyPicker(const KeyPickerSpec& spec, const QVari
                                          [&](const DerivedField& d) { return d.def.name == c.field; });
         if (!derived && !q.fields.contains(c.field, Qt::CaseInsensitive)) q.fields << c.field;
     }
+    return q;
+}
+
+std::unique_ptr<PickWindow> makeKeyPicker(const KeyPickerSpec& spec, const QVariantList& args, QWidget* parent) {
+    const QString start = args.value(0).toString();
+    const RowQuery q = keyPickerQuery(spec, start);
+    auto w = std::make_unique<PickWindow>(spec.internalName, spec.seek.caption, false, parent);
+    StdForm* f = w->form();
+    f->pKeyvalue = start;
+
+    const QString key = q.fields.first();
     db::DataSession& s = f->session();
     const QString alias = spec.seek.view.toLower();
     db::Cursor& c = s.add(std::make_unique<db::Cursor>(alias, rowFields(q)));

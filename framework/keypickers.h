@@ -17,6 +17,9 @@ struct KeyPickerSpec {
 };
 
 void registerKeyPicker(const KeyPickerSpec& spec);
+// The picker's rows: the keys from `start` on (all when it is blank) in its seek
+// view's order, with the fields of its columns.
+RowQuery keyPickerQuery(const KeyPickerSpec& spec, const QString& start);
 // Arguments: the start value, then a row and a column (only a placed picker uses them).
 std::unique_ptr<PickWindow> makeKeyPicker(const KeyPickerSpec& spec, const QVariantList& args, QWidget* parent);
 

@@ -137,6 +137,12 @@ QString whereOf(const db::TableDef& t, const RowQuery& q, QVariantList& params) 
             } else {
                 parts << dateTextSql(f.name, q.dateText) + " >= ?";
                 params << m.value.toString();
+                // A year-first text begins with the stored date's year, so the rows it
+                // takes begin at the sought year's in the field's own order and index.
+                if (yearFirst(q.dateText)) {
+                    parts << f.name + " >= ?";
+                    params << m.value.toString().left(4);
+                }
             }
             break;
         }
@@ -230,6 +236,11 @@ std::unique_ptr<db::Cursor> selectRows(const QString& alias, const RowQuery& q) 
     appendRows(*c, q);
     c->goTop();
     return c;
+}
+
+QString rowsStatement(const RowQuery& q, QVariantList& params, bool sortValues) {
+    const db::TableDef& t = tableOf(q);
+    return selectSql(t, q, selectedFields(t, q), params, sortValues);
 }
 
 int countRows(const RowQuery& q) {

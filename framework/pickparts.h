@@ -81,6 +81,9 @@ std::unique_ptr<db::Cursor> selectRows(const QString& alias, const RowQuery& q);
 int appendRows(db::Cursor& c, const RowQuery& q, QVariantList* last = nullptr);
 // The number of rows the query selects (limit and offset aside).
 int countRows(const RowQuery& q);
+// The statement `appendRows` runs for the query, its values in `params`; with
+// `sortValues`, each row's sort values follow its fields (as a paged read asks).
+QString rowsStatement(const RowQuery& q, QVariantList& params, bool sortValues = false);
 
 // A work cursor filled a page at a time in its query's order, each page read after
 // the last row of the one before (keyset), so that a page deep in a million rows

@@ -156,16 +156,9 @@ private:
             return;
         }
         const ResultListSpec* list = resultList(spec_.resultList);
-        RowQuery q{spec_.table, {spec_.key}, {}, {}, spec_.order, 0, 0};
-        if (list)
-            for (const QString& f : resultFields(*list))
-                if (!q.fields.contains(f, Qt::CaseInsensitive)) q.fields << f;
-        for (int i = 0; i < spec_.criteria.size(); ++i) {
-            const QString t = typed(i);
-            if (t.trimmed().isEmpty()) continue;
-            q.where << Match{spec_.criteria[i].match, spec_.criteria[i].field, t};
-            if (spec_.firstFilledOnly) break;
-        }
+        QStringList texts;
+        for (int i = 0; i < spec_.criteria.size(); ++i) texts << typed(i);
+        RowQuery q = hitsQuery(spec_, texts);
         if (spec_.firstFilledOnly && q.where.isEmpty()) {
             finish();
             return;
@@ -203,6 +196,19 @@ private:
 };
 
 }  // namespace
+
+RowQuery hitsQuery(const QuerySpec& spec, const QStringList& typed) {
+    RowQuery q{spec.table, {spec.key}, {}, {}, spec.order, 0, 0};
+    if (const ResultListSpec* list = resultList(spec.resultList))
+        for (const QString& f : resultFields(*list))
+            if (!q.fields.contains(f, Qt::CaseInsensitive)) q.fields << f;
+    for (int i = 0; i < spec.criteria.size() && i < typed.size(); ++i) {
+        if (typed[i].trimmed().isEmpty()) continue;
+        q.where << Match{spec.criteria[i].match, spec.criteria[i].field, typed[i]};
+        if (spec.firstFilledOnly) break;
+    }
+    return q;
+}
 
 void registerQueryWindow(const QuerySpec& spec) {
     Members<QuerySpec, QueryWindow>::add(spec);

@@ -61,6 +61,10 @@ struct QuerySpec {
 };
 
 void registerQueryWindow(const QuerySpec& spec);
+// The search of the register without the date range: the key and the result list's
+// fields in the query's order, a condition for each criterion whose text in `typed`
+// (one a criterion) is filled (only the first so with firstFilledOnly).
+RowQuery hitsQuery(const QuerySpec& spec, const QStringList& typed);
 // Opens the query in the caller's session; the answer is in the caller's variable.
 void runQuery(const QString& name, QWidget* caller);
 // The declaration of a query window, or nullptr.

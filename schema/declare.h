@@ -28,6 +28,12 @@ inline TableDef periodTable(const QString& database, const QString& name) {
 // A regular tag on one field.
 inline TagDef tag(const QString& name, const QString& field) { return {name, field, {field}, false}; }
 
+// A tag of a browse sort: the sort's field, then the register's key, so that the
+// rows of one value come in key order from the index and a page needs no sort.
+inline TagDef sortTag(const QString& name, const QString& field, const QString& key) {
+    return {name, field + " + " + key, {field, key}, false};
+}
+
 // An edit view over a whole table, ordered and keyed by one field.
 inline ViewDef editView(const QString& name, const QString& table, const QString& key) {
     return {.name = name, .family = ViewFamily::Edit, .table = table, .order = {key}, .keyFields = {key},

@@ -49,8 +49,14 @@ TableDef rcashin() {
                 C("mobtel", 20),
                 C("cashno", 15),       // the cash-book entry posted for it
             },
-            // The one tag of rc that enforces: a receipt number is stored once.
-            {{"rcashinn", "cashino", {"cashino"}, true}}};
+            // The one tag of rc that enforces: a receipt number is stored once. Then
+            // the browse's sorts, each followed by the number.
+            {{"rcashinn", "cashino", {"cashino"}, true}, sortTag("rcashind", "datadate", "cashino"),
+             sortTag("rcashint", "tradeno", "cashino"), sortTag("rcashinr", "rtradeno", "cashino"),
+             sortTag("rcashinc", "ctmno", "cashino"), sortTag("rcashinm", "ctmname", "cashino"),
+             sortTag("rcashins", "psalesno", "cashino")},
+            // The receipt query finds a customer's name anywhere in it through a trigram index.
+            {"ctmname"}};
 }
 
 TableDef rcashtra() {

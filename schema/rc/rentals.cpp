@@ -91,14 +91,19 @@ TableDef routp() {
     // The rental query finds a customer's name anywhere in it through a trigram index.
     return {"rc", "routp", f,
             {tag("routpn", "tradeno"),
-             // The write-off fetches a customer's open rentals.
-             tag("routpc", "ctmno"),
+             // The write-off fetches a customer's open rentals; the browse sorts by customer.
+             sortTag("routpc", "ctmno", "tradeno"),
              // The schedules, the availability lists and the counter read a vehicle's
              // or a driver's documents from a day on.
              {"routpcar", "carno + DTOS(retdate)", {"carno", "retdate"}, false},
              {"routpdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false},
              // Rentals not yet returned, by vehicle: a vehicle still out is not free.
-             {"routpopen", "rtradeno + carno + DTOS(retdate)", {"rtradeno", "carno", "retdate"}, false}},
+             {"routpopen", "rtradeno + carno + DTOS(retdate)", {"rtradeno", "carno", "retdate"}, false},
+             // The browse's other sorts, each followed by the number.
+             sortTag("routpd", "tradedate", "tradeno"), sortTag("routpr", "rentname", "tradeno"),
+             sortTag("routpm", "ctmname", "tradeno"), sortTag("routpv", "carno", "tradeno"),
+             // The rental query by the clerk and by the reservation taken over.
+             sortTag("routps", "salesno", "tradeno"), sortTag("routprs", "rsalcno", "tradeno")},
             {"ctmname"}};
 }
 

@@ -61,7 +61,15 @@ TableDef rsalc() {
             // The schedules, the availability lists and the counter read a vehicle's or a driver's
             // documents from a day on.
             {"rsalccar", "carno + DTOS(retdate)", {"carno", "retdate"}, false},
-            {"rsalcdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false}}};
+            {"rsalcdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false},
+            // The browse's sorts, each followed by the number.
+            sortTag("rsalcd", "datadate", "rsalcno"), sortTag("rsalcc", "ctmno", "rsalcno"),
+            sortTag("rsalcm", "ctmname", "rsalcno"), sortTag("rsalct", "tel1", "rsalcno"),
+            sortTag("rsalcmt", "mobtel", "rsalcno"), sortTag("rsalcr", "rentname", "rsalcno"),
+            sortTag("rsalcv", "carno", "rsalcno"), sortTag("rsalcdp", "deptno", "rsalcno")},
+            // The reservation query finds a customer's name or telephone anywhere in them
+            // through a trigram index.
+            {"ctmname", "tel1", "mobtel"}};
 }
 
 TableDef rsitem() {

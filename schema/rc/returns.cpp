@@ -37,7 +37,13 @@ TableDef retcar() {
         N("inmile", 10, 0),
     };
     // retcarc, retcaro: the write-off fetches a customer's and a rental's open returns.
-    return {"rc", "retcar", f, {tag("retcarn", "tradeno"), tag("retcarc", "ctmno"), tag("retcaro", "otradeno")}};
+    // The browse's sorts, each followed by the number; the handler's by the handler's code.
+    return {"rc", "retcar", f,
+            {tag("retcarn", "tradeno"), sortTag("retcarc", "ctmno", "tradeno"), sortTag("retcaro", "otradeno", "tradeno"),
+             sortTag("retcard", "tradedate", "tradeno"), sortTag("retcarcar", "carno", "tradeno"),
+             sortTag("retcars", "psalesno", "tradeno")},
+            // The return query finds a customer's name anywhere in it through a trigram index.
+            {"ctmname"}};
 }
 
 TableDef rcitem() {

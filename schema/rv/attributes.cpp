@@ -15,7 +15,8 @@ TableDef carmodel() {
                 C("ecarbrand", 25),  // 英文
                 I("imaxno"),         // last pkno issued to the brand's lines
             },
-            {tag("carmodeln", "mtradeno")}};
+            {tag("carmodeln", "mtradeno"), sortTag("carmodeld", "datadate", "mtradeno"),
+             sortTag("carmodelb", "carbrand", "mtradeno"), sortTag("carmodele", "ecarbrand", "mtradeno")}};
 }
 
 TableDef carmitem() {

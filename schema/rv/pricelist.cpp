@@ -30,7 +30,9 @@ TableDef carcharge() {
         I("dmk"),          // weekday prices in use
         I("muldmk"),       // day-count tiers in use
     };
-    return {"rv", "carcharge", f, {tag("carchargen", "chargeno")}};
+    return {"rv", "carcharge", f,
+            {tag("carchargen", "chargeno"), sortTag("carcharged", "datadate", "chargeno"),
+             sortTag("carchargeb", "carbrand", "chargeno"), sortTag("carcharges", "carsize", "chargeno")}};
 }
 
 TableDef carchargei() {

@@ -111,7 +111,12 @@ TableDef ctmr() {
         C("rsupname2", 60),      // 保險公司, second pair
         M("rrem"),               // 保險註記
     };
-    return {"rv", "ctmr", f, {tag("ctmrn", "carno")}};
+    QVector<TagDef> tags{tag("ctmrn", "carno")};
+    // The browse's sorts, each followed by the plate number.
+    const QStringList sorts{"ctmname", "pidno", "tel1", "mobtel", "startdate", "ckdname",
+                            "carbrand", "carsize", "carcap", "colorname", "yearno"};
+    for (const QString& s : sorts) tags << sortTag("ctmr" + s, s, "carno");
+    return {"rv", "ctmr", f, tags};
 }
 
 ViewDef ctmr_sv() { return seekView("ctmr_sv", "ctmr", "carno"); }

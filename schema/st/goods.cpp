@@ -32,8 +32,11 @@ TableDef goods() {
              M("desc12"),          C("packing2", 40),    C("udcname1", 20),    C("udcname2", 20),
              C("udcname3", 20),    C("udcname4", 20),    C("udcname5", 20),    I("bmark")},
             {{"goodn", "goodno", {"goodno"}},
-             {"goodna", "goodname", {"goodname"}},
-             {"goodbc", "gbarcode", {"gbarcode"}}}};
+             sortTag("goodna", "goodname", "goodno"),
+             sortTag("goodbc", "gbarcode", "goodno"),
+             sortTag("goodsp", "spec", "goodno"),
+             sortTag("goodsu", "supno", "goodno"),
+             sortTag("goodsg", "sgoodno", "goodno")}};
 }
 
 TableDef stock() {

@@ -37,12 +37,15 @@ TableDef ctm() {
              C("udcname1", 20),    C("udcname2", 20),   C("udcname3", 20),   C("udcname4", 20),
              C("udcname5", 20),    D("birthdate"),      C("pidno", 10),      C("ctmname2", 60),
              M("tellist"),         I("sex"),            C("ctmkname", 20)},
-            {{"ctmm", "ctmname", {"ctmname"}},
-             {"ctmt", "tel1", {"tel1"}},
-             {"ctmid", "idno", {"idno"}},
-             {"ctmad", "addressc", {"addressc"}},
+            // The browse's sorts, each followed by the key.
+            {sortTag("ctmm", "ctmname", "ctmno"),
+             sortTag("ctmt", "tel1", "ctmno"),
+             sortTag("ctmid", "idno", "ctmno"),
+             sortTag("ctmad", "addressc", "ctmno"),
              {"ctmn", "ctmno", {"ctmno"}},
-             {"ctmf", "fax1", {"fax1"}}},
+             sortTag("ctmf", "fax1", "ctmno"),
+             // The customer query by the salesman.
+             sortTag("ctms", "salesno", "ctmno")},
             {"ctmname", "addressc", "tel1"}};
 }
 
@@ -66,21 +69,26 @@ TableDef sup() {
              C("rem1", 50),       C("rem2", 50),       N("prepay", 14, 4),  C("udcname1", 20),
              C("udcname2", 20),   C("udcname3", 20),   C("udcname4", 20),   C("udcname5", 20),
              M("tellist")},
-            {{"supn", "supno", {"supno"}}, {"supid", "idno", {"idno"}}}};
+            {{"supn", "supno", {"supno"}}, sortTag("supid", "idno", "supno"), sortTag("supm", "supname", "supno"),
+             sortTag("supt", "tel1", "supno"), sortTag("supf", "fax1", "supno"), sortTag("supad", "addressc", "supno")}};
 }
 
 TableDef sales() {
     return {"st", "sales",
             {C("salesno", 10), C("salesname", 10), C("tel", 20), C("mobtel", 20), C("saddr", 60), D("startdate"),
              C("emptype", 30), M("rem"), D("leftdate"), C("photopath", 40), D("datadate")},
-            {{"salesn", "salesno", {"salesno"}}}};
+            {{"salesn", "salesno", {"salesno"}}, sortTag("salesm", "salesname", "salesno"), sortTag("salest", "tel", "salesno"),
+             sortTag("salesmt", "mobtel", "salesno"), sortTag("salessd", "startdate", "salesno"),
+             sortTag("salesld", "leftdate", "salesno"), sortTag("salesad", "saddr", "salesno")}};
 }
 
 TableDef driver() {
     return {"st", "driver",
             {C("driverno", 10), C("drname", 10), C("daddr", 60), C("tel", 20), C("mobtel", 20), D("startdate"),
              D("leftdate"), C("emptype", 30), M("rem"), C("photopath", 40), D("datadate")},
-            {{"drivern", "driverno", {"driverno"}}}};
+            {{"drivern", "driverno", {"driverno"}}, sortTag("driverm", "drname", "driverno"), sortTag("drivert", "tel", "driverno"),
+             sortTag("drivermt", "mobtel", "driverno"), sortTag("driversd", "startdate", "driverno"),
+             sortTag("driverld", "leftdate", "driverno"), sortTag("driverad", "daddr", "driverno")}};
 }
 
 }  // namespace

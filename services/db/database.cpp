@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -432,6 +433,11 @@ void Database::ensureTables(const DatabaseDef& def) {
         QSet<QString> have;
         Statement s = prepare(QString("SELECT lower(name) FROM %1.sqlite_master WHERE type IN ('table', 'index')").arg(def.name));
         while (s.step()) have.insert(s.columnText(0));
+        // The columns of each index, so that a tag declared with other fields is made again.
+        QHash<QString, QStringList> indexed;
+        Statement cols = prepare(QString("SELECT lower(m.name), lower(i.name) FROM %1.sqlite_master m, pragma_index_info(m.name, '%1') i "
+                                         "WHERE m.type = 'index' ORDER BY m.name, i.seqno").arg(def.name));
+        while (cols.step()) indexed[cols.columnText(0)] << cols.columnText(1);
         QStringList ddl;
         for (const auto& t : def.tables) {
             const QStringList all = tableDdl(t);
@@ -439,8 +445,14 @@ void Database::ensureTables(const DatabaseDef& def) {
                 ddl << all;
                 continue;
             }
-            for (int i = 0; i < t.tags.size(); ++i)
-                if (!have.contains(tagIndexName(t, t.tags[i]))) ddl << all.value(i + 1);
+            for (int i = 0; i < t.tags.size(); ++i) {
+                const QString index = tagIndexName(t, t.tags[i]);
+                QStringList declared;
+                for (const QString& c : t.tags[i].columns) declared << c.toLower();
+                if (have.contains(index) && indexed.value(index) == declared) continue;
+                if (have.contains(index)) ddl << QString("DROP INDEX %1.%2").arg(def.name, index);
+                ddl << all.value(i + 1);
+            }
             if (!t.searchable.isEmpty() && !have.contains(searchIndexName(t).toLower()))
                 ddl << searchIndexDdl(t);   // a table made before it had its search index
         }

@@ -193,24 +193,30 @@ TEST_F(Lists, BrowseSortsSeeksAndHighlightsItsSortColumn) {
                               "cctmno"});
     exec("INSERT INTO ga.xcust (ctmno, ctmname, datadate) VALUES ('B2', 'bob', '2024-03-01'), ('A1', 'Amy', ''), "
          "('C3', 'carl', '2023-02-01'), ('B1', 'Ben', '2024-01-15')");
-    setmark("1", 31, 1, "1");   // month/day/year: the date sort follows the text
     host_ = window();
     struct Case {
         const char* what;
         QString sort, seek;
         QString order;   // keys in the grid's order
         QString chosen;  // the key picked at the seek, blank for none
+        const char* dateFormat = "1";
     };
     const Case cases[] = {
         {"by number, a beginning finds its first key", "no", "B", "A1 B1 B2 C3", "B1"},
         {"a seek text is trimmed", "no", "  C ", "A1 B1 B2 C3", "C3"},
         {"upper and lower case differ: lower sorts after every key", "no", "b", "A1 B1 B2 C3", ""},
         {"by name in machine order: capitals first", "name", "B", "A1 B1 B2 C3", "B1"},
-        {"by date as month/day/year text, no date first", "date", "03", "A1 B1 B2 C3", "B2"},
+        // Not the calendar's A1 C3 B1 B2.
+        {"by date as month/day/year text, no date first", "date", "03", "A1 B1 C3 B2", "B2"},
+        {"by date as year first text: the calendar's order", "date", "2024/02", "A1 C3 B1 B2", "B2", "2"},
+        {"a year first seek of a year alone", "date", "2024", "A1 C3 B1 B2", "B1", "2"},
+        {"a year first seek short of a year", "date", "1", "A1 C3 B1 B2", "C3", "2"},
+        {"a year first seek past every date finds none", "date", "2025", "A1 C3 B1 B2", "", "2"},
         {"a text that is no choice keeps the order", "other", "", "A1 B1 B2 C3", "A1"},
     };
     for (const Case& c : cases) {
         env().set("cctmno", QString());
+        setmark("1", 31, 1, c.dateFormat);   // the date format: 1 month/day/year, 2 year/month/day
         ui->onDialog("browsetest", [&](QDialog& d) {
             auto* sortBox = d.findChild<QComboBox*>("Combo1");
             auto* seekBox = d.findChild<QLineEdit*>("Text1");
@@ -219,8 +225,7 @@ TEST_F(Lists, BrowseSortsSeeksAndHighlightsItsSortColumn) {
             QStringList keys;
             for (int r = 0; r < g->grid()->cursorModel()->rowCount(); ++r)
                 keys << g->grid()->cursorModel()->valueAt(r, 0).toString();
-            if (QString(c.sort) != "date") EXPECT_EQ(keys.join(' '), c.order) << c.what;
-            else EXPECT_EQ(keys.join(' '), "A1 B1 C3 B2") << c.what;   // not the calendar's A1 C3 B1 B2
+            EXPECT_EQ(keys.join(' '), c.order) << c.what;
             // Exactly the sort column is green.
             int green = 0;
             for (int col = 0; col < 3; ++col)

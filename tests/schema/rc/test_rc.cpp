@@ -29,7 +29,10 @@ struct ExpectedTable {
 
 // The tables of rc in the order of creation, with their field counts and tags.
 const QVector<ExpectedTable> kTables = {
-    {"rsalc", 55, {{"rsalcn", "rsalcno"}, {"rsalccar", "carno + DTOS(retdate)"}, {"rsalcdrv", "driverno + DTOS(retdate)"}}},
+    {"rsalc", 55, {{"rsalcn", "rsalcno"}, {"rsalccar", "carno + DTOS(retdate)"}, {"rsalcdrv", "driverno + DTOS(retdate)"},
+                   {"rsalcd", "datadate + rsalcno"}, {"rsalcc", "ctmno + rsalcno"}, {"rsalcm", "ctmname + rsalcno"},
+                   {"rsalct", "tel1 + rsalcno"}, {"rsalcmt", "mobtel + rsalcno"}, {"rsalcr", "rentname + rsalcno"},
+                   {"rsalcv", "carno + rsalcno"}, {"rsalcdp", "deptno + rsalcno"}}},
     {"rsitem", 17, {{"rsitemn", "rsalcno + STR(pkno, 5, 0)"}}},
     {"rsitemp", 22, {{"rsitempn", "rsalcno + STR(pkno, 5, 0)"}}},
     {"rcseqno", 7, {}},
@@ -41,15 +44,20 @@ const QVector<ExpectedTable> kTables = {
     {"renttype", 3, {{"renttypen", "pkno"}}},
     {"idtype", 4, {{"idtypen", "pkno"}}},
     {"costi", 11, {{"itemn", "itemno"}}},
-    {"rcashin", 41, {{"rcashinn", "cashino", true}}},
+    {"rcashin", 41, {{"rcashinn", "cashino", true}, {"rcashind", "datadate + cashino"}, {"rcashint", "tradeno + cashino"},
+                     {"rcashinr", "rtradeno + cashino"}, {"rcashinc", "ctmno + cashino"}, {"rcashinm", "ctmname + cashino"},
+                     {"rcashins", "psalesno + cashino"}}},
     {"rcashtra", 5, {{"rcashtran", "cashino + tradeno + rtradeno"}}},
     {"rcitem", 14, {}},
-    {"retcar", 33, {{"retcarn", "tradeno"}, {"retcarc", "ctmno"}, {"retcaro", "otradeno"}}},
+    {"retcar", 33, {{"retcarn", "tradeno"}, {"retcarc", "ctmno + tradeno"}, {"retcaro", "otradeno + tradeno"},
+                    {"retcard", "tradedate + tradeno"}, {"retcarcar", "carno + tradeno"}, {"retcars", "psalesno + tradeno"}}},
     {"retseqno", 1, {}},
     {"ricseq", 1, {}},
     {"roitem", 18, {{"roitemn", "tradeno + STR(pkno, 5, 0)"}}},
     {"roseqno", 1, {}},
-    {"routp", 83, {{"routpn", "tradeno"}, {"routpc", "ctmno"}, {"routpcar", "carno + DTOS(retdate)"}, {"routpdrv", "driverno + DTOS(retdate)"}, {"routpopen", "rtradeno + carno + DTOS(retdate)"}}},
+    {"routp", 83, {{"routpn", "tradeno"}, {"routpc", "ctmno + tradeno"}, {"routpcar", "carno + DTOS(retdate)"}, {"routpdrv", "driverno + DTOS(retdate)"}, {"routpopen", "rtradeno + carno + DTOS(retdate)"},
+                   {"routpd", "tradedate + tradeno"}, {"routpr", "rentname + tradeno"}, {"routpm", "ctmname + tradeno"}, {"routpv", "carno + tradeno"},
+                   {"routps", "salesno + tradeno"}, {"routprs", "rsalcno + tradeno"}}},
     {"rcdebt", 25, {{"rcdebtn", "tradeno"}, {"rcdebtd", "datadate"}}},
     {"rcditem", 19, {{"rcditem", "tradeno + STR(pkno, 1, 4)"}}},
     {"useritem", 18, {}},
@@ -170,7 +178,7 @@ TEST_F(RcTest, DeclarationHoldsTheTablesTagsAndViewsInTheirOrder) {
             if (f.type == FieldType::Char) maxText = std::max(maxText, f.width);
     }
     EXPECT_EQ(fields, 551);
-    EXPECT_EQ(tags, 26);
+    EXPECT_EQ(tags, 49);
     EXPECT_EQ(unique, 1);
     EXPECT_EQ(maxText, 150);  // below the width at which a view would turn text into memo
 
