@@ -580,3 +580,74 @@ TEST_F(RentalOrder, ARentThePriceListLeavesAtZeroComesFromTheVehicle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The clerk's walk: Enter from box to box keeps every value typed on the way (the
+// empty rent date and time take today and the clock as they are entered); a code
+// not on file is refused where it was typed; the program's exit, which asks each
+// window that holds typing, keeps the stored rental when its typing is dropped.
+TEST_F(RentalOrder, EnterWalksTheHeaderKeepingWhatIsTypedAndARefusedCodeKeepsTheFocus) {
+    open();
+    form->show();
+    form->activateWindow();
+    click(fw::CmdMenu::New);
+    struct Box {
+        const char* name;
+        QString typed;   // empty: Enter only
+    };
+    const Box walk[] = {
+        {"Text1", ""}, {"Text2", ""}, {"Combo1", ""}, {"Fgetkey2", "C1"}, {"Text3", QStringLiteral("大安租車二")},
+        {"Text4", "02-9999"}, {"Text5", "0933"}, {"Text6", "a@b.tw"}, {"Text7", QStringLiteral("台北市")}, {"Opkey1", ""},
+        {"Fgetkey3", ""}, {"Text9", ""}, {"Fgetkey4", ""}, {"Text11", "A123"}, {"Text12", QStringLiteral("快")},
+        {"Opkey2", ""}, {"Text13", ""}, {"Text14", ""}, {"Text15", ""}, {"Text16", "2024/05/22"}, {"Text17", "18:00"},
+        {"Fgetkey5", "AB-1234"}, {"Text18", ""}, {"Text19", ""}, {"Text23", ""}, {"Check1", ""}, {"Text24", "1200"},
+        {"Text25", QStringLiteral("現金")}, {"Text26", ""}, {"Fgetkey6", ""}, {"Fgetkey7", ""}, {"Fgetkey8", ""},
+        {"Textget1", ""}, {"Textget2", ""}, {"Textget3", ""}, {"savebtn", ""},
+    };
+    QStringList expected;
+    QMap<QString, QString> typed;
+    for (const Box& b : walk) {
+        expected << b.name;
+        if (!b.typed.isEmpty()) typed.insert(b.name, b.typed);
+    }
+    EXPECT_EQ(enterThrough(typed).join(' ').toStdString(), expected.join(' ').toStdString());
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    const db::Cursor& h = form->rental();
+    for (const auto& [field, value] : {std::pair{"ctmno", QVariant("C1")}, {"ctmname", QStringLiteral("大安租車二")},
+                                       {"tel1", "02-9999"}, {"mobtel", "0933"}, {"email", "a@b.tw"}, {"addressc", QStringLiteral("台北市")},
+                                       {"idcno", "A123"}, {"remark", QStringLiteral("快")}, {"rentdate", QDate(2024, 5, 20)},
+                                       {"renttime", "09:30"}, {"retdate", QDate(2024, 5, 22)}, {"rettime", "18:00"},
+                                       {"carno", "AB-1234"}, {"carbrand", "TOYOTA"}, {"payway", QStringLiteral("現金")}})
+        EXPECT_EQ(h.value(field).toString(), value.toString()) << field;
+    EXPECT_EQ(num(h.decimal("rdayqty")), "3");
+    EXPECT_EQ(num(h.decimal("outmile")), "1200");
+
+    // A customer not on file: told, the box keeps the focus and the code, nothing is saved.
+    QLineEdit* customer = form->control("Fgetkey2")->findChild<QLineEdit*>("Text1");
+    customer->setFocus(Qt::OtherFocusReason);
+    enterThrough({{"Fgetkey2", "NOSUCH"}});
+    EXPECT_EQ(messages().value(0), QStringLiteral("此資料不在檔內"));
+    EXPECT_EQ(QApplication::focusWidget(), customer);
+    EXPECT_EQ(customer->text(), "NOSUCH");
+    EXPECT_EQ(h.text("ctmno"), "C1");
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM rc.routp").toInt(), 0);
+    EXPECT_EQ(form->condflag(), fw::kAdding);
+
+    // Saved, then edited: the exit's "No" drops the typing and the stored rental stays as it is.
+    customer->setText("C1");
+    ui->answer(7);   // 存檔完成,是否繼續? No
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM rc.routp").toInt(), 1) << messages().join("|").toStdString();
+    EXPECT_FALSE(form->hasUnsavedInput());
+    click(fw::CmdMenu::Edit);
+    put("remark", QStringLiteral("改過"));
+    EXPECT_TRUE(form->hasUnsavedInput());   // the exit asks
+    form->discardInput();
+    EXPECT_FALSE(form->hasUnsavedInput());
+    EXPECT_EQ(form->rental().text("remark"), QStringLiteral("快"));
+    EXPECT_EQ(scalar("SELECT remark FROM rc.routp").toString(), QStringLiteral("快"));
+}
+
+}  // namespace
