@@ -158,6 +158,11 @@ bool QuickForm::finishSave(const db::SaveOutcome& r, const QString& done) {
     return true;
 }
 
+bool QuickForm::saveInput() {
+    ok();
+    return !hasUnsavedInput();
+}
+
 void QuickForm::cancel() {
     if (condflag() == fw::kAdding) bar()->runDefault(fw::CmdMenu::Undo);
     release();

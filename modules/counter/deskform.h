@@ -45,6 +45,9 @@ public:
     virtual void ok() = 0;
     // The framework's undo of what was typed, then the window closes.
     void cancel();
+    // The program's exit saves what is typed here through OK (the document with its
+    // payment at the desk), never through the hidden command bar's save.
+    bool saveInput() override;
 
 protected:
     // The row below the fields: `left` (the payment, a count), then OK and close.

@@ -81,7 +81,8 @@ struct FormSteps {
     }
     // Enter pressed in box after box from the one focused, as a clerk goes through
     // the form (a memo, where Enter starts a new line, is left with Tab), typing
-    // first into a box the value `typed` holds for its name. Stops at a button.
+    // first into a box the value `typed` holds for its name. Stops at a button, or
+    // at a box that keeps the focus (a refused value).
     // The boxes and the button reached, by their names in the form.
     QStringList enterThrough(const QMap<QString, QString>& typed) {
         QStringList walked;
@@ -101,6 +102,7 @@ struct FormSteps {
             QKeyEvent press(QEvent::KeyPress, memo ? Qt::Key_Tab : Qt::Key_Return, Qt::NoModifier, memo ? "\t" : "\r");
             QApplication::sendEvent(w, &press);
             QApplication::processEvents();
+            if (QApplication::focusWidget() == w) break;
         }
         return walked;
     }

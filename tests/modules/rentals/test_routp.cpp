@@ -2,7 +2,8 @@
 // with its lines stamped, edited, reprinted and deleted; a reservation taken over
 // and let go again; the line arithmetic and the rental days as tables; a failed
 // save that keeps the typing; the buttons to the payment, the return and the
-// availability picker; the identity documents and types; the rental query.
+// availability picker; the identity documents and types; the rental query and
+// browse; the clerk's walk by Enter, a refused code and the exit's "No".
 #include "modules/rentals/proutp.h"
 #include "modules/rentals/rentalwindows.h"
 #include "modules/rentals/routp.h"
@@ -11,6 +12,8 @@
 #include "framework/cmdmenu.h"
 #include "framework/controls.h"
 #include "framework/cursorgrid.h"
+#include "framework/fpointer.h"
+#include "framework/showgrid.h"
 #include "framework/windowregistry.h"
 #include "framework/xbrowse.h"
 #include "schema/schema.h"
@@ -648,6 +651,52 @@ TEST_F(RentalOrder, EnterWalksTheHeaderKeepingWhatIsTypedAndARefusedCodeKeepsThe
     EXPECT_FALSE(form->hasUnsavedInput());
     EXPECT_EQ(form->rental().text("remark"), QStringLiteral("快"));
     EXPECT_EQ(scalar("SELECT remark FROM rc.routp").toString(), QStringLiteral("快"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RentalOrder, TheBrowseListsRentalsInTheSortChosenAndShowsThePickedOne) {
+    row("rc.routp", {{"tradeno", "T00001"}, {"ctmname", QStringLiteral("王小明")}, {"tradedate", QDate(2024, 5, 3)}});
+    row("rc.routp", {{"tradeno", "T00002"}, {"ctmname", QStringLiteral("陳大文")}, {"tradedate", QDate(2024, 5, 1)}});
+    row("rc.routp", {{"tradeno", "T00003"}, {"ctmname", QStringLiteral("李四")}, {"tradedate", QDate(2024, 5, 2)}});
+    row("rc.roitem", {{"tradeno", "T00002"}, {"itemno", "INS"}, {"line_no", 10}});
+    row("rc.roitem", {{"tradeno", "T00002"}, {"itemno", "GPS"}, {"line_no", 20}});
+    open();
+    ASSERT_EQ(form->rental().text("tradeno"), "T00001");
+    struct Case {
+        const char* what;
+        QString sort;
+        const char* order;   // the rows' numbers as listed
+        int pick;            // the row picked, 0: quit
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"by number", QStringLiteral("租車單號"), "T00001 T00002 T00003", 3, "T00003"},
+        {"by date", QStringLiteral("處理日期"), "T00002 T00003 T00001", 1, "T00002"},
+        {"quit: the rental shown stays", QStringLiteral("處理日期"), "T00002 T00003 T00001", 0, "T00002"},
+    };
+    for (const Case& c : cases) {
+        QString listed;
+        ui->onDialog("lookroutpbrs", [&](QDialog& d) {
+            d.findChild<QComboBox*>("Combo1")->setEditText(c.sort);
+            auto* g = d.findChild<fw::ShowGrid*>();
+            QStringList keys;
+            for (int r = 0; r < g->grid()->cursorModel()->rowCount(); ++r)
+                keys << g->grid()->cursorModel()->valueAt(r, 0).toString().trimmed();
+            listed = keys.join(' ');
+            if (c.pick > 0) g->grid()->activate(c.pick, 1);
+            (c.pick > 0 ? g->okButton() : g->cancelButton())->click();
+            return d.result();
+        });
+        form->navigator()->button(fw::FPointer::Browse)->click();
+        QApplication::processEvents();
+        EXPECT_EQ(listed, c.order) << c.what;
+        EXPECT_EQ(form->rental().text("tradeno"), c.shown) << c.what;
+    }
+    // The rental picked shows with its own lines.
+    EXPECT_EQ(lines(), (QStringList{"INS 0 0 0", "GPS 0 0 0"}));
 }
 
 }  // namespace
