@@ -5,12 +5,10 @@
 
 #include "modules/reservations/docfields.h"
 
-#include "framework/browsewindow.h"
 #include "framework/docviews.h"
 #include "framework/guard.h"
 #include "framework/pickers.h"
 #include "framework/pickparts.h"
-#include "framework/querywindow.h"
 #include "framework/windowregistry.h"
 
 #include "schema/rc/rc.h"

@@ -9,9 +9,7 @@
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 
-#include "framework/browsewindow.h"
 #include "framework/guard.h"
-#include "framework/listprint.h"
 #include "framework/pickers.h"
 #include "framework/pickparts.h"
 #include "framework/querywindow.h"

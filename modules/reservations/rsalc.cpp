@@ -5,13 +5,10 @@
 #include "rent.h"
 #include "schedule.h"
 
-#include "framework/browsewindow.h"
 #include "framework/guard.h"
 #include "framework/icons.h"
-#include "framework/listprint.h"
 #include "framework/pickers.h"
 #include "framework/pickparts.h"
-#include "framework/querywindow.h"
 #include "framework/windowregistry.h"
 
 #include "schema/rc/rc.h"

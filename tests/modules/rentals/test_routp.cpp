@@ -287,6 +287,15 @@ TEST_F(RentalOrder, ChargeLinesFollowTheirArithmeticAndTheTotalsRule) {
         click(fw::CmdMenu::Undo);
     }
 
+    // A tax typed into its box: the total is money of the amount decimals (whole here).
+    setmark("2", 121, 1, "1");
+    open();
+    click(fw::CmdMenu::New);
+    typeInto("Text21", "12.6");
+    EXPECT_EQ(num(form->rental().decimal("tax")), "12.6");
+    EXPECT_EQ(num(form->rental().decimal("tamount")), "113");
+    click(fw::CmdMenu::Undo);
+
     // An item code fills only what the line lacks; a copied line gets the next key.
     setmark("2", 121, 1, "0");
     open();
