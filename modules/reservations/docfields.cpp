@@ -124,6 +124,9 @@ protected:
         if (!it->second && c->text(field).remove(':').trimmed().isEmpty())
             form_.storeValue(source, Clock::now().time().toString("HH:mm"));
         form_.refresh();
+        // What the box was given counts as typed: leaving it runs its rules (the
+        // days, the overtime, a date's number) as for a value the clerk typed.
+        emit box->textEdited(box->text());
         return false;
     }
 

@@ -73,7 +73,9 @@ TEST_F(QuickWalk, EnterWalksEveryBoxARefusedCodeStaysAndTheExitDropsOrSaves) {
          {"Fgetkey3", "Text2", "Text3", "Text4", "Fgetkey4", "Text5", "Text6", "Text7", "Text8", "Fgetkey5", "Charge",
           "Cash", "Card", "Discount", "Prepay", "Okbtn"},
          {{"Text2", QStringLiteral("王大明")}, {"Text7", "5000"}, {"Cash", "300"}},
-         {{"ctmname", QStringLiteral("王大明")}, {"otradeno", "O00009"}, {"retdate", "2024-05-20"}, {"rettime", "09:30"}},
+         // The agreed return is now: no overtime (the rental's own return was a day ago).
+         {{"ctmname", QStringLiteral("王大明")}, {"otradeno", "O00009"}, {"retdate", "2024-05-20"}, {"rettime", "09:30"},
+          {"overhour", "0"}},
          "Fgetkey3"},
     };
     for (const Case& c : cases) {
@@ -94,7 +96,9 @@ TEST_F(QuickWalk, EnterWalksEveryBoxARefusedCodeStaysAndTheExitDropsOrSaves) {
         EXPECT_EQ(enterThrough(c.typed).join(' ').toStdString(), c.walk.join(' ').toStdString());
         EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
         for (auto it = c.kept.begin(); it != c.kept.end(); ++it) {
-            EXPECT_EQ(form->headerCursor().value(it.key()).toString(), it.value()) << it.key().toStdString();
+            const QVariant v = form->headerCursor().value(it.key());
+            const bool number = v.metaType() == QMetaType::fromType<Decimal>();
+            EXPECT_EQ(number ? plainNumber(v.value<Decimal>()) : v.toString(), it.value()) << it.key().toStdString();
         }
         if (c.typed.contains("Cash")) EXPECT_EQ(form->findChild<QLineEdit*>("Cash")->text(), c.typed.value("Cash"));
 
