@@ -9,6 +9,7 @@
 #include "services/env.h"
 #include "services/messages.h"
 
+#include <QAbstractButton>
 #include <QDoubleValidator>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -78,7 +79,8 @@ bool handedOver() {
 
 namespace {
 
-// Enter in a box of the row below the fields goes on as in the fields above.
+// Enter in a box of the row below the fields goes on as in the fields above; on
+// the OK button, where it leads, it presses the button.
 class EnterMovesOn : public QObject {
 public:
     using QObject::QObject;
@@ -86,6 +88,10 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::KeyPress || !fw::isEnterKey(static_cast<QKeyEvent*>(e))) return false;
+        if (auto* button = qobject_cast<QAbstractButton*>(o)) {
+            button->click();
+            return true;
+        }
         return fw::focusNextBox(static_cast<QWidget*>(o), true);
     }
 };
@@ -116,19 +122,21 @@ void QuickForm::addButtons(QWidget* left, const QString& okName, const QString& 
     row->addStretch();
     fieldGrid()->addWidget(bottom, fieldGrid()->rowCount(), 0, 1, fieldGrid()->columnCount());
     // Enter goes from the last field through what is typed below it to OK.
-    enterStops(left);
+    auto* enter = enterStops(left);
     okButton->setProperty("enterStop", true);
+    okButton->installEventFilter(enter);
     connect(okButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("確定"), [this] { ok(); }); });
     connect(closeButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("關閉"), [this] { cancel(); }); });
 }
 
-void QuickForm::enterStops(QWidget* area) {
+QObject* QuickForm::enterStops(QWidget* area) {
     auto* enter = new EnterMovesOn(area);
     for (QLineEdit* box : area->findChildren<QLineEdit*>()) {
         if (box->isReadOnly()) continue;
         box->setProperty("enterStop", true);
         box->installEventFilter(enter);
     }
+    return enter;
 }
 
 void QuickForm::onClick(const QString& button, const QString& action, std::function<void()> f) {

@@ -53,8 +53,8 @@ protected:
     // The row below the fields: `left` (the payment, a count), then OK and close.
     void addButtons(QWidget* left, const QString& okName, const QString& closeName);
     // The boxes typed into in `area` (not fields of the form) are stops of Enter,
-    // which goes on from them as from a field.
-    void enterStops(QWidget* area);
+    // which goes on from them as from a field. The filter that does it.
+    QObject* enterStops(QWidget* area);
     // A declared button runs `f` through the error boundary.
     void onClick(const QString& button, const QString& action, std::function<void()> f);
     // `f` runs once the window has opened.

@@ -1,9 +1,9 @@
 // The clerk's walk through the counter's quick windows: Enter from box to box keeps
 // every value typed on the way, an empty date or time box takes today or the clock
-// as it is entered, and Enter goes on through what is paid to OK; a code not on
-// file is refused where it was typed and nothing is saved; the program's exit, which
-// asks each window that holds typing, drops it on "No" and saves through the
-// window's own save on "Yes".
+// as it is entered, and Enter goes on through what is paid to OK and presses it; a
+// code not on file is refused where it was typed and nothing is saved; the
+// program's exit, which asks each window that holds typing, drops it on "No" and
+// saves through the window's own save on "Yes".
 #include "counterfixture.h"
 
 #include "modules/counter/counter.h"
@@ -109,8 +109,10 @@ TEST_F(QuickWalk, EnterWalksEveryBoxARefusedCodeStaysAndTheExitDropsOrSaves) {
         EXPECT_EQ(messages().value(0), QStringLiteral("此資料不在檔內"));
         EXPECT_EQ(QApplication::focusWidget(), customer);
         EXPECT_EQ(customer->text(), "NOSUCH");
-        form->findChild<QPushButton*>(c.walk.last())->click();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");   // Enter on OK presses it
+        QApplication::sendEvent(form->findChild<QPushButton*>(c.walk.last()), &enter);
         settle();
+        EXPECT_EQ(messages().size(), 2);
         ASSERT_TRUE(form);
         EXPECT_EQ(form->condflag(), fw::kAdding);
         EXPECT_EQ(saved(), 0);
