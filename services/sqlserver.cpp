@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLibrary>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -335,14 +336,28 @@ int sqlsetcomi(int handle) {
              QStringLiteral("Connection quality is poor, check the connection<commimt error>...#")));
 }
 
-int getcnt(const QString& server, const QString& database) {
-    // SQL Server's "host,port" form names the port.
+std::optional<ServerAddress> splitServerAddress(const QString& server) {
     const QString s = server.trimmed();
     const qsizetype comma = s.lastIndexOf(',');
-    QString conn = odbcAttribute("DRIVER", sqlServerDriver()) + odbcAttribute("SERVER", comma < 0 ? s : s.left(comma).trimmed());
-    if (comma >= 0) conn += odbcAttribute("PORT", s.mid(comma + 1).trimmed());
-    conn += odbcAttribute("DATABASE", database.trimmed()) + odbcAttribute("UID", env().text("_xnowuser").trimmed()) +
-            odbcAttribute("PWD", env().text("_xnowpwd").trimmed());
+    if (comma < 0) return ServerAddress{s, {}};
+    const QString port = s.mid(comma + 1).trimmed();
+    static const QRegularExpression digits("^[0-9]{1,5}$");
+    if (!digits.match(port).hasMatch() || port.toInt() < 1 || port.toInt() > 65535) return std::nullopt;
+    return ServerAddress{s.left(comma).trimmed(), port};
+}
+
+QString sqlServerAttributes(const ServerAddress& a) {
+    QString conn = odbcAttribute("DRIVER", sqlServerDriver()) + odbcAttribute("SERVER", a.host);
+    if (!a.port.isEmpty()) conn += odbcAttribute("PORT", a.port);
+    return conn;
+}
+
+int getcnt(const QString& server, const QString& database) {
+    const std::optional<ServerAddress> address = splitServerAddress(server);
+    if (!address) return -1;
+    const QString conn = sqlServerAttributes(*address) + odbcAttribute("DATABASE", database.trimmed()) +
+                         odbcAttribute("UID", env().text("_xnowuser").trimmed()) +
+                         odbcAttribute("PWD", env().text("_xnowpwd").trimmed());
     return openOdbcConnection(conn);
 }
 

@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <optional>
+
 namespace zv {
 
 // The result column of the first row selecting `selectList` from `table` where the
@@ -35,8 +37,19 @@ bool sqlrun(const QString& statement, const QVariantList& params, const QString&
 int sqlsettrans(int handle, int mode);
 int sqlsetcomi(int handle);
 
+// SQL Server's "host" or "host,port": the host and the port (empty when none is
+// named), blanks around each dropped. None when the port named is not a number from
+// 1 to 65535: no connection is tried to it.
+struct ServerAddress {
+    QString host;
+    QString port;
+};
+std::optional<ServerAddress> splitServerAddress(const QString& server);
+// The DRIVER, SERVER and PORT (when named) attributes of a connection string to it.
+QString sqlServerAttributes(const ServerAddress& address);
+
 // A new connection through the SQL Server driver to a server ("host" or "host,port")
-// and database, as the logged-in user; its handle, or -1.
+// and database, as the logged-in user; its handle, or -1 (also for a bad port).
 int getcnt(const QString& server, const QString& database);
 
 // The SQL Server instances the ODBC driver manager finds by browsing, sorted; one

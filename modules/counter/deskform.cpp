@@ -1,15 +1,19 @@
 #include "deskform.h"
 
+#include "framework/bindable.h"
 #include "framework/cmdmenu.h"
+#include "framework/controls.h"
 #include "framework/fpointer.h"
 #include "framework/guard.h"
 #include "framework/pickers.h"
 #include "services/env.h"
 #include "services/messages.h"
 
+#include <QAbstractButton>
 #include <QDoubleValidator>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,6 +77,27 @@ bool handedOver() {
            !env().text("lcCtmname").trimmed().isEmpty();
 }
 
+namespace {
+
+// Enter in a box of the row below the fields goes on as in the fields above; on
+// the OK button, where it leads, it presses the button.
+class EnterMovesOn : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || !fw::isEnterKey(static_cast<QKeyEvent*>(e))) return false;
+        if (auto* button = qobject_cast<QAbstractButton*>(o)) {
+            button->click();
+            return true;
+        }
+        return fw::focusNextBox(static_cast<QWidget*>(o), true);
+    }
+};
+
+}  // namespace
+
 QuickForm::QuickForm(const fw::EntrySpec& spec, QWidget* parent) : EntryForm(spec, parent) {
     bar()->hide();
     navigator()->hide();
@@ -96,8 +121,22 @@ void QuickForm::addButtons(QWidget* left, const QString& okName, const QString& 
     row->addWidget(closeButton, 0, Qt::AlignBottom);
     row->addStretch();
     fieldGrid()->addWidget(bottom, fieldGrid()->rowCount(), 0, 1, fieldGrid()->columnCount());
+    // Enter goes from the last field through what is typed below it to OK.
+    auto* enter = enterStops(left);
+    okButton->setProperty("enterStop", true);
+    okButton->installEventFilter(enter);
     connect(okButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("確定"), [this] { ok(); }); });
     connect(closeButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("關閉"), [this] { cancel(); }); });
+}
+
+QObject* QuickForm::enterStops(QWidget* area) {
+    auto* enter = new EnterMovesOn(area);
+    for (QLineEdit* box : area->findChildren<QLineEdit*>()) {
+        if (box->isReadOnly()) continue;
+        box->setProperty("enterStop", true);
+        box->installEventFilter(enter);
+    }
+    return enter;
 }
 
 void QuickForm::onClick(const QString& button, const QString& action, std::function<void()> f) {
@@ -125,6 +164,11 @@ bool QuickForm::finishSave(const db::SaveOutcome& r, const QString& done) {
     setCondflag(fw::kIdle);
     release();
     return true;
+}
+
+bool QuickForm::saveInput() {
+    ok();
+    return !hasUnsavedInput();
 }
 
 void QuickForm::cancel() {

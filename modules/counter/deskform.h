@@ -45,10 +45,16 @@ public:
     virtual void ok() = 0;
     // The framework's undo of what was typed, then the window closes.
     void cancel();
+    // The program's exit saves what is typed here through OK (the document with its
+    // payment at the desk), never through the hidden command bar's save.
+    bool saveInput() override;
 
 protected:
     // The row below the fields: `left` (the payment, a count), then OK and close.
     void addButtons(QWidget* left, const QString& okName, const QString& closeName);
+    // The boxes typed into in `area` (not fields of the form) are stops of Enter,
+    // which goes on from them as from a field. The filter that does it.
+    QObject* enterStops(QWidget* area);
     // A declared button runs `f` through the error boundary.
     void onClick(const QString& button, const QString& action, std::function<void()> f);
     // `f` runs once the window has opened.

@@ -156,6 +156,7 @@ QuickRentalForm::QuickRentalForm(QWidget* parent) : QuickForm(quickRentalSpec(),
     onClick("Rsalcbtn", QStringLiteral("查詢預約單"), [this] { queryReservation(); });
     onClick("Timebtn1", QStringLiteral("租車時間"), [this] { pickTime("renttime"); });
     onClick("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
+    reservations::fillWhenEnteredEmpty(*this, {"Text12", "Text14"}, {"Text13", "Text15"});
 }
 
 db::Cursor& QuickRentalForm::lines() const { return *const_cast<QuickRentalForm*>(this)->session().cursor(kLines); }

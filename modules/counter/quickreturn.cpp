@@ -1,6 +1,7 @@
 #include "quickreturn.h"
 
 #include "modules/rentals/returns.h"
+#include "modules/reservations/docfields.h"
 
 #include "framework/cmdmenu.h"
 #include "framework/fpointer.h"
@@ -153,6 +154,7 @@ QuickReturnForm::QuickReturnForm(QWidget* parent) : QuickForm(quickReturnSpec(),
         ->setStyleSheet("background: #fff3c4; font-weight: bold;");
     connect(chargeBox, &QLineEdit::editingFinished, this, [this] { fw::guarded(this, QStringLiteral("超時費用"), [this] { totals(); }); });
     fieldGrid()->addWidget(referenceBox_, fieldGrid()->rowCount(), 0, 1, fieldGrid()->columnCount());
+    enterStops(referenceBox_);
     payment_ = new PaymentBoxes(form1());
     addButtons(payment_, "Okbtn", "Closebtn");
 
@@ -161,6 +163,7 @@ QuickReturnForm::QuickReturnForm(QWidget* parent) : QuickForm(quickReturnSpec(),
     whenTyped("Text6", [this] { overtime(); });
     whenTyped("Text8", [this] { this->charge(); });
     onClick("Timebtn1", QStringLiteral("預還時間"), [this] { pickTime(); });
+    reservations::fillWhenEnteredEmpty(*this, {"Text5"}, {"Text6"});
 }
 
 db::Cursor& QuickReturnForm::lines() const { return *const_cast<QuickReturnForm*>(this)->session().cursor(kLines); }

@@ -126,6 +126,7 @@ QuickReservationForm::QuickReservationForm(QWidget* parent) : QuickForm(quickRes
     onClick("Scmdbtn5", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
     onClick("Timebtn1", QStringLiteral("預租時間"), [this] { pickTime("renttime"); });
     onClick("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
+    reservations::fillWhenEnteredEmpty(*this, {"Text9", "Text11"}, {"Text10", "Text12"});
 }
 
 db::Cursor& QuickReservationForm::lines() const { return *const_cast<QuickReservationForm*>(this)->session().cursor(kLines); }

@@ -5,12 +5,10 @@
 
 #include "modules/reservations/docfields.h"
 
-#include "framework/browsewindow.h"
 #include "framework/docviews.h"
 #include "framework/guard.h"
 #include "framework/pickers.h"
 #include "framework/pickparts.h"
-#include "framework/querywindow.h"
 #include "framework/windowregistry.h"
 
 #include "schema/rc/rc.h"
@@ -161,26 +159,12 @@ ReturnForm::ReturnForm(QWidget* parent) : EntryForm(returnSpec(), parent) {
         bar()->runDefault(fw::CmdMenu::Undo);
         if (QWidget* key = control("Fgetkey1")) key->setEnabled(true);
     });
-    bar()->seekprg = [this] {
-        env().set("cTradeno", QString(15, ' '));
-        fw::runQuery("retcarsfmt", this);
-        const QString picked = env().text("cTradeno");
-        if (!picked.trimmed().isEmpty()) showRecord(picked.trimmed());
-        refresh();
-    };
-    navigator()->browse = [this] {
-        const QString picked = fw::runBrowse("lookretcarbrs", *this);
-        if (!picked.trimmed().isEmpty()) showRecord(picked.trimmed());
-        refresh();
-    };
+    reservations::wireLookups(*this, {.query = "retcarsfmt", .queryVariable = "cTradeno", .queryBlanks = 15,
+                                      .browse = "lookretcarbrs", .key = "tradeno"});
 
     whenTyped("Text7", [this] { peekDateNumber(); });
     whenTyped("Fgetkey3.Text1", [this] { copyCustomer(); });
-    whenTyped("Text21", [this] {
-        db::Cursor& h = returnRow();
-        storeValue(kHeader + ".tamount", QVariant::fromValue((h.decimal("amount") + h.decimal("tax")).round(settings_.amountDecimals)));
-        refresh();
-    });
+    reservations::totalWhenTaxTyped(*this, "Text21", settings_.amountDecimals);
     auto onClick = [this](const QString& button, const QString& action, std::function<void()> f) {
         if (QAbstractButton* b = declaredButton(button))
             connect(b, &QAbstractButton::clicked, this, [this, action, f] { fw::guarded(this, action, f); });

@@ -9,9 +9,7 @@
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 
-#include "framework/browsewindow.h"
 #include "framework/guard.h"
-#include "framework/listprint.h"
 #include "framework/pickers.h"
 #include "framework/pickparts.h"
 #include "framework/querywindow.h"
@@ -242,37 +240,16 @@ RentalForm::RentalForm(QWidget* parent) : EntryForm(rentalSpec(), parent) {
         bar()->runDefault(fw::CmdMenu::Undo);
         if (QWidget* key = control("Fgetkey1")) key->setEnabled(true);
     });
-    bar()->seekprg = [this] {
-        env().set("cTradeno", QString(15, ' '));
-        fw::runQuery("routpsfmt", this);
-        const QString picked = env().text("cTradeno");
-        if (!picked.trimmed().isEmpty()) showRecord(picked.trimmed());
-        lines().goTop();
-        refresh();
-    };
-    navigator()->browse = [this] {
-        const QString picked = fw::runBrowse("lookroutpbrs", *this);
-        if (!picked.trimmed().isEmpty()) showRecord(picked.trimmed());
-        lines().goTop();
-        refresh();
-    };
-    bar()->printprg = [this] {
-        env().set("lcTradeno", rental().text("tradeno"));
-        // The print offers only the outputs this window's rights allow.
-        fw::openWindow("proutp", {fw::reportRights(pUserright)});
-        session().select(kHeader);
-    };
+    reservations::wireLookups(*this, {.query = "routpsfmt", .queryVariable = "cTradeno", .queryBlanks = 15,
+                                      .browse = "lookroutpbrs", .print = "proutp", .printVariable = "lcTradeno",
+                                      .key = "tradeno", .lines = kLines, .linesTopAfterQuery = true});
 
     whenTyped("Text1", [this] { peekDateNumber(); });
     whenTyped("Fgetkey2.Text1", [this] { copyCustomer(); });
     whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
     whenTyped("Fgetkey7.Text1", [this] { reservationTyped(); });
     whenTyped("Text16", [this] { applyRentalDays(); });
-    whenTyped("Text21", [this] {
-        db::Cursor& h = rental();
-        storeValue(kHeader + ".tamount", QVariant::fromValue(h.decimal("amount") + h.decimal("tax")));
-        refresh();
-    });
+    reservations::totalWhenTaxTyped(*this, "Text21", settings_.amountDecimals);
     onButton("Takeoverbtn", QStringLiteral("代預約單"), [this] { takeOver(); });
     onButton("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
     onButton("Availbtn", QStringLiteral("可租查詢"), [this] { queryAvailability(); });

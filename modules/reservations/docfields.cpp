@@ -1,8 +1,13 @@
 #include "docfields.h"
 
+#include "framework/browsewindow.h"
+#include "framework/cmdmenu.h"
+#include "framework/fpointer.h"
 #include "framework/icons.h"
+#include "framework/listprint.h"
 #include "framework/pickers.h"
 #include "framework/querywindow.h"
+#include "framework/windowregistry.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -42,6 +47,38 @@ fw::FieldSpec DocumentFields::money(const QString& name, const QString& caption,
                     .props = {{"pdecimalsat", 252}}};
     if (shownOnly) f.props.insert("pshowonly", true);
     return f;
+}
+
+void wireLookups(fw::EntryForm& form, const DocumentLookups& d) {
+    const QString header = form.spec().header;
+    // The record chosen (the key's trailing blanks do not count), its lines from the top.
+    auto show = [&form, d](const QString& picked, bool linesTop) {
+        if (!picked.trimmed().isEmpty()) form.showRecord(picked);
+        if (linesTop && !d.lines.isEmpty())
+            if (db::Cursor* lines = form.session().cursor(d.lines)) lines->goTop();
+        form.refresh();
+    };
+    form.bar()->seekprg = [&form, d, show] {
+        env().set(d.queryVariable, QString(d.queryBlanks, ' '));
+        fw::runQuery(d.query, &form);
+        show(env().text(d.queryVariable), d.linesTopAfterQuery);
+    };
+    form.navigator()->browse = [&form, d, show] { show(fw::runBrowse(d.browse, form), true); };
+    if (d.print.isEmpty()) return;
+    form.bar()->printprg = [&form, d, header] {
+        env().set(d.printVariable, form.headerCursor().text(d.key));
+        fw::openWindow(d.print, {fw::reportRights(form.pUserright)});
+        form.session().select(header);
+    };
+}
+
+void totalWhenTaxTyped(fw::EntryForm& form, const QString& taxBox, int amountDecimals) {
+    form.whenTyped(taxBox, [&form, amountDecimals] {
+        const db::Cursor& h = form.headerCursor();
+        form.storeValue(form.spec().header + ".tamount",
+                        QVariant::fromValue((h.decimal("amount") + h.decimal("tax")).round(amountDecimals)));
+        form.refresh();
+    });
 }
 
 fw::ColumnSpec gridColumn(const QString& field, const QString& caption, int width, int decimalsAt) {
@@ -87,6 +124,9 @@ protected:
         if (!it->second && c->text(field).remove(':').trimmed().isEmpty())
             form_.storeValue(source, Clock::now().time().toString("HH:mm"));
         form_.refresh();
+        // What the box was given counts as typed: leaving it runs its rules (the
+        // days, the overtime, a date's number) as for a value the clerk typed.
+        emit box->textEdited(box->text());
         return false;
     }
 

@@ -24,6 +24,25 @@ struct DocumentFields {
                         bool shownOnly) const;
 };
 
+// The query, browse and print of a document form, wired alike: the number the query
+// or the browse chose is shown (none chosen: the form stays on its document), and
+// the print opens on the number shown, offering the outputs the form's rights allow.
+struct DocumentLookups {
+    QString query;              // the query window
+    QString queryVariable;      // where the query leaves the number chosen
+    int queryBlanks = 0;        // the variable as this many blanks before the query (0: empty)
+    QString browse;             // the browse window
+    QString print;              // the print window; empty: the form's print is not wired
+    QString printVariable;      // takes the number shown before the print opens
+    QString key;                // the header's number field
+    QString lines;              // the line view put on its first line after the browse; empty: none
+    bool linesTopAfterQuery = false;  // and after the query too
+};
+void wireLookups(fw::EntryForm& form, const DocumentLookups& lookups);
+
+// The tax typed into `taxBox`: the total is amount + tax, rounded to `amountDecimals`.
+void totalWhenTaxTyped(fw::EntryForm& form, const QString& taxBox, int amountDecimals);
+
 fw::ColumnSpec gridColumn(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0);
 // The charge item's name of a line (costi.itemname by itemno), as a grid shows it.
 QVariant chargeItemName(const db::Cursor& line);

@@ -5,13 +5,10 @@
 #include "rent.h"
 #include "schedule.h"
 
-#include "framework/browsewindow.h"
 #include "framework/guard.h"
 #include "framework/icons.h"
-#include "framework/listprint.h"
 #include "framework/pickers.h"
 #include "framework/pickparts.h"
-#include "framework/querywindow.h"
 #include "framework/windowregistry.h"
 
 #include "schema/rc/rc.h"
@@ -221,34 +218,13 @@ ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(),
         bar()->runDefault(fw::CmdMenu::Edit);
     });
     // A query or browse that chose nothing leaves the window on its reservation.
-    bar()->seekprg = [this] {
-        env().set("lcRsalcno", QString());
-        fw::runQuery("rsalcsfmt", this);
-        const QString picked = env().text("lcRsalcno");
-        if (!picked.trimmed().isEmpty()) showRecord(picked);
-        refresh();
-    };
-    navigator()->browse = [this] {
-        const QString picked = fw::runBrowse("lookrsalcbrs", *this);
-        if (!picked.trimmed().isEmpty()) showRecord(picked);
-        lines().goTop();
-        refresh();
-    };
-    bar()->printprg = [this] {
-        env().set("cRsalcno", reservation().text("rsalcno"));
-        // The print offers only the outputs this window's rights allow.
-        fw::openWindow("prsalc", {fw::reportRights(pUserright)});
-        session().select(kHeader);
-    };
+    wireLookups(*this, {.query = "rsalcsfmt", .queryVariable = "lcRsalcno", .browse = "lookrsalcbrs", .print = "prsalc",
+                        .printVariable = "cRsalcno", .key = "rsalcno", .lines = kLines});
 
     whenTyped("Text1", [this] { peekDateNumber(); });
     whenTyped("Fgetkey2.Text1", [this] { copyCustomer(); });
     whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
-    whenTyped("Text21", [this] {
-        db::Cursor& h = reservation();
-        storeValue(kHeader + ".tamount", QVariant::fromValue((h.decimal("amount") + h.decimal("tax")).round(settings_.amountDecimals)));
-        refresh();
-    });
+    totalWhenTaxTyped(*this, "Text21", settings_.amountDecimals);
     onButton("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
     onButton("Timebtn1", QStringLiteral("預租時間"), [this] { pickTime("renttime"); });
     onButton("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });

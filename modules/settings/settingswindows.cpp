@@ -13,6 +13,7 @@
 #include "services/runtime.h"
 #include "services/settings.h"
 #include "services/sqlconn.h"
+#include "services/sqlserver.h"
 
 #include <QGridLayout>
 #include <QLineEdit>
@@ -160,11 +161,9 @@ bool curlFetch(const QString& url, QString* page, QString* error) {
 QString exchangeConnectionString(const QString& server, const QString& login, const QString& password,
                                  const QString& database) {
     // A server typed as "host,port" names its port, as the program's own connections read it.
-    const QString s = server.trimmed();
-    const qsizetype comma = s.lastIndexOf(',');
-    QString conn = odbcAttribute("DRIVER", sqlServerDriver()) + odbcAttribute("SERVER", comma < 0 ? s : s.left(comma).trimmed());
-    if (comma >= 0) conn += odbcAttribute("PORT", s.mid(comma + 1).trimmed());
-    return conn + odbcAttribute("UID", login) + odbcAttribute("PWD", password) + odbcAttribute("DATABASE", database);
+    const std::optional<ServerAddress> address = splitServerAddress(server);
+    if (!address) return {};
+    return sqlServerAttributes(*address) + odbcAttribute("UID", login) + odbcAttribute("PWD", password) + odbcAttribute("DATABASE", database);
 }
 
 QString smsBalanceIn(const QString& page) {
@@ -251,6 +250,10 @@ void AddOnSettings::connectionTest(int page) {
     const bool up = page == 12;
     const QString conn = exchangeConnectionString(box(up ? "Text7" : "Text13"), box(up ? "Text8" : "Text14"),
                                                   box(up ? "Text9" : "Text15"), box(up ? "Text10" : "Text16"));
+    if (conn.isEmpty()) {
+        msgbox(QStringLiteral("W通道無法建立,測試失敗\n") + QStringLiteral("伺服器的連接埠須為 1 到 65535 的數字"));
+        return;
+    }
     Interaction::current().wait(QStringLiteral("連結登入SQL SERVER 中..........."), false);
     QString error;
     const int handle = openOdbcConnection(conn, &error, kTimeoutSeconds);

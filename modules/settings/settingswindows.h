@@ -36,7 +36,7 @@ public:
 
 // The connection string of a connection test: every value brace-quoted, the driver
 // the one this system reaches SQL Server through, a server "host,port" split into
-// its host and port.
+// its host and port; empty when the port is not a number from 1 to 65535.
 QString exchangeConnectionString(const QString& server, const QString& login, const QString& password,
                                  const QString& database);
 // The balance in the gateway's answer ("AccountPoint=" and the number), or empty

@@ -20,11 +20,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 
 namespace zv::test {
 
@@ -74,6 +78,41 @@ struct FormSteps {
         box->setModified(true);
         form->lineGrid()->grid1()->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
+    }
+    // Enter pressed in box after box from the one focused, as a clerk goes through
+    // the form (a memo, where Enter starts a new line, is left with Tab), typing
+    // first into a box the value `typed` holds for its name. Stops at a button, or
+    // at a box that keeps the focus (a refused value).
+    // The boxes and the button reached, by their names in the form.
+    QStringList enterThrough(const QMap<QString, QString>& typed) {
+        QStringList walked;
+        for (int i = 0; i < 120; ++i) {
+            QWidget* w = QApplication::focusWidget();
+            if (!w) break;
+            const QString name = controlName(w);
+            walked << name;
+            if (qobject_cast<QAbstractButton*>(w) && !qobject_cast<QRadioButton*>(w) && !qobject_cast<QCheckBox*>(w)) break;
+            if (auto* box = qobject_cast<QLineEdit*>(w); box && typed.contains(name)) {
+                // As typing does: the text, the box modified, and the edit signalled.
+                box->setText(typed.value(name));
+                box->setModified(true);
+                emit box->textEdited(box->text());
+            }
+            const bool memo = qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w->parentWidget());
+            QKeyEvent press(QEvent::KeyPress, memo ? Qt::Key_Tab : Qt::Key_Return, Qt::NoModifier, memo ? "\t" : "\r");
+            QApplication::sendEvent(w, &press);
+            QApplication::processEvents();
+            if (QApplication::focusWidget() == w) break;
+        }
+        return walked;
+    }
+    // The declared control a widget belongs to (a key box's Text1, an option), else its own name.
+    QString controlName(QWidget* w) const {
+        QStringList declared{"Fgetkey1"};
+        for (const fw::FieldSpec& f : form->spec().fields) declared << f.name;
+        for (QWidget* p = w; p && p != form; p = p->parentWidget())
+            if (declared.contains(p->objectName()) && form->control(p->objectName()) == p) return p->objectName();
+        return w->objectName();
     }
     // Null again once the window is gone, however it went.
     QPointer<Form> form;

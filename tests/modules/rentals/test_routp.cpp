@@ -2,7 +2,8 @@
 // with its lines stamped, edited, reprinted and deleted; a reservation taken over
 // and let go again; the line arithmetic and the rental days as tables; a failed
 // save that keeps the typing; the buttons to the payment, the return and the
-// availability picker; the identity documents and types; the rental query.
+// availability picker; the identity documents and types; the rental query and
+// browse; the clerk's walk by Enter, a refused code and the exit's "No".
 #include "modules/rentals/proutp.h"
 #include "modules/rentals/rentalwindows.h"
 #include "modules/rentals/routp.h"
@@ -11,6 +12,8 @@
 #include "framework/cmdmenu.h"
 #include "framework/controls.h"
 #include "framework/cursorgrid.h"
+#include "framework/fpointer.h"
+#include "framework/showgrid.h"
 #include "framework/windowregistry.h"
 #include "framework/xbrowse.h"
 #include "schema/schema.h"
@@ -283,6 +286,15 @@ TEST_F(RentalOrder, ChargeLinesFollowTheirArithmeticAndTheTotalsRule) {
         EXPECT_EQ(num(form->rental().decimal("tax")).toStdString(), want) << typed;
         click(fw::CmdMenu::Undo);
     }
+
+    // A tax typed into its box: the total is money of the amount decimals (whole here).
+    setmark("2", 121, 1, "1");
+    open();
+    click(fw::CmdMenu::New);
+    typeInto("Text21", "12.6");
+    EXPECT_EQ(num(form->rental().decimal("tax")), "12.6");
+    EXPECT_EQ(num(form->rental().decimal("tamount")), "113");
+    click(fw::CmdMenu::Undo);
 
     // An item code fills only what the line lacks; a copied line gets the next key.
     setmark("2", 121, 1, "0");
@@ -577,6 +589,123 @@ TEST_F(RentalOrder, ARentThePriceListLeavesAtZeroComesFromTheVehicle) {
     form->calculateRent();
     EXPECT_EQ(lines(), (QStringList{"INS 1 100 100", "RENT 2 1000 2000"})) << messages().join("|").toStdString();
     EXPECT_EQ(num(form->rental().decimal("tamount")), "2205");
+}
+
+}  // namespace
+
+namespace {
+
+// The clerk's walk: Enter from box to box keeps every value typed on the way (the
+// empty rent date and time take today and the clock as they are entered); a code
+// not on file is refused where it was typed; the program's exit, which asks each
+// window that holds typing, keeps the stored rental when its typing is dropped.
+TEST_F(RentalOrder, EnterWalksTheHeaderKeepingWhatIsTypedAndARefusedCodeKeepsTheFocus) {
+    open();
+    form->show();
+    form->activateWindow();
+    click(fw::CmdMenu::New);
+    struct Box {
+        const char* name;
+        QString typed;   // empty: Enter only
+    };
+    const Box walk[] = {
+        {"Text1", ""}, {"Text2", ""}, {"Combo1", ""}, {"Fgetkey2", "C1"}, {"Text3", QStringLiteral("大安租車二")},
+        {"Text4", "02-9999"}, {"Text5", "0933"}, {"Text6", "a@b.tw"}, {"Text7", QStringLiteral("台北市")}, {"Opkey1", ""},
+        {"Fgetkey3", ""}, {"Text9", ""}, {"Fgetkey4", ""}, {"Text11", "A123"}, {"Text12", QStringLiteral("快")},
+        {"Opkey2", ""}, {"Text13", ""}, {"Text14", ""}, {"Text15", ""}, {"Text16", "2024/05/22"}, {"Text17", "18:00"},
+        {"Fgetkey5", "AB-1234"}, {"Text18", ""}, {"Text19", ""}, {"Text23", ""}, {"Check1", ""}, {"Text24", "1200"},
+        {"Text25", QStringLiteral("現金")}, {"Text26", ""}, {"Fgetkey6", ""}, {"Fgetkey7", ""}, {"Fgetkey8", ""},
+        {"Textget1", ""}, {"Textget2", ""}, {"Textget3", ""}, {"savebtn", ""},
+    };
+    QStringList expected;
+    QMap<QString, QString> typed;
+    for (const Box& b : walk) {
+        expected << b.name;
+        if (!b.typed.isEmpty()) typed.insert(b.name, b.typed);
+    }
+    EXPECT_EQ(enterThrough(typed).join(' ').toStdString(), expected.join(' ').toStdString());
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    const db::Cursor& h = form->rental();
+    for (const auto& [field, value] : {std::pair{"ctmno", QVariant("C1")}, {"ctmname", QStringLiteral("大安租車二")},
+                                       {"tel1", "02-9999"}, {"mobtel", "0933"}, {"email", "a@b.tw"}, {"addressc", QStringLiteral("台北市")},
+                                       {"idcno", "A123"}, {"remark", QStringLiteral("快")}, {"rentdate", QDate(2024, 5, 20)},
+                                       {"renttime", "09:30"}, {"retdate", QDate(2024, 5, 22)}, {"rettime", "18:00"},
+                                       {"carno", "AB-1234"}, {"carbrand", "TOYOTA"}, {"payway", QStringLiteral("現金")}})
+        EXPECT_EQ(h.value(field).toString(), value.toString()) << field;
+    EXPECT_EQ(num(h.decimal("rdayqty")), "3");
+    EXPECT_EQ(num(h.decimal("outmile")), "1200");
+
+    // A customer not on file: told, the box keeps the focus and the code, nothing is saved.
+    QLineEdit* customer = form->control("Fgetkey2")->findChild<QLineEdit*>("Text1");
+    customer->setFocus(Qt::OtherFocusReason);
+    enterThrough({{"Fgetkey2", "NOSUCH"}});
+    EXPECT_EQ(messages().value(0), QStringLiteral("此資料不在檔內"));
+    EXPECT_EQ(QApplication::focusWidget(), customer);
+    EXPECT_EQ(customer->text(), "NOSUCH");
+    EXPECT_EQ(h.text("ctmno"), "C1");
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM rc.routp").toInt(), 0);
+    EXPECT_EQ(form->condflag(), fw::kAdding);
+
+    // Saved, then edited: the exit's "No" drops the typing and the stored rental stays as it is.
+    customer->setText("C1");
+    ui->answer(7);   // 存檔完成,是否繼續? No
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM rc.routp").toInt(), 1) << messages().join("|").toStdString();
+    EXPECT_FALSE(form->hasUnsavedInput());
+    click(fw::CmdMenu::Edit);
+    put("remark", QStringLiteral("改過"));
+    EXPECT_TRUE(form->hasUnsavedInput());   // the exit asks
+    form->discardInput();
+    EXPECT_FALSE(form->hasUnsavedInput());
+    EXPECT_EQ(form->rental().text("remark"), QStringLiteral("快"));
+    EXPECT_EQ(scalar("SELECT remark FROM rc.routp").toString(), QStringLiteral("快"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RentalOrder, TheBrowseListsRentalsInTheSortChosenAndShowsThePickedOne) {
+    row("rc.routp", {{"tradeno", "T00001"}, {"ctmname", QStringLiteral("王小明")}, {"tradedate", QDate(2024, 5, 3)}});
+    row("rc.routp", {{"tradeno", "T00002"}, {"ctmname", QStringLiteral("陳大文")}, {"tradedate", QDate(2024, 5, 1)}});
+    row("rc.routp", {{"tradeno", "T00003"}, {"ctmname", QStringLiteral("李四")}, {"tradedate", QDate(2024, 5, 2)}});
+    row("rc.roitem", {{"tradeno", "T00002"}, {"itemno", "INS"}, {"line_no", 10}});
+    row("rc.roitem", {{"tradeno", "T00002"}, {"itemno", "GPS"}, {"line_no", 20}});
+    open();
+    ASSERT_EQ(form->rental().text("tradeno"), "T00001");
+    struct Case {
+        const char* what;
+        QString sort;
+        const char* order;   // the rows' numbers as listed
+        int pick;            // the row picked, 0: quit
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"by number", QStringLiteral("租車單號"), "T00001 T00002 T00003", 3, "T00003"},
+        {"by date", QStringLiteral("處理日期"), "T00002 T00003 T00001", 1, "T00002"},
+        {"quit: the rental shown stays", QStringLiteral("處理日期"), "T00002 T00003 T00001", 0, "T00002"},
+    };
+    for (const Case& c : cases) {
+        QString listed;
+        ui->onDialog("lookroutpbrs", [&](QDialog& d) {
+            d.findChild<QComboBox*>("Combo1")->setEditText(c.sort);
+            auto* g = d.findChild<fw::ShowGrid*>();
+            QStringList keys;
+            for (int r = 0; r < g->grid()->cursorModel()->rowCount(); ++r)
+                keys << g->grid()->cursorModel()->valueAt(r, 0).toString().trimmed();
+            listed = keys.join(' ');
+            if (c.pick > 0) g->grid()->activate(c.pick, 1);
+            (c.pick > 0 ? g->okButton() : g->cancelButton())->click();
+            return d.result();
+        });
+        form->navigator()->button(fw::FPointer::Browse)->click();
+        QApplication::processEvents();
+        EXPECT_EQ(listed, c.order) << c.what;
+        EXPECT_EQ(form->rental().text("tradeno"), c.shown) << c.what;
+    }
+    // The rental picked shows with its own lines.
+    EXPECT_EQ(lines(), (QStringList{"INS 0 0 0", "GPS 0 0 0"}));
 }
 
 }  // namespace

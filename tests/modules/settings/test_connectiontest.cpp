@@ -62,6 +62,7 @@ TEST_F(ConnectionTest, SaysWhetherTheUploadServerCanBeReached) {
         {"a wrong password", server, "pw-43", QStringLiteral("通道無法建立,測試失敗")},
         // A port where no server listens, as when the server is stopped.
         {"no server", server.section(',', 0, 0) + ",1", "pw-42", QStringLiteral("通道無法建立,測試失敗")},
+        {"a port that is no number", server.section(',', 0, 0) + ",14x3", "pw-42", QStringLiteral("通道無法建立,測試失敗")},
     };
     settings::AddOnSettings w;
     for (const Case& c : cases) {

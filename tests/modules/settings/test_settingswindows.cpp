@@ -277,6 +277,9 @@ TEST(ExchangeConnection, EveryValueIsQuotedSoNoneAddsAnAttribute) {
     const QString s = exchangeConnectionString("srv", "sa;x=1", "p}w", "db");
     EXPECT_TRUE(s.contains("UID={sa;x=1};")) << s.toStdString();
     EXPECT_TRUE(s.contains("PWD={p}}w};")) << s.toStdString();
+    // The port named after the comma, as the program's own connections read it; a bad one: nothing to try.
+    EXPECT_TRUE(exchangeConnectionString("srv, 1433", "sa", "pw", "db").contains("SERVER=srv;PORT=1433;"));
+    EXPECT_EQ(exchangeConnectionString("srv,14x3", "sa", "pw", "db"), QString());
 }
 
 }  // namespace

@@ -244,6 +244,39 @@ TEST_F(ServerRules, ConnectionAttributesCannotEndEarly) {
     EXPECT_EQ(odbcAttribute("PWD", " pw"), "PWD={ pw};");
 }
 
+TEST_F(ServerRules, AServerNamesItsPortAfterAComma) {
+    struct Case {
+        const char* server;
+        bool ok;
+        const char *host, *port;
+    };
+    const Case cases[] = {
+        {"host", true, "host", ""},
+        {"host,1433", true, "host", "1433"},
+        {" host , 1433 ", true, "host", "1433"},
+        {"", true, "", ""},
+        {"sql\\inst,65535", true, "sql\\inst", "65535"},
+        {"host,abc", false, "", ""},
+        {"host,", false, "", ""},
+        {"host,0", false, "", ""},
+        {"host,65536", false, "", ""},
+        {"host,+1433", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        const std::optional<ServerAddress> a = splitServerAddress(c.server);
+        ASSERT_EQ(a.has_value(), c.ok) << c.server;
+        if (!a) continue;
+        EXPECT_EQ(a->host, c.host) << c.server;
+        EXPECT_EQ(a->port, c.port) << c.server;
+    }
+    qputenv("ZV_ODBC_DRIVER", "FreeTDS");
+    EXPECT_EQ(sqlServerAttributes({"host", "1433"}), "DRIVER=FreeTDS;SERVER=host;PORT=1433;");
+    EXPECT_EQ(sqlServerAttributes({"host", ""}), "DRIVER=FreeTDS;SERVER=host;");
+    qunsetenv("ZV_ODBC_DRIVER");
+    // A bad port is not tried.
+    EXPECT_EQ(getcnt("host,abc", "db"), -1);
+}
+
 TEST_F(ServerRules, BrowseAnswersBecomeSortedNamesOnce) {
     QStringList names{QString()};
     addBrowsedServers("SERVER:Server={srv1,(local), SRV1 ,,beta};UID:Login ID=?;", "MYPC", names);

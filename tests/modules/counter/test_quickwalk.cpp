@@ -1,0 +1,141 @@
+// The clerk's walk through the counter's quick windows: Enter from box to box keeps
+// every value typed on the way, an empty date or time box takes today or the clock
+// as it is entered, and Enter goes on through what is paid to OK and presses it; a
+// code not on file is refused where it was typed and nothing is saved; the
+// program's exit, which asks each window that holds typing, drops it on "No" and
+// saves through the window's own save on "Yes".
+#include "counterfixture.h"
+
+#include "modules/counter/counter.h"
+#include "modules/counter/quickrent.h"
+#include "modules/counter/quickreturn.h"
+#include "modules/counter/quickrsalc.h"
+#include "tests/support/documentformtest.h"
+
+#include <QPushButton>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace {
+
+class QuickWalk : public CounterTest, protected FormSteps<counter::QuickForm> {
+protected:
+    void SetUp() override {
+        CounterTest::SetUp();
+        counter::handover::declare();
+        env().set("lcCtmname", QStringLiteral("路人甲"));
+        env().set("lcCarno", "V1");
+        row("rc.routp", {{"tradeno", "O00009"}, {"ctmno", "C1"}, {"carno", "V2"}, {"rentdate", QDate(2024, 5, 18)},
+                         {"retdate", QDate(2024, 5, 19)}, {"rettime", "09:30"}});
+    }
+    void TearDown() override {
+        delete form;
+        CounterTest::TearDown();
+    }
+    // The window opened as the counter opens it (a quick rental leaves its own number in lcTradeno).
+    void openAgain(QWidget* (*open)(const QVariantList&)) {
+        env().set("lcTradeno", "O00009");
+        openWith(open, {2, 1, ""});
+        form->activateWindow();
+        settle();
+    }
+};
+
+TEST_F(QuickWalk, EnterWalksEveryBoxARefusedCodeStaysAndTheExitDropsOrSaves) {
+    struct Case {
+        const char* name;
+        QWidget* (*open)(const QVariantList&);
+        const char* table;              // where the document is saved
+        QString date, time;             // the fields cleared before the walk
+        QStringList walk;               // the boxes Enter goes through, then the OK button
+        QMap<QString, QString> typed;   // what is typed on the way
+        QMap<QString, QString> kept;    // fields afterwards
+        QString customer;               // the customer's code box
+    };
+    const Case cases[] = {
+        {"quick rental", &counter::openQuickRental, "rc.routp", "retdate", "rettime",
+         {"Fgetkey2", "Combo1", "Fgetkey3", "Fgetkey4", "Text3", "Text4", "Text5", "Text6", "Opkey1", "Combo2", "Text7",
+          "Fgetkey5", "Text8", "Text9", "Text10", "Text11", "Check1", "Text12", "Text13", "Text14", "Text15", "Text16",
+          "Cash", "Card", "Discount", "Prepay", "Okbtn"},
+         {{"Text3", QStringLiteral("王大明")}, {"Text4", "0911"}, {"Text7", "A123"}, {"Text11", "1200"}, {"Cash", "500"}},
+         {{"ctmname", QStringLiteral("王大明")}, {"tel1", "0911"}, {"idcno", "A123"}, {"carbrand", "TOYOTA"},
+          {"retdate", "2024-05-20"}, {"rettime", "09:30"}},
+         "Fgetkey4"},
+        {"quick reservation", &counter::openQuickReservation, "rc.rsalc", "retdate", "rettime",
+         {"Fgetkey2", "Text2", "Text3", "Text4", "Text5", "Opkey1", "Combo1", "Fgetkey5", "Text6", "Text7", "Text8",
+          "Check1", "Text9", "Text10", "Text11", "Text12", "Fgetkey3", "Text13", "Scmdbtn9"},
+         {{"Text2", QStringLiteral("王大明")}, {"Text3", "0911"}, {"Text13", QStringLiteral("快")}},
+         {{"ctmname", QStringLiteral("王大明")}, {"tel1", "0911"}, {"remark", QStringLiteral("快")}, {"carbrand", "TOYOTA"},
+          {"retdate", "2024-05-20"}, {"rettime", "09:30"}},
+         "Fgetkey2"},
+        {"quick return", &counter::openQuickReturn, "rc.retcar", "retdate", "rettime",
+         {"Fgetkey3", "Text2", "Text3", "Text4", "Fgetkey4", "Text5", "Text6", "Text7", "Text8", "Fgetkey5", "Charge",
+          "Cash", "Card", "Discount", "Prepay", "Okbtn"},
+         {{"Text2", QStringLiteral("王大明")}, {"Text7", "5000"}, {"Cash", "300"}},
+         // The agreed return is now: no overtime (the rental's own return was a day ago).
+         {{"ctmname", QStringLiteral("王大明")}, {"otradeno", "O00009"}, {"retdate", "2024-05-20"}, {"rettime", "09:30"},
+          {"overhour", "0"}},
+         "Fgetkey3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = count(c.table);
+        const auto saved = [&] { return count(c.table) - before; };
+        openAgain(c.open);
+        ASSERT_TRUE(form);
+        ASSERT_EQ(form->condflag(), fw::kAdding);
+        const QString header = form->spec().header;
+        form->storeValue(header + "." + c.date, QDate());
+        form->storeValue(header + "." + c.time, QString());
+        form->refresh();
+        ui->shown.clear();
+        QWidget* first = form->control(c.walk.first());
+        first->findChild<QLineEdit*>()->setFocus(Qt::OtherFocusReason);
+        settle();
+        EXPECT_EQ(enterThrough(c.typed).join(' ').toStdString(), c.walk.join(' ').toStdString());
+        EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+        for (auto it = c.kept.begin(); it != c.kept.end(); ++it) {
+            const QVariant v = form->headerCursor().value(it.key());
+            const bool number = v.metaType() == QMetaType::fromType<Decimal>();
+            EXPECT_EQ(number ? plainNumber(v.value<Decimal>()) : v.toString(), it.value()) << it.key().toStdString();
+        }
+        if (c.typed.contains("Cash")) EXPECT_EQ(form->findChild<QLineEdit*>("Cash")->text(), c.typed.value("Cash"));
+
+        // A customer not on file: told, the box keeps the focus and the code; OK saves nothing.
+        QLineEdit* customer = form->control(c.customer)->findChild<QLineEdit*>();
+        customer->setFocus(Qt::OtherFocusReason);
+        enterThrough({{c.customer, "NOSUCH"}});
+        EXPECT_EQ(messages().value(0), QStringLiteral("此資料不在檔內"));
+        EXPECT_EQ(QApplication::focusWidget(), customer);
+        EXPECT_EQ(customer->text(), "NOSUCH");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");   // Enter on OK presses it
+        QApplication::sendEvent(form->findChild<QPushButton*>(c.walk.last()), &enter);
+        settle();
+        EXPECT_EQ(messages().size(), 2);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->condflag(), fw::kAdding);
+        EXPECT_EQ(saved(), 0);
+
+        // The exit asks; "No" drops the typing and stores nothing.
+        EXPECT_TRUE(form->hasUnsavedInput());
+        form->discardInput();
+        EXPECT_FALSE(form->hasUnsavedInput());
+        EXPECT_EQ(saved(), 0);
+        form->release();
+        settle();
+
+        // "Yes" saves through the window's own save, which closes it.
+        openAgain(c.open);
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(form->hasUnsavedInput());
+        EXPECT_TRUE(form->saveInput()) << messages().join("|").toStdString();
+        settle();
+        EXPECT_FALSE(form);
+        EXPECT_EQ(saved(), 1);
+    }
+    // The quick rental's payment at the desk became its receipt.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM rc.rcashin WHERE tradeno = 'O00001'").toInt(), 1);
+}
+
+}  // namespace
