@@ -250,7 +250,11 @@ void PageDocument::append(const Page& page) {
             out << quintptr(it.def) << quintptr(it.style) << it.rect << it.text << it.lines << image << barcode;
         }
     }
-    pages_ << Packed{page.number, page.size, qCompress(raw, 1)};
+    // qCompress leaves its buffer at the size of the uncompressed page; the document
+    // keeps only the bytes of each page (a seventh of that for a list).
+    QByteArray packed = qCompress(raw, 1);
+    packed.squeeze();
+    pages_ << Packed{page.number, page.size, std::move(packed)};
 }
 
 Page PageDocument::page(int index) const {
