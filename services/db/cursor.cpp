@@ -30,10 +30,17 @@ const FieldDef& Cursor::field(const QString& name) const {
 }
 
 Cursor::Row Cursor::newRow() const {
+    // Every new row starts from one shared list of empty values, copied only when a
+    // row's values change, so that a cursor of rows read in (appendRead) holds each
+    // row's values once.
+    if (emptyRow_.size() != fields_.size()) {
+        emptyRow_.clear();
+        emptyRow_.reserve(fields_.size());
+        for (const auto& f : fields_) emptyRow_ << f.emptyValue();
+    }
     Row r;
-    r.values.reserve(fields_.size());
-    for (const auto& f : fields_) r.values << f.emptyValue();
-    r.original = r.values;
+    r.values = emptyRow_;
+    r.original = emptyRow_;
     r.state = RowState::New;
     return r;
 }

@@ -129,6 +129,7 @@ private:
     std::optional<TableDef> table_;
     QVariant parameter_;
     QVector<Row> rows_;
+    mutable QVector<QVariant> emptyRow_;   // what newRow() shares
     int pos_ = 0;                   // index into rows_; rows_.size() at end of file
     bool bof_ = true;
 };
