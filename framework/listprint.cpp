@@ -107,7 +107,9 @@ public:
         db::DataSession& s = form()->session();
         db::DataSession::SelectGuard guard(s);
         const QString alias = tempfile("C");
-        db::Cursor& rows = s.add(selectRows(alias, q));
+        // A report reads its rows once forward (a batch at a time); an export program
+        // may move about in them.
+        db::Cursor& rows = s.add(mode == kToExport ? selectRows(alias, q) : streamRows(alias, q));
         if (rows.count() == 0 && !spec_.emptyMessage.isEmpty()) {
             msgbox(spec_.emptyMessage);
             s.close(alias);

@@ -238,6 +238,23 @@ std::unique_ptr<db::Cursor> selectRows(const QString& alias, const RowQuery& q) 
     return c;
 }
 
+std::unique_ptr<db::Cursor> streamRows(const QString& alias, const RowQuery& q, int batch) {
+    auto c = std::make_unique<db::Cursor>(alias, rowFields(q));
+    RowQuery paged = q;
+    paged.limit = batch;
+    paged.offset = 0;
+    c->streamRows(
+        [paged](db::Cursor& c, bool fromStart) mutable {
+            if (fromStart) paged.after.clear();
+            QVariantList last;
+            const int n = appendRows(c, paged, &last);
+            if (n > 0) paged.after = last;
+            return n;
+        },
+        countRows(q));
+    return c;
+}
+
 QString rowsStatement(const RowQuery& q, QVariantList& params, bool sortValues) {
     const db::TableDef& t = tableOf(q);
     return selectSql(t, q, selectedFields(t, q), params, sortValues);

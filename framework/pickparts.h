@@ -76,6 +76,10 @@ QVector<db::FieldDef> rowFields(const RowQuery& q);
 // Field names come from the table's declaration; throws db::SchemaError for a name
 // that is not declared.
 std::unique_ptr<db::Cursor> selectRows(const QString& alias, const RowQuery& q);
+// The same rows read a batch of `batch` at a time in the query's order (keyset), for
+// a run that reads them forward, as a report does: the cursor holds one batch, so
+// its memory does not grow with the rows (db::Cursor::streamRows).
+std::unique_ptr<db::Cursor> streamRows(const QString& alias, const RowQuery& q, int batch = 2000);
 // Appends the query's rows to a cursor that has its fields; returns how many. With
 // `last`, the sort values of the last row read go there (the query's next `after`).
 int appendRows(db::Cursor& c, const RowQuery& q, QVariantList* last = nullptr);

@@ -111,13 +111,14 @@ void Cursor::fill(Statement& s) {
 }
 
 int Cursor::count() const {
+    if (stream_) return streamTotal_;
     int n = 0;
     for (const auto& r : rows_)
         if (r.state != RowState::Deleted) ++n;
     return n;
 }
 
-int Cursor::recno() const { return pos_ + 1; }
+int Cursor::recno() const { return base_ + pos_ + 1; }
 bool Cursor::eof() const { return pos_ >= rows_.size(); }
 
 int Cursor::firstVisible() const {
@@ -133,6 +134,11 @@ int Cursor::lastVisible() const {
 }
 
 void Cursor::goTop() {
+    if (stream_ && base_ > 0) {
+        rows_.clear();
+        base_ = 0;
+        streamDone_ = stream_(*this, true) == 0;
+    }
     int f = firstVisible();
     pos_ = f < 0 ? rows_.size() : f;
     bof_ = f < 0;
@@ -151,6 +157,7 @@ void Cursor::skip(int n) {
         while (n > 0 && i < rows_.size()) {
             ++i;
             while (i < rows_.size() && rows_[i].state == RowState::Deleted) ++i;
+            if (i >= rows_.size()) i = nextBatch() ? 0 : int(rows_.size());
             --n;
         }
         pos_ = i;
@@ -173,7 +180,7 @@ void Cursor::skip(int n) {
 }
 
 bool Cursor::go(int recno) {
-    int i = recno - 1;
+    int i = recno - 1 - base_;
     if (i < 0 || i >= rows_.size() || rows_[i].state == RowState::Deleted) return false;
     pos_ = i;
     bof_ = false;
@@ -308,7 +315,28 @@ void Cursor::revertAll() {
 
 void Cursor::clear() {
     rows_.clear();
+    stream_ = nullptr;
+    base_ = 0;
     goTop();
+}
+
+void Cursor::streamRows(std::function<int(Cursor&, bool fromStart)> next, int total) {
+    rows_.clear();
+    stream_ = std::move(next);
+    streamTotal_ = total;
+    base_ = 0;
+    streamDone_ = stream_(*this, true) == 0;
+    goTop();
+}
+
+// Replaces the batch held by the next one; false when there is none (the cursor is
+// then at its end, holding no rows).
+bool Cursor::nextBatch() {
+    if (!stream_ || streamDone_) return false;
+    base_ += int(rows_.size());
+    rows_.clear();
+    streamDone_ = stream_(*this, false) == 0;
+    return !rows_.isEmpty();
 }
 
 RowState Cursor::state() const {

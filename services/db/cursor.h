@@ -61,6 +61,14 @@ public:
     // Moves to the first row for which pred is true; eof() when none.
     bool locate(const std::function<bool(const Cursor&)>& pred);
 
+    // A work cursor read forward a batch at a time, holding one batch: `next`
+    // appends to the emptied cursor the batch after the one it gave before, or the
+    // first batch when `fromStart`, and returns how many rows it appended (none:
+    // no more); count() is `total`. Read from goTop() on with skip(), the cursor
+    // passes every row, and recno() counts from the first; a move back reaches no
+    // further than the batch held, and goTop() reads from the first batch again.
+    void streamRows(std::function<int(Cursor&, bool fromStart)> next, int total);
+
     QVariant value(int field) const;
     QVariant value(const QString& field) const;
     QString text(const QString& field) const { return value(field).toString(); }
@@ -130,6 +138,13 @@ private:
     QVariant parameter_;
     QVector<Row> rows_;
     mutable QVector<QVariant> emptyRow_;   // what newRow() shares
+    // Read a batch at a time (streamRows): the rows before the batch held, and
+    // whether the last batch was read.
+    std::function<int(Cursor&, bool)> stream_;
+    int streamTotal_ = 0;
+    int base_ = 0;
+    bool streamDone_ = false;
+    bool nextBatch();
     int pos_ = 0;                   // index into rows_; rows_.size() at end of file
     bool bof_ = true;
 };

@@ -184,6 +184,39 @@ TEST_F(Lists, PagesInKeyOrderReadEveryRowOnceAcrossTies) {
     }
 }
 
+// A report's rows read a batch at a time: every row once, in order, through batch
+// ends that fall inside the rows and on their last one, read again from the top.
+TEST_F(Lists, StreamedRowsPassEveryRowInOrderHoldingOneBatch) {
+    customers(450);
+    const fw::RowQuery byTel{"xcust", {"ctmno", "tel1"}, {}, {}, {"tel1", "ctmno"}};
+    fw::RowQuery none = byTel;
+    none.where << fw::Match{fw::Match::Equals, "ctmno", "none"};
+    struct Case {
+        const char* what;
+        fw::RowQuery query;
+        int batch;
+    };
+    const Case cases[] = {{"a last batch of 50", byTel, 200}, {"batches that end on the last row", byTel, 150},
+                          {"a batch of one", byTel, 1}, {"no rows", none, 200}};
+    for (const Case& c : cases) {
+        const auto whole = fw::selectRows("whole", c.query);
+        const auto streamed = fw::streamRows("streamed", c.query, c.batch);
+        EXPECT_EQ(streamed->count(), whole->count()) << c.what;
+        for (int pass = 0; pass < 2; ++pass) {
+            QStringList read;
+            int recno = 0;
+            for (streamed->goTop(); !streamed->eof(); streamed->skip()) {
+                read << streamed->text("ctmno");
+                EXPECT_EQ(streamed->recno(), ++recno) << c.what;
+            }
+            EXPECT_EQ(streamed->recno(), whole->count() + 1) << c.what;
+            QStringList expected;
+            for (whole->goTop(); !whole->eof(); whole->skip()) expected << whole->text("ctmno");
+            EXPECT_EQ(read, expected) << c.what << " pass " << pass;
+        }
+    }
+}
+
 TEST_F(Lists, BrowseSortsSeeksAndHighlightsItsSortColumn) {
     fw::registerBrowseWindow({"browsetest", "stdforms", "browse", "xcust",
                               {{"ctmno", "no", 10, {}}, {"ctmname", "name", 20, {}}, {"datadate", "date", 10, {}}},
