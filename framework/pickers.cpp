@@ -51,6 +51,10 @@ void registerPicker(const QString& name, PickFactory f) { registry().insert(keyO
 
 bool hasPicker(const QString& name) { return registry().contains(keyOf(name)); }
 
+QHash<QString, PickFactory> pickFactories() { return registry(); }
+
+void setPickFactories(QHash<QString, PickFactory> all) { registry() = std::move(all); }
+
 QVariant runPick(const QString& name, const QVariantList& args, QWidget* caller) {
     const auto it = registry().constFind(keyOf(name));
     if (it == registry().constEnd()) {

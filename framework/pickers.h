@@ -3,6 +3,7 @@
 // windows, the calendar, the picture window. A window registers a factory under
 // its name; a control opens it with its arguments and receives its answer.
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -43,6 +44,9 @@ using PickFactory = std::function<std::unique_ptr<PickWindow>(const QVariantList
 // Names are compared without regard to case.
 void registerPicker(const QString& name, PickFactory f);
 bool hasPicker(const QString& name);
+// Every picker by name, and all of them put back at once (as windowFactories).
+QHash<QString, PickFactory> pickFactories();
+void setPickFactories(QHash<QString, PickFactory> all);
 // Opens the named window modal with the arguments, with the caller's data session
 // current, and returns its answer. A name that no window registered is reported
 // and answers nothing (an invalid value).

@@ -295,7 +295,8 @@ void StdForm::applyRights() {
 }
 
 void StdForm::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !sub_) {
+    // A released window, its deletion pending, no longer makes its session current.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !sub_ && !releasing_) {
         Runtime::instance().setCurrentSession(session_);
         applyRights();
     }

@@ -14,6 +14,10 @@ QHash<QString, WindowFactory>& factories() {
 
 void registerWindowFactory(const QString& name, WindowFactory f) { factories().insert(name.toLower(), std::move(f)); }
 
+QHash<QString, WindowFactory> windowFactories() { return factories(); }
+
+void setWindowFactories(QHash<QString, WindowFactory> all) { factories() = std::move(all); }
+
 bool hasWindowFactory(const QString& name) { return factories().contains(name.toLower()); }
 
 QWidget* openWindow(const QString& name, const QVariantList& args) {

@@ -2,6 +2,7 @@
 // The windows of the program by name, so that the menu, the main panel and other
 // windows open a function by its name with its arguments (the rights pair first).
 // Each business module registers its windows when the program starts.
+#include <QHash>
 #include <QString>
 #include <QVariantList>
 
@@ -19,5 +20,9 @@ void registerWindowFactory(const QString& name, WindowFactory f);
 bool hasWindowFactory(const QString& name);
 // Opens the named window; a name without a factory opens nothing and returns nullptr.
 QWidget* openWindow(const QString& name, const QVariantList& args);
+// Every factory by name, and all of them put back at once: a test that replaces
+// windows leaves the registry as it found it.
+QHash<QString, WindowFactory> windowFactories();
+void setWindowFactories(QHash<QString, WindowFactory> all);
 
 }  // namespace zv::fw

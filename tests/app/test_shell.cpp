@@ -9,6 +9,7 @@
 #include "services/filesave.h"
 #include "services/password.h"
 #include "services/settings.h"
+#include "tests/support/replaced.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QDir>
@@ -27,8 +28,9 @@ protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         app::prepareDatabases();
-        app::LoginWindow::refusalDelayMs = 0;
     }
+    // A refused login answers at once in these tests, and as before after them.
+    const test::Replaced<int> noRefusalDelay{app::LoginWindow::refusalDelayMs, 0};
     db::Database& db() { return *Runtime::instance().database(); }
     const app::MenuItem* find(const QString& window, int number = 0) {
         for (const auto& pad : app::menuTable())

@@ -3,6 +3,7 @@
 #include "services/runtime.h"
 #include "services/scripthost.h"
 #include "services/settings.h"
+#include "tests/support/replaced.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QDir>
@@ -121,11 +122,10 @@ TEST_F(ScriptLibraryTest, ExportProgramsWriteAndOpenOnlyInTheirFolders) {
     rows.setValue("name", "A");
     rows.setValue("amt", QVariant::fromValue(Decimal::fromString("1234567890.12")));
     QStringList opened;
-    auto saved = report::fileOpener();
-    report::fileOpener() = [&](const QString& p) {
+    const test::Replaced<std::function<bool(const QString&)>> opener(report::fileOpener(), [&](const QString& p) {
         opened << p;
         return true;
-    };
+    });
     QDir().mkpath(dir.filePath("export"));
     QFile::link(dir.filePath("sysinit.ovl"), dir.filePath("export/link.csv"));   // a link out of the folder
     const QString refused[] = {
@@ -159,5 +159,4 @@ TEST_F(ScriptLibraryTest, ExportProgramsWriteAndOpenOnlyInTheirFolders) {
     EXPECT_EQ(lastMessage(), "1234567890.12");   // money as the exact decimal
     EXPECT_TRUE(QFile::exists(dir.filePath("export/list.csv")));
     EXPECT_EQ(opened.size(), 1);
-    report::fileOpener() = saved;
 }

@@ -131,7 +131,6 @@ protected:
     }
     void TearDown() override {
         delete form;
-        Clock::release();
         RuntimeTest::TearDown();
     }
     void setting(int pos, const QString& v) { setmark("1", pos, text::big5Width(v), v); }

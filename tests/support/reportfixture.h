@@ -29,10 +29,6 @@ protected:
         const QDir layouts(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../../rpt"));
         for (const QFileInfo& f : layouts.entryInfoList({"*.rpt"}, QDir::Files)) QFile::copy(f.filePath(), dir.filePath("rpt/" + f.fileName()));
     }
-    void TearDown() override {
-        Clock::release();
-        RuntimeTest::TearDown();
-    }
     // Appends a row to "db.table" with the given fields (the others empty).
     void row(const QString& qualified, const QVariantMap& fields) { addRow(qualified.section('.', 1), fields); }
     // The text of a PDF file as its reader lays it out; empty when there is none.

@@ -13,6 +13,7 @@
 
 #include "services/env.h"
 #include "services/printer.h"
+#include "tests/support/replaced.h"
 #include "tests/support/reporttext.h"
 
 #include <algorithm>
@@ -272,6 +273,15 @@ TEST_F(GoodsLabels, ACountOfZeroGivesNoneAndOf999GivesAsMany) {
 
 // A label printer that keeps what it was sent.
 struct FakeDevice : partners::LabelDevice {
+    // What this test's printer was sent, from nothing; the program's own device back after it.
+    struct Installed {
+        Installed() {
+            sent.clear();
+            printer.clear();
+        }
+        test::Replaced<std::function<std::unique_ptr<partners::LabelDevice>()>> factory{
+            partners::labelDeviceFactory(), [] { return std::make_unique<FakeDevice>(); }};
+    };
     static inline QByteArray sent;
     static inline QString printer;
     bool open(const QString& p) override {
@@ -283,7 +293,7 @@ struct FakeDevice : partners::LabelDevice {
 };
 
 TEST_F(GoodsLabels, TheBarcodeProgramDrivesTheConfiguredPrinter) {
-    partners::labelDeviceFactory() = [] { return std::make_unique<FakeDevice>(); };
+    const FakeDevice::Installed device;
     QDir().mkpath(dir.filePath("prg"));
     QFile::copy(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../../../prg/plabelset.js"), dir.filePath("prg/plabelset.js"));
     setting("3", 28, "6");   // TSC

@@ -4,6 +4,7 @@
 #include "services/filesave.h"
 #include "services/numbering.h"
 #include "services/settings.h"
+#include "tests/support/replaced.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QDir>
@@ -250,7 +251,7 @@ TEST_F(SettingsWindows, TheBalanceQueryReadsTheGatewaysAnswerAndSaysWhenItFails)
     setmark("5", 52, 1, "0");
     setmark("5", 53, 20, "acct");
     QString asked;
-    smsPageFetcher() = [&](const QString& u, QString* page, QString* error) {
+    const test::Replaced<PageFetcher> fetcher(smsPageFetcher(), [&](const QString& u, QString* page, QString* error) {
         asked = u;
         if (u.contains("fail")) {
             *error = "timed out";
@@ -258,7 +259,7 @@ TEST_F(SettingsWindows, TheBalanceQueryReadsTheGatewaysAnswerAndSaysWhenItFails)
         }
         *page = "AccountPoint=88";
         return true;
-    };
+    });
     AddOnSettings w;
     w.smsBalance();
     EXPECT_TRUE(said(QStringLiteral("目前簡訊剩餘88通")));
