@@ -329,10 +329,11 @@ void Cursor::streamRows(std::function<int(Cursor&, bool fromStart)> next, int to
     goTop();
 }
 
-// Replaces the batch held by the next one; false when there is none (the cursor is
-// then at its end, holding no rows).
+// Replaces the batch held by the next one; false when there is none. Once the
+// batches read make up the total, the last one stays (a list of one batch is read
+// once however often it is gone through); else the cursor ends holding no rows.
 bool Cursor::nextBatch() {
-    if (!stream_ || streamDone_) return false;
+    if (!stream_ || streamDone_ || base_ + int(rows_.size()) >= streamTotal_) return false;
     base_ += int(rows_.size());
     rows_.clear();
     streamDone_ = stream_(*this, false) == 0;

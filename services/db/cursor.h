@@ -64,9 +64,10 @@ public:
     // A work cursor read forward a batch at a time, holding one batch: `next`
     // appends to the emptied cursor the batch after the one it gave before, or the
     // first batch when `fromStart`, and returns how many rows it appended (none:
-    // no more); count() is `total`. Read from goTop() on with skip(), the cursor
-    // passes every row, and recno() counts from the first; a move back reaches no
-    // further than the batch held, and goTop() reads from the first batch again.
+    // no more); count() is `total`, and no batch is asked for once the rows read
+    // make it up. Read from goTop() on with skip(), the cursor passes every row, and
+    // recno() counts from the first; a move back reaches no further than the batch
+    // held, and goTop() reads from the first batch again unless that one is held.
     void streamRows(std::function<int(Cursor&, bool fromStart)> next, int total);
 
     QVariant value(int field) const;

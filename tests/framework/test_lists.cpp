@@ -217,6 +217,34 @@ TEST_F(Lists, StreamedRowsPassEveryRowInOrderHoldingOneBatch) {
     }
 }
 
+// No batch is asked for past the total: one batch is read once however often it is
+// gone through; more are read again from the first at each pass.
+TEST_F(Lists, StreamedRowsAskForNoBatchPastTheirTotal) {
+    struct Case {
+        int total, batch, readsInTwoPasses;
+    };
+    for (const Case& c : {Case{3, 5, 1}, Case{5, 2, 6}, Case{4, 2, 4}}) {
+        db::Cursor cursor("streamed", {db::C("n", 5)});
+        int reads = 0, given = 0;
+        cursor.streamRows(
+            [&](db::Cursor& into, bool fromStart) {
+                ++reads;
+                if (fromStart) given = 0;
+                int n = 0;
+                for (; n < c.batch && given < c.total; ++n) into.appendRead({QString::number(++given)});
+                return n;
+            },
+            c.total);
+        for (int pass = 0; pass < 2; ++pass) {
+            int seen = 0;
+            for (cursor.goTop(); !cursor.eof(); cursor.skip()) ++seen;
+            EXPECT_EQ(seen, c.total);
+            EXPECT_EQ(cursor.recno(), c.total + 1);
+        }
+        EXPECT_EQ(reads, c.readsInTwoPasses) << c.total << " rows in batches of " << c.batch;
+    }
+}
+
 TEST_F(Lists, BrowseSortsSeeksAndHighlightsItsSortColumn) {
     fw::registerBrowseWindow({"browsetest", "stdforms", "browse", "xcust",
                               {{"ctmno", "no", 10, {}}, {"ctmname", "name", 20, {}}, {"datadate", "date", 10, {}}},
