@@ -2,9 +2,9 @@
 
 #include "panel.h"
 
-#include "framework/guard.h"
+#include "framework/windows/guard.h"
 
-#include "framework/windowregistry.h"
+#include "framework/registry/windowregistry.h"
 #include "modules/settings/xbasefile.h"
 #include "services/db/database.h"
 #include "services/env.h"

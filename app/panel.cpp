@@ -3,9 +3,9 @@
 #include "callerid.h"
 #include "menu.h"
 
-#include "framework/adjustwindow.h"
-#include "framework/guard.h"
-#include "framework/windowregistry.h"
+#include "framework/windows/adjustwindow.h"
+#include "framework/windows/guard.h"
+#include "framework/registry/windowregistry.h"
 #include "services/env.h"
 #include "services/interaction.h"
 #include "services/messages.h"

@@ -10,8 +10,8 @@
 #include "usermark.h"
 #include "versview.h"
 
-#include "framework/stdforms.h"
-#include "framework/windowregistry.h"
+#include "framework/windows/stdforms.h"
+#include "framework/registry/windowregistry.h"
 #include "modules/partners/windows.h"
 #include "modules/vehicles/windows.h"
 #include "modules/rentals/closingreports.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The users and rights window: user accounts, their password hashes and their rights
 // line per menu function; the user picker and the print window.
-#include "framework/entryform.h"
+#include "framework/windows/entryform.h"
 
 class QLineEdit;
 

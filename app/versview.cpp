@@ -1,6 +1,6 @@
 #include "versview.h"
 
-#include "framework/adjustwindow.h"
+#include "framework/windows/adjustwindow.h"
 #include "services/env.h"
 #include "services/messages.h"
 #include "services/runtime.h"

@@ -2,10 +2,10 @@
 // widgets on the offscreen platform: opening the register, moving to the last goods,
 // the goods picker at a start value and a name query with one hit (each well under
 // 50 ms); and 1,000 goods labels into a PDF file (under 2 s).
-#include "framework/fpointer.h"
-#include "framework/pickers.h"
-#include "framework/querywindow.h"
-#include "framework/showgrid.h"
+#include "framework/controls/fpointer.h"
+#include "framework/registry/pickers.h"
+#include "framework/windows/querywindow.h"
+#include "framework/controls/showgrid.h"
 #include "modules/partners/goods.h"
 #include "modules/partners/windows.h"
 #include "schema/schema.h"

@@ -7,10 +7,10 @@
 // The sizes are 10,000 and 100,000 customers; `--rows=10000,100000,1000000` picks
 // others (the table grows from one size to the next). Run with
 // `--benchmark_repetitions=5` for medians.
-#include "framework/browsewindow.h"
-#include "framework/querywindow.h"
-#include "framework/showgrid.h"
-#include "framework/windowregistry.h"
+#include "framework/windows/browsewindow.h"
+#include "framework/windows/querywindow.h"
+#include "framework/controls/showgrid.h"
+#include "framework/registry/windowregistry.h"
 #include "modules/partners/ctm.h"
 #include "modules/partners/windows.h"
 #include "schema/schema.h"

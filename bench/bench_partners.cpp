@@ -3,9 +3,9 @@
 // the customer picker at a start value and a name query with one hit. Each should
 // take well under 100 ms.
 
-#include "framework/pickers.h"
-#include "framework/querywindow.h"
-#include "framework/showgrid.h"
+#include "framework/registry/pickers.h"
+#include "framework/windows/querywindow.h"
+#include "framework/controls/showgrid.h"
 #include "modules/partners/ctm.h"
 #include "modules/partners/windows.h"
 #include "schema/schema.h"

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "framework/cmdmenu.h"
+#include "framework/controls/cmdmenu.h"
 #include "modules/receivables/rcashin.h"
 #include "modules/receivables/windows.h"
 #include "services/env.h"

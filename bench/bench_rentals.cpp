@@ -6,9 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "framework/cmdmenu.h"
-#include "framework/fpointer.h"
-#include "framework/querywindow.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/fpointer.h"
+#include "framework/windows/querywindow.h"
 #include "modules/rentals/rentalwindows.h"
 #include "modules/rentals/routp.h"
 #include "modules/reservations/windows.h"

@@ -4,9 +4,9 @@
 // report at 10,000 and 100,000 rows, so its cost can be read as linear or not.
 //
 // `--rows=10000,100000` picks the sizes (the tables grow from one size to the next).
-#include "framework/reportwindow.h"
-#include "framework/stdforms.h"
-#include "framework/windowregistry.h"
+#include "framework/report/reportwindow.h"
+#include "framework/windows/stdforms.h"
+#include "framework/registry/windowregistry.h"
 #include "modules/rentals/closingreports.h"
 #include "modules/reservations/reports.h"
 #include "services/clock.h"

@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "framework/cmdmenu.h"
+#include "framework/controls/cmdmenu.h"
 #include "modules/reservations/rsalc.h"
 #include "modules/reservations/windows.h"
 #include "services/env.h"

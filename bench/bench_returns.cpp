@@ -7,10 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "framework/cmdmenu.h"
-#include "framework/controls.h"
-#include "framework/cursorgrid.h"
-#include "framework/xbrowse.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/controls.h"
+#include "framework/controls/cursorgrid.h"
+#include "framework/controls/xbrowse.h"
 #include "modules/receivables/paydetails.h"
 #include "modules/rentals/retcar.h"
 #include "modules/rentals/returnwindows.h"

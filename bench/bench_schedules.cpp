@@ -7,10 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "framework/cursorgrid.h"
-#include "framework/pickers.h"
-#include "framework/windowregistry.h"
-#include "modules/rentals/availability.h"
+#include "framework/controls/cursorgrid.h"
+#include "framework/registry/pickers.h"
+#include "framework/registry/windowregistry.h"
+#include "modules/reservations/availability.h"
 #include "modules/reservations/schedulewindows.h"
 #include "modules/reservations/windows.h"
 #include "services/clock.h"
@@ -92,8 +92,8 @@ void FreeVehiclesOfAMonth(benchmark::State& state) {
     db::Database& db = *Runtime::instance().database();
     int rows = 0;
     for (auto _ : state) {
-        db::Cursor c("rows", rentals::freeDayFields());
-        rows = rentals::fillFreeDays(db, c, {kToday, kToday.addDays(30), kToday});
+        db::Cursor c("rows", reservations::freeDayFields());
+        rows = reservations::fillFreeDays(db, c, {kToday, kToday.addDays(30), kToday});
     }
     state.counters["rows"] = rows;
 }

@@ -5,9 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "framework/prtseter.h"
-#include "framework/stdforms.h"
-#include "framework/windowregistry.h"
+#include "framework/report/prtseter.h"
+#include "framework/windows/stdforms.h"
+#include "framework/registry/windowregistry.h"
 #include "modules/receivables/statements.h"
 #include "services/clock.h"
 #include "services/printer.h"

@@ -3,10 +3,10 @@
 // each window, moving to the last record, the vehicle and price-list pickers at a
 // start value, and the save of an entry with 50 special prices. Each should take
 // well under 50 ms.
-#include "framework/cmdmenu.h"
-#include "framework/fpointer.h"
-#include "framework/pickers.h"
-#include "framework/showgrid.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/fpointer.h"
+#include "framework/registry/pickers.h"
+#include "framework/controls/showgrid.h"
 #include "modules/partners/windows.h"
 #include "modules/vehicles/carchargeform.h"
 #include "modules/vehicles/carmodelform.h"

@@ -2,7 +2,7 @@
 // What the window benchmarks share: a program folder with the declared databases
 // and a scripted interaction, as the program has them after start-up, and opening
 // and closing a register the way the menu does.
-#include "framework/stdforms.h"
+#include "framework/windows/stdforms.h"
 #include "schema/schema.h"
 #include "services/env.h"
 #include "services/interaction.h"

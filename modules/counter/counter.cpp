@@ -1,14 +1,14 @@
 #include "counter.h"
 
-#include "modules/rentals/availability.h"
+#include "modules/reservations/availability.h"
 
-#include "framework/cursorgrid.h"
-#include "framework/guard.h"
-#include "framework/keyfields.h"
-#include "framework/pickers.h"
-#include "framework/pickparts.h"
-#include "framework/querywindow.h"
-#include "framework/windowregistry.h"
+#include "framework/controls/cursorgrid.h"
+#include "framework/windows/guard.h"
+#include "framework/controls/keyfields.h"
+#include "framework/registry/pickers.h"
+#include "framework/windows/pickparts.h"
+#include "framework/windows/querywindow.h"
+#include "framework/registry/windowregistry.h"
 
 #include "schema/rv/rv.h"
 #include "schema/st/rows.h"
@@ -315,7 +315,7 @@ QWidget* CounterForm::buildLists() {
               // A rental past its agreed return keeps its vehicle out and says so.
               {.field = "late", .caption = QStringLiteral("狀態"), .width = 6,
                .shown = [](const db::Cursor& r) {
-                   return rentals::overdue(r.date("retdate"), env().date("_xtoday")) ? QStringLiteral("逾期") : QString();
+                   return reservations::overdue(r.date("retdate"), env().date("_xtoday")) ? QStringLiteral("逾期") : QString();
                }},
               {"tradeno", QStringLiteral("租車單號"), 15}});
     g3->hideColumn(8);
@@ -334,25 +334,25 @@ QWidget* CounterForm::buildLists() {
 void CounterForm::tick() { clock_->setText(Clock::now().time().toString("HH:mm:ss")); }
 
 void CounterForm::rebuildFree() {
-    rentals::fillFreeVehicles(database(), *session().cursor("unrent_tv"), groups(), picked(), header().date("qdate"));
+    reservations::fillFreeVehicles(database(), *session().cursor("unrent_tv"), groups(), picked(), header().date("qdate"));
     for (const char* g : {"Grid1", "Grid2"}) grid(g)->reload();
 }
 
 void CounterForm::groupClicked() {
-    rentals::pickFreeGroup(database(), *session().cursor("unrent_tv"), groups(), picked(), header().date("qdate"));
+    reservations::pickFreeGroup(database(), *session().cursor("unrent_tv"), groups(), picked(), header().date("qdate"));
     grid("Grid2")->reload();
 }
 
 void CounterForm::rebuildUnreturned() {
     const int order = sort_ ? int(kOrders.indexOf(sort_->currentText())) : 0;
-    rentals::fillUnreturned(database(), unreturned(), static_cast<rentals::UnreturnedOrder>(std::max(0, order)));
+    reservations::fillUnreturned(database(), unreturned(), static_cast<reservations::UnreturnedOrder>(std::max(0, order)));
     grid("Grid3")->reload();
 }
 
 void CounterForm::pickedTicked() {
     db::Cursor& p = picked();
     if (p.eof() || p.integer("rentmark") != 1) return;
-    rentals::tickOnly(p, "rentmark");
+    reservations::tickOnly(p, "rentmark");
     header().setValue("carno", p.text("carno"));
     grid("Grid2")->reload();
     refresh();
@@ -362,7 +362,7 @@ void CounterForm::unreturnedTicked() {
     db::Cursor& u = unreturned();
     // Unticking leaves the rental last ticked in the header until it is cleared.
     if (u.eof() || u.integer("retmark") != 1) return;
-    rentals::tickOnly(u, "retmark");
+    reservations::tickOnly(u, "retmark");
     header().setValue("tradeno", u.text("tradeno"));
     grid("Grid3")->reload();
 }

@@ -1,9 +1,9 @@
 #include "counterqueries.h"
 #include "deskform.h"
 
-#include "framework/cursorgrid.h"
-#include "framework/guard.h"
-#include "framework/keyfields.h"
+#include "framework/controls/cursorgrid.h"
+#include "framework/windows/guard.h"
+#include "framework/controls/keyfields.h"
 
 #include "schema/rc/rc.h"
 #include "services/env.h"

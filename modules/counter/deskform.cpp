@@ -1,11 +1,11 @@
 #include "deskform.h"
 
-#include "framework/bindable.h"
-#include "framework/cmdmenu.h"
-#include "framework/controls.h"
-#include "framework/fpointer.h"
-#include "framework/guard.h"
-#include "framework/pickers.h"
+#include "framework/controls/bindable.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/controls.h"
+#include "framework/controls/fpointer.h"
+#include "framework/windows/guard.h"
+#include "framework/registry/pickers.h"
 #include "services/env.h"
 #include "services/messages.h"
 

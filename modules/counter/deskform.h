@@ -4,7 +4,7 @@
 // close buttons below the fields, the declarations of their boxes, and the end of a
 // save: the message, and the window closed on success or left open with what was
 // typed.
-#include "framework/entryform.h"
+#include "framework/windows/entryform.h"
 #include "services/db/docsave.h"
 #include "services/decimal.h"
 

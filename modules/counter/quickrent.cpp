@@ -1,16 +1,16 @@
 #include "quickrent.h"
 
-#include "modules/rentals/availability.h"
+#include "modules/reservations/availability.h"
 #include "modules/rentals/rental.h"
 #include "modules/reservations/docfields.h"
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 
-#include "framework/cmdmenu.h"
-#include "framework/fpointer.h"
-#include "framework/guard.h"
-#include "framework/pickers.h"
-#include "framework/querywindow.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/fpointer.h"
+#include "framework/windows/guard.h"
+#include "framework/registry/pickers.h"
+#include "framework/windows/querywindow.h"
 
 #include "schema/rc/rc.h"
 #include "schema/st/rows.h"
@@ -57,7 +57,7 @@ void settleTotals(db::Cursor& h, db::Cursor& lines, const DeskSettings& s) {
 
 QString vehicleRefusal(db::Database& db, const QString& carno) {
     if (carno.trimmed().isEmpty()) return {};
-    const QString out = rentals::unreturnedRentalOf(db, carno);
+    const QString out = reservations::unreturnedRentalOf(db, carno);
     if (out.isEmpty()) return {};
     return QStringLiteral("S此車輛尚未還車(出租單號 %1),不可出租").arg(out);
 }

@@ -3,10 +3,10 @@
 #include "modules/rentals/returns.h"
 #include "modules/reservations/docfields.h"
 
-#include "framework/cmdmenu.h"
-#include "framework/fpointer.h"
-#include "framework/guard.h"
-#include "framework/pickers.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/fpointer.h"
+#include "framework/windows/guard.h"
+#include "framework/registry/pickers.h"
 
 #include "schema/rc/rc.h"
 #include "schema/st/rows.h"

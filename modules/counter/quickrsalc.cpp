@@ -4,11 +4,11 @@
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 
-#include "framework/cmdmenu.h"
-#include "framework/fpointer.h"
-#include "framework/guard.h"
-#include "framework/pickers.h"
-#include "framework/querywindow.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/fpointer.h"
+#include "framework/windows/guard.h"
+#include "framework/registry/pickers.h"
+#include "framework/windows/querywindow.h"
 
 #include "schema/rv/rv.h"
 #include "schema/st/rows.h"

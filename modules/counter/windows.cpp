@@ -6,7 +6,7 @@
 #include "quickreturn.h"
 #include "quickrsalc.h"
 
-#include "framework/windowdeclarations.h"
+#include "framework/registry/windowdeclarations.h"
 
 namespace zv::counter {
 

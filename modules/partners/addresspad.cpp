@@ -1,8 +1,8 @@
 #include "addresspad.h"
 
-#include "framework/pickparts.h"
-#include "framework/showgrid.h"
-#include "framework/stdforms.h"
+#include "framework/windows/pickparts.h"
+#include "framework/controls/showgrid.h"
+#include "framework/windows/stdforms.h"
 
 #include "services/text.h"
 

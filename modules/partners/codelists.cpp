@@ -2,7 +2,7 @@
 
 #include "party.h"
 
-#include "framework/windowregistry.h"
+#include "framework/registry/windowregistry.h"
 #include "services/runtime.h"
 
 #include <QLabel>

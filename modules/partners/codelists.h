@@ -3,7 +3,7 @@
 // once and saved in one transaction: customer kinds, ID types, rent types,
 // departments, charge items, vehicle kinds, colours, engine oils, currencies and
 // warehouses. Each list adds its row numbering and clamps to the grid's save.
-#include "framework/cmdmenu2.h"
+#include "framework/controls/cmdmenu2.h"
 
 namespace zv::partners {
 

@@ -2,13 +2,13 @@
 
 #include "party.h"
 
-#include "framework/browsewindow.h"
-#include "framework/icons.h"
-#include "framework/imagefield.h"
-#include "framework/inputboxes.h"
-#include "framework/pickparts.h"
-#include "framework/querywindow.h"
-#include "framework/showgrid.h"
+#include "framework/windows/browsewindow.h"
+#include "framework/controls/icons.h"
+#include "framework/controls/imagefield.h"
+#include "framework/controls/inputboxes.h"
+#include "framework/windows/pickparts.h"
+#include "framework/windows/querywindow.h"
+#include "framework/controls/showgrid.h"
 
 #include "services/env.h"
 #include "services/formats.h"

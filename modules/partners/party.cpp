@@ -2,10 +2,10 @@
 
 #include "partners.h"
 
-#include "framework/browsewindow.h"
-#include "framework/pickparts.h"
-#include "framework/querywindow.h"
-#include "framework/windowregistry.h"
+#include "framework/windows/browsewindow.h"
+#include "framework/windows/pickparts.h"
+#include "framework/windows/querywindow.h"
+#include "framework/registry/windowregistry.h"
 
 #include "services/env.h"
 #include "services/messages.h"

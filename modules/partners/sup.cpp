@@ -1,7 +1,7 @@
 #include "sup.h"
 
-#include "framework/querywindow.h"
-#include "framework/browsewindow.h"
+#include "framework/windows/querywindow.h"
+#include "framework/windows/browsewindow.h"
 
 #include "services/env.h"
 

@@ -10,13 +10,13 @@
 #include "staff.h"
 #include "sup.h"
 
-#include "framework/adjustforms.h"
-#include "framework/browsewindow.h"
-#include "framework/keypickers.h"
-#include "framework/listprint.h"
-#include "framework/querywindow.h"
-#include "framework/resultlist.h"
-#include "framework/windowdeclarations.h"
+#include "framework/windows/adjustforms.h"
+#include "framework/windows/browsewindow.h"
+#include "framework/windows/keypickers.h"
+#include "framework/report/listprint.h"
+#include "framework/windows/querywindow.h"
+#include "framework/windows/resultlist.h"
+#include "framework/registry/windowdeclarations.h"
 
 #include "services/runtime.h"
 

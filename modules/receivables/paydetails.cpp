@@ -3,10 +3,10 @@
 #include "prepay.h"
 #include "writeoff.h"
 
-#include "framework/controls.h"
-#include "framework/guard.h"
-#include "framework/inputboxes.h"
-#include "framework/stdforms.h"
+#include "framework/controls/controls.h"
+#include "framework/windows/guard.h"
+#include "framework/controls/inputboxes.h"
+#include "framework/windows/stdforms.h"
 
 #include "services/env.h"
 #include "services/interaction.h"

@@ -1,10 +1,10 @@
 #include "rcashin.h"
 
-#include "framework/browsewindow.h"
-#include "framework/guard.h"
-#include "framework/pickers.h"
-#include "framework/querywindow.h"
-#include "framework/windowregistry.h"
+#include "framework/windows/browsewindow.h"
+#include "framework/windows/guard.h"
+#include "framework/registry/pickers.h"
+#include "framework/windows/querywindow.h"
+#include "framework/registry/windowregistry.h"
 
 #include "services/env.h"
 #include "services/messages.h"

@@ -1,8 +1,8 @@
 #include "statements.h"
 
-#include "framework/reportquery.h"
-#include "framework/reportwindow.h"
-#include "framework/stdforms.h"
+#include "framework/report/reportquery.h"
+#include "framework/report/reportwindow.h"
+#include "framework/windows/stdforms.h"
 
 #include "services/env.h"
 #include "services/printer.h"

@@ -1,6 +1,6 @@
 #include "closingreports.h"
 
-#include "framework/reportwindow.h"
+#include "framework/report/reportwindow.h"
 
 #include "services/decimal.h"
 #include "services/messages.h"

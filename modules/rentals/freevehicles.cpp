@@ -1,11 +1,11 @@
 #include "freevehicles.h"
 
-#include "availability.h"
+#include "modules/reservations/availability.h"
 
 #include "modules/vehicles/formparts.h"
 
-#include "framework/reportwindow.h"
-#include "framework/stdforms.h"
+#include "framework/report/reportwindow.h"
+#include "framework/windows/stdforms.h"
 
 #include "services/clock.h"
 #include "services/env.h"
@@ -45,9 +45,9 @@ fw::ReportWindowSpec freeVehicles() {
             .layouts = {{{}, "rpnuselist"}},
             .emptyMessage = QStringLiteral("S 查無資料"),
             .build = [](fw::ReportRun& r) -> std::unique_ptr<db::Cursor> {
-                auto rows = std::make_unique<db::Cursor>(r.alias, freeDayFields());
+                auto rows = std::make_unique<db::Cursor>(r.alias, reservations::freeDayFields());
                 const QDate today = env().date("_xtoday").isValid() ? env().date("_xtoday") : Clock::today();
-                fillFreeDays(r.form.database(), *rows,
+                reservations::fillFreeDays(r.form.database(), *rows,
                              {r.date("ldBdate"), r.date("ldEdate"), today, r.text("lcCkdname"), r.text("lcCarbrand"),
                               r.text("lcCarsize")});
                 return rows;

@@ -3,8 +3,8 @@
 #include "modules/cashbook/cashposting.h"
 #include "modules/receivables/receipts.h"
 
-#include "framework/controls.h"
-#include "framework/guard.h"
+#include "framework/controls/controls.h"
+#include "framework/windows/guard.h"
 
 #include "schema/rv/rv.h"
 #include "services/db/docsave.h"

@@ -6,8 +6,8 @@
 // (rcashtra_uv), the document's raised paid and discount amounts (relative
 // updates), the customer's prepaid balance and, when receipts post into the cash
 // book at save, the cash-book entry with its back link.
-#include "framework/pickers.h"
-#include "framework/stdforms.h"
+#include "framework/registry/pickers.h"
+#include "framework/windows/stdforms.h"
 
 #include <QString>
 

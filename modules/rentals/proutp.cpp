@@ -4,14 +4,14 @@
 
 #include "modules/reservations/bookingparts.h"
 
-#include "framework/controls.h"
-#include "framework/imagefield.h"
-#include "framework/inputboxes.h"
-#include "framework/keyfields.h"
-#include "framework/pickparts.h"
-#include "framework/prtseter.h"
-#include "framework/stdforms.h"
-#include "framework/windowregistry.h"
+#include "framework/controls/controls.h"
+#include "framework/controls/imagefield.h"
+#include "framework/controls/inputboxes.h"
+#include "framework/controls/keyfields.h"
+#include "framework/windows/pickparts.h"
+#include "framework/report/prtseter.h"
+#include "framework/windows/stdforms.h"
+#include "framework/registry/windowregistry.h"
 
 #include "services/env.h"
 #include "services/interaction.h"

@@ -3,7 +3,7 @@
 // data session on the current routp_v row: the print proutp "車輛出租單列印處理"
 // (layout rproutp over the rental's stored lines) and the identity documents
 // routpphoto "證件資料瀏覽視窗" (four further documents: type, number and photo).
-#include "framework/docprint.h"
+#include "framework/document/docprint.h"
 
 namespace zv::rentals {
 

@@ -1,7 +1,7 @@
 #include "rentalreports.h"
 
-#include "framework/reportquery.h"
-#include "framework/reportwindow.h"
+#include "framework/report/reportquery.h"
+#include "framework/report/reportwindow.h"
 
 #include "services/messages.h"
 #include "services/settings.h"

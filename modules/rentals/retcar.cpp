@@ -5,11 +5,11 @@
 
 #include "modules/reservations/docfields.h"
 
-#include "framework/docviews.h"
-#include "framework/guard.h"
-#include "framework/pickers.h"
-#include "framework/pickparts.h"
-#include "framework/windowregistry.h"
+#include "framework/document/docviews.h"
+#include "framework/windows/guard.h"
+#include "framework/registry/pickers.h"
+#include "framework/windows/pickparts.h"
+#include "framework/registry/windowregistry.h"
 
 #include "schema/rc/rc.h"
 #include "schema/st/rows.h"

@@ -7,7 +7,7 @@
 // (retcarremark2).
 #include "modules/reservations/charges.h"
 
-#include "framework/entryform.h"
+#include "framework/windows/entryform.h"
 
 #include <QDate>
 #include <QLineEdit>

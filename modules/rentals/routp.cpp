@@ -9,11 +9,11 @@
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 
-#include "framework/guard.h"
-#include "framework/pickers.h"
-#include "framework/pickparts.h"
-#include "framework/querywindow.h"
-#include "framework/windowregistry.h"
+#include "framework/windows/guard.h"
+#include "framework/registry/pickers.h"
+#include "framework/windows/pickparts.h"
+#include "framework/windows/querywindow.h"
+#include "framework/registry/windowregistry.h"
 
 #include "schema/rc/rc.h"
 #include "schema/rv/rv.h"

@@ -2,7 +2,7 @@
 
 #include "docfields.h"
 
-#include "framework/guard.h"
+#include "framework/windows/guard.h"
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/runtime.h"

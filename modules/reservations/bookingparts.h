@@ -5,8 +5,8 @@
 // entered in the grid.
 #include "charges.h"
 
-#include "framework/docprint.h"
-#include "framework/entryform.h"
+#include "framework/document/docprint.h"
+#include "framework/windows/entryform.h"
 
 #include <QHash>
 

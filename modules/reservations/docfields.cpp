@@ -1,13 +1,13 @@
 #include "docfields.h"
 
-#include "framework/browsewindow.h"
-#include "framework/cmdmenu.h"
-#include "framework/fpointer.h"
-#include "framework/icons.h"
-#include "framework/listprint.h"
-#include "framework/pickers.h"
-#include "framework/querywindow.h"
-#include "framework/windowregistry.h"
+#include "framework/windows/browsewindow.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/fpointer.h"
+#include "framework/controls/icons.h"
+#include "framework/report/listprint.h"
+#include "framework/registry/pickers.h"
+#include "framework/windows/querywindow.h"
+#include "framework/registry/windowregistry.h"
 
 #include <QEvent>
 #include <QLineEdit>

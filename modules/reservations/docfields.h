@@ -3,8 +3,8 @@
 // boxes over the header view, the charge item's name in a line grid, the customer
 // snapshot copied from the customer register, the customer query, the time dialog
 // and a pick list over the rows of a search.
-#include "framework/entryform.h"
-#include "framework/pickparts.h"
+#include "framework/windows/entryform.h"
+#include "framework/windows/pickparts.h"
 
 namespace zv::reservations {
 

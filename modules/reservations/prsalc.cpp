@@ -2,7 +2,7 @@
 
 #include "bookingparts.h"
 
-#include "framework/windowregistry.h"
+#include "framework/registry/windowregistry.h"
 
 #include "services/interaction.h"
 

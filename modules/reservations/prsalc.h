@@ -2,7 +2,7 @@
 // The print of one reservation, prsalc "預約租車列印處理": the reservation in cRsalcno
 // (the caller's current rsalc_v row) as header variables, its stored charge lines as
 // the report's rows, through layout rprsalc.
-#include "framework/docprint.h"
+#include "framework/document/docprint.h"
 
 namespace zv::reservations {
 

@@ -1,6 +1,6 @@
 #include "reports.h"
 
-#include "framework/reportwindow.h"
+#include "framework/report/reportwindow.h"
 
 #include "services/decimal.h"
 #include "services/runtime.h"

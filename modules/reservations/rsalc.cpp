@@ -5,11 +5,11 @@
 #include "rent.h"
 #include "schedule.h"
 
-#include "framework/guard.h"
-#include "framework/icons.h"
-#include "framework/pickers.h"
-#include "framework/pickparts.h"
-#include "framework/windowregistry.h"
+#include "framework/windows/guard.h"
+#include "framework/controls/icons.h"
+#include "framework/registry/pickers.h"
+#include "framework/windows/pickparts.h"
+#include "framework/registry/windowregistry.h"
 
 #include "schema/rc/rc.h"
 #include "schema/rv/rv.h"

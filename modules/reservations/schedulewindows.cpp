@@ -1,20 +1,20 @@
 #include "schedulewindows.h"
 
-#include "modules/rentals/availability.h"
+#include "modules/reservations/availability.h"
 #include "modules/vehicles/formparts.h"
 
-#include "framework/adjustforms.h"
-#include "framework/criteria.h"
-#include "framework/cursorgrid.h"
-#include "framework/guard.h"
-#include "framework/inputboxes.h"
-#include "framework/keyfields.h"
-#include "framework/pickparts.h"
-#include "framework/prtseter.h"
-#include "framework/querywindow.h"
-#include "framework/reportwindow.h"
-#include "framework/resultlist.h"
-#include "framework/windowregistry.h"
+#include "framework/windows/adjustforms.h"
+#include "framework/report/criteria.h"
+#include "framework/controls/cursorgrid.h"
+#include "framework/windows/guard.h"
+#include "framework/controls/inputboxes.h"
+#include "framework/controls/keyfields.h"
+#include "framework/windows/pickparts.h"
+#include "framework/report/prtseter.h"
+#include "framework/windows/querywindow.h"
+#include "framework/report/reportwindow.h"
+#include "framework/windows/resultlist.h"
+#include "framework/registry/windowregistry.h"
 
 #include "services/clock.h"
 #include "services/env.h"
@@ -517,7 +517,7 @@ std::unique_ptr<fw::PickWindow> makeRentRange(const QVariantList&, QWidget* pare
                             const QDate back = to->value().toDate();
                             if (back.isValid() && back >= rentdate) {
                                 const QDate today = env().date("_xtoday").isValid() ? env().date("_xtoday") : Clock::today();
-                                const QStringList taken = rentals::periodTaken(f->database(), carno, rentdate, back, today);
+                                const QStringList taken = reservations::periodTaken(f->database(), carno, rentdate, back, today);
                                 if (!taken.isEmpty()) {
                                     msgbox(QStringLiteral("S 此期間車輛已被預約或出租: ") + taken.join(","));
                                     return;

@@ -6,8 +6,8 @@
 // start date, filled by fillSchedule; none writes to a table.
 #include "schedule.h"
 
-#include "framework/pickers.h"
-#include "framework/stdforms.h"
+#include "framework/registry/pickers.h"
+#include "framework/windows/stdforms.h"
 
 #include <QDate>
 

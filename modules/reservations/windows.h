@@ -1,6 +1,6 @@
 #pragma once
 // The reservation windows: the entry form, its key picker and the time dialog.
-#include "framework/pickers.h"
+#include "framework/registry/pickers.h"
 
 namespace zv::reservations {
 

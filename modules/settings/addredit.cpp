@@ -2,10 +2,10 @@
 
 #include "address.h"
 
-#include "framework/guard.h"
-#include "framework/pickparts.h"
-#include "framework/windowregistry.h"
-#include "framework/xbrowse.h"
+#include "framework/windows/guard.h"
+#include "framework/windows/pickparts.h"
+#include "framework/registry/windowregistry.h"
+#include "framework/controls/xbrowse.h"
 
 #include "schema/st/rows.h"
 #include "services/env.h"

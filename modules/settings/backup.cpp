@@ -2,8 +2,8 @@
 
 #include "structureupdate.h"
 
-#include "framework/guard.h"
-#include "framework/windowregistry.h"
+#include "framework/windows/guard.h"
+#include "framework/registry/windowregistry.h"
 
 #include "services/backup7.h"
 #include "services/clock.h"

@@ -3,10 +3,10 @@
 #include "backup.h"
 #include "settingswindows.h"
 
-#include "phrases.h"
+#include "modules/settings/phrases.h"
 #include "structureupdate.h"
 
-#include "framework/windowregistry.h"
+#include "framework/registry/windowregistry.h"
 #include "schema/cr/cr.h"
 #include "schema/ga/ga.h"
 #include "schema/rc/rc.h"

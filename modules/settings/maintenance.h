@@ -2,7 +2,7 @@
 // The maintenance of the five databases as a whole: the window autondx with its
 // maintenance run (pack, "ZAP", "#" statements, re-index over all 76 tables) and
 // its structure update, and the registration of the maintenance windows.
-#include "framework/gendbc.h"
+#include "framework/windows/gendbc.h"
 
 #include <QVariantList>
 

@@ -1,9 +1,9 @@
 // The phrase library's entry form "片語資料建立系統": a group title with its date and
 // the group's phrases in a grid, each line keyed from the group's counter.
-#include "phrases.h"
+#include "modules/settings/phrases.h"
 
-#include "framework/entryform.h"
-#include "framework/windowdeclarations.h"
+#include "framework/windows/entryform.h"
+#include "framework/registry/windowdeclarations.h"
 
 #include "services/env.h"
 

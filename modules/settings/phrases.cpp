@@ -1,4 +1,4 @@
-#include "phrases.h"
+#include "modules/settings/phrases.h"
 
 #include "schema/st/rows.h"
 

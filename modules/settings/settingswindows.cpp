@@ -3,8 +3,8 @@
 // machine serial switch.
 #include "settingswindows.h"
 
-#include "framework/guard.h"
-#include "framework/windowregistry.h"
+#include "framework/windows/guard.h"
+#include "framework/registry/windowregistry.h"
 
 #include "services/changelog.h"
 #include "services/env.h"

@@ -3,7 +3,7 @@
 // backup and temporary folders, the background colour and the main counters) and
 // the add-on settings `advmark` (strings 4 and 5 and the add-on counters), each a
 // settings form whose confirm button writes the settings file.
-#include "framework/settingsform.h"
+#include "framework/windows/settingsform.h"
 
 namespace zv::settings {
 

@@ -3,7 +3,7 @@
 // then the databases built anew from their definitions into new files, every table
 // reloaded by field name in stored order from the source that the keyword names,
 // and the new files put in place of the old ones only when every step succeeded.
-#include "framework/gendbc.h"
+#include "framework/windows/gendbc.h"
 
 #include "services/db/database.h"
 

@@ -4,8 +4,8 @@
 #include "lines.h"
 #include "pricelist.h"
 
-#include "framework/cmdmenu.h"
-#include "framework/xbrowse.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/xbrowse.h"
 
 #include "services/env.h"
 #include "services/formats.h"

@@ -3,8 +3,8 @@
 #include "carmodel.h"
 #include "formparts.h"
 
-#include "framework/cmdmenu.h"
-#include "framework/cursorgrid.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/cursorgrid.h"
 
 #include "services/env.h"
 #include "services/settings.h"

@@ -2,7 +2,7 @@
 // The car brands and models window `carmodel`: one brand (carmodel_v) with its
 // model lines (carmitem_v), the vocabulary from which the vehicle register and the
 // price list pick brand, model and engine size.
-#include "framework/entryform.h"
+#include "framework/windows/entryform.h"
 
 namespace zv::vehicles {
 

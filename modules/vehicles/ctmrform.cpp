@@ -4,11 +4,11 @@
 
 #include "vehicle.h"
 
-#include "framework/cmdmenu.h"
-#include "framework/imagefield.h"
-#include "framework/inputboxes.h"
-#include "framework/querywindow.h"
-#include "framework/windowregistry.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/imagefield.h"
+#include "framework/controls/inputboxes.h"
+#include "framework/windows/querywindow.h"
+#include "framework/registry/windowregistry.h"
 
 #include "services/env.h"
 #include "services/formats.h"

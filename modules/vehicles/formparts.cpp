@@ -1,8 +1,8 @@
 #include "formparts.h"
 
-#include "framework/browsewindow.h"
-#include "framework/querywindow.h"
-#include "framework/resultlist.h"
+#include "framework/windows/browsewindow.h"
+#include "framework/windows/querywindow.h"
+#include "framework/windows/resultlist.h"
 
 #include "services/env.h"
 #include "services/formats.h"

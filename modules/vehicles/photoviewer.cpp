@@ -1,9 +1,9 @@
 #include "photoviewer.h"
 
-#include "framework/imagefield.h"
-#include "framework/inputboxes.h"
-#include "framework/pickparts.h"
-#include "framework/stdforms.h"
+#include "framework/controls/imagefield.h"
+#include "framework/controls/inputboxes.h"
+#include "framework/windows/pickparts.h"
+#include "framework/windows/stdforms.h"
 
 #include "services/runtime.h"
 #include "services/settings.h"

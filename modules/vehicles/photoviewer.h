@@ -5,7 +5,7 @@
 // their callers' argument orders:
 //   showphoto (mode, field)          goodspg (field, path, mode)          photospg (mode, field, path)
 // where field is "alias.field" and path the field's current path.
-#include "framework/pickers.h"
+#include "framework/registry/pickers.h"
 
 namespace zv::vehicles {
 

@@ -5,7 +5,7 @@
 #include "ctmrform.h"
 #include "photoviewer.h"
 
-#include "framework/windowdeclarations.h"
+#include "framework/registry/windowdeclarations.h"
 
 namespace zv::vehicles {
 

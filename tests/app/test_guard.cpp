@@ -4,8 +4,8 @@
 #include "app/panel.h"
 #include "app/shell.h"
 
-#include "framework/stdforms.h"
-#include "framework/windowregistry.h"
+#include "framework/windows/stdforms.h"
+#include "framework/registry/windowregistry.h"
 #include "services/db/database.h"
 #include "services/settings.h"
 #include "tests/support/busyholder.h"

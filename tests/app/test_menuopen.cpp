@@ -4,8 +4,8 @@
 #include "app/panel.h"
 #include "app/shell.h"
 
-#include "framework/stdforms.h"
-#include "framework/windowregistry.h"
+#include "framework/windows/stdforms.h"
+#include "framework/registry/windowregistry.h"
 #include "services/runtime.h"
 #include "tests/support/runtimefixture.h"
 

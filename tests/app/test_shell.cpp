@@ -2,7 +2,7 @@
 #include "app/menu.h"
 #include "app/shell.h"
 
-#include "framework/windowregistry.h"
+#include "framework/registry/windowregistry.h"
 #include "services/changelog.h"
 #include "services/db/database.h"
 #include "services/env.h"

@@ -3,10 +3,10 @@
 // is held against SQLite's plan. A sort field without a tag of (field, key) fails
 // here instead of sorting the whole register at every page a clerk reads.
 #include "app/shell.h"
-#include "framework/browsewindow.h"
-#include "framework/keypickers.h"
-#include "framework/pickparts.h"
-#include "framework/windowdeclarations.h"
+#include "framework/windows/browsewindow.h"
+#include "framework/windows/keypickers.h"
+#include "framework/windows/pickparts.h"
+#include "framework/registry/windowdeclarations.h"
 #include "schema/schema.h"
 #include "services/db/database.h"
 #include "services/runtime.h"

@@ -4,8 +4,8 @@
 // fails here instead of on a clerk's screen.
 #include "app/defaultfiles.h"
 #include "app/shell.h"
-#include "framework/pickers.h"
-#include "framework/windowdeclarations.h"
+#include "framework/registry/pickers.h"
+#include "framework/registry/windowdeclarations.h"
 #include "schema/schema.h"
 
 #include "tests/support/runtimefixture.h"

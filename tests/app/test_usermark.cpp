@@ -3,9 +3,9 @@
 #include "app/shell.h"
 #include "app/usermark.h"
 
-#include "framework/cursorgrid.h"
-#include "framework/keyfields.h"
-#include "framework/xbrowse.h"
+#include "framework/controls/cursorgrid.h"
+#include "framework/controls/keyfields.h"
+#include "framework/controls/xbrowse.h"
 #include "services/env.h"
 #include "services/settings.h"
 #include "tests/support/runtimefixture.h"

@@ -1,7 +1,7 @@
 #include "formsfixture.h"
 
-#include "framework/docviews.h"
-#include "framework/pickers.h"
+#include "framework/document/docviews.h"
+#include "framework/registry/pickers.h"
 
 #include "services/db/cursor.h"
 

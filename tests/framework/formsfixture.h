@@ -4,11 +4,11 @@
 // list. Customers, goods and phrases are tables of database st as the program
 // names them; the document, its lines and the code list are the tests' own tables
 // in database rv.
-#include "framework/cmdmenu2.h"
-#include "framework/entryform.h"
-#include "framework/inputboxes.h"
-#include "framework/keyfields.h"
-#include "framework/showgrid.h"
+#include "framework/controls/cmdmenu2.h"
+#include "framework/windows/entryform.h"
+#include "framework/controls/inputboxes.h"
+#include "framework/controls/keyfields.h"
+#include "framework/controls/showgrid.h"
 
 #include "tests/support/runtimefixture.h"
 

@@ -1,4 +1,4 @@
-#include "framework/gendbc.h"
+#include "framework/windows/gendbc.h"
 #include "schema/schema.h"
 #include "services/env.h"
 #include "tests/support/runtimefixture.h"

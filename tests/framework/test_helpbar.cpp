@@ -1,7 +1,7 @@
-#include "framework/helpbar.h"
-#include "framework/mailbutton.h"
-#include "framework/controls.h"
-#include "framework/stdforms.h"
+#include "framework/controls/helpbar.h"
+#include "framework/controls/mailbutton.h"
+#include "framework/controls/controls.h"
+#include "framework/windows/stdforms.h"
 
 #include "services/env.h"
 #include "services/mail.h"

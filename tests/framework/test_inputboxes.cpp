@@ -1,6 +1,6 @@
 #include "formsfixture.h"
 
-#include "framework/phrases.h"
+#include "framework/controls/phrases.h"
 
 #include "services/db/cursor.h"
 #include "services/formats.h"

@@ -1,6 +1,6 @@
 #include "formsfixture.h"
 
-#include "framework/pickers.h"
+#include "framework/registry/pickers.h"
 
 #include "services/env.h"
 #include "services/settings.h"

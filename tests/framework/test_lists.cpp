@@ -3,9 +3,9 @@
 // with their sort, colours and quick seek.
 #include "formsfixture.h"
 
-#include "framework/browsewindow.h"
-#include "framework/keypickers.h"
-#include "framework/resultlist.h"
+#include "framework/windows/browsewindow.h"
+#include "framework/windows/keypickers.h"
+#include "framework/windows/resultlist.h"
 
 #include "services/env.h"
 #include "services/runtime.h"

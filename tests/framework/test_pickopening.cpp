@@ -1,5 +1,5 @@
-#include "framework/pickers.h"
-#include "framework/stdforms.h"
+#include "framework/registry/pickers.h"
+#include "framework/windows/stdforms.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QDir>

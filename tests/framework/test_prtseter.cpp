@@ -1,8 +1,8 @@
 // The report button bar on a report form: rights, settings, what each button hands
 // the run handler, the page range of the right-click and the exit's log row.
-#include "framework/prtseter.h"
+#include "framework/report/prtseter.h"
 
-#include "framework/stdforms.h"
+#include "framework/windows/stdforms.h"
 
 #include "services/changelog.h"
 #include "services/env.h"

@@ -1,14 +1,14 @@
 // The report windows of the framework: the criteria form a declaration makes, the
 // run over the report button bar (variables, the empty message, the layout chosen,
 // the result printed to PDF and dropped), modal opening, and the result helpers.
-#include "framework/reportwindow.h"
+#include "framework/report/reportwindow.h"
 
-#include "framework/controls.h"
-#include "framework/criteria.h"
-#include "framework/inputboxes.h"
-#include "framework/keyfields.h"
-#include "framework/stdforms.h"
-#include "framework/windowregistry.h"
+#include "framework/controls/controls.h"
+#include "framework/report/criteria.h"
+#include "framework/controls/inputboxes.h"
+#include "framework/controls/keyfields.h"
+#include "framework/windows/stdforms.h"
+#include "framework/registry/windowregistry.h"
 
 #include "services/clock.h"
 #include "services/db/database.h"

@@ -2,9 +2,9 @@
 // Report windows under test: opened as the menu opens them, their criteria boxes
 // found by the variable they fill, and printed through the print button into a PDF
 // file whose text is read back, as a clerk would read the printout.
-#include "framework/reportwindow.h"
-#include "framework/stdforms.h"
-#include "framework/windowregistry.h"
+#include "framework/report/reportwindow.h"
+#include "framework/windows/stdforms.h"
+#include "framework/registry/windowregistry.h"
 #include "services/printer.h"
 #include "tests/support/runtimefixture.h"
 

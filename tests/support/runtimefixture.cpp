@@ -1,8 +1,8 @@
 #include "runtimefixture.h"
 
-#include "framework/pickers.h"
-#include "framework/windowdeclarations.h"
-#include "framework/windowregistry.h"
+#include "framework/registry/pickers.h"
+#include "framework/registry/windowdeclarations.h"
+#include "framework/registry/windowregistry.h"
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/printer.h"

@@ -10,9 +10,9 @@
 #include "modules/counter/quickreturn.h"
 #include "modules/counter/quickrsalc.h"
 
-#include "framework/cursorgrid.h"
-#include "framework/keyfields.h"
-#include "framework/windowregistry.h"
+#include "framework/controls/cursorgrid.h"
+#include "framework/controls/keyfields.h"
+#include "framework/registry/windowregistry.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -4,7 +4,7 @@
 
 #include "modules/counter/counterqueries.h"
 
-#include "framework/cursorgrid.h"
+#include "framework/controls/cursorgrid.h"
 
 #include <QDialog>
 #include <QPushButton>

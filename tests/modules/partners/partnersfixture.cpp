@@ -1,6 +1,6 @@
 #include "partnersfixture.h"
 
-#include "framework/showgrid.h"
+#include "framework/controls/showgrid.h"
 #include "modules/partners/windows.h"
 #include "schema/schema.h"
 

@@ -4,7 +4,7 @@
 
 #include "modules/partners/addresspad.h"
 
-#include "framework/showgrid.h"
+#include "framework/controls/showgrid.h"
 
 #include <QLineEdit>
 #include <QPushButton>

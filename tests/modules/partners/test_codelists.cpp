@@ -2,8 +2,8 @@
 // inspection rule's clamp and the copy row, through the grid's command group.
 #include "partnersfixture.h"
 
-#include "framework/cursorgrid.h"
-#include "framework/xbrowse.h"
+#include "framework/controls/cursorgrid.h"
+#include "framework/controls/xbrowse.h"
 #include "modules/partners/codelists.h"
 
 #include "services/db/cursor.h"

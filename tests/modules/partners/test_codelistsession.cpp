@@ -2,8 +2,8 @@
 // cursor of the same view, closed with it, and gone from it when they close.
 #include "partnersfixture.h"
 
-#include "framework/cmdmenu2.h"
-#include "framework/stdforms.h"
+#include "framework/controls/cmdmenu2.h"
+#include "framework/windows/stdforms.h"
 #include "modules/partners/codelists.h"
 
 #include "services/db/cursor.h"

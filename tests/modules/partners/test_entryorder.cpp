@@ -3,9 +3,9 @@
 // every box that takes input (a memo, where Enter starts a new line, is left with Tab).
 #include "partnersfixture.h"
 
-#include "framework/cmdmenu.h"
-#include "framework/entryform.h"
-#include "framework/windowregistry.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/windows/entryform.h"
+#include "framework/registry/windowregistry.h"
 
 #include <QAbstractButton>
 #include <QApplication>

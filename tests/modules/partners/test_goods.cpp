@@ -2,7 +2,7 @@
 // dealer price block, the stock per warehouse, the long description and delete.
 #include "partnersfixture.h"
 
-#include "framework/showgrid.h"
+#include "framework/controls/showgrid.h"
 #include "modules/partners/goods.h"
 
 #include "services/db/cursor.h"

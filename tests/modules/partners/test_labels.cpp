@@ -3,11 +3,11 @@
 // PDF and read back, and the barcode label program with a fake label printer.
 #include "partnersfixture.h"
 
-#include "framework/criteria.h"
-#include "framework/keyfields.h"
-#include "framework/stdforms.h"
-#include "framework/windowregistry.h"
-#include "framework/xbrowse.h"
+#include "framework/report/criteria.h"
+#include "framework/controls/keyfields.h"
+#include "framework/windows/stdforms.h"
+#include "framework/registry/windowregistry.h"
+#include "framework/controls/xbrowse.h"
 #include "modules/partners/labelprinter.h"
 #include "modules/partners/labels.h"
 

@@ -3,7 +3,7 @@
 // choice, the save rules, and the driver's record lock between two holders.
 #include "partnersfixture.h"
 
-#include "framework/keyfields.h"
+#include "framework/controls/keyfields.h"
 #include "modules/partners/recordlock.h"
 #include "modules/partners/staff.h"
 #include "modules/partners/sup.h"

@@ -2,9 +2,9 @@
 // with its arguments in its own order.
 #include "partnersfixture.h"
 
-#include "framework/imagefield.h"
-#include "framework/inputboxes.h"
-#include "framework/stdforms.h"
+#include "framework/controls/imagefield.h"
+#include "framework/controls/inputboxes.h"
+#include "framework/windows/stdforms.h"
 #include "modules/partners/staff.h"
 #include "modules/vehicles/photoviewer.h"
 

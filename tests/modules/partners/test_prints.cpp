@@ -2,11 +2,11 @@
 // and the adjust windows they and the register open.
 #include "partnersfixture.h"
 
-#include "framework/adjustwindow.h"
-#include "framework/criteria.h"
-#include "framework/keyfields.h"
-#include "framework/listprint.h"
-#include "framework/windowregistry.h"
+#include "framework/windows/adjustwindow.h"
+#include "framework/report/criteria.h"
+#include "framework/controls/keyfields.h"
+#include "framework/report/listprint.h"
+#include "framework/registry/windowregistry.h"
 
 #include "services/env.h"
 #include "services/printer.h"

@@ -2,8 +2,8 @@
 // for a typed key, no hit, one hit, several hits and a quit, and how it matches.
 #include "partnersfixture.h"
 
-#include "framework/querywindow.h"
-#include "framework/showgrid.h"
+#include "framework/windows/querywindow.h"
+#include "framework/controls/showgrid.h"
 
 #include "services/env.h"
 

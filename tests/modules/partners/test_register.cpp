@@ -2,10 +2,10 @@
 // keys and keypad, copy, save, navigation and the mail and message buttons.
 #include "partnersfixture.h"
 
-#include "framework/inputboxes.h"
+#include "framework/controls/inputboxes.h"
 #include "modules/partners/addresspad.h"
-#include "framework/keyfields.h"
-#include "framework/windowregistry.h"
+#include "framework/controls/keyfields.h"
+#include "framework/registry/windowregistry.h"
 
 #include "services/env.h"
 

@@ -4,12 +4,12 @@
 // since it was read not overwritten; either way the window keeps what was typed.
 #include "partnersfixture.h"
 
-#include "framework/cmdmenu.h"
-#include "framework/entryform.h"
-#include "framework/pickers.h"
-#include "framework/showgrid.h"
-#include "framework/stdforms.h"
-#include "framework/windowregistry.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/windows/entryform.h"
+#include "framework/registry/pickers.h"
+#include "framework/controls/showgrid.h"
+#include "framework/windows/stdforms.h"
+#include "framework/registry/windowregistry.h"
 
 #include <QApplication>
 

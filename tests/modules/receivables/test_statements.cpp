@@ -14,12 +14,12 @@
 #include "tests/support/reportfixture.h"
 #include "tests/support/reporttext.h"
 
-#include "framework/controls.h"
-#include "framework/prtseter.h"
-#include "framework/reportwindow.h"
-#include "framework/stdforms.h"
-#include "framework/windowdeclarations.h"
-#include "framework/windowregistry.h"
+#include "framework/controls/controls.h"
+#include "framework/report/prtseter.h"
+#include "framework/report/reportwindow.h"
+#include "framework/windows/stdforms.h"
+#include "framework/registry/windowdeclarations.h"
+#include "framework/registry/windowregistry.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,9 +4,9 @@
 // totals against sums worked out here.
 #include "modules/rentals/closingreports.h"
 
-#include "framework/reportwindow.h"
-#include "framework/stdforms.h"
-#include "framework/windowregistry.h"
+#include "framework/report/reportwindow.h"
+#include "framework/windows/stdforms.h"
+#include "framework/registry/windowregistry.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"

@@ -2,10 +2,10 @@
 // what takes a vehicle (reservations taken over or not, rentals by their agreed
 // period, a rental still out past it), the criteria, "S查無資料" when nothing is
 // free, and the rows printed to PDF.
-#include "modules/rentals/availability.h"
+#include "modules/reservations/availability.h"
 #include "modules/rentals/freevehicles.h"
 
-#include "framework/inputboxes.h"
+#include "framework/controls/inputboxes.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"
@@ -74,9 +74,9 @@ protected:
         }, {2, 6});
     }
     // The rows of a run as "day carno", straight from the fill.
-    QStringList freeDays(const rentals::FreeDaysQuery& q) {
-        db::Cursor rows("rows", rentals::freeDayFields());
-        rentals::fillFreeDays(*Runtime::instance().database(), rows, q);
+    QStringList freeDays(const reservations::FreeDaysQuery& q) {
+        db::Cursor rows("rows", reservations::freeDayFields());
+        reservations::fillFreeDays(*Runtime::instance().database(), rows, q);
         QStringList out;
         for (rows.goTop(); !rows.eof(); rows.skip())
             out << QString("%1 %2").arg(kToday.daysTo(rows.date("datadate")) + 1).arg(rows.text("carno"));

@@ -10,8 +10,8 @@
 #include "modules/rentals/retcar.h"
 #include "tests/modules/rentals/returnfixture.h"
 
-#include "framework/cmdmenu.h"
-#include "framework/controls.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/controls.h"
 #include "tests/support/busyholder.h"
 
 #include <QAbstractButton>

@@ -6,7 +6,7 @@
 #include "modules/counter/quickrent.h"
 #include "modules/counter/quickreturn.h"
 #include "modules/receivables/statements.h"
-#include "modules/rentals/availability.h"
+#include "modules/reservations/availability.h"
 #include "modules/rentals/closingreports.h"
 #include "modules/reservations/rent.h"
 #include "modules/reservations/reports.h"
@@ -14,8 +14,8 @@
 #include "modules/reservations/schedulewindows.h"
 #include "modules/reservations/windows.h"
 
-#include "framework/reportwindow.h"
-#include "framework/windowregistry.h"
+#include "framework/report/reportwindow.h"
+#include "framework/registry/windowregistry.h"
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/formats.h"
@@ -318,8 +318,8 @@ TEST_F(ReportsOverSaves, TheSchedulesAndTheFreeDaysShowWhatWasSaved) {
     EXPECT_EQ(dayCells(drivers, 0, 2), "." + R + R + R + R + dots(26));
     EXPECT_EQ(dayCells(drivers, 1, 2), dots(31));
 
-    db::Cursor rows("rows", rentals::freeDayFields());
-    rentals::fillFreeDays(*Runtime::instance().database(), rows, {day(1), day(6), kToday});
+    db::Cursor rows("rows", reservations::freeDayFields());
+    reservations::fillFreeDays(*Runtime::instance().database(), rows, {day(1), day(6), kToday});
     QStringList free;
     for (rows.goTop(); !rows.eof(); rows.skip()) free << QString("%1 %2").arg(kToday.daysTo(rows.date("datadate")) + 1).arg(rows.text("carno"));
     EXPECT_EQ(free, wantFree);

@@ -4,11 +4,11 @@
 #include "modules/rentals/retcar.h"
 #include "tests/modules/rentals/returnfixture.h"
 
-#include "framework/cmdmenu.h"
-#include "framework/controls.h"
-#include "framework/cursorgrid.h"
-#include "framework/pickers.h"
-#include "framework/xbrowse.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/controls.h"
+#include "framework/controls/cursorgrid.h"
+#include "framework/registry/pickers.h"
+#include "framework/controls/xbrowse.h"
 #include "tests/support/busyholder.h"
 
 #include <QAbstractButton>

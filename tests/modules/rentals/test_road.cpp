@@ -14,11 +14,11 @@
 #include "modules/reservations/windows.h"
 #include "tests/modules/rentals/returnfixture.h"
 
-#include "framework/cmdmenu.h"
-#include "framework/controls.h"
-#include "framework/cursorgrid.h"
-#include "framework/pickers.h"
-#include "framework/xbrowse.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/controls.h"
+#include "framework/controls/cursorgrid.h"
+#include "framework/registry/pickers.h"
+#include "framework/controls/xbrowse.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,10 +4,10 @@
 // the criteria.
 #include "modules/reservations/reports.h"
 
-#include "framework/controls.h"
-#include "framework/reportwindow.h"
-#include "framework/stdforms.h"
-#include "framework/windowregistry.h"
+#include "framework/controls/controls.h"
+#include "framework/report/reportwindow.h"
+#include "framework/windows/stdforms.h"
+#include "framework/registry/windowregistry.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"

@@ -6,9 +6,9 @@
 #include "modules/reservations/schedule.h"
 #include "modules/reservations/windows.h"
 
-#include "framework/cmdmenu.h"
-#include "framework/cursorgrid.h"
-#include "framework/xbrowse.h"
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/cursorgrid.h"
+#include "framework/controls/xbrowse.h"
 #include "schema/schema.h"
 #include "schema/st/rows.h"
 #include "services/clock.h"

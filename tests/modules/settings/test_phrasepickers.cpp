@@ -1,11 +1,11 @@
 // The phrase pick windows: the picker over every phrase from a code on, answering
 // the phrase at its full width, and the list of a box's phrases, answering it
 // trimmed; both where their caller places them.
-#include "framework/cursorgrid.h"
-#include "framework/phrases.h"
-#include "framework/pickers.h"
-#include "framework/showgrid.h"
-#include "framework/stdforms.h"
+#include "framework/controls/cursorgrid.h"
+#include "framework/controls/phrases.h"
+#include "framework/registry/pickers.h"
+#include "framework/controls/showgrid.h"
+#include "framework/windows/stdforms.h"
 #include "schema/schema.h"
 #include "schema/st/rows.h"
 #include "services/db/database.h"

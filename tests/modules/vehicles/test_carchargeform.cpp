@@ -3,8 +3,8 @@
 // and the counter's opening.
 #include "windowsfixture.h"
 
-#include "framework/cursorgrid.h"
-#include "framework/xbrowse.h"
+#include "framework/controls/cursorgrid.h"
+#include "framework/controls/xbrowse.h"
 #include "modules/vehicles/carchargeform.h"
 
 #include "services/env.h"

@@ -2,8 +2,8 @@
 // numbered and keyed by the save, and the query that stays or moves.
 #include "windowsfixture.h"
 
-#include "framework/cursorgrid.h"
-#include "framework/xbrowse.h"
+#include "framework/controls/cursorgrid.h"
+#include "framework/controls/xbrowse.h"
 #include "modules/vehicles/carmodelform.h"
 
 #include "services/env.h"

@@ -2,10 +2,10 @@
 // mileage unit, the attribute lists, copy, save and a conflicting edit.
 #include "windowsfixture.h"
 
-#include "framework/showgrid.h"
+#include "framework/controls/showgrid.h"
 #include "modules/vehicles/ctmrform.h"
 
-#include "framework/windowregistry.h"
+#include "framework/registry/windowregistry.h"
 #include "services/env.h"
 #include "services/runtime.h"
 

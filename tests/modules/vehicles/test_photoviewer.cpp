@@ -3,8 +3,8 @@
 // the register edits.
 #include "windowsfixture.h"
 
-#include "framework/imagefield.h"
-#include "framework/inputboxes.h"
+#include "framework/controls/imagefield.h"
+#include "framework/controls/inputboxes.h"
 #include "modules/vehicles/ctmrform.h"
 #include "services/env.h"
 

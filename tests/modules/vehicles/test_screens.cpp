@@ -2,7 +2,7 @@
 // asks for them (ZV_SCREENSHOT_DIR); each window also lays out all its fields.
 #include "windowsfixture.h"
 
-#include "framework/imagefield.h"
+#include "framework/controls/imagefield.h"
 #include "modules/vehicles/carchargeform.h"
 #include "modules/vehicles/ctmrform.h"
 

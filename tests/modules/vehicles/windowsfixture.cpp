@@ -1,7 +1,7 @@
 #include "windowsfixture.h"
 
-#include "framework/showgrid.h"
-#include "framework/stdforms.h"
+#include "framework/controls/showgrid.h"
+#include "framework/windows/stdforms.h"
 #include "modules/partners/windows.h"
 #include "modules/vehicles/windows.h"
 #include "schema/schema.h"

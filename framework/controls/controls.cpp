@@ -1,0 +1,441 @@
+#include "framework/controls/controls.h"
+
+#include "framework/windows/stdforms.h"
+
+#include "services/db/cursor.h"
+#include "services/decimal.h"
+#include "services/env.h"
+#include "services/formats.h"
+#include "services/messages.h"
+#include "services/settings.h"
+#include "services/text.h"
+
+#include <QAbstractItemView>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QValidator>
+
+namespace zv::fw {
+
+void applyInputGate(QWidget* w, bool allowed) {
+    w->setFocusPolicy(allowed ? Qt::StrongFocus : Qt::NoFocus);
+    w->setAttribute(Qt::WA_TransparentForMouseEvents, !allowed);
+    if (!allowed && w->hasFocus()) w->clearFocus();
+}
+
+void placeCaptionAndBox(QWidget* container, QLabel* label, QWidget* box) {
+    label->setObjectName("Label1");
+    auto* layout = new QHBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);   // the spacing of the entry form's field grid, so captions line up
+    layout->addWidget(label);
+    layout->addWidget(box, 1);
+    container->setFocusProxy(box);
+}
+
+QString shownText(const QVariant& v) {
+    if (v.metaType() == QMetaType::fromType<Decimal>()) return v.value<Decimal>().toString();
+    if (v.metaType().id() == QMetaType::QDate) return dtoc(v.toDate());
+    return v.toString();
+}
+
+QString shownNumber(const QVariant& v, int decimalsAt) {
+    if (decimalsAt <= 0 || v.metaType() != QMetaType::fromType<Decimal>()) return shownText(v);
+    const QString d = getmark(decimalsAt, 1);
+    return v.value<Decimal>().toString(d.size() == 1 && d[0].isDigit() ? d.toInt() : 0);
+}
+
+QVariant typedValue(const QString& text, const QVariant& like) {
+    if (like.metaType().id() != QMetaType::QDate) return text;
+    const QDate d = readTypedDate(text);
+    return text.trimmed().isEmpty() ? QVariant(QDate()) : d.isValid() ? QVariant(d) : QVariant(text);
+}
+
+// ---------------------------------------------------------------- what a box takes
+
+namespace {
+
+class FieldValidator : public QValidator {
+public:
+    FieldValidator(const db::FieldDef& f, QObject* parent) : QValidator(parent), f_(f) {}
+
+    // Acceptable or Invalid only: a box must give its Enter and its editing end
+    // also for a half-typed number ("-"), which the field then checks.
+    State validate(QString& input, int&) const override {
+        switch (f_.type) {
+        case db::FieldType::Char:
+            // The Big5 check of the characters themselves belongs here as well.
+            return text::big5Width(text::rtrim(input)) <= f_.width ? Acceptable : Invalid;
+        case db::FieldType::Numeric:
+        case db::FieldType::Integer: input = halfWidthNumerals(input); return number(input) ? Acceptable : Invalid;
+        case db::FieldType::Date: {
+            input = halfWidthNumerals(input);
+            static const QRegularExpression dateChars("^[0-9/.\\- ]{0,10}$");
+            return dateChars.match(input).hasMatch() ? Acceptable : Invalid;
+        }
+        default: return Acceptable;
+        }
+    }
+
+private:
+    bool number(const QString& input) const {
+        static const QRegularExpression shape("^ *([-+]?)(\\d*)(?:\\.(\\d*))? *$");
+        const auto m = shape.match(input);
+        if (!m.hasMatch()) return false;
+        const bool negative = m.captured(1) == "-";
+        const int decimals = f_.type == db::FieldType::Integer ? 0 : f_.decimals;
+        if (m.capturedLength(3) > decimals || (decimals == 0 && input.contains('.'))) return false;
+        // N(w,d) holds w characters: sign, integer digits, point and d decimals.
+        const int width = f_.type == db::FieldType::Integer ? 11 : f_.width;
+        const int integerDigits = width - (decimals > 0 ? decimals + 1 : 0) - (negative ? 1 : 0);
+        return m.capturedLength(2) <= std::max(integerDigits, f_.type == db::FieldType::Integer ? 10 : 1);
+    }
+
+    db::FieldDef f_;
+};
+
+// The field a control source names in the window's session, or none.
+std::optional<db::FieldDef> boundField(const QWidget* w, const QString& source) {
+    StdForm* f = formOf(w);
+    db::Cursor* c = f && !source.isEmpty() ? f->session().cursor(source.section('.', 0, 0)) : nullptr;
+    const int i = c ? c->fieldIndex(source.section('.', 1)) : -1;
+    if (i < 0) return std::nullopt;
+    return c->fields()[i];
+}
+
+bool insideItemView(const QWidget* w) {
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(p)) return true;
+    return false;
+}
+
+// Whether Enter stops at a widget: a bound control (or a radio button of an option
+// group, the chosen one), a grid, or a stop the window marked.
+bool isBoxStop(QWidget* w, const QWidget* from) {
+    if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) return false;
+    if (w->property("enterStop").toBool()) return true;
+    if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+        auto* group = dynamic_cast<OpKey*>(w->parentWidget());
+        if (!group || from->parentWidget() == group) return false;
+        const int chosen = std::max(group->value(), 1);
+        return radio->objectName() == QString("Option%1").arg(chosen);
+    }
+    if (qobject_cast<QAbstractItemView*>(w)) return true;
+    if (insideItemView(w)) return false;
+    return dynamic_cast<Bindable*>(w) != nullptr;
+}
+
+}  // namespace
+
+QValidator* makeFieldValidator(const db::FieldDef& field, QObject* parent) { return new FieldValidator(field, parent); }
+
+QString refusalMessage(const db::FieldDef& field, const QString& caption, const QVariant& v) {
+    try {
+        field.normalize(v);
+        return {};
+    } catch (const db::FieldError&) {
+    }
+    QString why;
+    switch (field.type) {
+    case db::FieldType::Char:
+        why = zhEn(QStringLiteral("內容過長,最多 %1 個位元組(中文字每字 2 個)"),
+                   QStringLiteral("is too long: at most %1 bytes (a Chinese character counts two)"))
+                  .arg(field.width);
+        break;
+    case db::FieldType::Numeric: {
+        const int decimals = field.decimals;
+        const int digits = field.width - (decimals > 0 ? decimals + 1 : 0);
+        why = zhEn(QStringLiteral("須為數字,最多 %1 位整數、%2 位小數"), QStringLiteral("must be a number of at most %1 digits and %2 decimals"))
+                  .arg(digits)
+                  .arg(decimals);
+        break;
+    }
+    case db::FieldType::Integer: why = zhEn(QStringLiteral("須為整數"), QStringLiteral("must be a whole number")); break;
+    case db::FieldType::Date:
+        why = zhEn(QStringLiteral("不是有效的日期,請輸入如 %1 的日期"), QStringLiteral("is not a valid date; type a date such as %1"))
+                  .arg(dtoc(QDate(1980, 5, 12)));
+        break;
+    default: why = zhEn(QStringLiteral("內容無法存入"), QStringLiteral("cannot be stored")); break;
+    }
+    const QString name = caption.trimmed().isEmpty() ? zhEn(QStringLiteral("此欄"), QStringLiteral("This box")) : caption.trimmed();
+    return "W" + name + zhEn(QStringLiteral("：") , QStringLiteral(": ")) + why;
+}
+
+bool Bindable::store(QWidget* self, const QVariant& v) {
+    StdForm* f = formOf(self);
+    if (!f || controlSource().isEmpty()) return false;
+    if (const auto field = boundField(self, controlSource())) {
+        const QString refused = refusalMessage(*field, caption_, v);
+        if (!refused.isEmpty()) {
+            msgbox(refused);
+            return false;
+        }
+    }
+    return f->storeValue(controlSource(), v);
+}
+
+bool isEnterKey(const QKeyEvent* e) {
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+           !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+}
+
+bool focusNextBox(QWidget* from, bool forward) {
+    const QWidget* form = formOf(from);
+    QWidget* w = from;
+    for (int steps = 0; steps < 100000; ++steps) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        // Round to the window again: no further box.
+        if (!w || w == from || w == form || w == from->window()) return false;
+        if (form && !form->isAncestorOf(w)) continue;
+        if (isBoxStop(w, from)) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- Combo
+
+Combo::Combo(QWidget* parent, const QString& name) : QComboBox(parent) {
+    setObjectName(name);
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
+        const QVariant v = itemData(i).isValid() ? itemData(i) : QVariant(itemText(i));
+        store(this, v);
+    });
+}
+
+void Combo::setRows(const QList<std::pair<QString, QVariant>>& rows) {
+    clear();
+    for (const auto& [text, value] : rows) addItem(text, value);
+}
+
+void Combo::showValue(const QVariant& v) {
+    // A list that takes free text takes no more than its field holds.
+    if (QLineEdit* line = isEditable() ? lineEdit() : nullptr; line && !line->validator())
+        if (const auto field = boundField(this, controlSource())) line->setValidator(makeFieldValidator(*field, line));
+    int i = findData(v);
+    if (i < 0) i = findText(v.toString().trimmed());
+    setCurrentIndex(i);
+    // A list that takes free text shows a stored value it does not offer.
+    if (i < 0 && isEditable()) setEditText(v.toString().trimmed());
+}
+
+void Combo::keyPressEvent(QKeyEvent* e) {
+    if (handleFunctionKey(this, e)) return;
+    if (isEnterKey(e) && focusNextBox(this, true)) return;
+    QComboBox::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- ChkBox
+
+ChkBox::ChkBox(QWidget* parent, const QString& name) : QCheckBox(QStringLiteral("說明"), parent) {
+    setObjectName(name);
+    connect(this, &QCheckBox::clicked, this, [this](bool on) { store(this, on); });
+}
+
+void ChkBox::showValue(const QVariant& v) {
+    if (v.metaType() == QMetaType::fromType<Decimal>()) setChecked(!v.value<Decimal>().isZero());
+    else setChecked(v.toBool());
+}
+
+void ChkBox::keyPressEvent(QKeyEvent* e) {
+    if (handleFunctionKey(this, e)) return;
+    if (isEnterKey(e) && focusNextBox(this, true)) return;
+    QCheckBox::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- OpKey
+
+OpKey::OpKey(QWidget* parent, const QString& name) : QGroupBox(parent), group_(new QButtonGroup(this)) {
+    setObjectName(name);
+    setFlat(true);
+    new QHBoxLayout(this);
+    setOptions({"Option1", "Option2"});
+    connect(group_, &QButtonGroup::idClicked, this, [this](int id) { store(this, id); });
+}
+
+void OpKey::setOptions(const QStringList& captions) {
+    for (QAbstractButton* b : group_->buttons()) {
+        group_->removeButton(b);
+        delete b;
+    }
+    int id = 1;
+    for (const QString& c : captions) {
+        auto* b = new QRadioButton(c, this);
+        b->setObjectName(QString("Option%1").arg(id));
+        b->installEventFilter(this);
+        group_->addButton(b, id++);
+        layout()->addWidget(b);
+    }
+    if (auto* first = group_->button(1)) first->setChecked(true);
+}
+
+int OpKey::value() const { return group_->checkedId() < 0 ? 0 : group_->checkedId(); }
+
+void OpKey::setValue(int v) {
+    if (auto* b = group_->button(v)) {
+        b->setChecked(true);
+        return;
+    }
+    // A value no button stands for (0 of a new record) shows no choice.
+    if (QAbstractButton* b = group_->checkedButton()) {
+        group_->setExclusive(false);
+        b->setChecked(false);
+        group_->setExclusive(true);
+    }
+}
+
+void OpKey::showValue(const QVariant& v) {
+    const int n = v.metaType() == QMetaType::fromType<Decimal>() ? int(v.value<Decimal>().toInt64()) : v.toInt();
+    setValue(n);
+}
+
+void OpKey::setInputAllowed(bool allowed) {
+    for (QAbstractButton* b : group_->buttons()) applyInputGate(b, allowed);
+}
+
+bool OpKey::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && handleFunctionKey(static_cast<QWidget*>(o), static_cast<QKeyEvent*>(e)))
+        return true;
+    if (e->type() == QEvent::KeyPress && isEnterKey(static_cast<QKeyEvent*>(e)) && focusNextBox(static_cast<QWidget*>(o), true))
+        return true;
+    return QGroupBox::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- Spin
+
+Spin::Spin(QWidget* parent, const QString& name) : QSpinBox(parent) {
+    setObjectName(name);
+    connect(this, &QSpinBox::editingFinished, this, [this] { store(this, value()); });
+}
+
+void Spin::showValue(const QVariant& v) {
+    const QSignalBlocker block(this);
+    setValue(v.metaType() == QMetaType::fromType<Decimal>() ? int(v.value<Decimal>().toInt64()) : v.toInt());
+}
+
+void Spin::keyPressEvent(QKeyEvent* e) {
+    if (handleFunctionKey(this, e)) return;
+    QSpinBox::keyPressEvent(e);   // Enter ends the editing first
+    if (isEnterKey(e)) focusNextBox(this, true);
+}
+
+// ---------------------------------------------------------------- bases
+
+StdPage::StdPage(QWidget* parent, const QString& name, int pages) : QTabWidget(parent) {
+    setObjectName(name);
+    for (int i = 1; i <= pages; ++i) addPage(QString("Page%1").arg(i));
+    connect(this, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i <= 1)
+            if (StdForm* f = formOf(this)) f->refresh();
+    });
+}
+
+QWidget* StdPage::addPage(const QString& caption) {
+    auto* page = new QWidget(this);
+    page->setObjectName(QString("Page%1").arg(count() + 1));
+    page->setAutoFillBackground(true);
+    const qint64 rgb = env().number("_xformrgb").toInt64();
+    QPalette p = page->palette();
+    p.setColor(QPalette::Window, QColor(int(rgb & 0xff), int((rgb >> 8) & 0xff), int((rgb >> 16) & 0xff)));
+    page->setPalette(p);
+    addTab(page, caption);
+    return page;
+}
+
+SLabel::SLabel(QWidget* parent, const QString& name, const QString& caption) : QLabel(caption, parent) { setObjectName(name); }
+
+SCmdBtn::SCmdBtn(QWidget* parent, const QString& name, const QString& caption) : QPushButton(caption, parent) {
+    setObjectName(name);
+}
+
+// ---------------------------------------------------------------- BoundLineEdit
+
+BoundLineEdit::BoundLineEdit(QWidget* parent, const QString& name) : QLineEdit(parent) {
+    setObjectName(name);
+    connect(this, &QLineEdit::returnPressed, this, [this] { commit(); });
+}
+
+void BoundLineEdit::showValue(const QVariant& v) {
+    shown_ = v;
+    if (!validatorChecked_) {
+        // The first value shown: the box takes no more than its field holds.
+        validatorChecked_ = true;
+        if (const auto field = validator() ? std::nullopt : boundField(this, controlSource())) {
+            setValidator(makeFieldValidator(*field, this));
+            // A date box shows the form it takes while it is empty.
+            if (field->type == db::FieldType::Date && placeholderText().isEmpty())
+                setPlaceholderText(dateFormatFor(getmark(31, 1)).toLower());
+        }
+    }
+    const bool number = v.metaType() == QMetaType::fromType<Decimal>() || v.metaType().id() == QMetaType::LongLong;
+    setAlignment(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    setText(shownNumber(v, pdecimalsat));
+    setModified(false);
+}
+
+void BoundLineEdit::setInputAllowed(bool allowed) {
+    allowed = allowed && !pshowonly;
+    setReadOnly(!allowed);
+    setFocusPolicy(allowed ? Qt::StrongFocus : Qt::NoFocus);
+    if (!allowed && hasFocus()) clearFocus();
+}
+
+bool BoundLineEdit::isEmpty() const {
+    const QString t = text().trimmed();
+    if (shown_.metaType() == QMetaType::fromType<Decimal>() || shown_.metaType().id() == QMetaType::LongLong) {
+        const auto d = Decimal::parse(t);
+        return t.isEmpty() || (d && d->isZero());
+    }
+    if (shown_.metaType().id() == QMetaType::QDate) return !ctod(t).isValid();
+    return t.isEmpty();
+}
+
+bool BoundLineEdit::commit() {
+    if (!isModified() || controlSource().isEmpty() || committing_) return true;
+    committing_ = true;
+    const bool ok = store(this, value());
+    committing_ = false;
+    if (!ok) {
+        // What was typed stays in the box, to be put right there.
+        keepFocus();
+        return false;
+    }
+    if (StdForm* f = formOf(this)) f->refresh();
+    setModified(false);
+    return true;
+}
+
+void BoundLineEdit::keepFocus() {
+    QTimer::singleShot(0, this, [this] {
+        if (inputAllowedFor(this) && !hasFocus()) setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void BoundLineEdit::keyPressEvent(QKeyEvent* e) {
+    if (handleFunctionKey(this, e)) return;
+    const bool arrow = (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) &&
+                       !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+    if ((isEnterKey(e) || arrow) && !insideItemView(this) && formOf(this)) {
+        // Enter and the arrows move on after the box stored what it holds.
+        if (!commit()) return;
+        if (focusNextBox(this, e->key() != Qt::Key_Up) || arrow) return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void BoundLineEdit::focusOutEvent(QFocusEvent* e) {
+    // A box left because the window stops taking input (undo, the end of a save)
+    // stores nothing: the field shows what the buffer holds. A message or a menu in
+    // front leaves the box as it is.
+    const auto r = e->reason();
+    if (inputAllowedFor(this) && r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) commit();
+    QLineEdit::focusOutEvent(e);
+}
+
+}  // namespace zv::fw

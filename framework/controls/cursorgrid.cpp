@@ -1,0 +1,410 @@
+#include "framework/controls/cursorgrid.h"
+
+#include "framework/controls/bindable.h"
+#include "framework/controls/controls.h"
+#include "framework/windows/guard.h"
+#include "framework/controls/keyfields.h"
+#include "framework/windows/stdforms.h"
+
+#include "services/db/cursor.h"
+#include "services/settings.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace zv::fw {
+
+namespace {
+
+const QColor kCurrentRow(128, 255, 255);
+
+// Reading a row moves the cursor; this puts it back where it was, past the end included.
+class KeepPosition {
+public:
+    explicit KeepPosition(db::Cursor& c) : c_(c), recno_(c.recno()), eof_(c.eof()), bof_(c.bof()) {}
+    ~KeepPosition() {
+        if (eof_) {
+            c_.goBottom();
+            c_.skip(1);
+            return;
+        }
+        if (!c_.go(recno_)) c_.goTop();
+        if (bof_) c_.skip(-1);
+    }
+    KeepPosition(const KeepPosition&) = delete;
+    KeepPosition& operator=(const KeepPosition&) = delete;
+
+private:
+    db::Cursor& c_;
+    int recno_;
+    bool eof_, bof_;
+};
+
+bool isNumber(const QVariant& v) {
+    return v.metaType() == QMetaType::fromType<Decimal>() || v.metaType().id() == QMetaType::LongLong;
+}
+
+int columnOf(const QObject* editor) { return editor->property("gridColumn").toInt(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- GridColumn
+
+GridColumn::GridColumn(CursorGrid* grid, int n) : QObject(grid), grid_(grid), n_(n) {
+    setObjectName(QString("Column%1").arg(n));
+}
+
+QString GridColumn::controlSource() const {
+    const auto& specs = grid_->columnSpecs();
+    return n_ <= specs.size() ? grid_->recordSource() + "." + specs[n_ - 1].field : QString();
+}
+
+void GridColumn::setFocus() {
+    grid_->setFocus(Qt::OtherFocusReason);
+    grid_->activate(std::max(grid_->currentRowNumber(), 1), n_);
+}
+
+// ---------------------------------------------------------------- CursorModel
+
+CursorModel::CursorModel(CursorGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+db::Cursor* CursorModel::cursor() const { return grid_->cursor(); }
+
+int CursorModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(recnos_.size()); }
+
+int CursorModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_->columns(); }
+
+QVariant CursorModel::valueAt(int row, int column) const {
+    db::Cursor* c = cursor();
+    if (!c || row < 0 || row >= recnos_.size() || column < 0 || column >= grid_->columns()) return {};
+    const ColumnSpec& spec = grid_->columnSpecs()[column];
+    if (!spec.shown && c->fieldIndex(spec.field) < 0) return {};
+    KeepPosition keep(*c);
+    if (!c->go(recnos_[row])) return {};
+    return spec.shown ? spec.shown(*c) : c->value(spec.field);
+}
+
+QVariant CursorModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    // A logical field is a check box in its cell (the grid's chkbox).
+    if (isLogical(index.column())) {
+        if (role == Qt::CheckStateRole) return valueAt(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: return shownNumber(valueAt(index.row(), index.column()), grid_->columnSpecs()[index.column()].decimalsAt);
+    case Qt::BackgroundRole: return index.row() == highlight_ ? kCurrentRow : QColor(Qt::white);
+    case Qt::TextAlignmentRole:
+        return isNumber(valueAt(index.row(), index.column())) ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                                              : int(Qt::AlignLeft | Qt::AlignVCenter);
+    default: return {};
+    }
+}
+
+QVariant CursorModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (o == Qt::Vertical) return section == highlight_ ? QStringLiteral("▶") : QString();
+    return section < grid_->columns() ? grid_->columnSpecs()[section].caption : QString();
+}
+
+Qt::ItemFlags CursorModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.isValid() && grid_->isEditable(index.column() + 1) && !grid_->columnSpecs()[index.column()].shown)
+        f |= isLogical(index.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    return f;
+}
+
+bool CursorModel::isLogical(int column) const {
+    db::Cursor* c = cursor();
+    if (!c || column < 0 || column >= grid_->columns()) return false;
+    const ColumnSpec& spec = grid_->columnSpecs()[column];
+    const int i = c->fieldIndex(spec.field);
+    return i >= 0 && (spec.check || c->fields()[i].type == db::FieldType::Logical);
+}
+
+bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    db::Cursor* c = cursor();
+    StdForm* f = grid_->form();
+    const bool check = role == Qt::CheckStateRole && isLogical(index.column());
+    if ((role != Qt::EditRole && !check) || !c || !f || index.row() >= recnos_.size() || !c->go(recnos_[index.row()]))
+        return false;
+    const QString& field = grid_->columnSpecs()[index.column()].field;
+    // What the window does with a stored value runs inside the guard: a failure is
+    // reported and the typed value stays in the row.
+    bool ok = false;
+    guarded(grid_, field, [&] {
+        const bool ticked = value.toInt() == Qt::Checked;
+        const bool logical = c->field(field).type == db::FieldType::Logical;
+        const bool upper = grid_->columnSpecs()[index.column()].upper;
+        const QString text = upper ? value.toString().toUpper() : value.toString();
+        const QVariant typed = !check    ? typedValue(text, c->value(field))
+                               : logical ? QVariant(ticked)
+                                         : QVariant(qlonglong(ticked ? 1 : 0));
+        ok = f->storeValue(grid_->recordSource() + "." + field, typed);
+        emit dataChanged(index, index);
+        if (ok) emit grid_->valueStored(index.row() + 1, index.column() + 1);
+    });
+    return ok;
+}
+
+void CursorModel::reload() {
+    beginResetModel();
+    recnos_.clear();
+    highlight_ = -1;
+    if (db::Cursor* c = cursor()) {
+        KeepPosition keep(*c);
+        for (c->goTop(); !c->eof(); c->skip()) recnos_ << c->recno();
+    }
+    endResetModel();
+}
+
+int CursorModel::rowOfCursor() const {
+    db::Cursor* c = cursor();
+    return !c || c->eof() ? -1 : int(recnos_.indexOf(c->recno()));
+}
+
+void CursorModel::moveCursorTo(int row) {
+    db::Cursor* c = cursor();
+    if (c && row >= 0 && row < recnos_.size()) c->go(recnos_[row]);
+    setHighlight(row);
+}
+
+void CursorModel::setHighlight(int row) {
+    if (row == highlight_) return;
+    const int old = highlight_;
+    highlight_ = row;
+    for (int r : {old, row})
+        if (r >= 0 && r < recnos_.size()) {
+            emit dataChanged(index(r, 0), index(r, columnCount() - 1), {Qt::BackgroundRole});
+            emit headerDataChanged(Qt::Vertical, r, r);
+        }
+}
+
+// ---------------------------------------------------------------- GridDelegate
+
+GridDelegate::GridDelegate(CursorGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const ColumnSpec& spec = grid_->columnSpecs()[index.column()];
+    QWidget* editor = nullptr;
+    if (!spec.keyCell.isEmpty()) {
+        auto* box = new BGetKey(parent, "Text1");
+        box->setInCell(true);
+        for (auto it = spec.keyCell.begin(); it != spec.keyCell.end(); ++it) box->setProperty(it.key().toLatin1(), it.value());
+        editor = box;
+    } else {
+        editor = QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    editor->setProperty("gridColumn", index.column() + 1);
+    // A cell takes no more than its field holds, as a box does.
+    db::Cursor* c = grid_->cursor();
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && c && c->fieldIndex(spec.field) >= 0)
+        line->setValidator(makeFieldValidator(c->field(spec.field), line));
+    return editor;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* box = qobject_cast<KeyBox*>(editor)) box->setText(index.data(Qt::EditRole).toString());
+    else QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (auto* box = qobject_cast<KeyBox*>(editor)) model->setData(index, box->text(), Qt::EditRole);
+    else QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+bool GridDelegate::eventFilter(QObject* o, QEvent* e) {
+    auto* editor = qobject_cast<QWidget*>(o);
+    auto* box = qobject_cast<KeyBox*>(o);
+    if (editor && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (box && k->key() == Qt::Key_F2) {
+            box->pick();
+            return true;
+        }
+        if (k->key() >= Qt::Key_F3 && k->key() <= Qt::Key_F12)
+            return grid_->takesFunctionKeys(columnOf(editor)) ? handleFunctionKey(editor, k) : true;
+        const bool leaving = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Return ||
+                             k->key() == Qt::Key_Enter || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down;
+        if (box && leaving && !box->check()) return true;
+        if (isEnterKey(k)) {
+            // Enter stores the cell and moves on, as the next box of a form.
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            grid_->moveToNextCell();
+            return true;
+        }
+    }
+    if (box && e->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(e)->reason();
+        // A picker or a menu in front keeps the cell open; leaving it runs the check.
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return true;
+        if (!box->check()) {
+            QTimer::singleShot(0, box, [box] { box->setFocus(Qt::OtherFocusReason); });
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- CursorGrid
+
+CursorGrid::CursorGrid(QWidget* parent, const QString& name) : QTableView(parent), model_(new CursorModel(this)) {
+    setObjectName(name);
+    setModel(model_);
+    setItemDelegate(new GridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setAlternatingRowColors(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Rows and headers 25 high; the user resizes neither.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(25);
+    verticalHeader()->setMinimumWidth(18);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setFixedHeight(25);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
+    setStyleSheet("QTableView { gridline-color: #a0a0a0; selection-background-color: #3399ff; }");
+}
+
+StdForm* CursorGrid::form() const { return formOf(this); }
+
+db::Cursor* CursorGrid::cursor() const {
+    StdForm* f = form();
+    return f && !alias_.isEmpty() ? f->session().cursor(alias_) : nullptr;
+}
+
+void CursorGrid::bind(const QString& alias, const QVector<ColumnSpec>& columns) {
+    alias_ = alias.toLower();
+    specs_ = columns;
+    qDeleteAll(columnObjects_);
+    columnObjects_.clear();
+    for (int n = 1; n <= specs_.size(); ++n) columnObjects_ << new GridColumn(this, n);
+    reload();
+    const QFontMetrics fm(font());
+    db::Cursor* c = cursor();
+    // The rows read so far (the first page of a long list) show whole.
+    const int sampled = std::min(model_->rowCount(), 200);
+    for (int i = 0; i < specs_.size(); ++i) {
+        int chars = specs_[i].width;
+        if (chars == 0 && c && c->fieldIndex(specs_[i].field) >= 0) chars = std::min(c->field(specs_[i].field).width, 30);
+        chars = std::max({chars, 4, int(fm.horizontalAdvance(specs_[i].caption) / std::max(fm.averageCharWidth(), 1))});
+        int pixels = fm.averageCharWidth() * (chars + 2);
+        for (int r = 0; r < sampled; ++r)
+            pixels = std::max(pixels, fm.horizontalAdvance(model_->index(r, i).data().toString()) + 2 * fm.averageCharWidth());
+        setColumnWidth(i, std::min(pixels, 60 * fm.averageCharWidth()));
+    }
+}
+
+QSize CursorGrid::sizeHint() const {
+    // As wide as its columns, so a window opens showing them all where it has room.
+    int width = verticalHeader()->sizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+    for (int i = 0; i < columns(); ++i) width += columnWidth(i);
+    return {std::max(width, QTableView::sizeHint().width()), QTableView::sizeHint().height()};
+}
+
+GridColumn* CursorGrid::column(int n) const { return n >= 1 && n <= columnObjects_.size() ? columnObjects_[n - 1] : nullptr; }
+
+void CursorGrid::reload() {
+    model_->reload();
+    followCursor();
+}
+
+void CursorGrid::followCursor() {
+    const int row = model_->rowOfCursor();
+    if (row < 0) {
+        selectionModel()->clearCurrentIndex();
+        model_->setHighlight(-1);
+        return;
+    }
+    // The cell stays in its column, also when the rows were read again.
+    setCurrentIndex(model_->index(row, std::clamp(lastColumn_, 0, std::max(columns() - 1, 0))));
+    model_->setHighlight(row);
+}
+
+int CursorGrid::currentRowNumber() const { return currentIndex().isValid() ? currentIndex().row() + 1 : 0; }
+int CursorGrid::currentColumnNumber() const { return currentIndex().isValid() ? currentIndex().column() + 1 : 0; }
+
+void CursorGrid::activate(int row, int column) {
+    if (model_->rowCount() == 0 || columns() == 0) return;
+    row = std::clamp(row, 1, model_->rowCount());
+    column = std::clamp(column, 1, columns());
+    setCurrentIndex(model_->index(row - 1, column - 1));
+}
+
+int CursorGrid::firstShownRow() const { return std::max(rowAt(0), 0) + 1; }
+int CursorGrid::firstShownColumn() const { return std::max(columnAt(0), 0) + 1; }
+
+bool CursorGrid::commitEditor() {
+    QWidget* editor = QApplication::focusWidget();
+    if (!editor || editor == this || !viewport()->isAncestorOf(editor)) return true;
+    if (auto* box = qobject_cast<KeyBox*>(editor); box && !box->check()) return false;
+    commitData(editor);
+    return true;
+}
+
+void CursorGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (!current.isValid()) return;
+    lastColumn_ = current.column();
+    model_->moveCursorTo(current.row());
+    if (current.row() != previous.row() || current.column() != previous.column())
+        emit cellMoved(current.row() + 1, current.column() + 1);
+}
+
+void CursorGrid::keyPressEvent(QKeyEvent* e) {
+    const int k = e->key();
+    const int col = currentColumnNumber();
+    if (k >= Qt::Key_F3 && k <= Qt::Key_F12) {
+        if (takesFunctionKeys(col)) handleFunctionKey(this, e);
+        return;
+    }
+    if (k == Qt::Key_F2) {
+        // A key cell picks as on a double-click; other cells have no pick.
+        if (col > 0 && !specs_[col - 1].keyCell.isEmpty() && isEditable(col)) {
+            edit(currentIndex());
+            if (auto* box = qobject_cast<KeyBox*>(QApplication::focusWidget())) box->pick();
+        }
+        return;
+    }
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) emit enterPressed(currentRowNumber(), col);
+    if (k == Qt::Key_Down && allowAddNew_ && currentRowNumber() == model_->rowCount()) {
+        // Moving down from the last row adds a blank row.
+        appendRow(std::max(col, 1));
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void CursorGrid::appendRow(int column) {
+    if (db::Cursor* c = cursor()) {
+        c->append();
+        reload();
+        activate(model_->rowCount(), column);
+    }
+}
+
+void CursorGrid::moveToNextCell() {
+    const int row = currentRowNumber(), col = currentColumnNumber();
+    if (row == 0) return;
+    if (col < columns()) activate(row, col + 1);
+    else if (row < model_->rowCount()) activate(row + 1, 1);
+    else if (allowAddNew_) appendRow(1);
+}
+
+void CursorGrid::mouseDoubleClickEvent(QMouseEvent* e) {
+    QTableView::mouseDoubleClickEvent(e);
+    // A double-click in a key cell opens it and runs its pick.
+    if (auto* box = qobject_cast<KeyBox*>(QApplication::focusWidget()); box && viewport()->isAncestorOf(box)) box->pick();
+}
+
+}  // namespace zv::fw

@@ -1,0 +1,308 @@
+#include "framework/controls/fpointer.h"
+
+#include "framework/controls/cmdmenu.h"
+#include "framework/document/docviews.h"
+#include "framework/controls/icons.h"
+#include "framework/windows/stdforms.h"
+
+#include "services/interaction.h"
+#include "services/messages.h"
+#include "services/settings.h"
+#include "services/text.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace zv::fw {
+
+namespace {
+const BarButtonSpec kSpecs[5] = {
+    {"topbtn", "首筆", " Top", 'I', "最前一筆", "Top data", 0, true, "zvtop.bmp", QStyle::SP_MediaSkipBackward},
+    {"backbtn", "上筆", "Back", 'J', "上筆", "Back data", 0, true, "zvback.bmp", QStyle::SP_MediaSeekBackward},
+    {"nextbtn", "下筆", "Next", 'K', "下筆", "Next data", 0, true, "zvnext.bmp", QStyle::SP_MediaSeekForward},
+    {"endbtn", "尾筆", " End", 'L', "最後一筆", " End data", 0, true, "zvend.bmp", QStyle::SP_MediaSkipForward},
+    {"browbtn", "瀏灠", "Brow", 'M', "瀏灠", "Brower data", 0, true, "zvbrowse.bmp", QStyle::SP_FileDialogListView},
+};
+}  // namespace
+
+FPointer::FPointer(QWidget* parent, const QString& name) : QWidget(parent) {
+    setObjectName(name);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    // The navigator's buttons have no rights of their own.
+    auto* bar = new BarButtons(this, kSpecs, 5, -1, [this](int i) {
+        switch (i) {
+        case Top: top(); break;
+        case Back: back(); break;
+        case Next: next(); break;
+        case End: end(); break;
+        default:
+            if (browse) browse();
+        }
+    });
+    for (int i = 0; i < 5; ++i) buttons_[i] = bar->at(i);
+    layout->addStretch();
+    if (getmark(29, 1) == "!") buttons_[Browse]->hide();
+}
+
+StdForm* FPointer::form() const { return formOf(this); }
+
+db::Cursor* FPointer::header() const {
+    StdForm* f = form();
+    return f ? f->session().cursor(ptablename) : nullptr;
+}
+
+bool FPointer::byKey() const {
+    const db::Cursor* h = header();
+    const db::ViewDef* v = h ? h->view() : nullptr;
+    return v && v->rows == db::ViewRows::KeyEquals && v->headerView.isEmpty();
+}
+
+void FPointer::onoffbtn(int state) {
+    if (state < 1 || state > 3) return;
+    buttons_[Top]->setEnabled(state != 1);
+    buttons_[Back]->setEnabled(state != 1);
+    buttons_[Next]->setEnabled(state != 2);
+    buttons_[End]->setEnabled(state != 2);
+}
+
+void FPointer::onoffpor(const QStringList& codes) {
+    const QStringList list =
+        !codes.isEmpty() && codes[0].compare("ALL", Qt::CaseInsensitive) == 0 ? QStringList{"T1", "B1", "N1", "E1"} : codes;
+    for (const QString& c : list) {
+        if (c.size() < 2) continue;
+        int b = -1;
+        switch (c[0].toUpper().unicode()) {
+        case 'T': case '1': b = Top; break;
+        case 'B': case '2': b = Back; break;
+        case 'N': case '3': b = Next; break;
+        case 'E': case '4': b = End; break;
+        default: break;
+        }
+        if (b < 0) continue;
+        const bool on = c[1] != '0';
+        buttons_[b]->setEnabled(on);
+        if (on) buttons_[Browse]->setEnabled(true);
+    }
+    // All on again after a save or a delete: as the record shown stands.
+    if (list != codes) settle();
+}
+
+void FPointer::setAllEnabled(bool on) {
+    for (QToolButton* b : buttons_) b->setEnabled(on);
+    // On again after an undo: as the record shown stands.
+    if (on) settle();
+}
+
+void FPointer::tell(const QString& zh, const QString& en, bool bell) {
+    if (bell) QApplication::beep();
+    const bool english = englishTexts();
+    Interaction::current().ask({english ? QStringLiteral("Message window") : QStringLiteral("訊息視窗"), english ? en : zh,
+                                Buttons::Ok, Icon::Warning, 1});
+}
+
+void FPointer::followUp() {
+    StdForm* f = form();
+    if (!potom || !f) return;
+    QStringList details;
+    for (const QString& d : pitemtable)
+        if (!d.trimmed().isEmpty()) details << d.trimmed();
+    requeryDetails(f->session(), details);
+}
+
+void FPointer::done() {
+    followUp();
+    form()->refresh();
+    settle();
+}
+
+void FPointer::settle() {
+    db::Cursor* h = header();
+    StdForm* f = form();
+    // While adding or editing the bar keeps the buttons off.
+    if (!h || !f || f->inputAllowed()) return;
+    db::DataSession::SelectGuard guard(f->session());
+    const bool keyed = byKey();
+    bool first = true, last = true;
+    if (!h->eof()) {
+        const int recno = h->recno();
+        h->skip(-1);
+        first = h->bof();
+        h->go(recno);
+        h->skip(1);
+        last = h->eof();
+        h->go(recno);
+        if (keyed && (first || last)) {
+            const QString key = h->text(keyField());
+            if (first) first = !neighbour(key, false);
+            if (last) last = !neighbour(key, true);
+        }
+    } else if (keyed ? extreme(false).has_value() : h->count() > 0) {
+        // Past the end of a table that has records: every move is open.
+        first = last = false;
+    }
+    buttons_[Top]->setEnabled(!first);
+    buttons_[Back]->setEnabled(!first);
+    buttons_[Next]->setEnabled(!last);
+    buttons_[End]->setEnabled(!last);
+}
+
+void FPointer::top() { firstOrLast(false); }
+void FPointer::end() { firstOrLast(true); }
+void FPointer::next() { step(true); }
+void FPointer::back() { step(false); }
+
+// ---------------------------------------------------------------- by key
+
+QString FPointer::keyField() const { return header()->view()->paramField; }
+
+std::optional<QString> FPointer::neighbour(const QString& from, bool after) const {
+    // The names come from the view's declaration.
+    const QString sql = QString("SELECT %1 FROM %2 WHERE %1 %3 ? ORDER BY %1 %4 LIMIT 1")
+                            .arg(keyField(), header()->table()->qualifiedName(), after ? ">" : "<", after ? "ASC" : "DESC");
+    const QVariant v = form()->database().scalar(sql, {text::rtrim(from)});
+    if (!v.isValid()) return std::nullopt;
+    return v.toString();
+}
+
+std::optional<QString> FPointer::extreme(bool last) const {
+    const QString sql =
+        QString("SELECT %1 FROM %2 ORDER BY %1 %3 LIMIT 1").arg(keyField(), header()->table()->qualifiedName(), last ? "DESC" : "ASC");
+    const QVariant v = form()->database().scalar(sql);
+    if (!v.isValid()) return std::nullopt;
+    return v.toString();
+}
+
+void FPointer::load(const QString& key) {
+    db::DataSession::SelectGuard guard(form()->session());
+    db::Cursor* h = header();
+    h->setParameter(text::rtrim(key));
+    h->requery();
+}
+
+bool FPointer::show(const QString& key) {
+    db::Cursor* h = header();
+    if (!h) return false;
+    db::DataSession::SelectGuard guard(form()->session());
+    if (byKey()) {
+        if (!key.trimmed().isEmpty()) {
+            load(key);
+            if (!h->eof()) {
+                done();
+                return true;
+            }
+        }
+        if (const auto k = extreme(false)) load(*k);
+        else load(key);
+        done();
+        return false;
+    }
+    if (pviewdbf) h->requery();
+    const db::FieldDef& kf = h->field(pmainkey);
+    const bool found = !key.trimmed().isEmpty() && h->locate([&](const db::Cursor& c) {
+        return text::compareBig5(text::rtrim(c.text(kf.name)), text::rtrim(key)) == 0;
+    });
+    if (!found) h->goTop();
+    done();
+    return found;
+}
+
+void FPointer::afterDelete(const QString& key) {
+    db::Cursor* h = header();
+    if (!h) return;
+    if (!byKey() || !h->eof()) {
+        form()->refresh();
+        return;
+    }
+    if (const auto n = neighbour(key, true)) {
+        load(*n);
+        done();
+    } else if (const auto l = extreme(true)) {
+        load(*l);
+        h->goBottom();
+        done();
+    } else {
+        form()->refresh();
+    }
+}
+
+// ---------------------------------------------------------------- moves
+
+bool FPointer::relocate() {
+    db::Cursor* h = header();
+    if (!h) return false;
+    if (!byKey() && pviewdbf && !pmainkey.trimmed().isEmpty() && h->fieldIndex(pmainkey) >= 0) {
+        const QVariant key = h->value(pmainkey);
+        h->requery();
+        seekAtOrAfter(*h, pmainkey, key);
+    }
+    return true;
+}
+
+void FPointer::firstOrLast(bool last) {
+    db::Cursor* h = header();
+    if (!h) return;
+    db::DataSession::SelectGuard guard(form()->session());
+    if (byKey()) {
+        if (const auto k = extreme(last)) load(*k);
+    } else if (pviewdbf) {
+        h->requery();
+    }
+    if (last) h->goBottom();
+    else h->goTop();
+    if (h->eof()) {
+        msgbox(zhEn(QStringLiteral("S檔內無任何資料"), QStringLiteral("SFile without any data")));
+        return;
+    }
+    done();
+}
+
+void FPointer::step(bool forward) {
+    if (!relocate()) return;
+    db::DataSession::SelectGuard guard(form()->session());
+    db::Cursor* h = header();
+    const bool keyed = byKey();
+    if (forward && !keyed ? h->count() == 0 : h->eof()) {
+        tell(QStringLiteral("檔內無任何資料"), QStringLiteral("File without any data"), forward);
+        return;
+    }
+    auto atEdge = [&] {
+        QApplication::beep();
+        if (forward) tell(QStringLiteral("已最後一筆"), QStringLiteral("Has been for the last data"), false);
+        else tell(QStringLiteral("已最上一筆"), QStringLiteral("The first data"), false);
+        done();
+    };
+    if (!keyed) {
+        h->skip(forward ? 1 : -1);
+        if (h->eof() || h->bof()) {
+            if (forward) h->goBottom();
+            else h->goTop();
+            atEdge();
+        } else {
+            done();
+        }
+        return;
+    }
+    // Records of the same key (the key is not unique) come one after the other.
+    const QString field = keyField();
+    const QString key = h->text(field);
+    const int recno = h->recno();
+    h->skip(forward ? 1 : -1);
+    if (!h->eof() && !h->bof() && h->recno() != recno && text::compareBig5(h->text(field), key) == 0) {
+        done();
+        return;
+    }
+    h->go(recno);
+    const auto n = neighbour(key, forward);
+    if (!n) {
+        atEdge();
+        return;
+    }
+    load(*n);
+    if (!forward) h->goBottom();
+    done();
+}
+
+}  // namespace zv::fw

@@ -1,0 +1,44 @@
+#pragma once
+// The print window of one document, as the document windows open it from their
+// print button: the document's number shown (from the variable the caller set), the
+// report button bar, and for each output the document's header as the layout's
+// variables (from the caller's header view, or the stored document without one),
+// names looked up by code, and the document's stored lines as the report's rows,
+// in their stored order. What is on screen but unsaved is not printed.
+#include "framework/registry/pickers.h"
+
+#include <QVector>
+
+namespace zv::fw {
+
+struct DocumentPrintSpec {
+    QString name;            // "proutp": also names the export program ex_<name>
+    QString caption;
+    QString numberCaption;   // "租車單號"
+    QString numberVariable;  // "lcTradeno": the number the caller set
+    QString layout;          // "rproutp"
+    QString headerView;      // "routp_v", the caller's
+    QString table;           // "routp"
+    QString key;             // "tradeno"
+    QString linesTable;      // "roitem", its rows with the document's key
+    QVector<std::pair<const char*, const char*>> variables;   // layout variable, header field
+    struct Lookup {
+        const char* variable;
+        const char* sql;     // one bound code, answering the name
+        const char* code;    // the header field holding the code
+    };
+    QVector<Lookup> lookups;
+};
+
+class DocumentPrint : public PickWindow {
+public:
+    // `rights`: the caller's report rights; blank gives every output.
+    DocumentPrint(DocumentPrintSpec spec, const QString& rights, QWidget* parent);
+    // A run of the report bar: 1 printer, 2 preview, 3 conversion, 6 export.
+    void run(int mode, int firstPage = 0, int lastPage = 0, const QString& exportProgram = {});
+
+private:
+    DocumentPrintSpec spec_;
+};
+
+}  // namespace zv::fw

@@ -1,0 +1,34 @@
+#pragma once
+// The declarations of the program's windows by family, as the modules registered
+// them, so that one check can hold every field, picker, window, view and layout
+// they name against the schema, the window registry and the report layouts.
+#include "framework/windows/adjustforms.h"
+#include "framework/windows/browsewindow.h"
+#include "framework/windows/entryform.h"
+#include "framework/windows/keypickers.h"
+#include "framework/report/listprint.h"
+#include "framework/windows/querywindow.h"
+#include "framework/windows/resultlist.h"
+#include "framework/registry/windowregistry.h"
+
+#include <QMap>
+
+namespace zv::fw {
+
+struct WindowDeclarations {
+    // By name in lower case; a name registered again replaces its declaration.
+    QMap<QString, EntrySpec> entries;
+    QMap<QString, KeyPickerSpec> keyPickers;
+    QMap<QString, ResultListSpec> resultLists;
+    QMap<QString, QuerySpec> queries;
+    QMap<QString, BrowseSpec> browses;
+    QMap<QString, ListPrintSpec> listPrints;
+    QMap<QString, AdjustSpec> adjusts;
+};
+
+WindowDeclarations& windowDeclarations();
+
+// An entry window: its declaration, and the factory that opens it by its name.
+void registerEntryWindow(const EntrySpec& spec, WindowFactory open);
+
+}  // namespace zv::fw

@@ -1,0 +1,657 @@
+#include "framework/windows/entryform.h"
+
+#include "framework/windows/adjustforms.h"
+#include "framework/windows/browsewindow.h"
+#include "framework/document/docviews.h"
+#include "framework/windows/guard.h"
+#include "framework/controls/helpbar.h"
+#include "framework/controls/icons.h"
+#include "framework/controls/imagefield.h"
+#include "framework/report/listprint.h"
+#include "framework/windows/pickparts.h"
+#include "framework/windows/querywindow.h"
+#include "framework/registry/windowdeclarations.h"
+#include "framework/registry/windowregistry.h"
+
+#include "services/env.h"
+#include "services/interaction.h"
+#include "services/messages.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+#include "services/text.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zv::fw {
+
+namespace {
+QHash<int, FieldFactory>& factories() {
+    static QHash<int, FieldFactory> f;
+    return f;
+}
+
+// Controls with a caption of their own (a label and a box) span the caption's
+// column and the control's.
+bool ownCaption(FieldKind k) { return k == FieldKind::Input || k == FieldKind::Key; }
+
+// The bound box of a control: itself, or its Text1 (a picture field's in its Getkey1).
+Bindable* bindableOf(QWidget* w) {
+    if (auto* b = dynamic_cast<Bindable*>(w)) return b;
+    if (auto* b = dynamic_cast<Bindable*>(zv::objectAtPath(w, "Text1"))) return b;
+    return dynamic_cast<Bindable*>(zv::objectAtPath(w, "Getkey1.Text1"));
+}
+
+// The text box of a control: itself, or its Text1.
+QLineEdit* lineOf(QWidget* w) {
+    if (auto* l = qobject_cast<QLineEdit*>(w)) return l;
+    return qobject_cast<QLineEdit*>(zv::objectAtPath(w, "Text1"));
+}
+
+void applyProps(QObject* o, const QString& field, const QVariantMap& props) {
+    for (auto it = props.begin(); it != props.end(); ++it) {
+        if (o->metaObject()->indexOfProperty(it.key().toLatin1()) < 0)
+            throw db::SchemaError(QString("field %1 has no setting %2").arg(field, it.key()));
+        o->setProperty(it.key().toLatin1(), it.value());
+    }
+}
+
+QString aliasOf(const QString& source) { return source.section('.', 0, 0); }
+QString fieldOf(const QString& source) { return source.section('.', 1); }
+
+// The fields' pane scrolls when the window is lower than the pane; it asks for the
+// whole pane, so a window that has room shows it all.
+class FieldsScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const QSize inner = widget() ? widget()->sizeHint() : QSize();
+        return inner + QSize(2 * frameWidth() + verticalScrollBar()->sizeHint().width(), 2 * frameWidth());
+    }
+};
+
+// The captions that name the boxes in messages: the field's own, or for a box
+// without one the caption before it in its row (the spinner after 付款方式).
+QHash<QString, QString> boxCaptions(const EntrySpec& spec) {
+    QHash<QString, QString> out;
+    QString before;
+    int row = -1;
+    for (const FieldSpec& f : spec.fields) {
+        if (f.row != row) before.clear(), row = f.row;
+        const QString own = f.caption.trimmed() == "/" ? QString() : f.caption;
+        if (!own.trimmed().isEmpty()) before = own;
+        out.insert(f.name, QString(before).remove(' '));
+    }
+    return out;
+}
+}  // namespace
+
+void registerFieldKind(FieldKind kind, FieldFactory f) { factories().insert(int(kind), std::move(f)); }
+
+EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
+    : StdForm(spec.name, spec.caption, spec.ownSession, parent), spec_(spec) {
+    header_ = &openView(spec.header);
+    for (const QString& d : spec.details) openView(d);
+    QStringList read = spec.views;
+    for (const FieldSpec& f : spec.fields)
+        if (!f.list.view.isEmpty()) read << f.list.view;
+    for (const QString& v : read)
+        if (!session().cursor(v)) openView(v);
+    session().select(spec.header);
+    if (!spec.details.isEmpty()) requeryDetails(session(), spec.details);
+
+    auto* layout = new QVBoxLayout(form1());
+    layout->setContentsMargins(8, 6, 8, 6);
+    bar_ = new CmdMenu(form1());
+    bar_->ptablename = spec.header;
+    bar_->pmainfield = spec.key;
+    bar_->potom = bar_->pviewdbf = !spec.details.isEmpty();
+    nav_ = new FPointer(form1());
+    nav_->ptablename = spec.header;
+    nav_->pmainkey = spec.key;
+    nav_->potom = nav_->pviewdbf = !spec.details.isEmpty();
+    for (int i = 0; i < spec.details.size() && i < 10; ++i) bar_->pitemtable[i] = nav_->pitemtable[i] = spec.details[i];
+
+    grid_ = new QGridLayout;
+    grid_->setHorizontalSpacing(10);
+    grid_->setVerticalSpacing(6);
+    int firstRow = 0;
+    if (!spec.key.isEmpty()) {
+        // The window's own number: typed only while adding, refused when on file.
+        const db::ViewDef* v = db::Catalog::global().view(spec.header);
+        const QString table = v ? v->table : QString();
+        auto* keyBox = new FGetKey(form1(), "Fgetkey1", spec.keyCaption);
+        keyBox->pmainkey = true;
+        keyBox->pshowform = spec.keyPicker.isEmpty() ? "seek" + table : spec.keyPicker == kNoPicker ? QString() : spec.keyPicker;
+        keyBox->pshowselect = table;
+        keyBox->pshowkey = spec.key;
+        keyBox->text1()->setControlSource(spec.header + "." + spec.key);
+        keyBox->text1()->setCaption(QString(spec.keyCaption).remove(' '));
+        tabChain_ << keyBox->text1();
+        grid_->addWidget(keyBox, 0, 0, 1, 2);
+        firstRow = 1;
+    }
+    const QHash<QString, QString> captions = boxCaptions(spec);
+    QVector<QGridLayout*> pageGrids;
+    QVector<QVBoxLayout*> pageLayouts;
+    QWidget* pages = makePages(pageGrids, pageLayouts);
+    for (const FieldSpec& f : spec.fields) {
+        QWidget* w = nullptr;
+        if (f.page < 1 || f.page > pageGrids.size()) {
+            w = placeField(f, firstRow);
+        } else {
+            // A page's fields are laid out on its own grid.
+            QGridLayout* header = std::exchange(grid_, pageGrids[f.page - 1]);
+            w = placeField(f, 0);
+            grid_ = header;
+        }
+        if (Bindable* b = f.kind == FieldKind::Lookup ? nullptr : bindableOf(w)) b->setCaption(captions.value(f.name));
+    }
+    placeTools(0);
+    grid_->setColumnStretch(grid_->columnCount(), 1);
+    alignCaptions(grid_);
+    for (QGridLayout* g : pageGrids) {
+        g->setColumnStretch(g->columnCount(), 1);
+        alignCaptions(g);
+    }
+    layout->addWidget(bar_);
+    // The header block and its pages scroll together, so a form taller than the
+    // work area scrolls instead of squeezing its boxes.
+    auto* pane = new QWidget;
+    auto* paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->addLayout(grid_);
+    if (pages) paneLayout->addWidget(pages, 1);
+    auto* scroll = new FieldsScroll(form1());
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(pane);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Line grids below the block take the room; otherwise the block does.
+    const bool gridBelow = std::any_of(spec.grids.begin(), spec.grids.end(),
+                                       [&](const GridSpec& g) { return g.page < 1 || g.page > pageLayouts.size(); });
+    layout->addWidget(scroll, gridBelow ? 0 : 1);
+    for (const GridSpec& g : spec.grids) {
+        auto* x = new XBrowse(form1(), g.name);
+        x->setup(g);
+        if (g.name.compare("Xbrowse1", Qt::CaseInsensitive) != 0) x->pbrowcolname = "form1." + g.name.toLower() + ".grid1.column1";
+        if (g.page >= 1 && g.page <= pageLayouts.size()) pageLayouts[g.page - 1]->addWidget(x, 1);
+        else layout->addWidget(x, 1);
+        tabChain_ << x->grid1();
+    }
+    for (int i = 0; i < pageLayouts.size(); ++i)
+        if (std::none_of(spec.grids.begin(), spec.grids.end(), [i](const GridSpec& g) { return g.page == i + 1; }))
+            pageLayouts[i]->addStretch();
+    layout->addWidget(nav_);
+    for (const FieldSpec& f : spec.fields) applyUserField(f);
+    wireBar();
+    setTabChain();
+    connect(this, &StdForm::refreshed, this, &EntryForm::showLookups);
+    connect(this, &StdForm::modeChanged, this, [this](int mode) {
+        for (TypedRule& r : typedRules_) r.typed = false;
+        // Idle again after a bar action: the navigator as the record shown stands.
+        if (mode == kIdle) nav_->settle();
+    });
+}
+
+void EntryForm::setTabChain() {
+    QToolButton* save = bar_->button(CmdMenu::Save);
+    save->setProperty("enterStop", true);
+    save->installEventFilter(this);
+    tabChain_ << save;
+    for (int i = 1; i < tabChain_.size(); ++i) setTabOrder(tabChain_[i - 1], tabChain_[i]);
+}
+
+std::optional<db::FieldDef> EntryForm::fieldDef(const QString& source) {
+    db::Cursor* c = source.isEmpty() ? nullptr : session().cursor(aliasOf(source));
+    const int i = c ? c->fieldIndex(fieldOf(source)) : -1;
+    if (i < 0) return std::nullopt;
+    return c->fields()[i];
+}
+
+void EntryForm::showEvent(QShowEvent* e) {
+    StdForm::showEvent(e);
+    if (fitted_) return;
+    fitted_ = true;
+    QTimer::singleShot(0, this, &EntryForm::fitIntoRoom);
+}
+
+void EntryForm::fitIntoRoom() {
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QWidget* frame = sub ? static_cast<QWidget*>(sub) : this;
+    QRect room;
+    if (sub && sub->mdiArea()) room = sub->mdiArea()->viewport()->rect();
+    else if (screen()) room = screen()->availableGeometry();
+    if (room.isEmpty()) return;
+    const QSize size = frame->size().boundedTo(room.size());
+    if (size != frame->size()) frame->resize(size);
+    QPoint at = frame->pos();
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - size.width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
+    if (at != frame->pos()) frame->move(at);
+}
+
+// ---------------------------------------------------------------- layout
+
+QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
+    QWidget* w = makeField(f);
+    if (f.kind == FieldKind::Option) {
+        for (QRadioButton* r : w->findChildren<QRadioButton*>()) tabChain_ << r;
+    } else if (f.kind != FieldKind::Lookup && f.kind != FieldKind::Label) {
+        // A picture field is entered through its file name box.
+        QWidget* box = ownCaption(f.kind)            ? qobject_cast<QWidget*>(zv::objectAtPath(w, "Text1"))
+                       : f.kind == FieldKind::Image ? qobject_cast<QWidget*>(zv::objectAtPath(w, "Getkey1.Text1"))
+                                                    : w;
+        if (box) tabChain_ << box;
+    }
+    const int row = f.row + firstRow, col = f.column * 2;
+    int boxCol = col + 1, boxSpan = 2 * f.span - 1;
+    if (ownCaption(f.kind)) {
+        boxCol = col;
+        boxSpan = 2 * f.span;
+    } else if (f.kind != FieldKind::Check && f.kind != FieldKind::Label && !f.caption.isEmpty()) {
+        grid_->addWidget(new SLabel(form1(), "L" + f.name, f.caption), row, col);
+    }
+    // A plain box of a date field has its calendar as a date box has; one that is
+    // only shown has none, so nothing can be put into it.
+    const auto def = fieldDef(f.source);
+    const bool calendar = (f.kind == FieldKind::Date || (f.kind == FieldKind::Text && def && def->type == db::FieldType::Date)) &&
+                          !f.props.value("pshowonly").toBool();
+    if (f.unit.isEmpty() && f.button.name.isEmpty() && !calendar && f.span == 1) {
+        grid_->addWidget(w, row, boxCol, 1, boxSpan);
+        return w;
+    }
+    // The box with what stands behind it, in the box's cell.
+    auto* cell = new QHBoxLayout;
+    cell->setSpacing(4);
+    cell->addWidget(w, f.span > 1 || !f.button.name.isEmpty() || calendar ? 1 : 0);
+    if (!f.unit.isEmpty()) cell->addWidget(new SLabel(form1(), "U" + f.name, f.unit));
+    ButtonSpec b = f.button;
+    if (calendar && b.name.isEmpty()) b.name = "Cal" + f.name;
+    if (!b.name.isEmpty()) {
+        if (calendar && b.tip.isEmpty()) b.tip = QStringLiteral("萬年曆");
+        QAbstractButton* button = makeButton(b);
+        if (calendar && b.caption.isEmpty()) button->setIcon(calendarIcon());
+        connect(button, &QAbstractButton::clicked, this, [this, f, calendar] {
+            if (calendar) pickDate(f);
+            else if (!f.button.picker.isEmpty()) pickBeside(f);
+        });
+        cell->addWidget(button);
+        tabChain_ << button;
+    }
+    if (f.span == 1 && f.button.name.isEmpty() && !calendar) cell->addStretch();
+    grid_->addLayout(cell, row, boxCol, 1, boxSpan);
+    return w;
+}
+
+QAbstractButton* EntryForm::makeButton(const ButtonSpec& b) {
+    QAbstractButton* button = nullptr;
+    if (b.picker.isEmpty() && !b.caption.isEmpty() && b.caption != "...") button = new QPushButton(b.caption, form1());
+    else {
+        button = new QToolButton(form1());
+        button->setText(b.caption);
+    }
+    button->setObjectName(b.name);
+    button->setToolTip(b.tip);
+    if (b.picture) button->setIcon(b.picture());
+    if (!b.window.isEmpty() && !hasWindowFactory(b.window) && !hasPicker(b.window)) {
+        button->setEnabled(false);
+        button->setToolTip(QStringLiteral("此功能尚未提供"));
+    } else if (b.inputOnly) {
+        button->setEnabled(false);
+        connect(this, &StdForm::modeChanged, button, [this, button] { button->setEnabled(inputAllowed()); });
+    }
+    buttons_.insert(b.name, button);
+    return button;
+}
+
+void EntryForm::placeTools(int row) {
+    const bool help = !spec_.helpTopic.isEmpty() || spec_.helpBar;
+    if (spec_.tools.isEmpty() && !help) return;
+    auto* tools = new QHBoxLayout;
+    for (const ButtonSpec& b : spec_.tools) tools->addWidget(makeButton(b));
+    if (help) {
+        auto* help = new FHelp(form1());
+        help->ptopic = spec_.helpTopic;
+        tools->addWidget(help);
+    }
+    tools->addStretch();
+    grid_->addLayout(tools, row, 2, 1, std::max(grid_->columnCount() - 2, 1));
+}
+
+QWidget* EntryForm::makePages(QVector<QGridLayout*>& grids, QVector<QVBoxLayout*>& pages) {
+    if (spec_.pages.isEmpty()) return nullptr;
+    auto* tabs = new QTabWidget(form1());
+    tabs->setObjectName("Pageframe1");
+    for (int i = 0; i < spec_.pages.size(); ++i) {
+        auto* page = new QWidget(tabs);
+        page->setObjectName(QString("Page%1").arg(i + 1));
+        auto* v = new QVBoxLayout(page);
+        auto* g = new QGridLayout;
+        g->setHorizontalSpacing(10);
+        g->setVerticalSpacing(6);
+        v->addLayout(g);
+        tabs->addTab(page, spec_.pages[i]);
+        grids << g;
+        pages << v;
+    }
+    return tabs;
+}
+
+void EntryForm::alignCaptions(QGridLayout* grid) {
+    // Captions of one column line up: the labels of the boxes with a caption of
+    // their own are as wide as the widest caption of their column.
+    QHash<int, int> widest;
+    QHash<int, QVector<QLabel*>> labels;
+    for (int i = 0; i < grid->count(); ++i) {
+        int row = 0, col = 0, rs = 0, cs = 0;
+        grid->getItemPosition(i, &row, &col, &rs, &cs);
+        QWidget* w = grid->itemAt(i)->widget();
+        if (!w && grid->itemAt(i)->layout() && grid->itemAt(i)->layout()->count() > 0)
+            w = grid->itemAt(i)->layout()->itemAt(0)->widget();
+        auto* label = qobject_cast<QLabel*>(w);
+        const bool own = w && cs % 2 == 0 && col % 2 == 0;
+        if (!label && own) label = qobject_cast<QLabel*>(zv::objectAtPath(w, "Label1"));
+        if (!label || (!own && col % 2 != 0)) continue;
+        widest[col] = std::max(widest.value(col), label->sizeHint().width());
+        labels[col] << label;
+    }
+    for (auto it = labels.begin(); it != labels.end(); ++it)
+        for (QLabel* l : *it) l->setMinimumWidth(widest[it.key()]);
+}
+
+QWidget* EntryForm::control(const QString& name) const { return qobject_cast<QWidget*>(zv::objectAtPath(form1(), name)); }
+
+QWidget* EntryForm::makeField(const FieldSpec& f) {
+    QWidget* w = nullptr;
+    if (auto it = factories().find(int(f.kind)); it != factories().end()) {
+        w = (*it)(form1(), f);
+    } else {
+        switch (f.kind) {
+        case FieldKind::Text:
+        case FieldKind::Date: w = new BoundLineEdit(form1(), f.name); break;
+        case FieldKind::Check: {
+            auto* c = new ChkBox(form1(), f.name);
+            c->setText(f.caption);
+            w = c;
+            break;
+        }
+        case FieldKind::Combo: {
+            auto* c = new Combo(form1(), f.name);
+            for (const QString& o : f.options) c->addItem(o);
+            if (!f.list.view.isEmpty()) fillList(c, f);
+            w = c;
+            break;
+        }
+        case FieldKind::Option: {
+            auto* o = new OpKey(form1(), f.name);
+            if (!f.options.isEmpty()) o->setOptions(f.options);
+            w = o;
+            break;
+        }
+        case FieldKind::Spin: w = new Spin(form1(), f.name); break;
+        case FieldKind::Label: w = new SLabel(form1(), f.name, f.caption); break;
+        case FieldKind::Input: w = new GetKey(form1(), f.name, f.caption); break;
+        case FieldKind::Memo: w = new TextGet(form1(), f.name); break;
+        case FieldKind::Bare: w = new STextBox(form1(), f.name); break;
+        case FieldKind::Key: w = new FGetKey(form1(), f.name, f.caption); break;
+        case FieldKind::Image: {
+            // The picture follows its path box, which is the bound one.
+            auto* g = new GetImage(form1(), f.name);
+            g->setProportional(getmark(253, 1) == "0");
+            g->getkey1()->text1()->setControlSource(f.source);
+            w = g;
+            break;
+        }
+        case FieldKind::Lookup: {
+            // Shown, never typed into nor stored: not a bound box.
+            auto* l = new QLineEdit(form1());
+            l->setObjectName(f.name);
+            l->setReadOnly(true);
+            l->setFocusPolicy(Qt::NoFocus);
+            w = l;
+            break;
+        }
+        }
+    }
+    applyProps(w, f.name, f.props);
+    if (f.kind != FieldKind::Lookup && f.kind != FieldKind::Image)
+        if (Bindable* b = bindableOf(w)) b->setControlSource(f.source);
+    // Width in characters of the field (a Chinese character counts two).
+    int chars = f.width;
+    if (chars == 0 && !f.source.isEmpty())
+        if (db::Cursor* c = session().cursor(aliasOf(f.source)))
+            if (int i = c->fieldIndex(fieldOf(f.source)); i >= 0) chars = std::min(c->fields()[i].width, 60);
+    QWidget* box = ownCaption(f.kind) ? qobject_cast<QWidget*>(zv::objectAtPath(w, "Text1")) : w;
+    const bool sized = f.kind == FieldKind::Text || f.kind == FieldKind::Bare || f.kind == FieldKind::Date ||
+                       f.kind == FieldKind::Lookup || ownCaption(f.kind);
+    if (chars > 0 && sized && box) {
+        // A wide field's box scrolls its text rather than widen the window past a
+        // laptop's screen.
+        const int shown = std::min(chars, f.span > 1 ? 60 : 30);
+        const int pixels = box->fontMetrics().averageCharWidth() * (shown + 2);
+        box->setMinimumWidth(pixels);
+        // A short box with a unit behind it stays short.
+        if (!f.unit.isEmpty()) box->setMaximumWidth(pixels);
+    }
+    // A memo box shows four lines and scrolls the rest.
+    if (f.kind == FieldKind::Memo) w->setFixedHeight(w->fontMetrics().lineSpacing() * 4 + 12);
+    return w;
+}
+
+void EntryForm::fillList(Combo* c, const FieldSpec& f) {
+    c->setEditable(true);
+    db::Cursor& rows = session().at(f.list.view);
+    const QStringList& fields = f.list.fields;
+    if (fields.size() > 1) {
+        // Code and name side by side; the code is what the box takes.
+        auto* model = new QStandardItemModel(0, int(fields.size()), c);
+        for (rows.goTop(); !rows.eof(); rows.skip()) {
+            QList<QStandardItem*> items;
+            for (const QString& name : fields) items << new QStandardItem(rows.text(name));
+            model->appendRow(items);
+        }
+        auto* view = new QTableView(c);
+        view->horizontalHeader()->hide();
+        view->verticalHeader()->hide();
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->horizontalHeader()->setStretchLastSection(true);
+        c->setModel(model);
+        c->setView(view);
+        c->setModelColumn(0);
+        view->setMinimumWidth(240);
+    } else {
+        for (rows.goTop(); !rows.eof(); rows.skip()) c->addItem(rows.text(fields.value(0)));
+    }
+    // What is typed is stored as typed; it is not checked against the list.
+    connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] {
+        if (!inputAllowed()) return;
+        if (c->storeText(c->currentText().trimmed())) refresh();
+    });
+}
+
+void EntryForm::showLookups() {
+    for (const FieldSpec& f : spec_.fields) {
+        if (f.kind != FieldKind::Lookup) continue;
+        auto* box = qobject_cast<QLineEdit*>(control(f.name));
+        db::Cursor* from = session().cursor(aliasOf(f.source));
+        db::Cursor* rows = session().cursor(f.list.view);
+        if (!box || !from || !rows || f.list.fields.size() < 2) continue;
+        // The name of the row whose code is the field's; blank when none has it.
+        QString name;
+        const QString code = from->eof() ? QString() : from->text(fieldOf(f.source));
+        if (!code.trimmed().isEmpty()) {
+            const QString& codeField = f.list.fields[0];
+            if (rows->locate([&](const db::Cursor& r) { return text::compareBig5(r.text(codeField), code) == 0; }))
+                name = rows->text(f.list.fields[1]);
+        }
+        box->setText(name);
+    }
+}
+
+void EntryForm::applyUserField(const FieldSpec& f) {
+    if (f.userField < 1 || f.userField > 5) return;
+    const int n = f.userField;
+    QWidget* box = control(f.name);
+    auto* label = qobject_cast<QLabel*>(control("L" + f.name));
+    if (!box) return;
+    const bool shown = get2mark(f.userFieldBase + 40 + n - 1, 1) == "1";
+    box->setVisible(shown);
+    if (label) label->setVisible(shown);
+    const QString caption = get2mark(f.userFieldBase + 8 * (n - 1), 8);
+    if (label && !caption.trimmed().isEmpty()) label->setText(caption);
+    if (Bindable* b = bindableOf(box); b && !caption.trimmed().isEmpty()) b->setCaption(caption.trimmed());
+}
+
+// ---------------------------------------------------------------- buttons beside boxes
+
+void EntryForm::picked(const FieldSpec&, const QString&) {}
+
+void EntryForm::pickBeside(const FieldSpec& f) {
+    if (!inputAllowed()) return;
+    QLineEdit* box = lineOf(control(f.name));
+    db::Cursor* c = session().cursor(aliasOf(f.source));
+    if (!box || !c) return;
+    const QString typed = box->text().trimmed();
+    const QVariant answer = runPick(f.button.picker, {}, this);
+    const QString added = answer.isValid() && answer.toString() != kNoShow ? answer.toString() : QString();
+    // A composed text longer than the field keeps what the field holds.
+    const db::FieldDef& field = c->field(fieldOf(f.source));
+    storeValue(f.source, text::big5Cut(typed + added, field.width));
+    picked(f, added);
+    refresh();
+    box->setFocus(Qt::OtherFocusReason);
+    box->end(false);
+}
+
+void EntryForm::pickDate(const FieldSpec& f) {
+    if (!inputAllowed()) return;
+    db::Cursor* c = session().cursor(aliasOf(f.source));
+    if (!c) return;
+    std::unique_ptr<PickWindow> w = makeCalendar({c->date(fieldOf(f.source))}, this);
+    w->setWindowTitle(QStringLiteral("萬年曆"));
+    Interaction::current().exec(*w, "zvcalendar");
+    const QDate d = w->answer().toDate();
+    if (d.isValid()) storeValue(f.source, d);
+    refresh();
+}
+
+// ---------------------------------------------------------------- typing rules
+
+void EntryForm::onButton(const QString& button, const QString& what, std::function<void()> action) {
+    if (QAbstractButton* b = declaredButton(button))
+        connect(b, &QAbstractButton::clicked, this, [this, what, action] { guarded(this, what, action); });
+}
+
+void EntryForm::whenTyped(const QString& name, std::function<void()> rule) {
+    QLineEdit* box = lineOf(control(name));
+    if (!box) throw db::SchemaError(QString("%1 has no box %2").arg(objectName(), name));
+    typedRules_.push_back({box, std::move(rule)});
+    const int i = int(typedRules_.size()) - 1;
+    connect(box, &QLineEdit::textEdited, this, [this, i] { typedRules_[i].typed = true; });
+    box->installEventFilter(this);
+}
+
+void EntryForm::runTypedRules(bool leaving) {
+    for (TypedRule& r : typedRules_) {
+        if (!r.typed || (!leaving && !r.box->hasFocus())) continue;
+        r.typed = false;
+        r.rule();
+    }
+}
+
+bool EntryForm::eventFilter(QObject* o, QEvent* e) {
+    // Enter on the save button, where the last box's Enter led, saves.
+    if (o == bar_->button(CmdMenu::Save) && e->type() == QEvent::KeyPress && isEnterKey(static_cast<QKeyEvent*>(e))) {
+        static_cast<QToolButton*>(o)->click();
+        return true;
+    }
+    if (e->type() == QEvent::FocusOut)
+        for (TypedRule& r : typedRules_) {
+            if (o != r.box) continue;
+            const auto reason = static_cast<QFocusEvent*>(e)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
+            // Typing shows as a modified box, also when it was put there by code.
+            if (inputAllowed() && (r.typed || r.box->isModified())) {
+                r.typed = true;
+                // After the box stored what was typed.
+                QTimer::singleShot(0, this, [this] { runTypedRules(true); });
+            }
+        }
+    return StdForm::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- the bar's defaults
+
+void EntryForm::wireBar() {
+    const int keyWidth = !spec_.key.isEmpty() && header_->fieldIndex(spec_.key) >= 0 ? header_->field(spec_.key).width : 10;
+    const QString blankKey(keyWidth, ' ');
+    if (!spec_.query.isEmpty()) {
+        const QuerySpec* q = queryWindow(spec_.query);
+        const QString variable = q ? q->variable : QString();
+        if (!variable.isEmpty()) env().set(variable, blankKey);
+        bar_->seekprg = [this, variable, blankKey] {
+            if (variable.isEmpty()) return;
+            env().set(variable, blankKey);
+            runQuery(spec_.query, this);
+            showRecord(env().text(variable));
+        };
+    }
+    if (!spec_.browse.isEmpty()) nav_->browse = [this] { showRecord(runBrowse(spec_.browse, *this)); };
+    if (!spec_.listPrint.isEmpty()) bar_->printprg = [this] { openWindow(spec_.listPrint, {reportRights(pUserright)}); };
+    bar_->setHandler(CmdMenu::Save, [this] { save(); });
+    if (nav_->byKey())
+        bar_->setHandler(CmdMenu::Delete, [this] {
+            const QString key = header_->eof() ? QString() : header_->text(spec_.key);
+            bar_->runDefault(CmdMenu::Delete);
+            nav_->afterDelete(key);
+        });
+}
+
+void EntryForm::save() {
+    // The box still focused after typing: its rule runs as when it is left.
+    runTypedRules(false);
+    const QString key = spec_.key.isEmpty() || header_->eof() ? QString() : header_->text(spec_.key);
+    if (spec_.keyRequired && key.trimmed().isEmpty()) {
+        msgbox("S " + spec_.keyCaption + QStringLiteral("無法為空白,故不可存檔"));
+        return;
+    }
+    // Two clerks may type the same new number: the bar's save checks the key inside
+    // its transaction, so one stores it and the other is told.
+    if (!beforeSave()) return;
+    if (!spec_.changeDate.isEmpty() && getmark(257, 1) == "1")
+        storeValue(spec_.header + "." + spec_.changeDate, env().date("_xtoday"));
+    bar_->runDefault(CmdMenu::Save);
+}
+
+// ---------------------------------------------------------------- opening
+
+QString EntryForm::openingKey(const QVariantList&) { return {}; }
+
+void EntryForm::init(const QVariantList& args) {
+    StdForm::init(args);
+    const QString key = openingKey(args);
+    if (nav_->byKey() || !key.trimmed().isEmpty()) showRecord(key);
+    else nav_->settle();
+}
+
+}  // namespace zv::fw
