@@ -2,6 +2,7 @@
 // A started program with one document window of type Form open on it, and the
 // steps a test takes in it as a clerk would: the command bar's buttons, a box typed
 // into and left, a header value stored, the messages shown and the charge lines read.
+#include "tests/support/sourcefile.h"
 #include "busyholder.h"
 #include "databases.h"
 #include "runtimefixture.h"
@@ -139,7 +140,7 @@ protected:
     // The layout `file` of the source tree in the program folder, as the program installs it.
     void installLayout(const QString& file) {
         QDir().mkpath(dir.filePath("rpt"));
-        QFile::copy(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../../rpt/" + file), dir.filePath("rpt/" + file));
+        QFile::copy(zv::test::sourceFile(__FILE__).dir().absoluteFilePath("../../rpt/" + file), dir.filePath("rpt/" + file));
     }
     // What the reservation and the rental order start from: 2024-05-20 09:30, whole
     // amounts with tax added, the rent item RENT priced from the vehicle by calendar

@@ -2,6 +2,7 @@
 // A started program for the tests of report windows: every declared database built
 // empty, the working date fixed, the program's own report layouts in rpt/, rows put
 // straight into the tables, and reports printed into PDF files read back as text.
+#include "tests/support/sourcefile.h"
 #include "runtimefixture.h"
 #include "tablerows.h"
 
@@ -26,7 +27,7 @@ protected:
         env().set("_xtoday", today);
         // The layouts the program installs beside itself.
         QDir().mkpath(dir.filePath("rpt"));
-        const QDir layouts(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../../rpt"));
+        const QDir layouts(zv::test::sourceFile(__FILE__).dir().absoluteFilePath("../../rpt"));
         for (const QFileInfo& f : layouts.entryInfoList({"*.rpt"}, QDir::Files)) QFile::copy(f.filePath(), dir.filePath("rpt/" + f.fileName()));
     }
     // Appends a row to "db.table" with the given fields (the others empty).

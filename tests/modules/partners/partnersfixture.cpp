@@ -1,3 +1,4 @@
+#include "tests/support/sourcefile.h"
 #include "partnersfixture.h"
 
 #include "framework/controls/showgrid.h"
@@ -17,7 +18,7 @@
 
 namespace zv::test {
 
-QString sourceLayouts() { return QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../../../rpt"); }
+QString sourceLayouts() { return zv::test::sourceFile(__FILE__).dir().absoluteFilePath("../../../rpt"); }
 
 void PartnersTest::SetUp() {
     RuntimeTest::SetUp();

@@ -1,6 +1,7 @@
 // The label prints through their windows: the selection and its postal bounds, the
 // pick list's counts, drops and hand-typed rows, the sort, the layouts printed to
 // PDF and read back, and the barcode label program with a fake label printer.
+#include "tests/support/sourcefile.h"
 #include "partnersfixture.h"
 
 #include "framework/report/criteria.h"
@@ -295,7 +296,7 @@ struct FakeDevice : partners::LabelDevice {
 TEST_F(GoodsLabels, TheBarcodeProgramDrivesTheConfiguredPrinter) {
     const FakeDevice::Installed device;
     QDir().mkpath(dir.filePath("prg"));
-    QFile::copy(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../../../prg/plabelset.js"), dir.filePath("prg/plabelset.js"));
+    QFile::copy(zv::test::sourceFile(__FILE__).dir().absoluteFilePath("../../../prg/plabelset.js"), dir.filePath("prg/plabelset.js"));
     setting("3", 28, "6");   // TSC
     setting("3", 35, QString("TSC-1").leftJustified(50));
     open("plabelg2", {6, 3});

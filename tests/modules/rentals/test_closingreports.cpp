@@ -2,6 +2,7 @@
 // over receipts, prepayments, rentals, returns and purchases, printed to PDF with
 // the program's layouts and read back: the rows each lists, their order, and the
 // totals against sums worked out here.
+#include "tests/support/sourcefile.h"
 #include "modules/rentals/closingreports.h"
 
 #include "framework/report/reportwindow.h"
@@ -64,7 +65,7 @@ public:
         createDeclaredDatabases();
         rentals::registerClosingReports();
         QDir().mkpath(dir.filePath("rpt"));
-        const QDir source = QFileInfo(QStringLiteral(__FILE__)).dir();
+        const QDir source = zv::test::sourceFile(__FILE__).dir();
         for (const char* l : {"rpdaypay", "rpcartot"})
             QFile::copy(source.absoluteFilePath(QString("../../../rpt/%1.rpt").arg(l)), dir.filePath(QString("rpt/%1.rpt").arg(l)));
         Clock::fix(QDateTime(kToday, QTime(18, 0)));

@@ -2,6 +2,7 @@
 // what takes a vehicle (reservations taken over or not, rentals by their agreed
 // period, a rental still out past it), the criteria, "S查無資料" when nothing is
 // free, and the rows printed to PDF.
+#include "tests/support/sourcefile.h"
 #include "modules/reservations/availability.h"
 #include "modules/rentals/freevehicles.h"
 
@@ -34,7 +35,7 @@ protected:
         createDeclaredDatabases();
         rentals::registerFreeVehicleWindows();
         QDir().mkpath(dir.filePath("rpt"));
-        QFile::copy(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../../../rpt/rpnuselist.rpt"),
+        QFile::copy(zv::test::sourceFile(__FILE__).dir().absoluteFilePath("../../../rpt/rpnuselist.rpt"),
                     dir.filePath("rpt/rpnuselist.rpt"));
         Clock::fix(QDateTime(kToday, QTime(9, 0)));
         env().set("_xtoday", kToday);

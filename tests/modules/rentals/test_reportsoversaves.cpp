@@ -3,6 +3,7 @@
 // from its bar, rentals and returns with their payments saved by the counter's
 // saves, a driver picked on two reservations. What each schedule and report shows
 // is checked against what the test saved.
+#include "tests/support/sourcefile.h"
 #include "modules/counter/quickrent.h"
 #include "modules/counter/quickreturn.h"
 #include "modules/receivables/statements.h"
@@ -129,7 +130,7 @@ protected:
         rentals::registerClosingReports();
         receivables::registerReceivableReports();
         QDir().mkpath(dir.filePath("rpt"));
-        const QDir layouts(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../../../rpt"));
+        const QDir layouts(zv::test::sourceFile(__FILE__).dir().absoluteFilePath("../../../rpt"));
         for (const QFileInfo& f : layouts.entryInfoList({"*.rpt"}, QDir::Files)) QFile::copy(f.filePath(), dir.filePath("rpt/" + f.fileName()));
         Clock::fix(QDateTime(kToday, QTime(9, 30)));
         env().set("_xtoday", kToday);

@@ -2,6 +2,7 @@
 // printed to PDF with the program's own layouts and read back: which reservations
 // each lists, the staff totals against sums worked out here, and the edge cases of
 // the criteria.
+#include "tests/support/sourcefile.h"
 #include "modules/reservations/reports.h"
 
 #include "framework/controls/controls.h"
@@ -53,7 +54,7 @@ public:
         createDeclaredDatabases();
         reservations::registerReservationReports();
         QDir().mkpath(dir.filePath("rpt"));
-        const QDir source = QFileInfo(QStringLiteral(__FILE__)).dir();
+        const QDir source = zv::test::sourceFile(__FILE__).dir();
         for (const char* l : {"rpdayrsalc1", "rpdayrsalc2", "rpdayrcar", "rpctmcancel", "rprsalcsales", "rptotrsalc"})
             QFile::copy(source.absoluteFilePath(QString("../../../rpt/%1.rpt").arg(l)), dir.filePath(QString("rpt/%1.rpt").arg(l)));
         Clock::fix(QDateTime(kToday, QTime(9, 30)));

@@ -2,6 +2,7 @@
 // widgets: the day cells of overlapping, adjacent, inside and outside bookings,
 // headings and spans, the double-click that opens a document with the rights
 // check, the prints to PDF, and the picker's hand-back of a free period.
+#include "tests/support/sourcefile.h"
 #include "modules/reservations/schedulewindows.h"
 #include "modules/reservations/windows.h"
 
@@ -53,7 +54,7 @@ protected:
             });
         QDir().mkpath(dir.filePath("rpt"));
         for (const char* layout : {"rpvehisch", "rpvehisch1", "rpvehisch2", "rpdrvsch", "rpdrvsch1", "rpdrvsch2"})
-            QFile::copy(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QString("../../../rpt/%1.rpt").arg(layout)),
+            QFile::copy(zv::test::sourceFile(__FILE__).dir().absoluteFilePath(QString("../../../rpt/%1.rpt").arg(layout)),
                         dir.filePath(QString("rpt/%1.rpt").arg(layout)));
         Clock::fix(QDateTime(kToday, QTime(9, 0)));
         env().set("_xtoday", kToday);

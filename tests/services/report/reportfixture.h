@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the report tests: the fixture layouts, a customer cursor, the
 // text of a PDF file as pdftotext reads it, and a sink that keeps the pages.
+#include "tests/support/sourcefile.h"
 #include "services/decimal.h"
 #include "services/db/cursor.h"
 #include "services/report/engine.h"
@@ -15,7 +16,7 @@
 
 namespace zv::test {
 
-inline QString fixture(const QString& name) { return QFileInfo(__FILE__).dir().filePath("fixtures/" + name); }
+inline QString fixture(const QString& name) { return zv::test::sourceFile(__FILE__).dir().filePath("fixtures/" + name); }
 
 // Customers in kinds of `perKind` rows each: ctmno "C001"..., amounts 100.25 * row.
 inline std::unique_ptr<db::Cursor> customers(const QStringList& kinds, int perKind, const QString& longName = {}) {

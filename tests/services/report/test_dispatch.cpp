@@ -1,3 +1,4 @@
+#include "tests/support/sourcefile.h"
 #include "reportfixture.h"
 
 #include "services/env.h"
@@ -144,7 +145,7 @@ TEST_F(Dispatch, AnExportProgramThatThrowsIsReportedWithItsName) {
 }
 
 TEST_F(Dispatch, AMissingExportProgramIsMadeFromTheStandardOneAndRunsNextTime) {
-    QFile::copy(QFileInfo(__FILE__).dir().filePath("../../../prg/stdrptexport.js"), dir.filePath("prg/stdrptexport.js"));
+    QFile::copy(zv::test::sourceFile(__FILE__).dir().filePath("../../../prg/stdrptexport.js"), dir.filePath("prg/stdrptexport.js"));
     ui->answer(kNo);
     ui->answer(kYes);
     ui->answer(kOk);
