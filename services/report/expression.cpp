@@ -1,6 +1,7 @@
 #include "expression.h"
 
 #include "../decimal.h"
+#include "../formats.h"
 #include "../scripthost.h"
 
 #include <QDateTime>
@@ -13,6 +14,28 @@
 namespace zv::report {
 
 namespace {
+
+// A date a layout joins to text ("'預租: ' + ldRentdate") reads in the date setting's
+// form, with its time when it has one, not in the script engine's English form.
+class DateText : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QString text(const QDateTime& at) const {
+        if (!at.isValid()) return {};
+        const QDateTime local = at.toLocalTime();
+        const QString day = dtoc(local.date());
+        return local.time() == QTime(0, 0) ? day : day + local.time().toString(" hh:mm:ss");
+    }
+};
+
+void printDatesAsTheSettingSays(QJSEngine& engine) {
+    QJSValue g = engine.globalObject();
+    if (g.property("__zvdatetext").toBool()) return;
+    g.setProperty("__zvdatetext", true);
+    engine
+        .evaluate(QStringLiteral("(function (t) { Date.prototype.toString = function () { return t.text(this); }; })"))
+        .call({engine.newQObject(new DateText)});  // the engine owns it
+}
 
 const QSet<QString>& scriptWords() {
     static const QSet<QString> words{
@@ -69,6 +92,7 @@ bool isBareName(const QString& text) {
 Program::Program(QJSEngine& engine, const Layout& layout, const QVector<db::FieldDef>& fields, const QStringList& names)
     : engine_(engine), layout_(layout), fields_(fields), allNames_(names), watch_(std::make_unique<ScriptWatch>(engine)) {
     prepareEngine(engine);
+    printDatesAsTheSettingSays(engine);
     for (int b = 0; b < layout.bands.size(); ++b) {
         QVector<int> ids;
         for (const ObjectDef& o : layout.bands[b].objects) ids << (o.expr.trimmed().isEmpty() ? -1 : add(o.expr, o.line));
@@ -386,3 +410,5 @@ QString formatValue(const QVariant& v, const QString& pattern, const QString& da
 }
 
 }  // namespace zv::report
+
+#include "expression.moc"

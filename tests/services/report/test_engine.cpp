@@ -3,6 +3,8 @@
 #include "services/report/barcode.h"
 #include "services/report/expression.h"
 #include "services/report/output.h"
+#include "services/settings.h"
+#include "tests/support/runtimefixture.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +291,30 @@ TEST(ReportExpressions, CompiledWithoutRunningWorkedExactlyAndWatched) {
             EXPECT_TRUE(e.message.contains(c.value)) << e.message.toStdString();
         }
     }
+}
+
+class ReportDates : public test::RuntimeTest {};
+
+TEST_F(ReportDates, ADateJoinedToTextReadsAsTheDateSettingSays) {
+    QJSEngine engine;
+    Layout layout;
+    layout.name = "t";
+    Program p(engine, layout, {db::D("rentdate"), db::C("renttime", 5)}, {});
+    const QVector<QVariant> row{QDate(2026, 12, 27), QStringLiteral("09:30")};
+    Scope scope;
+    scope.row = &row;
+    const int joined = p.add("'預租: ' + rentdate + ' ' + renttime", 1);
+    const int shown = p.add("String(rentdate)", 2);
+    const struct {
+        const char* code;
+        const char* text;
+    } cases[] = {{"0", "2026.12.27"}, {"1", "12/27/2026"}, {"2", "2026/12/27"}, {"3", "27/12/2026"}};
+    for (const auto& c : cases) {
+        setmark("1", 31, 1, c.code);
+        EXPECT_EQ(p.eval(joined, scope).toString(), QString("預租: %1 09:30").arg(c.text)) << c.code;
+        EXPECT_EQ(p.eval(shown, scope).toString(), QString::fromLatin1(c.text)) << c.code;
+    }
+    setmark("1", 31, 1, "0");
 }
 
 TEST(ReportLayout, ReadingErrorsGiveTheLine) {
