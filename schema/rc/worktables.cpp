@@ -28,8 +28,8 @@ TableDef unret() {
                 D("rentdate"),
                 C("carno", 10),
                 C("ctmname", 60),
-                C("tel1", 10),
-                C("mobtel", 10),
+                C("tel1", 20),     // as wide as the rental's, so no number is cut short
+                C("mobtel", 20),
                 D("retdate"),
                 C("rettime", 5),
                 C("tradeno", 15),

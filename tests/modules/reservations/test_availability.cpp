@@ -80,7 +80,7 @@ TEST_F(Counter, FreeVehiclesAreThoseNothingTakesOnTheDayGroupedByModel) {
 }
 
 TEST_F(Counter, UnreturnedRentalsInTheChosenOrder) {
-    f.row("rc.routp", {{"tradeno", "O1"}, {"carno", "B"}, {"ctmname", "乙"}, {"tel1", "02-12345678-99"},
+    f.row("rc.routp", {{"tradeno", "O1"}, {"carno", "B"}, {"ctmname", "乙"}, {"tel1", "02-12345678-999999"},
                        {"mobtel", "0912345678"}, {"rentdate", QDate(2024, 3, 2)}, {"retdate", QDate(2024, 3, 9)},
                        {"rettime", "14:30"}});
     f.row("rc.routp", {{"tradeno", "O2"}, {"carno", "A"}, {"rentdate", QDate(2024, 3, 1)}, {"retdate", QDate(2024, 3, 12)}});
@@ -93,7 +93,7 @@ TEST_F(Counter, UnreturnedRentalsInTheChosenOrder) {
     fillUnreturned(f.db(), list, UnreturnedOrder::RetDate);
     EXPECT_EQ(column(list, "tradeno"), QStringList({"O1", "O2"}));
     list.goTop();
-    EXPECT_EQ(list.text("tel1"), "02-1234567");  // the first 10 characters
+    EXPECT_EQ(list.text("tel1"), "02-12345678-999999");  // whole, as the rental holds it
     EXPECT_EQ(list.text("mobtel"), "0912345678");
     EXPECT_EQ(list.text("rettime"), "14:30");
     EXPECT_EQ(list.text("ctmname"), "乙");
