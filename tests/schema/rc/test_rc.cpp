@@ -300,7 +300,7 @@ TEST_F(RcTest, FieldTypesThatDifferFromTheirNeighbours) {
         {"cashi", "amount", "N(14,4)"},  {"cashi", "paybank", "C(40)"},   {"cashi", "cashino2", "C(15)"},
         {"rcditem", "unit", "C(10)"},    {"rpunish", "pphoto1", "C(50)"}, {"renttype", "line_no", "N(5,0)"},
         {"idtype", "line_no", "N(5,1)"}, {"usermark", "costmark", "N(1,0)"}, {"useritem", "ok9", "L"},
-        {"useritem", "usright", "C(10)"}, {"unret", "tel1", "C(10)"},     {"unret", "ctmname", "C(60)"},
+        {"useritem", "usright", "C(10)"}, {"unret", "tel1", "C(20)"},     {"unret", "ctmname", "C(60)"},
         {"vehisch", "sec31", "C(4)"},    {"drvsch", "sersalc7", "C(60)"}, {"rcseqno", "casseqno", "C(15)"},
     };
     for (const auto& c : cases) {
