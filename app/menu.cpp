@@ -140,7 +140,13 @@ void fillMenu(QMenu* menu, const QVector<MenuItem>& items) {
         switch (item.kind) {
         case MenuItem::Separator: menu->addSeparator(); break;
         case MenuItem::SubMenu: fillMenu(menu->addMenu(item.prompt), item.items); break;
-        case MenuItem::Nothing: menu->addAction(item.prompt); break;
+        case MenuItem::Nothing: {
+            QAction* a = menu->addAction(item.prompt);
+            QString why;
+            a->setEnabled(!entryDisabled(item, &why));
+            a->setToolTip(why);
+            break;
+        }
         case MenuItem::Help: menu->addAction(item.prompt, [] { fw::guarded(nullptr, "helpzv", showHelp); }); break;
         case MenuItem::Exit: menu->addAction(item.prompt, [] { fw::guarded(nullptr, "exit", exitProgram); }); break;
         case MenuItem::Window: {
@@ -171,11 +177,13 @@ const QVector<MenuPad>& menuTable() {
 }
 
 bool entryDisabled(const MenuItem& item, QString* why) {
-    if (item.kind != MenuItem::Window) return false;
     auto say = [why](const QString& s) {
         if (why) *why = s;
         return true;
     };
+    // A module this program does not offer is shown, but cannot be chosen.
+    if (item.kind == MenuItem::Nothing) return say(QStringLiteral("此選購模組未提供"));
+    if (item.kind != MenuItem::Window) return false;
     if (!fw::hasWindowFactory(item.window)) return say(QStringLiteral("此功能尚未提供"));
     if (isnullobj(item.window)) return say(QStringLiteral("視窗已開啟"));
     if (isgetright(item.pad, item.number)) return say(QStringLiteral("使用權限不足"));

@@ -57,6 +57,20 @@ TEST_F(MenuOpen, ABarIsDisabledWhileItsWindowIsOpen) {
     }
 }
 
+// The add-on modules the program does not offer are shown disabled, saying why.
+TEST_F(MenuOpen, TheModulesNotOfferedAreDisabledWithTheReason) {
+    QStringList idle;
+    for (const app::MenuPad& pad : app::menuTable())
+        for (const app::MenuItem& i : pad.items)
+            if (i.kind == app::MenuItem::Nothing) {
+                QString why;
+                EXPECT_TRUE(app::entryDisabled(i, &why)) << i.prompt.toStdString();
+                EXPECT_EQ(why, QStringLiteral("此選購模組未提供"));
+                idle << i.prompt;
+            }
+    EXPECT_EQ(idle.size(), 7);
+}
+
 // Every entry of the label, master, reference and settings menus, and the panel's
 // hot spots for them, opens its own window: a window of that name, or the modal
 // window of that name run.
