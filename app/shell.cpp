@@ -5,6 +5,7 @@
 #include "login.h"
 #include "mainwindow.h"
 #include "menu.h"
+#include "newoffice.h"
 #include "panel.h"
 #include "settitle.h"
 #include "usermark.h"
@@ -25,6 +26,7 @@
 #include "modules/rentals/freevehicles.h"
 #include "modules/rentals/rentalwindows.h"
 #include "modules/settings/maintenance.h"
+
 #include "modules/rentals/rentalreports.h"
 #include "modules/receivables/statements.h"
 #include "schema/schema.h"
@@ -278,6 +280,11 @@ int runProgram(QApplication& app) {
         setmark("1", 106, 1, "1");
         applySearchPathRule();
         env().set("_xverno", kVersion);
+    });
+    startStep({}, [&] {
+        if (!prepareNewOffice(*rt.database())) return;
+        const SettingsFileResult saved = saveSettingsFile(rt.path("sysinit.ovl"));
+        if (!saved.ok) msgbox("W" + saved.error);
     });
     bool goOn = true;
     startStep({}, [&] { goOn = upgradeStep(); });

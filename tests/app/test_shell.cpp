@@ -1,5 +1,6 @@
 #include "app/login.h"
 #include "app/menu.h"
+#include "app/newoffice.h"
 #include "app/shell.h"
 
 #include "framework/registry/windowregistry.h"
@@ -293,4 +294,24 @@ TEST_F(Shell, AReadOnlyProgramFolderIsSaidAtStart) {
     ASSERT_EQ(ui->shown.size(), 1u);
     EXPECT_TRUE(ui->shown.back().text.contains(QStringLiteral("唯讀"))) << ui->shown.back().text.toStdString();
     EXPECT_TRUE(ui->shown.back().text.contains(dir.filePath("data")));
+}
+
+// A new office gets the tax kind its settings window shows and a rent item the rent
+// calculation can use; an office that chose its own is left as it is.
+TEST_F(Shell, ANewOfficeStartsWithATaxKindAndARentItem) {
+    setmark("1", 263, 1, " ");
+    setmark("1", 279, 10, QString(10, ' '));
+    EXPECT_TRUE(app::prepareNewOffice(db()));
+    EXPECT_EQ(getmark(263, 1), "0");
+    EXPECT_EQ(getmark(279, 10).trimmed(), "01");
+    EXPECT_EQ(db().scalar("SELECT itemname FROM rc.costi WHERE itemno = '01'").toString(), QStringLiteral("租金"));
+    EXPECT_FALSE(app::prepareNewOffice(db()));  // the second start finds them
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM rc.costi").toInt(), 1);
+
+    setmark("1", 263, 1, "2");
+    setmark("1", 279, 10, QString(10, '0'));   // charge items of its own, none named rent yet
+    EXPECT_FALSE(app::prepareNewOffice(db()));
+    EXPECT_EQ(getmark(263, 1), "2");
+    EXPECT_EQ(getmark(279, 10), QString(10, '0'));
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM rc.costi").toInt(), 1);
 }
