@@ -10,6 +10,7 @@
 #include "services/settings.h"
 #include "services/text.h"
 
+#include <algorithm>
 #include <QAbstractItemView>
 #include <QDate>
 #include <QHBoxLayout>
@@ -427,6 +428,22 @@ void BoundLineEdit::keyPressEvent(QKeyEvent* e) {
         if (focusNextBox(this, e->key() != Qt::Key_Up) || arrow) return;
     }
     QLineEdit::keyPressEvent(e);
+}
+
+void BoundLineEdit::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    // A box that shows only its empty value (blank, a zero, no date, a time mask's
+    // colon) is selected,
+    // so that typing replaces it: at once, and again once the event is done, since a
+    // click places the caret after this and a box filled on entry (today, the time)
+    // gets its value after this too.
+    const QString t = text();
+    const bool blankMask = std::none_of(t.begin(), t.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (!isEmpty() && !blankMask) return;
+    selectAll();
+    QTimer::singleShot(0, this, [this, t] {
+        if (hasFocus() && text() == t) selectAll();   // nothing typed meanwhile
+    });
 }
 
 void BoundLineEdit::focusOutEvent(QFocusEvent* e) {

@@ -154,6 +154,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     // The focus comes back to the box once the event that took it is done.
     void keepFocus();

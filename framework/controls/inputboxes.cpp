@@ -116,12 +116,6 @@ void InputLine::doubleClickPick() {
 
 void InputLine::focusInEvent(QFocusEvent* e) {
     BoundLineEdit::focusInEvent(e);
-    // An empty value is selected, so that typing replaces it; a click would place
-    // the caret after this, so the selection is made again once it has.
-    if (isEmpty()) {
-        selectAll();
-        if (e->reason() == Qt::MouseFocusReason) QTimer::singleShot(0, this, &QLineEdit::selectAll);
-    }
     switchLayout(s_, true);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 
 using namespace zv;
@@ -94,6 +95,30 @@ TEST_F(EntryKeys, EnterWalksTheBoxesInOrderToSaveAndTheArrowsGoBothWays) {
     // After New the number box, the first of the form.
     w->bar()->button(CmdMenu::New)->click();
     EXPECT_EQ(focusName(), "Fgetkey1");
+    w->release();
+}
+
+// A click into a box that shows its empty value selects it, as Enter and Tab do, so
+// the digits typed replace the zero instead of going in front of it.
+TEST_F(EntryKeys, AClickIntoABoxShowingAZeroSelectsItAndTypingReplacesIt) {
+    documents(0);
+    auto w = open();
+    w->bar()->button(CmdMenu::Edit)->click();
+    fw::BoundLineEdit* amount = w->box("Text2");
+    ASSERT_TRUE(amount->isEmpty()) << amount->text().toStdString();   // a zero
+    // A click gives the focus first, then places the caret where it landed.
+    amount->setFocus(Qt::MouseFocusReason);
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(t, QPointF(amount->width() - 4, amount->height() / 2), amount->mapToGlobal(QPointF(amount->width() - 4, 2)),
+                      Qt::LeftButton, t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(amount, &e);
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), amount);
+    typeKeys(amount, "2000");
+    EXPECT_EQ(amount->text().trimmed(), "2000");
+    press(amount, Qt::Key_Return);
+    EXPECT_EQ(w->headerCursor().decimal("amt"), Decimal(2000));
     w->release();
 }
 
