@@ -281,7 +281,7 @@ void CmdMenu::doSave() {
     const QString question = mode == kAdding && !saveTexts.continueAdding.isEmpty()
                                  ? saveTexts.continueAdding
                                  : zhEn(QStringLiteral("Y存檔完畢!是否繼續"), QStringLiteral("YSave success! To continue"));
-    if (getmark(113, 1) != "1" && (mode == kAdding || saveTexts.askAfterEdit) && msgbox(question) == kYes &&
+    if (!leaving_ && getmark(113, 1) != "1" && (mode == kAdding || saveTexts.askAfterEdit) && msgbox(question) == kYes &&
         (mode == kAdding || mode == kEditing)) {
         click(mode == kAdding ? New : Edit);
         return;
@@ -291,6 +291,14 @@ void CmdMenu::doSave() {
     setIdle();
     onoffpor({"ALL"});
     f->refresh();
+}
+
+bool CmdMenu::saveToLeave() {
+    leaving_ = true;
+    click(Save);
+    leaving_ = false;
+    StdForm* f = form();
+    return f && !f->hasUnsavedInput();
 }
 
 void CmdMenu::doDelete() {

@@ -120,6 +120,9 @@ public:
     // the bar's action run before or after its own steps.
     void setHandler(Button b, std::function<void()> h) { handlers_[b] = std::move(h); }
     void runDefault(Button b);
+    // Save as the clerk leaving the window does: without the question whether to go
+    // on adding or editing. True when the save went through.
+    bool saveToLeave();
 
     void applyRights() override;
     // The named detail views, in order.
@@ -144,6 +147,7 @@ private:
     BarButtons* buttons_;
     std::array<std::function<void()>, kButtons> handlers_;
     bool acting_ = false;
+    bool leaving_ = false;
 };
 
 }  // namespace zv::fw

@@ -112,8 +112,8 @@ bool StdForm::hasUnsavedInput() const {
 
 bool StdForm::saveInput() {
     QObject* bar = objectAt(pcmdmenu);
-    if (auto* b = qobject_cast<CmdMenu*>(bar)) b->click(CmdMenu::Save);
-    else if (auto* b2 = qobject_cast<CmdMenu2*>(bar)) b2->click(CmdMenu2::Save);
+    if (auto* b = qobject_cast<CmdMenu*>(bar)) return b->saveToLeave();
+    if (auto* b2 = qobject_cast<CmdMenu2*>(bar)) b2->click(CmdMenu2::Save);
     return !hasUnsavedInput();
 }
 

@@ -88,6 +88,26 @@ TEST_F(Exit, AnEditedWindowIsSavedDiscardedOrKeptBeforeTheProgramEnds) {
     EXPECT_EQ(ui->pendingAnswers(), 0u);
 }
 
+// Yes to the exit's question saves and leaves: the save's own question whether to go
+// on adding is not asked, so no blank record is left open to be asked about again.
+TEST_F(Exit, SavingAnAdditionOnTheWayOutLeavesWithoutAskingToGoOn) {
+    setmark("1", 113, 1, "0");   // the save asks "continue?" as a rule
+    auto w = std::make_unique<CustomerWindow>();
+    w->open({});
+    w->bar()->click(fw::CmdMenu::New);
+    w->headerCursor().setValue("ctmno", "C002");
+    w->headerCursor().setValue("ctmname", QStringLiteral("林美玲"));
+    w->refresh();
+    ui->shown.clear();
+    ui->answer(kYes);
+    EXPECT_TRUE(app::exitProgram());
+    EXPECT_EQ(ui->shown.size(), 1u);   // the exit's question alone
+    EXPECT_EQ(db().scalar("SELECT ctmname FROM st.ctm WHERE ctmno = 'C002'").toString(), QStringLiteral("林美玲"));
+    EXPECT_FALSE(w->hasUnsavedInput());
+    EXPECT_EQ(ui->pendingAnswers(), 0u);
+    w->release();
+}
+
 TEST_F(Exit, NothingIsAskedWithoutTypingAndThePanelsExitAsksToo) {
     auto idle = std::make_unique<CustomerWindow>();
     idle->open({});
