@@ -20,6 +20,7 @@
 #include "services/settings.h"
 #include "services/text.h"
 
+#include <QApplication>
 #include <algorithm>
 #include <utility>
 
@@ -82,7 +83,13 @@ QString fieldOf(const QString& source) { return source.section('.', 1); }
 // whole pane, so a window that has room shows it all.
 class FieldsScroll : public QScrollArea {
 public:
-    using QScrollArea::QScrollArea;
+    explicit FieldsScroll(QWidget* parent) : QScrollArea(parent) {
+        // The box that takes the focus, by a key, a click or the window itself
+        // (New, the next record), is scrolled into sight.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && widget() && widget()->isAncestorOf(now)) ensureWidgetVisible(now, 8, 8);
+        });
+    }
     QSize sizeHint() const override {
         const QSize inner = widget() ? widget()->sizeHint() : QSize();
         return inner + QSize(2 * frameWidth() + verticalScrollBar()->sizeHint().width(), 2 * frameWidth());

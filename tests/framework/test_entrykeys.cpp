@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QLineEdit>
 
 using namespace zv;
@@ -120,6 +121,31 @@ TEST_F(EntryKeys, AClickIntoABoxShowingAZeroSelectsItAndTypingReplacesIt) {
     press(amount, Qt::Key_Return);
     EXPECT_EQ(w->headerCursor().decimal("amt"), Decimal(2000));
     w->release();
+}
+
+// A form taller than its window scrolls to the box that takes the focus.
+TEST_F(EntryKeys, TheFormScrollsToTheBoxThatTakesTheFocus) {
+    documents(0);
+    fw::EntrySpec spec = keysSpec();
+    for (int i = 0; i < 30; ++i)
+        spec.fields.push_back({.name = QString("Extra%1").arg(i), .caption = QStringLiteral("備註"), .source = "xdoc_v.carstate", .row = 2 + i});
+    fw::EntryForm w(spec);
+    w.headerCursor().requery();
+    w.open({1, 1});
+    w.resize(600, 300);
+    w.show();
+    QApplication::processEvents();
+    w.bar()->button(CmdMenu::Edit)->click();
+    auto* last = dynamic_cast<QWidget*>(w.objectAt("Form1.Extra29"));
+    ASSERT_TRUE(last);
+    auto* scroll = qobject_cast<QScrollArea*>(last->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_TRUE(scroll);
+    last->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QRect inView(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inView)) << inView.y() << " of " << scroll->viewport()->height();
+    w.bar()->button(CmdMenu::Undo)->click();
+    w.release();
 }
 
 TEST_F(EntryKeys, EnterInALineGridStoresTheCellAndMovesOnToANewRow) {
