@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace zv {
 
@@ -128,6 +129,7 @@ int WidgetInteraction::ask(const Message& m) {
     }
     int def = std::clamp(m.defaultButton, 1, static_cast<int>(buttons.size())) - 1;
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons[def]));
+    const FocusReturn focus;
     box.exec();
     int idx = buttons.indexOf(box.clickedButton());
     if (idx < 0) return answers.contains(kCancel) ? kCancel : answers.last();
@@ -150,7 +152,28 @@ void WidgetInteraction::status(const QString& text) {
     hideWhenIdle(label);
 }
 
-int WidgetInteraction::exec(QDialog& dialog, const QString&) { return dialog.exec(); }
+FocusReturn::FocusReturn() : before_(QApplication::focusWidget()) {}
+
+FocusReturn::~FocusReturn() {
+    if (!before_) return;
+    QTimer::singleShot(0, before_, [w = before_] {
+        if (!w || QApplication::focusWidget()) return;
+        QWidget* target = w;
+        // A box that no longer takes the focus passes it on along its window's chain.
+        for (QWidget* next = w; !(target->isVisible() && target->isEnabled() && target->focusPolicy() != Qt::NoFocus);) {
+            next = next->nextInFocusChain();
+            if (!next || next == w) return;
+            if (next->window() == w->window()) target = next;
+        }
+        target->window()->activateWindow();
+        target->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+int WidgetInteraction::exec(QDialog& dialog, const QString&) {
+    const FocusReturn focus;
+    return dialog.exec();
+}
 
 namespace {
 // The wait window: a frameless label at row 12, column 30 of the main window that

@@ -2,6 +2,7 @@
 // Every message box, question, status text and modal window of the program goes
 // through the one Interaction installed here, so tests can script the answers.
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,21 @@ public:
     static Interaction& current();
     // Installs an interaction for the rest of the process (or of a test); returns the old one.
     static std::shared_ptr<Interaction> install(std::shared_ptr<Interaction> i);
+};
+
+// Where the focus was when a question or a modal window opened, given back once it
+// has closed and the code after it has run, when nothing has the focus then (a
+// button that was disabled meanwhile gives it to the next box of its window), so
+// Enter, Tab and the Alt keys go on working where the clerk was.
+class FocusReturn {
+public:
+    FocusReturn();
+    ~FocusReturn();
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    QPointer<QWidget> before_;
 };
 
 // Real dialogs.

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
 using namespace zv;
 
 TEST(Interaction, ScriptedAnswersAndDefaults) {
@@ -24,4 +30,40 @@ TEST(Interaction, ScriptedAnswersAndDefaults) {
     EXPECT_EQ(dlg.objectName(), "filled");
     EXPECT_EQ(Interaction::current().exec(dlg, "other"), QDialog::Rejected);
     Interaction::install(old);
+}
+
+// After a modal window the focus goes back where the clerk was, or to the next box
+// when that one was disabled meanwhile; a window that took the focus on purpose keeps it.
+TEST(Interaction, TheFocusComesBackAfterAModalWindow) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QLineEdit(&window);
+    auto* second = new QLineEdit(&window);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    struct Case {
+        const char* what;
+        bool disableFirst;
+        QWidget* expected;
+    };
+    const Case cases[] = {{"back to the box", false, first}, {"on to the next box", true, second}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        first->setEnabled(true);
+        first->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), first);
+        QDialog dialog;
+        QTimer::singleShot(0, &dialog, [&] {
+            if (c.disableFirst) first->setEnabled(false);
+            dialog.accept();
+        });
+        WidgetInteraction().exec(dialog, "picker");
+        if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();   // as a window system may leave it
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), c.expected);
+    }
 }
