@@ -389,8 +389,7 @@ ZvPreviewWindow::ZvPreviewWindow(const QString& report, QWidget* parent, Use use
         reportOutcome(*report_, r);
         display(&document_);
     }
-    const QString caption = use == PrintOnly ? zhEn(QStringLiteral("報表預覽"), QStringLiteral("Report preview")) + " - " + report
-                                             : previewCaption();
+    const QString caption = previewCaption();
     setWindowTitle(caption);
     toolbar()->setWindowTitle(caption);
 }

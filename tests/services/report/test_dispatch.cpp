@@ -221,6 +221,7 @@ TEST_F(Dispatch, PreviewAndPreviewWindowShowTheCountedPages) {
         int shown = -1;
         ui->onDialog("reportpreview", [&](QDialog& d) {
             shown = d.findChild<report::PageView*>()->pageCount();
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("報表預覽器 V1.0")) << mode;   // never the layout's file name
             return int(QDialog::Rejected);
         });
         env().set("nTotpage", QVariant::fromValue(Decimal(-1)));
