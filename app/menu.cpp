@@ -252,7 +252,7 @@ void showHelp() {
     const QString table = env().text("_xhelptable");
     const auto topic = table.isEmpty() ? std::nullopt : fw::findHelpTopic(table, QString());
     if (!topic) {
-        msgbox(QStringLiteral("S系統操作說明檔(helpzv)不存在"));
+        msgbox(fw::noHelpTableMessage());
         return;
     }
     QDialog d;

@@ -106,11 +106,13 @@ void FHelp::calculator() {
         msgbox(zhEn(QStringLiteral("W計算機無法啟動:"), QStringLiteral("WThe calculator cannot be started: ")) + shown);
 }
 
+QString noHelpTableMessage() { return zhEn(QStringLiteral("S系統操作說明檔不存在"), QStringLiteral("SThe help file is missing")); }
+
 void FHelp::help() {
     if (ptopic.trimmed().isEmpty()) return;
     const QString table = env().text("_xhelptable");
     if (table.isEmpty()) {
-        msgbox(QStringLiteral("S系統操作說明檔(helpzv)不存在"));
+        msgbox(noHelpTableMessage());
         return;
     }
     const std::optional<HelpTopic> t = findHelpTopic(table, ptopic);

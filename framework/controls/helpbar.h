@@ -19,6 +19,8 @@ struct HelpTopic {
 // The first topic of a help table file (an xBase table: its first field the topic,
 // its first memo field the text) that begins with `topic`, without regard to case.
 std::optional<HelpTopic> findHelpTopic(const QString& tableFile, const QString& topic);
+// The message when the program folder holds no help table.
+QString noHelpTableMessage();
 
 class FHelp : public QFrame {
     Q_OBJECT

@@ -43,7 +43,7 @@ TEST_F(HelpBar, HelpShowsTheWindowsTopicOrNothingWhenBlank) {
     bar->ptopic = "CH03";
     env().set("_xhelptable", QString());
     bar->zvhelp()->click();
-    EXPECT_EQ(lastMessage(), QStringLiteral("系統操作說明檔(helpzv)不存在"));
+    EXPECT_EQ(lastMessage(), QStringLiteral("系統操作說明檔不存在"));
 
     writeHelpTable();
     QString shown;
