@@ -1,6 +1,5 @@
 #include "keyboard.h"
 
-#include "codepage.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -52,7 +51,7 @@ quint32 ActivateKeyboardLayout(quint32 layout, int /*flags*/) {
 
 quint32 activeKeyboardLayout() { return active; }
 
-bool decl_winapi() { return chineseMappingAvailable(); }
+bool decl_winapi() { return true; }
 
 void decl_activekb() {
     LoadKeyboardLayout("00000409", kKlfActivate);

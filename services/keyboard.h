@@ -27,8 +27,9 @@ quint32 ActivateKeyboardLayout(quint32 layout, int flags);
 // The layout active now (US English until one is activated).
 quint32 activeKeyboardLayout();
 
-// The code-page mapping needs no declaration here: this prepares its dictionaries,
-// false when they cannot be loaded (the conversions then keep the characters).
+// Nothing needs declaring here: the code-page mapping loads its dictionaries at its
+// first use (they would be half the start-up), and a conversion without them keeps
+// the characters and says it was not exact. Always true.
 bool decl_winapi();
 // Loads US English, then Chinese (Taiwan), each activated: Chinese is active after.
 void decl_activekb();
