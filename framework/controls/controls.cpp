@@ -11,6 +11,7 @@
 #include "services/text.h"
 
 #include <algorithm>
+#include <utility>
 #include <QAbstractItemView>
 #include <QDate>
 #include <QHBoxLayout>
@@ -376,7 +377,11 @@ void BoundLineEdit::showValue(const QVariant& v) {
     }
     const bool number = v.metaType() == QMetaType::fromType<Decimal>() || v.metaType().id() == QMetaType::LongLong;
     setAlignment(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    setText(shownNumber(v, pdecimalsat));
+    const QString shown = shownNumber(v, pdecimalsat);
+    // A value the window puts into the box while the clerk types elsewhere (a short
+    // name made from the name, a customer's telephone copied in) is a proposal.
+    if (shown != text() && inputAllowedFor(this)) proposed_ = true;
+    setText(shown);
     setModified(false);
 }
 
@@ -433,13 +438,16 @@ void BoundLineEdit::keyPressEvent(QKeyEvent* e) {
 void BoundLineEdit::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
     // A box that shows only its empty value (blank, a zero, no date, a time mask's
-    // colon) is selected,
+    // colon) or a value the window proposed (filled in as the box is entered, or
+    // while the clerk typed elsewhere) is selected,
     // so that typing replaces it: at once, and again once the event is done, since a
     // click places the caret after this and a box filled on entry (today, the time)
     // gets its value after this too.
     const QString t = text();
     const bool blankMask = std::none_of(t.begin(), t.end(), [](QChar c) { return c.isLetterOrNumber(); });
-    if (!isEmpty() && !blankMask) return;
+    const auto r = e->reason();
+    const bool proposed = r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason && std::exchange(proposed_, false);
+    if (!proposed && !isEmpty() && !blankMask) return;
     selectAll();
     QTimer::singleShot(0, this, [this, t] {
         if (hasFocus() && text() == t) selectAll();   // nothing typed meanwhile
@@ -453,6 +461,8 @@ void BoundLineEdit::focusOutEvent(QFocusEvent* e) {
     const auto r = e->reason();
     if (inputAllowedFor(this) && r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) commit();
     QLineEdit::focusOutEvent(e);
+    // What the box shows once the clerk has been in it is theirs.
+    if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) proposed_ = false;
 }
 
 }  // namespace zv::fw

@@ -162,6 +162,7 @@ protected:
 private:
     QVariant shown_;
     bool validatorChecked_ = false;
+    bool proposed_ = false;   // the window put in the value shown; the clerk has not been in the box since
     bool committing_ = false;
 };
 

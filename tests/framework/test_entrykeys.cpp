@@ -53,6 +53,17 @@ protected:
         QApplication::sendEvent(w, &e);
         QApplication::processEvents();
     }
+    // A click at the end of a box: the focus first, then the caret where it landed.
+    static void clickAtEnd(QWidget* box) {
+        box->setFocus(Qt::MouseFocusReason);
+        const QPointF at(box->width() - 4, box->height() / 2);
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(t, at, box->mapToGlobal(at), Qt::LeftButton, t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(box, &e);
+        }
+        QApplication::processEvents();
+    }
     // Types each character as a key press, as the keyboard or an input method gives it.
     static void typeKeys(QWidget* w, const QString& text) {
         for (const QChar c : text) press(w, Qt::Key_unknown, Qt::NoModifier, QString(c));
@@ -107,19 +118,26 @@ TEST_F(EntryKeys, AClickIntoABoxShowingAZeroSelectsItAndTypingReplacesIt) {
     w->bar()->button(CmdMenu::Edit)->click();
     fw::BoundLineEdit* amount = w->box("Text2");
     ASSERT_TRUE(amount->isEmpty()) << amount->text().toStdString();   // a zero
-    // A click gives the focus first, then places the caret where it landed.
-    amount->setFocus(Qt::MouseFocusReason);
-    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(t, QPointF(amount->width() - 4, amount->height() / 2), amount->mapToGlobal(QPointF(amount->width() - 4, 2)),
-                      Qt::LeftButton, t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(amount, &e);
-    }
-    QApplication::processEvents();
+    clickAtEnd(amount);
     ASSERT_EQ(QApplication::focusWidget(), amount);
     typeKeys(amount, "2000");
     EXPECT_EQ(amount->text().trimmed(), "2000");
     press(amount, Qt::Key_Return);
     EXPECT_EQ(w->headerCursor().decimal("amt"), Decimal(2000));
+
+    // A value the window put in while the clerk was elsewhere is selected on a click
+    // too; one the clerk has been in is not.
+    fw::BoundLineEdit* customer = w->box("Text1");
+    w->storeValue("xdoc_v.ctmno", "C9");
+    w->refresh();
+    clickAtEnd(customer);
+    typeKeys(customer, "C7");
+    EXPECT_EQ(customer->text(), "C7");
+    clickAtEnd(amount);
+    clickAtEnd(customer);
+    typeKeys(customer, "1");
+    EXPECT_EQ(customer->text(), "C71");
+    w->bar()->button(CmdMenu::Undo)->click();
     w->release();
 }
 
