@@ -2,6 +2,11 @@
 
 #include "../env.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
 namespace zv::db {
 
 // ---------------------------------------------------------------- SaveContext
@@ -15,6 +20,10 @@ std::unique_ptr<Cursor> SaveContext::storedHeader() const {
     auto c = std::make_unique<Cursor>(header.alias() + "_stored", db, *header.view(), *header.table());
     c->readRecord(recno_);  // record number 0 is no row
     return c;
+}
+
+void SaveContext::confirm(const QString& question) const {
+    if (!agreed_ || !agreed_->contains(question)) throw SaveQuestion(question);
 }
 
 std::unique_ptr<Cursor> SaveContext::storedLines(const Cursor& lines) const {
@@ -41,8 +50,19 @@ DocumentSave& DocumentSave::addLines(Cursor& lines, LineKeys keys, int slot) {
     return *this;
 }
 
-SaveOutcome DocumentSave::save() { return run(false); }
-SaveOutcome DocumentSave::remove() { return run(true); }
+SaveOutcome DocumentSave::save() { return askingRun(false); }
+SaveOutcome DocumentSave::remove() { return askingRun(true); }
+
+SaveOutcome DocumentSave::askingRun(bool removing) {
+    agreed_.clear();
+    for (;;) {
+        SaveOutcome out = run(removing);
+        if (out.declined.isEmpty()) return out;
+        // Rolled back: the clerk answers while other workstations go on working.
+        if (!hooks_.ask || !hooks_.ask(out.declined)) return out;
+        agreed_ << out.declined;
+    }
+}
 
 bool DocumentSave::keyOnFile(const QVariant& value) const {
     if (!header_.table()) throw SchemaError(header_.alias() + ": a key needs a declared table");
@@ -65,28 +85,114 @@ qint64 issueLineKey(Cursor& header, const QString& counter, Cursor& line, const 
     return next;
 }
 
-void DocumentSave::keyLines() {
+QString DocumentSave::numberField(const Lines& l) const {
+    if (!l.keys.renumber.isEmpty()) return l.keys.renumber;
+    return !l.keys.counter.isEmpty() && l.cursor->fieldIndex("line_no") >= 0 ? QStringLiteral("line_no") : QString();
+}
+
+namespace {
+
+// The line view's parameter field when the header holds it: the document's key
+// that the lines carry.
+QString documentKeyField(const Cursor& header, const Cursor& lines) {
+    const ViewDef* v = lines.view();
+    const bool keyed = v && v->rows == ViewRows::KeyEquals && !v->paramField.isEmpty() &&
+                       header.fieldIndex(v->paramField) >= 0 && lines.fieldIndex(v->paramField) >= 0;
+    return keyed ? v->paramField : QString();
+}
+
+// A key as a whole number, from an integer or a numeric field.
+qint64 wholeKey(const QVariant& v) {
+    return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().unitsAt(0) : v.toLongLong();
+}
+
+qint64 highestStoredKey(Database& db, const Cursor& lines, const QString& keyField, const QString& key,
+                        const QVariant& document) {
+    const TableDef& t = *lines.table();
+    Statement& s = db.cached(QString("SELECT coalesce(max(%1), 0) FROM %2 WHERE %3 = ?")
+                                 .arg(t.field(key).name, t.qualifiedName(), t.field(keyField).name));
+    s.bind(1, document, t.field(keyField));
+    const qint64 highest = s.step() ? wholeKey(s.columnAs(0, t.field(key))) : 0;
+    s.reset();
+    return highest;
+}
+
+}  // namespace
+
+void DocumentSave::keyLines(const SaveContext& ctx) {
+    // A stored document's counter as stored now, once per counter and moved on by
+    // each line cursor keyed by it.
+    std::unique_ptr<Cursor> stored;
+    QHash<QString, qint64> nextKey;
     for (const Lines& l : lines_) {
         Cursor& c = *l.cursor;
-        const ViewDef* v = c.view();
-        const bool copyKey = v && v->rows == ViewRows::KeyEquals && !v->paramField.isEmpty() &&
-                             header_.fieldIndex(v->paramField) >= 0 && c.fieldIndex(v->paramField) >= 0;
-        const QVariant headerKey = copyKey ? header_.value(v->paramField) : QVariant();
+        const QString keyField = documentKeyField(header_, c);
+        const QVariant headerKey = keyField.isEmpty() ? QVariant() : header_.value(keyField);
         const bool giveKeys = !l.keys.counter.isEmpty();
+        bool fromStored = false;
+        if (giveKeys && !ctx.adding) {
+            if (!stored) stored = ctx.storedHeader();
+            fromStored = !stored->eof();
+        }
+        if (fromStored) {
+            qint64 next = nextKey.contains(l.keys.counter) ? nextKey[l.keys.counter]
+                                                           : stored->decimal(l.keys.counter).unitsAt(0);
+            // A counter left behind its lines by an older save is brought up to them.
+            if (!keyField.isEmpty() && c.table())
+                next = std::max(next, highestStoredKey(db_, c, keyField, l.keys.key, headerKey));
+            nextKey[l.keys.counter] = next;
+        }
+        const QString number = numberField(l);
         const int at = c.recno();
         int n = 0;
         for (c.goTop(); !c.eof(); c.skip()) {
-            if (copyKey) c.setValue(v->paramField, headerKey);
-            if (giveKeys) issueLineKey(header_, l.keys.counter, c, l.keys.key);
-            if (!l.keys.renumber.isEmpty()) c.setValue(l.keys.renumber, ++n);
+            if (!keyField.isEmpty()) c.setValue(keyField, headerKey);
+            if (fromStored) {
+                // Given again at every try: a failed one may have given keys another
+                // workstation has taken since.
+                if (c.state() == RowState::New || c.decimal(l.keys.key).isZero())
+                    c.setValue(l.keys.key, ++nextKey[l.keys.counter]);
+            } else if (giveKeys) {
+                issueLineKey(header_, l.keys.counter, c, l.keys.key);
+            }
+            if (!number.isEmpty()) c.setValue(number, ++n);
         }
+        if (fromStored) header_.setValue(l.keys.counter, nextKey[l.keys.counter]);
         if (!c.go(at)) c.goTop();
     }
+}
+
+void DocumentSave::numberOthersLines(const SaveContext& ctx, const Lines& l) {
+    Cursor& c = *l.cursor;
+    if (ctx.adding) return;   // no other workstation has seen the document
+    const QString number = numberField(l);
+    const QString keyField = documentKeyField(header_, c);
+    if (l.keys.counter.isEmpty() || number.isEmpty() || keyField.isEmpty() || !c.table()) return;
+    const TableDef& t = *c.table();
+    const FieldDef& key = t.field(l.keys.key);
+    const FieldDef& numbered = t.field(number);
+    QSet<qint64> own;
+    int n = 0;
+    const int at = c.recno();
+    for (c.goTop(); !c.eof(); c.skip(), ++n) own.insert(c.decimal(l.keys.key).unitsAt(0));
+    if (!c.go(at)) c.goTop();
+    // Keys are the document's own and given under the lock: a line whose key is
+    // none of this cursor's was added by another workstation.
+    QVector<qint64> others;
+    Statement q = db_.prepare(QString("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %5, %1")
+                                  .arg(kRecnoColumn, key.name, t.qualifiedName(), t.field(keyField).name, numbered.name));
+    q.bind(1, header_.value(keyField), t.field(keyField));
+    while (q.step())
+        if (!own.contains(wholeKey(q.columnAs(1, key)))) others << q.columnInt(0);
+    for (const qint64 recno : others)
+        db_.exec(QString("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(t.qualifiedName(), numbered.name, kRecnoColumn),
+                 {numbered.toStorage(numbered.normalize(++n)), recno});
 }
 
 SaveOutcome DocumentSave::run(bool removing) {
     SaveOutcome out;
     SaveContext ctx(db_, header_, removing);
+    ctx.agreed_ = &agreed_;
     if (db_.inTransaction()) throw std::logic_error("DocumentSave: the save is a transaction of its own");
     auto refused = [&](const QString& message, bool headerFailed) {
         out.refused = true;
@@ -99,6 +205,9 @@ SaveOutcome DocumentSave::run(bool removing) {
             if (const QString why = hooks_.validate(ctx); !why.isEmpty()) return refused(why, false);
         } catch (const SaveRefusal& r) {
             return refused(r.message, false);
+        } catch (const SaveQuestion& q) {
+            out.declined = q.question;
+            return refused({}, false);
         }
     }
     if (removing && header_.eof()) return refused({}, true);
@@ -136,7 +245,7 @@ SaveOutcome DocumentSave::run(bool removing) {
             for (const Lines& l : lines_)
                 for (l.cursor->goTop(); !l.cursor->eof();) l.cursor->deleteRow();
         } else {
-            keyLines();
+            keyLines(ctx);
         }
         written = true;
         bool all = true;
@@ -151,12 +260,19 @@ SaveOutcome DocumentSave::run(bool removing) {
             fail();
             return out;
         }
+        if (!removing)
+            for (const Lines& l : lines_) numberOthersLines(ctx, l);
         if (hooks_.postings) hooks_.postings(ctx);
         t.commit();
     } catch (const SaveRefusal& r) {
         fail();
         out.refused = true;
         out.message = r.message;
+        return out;
+    } catch (const SaveQuestion& q) {
+        fail();
+        out.refused = true;
+        out.declined = q.question;
         return out;
     } catch (const std::exception& e) {
         // A database error (a busy lock given up, a failed commit), a value a field

@@ -37,14 +37,27 @@
 //     context.storedLines() read the document as stored now, under the lock, not
 //     as it was read when editing began.
 //  6. Keys into the lines: each line's parameter field (its view's declared one,
-//     e.g. tradeno) gets the header's value of that field; LineKeys give the lines
-//     without a key the next key of the header's counter and renumber them.
+//     e.g. tradeno) gets the header's value of that field; LineKeys give the new
+//     lines the next keys of the header's counter and renumber them. The counter
+//     of a stored document is read as stored, here under the lock, and moved on
+//     by the lines given keys: of several workstations adding lines to one
+//     document at once, each line gets a key and a line number of its own.
 //  7. The header, then every line cursor, written. With `overwrite` (the default
 //     when there are lines) the last writer wins; without it the header's row
 //     fails when another workstation changed any of its fields since it was read.
 //     Every cursor is tried, so the code tells each one's result.
+//     Lines another workstation added since this one read the document are
+//     numbered after this one's.
 //  8. hooks.postings: balances and stock as relative updates (SET qty = qty + ?).
 //  9. COMMIT; the cursors take what was written as read; hooks.afterCommit.
+//
+// A question to the clerk about what is stored (a payment above the open balance
+// as stored now): a hook calls context.confirm(question) with the stored figures
+// in the text. A question not yet agreed to rolls the transaction back, so no
+// other workstation waits while the clerk thinks; hooks.ask puts it to the clerk,
+// and a yes runs the save again from step 1 with that question agreed to. When
+// the stored figures changed meanwhile, the text differs and is asked again; a
+// no (or no hooks.ask) refuses the save with nothing stored and no message.
 // When anything fails from step 2 to the commit, everything is rolled back and every cursor keeps its
 // buffered changes (nothing typed is lost); the header's key gets back the value
 // it had before step 3.
@@ -100,9 +113,21 @@ public:
     std::unique_ptr<Cursor> storedLines(const Cursor& lines) const;
 
     [[noreturn]] void refuse(const QString& message) const { throw SaveRefusal(message); }
+    // Goes on when the clerk said yes to this question in this save, else ends the
+    // transaction to ask it (see above). Only inside the transaction.
+    void confirm(const QString& question) const;
 
 private:
+    friend class DocumentSave;
     qint64 recno_;   // of the header's current row when the save began
+    const QStringList* agreed_ = nullptr;
+};
+
+// What confirm() throws to roll the save back for a question.
+class SaveQuestion : public std::runtime_error {
+public:
+    explicit SaveQuestion(const QString& q) : std::runtime_error(q.toStdString()), question(q) {}
+    QString question;
 };
 
 struct SaveHooks {
@@ -111,6 +136,8 @@ struct SaveHooks {
     std::function<void(SaveContext&)> beforeWrite;
     std::function<void(SaveContext&)> postings;
     std::function<void(SaveContext&)> afterCommit;
+    // A question of confirm(), asked with no transaction open: true is a yes.
+    std::function<bool(const QString&)> ask;
 };
 
 // The key `key` of the line cursor's current row: when it is still 0, the next
@@ -120,8 +147,13 @@ qint64 issueLineKey(Cursor& header, const QString& counter, Cursor& line, const 
 // The keys a line cursor's new lines get.
 struct LineKeys {
     QString counter;         // the header's field counting the keys given out (imaxno); empty: none
-    QString key = "pkno";    // the line's own key, set only where it is still 0
-    QString renumber;        // a field numbered 1, 2, 3 ... in cursor order (line_no); empty: none
+    // The line's own key: of a new document's lines set where it is still 0, of a
+    // stored document's new lines (and any still 0) given from the stored counter.
+    QString key = "pkno";
+    // A field numbered 1, 2, 3 ... in cursor order, the lines other workstations
+    // added meanwhile after them. Lines keyed by a counter are numbered in
+    // "line_no" when they have it and no other field is named; else empty: none.
+    QString renumber;
 };
 
 struct SaveOutcome {
@@ -132,6 +164,7 @@ struct SaveOutcome {
     QString code = QString(11, '1');
     bool refused = false;  // validate, the number, the key or a hook refused: show `message`, not the code
     QString message;       // the refusal's text, to be shown as it stands; may be empty
+    QString declined;      // the question the clerk said no to (or none could be asked); refused
     QStringList errors;    // what failed, for the log
 };
 
@@ -160,14 +193,18 @@ private:
         LineKeys keys;
         int slot;
     };
+    SaveOutcome askingRun(bool removing);
     SaveOutcome run(bool removing);
-    void keyLines();
+    void keyLines(const SaveContext& ctx);
+    void numberOthersLines(const SaveContext& ctx, const Lines& l);
+    QString numberField(const Lines& l) const;
     bool keyOnFile(const QVariant& value) const;
 
     Database& db_;
     Cursor& header_;
     SaveHooks hooks_;
     QVector<Lines> lines_;
+    QStringList agreed_;   // the questions the clerk said yes to in this save
 };
 
 }  // namespace zv::db

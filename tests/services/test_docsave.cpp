@@ -128,7 +128,7 @@ TEST_F(DocSave, AFailedSaveGivesItsNumberBackAndKeepsTheTyping) {
         ASSERT_TRUE(r.ok) << r.errors.join("; ").toStdString();
         EXPECT_EQ(scalar("SELECT rsseqno FROM rc.rcseqno").toString(), "A00005");
         EXPECT_EQ(scalar("SELECT docno FROM st.tdoc").toString(), "A00005");
-        EXPECT_EQ(scalar("SELECT group_concat(docno || '/' || pkno || '/' || line_no || '/' || item, ' ') FROM "
+        EXPECT_EQ(scalar("SELECT group_concat(docno || '/' || pkno || '/' || (line_no / 10) || '/' || item, ' ') FROM "
                          "(SELECT * FROM st.tline ORDER BY _recno)")
                       .toString(),
                   "A00005/1/1/first A00005/2/2/second");
@@ -235,6 +235,94 @@ TEST_F(DocSave, RemoveReadsTheStoredDocumentAndPutsTheRowsBackOnFailure) {
     EXPECT_EQ(storedLines, 2);
     EXPECT_EQ(stock(), Decimal(0));
     EXPECT_EQ(rows("st.tdoc") + rows("st.tline"), 0);
+}
+
+// A hook's question about a stored figure is put to the clerk with the
+// transaction rolled back, and put again when the figure changed meanwhile.
+TEST_F(DocSave, AQuestionIsAskedWithNoLockHeldAndAgainWhenTheStoredFigureChanged) {
+    db().exec("INSERT INTO st.tdoc (docno, goodno, amt) VALUES ('D1', 'G1', 1000000)");  // 100
+    db().exec("INSERT INTO st.tstock (goodno, qty) VALUES ('G1', 0)");
+    DataSession s("doc", &db());
+    Cursor& doc = s.openView("tdoc_v", {}, false);
+    doc.setParameter("D1");
+    doc.requery();
+    doc.setValue("amt", 120);
+    auto other = Database::open(dir.path());
+    other->setBusyTimeout(0);  // a held lock fails it at once
+    QStringList asked;
+    std::function<bool(const QString&)> answer;
+    SaveHooks hooks;
+    hooks.beforeWrite = [&](SaveContext& c) {
+        const Decimal stored = c.storedHeader()->decimal("amt");
+        if (stored > Decimal(50)) c.confirm(QString("Y amt %1").arg(stored.toString(0)));
+    };
+    hooks.postings = [&](SaveContext& c) { post(c.db, "G1", -Decimal(10)); };
+    hooks.ask = [&](const QString& q) {
+        asked << q;
+        EXPECT_FALSE(db().inTransaction());
+        return answer(q);
+    };
+    DocumentSave save(db(), doc, hooks);
+    save.overwrite = true;
+
+    answer = [](const QString&) { return false; };
+    SaveOutcome r = save.save();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.refused);
+    EXPECT_EQ(r.message, "");
+    EXPECT_EQ(r.declined, "Y amt 100");
+    EXPECT_EQ(stock(), Decimal(0));
+    EXPECT_TRUE(doc.hasChanges());
+
+    // While the clerk thinks, another workstation writes: nothing holds it up.
+    asked.clear();
+    answer = [&](const QString& q) {
+        if (q == "Y amt 100") other->exec("UPDATE st.tdoc SET amt = 1500000 WHERE docno = 'D1'");
+        return true;
+    };
+    r = save.save();
+    ASSERT_TRUE(r.ok) << r.errors.join("; ").toStdString();
+    EXPECT_EQ(asked, (QStringList{"Y amt 100", "Y amt 150"}));
+    EXPECT_EQ(stock(), Decimal(-10));  // posted once
+}
+
+// Eight workstations read one document and each add a line to it at the same
+// moment, three times over: every line gets a key and a line number of its own, and
+// the document's counter follows the keys given.
+TEST_F(DocSave, EightWorkstationsAddingLinesToOneDocumentGetKeysAndNumbersOfTheirOwn) {
+    db().exec("INSERT INTO st.tdoc (docno, imaxno) VALUES ('D1', 1)");
+    db().exec("INSERT INTO st.tline (docno, pkno, line_no, item) VALUES ('D1', 1, 10, 'first')");
+    Runtime::instance().closeDatabases();  // the children open the files themselves
+    std::vector<std::unique_ptr<QProcess>> desks;
+    auto readLine = [](QProcess& p) {
+        while (!p.canReadLine())
+            if (!p.waitForReadyRead(30000)) return QString("(no answer) ") + p.readAllStandardError();
+        return QString::fromUtf8(p.readLine()).trimmed();
+    };
+    for (int i = 0; i < 8; ++i) {
+        desks.push_back(std::make_unique<QProcess>());
+        desks.back()->start(ZV_DOCSAVE_CHILD, {dir.path(), QString("desk%1").arg(i), "lines"});
+    }
+    for (auto& p : desks) ASSERT_EQ(readLine(*p), "ready");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (auto& p : desks) p->write("read\n");
+        for (auto& p : desks) ASSERT_EQ(readLine(*p), "read");
+        for (auto& p : desks) p->write("save\n");
+        for (auto& p : desks) EXPECT_EQ(readLine(*p), "ok");
+    }
+    for (auto& p : desks) {
+        p->closeWriteChannel();
+        ASSERT_TRUE(p->waitForFinished(30000));
+    }
+    Runtime::instance().openDatabases();
+    EXPECT_EQ(rows("st.tline"), 25);
+    EXPECT_EQ(scalar("SELECT count(DISTINCT pkno) || ' ' || min(pkno) || '-' || max(pkno) FROM st.tline").toString(), "25 1-25");
+    EXPECT_EQ(scalar("SELECT count(DISTINCT line_no) || ' ' || (min(line_no) / 10) || '-' || (max(line_no) / 10) FROM st.tline")
+                  .toString(),
+              "25 1-25");
+    EXPECT_EQ(scalar("SELECT imaxno FROM st.tdoc").toInt(), 25);
+    EXPECT_EQ(scalar("SELECT line_no FROM st.tline WHERE item = 'first'").toInt(), 10);  // the stored line stays first
 }
 
 // Two workstations add the same new customer number at the same moment, twenty

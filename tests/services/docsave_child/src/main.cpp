@@ -1,7 +1,10 @@
-// Adds customers in the program folder given, one for each number that comes on a
-// line of its input, and prints for each "ok" or the save's message: the other half
-// of the test that two workstations adding the same number store it once. It says
-// "ready" once its databases are open.
+// A second workstation for the document-save tests, in the program folder given.
+// It says "ready" once its databases are open, then for each line of its input:
+//  - customers (no third argument): adds the customer of that number and prints
+//    "ok" or the save's message: two workstations adding the same number;
+//  - "lines": at "read" reads document D1 with its lines and prints "read"; at
+//    "save" adds a line named after itself to what it read and prints "ok" or the
+//    save's message: several workstations adding lines to one document.
 #include "services/db/docsave.h"
 #include "services/runtime.h"
 #include "tests/services/docsave_child/docsave_tables.h"
@@ -12,31 +15,58 @@
 #include <iostream>
 #include <string>
 
+namespace {
+
+void say(const zv::db::SaveOutcome& r) {
+    std::printf("%s\n", r.ok ? "ok" : qPrintable(r.message.isEmpty() ? r.errors.join("; ") : r.message));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <program folder> <name>\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <program folder> <name> [lines]\n", argv[0]);
         return 2;
     }
+    const QString name = QString::fromLocal8Bit(argv[2]);
     zv::Runtime& rt = zv::Runtime::instance();
     rt.setProgramDir(QString::fromLocal8Bit(argv[1]));
     zv::db::Database& db = rt.openDatabases();
     db.setBusyHandler([](int) { return true; });  // wait for the other process as long as it takes
     zv::test::useDocsaveTables(db);
-    zv::db::DataSession session("ctm", &db);
+    zv::db::DataSession session("doc", &db);
     zv::db::Cursor& ctm = session.openView("tctm", {}, false);
+    zv::db::Cursor& doc = session.openView("tdoc_v", {}, false);
+    zv::db::Cursor& lines = session.openView("tline_v", {}, false);
     std::printf("ready\n");
     std::fflush(stdout);
     for (std::string line; std::getline(std::cin, line);) {
-        ctm.clear();
-        ctm.append();
-        ctm.setValue("ctmno", QString::fromStdString(line));
-        ctm.setValue("ctmname", QString::fromLocal8Bit(argv[2]));
-        zv::db::DocumentSave save(db, ctm);
-        save.key = "ctmno";
-        const zv::db::SaveOutcome r = save.save();
-        std::printf("%s\n", r.ok ? "ok" : qPrintable(r.message.isEmpty() ? r.errors.join("; ") : r.message));
-        std::fflush(stdout);
+        if (argc == 3) {
+            ctm.clear();
+            ctm.append();
+            ctm.setValue("ctmno", QString::fromStdString(line));
+            ctm.setValue("ctmname", name);
+            zv::db::DocumentSave save(db, ctm);
+            save.key = "ctmno";
+            say(save.save());
+        } else if (line == "read") {
+            for (zv::db::Cursor* c : {&doc, &lines}) {
+                c->setParameter("D1");
+                c->requery();
+            }
+            std::printf("read\n");
+            std::fflush(stdout);
+        } else {
+            lines.goBottom();
+            lines.append();
+            lines.setValue("item", name);
+            // As a document window declares its lines: keys from the header's counter.
+            zv::db::DocumentSave save(db, doc);
+            save.addLines(lines, {.counter = "imaxno"});
+            say(save.save());
+        }
     }
     return 0;
 }
