@@ -1,8 +1,9 @@
 #pragma once
 // What the counter's quick rental and quick return share: the settings of their
 // saves, the payment taken at the desk (cash, card, discount, prepaid amount, the
-// paid total and the change) and the receipt it becomes inside the document's save,
-// with its cash-book entry.
+// paid total and the change) and the check, inside the document's save, that the
+// change the clerk was shown still holds. The receipt the payment becomes is
+// receivables::postPayment's.
 #include "modules/receivables/receipts.h"
 #include "modules/reservations/charges.h"
 #include "services/db/database.h"
@@ -19,28 +20,16 @@ namespace zv::counter {
 struct DeskSettings {
     QString dept;               // 1/345 trimmed: the quick windows' department
     bool totalTyped = false;    // 2/346 "1": the total due may be typed
-    bool manualReceipts = false;  // 1/340 "1": receipts numbered by hand
-    bool postsCash = false;     // 5/370 and 5/369 "1": receipts post the cash book at save
-    bool manualCash = false;    // 5/371 "1": cash-book entries numbered by hand
-    QString cashAccount;        // 5/359, ten characters as stored
+    receivables::PaymentSettings payment;  // the receipt's numbering and cash book
     QString overtimeItem;       // 1/355, ten characters
     reservations::ChargeSettings charges;
 };
 DeskSettings deskSettings();
 
-// Why the payment cannot be saved, checked before the save takes any number: a
-// receipt due with receipts numbered by hand, a cash-book posting that cannot be
-// numbered or has no account, or more prepaid money than the customer holds.
-QString deskPaymentRefusal(db::Database& db, const DeskSettings& s, bool receiptDue, const QString& ctmno,
-                           const Decimal& prepay);
-
-// Inside the document's save: takes the receipt's number, appends the receipt with
-// its allocation (the receipt's one line, or `lines` when given), applies it to its
-// documents and the customer's prepaid balance, and posts the cash book when
-// receipts post at save. Returns the receipt's number; refuses the save
-// (SaveRefusal) when no number could be had.
-QString postDeskReceipt(db::Database& db, receivables::Receipt r, const DeskSettings& s,
-                        const QVector<receivables::Allocation>& lines = {});
+// Inside the document's save, with `due` what is owed as stored now: when the
+// change it leaves is not the change the clerk was shown, the clerk is asked
+// (SaveContext::confirm) with the figures as they stand.
+void confirmChange(db::SaveContext& c, const receivables::CounterPayment& pay, const Decimal& due, int decimals);
 
 // The six payment boxes of a quick window. The paid total and the change always
 // follow the four amounts and the total due: they are shown, never typed, so the

@@ -69,7 +69,7 @@ db::SaveOutcome saveQuickRental(db::Database& db, db::Cursor& rental, db::Cursor
     hooks.validate = [&](db::SaveContext& c) -> QString {
         if (!c.adding) return QStringLiteral("S 租車單號不可為空白");
         if (manual && rental.text("tradeno").trimmed().isEmpty()) return QStringLiteral("S 租車單號不可為空白");
-        return deskPaymentRefusal(db, s, true, rental.text("ctmno"), pay.prepay);
+        return receivables::paymentSettingsRefusal(c.db, s.payment);
     };
     hooks.number = [&](db::SaveContext&) {
         return manual ? rental.text("tradeno") : documentNumber(DocumentKind::Rental, kTake, rental.date("tradedate"));
@@ -83,9 +83,11 @@ db::SaveOutcome saveQuickRental(db::Database& db, db::Cursor& rental, db::Cursor
         rentals::moveTakeOverMark(c.db, {}, rental.text("rsalcno"), rental.date("tradedate"));
     };
     hooks.postings = [&](db::SaveContext& c) {
-        receivables::ReceiptDocument doc = receivables::documentOf(rental, false);
-        postDeskReceipt(c.db, receivables::counterReceipt(doc, pay, {}, ldDate, s.dept), s);
+        const receivables::ReceiptDocument doc = receivables::documentOf(rental, false);
+        confirmChange(c, pay, doc.tamount, s.charges.amountDecimals);
+        receivables::postPayment(c, receivables::counterReceipt(doc, pay, {}, ldDate, s.dept), s.payment);
     };
+    hooks.ask = &receivables::askClerk;
     db::DocumentSave save(db, rental, hooks);
     save.key = "tradeno";
     save.addLines(lines, {.counter = "imaxno", .renumber = "line_no"});

@@ -54,7 +54,7 @@ db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& l
         if (!c.adding || (manual && ret.text("tradeno").trimmed().isEmpty())) return QStringLiteral("S 還車單號不可為空白");
         if (!rentalRow(db, ret.text("otradeno"))) return QStringLiteral("S 租車單號不在檔內,請確認");
         const Decimal due = ret.decimal("tamount") + rentalBalance(db, ret.text("otradeno")).open();
-        return deskPaymentRefusal(db, s, !due.isZero(), ret.text("ctmno"), pay.prepay);
+        return due.isZero() ? QString() : receivables::paymentSettingsRefusal(db, s.payment);
     };
     hooks.number = [&](db::SaveContext&) {
         return manual ? ret.text("tradeno") : documentNumber(DocumentKind::Return, kTake, ret.date("tradedate"));
@@ -76,6 +76,7 @@ db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& l
         // return, so that neither shows as owed once it is paid.
         const RentalBalance rental = rentalBalance(c.db, ret.text("otradeno"));
         const Decimal own = ret.decimal("tamount");
+        confirmChange(c, pay, own + rental.open(), s.charges.amountDecimals);
         if ((own + rental.open()).isZero()) return;
         receivables::ReceiptDocument doc = receivables::documentOf(ret, true);
         doc.tamount = own + rental.open();
@@ -95,8 +96,9 @@ db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& l
         split.back().tpay += r.totpay - placed;
         split.erase(std::remove_if(split.begin(), split.end() - 1, [](const receivables::Allocation& a) { return a.tpay.isZero(); }),
                     split.end() - 1);
-        postDeskReceipt(c.db, r, s, split);
+        receivables::postPayment(c, r, s.payment, split);
     };
+    hooks.ask = &receivables::askClerk;
     db::DocumentSave save(db, ret, hooks);
     save.key = "tradeno";
     save.addLines(lines, {.counter = "imaxno", .renumber = "line_no"});

@@ -209,9 +209,10 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
         h.setValue("cardno", maskedCardNumber(h.text("cardno")));
     };
     bar()->saveHooks.postings = [this](db::SaveContext& c) {
-        postedCashno_ = postWriteOffSave(c.db, stored_, writeOffOf(receipt(), allocationsOf(lines())), settings_,
+        postedCashno_ = postWriteOffSave(c, stored_, writeOffOf(receipt(), allocationsOf(lines())), settings_,
                                          env().date("_xtoday"));
     };
+    bar()->saveHooks.ask = &askClerk;
     bar()->saveHooks.afterCommit = [this](db::SaveContext&) {
         // The posting wrote the entry's number onto the stored receipt.
         db::Cursor& h = receipt();

@@ -1,8 +1,13 @@
 #include "receipts.h"
 
+#include "modules/cashbook/cashposting.h"
 #include "modules/purchasing/settlement.h"
 #include "schema/rc/rc.h"
 #include "schema/st/rows.h"
+#include "services/interaction.h"
+#include "services/messages.h"
+#include "services/numbering.h"
+#include "services/settings.h"
 
 #include <QPair>
 
@@ -21,6 +26,8 @@ constexpr Decimal Payment::*kPaymentMembers[] = {&Payment::cashpay,  &Payment::t
                                                  &Payment::othpay,   &Payment::dispay,  &Payment::prepay};
 
 QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+
+const QString kSettled = QStringLiteral("S此單據已完成收款，請確認");
 
 struct DocumentRow {
     const db::TableDef* table = nullptr;
@@ -192,7 +199,7 @@ ReceiptDocument documentOf(db::Cursor& d, bool isReturn) {
 }
 
 QString paymentRefusal(const ReceiptDocument& doc, bool manualReceiptNumbers) {
-    if (doc.moneypay + doc.discount >= doc.tamount) return "S此單據已完成收款，請確認";
+    if (doc.moneypay + doc.discount >= doc.tamount) return kSettled;
     if (manualReceiptNumbers) return "S 收款單號不可為自定";
     return {};
 }
@@ -237,23 +244,117 @@ Receipt counterReceipt(const ReceiptDocument& doc, const CounterPayment& p, cons
     r.totpay = p.tendered() - change;
     r.totamo = doc.tamount;
     r.tottpay = p.tendered();
+    // The daily report finds the vehicle of a receipt through its car list.
+    if (!doc.carno.trimmed().isEmpty()) r.carlist = doc.carno.trimmed() + ",";
     return r;
 }
 
-void writeReceipt(const Receipt& r, db::Cursor& receipts, db::Cursor& lines) {
-    setAll(receipts, fieldsOf(r));
-    lines.append();
-    setAll(lines, fieldsOf(r.cashino, r.line()));
+QVector<QPair<QString, QVariant>> detailsOf(db::Cursor& receipt) {
+    QStringList own{"cashno"};  // the cash-book posting sets the back link
+    for (const auto& [name, value] : fieldsOf(Receipt{})) own << name;
+    QVector<QPair<QString, QVariant>> out;
+    for (const db::FieldDef& f : receipt.fields())
+        if (!own.contains(f.name, Qt::CaseInsensitive)) out.push_back({f.name, receipt.value(f.name)});
+    return out;
 }
 
-void appendReceipt(db::Database& db, const Receipt& r) {
-    appendTo(db, "rcashin", fieldsOf(r));
-    appendTo(db, "rcashtra", fieldsOf(r.cashino, r.line()));
+PaymentSettings paymentSettings() {
+    PaymentSettings s;
+    s.manualReceiptNumbers = numberingMode(DocumentKind::Receipt) == NumberingMode::Manual;
+    s.postsCashBook = getNmark("5", 370, 1) == "1" && getNmark("5", 369, 1) == "1";
+    s.manualCashNumbers = getNmark("5", 371, 1) == "1";
+    s.account = getNmark("5", 359, 10).trimmed();
+    s.amountDecimals = getmark(252, 1).toInt();
+    return s;
 }
 
-void postReceipt(db::Database& db, const Receipt& r) {
-    applyAllocations(db, {r.line()}, +1);
+QString paymentSettingsRefusal(db::Database& db, const PaymentSettings& s) {
+    if (s.manualReceiptNumbers) return QStringLiteral("S收款單號不可為自定，請確認");
+    if (!s.postsCashBook) return {};
+    return cashbook::cashPostingRefusal(db, {.itemno = s.account}, {.manualNumbering = s.manualCashNumbers});
+}
+
+QString prepaidRefusal(db::Database& db, const QString& ctmno, const Decimal& prepay, const Decimal& givenBack,
+                       int decimals) {
+    if (prepay <= givenBack) return {};
+    const db::TableDef& ctm = schema::stTable("ctm");
+    const auto row = ctmno.trimmed().isEmpty() ? std::nullopt : schema::firstRow(db, ctm, {"ctmno"}, {ctmno.trimmed()});
+    const Decimal available =
+        (row ? schema::readFields(db, ctm, *row, {"prepay"})[0].value<Decimal>() : Decimal(0)) + givenBack;
+    if (available >= prepay) return {};
+    return QStringLiteral("S 預收金額大於客戶預收餘額(%1),請確認").arg(available.toString(decimals));
+}
+
+QString overpaymentQuestion(db::Database& db, const QVector<Allocation>& lines, int decimals) {
+    // Each document once, with what all its lines take off it.
+    QVector<Allocation> documents;
+    for (const Allocation& l : lines) {
+        auto same = std::find_if(documents.begin(), documents.end(), [&](const Allocation& d) {
+            return d.tradeno.trimmed() == l.tradeno.trimmed() && d.rtradeno.trimmed() == l.rtradeno.trimmed();
+        });
+        if (same == documents.end()) documents.push_back(l);
+        else same->tpay += l.tpay;
+    }
+    QStringList over;
+    for (const Allocation& d : documents) {
+        const Decimal open = openBalance(db, d);
+        if (d.tpay <= open) continue;
+        const QString number = (d.tradeno.trimmed().isEmpty() ? d.rtradeno : d.tradeno).trimmed();
+        over << (documents.size() == 1 ? open.toString(decimals) : number + " " + open.toString(decimals));
+    }
+    if (over.isEmpty()) return {};
+    return QStringLiteral("Y收款金額超過未收金額(%1),是否繼續存檔?").arg(over.join(QStringLiteral("、")));
+}
+
+bool askClerk(const QString& question) { return msgbox(question) == kYes; }
+
+PostedPayment postPayment(db::SaveContext& c, Receipt r, const PaymentSettings& s, QVector<Allocation> lines) {
+    db::Database& db = c.db;
+    schema::requireTransaction(db);
+    if (lines.isEmpty()) lines = {r.line()};
+    // What the documents and the customer hold now, whatever the window read: of
+    // several desks paying one balance at once, each sees what the others paid.
+    for (const Allocation& l : lines)
+        if (l.tpay > Decimal(0) && openBalance(db, l) <= Decimal(0)) c.refuse(kSettled);
+    if (const QString q = overpaymentQuestion(db, lines, s.amountDecimals); !q.isEmpty()) c.confirm(q);
+    if (const QString why = prepaidRefusal(db, r.document.ctmno, r.payment.prepay, 0, s.amountDecimals); !why.isEmpty())
+        c.refuse(why);
+
+    if (r.cashino.trimmed().isEmpty()) r.cashino = documentNumber(DocumentKind::Receipt, kTake, r.datadate).trimmed();
+    if (r.cashino.trimmed().isEmpty()) c.refuse(QStringLiteral("S收款單號不可為空白"));
+    QVector<QPair<QString, QVariant>> fields = fieldsOf(r);
+    fields += r.details;
+    appendTo(db, "rcashin", fields);
+    for (const Allocation& l : lines) appendTo(db, "rcashtra", fieldsOf(r.cashino, l));
+    applyAllocations(db, lines, +1);
     settlePrepaid(db, {}, 0, r.document.ctmno, r.payment.prepay);
+
+    PostedPayment out{r.cashino, {}};
+    if (!s.postsCashBook) return out;
+    auto detail = [&](const char* name) {
+        for (const auto& [field, value] : r.details)
+            if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return value;
+        return QVariant();
+    };
+    const cashbook::CashPosting posting{
+        .source = cashbook::CashSource::Receipt,
+        .trigger = cashbook::PostingTrigger::AtSave,
+        .document = r.cashino,
+        .date = r.datadate,
+        .amount = r.totpay,
+        .itemno = s.account,
+        .ctmno = r.document.ctmno,
+        .ctmname = r.document.ctmname,
+        .cheque = {detail("checkno").toString(), detail("cashdate").toDate(), detail("paybank").toString(), r.payment.checkpay}};
+    try {
+        out.cashno = cashbook::postCashEntry(db, posting, {.manualNumbering = s.manualCashNumbers},
+                                             [](db::Database&, const QDate& d) {
+                                                 return documentNumber(DocumentKind::CashBook, kTake, d);
+                                             });
+    } catch (const cashbook::CashPostingError& e) {
+        c.refuse(e.message);
+    }
+    return out;
 }
 
 }  // namespace zv::receivables

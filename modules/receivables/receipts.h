@@ -16,11 +16,15 @@
 //   });
 #include "services/db/cursor.h"
 #include "services/db/database.h"
+#include "services/db/docsave.h"
 #include "services/decimal.h"
 
 #include <QDate>
+#include <QPair>
 #include <QString>
 #include <QVector>
+
+#include <optional>
 
 namespace zv::receivables {
 
@@ -124,6 +128,9 @@ struct Receipt {
     Decimal tottpay;
     QString carlist;
     QString remark;
+    // The payment windows' detail fields (transfer and card notes, the cheque ...),
+    // stored as typed; the cheque goes into the cash-book entry too.
+    QVector<QPair<QString, QVariant>> details;
     Allocation line() const;  // the one line: tdis the discount, tpay the total
 };
 
@@ -131,6 +138,9 @@ struct Receipt {
 // car goes into the car list; the document's remark becomes the receipt's.
 Receipt paymentReceipt(const ReceiptDocument& doc, const Payment& payment, const QString& cashino,
                        const QDate& date);
+// The fields of a receipt cursor's current row that the payment windows' detail
+// dialogs fill: every field the receipt itself does not set.
+QVector<QPair<QString, QVariant>> detailsOf(db::Cursor& receipt);
 
 // At the counter: cash, card, discount and prepaid amount tendered; the change is
 // what they exceed the document's total by, and is stored as a negative other
@@ -140,19 +150,64 @@ struct CounterPayment {
     Decimal card;
     Decimal discount;
     Decimal prepay;
+    // The total the clerk was shown and worked the change out against; none: not shown.
+    std::optional<Decimal> shownDue;
     Decimal tendered() const { return cash + card + discount + prepay; }
 };
 Decimal changeDue(const CounterPayment& p, const Decimal& tamount);
 Receipt counterReceipt(const ReceiptDocument& doc, const CounterPayment& p, const QString& cashino,
                        const QDate& date, const QString& deptno);
 
-// The payment windows: fills the current row of `receipts` (rcashin_uv) and appends
-// the one line to `lines` (rcashtra_uv).
-void writeReceipt(const Receipt& r, db::Cursor& receipts, db::Cursor& lines);
-// The counter: appends the receipt and its line to the tables, inside the save.
-void appendReceipt(db::Database& db, const Receipt& r);
-// Inside the save of either: the line is applied to its document and the prepaid
-// amount leaves the customer's balance.
-void postReceipt(db::Database& db, const Receipt& r);
+// ---------------------------------------------------------------- posting a payment
+//
+// A payment at a desk or in a payment window is posted inside the save of the
+// document it pays, where its figures are checked as stored:
+//
+//   hooks.validate = [&](db::SaveContext& c) { return paymentSettingsRefusal(c.db, settings); };
+//   hooks.postings = [&](db::SaveContext& c) { posted = postPayment(c, receipt, settings); };
+//   hooks.ask = &askClerk;
+
+// The settings a payment's posting reads.
+struct PaymentSettings {
+    bool manualReceiptNumbers = false;  // 1/340 "1": receipts numbered by hand
+    bool postsCashBook = false;         // 5/370 and 5/369 "1": receipts post the cash book at save
+    bool manualCashNumbers = false;     // 5/371 "1"
+    QString account;                    // 5/359, the income account of receipts
+    int amountDecimals = 4;             // 1/252
+};
+PaymentSettings paymentSettings();
+
+// Why no payment can be saved with these settings, or empty; asked before anything
+// is taken: receipts numbered by hand, a cash-book entry that cannot be numbered or
+// has no account.
+QString paymentSettingsRefusal(db::Database& db, const PaymentSettings& s);
+
+// Why `prepay` cannot be taken from the customer's prepaid balance as stored, with
+// `givenBack` (what the receipt took before) returned to it first; empty when it
+// can. A balance already below 0 does not stop taking no more than before.
+QString prepaidRefusal(db::Database& db, const QString& ctmno, const Decimal& prepay, const Decimal& givenBack,
+                       int decimals);
+
+// The question when the lines take more off a document than is open on it as
+// stored now (a document's lines together), naming the open amounts; empty when
+// none does. Asked with SaveContext::confirm inside the save.
+QString overpaymentQuestion(db::Database& db, const QVector<Allocation>& lines, int decimals);
+
+// A question put to the clerk through the interaction service: true is a yes.
+bool askClerk(const QString& question);
+
+struct PostedPayment {
+    QString cashino;  // the receipt's number
+    QString cashno;   // its cash-book entry; blank when none
+};
+
+// Inside the save's transaction: the payment `r` settling `lines` (none: the
+// receipt's one line). Under the lock, a document already settled refuses, more
+// than it still owes is asked about (confirm), and more prepaid money than the
+// customer holds refuses. Then the receipt's number is taken (when it has none), the receipt and its
+// lines appended, the documents' paid and discount amounts and the prepaid
+// balance moved (relative updates), and the cash-book entry posted with its back
+// link when receipts post at save.
+PostedPayment postPayment(db::SaveContext& c, Receipt r, const PaymentSettings& s, QVector<Allocation> lines = {});
 
 }  // namespace zv::receivables

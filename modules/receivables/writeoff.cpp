@@ -159,17 +159,20 @@ void dropUnsettledLines(db::Cursor& lines) {
     lines.goTop();
 }
 
-QString postWriteOffSave(db::Database& db, const std::optional<StoredWriteOff>& stored, const WriteOff& current,
+QString postWriteOffSave(db::SaveContext& c, const std::optional<StoredWriteOff>& stored, const WriteOff& current,
                          const WriteOffSettings& s, const QDate& workingDate, const cashbook::NumberTaker& takeNumber) {
+    db::Database& db = c.db;
     schema::requireTransaction(db);
-    // The prepaid money may not go beyond the customer's balance: what the stored
-    // receipt took from the same customer is available again. A balance already
-    // below 0 does not stop a save that takes no more than before.
+    for (const Allocation& l : current.lines)
+        if (l.tpay.isNegative() || l.tdis.isNegative()) throw db::SaveRefusal(QStringLiteral("S 沖帳金額不可為負數,請確認"));
+    // What the stored receipt took from the same customer is available again.
     const Decimal given = stored && sameCustomer(stored->ctmno, current.ctmno) ? stored->prepay : Decimal(0);
-    const Decimal available = prepaidBalance(db, current.ctmno) + given;
-    if (current.payment.prepay > given && available < current.payment.prepay)
-        throw db::SaveRefusal(QStringLiteral("S 預收金額大於客戶預收餘額(%1),請確認").arg(available.toString(s.amountDecimals)));
+    if (const QString why = prepaidRefusal(db, current.ctmno, current.payment.prepay, given, s.amountDecimals);
+        !why.isEmpty())
+        throw db::SaveRefusal(why);
     if (stored) applyAllocations(db, stored->lines, -1);
+    // Against the balances as stored, with what this receipt took before given back.
+    if (const QString q = overpaymentQuestion(db, current.lines, s.amountDecimals); !q.isEmpty()) c.confirm(q);
     applyAllocations(db, current.lines, +1);
     settlePrepaid(db, stored ? stored->ctmno : QString(), stored ? stored->prepay : Decimal(0), current.ctmno,
                   current.payment.prepay);

@@ -6,7 +6,8 @@
 //   validate:    writeOffRefusal(settings, receipt)          before anything is taken
 //   beforeWrite: stored = storedWriteOff(db, cashino); dropUnsettledLines(lines);
 //                header carlist = carList(db, allocationsOf(lines))
-//   postings:    postWriteOffSave(db, stored, receipt, settings, takeNumber)
+//   postings:    postWriteOffSave(context, stored, receipt, settings, takeNumber)
+//   ask:         askClerk
 //   delete:      postWriteOffDelete(db, stored)
 //
 // Every balance moves by relative updates inside the save's transaction (see
@@ -106,13 +107,16 @@ QString writeOffRefusal(db::Database& db, const WriteOff& w, const WriteOffSetti
 // Deletes the lines the save drops: those naming no document or taking 0.
 void dropUnsettledLines(db::Cursor& lines);
 
-// Inside the save's transaction, after the receipt's rows are written: the stored
-// lines taken back and the current ones applied; the prepaid amount given back to
-// the stored customer and taken from the current one, refused (SaveRefusal) when it
-// would take the customer's balance below 0 by more than it did; the cash-book
-// entry posted when postsAtSave, or brought in line with the receipt when it has
-// one. Returns the receipt's cash-book entry (blank when none).
-QString postWriteOffSave(db::Database& db, const std::optional<StoredWriteOff>& stored, const WriteOff& current,
+// Inside the save's transaction, after the receipt's rows are written: a line
+// taking a negative amount refused; the stored lines taken back and the current
+// ones applied, a document given more than is open on it as stored now asked
+// about (SaveContext::confirm, "Y收款金額超過未收金額(...),是否繼續存檔?"); the
+// prepaid amount given back to the stored customer and taken from the current one,
+// refused (SaveRefusal) when it would take the customer's balance below 0 by more
+// than it did; the cash-book entry posted when postsAtSave, or brought in line
+// with the receipt when it has one. Returns the receipt's cash-book entry (blank
+// when none).
+QString postWriteOffSave(db::SaveContext& c, const std::optional<StoredWriteOff>& stored, const WriteOff& current,
                          const WriteOffSettings& s, const QDate& workingDate,
                          const cashbook::NumberTaker& takeNumber = &takeCashBookNumber);
 

@@ -71,49 +71,19 @@ std::pair<QString, QString> vehicleModel(db::Database& db, db::Cursor& doc, bool
     return {v[0].toString(), v[1].toString()};
 }
 
-Decimal prepaidBalance(db::Database& db, const QString& ctmno) {
-    const db::TableDef& ctm = schema::stTable("ctm");
-    const auto row = schema::firstRow(db, ctm, {"ctmno"}, {ctmno.trimmed()});
-    return row ? schema::readFields(db, ctm, *row, {"prepay"})[0].value<Decimal>() : Decimal(0);
-}
-
 bool anyNegative(const receivables::Payment& p) {
     for (const Decimal& d : {p.cashpay, p.tranpay, p.spay, p.ttpay, p.crdpay, p.checkpay, p.othpay, p.dispay, p.prepay})
         if (d.isNegative()) return true;
     return false;
 }
 
-cashbook::CashPosting postingOf(const receivables::Receipt& r, db::Cursor& receipt, const PaymentSettings& s) {
-    return {.source = cashbook::CashSource::Receipt,
-            .trigger = cashbook::PostingTrigger::AtSave,
-            .document = r.cashino,
-            .date = r.datadate,
-            .amount = r.totpay,
-            .itemno = s.account,
-            .ctmno = r.document.ctmno,
-            .ctmname = r.document.ctmname,
-            .cheque = {receipt.text("checkno"), receipt.date("cashdate"), receipt.text("paybank"), receipt.decimal("checkpay")}};
-}
-
 }  // namespace
-
-PaymentSettings paymentSettings() {
-    PaymentSettings s;
-    s.manualReceiptNumbers = numberingMode(DocumentKind::Receipt) == NumberingMode::Manual;
-    s.postsCashBook = getNmark("5", 370, 1) == "1" && getNmark("5", 369, 1) == "1";
-    s.manualCashNumbers = getNmark("5", 371, 1) == "1";
-    s.account = getNmark("5", 359, 10).trimmed();
-    s.amountDecimals = getmark(252, 1).toInt();
-    return s;
-}
 
 PaymentOutcome confirmPayment(db::DataSession& session, const QString& headerView, const PaymentSettings& settings,
                               const std::function<bool(const QString&)>& ask) {
     db::Database& db = *session.database();
     db::Cursor& doc = session.at(headerView);
     db::Cursor& receipt = session.at(kReceipt);
-    db::Cursor& lines = session.at(kAllocation);
-    const bool isReturn = isReturnView(headerView);
     PaymentOutcome out;
     if (doc.eof() || receipt.eof()) return out;
 
@@ -127,74 +97,42 @@ PaymentOutcome confirmPayment(db::DataSession& session, const QString& headerVie
         out.message = why;
         return out;
     }
-    const receivables::ReceiptDocument document = receivables::documentOf(doc, isReturn);
-    // The prepaid amount is taken off the customer's balance, so it cannot exceed it.
-    if (!payment.prepay.isZero() && payment.prepay > prepaidBalance(db, document.ctmno)) {
-        out.message = QStringLiteral("S 預收金額超過客戶預收餘額,請確認");
+    if (const QString why = receivables::paymentSettingsRefusal(db, settings); !why.isEmpty()) {
+        out.message = why;
         return out;
     }
-    const QDate today = env().date("_xtoday");
-    receivables::Receipt r = receivables::paymentReceipt(document, payment, QString(), today);
-    const cashbook::CashBookOptions cashOptions{.manualNumbering = settings.manualCashNumbers};
-    if (settings.postsCashBook)
-        if (const QString why = cashbook::cashPostingRefusal(db, postingOf(r, receipt, settings), cashOptions); !why.isEmpty()) {
-            out.message = why;
-            return out;
-        }
-    const Decimal open = document.tamount - document.moneypay - document.discount;
-    if (payment.total() > open && ask && !ask(QStringLiteral("Y收款金額超過未收金額(%1),是否繼續存檔?").arg(open.toString(settings.amountDecimals))))
-        return out;
+    receivables::Receipt r = receivables::paymentReceipt(receivables::documentOf(doc, isReturnView(headerView)), payment,
+                                                         QString(), env().date("_xtoday"));
+    r.details = receivables::detailsOf(receipt);
 
-    receivables::writeReceipt(r, receipt, lines);
+    // Saved with the document, as it is stored now: the payment's figures are
+    // checked there, under the lock.
+    receivables::PostedPayment posted;
     db::SaveHooks hooks;
-    hooks.number = [](db::SaveContext& c) { return documentNumber(DocumentKind::Receipt, kTake, c.header.date("datadate")); };
-    hooks.beforeWrite = [&](db::SaveContext& c) {
-        r.cashino = c.number;
-        for (lines.goTop(); !lines.eof(); lines.skip()) lines.setValue("cashino", c.number);
-    };
-    hooks.postings = [&](db::SaveContext& c) {
-        // The document's amounts and the prepaid balance move by what this receipt
-        // settles, whatever another workstation settled meanwhile.
-        receivables::postReceipt(c.db, r);
-        // Under the lock: another workstation may have spent the balance meanwhile.
-        if (!payment.prepay.isZero() && prepaidBalance(c.db, document.ctmno).isNegative())
-            c.refuse(QStringLiteral("S 預收金額超過客戶預收餘額,請確認"));
-        if (settings.postsCashBook)
-            out.cashno = cashbook::postCashEntry(c.db, postingOf(r, receipt, settings), cashOptions,
-                                                 [](db::Database&, const QDate& d) {
-                                                     return documentNumber(DocumentKind::CashBook, kTake, d);
-                                                 });
-    };
-    // The caller is idle: its row holds nothing typed that the refresh below could
-    // mark as written.
-    const bool callerIdle = !doc.hasChanges();
+    hooks.postings = [&](db::SaveContext& c) { posted = receivables::postPayment(c, r, settings); };
+    hooks.ask = ask;
     hooks.afterCommit = [&](db::SaveContext& c) {
-        receipt.setValue("cashno", out.cashno);
-        receipt.acceptWrite();
-        if (!callerIdle) return;
         // The caller's row shows the amounts as stored now.
         if (const qint64 recno = doc.recordNumber(); recno > 0) {
-            const db::TableDef& t = *doc.table();
-            const QVariantList v = schema::readFields(c.db, t, recno, {"moneypay", "discount"});
+            const QVariantList v = schema::readFields(c.db, *doc.table(), recno, {"moneypay", "discount"});
             doc.setValue("moneypay", v[0]);
             doc.setValue("discount", v[1]);
+            doc.acceptWrite();
         }
-        doc.acceptWrite();
     };
-    db::DocumentSave save(db, receipt, hooks);
-    save.key = "cashino";
-    save.addLines(lines);
-    const db::SaveOutcome saved = save.save();
+    const db::SaveOutcome saved = db::DocumentSave(db, doc, hooks).save();
     if (!saved.ok) {
-        // Nothing stored; the amounts typed stay, the allocation line is made again.
-        lines.revertAll();
-        out.result = PaymentOutcome::Failed;
-        out.message = saved.refused && !saved.message.isEmpty() ? saved.message : QStringLiteral("S 存檔失敗，請重新動作");
+        // Nothing stored; the amounts typed stay for another try.
+        out.result = saved.refused ? PaymentOutcome::Refused : PaymentOutcome::Failed;
+        out.message = saved.refused ? saved.message : QStringLiteral("S 存檔失敗，請重新動作");
         if (!saved.errors.isEmpty()) out.message += "\n" + failureCause(saved.errors.first());
         return out;
     }
+    // The receipt is stored: the window's row, only its typing, is done with.
+    receipt.revertAll();
     out.result = PaymentOutcome::Saved;
-    out.cashino = r.cashino;
+    out.cashino = posted.cashino;
+    out.cashno = posted.cashno;
     out.message = QStringLiteral("S 存檔成功");
     return out;
 }

@@ -2,10 +2,12 @@
 // Payment at the desk for one rental (routppay "車輛出租收款處理") or one return
 // (retcarpay "車輛還車收款處理"): modal windows over the caller's cursors that take
 // the nine payment amounts and their details into the current row of rcashin_uv
-// and, on confirm, save in one transaction the receipt, its one allocation line
-// (rcashtra_uv), the document's raised paid and discount amounts (relative
-// updates), the customer's prepaid balance and, when receipts post into the cash
-// book at save, the cash-book entry with its back link.
+// and, on confirm, save with the document the payment's posting
+// (receivables::postPayment): the receipt, its one allocation line, the document's
+// raised paid and discount amounts, the customer's prepaid balance and the
+// cash-book entry with its back link, checked against what is stored.
+#include "modules/receivables/receipts.h"
+
 #include "framework/registry/pickers.h"
 #include "framework/windows/stdforms.h"
 
@@ -13,15 +15,8 @@
 
 namespace zv::rentals {
 
-// The settings a payment reads.
-struct PaymentSettings {
-    bool manualReceiptNumbers = false;  // 1/340 is "1"
-    bool postsCashBook = false;         // 5/370 "1" and 5/369 "1"
-    bool manualCashNumbers = false;     // 5/371 "1"
-    QString account;                    // 5/359, the income account of receipts
-    int amountDecimals = 4;             // 1/252
-};
-PaymentSettings paymentSettings();
+using receivables::PaymentSettings;
+using receivables::paymentSettings;
 
 // What a confirm came to: saved, refused with the window left open (nothing taken
 // or changed), or failed (rolled back; the amounts typed stay for another try).
@@ -34,7 +29,8 @@ struct PaymentOutcome {
 
 // Confirms the payment typed into the current row of rcashin_uv of `session`, for
 // the document current in `headerView` (routp_v or retcar_v). A total above the
-// document's open balance is asked about with `ask` (true goes on).
+// document's open balance as stored is asked about with `ask` (true goes on; none:
+// refused), with no transaction open while it waits.
 PaymentOutcome confirmPayment(db::DataSession& session, const QString& headerView, const PaymentSettings& settings,
                               const std::function<bool(const QString&)>& ask);
 

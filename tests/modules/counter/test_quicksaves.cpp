@@ -93,14 +93,14 @@ TEST_F(QuickSaves, ARefusalStoresNothingTakesNoNumberAndKeepsTheTyping) {
         QString message;
     };
     const Case cases[] = {
-        {"receipts numbered by hand", [](counter::DeskSettings& s, auto&) { s.manualReceipts = true; },
+        {"receipts numbered by hand", [](counter::DeskSettings& s, auto&) { s.payment.manualReceiptNumbers = true; },
          QStringLiteral("S收款單號不可為自定，請確認")},
-        {"cash book numbered by hand", [](counter::DeskSettings& s, auto&) { s.manualCash = true; },
+        {"cash book numbered by hand", [](counter::DeskSettings& s, auto&) { s.payment.manualCashNumbers = true; },
          QStringLiteral("S 欲拋轉收支單，請先設定為流水號")},
-        {"no cash-book account", [](counter::DeskSettings& s, auto&) { s.cashAccount.clear(); },
+        {"no cash-book account", [](counter::DeskSettings& s, auto&) { s.payment.account.clear(); },
          QStringLiteral("S沖帳轉收支科目代號未輸入，請確認")},
         {"more prepaid than held", [](auto&, receivables::CounterPayment& p) { p.prepay = Decimal(1); },
-         QStringLiteral("S預收金額大於客戶預收餘額(0),請確認")},
+         QStringLiteral("S 預收金額大於客戶預收餘額(0),請確認")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -34,6 +34,14 @@ protected:
         postings(f.db());
         t.commit();
     }
+    // The payment posted in the save of `doc`, the document it pays.
+    zv::db::SaveOutcome pay(zv::db::Cursor& doc, const Receipt& r, const QVector<Allocation>& lines = {},
+                            std::function<bool(const QString&)> ask = {}) {
+        zv::db::SaveHooks hooks;
+        hooks.postings = [&](zv::db::SaveContext& c) { postPayment(c, r, {}, lines); };
+        hooks.ask = std::move(ask);
+        return zv::db::DocumentSave(f.db(), doc, hooks).save();
+    }
     zv::test::RcFolder f;
 };
 
@@ -148,7 +156,6 @@ TEST_F(Receipts, APaymentWindowReceiptSettlesItsDocument) {
     rental.setParameter("O1");
     rental.requery();
     zv::db::Cursor& receipts = s.openView("rcashin_uv");
-    zv::db::Cursor& lines = s.openView("rcashtra_uv");
     rental.goTop();
     rental.setValue("remark", "備註");
     ReceiptDocument doc = documentOf(rental, false);
@@ -160,12 +167,13 @@ TEST_F(Receipts, APaymentWindowReceiptSettlesItsDocument) {
     receipts.setValue("cashpay", 500);
     receipts.setValue("dispay", 100);
     receipts.setValue("prepay", 200);
-    const Receipt r = paymentReceipt(doc, paymentOf(receipts), "I00001", QDate(2024, 3, 5));
+    receipts.setValue("ttno", "TT-7");
+    Receipt r = paymentReceipt(doc, paymentOf(receipts), "I00001", QDate(2024, 3, 5));
+    r.details = detailsOf(receipts);
     EXPECT_EQ(receiptRefusal(r.payment), "");
-    writeReceipt(r, receipts, lines);
-    const auto result = zv::db::saveCursors(f.db(), {{&receipts, true}, {&lines, true}},
-                                            [&](zv::db::Database& db) { postReceipt(db, r); });
+    const auto result = pay(rental, r);
     ASSERT_TRUE(result.ok) << result.errors.join("\n").toStdString();
+    EXPECT_EQ(f.scalar("SELECT ttno FROM rc.rcashin").toString(), "TT-7");  // the details as typed
 
     EXPECT_EQ(f.scalar("SELECT (totpay / 10000) || ' ' || (totamo / 10000) || ' ' || (tottpay / 10000) || ' ' || carlist "
                        "|| ' ' || remark || ' ' || tradeno || ' ' || datadate FROM rc.rcashin")
@@ -211,10 +219,12 @@ TEST_F(Receipts, ACounterReceiptKeepsTheChangeAsANegativeOtherPayment) {
     EXPECT_EQ(r.line().tpay, 800);
     EXPECT_EQ(r.document.deptno, "櫃台");
     EXPECT_EQ(r.document.salesno, "");
-    inSave([&](zv::db::Database& db) {
-        appendReceipt(db, r);
-        postReceipt(db, r);
-    });
+    f.db().exec("UPDATE rc.routp SET tamount = 8000000 WHERE tradeno = 'O2'");  // 800 due
+    zv::db::DataSession s("counter", &f.db());
+    zv::db::Cursor& rental = s.openView("routp_v");
+    rental.setParameter("O2");
+    rental.requery();
+    ASSERT_TRUE(pay(rental, r).ok);
     EXPECT_EQ(f.scalar("SELECT (othpay / 10000) || ' ' || (totpay / 10000) FROM rc.rcashin WHERE cashino = 'I00003'")
                   .toString(),
               "-200 800");

@@ -201,7 +201,7 @@ TEST_F(Payment, ARefusedConfirmChangesNothingAndKeepsTheWindowOpen) {
     const Case cases[] = {
         {"nothing paid", {}, {}, "S 沖帳金額不可為「0」"},
         {"a negative amount", {{"cashpay", dec(500)}, {"othpay", dec(-100)}}, {}, "S 收款金額不可為負數,請確認"},
-        {"more prepaid than the balance", {{"prepay", dec(600)}}, {}, "S 預收金額超過客戶預收餘額,請確認"},
+        {"more prepaid than the balance", {{"prepay", dec(600)}}, {}, "S 預收金額大於客戶預收餘額(500),請確認"},
         {"cash book numbered by hand", {{"cashpay", dec(100)}}, [](rentals::PaymentSettings& s) { s.manualCashNumbers = true; },
          "S 欲拋轉收支單，請先設定為流水號"},
         {"no income account", {{"cashpay", dec(100)}}, [](rentals::PaymentSettings& s) { s.account.clear(); },
