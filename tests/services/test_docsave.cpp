@@ -306,9 +306,15 @@ TEST_F(DocSave, EightWorkstationsAddingLinesToOneDocumentGetKeysAndNumbersOfThei
     for (auto& p : desks) ASSERT_EQ(readLine(*p), "ready");
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        for (auto& p : desks) p->write("read\n");
+        for (auto& p : desks) {
+            p->write("read\n");
+            p->waitForBytesWritten(5000);
+        }
         for (auto& p : desks) ASSERT_EQ(readLine(*p), "read");
-        for (auto& p : desks) p->write("save\n");
+        for (auto& p : desks) {  // all at once
+            p->write("save\n");
+            p->waitForBytesWritten(5000);
+        }
         for (auto& p : desks) EXPECT_EQ(readLine(*p), "ok");
     }
     for (auto& p : desks) {

@@ -5,8 +5,14 @@
 
 namespace zv::test {
 
-DatabasesHeldBusy::DatabasesHeldBusy(const QString& programDir) {
-    child_.start(ZV_BUSY_CHILD, {programDir});
+DatabasesHeldBusy::DatabasesHeldBusy(const QString& programDir) { start({programDir}); }
+
+DatabasesHeldBusy::DatabasesHeldBusy(const QString& programDir, int ms) {
+    start({programDir, "writers", QString::number(ms)});
+}
+
+void DatabasesHeldBusy::start(const QStringList& args) {
+    child_.start(ZV_BUSY_CHILD, args);
     while (!child_.canReadLine())
         if (!child_.waitForReadyRead(20000)) break;
     ok_ = child_.readLine() == "ready\n";

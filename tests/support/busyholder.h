@@ -14,11 +14,16 @@ class DatabasesHeldBusy {
 public:
     // Returns once the other process holds every database; ok() says whether it does.
     explicit DatabasesHeldBusy(const QString& programDir);
+    // Only their write lock, for `ms` milliseconds from now: others read on, and
+    // their writes wait until it lets go by itself (two workstations that read
+    // before either writes).
+    DatabasesHeldBusy(const QString& programDir, int ms);
     ~DatabasesHeldBusy();
     bool ok() const { return ok_; }
     QString error() const { return error_; }
 
 private:
+    void start(const QStringList& args);
     QProcess child_;
     bool ok_ = false;
     QString error_;

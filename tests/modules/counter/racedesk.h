@@ -20,7 +20,10 @@ inline void useRaceSettings() {
     set("5", 370, "0");
 }
 
-inline db::SaveOutcome rentAtDesk(db::Database& db, const QString& carno, const QString& desk) {
+// The rental of 1000 paid in cash, or with `prepay` of it from customer C1's prepaid
+// balance.
+inline db::SaveOutcome rentAtDesk(db::Database& db, const QString& carno, const QString& desk,
+                                  const Decimal& prepay = Decimal()) {
     db::DataSession s("countrent", &db);
     db::Cursor& h = s.openView("routp_v", {}, false);
     db::Cursor& l = s.openView("roitem_v", {}, false);
@@ -32,9 +35,11 @@ inline db::SaveOutcome rentAtDesk(db::Database& db, const QString& carno, const 
     h.setValue("ctmname", desk);
     h.setValue("taxmark", 2);
     h.setValue("tamount", QVariant::fromValue(Decimal(1000)));
+    if (!prepay.isZero()) h.setValue("ctmno", "C1");
     counter::DeskSettings settings = counter::deskSettings();
     settings.totalTyped = true;
-    return counter::saveQuickRental(db, h, l, {.cash = Decimal(1000)}, QDate(2024, 5, 20), settings);
+    return counter::saveQuickRental(db, h, l, {.cash = Decimal(1000) - prepay, .prepay = prepay}, QDate(2024, 5, 20),
+                                    settings);
 }
 
 }  // namespace zv::test

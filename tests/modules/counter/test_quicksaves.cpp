@@ -8,6 +8,7 @@
 #include "modules/counter/quickreturn.h"
 
 #include "services/numbering.h"
+#include "tests/support/busyholder.h"
 
 #include <QProcess>
 
@@ -45,6 +46,34 @@ protected:
     void TearDown() override {
         session.reset();
         CounterTest::TearDown();
+    }
+    // The rental of prepare() stored unpaid, and in `rs` its return of 300 (retcar_v,
+    // with rcitem_v), not saved.
+    db::Cursor& returnOfUnpaidRental(db::DataSession& rs) {
+        prepare(*h_);
+        EXPECT_TRUE(counter::saveQuickRental(db(), *h_, *l_, {}, QDate(2024, 5, 20), typedTotal()).ok);
+        db::Cursor& ret = rs.openView("retcar_v", {}, false);
+        rs.openView("rcitem_v", {}, false);
+        ret.append();
+        ret.setValue("tradedate", QDate(2024, 5, 21));
+        ret.setValue("otradeno", "O00001");
+        ret.setValue("ctmno", "C1");
+        ret.setValue("taxmark", 2);
+        ret.setValue("amount", QVariant::fromValue(Decimal(300)));
+        ret.setValue("tamount", QVariant::fromValue(Decimal(300)));
+        return ret;
+    }
+    // The second desk, started and ready; this one waits for it as long as it takes.
+    void startOtherDesk(QProcess& other) {
+        setting(370, "0", "5");  // as the other desk has it
+        other.start(ZV_COUNTER_RACE_CHILD, {dir.path()});
+        ASSERT_EQ(readLine(other), "ready");
+        db().setBusyHandler([](int) { return true; });
+    }
+    static QString readLine(QProcess& p) {
+        while (!p.canReadLine())
+            if (!p.waitForReadyRead(30000)) return QString("(no answer) ") + p.readAllStandardError();
+        return QString::fromUtf8(p.readLine()).trimmed();
     }
     std::unique_ptr<db::DataSession> session;
     db::Cursor* h_ = nullptr;
@@ -153,20 +182,9 @@ TEST_F(QuickSaves, AReturnClosesItsRentalOnceAndAReceiptOnlyForWhatIsDue) {
 // A rental left unpaid: the desk takes its balance with the overtime, and each
 // document is settled with its own part, so neither shows as owed afterwards.
 TEST_F(QuickSaves, ThePaymentOfAReturnSettlesTheRentalsBalanceOnTheRental) {
-    db::Cursor& h = *h_;
-    db::Cursor& l = *l_;
-    prepare(h);
-    ASSERT_TRUE(counter::saveQuickRental(db(), h, l, {}, QDate(2024, 5, 20), typedTotal()).ok);
     db::DataSession rs{"countret", &db()};
-    db::Cursor& ret = rs.openView("retcar_v", {}, false);
-    db::Cursor& lines = rs.openView("rcitem_v", {}, false);
-    ret.append();
-    ret.setValue("tradedate", QDate(2024, 5, 21));
-    ret.setValue("otradeno", "O00001");
-    ret.setValue("ctmno", "C1");
-    ret.setValue("taxmark", 2);
-    ret.setValue("amount", QVariant::fromValue(Decimal(300)));
-    ret.setValue("tamount", QVariant::fromValue(Decimal(300)));
+    db::Cursor& ret = returnOfUnpaidRental(rs);
+    db::Cursor& lines = rs.at("rcitem_v");
     const db::SaveOutcome r = counter::saveQuickReturn(db(), ret, lines, {.cash = 1200}, QDate(2024, 5, 21), counter::deskSettings());
     ASSERT_TRUE(r.ok) << r.message.toStdString() << r.errors.join(";").toStdString();
     EXPECT_EQ(amount("SELECT totamo FROM rc.rcashin WHERE rtradeno = 'T00001'"), "1100");
@@ -179,21 +197,63 @@ TEST_F(QuickSaves, ThePaymentOfAReturnSettlesTheRentalsBalanceOnTheRental) {
     EXPECT_EQ(amount("SELECT addcash FROM rc.routp WHERE tradeno = 'O00001'"), "300");
 }
 
+// The desk showed 1100 due and took 1100; another desk took 500 of the rental
+// meanwhile. The change is then 500, which the clerk must hand back: asked with the
+// figures as stored, and stored only after a yes.
+TEST_F(QuickSaves, AReturnWhoseDueChangedMeanwhileAsksAboutTheChange) {
+    db::DataSession rs{"countret", &db()};
+    db::Cursor& ret = returnOfUnpaidRental(rs);
+    db::Cursor& lines = rs.at("rcitem_v");
+    db().exec("UPDATE rc.routp SET moneypay = moneypay + 5000000 WHERE tradeno = 'O00001'");
+    const receivables::CounterPayment pay{.cash = 1100, .shownDue = Decimal(1100)};
+    const QString question = QStringLiteral("應收總帳已變更為600(找零金額500),是否繼續存檔?");
+    for (const int answer : {kNo, kYes}) {
+        ui->answer(answer);
+        const size_t before = ui->shown.size();
+        const db::SaveOutcome r = counter::saveQuickReturn(db(), ret, lines, pay, QDate(2024, 5, 21), counter::deskSettings());
+        ASSERT_EQ(ui->shown.size(), before + 1);
+        EXPECT_EQ(ui->shown[before].text, question);
+        EXPECT_EQ(r.ok, answer == kYes);
+        EXPECT_EQ(count("rc.retcar"), answer == kYes ? 1 : 0);
+    }
+    EXPECT_EQ(amount("SELECT othpay FROM rc.rcashin WHERE rtradeno = 'T00001'"), "-500");
+    EXPECT_EQ(amount("SELECT tamount - moneypay - discount FROM rc.routp WHERE tradeno = 'O00001'"), "0");
+    EXPECT_EQ(amount("SELECT tamount - moneypay - discount FROM rc.retcar WHERE tradeno = 'T00001'"), "0");
+}
+
+// Two desks each take 300 of a customer's prepaid 500 at the same moment, both
+// having read the balance before either writes, five times over: each time one
+// stores its rental and the other is told what is left.
+TEST_F(QuickSaves, TwoDesksSpendingOnePrepaidBalanceAtOnceNeverOverdrawIt) {
+    for (int i = 0; i < 5; ++i)
+        for (const char* desk : {"A", "B"}) row("rv.ctmr", {{"carno", QString("P%1%2").arg(i).arg(desk)}});
+    QProcess other;
+    startOtherDesk(other);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        db().exec("UPDATE st.ctm SET prepay = 5000000 WHERE ctmno = 'C1'");
+        DatabasesHeldBusy writesWait(dir.path(), 300);
+        ASSERT_TRUE(writesWait.ok()) << writesWait.error().toStdString();
+        other.write(QString("P%1B 300\n").arg(i).toUtf8());
+        other.waitForBytesWritten(5000);  // on its way before this desk blocks
+        const db::SaveOutcome r = rentAtDesk(db(), QString("P%1A").arg(i), "A", Decimal(300));
+        const QString theirs = readLine(other);
+        EXPECT_NE(r.ok, theirs == "ok") << r.message.toStdString() << " / " << theirs.toStdString();
+        EXPECT_EQ(r.ok ? theirs : r.message, QStringLiteral("S 預收金額大於客戶預收餘額(200),請確認"));
+        EXPECT_EQ(amount("SELECT prepay FROM st.ctm WHERE ctmno = 'C1'"), "200");
+    }
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(30000));
+    EXPECT_EQ(count("rc.routp"), 5);
+}
+
 // Two desks rent the same vehicle at the same moment, ten vehicles over: each time
 // one stores its rental with its receipt and the other is told and stores nothing.
 TEST_F(QuickSaves, TwoDesksRentingTheLastFreeVehicleAtOnceStoreOneRental) {
     const QStringList cars = {"W0", "W1", "W2", "W3", "W4", "W5", "W6", "W7", "W8", "W9"};
     for (const QString& c : cars) row("rv.ctmr", {{"carno", c}});
-    setting(370, "0", "5");  // as the other desk has it
     QProcess other;
-    other.start(ZV_COUNTER_RACE_CHILD, {dir.path()});
-    auto readLine = [](QProcess& p) {
-        while (!p.canReadLine())
-            if (!p.waitForReadyRead(30000)) return QString("(no answer) ") + p.readAllStandardError();
-        return QString::fromUtf8(p.readLine()).trimmed();
-    };
-    ASSERT_EQ(readLine(other), "ready");
-    db().setBusyHandler([](int) { return true; });
+    startOtherDesk(other);
     int mine = 0;
     for (const QString& car : cars) {
         SCOPED_TRACE(car.toStdString());

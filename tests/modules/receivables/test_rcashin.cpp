@@ -317,6 +317,51 @@ TEST_F(WriteOff, RefusedSavesLeaveTheReceiptBeingAdded) {
     }
 }
 
+// A line taking a negative amount is refused; one taking more than its document
+// owes as stored when the save runs is asked about with that figure, whatever the
+// window showed, and stored only after a yes.
+TEST_F(WriteOff, ALineNegativeOrOverTheStoredBalanceIsRefusedOrAsked) {
+    open();
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey3", "O2");
+    typeInto("Text18", "0");
+    typeInto("Text10", "400");
+    press("Fetchbtn");
+    EXPECT_EQ(cell(1, 7), "500");
+    typeCell(1, 9, "-100");
+    typeInto("Text10", "-100");
+    size_t before = ui->shown.size();
+    click(fw::CmdMenu::Save);
+    ASSERT_GT(ui->shown.size(), before);
+    EXPECT_EQ(ui->shown[before].text, said(QStringLiteral("S 沖帳金額不可為負數,請確認")));
+    EXPECT_EQ(form->condflag(), fw::kAdding);
+    EXPECT_EQ(text("SELECT count(*) FROM rc.rcashin"), "0");
+
+    // 400 of the 500 shown, while another workstation takes 300 of it.
+    typeInto("Text10", "400");
+    typeCell(1, 9, "400");
+    Runtime::instance().database()->exec("UPDATE rc.routp SET moneypay = moneypay + 3000000 WHERE tradeno = 'O2'");
+    const QString question = said(QStringLiteral("Y收款金額超過未收金額(200),是否繼續存檔?"));
+    ui->answer(kNo);
+    before = ui->shown.size();
+    click(fw::CmdMenu::Save);
+    ASSERT_GT(ui->shown.size(), before);
+    EXPECT_EQ(ui->shown[before].text, question);
+    EXPECT_EQ(ui->shown.size(), before + 1);  // a no says nothing more
+    EXPECT_EQ(form->condflag(), fw::kAdding);
+    EXPECT_EQ(text("SELECT count(*) FROM rc.rcashin"), "0");
+    EXPECT_EQ(paid("routp", "O2"), "300/0");
+
+    ui->answer(kYes);
+    ui->answer(kNo);  // Y存檔完成,是否繼續
+    before = ui->shown.size();
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(form->condflag(), fw::kIdle) << messages().join("|").toStdString();
+    EXPECT_EQ(ui->shown[before].text, question);
+    EXPECT_EQ(storedLines(), "O2 0/400");
+    EXPECT_EQ(paid("routp", "O2"), "700/0");
+}
+
 TEST_F(WriteOff, FetchAndAllocationOnlyWhileAddingOrEditing) {
     open();
     for (const char* button : {"Fetchbtn", "Allocbtn"}) {

@@ -338,6 +338,7 @@ TEST_F(Payment, TheDetailDialogsEditTheirCallersReceiptOnlyWhileItIsEdited) {
 // five tables must hold whole payments only.
 TEST_F(Payment, AKillInTheMiddleOfACommitLeavesWholePaymentsOnly) {
     const QString folder = dir.path();
+    database().exec("UPDATE rc.routp SET tamount = 10000000000 WHERE tradeno = 'O00001'");  // never settled here
     Runtime::instance().closeDatabases();
     std::mt19937 rng(20240520);
     std::uniform_int_distribution<int> delayMs(5, 80);
@@ -377,5 +378,80 @@ TEST_F(Payment, AKillInTheMiddleOfACommitLeavesWholePaymentsOnly) {
     EXPECT_GT(reported, 0);
     EXPECT_GT(torn, 0);  // kills landed inside commits, or the test proved nothing
     Runtime::instance().openDatabases();
+}
+
+// Eight desks read one document and pay it, or write it off, at the same moment,
+// their clerks answering every question alike: no more than it owes is stored
+// without a yes, a question names the balance as stored, and the document holds
+// exactly what the stored receipts settle.
+TEST_F(Payment, EightDesksSettlingOneBalanceAtOnceStoreNoMoreThanOwedWithoutAYes) {
+    struct Case {
+        const char* name;
+        const char* answer;
+        const char* read;     // the document read
+        const char* action;   // what each desk does with it
+        int stored;           // receipts stored: without a question, and after a yes
+        int storedAsked;
+        const char* paid;     // the document's moneypay afterwards
+        QString asked;        // the question of a desk that was asked
+        QString refusal;      // what a desk that stored nothing was told
+    };
+    const Case cases[] = {
+        {"payments of 1000 on 3150, every question declined", "no", "routp_v O00001", "pay 1000", 3, 0, "3000",
+         QStringLiteral("Y收款金額超過未收金額(150),是否繼續存檔?"), "declined"},
+        {"payments of 300 on 525, every question agreed to", "yes", "retcar_v T00001", "pay 300", 1, 1, "600",
+         QStringLiteral("Y收款金額超過未收金額(225),是否繼續存檔?"), QStringLiteral("S此單據已完成收款，請確認")},
+        {"write-offs of 1000 on 3150, every question agreed to", "yes", "routp_v O00001", "writeoff 1000", 3, 5, "8000",
+         {}, {}},
+    };
+    const QString folder = dir.path();
+    auto readLine = [](QProcess& p) {
+        while (!p.canReadLine())
+            if (!p.waitForReadyRead(60000)) return QString("(no answer) ") + p.readAllStandardError();
+        return QString::fromUtf8(p.readLine()).trimmed();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"rc.rcashin", "rc.rcashtra", "rc.cash", "rc.cashi"}) database().exec(QString("DELETE FROM ") + t);
+        database().exec("UPDATE rc.routp SET moneypay = 0, discount = 0");
+        database().exec("UPDATE rc.retcar SET moneypay = 0, discount = 0");
+        Runtime::instance().closeDatabases();
+        std::vector<std::unique_ptr<QProcess>> desks;
+        for (int i = 0; i < 8; ++i) {
+            desks.push_back(std::make_unique<QProcess>());
+            desks.back()->start(ZV_PAYMENT_CHILD, {folder, "desk", c.answer});
+        }
+        for (auto& p : desks) ASSERT_EQ(readLine(*p), "ready");
+        for (auto& p : desks) {
+            p->write(QByteArray("read ") + c.read + "\n");
+            p->waitForBytesWritten(5000);
+        }
+        for (auto& p : desks) ASSERT_EQ(readLine(*p), "read");
+        for (auto& p : desks) {  // all at once
+            p->write(QByteArray(c.action) + "\n");
+            p->waitForBytesWritten(5000);
+        }
+        int stored = 0, storedAsked = 0;
+        for (auto& p : desks) {
+            const QString said = readLine(*p);
+            const QString result = said.section('|', 0, 0), asked = said.section('|', 1);
+            if (result == "ok") (asked.isEmpty() ? stored : storedAsked)++;
+            else EXPECT_EQ(result, c.refusal) << said.toStdString();
+            if (!asked.isEmpty() && !c.asked.isEmpty()) EXPECT_EQ(asked.section(';', 0, 0), c.asked);
+        }
+        for (auto& p : desks) {
+            p->closeWriteChannel();
+            ASSERT_TRUE(p->waitForFinished(30000));
+        }
+        Runtime::instance().openDatabases();
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(storedAsked, c.storedAsked);
+        const QString table = QString(c.read).startsWith("retcar") ? "retcar" : "routp";
+        const QString number = QString(c.read).section(' ', 1);
+        EXPECT_EQ(count("rc.rcashin"), c.stored + c.storedAsked);
+        EXPECT_EQ(text("SELECT " + money("moneypay") + " FROM rc." + table + " WHERE tradeno = ?", {number}), c.paid);
+        EXPECT_EQ(text("SELECT " + money("sum(tpay)") + " FROM rc.rcashtra"), c.paid);
+        EXPECT_EQ(count("rc.cash"), c.stored + c.storedAsked);
+    }
 }
 #endif

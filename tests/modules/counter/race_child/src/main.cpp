@@ -1,6 +1,7 @@
 // Rents out, at the desk of the program folder given, each vehicle that comes on a
-// line of its input, and prints for each "ok" or the save's message. It says
-// "ready" once its databases are open.
+// line of its input (with the amount taken from the prepaid balance after it, when
+// one is), and prints for each "ok" or the save's message. It says "ready" once its
+// databases are open.
 #include "tests/modules/counter/racedesk.h"
 
 #include "services/runtime.h"
@@ -25,7 +26,9 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
     for (std::string line; std::getline(std::cin, line);) {
-        const zv::db::SaveOutcome r = zv::test::rentAtDesk(db, QString::fromStdString(line), "B");
+        const QStringList words = QString::fromStdString(line).split(' ');
+        const zv::Decimal prepay = zv::Decimal::parse(words.value(1)).value_or(zv::Decimal());
+        const zv::db::SaveOutcome r = zv::test::rentAtDesk(db, words.value(0), "B", prepay);
         std::printf("%s\n", r.ok ? "ok" : qPrintable(r.message.isEmpty() ? r.errors.join("; ") : r.message));
         std::fflush(stdout);
     }
