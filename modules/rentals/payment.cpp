@@ -1,6 +1,5 @@
 #include "payment.h"
 
-#include "modules/cashbook/cashposting.h"
 #include "modules/receivables/receipts.h"
 
 #include "framework/controls/controls.h"
@@ -10,10 +9,7 @@
 #include "services/db/docsave.h"
 #include "schema/st/rows.h"
 #include "services/env.h"
-#include "services/interaction.h"
 #include "services/messages.h"
-#include "services/numbering.h"
-#include "services/settings.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -263,8 +259,7 @@ private:
     void confirmClicked() {
         if (!fw::commitFocusedInput(form())) return;
         showTotal();
-        const PaymentOutcome r = confirmPayment(form()->session(), spec_.header, paymentSettings(),
-                                                [](const QString& q) { return msgbox(q) == kYes; });
+        const PaymentOutcome r = confirmPayment(form()->session(), spec_.header, paymentSettings(), &receivables::askClerk);
         if (!r.message.isEmpty()) msgbox(r.message);
         form()->refresh();
         if (r.result == PaymentOutcome::Saved) finish();

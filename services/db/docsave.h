@@ -58,6 +58,7 @@
 // and a yes runs the save again from step 1 with that question agreed to. When
 // the stored figures changed meanwhile, the text differs and is asked again; a
 // no (or no hooks.ask) refuses the save with nothing stored and no message.
+//
 // When anything fails from step 2 to the commit, everything is rolled back and every cursor keeps its
 // buffered changes (nothing typed is lost); the header's key gets back the value
 // it had before step 3.
