@@ -258,6 +258,7 @@ TEST_F(QuickSaves, TwoDesksRentingTheLastFreeVehicleAtOnceStoreOneRental) {
     for (const QString& car : cars) {
         SCOPED_TRACE(car.toStdString());
         other.write((car + "\n").toUtf8());
+        other.waitForBytesWritten(5000);  // on its way before this desk saves
         const db::SaveOutcome r = rentAtDesk(db(), car, "A");
         const QString theirs = readLine(other);
         EXPECT_NE(r.ok, theirs == "ok") << r.message.toStdString() << " / " << theirs.toStdString();
