@@ -141,8 +141,8 @@ TEST_F(WeekdayBackup, AFailedCopyKeepsThePreviousOneAndStops) {
     ui->shown.clear();
     EXPECT_FALSE(backup7());
     EXPECT_EQ(ui->shown.back().icon, Icon::Stop);
-    EXPECT_EQ(ui->shown.back().text,
-              root + QStringLiteral("資料被暫用或是檔案不存在，請確定其他人都退出系統或檢查目錄"));
+    // The cause in words: a damaged file, not data in use.
+    EXPECT_TRUE(ui->shown.back().text.startsWith(root + QStringLiteral("資料庫檔案已損壞: "))) << ui->shown.back().text.toStdString();
     EXPECT_EQ(probe(root + "/3/data/st.db"), "first");
     EXPECT_TRUE(QFile::exists(root + "/3/rpt/r1.frx"));
     EXPECT_FALSE(QFileInfo::exists(root + "/3.new"));

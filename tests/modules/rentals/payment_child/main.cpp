@@ -1,6 +1,7 @@
 // Pays rental O00001 of the program folder given, over and over, until it is killed:
 // each payment is a receipt of 11 (7 in cash, 3 by cheque, 1 discount) with its
-// allocation, the rental's amounts and a cash-book entry. Prints "ready" once the
+// allocation, the rental's amounts and a cash-book entry; with a second argument,
+// that much more of each is taken from the customer's prepaid balance. Prints "ready" once the
 // cursors are open, then the number of each receipt whose commit has returned.
 #include "modules/rentals/payment.h"
 
@@ -18,8 +19,8 @@ using namespace zv;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <program folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <program folder> [prepaid per payment]\n", argv[0]);
         return 64;
     }
     try {
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
             receipt.setValue("checkpay", 3);
             receipt.setValue("checkno", "CK");
             receipt.setValue("dispay", 1);
+            if (argc == 3) receipt.setValue("prepay", QString::fromLocal8Bit(argv[2]).toInt());
             const rentals::PaymentOutcome r = rentals::confirmPayment(s, "routp_v", ps, {});
             if (r.result != rentals::PaymentOutcome::Saved) {
                 std::fprintf(stderr, "%s\n", qPrintable(r.message));
