@@ -74,6 +74,7 @@ struct Running {
     std::unique_ptr<ProgressWindow> window;
 };
 Running* running = nullptr;
+thread_local LongWork* threadWork = nullptr;
 
 bool haveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
@@ -139,6 +140,13 @@ bool LongWork::step(qint64 done, qint64 total) {
     return !canceled();
 }
 
+bool onUiThread() { return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+LongWork* currentWork() {
+    if (threadWork) return threadWork;
+    return running && onUiThread() ? running->work : nullptr;
+}
+
 bool stepLongWork(qint64 done, qint64 total) { return running ? running->work->step(done, total) : true; }
 
 WorkEnd runSliced(const QString& title, const std::function<void(LongWork&)>& work) {
@@ -151,6 +159,7 @@ WorkEnd runInBackground(const QString& title, const std::function<void(LongWork&
         std::exception_ptr failure;
         QPointer<QCoreApplication> app = QCoreApplication::instance();
         std::thread worker([&] {
+            threadWork = r.work;
             try {
                 work(*r.work);
             } catch (...) {

@@ -57,6 +57,16 @@ WorkEnd runSliced(const QString& title, const std::function<void(LongWork&)>& wo
 // deep in a service that do not know whether they run under a progress window.
 bool stepLongWork(qint64 done = -1, qint64 total = -1);
 
+// The long work this thread runs (a background work's thread, or the UI thread
+// inside sliced work); nullptr outside. Deep callbacks ask it whether to stop.
+LongWork* currentWork();
+// Whether the long work this thread runs was canceled (a network library's
+// progress callback returns it).
+inline bool currentWorkCanceled() {
+    const LongWork* w = currentWork();
+    return w && w->canceled();
+}
+
 // A program run to its end under the progress window, `input` written to it; the
 // clerk's 取消 or the time limit ends it.
 struct ProcessRun {

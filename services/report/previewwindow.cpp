@@ -1,5 +1,7 @@
 #include "previewwindow.h"
 
+#include "../progress.h"
+
 #include "dispatch.h"
 #include "output.h"
 #include "pagerange.h"
@@ -384,7 +386,9 @@ ZvPreviewWindow::ZvPreviewWindow(const QString& report, QWidget* parent, Use use
         report_ = std::move(loaded);
         cursor->goTop();
         RenderResult r;
-        document_ = PageDocument::render(report_, *cursor, environmentOptions(), &r);
+        runSliced(zhEn(QStringLiteral("報表資料整理中"), QStringLiteral("Preparing the report")),
+                  [&](LongWork&) { document_ = PageDocument::render(report_, *cursor, environmentOptions(), &r); });
+        if (r.canceled) document_ = PageDocument();   // no part of a report is shown as the whole
         cursor->goTop();
         reportOutcome(*report_, r);
         display(&document_);

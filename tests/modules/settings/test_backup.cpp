@@ -4,12 +4,14 @@
 #include "services/filesave.h"
 #include "services/settings.h"
 #include "services/backup7.h"
+#include "services/progress.h"
 #include "tests/support/busyholder.h"
 #include "tests/support/replaced.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QAbstractButton>
 #include <QLineEdit>
 
 #include <sqlite3.h>
@@ -246,6 +248,21 @@ TEST_F(BackupRestore, AFailureNamesItsCause) {
     const QString says = runWindow(false, data(), bak());
     EXPECT_TRUE(says.contains(QStringLiteral("其他工作站使用中"))) << says.toStdString();
     EXPECT_EQ(customersIn(bak()), 2);
+}
+
+// 取消 in the middle of the copy: the last backup stays whole, nothing half-copied is left.
+TEST_F(BackupRestore, ACanceledBackupKeepsTheLastOne) {
+    ASSERT_EQ(runWindow(false, data(), bak()), QStringLiteral("資料庫備份完成，請重新進入系統"));
+    db().exec("CREATE TABLE st.bulk (b BLOB)");
+    db().exec("INSERT INTO st.bulk SELECT randomblob(1 << 20) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) SELECT i FROM n)");
+    const test::Replaced<int> delay(progressShowDelayMs(), 0);
+    const test::Replaced<std::function<void(QWidget&)>> cancel(progressShownHook(), [](QWidget& w) {
+        if (auto* b = w.findChild<QAbstractButton*>("cancelbtn")) b->click();
+    });
+    const QString says = runWindow(false, data(), bak());
+    EXPECT_TRUE(says.contains(QStringLiteral("已取消"))) << says.toStdString();
+    EXPECT_EQ(customersIn(bak()), 2);
+    EXPECT_EQ(QDir(bak()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".zv-backup-new"), QStringList());
 }
 
 TEST_F(BackupRestore, TheWindowsChecksComeFirst) {
