@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QSet>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <exception>
 #include <memory>
@@ -66,11 +68,52 @@ private:
     QProgressBar* bar_;
 };
 
+// While long work runs, the clerk's input reaches only the windows that opened
+// since it began (its progress window, a message it shows): a click cannot start
+// anything in the middle of it, also before the progress window shows.
+class InputHold : public QObject {
+public:
+    InputHold() {
+        for (QWidget* w : QApplication::topLevelWidgets()) before_.insert(w);
+        qApp->installEventFilter(this);
+    }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* target, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu: {
+            auto* w = qobject_cast<QWidget*>(target);
+            if (auto* window = qobject_cast<QWindow*>(target)) {
+                // Input goes to a window first; the widget it belongs to decides.
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->windowHandle() == window) w = top;
+            }
+            return w && before_.contains(w->window());
+        }
+        default: return false;
+        }
+    }
+
+private:
+    QSet<QWidget*> before_;
+};
+
 // The long work running now on the UI thread, and its window once shown.
 struct Running {
     QString title;
     LongWork* work = nullptr;
     QElapsedTimer started, sincePump;
+    std::unique_ptr<InputHold> hold;
     std::unique_ptr<ProgressWindow> window;
 };
 Running* running = nullptr;
@@ -79,8 +122,7 @@ thread_local LongWork* threadWork = nullptr;
 bool haveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 // Shows the window once the work has run a while, brings its bar up to date and
-// handles the events that wait (waiting for one when `wait`). Until the window shows
-// the clerk's input waits, so a click cannot reach another window meanwhile.
+// handles the events that wait (waiting for one when `wait`).
 void pump(Running& r, bool wait) {
     if (!QCoreApplication::instance()) return;
     if (!r.window && haveWidgets() && r.started.elapsed() >= progressShowDelayMs()) {
@@ -90,9 +132,9 @@ void pump(Running& r, bool wait) {
         if (progressShownHook()) progressShownHook()(*r.window);
     }
     if (r.window) r.window->update();
-    QEventLoop::ProcessEventsFlags flags = r.window ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
-    if (wait) flags |= QEventLoop::WaitForMoreEvents;
-    QCoreApplication::processEvents(flags);
+    // Every kind of event: input held back in the queue would keep the timers from
+    // their turn (the input is held by InputHold instead).
+    QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
     r.sincePump.restart();
 }
 
@@ -108,6 +150,7 @@ WorkEnd withRunning(const QString& title, LongWork* shared, const std::function<
     r.work = shared ? shared : &own;
     r.started.start();
     r.sincePump.start();
+    if (haveWidgets()) r.hold = std::make_unique<InputHold>();
     running = &r;
     struct Reset {
         ~Reset() { running = nullptr; }

@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -85,6 +87,36 @@ TEST(LongWork, TheEventLoopTurnsWhileTheWorkRunsAndCancelStopsIt) {
     }
     // A failure of the work comes back to the caller.
     EXPECT_THROW(runInBackground("work", [](LongWork&) { throw std::runtime_error("failed"); }), std::runtime_error);
+}
+
+// A click on a window that was open before the work began goes nowhere while it
+// runs; a window the work opens (its message) takes clicks.
+TEST(LongWork, InputReachesOnlyTheWindowsTheWorkOpened) {
+    auto press = [](QWidget& w) {
+        const QPointF at(w.width() / 2.0, w.height() / 2.0);
+        for (const QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(&w, new QMouseEvent(t, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    };
+    QPushButton before("before");
+    before.show();
+    int clickedBefore = 0, clickedDuring = 0;
+    QObject::connect(&before, &QPushButton::clicked, [&] { ++clickedBefore; });
+    runSliced("work", [&](LongWork& w) {
+        QPushButton during("during");
+        during.show();
+        QObject::connect(&during, &QPushButton::clicked, [&] { ++clickedDuring; });
+        press(before);
+        press(during);
+        QElapsedTimer ran;
+        ran.start();
+        while (ran.elapsed() < 100) w.step();
+    });
+    QApplication::processEvents();
+    EXPECT_EQ(clickedBefore, 0);
+    EXPECT_EQ(clickedDuring, 1);
+    press(before);
+    QApplication::processEvents();
+    EXPECT_EQ(clickedBefore, 1);   // and after it, as ever
 }
 
 TEST(LongWork, ACanceledPdfKeepsTheOldFileAndLeavesNoPart) {
