@@ -31,8 +31,8 @@ public:
         setObjectName("progress");
         setWindowTitle(title);
         setWindowModality(Qt::ApplicationModal);
-        setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowContextHelpButtonHint &
-                       ~Qt::WindowCloseButtonHint);
+        // A title and nothing else: the work ends it, or 取消.
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         auto* text = new QLabel(title, this);
         text->setObjectName("title");
         bar_ = new QProgressBar(this);
@@ -128,6 +128,10 @@ void pump(Running& r, bool wait) {
     if (!r.window && haveWidgets() && r.started.elapsed() >= progressShowDelayMs()) {
         r.window = std::make_unique<ProgressWindow>(r.title, *r.work);
         r.window->setAttribute(Qt::WA_ShowWithoutActivating);
+        // Over the window the clerk worked in.
+        r.window->adjustSize();
+        if (const QWidget* over = QApplication::activeWindow())
+            r.window->move(over->frameGeometry().center() - r.window->rect().center());
         r.window->show();
         if (progressShownHook()) progressShownHook()(*r.window);
     }
