@@ -187,11 +187,19 @@ bool LongWork::step(qint64 done, qint64 total) {
     return !canceled();
 }
 
-bool onUiThread() { return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread(); }
+static bool onUiThreadNow() { return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
 LongWork* currentWork() {
     if (threadWork) return threadWork;
-    return running && onUiThread() ? running->work : nullptr;
+    return running && onUiThreadNow() ? running->work : nullptr;
+}
+
+void onUiThread(std::function<void()> f) {
+    if (!QCoreApplication::instance() || onUiThreadNow()) {
+        f();
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
 }
 
 bool stepLongWork(qint64 done, qint64 total) { return running ? running->work->step(done, total) : true; }
@@ -221,6 +229,8 @@ WorkEnd runInBackground(const QString& title, const std::function<void(LongWork&
             else std::this_thread::sleep_for(std::chrono::milliseconds(kPumpEveryMs));
         }
         worker.join();
+        // What the work handed to this thread runs before the caller goes on.
+        if (app) QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         if (failure) std::rethrow_exception(failure);
     });
 }

@@ -57,6 +57,10 @@ WorkEnd runSliced(const QString& title, const std::function<void(LongWork&)>& wo
 // deep in a service that do not know whether they run under a progress window.
 bool stepLongWork(qint64 done = -1, qint64 total = -1);
 
+// Runs `f` on the UI thread: at once there, else queued from the work's thread; what
+// a background work queued has run by the time runInBackground returns.
+void onUiThread(std::function<void()> f);
+
 // The long work this thread runs (a background work's thread, or the UI thread
 // inside sliced work); nullptr outside. Deep callbacks ask it whether to stop.
 LongWork* currentWork();
