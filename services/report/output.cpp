@@ -1,9 +1,8 @@
 #include "output.h"
 
-#include "../filesave.h"
-
 #include "barcode.h"
 
+#include "../filesave.h"
 #include "../printer.h"
 #include "../text.h"
 

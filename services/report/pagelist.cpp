@@ -1,13 +1,13 @@
 #include "pagelist.h"
-#include "../env.h"
-#include "../progress.h"
-#include "../filesave.h"
 
 #include "barcode.h"
 #include "output.h"
 
 #include "../decimal.h"
+#include "../env.h"
 #include "../export/eprint.h"
+#include "../filesave.h"
+#include "../progress.h"
 
 #include <QBuffer>
 #include <QCborValue>

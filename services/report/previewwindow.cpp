@@ -1,7 +1,5 @@
 #include "previewwindow.h"
 
-#include "../progress.h"
-
 #include "dispatch.h"
 #include "output.h"
 #include "pagerange.h"
@@ -10,6 +8,7 @@
 #include "../mail.h"
 #include "../messages.h"
 #include "../printer.h"
+#include "../progress.h"
 #include "../runtime.h"
 #include "../settings.h"
 
@@ -287,11 +286,18 @@ QString PreviewWindowBase::outputPath(const QString& name) const {
 
 bool PreviewWindowBase::writeTarget(const PageDocument& d, const QString& target, const QString& path, int first, int last,
                                     QString* error) {
-    if (target == "XLS") return d.writeXlsx(path, error, first, last);
-    if (target == "DOC") return d.writeOdt(path, error, first, last);
-    if (target == "PDF") return d.writePdf(path, error, first, last);
-    if (target == "RPK") return d.saveRpk(path, error, first, last);
-    if (target == "XML") return d.saveXml(path, error, first, last);
+    using Writer = bool (PageDocument::*)(const QString&, QString*, int, int) const;
+    const std::pair<const char*, Writer> writers[] = {{"XLS", &PageDocument::writeXlsx}, {"DOC", &PageDocument::writeOdt},
+                                                      {"PDF", &PageDocument::writePdf},  {"RPK", &PageDocument::saveRpk},
+                                                      {"XML", &PageDocument::saveXml}};
+    for (const auto& [name, write] : writers)
+        if (target == name) {
+            // Under the progress window; a canceled file leaves the old one.
+            bool ok = false;
+            runSliced(zhEn(QStringLiteral("報表轉檔中"), QStringLiteral("Writing the report")),
+                      [&](LongWork&) { ok = (d.*write)(path, error, first, last); });
+            return ok;
+        }
     *error = zhEn(QStringLiteral("此格式無法由報表檔轉出:"), QStringLiteral("A report file cannot be converted to this format: ")) + target;
     return false;
 }
