@@ -48,9 +48,9 @@ public:
         layout->addWidget(text);
         layout->addWidget(bar_);
         layout->addWidget(cancel, 0, Qt::AlignHCenter);
-        update();
+        refresh();
     }
-    void update() {
+    void refresh() {
         const qint64 total = work_.total(), done = work_.done();
         if (total <= 0) {
             bar_->setRange(0, 0);
@@ -121,6 +121,8 @@ thread_local LongWork* threadWork = nullptr;
 
 bool haveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
+bool onUiThreadNow() { return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
 // Shows the window once the work has run a while, brings its bar up to date and
 // handles the events that wait (waiting for one when `wait`).
 void pump(Running& r, bool wait) {
@@ -135,25 +137,32 @@ void pump(Running& r, bool wait) {
         r.window->show();
         if (progressShownHook()) progressShownHook()(*r.window);
     }
-    if (r.window) r.window->update();
+    if (r.window) r.window->refresh();
     // Every kind of event: input held back in the queue would keep the timers from
     // their turn (the input is held by InputHold instead).
     QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
     r.sincePump.restart();
 }
 
-// Runs `body` with a Running of its own, or inside the one that runs already.
-WorkEnd withRunning(const QString& title, LongWork* shared, const std::function<void(Running&)>& body) {
-    if (running) {
+// Runs `body` with a Running of its own, or inside the one that runs already. Off
+// the UI thread (long work inside background work) there is no window: the work
+// shares the canceling of the work around it.
+WorkEnd withRunning(const QString& title, const std::function<void(Running&)>& body) {
+    const bool ui = onUiThreadNow();
+    if (ui && running) {
         body(*running);
         return running->work->canceled() ? WorkEnd::Canceled : WorkEnd::Finished;
     }
     LongWork own;
     Running r;
     r.title = title;
-    r.work = shared ? shared : &own;
+    r.work = ui || !threadWork ? &own : threadWork;
     r.started.start();
     r.sincePump.start();
+    if (!ui) {
+        body(r);
+        return r.work->canceled() ? WorkEnd::Canceled : WorkEnd::Finished;
+    }
     if (haveWidgets()) r.hold = std::make_unique<InputHold>();
     running = &r;
     struct Reset {
@@ -161,10 +170,8 @@ WorkEnd withRunning(const QString& title, LongWork* shared, const std::function<
     } reset;
     // A timer keeps the loop turning while it waits, so the window shows in time.
     QTimer tick;
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        tick.setInterval(kPumpEveryMs * 2);
-        tick.start();
-    }
+    tick.setInterval(kPumpEveryMs * 2);
+    tick.start();
     body(r);
     return r.work->canceled() ? WorkEnd::Canceled : WorkEnd::Finished;
 }
@@ -183,11 +190,9 @@ int& progressShowDelayMs() {
 
 bool LongWork::step(qint64 done, qint64 total) {
     if (done >= 0) setProgress(done, total >= 0 ? total : total_.load());
-    if (running && running->work == this && running->sincePump.elapsed() >= kPumpEveryMs) pump(*running, false);
+    if (onUiThreadNow() && running && running->work == this && running->sincePump.elapsed() >= kPumpEveryMs) pump(*running, false);
     return !canceled();
 }
-
-static bool onUiThreadNow() { return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
 LongWork* currentWork() {
     if (threadWork) return threadWork;
@@ -202,14 +207,17 @@ void onUiThread(std::function<void()> f) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
 }
 
-bool stepLongWork(qint64 done, qint64 total) { return running ? running->work->step(done, total) : true; }
+bool stepLongWork(qint64 done, qint64 total) {
+    LongWork* w = currentWork();
+    return w ? w->step(done, total) : true;
+}
 
 WorkEnd runSliced(const QString& title, const std::function<void(LongWork&)>& work) {
-    return withRunning(title, nullptr, [&](Running& r) { work(*r.work); });
+    return withRunning(title, [&](Running& r) { work(*r.work); });
 }
 
 WorkEnd runInBackground(const QString& title, const std::function<void(LongWork&)>& work) {
-    return withRunning(title, nullptr, [&](Running& r) {
+    return withRunning(title, [&](Running& r) {
         std::atomic<bool> finished{false};
         std::exception_ptr failure;
         QPointer<QCoreApplication> app = QCoreApplication::instance();
@@ -224,13 +232,14 @@ WorkEnd runInBackground(const QString& title, const std::function<void(LongWork&
             // Wakes the loop below at once.
             if (app) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
         });
+        const bool ui = app && onUiThreadNow();
         while (!finished) {
-            if (app) pump(r, true);
-            else std::this_thread::sleep_for(std::chrono::milliseconds(kPumpEveryMs));
+            if (ui) pump(r, true);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         worker.join();
         // What the work handed to this thread runs before the caller goes on.
-        if (app) QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        if (ui) QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         if (failure) std::rethrow_exception(failure);
     });
 }
@@ -250,7 +259,7 @@ QString ProcessRun::failure(const QString& program) const {
 ProcessRun runProcess(const QString& title, const QString& program, const QStringList& args, const QByteArray& input,
                       int timeoutMs) {
     ProcessRun run;
-    withRunning(title, nullptr, [&](Running& r) {
+    withRunning(title, [&](Running& r) {
         QProcess p;
         bool ended = false;
         QObject::connect(&p, &QProcess::finished, [&] { ended = true; });
@@ -274,7 +283,7 @@ ProcessRun runProcess(const QString& title, const QString& program, const QStrin
                 p.waitForFinished(3000);
                 break;
             }
-            if (QCoreApplication::instance()) pump(r, true);
+            if (onUiThreadNow()) pump(r, true);
             else p.waitForFinished(kPumpEveryMs);
         }
         run.output = p.readAllStandardOutput();

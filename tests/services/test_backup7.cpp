@@ -211,3 +211,23 @@ TEST(CopyDatabase, CopiesTheCommittedDataAndReportsAFullDisk) {
     EXPECT_TRUE(error.contains(diskFullText())) << error.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("full/copy.db")));
 }
+
+// Files whose readers do not hold their writers back (WAL) cannot be copied as of one
+// moment together: the copy is refused with that reason, and nothing is left.
+TEST(CopyDatabase, ASetThatCannotBeOneMomentIsRefused) {
+    QTemporaryDir dir;
+    for (const char* name : {"a.db", "b.db"}) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(name)).constData(), &db), SQLITE_OK);
+        const QByteArray sql = QByteArray(name == QByteArray("b.db") ? "PRAGMA journal_mode=WAL;" : "") + "CREATE TABLE t (v); INSERT INTO t VALUES (1);";
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const DatabaseCopy r = copyDatabaseSet({dir.filePath("a.db"), dir.filePath("b.db")}, {dir.filePath("a2.db"), dir.filePath("b2.db")});
+    EXPECT_EQ(r.cause, CopyCause::NotOneMoment);
+    EXPECT_TRUE(copyCauseText(r.cause).contains(QStringLiteral("同一時點"))) << copyCauseText(r.cause).toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("a2.db")));
+    // Each alone is one state of its data.
+    EXPECT_TRUE(copyDatabase(dir.filePath("b.db"), dir.filePath("b2.db")));
+    EXPECT_TRUE(copyDatabaseSet({dir.filePath("a.db")}, {dir.filePath("a2.db")}).ok());
+}
