@@ -12,6 +12,7 @@
 #include "db/schema.h"
 #include "text.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -197,6 +198,12 @@ namespace {
 
 QString sqliteText(sqlite3* db) { return QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"); }
 
+// The file a message names; what SQLite said of it goes to the log only.
+QString logged(const QString& file, const QString& said) {
+    qWarning().noquote() << file << ":" << said;
+    return file;
+}
+
 // A rollback-journal database file says so in its header; a WAL file's readers do
 // not hold its writers back, so a copy of several such files is no one moment.
 bool walFile(const QString& path) {
@@ -252,7 +259,7 @@ DatabaseCopy lockAll(sqlite3* db, const QStringList& schemas, const QStringList&
         const QString said = sqliteText(db);
         exec(db, "ROLLBACK");
         const CopyCause cause = causeOf(rc);
-        if (cause != CopyCause::InUse) return failed(cause, where + ": " + said);
+        if (cause != CopyCause::InUse) return failed(cause, logged(where, said));
         if (work && work->canceled()) return failed(CopyCause::Canceled, {});
         if (clock.elapsed() > databaseSetLockWaitMs()) return failed(CopyCause::InUse, where);
         std::this_thread::sleep_for(std::chrono::milliseconds(5 + QRandomGenerator::global()->bounded(20)));
@@ -298,19 +305,19 @@ DatabaseCopy backupWal(const QString& source, const QString& target) {
     sqlite3* dst = nullptr;
     DatabaseCopy out;
     if (sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        out = failed(causeOf(sqlite3_errcode(src)), source + ": " + sqliteText(src));
+        out = failed(causeOf(sqlite3_errcode(src)), logged(source, sqliteText(src)));
     } else if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                db::faultVfsName()) != SQLITE_OK) {
-        out = failed(CopyCause::ReadOnly, target + ": " + sqliteText(dst));
+        out = failed(CopyCause::ReadOnly, logged(target, sqliteText(dst)));
     } else {
         sqlite3_busy_timeout(src, 5000);
         sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
         if (!b) {
-            out = failed(CopyCause::Failed, target + ": " + sqliteText(dst));
+            out = failed(CopyCause::Failed, logged(target, sqliteText(dst)));
         } else {
             sqlite3_backup_step(b, -1);
             if (const int rc = sqlite3_backup_finish(b); rc != SQLITE_OK)
-                out = failed(causeOf(rc), ((rc & 0xff) == SQLITE_FULL ? target + ": " + diskFullText() : source + ": " + sqliteText(dst)));
+                out = failed(causeOf(rc), ((rc & 0xff) == SQLITE_FULL ? target + ": " + diskFullText() : logged(source, sqliteText(dst))));
         }
     }
     sqlite3_close_v2(src);
@@ -387,7 +394,7 @@ DatabaseCopy checkDatabaseSet(const QStringList& files, bool declaredTables) {
         sqlite3_bind_text(s, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(s);
         sqlite3_finalize(s);
-        if (rc != SQLITE_DONE) fail(causeOf(rc) == CopyCause::Failed ? CopyCause::Damaged : causeOf(rc), files[i] + ": " + sqliteText(db));
+        if (rc != SQLITE_DONE) fail(causeOf(rc) == CopyCause::Failed ? CopyCause::Damaged : causeOf(rc), logged(files[i], sqliteText(db)));
     }
     for (int i = 0; i < files.size() && out.ok(); ++i) {
         const QString schema = "c" + QString::number(i);
@@ -399,9 +406,9 @@ DatabaseCopy checkDatabaseSet(const QStringList& files, bool declaredTables) {
         while (rc == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
             lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
         if (sqlite3_finalize(s) != SQLITE_OK || rc != SQLITE_OK) {
-            fail(CopyCause::Damaged, files[i] + ": " + sqliteText(db));
+            fail(CopyCause::Damaged, logged(files[i], sqliteText(db)));
         } else if (lines != QStringList{"ok"}) {
-            fail(CopyCause::Damaged, files[i] + ": " + lines.join("; "));
+            fail(CopyCause::Damaged, logged(files[i], lines.join("; ")));
         } else if (declaredTables) {
             if (const QStringList missing = missingTables(db, schema, files[i]); !missing.isEmpty())
                 fail(CopyCause::Damaged, zhEn(QStringLiteral("缺少資料表 "), QStringLiteral("Missing tables ")) + missing.join(", "));
@@ -412,6 +419,7 @@ DatabaseCopy checkDatabaseSet(const QStringList& files, bool declaredTables) {
 }
 
 DatabaseCopy copyDatabaseSet(const QStringList& sources, const QStringList& targets, LongWork* work, bool declaredTables) {
+    if (sources.size() != targets.size()) return failed(CopyCause::Failed, targets.join(", "));
     for (const QString& t : targets) QFile::remove(t);
     auto removeTargets = [&](DatabaseCopy r) {
         for (const QString& t : targets) QFile::remove(t);
@@ -452,7 +460,7 @@ DatabaseCopy copyDatabaseSet(const QStringList& sources, const QStringList& targ
             sqlite3_reset(s);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (rc != SQLITE_DONE) out = failed(causeOf(rc), sources[i] + ": " + sqliteText(db));
+        if (rc != SQLITE_DONE) out = failed(causeOf(rc), logged(sources[i], sqliteText(db)));
         sqlite3_finalize(s);
     }
     if (out.ok()) out = lockAll(db, schemas, sources, work);

@@ -144,6 +144,9 @@ TEST_F(BackupRestore, ARestoreThatCannotCompleteLeavesTheDataAsItWas) {
         const bool same = QString(c.what) == "the same folder";
         const QString says = runWindow(true, same ? data() : bak(), data());
         EXPECT_TRUE(says.contains(c.says)) << c.what << ": " << says.toStdString();
+        // The cause in words; what SQLite said goes to the log.
+        for (const char* own : {"not a database", "malformed", "disk image", "error code"})
+            EXPECT_FALSE(says.contains(own)) << c.what << ": " << says.toStdString();
         EXPECT_EQ(rows(), c.rowsLeft) << c.what;
     }
 }
