@@ -7,18 +7,26 @@
 #include "interaction.h"
 #include "messages.h"
 #include "runtime.h"
+#include "progress.h"
 #include "settings.h"
+#include "db/schema.h"
 #include "text.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace zv {
 
@@ -39,34 +47,44 @@ bool copiedFromData(const QString& name) {
     return name != "zv.lock" && name != "zv.users" && !name.endsWith("-journal");
 }
 
-// A file that is not a database, checked as it is written.
-bool copyPlainFile(const QString& file, const QString& target, QString* why, bool ownerOnly = false) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *why = file + ": " + in.errorString();
-        return false;
-    }
-    const FileSaveResult r = saveFile(target, in.readAll(), ownerOnly);
-    if (!r.ok) *why = r.error;
-    return r.ok;
+// The cause of a failed write of `r` into the folder of `target`.
+CopyCause writeCause(const FileSaveResult& r, const QString& target) {
+    if (r.diskFull) return CopyCause::DiskFull;
+    const FileSaveResult probe = probeWritable(QFileInfo(target).path());
+    return probe.diskFull ? CopyCause::DiskFull : probe.ok ? CopyCause::Failed : CopyCause::ReadOnly;
 }
 
-// Every file (not sub-folders) of `from` into the existing folder `to`.
-bool copyFolderFiles(const QString& from, const QString& to, bool dataFolder, QString* why) {
+// A file that is not a database, checked as it is written.
+DatabaseCopy copyPlainFile(const QString& file, const QString& target, bool ownerOnly = false) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return {CopyCause::Failed, file + ": " + in.errorString()};
+    const FileSaveResult r = saveFile(target, in.readAll(), ownerOnly);
+    if (r.ok) return {};
+    return {writeCause(r, target), r.error};
+}
+
+// Every file (not sub-folders) of `from` into the existing folder `to`; the
+// databases of a data folder together, as of one moment.
+DatabaseCopy copyFolderFiles(const QString& from, const QString& to, bool dataFolder, LongWork& work) {
     const QDir src(from);
+    QStringList databases, copies;
     for (const QString& name : src.entryList(QDir::Files)) {
         if (dataFolder && !copiedFromData(name)) continue;
         const QString file = src.filePath(name), target = QDir(to).filePath(name);
-        const bool ok = dataFolder && isDatabaseFile(file) ? copyDatabase(file, target, why) : copyPlainFile(file, target, why);
-        if (!ok) return false;
+        if (dataFolder && isDatabaseFile(file)) {
+            databases << file;
+            copies << target;
+        } else if (DatabaseCopy r = copyPlainFile(file, target); !r.ok()) {
+            return r;
+        }
+        if (work.canceled()) return {CopyCause::Canceled, {}};
     }
-    return true;
+    return databases.isEmpty() ? DatabaseCopy{} : copyDatabaseSet(databases, copies, &work);
 }
 
-bool renameFolder(const QString& from, const QString& to, QString* why) {
-    if (QDir().rename(from, to)) return true;
-    *why = zhEn(QStringLiteral("無法更名 "), QStringLiteral("Cannot rename ")) + from + " -> " + to;
-    return false;
+DatabaseCopy renameFolder(const QString& from, const QString& to) {
+    if (QDir().rename(from, to)) return {};
+    return {CopyCause::Failed, zhEn(QStringLiteral("無法更名 "), QStringLiteral("Cannot rename ")) + from + " -> " + to};
 }
 
 QString progressText(int done) {
@@ -113,39 +131,48 @@ bool runBackup(bool brackets) {
     const QString settingsFile = rt.path("sysinit.ovl");
     // The secrets the settings file leaves blank go with it, or a restore loses them.
     const QString secretsFile = settingsSecretsFile(settingsFile);
-    QString why;  // the cause of a failed step, when it is known
+    const QString rpt = rt.path("rpt"), data = rt.path("data"), prg = rt.path("prg");
     bool movedBackFailed = false;
-    const std::function<bool()> steps[] = {
-        [&] { return copyFolderFiles(rt.path("rpt"), QDir(fresh).filePath("rpt"), false, &why); },
-        [&] { return copyFolderFiles(rt.path("data"), QDir(fresh).filePath("data"), true, &why); },
-        [&] { return copyFolderFiles(rt.path("prg"), QDir(fresh).filePath("prg"), false, &why); },
-        [&] {
-            return (!QFile::exists(settingsFile) || copyPlainFile(settingsFile, QDir(fresh).filePath("sysinit.ovl"), &why)) &&
-                   (!QFile::exists(secretsFile) || copyPlainFile(secretsFile, QDir(fresh).filePath("sysinit.key"), &why, true));
+    // Each step runs off the UI thread under the progress window.
+    const std::function<DatabaseCopy(LongWork&)> steps[] = {
+        [&](LongWork& work) { return copyFolderFiles(rpt, QDir(fresh).filePath("rpt"), false, work); },
+        [&](LongWork& work) { return copyFolderFiles(data, QDir(fresh).filePath("data"), true, work); },
+        [&](LongWork& work) { return copyFolderFiles(prg, QDir(fresh).filePath("prg"), false, work); },
+        [&](LongWork&) {
+            DatabaseCopy r;
+            if (QFile::exists(settingsFile)) r = copyPlainFile(settingsFile, QDir(fresh).filePath("sysinit.ovl"));
+            if (r.ok() && QFile::exists(secretsFile)) r = copyPlainFile(secretsFile, QDir(fresh).filePath("sysinit.key"), true);
+            return r;
         },
-        [&] {
-            return QDir(previous).removeRecursively() && (!QFileInfo(current).exists() || renameFolder(current, previous, &why));
+        [&](LongWork&) {
+            if (!QDir(previous).removeRecursively()) return DatabaseCopy{CopyCause::Failed, previous};
+            return QFileInfo(current).exists() ? renameFolder(current, previous) : DatabaseCopy{};
         },
-        [&] {
-            if (renameFolder(fresh, current, &why)) return true;
+        [&](LongWork&) {
+            DatabaseCopy r = renameFolder(fresh, current);
+            if (r.ok()) return r;
             // The previous generation goes back; when it cannot, it stays where it is.
-            QString back;
-            if (QFileInfo(previous).exists() && !renameFolder(previous, current, &back)) {
-                movedBackFailed = true;
-                why += "; " + back + zhEn(QStringLiteral(",上一代備份保留於 "), QStringLiteral(", the previous backup is kept in ")) + previous;
-            }
-            return false;
+            if (QFileInfo(previous).exists())
+                if (const DatabaseCopy back = renameFolder(previous, current); !back.ok()) {
+                    movedBackFailed = true;
+                    r.detail += "; " + back.detail +
+                                zhEn(QStringLiteral(",上一代備份保留於 "), QStringLiteral(", the previous backup is kept in ")) + previous;
+                }
+            return r;
         },
         // The old generation is only a leftover now; the next backup clears what stays.
-        [&] {
+        [&](LongWork&) {
             QDir(previous).removeRecursively();
-            return true;
+            return DatabaseCopy{};
         },
     };
     int done = 0;
+    DatabaseCopy failure;
     for (const auto& step : steps) {
         msgbox(progressText(done));
-        if (!step()) break;
+        // The copies stop at a cancel; the renames that follow them do not look.
+        runInBackground(zhEn(QStringLiteral("資料庫備份"), QStringLiteral("Backup")), [&](LongWork& work) { failure = step(work); });
+        if (!failure.ok()) break;
         ++done;
     }
     if (done == 7) {
@@ -153,14 +180,13 @@ bool runBackup(bool brackets) {
         msgbox(zhEn(QStringLiteral("S備份完成,請離開系統,重新進入!"), QStringLiteral("SBackup is complete,please leave the system,re-enter!")));
     } else {
         QDir(fresh).removeRecursively();
-        if (why.contains(diskFullText()))
-            msgbox("W " + shown(w.root) + zhEn(QStringLiteral("備份磁碟空間已滿,請清出空間或改用其他磁碟:"),
-                                               QStringLiteral("The backup disk is full; free some space or use another disk: ")) + why);
-        else
+        if (failure.cause == CopyCause::InUse || failure.cause == CopyCause::Missing || failure.cause == CopyCause::Failed)
             msgbox("W " + shown(w.root) +
                    zhEn(QStringLiteral("資料被暫用或是檔案不存在，請確定其他人都退出系統或檢查目錄"),
                         QStringLiteral("Data temporary file not exist, make sure that other people have to exit the system or check the directory")) +
-                   (movedBackFailed ? "\n" + why : QString()));
+                   (movedBackFailed ? "\n" + failure.detail : QString()));
+        else
+            msgbox("W " + shown(w.root) + copyCauseText(failure.cause) + (failure.detail.isEmpty() ? QString() : ": " + failure.detail));
     }
     backupEndProgram()();
     return done == 7;
@@ -170,120 +196,295 @@ bool runBackup(bool brackets) {
 
 namespace {
 
-QString pragmaText(sqlite3* db, const char* sql) {
+QString sqliteText(sqlite3* db) { return QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"); }
+
+// The file a message names; what SQLite said of it goes to the log only.
+QString logged(const QString& file, const QString& said) {
+    qWarning().noquote() << file << ":" << said;
+    return file;
+}
+
+// A rollback-journal database file says so in its header; a WAL file's readers do
+// not hold its writers back, so a copy of several such files is no one moment.
+bool walFile(const QString& path) {
+    QFile f(path);
+    const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
+    return head.size() == 20 && (head[18] == 2 || head[19] == 2);
+}
+
+CopyCause causeOf(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return CopyCause::InUse;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return CopyCause::Damaged;
+    case SQLITE_CANTOPEN: return CopyCause::Missing;
+    case SQLITE_FULL: return CopyCause::DiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return CopyCause::ReadOnly;
+    default: return CopyCause::Failed;
+    }
+}
+
+DatabaseCopy failed(CopyCause cause, const QString& detail) { return {cause, detail}; }
+
+int exec(sqlite3* db, const QString& sql) { return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
+
+qint64 pragmaNumber(sqlite3* db, const QString& sql) {
     sqlite3_stmt* s = nullptr;
-    QString v;
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-        v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    qint64 v = -1;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        v = sqlite3_column_int64(s, 0);
     sqlite3_finalize(s);
     return v;
 }
 
-// Streams the file of `src`, a database with a rollback journal, into `target`
-// inside a read transaction: while it lasts no writer can commit, and taking it
-// rolls back what a crashed writer left. The file is read through SQLite's own
-// handle, as a second descriptor closed in this process would drop its locks.
-// Written through the checked writer, so a full disk says so.
-bool streamDatabase(sqlite3* src, const QString& source, const QString& target, QString* why) {
-    auto failed = [&] {
-        *why = source + ": " + QString::fromUtf8(sqlite3_errmsg(src));
-        sqlite3_exec(src, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    };
-    if (sqlite3_exec(src, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
-    const qint64 pageSize = pragmaText(src, "PRAGMA page_size").toLongLong();
-    const qint64 bytes = pageSize * pragmaText(src, "PRAGMA page_count").toLongLong();
+// Takes the read lock of every attached file inside one read transaction. A file
+// that another workstation is committing to makes it let go of all of them and
+// start again, so it never holds some files while a commit waits for them and
+// it waits for the others: the locks are had between two commits, and while they
+// are held no commit can change any of the files.
+DatabaseCopy lockAll(sqlite3* db, const QStringList& schemas, const QStringList& sources, LongWork* work) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        int rc = exec(db, "BEGIN");
+        int at = 0;
+        for (; rc == SQLITE_OK && at < schemas.size(); ++at) {
+            rc = exec(db, "SELECT count(*) FROM " + schemas[at] + ".sqlite_master");
+            if (rc != SQLITE_OK) break;
+        }
+        if (rc == SQLITE_OK) return {};
+        const QString where = sources.value(at);
+        const QString said = sqliteText(db);
+        exec(db, "ROLLBACK");
+        const CopyCause cause = causeOf(rc);
+        if (cause != CopyCause::InUse) return failed(cause, logged(where, said));
+        if (work && work->canceled()) return failed(CopyCause::Canceled, {});
+        if (clock.elapsed() > databaseSetLockWaitMs()) return failed(CopyCause::InUse, where);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + QRandomGenerator::global()->bounded(20)));
+    }
+}
+
+// Streams the file of an attached schema into `target`. The file is read through
+// SQLite's own handle, as a second descriptor closed in this process would drop
+// its locks; written through the checked writer, so a full disk says so.
+DatabaseCopy streamFile(sqlite3* db, const QString& schema, const QString& source, const QString& target, qint64 bytes,
+                        qint64 pageSize, qint64* copied, qint64 total, LongWork* work) {
     sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(src, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods || pageSize <= 0)
-        return failed();
+    if (sqlite3_file_control(db, schema.toUtf8().constData(), SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || pageSize <= 0)
+        return failed(CopyCause::Damaged, source);
     QSaveFile out(target);
     FileSaveResult r = openForSave(out);
     QByteArray chunk(int(std::max<qint64>(pageSize, 4 << 20) / pageSize * pageSize), Qt::Uninitialized);
     for (qint64 at = 0; r.ok && at < bytes; at += chunk.size()) {
+        if (work && work->canceled()) {
+            out.cancelWriting();
+            return failed(CopyCause::Canceled, {});
+        }
         const int n = int(std::min<qint64>(chunk.size(), bytes - at));
         if (file->pMethods->xRead(file, chunk.data(), n, at) != SQLITE_OK) {
             out.cancelWriting();
-            *why = source + ": " + zhEn(QStringLiteral("無法讀取"), QStringLiteral("cannot be read"));
-            sqlite3_exec(src, "ROLLBACK", nullptr, nullptr, nullptr);
-            return false;
+            return failed(CopyCause::Damaged, source + ": " + zhEn(QStringLiteral("無法讀取"), QStringLiteral("cannot be read")));
         }
         writeAll(out, n == chunk.size() ? chunk : chunk.left(n), r);
+        *copied += n;
+        if (work) work->setProgress(*copied, total);
     }
     r = finishSave(out, r);
-    sqlite3_exec(src, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (!r.ok) *why = r.error;
-    return r.ok;
+    if (r.ok) return {};
+    return failed(r.diskFull ? CopyCause::DiskFull : probeWritable(QFileInfo(target).path()).ok ? CopyCause::Failed : CopyCause::ReadOnly,
+                  r.error);
 }
 
-// Checks a finished copy's pages with quick_check on a read-only connection of its
-// own, reading the file through a memory map: the copy's pages are in the page
-// cache, so the check reads them where they are instead of copying each one out.
-// The pages were copied verbatim, so a copy can only add damage to pages, which
-// quick_check finds; it skips only comparing each index with its table, which the
-// copy cannot change.
-bool checkCopy(const QString& target, QString* why) {
-    sqlite3* db = nullptr;
-    auto failed = [&] {
-        *why = target + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_close_v2(db);
-        return false;
-    };
-    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return failed();
-    // The index tags compare text in machine order; the check needs that order too.
-    sqlite3_create_collation_v2(db, "BIG5", SQLITE_UTF8, nullptr, big5Collate, nullptr);
-    const QByteArray mapped = "PRAGMA mmap_size = " + QByteArray::number(QFileInfo(target).size());
-    sqlite3_exec(db, mapped.constData(), nullptr, nullptr, nullptr);
+// A single file in WAL mode: SQLite's backup API, one step holding the source's
+// read lock for the whole copy.
+DatabaseCopy backupWal(const QString& source, const QString& target) {
+    sqlite3* src = nullptr;
+    sqlite3* dst = nullptr;
+    DatabaseCopy out;
+    if (sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        out = failed(causeOf(sqlite3_errcode(src)), logged(source, sqliteText(src)));
+    } else if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                               db::faultVfsName()) != SQLITE_OK) {
+        out = failed(CopyCause::ReadOnly, logged(target, sqliteText(dst)));
+    } else {
+        sqlite3_busy_timeout(src, 5000);
+        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+        if (!b) {
+            out = failed(CopyCause::Failed, logged(target, sqliteText(dst)));
+        } else {
+            sqlite3_backup_step(b, -1);
+            if (const int rc = sqlite3_backup_finish(b); rc != SQLITE_OK)
+                out = failed(causeOf(rc), ((rc & 0xff) == SQLITE_FULL ? target + ": " + diskFullText() : logged(source, sqliteText(dst))));
+        }
+    }
+    sqlite3_close_v2(src);
+    sqlite3_close_v2(dst);
+    return out;
+}
+
+// The declared tables a database file lacks, for a file named after a declared database.
+QStringList missingTables(sqlite3* db, const QString& schema, const QString& file) {
+    const QString name = QFileInfo(file).completeBaseName();
+    const db::DatabaseDef* def = db::Catalog::global().database(name);
+    QStringList missing;
+    if (!def) return missing;
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &s, nullptr) != SQLITE_OK) return failed();
-    QStringList lines;
-    while (sqlite3_step(s) == SQLITE_ROW) lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-    if (sqlite3_finalize(s) != SQLITE_OK) return failed();
-    sqlite3_close_v2(db);
-    if (lines == QStringList{"ok"}) return true;
-    *why = target + ": " + lines.join("; ");
-    return false;
+    sqlite3_prepare_v2(db, ("SELECT 1 FROM " + schema + ".sqlite_master WHERE type = 'table' AND name = ?").toUtf8().constData(), -1, &s,
+                       nullptr);
+    for (const db::TableDef& t : def->tables) {
+        sqlite3_reset(s);
+        const QByteArray n = t.name.toUtf8();
+        sqlite3_bind_text(s, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(s) != SQLITE_ROW) missing << name + "." + t.name;
+    }
+    sqlite3_finalize(s);
+    return missing;
 }
 
 }  // namespace
 
-bool copyDatabase(const QString& source, const QString& target, QString* error) {
-    QFile::remove(target);
-    sqlite3* src = nullptr;
-    sqlite3* dst = nullptr;
-    QString why;
-    auto failed = [&](sqlite3* db, const QString& what) {
-        why = what + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
-        return false;
+int& databaseSetLockWaitMs() {
+    static int ms = 30000;
+    return ms;
+}
+
+QString copyCauseText(CopyCause cause) {
+    switch (cause) {
+    case CopyCause::None: return {};
+    case CopyCause::Missing: return zhEn(QStringLiteral("資料庫檔案不存在"), QStringLiteral("a database file is missing"));
+    case CopyCause::Damaged: return zhEn(QStringLiteral("資料庫檔案已損壞"), QStringLiteral("a database file is damaged"));
+    case CopyCause::InUse:
+        return zhEn(QStringLiteral("資料正由其他工作站使用中(存檔未完成),請稍後再試或請其他人退出系統"),
+                    QStringLiteral("another workstation is using the data (a save is under way); try again later or ask the others to leave"));
+    case CopyCause::NotOneMoment:
+        return zhEn(QStringLiteral("資料庫為 WAL 模式,各檔案無法於同一時點複製"),
+                    QStringLiteral("the databases are in WAL mode and cannot be copied as of one moment"));
+    case CopyCause::DiskFull: return zhEn(QStringLiteral("磁碟空間已滿,請清出空間或改用其他磁碟"), QStringLiteral("the disk is full; free some space or use another disk"));
+    case CopyCause::ReadOnly:
+        return zhEn(QStringLiteral("目錄無法寫入(唯讀或沒有權限),請檢查目錄"), QStringLiteral("the folder cannot be written (read-only or no permission)"));
+    case CopyCause::Canceled: return zhEn(QStringLiteral("已取消,原有的檔案保留不變"), QStringLiteral("canceled; the files there stay as they were"));
+    case CopyCause::Failed: return zhEn(QStringLiteral("檔案無法複製"), QStringLiteral("a file cannot be copied"));
+    }
+    return {};
+}
+
+DatabaseCopy checkDatabaseSet(const QStringList& files, bool declaredTables) {
+    if (files.isEmpty()) return {};
+    sqlite3* db = nullptr;
+    DatabaseCopy out;
+    auto fail = [&](CopyCause cause, const QString& detail) {
+        if (out.ok()) out = failed(cause, detail);
     };
-    auto copy = [&] {
-        if (sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            return failed(src, source);
-        sqlite3_busy_timeout(src, 5000);
-        // With a rollback journal the file alone is the data; else SQLite's backup.
-        if (pragmaText(src, "PRAGMA journal_mode") != "wal") return streamDatabase(src, source, target, &why);
-        if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            db::faultVfsName()) != SQLITE_OK)
-            return failed(dst, target);
-        // One step holds the source's read lock for the whole copy: one state of the data.
-        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-        if (!b) return failed(dst, target);
-        sqlite3_backup_step(b, -1);
-        if (const int rc = sqlite3_backup_finish(b); rc != SQLITE_OK) {
-            if ((rc & 0xff) != SQLITE_FULL) return failed(dst, source);
-            why = target + ": " + diskFullText();
-            return false;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return failed(CopyCause::Failed, "out of memory");
+    }
+    // The index tags compare text in machine order; the check needs that order too.
+    sqlite3_create_collation_v2(db, "BIG5", SQLITE_UTF8, nullptr, big5Collate, nullptr);
+    // The set opened together, as the program opens it; each file read-only.
+    for (int i = 0; i < files.size() && out.ok(); ++i) {
+        const QString schema = "c" + QString::number(i);
+        const QString uri = QUrl::fromLocalFile(files[i]).toString(QUrl::FullyEncoded) + "?mode=ro";
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, ("ATTACH DATABASE ? AS " + schema).toUtf8().constData(), -1, &s, nullptr);
+        const QByteArray u = uri.toUtf8();
+        sqlite3_bind_text(s, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(s);
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE) fail(causeOf(rc) == CopyCause::Failed ? CopyCause::Damaged : causeOf(rc), logged(files[i], sqliteText(db)));
+    }
+    for (int i = 0; i < files.size() && out.ok(); ++i) {
+        const QString schema = "c" + QString::number(i);
+        // The copy's pages are in the page cache: the check reads them where they are.
+        exec(db, QString("PRAGMA %1.mmap_size = %2").arg(schema).arg(QFileInfo(files[i]).size()));
+        sqlite3_stmt* s = nullptr;
+        QStringList lines;
+        int rc = sqlite3_prepare_v2(db, ("PRAGMA " + schema + ".quick_check").toUtf8().constData(), -1, &s, nullptr);
+        while (rc == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        if (sqlite3_finalize(s) != SQLITE_OK || rc != SQLITE_OK) {
+            fail(CopyCause::Damaged, logged(files[i], sqliteText(db)));
+        } else if (lines != QStringList{"ok"}) {
+            fail(CopyCause::Damaged, logged(files[i], lines.join("; ")));
+        } else if (declaredTables) {
+            if (const QStringList missing = missingTables(db, schema, files[i]); !missing.isEmpty())
+                fail(CopyCause::Damaged, zhEn(QStringLiteral("缺少資料表 "), QStringLiteral("Missing tables ")) + missing.join(", "));
         }
-        return true;
+    }
+    sqlite3_close_v2(db);
+    return out;
+}
+
+DatabaseCopy copyDatabaseSet(const QStringList& sources, const QStringList& targets, LongWork* work, bool declaredTables) {
+    if (sources.size() != targets.size()) return failed(CopyCause::Failed, targets.join(", "));
+    for (const QString& t : targets) QFile::remove(t);
+    auto removeTargets = [&](DatabaseCopy r) {
+        for (const QString& t : targets) QFile::remove(t);
+        return r;
     };
-    bool ok = copy();
-    sqlite3_close_v2(src);
-    sqlite3_close_v2(dst);
-    ok = ok && checkCopy(target, &why);
-    if (ok) return true;
-    QFile::remove(target);
-    if (error) *error = why;
-    return false;
+    for (const QString& s : sources) {
+        if (!QFileInfo(s).isFile()) return failed(CopyCause::Missing, s);
+        if (!isDatabaseFile(s)) return failed(CopyCause::Damaged, s);
+    }
+    if (sources.size() == 1 && walFile(sources[0])) {
+        if (DatabaseCopy r = backupWal(sources[0], targets[0]); !r.ok()) return removeTargets(r);
+        if (DatabaseCopy r = checkDatabaseSet(targets, declaredTables); !r.ok()) return removeTargets(r);
+        return {};
+    }
+    for (const QString& s : sources)
+        if (walFile(s)) return failed(CopyCause::NotOneMoment, s);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return failed(CopyCause::Failed, "out of memory");
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 50);
+    QStringList schemas;
+    DatabaseCopy out;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < sources.size() && out.ok(); ++i) {
+        schemas << "f" + QString::number(i);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, ("ATTACH DATABASE ? AS " + schemas.last()).toUtf8().constData(), -1, &s, nullptr);
+        const QByteArray f = QFile::encodeName(sources[i]);
+        sqlite3_bind_text(s, 1, f.constData(), int(f.size()), SQLITE_TRANSIENT);
+        // Attaching reads the file's schema, which a commit under way holds back a moment.
+        int rc;
+        while ((rc = sqlite3_step(s)) != SQLITE_DONE && causeOf(rc) == CopyCause::InUse && clock.elapsed() < databaseSetLockWaitMs() &&
+               !(work && work->canceled())) {
+            sqlite3_reset(s);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (rc != SQLITE_DONE) out = failed(causeOf(rc), logged(sources[i], sqliteText(db)));
+        sqlite3_finalize(s);
+    }
+    if (out.ok()) out = lockAll(db, schemas, sources, work);
+    if (out.ok()) {
+        QVector<qint64> bytes, pageSizes;
+        qint64 total = 0, copied = 0;
+        for (const QString& schema : schemas) {
+            pageSizes << pragmaNumber(db, "PRAGMA " + schema + ".page_size");
+            bytes << pageSizes.last() * pragmaNumber(db, "PRAGMA " + schema + ".page_count");
+            total += bytes.last();
+        }
+        for (int i = 0; i < schemas.size() && out.ok(); ++i)
+            out = streamFile(db, schemas[i], sources[i], targets[i], bytes[i], pageSizes[i], &copied, total, work);
+        exec(db, "ROLLBACK");
+    }
+    sqlite3_close_v2(db);
+    if (out.ok()) out = checkDatabaseSet(targets, declaredTables);
+    return out.ok() ? out : removeTargets(out);
+}
+
+bool copyDatabase(const QString& source, const QString& target, QString* error) {
+    const DatabaseCopy r = copyDatabaseSet({source}, {target});
+    if (!r.ok() && error) *error = r.detail.isEmpty() ? copyCauseText(r.cause) : r.detail;
+    return r.ok();
 }
 
 QString WeekdayFolders::folder() const { return QDir(root).filePath(QString::number(weekday)); }

@@ -5,15 +5,42 @@
 // of the settings, one generation per weekday.
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 namespace zv {
 
-// Copies a database file into a new file, one state of its data while others use
-// it (the file streamed under a read transaction; in WAL mode SQLite's backup API),
-// and checks the copy's pages with quick_check. False, with
-// `error`, when either fails; no partial copy is left behind.
+class LongWork;
+
+// Why a copy of databases failed, for the clerk's message.
+enum class CopyCause { None, Missing, Damaged, InUse, NotOneMoment, DiskFull, ReadOnly, Canceled, Failed };
+// The cause in words ("磁碟空間已滿,..."); empty for None.
+QString copyCauseText(CopyCause cause);
+
+struct DatabaseCopy {
+    CopyCause cause = CopyCause::None;
+    QString detail;  // the file concerned, and what was found there
+    bool ok() const { return cause == CopyCause::None; }
+};
+
+// Copies the database files `sources` into `targets` (the same count) as of one
+// moment: one connection attaches them all and holds one read transaction over
+// every file while it streams them, so no commit of another workstation falls
+// between two of the copies (a commit over several files needs each of them). Then
+// the copies are checked as a set (checkDatabaseSet). Files in WAL mode cannot be
+// held so and are refused (a single one is copied with SQLite's backup API). No
+// partial copy is left behind. `work` shows the bytes copied and may cancel.
+DatabaseCopy copyDatabaseSet(const QStringList& sources, const QStringList& targets, LongWork* work = nullptr,
+                             bool declaredTables = false);
+// How long copyDatabaseSet waits for a moment between other workstations' commits
+// before it says the data is in use (milliseconds); tests shorten it.
+int& databaseSetLockWaitMs();
+// Checks database files as one set: opened together on one connection, each one's
+// pages whole (quick_check) and, with `declaredTables`, each file named after a
+// declared database holding its declared tables.
+DatabaseCopy checkDatabaseSet(const QStringList& files, bool declaredTables = false);
+// One file: copyDatabaseSet of it. False, with the cause and file in `error`.
 bool copyDatabase(const QString& source, const QString& target, QString* error = nullptr);
 
 // Where a backup of `today` goes, from the settings `_xbkdisk` (the backup drive,

@@ -2,6 +2,7 @@
 
 #include "filesave.h"
 #include "interaction.h"
+#include "progress.h"
 #include "runtime.h"
 
 #include <QCoreApplication>
@@ -281,11 +282,26 @@ std::optional<SendFailure> send(const QString& sender, const QString& recipient,
     }
     curl_easy_setopt(c.curl, CURLOPT_MIMEPOST, c.mime);
 
+    // 取消 of the progress window stops the transfer.
+    curl_easy_setopt(c.curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c.curl, CURLOPT_XFERINFOFUNCTION, +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+        return currentWorkCanceled() ? 1 : 0;
+    });
     const CURLcode r = curl_easy_perform(c.curl);
     if (r == CURLE_OK) return std::nullopt;
+    if (r == CURLE_ABORTED_BY_CALLBACK) return SendFailure{long(r), kSend, QStringLiteral("已取消,郵件未傳送")};
     QString why = QString::fromUtf8(curl_easy_strerror(r));
     if (errors[0]) why += QStringLiteral(": ") + QString::fromUtf8(errors).trimmed();
     return SendFailure{long(r), kSend, why};
+}
+
+// The send runs off the UI thread under the progress window.
+std::optional<SendFailure> sendInBackground(const QString& sender, const QString& recipient, const QString& subject,
+                                            const QString& body, const QString& attachments, const MailAccount& login) {
+    std::optional<SendFailure> failure;
+    runInBackground(QStringLiteral("郵件傳送中"),
+                    [&](LongWork&) { failure = send(sender, recipient, subject, body, attachments, login); });
+    return failure;
 }
 
 bool reportSend(const QString& recipient, const std::optional<SendFailure>& failure) {
@@ -315,12 +331,12 @@ bool SendMailByGmail(const QString& sender, const QString& recipient, const QStr
     QString error;
     const std::optional<MailAccount> login = defaultMailAccount(&error);
     if (!login) return reportSend(recipient, SendFailure{0, kConfigure, error});
-    return reportSend(recipient, send(sender, recipient, subject, body, attachments, *login));
+    return reportSend(recipient, sendInBackground(sender, recipient, subject, body, attachments, *login));
 }
 
 bool SendMailByGmail(const QString& sender, const QString& recipient, const QString& subject, const QString& body,
                      const QString& attachments, const QString& account, const QString& password) {
-    return reportSend(recipient, send(sender, recipient, subject, body, attachments, {account, password}));
+    return reportSend(recipient, sendInBackground(sender, recipient, subject, body, attachments, {account, password}));
 }
 
 }  // namespace zv

@@ -1,5 +1,7 @@
 #include "labelprinter.h"
 
+#include "services/messages.h"
+#include "services/progress.h"
 #include "services/scripthost.h"
 
 #include <QProcess>
@@ -17,18 +19,13 @@ public:
         return true;
     }
     void send(const QByteArray& commands) override { job_ += commands; }
-    void close() override {
-        if (job_.isEmpty()) return;
+    QString close() override {
+        if (job_.isEmpty()) return {};
         QStringList args{"-o", "raw"};
         if (!printer_.isEmpty()) args << "-d" << printer_;
-        QProcess lp;
-        lp.start("lp", args);
-        if (lp.waitForStarted(3000)) {
-            lp.write(job_);
-            lp.closeWriteChannel();
-            lp.waitForFinished(10000);
-        }
+        const ProcessRun lp = runProcess(QStringLiteral("標籤列印中"), "lp", args, job_, 30000);
         job_.clear();
+        return lp.failure("lp");
     }
 
 private:
@@ -60,8 +57,15 @@ std::function<std::unique_ptr<LabelDevice>()>& labelDeviceFactory() {
 }
 
 LabelLibrary::LabelLibrary(int kind) : kind_(kind) {}
-LabelLibrary::~LabelLibrary() {
-    if (device_) device_->close();
+LabelLibrary::~LabelLibrary() { closeDevice(); }
+
+bool LabelLibrary::closeDevice() {
+    if (!device_) return true;
+    const QString why = device_->close();
+    device_.reset();
+    if (why.isEmpty()) return true;
+    msgbox(QStringLiteral("W標籤未列印:") + why);
+    return false;
 }
 
 QStringList LabelLibrary::functions() const {
@@ -93,15 +97,11 @@ void LabelLibrary::send(const QByteArray& bytes) {
 QVariant LabelLibrary::call(const QString& f, const QVariantList& a) {
     // Opening and closing the port: the device itself.
     if (f == "openport" || f == "A_CreatePrn") {
-        if (device_) device_->close();
+        closeDevice();
         device_ = labelDeviceFactory()();
         return device_->open(f == "A_CreatePrn" ? arg(a, 1) : arg(a, 0)) ? 1 : 0;
     }
-    if (f == "closeport" || f == "A_ClosePrn") {
-        if (device_) device_->close();
-        device_.reset();
-        return 1;
-    }
+    if (f == "closeport" || f == "A_ClosePrn") return closeDevice() ? 1 : 0;
     if (f == "sendcommand") send(line(arg(a, 0)));
     // TSC: TSPL.
     else if (kind_ == 7 && f == "setup")

@@ -28,8 +28,9 @@ public:
     // The printer named by the program (a queue name; blank: the default queue).
     virtual bool open(const QString& printer) = 0;
     virtual void send(const QByteArray& commands) = 0;
-    // Ends the job: what was sent goes to the printer.
-    virtual void close() = 0;
+    // Ends the job: what was sent goes to the printer. Empty when it went; else why
+    // not, in words.
+    virtual QString close() = 0;
 };
 
 // Makes the device each library call opens; tests put a fake in place.
@@ -49,6 +50,9 @@ public:
 
 private:
     void send(const QByteArray& bytes);
+    // Ends the device's job; a job that did not reach the printer is told to the
+    // clerk. False then.
+    bool closeDevice();
     int kind_;
     std::unique_ptr<LabelDevice> device_;
 };

@@ -11,6 +11,7 @@
 #include "services/filesave.h"
 #include "services/interaction.h"
 #include "services/messages.h"
+#include "services/progress.h"
 #include "services/runtime.h"
 #include "services/settings.h"
 
@@ -25,53 +26,33 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace zv::settings {
 
 namespace {
 
-const QString kBusy = QStringLiteral("資料被暫用，請確定其他人都退出系統");
-
 QStringList databaseNames() { return db::Catalog::global().databases(); }
 
 QString dbFile(const QString& folder, const QString& name) { return QDir(folder).filePath(name + ".db"); }
 
-// The declared tables a database file lacks.
-QStringList missingTables(const QString& file, const QString& name) {
-    QStringList missing;
-    const db::DatabaseDef* def = db::Catalog::global().database(name);
-    if (!def) return missing;
-    sqlite3* h = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(h);
-        return {name};
-    }
-    for (const db::TableDef& t : def->tables) {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(h, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1, &s, nullptr);
-        const QByteArray n = t.name.toUtf8();
-        sqlite3_bind_text(s, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(s) != SQLITE_ROW) missing << name + "." + t.name;
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(h);
-    return missing;
+QStringList dbFiles(const QString& folder) {
+    QStringList files;
+    for (const QString& name : databaseNames()) files << dbFile(folder, name);
+    return files;
 }
 
-// Copies every database of `from` into a fresh `staging` folder, each checked.
-QString stageCopies(const QString& from, const QString& staging, bool checkTables) {
+// Copies every database of `from` into a fresh `staging` folder as of one moment,
+// checked as a set.
+DatabaseCopy stageCopies(const QString& from, const QString& staging, bool checkTables, LongWork& work) {
     QDir(staging).removeRecursively();
-    if (!QDir().mkpath(staging)) return staging;
-    for (const QString& name : databaseNames()) {
-        QString error;
-        if (!copyDatabase(dbFile(from, name), dbFile(staging, name), &error)) return error;
-        if (checkTables)
-            if (const QStringList missing = missingTables(dbFile(staging, name), name); !missing.isEmpty())
-                return QStringLiteral("缺少資料表 ") + missing.join(", ");
-    }
-    return {};
+    if (!QDir().mkpath(staging)) return {probeWritable(QFileInfo(staging).path()).diskFull ? CopyCause::DiskFull : CopyCause::ReadOnly, staging};
+    return copyDatabaseSet(dbFiles(from), dbFiles(staging), &work, checkTables);
+}
+
+// The message of a failed backup or restore: the folder, the cause in words, the file.
+QString failureMessage(const QString& kind, const QString& folder, const DatabaseCopy& r) {
+    return kind + " " + folder + QStringLiteral(" ") + copyCauseText(r.cause) + (r.detail.isEmpty() ? QString() : "\n" + r.detail);
 }
 
 // Keeps the databases of `data` that a restore replaces in the new folder `kept`:
@@ -79,24 +60,28 @@ QString stageCopies(const QString& from, const QString& staging, bool checkTable
 // the swap's renames leave it that name alone and the data folder is never without
 // its files. Where no link can be made (another file system) or a journal still
 // belongs to the file, a checked copy instead.
-QString keepReplaced(const QString& data, const QString& kept) {
-    if (!QDir().mkpath(kept)) return kept;
+DatabaseCopy keepReplaced(const QString& data, const QString& kept, LongWork& work) {
+    if (!QDir().mkpath(kept)) return {CopyCause::ReadOnly, kept};
+    QStringList copyFrom, copyTo;
     for (const QString& name : databaseNames()) {
         const QString from = dbFile(data, name), to = dbFile(kept, name);
-        if (!QFileInfo::exists(from + "-journal") && replacedFileLink()(from, to)) continue;
-        QString error;
-        if (!copyDatabase(from, to, &error)) return error;
+        if (QFileInfo::exists(from + "-journal") || !replacedFileLink()(from, to)) {
+            copyFrom << from;
+            copyTo << to;
+        }
     }
-    return {};
+    return copyFrom.isEmpty() ? DatabaseCopy{} : copyDatabaseSet(copyFrom, copyTo, &work);
 }
 
 // Copies a file whole through the checked writer; a missing source is no error.
-QString copyWhole(const QString& from, const QString& to) {
+DatabaseCopy copyWhole(const QString& from, const QString& to) {
     QFile f(from);
     if (!f.exists()) return {};
-    if (!f.open(QIODevice::ReadOnly)) return from + ": " + f.errorString();
+    if (!f.open(QIODevice::ReadOnly)) return {CopyCause::Failed, from + ": " + f.errorString()};
     const FileSaveResult r = saveFile(to, f.readAll(), to.endsWith(".key"));
-    return r.ok ? QString() : r.error;
+    if (r.ok) return {};
+    const FileSaveResult probe = probeWritable(QFileInfo(to).path());
+    return {r.diskFull || probe.diskFull ? CopyCause::DiskFull : probe.ok ? CopyCause::Failed : CopyCause::ReadOnly, r.error};
 }
 
 QString normalFolder(const QString& typed) { return QDir::cleanPath(QFileInfo(typed.trimmed().replace('\\', '/')).absoluteFilePath()); }
@@ -116,22 +101,28 @@ bool holdsDatabases(const QString& folder) {
 CopyOutcome backupData(const QString& dataDir, const QString& backupDir) {
     const QString data = normalFolder(dataDir), target = normalFolder(backupDir);
     if (sameOrNested(data, target)) return {false, QStringLiteral("W 資料庫來源與存放目錄不可相同或互相包含")};
+    // A folder that takes no new file says so before anything is copied.
+    if (const FileSaveResult probe = probeWritable(target); !probe.ok)
+        return {false, failureMessage("S", backupDir.trimmed(), {probe.diskFull ? CopyCause::DiskFull : CopyCause::ReadOnly, target})};
     const QString staging = QDir(target).filePath(".zv-backup-new");
-    if (const QString e = stageCopies(data, staging, false); !e.isEmpty()) {
-        QDir(staging).removeRecursively();
-        return {false, "S " + dataDir.trimmed() + kBusy + "\n" + e};
-    }
     const Runtime& rt = Runtime::instance();
-    for (const QString& f : {QStringLiteral("sysinit.ovl"), QStringLiteral("sysinit.key")})
-        if (const QString e = copyWhole(rt.path(f), QDir(staging).filePath(f)); !e.isEmpty()) {
-            QDir(staging).removeRecursively();
-            return {false, "S " + dataDir.trimmed() + kBusy + "\n" + e};
-        }
+    const QStringList settingsFiles = {rt.path("sysinit.ovl"), rt.path("sysinit.key")};
+    DatabaseCopy r;
+    runInBackground(QStringLiteral("資料庫備份"), [&](LongWork& work) {
+        r = stageCopies(data, staging, false, work);
+        for (const QString& f : settingsFiles)
+            if (r.ok()) r = copyWhole(f, QDir(staging).filePath(QFileInfo(f).fileName()));
+    });
+    if (!r.ok()) {
+        QDir(staging).removeRecursively();
+        return {false, failureMessage("S", backupDir.trimmed(), r)};
+    }
     // The new backup is whole: the old files make way for it, one rename each.
     QDir t(target);
     for (const QString& old : t.entryList(QDir::Files | QDir::Hidden)) t.remove(old);
     for (const QString& f : QDir(staging).entryList(QDir::Files))
-        if (!QFile::rename(QDir(staging).filePath(f), t.filePath(f))) return {false, "S " + dataDir.trimmed() + kBusy};
+        if (!QFile::rename(QDir(staging).filePath(f), t.filePath(f)))
+            return {false, failureMessage("S", backupDir.trimmed(), {CopyCause::Failed, t.filePath(f)})};
     QDir(staging).removeRecursively();
     return {true, QStringLiteral("S 資料庫備份完成，請重新進入系統")};
 }
@@ -144,6 +135,8 @@ CopyOutcome restoreData(const QString& backupDir, const QString& dataDir) {
     db::Database* live = rt.database();
     if (!live || normalFolder(live->dataDir()) != data)
         return {false, QStringLiteral("W 資料庫還原目錄須為本系統使用中的資料目錄")};
+    if (const FileSaveResult probe = probeWritable(data); !probe.ok)
+        return {false, failureMessage("W", dataDir.trimmed(), {probe.diskFull ? CopyCause::DiskFull : CopyCause::ReadOnly, data})};
     QStringList others;
     if (!rt.takeExclusiveUse(&others))
         return {false, QStringLiteral("W本系統目前有使用使用中,請使用者離線後,再執行\n") + others.join("\n")};
@@ -151,31 +144,38 @@ CopyOutcome restoreData(const QString& backupDir, const QString& dataDir) {
         Runtime& rt;
         ~Shared() { rt.endExclusiveUse(); }
     } shared{rt};
-    const QString fail = "W " + backupDir.trimmed() + kBusy + "\n";
     const QString staging = QDir(data).filePath(".zv-restore-new");
-    if (const QString e = stageCopies(source, staging, true); !e.isEmpty()) {
-        QDir(staging).removeRecursively();
-        return {false, fail + e};
-    }
     // What is replaced stays in bak/ of the program folder.
     // A folder of its own, so a second restore within the same second keeps the first's.
     const QString stamp = rt.path("bak/replaced-" + Clock::now().toString("yyyyMMdd-HHmmss"));
     QString kept = stamp;
     for (int n = 2; QFileInfo::exists(kept); ++n) kept = stamp + "-" + QString::number(n);
-    // Removing the kept folder after a failure takes away second names only.
-    if (const QString e = keepReplaced(data, kept); !e.isEmpty()) {
+    // The backup is copied and checked as a set before anything is replaced; what it
+    // replaces is kept first. Removing the kept folder after a failure takes away
+    // second names only.
+    DatabaseCopy r;
+    bool staged = false;
+    runInBackground(QStringLiteral("資料庫還原"), [&](LongWork& work) {
+        r = stageCopies(source, staging, true, work);
+        staged = r.ok();
+        if (r.ok()) r = keepReplaced(data, kept, work);
+    });
+    if (!r.ok()) {
         QDir(staging).removeRecursively();
-        QDir(kept).removeRecursively();
-        return {false, fail + e};
+        if (staged) QDir(kept).removeRecursively();
+        // What cannot be written is the data folder's; what cannot be read, the backup's.
+        const bool writing = staged || r.cause == CopyCause::DiskFull || r.cause == CopyCause::ReadOnly;
+        return {false, failureMessage("W", (writing ? dataDir : backupDir).trimmed(), r)};
     }
     if (const QString e = swapInDatabases(*live, databaseNames(), staging); !e.isEmpty()) {
         // The kept files stay, whatever the swap left in place.
         QDir(staging).removeRecursively();
-        return {false, fail + e};
+        return {false, failureMessage("W", dataDir.trimmed(), {CopyCause::Failed, e})};
     }
     QDir(staging).removeRecursively();
     for (const QString& f : {QStringLiteral("sysinit.ovl"), QStringLiteral("sysinit.key")})
-        if (const QString e = copyWhole(QDir(source).filePath(f), rt.path(f)); !e.isEmpty()) return {false, fail + e};
+        if (const DatabaseCopy c = copyWhole(QDir(source).filePath(f), rt.path(f)); !c.ok())
+            return {false, failureMessage("W", dataDir.trimmed(), c)};
     return {true, QStringLiteral("W 資料庫還原成功，請重新進入系統")};
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // Backup and restore of the data folder: the windows "資料庫備份" (pbackup) and
 // "資料庫還原" (preduce), and the copies they run. Nothing is erased before its
-// replacement is complete and checked: each database is copied (copyDatabase,
-// one state of its data) into a staging folder and checked (its pages and the declared
-// tables); only then do the new files take the old ones' place, and a restore
-// keeps the data it replaces in bak/replaced-<date>-<time> of the program folder
-// (the replaced files themselves, by a second name, or checked copies).
+// replacement is complete and checked: the databases are copied together as of one
+// moment (copyDatabaseSet) into a staging folder and checked as a set (their pages,
+// and for a restore the declared tables); only then do the new files take the old
+// ones' place, and a restore keeps the data it replaces in
+// bak/replaced-<date>-<time> of the program folder (the replaced files themselves,
+// by a second name, or checked copies). The copies run under a progress window; a
+// failure names its cause (a full disk, a folder that cannot be written, data in
+// use by another workstation, a damaged file).
 #include <QDialog>
 #include <QString>
 

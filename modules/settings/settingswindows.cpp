@@ -10,6 +10,7 @@
 #include "services/env.h"
 #include "services/interaction.h"
 #include "services/messages.h"
+#include "services/progress.h"
 #include "services/runtime.h"
 #include "services/settings.h"
 #include "services/sqlconn.h"
@@ -146,10 +147,18 @@ bool curlFetch(const QString& url, QString* page, QString* error) {
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(kTimeoutSeconds));
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // 取消 of the progress window stops the transfer.
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+        return currentWorkCanceled() ? 1 : 0;
+    });
     const CURLcode rc = curl_easy_perform(c);
     curl_easy_cleanup(c);
     if (rc != CURLE_OK) {
-        *error = QString::fromUtf8(curl_easy_strerror(rc));  // never the address: it holds the password
+        // Never the address: it holds the password.
+        *error = rc == CURLE_OPERATION_TIMEDOUT ? QStringLiteral("閘道於 %1 秒內未回應").arg(kTimeoutSeconds)
+                                                : QString::fromUtf8(curl_easy_strerror(rc));
         return false;
     }
     *page = QString::fromUtf8(body);
@@ -275,7 +284,12 @@ void AddOnSettings::smsBalance() {
     }
     Interaction::current().wait(QStringLiteral("網頁讀取中...."), false);
     QString page, error;
-    if (!smsPageFetcher()(url, &page, &error)) {
+    bool fetched = false;
+    // The gateway is asked off the UI thread: a slow one never freezes the windows.
+    if (runInBackground(QStringLiteral("簡訊點數查詢中"), [&](LongWork&) { fetched = smsPageFetcher()(url, &page, &error); }) ==
+        WorkEnd::Canceled)
+        return;
+    if (!fetched) {
         msgbox(failed + "\n" + error);
         return;
     }

@@ -4,6 +4,7 @@
 #include "services/clock.h"
 #include "services/db/schema.h"
 #include "services/db/swap.h"
+#include "services/progress.h"
 #include "services/settings.h"
 #include "services/xbase.h"
 
@@ -44,14 +45,16 @@ QString uniqueFolder(const QString& base) {
     return f;
 }
 
-bool copyDatabases(db::Database& live, const fw::MaintenancePlan& plan, const QString& folder, QString* error) {
+bool copyDatabases(const QStringList& files, const QStringList& names, const QString& folder, LongWork& work, QString* error) {
     if (!QDir().mkpath(folder)) {
         *error = tr2(QStringLiteral("無法建立資料夾 "), "Cannot create the folder ") + folder;
         return false;
     }
-    for (const auto& d : plan.databases)
-        if (!copyDatabase(live.fileOf(d.name), QDir(folder).filePath(d.name + ".db"), error)) return false;
-    return true;
+    QStringList copies;
+    for (const QString& n : names) copies << QDir(folder).filePath(n + ".db");
+    const DatabaseCopy r = copyDatabaseSet(files, copies, &work);
+    if (!r.ok()) *error = copyCauseText(r.cause) + (r.detail.isEmpty() ? QString() : ": " + r.detail);
+    return r.ok();
 }
 
 bool moveFiles(const QString& from, const QString& to, QStringList* moved) {
@@ -258,12 +261,17 @@ ReloadSource reloadSource(const QString& programDir, const QString& keyword, boo
     return {ReloadSource::Kind::Folder, QDir::cleanPath(fi.path()), fi.fileName(), keyword};
 }
 
+namespace {
+// Steps 1 to 3 of the update, off the UI thread: the copy, the new files built and
+// reloaded and checked. False with `out` saying why.
+bool stageRebuild(const fw::MaintenancePlan& plan, const QStringList& names, const QStringList& liveFiles, const QString& programDir,
+                  const QString& dataDir, const ReloadSource& source, LongWork& work,
+                  const std::function<void(const QString&)>& show, const fw::Progress& progress, RebuildOutcome& out);
+}  // namespace
+
 RebuildOutcome rebuildDatabases(db::Database& live, const fw::MaintenancePlan& plan, const QString& keyword,
                                 const fw::Progress& progress, const std::function<void(const QString&)>& notice) {
     RebuildOutcome out;
-    auto show = [&](const QString& s) {
-        if (notice) notice(s);
-    };
     QStringList names;
     for (const auto& d : plan.databases) {
         if (!db::Database::kDatabases.contains(d.name)) {
@@ -277,26 +285,70 @@ RebuildOutcome rebuildDatabases(db::Database& live, const fw::MaintenancePlan& p
         return out;
     }
     const QString programDir = live.programDir();
+    const QString dataDir = live.dataDir();
+    const QStringList liveFiles = [&] {
+        QStringList files;
+        for (const QString& n : names) files << live.fileOf(n);
+        return files;
+    }();
     const ReloadSource source = reloadSource(programDir, keyword, plan.backupKeywordAnyCase);
+    bool staged = false;
+    // The copy, the build and the reload run off the UI thread on connections of
+    // their own; the program's connection is touched only by the swap after them.
+    // The passing texts and the console's progress go to the UI thread.
+    const std::function<void(const QString&)> noticeCopy = notice;
+    const fw::Progress progressCopy = progress;
+    auto show = [noticeCopy](const QString& s) {
+        if (noticeCopy) onUiThread([noticeCopy, s] { noticeCopy(s); });
+    };
+    const WorkEnd end = runInBackground(tr2(QStringLiteral("資料結構更新"), QStringLiteral("Structure update")), [&](LongWork& work) {
+        staged = stageRebuild(plan, names, liveFiles, programDir, dataDir, source, work, show, progressCopy, out);
+    });
+    if (!staged) {
+        if (end == WorkEnd::Canceled && out.error.isEmpty()) out.error = tr2(QStringLiteral("已取消"), QStringLiteral("Canceled"));
+        return out;
+    }
+    const QString staging = QDir(dataDir).filePath(kStaging);
+    const bool toBackup = source.kind == ReloadSource::Kind::Backup;
+    auto keepOld = [&] {
+        if (!toBackup) QDir(out.copyFolder).removeRecursively();  // nothing was replaced: the copy is not needed
+        return out;
+    };
 
-    // 1. A checked copy of every database before anything is built anew.
+    // 4. The new files in place of the old, all together.
+    out.error = swapIn(live, names, QDir(staging).filePath("data"));
+    // A swap that could neither finish nor be undone keeps its files for the next start.
+    if (db::swapPending(live.dataDir())) return out;
+    QDir(staging).removeRecursively();
+    if (!out.error.isEmpty()) return keepOld();
+    out.ok = true;
+    return out;
+}
+
+namespace {
+
+bool stageRebuild(const fw::MaintenancePlan& plan, const QStringList& names, const QStringList& liveFiles, const QString& programDir,
+                  const QString& dataDir, const ReloadSource& source, LongWork& work,
+                  const std::function<void(const QString&)>& show, const fw::Progress& progress, RebuildOutcome& out) {
+
+    // 1. A checked copy of every database, as of one moment, before anything is built anew.
     show(tr2(QStringLiteral("資料整理中,請稍後!"), QStringLiteral("Data compilation, please wait!")));
     const bool toBackup = source.kind == ReloadSource::Kind::Backup;
     const QString copy = toBackup ? QDir(programDir).filePath("bak.new")
                                   : uniqueFolder(QDir(programDir).filePath("bak/rebuild-" + Clock::now().toString("yyyyMMdd-HHmmss")));
     QDir(copy).removeRecursively();
-    if (!copyDatabases(live, plan, copy, &out.error) || (toBackup && !replaceBackup(copy, source.folder, &out.error))) {
+    if (!copyDatabases(liveFiles, names, copy, work, &out.error) || (toBackup && !replaceBackup(copy, source.folder, &out.error))) {
         QDir(copy).removeRecursively();
-        return out;
+        return false;
     }
     out.copyFolder = toBackup ? source.folder : copy;
     auto keepOld = [&] {
         if (!toBackup) QDir(copy).removeRecursively();  // nothing was replaced: the copy is not needed
-        return out;
+        return false;
     };
 
     // 2. The new databases, built in a folder of their own.
-    const QString staging = QDir(live.dataDir()).filePath(kStaging);
+    const QString staging = QDir(dataDir).filePath(kStaging);
     QDir(staging).removeRecursively();
     try {
         std::unique_ptr<db::Database> staged = db::Database::open(staging);
@@ -330,7 +382,11 @@ RebuildOutcome rebuildDatabases(db::Database& live, const fw::MaintenancePlan& p
                     } catch (const db::DbError& e) {
                         out.failedTables << name + ": " + e.message;
                     }
-                    if (progress) progress(++done, plan.tableCount());
+                    ++done;
+                    work.setProgress(done, plan.tableCount());
+                    if (progress) onUiThread([progress, done, total = plan.tableCount()] { progress(done, total); });
+                    if (work.canceled())
+                        throw db::DbError(tr2(QStringLiteral("已取消"), QStringLiteral("Canceled")), SQLITE_INTERRUPT);
                 }
             }
             if (found == 0 && out.failedTables.isEmpty())
@@ -349,15 +405,9 @@ RebuildOutcome rebuildDatabases(db::Database& live, const fw::MaintenancePlan& p
         out.error = QString::fromUtf8(e.what());
         return keepOld();
     }
-
-    // 4. The new files in place of the old, all together.
-    out.error = swapIn(live, names, QDir(staging).filePath("data"));
-    // A swap that could neither finish nor be undone keeps its files for the next start.
-    if (db::swapPending(live.dataDir())) return out;
-    QDir(staging).removeRecursively();
-    if (!out.error.isEmpty()) return keepOld();
-    out.ok = true;
-    return out;
+    return true;
 }
+
+}  // namespace
 
 }  // namespace zv::settings

@@ -41,6 +41,8 @@ struct RebuildOutcome {
 
 // Runs the structure update of the plan's databases on the program's connection,
 // which stays open (the databases are detached and attached again around the swap).
+// The copy (as of one moment), the build and the reload run off the UI thread under
+// the progress window, on connections of their own; 取消 keeps the old databases.
 // The caller holds the data folder exclusively. `notice` shows the passing texts.
 RebuildOutcome rebuildDatabases(db::Database& live, const fw::MaintenancePlan& plan, const QString& keyword,
                                 const fw::Progress& progress, const std::function<void(const QString&)>& notice);

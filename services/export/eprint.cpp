@@ -4,6 +4,7 @@
 #include "../formats.h"
 #include "../interaction.h"
 #include "../messages.h"
+#include "../progress.h"
 #include "../runtime.h"
 #include "../scripthost.h"
 #include "../scriptlibrary.h"
@@ -670,6 +671,11 @@ void eprintIn(ListExport& e) {
     bool firstOfGroup = true;
     listtitleIn(e);
     while (!cursor.eof()) {
+        // 取消 drops the unfinished workbook; an older file of the name stays.
+        if (!stepLongWork(e.ncounter, cursor.count())) {
+            endExport();
+            return;
+        }
         const QString stop = textVar("cEndstatus");
         if (!stop.trimmed().isEmpty() && isTrue(e.eval(stop))) break;
         ++e.ncounter;
@@ -746,7 +752,7 @@ void eprint() {
     msgbox(zhEn(QStringLiteral("C MS.Excel資料轉檔中,請稍待..........."), QStringLiteral("C MS.Excel please wait for data conversion....")));
     e.columns = columns;
     e.subsum = e.totsum = QVector<Decimal>(columns.size(), Decimal(0));
-    guardedStep(eprintIn);
+    runSliced(zhEn(QStringLiteral("試算表匯出中"), QStringLiteral("Exporting the spreadsheet")), [](LongWork&) { guardedStep(eprintIn); });
 }
 
 void listtitle() { guardedStep(listtitleIn); }

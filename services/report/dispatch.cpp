@@ -10,6 +10,7 @@
 #include "../interaction.h"
 #include "../messages.h"
 #include "../printer.h"
+#include "../progress.h"
 #include "../runtime.h"
 #include "../searchpath.h"
 #include "../settings.h"
@@ -26,6 +27,14 @@ namespace zv::report {
 namespace {
 
 db::Cursor* reportCursor() { return Runtime::instance().currentSession().selected(); }
+
+QString reportWorkTitle(int mode) {
+    switch (mode) {
+    case kToPrinter: return zhEn(QStringLiteral("報表列印中"), QStringLiteral("Printing the report"));
+    case kToExport: return zhEn(QStringLiteral("報表轉檔中"), QStringLiteral("Writing the report"));
+    default: return zhEn(QStringLiteral("報表資料整理中"), QStringLiteral("Preparing the report"));
+    }
+}
 
 bool noCursor(const QString& report) {
     if (reportCursor()) return false;
@@ -84,6 +93,7 @@ std::unique_ptr<Report> openReport(const QString& name) {
 
 bool reportOutcome(const Report& report, const RenderResult& result) {
     if (result.ok) return true;
+    if (result.canceled) return false;   // the clerk's own 取消: nothing to tell
     msgbox(zhEn(QStringLiteral("W報表無法輸出(%1):"), QStringLiteral("WThe report cannot be output (%1): ")).arg(report.layout().name) +
            result.error);
     return false;
@@ -200,12 +210,17 @@ void xReport2(int mode, const QString& name, int firstPage, int lastPage, const 
     if (!cursor && noCursor(name)) return;
     const std::unique_ptr<Report> report = openReport(name);
     if (!report) return;
-    countForDispatch(*report, *cursor);
+    // The count and the print read the rows on this thread (the connection's own),
+    // a slice at a time between the windows' events.
+    RenderResult printed;
+    const WorkEnd end = runSliced(reportWorkTitle(mode), [&](LongWork&) {
+        countForDispatch(*report, *cursor);
+        if (mode == kToPrinter) printed = printReport(*report, *cursor, currentPrinter(), environmentOptions(firstPage, lastPage));
+    });
+    cursor->goTop();
+    if (end == WorkEnd::Canceled) return;
     switch (mode) {
-    case kToPrinter:
-        reportOutcome(*report, printReport(*report, *cursor, currentPrinter(), environmentOptions(firstPage, lastPage)));
-        cursor->goTop();
-        break;
+    case kToPrinter: reportOutcome(*report, printed); break;
     case kToPreview: showScreenPreview(name); break;
     case kToPreviewWindow: zvpreview(name); break;
     default: break;
@@ -219,7 +234,10 @@ void xReport(int mode, const QString& name, int kind) {
         db::Cursor* cursor = reportCursor();
         if (!cursor && noCursor(name)) return;
         if (const auto report = openReport(name)) {
-            reportOutcome(*report, printReport(*report, *cursor, currentPrinter(), environmentOptions(first, last)));
+            RenderResult printed;
+            runSliced(reportWorkTitle(kToPrinter),
+                      [&](LongWork&) { printed = printReport(*report, *cursor, currentPrinter(), environmentOptions(first, last)); });
+            reportOutcome(*report, printed);
             cursor->goTop();
         }
         return;
@@ -244,7 +262,9 @@ void xReport(int mode, const QString& name, int kind) {
     if (!report) return;
     const QString path = tempfile("F") + ".txt";
     msgbox(zhEn(QStringLiteral("C檔案名稱:"), QStringLiteral("CFilename:")) + path);
-    if (reportOutcome(*report, writeText(*report, *cursor, path, environmentOptions())))
+    RenderResult written;
+    runSliced(reportWorkTitle(kToExport), [&](LongWork&) { written = writeText(*report, *cursor, path, environmentOptions()); });
+    if (reportOutcome(*report, written))
         msgbox(zhEn(QStringLiteral("S檔案名稱:"), QStringLiteral("SFilename:")) + path +
                zhEn(QStringLiteral("  轉檔完成"), QStringLiteral("  Conversion to complete")));
     cursor->goTop();
@@ -287,7 +307,9 @@ void bz_rpt2pdf(const QString& printerName, const QString& name, const QString& 
         return;
     const auto report = openReport(name);
     if (!report) return;
-    const bool ok = reportOutcome(*report, writePdf(*report, *cursor, path, environmentOptions()));
+    RenderResult written;
+    runSliced(reportWorkTitle(kToExport), [&](LongWork&) { written = writePdf(*report, *cursor, path, environmentOptions()); });
+    const bool ok = reportOutcome(*report, written);
     cursor->goTop();
     if (ok && option(showPdf, "no") == "yes" && !fileOpener()(path))
         msgbox(zhEn(QStringLiteral("W無法開啟檔案:"), QStringLiteral("WThe file cannot be opened: ")) + path);

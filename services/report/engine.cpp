@@ -5,6 +5,8 @@
 #include "searchablefont.h"
 
 #include "../decimal.h"
+#include "../env.h"
+#include "../progress.h"
 #include "../searchpath.h"
 
 #include <QFile>
@@ -257,6 +259,11 @@ public:
             r.ok = false;
             r.error = sink_.error();
         }
+        if (r.ok && canceled_) {
+            r.ok = false;
+            r.canceled = true;
+            r.error = zhEn(QStringLiteral("已取消"), QStringLiteral("canceled"));
+        }
         cursor_.goTop();
         r.pages = pageNo_;
         r.emitted = emitted_;
@@ -295,6 +302,12 @@ private:
         keys.resize(groups);
         openPage();
         for (; !cursor_.eof() && !stop_; cursor_.skip()) {
+            // Under a progress window the windows paint between rows, and 取消 stops here.
+            if (!stepLongWork(cursor_.recno(), cursor_.count())) {
+                canceled_ = true;
+                stop_ = true;
+                break;
+            }
             for (int i : read) current[i] = cursor_.value(i);
             scope_.row = &current;
             for (int g = 0; g < groups; ++g) keys[g] = program_.eval(program_.groupExpr[g], scope_);
@@ -575,6 +588,7 @@ private:
     bool ranged_ = false;
     int first_ = 1, last_ = 0;
     bool stop_ = false;
+    bool canceled_ = false;
     bool sinkFailed_ = false;
     int emitted_ = 0;
 };

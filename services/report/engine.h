@@ -111,6 +111,7 @@ struct RenderResult {
     bool ok = true;
     int pages = 0;               // pages laid out (all of them, unless a range stopped early)
     int emitted = 0;             // pages handed to the sink
+    bool canceled = false;       // the clerk canceled the long work it ran under
     QString error;               // what went wrong, naming the layout
 };
 

@@ -2,6 +2,7 @@
 
 #include "barcode.h"
 
+#include "../filesave.h"
 #include "../printer.h"
 #include "../text.h"
 
@@ -12,6 +13,7 @@
 #include <QMap>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextStream>
@@ -394,13 +396,26 @@ RenderResult printReport(const Report& report, db::Cursor& cursor, QPrinter& pri
 }
 
 RenderResult writePdf(const Report& report, db::Cursor& cursor, const QString& path, const RenderOptions& options) {
-    QPdfWriter writer(path);
-    writer.setPageLayout(pageLayout(report));
-    writer.setTitle(report.layout().name);
-    writer.setCreator(QStringLiteral("zvrental"));
-    DeviceSink sink(writer, [&writer] { return writer.newPage(); }, path);
-    RenderResult r = report.render(cursor, sink, options);
-    if (!sink.finish() && r.ok) r = withError(r, path + ": the file could not be written");
+    // A new file renamed over the old one when whole: a cancel or a failure keeps
+    // the old file and leaves no part of a PDF.
+    QSaveFile file(path);
+    const FileSaveResult opened = openForSave(file);
+    if (!opened.ok) return withError(RenderResult{}, opened.error);
+    RenderResult r;
+    {
+        QPdfWriter writer(&file);
+        writer.setPageLayout(pageLayout(report));
+        writer.setTitle(report.layout().name);
+        writer.setCreator(QStringLiteral("zvrental"));
+        DeviceSink sink(writer, [&writer] { return writer.newPage(); }, path);
+        r = report.render(cursor, sink, options);
+        if (!sink.finish() && r.ok) r = withError(r, path + ": the file could not be written");
+    }
+    if (!r.ok) {
+        file.cancelWriting();
+        return r;
+    }
+    if (const FileSaveResult saved = finishSave(file, opened); !saved.ok) r = withError(r, saved.error);
     return r;
 }
 

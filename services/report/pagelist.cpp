@@ -4,7 +4,10 @@
 #include "output.h"
 
 #include "../decimal.h"
+#include "../env.h"
 #include "../export/eprint.h"
+#include "../filesave.h"
+#include "../progress.h"
 
 #include <QBuffer>
 #include <QCborValue>
@@ -513,27 +516,49 @@ void PageDocument::paint(QPrinter& printer) const {
 }
 
 bool PageDocument::writePdf(const QString& path, QString* error, int first, int last) const {
-    QPdfWriter writer(path);
-    writer.setPageLayout(pageLayout());
-    writer.setTitle(name_);
-    writer.setCreator(QStringLiteral("zvrental"));
-    QPainter painter;
+    // Renamed over the old file when whole; a cancel or a failure leaves no part of a PDF.
+    QSaveFile file(path);
+    const FileSaveResult opened = openForSave(file);
+    if (!opened.ok) {
+        if (error) *error = opened.error;
+        return false;
+    }
     int written = 0;
-    bool failed = false;
-    forEachPage(first, last, [&](const Page& p) {
-        if (failed) return;
-        if (written == 0) {
-            failed = !painter.begin(&writer);
-            if (!failed) scaleToUnits(painter, writer.logicalDpiX(), writer.logicalDpiY());
-        } else {
-            failed = !writer.newPage();
-        }
-        if (failed) return;
-        paintPage(painter, p);
-        ++written;
-    });
-    if (!failed && painter.isActive() && painter.end()) return true;
-    if (error) *error = path + (written == 0 && !failed ? QStringLiteral(": there is no page to write") : QStringLiteral(": the file could not be written"));
+    bool failed = false, canceled = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setPageLayout(pageLayout());
+        writer.setTitle(name_);
+        writer.setCreator(QStringLiteral("zvrental"));
+        QPainter painter;
+        forEachPage(first, last, [&](const Page& p) {
+            if (failed || canceled) return;
+            if (!stepLongWork(written, pageCount())) {
+                canceled = true;
+                return;
+            }
+            if (written == 0) {
+                failed = !painter.begin(&writer);
+                if (!failed) scaleToUnits(painter, writer.logicalDpiX(), writer.logicalDpiY());
+            } else {
+                failed = !writer.newPage();
+            }
+            if (failed) return;
+            paintPage(painter, p);
+            ++written;
+        });
+        failed = failed || canceled || !painter.isActive() || !painter.end();
+    }
+    if (!failed) {
+        const FileSaveResult saved = finishSave(file, opened);
+        if (saved.ok) return true;
+        if (error) *error = saved.error;
+        return false;
+    }
+    file.cancelWriting();
+    if (error)
+        *error = canceled ? path + ": " + zhEn(QStringLiteral("已取消"), QStringLiteral("canceled"))
+                          : path + (written == 0 ? QStringLiteral(": there is no page to write") : QStringLiteral(": the file could not be written"));
     return false;
 }
 

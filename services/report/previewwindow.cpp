@@ -8,6 +8,7 @@
 #include "../mail.h"
 #include "../messages.h"
 #include "../printer.h"
+#include "../progress.h"
 #include "../runtime.h"
 #include "../settings.h"
 
@@ -285,11 +286,18 @@ QString PreviewWindowBase::outputPath(const QString& name) const {
 
 bool PreviewWindowBase::writeTarget(const PageDocument& d, const QString& target, const QString& path, int first, int last,
                                     QString* error) {
-    if (target == "XLS") return d.writeXlsx(path, error, first, last);
-    if (target == "DOC") return d.writeOdt(path, error, first, last);
-    if (target == "PDF") return d.writePdf(path, error, first, last);
-    if (target == "RPK") return d.saveRpk(path, error, first, last);
-    if (target == "XML") return d.saveXml(path, error, first, last);
+    using Writer = bool (PageDocument::*)(const QString&, QString*, int, int) const;
+    const std::pair<const char*, Writer> writers[] = {{"XLS", &PageDocument::writeXlsx}, {"DOC", &PageDocument::writeOdt},
+                                                      {"PDF", &PageDocument::writePdf},  {"RPK", &PageDocument::saveRpk},
+                                                      {"XML", &PageDocument::saveXml}};
+    for (const auto& [name, write] : writers)
+        if (target == name) {
+            // Under the progress window; a canceled file leaves the old one.
+            bool ok = false;
+            runSliced(zhEn(QStringLiteral("報表轉檔中"), QStringLiteral("Writing the report")),
+                      [&](LongWork&) { ok = (d.*write)(path, error, first, last); });
+            return ok;
+        }
     *error = zhEn(QStringLiteral("此格式無法由報表檔轉出:"), QStringLiteral("A report file cannot be converted to this format: ")) + target;
     return false;
 }
@@ -384,7 +392,9 @@ ZvPreviewWindow::ZvPreviewWindow(const QString& report, QWidget* parent, Use use
         report_ = std::move(loaded);
         cursor->goTop();
         RenderResult r;
-        document_ = PageDocument::render(report_, *cursor, environmentOptions(), &r);
+        runSliced(zhEn(QStringLiteral("報表資料整理中"), QStringLiteral("Preparing the report")),
+                  [&](LongWork&) { document_ = PageDocument::render(report_, *cursor, environmentOptions(), &r); });
+        if (r.canceled) document_ = PageDocument();   // no part of a report is shown as the whole
         cursor->goTop();
         reportOutcome(*report_, r);
         display(&document_);

@@ -141,8 +141,8 @@ TEST_F(WeekdayBackup, AFailedCopyKeepsThePreviousOneAndStops) {
     ui->shown.clear();
     EXPECT_FALSE(backup7());
     EXPECT_EQ(ui->shown.back().icon, Icon::Stop);
-    EXPECT_EQ(ui->shown.back().text,
-              root + QStringLiteral("資料被暫用或是檔案不存在，請確定其他人都退出系統或檢查目錄"));
+    // The cause in words: a damaged file, not data in use.
+    EXPECT_TRUE(ui->shown.back().text.startsWith(root + QStringLiteral("資料庫檔案已損壞: "))) << ui->shown.back().text.toStdString();
     EXPECT_EQ(probe(root + "/3/data/st.db"), "first");
     EXPECT_TRUE(QFile::exists(root + "/3/rpt/r1.frx"));
     EXPECT_FALSE(QFileInfo::exists(root + "/3.new"));
@@ -210,4 +210,24 @@ TEST(CopyDatabase, CopiesTheCommittedDataAndReportsAFullDisk) {
     filefault::clear();
     EXPECT_TRUE(error.contains(diskFullText())) << error.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("full/copy.db")));
+}
+
+// Files whose readers do not hold their writers back (WAL) cannot be copied as of one
+// moment together: the copy is refused with that reason, and nothing is left.
+TEST(CopyDatabase, ASetThatCannotBeOneMomentIsRefused) {
+    QTemporaryDir dir;
+    for (const char* name : {"a.db", "b.db"}) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(name)).constData(), &db), SQLITE_OK);
+        const QByteArray sql = QByteArray(name == QByteArray("b.db") ? "PRAGMA journal_mode=WAL;" : "") + "CREATE TABLE t (v); INSERT INTO t VALUES (1);";
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const DatabaseCopy r = copyDatabaseSet({dir.filePath("a.db"), dir.filePath("b.db")}, {dir.filePath("a2.db"), dir.filePath("b2.db")});
+    EXPECT_EQ(r.cause, CopyCause::NotOneMoment);
+    EXPECT_TRUE(copyCauseText(r.cause).contains(QStringLiteral("同一時點"))) << copyCauseText(r.cause).toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("a2.db")));
+    // Each alone is one state of its data.
+    EXPECT_TRUE(copyDatabase(dir.filePath("b.db"), dir.filePath("b2.db")));
+    EXPECT_TRUE(copyDatabaseSet({dir.filePath("a.db")}, {dir.filePath("a2.db")}).ok());
 }

@@ -290,7 +290,7 @@ struct FakeDevice : partners::LabelDevice {
         return true;
     }
     void send(const QByteArray& b) override { sent += b; }
-    void close() override {}
+    QString close() override { return {}; }
 };
 
 TEST_F(GoodsLabels, TheBarcodeProgramDrivesTheConfiguredPrinter) {
@@ -333,6 +333,55 @@ TEST_F(GoodsLabels, TheBarcodeProgramDrivesTheConfiguredPrinter) {
 namespace {
 
 // Pictures of the registers, a code list and a label sheet, for a run that asks for them.
+// The label job goes to the print system's `lp`; one that lp refuses is told to the
+// clerk with what lp said, never passed over as printed.
+TEST_F(GoodsLabels, ALabelJobThatLpRefusesIsReportedWithItsCause) {
+    QDir().mkpath(dir.filePath("prg"));
+    QFile::copy(zv::test::sourceFile(__FILE__).dir().absoluteFilePath("../../../prg/plabelset.js"), dir.filePath("prg/plabelset.js"));
+    setting("3", 28, "6");   // TSC
+    setting("3", 35, QString("TSC-1").leftJustified(50));
+    const QString bin = dir.filePath("bin"), job = dir.filePath("job.txt");
+    QDir().mkpath(bin);
+    // A program `lp` of this test's own, found first on the path.
+    struct Path {
+        QByteArray old = qgetenv("PATH");
+        ~Path() { qputenv("PATH", old); }
+    } path;
+    qputenv("PATH", QFile::encodeName(bin) + ":" + path.old);
+    const struct {
+        const char* what;
+        QByteArray script;
+        QString says;   // empty: printed, no message
+    } cases[] = {
+        {"refused", "#!/bin/sh\ncat > /dev/null\necho 'lp: The printer or class does not exist.' >&2\nexit 1\n",
+         QStringLiteral("標籤未列印:lp 結束代碼 1: lp: The printer or class does not exist.")},
+        {"printed", "#!/bin/sh\necho \"$@\" > '" + QFile::encodeName(job) + ".args'\ncat > '" + QFile::encodeName(job) + "'\n", {}},
+    };
+    open("plabelg2", {6, 3});
+    range()->xbeginno()->setText("G1");
+    range()->xendno()->setText("G10");
+    for (const auto& c : cases) {
+        QFile lp(QDir(bin).filePath("lp"));
+        ASSERT_TRUE(lp.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lp.write(c.script);
+        lp.close();
+        lp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ui->shown.clear();
+        window->findChild<QPushButton*>("printbtn")->click();
+        if (c.says.isEmpty()) {
+            EXPECT_TRUE(messages().isEmpty()) << c.what << ": " << messages().join("|").toStdString();
+            QFile sent(job);
+            ASSERT_TRUE(sent.open(QIODevice::ReadOnly)) << c.what;
+            EXPECT_TRUE(sent.readAll().contains("PRINT 1,1")) << c.what;
+            QFile args(job + ".args");
+            ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+            EXPECT_EQ(args.readAll().trimmed(), "-o raw -d TSC-1");
+        } else {
+            EXPECT_EQ(lastMessage(), c.says) << c.what;
+        }
+    }
+}
+
 TEST_F(GoodsLabels, ScreenshotsWhenAsked) {
     const QString out = QString::fromLocal8Bit(qgetenv("ZV_SCREENSHOT_DIR"));
     if (out.isEmpty()) GTEST_SKIP() << "ZV_SCREENSHOT_DIR not set";

@@ -3,10 +3,15 @@
 #include "services/env.h"
 #include "services/filesave.h"
 #include "services/settings.h"
+#include "services/backup7.h"
+#include "services/progress.h"
+#include "tests/support/busyholder.h"
+#include "tests/support/replaced.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QAbstractButton>
 #include <QLineEdit>
 
 #include <sqlite3.h>
@@ -123,7 +128,7 @@ TEST_F(BackupRestore, ARestoreThatCannotCompleteLeavesTheDataAsItWas) {
                  f.open(QIODevice::WriteOnly);
                  f.write("this is no database");
              }
-         }, QStringLiteral("資料被暫用"), 3},
+         }, QStringLiteral("資料庫檔案已損壞"), 3},
         {"a whole backup but its last database damaged", [&] {
              ASSERT_EQ(runWindow(false, data(), bak()), QStringLiteral("資料庫備份完成，請重新進入系統"));
              db().exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES ('C3', 'after the backup')");
@@ -131,7 +136,7 @@ TEST_F(BackupRestore, ARestoreThatCannotCompleteLeavesTheDataAsItWas) {
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
              f.seek(100);
              f.write(QByteArray(4096, '\xff'));
-         }, QStringLiteral("資料被暫用"), 4},
+         }, QStringLiteral("資料庫檔案已損壞"), 4},
         {"the same folder", [] {}, QStringLiteral("不可相同"), 4},
     };
     for (const auto& c : cases) {
@@ -139,6 +144,9 @@ TEST_F(BackupRestore, ARestoreThatCannotCompleteLeavesTheDataAsItWas) {
         const bool same = QString(c.what) == "the same folder";
         const QString says = runWindow(true, same ? data() : bak(), data());
         EXPECT_TRUE(says.contains(c.says)) << c.what << ": " << says.toStdString();
+        // The cause in words; what SQLite said goes to the log.
+        for (const char* own : {"not a database", "malformed", "disk image", "error code"})
+            EXPECT_FALSE(says.contains(own)) << c.what << ": " << says.toStdString();
         EXPECT_EQ(rows(), c.rowsLeft) << c.what;
     }
 }
@@ -209,6 +217,55 @@ TEST_F(BackupRestore, ARestoreWaitsForAnotherProgramToEndHoweverItEnds) {
     ::waitpid(other, nullptr, 0);
     EXPECT_EQ(runWindow(true, bak(), data()), QStringLiteral("資料庫還原成功，請重新進入系統"));
     EXPECT_EQ(rows(), 3);
+}
+
+// A backup or restore that fails says why, in words, and leaves both the data and
+// the last backup as they were.
+TEST_F(BackupRestore, AFailureNamesItsCause) {
+    ASSERT_EQ(runWindow(false, data(), bak()), QStringLiteral("資料庫備份完成，請重新進入系統"));
+    db().exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES ('C3', 'after the backup')");
+    const struct {
+        const char* what;
+        bool restore;
+        std::function<void()> arm;
+        QString says;
+    } cases[] = {
+        {"backup, the disk full", false, [&] { filefault::fillDisk(bak(), 20000); }, QStringLiteral("磁碟空間已滿")},
+        {"backup, a read-only folder", false, [&] { filefault::makeReadOnly(bak()); }, QStringLiteral("目錄無法寫入")},
+        {"restore, the disk full", true, [&] { filefault::fillDisk(data(), 20000); }, QStringLiteral("磁碟空間已滿")},
+        {"restore, a read-only data folder", true, [&] { filefault::makeReadOnly(data()); }, QStringLiteral("目錄無法寫入")},
+    };
+    for (const auto& c : cases) {
+        c.arm();
+        const QString says = c.restore ? runWindow(true, bak(), data()) : runWindow(false, data(), bak());
+        filefault::clear();
+        EXPECT_TRUE(says.contains(c.says)) << c.what << ": " << says.toStdString();
+        EXPECT_FALSE(says.contains(QStringLiteral("暫用"))) << c.what;
+        EXPECT_EQ(rows(), 4) << c.what;
+        EXPECT_EQ(customersIn(bak()), 2) << c.what;
+    }
+    // Another workstation in the middle of a long save: in use, and no backup made.
+    const test::Replaced<int> wait(databaseSetLockWaitMs(), 300);
+    test::DatabasesHeldBusy busy(Runtime::instance().path("."));
+    ASSERT_TRUE(busy.ok()) << busy.error().toStdString();
+    const QString says = runWindow(false, data(), bak());
+    EXPECT_TRUE(says.contains(QStringLiteral("其他工作站使用中"))) << says.toStdString();
+    EXPECT_EQ(customersIn(bak()), 2);
+}
+
+// 取消 in the middle of the copy: the last backup stays whole, nothing half-copied is left.
+TEST_F(BackupRestore, ACanceledBackupKeepsTheLastOne) {
+    ASSERT_EQ(runWindow(false, data(), bak()), QStringLiteral("資料庫備份完成，請重新進入系統"));
+    db().exec("CREATE TABLE st.bulk (b BLOB)");
+    db().exec("INSERT INTO st.bulk SELECT randomblob(1 << 20) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) SELECT i FROM n)");
+    const test::Replaced<int> delay(progressShowDelayMs(), 0);
+    const test::Replaced<std::function<void(QWidget&)>> cancel(progressShownHook(), [](QWidget& w) {
+        if (auto* b = w.findChild<QAbstractButton*>("cancelbtn")) b->click();
+    });
+    const QString says = runWindow(false, data(), bak());
+    EXPECT_TRUE(says.contains(QStringLiteral("已取消"))) << says.toStdString();
+    EXPECT_EQ(customersIn(bak()), 2);
+    EXPECT_EQ(QDir(bak()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".zv-backup-new"), QStringList());
 }
 
 TEST_F(BackupRestore, TheWindowsChecksComeFirst) {

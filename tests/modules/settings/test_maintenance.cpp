@@ -3,12 +3,17 @@
 #include "modules/settings/structureupdate.h"
 #include "schema/schema.h"
 #include "services/env.h"
+#include "services/progress.h"
 #include "services/xbase.h"
+#include "tests/support/replaced.h"
 #include "tests/support/runtimefixture.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QSet>
+
+#include <thread>
 
 using namespace zv;
 using namespace zv::maintenance;
@@ -144,6 +149,29 @@ TEST_F(Maintenance, AFailureLeavesTheOldDatabasesAndSaysSo) {
     EXPECT_TRUE(refused.contains("\ndept: ")) << refused.toStdString();
     EXPECT_EQ(count("st.ctm"), 4);
     EXPECT_TRUE(columnsOf("st", "ctm").contains("oldfield"));
+    EXPECT_FALSE(leftovers());
+}
+
+// The update runs off the UI thread under the progress window; 取消 keeps the old databases.
+TEST_F(Maintenance, ACanceledUpdateLeavesTheOldDatabases) {
+    fw::MaintenancePlan plan = autondxPlan();
+    const auto build = plan.databases[0].create;
+    // The build waits for the clerk's 取消, which the progress window takes.
+    plan.databases[0].create = [build](db::Database& d) {
+        while (!currentWorkCanceled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        build(d);
+    };
+    window->setPlan(plan);
+    const test::Replaced<int> delay(progressShowDelayMs(), 0);
+    const test::Replaced<std::function<void(QWidget&)>> cancel(progressShownHook(), [](QWidget& w) {
+        if (auto* b = w.findChild<QAbstractButton*>("cancelbtn")) b->click();
+    });
+    const QString shown = update("BAK\\");
+    EXPECT_TRUE(shown.startsWith(kFailed)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("已取消"))) << shown.toStdString();
+    EXPECT_FALSE(env().logical("lStructureUpdated"));
+    EXPECT_TRUE(columnsOf("st", "ctm").contains("oldfield"));
+    EXPECT_EQ(column("SELECT ctmno AS v FROM st.ctm ORDER BY _recno"), "C3,C1,C2");
     EXPECT_FALSE(leftovers());
 }
 

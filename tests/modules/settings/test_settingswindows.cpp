@@ -3,14 +3,22 @@
 #include "services/env.h"
 #include "services/filesave.h"
 #include "services/numbering.h"
+#include "services/progress.h"
 #include "services/settings.h"
 #include "tests/support/replaced.h"
 #include "tests/support/runtimefixture.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace zv;
 using namespace zv::settings;
@@ -271,6 +279,41 @@ TEST_F(SettingsWindows, TheBalanceQueryReadsTheGatewaysAnswerAndSaysWhenItFails)
     setmark("5", 52, 1, "1");  // another gateway: nothing
     w.smsBalance();
     EXPECT_TRUE(ui->shown.empty());
+    qunsetenv("ZV_SMS_GATEWAY");
+}
+
+// The real request, to a gateway on this machine that takes the connection and never
+// answers: the windows go on, and 取消 of the progress window ends the wait quietly.
+TEST_F(SettingsWindows, TheBalanceQueryOfAGatewayThatDoesNotAnswerEndsAtCancel) {
+    // Listening only: the connection is made by the system, and no answer ever comes.
+    struct Gateway {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ~Gateway() { ::close(fd); }
+    } gateway;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(9600);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(gateway.fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(gateway.fd, 4) != 0)
+        GTEST_SKIP() << "127.0.0.1:9600 is taken";
+    qputenv("ZV_SMS_GATEWAY", "127.0.0.1");
+    setmark("5", 52, 1, "0");
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    QString title;
+    const test::Replaced<std::function<void(QWidget&)>> cancel(progressShownHook(), [&](QWidget& w) {
+        title = w.windowTitle();
+        // A while later, as the clerk would.
+        QTimer::singleShot(300, &w, [&w] { w.findChild<QAbstractButton*>("cancelbtn")->click(); });
+    });
+    ui->shown.clear();
+    AddOnSettings w;
+    w.smsBalance();
+    EXPECT_EQ(title, QStringLiteral("簡訊點數查詢中"));
+    EXPECT_GT(ticks, 10);   // the event loop turned meanwhile
+    EXPECT_TRUE(ui->shown.empty()) << ui->shown.back().text.toStdString();
     qunsetenv("ZV_SMS_GATEWAY");
 }
 

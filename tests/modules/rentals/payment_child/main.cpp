@@ -3,6 +3,8 @@
 //    is a receipt of 11 (7 in cash, 3 by cheque, 1 discount) with its allocation,
 //    the rental's amounts and a cash-book entry. Prints "ready" once the cursors
 //    are open, then the number of each receipt whose commit has returned.
+//  - <folder> <prepaid>: as above, each payment also taking that much from the
+//    customer's prepaid balance.
 //  - <folder> desk yes|no: a desk whose clerk answers every question so. Prints
 //    "ready", then for each line of its input: "read <view> <number>" reads the
 //    document (routp_v or retcar_v) and prints "read"; "pay <amount>" pays it in
@@ -65,8 +67,8 @@ db::SaveOutcome writeOff(db::DataSession& s, db::Cursor& doc, const Decimal& amo
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 2 && argc != 4) {
-        std::fprintf(stderr, "usage: %s <program folder> [desk yes|no]\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s <program folder> [prepaid per payment | desk yes|no]\n", argv[0]);
         return 64;
     }
     try {
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
             receipt.setValue("checkpay", 3);
             receipt.setValue("checkno", "CK");
             receipt.setValue("dispay", 1);
+            if (argc == 3) receipt.setValue("prepay", QString::fromLocal8Bit(argv[2]).toInt());
             const rentals::PaymentOutcome r = rentals::confirmPayment(s, "routp_v", ps, {});
             if (r.result != rentals::PaymentOutcome::Saved) {
                 std::fprintf(stderr, "%s\n", qPrintable(r.message));

@@ -1,0 +1,212 @@
+// How long the program's windows wait for their events during long work: a 2 ms
+// timer runs throughout, and each benchmark reports the longest gap between two of
+// its ticks (longest_stall_ms; the target is under 100 ms) while
+//  - the customer list of 100,000 customers prints to a PDF printer from its print
+//    window's button (the rows read a slice at a time on the UI thread), from the
+//    click to the end; the fonts of the first layout a process loads are timed apart;
+//  - the backup window's copy of about 1 GB of data runs (off the UI thread);
+//  - the SMS balance is asked of a gateway that answers after two seconds: a server
+//    of the benchmark's own on 127.0.0.1:9600, serving a bounded number of requests.
+// `--rows=N` and `--megabytes=N` change the sizes.
+#include "framework/registry/windowregistry.h"
+#include "modules/partners/windows.h"
+#include "modules/settings/backup.h"
+#include "modules/settings/settingswindows.h"
+#include "services/env.h"
+#include "services/printer.h"
+#include "services/report/engine.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+
+#include "windowbench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPrinter>
+#include <QTimer>
+#include <QToolButton>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace zv;
+
+namespace {
+
+bench::WindowProgram* program = nullptr;
+int rows = 100000;
+int megabytes = 1024;
+
+// The longest gap between two ticks of a 2 ms timer over the life of the object.
+class StallMeter {
+public:
+    StallMeter() {
+        clock_.start();
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, clock_.elapsed() - last_);
+            last_ = clock_.elapsed();
+        });
+        timer_.start();
+    }
+    double longestMs() const { return double(std::max(longest_, clock_.elapsed() - last_)); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0, longest_ = 0;
+};
+
+void report(benchmark::State& state, const char* what, double stall) {
+    state.counters["longest_stall_ms"] = stall;
+    std::fprintf(stderr, "%s: longest stall of the event loop %.0f ms\n", what, stall);
+}
+
+void ListPrint(benchmark::State& state) {
+    const QString pdf = program->dir.filePath("list.pdf");
+    double stall = 0;
+    for (auto _ : state) {
+        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
+        currentPrinter().setOutputFileName(pdf);
+        // From the print button's click to the end of the print.
+        program->ui->onDialog("pctm", [&stall](QDialog& d) {
+            bench::shownAndPainted(d);
+            StallMeter meter;
+            d.findChild<QToolButton*>("prtbtn")->click();
+            stall = std::max(stall, meter.longestMs());
+            d.findChild<QToolButton*>("exitbtn")->click();
+            return d.result();
+        });
+        fw::openWindow("pctm", {});
+        if (!QFile::exists(pdf)) state.SkipWithError("no PDF was written");
+    }
+    report(state, "list print", stall);
+}
+
+void Backup(benchmark::State& state) {
+    const QString target = program->dir.filePath("backup");
+    double stall = 0;
+    for (auto _ : state) {
+        QDir().mkpath(target);
+        StallMeter meter;
+        const settings::CopyOutcome r = settings::backupData(program->db().dataDir(), target);
+        stall = std::max(stall, meter.longestMs());
+        if (!r.ok) state.SkipWithError(r.message.toStdString().c_str());
+        QDir(target).removeRecursively();
+    }
+    report(state, "backup", stall);
+}
+
+// A gateway that answers each request two seconds late; it serves `requests` and ends.
+class SlowGateway {
+public:
+    explicit SlowGateway(int requests) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(9600);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 4) == 0;
+        if (ok_)
+            thread_ = std::thread([this, requests] {
+                for (int i = 0; i < requests; ++i) {
+                    const int c = ::accept(fd_, nullptr, nullptr);
+                    if (c < 0) return;
+                    char buf[4096];
+                    (void)!::read(c, buf, sizeof buf);
+                    std::this_thread::sleep_for(std::chrono::seconds(2));
+                    const char answer[] = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nAccountPoint=1234\r\n";
+                    (void)!::write(c, answer, sizeof answer - 1);
+                    ::close(c);
+                }
+            });
+    }
+    ~SlowGateway() {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        if (thread_.joinable()) thread_.join();
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+    std::thread thread_;
+};
+
+void SlowGatewayRequest(benchmark::State& state) {
+    SlowGateway gateway(int(state.max_iterations));
+    if (!gateway.ok()) {
+        state.SkipWithError("127.0.0.1:9600 is taken");
+        return;
+    }
+    qputenv("ZV_SMS_GATEWAY", "127.0.0.1");
+    setmark("5", 52, 1, "0");
+    settings::AddOnSettings window;
+    double stall = 0;
+    for (auto _ : state) {
+        program->ui->shown.clear();
+        StallMeter meter;
+        window.smsBalance();
+        stall = std::max(stall, meter.longestMs());
+        if (program->ui->shown.empty() || !program->ui->shown.back().text.contains("1234"))
+            state.SkipWithError("the gateway's answer was not shown");
+    }
+    report(state, "slow gateway", stall);
+}
+
+// Takes `--name=N` out of the arguments; `fallback` when it is not there.
+int option(int& argc, char** argv, const QString& name, int fallback) {
+    for (int i = 1; i < argc; ++i)
+        if (const QString a = QString::fromLocal8Bit(argv[i]); a.startsWith("--" + name + "=")) {
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            return a.section('=', 1).toInt();
+        }
+    return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    rows = option(argc, argv, "rows", rows);
+    megabytes = option(argc, argv, "megabytes", megabytes);
+    return bench::runInProgram(
+        argc, argv,
+        [](bench::WindowProgram& p) {
+            program = &p;
+            env().set("_xtitle", QStringLiteral("測試租車有限公司"));
+            partners::registerWindows();
+            db::Database& db = p.db();
+            db.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "INSERT INTO st.ctm (ctmno, ctmname, tel1, addresss) SELECT printf('C%07d', i), printf('客戶名稱%07d號', i), "
+                            "printf('02-%08d', i), printf('台北市中山路%d號', i) FROM n")
+                        .arg(rows));
+            // The rest of the gigabyte in a table of wide rows.
+            db.exec("CREATE TABLE rc.stallfill (code TEXT, remark TEXT)");
+            db.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "INSERT INTO rc.stallfill SELECT printf('C%08d', i), hex(randomblob(500)) FROM n")
+                        .arg(qint64(megabytes) * 1024 * 1024 / 1030));
+            // The first layout a process loads brings in the report fonts, once, as the
+            // first print of a session does; timed apart from the print.
+            QElapsedTimer first;
+            first.start();
+            (void)report::Report::load("rpctm");
+            std::fprintf(stderr, "first layout load of the process: %lld ms\n", first.elapsed());
+            benchmark::RegisterBenchmark("ListPrint", ListPrint)->Unit(benchmark::kMillisecond)->Iterations(1);
+            benchmark::RegisterBenchmark("Backup", Backup)->Unit(benchmark::kMillisecond)->Iterations(1);
+            benchmark::RegisterBenchmark("SlowGatewayRequest", SlowGatewayRequest)->Unit(benchmark::kMillisecond)->Iterations(1);
+        },
+        [](bench::WindowProgram& p) { p.installLayouts(QStringLiteral(ZV_SOURCE_DIR "/rpt")); });
+}
