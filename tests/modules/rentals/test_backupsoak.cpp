@@ -18,6 +18,7 @@ class BackupDuringSaves : public ReturnFixture {};
 #ifdef ZV_PAYMENT_CHILD
 TEST_F(BackupDuringSaves, EveryBackupRestoresBalancesThatAgreeAcrossTheFiles) {
     database().exec("UPDATE st.ctm SET prepay = prepay * 10000 WHERE ctmno = 'C1'");   // enough for every payment
+    database().exec("UPDATE rc.routp SET tamount = 10000000000 WHERE tradeno = 'O00001'");  // never settled here
     auto n = [&](const QString& sql) { return database().scalar(sql).toLongLong(); };
     const qint64 balance = n("SELECT prepay FROM st.ctm WHERE ctmno = 'C1'");
     const QString data = Runtime::instance().path("data");
