@@ -191,7 +191,8 @@ BackupWindow::BackupWindow(bool restore, QWidget* parent) : QDialog(parent), res
     setWindowTitle(restore ? QStringLiteral("資料庫還原") : QStringLiteral("資料庫備份"));
     setModal(true);
     const Runtime& rt = Runtime::instance();
-    const QString data = rt.path("data") + "/", bak = rt.path("BAK") + "/";
+    // The folder the program makes at start-up, so the first backup finds it.
+    const QString data = rt.path("data") + "/", bak = rt.path("bak") + "/";
     first_ = new QLineEdit(restore ? bak : data, this);
     first_->setObjectName("Text1");
     second_ = new QLineEdit(restore ? data : bak, this);

@@ -37,7 +37,7 @@ protected:
     }
     db::Database& db() { return *Runtime::instance().database(); }
     QString data() const { return Runtime::instance().path("data"); }
-    QString bak() const { return Runtime::instance().path("BAK"); }
+    QString bak() const { return Runtime::instance().path("bak"); }
     int rows() { return db().scalar("SELECT (SELECT count(*) FROM st.ctm) + (SELECT count(*) FROM rc.costi)").toInt(); }
     // The customers of a database file st.db in `folder`; -1 when it cannot be read.
     static int customersIn(const QString& folder) {
@@ -85,6 +85,17 @@ protected:
         return ok ? child : -1;
     }
 };
+
+// The window offers the folders the program makes, so a first backup needs no typing.
+TEST_F(BackupRestore, TheFirstBackupIntoTheOfferedFolderSucceeds) {
+    BackupWindow w(false);
+    EXPECT_EQ(w.box(2)->text(), bak() + "/");
+    ui->answer(kYes);
+    ui->shown.clear();
+    w.run();
+    EXPECT_EQ(lastMessage(), QStringLiteral("資料庫備份完成，請重新進入系統"));
+    EXPECT_EQ(customersIn(bak()), 2);
+}
 
 TEST_F(BackupRestore, ABackupRestoresEveryRowAndTheSettings) {
     setmark("1", 31, 1, "2");
