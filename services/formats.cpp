@@ -76,12 +76,20 @@ QString halfWidthNumerals(const QString& s) {
     return out;
 }
 
+QString dateRangeText() {
+    return zhEn(QStringLiteral("日期須在 %1 至 %2 之間"), QStringLiteral("the date must lie between %1 and %2"))
+        .arg(dtoc(kFirstDate), dtoc(kLastDate));
+}
+
 QDate readTypedDate(const QString& typed) {
     const QString t = halfWidthNumerals(typed).trimmed();
     if (t.isEmpty()) return {};
-    if (const QDate d = ctod(t); d.isValid()) return d;
     const QString code = getmark(31, 1);
     const bool roc = code != "1" && code != "2" && code != "3";
+    // With ROC years a leading zero marks the year as one of them (0113.06.03),
+    // which the shown form would take for the Gregorian year 113.
+    const bool paddedRocYear = roc && t.startsWith('0');
+    if (const QDate d = ctod(t); d.isValid() && !paddedRocYear) return d;
     // Which part is the year, the month and the day, in the setting's order.
     int yi = 0, mi = 1, di = 2;
     if (code == "1") yi = 2, mi = 0, di = 1;
@@ -108,7 +116,7 @@ QDate readTypedDate(const QString& typed) {
     QString year = parts[yi];
     if (year.size() > 4 || parts[mi].size() > 2 || parts[di].size() > 2) return {};
     int y = year.toInt();
-    if (year.size() < 4) {
+    if (year.size() < 4 || (roc && year.startsWith('0'))) {
         if (!roc) return {};
         y += 1911;
     }

@@ -26,6 +26,15 @@ int GetMmaxday(const QString& dateCode, const QString& year, const QString& mont
 // "MAR. 5 ,2012".
 QString capdate(const QDate& d);
 
+// The dates the program numbers and prints: 1912-01-01 to 2099-12-31, the
+// Republic-of-China years 1 to 188 (a number's four-digit year and three-digit
+// short year hold no other). Boxes refuse a date outside them.
+inline const QDate kFirstDate{1912, 1, 1};
+inline const QDate kLastDate{2099, 12, 31};
+inline bool inDateRange(const QDate& d) { return d.isValid() && d >= kFirstDate && d <= kLastDate; }
+// "日期須在 1912.01.01 至 2099.12.31 之間" in the date format in force.
+QString dateRangeText();
+
 // Dates as the environment shows and reads them: setting 1/31 "1" mm/dd/yyyy,
 // "2" yyyy/mm/dd, "3" dd/mm/yyyy, anything else yyyy.mm.dd.
 QString dateFormatFor(const QString& code);
@@ -35,8 +44,11 @@ QDate ctod(const QString& text);
 // between them and one- or two-digit months and days (1980-5-12), or the digits
 // alone (19800512); the parts come in the order of setting 1/31, a leading
 // four-digit year always first. With 1/31 "0" a year of one to three digits is a
-// Republic-of-China year (113/5/12, 1130512). Full-width digits and separators
-// count as their ASCII twins. An invalid date when the text is none of these.
+// Republic-of-China year (113/5/12, 1130512), and so is a four-digit year written
+// with a leading zero, the form the numbers of that setting use (0113/5/12,
+// 01130512). Full-width digits and separators count as their ASCII twins. An
+// invalid date when the text is none of these; a date outside kFirstDate to
+// kLastDate is read as it stands, for the box to refuse.
 QDate readTypedDate(const QString& typed);
 // Full-width digits, signs and separators (０-９, ／, －, ．, ，, ＋, the ideographic
 // blank) as their ASCII twins; other characters stay.

@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "db/schema.h"
+#include "formats.h"
 #include "messages.h"
 #include "runtime.h"
 #include "settings.h"
@@ -290,6 +291,9 @@ QString numberingHead(DocumentKind kind) {
 }
 
 QString periodPrefix(NumberingMode mode, const QDate& date) {
+    // Outside the range the year has no four- or three-digit form of its own: the
+    // prefix of year 0 or of 2100's ROC year would run into another period's.
+    if (!inDateRange(date)) return {};
     const int year = date.year() - (getmark(31, 1) == "0" ? 1911 : 0);
     const QString mmdd = date.toString("MMdd");
     switch (mode) {
@@ -304,6 +308,13 @@ QString documentNumber(DocumentKind kind, const QString& request, const QDate& d
     const NumberingKind& k = numberingKind(kind);
     const NumberingMode mode = numberingMode(kind);
     const QString head = numberingHead(kind);
+    // A date mode numbers only the dates whose year it can write.
+    if (numberedByDate(mode) && !inDateRange(date)) {
+        if (requestOf(request) == Request::Take)
+            msgbox(zhEn(QStringLiteral("S單據日期不在可編號的範圍,無法取號:"), QStringLiteral("SThe document date cannot be numbered: ")) +
+                   dateRangeText());
+        return {};
+    }
     switch (mode) {
     case NumberingMode::Serial:
         return getbotno(k.counterTable, k.counterField, head, request, {}, k.documentTable, k.documentKey);

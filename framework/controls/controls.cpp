@@ -137,8 +137,10 @@ QValidator* makeFieldValidator(const db::FieldDef& field, QObject* parent) { ret
 
 QString refusalMessage(const db::FieldDef& field, const QString& caption, const QVariant& v) {
     try {
-        field.normalize(v);
-        return {};
+        const QVariant stored = field.normalize(v);
+        // A date the numbers and prints cannot hold is refused as no date.
+        const bool outOfRange = field.type == db::FieldType::Date && stored.toDate().isValid() && !inDateRange(stored.toDate());
+        if (!outOfRange) return {};
     } catch (const db::FieldError&) {
     }
     QString why;
@@ -158,8 +160,8 @@ QString refusalMessage(const db::FieldDef& field, const QString& caption, const 
     }
     case db::FieldType::Integer: why = zhEn(QStringLiteral("須為整數"), QStringLiteral("must be a whole number")); break;
     case db::FieldType::Date:
-        why = zhEn(QStringLiteral("不是有效的日期,請輸入如 %1 的日期"), QStringLiteral("is not a valid date; type a date such as %1"))
-                  .arg(dtoc(QDate(1980, 5, 12)));
+        why = zhEn(QStringLiteral("不是有效的日期,%1,請輸入如 %2 的日期"), QStringLiteral("is not a valid date (%1); type a date such as %2"))
+                  .arg(dateRangeText(), dtoc(QDate(1980, 5, 12)));
         break;
     default: why = zhEn(QStringLiteral("內容無法存入"), QStringLiteral("cannot be stored")); break;
     }

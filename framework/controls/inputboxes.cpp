@@ -52,6 +52,7 @@ public:
         auto* layout = new QVBoxLayout(form1());
         calendar_ = new QCalendarWidget(form1());
         calendar_->setObjectName("Calendar1");
+        calendar_->setDateRange(kFirstDate, kLastDate);
         if (d.isValid()) calendar_->setSelectedDate(d);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, form1());
         layout->addWidget(calendar_);

@@ -176,3 +176,59 @@ TEST_F(InputBoxes, ThePictureWindowShowsThePictureOfAFieldAndAnswersNothing) {
     EXPECT_EQ(w->state->text1()->text(), "car.png");
     w->bar()->button(CmdMenu::Undo)->click();
 }
+
+TEST_F(InputBoxes, ADateBoxTakesOnlyDatesTheProgramCanNumberAndPrint) {
+    struct Case {
+        const char* order;   // setting 1/31
+        const char* typed;
+        QDate stored;        // invalid: refused, the field keeps what it held
+    };
+    const QDate held(2024, 1, 2);
+    const Case cases[] = {
+        {"0", "1912.01.01", QDate(1912, 1, 1)}, {"0", "2099.12.31", QDate(2099, 12, 31)},
+        {"0", "1/1/1", QDate(1912, 1, 1)},      {"0", "188/12/31", QDate(2099, 12, 31)},
+        {"0", "01130603", QDate(2024, 6, 3)},   {"0", "0113/6/3", QDate(2024, 6, 3)},
+        {"0", "1130603", QDate(2024, 6, 3)},
+        {"0", "1911.12.31", QDate()},           {"0", "2100.01.01", QDate()},
+        {"0", "0001.01.01", QDate(1912, 1, 1)}, {"0", "0/12/31", QDate()},
+        {"0", "00001231", QDate()},
+        {"0", "189/1/1", QDate()},              {"0", "1899/12/30", QDate()},
+        {"0", "9999.12.31", QDate()},           {"0", "1900-01-01", QDate()},
+        {"2", "01130603", QDate()},             {"2", "0001/01/01", QDate()},
+        {"2", "2099/12/31", QDate(2099, 12, 31)},
+        {"1", "12/31/9999", QDate()},           {"3", "01/01/1899", QDate()},
+    };
+    auto w = window();
+    auto* box = new fw::STextBox(w->form1(), "Stextbox9");
+    box->setControlSource("xdoc_v.datadate");
+    box->setCaption(QStringLiteral("單據日期"));
+    box->show();
+    w->bar()->button(CmdMenu::Edit)->click();
+    box->setInputAllowed(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.order) + " " + c.typed);
+        setmark("1", 31, 1, c.order);
+        w->hdr->setValue("datadate", held);
+        box->showValue(held);
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+        for (const QChar ch : QString::fromUtf8(c.typed)) key(box, Qt::Key_0, ch);
+        ASSERT_EQ(box->text(), QString::fromUtf8(c.typed));
+        ui->shown.clear();
+        leave(box, w->amount);
+        if (c.stored.isValid()) {
+            EXPECT_TRUE(ui->shown.empty()) << ui->shown.back().text.toStdString();
+            EXPECT_EQ(w->hdr->date("datadate"), c.stored);
+        } else {
+            ASSERT_EQ(ui->shown.size(), 1u);
+            EXPECT_TRUE(ui->shown.back().text.contains(QStringLiteral("單據日期"))) << ui->shown.back().text.toStdString();
+            EXPECT_TRUE(ui->shown.back().text.contains(QStringLiteral("日期須在 ") + dtoc(QDate(1912, 1, 1)) + QStringLiteral(" 至 ") +
+                                                      dtoc(QDate(2099, 12, 31))))
+                << ui->shown.back().text.toStdString();
+            EXPECT_EQ(w->hdr->date("datadate"), held);
+            EXPECT_EQ(box->text(), QString::fromUtf8(c.typed));   // what was typed stays, to be put right
+        }
+    }
+    setmark("1", 31, 1, "0");
+    w->bar()->button(CmdMenu::Undo)->click();
+}

@@ -71,6 +71,11 @@ TEST_F(Formats, DatesAreReadInTheFormsClerksType) {
         {"1", "05/12/1980", may12},  {"1", "5-12-1980", may12}, {"1", "05121980", may12},
         {"1", "19800512", may12},    {"1", "1980/5/12", may12},
         {"3", "12/05/1980", may12},  {"3", "12051980", may12},
+        // Eight digits with a leading zero are the ROC year written in four, as the
+        // numbers of that setting write it; in the Gregorian settings they stay year 113.
+        {"0", "01130603", QDate(2024, 6, 3)}, {"0", "0113.06.03", QDate(2024, 6, 3)},
+        {"0", "0113/6/3", QDate(2024, 6, 3)}, {"0", "20240603", QDate(2024, 6, 3)},
+        {"2", "01130603", QDate(113, 6, 3)},  {"2", "0113/06/03", QDate(113, 6, 3)},
         {"0", "1980/13/40", QDate()}, {"0", "1980/2/30", QDate()}, {"0", "80512", QDate()},
         {"0", "abc", QDate()},        {"0", "", QDate()},
     };

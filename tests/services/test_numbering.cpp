@@ -208,6 +208,36 @@ TEST_F(Numbering, PeriodPrefixesFollowTheYearSetting) {
     }
 }
 
+TEST_F(Numbering, DateModesNumberOnlyDatesWhoseYearTheyCanWrite) {
+    // Year 0 of the ROC calendar, or a year past 9999, would make prefixes such as
+    // "0000..." that another period or mode issues too.
+    struct Case {
+        const char* yearSetting;
+        const char* mode;   // the setting 1/267 of reservations
+        QDate date;
+        const char* number; // "": refused
+    };
+    const Case cases[] = {
+        {"0", "2", QDate(1911, 12, 31), ""}, {"0", "2", QDate(1912, 1, 1), "0001010101"},
+        {"0", "4", QDate(2099, 12, 31), "1881231001"}, {"0", "4", QDate(2100, 1, 1), ""},
+        {"1", "3", QDate(1, 1, 1), ""},      {"1", "2", QDate(9999, 12, 31), ""},
+        {"1", "2", QDate(1899, 12, 30), ""}, {"1", "3", QDate(), ""},
+    };
+    for (const Case& c : cases) {
+        setmark("1", 31, 1, c.yearSetting);
+        setmark("1", 267, 2, QString(c.mode) + "A");
+        ui->shown.clear();
+        const QString number = documentNumber(DocumentKind::Reservation, kTake, c.date);
+        EXPECT_EQ(number, c.number) << c.yearSetting << " " << c.mode << " " << c.date.toString(Qt::ISODate).toStdString();
+        if (number.isEmpty()) {
+            ASSERT_EQ(ui->shown.size(), 1u);
+            EXPECT_TRUE(ui->shown.back().text.contains(QStringLiteral("無法取號"))) << ui->shown.back().text.toStdString();
+            EXPECT_EQ(documentNumber(DocumentKind::Reservation, kPeek, c.date), "");
+            EXPECT_EQ(periodPrefix(NumberingMode::Daily, c.date), "");
+        }
+    }
+}
+
 TEST_F(Numbering, KindsReadTheirModeAndHeadFromTheSettings) {
     struct Case {
         DocumentKind kind;
