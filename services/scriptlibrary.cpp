@@ -24,9 +24,12 @@ void refuseProgramVariable(const QString& name) {
 }
 }  // namespace
 
-QString ScriptLibrary::getmark(int pos, int len) const { return zv::getmark(pos, len); }
-QString ScriptLibrary::get2mark(int pos, int len) const { return zv::get2mark(pos, len); }
-QString ScriptLibrary::getNmark(const QString& s, int pos, int len) const { return zv::getNmark(s, pos, len); }
+// The passwords of the settings strings never reach a program.
+QString ScriptLibrary::getmark(int pos, int len) const { return getNmarkForProgram("1", pos, len); }
+QString ScriptLibrary::get2mark(int pos, int len) const { return getNmarkForProgram("2", pos, len); }
+QString ScriptLibrary::getNmark(const QString& s, int pos, int len) const {
+    return s.trimmed() == "1" ? QString() : getNmarkForProgram(s, pos, len);
+}
 void ScriptLibrary::setmark(const QString& s, int, int, const QString&) const {
     // The settings strings hold the login switch, the numbering modes and the rest
     // of the office's configuration: programs read them, only the settings windows
@@ -114,6 +117,7 @@ bool setProgramVariable(const QString& name, const QJSValue& value) {
 QJSValue ScriptLibrary::getVar(const QString& name) const {
     QJSEngine* engine = qjsEngine(this);
     if (!hasVar(name) || !engine) return QJSValue(QJSValue::UndefinedValue);
+    if (env().isMarkVariable(name)) return QJSValue(markVariableForProgram(name));
     return toProgramValue(*engine, env().get(name));
 }
 

@@ -121,6 +121,17 @@ QByteArray withoutSecrets(const QString& suffix, QByteArray b) {
     return b;
 }
 
+// What programs are never handed: the secrets, and string 2's single-login
+// password (kept as a hash; a file of an older version may hold it in clear).
+QByteArray withoutPasswords(const QString& suffix, QByteArray b) {
+    b = withoutSecrets(suffix, b);
+    if (suffix == "2" && b.size() >= kPasswordPos) {
+        const int n = std::min<int>(kPasswordLen, b.size() - kPasswordPos + 1);
+        b.replace(kPasswordPos - 1, n, QByteArray(n, ' '));
+    }
+    return b;
+}
+
 FileSaveResult saveSecrets(const QString& settingsPath) {
     QJsonObject o;
     for (const SecretRun& r : kSecretRuns) o[runKey(r)] = QString::fromLatin1(env().mark(r.suffix).mid(r.pos - 1, r.len).toBase64());
@@ -140,6 +151,19 @@ void restoreSecrets(const QString& settingsPath) {
     }
 }
 }  // namespace
+
+QString getNmarkForProgram(const QString& suffix, int pos, int len) {
+    const QString s = normalSuffix(suffix);
+    if (!Environment::markSuffixes().contains(s)) return {};
+    return slice(withoutPasswords(s, env().mark(s)), pos, len);
+}
+
+QString markVariableForProgram(const QString& name) {
+    const QString n = name.trimmed().toLower();
+    if (!env().isMarkVariable(n)) return {};
+    const QString suffix = n.mid(9).isEmpty() ? QStringLiteral("1") : n.mid(9);
+    return text::fromCp950(withoutPasswords(suffix, env().mark(suffix, n.startsWith("_y"))));
+}
 
 QString settingsSecretsFile(const QString& settingsPath) {
     return QFileInfo(settingsPath).dir().filePath(QStringLiteral("sysinit.key"));

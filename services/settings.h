@@ -14,6 +14,13 @@ QString get2mark(int pos, int len);
 // `suffix` names the string: "0", "2".."9", "a".."j" (either case, blanks ignored).
 QString getNmark(const QString& suffix, int pos, int len);
 
+// The same readers as user programs (adjust and export programs) have them, and a
+// settings-string variable (`_xsysmark5`, `_ysysmark4`) as they read it: the
+// password positions (string 2's single login, the secrets kept beside the
+// settings file) come out blank.
+QString getNmarkForProgram(const QString& suffix, int pos, int len);
+QString markVariableForProgram(const QString& name);
+
 // Replaces exactly `len` positions of a string from `pos` with `value`, cut or padded
 // with blanks to that length; no other position moves. The string is made long
 // enough when it is shorter.

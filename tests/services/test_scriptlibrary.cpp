@@ -160,3 +160,35 @@ TEST_F(ScriptLibraryTest, ExportProgramsWriteAndOpenOnlyInTheirFolders) {
     EXPECT_TRUE(QFile::exists(dir.filePath("export/list.csv")));
     EXPECT_EQ(opened.size(), 1);
 }
+
+TEST_F(ScriptLibraryTest, NoReaderOrVariableHandsAProgramAPassword) {
+    // The upload and download logins of string 4, the SMS account of string 5 and
+    // string 2's single-login password, in the strings and their snapshots.
+    const struct {
+        const char* suffix;
+        int pos;
+        const char* secret;
+    } passwords[] = {{"4", 42, "UpSecret42"}, {"4", 125, "DownSecret125"}, {"5", 73, "SmsSecret73"}, {"2", 11, "Single11"}};
+    for (const auto& p : passwords) setmark(p.suffix, p.pos, 20, p.secret);
+    setmark("5", 53, 20, "smsaccount");
+    for (const char* s : {"2", "4", "5"}) env().setMark(s, env().mark(s), true);
+    const char* programs[] = {
+        "getNmark('4', 42, 20)", "getNmark('4', 125, 20)", "getNmark('5', 73, 20)", "get2mark(11, 15)",
+        "getNmark('4', 1, 500) + getNmark(' 5 ', 1, 500) + getNmark('2', 1, 500)",
+        "_xsysmark2 + _xsysmark4 + _xsysmark5", "_ysysmark2 + _ysysmark4 + _ysysmark5",
+        "__zvlib.getVar('_XSYSMARK5') + __zvlib.getVar('_ysysmark4')",
+        "var g = (function() { return this; })(); Object.getOwnPropertyNames(g).map(function(n) {"
+        "  try { return String(g[n]); } catch (e) { return ''; } }).join('|')",
+    };
+    ScriptHost host;
+    for (const char* program : programs) {
+        const ScriptResult r = host.run(program, "Scr_test.js");
+        ASSERT_TRUE(r.ok) << program << ": " << r.error.toStdString();
+        const QString seen = r.value.toString();
+        EXPECT_GT(seen.size(), 0) << program;
+        for (const auto& p : passwords) EXPECT_FALSE(seen.contains(p.secret)) << program << " shows " << p.secret;
+    }
+    // What is no password still reads as it stands.
+    EXPECT_EQ(host.run("getNmark('5', 53, 10) + '/' + _xsysmark5.length", "Scr_test.js").value.toString(), "smsaccount/" + QString::number(env().mark("5").size()));
+    EXPECT_EQ(getNmark("5", 73, 11), "SmsSecret73");   // the program's own code still has them
+}
