@@ -37,27 +37,173 @@ qint64 nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clo
 // Wraps the built-ins that loop or allocate by a number inside the engine, where
 // an interrupt is not seen, so that a size past the limit is an error up front.
 const char kGrowthLimits[] = R"(
-(function(maxString, maxArray) {
+(function(maxString, maxArray, maxPieces, maxItems) {
     var tooLong = function(what) { throw new RangeError(what + ' is too large for a program'); };
     var num = function(n) { n = Number(n); return isFinite(n) ? n : (n !== n ? 0 : Infinity); };
-    var guard = function(proto, name, check) {
-        var original = proto[name];
+    var lengthOf = function(o) { return o === null || o === undefined ? 0 : num(o.length); };
+    // Replaces a built-in by `fn(original, self, args)`, for good.
+    var wrap = function(owner, name, fn) {
+        var original = owner[name];
         if (typeof original !== 'function') return;
-        Object.defineProperty(proto, name, { configurable: false, writable: false, enumerable: false,
-            value: function() { check(this, arguments); return original.apply(this, arguments); } });
+        Object.defineProperty(owner, name, { configurable: false, writable: false, enumerable: false,
+            value: function() { return fn(original, this, arguments); } });
     };
+    var guard = function(owner, name, check) {
+        wrap(owner, name, function(original, self, a) { check(self, a); return original.apply(self, a); });
+    };
+    var isArray = Array.isArray;   // taken before Array becomes a proxy, which every look-up would pass
+
+    // How long a value is as text; nested arrays count through their own guarded join.
+    var textLength = function(v) {
+        if (v === null || v === undefined) return 0;
+        if (typeof v === 'string') return v.length;
+        if (typeof v === 'object' || typeof v === 'function') return String(v).length;
+        return String(v).length;
+    };
+    var joinedLength = function(o, sep) {
+        var n = lengthOf(o), gap = sep === undefined ? 1 : String(sep).length;
+        var total = n > 0 ? (n - 1) * gap : 0;
+        if (total > maxString) tooLong('The text');
+        for (var i = 0; i < n; i++)
+            if ((total += textLength(o[i])) > maxString) tooLong('The text');
+        return total;
+    };
+    // The matches of a pattern in a text, counted no further than `limit` + 1.
+    var countMatches = function(text, pattern, limit) {
+        var n = 0;
+        if (pattern instanceof RegExp) {
+            var r = new RegExp(pattern.source, pattern.flags.indexOf('g') < 0 ? pattern.flags + 'g' : pattern.flags);
+            for (var m; n <= limit && (m = r.exec(text)) !== null; ++n)
+                if (m[0].length === 0) r.lastIndex++;
+            return n;
+        }
+        var p = String(pattern);
+        if (p.length === 0) return text.length + 1;
+        for (var at = text.indexOf(p); at >= 0 && n <= limit; at = text.indexOf(p, at + p.length)) ++n;
+        return n;
+    };
+    var global = function(pattern, all) { return all || (pattern instanceof RegExp && pattern.global); };
+
+    // Texts cut into pieces: at most maxPieces of them (each costs about a hundred
+    // bytes), and maxItems by a pattern, which the engine gathers on its stack.
+    var split = function(original, self, a) {
+        var most = a[0] instanceof RegExp ? maxItems : maxPieces;
+        var limit = a[1] === undefined ? Infinity : (a[1] >>> 0);
+        var pieces = original.call(self, a[0], Math.min(limit, most + 1));
+        if (pieces.length > most) tooLong('The array');
+        return pieces;
+    };
+    var matchAll = function(text, pattern, most) {
+        if (global(pattern) && text.length >= most && countMatches(text, pattern, most) > most) tooLong('The array');
+    };
+    // A replacement makes a text of the text and what each match becomes.
+    var replace = function(original, self, text, pattern, replacement, all) {
+        if (typeof replacement === 'function') {
+            var total = text.length, user = replacement;
+            replacement = function() {
+                var r = String(user.apply(this, arguments));
+                if ((total += r.length) > maxString) tooLong('The text');
+                return r;
+            };
+        } else {
+            replacement = String(replacement);
+            // A dollar pattern may stand for as much as the whole text.
+            var each = replacement.length + (replacement.split('$').length - 1) * text.length;
+            var room = Math.floor((maxString - text.length) / Math.max(each, 1));
+            if (each > 0 && (room < 0 || (global(pattern, all) ? countMatches(text, pattern, room) > room : room < 1)))
+                tooLong('The text');
+        }
+        return original.call(self, pattern, replacement);
+    };
+
     guard(String.prototype, 'repeat', function(s, a) {
         if (String(s).length * num(a[0]) > maxString) tooLong('The text');
     });
     ['padStart', 'padEnd'].forEach(function(name) {
         guard(String.prototype, name, function(s, a) { if (num(a[0]) > maxString) tooLong('The text'); });
     });
-    var longArray = function(o) { if (o !== null && o !== undefined && num(o.length) > maxArray) tooLong('The array'); };
+    guard(String.prototype, 'concat', function(s, a) {
+        var total = String(s).length;
+        for (var i = 0; i < a.length; i++) if ((total += textLength(a[i])) > maxString) tooLong('The text');
+    });
+    wrap(String.prototype, 'split', split);
+    guard(String.prototype, 'match', function(s, a) { matchAll(String(s), a[0], maxPieces); });
+    wrap(String.prototype, 'replace', function(original, s, a) { return replace(original, s, String(s), a[0], a[1], false); });
+    wrap(String.prototype, 'replaceAll', function(original, s, a) { return replace(original, s, String(s), a[0], a[1], true); });
+    guard(String.prototype, Symbol.iterator, function(s) { if (String(s).length > maxPieces) tooLong('The text'); });
+    guard(String, 'raw', function(s, a) {
+        var total = joinedLength(a[0] ? a[0].raw : undefined, '');
+        for (var i = 1; i < a.length; i++) if ((total += textLength(a[i])) > maxString) tooLong('The text');
+    });
+    wrap(RegExp.prototype, Symbol.split, function(original, r, a) { return split(function(p, l) { return original.call(r, a[0], l); }, r, [r, a[1]]); });
+    // The pattern's own methods gather every match before they build their result.
+    guard(RegExp.prototype, Symbol.match, function(r, a) { matchAll(String(a[0]), r, maxItems); });
+    wrap(RegExp.prototype, Symbol.replace, function(original, r, a) {
+        matchAll(String(a[0]), r, maxItems);
+        return replace(function(p, x) { return original.call(r, a[0], x); }, r, String(a[0]), r, a[1], false);
+    });
+
+    var longArray = function(o) { if (num(lengthOf(o)) > maxArray) tooLong('The array'); };
+    var flatCount = function(o, depth, count) {
+        if (depth < 1) return count + lengthOf(o);
+        for (var i = 0, n = lengthOf(o); i < n; i++) {
+            var e = o[i];
+            count = isArray(e) ? flatCount(e, depth - 1, count) : count + 1;
+            if (count > maxArray) tooLong('The array');
+        }
+        return count;
+    };
+    var arrayChecks = {
+        join: function(o, a) { joinedLength(o, a[0]); },
+        toLocaleString: function(o) { joinedLength(o, ','); },
+        concat: function(o, a) {
+            var total = lengthOf(o);
+            for (var i = 0; i < a.length; i++) if ((total += isArray(a[i]) ? lengthOf(a[i]) : 1) > maxArray) tooLong('The array');
+        },
+        flat: function(o, a) { flatCount(o, a[0] === undefined ? 1 : num(a[0]), 0); },
+    };
     Object.getOwnPropertyNames(Array.prototype).forEach(function(name) {
         if (name !== 'constructor' && typeof Array.prototype[name] === 'function')
-            guard(Array.prototype, name, function(o) { longArray(o); });
+            guard(Array.prototype, name, function(o, a) { longArray(o); if (arrayChecks[name]) arrayChecks[name](o, a); });
     });
-    guard(Array, 'from', function(o, a) { longArray(a[0]); });
+    guard(Array, 'from', function(o, a) {
+        longArray(a[0]);
+        if (typeof a[0] === 'string' && a[0].length > maxPieces) tooLong('The array');
+    });
+    var typedArray = Object.getPrototypeOf(Int8Array);
+    ['join', 'toLocaleString'].forEach(function(name) { guard(typedArray.prototype, name, function(o, a) { arrayChecks[name](o, a); }); });
+    ['from', 'of'].forEach(function(name) { guard(typedArray, name, function(o, a) { longArray(name === 'of' ? a : a[0]); }); });
+
+    // The keys or values of a long text or array are as many texts.
+    var manyKeys = function(o, a) { if (lengthOf(a[0]) > maxPieces) tooLong('The array'); };
+    ['keys', 'values', 'entries', 'getOwnPropertyNames', 'getOwnPropertyDescriptors'].forEach(function(name) { guard(Object, name, manyKeys); });
+    guard(Reflect, 'ownKeys', manyKeys);
+    // Copying or parsing very many properties at once runs past what the engine's own stack holds.
+    guard(Object, 'assign', function(o, a) { for (var i = 1; i < a.length; i++) if (lengthOf(a[i]) > maxItems) tooLong('The object'); });
+    guard(Object, 'fromEntries', function(o, a) { if (lengthOf(a[0]) > maxItems) tooLong('The object'); });
+    guard(JSON, 'parse', function(o, a) {
+        var text = String(a[0]);
+        if (text.length > maxItems && countMatches(text, ',', maxItems) > maxItems) tooLong('The text to read');
+    });
+    // What stringify writes is counted as it goes: each value passes a replacer.
+    wrap(JSON, 'stringify', function(original, self, a) {
+        var replacer = a[1], space = a[2], total = 0;
+        var gap = typeof space === 'number' ? Math.min(10, Math.max(0, space)) : typeof space === 'string' ? Math.min(10, space.length) : 0;
+        var count = function(k, v) {
+            var size = typeof v === 'string' ? v.length + 2 : v !== null && typeof v === 'object' ? 2 : String(v).length;
+            if ((total += String(k).length + 4 + gap + size) > maxString) tooLong('The text');
+        };
+        if (typeof replacer === 'function') {
+            return original.call(JSON, a[0], function(k, v) { var r = replacer.call(this, k, v); count(k, r); return r; }, space);
+        }
+        if (isArray(replacer)) {
+            // A list of names keeps only some properties: the whole is counted first.
+            original.call(JSON, a[0], function(k, v) { count(k, v); return v; });
+            return original.apply(JSON, a);
+        }
+        return original.call(JSON, a[0], function(k, v) { count(k, v); return v; }, space);
+    });
+
     var sized = function(ctor) {
         return new Proxy(ctor, {
             construct: function(t, a, nt) {
@@ -145,7 +291,9 @@ const char kDecimalType[] = R"(
 void prepareEngine(QJSEngine& engine) {
     QJSValue g = engine.globalObject();
     if (g.property("__zvlimited").toBool()) return;
-    engine.evaluate(QString::fromLatin1(kGrowthLimits)).call({double(kMaxStringLength), double(kMaxArrayLength)});
+    const QJSValue limited = engine.evaluate(QString::fromLatin1(kGrowthLimits))
+                                .call({double(kMaxStringLength), double(kMaxArrayLength), double(kMaxTextPieces), double(kMaxItemsAtOnce)});
+    Q_ASSERT(!limited.isError());
     QJSValue ops = engine.newQObject(new DecimalOps);  // the engine owns it
     g.setProperty("Decimal", engine.evaluate(QString::fromLatin1(kDecimalType)).call({ops}));
 }

@@ -6,9 +6,10 @@
 // Programs are guests: every run is watched (a time limit that does not count the
 // time a message waits for the user, and a limit on how much the process may grow
 // while it runs), and the built-in procedures whose running time or allocation is
-// set by a number rather than by the program's own steps (`"x".repeat(n)`,
-// `new Array(n).fill()`, ...) refuse sizes past kMaxStringLength / kMaxArrayLength,
-// since the engine cannot be interrupted inside them.
+// set by a number or by their input rather than by the program's own steps
+// (`"x".repeat(n)`, `new Array(n).fill()`, `split`, `join`, `replace`,
+// `JSON.stringify`, ...) refuse sizes past the limits below, since the engine
+// cannot be interrupted inside them.
 #include "decimal.h"
 
 #include <QJSEngine>
@@ -35,6 +36,13 @@ struct ScriptResult {
 
 constexpr qsizetype kMaxStringLength = 16 * 1024 * 1024;   // characters
 constexpr qsizetype kMaxArrayLength = 4 * 1024 * 1024;     // elements
+// Arrays of texts a built-in makes in one go (the pieces of a split, the matches
+// of a pattern, the keys of an array): each piece costs a hundred bytes or so.
+constexpr qsizetype kMaxTextPieces = 1024 * 1024;
+// What the engine gathers on its own stack in one call (the pieces of a split by
+// a pattern, the properties of Object.assign or JSON.parse): some 300,000 or
+// more overrun it and end the process.
+constexpr qsizetype kMaxItemsAtOnce = 200 * 1000;
 // How much the process may grow while one run lasts.
 constexpr qint64 kDefaultScriptMemoryLimit = 512LL * 1024 * 1024;
 

@@ -1,6 +1,8 @@
 #include "services/interaction.h"
 #include "services/scripthost.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -99,6 +101,80 @@ TEST(ScriptHost, GrowthIsBoundedAndLongBuiltInsAreRefused) {
     EXPECT_EQ(grow.stop, ScriptStop::Memory);
     EXPECT_TRUE(host.run("[1, 2, 3].map(function(x) { return x * 2; }).join(',') === '2,4,6'", "Scr_ok.js").value.toBool());
     EXPECT_TRUE(host.run("[] instanceof Array && Array.isArray(new Array(3))", "Scr_ok.js").value.toBool());
+}
+
+namespace {
+// The most the process has been resident since the last reset, in bytes.
+qint64 peakResidentSinceReset() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+void resetPeakResident() {
+    QFile refs("/proc/self/clear_refs");
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+}  // namespace
+
+TEST(ScriptHost, BuiltInsThatMakeBigTextsOrArraysFromTheirInputAreRefused) {
+    ScriptHost host;
+    // A text of the largest length a program may make, and arrays of it.
+    ASSERT_TRUE(host.run("var big = 'x'.repeat(16 * 1024 * 1024); var mid = 'x'.repeat(2 * 1024 * 1024);"
+                         "var many = new Array(1000).fill(mid); var longArray = new Array(4 * 1024 * 1024).fill(0); 1",
+                         "Scr_setup.js").ok);
+    const char* const refused[] = {
+        "big.split('')", "big.split(/(?:)/)", "'x'.repeat(6e5).split(/x/)", "big.split('x')", "/x/[Symbol.split](big)", "big.match(/x/g)",
+        "/x/g[Symbol.match](big)", "Object.keys(big)", "Object.getOwnPropertyNames(big)", "Reflect.ownKeys(longArray)",
+        "Object.values(longArray)", "Object.entries(big)", "[...big]", "Array.from(big.slice(0, 2e6))",
+        "many.join('')", "many.toString()", "String(many)", "many.toLocaleString()", "[many, many].join()",
+        "longArray.join(mid)", "new Uint8Array(1000).join(mid)", "mid.concat(big)", "big.concat.apply(big, many)",
+        "big.replace(/x/g, 'yy')", "big.replace('x', mid + big)", "mid.replace(/x/g, '$&$&')",
+        "mid.replace(/x/g, function() { return mid; })", "/x/g[Symbol.replace](mid, 'yy')",
+        "JSON.stringify(many)", "JSON.stringify({a: many}, null, 2)", "JSON.stringify(many, ['a'])",
+        "JSON.stringify(many, function(k, v) { return v; })", "longArray.concat(longArray)",
+         "String.raw({raw: many})", "Object.assign({}, longArray.slice(0, 3e5))",
+        "JSON.parse('[' + '0,'.repeat(6e5) + '0]')", "Uint8Array.from(longArray.concat([1]))",
+    };
+    for (const char* p : refused) {
+        SCOPED_TRACE(p);
+        resetPeakResident();
+        const qint64 before = peakResidentSinceReset();
+        const ScriptResult r = host.run(p, "Scr_big.js");
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains("RangeError")) << r.error.toStdString();
+        EXPECT_EQ(r.stop, ScriptStop::None);   // refused up front, not stopped by the memory watch
+        EXPECT_LT(peakResidentSinceReset() - before, kDefaultScriptMemoryLimit / 2);
+    }
+    // What stays within the limits works as it did.
+    const struct {
+        const char* program;
+        const char* value;
+    } allowed[] = {
+        {"'a,b,,c'.split(',').length", "4"},
+        {"'a1b22c'.split(/\\d+/).join('|')", "a|b|c"},
+        {"'abc'.split('', 2).join('|')", "a|b"},
+        {"'x'.repeat(1e6).split('').length", "1000000"},
+        {"'x'.repeat(1e5).split(/(?:)/).length >= 1e5", "true"},
+        {"'aXbX'.replace(/X/g, '[$&]')", "a[X]b[X]"},
+        {"'aXbX'.replace('X', function(m) { return m.toLowerCase(); })", "axbX"},
+        {"'2024-06-03'.match(/\\d+/g).join('/')", "2024/06/03"},
+        {"[[1, 2], [3, [4]]].join(';')", "1,2;3,4"},
+        {"JSON.stringify({a: [1]}, null, 1)", "{\n \"a\": [\n  1\n ]\n}"},
+        {"JSON.stringify({d: new Date(Date.UTC(2024, 5, 3))})", "{\"d\":\"2024-06-03T00:00:00.000Z\"}"},
+        {"JSON.stringify({a: 1, b: 2}, function(k, v) { return k === 'b' ? undefined : v; })", "{\"a\":1}"},
+        {"JSON.parse('[1,2,{\"a\":3}]')[2].a", "3"},
+        {"Object.keys({a: 1, b: 2}).join() + Object.keys('ab').join()", "a,b0,1"},
+        {"var n = 0; for (var c of 'abc') ++n; n + [...'de'].length", "5"},
+        {"String.raw`a${1}b` + 'c'.concat('d', 1)", "a1bcd1"},
+        {"Object.assign({}, {a: 1}, 'xy')[1]", "y"},
+    };
+    for (const auto& c : allowed) {
+        const ScriptResult r = host.run(c.program, "Scr_ok.js");
+        ASSERT_TRUE(r.ok) << c.program << ": " << r.error.toStdString();
+        EXPECT_EQ(r.value.toString(), QString::fromUtf8(c.value)) << c.program;
+    }
 }
 
 TEST(ScriptHost, DecimalsAreExactInPrograms) {
