@@ -273,6 +273,10 @@ int runProgram(QApplication& app) {
     InitResult started = InitResult::Continue;
     startStep({}, [&] { started = init(1); });
     if (started == InitResult::EndProgram) return 0;
+    if (started == InitResult::Refused) {
+        rt.closeDatabases();
+        return 1;
+    }
     startStep({}, [] {
         // Setting 0/97 is read: Qt's own texts speak the program's language from here on.
         applyTextLanguage();

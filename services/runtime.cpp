@@ -10,6 +10,7 @@
 #include "settings.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -333,9 +334,20 @@ InitResult startUp(bool reduced) {
     if (reduced)
         for (const char* n : {"_xprgver", "_xbkdisk", "_xbkdir", "_xlog_head", "_xcpymk", "_xtouchmode"}) e.remove(n);
     const SettingsFileResult restored = restoreSettingsFile(rt.path("sysinit.ovl"));
-    if (!restored.ok)
-        msgbox(zhEn(QStringLiteral("W設定檔無法讀取,以預設值執行:"), QStringLiteral("WThe settings file cannot be read; using defaults: ")) +
-               restored.error);
+    // Defaults would switch the login off and every numbering to manual: a damaged
+    // file is put right from its copy, or the program does not start.
+    if (!restored.ok) {
+        msgbox(zhEn(QStringLiteral("S設定檔(sysinit.ovl)已損壞,也沒有完好的複本,系統無法啟動。請由最近一次的備份回存設定檔後再進入本系統。"),
+                    QStringLiteral("SThe settings file (sysinit.ovl) is damaged and has no whole copy; the program cannot start. "
+                                   "Restore the settings file from the last backup, then start again.")));
+        qWarning().noquote() << restored.error;   // the technical detail, for whoever looks into it
+        return InitResult::Refused;
+    }
+    if (restored.restoredFromCopy) {
+        msgbox(zhEn(QStringLiteral("W設定檔(sysinit.ovl)已損壞,已由它的複本回復。"),
+                    QStringLiteral("WThe settings file (sysinit.ovl) was damaged; it has been put back from its copy.")));
+        qWarning().noquote() << restored.error;   // the technical detail, for whoever looks into it
+    }
     e.set("_xsysrunid", tempfile("C"));
     e.clearRights();
     padSettingsStrings();

@@ -99,7 +99,8 @@ private:
 
 // Load types: 1 start-up, 2 a window's own data session, 0 shut-down, 3 reduced
 // start-up. EndProgram: start-up ran the parameter console and the program must end.
-enum class InitResult { Continue, EndProgram };
+// Refused: the settings could not be read whole; the program must not run.
+enum class InitResult { Continue, EndProgram, Refused };
 InitResult init(int loadType);
 
 // Declares the program-wide variables with their start values (start-up step 3).

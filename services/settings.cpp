@@ -6,6 +6,7 @@
 #include "sqlconn.h"
 #include "text.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +42,27 @@ QByteArray fitTo(QByteArray b, int n) {
     if (b.size() > n) b.truncate(n);
     else b.append(QByteArray(n - b.size(), ' '));
     return b;
+}
+
+// A file begins with a line that gives the length and the checksum of what
+// follows, so a file cut short or written over anywhere is told from a whole one:
+// "zv-settings-sealed <length> <sha256>\n".
+constexpr char kSealMark[] = "zv-settings-sealed ";
+
+QByteArray sealed(const QByteArray& body) {
+    return kSealMark + QByteArray::number(body.size()) + ' ' + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() +
+           '\n' + body;
+}
+
+bool unseal(const QByteArray& content, QByteArray* body) {
+    const qsizetype eol = content.indexOf('\n');
+    if (eol < 0) return false;
+    const QList<QByteArray> head = content.mid(qsizetype(sizeof kSealMark) - 1, eol - qsizetype(sizeof kSealMark) + 1).split(' ');
+    bool ok = false;
+    const qint64 length = head.value(0).toLongLong(&ok);
+    *body = content.mid(eol + 1);
+    return ok && head.size() == 2 && length == body->size() &&
+           QCryptographicHash::hash(*body, QCryptographicHash::Sha256).toHex() == head[1];
 }
 
 }  // namespace
@@ -165,6 +187,11 @@ QString markVariableForProgram(const QString& name) {
     return text::fromCp950(withoutPasswords(suffix, env().mark(suffix, n.startsWith("_y"))));
 }
 
+QString settingsCopyFile(const QString& settingsPath) {
+    const QFileInfo fi(settingsPath);
+    return fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".prev"));
+}
+
 QString settingsSecretsFile(const QString& settingsPath) {
     return QFileInfo(settingsPath).dir().filePath(QStringLiteral("sysinit.key"));
 }
@@ -207,32 +234,100 @@ SettingsFileResult saveSettingsFile(const QString& path) {
     root["format"] = kFormat;
     root["version"] = 1;
     root["variables"] = vars;
-    // A short write (a full disk) keeps the old file whole and is reported.
-    const FileSaveResult saved = saveFile(path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    const QByteArray content = sealed(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    // The copy first, then the file: each is replaced whole, so at every moment at
+    // least one of them holds a whole file. A short write (a full disk) keeps the
+    // old files and is reported.
+    FileSaveResult saved = saveFile(settingsCopyFile(path), content);
+    if (saved.ok) saved = saveFile(path, content);
     return {saved.ok, saved.error};
 }
 
-SettingsFileResult restoreSettingsFile(const QString& path) {
+namespace {
+
+// A settings file read and checked whole; `error` says what is wrong with it.
+struct ReadSettings {
+    bool exists = false;
+    QByteArray content;
+    QJsonObject root;
+    QString error;
+};
+
+ReadSettings readSettings(const QString& path) {
+    ReadSettings r;
     QFile f(path);
-    if (!f.exists()) return {};
-    if (!f.open(QIODevice::ReadOnly)) return {false, path + ": " + f.errorString()};
-    if (f.size() > kMaxSettingsFileBytes) return {false, QString("%1: larger than %2 bytes").arg(path).arg(kMaxSettingsFileBytes)};
+    r.exists = f.exists();
+    if (!r.exists) return r;
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.error = path + ": " + f.errorString();
+        return r;
+    }
+    if (f.size() > kMaxSettingsFileBytes) {
+        r.error = QString("%1: larger than %2 bytes").arg(path).arg(kMaxSettingsFileBytes);
+        return r;
+    }
+    r.content = f.read(kMaxSettingsFileBytes);
+    QByteArray body = r.content;
+    if (r.content.startsWith(kSealMark)) {
+        if (!unseal(r.content, &body)) {
+            r.error = path + ": cut short or damaged (its length or checksum does not match)";
+            return r;
+        }
+    }
+    // A file of an older version holds the body alone: it is whole when it reads.
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.read(kMaxSettingsFileBytes), &err);
-    if (err.error != QJsonParseError::NoError)
-        return {false, QString("%1: %2 (offset %3)").arg(path, err.errorString()).arg(err.offset)};
-    const QJsonObject root = doc.object();
-    if (root.value("format").toString() != kFormat) return {false, path + ": not a settings file of this program"};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+    if (err.error != QJsonParseError::NoError) {
+        r.error = QString("%1: %2 (offset %3)").arg(path, err.errorString()).arg(err.offset);
+        return r;
+    }
+    r.root = doc.object();
+    if (r.root.value("format").toString() != kFormat) {
+        r.error = path + ": not a settings file of this program";
+        return r;
+    }
     Environment& e = env();
-    const QJsonArray variables = root.value("variables").toArray();
     // A value too long for its variable marks the file as damaged before anything is restored.
-    for (const QJsonValue& item : variables) {
+    for (const QJsonValue& item : r.root.value("variables").toArray()) {
         const QJsonObject o = item.toObject();
         const QString name = o.value("name").toString().toLower();
         // (Settings strings are cut to their 500 bytes as start-up cuts them.)
-        if (!e.isMarkVariable(name) && o.value("value").toString().size() > Environment::kMaxTextLength)
-            return {false, QString("%1: %2 is longer than %3").arg(path, name).arg(Environment::kMaxTextLength)};
+        if (!e.isMarkVariable(name) && o.value("value").toString().size() > Environment::kMaxTextLength) {
+            r.error = QString("%1: %2 is longer than %3").arg(path, name).arg(Environment::kMaxTextLength);
+            return r;
+        }
     }
+    return r;
+}
+
+}  // namespace
+
+SettingsFileResult restoreSettingsFile(const QString& path) {
+    const ReadSettings file = readSettings(path);
+    if (!file.exists && !QFile::exists(settingsCopyFile(path))) return {};
+    ReadSettings chosen = file;
+    SettingsFileResult result;
+    if (!file.exists || !file.error.isEmpty()) {
+        // The file is lost or damaged: its copy stands in for it, and takes its place.
+        const ReadSettings copy = readSettings(settingsCopyFile(path));
+        if (!copy.exists || !copy.error.isEmpty()) {
+            QStringList why;
+            for (const ReadSettings* r : {&file, &copy})
+                if (!r->error.isEmpty()) why << r->error;
+            return {false, why.isEmpty() ? path + ": missing" : why.join("; "), false};
+        }
+        const FileSaveResult put = saveFile(path, copy.content);
+        result.restoredFromCopy = true;
+        result.error = file.exists ? file.error : path + ": missing";
+        if (!put.ok) result.error += "; " + put.error;
+        chosen = copy;
+    } else if (const ReadSettings copy = readSettings(settingsCopyFile(path)); copy.content != file.content) {
+        // A copy that is damaged, missing or older than the file is made again.
+        saveFile(settingsCopyFile(path), file.content);
+    }
+    const QJsonObject root = chosen.root;
+    Environment& e = env();
+    const QJsonArray variables = root.value("variables").toArray();
     for (const QJsonValue& item : variables) {
         const QJsonObject o = item.toObject();
         const QString name = o.value("name").toString().toLower();
@@ -257,7 +352,7 @@ SettingsFileResult restoreSettingsFile(const QString& path) {
     }
     restoreSecrets(path);
     moveClearPasswordToHash();
-    return {};
+    return result;
 }
 
 // ---------------------------------------------------------------- server settings table

@@ -37,15 +37,24 @@ void padSettingsStrings();
 struct SettingsFileResult {
     bool ok = true;
     QString error;   // why the file could not be read or written
+    bool restoredFromCopy = false;   // the file was damaged or lost; its copy was read and put back
 };
 // The password positions of strings 4 and 5 (4/42-61, 4/125-144, 5/73-92) are
 // written blank there and kept in the owner-only secrets file beside it, which the
 // restore puts back; a settings file of an older version that holds them in clear
 // is cleaned by the next save.
+//
+// The file carries its length and checksum, and a copy of it (sysinit.prev beside
+// sysinit.ovl) is written just before it.
 SettingsFileResult saveSettingsFile(const QString& path);
 QString settingsSecretsFile(const QString& settingsPath);
-// Restores the declared variables from the file; other names are ignored. A missing
-// file is no error; a damaged one is reported in `error` and changes nothing.
+QString settingsCopyFile(const QString& settingsPath);
+// Restores the declared variables from the file; other names are ignored. A file
+// cut short, written over or lost is read from its copy, which is put back in its
+// place (`restoredFromCopy`, the damage in `error`). Without a whole file or copy
+// nothing changes and the result is not ok, except that a folder with neither
+// (a new one) is no error. Files of older versions, without length and checksum,
+// are read when they parse.
 SettingsFileResult restoreSettingsFile(const QString& path);
 
 // The server settings table `sysinit` over the server connection `_xconnectionid`.

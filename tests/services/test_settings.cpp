@@ -1,4 +1,5 @@
 #include "services/env.h"
+#include "services/runtime.h"
 #include "services/password.h"
 #include "services/settings.h"
 #include "services/sqlconn.h"
@@ -85,23 +86,107 @@ TEST_F(SettingsTest, SettingsFileRoundTripsEveryTypeAndKeepsNoPassword) {
     EXPECT_FALSE(checkSinglePassword("plainpx"));
 }
 
-TEST_F(SettingsTest, DamagedFileIsReportedAndChangesNothing) {
+namespace {
+QByteArray contentOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void putContent(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+}  // namespace
+
+TEST_F(SettingsTest, ADamagedSettingsFileIsReadFromItsCopyOrTheProgramDoesNotStart) {
+    const QString ovl = dir.filePath("sysinit.ovl"), copy = settingsCopyFile(ovl);
+    // The login on, reservations numbered by serial, and a title of the office.
+    setmark("1", 40, 1, "1");
+    setmark("1", 267, 2, "0A");
     env().set("_xtitle", "Before");
-    ASSERT_TRUE(saveSettingsFile(dir.filePath("sysinit.ovl")).ok);
-    QFile f(dir.filePath("sysinit.ovl"));
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    const QByteArray whole = f.readAll();
-    f.resize(whole.size() / 2);
-    f.close();
+    ASSERT_TRUE(saveSettingsFile(ovl).ok);
+    const QByteArray whole = contentOf(ovl);
+    ASSERT_EQ(contentOf(copy), whole);
+    ASSERT_GT(whole.size(), 3 * 4096);
+    const qsizetype headerEnd = whole.indexOf('\n');
+    const qsizetype inValue = whole.indexOf("Before") + 3;
+    QByteArray zeros = whole, changed = whole;
+    zeros.replace(4096, 4096, QByteArray(4096, '\0'));
+    changed[inValue] = 'X';
+    const struct {
+        const char* what;
+        QByteArray content;
+    } damaged[] = {
+        {"empty", {}},
+        {"inside the header", whole.left(headerEnd / 2)},
+        {"the header alone", whole.left(headerEnd + 1)},
+        {"inside a value", whole.left(inValue)},
+        {"one byte short", whole.left(whole.size() - 1)},
+        {"a page of zeros inside", zeros},
+        {"one byte written over", changed},
+    };
+    auto settingsHeld = [&] {
+        EXPECT_EQ(getmark(40, 1), "1");
+        EXPECT_EQ(getmark(267, 2), "0A");
+        EXPECT_EQ(env().text("_xtitle"), "Before");
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.what);
+        // The copy is whole: the settings come back from it, and the file is put right.
+        putContent(ovl, d.content);
+        ui->shown.clear();
+        start();
+        settingsHeld();
+        ASSERT_FALSE(ui->shown.empty());
+        EXPECT_TRUE(ui->shown.front().text.contains(QStringLiteral("已由它的複本回復"))) << ui->shown.front().text.toStdString();
+        EXPECT_EQ(contentOf(ovl), whole);
+
+        // The copy is damaged (or lost) as well: no start on defaults.
+        putContent(ovl, d.content);
+        putContent(copy, d.content);
+        ui->shown.clear();
+        EXPECT_EQ(init(1), InitResult::Refused);
+        ASSERT_FALSE(ui->shown.empty());
+        const QString said = ui->shown.front().text;
+        EXPECT_TRUE(said.contains(QStringLiteral("設定檔(sysinit.ovl)已損壞")) && said.contains(QStringLiteral("備份回存")))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains("offset")) << said.toStdString();   // the parser's words stay out
+        EXPECT_EQ(contentOf(ovl), d.content);   // nothing written over what is left
+        QFile::remove(copy);
+        EXPECT_EQ(init(1), InitResult::Refused);
+        putContent(copy, whole);
+    }
+    // The file lost with its copy kept: read from the copy too.
+    QFile::remove(ovl);
     start();
-    EXPECT_TRUE(lastMessage().contains("sysinit.ovl"));
-    EXPECT_EQ(env().text("_xtitle"), "");     // defaults
-    EXPECT_EQ(env().text("_xprgver"), "DBF");
-    QFile other(dir.filePath("sysinit.ovl"));
+    settingsHeld();
+    EXPECT_EQ(contentOf(ovl), whole);
+}
+
+TEST_F(SettingsTest, AFileOfTheOlderFormatIsReadAndAnOutdatedCopyMadeAgain) {
+    const QString ovl = dir.filePath("sysinit.ovl"), copy = settingsCopyFile(ovl);
+    env().set("_xtitle", "Older");
+    setmark("1", 40, 1, "1");
+    ASSERT_TRUE(saveSettingsFile(ovl).ok);
+    const QByteArray whole = contentOf(ovl);
+    // Today's files hold the body alone, without length and checksum, and no copy.
+    const QByteArray older = whole.mid(whole.indexOf('\n') + 1);
+    putContent(ovl, older);
+    QFile::remove(copy);
+    env().set("_xtitle", "");
+    start();
+    EXPECT_EQ(env().text("_xtitle"), "Older");
+    EXPECT_EQ(getmark(40, 1), "1");
+    EXPECT_EQ(contentOf(copy), older);   // the copy follows the file that was read
+    // Cut short, with its copy cut short too, it stops the start as a sealed file does.
+    putContent(ovl, older.left(older.size() / 2));
+    putContent(copy, older.left(older.size() / 3));
+    EXPECT_EQ(init(1), InitResult::Refused);
+    QFile other(ovl);
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write("{\"format\": \"something else\"}");
     other.close();
-    EXPECT_FALSE(restoreSettingsFile(dir.filePath("sysinit.ovl")).ok);
+    EXPECT_FALSE(restoreSettingsFile(ovl).ok);
 }
 
 TEST_F(SettingsTest, ServerSettingsTableLoadsAndStoresStrings) {
@@ -146,6 +231,7 @@ TEST_F(SettingsTest, OversizedFilesAndTextsAreRefusedWhole) {
     };
     QByteArray longTitle = saved;
     longTitle.replace("\"Before\"", "\"" + QByteArray(5000, 'x') + "\"");
+    QFile::remove(settingsCopyFile(path));   // (with its copy, the copy would stand in)
     for (const QByteArray& bytes : {saved + QByteArray(2 << 20, ' '), longTitle}) {
         write(bytes);
         env().set("_xtitle", "Kept");
