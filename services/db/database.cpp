@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +30,13 @@ bool DbError::diskFull() const { return (code & 0xff) == SQLITE_FULL; }
 bool DbError::readOnly() const {
     return (code & 0xff) == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_IOERR_WRITE;
 }
+bool DbError::damaged() const { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
+
+namespace {
+bool damageCode(int rc) { return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB; }
+// The five databases and the change log.
+QStringList everyFile() { return QStringList(Database::kDatabases) << QStringLiteral("main"); }
+}  // namespace
 
 // ---------------------------------------------------------------- Statement
 
@@ -101,6 +109,7 @@ Statement& Statement::bindAll(const QVariantList& params) {
 }
 
 bool Statement::step() {
+    if (!sqlite3_stmt_readonly(s_)) db_->refuseWriteWhenDamaged();
     for (int attempt = 1;; ++attempt) {
         int rc = sqlite3_step(s_);
         db_->endWait();
@@ -250,12 +259,74 @@ std::unique_ptr<Database> Database::open(const QString& programDir) {
     };
     pragmas("main");
     for (const auto& name : kDatabases) {
-        d->exec(QString("ATTACH DATABASE ? AS %1").arg(name), {d->fileOf(name)});
-        pragmas(name);
+        try {
+            d->exec(QString("ATTACH DATABASE ? AS %1").arg(name), {d->fileOf(name)});
+            pragmas(name);
+        } catch (const DbError& e) {
+            if (!e.damaged()) throw;
+            d->damaged_.clear();   // found while it was attached: this is the file
+            d->refuseDamaged(name, e.message, e.code);
+        }
     }
     d->removeStaleSuperJournals();
+    d->checkAllFiles();
     d->setBusyHandler({});
     return d;
+}
+
+// ---------------------------------------------------------------- damage
+
+QString Database::damageText(const QString& file) {
+    const QString name = file.isEmpty() ? QStringLiteral("data") : QDir(QFileInfo(file).dir().dirName()).filePath(QFileInfo(file).fileName());
+    return QStringLiteral("資料庫檔案 %1 已損壞,為免損壞擴大,本系統已停止寫入任何資料。請結束本系統,由最近一次的備份回存資料後再進入。").arg(name);
+}
+
+QString Database::checkFile(const QString& database) {
+    sqlite3_stmt* s = nullptr;
+    const QByteArray sql = QString("PRAGMA %1.quick_check(1)").arg(database).toUtf8();
+    int rc = sqlite3_prepare_v2(db_, sql.constData(), -1, &s, nullptr);
+    QString result;
+    if (rc == SQLITE_OK) rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    else if (damageCode(rc)) result = QString::fromUtf8(sqlite3_errmsg(db_));
+    else result = "ok";   // busy or another failure: no sign of damage
+    sqlite3_finalize(s);
+    endWait();
+    return result == "ok" ? QString() : result;
+}
+
+// The whole of every file, in one read so that no commit of another workstation
+// runs between the files. (About 1.7 seconds for a database of 1.2 GB in the
+// system's file cache; other workstations' commits wait that long meanwhile.)
+void Database::checkAllFiles() {
+    const bool own = !inTransaction() && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const QString& name : everyFile()) {
+        const QString wrong = checkFile(name);
+        if (wrong.isEmpty()) continue;
+        if (own) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        refuseDamaged(name, wrong, SQLITE_CORRUPT);
+    }
+    if (own) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void Database::refuseDamaged(QString database, const QString& technical, int rc) {
+    if (damaged_.isEmpty()) {
+        // SQLite does not say which attached file the page belongs to: the first
+        // one that fails its check is the one.
+        if (database.isEmpty())
+            for (const QString& name : everyFile())
+                if (!checkFile(name).isEmpty()) {
+                    database = name;
+                    break;
+                }
+        damaged_ = database.isEmpty() ? dataDir() : fileOf(database);
+    }
+    qWarning().noquote() << "damaged database" << damaged_ << ":" << technical;
+    throw DbError(damageText(damaged_), rc);
+}
+
+void Database::refuseWriteWhenDamaged() const {
+    if (!damaged_.isEmpty()) throw DbError(damageText(damaged_), SQLITE_CORRUPT);
 }
 
 // The super-journal of a commit over several files lies beside the change log. A
@@ -329,6 +400,7 @@ void Database::fail(const QString& what, int rc) const {
     QString msg = what;
     if (db_) msg += ": " + QString::fromUtf8(sqlite3_errmsg(db_));
     else msg += ": " + QString::fromUtf8(sqlite3_errstr(rc));
+    if (db_ && damageCode(rc)) const_cast<Database*>(this)->refuseDamaged({}, msg, rc);
     throw DbError(msg, rc);
 }
 
@@ -382,6 +454,7 @@ void Database::setBusyTimeout(int ms) { busyTimeoutMs_ = ms; }
 bool Database::retryBusy(int attempt) { return busyHandler_ && busyHandler_(attempt); }
 
 void Database::begin(bool exclusive) {
+    refuseWriteWhenDamaged();
     const char* sql = exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
     for (int attempt = 1;; ++attempt) {
         int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
@@ -405,6 +478,7 @@ void Database::commit() {
         if ((rc & 0xff) == SQLITE_BUSY && retryBusy(attempt)) continue;
         QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
         if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (damageCode(rc)) refuseDamaged({}, "COMMIT: " + msg, rc);
         throw DbError("COMMIT: " + msg, rc);
     }
 }

@@ -26,6 +26,8 @@ public:
     bool busy() const;
     bool diskFull() const;   // the disk (or the file's size limit) is full
     bool readOnly() const;   // the folder or file cannot be written
+    // A database file is damaged; `message` then says which, in the clerk's words.
+    bool damaged() const;
 };
 
 class Database;
@@ -115,6 +117,15 @@ public:
     // PRAGMA integrity_check of one database ("main" for the log); "ok" when whole.
     QString integrityCheck(const QString& database);
 
+    // Damage. Opening checks every file whole (SQLite's quick check: each page of
+    // every table and index is read and its structure checked), and a damaged page
+    // met at any time later (SQLITE_CORRUPT or SQLITE_NOTADB) marks the file found
+    // damaged: from then on every write is refused, so nothing more is written
+    // into any of the files, and reads of the damaged page fail. The errors say
+    // which file and to restore the last backup; SQLite's own text goes to the log.
+    QString damagedFile() const { return damaged_; }
+    static QString damageText(const QString& file);
+
     [[noreturn]] void fail(const QString& what, int rc) const;
 
     // Ends the account of a wait for a lock (after each call that may have waited).
@@ -129,12 +140,19 @@ private:
     void announceWaiting(bool waiting);
     bool othersWaiting() const;
     void removeStaleSuperJournals();
+    // What is wrong with a database ("" when whole), read without raising errors.
+    QString checkFile(const QString& database);
+    void checkAllFiles();
+    [[noreturn]] void refuseDamaged(QString database, const QString& technical, int rc);
+    void refuseWriteWhenDamaged() const;
+    friend class Statement;
     QString programDir_;
     sqlite3* db_ = nullptr;
     BusyHandler busyHandler_;
     int busyTimeoutMs_ = 5000;
     qint64 waitStartMs_ = -1;
     qint64 longestWaitMs_ = 0;
+    QString damaged_;  // the file found damaged; every write is refused once it is set
     int waitFd_ = -1;  // data/zv.lock: a shared lock on byte 2 says "waiting for the databases"
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
