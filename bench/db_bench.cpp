@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -173,10 +175,35 @@ void BM_SaveRaw(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSaveRows);
 }
 
+// Opening checks every file whole: the time that takes on a large database, here
+// of ZV_BENCH_CHECK_MB megabytes (256 unless set) in database rv. (Measured on a
+// file of 1.2 GB kept in the system's file cache: 1.6 to 1.9 seconds.)
+void BM_OpenChecksALargeDatabase(benchmark::State& state) {
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        const qint64 megabytes = qEnvironmentVariableIsSet("ZV_BENCH_CHECK_MB") ? qEnvironmentVariableIntValue("ZV_BENCH_CHECK_MB") : 256;
+        auto db = Database::open(dir.path());
+        db->exec("CREATE TABLE rv.big (a TEXT NOT NULL, b TEXT NOT NULL)");
+        db->exec("CREATE INDEX rv.big_a ON big (a)");
+        // A row and its index entry take some 340 bytes.
+        db->exec("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < ?) "
+                 "INSERT INTO rv.big SELECT hex(randomblob(20)), hex(randomblob(100)) FROM c",
+                 {megabytes * 1024 * 1024 / 340});
+        return true;
+    }();
+    for (auto _ : state) {
+        auto db = Database::open(dir.path());
+        benchmark::DoNotOptimize(db.get());
+    }
+    state.counters["MB"] = double(QFileInfo(QDir(dir.path()).filePath("data/rv.db")).size()) / (1024 * 1024);
+    (void)made;
+}
+
 BENCHMARK(BM_FillCursor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveCursor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenChecksALargeDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Shows the runs as usual and keeps each benchmark's time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -4,7 +4,10 @@
 #include "framework/document/docviews.h"
 
 #include "services/settings.h"
+#include "tests/support/damagedpage.h"
 #include "tests/support/runtimefixture.h"
+
+#include <QDir>
 
 using namespace zv;
 using zv::fw::CmdMenu;
@@ -90,6 +93,40 @@ TEST_F(BarSave, ADeleteReversesWhatIsStoredAndARefusalKeepsTheDocument) {
     ui->answer(kYes);
     press(w->bar, CmdMenu::Delete);
     EXPECT_EQ(scalar("SELECT count(*) FROM st.fdoc").toInt() + scalar("SELECT count(*) FROM rc.fline").toInt(), 0);
+}
+
+TEST_F(BarSave, ADamagedPageMetWhileTheWindowIsOpenStopsEverySaveAndKeepsTheTyping) {
+    db().exec("INSERT INTO st.fdoc (docno, name) VALUES ('D1', 'first')");
+    db().exec("INSERT INTO rc.fline (docno, pkno, item) VALUES ('D1', 1, 'A')");
+    auto w = window(true);
+    const QString data = Runtime::instance().path("data");
+    QStringList files{Runtime::instance().path("syszvlog.db")};
+    for (const QString& name : db::Database::kDatabases) files << QDir(data).filePath(name + ".db");
+    test::zeroPage(QDir(data).filePath("rc.db"), scalar("SELECT rootpage FROM rc.sqlite_master WHERE name = 'fline'").toInt());
+    const QByteArray before = test::contentHash(files);
+    // The save of the header alone, before anything read the damaged page, is
+    // written; reading its lines again after it finds the damage and says which file.
+    press(w->bar, CmdMenu::Edit);
+    type(w->name, "typed");
+    ui->shown.clear();
+    press(w->bar, CmdMenu::Save);
+    ASSERT_FALSE(ui->shown.empty());
+    test::expectDamageNamed(ui->shown.back().text, "rc");
+    // From then on nothing is written, into any file, and what was typed stays.
+    const QByteArray found = test::contentHash(files);
+    EXPECT_NE(found, before);   // (the header's save into st)
+    press(w->bar, CmdMenu::Edit);
+    type(w->name, "typed again");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ui->shown.clear();
+        press(w->bar, CmdMenu::Save);
+        ASSERT_FALSE(ui->shown.empty());
+        test::expectDamageNamed(ui->shown.back().text, "rc");
+        EXPECT_EQ(w->condflag(), fw::kEditing);
+        EXPECT_EQ(w->name->text(), "typed again");
+    }
+    EXPECT_EQ(test::contentHash(files), found);
+    EXPECT_EQ(scalar("SELECT name FROM st.fdoc").toString(), "typed");
 }
 
 // A register's one record fails on any change another workstation made since it was

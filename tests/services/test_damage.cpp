@@ -2,48 +2,16 @@
 // named in the clerk's words, and nothing more written into any file.
 #include "services/db/database.h"
 #include "services/runtime.h"
+#include "tests/support/damagedpage.h"
 #include "tests/support/runtimefixture.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
-#include <sqlite3.h>
-
 using namespace zv;
 
-namespace {
-
-QByteArray contentOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-quint32 bigEndian32(const QByteArray& b, int at) {
-    return quint32(quint8(b[at])) << 24 | quint32(quint8(b[at + 1])) << 16 | quint32(quint8(b[at + 2])) << 8 | quint8(b[at + 3]);
-}
-
-// Writes zeros over one page of a database file, as a failing disk does. The
-// file's change counter moves on too, as after another workstation's write, so
-// that a connection holding the page in its cache reads it again.
-void zeroPage(const QString& file, int page) {
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    QByteArray header = f.read(100);
-    const int pageSize = (quint8(header[16]) << 8 | quint8(header[17])) == 1 ? 65536 : quint8(header[16]) << 8 | quint8(header[17]);
-    ASSERT_GE(f.size(), qint64(page) * pageSize);
-    if (page > 1) {
-        const quint32 counter = bigEndian32(header, 24) + 1;
-        for (int at : {24, 92})
-            for (int i = 0; i < 4; ++i) header[at + i] = char(counter >> (24 - 8 * i));
-        f.seek(0);
-        f.write(header);
-    }
-    f.seek(qint64(page - 1) * pageSize);
-    f.write(QByteArray(pageSize, '\0'));
-}
-
-}  // namespace
+using test::contentOf;
+using test::zeroPage;
 
 class Damage : public test::RuntimeTest {
 protected:
@@ -63,17 +31,9 @@ protected:
     QString file(const QString& name) const { return QDir(dir.filePath("data")).filePath(name + ".db"); }
     // What every file holds, to see that nothing was written.
     QByteArray allFiles() const {
-        QCryptographicHash h(QCryptographicHash::Sha256);
-        for (const QString& name : db::Database::kDatabases) h.addData(contentOf(file(name)));
-        h.addData(contentOf(dir.filePath("syszvlog.db")));
-        return h.result();
-    }
-    // The message names the file, says to restore the backup, and has none of SQLite's words.
-    static void expectClerkWords(const QString& said, const QString& name) {
-        EXPECT_TRUE(said.contains("data/" + name + ".db")) << said.toStdString();
-        EXPECT_TRUE(said.contains(QStringLiteral("已損壞")) && said.contains(QStringLiteral("備份回存"))) << said.toStdString();
-        for (const char* sqlite : {"malformed", "not a database", "disk image", "SQLITE", "corrupt"})
-            EXPECT_FALSE(said.contains(QLatin1String(sqlite), Qt::CaseInsensitive)) << said.toStdString();
+        QStringList files{dir.filePath("syszvlog.db")};
+        for (const QString& name : db::Database::kDatabases) files << file(name);
+        return test::contentHash(files);
     }
     QHash<QString, int> rootPage;
 };
@@ -93,7 +53,7 @@ TEST_F(Damage, AtTheStartADamagedPageOfAnyDatabaseStopsTheProgramWithItsName) {
                 ADD_FAILURE() << "the damaged file was opened";
             } catch (const db::DbError& e) {
                 EXPECT_TRUE(e.damaged());
-                expectClerkWords(e.message, name);
+                test::expectDamageNamed(e.message, name);
             }
             rt.closeDatabases();
             EXPECT_EQ(allFiles(), before);
@@ -122,7 +82,7 @@ TEST_F(Damage, WhileTheProgramRunsTheNextReadFindsItAndEveryWriteIsRefused) {
             ADD_FAILURE() << "the damaged page was read";
         } catch (const db::DbError& e) {
             EXPECT_TRUE(e.damaged());
-            expectClerkWords(e.message, name);
+            test::expectDamageNamed(e.message, name);
         }
         EXPECT_EQ(db.damagedFile(), file(name));
         // Every write from then on, into any database, in a save or on its own.
@@ -133,7 +93,7 @@ TEST_F(Damage, WhileTheProgramRunsTheNextReadFindsItAndEveryWriteIsRefused) {
                 ADD_FAILURE() << "written after the damage was found";
             } catch (const db::DbError& e) {
                 EXPECT_TRUE(e.damaged());
-                expectClerkWords(e.message, name);
+                test::expectDamageNamed(e.message, name);
             }
         };
         refused([&] { db::Transaction t(db); });
