@@ -10,9 +10,11 @@
 #include "services/filesave.h"
 #include "services/password.h"
 #include "services/settings.h"
+#include "tests/support/damagedpage.h"
 #include "tests/support/replaced.h"
 #include "tests/support/runtimefixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -314,4 +316,44 @@ TEST_F(Shell, ANewOfficeStartsWithATaxKindAndARentItem) {
     EXPECT_EQ(getmark(263, 1), "2");
     EXPECT_EQ(getmark(279, 10), QString(10, '0'));
     EXPECT_EQ(db().scalar("SELECT count(*) FROM rc.costi").toInt(), 1);
+}
+
+// Neither starts on a guess: a damaged database or settings file ends the start
+// with its message, before the login or any window.
+TEST_F(Shell, ADamagedDatabaseOrSettingsFileEndsTheStartBeforeTheLogin) {
+    setmark("1", 40, 1, "1");
+    const QString ovl = dir.filePath("sysinit.ovl");
+    ASSERT_TRUE(saveSettingsFile(ovl).ok);
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    auto startProgram = [&] {
+        init(0);
+        Runtime::instance().closeDatabases();
+        ui->shown.clear();
+        ui->dialogsRun.clear();
+        return app::runProgram(*static_cast<QApplication*>(QCoreApplication::instance()));
+    };
+    const QString ga = dir.filePath("data/ga.db");
+    const QByteArray whole = test::contentOf(ga);
+    test::zeroPage(ga, 1);
+    EXPECT_EQ(startProgram(), 1);
+    ASSERT_EQ(ui->shown.size(), 1u);
+    test::expectDamageNamed(ui->shown.back().text, "ga");
+    {
+        QFile f(ga);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(whole);
+    }
+    for (const QString& f : {ovl, settingsCopyFile(ovl)}) {
+        QFile cut(f);
+        ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+        cut.resize(cut.size() / 2);
+    }
+    EXPECT_EQ(startProgram(), 1);
+    ASSERT_FALSE(ui->shown.empty());
+    EXPECT_TRUE(ui->shown.front().text.contains(QStringLiteral("設定檔(sysinit.ovl)已損壞"))) << ui->shown.front().text.toStdString();
+    EXPECT_FALSE(ui->dialogsRun.contains("getpass"));
+    QDir::setCurrent(cwd);
+    Runtime::instance().setProgramDir(dir.path());
+    Runtime::instance().openDatabases();
 }
