@@ -183,6 +183,7 @@ void BM_OpenChecksALargeDatabase(benchmark::State& state) {
     static const bool made = [] {
         const qint64 megabytes = qEnvironmentVariableIsSet("ZV_BENCH_CHECK_MB") ? qEnvironmentVariableIntValue("ZV_BENCH_CHECK_MB") : 256;
         auto db = Database::open(dir.path());
+        for (const QString& name : Database::kDatabases) db->exec(QString("CREATE TABLE %1.kept (a TEXT)").arg(name));
         db->exec("CREATE TABLE rv.big (a TEXT NOT NULL, b TEXT NOT NULL)");
         db->exec("CREATE INDEX rv.big_a ON big (a)");
         // A row and its index entry take some 340 bytes.
