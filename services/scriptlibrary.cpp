@@ -114,11 +114,16 @@ bool setProgramVariable(const QString& name, const QJSValue& value) {
     return env().set(n, fromProgramValue(value));
 }
 
+QJSValue programVariable(QJSEngine& engine, const QString& name) {
+    const QString n = name.toLower();
+    if (secret(n) || !env().exists(n)) return QJSValue(QJSValue::UndefinedValue);
+    if (env().isMarkVariable(n)) return QJSValue(markVariableForProgram(n));
+    return toProgramValue(engine, env().get(n));
+}
+
 QJSValue ScriptLibrary::getVar(const QString& name) const {
     QJSEngine* engine = qjsEngine(this);
-    if (!hasVar(name) || !engine) return QJSValue(QJSValue::UndefinedValue);
-    if (env().isMarkVariable(name)) return QJSValue(markVariableForProgram(name));
-    return toProgramValue(*engine, env().get(name));
+    return engine ? programVariable(*engine, name) : QJSValue(QJSValue::UndefinedValue);
 }
 
 bool ScriptLibrary::setVar(const QString& name, const QJSValue& value) const { return setProgramVariable(name, value); }

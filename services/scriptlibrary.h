@@ -47,6 +47,10 @@ public:
 // A value of the program as a program sees it: exact numbers as `Decimal` objects,
 // dates as ISO text, lists element by element; and back.
 QJSValue toProgramValue(QJSEngine& engine, const QVariant& v);
+// A program-wide variable as every program reads it: undefined for the login
+// password and its hash (and an undeclared name), the settings strings with
+// their password positions blank.
+QJSValue programVariable(QJSEngine& engine, const QString& name);
 QVariant fromProgramValue(const QJSValue& v);
 // Sets a program-wide variable for a program: only maySet() names, any other is
 // refused with a message and keeps its value.

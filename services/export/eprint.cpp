@@ -403,9 +403,8 @@ public:
     Q_INVOKABLE QString getmark(int pos, int len) { return zv::getmark(pos, len); }
     Q_INVOKABLE QJSValue get(const QString& name) const {
         bool found;
-        QVariant v = e_.state(name, &found);
-        if (!found) v = env().get(name);
-        return toProgramValue(e_.host.engine(), v);
+        const QVariant v = e_.state(name, &found);
+        return found ? toProgramValue(e_.host.engine(), v) : programVariable(e_.host.engine(), name);
     }
     Q_INVOKABLE bool set(const QString& name, const QJSValue& v) { return e_.setState(name, v); }
 

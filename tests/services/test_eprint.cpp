@@ -461,6 +461,19 @@ TEST_F(Eprint, HooksSeeExactAmountsAndSetOnlyWhatAProgramMay) {
     EXPECT_EQ(env().text("_xcalccmd"), "galculator");
     EXPECT_TRUE(std::any_of(ui->shown.begin(), ui->shown.end(),
                             [](const Message& m) { return m.text == QStringLiteral("程式不能設定此變數:_xcalccmd"); }));
+
+    // The variables a hook reads by name keep their passwords out of its reach.
+    setmark("5", 73, 20, "SmsSecret73");
+    env().set("_xnowpwd", "LoginSecret");
+    useCursor(test::customers({"A"}, 1));
+    env().set("cEndstatus", "");   // (the end condition: the last run left a true one)
+    env().set("cListprg", "reader");
+    writeProgram("reader.js", "if (ncounter == 1) cEndstatus = [__ep.get('_xsysmark5').length, __ep.get('_xsysmark5'),"
+                             " __ep.get('_xnowpwd'), __ep.get('_xsyspwdhash')].join('|');\n");
+    eprint();
+    const QString seen = env().text("cEndstatus");
+    EXPECT_TRUE(seen.startsWith("500|")) << seen.toStdString();
+    EXPECT_FALSE(seen.contains("SmsSecret73") || seen.contains("LoginSecret")) << seen.toStdString();
 }
 
 TEST_F(Eprint, OlderDispatchConvertsToTheSpreadsheetList) {
