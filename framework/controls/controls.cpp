@@ -259,7 +259,7 @@ OpKey::OpKey(QWidget* parent, const QString& name) : QGroupBox(parent), group_(n
     setFlat(true);
     new QHBoxLayout(this);
     setOptions({"Option1", "Option2"});
-    onAction(group_, &QButtonGroup::idClicked, this, [this](int id) { store(this, id); }, title());
+    onAction(group_, &QButtonGroup::idClicked, this, [this](int id) { store(this, id); });
 }
 
 void OpKey::setOptions(const QStringList& captions) {
