@@ -68,10 +68,13 @@ QString actionCaption(const QObject* control) {
         if (!caption.isEmpty() && caption != "..." && caption != QStringLiteral("…")) return caption;
         if (!b->toolTip().trimmed().isEmpty()) return b->toolTip().trimmed();
     }
-    if (const auto* bound = dynamic_cast<const Bindable*>(control); bound && !bound->caption().trimmed().isEmpty())
-        return bound->caption().trimmed();
-    for (const QObject* o = control; o; o = o->parent())
+    // A box, or the box a part belongs to (an option group's buttons), by its caption;
+    // else the window.
+    for (const QObject* o = control; o; o = o->parent()) {
+        if (const auto* bound = dynamic_cast<const Bindable*>(o); bound && !bound->caption().trimmed().isEmpty())
+            return bound->caption().trimmed();
         if (const auto* w = qobject_cast<const QWidget*>(o); w && w->isWindow()) return w->windowTitle();
+    }
     return {};
 }
 
