@@ -134,7 +134,7 @@ void CallPoller::tick() {
     if (inPass_) return;
     inPass_ = true;
     // A failed pass is reported and the next second tries again.
-    fw::guarded(panel_, "phonecall", [this] {
+    fw::guarded(panel_, QStringLiteral("來電顯示"), [this] {
         const QString kind = getNmark("5", 1, 1);
         if (kind == "2") {
             passDevice();

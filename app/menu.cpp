@@ -147,14 +147,14 @@ void fillMenu(QMenu* menu, const QVector<MenuItem>& items) {
             a->setToolTip(why);
             break;
         }
-        case MenuItem::Help: menu->addAction(item.prompt, [] { fw::guarded(nullptr, "helpzv", showHelp); }); break;
-        case MenuItem::Exit: menu->addAction(item.prompt, [] { fw::guarded(nullptr, "exit", exitProgram); }); break;
+        case MenuItem::Help: menu->addAction(item.prompt, [p = item.prompt] { fw::guarded(nullptr, p, showHelp); }); break;
+        case MenuItem::Exit: menu->addAction(item.prompt, [p = item.prompt] { fw::guarded(nullptr, p, exitProgram); }); break;
         case MenuItem::Window: {
             // Opening a window by its name runs inside the guard.
             QAction* a = menu->addAction(item.prompt, [item] {
                 QVariantList args{item.pad, item.number};
                 args << item.extra;
-                fw::openWindow(item.window, args);
+                fw::openWindow(item.window, args, item.prompt);
             });
             a->setObjectName(item.window);
             // Each showing of the drop-down tests the entry again.

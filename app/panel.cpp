@@ -148,7 +148,7 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
             offerWindow(b, h.window);
-            connect(b, &QToolButton::clicked, this, [this, b, h] { fw::guarded(b, b->objectName(), [&] { openHotSpot(h.pad, h.bar); }); });
+            connect(b, &QToolButton::clicked, this, [this, b, h] { fw::guarded(b, fw::actionCaption(b), [&] { openHotSpot(h.pad, h.bar); }); });
             grid->addWidget(b, i / 2, i % 2);
             ++i;
         }
@@ -172,7 +172,7 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
         b->setCursor(Qt::PointingHandCursor);
         b->setMinimumWidth(64);
         offerWindow(b, spec.window);
-        connect(b, &QToolButton::clicked, this, [this, b, s] { fw::guarded(b, b->objectName(), [&] { shortcut(static_cast<Shortcut>(s)); }); });
+        connect(b, &QToolButton::clicked, this, [this, b, s] { fw::guarded(b, fw::actionCaption(b), [&] { shortcut(static_cast<Shortcut>(s)); }); });
         bottom->addWidget(b);
         ++s;
     }
@@ -181,7 +181,7 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
         auto* c = new QPushButton("Command1", f);
         c->setObjectName(QString("mainscrudf%1").arg(n));
         c->hide();
-        connect(c, &QPushButton::clicked, this, [this, c, n] { fw::guarded(c, c->objectName(), [&] { runCustom(n); }); });
+        connect(c, &QPushButton::clicked, this, [this, c, n] { fw::guarded(c, fw::actionCaption(c), [&] { runCustom(n); }); });
         custom_ << c;
         bottom->addWidget(c);
     }
@@ -190,7 +190,7 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
     adjustBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
     adjustBtn->setToolTip(QStringLiteral("調整劃面"));
     adjustBtn->setVisible(QFile::exists(Runtime::instance().path("sysinit.set")));
-    connect(adjustBtn, &QToolButton::clicked, this, [this, adjustBtn] { fw::guarded(adjustBtn, adjustBtn->objectName(), [this] { adjust(); }); });
+    connect(adjustBtn, &QToolButton::clicked, this, [this, adjustBtn] { fw::guarded(adjustBtn, fw::actionCaption(adjustBtn), [this] { adjust(); }); });
     bottom->addWidget(adjustBtn);
     layout->addLayout(bottom);
 
@@ -326,7 +326,7 @@ bool MainPanel::eventFilter(QObject* o, QEvent* e) {
         setGeometry(host_->rect());
         lower();
     }
-    if (o == banner_ && e->type() == QEvent::MouseButtonRelease) fw::guarded(banner_, banner_->objectName(), [this] { bannerClicked(); });
+    if (o == banner_ && e->type() == QEvent::MouseButtonRelease) fw::guarded(banner_, fw::actionCaption(banner_), [this] { bannerClicked(); });
     return StdForm::eventFilter(o, e);
 }
 

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "db/faultvfs.h"
 #include "env.h"
+#include "errorlog.h"
 #include "filesave.h"
 #include "interaction.h"
 #include "messages.h"
@@ -12,7 +13,6 @@
 #include "db/schema.h"
 #include "text.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -200,7 +200,7 @@ QString sqliteText(sqlite3* db) { return QString::fromUtf8(db ? sqlite3_errmsg(d
 
 // The file a message names; what SQLite said of it goes to the log only.
 QString logged(const QString& file, const QString& said) {
-    qWarning().noquote() << file << ":" << said;
+    logError(file, said);
     return file;
 }
 

@@ -67,8 +67,9 @@ QString commandWord(const QString& cmd) {
     return cmd;
 }
 
-void logFailed(const QString& why) {
-    msgbox(zhEn(QStringLiteral("W異動記錄無法寫入:"), QStringLiteral("WThe change log cannot be written: ")) + why);
+void logFailed(const db::DbError& why) {
+    msgbox(zhEn(QStringLiteral("W異動記錄無法寫入:"), QStringLiteral("WThe change log cannot be written: ")) +
+           loggedCause(QStringLiteral("異動記錄"), why));
 }
 
 }  // namespace
@@ -129,7 +130,7 @@ void insertlog(const QString& sysname, const QString& tradeno, const QString& cm
         if (!db || !db->tableExists("main", "syszvlog")) return;
         db->exec(QString("INSERT INTO main.syszvlog (%1) VALUES (%2)").arg(columns.join(", "), marks.join(", ")), params);
     } catch (const db::DbError& ex) {
-        logFailed(ex.message);
+        logFailed(ex);
     }
 }
 

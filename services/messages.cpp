@@ -1,6 +1,9 @@
 #include "messages.h"
 
 #include "db/database.h"
+#include "db/docsave.h"
+#include "errorlog.h"
+#include "report/layout.h"
 #include "env.h"
 #include "filesave.h"
 #include "interaction.h"
@@ -88,39 +91,62 @@ void bellbox(const QString& file) {
 }
 
 namespace {
-QString diskFullCause() { return diskFullText() + zhEn(QStringLiteral(",請清出空間後再存檔"), QStringLiteral("; free some space and save again")); }
-QString readOnlyCause() {
-    return zhEn(QStringLiteral("資料夾無法寫入(唯讀或權限不足)"), QStringLiteral("the folder cannot be written (read-only or no permission)"));
+QString causeInWords(db::Failure f) {
+    switch (f) {
+    case db::Failure::InUse:
+        return zhEn(QStringLiteral("資料正被其他工作站使用中,請稍後再試"), QStringLiteral("another workstation is using the data; try again later"));
+    case db::Failure::Changed:
+        return zhEn(QStringLiteral("資料已被其他工作站修改或刪除,請重新讀取"), QStringLiteral("another workstation changed the record; read it again"));
+    case db::Failure::DiskFull:
+        return diskFullText() + zhEn(QStringLiteral(",請清出空間後再存檔"), QStringLiteral("; free some space and save again"));
+    case db::Failure::NotWritable:
+        return zhEn(QStringLiteral("資料夾無法寫入(唯讀或權限不足),請檢查資料夾權限"),
+                    QStringLiteral("the folder cannot be written (read-only or no permission); check its permissions"));
+    case db::Failure::Damaged:
+        return zhEn(QStringLiteral("資料檔已損壞,請由最近的備份回存"), QStringLiteral("a data file is damaged; restore the last backup"));
+    case db::Failure::Duplicate:
+        return zhEn(QStringLiteral("檔內已有相同編號的資料,請改用其他編號"), QStringLiteral("the number is already on file; use another one"));
+    case db::Failure::Other: break;
+    }
+    return zhEn(QStringLiteral("程式發生錯誤,詳見記錄檔 "), QStringLiteral("the program met an error; see the log file ")) + kErrorLogName;
 }
-QString busyCause() { return zhEn(QStringLiteral("資料正被其他工作站使用中"), QStringLiteral("another workstation is using the data")); }
+
+// The text an exception carries, for the log.
+QString ownText(const std::exception& e) {
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) return d->message;
+    if (const auto* s = dynamic_cast<const db::SchemaError*>(&e)) return s->message;
+    if (const auto* f = dynamic_cast<const db::FieldError*>(&e)) return f->message;
+    if (const auto* r = dynamic_cast<const db::SaveRefusal*>(&e)) return r->message;
+    if (const auto* r = dynamic_cast<const report::ReportError*>(&e)) return r->message;
+    return QString::fromUtf8(e.what());
+}
 }  // namespace
 
 QString failureCause(const QString& error) {
-    struct Known {
-        const char* text;  // as SQLite and the save report them
-        QString (*cause)();
-    };
-    static const Known known[] = {
-        {"disk is full", diskFullCause},
-        {"No space left", diskFullCause},
-        {"readonly database", readOnlyCause},
-        {"unable to open database file", readOnlyCause},
-        {"Read-only file system", readOnlyCause},
-        {"database is locked", busyCause},
-        {"changed or removed by another user",
-         [] { return zhEn(QStringLiteral("資料已被其他工作站修改或刪除,請重新讀取"), QStringLiteral("another workstation changed the record; read it again")); }},
-    };
-    for (const Known& k : known)
-        if (error.contains(QLatin1String(k.text), Qt::CaseInsensitive)) return k.cause();
-    if (error.contains(diskFullText())) return diskFullCause();
-    return error;
+    // A disk full the file writes found says it in the program's own words.
+    if (error.contains(diskFullText())) return causeInWords(db::Failure::DiskFull);
+    return causeInWords(db::failureOfText(error));
 }
 
-QString dbFailureText(const db::DbError& e) {
-    if (e.diskFull()) return diskFullCause() + " (" + e.message + ")";
-    if (e.busy()) return busyCause() + " (" + e.message + ")";
-    const QString cause = failureCause(e.message);
-    return cause == e.message ? e.message : cause + " (" + e.message + ")";
+QString failureCause(const std::exception& e) {
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e))
+        return !d->clerkText.isEmpty() ? d->clerkText : causeInWords(d->failure());
+    if (const auto* f = dynamic_cast<const db::FieldError*>(&e)) return f->message;
+    if (const auto* r = dynamic_cast<const db::SaveRefusal*>(&e)) return r->message;
+    if (const auto* r = dynamic_cast<const report::ReportError*>(&e)) return r->message;
+    return causeInWords(db::Failure::Other);
 }
+
+QString loggedCause(const QString& action, const QString& error) {
+    logError(action, error);
+    return failureCause(error);
+}
+
+QString loggedCause(const QString& action, const std::exception& e) {
+    logError(action, ownText(e));
+    return failureCause(e);
+}
+
+QString dbFailureText(const db::DbError& e) { return loggedCause({}, e); }
 
 }  // namespace zv

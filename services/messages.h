@@ -5,6 +5,8 @@
 // not. The answer is returned and left in `nchoice`.
 #include <QString>
 
+#include <exception>
+
 namespace zv {
 
 namespace db {
@@ -21,10 +23,18 @@ void bellbox(const QString& file);
 // changes. False when Qt's Chinese translations are not installed.
 bool applyTextLanguage();
 
-// The cause of a failure in the words a clerk can act on: a full disk, a folder that
-// cannot be written, a record another workstation changed, a database another
-// workstation holds; other failures as their own text.
+// The cause of a failure in the words a clerk can act on: the data in use by
+// another workstation, a record another workstation changed, a full disk, a folder
+// that cannot be written, a damaged file, a number already on file; anything else
+// as a sentence that points to the error log. Never the failure's own text (a
+// statement, SQLite's message, a table's name). A value a field refuses, a save's
+// refusal and a report's error are worded for the clerk already and stand as they are.
 QString failureCause(const QString& error);
+QString failureCause(const std::exception& e);
+// The same, once the failure's own text is in the error log under `action` (what
+// the clerk did, by its caption).
+QString loggedCause(const QString& action, const QString& error);
+QString loggedCause(const QString& action, const std::exception& e);
 QString dbFailureText(const db::DbError& e);
 
 }  // namespace zv

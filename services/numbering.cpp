@@ -66,6 +66,13 @@ void refuseExhausted(const QString& what) {
            what + ")");
 }
 
+// A number that could not be taken, said in words; a busy lock the clerk gave up
+// has had its question already.
+void refuseFailure(const db::DbError& e) {
+    const QString cause = loggedCause(QStringLiteral("取號"), e);
+    if (!e.busy()) msgbox(zhEn(QStringLiteral("W無法取得單據編號:"), QStringLiteral("WNo document number could be taken: ")) + cause);
+}
+
 // The value as the field stores it; a number too wide for its field cannot be issued.
 std::optional<QString> fitted(const Target& t, const QString& value) {
     try {
@@ -89,7 +96,7 @@ QString allocate(Request r, const std::function<QString(db::Database&)>& body) {
         lock.commit();
         return number;
     } catch (const db::DbError& e) {
-        if (!e.busy()) msgbox("W" + e.message);  // a busy lock the user gave up has had its message
+        refuseFailure(e);
         return {};
     }
 }
@@ -383,7 +390,7 @@ bool setCounterNumber(const QString& counterTable, const QString& counterField, 
         lock.commit();
         return true;
     } catch (const db::DbError& e) {
-        if (!e.busy()) msgbox("W" + e.message);
+        refuseFailure(e);
         return false;
     }
 }

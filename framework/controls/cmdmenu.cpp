@@ -76,7 +76,7 @@ BarButtons::BarButtons(QWidget* bar, const BarButtonSpec* specs, int count, int 
         b->setMinimumWidth(56);
         b->setEnabled(s.enabled);
         b->installEventFilter(this);
-        connect(b, &QToolButton::clicked, bar, [bar, clicked, i, member = s.member] { guarded(bar, member, [&] { clicked(i); }); });
+        connect(b, &QToolButton::clicked, bar, [bar, b, clicked, i] { guarded(bar, actionCaption(b), [&] { clicked(i); }); });
         buttons_ << b;
         bar->layout()->addWidget(b);
     }
@@ -155,7 +155,7 @@ void CmdMenu::onoffpor(const QStringList& codes) {
 }
 
 void CmdMenu::click(Button b) {
-    guarded(this, kSpecs[b].member, [&] {
+    guarded(this, actionCaption(button(b)), [&] {
         // The focused box is left first, as when the button takes the focus; an undo
         // throws the typing away instead. A click the bar makes itself (a new document
         // after a save) finds nothing typed.
@@ -264,8 +264,9 @@ void CmdMenu::doSave() {
     s.select(ptablename);
     const db::SaveOutcome r = documentSave(saveHooks, potom).save();
     if (!r.ok) {
-        // The typed document stays on screen, still being added or edited.
-        const QString cause = r.errors.isEmpty() ? QString() : "\n" + failureCause(r.errors.first());
+        // The typed document stays on screen, still being added or edited. The cause
+        // in words; what the databases said goes to the error log.
+        const QString cause = r.errors.isEmpty() ? QString() : "\n" + loggedCause(actionCaption(button(Save)), r.errors.join("; "));
         if (!r.refused && !saveTexts.failed.isEmpty())
             msgbox(saveTexts.failed + cause);
         else if (!r.refused)
@@ -340,9 +341,11 @@ void CmdMenu::doDelete() {
             s.select(ptablename);
         } else {
             // The remove has put the rows back as they were read.
+            const QString cause = r.errors.isEmpty() ? QString() : "\n" + loggedCause(actionCaption(button(Delete)), r.errors.join("; "));
             if (!r.refused)
-                msgbox(!saveTexts.failed.isEmpty() ? saveTexts.failed
-                                                   : zhEn(QStringLiteral("S存檔不成功!請重存!"), QStringLiteral("SSave unsuccessful re-deposit!")));
+                msgbox((!saveTexts.failed.isEmpty() ? saveTexts.failed
+                                                    : zhEn(QStringLiteral("S存檔不成功!請重存!"), QStringLiteral("SSave unsuccessful re-deposit!"))) +
+                       cause);
             else if (!r.message.isEmpty()) msgbox(r.message);
             h->goBottom();
             if (lines) requeryDetails(s, detailViews());

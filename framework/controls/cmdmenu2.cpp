@@ -62,7 +62,7 @@ void CmdMenu2::setStates(bool editing) {
 }
 
 void CmdMenu2::click(Button b) {
-    guarded(this, kGroupButtons[b].member, [&] {
+    guarded(this, actionCaption(buttons_->at(b)), [&] {
         // The focused box is left first, as when the button takes the focus; an undo
         // throws the typing away instead.
         if (b != Undo && !commitFocusedInput(form())) return;

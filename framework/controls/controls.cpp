@@ -1,5 +1,6 @@
 #include "framework/controls/controls.h"
 
+#include "framework/windows/guard.h"
 #include "framework/windows/stdforms.h"
 
 #include "services/db/cursor.h"
@@ -207,7 +208,7 @@ bool focusNextBox(QWidget* from, bool forward) {
 
 Combo::Combo(QWidget* parent, const QString& name) : QComboBox(parent) {
     setObjectName(name);
-    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
+    onAction(this, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
         const QVariant v = itemData(i).isValid() ? itemData(i) : QVariant(itemText(i));
         store(this, v);
     });
@@ -239,7 +240,7 @@ void Combo::keyPressEvent(QKeyEvent* e) {
 
 ChkBox::ChkBox(QWidget* parent, const QString& name) : QCheckBox(QStringLiteral("說明"), parent) {
     setObjectName(name);
-    connect(this, &QCheckBox::clicked, this, [this](bool on) { store(this, on); });
+    onAction(this, &QCheckBox::clicked, this, [this](bool on) { store(this, on); });
 }
 
 void ChkBox::showValue(const QVariant& v) {
@@ -260,7 +261,7 @@ OpKey::OpKey(QWidget* parent, const QString& name) : QGroupBox(parent), group_(n
     setFlat(true);
     new QHBoxLayout(this);
     setOptions({"Option1", "Option2"});
-    connect(group_, &QButtonGroup::idClicked, this, [this](int id) { store(this, id); });
+    onAction(group_, &QButtonGroup::idClicked, this, [this](int id) { store(this, id); });
 }
 
 void OpKey::setOptions(const QStringList& captions) {
@@ -315,7 +316,7 @@ bool OpKey::eventFilter(QObject* o, QEvent* e) {
 
 Spin::Spin(QWidget* parent, const QString& name) : QSpinBox(parent) {
     setObjectName(name);
-    connect(this, &QSpinBox::editingFinished, this, [this] { store(this, value()); });
+    onAction(this, &QSpinBox::editingFinished, this, [this] { store(this, value()); });
 }
 
 void Spin::showValue(const QVariant& v) {
@@ -334,7 +335,7 @@ void Spin::keyPressEvent(QKeyEvent* e) {
 StdPage::StdPage(QWidget* parent, const QString& name, int pages) : QTabWidget(parent) {
     setObjectName(name);
     for (int i = 1; i <= pages; ++i) addPage(QString("Page%1").arg(i));
-    connect(this, &QTabWidget::currentChanged, this, [this](int i) {
+    onAction(this, &QTabWidget::currentChanged, this, [this](int i) {
         if (i <= 1)
             if (StdForm* f = formOf(this)) f->refresh();
     });
@@ -407,14 +408,20 @@ bool BoundLineEdit::isEmpty() const {
 bool BoundLineEdit::commit() {
     if (!isModified() || controlSource().isEmpty() || committing_) return true;
     committing_ = true;
-    const bool ok = store(this, value());
+    // Leaving a box is an action of its own: the rules that follow what it stored
+    // (the refresh's look-ups) run inside the guard.
+    bool ok = false;
+    const bool done = guarded(this, actionCaption(this), [&] {
+        ok = store(this, value());
+        if (ok)
+            if (StdForm* f = formOf(this)) f->refresh();
+    });
     committing_ = false;
-    if (!ok) {
+    if (!done || !ok) {
         // What was typed stays in the box, to be put right there.
         keepFocus();
         return false;
     }
-    if (StdForm* f = formOf(this)) f->refresh();
     setModified(false);
     return true;
 }

@@ -138,7 +138,8 @@ bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int r
     // What the window does with a stored value runs inside the guard: a failure is
     // reported and the typed value stays in the row.
     bool ok = false;
-    guarded(grid_, field, [&] {
+    const QString caption = grid_->columnSpecs()[index.column()].caption.trimmed();
+    guarded(grid_, caption.isEmpty() ? actionCaption(grid_) : caption, [&] {
         const bool ticked = value.toInt() == Qt::Checked;
         const bool logical = c->field(field).type == db::FieldType::Logical;
         const bool upper = grid_->columnSpecs()[index.column()].upper;

@@ -1,5 +1,6 @@
 #include "framework/controls/helpbar.h"
 
+#include "framework/windows/guard.h"
 #include "framework/controls/controls.h"
 #include "framework/controls/icons.h"
 #include "framework/windows/stdforms.h"
@@ -73,9 +74,9 @@ FHelp::FHelp(QWidget* parent, const QString& name)
     cacul_->setToolTip(QStringLiteral("計算機"));
     zvhelp_->setToolTip(QStringLiteral("操作說明"));
     cale_->setToolTip(QStringLiteral("萬年曆"));
-    connect(cacul_, &QPushButton::clicked, this, &FHelp::calculator);
-    connect(zvhelp_, &QPushButton::clicked, this, &FHelp::help);
-    connect(cale_, &QPushButton::clicked, this, &FHelp::calendar);
+    onAction(cacul_, &QPushButton::clicked, this, [this] { calculator(); });
+    onAction(zvhelp_, &QPushButton::clicked, this, [this] { help(); });
+    onAction(cale_, &QPushButton::clicked, this, [this] { calendar(); });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     // Each picture presses its button, as a click on the button does.

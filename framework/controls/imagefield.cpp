@@ -1,5 +1,6 @@
 #include "framework/controls/imagefield.h"
 
+#include "framework/windows/guard.h"
 #include "framework/registry/pickers.h"
 
 #include "framework/controls/controls.h"
@@ -54,7 +55,7 @@ GetImage::GetImage(QWidget* parent, const QString& name)
     image_->setAttribute(Qt::WA_TransparentForMouseEvents);
     getkey_->text1()->setText(QString(40, ' '));
     button_->setIcon(barIcon("getimage.bmp", QStyle::SP_DirOpenIcon, this));
-    connect(button_, &QPushButton::clicked, this, &GetImage::pick);
+    onAction(button_, &QPushButton::clicked, this, [this] { pick(); });
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(image_, 0, 0, 1, 2);

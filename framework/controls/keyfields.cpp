@@ -93,7 +93,7 @@ bool KeyBox::check() {
     // A look-up that fails is reported and refuses the code: the box keeps the
     // focus and what was typed.
     bool accepted = false;
-    return guarded(this, objectName(), [&] { accepted = checkCode(); }) && accepted;
+    return guarded(this, actionCaption(this), [&] { accepted = checkCode(); }) && accepted;
 }
 
 bool KeyBox::checkCode() {

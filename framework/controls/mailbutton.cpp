@@ -1,5 +1,6 @@
 #include "framework/controls/mailbutton.h"
 
+#include "framework/windows/guard.h"
 #include "framework/controls/controls.h"
 #include "framework/windows/stdforms.h"
 
@@ -18,7 +19,7 @@ MsMail::MsMail(QWidget* parent, const QString& name)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(button_);
-    connect(button_, &QPushButton::clicked, this, &MsMail::click);
+    onAction(button_, &QPushButton::clicked, this, [this] { click(); });
 }
 
 void MsMail::click() {

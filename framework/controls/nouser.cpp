@@ -1,5 +1,6 @@
 #include "framework/controls/nouser.h"
 
+#include "framework/windows/guard.h"
 #include "framework/controls/controls.h"
 #include "framework/controls/imagefield.h"
 #include "framework/controls/inputboxes.h"
@@ -116,8 +117,8 @@ GetPhoto::GetPhoto(QWidget* parent, const QString& name) : QFrame(parent), photo
         buttons_ << new SCmdBtn(this, QString("Scmdbtn%1").arg(i + 1), captions[i]);
         grid->addWidget(buttons_.last(), 2, i);
     }
-    connect(buttons_[0], &QPushButton::clicked, this, &GetPhoto::addPicture);
-    connect(buttons_[1], &QPushButton::clicked, this, &GetPhoto::editPicture);
+    onAction(buttons_[0], &QPushButton::clicked, this, [this] { addPicture(); });
+    onAction(buttons_[1], &QPushButton::clicked, this, [this] { editPicture(); });
     if (StdForm* f = formOf(this)) connect(f, &StdForm::refreshed, this, &GetPhoto::showPhoto);
     enableButtons();
 }
@@ -231,7 +232,7 @@ void LBox::contextMenuEvent(QContextMenuEvent* e) {
 
 UdfBtn::UdfBtn(QWidget* parent, const QString& name) : QPushButton("Command1", parent) {
     setObjectName(name);
-    connect(this, &QPushButton::clicked, this, &UdfBtn::run);
+    onAction(this, &QPushButton::clicked, this, [this] { run(); });
 }
 
 void UdfBtn::run() {

@@ -48,7 +48,7 @@ void ShowGrid::setSource(const QString& alias, const QVector<ColumnSpec>& column
 }
 
 void ShowGrid::click(Action a) {
-    guarded(this, a == Pick ? ok_->objectName() : cancel_->objectName(), [&] {
+    guarded(this, actionCaption(a == Pick ? ok_ : cancel_), [&] {
         if (handlers_[a]) handlers_[a]();
         else runDefault(a);
     });

@@ -119,7 +119,7 @@ XBrowse::XBrowse(QWidget* parent, const QString& name) : QWidget(parent), grid_(
     connect(grid_, &CursorGrid::enterPressed, this, [this] {
         if (inputMode()) grid_->moveToNextCell();
     });
-    connect(grid_, &CursorGrid::cellMoved, this, [this](int row, int col) {
+    onAction(grid_, &CursorGrid::cellMoved, this, [this](int row, int col) {
         pactiverow = row - grid_->firstShownRow() + 1;
         pactivecol = col - grid_->firstShownColumn() + 1;
         if (col == 1 && inputMode()) numberRow(row);
@@ -129,7 +129,8 @@ XBrowse::XBrowse(QWidget* parent, const QString& name) : QWidget(parent), grid_(
     // window, not when the focus moves among its cells or comes back from a dialog.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         auto inGrid = [this](const QWidget* w) { return w && (w == grid_ || grid_->isAncestorOf(w)); };
-        if (!rowOperation_ && inGrid(now) && old && !inGrid(old) && old->window() == window()) enterGrid();
+        if (!rowOperation_ && inGrid(now) && old && !inGrid(old) && old->window() == window())
+            guarded(this, actionCaption(grid_), [this] { enterGrid(); });
     });
     attach();
 }
@@ -187,7 +188,7 @@ void XBrowse::enterGrid() {
 }
 
 void XBrowse::click(Button b) {
-    guarded(this, kRowButtons[b].member, [&] {
+    guarded(this, actionCaption(button(b)), [&] {
         if (handlers_[b]) handlers_[b]();
         else runDefault(b);
     });

@@ -67,7 +67,7 @@ QVariant runPick(const QString& name, const QVariantList& args, QWidget* caller)
     const SessionScope previous;
     if (StdForm* f = formOf(caller)) Runtime::instance().setCurrentSession(&f->session());
     QVariant answer;
-    guarded(caller, keyOf(name), [&] {
+    guarded(caller, caller ? actionCaption(caller) : QString(), [&] {
         if (std::unique_ptr<PickWindow> w = (*it)(args, caller ? caller->window() : nullptr)) {
             // Colour, adjust program and opening log row, as every window has them.
             if (w->openingStep) w->form()->runOpeningStep();

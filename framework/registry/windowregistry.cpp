@@ -1,5 +1,6 @@
 #include "framework/registry/windowregistry.h"
 
+#include "framework/registry/windowdeclarations.h"
 #include "framework/windows/guard.h"
 
 #include <QHash>
@@ -20,12 +21,14 @@ void setWindowFactories(QHash<QString, WindowFactory> all) { factories() = std::
 
 bool hasWindowFactory(const QString& name) { return factories().contains(name.toLower()); }
 
-QWidget* openWindow(const QString& name, const QVariantList& args) {
+QWidget* openWindow(const QString& name, const QVariantList& args, const QString& what) {
     auto it = factories().find(name.toLower());
     if (it == factories().end()) return nullptr;
     // A window that fails while it opens is reported and does not open.
     QWidget* w = nullptr;
-    guarded(nullptr, name, [&] { w = (*it)(args); });
+    const auto declared = windowDeclarations().entries.constFind(name.toLower());
+    const QString caption = !what.isEmpty() ? what : declared != windowDeclarations().entries.constEnd() ? declared->caption : QString();
+    guarded(nullptr, caption, [&] { w = (*it)(args); });
     return w;
 }
 

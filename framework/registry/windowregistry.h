@@ -19,7 +19,8 @@ using WindowFactory = std::function<QWidget*(const QVariantList& args)>;
 void registerWindowFactory(const QString& name, WindowFactory f);
 bool hasWindowFactory(const QString& name);
 // Opens the named window; a name without a factory opens nothing and returns nullptr.
-QWidget* openWindow(const QString& name, const QVariantList& args);
+// A failure names `what` (the menu entry's caption), else the window's caption.
+QWidget* openWindow(const QString& name, const QVariantList& args, const QString& what = {});
 // Every factory by name, and all of them put back at once: a test that replaces
 // windows leaves the registry as it found it.
 QHash<QString, WindowFactory> windowFactories();

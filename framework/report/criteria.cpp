@@ -1,5 +1,6 @@
 #include "framework/report/criteria.h"
 
+#include "framework/windows/guard.h"
 #include "framework/registry/pickers.h"
 #include "framework/windows/stdforms.h"
 
@@ -150,11 +151,11 @@ PChoiceP::PChoiceP(QWidget* parent, const QString& name)
     exit_->setObjectName("exitbtn");
     for (QPushButton* b : {go_, setup_, exit_}) layout->addWidget(b);
     layout->addStretch();
-    connect(setup_, &QPushButton::clicked, this, [this] {
+    onAction(setup_, &QPushButton::clicked, this, [this] {
         QPageSetupDialog d(&currentPrinter(), this);
         Interaction::current().exec(d, "pagesetup");
     });
-    connect(exit_, &QPushButton::clicked, this, [this] { closeWindowSet(this); });
+    onAction(exit_, &QPushButton::clicked, this, [this] { closeWindowSet(this); });
 }
 
 int PChoiceP::devset() const { return devset_->checkedId(); }

@@ -1,5 +1,6 @@
 #include "framework/windows/adjustwindow.h"
 
+#include "framework/windows/guard.h"
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/runtime.h"
@@ -26,9 +27,9 @@ ProgramEditor::ProgramEditor(const QString& path, QWidget* parent) : QDialog(par
     QFile f(path);
     if (f.open(QIODevice::ReadOnly)) edit_->setPlainText(QString::fromUtf8(f.readAll()));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+    onAction(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (saveFile()) accept();
-    });
+    }, windowTitle());
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(edit_);
@@ -70,7 +71,7 @@ AdjustWindow::AdjustWindow(const QString& program, QWidget* parent) : QDialog(pa
     ok->setObjectName("Command1");
     auto* close = new QPushButton(zhEn(QStringLiteral("離開"), "Close"), this);
     close->setObjectName("Command2");
-    connect(ok, &QPushButton::clicked, this, &AdjustWindow::confirm);
+    onAction(ok, &QPushButton::clicked, this, [this] { confirm(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(ok);
     layout->addWidget(close);
@@ -99,7 +100,7 @@ ReportAdjustWindow::ReportAdjustWindow(const QString& reportForm, const QString&
     for (const Choice& c : choices) {
         auto* b = new QPushButton(zhEn(c.zh, c.en), this);
         b->setObjectName(QString("Command%1").arg(n++));
-        connect(b, &QPushButton::clicked, this, c.action);
+        onAction(b, &QPushButton::clicked, this, [this, act = c.action] { (this->*act)(); });
         layout->addWidget(b);
     }
     auto* close = new QPushButton(zhEn(QStringLiteral("離開"), "Close"), this);

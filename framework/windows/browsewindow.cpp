@@ -1,5 +1,7 @@
 #include "framework/windows/browsewindow.h"
 
+#include "framework/windows/guard.h"
+
 #include "framework/controls/controls.h"
 #include "framework/controls/showgrid.h"
 #include "framework/windows/stdforms.h"
@@ -115,7 +117,7 @@ public:
             finish();
         });
         grid_->setHandler(ShowGrid::Cancel, [this] { reject(); });
-        connect(sortBox_, &QComboBox::currentTextChanged, this, &BrowseWindow::sortBy);
+        onAction(sortBox_, &QComboBox::currentTextChanged, this, [this](const QString& t) { sortBy(t); }, windowTitle());
         f->setCondflag(kEditing);
         sortBy(sortBox_->currentText());
         opened_ = true;
@@ -147,11 +149,11 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == seekBox_ && e->type() == QEvent::FocusOut) seek();
+        if (o == seekBox_ && e->type() == QEvent::FocusOut) guarded(this, windowTitle(), [this] { seek(); });
         if (o == seekBox_ && e->type() == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent*>(e)->key();
             if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-                seek();
+                guarded(this, windowTitle(), [this] { seek(); });
                 return true;
             }
         }

@@ -298,7 +298,7 @@ QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
         if (calendar && b.tip.isEmpty()) b.tip = QStringLiteral("萬年曆");
         QAbstractButton* button = makeButton(b);
         if (calendar && b.caption.isEmpty()) button->setIcon(calendarIcon());
-        connect(button, &QAbstractButton::clicked, this, [this, f, calendar] {
+        onAction(button, &QAbstractButton::clicked, this, [this, f, calendar] {
             if (calendar) pickDate(f);
             else if (!f.button.picker.isEmpty()) pickBeside(f);
         });
@@ -490,10 +490,10 @@ void EntryForm::fillList(Combo* c, const FieldSpec& f) {
         for (rows.goTop(); !rows.eof(); rows.skip()) c->addItem(rows.text(fields.value(0)));
     }
     // What is typed is stored as typed; it is not checked against the list.
-    connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] {
+    onAction(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] {
         if (!inputAllowed()) return;
         if (c->storeText(c->currentText().trimmed())) refresh();
-    });
+    }, c->caption());
 }
 
 void EntryForm::showLookups() {
@@ -565,9 +565,10 @@ void EntryForm::pickDate(const FieldSpec& f) {
 // ---------------------------------------------------------------- typing rules
 
 void EntryForm::onButton(const QString& button, const QString& what, std::function<void()> action) {
-    if (QAbstractButton* b = declaredButton(button))
-        connect(b, &QAbstractButton::clicked, this, [this, what, action] { guarded(this, what, action); });
+    if (QAbstractButton* b = declaredButton(button)) onAction(b, &QAbstractButton::clicked, this, std::move(action), what);
 }
+
+void EntryForm::onButton(const QString& button, std::function<void()> action) { onButton(button, {}, std::move(action)); }
 
 void EntryForm::whenTyped(const QString& name, std::function<void()> rule) {
     QLineEdit* box = lineOf(control(name));
@@ -601,7 +602,7 @@ bool EntryForm::eventFilter(QObject* o, QEvent* e) {
             if (inputAllowed() && (r.typed || r.box->isModified())) {
                 r.typed = true;
                 // After the box stored what was typed.
-                QTimer::singleShot(0, this, [this] { runTypedRules(true); });
+                later(this, actionCaption(r.box), [this] { runTypedRules(true); });
             }
         }
     return StdForm::eventFilter(o, e);

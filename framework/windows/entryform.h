@@ -127,8 +127,9 @@ public:
     // Runs `rule` when the user leaves the box after typing into it, or saves while
     // still in it; a box the focus only passes through runs nothing.
     void whenTyped(const QString& control, std::function<void()> rule);
-    // Runs `action` (named `what` in an error's message) through the error boundary
-    // when the declared button is clicked.
+    // Runs `action` through the error boundary when the declared button is clicked;
+    // an error's message names it `what`, or else the button's caption.
+    void onButton(const QString& button, std::function<void()> action);
     void onButton(const QString& button, const QString& what, std::function<void()> action);
     // The record of that key, or the first (by key or in the whole table).
     bool showRecord(const QString& key) { return nav_->show(key); }

@@ -2,6 +2,7 @@
 
 #include "framework/controls/bindable.h"
 #include "framework/controls/controls.h"
+#include "framework/windows/guard.h"
 #include "framework/windows/stdforms.h"
 
 #include "services/env.h"
@@ -104,7 +105,8 @@ QString runMaintenance(db::Database& db, const MaintenancePlan& plan, const Cons
             // Packing gives the space of removed rows back; it cannot run in a transaction.
             db.exec("VACUUM " + def->name);
         } catch (const db::DbError& e) {
-            return e.message;
+            // A typed statement's own error is the console's answer; the databases' is said in words.
+            return loggedCause(QStringLiteral("資料維護"), e);
         }
     }
     return {};
@@ -122,7 +124,7 @@ ExclusiveUse::ExclusiveUse() {
     try {
         held_ = Runtime::instance().takeExclusiveUse(&others);
     } catch (const db::DbError& e) {
-        msgbox("W" + e.message);
+        msgbox("W" + loggedCause(QStringLiteral("獨佔使用"), e));
         return;
     }
     if (!held_) msgbox(inUseMessage(others));
@@ -165,9 +167,9 @@ GenDbc::GenDbc(QWidget* parent, int tableCount, const QString& name) : QWidget(p
     auto* upd = new SCmdBtn(this, "Scmdbtn3", tr2(QStringLiteral("結構更新"), "Data update"));
     auto* exit = new SCmdBtn(this, "Scmdbtn4", tr2(QStringLiteral("離     開"), "Quit"));
     for (auto* b : {run, upd, exit}) buttons->addWidget(b);
-    connect(run, &QPushButton::clicked, this, &GenDbc::maintain);
-    connect(upd, &QPushButton::clicked, this, &GenDbc::update);
-    connect(exit, &QPushButton::clicked, this, &GenDbc::quit);
+    onAction(run, &QPushButton::clicked, this, [this] { maintain(); });
+    onAction(upd, &QPushButton::clicked, this, [this] { update(); });
+    onAction(exit, &QPushButton::clicked, this, [this] { quit(); });
 
     percent_ = new QLineEdit(this);
     percent_->setObjectName("Stextbox1");

@@ -2,14 +2,21 @@
 
 #include "framework/windows/stdforms.h"
 
+#include "framework/controls/bindable.h"
+
 #include "services/db/database.h"
+#include "services/env.h"
+#include "services/errorlog.h"
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/settings.h"
 
 #include <QAbstractButton>
 #include <QPointer>
-#include <QtDebug>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <stdexcept>
 
 #include <vector>
 
@@ -45,18 +52,34 @@ QString errorMessage(const std::exception& e, const QString& action) {
     if (const auto* d = dynamic_cast<const db::DbError*>(&e); d && d->busy())
         return zhEn(QStringLiteral("W目前檔案被鎖定,作業未完成"), QStringLiteral("WThe current file is locked; the action was not done")) +
                what;
-    QString detail;
-    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) detail = d->message;
-    else if (const auto* s = dynamic_cast<const db::SchemaError*>(&e)) detail = s->message;
-    else if (const auto* f = dynamic_cast<const db::FieldError*>(&e)) detail = f->message;
-    else detail = QString::fromUtf8(e.what());
-    return zhEn(QStringLiteral("W作業未完成"), QStringLiteral("WThe action was not done")) + what + ":\n" + detail;
+    return zhEn(QStringLiteral("W作業未完成"), QStringLiteral("WThe action was not done")) + what + ":\n" + failureCause(e);
 }
 
 void reportError(const std::exception& e, const QString& action) {
-    const QString m = errorMessage(e, action);
-    qWarning().noquote() << "zv:" << m.mid(1);
-    msgbox(m);
+    loggedCause(action, e);
+    msgbox(errorMessage(e, action));
+}
+
+QString actionCaption(const QObject* control) {
+    if (const auto* b = qobject_cast<const QAbstractButton*>(control)) {
+        // "存檔(&S)", "&Save": the caption without its access key.
+        static const QRegularExpression accessKey(QStringLiteral("\\(&.\\)|&(?=.)"));
+        const QString caption = QString(b->text()).remove(accessKey).trimmed();
+        if (!caption.isEmpty() && caption != "..." && caption != QStringLiteral("…")) return caption;
+        if (!b->toolTip().trimmed().isEmpty()) return b->toolTip().trimmed();
+    }
+    // A box, or the box a part belongs to (an option group's buttons), by its caption;
+    // else the window.
+    for (const QObject* o = control; o; o = o->parent()) {
+        if (const auto* bound = dynamic_cast<const Bindable*>(o); bound && !bound->caption().trimmed().isEmpty())
+            return bound->caption().trimmed();
+        if (const auto* w = qobject_cast<const QWidget*>(o); w && w->isWindow()) return w->windowTitle();
+    }
+    return {};
+}
+
+void later(QObject* context, const QString& what, std::function<void()> f) {
+    QTimer::singleShot(0, context, [context, what, f = std::move(f)] { guarded(qobject_cast<QWidget*>(context), what, f); });
 }
 
 // ---------------------------------------------------------------- guarded
@@ -105,9 +128,23 @@ private:
 
 }  // namespace
 
+namespace {
+// An action named by a control's internal name ("Scmdbtn1") is named by that
+// control's caption, as the clerk sees it.
+QString clerkName(const QWidget* where, const QString& action) {
+    static const QRegularExpression internal(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!where || !internal.match(action).hasMatch()) return action;
+    const QWidget* window = where->window();
+    if (window->objectName() == action) return window->windowTitle();
+    if (const auto* control = window->findChild<QWidget*>(action)) return actionCaption(control);
+    return action;
+}
+}  // namespace
+
 bool guarded(QWidget* where, const QString& action, const std::function<void()>& f) {
     SessionScope session;
     ActionState state(where);
+    QPointer<QWidget> place(where);
     try {
         f();
         session.release();
@@ -116,22 +153,34 @@ bool guarded(QWidget* where, const QString& action, const std::function<void()>&
         // Put back first, so that nothing stays locked while the message waits.
         session.restore();
         state.restore();
-        reportError(e, action);
+        reportError(e, clerkName(place, action));
         return false;
     }
 }
 
 // ---------------------------------------------------------------- the last net
 
+namespace {
+int escaped = 0;
+}  // namespace
+
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+int GuardedApplication::escapes() { return escaped; }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* e) {
     try {
         return QApplication::notify(receiver, e);
     } catch (const std::exception& ex) {
-        reportError(ex, receiver ? receiver->objectName() : QString());
+        ++escaped;
+        const QString where = receiver ? QString::fromLatin1(receiver->metaObject()->className()) + " " + receiver->objectName() : QString();
+        logError(QStringLiteral("outside the guard: ") + where, QString::fromUtf8(ex.what()));
+        const auto* w = qobject_cast<const QWidget*>(receiver);
+        msgbox(errorMessage(ex, w ? actionCaption(w) : QString()));
     } catch (...) {
-        msgbox(zhEn(QStringLiteral("W作業未完成:不明的錯誤"), QStringLiteral("WThe action was not done: an unknown error")));
+        ++escaped;
+        logError(QStringLiteral("outside the guard"), QStringLiteral("an exception of no known type"));
+        msgbox(zhEn(QStringLiteral("W作業未完成:"), QStringLiteral("WThe action was not done: ")) + failureCause(std::runtime_error("")));
     }
     return false;
 }

@@ -300,10 +300,10 @@ void PagedRows::readOnScroll(CursorGrid* g) {
     auto fetch = [this, g] {
         if (done() || g->property("fetching").toBool()) return;
         g->setProperty("fetching", true);
-        QTimer::singleShot(0, this, [this, g] {
+        later(this, actionCaption(g), [this, g] {
+            g->setProperty("fetching", false);
             more();
             g->reload();
-            g->setProperty("fetching", false);
         });
     };
     QObject::connect(g->verticalScrollBar(), &QScrollBar::valueChanged, this, [g, fetch](int v) {
@@ -354,7 +354,7 @@ QHBoxLayout* confirmAndQuit(QWidget* parent, QObject* receiver, std::function<vo
     row->addWidget(ok);
     row->addWidget(cancel);
     auto connect = [receiver](QToolButton* b, std::function<void()> action) {
-        QObject::connect(b, &QToolButton::clicked, receiver, [b, action = std::move(action)] { guarded(b, b->objectName(), action); });
+        QObject::connect(b, &QToolButton::clicked, receiver, [b, action = std::move(action)] { guarded(b, actionCaption(b), action); });
     };
     connect(ok, std::move(confirm));
     connect(cancel, std::move(quit));
@@ -366,7 +366,7 @@ QHBoxLayout* closeRow(QWidget* parent, QObject* receiver, std::function<void()> 
     row->addStretch();
     QToolButton* button = quitButton(parent, name);
     row->addWidget(button);
-    QObject::connect(button, &QToolButton::clicked, receiver, std::move(close));
+    onAction(button, &QToolButton::clicked, receiver, std::move(close));
     return row;
 }
 

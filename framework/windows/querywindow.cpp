@@ -9,6 +9,7 @@
 
 #include "services/db/schema.h"
 #include "services/env.h"
+#include "framework/windows/guard.h"
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/text.h"
@@ -82,7 +83,7 @@ public:
         applyLocks();
         connect(key_->text1(), &QLineEdit::textChanged, this, &QueryWindow::applyLocks);
         for (QLineEdit* b : boxes_) connect(b, &QLineEdit::textChanged, this, &QueryWindow::applyLocks);
-        if (spec.keyFillsCriteria) connect(key_->text1(), &QLineEdit::editingFinished, this, &QueryWindow::fillFromKey);
+        if (spec.keyFillsCriteria) onAction(key_->text1(), &QLineEdit::editingFinished, this, [this] { fillFromKey(); }, windowTitle());
         form()->setCondflag(kEditing);
         adjustSize();
         if (const QScreen* s = QApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());

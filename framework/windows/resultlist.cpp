@@ -1,5 +1,7 @@
 #include "framework/windows/resultlist.h"
 
+#include "framework/windows/guard.h"
+
 #include "framework/windows/pickparts.h"
 #include "framework/controls/showgrid.h"
 #include "framework/windows/stdforms.h"
@@ -77,10 +79,11 @@ protected:
         const QModelIndex i = g->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
         if (!i.isValid()) return true;
         const QString field = doubleClickField(spec_, i.column());
-        if (!field.isEmpty()) {
-            g->activate(i.row() + 1, 1);
-            choose(field);
-        }
+        if (!field.isEmpty())
+            guarded(this, windowTitle(), [&] {
+                g->activate(i.row() + 1, 1);
+                choose(field);
+            });
         return true;
     }
 

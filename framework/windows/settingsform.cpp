@@ -171,7 +171,7 @@ void SettingsForm::addConfirmAndQuit(const std::function<bool()>& save) {
             if (save()) release();
         });
     });
-    connect(quit, &QPushButton::clicked, this, [this] { release(); });
+    onAction(quit, &QPushButton::clicked, this, [this] { release(); });
 }
 
 void SettingsForm::showSetting(const SettingSpec& s) {

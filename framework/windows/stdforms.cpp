@@ -154,6 +154,11 @@ bool StdForm::storeValue(const QString& controlSource, const QVariant& v) {
     const QString field = controlSource.section('.', 1);
     db::Cursor* c = session_->cursor(alias);
     if (!c) return false;
+    if (c->eof()) {
+        // A window whose record could not be read (or is gone) has nowhere to put it.
+        msgbox(zhEn(QStringLiteral("W目前沒有資料,無法輸入"), QStringLiteral("WThere is no record to type into")));
+        return false;
+    }
     try {
         refuseOutsideBig5(*c, field, v);
         c->setValue(field, v);
@@ -161,7 +166,7 @@ bool StdForm::storeValue(const QString& controlSource, const QVariant& v) {
     } catch (const db::FieldError& e) {
         msgbox("W" + e.message);
     } catch (const db::SchemaError& e) {
-        msgbox("W" + e.message);
+        msgbox("W" + loggedCause(windowTitle(), e));
     }
     return false;
 }

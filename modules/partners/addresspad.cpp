@@ -1,5 +1,6 @@
 #include "addresspad.h"
 
+#include "framework/windows/guard.h"
 #include "framework/windows/pickparts.h"
 #include "framework/controls/showgrid.h"
 #include "framework/windows/stdforms.h"
@@ -69,7 +70,7 @@ AddressPad::AddressPad(QWidget* parent) : fw::PickWindow("stdforms", QStringLite
         auto* b = new QPushButton(QString::fromUtf8(caption), form1());
         b->setObjectName(QString("Command%1").arg(++n));
         b->setMinimumHeight(32);
-        connect(b, &QPushButton::clicked, this, [this, level = level] { list(level); });
+        fw::onAction(b, &QPushButton::clicked, this, [this, level = level] { list(level); });
         lists->addWidget(b);
     }
     layout->addLayout(lists);
@@ -83,7 +84,7 @@ AddressPad::AddressPad(QWidget* parent) : fw::PickWindow("stdforms", QStringLite
             k->setObjectName("Key_" + w);
             k->setFixedSize(40, 34);
             k->setFocusPolicy(Qt::NoFocus);
-            connect(k, &QPushButton::clicked, this, [this, w] { word(w); });
+            fw::onAction(k, &QPushButton::clicked, this, [this, w] { word(w); });
             keys->addWidget(k, i / 10, i % 10);
             ++i;
         }

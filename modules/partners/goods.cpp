@@ -13,6 +13,7 @@
 #include "services/env.h"
 #include "services/formats.h"
 #include "services/interaction.h"
+#include "framework/windows/guard.h"
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/settings.h"
@@ -165,10 +166,10 @@ GoodsForm::GoodsForm(QWidget* parent) : EntryForm(goodsSpec(), parent) {
     });
     connect(this, &StdForm::refreshed, this, &GoodsForm::showSupplierName);
     whenTyped(kSupplierBox, [this] { checkSupplier(); });
-    connect(button("copybtn"), &QPushButton::clicked, this, &GoodsForm::copyFromGoods);
-    connect(button("morebtn"), &QPushButton::clicked, this, &GoodsForm::moreFields);
-    connect(button("descbtn"), &QPushButton::clicked, this, &GoodsForm::editDescription);
-    connect(declaredButton("qtybtn"), &QAbstractButton::clicked, this, &GoodsForm::showStocks);
+    onButton("copybtn", [this] { copyFromGoods(); });
+    onButton("morebtn", [this] { moreFields(); });
+    onButton("descbtn", [this] { editDescription(); });
+    onButton("qtybtn", [this] { showStocks(); });
     stayWhenNothingChosen(*this, true, true);
     navigator()->browse = [this] {
         const QString chosen = fw::runBrowse("lookgoodbrs", *this);
@@ -319,8 +320,8 @@ public:
         buttons->addStretch();
         buttons->addWidget(close);
         grid->addLayout(buttons, row, 0, 1, 6);
-        connect(calendar, &QToolButton::clicked, this, &ExtraFields::pickDate);
-        connect(desc, &QPushButton::clicked, this, &ExtraFields::editDescription);
+        fw::onAction(calendar, &QToolButton::clicked, this, [this] { pickDate(); });
+        fw::onAction(desc, &QPushButton::clicked, this, [this] { editDescription(); });
         connect(close, &QPushButton::clicked, this, [this] {
             // What was typed into any box goes to the record before the window closes.
             if (form()->inputAllowed())

@@ -387,9 +387,9 @@ public:
         }
         layout->addLayout(buttons);
         layout->addStretch();
-        connect(button("printbtn"), &QPushButton::clicked, this, [this] { fw::guarded(this, "printbtn", [this] { printBarcodes(); }); });
-        connect(button("prgbtn"), &QPushButton::clicked, this, [this] { fw::guarded(this, "prgbtn", [this] { adjustProgram(); }); });
-        connect(button("layoutbtn"), &QPushButton::clicked, this, [this] { fw::guarded(this, "layoutbtn", [this] { editLayout(); }); });
+        fw::onAction(button("printbtn"), &QPushButton::clicked, this, [this] { printBarcodes(); });
+        fw::onAction(button("prgbtn"), &QPushButton::clicked, this, [this] { adjustProgram(); });
+        fw::onAction(button("layoutbtn"), &QPushButton::clicked, this, [this] { editLayout(); });
         connect(button("exitbtn"), &QPushButton::clicked, this, [this] { release(); });
     }
     QPushButton* button(const char* name) const { return form1()->findChild<QPushButton*>(name); }

@@ -42,10 +42,10 @@ PartyForm::PartyForm(const fw::EntrySpec& spec, PartyTraits traits, QWidget* par
     pxytype = 3;
     for (int a = 0; a < addresses(); ++a) addressBox(a)->installEventFilter(this);
     whenTyped(spec.fields.front().name, [this] { fillShortName(); });
-    connect(button("copybtn"), &QPushButton::clicked, this, &PartyForm::copyFromParty);
-    connect(button("mailbtn"), &QPushButton::clicked, this, &PartyForm::sendMail);
-    connect(button("smsbtn"), &QPushButton::clicked, this, &PartyForm::sendSms);
-    connect(button("msgbtn"), &QPushButton::clicked, this, &PartyForm::leaveMessage);
+    onButton("copybtn", [this] { copyFromParty(); });
+    onButton("mailbtn", [this] { sendMail(); });
+    onButton("smsbtn", [this] { sendSms(); });
+    onButton("msgbtn", [this] { leaveMessage(); });
 }
 
 fw::BoundLineEdit* PartyForm::addressBox(int a) const {

@@ -220,7 +220,7 @@ private:
                 b->setToolTip(QString::fromUtf8(f.label).remove(QChar(0x3000)) + QStringLiteral("資料輸入"));
                 b->setFocusPolicy(Qt::NoFocus);
                 const QString dialog = f.detail;
-                connect(b, &QToolButton::clicked, this, [this, dialog] {
+                fw::onAction(b, &QToolButton::clicked, this, [this, dialog] {
                     fw::runPick(dialog, {form()->condflag()}, form());
                     form()->session().select(kReceipt);
                     form()->refresh();

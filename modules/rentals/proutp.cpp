@@ -4,6 +4,7 @@
 
 #include "modules/reservations/bookingparts.h"
 
+#include "framework/windows/guard.h"
 #include "framework/controls/controls.h"
 #include "framework/controls/imagefield.h"
 #include "framework/controls/inputboxes.h"
@@ -101,7 +102,7 @@ std::unique_ptr<fw::PickWindow> makeIdDocuments(const QVariantList& args, QWidge
     }
     fw::PickWindow* dialog = w.get();
     auto* confirm = fw::confirmButton(w->form1());
-    QObject::connect(confirm, &QAbstractButton::clicked, dialog, [f, dialog] {
+    fw::onAction(confirm, &QAbstractButton::clicked, dialog, [f, dialog] {
         // Only what was typed or picked counts: a box still being typed in too.
         fw::commitFocusedInput(f);
         const db::Cursor* rental = f->session().cursor(kHeader);

@@ -6,6 +6,7 @@
 
 #include "modules/reservations/docfields.h"
 
+#include "framework/windows/guard.h"
 #include "framework/windows/adjustforms.h"
 #include "framework/windows/browsewindow.h"
 #include "framework/controls/cursorgrid.h"
@@ -145,12 +146,12 @@ std::unique_ptr<fw::PickWindow> makeReservationFinder(const QVariantList&, QWidg
         cell->addWidget(button);
         grid->addLayout(cell, 2, column);
     }
-    QObject::connect(brandBtn, &QToolButton::clicked, f, [f, brand] {
+    fw::onAction(brandBtn, &QToolButton::clicked, f, [f, brand] {
         const QString a = reservations::pickFromRows(
             *f, {"carmodel", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand->text().trimmed()}}, {"carbrand"}}, "lookcarmodel", "rsalc_tv");
         if (!a.isEmpty()) brand->setText(a);
     });
-    QObject::connect(modelBtn, &QToolButton::clicked, f, [f, brand, model] {
+    fw::onAction(modelBtn, &QToolButton::clicked, f, [f, brand, model] {
         const QString a = reservations::pickFromRows(*f,
                                            {"carmitem", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand->text().trimmed()}},
                                             {"carbrand", "cartype", "carsize"}},
@@ -208,13 +209,13 @@ std::unique_ptr<fw::PickWindow> makeReservationFinder(const QVariantList&, QWidg
     }
     buttons->addStretch();
     grid->addLayout(buttons, 5, 0, 1, 6);
-    QObject::connect(form->findChild<QPushButton*>("Command1"), &QPushButton::clicked, f, search);
-    QObject::connect(form->findChild<QPushButton*>("Command2"), &QPushButton::clicked, f, take);
+    fw::onAction(form->findChild<QPushButton*>("Command1"), &QPushButton::clicked, f, search);
+    fw::onAction(form->findChild<QPushButton*>("Command2"), &QPushButton::clicked, f, take);
     QObject::connect(form->findChild<QPushButton*>("Command3"), &QPushButton::clicked, f, [dialog] {
         env().set("lnFcancel", 1);
         dialog->finish();
     });
-    QObject::connect(list, &fw::CursorGrid::cellDoubleClicked, f, take);
+    fw::onAction(list, &fw::CursorGrid::cellDoubleClicked, f, take);
     // Leaving without an answer (Escape) is leaving with 結束.
     QObject::connect(dialog, &QDialog::rejected, f, [] { env().set("lnFcancel", 1); });
     f->refresh();

@@ -177,7 +177,7 @@ ReturnForm::ReturnForm(QWidget* parent) : EntryForm(returnSpec(), parent) {
     onClick("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
     onClick("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
     if (auto* kinds = control("Opkey2") ? control("Opkey2")->findChild<QButtonGroup*>() : nullptr)
-        connect(kinds, &QButtonGroup::idClicked, this, [this] {
+        fw::onAction(kinds, &QButtonGroup::idClicked, this, [this] {
             if (!inputAllowed()) return;
             writeTotals();
             refresh();

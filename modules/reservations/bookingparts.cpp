@@ -92,7 +92,7 @@ void whenTaxKindChosen(fw::EntryForm& form, const QString& kinds, const std::fun
     QWidget* group = form.control(kinds);
     auto* buttons = group ? group->findChild<QButtonGroup*>() : nullptr;
     if (!buttons) return;
-    QObject::connect(buttons, &QButtonGroup::idClicked, &form, [&form, totals] {
+    fw::onAction(buttons, &QButtonGroup::idClicked, &form, [&form, totals] {
         if (!form.inputAllowed()) return;
         form.headerCursor().setValue("tax", 0);
         totals();

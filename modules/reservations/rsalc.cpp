@@ -233,7 +233,7 @@ ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(),
     onButton("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
     for (const Mark& m : kMarks)
         if (auto* box = qobject_cast<QCheckBox*>(control(m.box)))
-            connect(box, &QCheckBox::clicked, this, [this, m] { markTicked(m.mark, m.date); });
+            fw::onAction(box, &QCheckBox::clicked, this, [this, m] { markTicked(m.mark, m.date); });
     // A choice of tax kind, once stored, recomputes the tax (a typed one too).
     whenTaxKindChosen(*this, "Opkey2", [this] {
         writeTotals(reservation(), lines(), settings_, false);

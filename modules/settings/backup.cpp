@@ -230,7 +230,10 @@ BackupWindow::BackupWindow(bool restore, QWidget* parent) : QDialog(parent), res
 }
 
 void BackupWindow::browse(QLineEdit* box) {
-    box->setText(QFileDialog::getExistingDirectory(this, QStringLiteral("請選擇一磁碟目錄"), QDir::currentPath()));
+    QFileDialog d(this, QStringLiteral("請選擇一磁碟目錄"), QDir::currentPath());
+    d.setFileMode(QFileDialog::Directory);
+    d.setOption(QFileDialog::ShowDirsOnly);
+    if (Interaction::current().exec(d, "getdir") == QDialog::Accepted && !d.selectedFiles().isEmpty()) box->setText(d.selectedFiles().first());
 }
 
 void BackupWindow::run() {

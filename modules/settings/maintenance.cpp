@@ -91,7 +91,8 @@ void AutoNdx::structureUpdate() {
     }
     if (!r.ok) {
         QString m = tr2(QStringLiteral("W資料結構更新失敗,原有資料未變更:"), QStringLiteral("WThe structure update failed; the databases are unchanged: ")) +
-                    r.error;
+                    // A failure of the databases in words; the update's own reasons as they stand.
+                    (db::failureOfText(r.error) != db::Failure::Other ? loggedCause(QStringLiteral("結構更新"), r.error) : r.error);
         if (!r.failedTables.isEmpty()) m += "\n" + r.failedTables.join("\n");
         msgbox(m);
         return;

@@ -6,6 +6,7 @@
 
 #include "services/changelog.h"
 #include "services/env.h"
+#include "services/interaction.h"
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/settings.h"
@@ -211,7 +212,8 @@ RentalSettings::RentalSettings(QWidget* parent)
 
 void RentalSettings::chooseColour() {
     const QColor stored = QColor::fromRgb(QRgb(int(env().number("_xformrgb").toInt64())));
-    const QColor chosen = QColorDialog::getColor(stored, this);
+    QColorDialog d(stored, this);
+    const QColor chosen = Interaction::current().exec(d, "getcolor") == QDialog::Accepted ? d.selectedColor() : QColor();
     // A cancelled dialog drops a colour chosen earlier in this window.
     colour_ = chosen.isValid() ? int(chosen.rgb() & 0xffffff) : int(stored.rgb() & 0xffffff);
     paintSample(findChild<QLabel*>("Colorsample"), colour_);

@@ -4,6 +4,7 @@
 #include "lines.h"
 #include "pricelist.h"
 
+#include "framework/windows/guard.h"
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/xbrowse.h"
 
@@ -131,11 +132,11 @@ CarChargeForm::CarChargeForm(QWidget* parent) : EntryForm(priceListSpec(), paren
         for (const QString& name : {weekdayPercent(n), tierPercent(n)}) control(name)->installEventFilter(this);
     for (const char* b : {"Brandbtn", "Modelbtn"})
         declaredButton(b)->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    connect(declaredButton("Brandbtn"), &QAbstractButton::clicked, this, &CarChargeForm::pickBrand);
-    connect(declaredButton("Modelbtn"), &QAbstractButton::clicked, this, &CarChargeForm::pickModel);
-    connect(declaredButton("Specialbtn"), &QAbstractButton::clicked, this, &CarChargeForm::editSpecials);
-    connect(declaredButton("Discbtn"), &QAbstractButton::clicked, this, &CarChargeForm::recompute);
-    connect(declaredButton("Copybtn"), &QAbstractButton::clicked, this, &CarChargeForm::copyFromEntry);
+    onButton("Brandbtn", [this] { pickBrand(); });
+    onButton("Modelbtn", [this] { pickModel(); });
+    onButton("Specialbtn", [this] { editSpecials(); });
+    onButton("Discbtn", [this] { recompute(); });
+    onButton("Copybtn", [this] { copyFromEntry(); });
     // An entry another workstation changed since it was read is not overwritten:
     // the save fails and keeps what was typed.
     bar()->overwriteHeader = false;
@@ -315,7 +316,7 @@ public:
             leftCell(grid_->grid1()->currentColumnNumber());
             finish();
         }));
-        connect(grid_, &fw::XBrowse::cellMoved, this, [this](int, int column) { moved(column); });
+        fw::onAction(grid_, &fw::XBrowse::cellMoved, this, [this](int, int column) { moved(column); });
         f->session().select("carchargei_v");
         if (db::Cursor* c = lines()) c->goTop();
         resize(980, 420);

@@ -4,6 +4,7 @@
 
 #include "vehicle.h"
 
+#include "framework/windows/guard.h"
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/imagefield.h"
 #include "framework/controls/inputboxes.h"
@@ -170,11 +171,11 @@ CtmrForm::CtmrForm(QWidget* parent) : EntryForm(vehicleSpec(), parent) {
     for (const auto& l : lists) {
         QAbstractButton* b = declaredButton(l.button);
         b->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-        connect(b, &QAbstractButton::clicked, this, l.act);
+        fw::onAction(b, &QAbstractButton::clicked, this, [this, act = l.act] { (this->*act)(); });
     }
-    connect(button("Ownerbtn"), &QPushButton::clicked, this, &CtmrForm::showOwners);
-    connect(button("Historybtn"), &QPushButton::clicked, this, &CtmrForm::repairHistory);
-    connect(button("Copybtn"), &QPushButton::clicked, this, &CtmrForm::copyFromVehicle);
+    onButton("Ownerbtn", [this] { showOwners(); });
+    onButton("Historybtn", [this] { repairHistory(); });
+    onButton("Copybtn", [this] { copyFromVehicle(); });
     // The repair history belongs to the repair add-on.
     button("Historybtn")->setVisible(getNmark("5", 389, 1) != "0");
     for (int n = 1; n <= 2; ++n) control(QString("Getimage%1").arg(n))->installEventFilter(this);

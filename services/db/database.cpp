@@ -25,10 +25,53 @@
 
 namespace zv::db {
 
-bool DbError::busy() const { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
-bool DbError::diskFull() const { return (code & 0xff) == SQLITE_FULL; }
-bool DbError::readOnly() const {
-    return (code & 0xff) == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_IOERR_WRITE;
+Failure failureOfCode(int code) {
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return Failure::InUse;
+    case SQLITE_FULL: return Failure::DiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN: return Failure::NotWritable;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return Failure::Damaged;
+    case SQLITE_CONSTRAINT: return (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) ? Failure::Duplicate : Failure::Other;
+    case SQLITE_IOERR: return code == SQLITE_IOERR_WRITE ? Failure::NotWritable : Failure::Other;
+    default: return Failure::Other;
+    }
+}
+
+Failure failureOfText(const QString& error) {
+    // SQLite's messages for those codes, the system's for the file layer, and the
+    // cursors' own for a record changed since it was read.
+    static const struct {
+        const char* text;
+        Failure failure;
+    } known[] = {
+        {"database is locked", Failure::InUse},
+        {"database table is locked", Failure::InUse},
+        {"changed or removed by another user", Failure::Changed},
+        {"disk is full", Failure::DiskFull},
+        {"No space left", Failure::DiskFull},
+        {"readonly database", Failure::NotWritable},
+        {"unable to open database file", Failure::NotWritable},
+        {"Read-only file system", Failure::NotWritable},
+        {"Permission denied", Failure::NotWritable},
+        {"file is not a database", Failure::Damaged},
+        {"database disk image is malformed", Failure::Damaged},
+        {"UNIQUE constraint failed", Failure::Duplicate},
+    };
+    for (const auto& k : known)
+        if (error.contains(QLatin1String(k.text), Qt::CaseInsensitive)) return k.failure;
+    return Failure::Other;
+}
+
+bool DbError::busy() const { return failureOfCode(code) == Failure::InUse; }
+bool DbError::diskFull() const { return failureOfCode(code) == Failure::DiskFull; }
+bool DbError::readOnly() const { return failureOfCode(code) == Failure::NotWritable; }
+Failure DbError::failure() const {
+    const Failure byCode = failureOfCode(code);
+    return byCode != Failure::Other ? byCode : failureOfText(message);
 }
 bool DbError::damaged() const { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
 
@@ -231,7 +274,7 @@ std::unique_ptr<Database> Database::open(const QString& programDir) {
     std::unique_ptr<Database> d(new Database(QDir(programDir).absolutePath()));
     if (!QDir().mkpath(d->dataDir())) throw DbError("cannot create folder " + d->dataDir(), SQLITE_CANTOPEN);
     const QString unswapped = recoverDatabaseSwap(d->dataDir());
-    if (!unswapped.isEmpty()) throw DbError(QStringLiteral("資料庫檔案更換未完成: ") + unswapped, SQLITE_CANTOPEN);
+    if (!unswapped.isEmpty()) throw DbError::toClerk(QStringLiteral("資料庫檔案更換未完成: ") + unswapped, SQLITE_CANTOPEN);
     // A new folder gets its databases; a folder that holds data never gets an empty
     // one in place of a lost file (attaching would create it silently).
     QStringList lost, present;
@@ -239,7 +282,7 @@ std::unique_ptr<Database> Database::open(const QString& programDir) {
     if (!lost.isEmpty())
         for (const QString& file : present)
             if (holdsRows(file))
-                throw DbError(QStringLiteral("資料庫檔案遺失或是空的,請由備份回存: ") + lost.join(", "), SQLITE_CANTOPEN);
+                throw DbError::toClerk(QStringLiteral("資料庫檔案遺失或是空的,請由備份回存: ") + lost.join(", "), SQLITE_CANTOPEN);
     d->waitFd_ = ::open(QFile::encodeName(QDir(d->dataDir()).filePath("zv.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     const QByteArray mainFile = d->fileOf("main").toUtf8();
     int rc = sqlite3_open_v2(mainFile.constData(), &d->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, faultVfsName());
@@ -322,11 +365,11 @@ void Database::refuseDamaged(QString database, const QString& technical, int rc)
         damaged_ = database.isEmpty() ? dataDir() : fileOf(database);
     }
     qWarning().noquote() << "damaged database" << damaged_ << ":" << technical;
-    throw DbError(damageText(damaged_), rc);
+    throw DbError::toClerk(damageText(damaged_), rc);
 }
 
 void Database::refuseWriteWhenDamaged() const {
-    if (!damaged_.isEmpty()) throw DbError(damageText(damaged_), SQLITE_CORRUPT);
+    if (!damaged_.isEmpty()) throw DbError::toClerk(damageText(damaged_), SQLITE_CORRUPT);
 }
 
 // The super-journal of a commit over several files lies beside the change log. A

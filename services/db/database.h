@@ -18,16 +18,36 @@ struct sqlite3_stmt;
 
 namespace zv::db {
 
+// What a failure of the databases comes to for the clerk, whatever the statement
+// was: the data in use by another workstation, a record another workstation
+// changed, a full disk, a folder or file that cannot be written, a damaged file,
+// a value already on file where it must be unique, or anything else.
+enum class Failure { InUse, Changed, DiskFull, NotWritable, Damaged, Duplicate, Other };
+
+// By SQLite's result code (extended or primary).
+Failure failureOfCode(int code);
+// By the text of an error as the databases and the saves report it (SQLite's own
+// message is in it), for failures known only by their text.
+Failure failureOfText(const QString& error);
+
 class DbError : public std::runtime_error {
 public:
     DbError(const QString& m, int code) : std::runtime_error(m.toStdString()), message(m), code(code) {}
-    QString message;
+    // A failure the program words for the clerk itself (a lost file at the start).
+    static DbError toClerk(const QString& text, int code) {
+        DbError e(text, code);
+        e.clerkText = text;
+        return e;
+    }
+    QString message;   // the statement and SQLite's own text: for the error log
     int code;  // the SQLite result code
+    QString clerkText; // shown as it stands when set
     bool busy() const;
     bool diskFull() const;   // the disk (or the file's size limit) is full
     bool readOnly() const;   // the folder or file cannot be written
     // A database file is damaged; `message` then says which, in the clerk's words.
     bool damaged() const;
+    Failure failure() const;
 };
 
 class Database;

@@ -7,6 +7,8 @@
 #include "tests/support/busyholder.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -202,11 +204,18 @@ TEST_F(Guard, AFailedActionPutsBackTheSessionAndRollsBackItsTransaction) {
 
 TEST_F(Guard, AnErrorEscapingAnEventReachesTheLastNet) {
     ASSERT_NE(dynamic_cast<fw::GuardedApplication*>(QCoreApplication::instance()), nullptr);
-    // A slot run by the event loop.
+    // A slot run by the event loop. The clerk reads where to look; the error's own
+    // text is in the log, and the escape is counted as the handler's fault.
+    const int escapes = fw::GuardedApplication::escapes();
     QTimer::singleShot(0, qApp, [] { throw DecimalError("decimal overflow"); });
     QApplication::processEvents();
     ASSERT_EQ(stops(0).size(), 1);
-    EXPECT_TRUE(stops(0)[0].endsWith(":\ndecimal overflow")) << stops(0)[0].toStdString();
+    EXPECT_TRUE(stops(0)[0].endsWith(QStringLiteral("詳見記錄檔 zverror.log"))) << stops(0)[0].toStdString();
+    EXPECT_FALSE(stops(0)[0].contains("decimal"));
+    EXPECT_EQ(fw::GuardedApplication::escapes(), escapes + 1);
+    QFile log(QDir(dir.path()).filePath("zverror.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("decimal overflow"));
 
     // An event handler of a control.
     struct Failing : QWidget {
@@ -216,7 +225,7 @@ TEST_F(Guard, AnErrorEscapingAnEventReachesTheLastNet) {
     QMouseEvent press(QEvent::MouseButtonPress, p, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&widget, &press);
     ASSERT_EQ(stops(0).size(), 2);
-    EXPECT_TRUE(stops(0)[1].endsWith(":\nno table xyz"));
+    EXPECT_FALSE(stops(0)[1].contains("xyz"));
     // The program goes on: the next event is delivered.
     bool ran = false;
     QTimer::singleShot(0, qApp, [&] { ran = true; });

@@ -162,7 +162,9 @@ TEST(FailureCause, NamesWhatTheClerkCanActOn) {
         {"step: attempt to write a readonly database", "資料夾無法寫入"},
         {"chead: 1 row(s) changed or removed by another user since they were read", "資料已被其他工作站修改"},
         {"BEGIN IMMEDIATE: database is locked", "資料正被其他工作站使用中"},
-        {"something else", "something else"},
+        {"step: INSERT INTO rc.x (a) VALUES (?): UNIQUE constraint failed: x.a", "檔內已有相同編號的資料"},
+        {"step: SELECT a FROM st.x: file is not a database", "資料檔已損壞"},
+        {"something else", "程式發生錯誤,詳見記錄檔"},   // its own text is the log's
     };
     for (const auto& c : cases)
         EXPECT_TRUE(failureCause(QString::fromUtf8(c.error)).startsWith(QString::fromUtf8(c.starts))) << c.error;
