@@ -147,6 +147,11 @@ QString loggedCause(const QString& action, const std::exception& e) {
     return failureCause(e);
 }
 
+QString loggedCause(const QString& action, const db::SaveOutcome& save) {
+    const QString cause = loggedCause(action, save.errors.join("; "));
+    return save.clerkText.isEmpty() ? cause : save.clerkText;
+}
+
 QString dbFailureText(const db::DbError& e) { return loggedCause({}, e); }
 
 }  // namespace zv

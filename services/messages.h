@@ -11,6 +11,7 @@ namespace zv {
 
 namespace db {
 class DbError;
+struct SaveOutcome;
 }
 
 int msgbox(const QString& text);
@@ -35,6 +36,8 @@ QString failureCause(const std::exception& e);
 // the clerk did, by its caption).
 QString loggedCause(const QString& action, const QString& error);
 QString loggedCause(const QString& action, const std::exception& e);
+// The cause of a failed document save, its errors logged under `action`.
+QString loggedCause(const QString& action, const db::SaveOutcome& save);
 QString dbFailureText(const db::DbError& e);
 
 }  // namespace zv

@@ -266,7 +266,7 @@ void CmdMenu::doSave() {
     if (!r.ok) {
         // The typed document stays on screen, still being added or edited. The cause
         // in words; what the databases said goes to the error log.
-        const QString cause = r.errors.isEmpty() ? QString() : "\n" + loggedCause(actionCaption(button(Save)), r.errors.join("; "));
+        const QString cause = r.errors.isEmpty() ? QString() : "\n" + loggedCause(actionCaption(button(Save)), r);
         if (!r.refused && !saveTexts.failed.isEmpty())
             msgbox(saveTexts.failed + cause);
         else if (!r.refused)
@@ -341,7 +341,7 @@ void CmdMenu::doDelete() {
             s.select(ptablename);
         } else {
             // The remove has put the rows back as they were read.
-            const QString cause = r.errors.isEmpty() ? QString() : "\n" + loggedCause(actionCaption(button(Delete)), r.errors.join("; "));
+            const QString cause = r.errors.isEmpty() ? QString() : "\n" + loggedCause(actionCaption(button(Delete)), r);
             if (!r.refused)
                 msgbox((!saveTexts.failed.isEmpty() ? saveTexts.failed
                                                     : zhEn(QStringLiteral("S存檔不成功!請重存!"), QStringLiteral("SSave unsuccessful re-deposit!"))) +

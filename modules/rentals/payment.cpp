@@ -121,7 +121,7 @@ PaymentOutcome confirmPayment(db::DataSession& session, const QString& headerVie
         // Nothing stored; the amounts typed stay for another try.
         out.result = saved.refused ? PaymentOutcome::Refused : PaymentOutcome::Failed;
         out.message = saved.refused ? saved.message : QStringLiteral("S 存檔失敗，請重新動作");
-        if (!saved.errors.isEmpty()) out.message += "\n" + failureCause(saved.errors.first());
+        if (!saved.errors.isEmpty()) out.message += "\n" + loggedCause(QStringLiteral("收款"), saved);
         return out;
     }
     // The receipt is stored: the window's row, only its typing, is done with.

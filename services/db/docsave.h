@@ -167,6 +167,7 @@ struct SaveOutcome {
     QString message;       // the refusal's text, to be shown as it stands; may be empty
     QString declined;      // the question the clerk said no to (or none could be asked); refused
     QStringList errors;    // what failed, for the log
+    QString clerkText;     // the failure as the program words it for the clerk, when it does (a damaged file)
 };
 
 class DocumentSave {

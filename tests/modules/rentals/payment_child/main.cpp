@@ -127,6 +127,8 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
+        // A clerk whose save meets a backup's read or another desk's write tries again.
+        db.setBusyHandler([](int) { return true; });
         db::Cursor& rental = s.openView("routp_v", {}, false);
         rental.setParameter("O00001");
         rental.requery();
