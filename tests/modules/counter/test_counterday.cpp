@@ -13,6 +13,7 @@
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/keyfields.h"
 #include "framework/registry/windowregistry.h"
+#include "tests/support/busyholder.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -348,6 +349,42 @@ TEST_F(CounterDay, TheQuickWindowsPriceByTheirOwnRules) {
     EXPECT_EQ(lastMessage(), QStringLiteral("租用天數為零，請確認"));
     booking->cancel();
     settle();
+}
+
+// With the databases held by another workstation, each thing the clerk does at the
+// counter says so under its own caption, opens nothing and leaves the counter
+// taking input as before.
+TEST_F(CounterDay, ABusyDatabaseIsToldUnderTheCaptionOfWhatWasDone) {
+    auto answers = cancelRetriesFromNow(ui);
+    type(form, "Fgetkey2", "V1");
+    const struct {
+        const char* caption;
+        std::function<void()> act;
+    } cases[] = {
+        {"出租單", [&] { form->press("Scmdbtn1"); }},
+        {"出租查詢", [&] { form->press("Scmdbtn6"); }},
+        {"可租明細", [&] { form->findChild<QPushButton*>("Freebtn")->click(); }},
+        {"未還明細", [&] { form->findChild<QPushButton*>("Unretbtn")->click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const size_t before = ui->shown.size();
+        {
+            DatabasesHeldBusy busy(dir.path());
+            ASSERT_TRUE(busy.ok()) << busy.error().toStdString();
+            c.act();
+            settle();
+        }
+        const QStringList stops = answers->stops(before);
+        // A window that could not open says so first under its own name; the counter's
+        // rebuild after it under the button's caption.
+        ASSERT_FALSE(stops.isEmpty());
+        EXPECT_EQ(stops.last(), QStringLiteral("目前檔案被鎖定,作業未完成(%1)").arg(QString::fromUtf8(c.caption)));
+        EXPECT_FALSE(stops.join('|').contains("Scmdbtn")) << stops.join('|').toStdString();
+        EXPECT_FALSE(form->documentWindow());
+        EXPECT_EQ(form->condflag(), fw::kEditing);
+        EXPECT_FALSE(Runtime::instance().database()->inTransaction());
+    }
 }
 
 }  // namespace
