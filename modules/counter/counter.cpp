@@ -158,12 +158,20 @@ const Box* boxOf(const QString& field) {
 
 }  // namespace
 
-// The title row above a list: its title, its refresh button and what that rebuilds.
-struct CounterForm::ListTitle {
+// A list of the screen: its title and refresh button, its grid over a work view,
+// the tick column's rule (none: read-only), its place in the lists' grid and the
+// columns it keeps hidden.
+struct CounterForm::ScreenList {
     const char* title;
-    const char* button;
+    const char* button;    // the refresh button; nullptr: none
     const char* tip;
     void (CounterForm::*rebuild)();
+    const char* grid;
+    const char* view;
+    QVector<fw::ColumnSpec> columns;
+    void (CounterForm::*ticked)();
+    int column, span = 1;
+    QVector<int> hidden = {};
 };
 
 CounterForm::CounterForm(QWidget* parent) : StdForm("counter", QStringLiteral("櫃檯作業"), true, parent) {
@@ -312,60 +320,77 @@ QWidget* CounterForm::buildButtons() {
     return box;
 }
 
+const QVector<CounterForm::ScreenList>& CounterForm::lists() {
+    auto tick = [](const char* field) { return fw::ColumnSpec{.field = field, .caption = QStringLiteral("選"), .width = 3, .check = true}; };
+    static const QVector<ScreenList> l = {
+        {"可租明細", "Freebtn", "重新查詢可租車輛", &CounterForm::rebuildFree, "Grid1", "unrent2_tv",
+         {{"ckdname", QStringLiteral("類別"), 10}, {"carbrand", QStringLiteral("廠牌"), 12}, {"carsize", QStringLiteral("車型"), 12},
+          {"carcap", QStringLiteral("排氣量"), 8}, {"rentcount", QStringLiteral("待租數量"), 6}},
+         nullptr, 0},
+        {"可租車輛", nullptr, nullptr, nullptr, "Grid2", "unrent3_tv",
+         {tick("rentmark"), {"carno", QStringLiteral("車牌編號"), 10}, {"colorname", QStringLiteral("顏色"), 8},
+          {"rentdate", QStringLiteral("最近預約日"), 10}},
+         &CounterForm::pickedTicked, 1},
+        {"未還明細", "Unretbtn", "重新查詢未還車輛", &CounterForm::rebuildUnreturned, "Grid3", "unret_tv",
+         {tick("retmark"),
+          {"rentdate", QStringLiteral("租車日期"), 10},
+          {"carno", QStringLiteral("車牌號碼"), 10},
+          {"ctmname", QStringLiteral("客戶名稱"), 16},
+          {.field = "phones", .caption = QStringLiteral("電話/行動"), .width = 22,
+           .shown = [](const db::Cursor& r) { return r.text("tel1").trimmed() + "/" + r.text("mobtel").trimmed(); }},
+          {"retdate", QStringLiteral("預還日期"), 10},
+          {"rettime", QStringLiteral("預還時間"), 6},
+          // A rental past its agreed return keeps its vehicle out and says so.
+          {.field = "late", .caption = QStringLiteral("狀態"), .width = 6,
+           .shown = [](const db::Cursor& r) {
+               return reservations::overdue(r.date("retdate"), env().date("_xtoday")) ? QStringLiteral("逾期") : QString();
+           }},
+          {"tradeno", QStringLiteral("租車單號"), 15}},
+         &CounterForm::unreturnedTicked, 0, 2, {8}},
+    };
+    return l;
+}
+
+// The lists two across, each under its title row; a list as wide as both starts a
+// new pair of rows.
 QWidget* CounterForm::buildLists() {
     auto* w = new QWidget(form1());
     auto* g = new QGridLayout(w);
     g->setContentsMargins(0, 0, 0, 0);
-    auto title = [&](const ListTitle& t) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel("<b>" + QString::fromUtf8(t.title) + "</b>", w));
-        if (t.button) {
+    int row = 0;
+    for (const ScreenList& l : lists()) {
+        if (l.column == 0 && g->count() > 0) row += 2;
+        auto* title = new QHBoxLayout;
+        title->setObjectName(QString::fromUtf8(l.grid) + "Title");
+        title->addWidget(new QLabel("<b>" + QString::fromUtf8(l.title) + "</b>", w));
+        if (l.button) {
             auto* b = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QString(), w);
-            b->setObjectName(t.button);
-            b->setToolTip(QString::fromUtf8(t.tip));
+            b->setObjectName(l.button);
+            b->setToolTip(QString::fromUtf8(l.tip));
             connect(b, &QPushButton::clicked, this,
-                    [this, t] { fw::guarded(this, QString::fromUtf8(t.title), [this, t] { (this->*t.rebuild)(); }); });
-            row->addWidget(b);
+                    [this, &l] { fw::guarded(this, QString::fromUtf8(l.title), [this, &l] { (this->*l.rebuild)(); }); });
+            title->addWidget(b);
         }
-        return row;
-    };
-    auto list = [&](const char* name, const char* view, const QVector<fw::ColumnSpec>& columns, void (CounterForm::*ticked)()) {
-        auto* grid = new fw::CursorGrid(w, name);
-        grid->bind(view, columns);
-        if (ticked) {
+        g->addLayout(title, row, l.column, 1, l.span);
+        auto* grid = new fw::CursorGrid(w, l.grid);
+        grid->bind(l.view, l.columns);
+        for (int c : l.hidden) grid->hideColumn(c);
+        if (l.ticked) {
             // Only the tick column takes input.
             grid->setEditable([](int column) { return column == 1; });
-            connect(grid, &fw::CursorGrid::valueStored, this, [this, ticked](int, int column) {
-                if (column == 1) fw::guarded(this, QStringLiteral("選"), [this, ticked] { (this->*ticked)(); });
+            connect(grid, &fw::CursorGrid::valueStored, this, [this, &l](int, int column) {
+                if (column == 1) fw::guarded(this, QStringLiteral("選"), [this, &l] { (this->*l.ticked)(); });
             });
         }
-        return grid;
-    };
-    const fw::ColumnSpec tick{.field = "", .caption = QStringLiteral("選"), .width = 3, .check = true};
-    auto tickOf = [&](const char* field) {
-        fw::ColumnSpec c = tick;
-        c.field = field;
-        return c;
-    };
-
-    QHBoxLayout* freeTitle = title({"可租明細", "Freebtn", "重新查詢可租車輛", &CounterForm::rebuildFree});
-    freeTitle->addStretch();
-    g->addLayout(freeTitle, 0, 0);
-    g->addLayout(title({"可租車輛", nullptr, nullptr, nullptr}), 0, 1);
-    fw::CursorGrid* groupList =
-        list("Grid1", "unrent2_tv",
-             {{"ckdname", QStringLiteral("類別"), 10}, {"carbrand", QStringLiteral("廠牌"), 12}, {"carsize", QStringLiteral("車型"), 12},
-              {"carcap", QStringLiteral("排氣量"), 8}, {"rentcount", QStringLiteral("待租數量"), 6}},
-             nullptr);
-    connect(groupList, &QAbstractItemView::clicked, this, [this] { fw::guarded(this, QStringLiteral("可租明細"), [this] { groupClicked(); }); });
-    g->addWidget(groupList, 1, 0);
-    g->addWidget(list("Grid2", "unrent3_tv",
-                      {tickOf("rentmark"), {"carno", QStringLiteral("車牌編號"), 10}, {"colorname", QStringLiteral("顏色"), 8},
-                       {"rentdate", QStringLiteral("最近預約日"), 10}},
-                      &CounterForm::pickedTicked),
-                 1, 1);
-
-    QHBoxLayout* retTitle = title({"未還明細", "Unretbtn", "重新查詢未還車輛", &CounterForm::rebuildUnreturned});
+        g->addWidget(grid, row + 1, l.column, 1, l.span);
+        g->setRowStretch(row + 1, 1);
+    }
+    g->setColumnStretch(0, 3);
+    g->setColumnStretch(1, 2);
+    // A click on a group lists its vehicles; the unreturned list has its order beside its title.
+    connect(grid("Grid1"), &QAbstractItemView::clicked, this,
+            [this] { fw::guarded(this, QStringLiteral("可租明細"), [this] { groupClicked(); }); });
+    QHBoxLayout* retTitle = w->findChild<QHBoxLayout*>("Grid3Title");
     retTitle->addSpacing(20);
     retTitle->addWidget(new QLabel(QStringLiteral("排序方式"), w));
     sort_ = new QComboBox(w);
@@ -373,31 +398,7 @@ QWidget* CounterForm::buildLists() {
     sort_->addItems(kOrders);
     sort_->setEditable(false);
     retTitle->addWidget(sort_);
-    retTitle->addStretch();
-    g->addLayout(retTitle, 2, 0, 1, 2);
-    fw::CursorGrid* rentals = list(
-        "Grid3", "unret_tv",
-        {tickOf("retmark"),
-         {"rentdate", QStringLiteral("租車日期"), 10},
-         {"carno", QStringLiteral("車牌號碼"), 10},
-         {"ctmname", QStringLiteral("客戶名稱"), 16},
-         {.field = "phones", .caption = QStringLiteral("電話/行動"), .width = 22,
-          .shown = [](const db::Cursor& r) { return r.text("tel1").trimmed() + "/" + r.text("mobtel").trimmed(); }},
-         {"retdate", QStringLiteral("預還日期"), 10},
-         {"rettime", QStringLiteral("預還時間"), 6},
-         // A rental past its agreed return keeps its vehicle out and says so.
-         {.field = "late", .caption = QStringLiteral("狀態"), .width = 6,
-          .shown = [](const db::Cursor& r) {
-              return reservations::overdue(r.date("retdate"), env().date("_xtoday")) ? QStringLiteral("逾期") : QString();
-          }},
-         {"tradeno", QStringLiteral("租車單號"), 15}},
-        &CounterForm::unreturnedTicked);
-    rentals->hideColumn(8);
-    g->addWidget(rentals, 3, 0, 1, 2);
-    g->setRowStretch(1, 1);
-    g->setRowStretch(3, 1);
-    g->setColumnStretch(0, 3);
-    g->setColumnStretch(1, 2);
+    for (const char* t : {"Grid1Title", "Grid3Title"}) w->findChild<QHBoxLayout*>(t)->addStretch();
     return w;
 }
 

@@ -79,12 +79,13 @@ public:
 
     // The tables the screen is laid out from (in counter.cpp).
     struct HeaderBox;
-    struct ListTitle;
+    struct ScreenList;
 
 protected:
     void formInit() override;
 
 private:
+    static const QVector<ScreenList>& lists();
     void layOut();
     QWidget* buildHeader();
     QWidget* buildButtons();
