@@ -353,7 +353,10 @@ InitResult startUp(bool reduced) {
     padSettingsStrings();
     if (!reduced && blank(e.text("_xprgver"))) e.set("_xprgver", "DBF");
     if (blank(e.text("_xsyspath"))) e.set("_xsyspath", kDefaultSysPath);
+    // A folder kept from before, not given from the root, is the program folder's.
     if (blank(e.text("_xtemppath"))) e.set("_xtemppath", QDir::tempPath() + "/");
+    else if (QDir::isRelativePath(e.text("_xtemppath").trimmed()))
+        e.set("_xtemppath", QDir::cleanPath(rt.path(e.text("_xtemppath").trimmed())) + "/");
     if (QFile::exists(rt.path("helpzv.dbf"))) e.set("_xhelptable", rt.path("helpzv.dbf"));
     e.set("_xtoday", Clock::today());
 
@@ -408,6 +411,17 @@ bool isInside(const QString& path, const QString& folder) {
     return !folder.isEmpty() && (path == folder || path.startsWith(folder.endsWith('/') ? folder : folder + '/'));
 }
 }  // namespace
+
+QString typedTempFolder(const QString& typed, QString* why) {
+    const QString t = typed.trimmed();
+    if (t.isEmpty()) return {};
+    if (QDir::isRelativePath(t)) {
+        if (why)
+            *why = zhEn(QStringLiteral("S暫存目錄需輸入完整路徑(由/開始):"), QStringLiteral("SThe temporary folder must be a full path (from /): ")) + t;
+        return {};
+    }
+    return t.endsWith('/') || t.endsWith('\\') ? t : t + '/';
+}
 
 QString tempfile(const QString& kind) {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

@@ -106,6 +106,12 @@ InitResult init(int loadType);
 // Declares the program-wide variables with their start values (start-up step 3).
 void declareProgramVariables();
 
+// The temporary folder a user typed, as it is kept: a blank text stays blank (the
+// system's own folder at start-up), a full path gets its separator at the end. A
+// folder not given from the root would move with the working folder, so it is
+// refused: the message saying so in `why`, and an empty text returned.
+QString typedTempFolder(const QString& typed, QString* why);
+
 // A new name of 10 characters, "_" and nine letters or digits, never given twice;
 // also left in `_xalias`. Kind "F" puts the temporary folder in front.
 QString tempfile(const QString& kind);

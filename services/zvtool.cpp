@@ -158,7 +158,13 @@ bool editTempPath(ConsoleIo& io) {
     const QString current = env().text("_xtemppath");
     const auto typed = io.read(tr2("暫存檔案路徑改為:", "Temp file path to:") + current.leftJustified(40), current, 30);
     if (!typed) return false;
-    env().set("_xtemppath", typed->trimmed());
+    QString refused;
+    const QString folder = typedTempFolder(*typed, &refused);
+    if (!refused.isEmpty()) {
+        msgbox(refused);
+        return true;
+    }
+    env().set("_xtemppath", folder);
     saveSettings();
     msgbox(tr2("S暫存檔路徑設定完成", "STemp file path set complete"));
     return true;

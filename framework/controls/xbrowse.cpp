@@ -125,11 +125,13 @@ XBrowse::XBrowse(QWidget* parent, const QString& name) : QWidget(parent), grid_(
         if (col == 1 && inputMode()) numberRow(row);
         emit cellMoved(row, col);
     });
-    // The grid is prepared when it takes the focus from another control of its
-    // window, not when the focus moves among its cells or comes back from a dialog.
+    // The grid is prepared when it takes the focus, also as its window opens with the
+    // focus in it; not when the focus moves among its cells or comes back from a
+    // dialog or another window, only after it went to another control of its window.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         auto inGrid = [this](const QWidget* w) { return w && (w == grid_ || grid_->isAncestorOf(w)); };
-        if (!rowOperation_ && inGrid(now) && old && !inGrid(old) && old->window() == window())
+        if (inGrid(old) && now && !inGrid(now) && now->window() == window()) entered_ = false;
+        if (!rowOperation_ && !entered_ && inGrid(now) && !inGrid(old))
             guarded(this, actionCaption(grid_), [this] { enterGrid(); });
     });
     attach();
@@ -174,6 +176,7 @@ void XBrowse::enterGrid() {
     StdForm* f = formOf(this);
     db::Cursor* c = grid_->cursor();
     if (!f || !c) return;
+    entered_ = true;
     const bool input = f->inputAllowed();
     if (input) {
         f->session().select(grid_->recordSource());

@@ -104,6 +104,7 @@ private:
     std::array<std::function<void()>, 3> handlers_;
     bool attached_ = false;
     bool rowOperation_ = false;
+    bool entered_ = false;   // prepared since the focus last went to another control of the window
 };
 
 }  // namespace zv::fw

@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -112,6 +114,21 @@ public:
         connect(g, &CursorGrid::cellMoved, this, [g] { g->cursorModel()->setHighlight(-1); });
         enterMovesOn(g);
         if (pages_) pages_->readOnScroll(g);
+        g->installEventFilter(this);
+        // Scrolled to the top of what is held, the rows before it are read.
+        connect(g->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, g](int v) {
+            if (v > 0 || rowsBefore_ <= 0) return;
+            QTimer::singleShot(0, this, [this, g] {
+                const int before = snapshot_->count();
+                const int row = g->currentRowNumber();
+                const int column = std::max(1, g->currentColumnNumber());
+                readPageBefore();
+                g->reload();
+                const int added = snapshot_->count() - before;
+                if (row > 0) g->activate(row + added, column);
+                g->verticalScrollBar()->setValue(added);
+            });
+        });
         grid_->setHandler(ShowGrid::Pick, [this] {
             if (!spec_.variable.isEmpty() && snapshot_) env().set(spec_.variable, paddedValue(*snapshot_, keyField()));
             finish();
@@ -125,18 +142,23 @@ public:
         if (const QScreen* s = QApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
     }
 
-    // The quick seek as the seek box is left: the rows from the first whose sort key
-    // is at or after the text, read through the sort's index; past the end when none is.
+    // The quick seek as the seek box is left: the first row whose sort key is at or
+    // after the text, read through the sort's index with a page on either side of it;
+    // past the end when none is.
     void seek() {
         if (!snapshot_) return;
         db::Cursor& c = *snapshot_;
         const QString t = seekBox_->text().trimmed();
         RowQuery q = sortedQuery();
         if (!t.isEmpty()) q.where << Match{Match::SortsFrom, q.order.first(), t};
+        rowsBefore_ = 0;
         if (pages_->restart(q) == 0 && !t.isEmpty()) {
             pages_->restart(sortedQuery());
             c.goBottom();
             c.skip(1);
+        } else if (!t.isEmpty()) {
+            rowsBefore_ = countRows(sortedQuery()) - countRows(q);
+            readPageBefore();
         }
         CursorGrid* g = grid_->grid();
         g->reload();
@@ -149,6 +171,12 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == grid_->grid() && e->type() == QEvent::KeyPress) {
+            // Rows before the found one are read from the database: inside the boundary.
+            bool moved = false;
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (!guarded(this, windowTitle(), [&] { moved = towardsTheTop(key); }) || moved) return true;
+        }
         if (o == seekBox_ && e->type() == QEvent::FocusOut) guarded(this, windowTitle(), [this] { seek(); });
         if (o == seekBox_ && e->type() == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent*>(e)->key();
@@ -161,6 +189,61 @@ protected:
     }
 
 private:
+    // The page of rows sorting just before the first row held, put in front of them;
+    // the current row stays the row it was.
+    void readPageBefore() {
+        if (rowsBefore_ <= 0 || !snapshot_) return;
+        db::Cursor& c = *snapshot_;
+        const int take = std::min(rowsBefore_, int(PagedRows::kPage));
+        RowQuery q = sortedQuery();
+        q.offset = rowsBefore_ - take;
+        q.limit = take;
+        db::Cursor before(c.alias(), c.fields());
+        const int read = appendRows(before, q);
+        rowsBefore_ -= take;
+        if (read == 0) return;
+        const int current = c.eof() ? 0 : c.recno();
+        const auto rowsOf = [](db::Cursor& from, QVector<QVector<QVariant>>& into) {
+            for (from.goTop(); !from.eof(); from.skip()) {
+                QVector<QVariant> row;
+                for (int i = 0; i < from.fields().size(); ++i) row << from.value(i);
+                into << row;
+            }
+        };
+        QVector<QVector<QVariant>> rows;
+        rowsOf(before, rows);
+        rowsOf(c, rows);
+        c.clear();
+        for (QVector<QVariant>& row : rows) c.appendRead(std::move(row));
+        if (current == 0 || !c.go(current + read)) c.goTop();
+    }
+
+    // Up on the first row held and PageUp within a page of it first read the rows
+    // before it, so that the grid moves on towards the top of the list; Home goes to
+    // the list's first row. True when the key was taken here.
+    bool towardsTheTop(int key) {
+        if (!snapshot_) return false;
+        CursorGrid* g = grid_->grid();
+        const int row = g->currentRowNumber();
+        const int column = std::max(1, g->currentColumnNumber());
+        if (key == Qt::Key_Home) {
+            if (rowsBefore_ > 0) {
+                pages_->restart(sortedQuery());
+                rowsBefore_ = 0;
+                g->reload();
+            }
+            g->activate(1, column);
+            return true;
+        }
+        const int page = std::max(1, g->viewport()->height() / std::max(1, g->verticalHeader()->defaultSectionSize()));
+        if (rowsBefore_ <= 0 || !((key == Qt::Key_Up && row <= 1) || (key == Qt::Key_PageUp && row <= page))) return false;
+        const int before = snapshot_->count();
+        readPageBefore();
+        g->reload();
+        g->activate(row + snapshot_->count() - before, column);
+        return false;
+    }
+
     QString keyField() const { return spec_.columns.isEmpty() ? QString() : spec_.columns.first().field; }
 
     int columnOf(const QString& field) const {
@@ -176,6 +259,7 @@ private:
         if (current_ >= 0) g->setItemDelegateForColumn(columnOf(spec_.sorts[current_].field), nullptr);
         header_->highlighted = -1;
         current_ = -1;
+        rowsBefore_ = 0;
         for (int i = 0; i < spec_.sorts.size(); ++i)
             if (spec_.sorts[i].caption == text) current_ = i;
         if (current_ >= 0 && snapshot_ && snapshot_->fieldIndex(spec_.sorts[current_].field) < 0) current_ = -1;
@@ -200,6 +284,7 @@ private:
     SortHeader* header_;
     db::Cursor* snapshot_ = nullptr;
     PagedRows* pages_ = nullptr;
+    int rowsBefore_ = 0;   // rows of the list that sort before the first row held
     int current_ = -1;
     bool opened_ = false;
 };

@@ -25,6 +25,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -54,6 +56,19 @@ const QStringList kOrders = {QStringLiteral("租車日期"), QStringLiteral("車
 db::FieldDef charField(const QString& name, int width) { return {name, db::FieldType::Char, width, 0}; }
 db::FieldDef dateField(const QString& name) { return {name, db::FieldType::Date, 8, 0}; }
 
+// The header block's cursor: the boxes' fields and the hidden rental number.
+const QVector<db::FieldDef> kHeadFields = {dateField("today"),       dateField("qdate"),         charField("ctmno", 10),
+                                           charField("ctmname", 50), charField("tel1", 20),      charField("mobtel", 20),
+                                           charField("addressc", 60), charField("carno", 10),    charField("carbrand", 25),
+                                           charField("carsize", 20), charField("driverno", 10),  charField("drname", 30),
+                                           charField("deptno", 10),  charField("tradeno", 15)};
+
+// What 清除資料 blanks.
+const QStringList kCleared = {"ctmno", "ctmname", "carno", "driverno", "tel1", "mobtel", "carbrand", "carsize", "tradeno",
+                              "addressc", "deptno"};
+
+QString tradeno() { return env().text("lcTradeno").trimmed(); }
+
 }  // namespace
 
 namespace handover {
@@ -71,48 +86,103 @@ void blank() {
 }  // namespace handover
 
 const QVector<CounterForm::Action>& CounterForm::actions() {
+    using O = Opening;
     static const QVector<Action> a = {
-        {"Scmdbtn1", "出租單", 2, 1, Action::Document, kEverything},
-        {"Scmdbtn2", "還車單", 2, 2, Action::Document, kEverything},
-        {"Scmdbtn3", "預約單", 1, 1, Action::Document, kEverything & ~kTradeno},
-        {"Scmdbtn4", "索賠單", 5, 1, Action::Document, kEverything},
-        {"Scmdbtn5", "預約查詢", 1, 1, Action::Query, kCtmno | kCtmname | kCarno | kCarbrand | kCarsize | kDate},
-        {"Scmdbtn6", "出租查詢", 2, 1, Action::Query, kQueryValues},
-        {"Scmdbtn7", "還車查詢", 2, 2, Action::Query, kQueryValues},
-        {"Scmdbtn8", "租還明細", 2, 1, Action::Query, kQueryValues},
-        {"Scmdbtn9", "營業日報", 2, 4, Action::Other, 0},
-        {"Scmdbtn10", "車輛排程", 1, 2, Action::Other, 0},
-        {"Scmdbtn11", "駕駛排程", 1, 3, Action::Other, 0},
-        {"Scmdbtn12", "租車價目", 7, 3, Action::Other, 0},
-        {"Scmdbtn13", "客戶檔", 7, 2, Action::Register, kCtmno},
-        {"Scmdbtn14", "司機檔", 7, 5, Action::Register, kDriverno},
-        {"Scmdbtn15", "車輛檔", 7, 1, Action::Register, kCarno},
+        {"Scmdbtn1", "出租單", 2, 1, Action::Document, kEverything, {"countrent", "routp"},
+         [](bool quick) { return quick ? O{"countrent", {2, 1, tradeno()}} : O{"routp", {2, 1, tradeno(), 1}}; }},
+        {"Scmdbtn2", "還車單", 2, 2, Action::Document, kEverything, {"countret", "retcar"},
+         [](bool quick) { return quick && !tradeno().isEmpty() ? O{"countret", {}} : O{"retcar", {2, 2, tradeno(), 1}}; }},
+        {"Scmdbtn3", "預約單", 1, 1, Action::Document, kEverything & ~kTradeno, {"countrsalc", "rsalc"},
+         [](bool quick) { return quick ? O{"countrsalc", {}} : O{"rsalc", {1, 1, QString(), 1}}; }},
+        {"Scmdbtn4", "索賠單", 5, 1, Action::Document, kEverything, {"rcdebt"},
+         [](bool) { return O{"rcdebt", {5, 1, tradeno(), 1, QStringLiteral("櫃台")}}; }},
+        {"Scmdbtn5", "預約查詢", 1, 1, Action::Query, kCtmno | kCtmname | kCarno | kCarbrand | kCarsize | kDate, {"chkrsalc"},
+         [](bool) { return O{"chkrsalc", {}}; }},
+        {"Scmdbtn6", "出租查詢", 2, 1, Action::Query, kQueryValues, {"chkroutp"}, [](bool) { return O{"chkroutp", {}}; }},
+        {"Scmdbtn7", "還車查詢", 2, 2, Action::Query, kQueryValues, {"chkretcar"}, [](bool) { return O{"chkretcar", {}}; }},
+        {"Scmdbtn8", "租還明細", 2, 1, Action::Query, kQueryValues, {"chkrenret"}, [](bool) { return O{"chkrenret", {}}; }},
+        {"Scmdbtn9", "營業日報", 2, 4, Action::Other, 0, {"pdaypay"}, [](bool) { return O{"pdaypay", {2, 4, 1}}; }},
+        {"Scmdbtn10", "車輛排程", 1, 2, Action::Other, 0, {"vehisch"}, [](bool) { return O{"vehisch", {1, 2, 1}}; }},
+        {"Scmdbtn11", "駕駛排程", 1, 3, Action::Other, 0, {"drvsch"}, [](bool) { return O{"drvsch", {1, 3, 1}}; }},
+        {"Scmdbtn12", "租車價目", 7, 3, Action::Other, 0, {"carcharge"}, [](bool) { return O{"carcharge", {7, 3, 1}}; }},
+        {"Scmdbtn13", "客戶檔", 7, 2, Action::Register, kCtmno, {"ctm"},
+         [](bool) { return O{"ctm", {7, 2, QString(), env().text("lcCtmno").trimmed(), 1}}; }},
+        {"Scmdbtn14", "司機檔", 7, 5, Action::Register, kDriverno, {"driver"},
+         [](bool) { return O{"driver", {7, 5, env().text("lcDriverno").trimmed(), 1}}; }},
+        {"Scmdbtn15", "車輛檔", 7, 1, Action::Register, kCarno, {"ctmr"},
+         [](bool) { return O{"ctmr", {7, 1, env().text("lcCarno").trimmed(), 1}}; }},
     };
     return a;
 }
 
+// One box of the header block, three to a row in the table's order. A code box
+// checks its code against `table` and offers `picker`; leaving it with a code that
+// names a record copies the record's `copies` into the boxes of the same fields.
+struct CounterForm::HeaderBox {
+    const char* name;
+    const char* caption;
+    const char* field;     // nullptr: the clock
+    enum Kind { Text, Shown, Code, Clock } kind = Text;
+    int span = 1;
+    const char* picker = nullptr;
+    const char* table = nullptr;
+    const char* order = nullptr;
+    QStringList copies = {};
+};
+
+namespace {
+
+using Box = CounterForm::HeaderBox;
+const Box kHeaderBoxes[] = {
+    {"Text1", "今天日期", "today", Box::Shown},
+    {"Clock", "現在時間", nullptr, Box::Clock},
+    {"Text2", "查詢日期", "qdate"},
+    {"Fgetkey1", "客戶代號", "ctmno", Box::Code, 1, "seekctm", "ctm", "ctmn", {"ctmname", "tel1", "mobtel", "addressc"}},
+    {"Text3", "客戶名稱", "ctmname", Box::Text, 2},
+    {"Text4", "電　　話", "tel1"},
+    {"Text5", "行動電話", "mobtel"},
+    {"Text6", "客戶地址", "addressc"},
+    {"Fgetkey2", "車牌號碼", "carno", Box::Code, 1, "seekctmr", "ctmr", "ctmrn", {"carbrand", "carsize"}},
+    {"Text7", "車輛廠牌", "carbrand"},
+    {"Text8", "車　　型", "carsize"},
+    {"Fgetkey3", "司機代號", "driverno", Box::Code, 1, "seekdriver", "driver", "drivern", {"drname"}},
+    {"Text9", "司機名稱", "drname", Box::Shown},
+    {"Fgetkey4", "部門代號", "deptno", Box::Code, 1, "seekdept", "dept", "deptn"},
+};
+
+const Box* boxOf(const QString& field) {
+    for (const Box& b : kHeaderBoxes)
+        if (b.field && field == b.field) return &b;
+    return nullptr;
+}
+
+}  // namespace
+
+// A list of the screen: its title and refresh button, its grid over a work view,
+// the tick column's rule (none: read-only), its place in the lists' grid and the
+// columns it keeps hidden.
+struct CounterForm::ScreenList {
+    const char* title;
+    const char* button;    // the refresh button; nullptr: none
+    const char* tip;
+    void (CounterForm::*rebuild)();
+    const char* grid;
+    const char* view;
+    QVector<fw::ColumnSpec> columns;
+    void (CounterForm::*ticked)();
+    int column, span = 1;
+    QVector<int> hidden = {};
+};
+
 CounterForm::CounterForm(QWidget* parent) : StdForm("counter", QStringLiteral("櫃檯作業"), true, parent) {
     handover::declare();
-    QVector<db::FieldDef> fields = {dateField("today"),       dateField("qdate"),         charField("ctmno", 10),
-                                    charField("ctmname", 50), charField("tel1", 20),      charField("mobtel", 20),
-                                    charField("addressc", 60), charField("carno", 10),    charField("carbrand", 25),
-                                    charField("carsize", 20), charField("driverno", 10),  charField("drname", 30),
-                                    charField("deptno", 10),  charField("tradeno", 15)};
-    session().add(std::make_unique<db::Cursor>(kHead, fields));
+    session().add(std::make_unique<db::Cursor>(kHead, kHeadFields));
     header().append();
     const QDate today = env().date("_xtoday");
     header().setValue("today", today);
     header().setValue("qdate", today);
     for (const char* v : {"unrent_tv", "unrent2_tv", "unrent3_tv", "unret_tv"}) session().openView(v, {}, false);
-
-    auto* layout = new QVBoxLayout(form1());
-    layout->setContentsMargins(8, 8, 8, 8);
-    auto* top = new QHBoxLayout;
-    top->addWidget(buildHeader(), 3);
-    top->addWidget(buildButtons(), 2);
-    layout->addLayout(top);
-    layout->addWidget(buildLists(), 1);
-
+    layOut();
     timer_ = new QTimer(this);
     timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, [this] { fw::guarded(this, QStringLiteral("現在時間"), [this] { tick(); }); });
@@ -120,7 +190,6 @@ CounterForm::CounterForm(QWidget* parent) : StdForm("counter", QStringLiteral("�
     tick();
     // The counter is always taking input into its header block; it never saves.
     setCondflag(fw::kEditing);
-    resize(1280, 740);
 }
 
 db::Cursor& CounterForm::header() { return *session().cursor(kHead); }
@@ -135,81 +204,96 @@ void CounterForm::formInit() {
     rebuildUnreturned();
 }
 
+// ---------------------------------------------------------------- layout
+
+void CounterForm::layOut() {
+    auto* layout = new QVBoxLayout(form1());
+    layout->setContentsMargins(8, 8, 8, 8);
+    auto* top = new QHBoxLayout;
+    top->addWidget(buildHeader(), 3);
+    top->addWidget(buildButtons(), 2);
+    layout->addLayout(top);
+    layout->addWidget(buildLists(), 1);
+    resize(1280, 740);
+}
+
+// The window takes the room of the work area it opens in, no more.
+void CounterForm::showEvent(QShowEvent* e) {
+    StdForm::showEvent(e);
+    if (fitted_) return;
+    fitted_ = true;
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub && sub->mdiArea()) sub->setGeometry(sub->mdiArea()->viewport()->rect());
+}
+
 QWidget* CounterForm::buildHeader() {
     auto* box = new QGroupBox(form1());
     auto* g = new QGridLayout(box);
     g->setHorizontalSpacing(6);
     int row = 0, col = 0;
-    auto place = [&](const QString& caption, QWidget* w, int span = 1) {
+    for (const HeaderBox& b : kHeaderBoxes) {
+        const QString caption = QString::fromUtf8(b.caption);
+        QWidget* w = nullptr;
+        if (b.kind == HeaderBox::Clock) {
+            w = clock_ = new QLabel(box);
+        } else if (b.kind == HeaderBox::Code) {
+            auto* k = new fw::FGetKey(box, b.name, caption);
+            k->label1()->hide();
+            k->pshowform = b.picker;
+            k->pshowselect = b.table;
+            k->pshoworder = b.order;
+            k->pshowkey = b.field;
+            k->text1()->setControlSource(kHead + "." + b.field);
+            k->text1()->setCaption(caption);
+            if (!b.copies.isEmpty())
+                connect(k->text1(), &QLineEdit::editingFinished, this, [this, &b, caption] {
+                    QTimer::singleShot(0, this, [this, &b, caption] { fw::guarded(this, caption, [this, &b] { lookUp(b); }); });
+                });
+            w = k;
+        } else {
+            auto* t = new fw::BoundLineEdit(box, b.name);
+            t->setControlSource(kHead + "." + b.field);
+            t->setCaption(caption);
+            t->pshowonly = b.kind == HeaderBox::Shown;
+            if (t->pshowonly) {
+                t->setFocusPolicy(Qt::NoFocus);
+                t->setStyleSheet("background: #f0f0f0;");
+            }
+            w = t;
+        }
+        w->setObjectName(b.name);
         g->addWidget(new QLabel(caption, box), row, col * 2, Qt::AlignRight);
-        g->addWidget(w, row, col * 2 + 1, 1, span * 2 - 1);
-        col += span;
+        g->addWidget(w, row, col * 2 + 1, 1, b.span * 2 - 1);
+        col += b.span;
         if (col >= 3) {
             col = 0;
             ++row;
         }
-    };
-    auto text = [&](const QString& name, const QString& caption, const QString& field, int span = 1, bool shown = false) {
-        auto* t = new fw::BoundLineEdit(box, name);
-        t->setControlSource(kHead + "." + field);
-        t->setCaption(caption);
-        t->pshowonly = shown;
-        if (shown) {
-            t->setFocusPolicy(Qt::NoFocus);
-            t->setStyleSheet("background: #f0f0f0;");
-        }
-        place(caption, t, span);
-        return t;
-    };
-    auto key = [&](const QString& name, const QString& caption, const QString& field, const QString& picker,
-                   const QString& table, const QString& order) {
-        auto* k = new fw::FGetKey(box, name, caption);
-        k->label1()->hide();
-        k->pshowform = picker;
-        k->pshowselect = table;
-        k->pshoworder = order;
-        k->pshowkey = field;
-        k->text1()->setControlSource(kHead + "." + field);
-        k->text1()->setCaption(caption);
-        place(caption, k);
-        return k;
-    };
-    text("Text1", QStringLiteral("今天日期"), "today", 1, true);
-    clock_ = new QLabel(box);
-    clock_->setObjectName("Clock");
-    place(QStringLiteral("現在時間"), clock_);
-    text("Text2", QStringLiteral("查詢日期"), "qdate");
-    fw::FGetKey* ctm = key("Fgetkey1", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmn");
-    text("Text3", QStringLiteral("客戶名稱"), "ctmname", 2);
-    text("Text4", QStringLiteral("電　　話"), "tel1");
-    text("Text5", QStringLiteral("行動電話"), "mobtel");
-    text("Text6", QStringLiteral("客戶地址"), "addressc");
-    fw::FGetKey* car = key("Fgetkey2", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "ctmrn");
-    text("Text7", QStringLiteral("車輛廠牌"), "carbrand");
-    text("Text8", QStringLiteral("車　　型"), "carsize");
-    fw::FGetKey* drv = key("Fgetkey3", QStringLiteral("司機代號"), "driverno", "seekdriver", "driver", "drivern");
-    text("Text9", QStringLiteral("司機名稱"), "drname", 1, true);
-    key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptn");
+    }
     // The buttons beside the fields, in a row of their own so no box is crowded.
-    auto* tools = new QHBoxLayout;
-    auto tool = [&](const QString& name, const QString& caption, const QString& tip, std::function<void()> f) {
-        auto* b = new QPushButton(caption, box);
-        b->setObjectName(name);
-        b->setToolTip(tip);
-        connect(b, &QPushButton::clicked, this, [this, tip, f] { fw::guarded(this, tip, f); });
-        tools->addWidget(b);
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* tip;
+        std::function<void()> action;
+    } tools[] = {
+        {"Ctmbtn", "客戶查詢", "客戶資料查詢", [this] { queryInto("ctmsfmt", "cctmno", "ctmno"); }},
+        {"Brandbtn", "廠牌", "查詢車輛廠牌", [this] { pickBrand(); }},
+        {"Modelbtn", "車型", "查詢車型", [this] { pickModel(); }},
+        {"Drvbtn", "司機查詢", "司機資料查詢", [this] { queryInto("driversfmt", "cDriverno", "driverno"); }},
+        {"Carbtn", "車輛查詢", "車輛資料查詢", [this] { queryInto("ctmrsfmt", "cCarno", "carno"); }},
+        {"Clearbtn", "清除資料", "清除資料", [this] { clearHeader(); }},
     };
-    tool("Ctmbtn", QStringLiteral("客戶查詢"), QStringLiteral("客戶資料查詢"), [this] { queryInto("ctmsfmt", "cctmno", "ctmno"); });
-    tool("Brandbtn", QStringLiteral("廠牌"), QStringLiteral("查詢車輛廠牌"), [this] { pickBrand(); });
-    tool("Modelbtn", QStringLiteral("車型"), QStringLiteral("查詢車型"), [this] { pickModel(); });
-    tool("Drvbtn", QStringLiteral("司機查詢"), QStringLiteral("司機資料查詢"), [this] { queryInto("driversfmt", "cDriverno", "driverno"); });
-    tool("Carbtn", QStringLiteral("車輛查詢"), QStringLiteral("車輛資料查詢"), [this] { queryInto("ctmrsfmt", "cCarno", "carno"); });
-    tool("Clearbtn", QStringLiteral("清除資料"), QStringLiteral("清除資料"), [this] { clearHeader(); });
-    tools->addStretch();
-    g->addLayout(tools, row + 1, 0, 1, 6);
-    connect(ctm->text1(), &QLineEdit::editingFinished, this, [this] { QTimer::singleShot(0, this, [this] { customerLeft(); }); });
-    connect(car->text1(), &QLineEdit::editingFinished, this, [this] { QTimer::singleShot(0, this, [this] { vehicleLeft(); }); });
-    connect(drv->text1(), &QLineEdit::editingFinished, this, [this] { QTimer::singleShot(0, this, [this] { driverLeft(); }); });
+    auto* row2 = new QHBoxLayout;
+    for (const auto& t : tools) {
+        auto* b = new QPushButton(QString::fromUtf8(t.caption), box);
+        b->setObjectName(t.name);
+        b->setToolTip(QString::fromUtf8(t.tip));
+        connect(b, &QPushButton::clicked, this, [this, tip = b->toolTip(), f = t.action] { fw::guarded(this, tip, f); });
+        row2->addWidget(b);
+    }
+    row2->addStretch();
+    g->addLayout(row2, row + 1, 0, 1, 6);
     return box;
 }
 
@@ -221,22 +305,10 @@ QWidget* CounterForm::buildButtons() {
         auto* b = new QPushButton(QString::fromUtf8(a.caption), box);
         b->setObjectName(a.name);
         b->setMinimumHeight(34);
-        // A button whose windows the program does not have is disabled and says so.
-        const QString n = QString::fromUtf8(a.name);
-        QStringList windows;
-        if (n == "Scmdbtn1") windows = {"countrent", "routp"};
-        else if (n == "Scmdbtn2") windows = {"countret", "retcar"};
-        else if (n == "Scmdbtn3") windows = {"countrsalc", "rsalc"};
-        else {
-            QVariantList args;
-            windows = {choose(a, &args)};
-        }
-        const bool available = std::any_of(windows.begin(), windows.end(), [](const QString& w) { return fw::hasWindowFactory(w); });
+        const bool available = std::any_of(a.windows.begin(), a.windows.end(), [](const QString& w) { return fw::hasWindowFactory(w); });
         b->setEnabled(available);
         if (!available) b->setToolTip(QStringLiteral("此功能尚未提供"));
-        connect(b, &QPushButton::clicked, this, [this, n = QString::fromUtf8(a.name)] {
-            fw::guarded(this, n, [this, n] { press(n); });
-        });
+        connect(b, &QPushButton::clicked, this, [this, n = QString::fromUtf8(a.name)] { press(n); });
         g->addWidget(b, i / 5, i % 5);
         ++i;
     }
@@ -244,54 +316,81 @@ QWidget* CounterForm::buildButtons() {
     exit->setObjectName("Exitbtn");
     exit->setToolTip(QStringLiteral("結束作業"));
     connect(exit, &QPushButton::clicked, this, [this] { release(); });
-    g->addWidget(exit, 3, 4);
+    g->addWidget(exit, (i + 4) / 5, 4);
     return box;
 }
 
+const QVector<CounterForm::ScreenList>& CounterForm::lists() {
+    auto tick = [](const char* field) { return fw::ColumnSpec{.field = field, .caption = QStringLiteral("選"), .width = 3, .check = true}; };
+    static const QVector<ScreenList> l = {
+        {"可租明細", "Freebtn", "重新查詢可租車輛", &CounterForm::rebuildFree, "Grid1", "unrent2_tv",
+         {{"ckdname", QStringLiteral("類別"), 10}, {"carbrand", QStringLiteral("廠牌"), 12}, {"carsize", QStringLiteral("車型"), 12},
+          {"carcap", QStringLiteral("排氣量"), 8}, {"rentcount", QStringLiteral("待租數量"), 6}},
+         nullptr, 0},
+        {"可租車輛", nullptr, nullptr, nullptr, "Grid2", "unrent3_tv",
+         {tick("rentmark"), {"carno", QStringLiteral("車牌編號"), 10}, {"colorname", QStringLiteral("顏色"), 8},
+          {"rentdate", QStringLiteral("最近預約日"), 10}},
+         &CounterForm::pickedTicked, 1},
+        {"未還明細", "Unretbtn", "重新查詢未還車輛", &CounterForm::rebuildUnreturned, "Grid3", "unret_tv",
+         {tick("retmark"),
+          {"rentdate", QStringLiteral("租車日期"), 10},
+          {"carno", QStringLiteral("車牌號碼"), 10},
+          {"ctmname", QStringLiteral("客戶名稱"), 16},
+          {.field = "phones", .caption = QStringLiteral("電話/行動"), .width = 22,
+           .shown = [](const db::Cursor& r) { return r.text("tel1").trimmed() + "/" + r.text("mobtel").trimmed(); }},
+          {"retdate", QStringLiteral("預還日期"), 10},
+          {"rettime", QStringLiteral("預還時間"), 6},
+          // A rental past its agreed return keeps its vehicle out and says so.
+          {.field = "late", .caption = QStringLiteral("狀態"), .width = 6,
+           .shown = [](const db::Cursor& r) {
+               return reservations::overdue(r.date("retdate"), env().date("_xtoday")) ? QStringLiteral("逾期") : QString();
+           }},
+          {"tradeno", QStringLiteral("租車單號"), 15}},
+         &CounterForm::unreturnedTicked, 0, 2, {8}},
+    };
+    return l;
+}
+
+// The lists two across, each under its title row; a list as wide as both starts a
+// new pair of rows.
 QWidget* CounterForm::buildLists() {
     auto* w = new QWidget(form1());
     auto* g = new QGridLayout(w);
     g->setContentsMargins(0, 0, 0, 0);
-    auto title = [&](const QString& t, int r, int c) {
-        auto* l = new QLabel("<b>" + t + "</b>", w);
-        g->addWidget(l, r, c);
-        return l;
-    };
-    auto* freeTitle = new QHBoxLayout;
-    freeTitle->addWidget(new QLabel(QStringLiteral("<b>可租明細</b>"), w));
-    auto* rebuildFreeButton = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QString(), w);
-    rebuildFreeButton->setObjectName("Freebtn");
-    rebuildFreeButton->setToolTip(QStringLiteral("重新查詢可租車輛"));
-    connect(rebuildFreeButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("可租明細"), [this] { rebuildFree(); }); });
-    freeTitle->addWidget(rebuildFreeButton);
-    freeTitle->addStretch();
-    g->addLayout(freeTitle, 0, 0);
-    title(QStringLiteral("可租車輛"), 0, 1);
-
-    auto* g1 = new fw::CursorGrid(w, "Grid1");
-    g1->bind("unrent2_tv", {{"ckdname", QStringLiteral("類別"), 10}, {"carbrand", QStringLiteral("廠牌"), 12},
-                            {"carsize", QStringLiteral("車型"), 12}, {"carcap", QStringLiteral("排氣量"), 8},
-                            {"rentcount", QStringLiteral("待租數量"), 6}});
-    g->addWidget(g1, 1, 0);
-    connect(g1, &QAbstractItemView::clicked, this, [this] { fw::guarded(this, QStringLiteral("可租明細"), [this] { groupClicked(); }); });
-
-    auto* g2 = new fw::CursorGrid(w, "Grid2");
-    g2->bind("unrent3_tv", {{.field = "rentmark", .caption = QStringLiteral("選"), .width = 3, .check = true},
-                            {"carno", QStringLiteral("車牌編號"), 10}, {"colorname", QStringLiteral("顏色"), 8},
-                            {"rentdate", QStringLiteral("最近預約日"), 10}});
-    g2->setEditable([](int column) { return column == 1; });
-    g->addWidget(g2, 1, 1);
-    connect(g2, &fw::CursorGrid::valueStored, this, [this](int, int column) {
-        if (column == 1) fw::guarded(this, QStringLiteral("選"), [this] { pickedTicked(); });
-    });
-
-    auto* retTitle = new QHBoxLayout;
-    retTitle->addWidget(new QLabel(QStringLiteral("<b>未還明細</b>"), w));
-    auto* rebuildRetButton = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QString(), w);
-    rebuildRetButton->setObjectName("Unretbtn");
-    rebuildRetButton->setToolTip(QStringLiteral("重新查詢未還車輛"));
-    connect(rebuildRetButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("未還明細"), [this] { rebuildUnreturned(); }); });
-    retTitle->addWidget(rebuildRetButton);
+    int row = 0;
+    for (const ScreenList& l : lists()) {
+        if (l.column == 0 && g->count() > 0) row += 2;
+        auto* title = new QHBoxLayout;
+        title->setObjectName(QString::fromUtf8(l.grid) + "Title");
+        title->addWidget(new QLabel("<b>" + QString::fromUtf8(l.title) + "</b>", w));
+        if (l.button) {
+            auto* b = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QString(), w);
+            b->setObjectName(l.button);
+            b->setToolTip(QString::fromUtf8(l.tip));
+            connect(b, &QPushButton::clicked, this,
+                    [this, &l] { fw::guarded(this, QString::fromUtf8(l.title), [this, &l] { (this->*l.rebuild)(); }); });
+            title->addWidget(b);
+        }
+        g->addLayout(title, row, l.column, 1, l.span);
+        auto* grid = new fw::CursorGrid(w, l.grid);
+        grid->bind(l.view, l.columns);
+        for (int c : l.hidden) grid->hideColumn(c);
+        if (l.ticked) {
+            // Only the tick column takes input.
+            grid->setEditable([](int column) { return column == 1; });
+            connect(grid, &fw::CursorGrid::valueStored, this, [this, &l](int, int column) {
+                if (column == 1) fw::guarded(this, QStringLiteral("選"), [this, &l] { (this->*l.ticked)(); });
+            });
+        }
+        g->addWidget(grid, row + 1, l.column, 1, l.span);
+        g->setRowStretch(row + 1, 1);
+    }
+    g->setColumnStretch(0, 3);
+    g->setColumnStretch(1, 2);
+    // A click on a group lists its vehicles; the unreturned list has its order beside its title.
+    connect(grid("Grid1"), &QAbstractItemView::clicked, this,
+            [this] { fw::guarded(this, QStringLiteral("可租明細"), [this] { groupClicked(); }); });
+    QHBoxLayout* retTitle = w->findChild<QHBoxLayout*>("Grid3Title");
     retTitle->addSpacing(20);
     retTitle->addWidget(new QLabel(QStringLiteral("排序方式"), w));
     sort_ = new QComboBox(w);
@@ -299,37 +398,11 @@ QWidget* CounterForm::buildLists() {
     sort_->addItems(kOrders);
     sort_->setEditable(false);
     retTitle->addWidget(sort_);
-    retTitle->addStretch();
-    g->addLayout(retTitle, 2, 0, 1, 2);
-
-    auto* g3 = new fw::CursorGrid(w, "Grid3");
-    g3->bind("unret_tv",
-             {{.field = "retmark", .caption = QStringLiteral("選"), .width = 3, .check = true},
-              {"rentdate", QStringLiteral("租車日期"), 10},
-              {"carno", QStringLiteral("車牌號碼"), 10},
-              {"ctmname", QStringLiteral("客戶名稱"), 16},
-              {.field = "phones", .caption = QStringLiteral("電話/行動"), .width = 22,
-               .shown = [](const db::Cursor& r) { return r.text("tel1").trimmed() + "/" + r.text("mobtel").trimmed(); }},
-              {"retdate", QStringLiteral("預還日期"), 10},
-              {"rettime", QStringLiteral("預還時間"), 6},
-              // A rental past its agreed return keeps its vehicle out and says so.
-              {.field = "late", .caption = QStringLiteral("狀態"), .width = 6,
-               .shown = [](const db::Cursor& r) {
-                   return reservations::overdue(r.date("retdate"), env().date("_xtoday")) ? QStringLiteral("逾期") : QString();
-               }},
-              {"tradeno", QStringLiteral("租車單號"), 15}});
-    g3->hideColumn(8);
-    g3->setEditable([](int column) { return column == 1; });
-    g->addWidget(g3, 3, 0, 1, 2);
-    connect(g3, &fw::CursorGrid::valueStored, this, [this](int, int column) {
-        if (column == 1) fw::guarded(this, QStringLiteral("選"), [this] { unreturnedTicked(); });
-    });
-    g->setRowStretch(1, 1);
-    g->setRowStretch(3, 1);
-    g->setColumnStretch(0, 3);
-    g->setColumnStretch(1, 2);
+    for (const char* t : {"Grid1Title", "Grid3Title"}) w->findChild<QHBoxLayout*>(t)->addStretch();
     return w;
 }
+
+// ---------------------------------------------------------------- the lists and the header
 
 void CounterForm::tick() { clock_->setText(Clock::now().time().toString("HH:mm:ss")); }
 
@@ -368,48 +441,20 @@ void CounterForm::unreturnedTicked() {
 }
 
 void CounterForm::clearHeader() {
-    for (const char* f : {"ctmno", "ctmname", "carno", "driverno", "tel1", "mobtel", "carbrand", "carsize", "tradeno", "addressc", "deptno"})
-        header().setValue(f, QString());
+    for (const QString& f : kCleared) header().setValue(f, QString());
     refresh();
 }
 
-namespace {
-
-// The fields of the record whose whole code is `code`, or nothing.
-std::optional<QVariantList> record(db::Database& db, const db::TableDef& t, const QString& key, const QString& code,
-                                   const QStringList& fields) {
-    if (code.isEmpty()) return std::nullopt;
-    const auto row = schema::firstRow(db, t, {key}, {code});
-    if (!row) return std::nullopt;
-    return schema::readFields(db, t, *row, fields);
-}
-
-}  // namespace
-
-void CounterForm::customerLeft() {
-    const QString code = header().text("ctmno").trimmed();
-    const QStringList fields = {"ctmname", "tel1", "mobtel", "addressc"};
-    if (const auto v = record(database(), schema::stTable("ctm"), "ctmno", code, fields)) {
-        for (int i = 0; i < fields.size(); ++i) header().setValue(fields[i], (*v)[i]);
-        refresh();
-    }
-}
-
-void CounterForm::vehicleLeft() {
-    const QString code = header().text("carno").trimmed();
-    const QStringList fields = {"carbrand", "carsize"};
-    if (const auto v = record(database(), *schema::rvDatabase().table("ctmr"), "carno", code, fields)) {
-        for (int i = 0; i < fields.size(); ++i) header().setValue(fields[i], (*v)[i]);
-        refresh();
-    }
-}
-
-void CounterForm::driverLeft() {
-    const QString code = header().text("driverno").trimmed();
-    if (const auto v = record(database(), schema::stTable("driver"), "driverno", code, {"drname"})) {
-        header().setValue("drname", (*v)[0]);
-        refresh();
-    }
+// The lookups match the whole code; a code that names nothing changes nothing.
+void CounterForm::lookUp(const HeaderBox& box) {
+    const QString code = header().text(box.field).trimmed();
+    const db::TableDef* t = db::Catalog::global().table(box.table);
+    if (code.isEmpty() || !t) return;
+    const auto row = schema::firstRow(database(), *t, {box.field}, {code});
+    if (!row) return;
+    const QVariantList v = schema::readFields(database(), *t, *row, box.copies);
+    for (int i = 0; i < box.copies.size(); ++i) header().setValue(box.copies[i], v[i]);
+    refresh();
 }
 
 void CounterForm::queryInto(const QString& window, const QString& variable, const QString& field) {
@@ -420,9 +465,7 @@ void CounterForm::queryInto(const QString& window, const QString& variable, cons
     if (picked.isEmpty()) return;
     header().setValue(field, picked);
     refresh();
-    if (field == "ctmno") customerLeft();
-    if (field == "carno") vehicleLeft();
-    if (field == "driverno") driverLeft();
+    if (const HeaderBox* b = boxOf(field)) lookUp(*b);
 }
 
 // The rows of a search listed in its pick list; the list's answer, or empty.
@@ -455,6 +498,8 @@ void CounterForm::pickModel() {
     refresh();
 }
 
+// ---------------------------------------------------------------- the buttons
+
 // A right of the logged-in user's rights cell: character 1 opens the function,
 // character 2 adds a document (the quick windows do nothing else).
 bool CounterForm::allowed(int pad, int bar, bool quick) {
@@ -476,64 +521,34 @@ void CounterForm::handOver(int copies) {
     }
 }
 
-QString CounterForm::choose(const Action& a, QVariantList* args) const {
-    const bool quick = getmark(344, 1) == "1";
-    const QString tradeno = env().text("lcTradeno").trimmed();
-    const QString name = QString::fromUtf8(a.name);
-    auto set = [&](const QString& window, QVariantList v) {
-        *args = std::move(v);
-        return window;
-    };
-    if (name == "Scmdbtn1") return quick ? set("countrent", {2, 1, tradeno}) : set("routp", {2, 1, tradeno, 1});
-    if (name == "Scmdbtn2") return quick && !tradeno.isEmpty() ? set("countret", {}) : set("retcar", {2, 2, tradeno, 1});
-    if (name == "Scmdbtn3") return quick ? set("countrsalc", {}) : set("rsalc", {1, 1, QString(), 1});
-    if (name == "Scmdbtn4") return set("rcdebt", {5, 1, tradeno, 1, QStringLiteral("櫃台")});
-    if (name == "Scmdbtn5") return set("chkrsalc", {});
-    if (name == "Scmdbtn6") return set("chkroutp", {});
-    if (name == "Scmdbtn7") return set("chkretcar", {});
-    if (name == "Scmdbtn8") return set("chkrenret", {});
-    if (name == "Scmdbtn9") return set("pdaypay", {2, 4, 1});
-    if (name == "Scmdbtn10") return set("vehisch", {1, 2, 1});
-    if (name == "Scmdbtn11") return set("drvsch", {1, 3, 1});
-    if (name == "Scmdbtn12") return set("carcharge", {7, 3, 1});
-    if (name == "Scmdbtn13") return set("ctm", {7, 2, QString(), env().text("lcCtmno").trimmed(), 1});
-    if (name == "Scmdbtn14") return set("driver", {7, 5, env().text("lcDriverno").trimmed(), 1});
-    return set("ctmr", {7, 1, env().text("lcCarno").trimmed(), 1});
-}
-
 void CounterForm::press(const QString& name) {
     const auto it = std::find_if(actions().begin(), actions().end(), [&](const Action& a) { return name == a.name; });
-    if (it == actions().end()) return;
-    const Action& a = *it;
-    if (!fw::commitFocusedInput(this)) return;
-    if (a.kind == Action::Document) {
-        openDocument(a);
-        return;
-    }
-    handOver(a.copies);
-    // The queries read documents of their cell's function: that right opens them.
-    if (!allowed(a.pad, a.bar, false)) return;
-    QVariantList args;
-    const QString window = choose(a, &args);
-    fw::openWindow(window, args);
+    if (it != actions().end()) fw::guarded(this, QString::fromUtf8(it->caption), [this, &a = *it] { run(a); });
 }
 
-void CounterForm::openDocument(const Action& a) {
+void CounterForm::run(const Action& a) {
+    if (!fw::commitFocusedInput(this)) return;
     handOver(a.copies);
-    QVariantList args;
-    const QString window = choose(a, &args);
-    const bool quick = window.startsWith("count");
+    const Opening o = a.opens(getmark(344, 1) == "1");
+    const bool quick = o.window.startsWith("count");
+    // The queries read documents of their cell's function: that right opens them.
     if (allowed(a.pad, a.bar, quick)) {
-        if (window == "countrent" && getmark(291, 1) == "1") msgbox(QStringLiteral("S單號產生方式需設為流水號"));
-        if (window == "countret" && getmark(289, 1) == "1") msgbox(QStringLiteral("S單號產生方式需設為流水號"));
-        if (window == "countrsalc" && getmark(267, 1) == "1") msgbox(QStringLiteral("S預約單號產生方式需設為流水號"));
-        if (QWidget* w = fw::openWindow(window, args)) {
+        if (a.kind != Action::Document) {
+            fw::openWindow(o.window, o.args);
+            return;
+        }
+        if (o.window == "countrent" && getmark(291, 1) == "1") msgbox(QStringLiteral("S單號產生方式需設為流水號"));
+        if (o.window == "countret" && getmark(289, 1) == "1") msgbox(QStringLiteral("S單號產生方式需設為流水號"));
+        if (o.window == "countrsalc" && getmark(267, 1) == "1") msgbox(QStringLiteral("S預約單號產生方式需設為流水號"));
+        if (QWidget* w = fw::openWindow(o.window, o.args)) {
             document_ = w;
-            connect(w, &QObject::destroyed, this, [this] { fw::guarded(this, windowTitle(), [this] { afterDocument(); }); });
+            connect(w, &QObject::destroyed, this,
+                    [this, caption = QString::fromUtf8(a.caption)] { fw::guarded(this, caption, [this] { afterDocument(); }); });
             return;
         }
     }
-    afterDocument();
+    // A document button rebuilds also when no window opened.
+    if (a.kind == Action::Document) afterDocument();
 }
 
 void CounterForm::afterDocument() {

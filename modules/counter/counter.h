@@ -38,16 +38,27 @@ class CounterForm : public fw::StdForm {
 public:
     explicit CounterForm(QWidget* parent = nullptr);
 
-    // What one button of the counter does.
+    // The window a button opens and its arguments.
+    struct Opening {
+        QString window;
+        QVariantList args;
+    };
+    // What one button of the counter does; the buttons stand in the table's order,
+    // five to a row.
     struct Action {
         const char* name;      // the button's object name
         const char* caption;
         int pad = 0, bar = 0;  // its rights cell; 0: none
         enum Kind { Document, Query, Register, Other } kind;
         int copies;            // which hand-over values it fills (bits of handover::kAll)
+        // Every window it may open: while the program has none of them the button is
+        // disabled and says so.
+        QStringList windows;
+        // The window it opens now; `quick`: setting 1/344 asks for the quick windows.
+        Opening (*opens)(bool quick);
     };
     static const QVector<Action>& actions();
-    // Runs a button as its click does.
+    // Runs a button as its click does, inside the error boundary under its caption.
     void press(const QString& name);
 
     // The lists, rebuilt as their buttons do.
@@ -66,16 +77,21 @@ public:
     // The window opened last by a document button, while it is open.
     QWidget* documentWindow() const { return document_; }
 
+    // The tables the screen is laid out from (in counter.cpp).
+    struct HeaderBox;
+    struct ScreenList;
+
 protected:
     void formInit() override;
 
 private:
+    static const QVector<ScreenList>& lists();
+    void layOut();
     QWidget* buildHeader();
     QWidget* buildButtons();
     QWidget* buildLists();
-    void customerLeft();
-    void vehicleLeft();
-    void driverLeft();
+    // The record a code box names copied into the header block, when it names one.
+    void lookUp(const HeaderBox& box);
     void pickedTicked();
     void unreturnedTicked();
     void pickBrand();
@@ -84,15 +100,16 @@ private:
     void queryInto(const QString& window, const QString& variable, const QString& field);
     bool allowed(int pad, int bar, bool quick);
     void handOver(int copies);
-    void openDocument(const Action& a);
+    void run(const Action& a);
     void afterDocument();
-    QString choose(const Action& a, QVariantList* args) const;
     void tick();
+    void showEvent(QShowEvent* e) override;
 
     QComboBox* sort_ = nullptr;
     QLabel* clock_ = nullptr;
     QTimer* timer_ = nullptr;
     QPointer<QWidget> document_;
+    bool fitted_ = false;
 };
 
 QWidget* openCounter(const QVariantList& args);

@@ -260,8 +260,11 @@ void QuickRentalForm::showTotals() {
 void QuickRentalForm::calculateRent() {
     if (!inputAllowed() || !fw::commitFocusedInput(this)) return;
     db::Cursor& h = rental();
-    const reservations::RentOutcome r = reservations::calculateRent(database(), reservations::RentDocument::Rental, h, lines(),
-                                                                    reservations::rentSettings(), settings_.charges);
+    // The desk's price-list entry has the brand, model and displacement on screen, each equal.
+    reservations::RentSettings rs = reservations::rentSettings();
+    rs.entryMatch = {};
+    const reservations::RentOutcome r =
+        reservations::calculateRent(database(), reservations::RentDocument::Rental, h, lines(), rs, settings_.charges);
     if (!r.ok) {
         msgbox(r.message == QStringLiteral("S 查無資料") ? QStringLiteral("S 查無資料，請確認租車價目中是否有設定") : r.message);
         return;

@@ -31,6 +31,7 @@ using fw::FieldSpec;
 
 const QString kHeader = QStringLiteral("rsalc_v");
 const QString kLines = QStringLiteral("rsitem_v");
+const QString kZeroDays = QStringLiteral("S租用天數為零，請確認");
 
 }  // namespace
 
@@ -186,7 +187,7 @@ void QuickReservationForm::dayCount() {
     if (!h.date("rentdate").isValid() || !h.date("retdate").isValid()) return;
     const bool hours = reservations::rentSettings().pricing.hoursMode;
     const Decimal days = vehicles::rentDays(h.date("rentdate"), h.text("renttime"), h.date("retdate"), h.text("rettime"), hours);
-    if (hours && days.isZero()) msgbox(QStringLiteral("S租用天數為零，請確認"));
+    if (hours && days.isZero()) msgbox(kZeroDays);
     if (days >= Decimal(0))
         if (auto* box = form1()->findChild<QLineEdit*>("Text14")) box->setText(amountText(days, 1));
     refresh();
@@ -194,9 +195,13 @@ void QuickReservationForm::dayCount() {
 
 void QuickReservationForm::calculateRent() {
     if (!inputAllowed() || !fw::commitFocusedInput(this)) return;
+    // The desk's price-list entry has the brand and model on screen, each equal (the
+    // quick reservation has no displacement); a day count of zero is told as at the desk.
+    reservations::RentSettings rs = reservations::rentSettings();
+    rs.entryMatch = {.engineSize = false};
+    rs.zeroDaysMessage = kZeroDays;
     const reservations::RentOutcome r = reservations::calculateRent(database(), reservations::RentDocument::Reservation,
-                                                                    reservation(), lines(), reservations::rentSettings(),
-                                                                    settings_.charges);
+                                                                    reservation(), lines(), rs, settings_.charges);
     if (!r.ok) {
         msgbox(r.message == QStringLiteral("S 查無資料") ? QStringLiteral("S 查無資料，請確認租車價目") : r.message);
         return;

@@ -2,9 +2,21 @@
 
 #include "services/messages.h"
 #include "services/progress.h"
+#include "services/runtime.h"
 #include "services/scripthost.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTransform>
+
+#include <optional>
 
 namespace zv::partners {
 
@@ -43,11 +55,72 @@ const QStringList kTsc = {"openport", "closeport", "sendcommand", "setup", "down
 QByteArray line(const QString& s) { return s.toUtf8() + "\r\n"; }
 QString arg(const QVariantList& a, int i) { return a.value(i).toString(); }
 QString quoted(const QVariantList& a, int i) { return '"' + arg(a, i).replace('"', "\\[\"]") + '"'; }
-QString joined(const QVariantList& a, int from, int to) {
-    QStringList out;
-    for (int i = from; i < to && i < a.size(); ++i) out << arg(a, i);
-    return out.join(',');
+
+// A picture as a label printer takes it: a PCX file as it stands, anything else
+// the image readers know as a one-bit BMP.
+struct Picture {
+    QByteArray bytes;
+    bool pcx = false;
+};
+
+QByteArray monochromeBmp(const QImage& image) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither).save(&buffer, "BMP");
+    return out;
 }
+
+// The picture file a program names, turned `degrees` clockwise; only files in the
+// folders programs may use, anything else refused with its message.
+std::optional<Picture> pictureFile(const QString& path, int degrees = 0) {
+    QString resolved, why;
+    if (!insideProgramFolders(path, &resolved, &why)) {
+        msgbox(why);
+        return std::nullopt;
+    }
+    if (QFileInfo(resolved).suffix().compare("pcx", Qt::CaseInsensitive) == 0) {
+        QFile f(resolved);
+        if (!f.open(QIODevice::ReadOnly)) {
+            msgbox(QStringLiteral("W圖檔無法讀取:") + path);
+            return std::nullopt;
+        }
+        return Picture{f.readAll(), true};
+    }
+    QImage image(resolved);
+    if (image.isNull()) {
+        msgbox(QStringLiteral("W圖檔無法讀取:") + path);
+        return std::nullopt;
+    }
+    if (degrees % 360 != 0) image = image.transformed(QTransform().rotate(degrees));
+    return Picture{monochromeBmp(image), false};
+}
+
+// A text drawn in a font of this computer, `height` dots high, black on white.
+QByteArray textPicture(const QString& text, const QString& family, int height, int width, bool bold) {
+    QFont font(family.trimmed().isEmpty() ? QStringLiteral("Noto Sans CJK TC") : family.trimmed());
+    font.setPixelSize(std::max(1, height));
+    font.setBold(bold);
+    const QFontMetrics m(font);
+    QImage image(std::max(1, width > 0 ? width : m.horizontalAdvance(text)), std::max(1, m.height()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.end();
+    return monochromeBmp(image);
+}
+
+// A name the printer keeps a picture under: letters, digits and "_" only, at most
+// eight; the file's own name when none is given.
+QString pictureName(const QString& name, const QString& file = {}) {
+    QString n = (name.trimmed().isEmpty() ? QFileInfo(file).completeBaseName() : name).toUpper();
+    n.remove(QRegularExpression("[^A-Z0-9_]"));
+    return n.left(8).isEmpty() ? QStringLiteral("IMAGE") : n.left(8);
+}
+
+QString digits(const QVariantList& a, int i, int width) { return arg(a, i).rightJustified(width, '0'); }
 
 }  // namespace
 
@@ -132,9 +205,59 @@ QVariant LabelLibrary::call(const QString& f, const QVariantList& a) {
         send(line(QString("1%1%2%3%4%5").arg(arg(a, 3), arg(a, 6).rightJustified(3, '0'), arg(a, 1).rightJustified(4, '0'),
                                              arg(a, 0).rightJustified(4, '0'), arg(a, a.size() - 1))));
     else if (f == "A_Print_Out") send(line("Q" + arg(a, 2).rightJustified(4, '0')) + line("E"));
-    // Pictures and downloads need the makers' file formats: the call is noted only.
-    else send(line("; " + f + "(" + joined(a, 0, int(a.size())) + ") not supported"));
+    else return picture(f, a);
     return 1;
+}
+
+// The picture and download functions: 1 when the printer was sent the picture, 0
+// when its file could not be used (said so already).
+QVariant LabelLibrary::picture(const QString& f, const QVariantList& a) {
+    // Argox, PPLA: A_Get_Graphic(x, y, memory, format, file) stores the picture in the
+    // printer's memory (2 its flash, else its RAM) and places it on the label.
+    if (f == "A_Get_Graphic") {
+        const auto p = pictureFile(arg(a, 4));
+        if (!p) return 0;
+        const QString name = pictureName({}, arg(a, 4));
+        send(QByteArray("\x02I") + (arg(a, 2) == "2" ? 'B' : 'A') + (p->pcx ? 'p' : 'b') + name.toLatin1() + "\r" + p->bytes);
+        send(line("1Y11000" + digits(a, 1, 4) + digits(a, 0, 4) + name));
+        return 1;
+    }
+    // Godex, EZPL: a picture file or a drawn text stored under a name (~EB a BMP, ~EP
+    // a PCX, the old one of the name deleted first), placed with Y.
+    auto store = [this](const QString& name, const Picture& p) {
+        send(line("~MDELG," + name));
+        send(line(QString("%1,%2,%3").arg(p.pcx ? "~EP" : "~EB", name).arg(p.bytes.size())) + p.bytes + "\r\n");
+    };
+    if (f == "intloadimage" || f == "extloadimage" || f == "downloadimage") {
+        // intloadimage / extloadimage (file, name, kind); downloadimage (file, degrees, name).
+        const bool turned = f == "downloadimage";
+        const auto p = pictureFile(arg(a, 0), turned ? arg(a, 1).toInt() : 0);
+        if (!p) return 0;
+        store(pictureName(arg(a, turned ? 2 : 1), arg(a, 0)), *p);
+        return 1;
+    }
+    if (f == "putimage") {   // (x, y, file, degrees)
+        const auto p = pictureFile(arg(a, 2), arg(a, 3).toInt());
+        if (!p) return 0;
+        const QString name = pictureName({}, arg(a, 2));
+        store(name, *p);
+        send(line(QString("Y%1,%2,%3").arg(arg(a, 0), arg(a, 1), name)));
+        return 1;
+    }
+    if (f == "ectextdownload") {   // (height, width, font, text, name[, bold])
+        store(pictureName(arg(a, 4)), {textPicture(arg(a, 3), arg(a, 2), arg(a, 0).toInt(), arg(a, 1).toInt(), a.value(5).toBool())});
+        return 1;
+    }
+    // TSC, TSPL: downloadpcx(file, name) stores the file under the name, which the
+    // program's PUTPCX or PUTBMP command then places.
+    if (f == "downloadpcx") {
+        const auto p = pictureFile(arg(a, 0));
+        if (!p) return 0;
+        const QString name = pictureName(arg(a, 1), arg(a, 0)) + (p->pcx ? ".PCX" : ".BMP");
+        send(QString("DOWNLOAD \"%1\",%2,").arg(name).arg(p->bytes.size()).toLatin1() + p->bytes + "\r\n");
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace zv::partners

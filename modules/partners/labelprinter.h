@@ -2,8 +2,9 @@
 // The label printers' libraries as the barcode label program sees them: for the
 // Argox, Godex and TSC kinds, functions of the makers' names that turn their
 // arguments into the printer's command language (PPLA, EZPL, TSPL) and send it to
-// a label device. The device is a layer: a raw printer queue by default, a fake in
-// tests.
+// a label device, pictures included: a PCX file goes as it is, any other picture
+// as a one-bit BMP, read only from the folders programs may use. The device is a
+// layer: a raw printer queue by default, a fake in tests.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -53,6 +54,7 @@ private:
     // Ends the device's job; a job that did not reach the printer is told to the
     // clerk. False then.
     bool closeDevice();
+    QVariant picture(const QString& function, const QVariantList& args);
     int kind_;
     std::unique_ptr<LabelDevice> device_;
 };

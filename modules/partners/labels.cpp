@@ -229,13 +229,15 @@ public:
 // The editable pick list of a label selection, on the caller's selected cursor:
 // confirm answers "1" and leaves cOkmark, cancel sets it to "2".
 std::unique_ptr<fw::PickWindow> makeLabelList(const QString& caption, const QVector<ColumnSpec>& columns, const QString& note,
-                                              QWidget* parent, std::function<void(fw::XBrowse*, db::Cursor&)> extend = {}) {
+                                              QWidget* parent, std::function<void(fw::XBrowse*, db::Cursor&)> extend = {},
+                                              const QString& rowButtons = "111") {
     auto w = std::make_unique<fw::PickWindow>("stdforms", caption, false, parent);
     fw::StdForm* f = w->form();
     db::Cursor* rows = f->session().selected();
     auto* layout = new QVBoxLayout(w->form1());
     auto* grid = new fw::XBrowse(w->form1());
-    grid->setup({.source = rows ? rows->alias() : QString(), .columns = columns, .pbrowmark = QString(columns.size(), '1')});
+    grid->setup({.source = rows ? rows->alias() : QString(), .columns = columns, .pbrowmark = QString(columns.size(), '1'),
+                 .buttons = rowButtons});
     layout->addWidget(grid, 1);
     if (!note.isEmpty()) layout->addWidget(new QLabel(note, w->form1()));
     if (extend && rows) extend(grid, *rows);
@@ -343,6 +345,18 @@ std::unique_ptr<fw::PickWindow> makePlabbrog(const QVariantList&, QWidget* paren
                                  if (auto* f = fw::formOf(grid)) f->refresh();
                              });
                          });
+}
+
+// The goods list with barcodes and list prices beside the goods labels, over the
+// selection its caller has selected; nothing in the program opens it, a program may.
+std::unique_ptr<fw::PickWindow> makePlabbrog2(const QVariantList&, QWidget* parent) {
+    return makeLabelList(QStringLiteral("貨品標籤列印"),
+                         {{"cost", QStringLiteral("列印數量"), 8},
+                          {"goodno", QStringLiteral("貨品代號"), 20},
+                          {"goodname", QStringLiteral("貨品名稱"), 30},
+                          {"gbarcode", QStringLiteral("條碼編號"), 25},
+                          {"listprice", QStringLiteral("標準售價"), 14, {}, 251}},
+                         {}, parent, {}, "110");
 }
 
 // ---------------------------------------------------------------- barcode labels
@@ -571,6 +585,7 @@ void registerLabelWindows() {
     fw::registerWindowFactory("plabelg2", &openLabels<BarcodeLabels>);
     fw::registerPicker("plabbroc", &makePlabbroc);
     fw::registerPicker("plabbrog", &makePlabbrog);
+    fw::registerPicker("plabbrog2", &makePlabbrog2);
 }
 
 }  // namespace zv::partners

@@ -443,7 +443,8 @@ void WriteOffForm::allocate() {
 
 void WriteOffForm::openDetail(const QString& dialog) {
     session().select(kHeader);
-    fw::runPick(dialog, {}, this);
+    // The dialog takes the window's mode: it edits only while a receipt is added or edited.
+    fw::runPick(dialog, {condflag()}, this);
     session().select(kHeader);
     // The cheque dialog changes the cheque amount: the total follows.
     if (inputAllowed()) recomputeTotals();

@@ -47,7 +47,9 @@ RentOutcome calculateRent(db::Database& db, RentDocument document, db::Cursor& h
     // 2. D. A return before the rent gives a count of 0 or less: it stops here too,
     // so nothing is ever divided by it.
     const Decimal days = vehicles::rentDays(rentDate, rentTime, returnDate, returnTime, hours);
-    const QString zeroDays = reservation ? QStringLiteral("S預租天數為0，請確認") : QStringLiteral("S租用天數為零，請確認");
+    const QString zeroDays = !rs.zeroDaysMessage.isEmpty() ? rs.zeroDaysMessage
+                             : reservation                 ? QStringLiteral("S預租天數為0，請確認")
+                                                           : QStringLiteral("S租用天數為零，請確認");
     if (hours && days.isZero()) return stop(zeroDays);
     if (blankItem(rs.rentItem)) return stop(QStringLiteral("S請先在參數設定設定租金科目代號"));
     if (returnDate < rentDate)
@@ -71,7 +73,7 @@ RentOutcome calculateRent(db::Database& db, RentDocument document, db::Cursor& h
             .days = days,
             .withDriver = withDriver,
             .ctmno = header.text("ctmno").trimmed()};
-        const vehicles::PriceListRent rent = vehicles::priceListRent(db, request, rs.pricing, {.prefix = true});
+        const vehicles::PriceListRent rent = vehicles::priceListRent(db, request, rs.pricing, rs.entryMatch);
         if (!rent.entryFound) return stop(QStringLiteral("S 查無資料"));
         listTotal = rent.total;
     }

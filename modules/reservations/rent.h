@@ -17,6 +17,10 @@ enum class RentDocument { Reservation, Rental };
 struct RentSettings {
     vehicles::PricingOptions pricing;  // 1/265, 1/366, 1/365, 1/251
     QString rentItem;                   // 1/279, ten characters
+    // The document's own rules: how its vehicle finds its price-list entries, and
+    // the message of a day count of zero (empty: the reservation's or the rental's).
+    vehicles::EntryMatch entryMatch{.prefix = true};
+    QString zeroDaysMessage;
 };
 RentSettings rentSettings();
 

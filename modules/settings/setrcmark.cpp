@@ -227,9 +227,13 @@ bool RentalSettings::save() {
         msgbox(QStringLiteral("S簡碼需輸入兩碼，請確認"));
         return false;
     }
-    const bool written = commitSettings({"_xtemppath", "_xformrgb"}, [this] {
-        QString temp = builtValue("Text1");
-        if (!temp.isEmpty() && !temp.endsWith('/') && !temp.endsWith('\\')) temp += '/';
+    QString refused;
+    const QString temp = typedTempFolder(builtValue("Text1"), &refused);
+    if (!refused.isEmpty()) {
+        msgbox(refused);
+        return false;
+    }
+    const bool written = commitSettings({"_xtemppath", "_xformrgb"}, [this, temp] {
         env().set("_xtemppath", temp);
         env().set("_xformrgb", colour_);
         applySettings();

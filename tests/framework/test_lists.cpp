@@ -302,6 +302,59 @@ TEST_F(Lists, BrowseSortsSeeksAndHighlightsItsSortColumn) {
     }
 }
 
+// After a seek deep in the list the rows before the found one are there to move to:
+// Up walks back over every row once, across the pages read before it, PageUp moves
+// a page back, Home goes to the first row and Down goes on after the found one.
+TEST_F(Lists, ABrowseSeekPagesBothWays) {
+    fw::registerBrowseWindow({"browsedeep", "stdforms", "browse", "xcust", {{"ctmno", "no", 10, {}}, {"ctmname", "name", 20, {}}},
+                              {}, {{"no", "ctmno"}}, QStringLiteral("速查"), "cctmno"});
+    customers(450);
+    host_ = window();
+    auto keyAt = [](ShowGrid& g) {
+        return g.grid()->cursorModel()->valueAt(g.grid()->currentRowNumber() - 1, 0).toString().trimmed();
+    };
+    auto seek = [&](QDialog& d, const QString& text) {
+        auto* box = d.findChild<QLineEdit*>("Text1");
+        box->setText(text);
+        key(box, Qt::Key_Return);
+    };
+    ui->onDialog("browsedeep", [&](QDialog& d) {
+        ShowGrid& g = *d.findChild<ShowGrid*>();
+        d.show();   // a page is as many rows as the grid shows
+        QApplication::processEvents();
+        seek(d, "C03000");
+        EXPECT_EQ(keyAt(g), "C03000");
+        QStringList walked{keyAt(g)};
+        for (int i = 0; i < 400; ++i) {
+            key(g.grid(), Qt::Key_Up);
+            if (keyAt(g) == walked.last()) break;
+            walked << keyAt(g);
+        }
+        EXPECT_EQ(walked.size(), 300);
+        for (int i = 0; i < std::min(int(walked.size()), 300); ++i) EXPECT_EQ(walked[i], QString("C%1").arg((300 - i) * 10, 5, 10, QChar('0')));
+
+        seek(d, "C03000");
+        key(g.grid(), Qt::Key_Down);
+        EXPECT_EQ(keyAt(g), "C03010");
+        key(g.grid(), Qt::Key_Up);
+        key(g.grid(), Qt::Key_Up);
+        EXPECT_EQ(keyAt(g), "C02990");
+        key(g.grid(), Qt::Key_PageUp);
+        EXPECT_LT(keyAt(g), QString("C02990"));
+        key(g.grid(), Qt::Key_Home);
+        EXPECT_EQ(keyAt(g), "C00010");
+
+        // A seek from the first key holds nothing before it: Up stays.
+        seek(d, "C00010");
+        key(g.grid(), Qt::Key_Up);
+        EXPECT_EQ(keyAt(g), "C00010");
+        g.okButton()->click();
+        return d.result();
+    });
+    fw::runBrowse("browsedeep", *host_);
+    EXPECT_EQ(env().text("cctmno").trimmed(), "C00010");
+}
+
 TEST_F(Lists, TheBrowseStepLeavesBlanksWhenNothingIsChosenAndClosesItsSnapshot) {
     fw::registerBrowseWindow({"browsequit", "stdforms", "browse", "xcust", {{"ctmno", "no", 10, {}}}, {}, {{"no", "ctmno"}},
                               QStringLiteral("速查"), "cctmno"});

@@ -100,6 +100,12 @@ TEST_F(ParameterConsole, SetsVariablesTheTempFolderAndThePageQuestion) {
     EXPECT_EQ(saved("_xtemppath"), "/tmp/zvtemp/");
     EXPECT_EQ(savedMark("1", 78), "1");
     EXPECT_EQ(message(), QStringLiteral("頁數選擇設定完成"));
+    // A folder not given from the root is refused; the one set stays.
+    ui->shown.clear();
+    TypedKeys relative{"G", "zvtemp", "0"};
+    runParameterConsole(relative);
+    EXPECT_TRUE(message().contains(QStringLiteral("暫存目錄需輸入完整路徑")));
+    EXPECT_EQ(saved("_xtemppath"), "/tmp/zvtemp/");
 
     // An unknown name and the password hash are not set; a blank name ends the console.
     ui->shown.clear();

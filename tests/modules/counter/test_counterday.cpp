@@ -13,6 +13,7 @@
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/keyfields.h"
 #include "framework/registry/windowregistry.h"
+#include "tests/support/busyholder.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -301,6 +302,89 @@ TEST_F(CounterDay, ManualNumberingIsWarnedOf) {
     booking->cancel();
     settle();
     EXPECT_FALSE(form->documentWindow());
+}
+
+// The quick windows price by their own rules: the quick rental takes the price-list
+// entry whose brand, model and displacement each equal the rental's (an entry with a
+// blank displacement is not it); the quick reservation compares brand and model only,
+// and tells a day count of zero in the desk's words.
+TEST_F(CounterDay, TheQuickWindowsPriceByTheirOwnRules) {
+    setting(265, "1");   // the price list
+    auto entry = [&](const QString& no, const QString& carcap, int dayprice) {
+        row("rv.carcharge", {{"chargeno", no}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"carcap", carcap},
+                             {"dayprice", QVariant::fromValue(Decimal(dayprice))}});
+    };
+    auto rent = [&](QWidget* w, const char* button) {
+        ui->shown.clear();
+        w->findChild<QPushButton*>(button)->click();
+        settle();
+    };
+    entry("P1", "", 500);
+    type(form, "Fgetkey2", "V1");   // TOYOTA ALTIS 1800
+    form->press("Scmdbtn1");
+    auto* rental = document<counter::QuickRentalForm>();
+    ASSERT_TRUE(rental);
+    rental->storeValue("routp_v.retdate", QDate(2024, 5, 22));
+    rent(rental, "Rentbtn");
+    EXPECT_EQ(lastMessage().trimmed(), QStringLiteral("查無資料，請確認租車價目中是否有設定"));
+    EXPECT_TRUE(rental->rental().decimal("tamount").isZero());
+    entry("P2", "1800", 600);
+    rent(rental, "Rentbtn");
+    EXPECT_EQ(rental->rental().decimal("tamount").toString(0), "1800");   // three days of P2's
+    rental->cancel();
+    settle();
+
+    type(form, "Fgetkey2", "V1");
+    form->press("Scmdbtn3");
+    auto* booking = document<counter::QuickReservationForm>();
+    ASSERT_TRUE(booking);
+    booking->storeValue("rsalc_v.retdate", QDate(2024, 5, 22));
+    rent(booking, "Scmdbtn6");
+    EXPECT_EQ(booking->reservation().decimal("tamount").toString(0), "1500");   // P1, the first of the model
+    setting(365, "1");   // by hours: the same moment gives no time at all
+    booking->storeValue("rsalc_v.retdate", QDate(2024, 5, 20));
+    booking->storeValue("rsalc_v.renttime", "10:00");
+    booking->storeValue("rsalc_v.rettime", "10:00");
+    rent(booking, "Scmdbtn6");
+    EXPECT_EQ(lastMessage(), QStringLiteral("租用天數為零，請確認"));
+    booking->cancel();
+    settle();
+}
+
+// With the databases held by another workstation, each thing the clerk does at the
+// counter says so under its own caption, opens nothing and leaves the counter
+// taking input as before.
+TEST_F(CounterDay, ABusyDatabaseIsToldUnderTheCaptionOfWhatWasDone) {
+    auto answers = cancelRetriesFromNow(ui);
+    type(form, "Fgetkey2", "V1");
+    const struct {
+        const char* caption;
+        std::function<void()> act;
+    } cases[] = {
+        {"出租單", [&] { form->press("Scmdbtn1"); }},
+        {"出租查詢", [&] { form->press("Scmdbtn6"); }},
+        {"可租明細", [&] { form->findChild<QPushButton*>("Freebtn")->click(); }},
+        {"未還明細", [&] { form->findChild<QPushButton*>("Unretbtn")->click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const size_t before = ui->shown.size();
+        {
+            DatabasesHeldBusy busy(dir.path());
+            ASSERT_TRUE(busy.ok()) << busy.error().toStdString();
+            c.act();
+            settle();
+        }
+        const QStringList stops = answers->stops(before);
+        // A window that could not open says so first under its own name; the counter's
+        // rebuild after it under the button's caption.
+        ASSERT_FALSE(stops.isEmpty());
+        EXPECT_EQ(stops.last(), QStringLiteral("目前檔案被鎖定,作業未完成(%1)").arg(QString::fromUtf8(c.caption)));
+        EXPECT_FALSE(stops.join('|').contains("Scmdbtn")) << stops.join('|').toStdString();
+        EXPECT_FALSE(form->documentWindow());
+        EXPECT_EQ(form->condflag(), fw::kEditing);
+        EXPECT_FALSE(Runtime::instance().database()->inTransaction());
+    }
 }
 
 }  // namespace

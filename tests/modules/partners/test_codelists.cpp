@@ -6,6 +6,10 @@
 #include "framework/controls/xbrowse.h"
 #include "modules/partners/codelists.h"
 
+#include "framework/registry/windowregistry.h"
+#include "framework/windows/stdforms.h"
+#include "services/runtime.h"
+
 #include "services/db/cursor.h"
 
 #include <QApplication>
@@ -162,6 +166,30 @@ TEST_F(CodeLists, AnEmptyListSavedUnchangedStoresNothing) {
     QApplication::processEvents();
     save();
     EXPECT_EQ(scalar("SELECT count(*) FROM st.stock").toInt(), 0);
+}
+
+// Opened from a window, the ID-type, rent-type, vehicle-kind, colour and engine-oil
+// lists work in that window's data session beside its cursors and leave them as they
+// were when they close; the other five keep a session of their own.
+TEST_F(CodeLists, TheSharedListsWorkInTheSessionOfTheWindowTheyOpenFrom) {
+    const QStringList shared = {"idtype", "renttype", "carkind", "colortype", "caroil"};
+    fw::StdForm host("host", "host", true);
+    db::Cursor& own = host.session().openView("dept_v");
+    for (const partners::ReferenceListSpec& s : partners::referenceLists()) {
+        SCOPED_TRACE(s.list.name.toStdString());
+        Runtime::instance().setCurrentSession(&host.session());
+        host.session().select(own.alias());
+        const QStringList before = host.session().aliases();
+        auto* w = qobject_cast<ReferenceList*>(fw::openWindow(s.list.name, {8, 1}));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(&w->session() == &host.session(), shared.contains(s.list.name));
+        EXPECT_TRUE(w->session().cursor(w->alias()));
+        w->release();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(host.session().aliases(), before);
+        EXPECT_EQ(host.session().cursor("dept_v"), &own);
+    }
 }
 
 }  // namespace

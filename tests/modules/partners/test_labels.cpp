@@ -9,10 +9,13 @@
 #include "framework/windows/stdforms.h"
 #include "framework/registry/windowregistry.h"
 #include "framework/controls/xbrowse.h"
+#include "framework/registry/pickers.h"
+#include "framework/windows/pickparts.h"
 #include "modules/partners/labelprinter.h"
 #include "modules/partners/labels.h"
 
 #include "services/env.h"
+#include "services/runtime.h"
 #include "services/printer.h"
 #include "tests/support/replaced.h"
 #include "tests/support/reporttext.h"
@@ -20,7 +23,9 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -326,6 +331,96 @@ TEST_F(GoodsLabels, TheBarcodeProgramDrivesTheConfiguredPrinter) {
     EXPECT_TRUE(lastMessage().endsWith(QStringLiteral(" 未建立!")));
     window->findChild<QPushButton*>("prgbtn")->click();
     EXPECT_EQ(lastMessage(), QStringLiteral("檔案不存在,執行預設程式!"));
+}
+
+// The picture and download functions of each printer language: the picture goes
+// to the printer under its name (a PCX file as it is, other pictures as one-bit BMPs),
+// placed where the function places it; a file outside the folders programs may use
+// is refused and nothing is sent.
+TEST_F(GoodsLabels, PicturesAndDownloadsReachTheLabelPrinter) {
+    const FakeDevice::Installed device;
+    const QString folder = exportFolder();
+    QDir().mkpath(folder);
+    QImage logo(40, 16, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    const QString png = QDir(folder).filePath("logo.png");
+    ASSERT_TRUE(logo.save(png));
+    const QString pcx = QDir(folder).filePath("mark.pcx");
+    {
+        QFile f(pcx);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x0a\x05\x01\x01PCXDATA"));
+    }
+    struct Case {
+        int kind;
+        const char* function;
+        QVariantList args;
+        QByteArray header;   // what comes before the picture's bytes
+        QByteArray placed;   // what places it on the label; empty: stored only
+        bool bmp = true;
+    };
+    const Case cases[] = {
+        {4, "A_Get_Graphic", {100, 50, 1, "B", png}, "\x02IAbLOGO\r", "1Y1100000500100LOGO\r\n"},
+        {4, "A_Get_Graphic", {0, 0, 2, "P", pcx}, "\x02IBpMARK\r", "1Y1100000000000MARK\r\n", false},
+        {5, "intloadimage", {png, "head", "BMP"}, "~MDELG,HEAD\r\n~EB,HEAD,", {}},
+        {5, "extloadimage", {pcx, "mk", "PCX"}, "~MDELG,MK\r\n~EP,MK,", {}, false},
+        {5, "downloadimage", {png, 90, "turned"}, "~MDELG,TURNED\r\n~EB,TURNED,", {}},
+        {5, "putimage", {20, 30, png, 0}, "~MDELG,LOGO\r\n~EB,LOGO,", "Y20,30,LOGO\r\n"},
+        {5, "ectextdownload", {24, 0, "Noto Sans CJK TC", QStringLiteral("大安"), "name1"}, "~MDELG,NAME1\r\n~EB,NAME1,", {}},
+        {7, "downloadpcx", {pcx, "mark"}, "DOWNLOAD \"MARK.PCX\",", {}, false},
+        {7, "downloadpcx", {png, "logo"}, "DOWNLOAD \"LOGO.BMP\",", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        FakeDevice::sent.clear();
+        partners::LabelLibrary library(c.kind);
+        EXPECT_EQ(library.call(c.function, c.args).toInt(), 1);
+        const QByteArray& sent = FakeDevice::sent;
+        ASSERT_TRUE(sent.startsWith(c.header)) << sent.left(60).toStdString();
+        QByteArray rest = sent.mid(c.header.size());
+        if (c.header.endsWith(',')) {   // the size, then the bytes
+            const int comma = c.kind == 7 ? rest.indexOf(',') : rest.indexOf("\r\n");
+            const int size = rest.left(comma).toInt();
+            rest = rest.mid(comma + (c.kind == 7 ? 1 : 2));
+            EXPECT_EQ(rest.size(), size + 2 + c.placed.size());
+        }
+        EXPECT_EQ(rest.startsWith("BM"), c.bmp);
+        if (!c.bmp) EXPECT_TRUE(rest.startsWith("\x0a\x05\x01\x01PCXDATA"));
+        if (c.bmp) EXPECT_EQ(QImage::fromData(rest.left(rest.size() - c.placed.size())).depth(), 1);
+        EXPECT_TRUE(sent.endsWith(c.placed.isEmpty() ? QByteArray("\r\n") : c.placed));
+    }
+
+    // A picture outside the program's folders is refused with its message.
+    FakeDevice::sent.clear();
+    partners::LabelLibrary tsc(7);
+    EXPECT_EQ(tsc.call("downloadpcx", {"/etc/hostname", "x"}).toInt(), 0);
+    EXPECT_TRUE(FakeDevice::sent.isEmpty());
+    EXPECT_TRUE(lastMessage().contains(QStringLiteral("程式只能存取")));
+}
+
+// The goods list with barcodes and prices is there for a program to open: its
+// columns over the selection, the copy button hidden.
+TEST_F(GoodsLabels, TheBarcodeListOpensByItsName) {
+    window = nullptr;
+    fw::StdForm host("host", "host", true);
+    host.session().add(fw::selectRows("sel", {.table = "goods", .order = {"goodno"}}));
+    host.session().select("sel");
+    onDialog("plabbrog2", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("貨品標籤列印"));
+        auto* grid = d.findChild<fw::XBrowse*>();
+        QAbstractItemModel& m = *grid->grid1()->model();
+        QStringList heads;
+        for (int c = 0; c < m.columnCount(); ++c) heads << m.headerData(c, Qt::Horizontal).toString();
+        EXPECT_EQ(heads, (QStringList{QStringLiteral("列印數量"), QStringLiteral("貨品代號"), QStringLiteral("貨品名稱"),
+                                      QStringLiteral("條碼編號"), QStringLiteral("標準售價")}));
+        EXPECT_EQ(m.rowCount(), 3);
+        EXPECT_EQ(m.index(0, 3).data().toString().trimmed(), "4711");
+        EXPECT_FALSE(grid->findChild<QPushButton*>("Scmdbtn3")->isVisibleTo(grid));
+        EXPECT_TRUE(grid->findChild<QPushButton*>("Scmdbtn1")->isVisibleTo(grid));
+        d.findChild<QToolButton*>("Command2")->click();
+    });
+    fw::runPick("plabbrog2", {}, &host);
+    EXPECT_TRUE(ui->dialogsRun.contains("plabbrog2"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // a return partly and fully with discount, edited and deleted, with every open
 // balance, allocation line, prepaid balance and cash-book row checked after each
 // step; a failed save that keeps the typing; the refusals of the save.
+#include "modules/receivables/paydetails.h"
 #include "modules/receivables/rcashin.h"
 #include "modules/receivables/windows.h"
 #include "modules/receivables/writeoff.h"
@@ -24,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -185,7 +187,7 @@ TEST_F(WriteOff, PaysSeveralDocumentsThenIsEditedAndDeleted) {
 
     ui->answer(kNo);   // Y存檔完成,是否繼續
     click(fw::CmdMenu::Save);
-    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("|").toStdString();
+    ASSERT_EQ(form->condflag(), fw::kIdle);
     EXPECT_EQ(messages().last(), said(QStringLiteral("Y存檔完成,是否繼續")));
     EXPECT_EQ(text("SELECT cashino || ' ' || (totpay / 10000) || ' ' || (tottpay / 10000) || ' ' || carlist FROM rc.rcashin"),
               "I00001 1000 1000 AB-1,XY-2,");
@@ -206,7 +208,7 @@ TEST_F(WriteOff, PaysSeveralDocumentsThenIsEditedAndDeleted) {
     typeInto("Text18", "50");
     EXPECT_EQ(shown("totpay"), "850");
     click(fw::CmdMenu::Save);
-    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("|").toStdString();
+    ASSERT_EQ(form->condflag(), fw::kIdle);
     EXPECT_EQ(storedLines(), "O1 50/50, O2 50/500, O3 0/300");
     EXPECT_EQ(balances(), "0/50 450/50 300/0 0/0");
     EXPECT_EQ(prepaid("C1"), 450);
@@ -227,7 +229,7 @@ TEST_F(WriteOff, PaysSeveralDocumentsThenIsEditedAndDeleted) {
     const size_t asked = ui->shown.size();
     ui->answer(kYes);
     click(fw::CmdMenu::Save);
-    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("|").toStdString();
+    ASSERT_EQ(form->condflag(), fw::kIdle);
     EXPECT_EQ(ui->shown[asked].text, said(QStringLiteral("Y 沖帳總計不等於實際沖帳總額,是否繼續存檔")));
     EXPECT_EQ(prepaid("C1"), 500);
     EXPECT_EQ(prepaid("C2"), 0);
@@ -247,6 +249,68 @@ TEST_F(WriteOff, PaysSeveralDocumentsThenIsEditedAndDeleted) {
     EXPECT_TRUE(ui->unexpected.isEmpty()) << ui->unexpected.join("|").toStdString();
 }
 
+// The payment detail dialogs take the window's mode: a cheque's number, date and
+// bank are typed into the cheque dialog while a receipt is added or edited and kept
+// with it; while it is only shown, the dialog's boxes take nothing.
+TEST_F(WriteOff, TheChequeDialogTakesTypingWhileAReceiptIsAddedOrEdited) {
+    const auto stand_ins = fw::pickFactories();
+    receivables::registerPaymentDialogs();
+    struct Typed {
+        const char* box;
+        QString text;
+    };
+    auto inCheque = [&](std::function<void(QDialog&)> act) {
+        ui->onDialog("cashckin", [act](QDialog& d) {
+            d.show();
+            QApplication::processEvents();
+            act(d);
+            d.findChild<QAbstractButton*>("closebtn")->click();
+            return d.result();
+        });
+        press("Detbtn5");
+    };
+    auto type = [](QDialog& d, const QList<Typed>& typed) {
+        for (const Typed& t : typed) {
+            auto* box = d.findChild<QLineEdit*>(t.box);
+            box->setFocus(Qt::OtherFocusReason);
+            EXPECT_FALSE(box->isReadOnly()) << t.box;
+            box->setText(t.text);
+            box->setModified(true);
+            d.findChild<QAbstractButton*>("closebtn")->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+        }
+    };
+    open();
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey2", "C1");
+    typeInto("Text10", "100");
+    inCheque([&](QDialog& d) {
+        type(d, {{"Text1", "CK123"}, {"Text2", "2024.06.10"}, {"Text4", QStringLiteral("台灣銀行")}, {"Text6", "3"}});
+    });
+    db::Cursor& h = form->receipt();
+    EXPECT_EQ(h.text("checkno"), "CK123");
+    EXPECT_EQ(h.date("cashdate"), QDate(2024, 6, 10));
+    EXPECT_EQ(h.text("paybank"), QStringLiteral("台灣銀行"));
+    EXPECT_EQ(h.date("pcashdate"), QDate(2024, 6, 13));
+    EXPECT_EQ(h.date("paydate"), QDate(2024, 6, 3));   // received today
+    ui->answer(kYes);  // nothing allocated: saved all the same
+    ui->answer(kNo);   // Y存檔完成,是否繼續
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(text("SELECT checkno || ' ' || paybank FROM rc.rcashin"), QStringLiteral("CK123 台灣銀行"));
+
+    // Shown only: the stored cheque, and no box to type into.
+    inCheque([&](QDialog& d) {
+        EXPECT_EQ(d.findChild<QLineEdit*>("Text1")->text(), "CK123");
+        EXPECT_TRUE(d.findChild<QLineEdit*>("Text1")->isReadOnly());
+    });
+    click(fw::CmdMenu::Edit);
+    inCheque([&](QDialog& d) { type(d, {{"Text1", "CK124"}}); });
+    ui->answer(kYes);
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(text("SELECT checkno FROM rc.rcashin"), "CK124");
+    fw::setPickFactories(stand_ins);
+}
+
 TEST_F(WriteOff, AFailedSaveChangesNothingAndKeepsWhatWasTyped) {
     open();
     click(fw::CmdMenu::New);
@@ -263,7 +327,7 @@ TEST_F(WriteOff, AFailedSaveChangesNothingAndKeepsWhatWasTyped) {
         ASSERT_TRUE(busy.ok()) << busy.error().toStdString();
         click(fw::CmdMenu::Save);
     }
-    EXPECT_TRUE(messages().join("|").contains(said(QStringLiteral("S存檔不成功,請重存!")))) << messages().join("|").toStdString();
+    EXPECT_TRUE(messages().join("|").contains(said(QStringLiteral("S存檔不成功,請重存!"))));
     EXPECT_EQ(form->condflag(), fw::kAdding);
     EXPECT_EQ(shownLines(), QStringList{"O2 0/300"});
     EXPECT_EQ(shown("cashpay"), "300");
@@ -274,7 +338,7 @@ TEST_F(WriteOff, AFailedSaveChangesNothingAndKeepsWhatWasTyped) {
     // Saved once the database is free, under the number the failed save gave back.
     ui->answer(kNo);
     click(fw::CmdMenu::Save);
-    EXPECT_EQ(form->condflag(), fw::kIdle) << messages().join("|").toStdString();
+    EXPECT_EQ(form->condflag(), fw::kIdle);
     EXPECT_EQ(text("SELECT cashino FROM rc.rcashin"), "I00001");
     EXPECT_EQ(balances(), "0/0 300/0 0/0 0/0");
 }
@@ -493,7 +557,7 @@ TEST_F(WriteOff, TheButtonPostsASavedReceiptOnce) {
     EXPECT_EQ(messages().last(), said(QStringLiteral("W僅能在查詢狀態下執行")));
     ui->answer(kNo);
     click(fw::CmdMenu::Save);
-    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("|").toStdString();
+    ASSERT_EQ(form->condflag(), fw::kIdle);
     EXPECT_EQ(cashBook(), "");
     press("Postbtn");
     EXPECT_EQ(messages().last(), said(QStringLiteral("S存檔成功!")));

@@ -127,6 +127,24 @@ TEST_F(SettingsWindows, AOneCharacterMachineCodeIsRefusedAndABlankOrTwoPass) {
     }
 }
 
+// A temporary folder not given from the root would follow the working folder: it is
+// refused where it is typed, and one kept from before is the program folder's.
+TEST_F(SettingsWindows, ATemporaryFolderIsAFullPath) {
+    const QString before = env().text("_xtemppath");
+    for (const QString& typed : {QString("tmp/zv"), QString("./zv"), QString("C:\\TEMP")}) {
+        ui->shown.clear();
+        RentalSettings w;
+        type(w, "Text1", typed);
+        EXPECT_FALSE(w.save()) << typed.toStdString();
+        EXPECT_TRUE(said(QStringLiteral("暫存目錄需輸入完整路徑"))) << typed.toStdString();
+        EXPECT_EQ(env().text("_xtemppath"), before);
+    }
+    env().set("_xtemppath", "work/tmp/");
+    ASSERT_TRUE(saveSettingsFile(ovl()).ok);
+    restart();
+    EXPECT_EQ(env().text("_xtemppath"), Runtime::instance().path("work/tmp") + "/");
+}
+
 TEST_F(SettingsWindows, AFailedWriteKeepsTheOldFileAndTheSettingsInForce) {
     setmark("1", 31, 1, "0");
     ASSERT_TRUE(saveSettingsFile(ovl()).ok);

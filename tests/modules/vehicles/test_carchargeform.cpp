@@ -10,6 +10,9 @@
 #include "services/env.h"
 #include "services/settings.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QToolButton>
 
 using namespace zv;
@@ -193,6 +196,39 @@ TEST_F(PriceList, SpecialPricesTakeKeysAndPercentsInTheirWindow) {
     EXPECT_EQ(lines.integer("pkno"), 2);   // the copy takes the next key
     EXPECT_EQ(lines.text("ctmno"), "C001");
     EXPECT_EQ(form->entry().integer("imaxno"), 2);
+}
+
+// The special prices open with the focus in their grid, coming from the price
+// list's window: the grid takes typing at once, and a percent typed is kept.
+TEST_F(PriceList, TheSpecialPricesGridTakesTypingAsItsWindowOpens) {
+    numbering("1");
+    open();
+    newEntry(800, 900);
+    box("Fgetkey1.Text1")->setFocus(Qt::OtherFocusReason);
+    processEvents();
+    inSpecials([&](fw::XBrowse& x) {
+        fw::CursorGrid& g = *x.grid1();
+        QDialog* d = qobject_cast<QDialog*>(x.window());
+        d->show();
+        d->activateWindow();
+        g.setFocus(Qt::ActiveWindowFocusReason);
+        processEvents();
+        ASSERT_EQ(g.cursorModel()->rowCount(), 1);
+        EXPECT_TRUE(g.cursorModel()->flags(g.cursorModel()->index(0, 3)) & Qt::ItemIsEditable);
+        g.activate(1, 4);
+        for (const char* k : {"9", "0"}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_9 + (k[0] - '9'), Qt::NoModifier, QString::fromLatin1(k));
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &enter);
+        processEvents();
+    });
+    db::Cursor& lines = form->specials();
+    ASSERT_EQ(lines.count(), 1);
+    lines.goTop();
+    EXPECT_EQ(plain(lines.decimal("disc")), "90");
+    EXPECT_EQ(plain(lines.decimal("dcharge")), "720");
 }
 
 TEST_F(PriceList, SaveDropsUndatedSpecialPricesAndGivesBlankCustomersTheGeneralOne) {
