@@ -388,6 +388,13 @@ void EntryForm::alignCaptions(QGridLayout* grid) {
 
 QWidget* EntryForm::control(const QString& name) const { return qobject_cast<QWidget*>(zv::objectAtPath(form1(), name)); }
 
+QLineEdit* EntryForm::lineEdit(const QString& name) const {
+    QWidget* w = control(name);
+    if (!w) return nullptr;
+    if (auto* box = qobject_cast<QLineEdit*>(w)) return box;
+    return w->findChild<QLineEdit*>();
+}
+
 QWidget* EntryForm::makeField(const FieldSpec& f) {
     QWidget* w = nullptr;
     if (auto it = factories().find(int(f.kind)); it != factories().end()) {
@@ -614,17 +621,23 @@ void EntryForm::wireBar() {
     const QString blankKey(keyWidth, ' ');
     if (!spec_.query.isEmpty()) {
         const QuerySpec* q = queryWindow(spec_.query);
-        const QString variable = q ? q->variable : QString();
-        if (!variable.isEmpty()) env().set(variable, blankKey);
-        bar_->seekprg = [this, variable, blankKey] {
+        const QString variable = !spec_.queryVariable.isEmpty() ? spec_.queryVariable : q ? q->variable : QString();
+        const QString blank = spec_.queryBlanks < 0 ? blankKey : QString(spec_.queryBlanks, ' ');
+        if (!variable.isEmpty()) env().set(variable, blank);
+        bar_->seekprg = [this, variable, blank] {
             if (variable.isEmpty()) return;
-            env().set(variable, blankKey);
+            env().set(variable, blank);
             runQuery(spec_.query, this);
-            showRecord(env().text(variable));
+            moveToChosen(env().text(variable), spec_.linesTopAfterQuery);
         };
     }
-    if (!spec_.browse.isEmpty()) nav_->browse = [this] { showRecord(runBrowse(spec_.browse, *this)); };
-    if (!spec_.listPrint.isEmpty()) bar_->printprg = [this] { openWindow(spec_.listPrint, {reportRights(pUserright)}); };
+    if (!spec_.browse.isEmpty()) nav_->browse = [this] { moveToChosen(runBrowse(spec_.browse, *this), true); };
+    if (!spec_.listPrint.isEmpty())
+        bar_->printprg = [this] {
+            if (!spec_.printVariable.isEmpty()) env().set(spec_.printVariable, header_->eof() ? QString() : header_->text(spec_.key));
+            db::DataSession::SelectGuard guard(session());
+            openWindow(spec_.listPrint, {reportRights(pUserright)});
+        };
     bar_->setHandler(CmdMenu::Save, [this] { save(); });
     if (nav_->byKey())
         bar_->setHandler(CmdMenu::Delete, [this] {
@@ -632,6 +645,14 @@ void EntryForm::wireBar() {
             bar_->runDefault(CmdMenu::Delete);
             nav_->afterDelete(key);
         });
+}
+
+void EntryForm::moveToChosen(const QString& picked, bool linesTop) {
+    const bool chosen = !picked.trimmed().isEmpty() && !picked.startsWith(kNoShow);
+    if (chosen || !spec_.stayWhenNoneChosen) showRecord(chosen ? picked : QString());
+    if (linesTop && !spec_.details.isEmpty())
+        if (db::Cursor* lines = session().cursor(spec_.details.first())) lines->goTop();
+    refresh();
 }
 
 void EntryForm::save() {

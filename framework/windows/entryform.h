@@ -100,6 +100,16 @@ struct EntrySpec {
     QString query;           // 查詢: this query window, then the record its variable names
     QString browse;          // 瀏灠: this browse window, then the record it chose
     QString listPrint;       // 列印: this list print with the register's print rights
+    // A document's 查詢, 瀏灠 and 列印: the query's variable (empty: the query's own),
+    // set to that many blanks first (-1: the key's width); a query or browse that
+    // chose nothing leaves the window on its record (a register's shows its first);
+    // after the query the lines from their top too; the print gets the number shown
+    // in this variable.
+    QString queryVariable;
+    int queryBlanks = -1;
+    bool stayWhenNoneChosen = false;
+    bool linesTopAfterQuery = false;
+    QString printVariable;
     bool keyRequired = false;   // 存檔 refuses a blank key: "S <keyCaption>無法為空白,故不可存檔"
     QString changeDate;      // the field 存檔 stamps with the working date when setting 1/257 is "1"
     QVector<ButtonSpec> tools;  // buttons beside the key box
@@ -121,6 +131,8 @@ public:
     db::Cursor& headerCursor() const { return *header_; }
     // The control made for a field spec, by its object name.
     QWidget* control(const QString& name) const;
+    // The text box of a declared control: itself, or its Text1.
+    QLineEdit* lineEdit(const QString& name) const;
     QGridLayout* fieldGrid() const { return grid_; }
     // A button of the declaration (beside a box or among the tools), by its name.
     QAbstractButton* declaredButton(const QString& name) const { return buttons_.value(name); }
@@ -151,6 +163,9 @@ private:
     QAbstractButton* makeButton(const ButtonSpec& b);
     void fillList(Combo* c, const FieldSpec& f);
     void showLookups();
+    // The record a query or browse chose (`picked`), shown; with `linesTop` the first
+    // detail view from its top.
+    void moveToChosen(const QString& picked, bool linesTop);
     void applyUserField(const FieldSpec& f);
     void pickBeside(const FieldSpec& f);
     void pickDate(const FieldSpec& f);

@@ -22,31 +22,6 @@ namespace zv::counter {
 
 QDate deskDate() { return env().date("ldDate").isValid() ? env().date("ldDate") : env().date("_xtoday"); }
 
-using fw::FieldKind;
-using fw::FieldSpec;
-
-FieldSpec keyField(const QString& header, const QString& name, const QString& caption, const QString& field,
-                   const QString& picker, const QString& table, int row, int column) {
-    return {.name = name, .caption = caption, .source = header + "." + field, .kind = FieldKind::Key, .row = row,
-            .column = column, .width = 10, .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", field}}};
-}
-
-FieldSpec textField(const QString& header, const QString& name, const QString& caption, const QString& field, int row,
-                    int column, int width) {
-    return {.name = name, .caption = caption, .source = header + "." + field, .row = row, .column = column, .width = width};
-}
-
-FieldSpec dateField(const QString& header, const QString& name, const QString& caption, const QString& field, int row) {
-    return {.name = name, .caption = caption, .source = header + "." + field, .kind = FieldKind::Date, .row = row, .width = 10};
-}
-
-FieldSpec clockField(const QString& header, const QString& name, const QString& caption, const QString& field,
-                     const QString& button, int row) {
-    return {.name = name, .caption = caption, .source = header + "." + field, .row = row, .column = 1, .width = 5,
-            .props = {{"inputMask", "99:99"}},
-            .button = {.name = button, .caption = "...", .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true}};
-}
-
 QLineEdit* addBox(QGridLayout* grid, QWidget* parent, const QString& name, const QString& caption, int row, int column,
                   bool typed, bool number) {
     auto* label = new QLabel(caption, parent);
@@ -139,18 +114,8 @@ QObject* QuickForm::enterStops(QWidget* area) {
     return enter;
 }
 
-void QuickForm::onClick(const QString& button, const QString& action, std::function<void()> f) {
-    if (QAbstractButton* b = declaredButton(button))
-        connect(b, &QAbstractButton::clicked, this, [this, action, f] { fw::guarded(this, action, f); });
-}
-
 void QuickForm::afterOpening(std::function<void()> f) {
     QMetaObject::invokeMethod(this, [this, f] { fw::guarded(this, windowTitle(), f); }, Qt::QueuedConnection);
-}
-
-QString QuickForm::pickedTime() {
-    env().set("cTime", QString());
-    return fw::runPick("gettime", {}, this).toString().trimmed();
 }
 
 bool QuickForm::finishSave(const db::SaveOutcome& r, const QString& done) {
@@ -174,13 +139,6 @@ bool QuickForm::saveInput() {
 void QuickForm::cancel() {
     if (condflag() == fw::kAdding) bar()->runDefault(fw::CmdMenu::Undo);
     release();
-}
-
-QLineEdit* QuickForm::lineOf(const QString& name) const {
-    QWidget* w = control(name);
-    if (!w) return nullptr;
-    if (auto* box = qobject_cast<QLineEdit*>(w)) return box;
-    return w->findChild<QLineEdit*>();
 }
 
 }  // namespace zv::counter

@@ -4,7 +4,7 @@
 // close buttons below the fields, the declarations of their boxes, and the end of a
 // save: the message, and the window closed on success or left open with what was
 // typed.
-#include "framework/windows/entryform.h"
+#include "framework/document/docparts.h"
 #include "services/db/docsave.h"
 #include "services/decimal.h"
 
@@ -14,15 +14,6 @@ class QGridLayout;
 class QLineEdit;
 
 namespace zv::counter {
-
-// The declarations of a box of the header `header`.
-fw::FieldSpec keyField(const QString& header, const QString& name, const QString& caption, const QString& field,
-                       const QString& picker, const QString& table, int row, int column);
-fw::FieldSpec textField(const QString& header, const QString& name, const QString& caption, const QString& field, int row,
-                        int column, int width = 0);
-fw::FieldSpec dateField(const QString& header, const QString& name, const QString& caption, const QString& field, int row);
-fw::FieldSpec clockField(const QString& header, const QString& name, const QString& caption, const QString& field,
-                         const QString& button, int row);
 
 // The counter's working date: the date it shows (ldDate), else the working date.
 QDate deskDate();
@@ -55,16 +46,11 @@ protected:
     // The boxes typed into in `area` (not fields of the form) are stops of Enter,
     // which goes on from them as from a field. The filter that does it.
     QObject* enterStops(QWidget* area);
-    // A declared button runs `f` through the error boundary.
-    void onClick(const QString& button, const QString& action, std::function<void()> f);
     // `f` runs once the window has opened.
     void afterOpening(std::function<void()> f);
-    // The time the time dialog gives, empty when cancelled.
-    QString pickedTime();
     // Shows the save's outcome (`done` on success) and closes the window when it
     // stored the document; true then.
     bool finishSave(const db::SaveOutcome& r, const QString& done);
-    QLineEdit* lineOf(const QString& name) const;
 };
 
 }  // namespace zv::counter

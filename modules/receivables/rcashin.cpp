@@ -1,9 +1,7 @@
 #include "rcashin.h"
 
-#include "framework/windows/browsewindow.h"
-#include "framework/windows/guard.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/querywindow.h"
+#include "modules/reservations/docrules.h"
+
 #include "framework/registry/windowregistry.h"
 
 #include "services/env.h"
@@ -27,6 +25,7 @@ using fw::FieldSpec;
 const QString kHeader = QStringLiteral("rcashin_v");
 const QString kLines = QStringLiteral("rcashtra_v");
 const QString kOnlyInInput = QStringLiteral("W新增或修改狀態下,方能執行");
+const fw::DocumentNumber kNumber{DocumentKind::Receipt, "cashino", "datadate"};
 
 // The nine payment kinds: box, caption, field and the detail dialog of the kind.
 struct PaymentBox {
@@ -158,6 +157,9 @@ const fw::EntrySpec& writeOffSpec() {
             .views = {"sales_cv"},
             .query = "rcashinsfmt",
             .browse = "lookrcashibrs",
+            .queryVariable = "cCashino",
+            .queryBlanks = 0,
+            .stayWhenNoneChosen = true,
             .tools = {{.name = "Fetchbtn", .caption = QStringLiteral("代入未沖"), .tip = QStringLiteral("代入客戶未沖帳單據")},
                       {.name = "Allocbtn", .caption = QStringLiteral("自動沖帳"), .tip = QStringLiteral("依折讓及沖帳總計自動沖帳")},
                       {.name = "Postbtn", .caption = QStringLiteral("轉收支單"), .tip = QStringLiteral("本沖帳單轉入收支單")}},
@@ -196,11 +198,7 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
 
     bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
                         .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"), .askAfterEdit = false};
-    bar()->saveHooks.number = [this](db::SaveContext&) {
-        const db::Cursor& h = receipt();
-        if (numberingMode(DocumentKind::Receipt) == NumberingMode::Manual) return h.text("cashino");
-        return documentNumber(DocumentKind::Receipt, kTake, h.date("datadate"));
-    };
+    bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
     bar()->saveHooks.beforeWrite = [this](db::SaveContext& c) {
         db::Cursor& h = receipt();
         stored_ = c.adding ? std::nullopt : storedWriteOff(c.db, h.text("cashino"));
@@ -231,38 +229,20 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
         bar()->runDefault(fw::CmdMenu::Undo);
         showOpenTotal(false);
     });
-    // A query or browse that chose nothing leaves the window on its receipt.
-    bar()->seekprg = [this] {
-        env().set("cCashino", QString());
-        fw::runQuery("rcashinsfmt", this);
-        const QString picked = env().text("cCashino");
-        if (!picked.trimmed().isEmpty() && !picked.startsWith(fw::kNoShow)) showRecord(picked.trimmed());
-        refresh();
-    };
-    navigator()->browse = [this] {
-        const QString picked = fw::runBrowse("lookrcashibrs", *this);
-        if (!picked.trimmed().isEmpty() && !picked.startsWith(fw::kNoShow)) showRecord(picked.trimmed());
-        refresh();
-    };
-
     whenTyped("Text1", [this] { peekNumber(); });
     whenTyped("Fgetkey2.Text1", [this] { fillFromCustomer(); });
     whenTyped("Fgetkey3.Text1", [this] { fillFromDocument(false); });
     whenTyped("Fgetkey4.Text1", [this] { fillFromDocument(true); });
     for (const PaymentBox& p : kPayments) whenTyped(p.box, [this] { recomputeTotals(); });
 
-    auto onClick = [this](const QString& button, const QString& action, std::function<void()> f) {
-        if (QAbstractButton* b = declaredButton(button))
-            connect(b, &QAbstractButton::clicked, this, [this, action, f] { fw::guarded(this, action, f); });
-    };
-    onClick("Fetchbtn", QStringLiteral("代入未沖"), [this] { fetchOpenDocuments(); });
-    onClick("Allocbtn", QStringLiteral("自動沖帳"), [this] { allocate(); });
-    onClick("Postbtn", QStringLiteral("轉收支單"), [this] { postByButton(); });
-    onClick("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
+    onButton("Fetchbtn", QStringLiteral("代入未沖"), [this] { fetchOpenDocuments(); });
+    onButton("Allocbtn", QStringLiteral("自動沖帳"), [this] { allocate(); });
+    onButton("Postbtn", QStringLiteral("轉收支單"), [this] { postByButton(); });
+    onButton("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
     for (const PaymentBox& p : kPayments)
         if (*p.dialog) {
             const QString dialog = p.dialog;
-            onClick(p.button, QString::fromUtf8(p.caption).remove(QChar(0x3000)), [this, dialog] { openDetail(dialog); });
+            onButton(p.button, QString::fromUtf8(p.caption).remove(QChar(0x3000)), [this, dialog] { openDetail(dialog); });
         }
     // Rows inserted, deleted or copied change the line total at once.
     for (auto b : {fw::XBrowse::Insert, fw::XBrowse::Delete, fw::XBrowse::Copy})
@@ -292,10 +272,9 @@ void WriteOffForm::newReceipt() {
     bar()->runDefault(fw::CmdMenu::New);
     db::Cursor& h = receipt();
     h.setValue("datadate", env().date("_xtoday"));
-    const NumberingMode mode = numberingMode(DocumentKind::Receipt);
     // Only the manual mode types the number; the others show the one that would
     // come next and take it at the save.
-    if (QWidget* key = control("Fgetkey1")) key->setEnabled(mode == NumberingMode::Manual);
+    fw::numberBoxByMode(*this, DocumentKind::Receipt);
     peekNumber();
     for (const char* f : {"ctmno", "ctmname", "tel1", "mobtel"}) h.setValue(f, QString());
     openTotal_ = 0;
@@ -341,18 +320,7 @@ void WriteOffForm::fillFromDocument(bool fromReturn) {
     recomputeTotals();
 }
 
-void WriteOffForm::queryCustomer() {
-    if (!inputAllowed()) return;
-    const QString blank(10, ' ');
-    env().set("cctmno", blank);
-    fw::runQuery("ctmsfmt", this);
-    const QString picked = env().text("cctmno");
-    if (!picked.trimmed().isEmpty() && !picked.startsWith(fw::kNoShow)) {
-        storeValue(kHeader + ".ctmno", picked.trimmed());
-        fillFromCustomer();
-    }
-    if (QWidget* box = control("Fgetkey2")) box->setFocus(Qt::OtherFocusReason);
-}
+void WriteOffForm::queryCustomer() { reservations::queryCustomer(*this, [this] { fillFromCustomer(); }, "Fgetkey2"); }
 
 // ---------------------------------------------------------------- totals, fetch and allocation
 
@@ -443,8 +411,7 @@ void WriteOffForm::allocate() {
 
 void WriteOffForm::openDetail(const QString& dialog) {
     session().select(kHeader);
-    fw::runPick(dialog, {}, this);
-    session().select(kHeader);
+    fw::pickOverHeader(*this, dialog);
     // The cheque dialog changes the cheque amount: the total follows.
     if (inputAllowed()) recomputeTotals();
     else refresh();

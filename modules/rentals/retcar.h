@@ -34,19 +34,19 @@ public:
 
 protected:
     QString openingKey(const QVariantList& args) override;
+    // Lines without an item dropped, the rest stamped with the header's values, the totals.
+    bool beforeSave() override;
 
 private:
     void newReturn();
-    void peekDateNumber();
     void copyCustomer();
     void lineEntered(int row, int column);
     void writeTotals();
     QString overtimeKey() const;
     void recomputeOvertime();
     void showRentalAmounts(bool again = false);
-    void save();
-    void remove();
-    void backToIdle();
+    // Inside the save's transaction: the refusals that read what is stored now.
+    void checkAndStamp(db::SaveContext& c);
     void openedWithRental(const QString& rental);
     reservations::ChargeSettings settings_;
     // The four values the overtime was last computed from: a change of any of them
@@ -54,6 +54,7 @@ private:
     QString overtimeFrom_;
     QVector<QLineEdit*> rentalAmounts_;
     QString shownRental_ = QStringLiteral("\n");  // none shown yet
+    QString storedRental_;  // the rental the return names as stored, read by the save
 };
 
 QWidget* openReturnForm(const QVariantList& args);

@@ -30,8 +30,6 @@ public:
     void queryReservation();    // "..." beside 預約單號
     void queryCustomer();
     void pickTime(const QString& field);
-    void pickBrand();
-    void pickModel();
     // The rental days of the period by the days rule of setting 1/365.
     void applyRentalDays();
 
@@ -50,7 +48,6 @@ private:
     void totals();
     bool onlyWhileEntering();
     bool onlyWhileBrowsing();
-    QLineEdit* lineOf(const QString& name) const;
     reservations::ChargeSettings settings_;
 };
 

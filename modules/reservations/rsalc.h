@@ -38,8 +38,6 @@ private:
     void copyVehicle();
     void lineEntered(int row, int column);
     void markTicked(const QString& mark, const QString& date);
-    QString pickFrom(const fw::RowQuery& query, const QString& list);
-    QLineEdit* lineOf(const QString& name) const;
     ChargeSettings settings_;
 };
 
