@@ -259,6 +259,17 @@ void totalWhenTyped(EntryForm& form, const QString& box, const QString& total, c
     });
 }
 
+void afterLineCommands(EntryForm& form, const QVector<XBrowse::Button>& commands, const std::function<void()>& rule,
+                       const QString& grid) {
+    XBrowse* lines = form.lineGrid(grid);
+    if (!lines) throw db::SchemaError(QString("%1 has no line grid %2").arg(form.objectName(), grid));
+    for (XBrowse::Button b : commands)
+        lines->setHandler(b, [&form, lines, b, rule] {
+            lines->runDefault(b);
+            if (form.inputAllowed()) rule();
+        });
+}
+
 void whenOptionChosen(EntryForm& form, const QString& group, const std::function<void()>& rule) {
     QWidget* options = form.control(group);
     auto* buttons = options ? options->findChild<QButtonGroup*>() : nullptr;

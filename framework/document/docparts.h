@@ -108,6 +108,9 @@ bool pickTimeInto(EntryForm& form, const QString& field, IntoField into);
 void fillWhenEnteredEmpty(EntryForm& form, const QStringList& dateBoxes, const QStringList& timeBoxes);
 // `total` of the header is the sum of `parts`, rounded to `decimals`, when `box` is typed.
 void totalWhenTyped(EntryForm& form, const QString& box, const QString& total, const QStringList& parts, int decimals);
+// After each of the line grid's `commands` while the form takes input, `rule`.
+void afterLineCommands(EntryForm& form, const QVector<XBrowse::Button>& commands, const std::function<void()>& rule,
+                       const QString& grid = "Xbrowse1");
 // A choice in the option group `group` while entering runs `rule`.
 void whenOptionChosen(EntryForm& form, const QString& group, const std::function<void()>& rule);
 

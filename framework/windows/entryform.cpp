@@ -4,6 +4,7 @@
 #include "framework/windows/browsewindow.h"
 #include "framework/document/docviews.h"
 #include "framework/windows/guard.h"
+#include "framework/controls/cursorgrid.h"
 #include "framework/controls/helpbar.h"
 #include "framework/controls/icons.h"
 #include "framework/controls/imagefield.h"
@@ -575,6 +576,50 @@ void EntryForm::onButton(const QString& button, const QString& what, std::functi
     if (QAbstractButton* b = declaredButton(button))
         connect(b, &QAbstractButton::clicked, this, [this, what, action] { guarded(this, what, action); });
 }
+
+void EntryForm::rules(const QVector<ControlRule>& rules) {
+    // The declaration of each button, and the caption of the box it stands beside.
+    QHash<QString, std::pair<ButtonSpec, QString>> declared;
+    for (const ButtonSpec& b : spec_.tools) declared.insert(b.name, {b, b.caption});
+    for (const FieldSpec& f : spec_.fields)
+        if (!f.button.name.isEmpty()) declared.insert(f.button.name, {f.button, QString(f.caption).remove(' ').remove(QChar(0x3000))});
+    for (const ControlRule& r : rules) {
+        if (!declared.contains(r.control)) {
+            whenTyped(r.control, r.run);
+            continue;
+        }
+        const auto& [b, caption] = declared[r.control];
+        const QString what = !caption.isEmpty() ? caption : b.tip;
+        onButton(r.control, what, [this, b, run = r.run] {
+            const QString refusal = inputAllowed() ? b.duringInput : b.outsideInput;
+            if (!refusal.isEmpty()) {
+                msgbox(refusal);
+                return;
+            }
+            run();
+        });
+    }
+}
+
+void EntryForm::whenLineEntered(std::function<void(const QString& field)> rule, const QString& grid) {
+    XBrowse* x = lineGrid(grid);
+    if (!x) throw db::SchemaError(QString("%1 has no line grid %2").arg(objectName(), grid));
+    connect(x->grid1(), &CursorGrid::valueStored, this, [this, x, rule](int, int column) {
+        guarded(this, windowTitle(), [&] {
+            db::Cursor* lines = x->grid1()->cursor();
+            if (!inputAllowed() || !lines || lines->eof()) return;
+            rule(x->grid1()->columnSpecs().value(column - 1).field);
+        });
+    });
+}
+
+db::Cursor& EntryForm::detailCursor(int i) const {
+    db::Cursor* c = const_cast<EntryForm*>(this)->session().cursor(spec_.details.value(i));
+    if (!c) throw db::SchemaError(QString("%1 has no detail view %2").arg(objectName()).arg(i + 1));
+    return *c;
+}
+
+XBrowse* EntryForm::lineGrid(const QString& name) const { return form1()->findChild<XBrowse*>(name); }
 
 void EntryForm::whenTyped(const QString& name, std::function<void()> rule) {
     QLineEdit* box = lineOf(control(name));

@@ -49,6 +49,10 @@ struct ButtonSpec {
     QString window;
     bool inputOnly = false;  // enabled only while adding or editing
     QIcon (*picture)() = nullptr;   // shown in place of the caption (fw::clockIcon)
+    // The rule a click runs (EntryForm::rules) runs only while adding or editing, or
+    // only while not: else this is said ("S 此功能只可在新增或修改狀態下使用").
+    QString outsideInput;
+    QString duringInput;
 };
 
 // The rows of a code view: the code field first (the value stored), then the name.
@@ -142,6 +146,20 @@ public:
     // Runs `action` (named `what` in an error's message) through the error boundary
     // when the declared button is clicked.
     void onButton(const QString& button, const QString& what, std::function<void()> action);
+    // What the window's declared controls run: a button's click (named by its
+    // caption, or the caption of the box it stands beside, and checked against its
+    // mode: ButtonSpec::outsideInput, duringInput), a box's typing (whenTyped).
+    struct ControlRule {
+        QString control;
+        std::function<void()> run;
+    };
+    void rules(const QVector<ControlRule>& rules);
+    // A value stored into a cell of the line grid `grid` while the form takes input,
+    // on a line: `rule` with the column's field, through the error boundary.
+    void whenLineEntered(std::function<void(const QString& field)> rule, const QString& grid = "Xbrowse1");
+    // The `i`-th detail view's cursor, and the line grid of that name.
+    db::Cursor& detailCursor(int i = 0) const;
+    XBrowse* lineGrid(const QString& name = "Xbrowse1") const;
     // The record of that key, or the first (by key or in the whole table).
     bool showRecord(const QString& key) { return nav_->show(key); }
 

@@ -144,25 +144,24 @@ const fw::EntrySpec& quickRentalSpec() {
     return spec;
 }
 
-QuickRentalForm::QuickRentalForm(QWidget* parent) : QuickForm(quickRentalSpec(), parent) {
+QuickRentalForm::QuickRentalForm(QWidget* parent) : fw::QuickForm(quickRentalSpec(), parent) {
     settings_ = deskSettings();
     if (QWidget* total = control("Text17")) total->setProperty("pshowonly", !settings_.totalTyped);
     payment_ = new PaymentBoxes(form1());
     addButtons(payment_, "Okbtn", "Closebtn");
 
-    whenTyped("Fgetkey4.Text1", [this] { copyCustomer(); });
-    whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
-    whenTyped("Text14", [this] { rentalDays(); });
-    whenTyped("Text15", [this] { rentalDays(); });
-    whenTyped("Text17", [this] { payment_->setDue(rental().decimal("tamount")); });
-    onButton("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
-    onButton("Rsalcbtn", QStringLiteral("查詢預約單"), [this] { queryReservation(); });
-    onButton("Timebtn1", QStringLiteral("租車時間"), [this] { pickTime("renttime"); });
-    onButton("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
+    rules({{"Fgetkey4.Text1", [this] { copyCustomer(); }},
+           {"Fgetkey5.Text1", [this] { copyVehicle(); }},
+           {"Text14", [this] { rentalDays(); }},
+           {"Text15", [this] { rentalDays(); }},
+           {"Text17", [this] { payment_->setDue(rental().decimal("tamount")); }},
+           {"Rentbtn", [this] { calculateRent(); }},
+           {"Rsalcbtn", [this] { queryReservation(); }},
+           {"Timebtn1", [this] { pickTime("renttime"); }},
+           {"Timebtn2", [this] { pickTime("rettime"); }}});
     fw::fillWhenEnteredEmpty(*this, {"Text12", "Text14"}, {"Text13", "Text15"});
 }
 
-db::Cursor& QuickRentalForm::lines() const { return *const_cast<QuickRentalForm*>(this)->session().cursor(kLines); }
 
 QString QuickRentalForm::openingKey(const QVariantList& args) {
     if (handedOver()) {

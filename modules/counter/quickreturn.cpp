@@ -141,7 +141,7 @@ const fw::EntrySpec& quickReturnSpec() {
     return spec;
 }
 
-QuickReturnForm::QuickReturnForm(QWidget* parent) : QuickForm(quickReturnSpec(), parent) {
+QuickReturnForm::QuickReturnForm(QWidget* parent) : fw::QuickForm(quickReturnSpec(), parent) {
     settings_ = deskSettings();
     // What the rental says, for reference, the overtime charge and what is due.
     referenceBox_ = new QWidget(form1());
@@ -163,15 +163,17 @@ QuickReturnForm::QuickReturnForm(QWidget* parent) : QuickForm(quickReturnSpec(),
     payment_ = new PaymentBoxes(form1());
     addButtons(payment_, "Okbtn", "Closebtn");
 
-    whenTyped("Fgetkey3.Text1", [this] { copyCustomer(); });
-    whenTyped("Text5", [this] { overtime(); });
-    whenTyped("Text6", [this] { overtime(); });
-    whenTyped("Text8", [this] { this->charge(); });
-    onButton("Timebtn1", QStringLiteral("預還時間"), [this] { pickTime(); });
+    rules({{"Fgetkey3.Text1", [this] { copyCustomer(); }},
+           {"Text5", [this] { overtime(); }},
+           {"Text6", [this] { overtime(); }},
+           {"Text8", [this] { this->charge(); }},
+           {"Timebtn1", [this] {
+                fw::pickTimeInto(*this, "rettime", fw::IntoField::Always);
+                overtime();
+            }}});
     fw::fillWhenEnteredEmpty(*this, {"Text5"}, {"Text6"});
 }
 
-db::Cursor& QuickReturnForm::lines() const { return *const_cast<QuickReturnForm*>(this)->session().cursor(kLines); }
 
 QLineEdit* QuickReturnForm::reference(const QString& name) const { return referenceBox_->findChild<QLineEdit*>(name); }
 
@@ -266,11 +268,6 @@ void QuickReturnForm::totals() {
 void QuickReturnForm::copyCustomer() {
     reservations::copyCustomer(database(), ret(), {"ctmname", "tel1", "mobtel"});
     refresh();
-}
-
-void QuickReturnForm::pickTime() {
-    fw::pickTimeInto(*this, "rettime", fw::IntoField::Always);
-    overtime();
 }
 
 void QuickReturnForm::ok() {

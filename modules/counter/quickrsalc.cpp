@@ -109,7 +109,7 @@ const fw::EntrySpec& quickReservationSpec() {
     return spec;
 }
 
-QuickReservationForm::QuickReservationForm(QWidget* parent) : QuickForm(quickReservationSpec(), parent) {
+QuickReservationForm::QuickReservationForm(QWidget* parent) : fw::QuickForm(quickReservationSpec(), parent) {
     settings_ = deskSettings();
     if (QWidget* total = control("Text15")) total->setProperty("pshowonly", !settings_.totalTyped);
     // The day count is shown, not stored.
@@ -119,17 +119,16 @@ QuickReservationForm::QuickReservationForm(QWidget* parent) : QuickForm(quickRes
     addBox(grid, count, "Text14", QStringLiteral("租車天數"), 0, 0, false, true);
     addButtons(count, "Scmdbtn9", "Scmdbtn12");
 
-    whenTyped("Fgetkey2.Text1", [this] { copyCustomer(); });
-    whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
-    whenTyped("Text11", [this] { dayCount(); });
-    onButton("Scmdbtn6", QStringLiteral("租金計算"), [this] { calculateRent(); });
-    onButton("Scmdbtn5", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
-    onButton("Timebtn1", QStringLiteral("預租時間"), [this] { pickTime("renttime"); });
-    onButton("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
+    rules({{"Fgetkey2.Text1", [this] { copyCustomer(); }},
+           {"Fgetkey5.Text1", [this] { copyVehicle(); }},
+           {"Text11", [this] { dayCount(); }},
+           {"Scmdbtn6", [this] { calculateRent(); }},
+           {"Scmdbtn5", [this] { reservations::queryCustomer(*this, [this] { copyCustomer(); }); }},
+           {"Timebtn1", [this] { pickTime("renttime"); }},
+           {"Timebtn2", [this] { pickTime("rettime"); }}});
     fw::fillWhenEnteredEmpty(*this, {"Text9", "Text11"}, {"Text10", "Text12"});
 }
 
-db::Cursor& QuickReservationForm::lines() const { return *const_cast<QuickReservationForm*>(this)->session().cursor(kLines); }
 
 QString QuickReservationForm::openingKey(const QVariantList&) {
     if (handedOver()) afterOpening([this] { start(); });
@@ -203,8 +202,6 @@ void QuickReservationForm::calculateRent() {
     }
     dayCount();
 }
-
-void QuickReservationForm::queryCustomer() { reservations::queryCustomer(*this, [this] { copyCustomer(); }); }
 
 void QuickReservationForm::pickTime(const QString& field) {
     if (!inputAllowed()) return;

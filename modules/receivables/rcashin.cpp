@@ -160,9 +160,12 @@ const fw::EntrySpec& writeOffSpec() {
             .queryVariable = "cCashino",
             .queryBlanks = 0,
             .stayWhenNoneChosen = true,
-            .tools = {{.name = "Fetchbtn", .caption = QStringLiteral("代入未沖"), .tip = QStringLiteral("代入客戶未沖帳單據")},
-                      {.name = "Allocbtn", .caption = QStringLiteral("自動沖帳"), .tip = QStringLiteral("依折讓及沖帳總計自動沖帳")},
-                      {.name = "Postbtn", .caption = QStringLiteral("轉收支單"), .tip = QStringLiteral("本沖帳單轉入收支單")}},
+            .tools = {{.name = "Fetchbtn", .caption = QStringLiteral("代入未沖"), .tip = QStringLiteral("代入客戶未沖帳單據"),
+                       .outsideInput = kOnlyInInput},
+                      {.name = "Allocbtn", .caption = QStringLiteral("自動沖帳"), .tip = QStringLiteral("依折讓及沖帳總計自動沖帳"),
+                       .outsideInput = kOnlyInInput},
+                      {.name = "Postbtn", .caption = QStringLiteral("轉收支單"), .tip = QStringLiteral("本沖帳單轉入收支單"),
+                       .duringInput = QStringLiteral("W僅能在查詢狀態下執行")}},
             .helpBar = true,
         };
         return s;
@@ -229,36 +232,27 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
         bar()->runDefault(fw::CmdMenu::Undo);
         showOpenTotal(false);
     });
-    whenTyped("Text1", [this] { peekNumber(); });
-    whenTyped("Fgetkey2.Text1", [this] { fillFromCustomer(); });
-    whenTyped("Fgetkey3.Text1", [this] { fillFromDocument(false); });
-    whenTyped("Fgetkey4.Text1", [this] { fillFromDocument(true); });
+    rules({{"Text1", [this] { peekNumber(); }},
+           {"Fgetkey2.Text1", [this] { fillFromCustomer(); }},
+           {"Fgetkey3.Text1", [this] { fillFromDocument(false); }},
+           {"Fgetkey4.Text1", [this] { fillFromDocument(true); }},
+           {"Fetchbtn", [this] { fetchOpenDocuments(); }},
+           {"Allocbtn", [this] { allocate(); }},
+           {"Postbtn", [this] { postByButton(); }},
+           {"Ctmbtn", [this] { reservations::queryCustomer(*this, [this] { fillFromCustomer(); }, "Fgetkey2"); }}});
     for (const PaymentBox& p : kPayments) whenTyped(p.box, [this] { recomputeTotals(); });
-
-    onButton("Fetchbtn", QStringLiteral("代入未沖"), [this] { fetchOpenDocuments(); });
-    onButton("Allocbtn", QStringLiteral("自動沖帳"), [this] { allocate(); });
-    onButton("Postbtn", QStringLiteral("轉收支單"), [this] { postByButton(); });
-    onButton("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
     for (const PaymentBox& p : kPayments)
         if (*p.dialog) {
             const QString dialog = p.dialog;
             onButton(p.button, QString::fromUtf8(p.caption).remove(QChar(0x3000)), [this, dialog] { openDetail(dialog); });
         }
     // Rows inserted, deleted or copied change the line total at once.
-    for (auto b : {fw::XBrowse::Insert, fw::XBrowse::Delete, fw::XBrowse::Copy})
-        lineGrid()->setHandler(b, [this, b] {
-            lineGrid()->runDefault(b);
-            if (inputAllowed()) recomputeTotals();
-        });
-    connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &WriteOffForm::lineEntered);
+    fw::afterLineCommands(*this, {fw::XBrowse::Insert, fw::XBrowse::Delete, fw::XBrowse::Copy}, [this] { recomputeTotals(); });
+    whenLineEntered([this](const QString&) { recomputeTotals(); });
     connect(this, &StdForm::modeChanged, this, [this](int mode) {
         if (mode != fw::kAdding) showOpenTotal(false);
     });
 }
-
-db::Cursor& WriteOffForm::lines() const { return *const_cast<WriteOffForm*>(this)->session().cursor(kLines); }
-
-fw::XBrowse* WriteOffForm::lineGrid() const { return form1()->findChild<fw::XBrowse*>("Xbrowse1"); }
 
 void WriteOffForm::showOpenTotal(bool shown) {
     openBox_->setText(openTotal_.toString(settings_.amountDecimals));
@@ -320,8 +314,6 @@ void WriteOffForm::fillFromDocument(bool fromReturn) {
     recomputeTotals();
 }
 
-void WriteOffForm::queryCustomer() { reservations::queryCustomer(*this, [this] { fillFromCustomer(); }, "Fgetkey2"); }
-
 // ---------------------------------------------------------------- totals, fetch and allocation
 
 // Both totals follow every change of what they sum, so what is shown, asked
@@ -339,20 +331,8 @@ void WriteOffForm::recomputeTotals() {
     refresh();
 }
 
-void WriteOffForm::lineEntered(int, int) {
-    if (inputAllowed()) recomputeTotals();
-}
-
-bool WriteOffForm::linesMayChange() {
-    if (!inputAllowed()) {
-        msgbox(kOnlyInInput);
-        return false;
-    }
-    return fw::commitFocusedInput(this);
-}
-
 void WriteOffForm::fetchOpenDocuments() {
-    if (!linesMayChange()) return;
+    if (!fw::commitFocusedInput(this)) return;
     db::Cursor& h = receipt();
     db::Cursor& l = lines();
     if (!l.eof() && (!l.text("tradeno").trimmed().isEmpty() || !l.text("rtradeno").trimmed().isEmpty()) &&
@@ -382,7 +362,7 @@ void WriteOffForm::fetchOpenDocuments() {
 }
 
 void WriteOffForm::allocate() {
-    if (!linesMayChange()) return;
+    if (!fw::commitFocusedInput(this)) return;
     db::Cursor& h = receipt();
     db::Cursor& l = lines();
     const Payment payment = paymentOf(h);
@@ -418,10 +398,6 @@ void WriteOffForm::openDetail(const QString& dialog) {
 }
 
 void WriteOffForm::postByButton() {
-    if (condflag() != fw::kIdle) {
-        msgbox(QStringLiteral("W僅能在查詢狀態下執行"));
-        return;
-    }
     db::Cursor& h = receipt();
     if (h.eof()) return;
     const PostingOutcome r = postWriteOffByButton(database(), h.text("cashino"), h.text("ctmno"), h.text("ctmname"),

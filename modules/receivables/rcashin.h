@@ -21,8 +21,7 @@ class WriteOffForm : public fw::EntryForm {
 public:
     explicit WriteOffForm(QWidget* parent = nullptr);
     db::Cursor& receipt() const { return headerCursor(); }
-    db::Cursor& lines() const;
-    fw::XBrowse* lineGrid() const;
+    db::Cursor& lines() const { return detailCursor(); }
     // The open total of the last fetch, shown while a receipt is added.
     Decimal openTotal() const { return openTotal_; }
     QLineEdit* openTotalBox() const { return openBox_; }
@@ -31,7 +30,6 @@ public:
     void fetchOpenDocuments();
     void allocate();
     void postByButton();
-    void queryCustomer();
     void openDetail(const QString& dialog);
 
 protected:
@@ -44,8 +42,6 @@ private:
     void fillFromDocument(bool fromReturn);
     void recomputeTotals();
     // The fetch and the allocation change the lines only while adding or editing.
-    bool linesMayChange();
-    void lineEntered(int row, int column);
     void showOpenTotal(bool shown);
 
     WriteOffSettings settings_;

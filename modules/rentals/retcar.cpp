@@ -115,8 +115,10 @@ const fw::EntrySpec& returnSpec() {
         .queryBlanks = 15,
         .stayWhenNoneChosen = true,
         .tools = {{.name = "Loadbtn", .caption = QStringLiteral("代入"), .tip = QStringLiteral("代入租車單資料"), .inputOnly = true},
-                  {.name = "Unretbtn", .caption = QStringLiteral("未還查詢"), .tip = QStringLiteral("未還車輛出租單查詢")},
-                  {.name = "Paybtn", .caption = QStringLiteral("收款單"), .tip = QStringLiteral("還車收款處理")},
+                  {.name = "Unretbtn", .caption = QStringLiteral("未還查詢"), .tip = QStringLiteral("未還車輛出租單查詢"),
+                   .outsideInput = QStringLiteral("S 新增或修改狀態下才能使用")},
+                  {.name = "Paybtn", .caption = QStringLiteral("收款單"), .tip = QStringLiteral("還車收款處理"),
+                   .duringInput = QStringLiteral("S 新增或修改狀態下不可使用此功能")},
                   {.name = "Remarkbtn", .caption = QStringLiteral("詳細備註"), .tip = QStringLiteral("詳細備註")}},
     };
     return spec;
@@ -163,21 +165,21 @@ ReturnForm::ReturnForm(QWidget* parent) : EntryForm(returnSpec(), parent) {
     };
     bar()->setHandler(fw::CmdMenu::New, [this] { newReturn(); });
 
-    whenTyped("Text7", [this] { fw::peekDateNumber(*this, kNumber, QStringLiteral("X還車日期未輸入"), "Text7"); });
-    whenTyped("Fgetkey3.Text1", [this] { copyCustomer(); });
+    rules({{"Text7", [this] { fw::peekDateNumber(*this, kNumber, QStringLiteral("X還車日期未輸入"), "Text7"); }},
+           {"Fgetkey3.Text1", [this] { copyCustomer(); }},
+           {"Loadbtn", [this] { takeOverRental(); }},
+           {"Unretbtn", [this] { listUnreturned(); }},
+           {"Paybtn", [this] { takePayment(); }},
+           {"Remarkbtn", [this] { editRemarks(); }},
+           {"Timebtn1", [this] { pickTime("ttime"); }},
+           {"Timebtn2", [this] { pickTime("rettime"); }},
+           {"Ctmbtn", [this] { queryCustomer(); }}});
     fw::totalWhenTyped(*this, "Text21", "tamount", {"amount", "tax"}, settings_.amountDecimals);
-    onButton("Loadbtn", QStringLiteral("代入"), [this] { takeOverRental(); });
-    onButton("Unretbtn", QStringLiteral("未還查詢"), [this] { listUnreturned(); });
-    onButton("Paybtn", QStringLiteral("收款單"), [this] { takePayment(); });
-    onButton("Remarkbtn", QStringLiteral("詳細備註"), [this] { editRemarks(); });
-    onButton("Timebtn1", QStringLiteral("還車時間"), [this] { pickTime("ttime"); });
-    onButton("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
-    onButton("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
     fw::whenOptionChosen(*this, "Opkey2", [this] {
         writeTotals();
         refresh();
     });
-    connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &ReturnForm::lineEntered);
+    whenLineEntered([this](const QString& field) { lineEntered(field); });
     fw::fillWhenEnteredEmpty(*this, {"Text7", "Text9"}, {"Text8", "Text10"});
     // Dates and times typed, picked from the calendar or the time dialog, or taken
     // over: the overtime follows them; the rental's amounts follow the rental.
@@ -187,10 +189,6 @@ ReturnForm::ReturnForm(QWidget* parent) : EntryForm(returnSpec(), parent) {
     });
     connect(this, &StdForm::modeChanged, this, [this] { overtimeFrom_ = overtimeKey(); });
 }
-
-db::Cursor& ReturnForm::lines() const { return *const_cast<ReturnForm*>(this)->session().cursor(kLines); }
-
-fw::XBrowse* ReturnForm::lineGrid() const { return form1()->findChild<fw::XBrowse*>("Xbrowse1"); }
 
 // ---------------------------------------------------------------- opening
 
@@ -268,10 +266,6 @@ void ReturnForm::takeOverRental() {
 }
 
 void ReturnForm::listUnreturned() {
-    if (!inputAllowed()) {
-        msgbox(QStringLiteral("S 新增或修改狀態下才能使用"));
-        return;
-    }
     const QString answer = fw::rowChoice(
         *this, {.table = "routp", .where = {{fw::Match::Equals, "rdate", QDate()}}, .order = {"tradeno"}}, "lookroutp");
     if (answer.isEmpty()) return;
@@ -322,11 +316,8 @@ void ReturnForm::showRentalAmounts(bool again) {
         rentalAmounts_[i]->setText(row ? fw::shownNumber(QVariant::fromValue(amounts[i]), 252) : QString());
 }
 
-void ReturnForm::lineEntered(int, int column) {
-    if (!inputAllowed()) return;
+void ReturnForm::lineEntered(const QString& field) {
     db::Cursor& l = lines();
-    if (l.eof()) return;
-    const QString field = lineGrid()->grid1()->columnSpecs().value(column - 1).field;
     if (field == "itemno") {
         // The item's unit and price fill only what the line leaves empty.
         const db::TableDef& costi = schema::rcTable("costi");
@@ -399,10 +390,6 @@ void ReturnForm::checkAndStamp(db::SaveContext& c) {
 // ---------------------------------------------------------------- payment and remarks
 
 void ReturnForm::takePayment() {
-    if (inputAllowed()) {
-        msgbox(QStringLiteral("S 新增或修改狀態下不可使用此功能"));
-        return;
-    }
     rentals::takePayment(*this, "retcarpay");
     refresh();
 }

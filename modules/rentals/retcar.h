@@ -21,8 +21,7 @@ class ReturnForm : public fw::EntryForm {
 public:
     explicit ReturnForm(QWidget* parent = nullptr);
     db::Cursor& returnRow() const { return headerCursor(); }
-    db::Cursor& lines() const;
-    fw::XBrowse* lineGrid() const;
+    db::Cursor& lines() const { return detailCursor(); }
 
     // The buttons of the window, run as the user's clicks.
     void takeOverRental();
@@ -40,7 +39,7 @@ protected:
 private:
     void newReturn();
     void copyCustomer();
-    void lineEntered(int row, int column);
+    void lineEntered(const QString& field);
     void writeTotals();
     QString overtimeKey() const;
     void recomputeOvertime();

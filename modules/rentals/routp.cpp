@@ -165,11 +165,11 @@ const fw::EntrySpec& rentalSpec() {
             .stayWhenNoneChosen = true,
             .linesTopAfterQuery = true,
             .printVariable = "lcTradeno",
-            .tools = {{.name = "Takeoverbtn", .caption = QStringLiteral("代預約單")},
+            .tools = {{.name = "Takeoverbtn", .caption = QStringLiteral("代預約單"), .outsideInput = kEnteringOnly},
                       {.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true},
-                      {.name = "Availbtn", .caption = QStringLiteral("可租查詢"), .window = "rentcar"},
-                      {.name = "Paybtn", .caption = QStringLiteral("收款單")},
-                      {.name = "Retbtn", .caption = QStringLiteral("還車")}},
+                      {.name = "Availbtn", .caption = QStringLiteral("可租查詢"), .window = "rentcar", .outsideInput = kEnteringOnly},
+                      {.name = "Paybtn", .caption = QStringLiteral("收款單"), .duringInput = kBrowsingOnly},
+                      {.name = "Retbtn", .caption = QStringLiteral("還車"), .duringInput = kBrowsingOnly}},
             .helpTopic = "CH13",
         };
         // From the rent date on, the fields stand on the page "租車資料".
@@ -215,54 +215,35 @@ RentalForm::RentalForm(QWidget* parent) : EntryForm(rentalSpec(), parent) {
             moveTakeOverMark(c.db, rsalcno, QString(), {});
     };
     bar()->setHandler(fw::CmdMenu::New, [this] { newRental(); });
-    whenTyped("Text1", [this] { peekDateNumber(); });
-    whenTyped("Fgetkey2.Text1", [this] { copyCustomer(); });
-    whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
-    whenTyped("Fgetkey7.Text1", [this] { reservationTyped(); });
-    whenTyped("Text16", [this] { applyRentalDays(); });
+    rules({{"Text1", [this] { peekDateNumber(); }},
+           {"Fgetkey2.Text1", [this] { copyCustomer(); }},
+           {"Fgetkey5.Text1", [this] { copyVehicle(); }},
+           {"Fgetkey7.Text1", [this] { reservationTyped(); }},
+           {"Text16", [this] { applyRentalDays(); }},
+           {"Takeoverbtn", [this] { takeOver(); }},
+           {"Rentbtn", [this] { calculateRent(); }},
+           {"Availbtn", [this] { queryAvailability(); }},
+           {"Paybtn", [this] { pay(); }},
+           {"Retbtn", [this] { returnVehicle(); }},
+           {"Idtypebtn", [this] { pickIdTypes(); }},
+           {"Photobtn", [this] { showIdDocuments(); }},
+           {"Rsalcbtn", [this] { queryReservation(); }},
+           {"Ctmbtn", [this] { reservations::queryCustomer(*this, [this] { copyCustomer(); }, "Fgetkey2"); }},
+           // The document's own time takes every answer; the period's only into a blank box.
+           {"Timebtn0", [this] { fw::pickTimeInto(*this, "ttime", fw::IntoField::Always); }},
+           {"Timebtn1", [this] { fw::pickTimeInto(*this, "renttime", fw::IntoField::OnlyBlank); }},
+           {"Timebtn2", [this] { fw::pickTimeInto(*this, "rettime", fw::IntoField::OnlyBlank); }},
+           {"Brandbtn", [this] { reservations::pickBrand(*this); }},
+           {"Modelbtn", [this] { reservations::pickModel(*this); }}});
     fw::totalWhenTyped(*this, "Text21", "tamount", {"amount", "tax"}, settings_.amountDecimals);
-    onButton("Takeoverbtn", QStringLiteral("代預約單"), [this] { takeOver(); });
-    onButton("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
-    onButton("Availbtn", QStringLiteral("可租查詢"), [this] { queryAvailability(); });
-    onButton("Paybtn", QStringLiteral("收款單"), [this] { pay(); });
-    onButton("Retbtn", QStringLiteral("還車"), [this] { returnVehicle(); });
-    onButton("Idtypebtn", QStringLiteral("證件類別"), [this] { pickIdTypes(); });
-    onButton("Photobtn", QStringLiteral("証件號碼"), [this] { showIdDocuments(); });
-    onButton("Rsalcbtn", QStringLiteral("預約單號"), [this] { queryReservation(); });
-    onButton("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
-    onButton("Timebtn0", QStringLiteral("處理時間"), [this] { pickTime("ttime"); });
-    onButton("Timebtn1", QStringLiteral("租車時間"), [this] { pickTime("renttime"); });
-    onButton("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
-    onButton("Brandbtn", QStringLiteral("查詢車輛廠牌"), [this] { reservations::pickBrand(*this); });
-    onButton("Modelbtn", QStringLiteral("查詢車型"), [this] { reservations::pickModel(*this); });
     fw::whenOptionChosen(*this, "Opkey2", [this] {
         rental().setValue("tax", 0);
         totals();
     });
     fw::fillWhenEnteredEmpty(*this, kTodayBoxes, kClockBoxes);
-    connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &RentalForm::lineEntered);
+    whenLineEntered([this](const QString& field) { lineEntered(field); });
     // The totals follow a deleted or copied line.
-    for (fw::XBrowse::Button b : {fw::XBrowse::Delete, fw::XBrowse::Copy})
-        lineGrid()->setHandler(b, [this, b] {
-            lineGrid()->runDefault(b);
-            totals();
-        });
-}
-
-db::Cursor& RentalForm::lines() const { return *const_cast<RentalForm*>(this)->session().cursor(kLines); }
-
-fw::XBrowse* RentalForm::lineGrid() const { return form1()->findChild<fw::XBrowse*>("Xbrowse1"); }
-
-bool RentalForm::onlyWhileEntering() {
-    if (inputAllowed()) return true;
-    msgbox(kEnteringOnly);
-    return false;
-}
-
-bool RentalForm::onlyWhileBrowsing() {
-    if (!inputAllowed()) return true;
-    msgbox(kBrowsingOnly);
-    return false;
+    fw::afterLineCommands(*this, {fw::XBrowse::Delete, fw::XBrowse::Copy}, [this] { totals(); });
 }
 
 // ---------------------------------------------------------------- opening
@@ -317,13 +298,6 @@ void RentalForm::copyVehicle() {
     refresh();
 }
 
-void RentalForm::queryCustomer() { reservations::queryCustomer(*this, [this] { copyCustomer(); }, "Fgetkey2"); }
-
-void RentalForm::pickTime(const QString& field) {
-    // The document's own time takes every answer; the period's only into a blank box.
-    fw::pickTimeInto(*this, field, field == "ttime" ? fw::IntoField::Always : fw::IntoField::OnlyBlank);
-}
-
 // ---------------------------------------------------------------- days, reservation, availability
 
 void RentalForm::applyRentalDays() {
@@ -360,7 +334,6 @@ void RentalForm::queryReservation() {
 }
 
 void RentalForm::takeOver() {
-    if (!onlyWhileEntering()) return;
     if (!fw::commitFocusedInput(this)) return;
     const db::Cursor& h = rental();
     env().set("lcFrsalcno", QString(15, ' '));
@@ -382,7 +355,6 @@ void RentalForm::takeOver() {
 }
 
 void RentalForm::queryAvailability() {
-    if (!onlyWhileEntering()) return;
     env().set("ldRentdate", QDate());
     env().set("ldRetdate", QDate());
     env().set("lcCarno", QString());
@@ -399,7 +371,6 @@ void RentalForm::queryAvailability() {
 // ---------------------------------------------------------------- payment, return, identity documents
 
 void RentalForm::pay() {
-    if (!onlyWhileBrowsing()) return;
     // The payment's own opening: its refusals, and a receipt started afresh, so that
     // a second payment from this window does not carry the first one's lines.
     rentals::takePayment(*this, "routppay");
@@ -407,7 +378,6 @@ void RentalForm::pay() {
 }
 
 void RentalForm::returnVehicle() {
-    if (!onlyWhileBrowsing()) return;
     // A new return is a new document of the return window: its New right applies.
     if (getmark(40, 1) == "1") {
         const QString rights = env().right(2, 2);
@@ -463,13 +433,9 @@ void RentalForm::itemEntered() {
     refresh();
 }
 
-void RentalForm::lineEntered(int, int column) {
-    if (!inputAllowed()) return;
-    db::Cursor& l = lines();
-    if (l.eof()) return;
-    const QString field = lineGrid()->grid1()->columnSpecs().value(column - 1).field;
+void RentalForm::lineEntered(const QString& field) {
     if (field == "itemno") return itemEntered();
-    if (reservations::enterCursorLine(l, field, reservations::LineRules::Rental, settings_)) totals();
+    if (reservations::enterCursorLine(lines(), field, reservations::LineRules::Rental, settings_)) totals();
 }
 
 void RentalForm::calculateRent() {

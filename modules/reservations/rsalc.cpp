@@ -206,16 +206,16 @@ ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(),
         bar()->runDefault(fw::CmdMenu::Edit);
     });
 
-    whenTyped("Text1", [this] { peekDateNumber(); });
-    whenTyped("Fgetkey2.Text1", [this] { copyCustomer(); });
-    whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
+    rules({{"Text1", [this] { peekDateNumber(); }},
+           {"Fgetkey2.Text1", [this] { copyCustomer(); }},
+           {"Fgetkey5.Text1", [this] { copyVehicle(); }},
+           {"Rentbtn", [this] { calculateRent(); }},
+           {"Timebtn1", [this] { pickTime("renttime"); }},
+           {"Timebtn2", [this] { pickTime("rettime"); }},
+           {"Brandbtn", [this] { pickBrand(); }},
+           {"Modelbtn", [this] { pickModel(); }},
+           {"Ctmbtn", [this] { queryCustomer(); }}});
     fw::totalWhenTyped(*this, "Text21", "tamount", {"amount", "tax"}, settings_.amountDecimals);
-    onButton("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
-    onButton("Timebtn1", QStringLiteral("預租時間"), [this] { pickTime("renttime"); });
-    onButton("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
-    onButton("Brandbtn", QStringLiteral("查詢車輛廠牌"), [this] { pickBrand(); });
-    onButton("Modelbtn", QStringLiteral("查詢車型"), [this] { pickModel(); });
-    onButton("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
     for (const Mark& m : kMarks)
         if (auto* box = qobject_cast<QCheckBox*>(control(m.box)))
             connect(box, &QCheckBox::clicked, this, [this, m] { markTicked(m.mark, m.date); });
@@ -226,12 +226,8 @@ ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(),
         refresh();
     });
     fw::fillWhenEnteredEmpty(*this, kTodayBoxes, kClockBoxes);
-    connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &ReservationForm::lineEntered);
+    whenLineEntered([this](const QString& field) { lineEntered(field); });
 }
-
-db::Cursor& ReservationForm::lines() const { return *const_cast<ReservationForm*>(this)->session().cursor(kLines); }
-
-fw::XBrowse* ReservationForm::lineGrid() const { return form1()->findChild<fw::XBrowse*>("Xbrowse1"); }
 
 // ---------------------------------------------------------------- opening
 
@@ -307,11 +303,8 @@ void ReservationForm::markTicked(const QString& mark, const QString& date) {
 
 // ---------------------------------------------------------------- lines, rent and save
 
-void ReservationForm::lineEntered(int, int column) {
-    if (!inputAllowed()) return;
+void ReservationForm::lineEntered(const QString& field) {
     db::Cursor& l = lines();
-    if (l.eof()) return;
-    const QString field = lineGrid()->grid1()->columnSpecs().value(column - 1).field;
     if (field == "itemno") {
         // The item's unit and price; discount and amount stay.
         const QString item = l.text("itemno").trimmed();

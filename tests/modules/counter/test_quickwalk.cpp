@@ -21,7 +21,7 @@ using namespace zv::test;
 
 namespace {
 
-class QuickWalk : public CounterTest, protected FormSteps<counter::QuickForm> {
+class QuickWalk : public CounterTest, protected FormSteps<fw::QuickForm> {
 protected:
     void SetUp() override {
         CounterTest::SetUp();
