@@ -64,6 +64,10 @@ FieldSpec DocumentFields::clock(const QString& name, const QString& caption, con
             .button = {.name = button, .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true, .picture = &clockIcon}};
 }
 
+FieldSpec DocumentFields::figure(const QString& name, const QString& caption, int row, int column, int width) const {
+    return {.name = name, .caption = caption, .kind = FieldKind::Lookup, .row = row, .column = column, .width = width};
+}
+
 FieldSpec DocumentFields::money(const QString& name, const QString& caption, const QString& field, int row, int column,
                                 bool shownOnly) const {
     FieldSpec f{.name = name, .caption = caption, .source = header + "." + field, .row = row, .column = column, .width = 14,

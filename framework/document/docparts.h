@@ -34,6 +34,9 @@ struct DocumentFields {
     // A time HH:MM with the button of the time dialog.
     FieldSpec clock(const QString& name, const QString& caption, const QString& field, const QString& button, int row,
                     int column) const;
+    // A figure the window computes and shows (not a field of the header): read-only,
+    // right-aligned, filled through EntryForm::lineEdit(name).
+    FieldSpec figure(const QString& name, const QString& caption, int row, int column, int width = 14) const;
     // An amount with the amount decimals; `shownOnly`: never typed into.
     FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column,
                     bool shownOnly) const;

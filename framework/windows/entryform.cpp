@@ -443,6 +443,7 @@ QWidget* EntryForm::makeField(const FieldSpec& f) {
             l->setObjectName(f.name);
             l->setReadOnly(true);
             l->setFocusPolicy(Qt::NoFocus);
+            if (f.source.isEmpty()) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             w = l;
             break;
         }

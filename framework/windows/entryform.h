@@ -29,7 +29,8 @@ namespace zv::fw {
 // box; Bare: a bare text box; Key: a key field checked against a table, with its
 // picker. Their settings (pshowform, penablephrase, ...) come in FieldSpec::props.
 // Date: a date box with its calendar button. Lookup: a read-only box showing the
-// name that FieldSpec::list finds for the code in `source`, on every refresh.
+// name that FieldSpec::list finds for the code in `source`, on every refresh; one
+// without a source shows a figure the window puts there (right-aligned).
 // Image: a picture field (the picture, its path box "照片檔名" bound to `source`
 // and its pick button), fitted to its frame by setting 1/253.
 // A Combo with a FieldSpec::list offers the rows of that view and also takes free

@@ -133,6 +133,9 @@ const fw::EntrySpec& writeOffSpec() {
                 money("Text19", QStringLiteral("沖帳總計"), "totpay", 7, 0, true),
                 money("Text22", QStringLiteral("合    計"), "totamo", 7, 1, true),
                 money("Text23", QStringLiteral("本次沖帳"), "tottpay", 7, 2, true),
+                // The open total: shown while a receipt is added, never stored.
+                {.name = "Text24", .caption = QStringLiteral("目前未收"), .kind = FieldKind::Lookup, .row = 7, .column = 3,
+                 .width = 14},
                 {.name = "Text21", .caption = QStringLiteral("備        註"), .source = kHeader + ".remark", .kind = FieldKind::Memo,
                  .row = 8, .props = {{"penablephrase", true}}, .span = 3},
             },
@@ -182,21 +185,7 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
     bar()->button(fw::CmdMenu::Print)->setVisible(false);
     setFocusPath(7, "Form1.Text1");
 
-    // The open total: shown while a receipt is added, never stored, beside the totals.
-    openLabel_ = new QLabel(QStringLiteral("目前未收"), form1());
-    openBox_ = new QLineEdit(form1());
-    openBox_->setObjectName("Text24");
-    openBox_->setReadOnly(true);
-    openBox_->setAlignment(Qt::AlignRight);
-    openBox_->setToolTip(QStringLiteral("目前未收合計"));
-    openBox_->setMaximumWidth(openBox_->fontMetrics().averageCharWidth() * 18);
-    if (QWidget* tottpay = control("Text23")) {
-        const int at = fieldGrid()->indexOf(tottpay);
-        int row = 0, column = 0, rs = 0, cs = 0;
-        if (at >= 0) fieldGrid()->getItemPosition(at, &row, &column, &rs, &cs);
-        fieldGrid()->addWidget(openLabel_, row, column + 1);
-        fieldGrid()->addWidget(openBox_, row, column + 2);
-    }
+    openTotalBox()->setToolTip(QStringLiteral("目前未收合計"));
     showOpenTotal(false);
 
     bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
@@ -255,9 +244,9 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
 }
 
 void WriteOffForm::showOpenTotal(bool shown) {
-    openBox_->setText(openTotal_.toString(settings_.amountDecimals));
-    openBox_->setVisible(shown);
-    openLabel_->setVisible(shown);
+    openTotalBox()->setText(openTotal_.toString(settings_.amountDecimals));
+    openTotalBox()->setVisible(shown);
+    control("LText24")->setVisible(shown);
 }
 
 // ---------------------------------------------------------------- New, number and fill-ins

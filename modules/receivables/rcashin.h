@@ -24,7 +24,7 @@ public:
     db::Cursor& lines() const { return detailCursor(); }
     // The open total of the last fetch, shown while a receipt is added.
     Decimal openTotal() const { return openTotal_; }
-    QLineEdit* openTotalBox() const { return openBox_; }
+    QLineEdit* openTotalBox() const { return lineEdit("Text24"); }
 
     // The buttons of the window, run as the user's clicks.
     void fetchOpenDocuments();
@@ -46,8 +46,6 @@ private:
 
     WriteOffSettings settings_;
     Decimal openTotal_;
-    QLineEdit* openBox_ = nullptr;
-    QLabel* openLabel_ = nullptr;
     std::optional<StoredWriteOff> stored_;
     QString postedCashno_;
 };

@@ -90,6 +90,10 @@ const fw::EntrySpec& returnSpec() {
              .column = 2, .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
             kBoxes.money("Text21", QStringLiteral("稅　　金"), "tax", 6, 2, false),
             kBoxes.money("Text22", QStringLiteral("加收合計"), "tamount", 7, 2, true),
+            // The amounts of the rental returned, beside the totals.
+            kBoxes.figure("Text30", QStringLiteral("租車合計"), 8, 2),
+            kBoxes.figure("Text31", QStringLiteral("租車已收"), 9, 2),
+            kBoxes.figure("Text32", QStringLiteral("租車未收"), 10, 2),
         },
         .keyPicker = "seekretcar",
         .grids = {{.source = kLines,
@@ -130,20 +134,6 @@ ReturnForm::ReturnForm(QWidget* parent) : EntryForm(returnSpec(), parent) {
     if (settings_.amountTyped) lineGrid()->pbrowmark = "1101111101";
     // Returns are not printed from here.
     bar()->button(fw::CmdMenu::Print)->hide();
-
-    // The amounts of the rental returned, beside the totals.
-    const QStringList captions = {QStringLiteral("租車合計"), QStringLiteral("租車已收"), QStringLiteral("租車未收")};
-    for (int i = 0; i < captions.size(); ++i) {
-        auto* box = new QLineEdit(form1());
-        box->setObjectName(QString("Text%1").arg(30 + i));
-        box->setReadOnly(true);
-        box->setFocusPolicy(Qt::NoFocus);
-        box->setAlignment(Qt::AlignRight);
-        box->setMinimumWidth(box->fontMetrics().averageCharWidth() * 16);
-        fieldGrid()->addWidget(new fw::SLabel(form1(), QString("L%1").arg(30 + i), captions[i]), 9 + i, 4);
-        fieldGrid()->addWidget(box, 9 + i, 5);
-        rentalAmounts_ << box;
-    }
 
     bar()->saveTexts = {.failed = QStringLiteral("S 存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
                         .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"), .continueEditing = QStringLiteral("Y存檔完成,是否繼續"),
@@ -312,8 +302,8 @@ void ReturnForm::showRentalAmounts(bool again) {
         paid = v[1].value<Decimal>() + v[2].value<Decimal>();
     }
     const Decimal amounts[] = {total, paid, total - paid};
-    for (int i = 0; i < rentalAmounts_.size(); ++i)
-        rentalAmounts_[i]->setText(row ? fw::shownNumber(QVariant::fromValue(amounts[i]), 252) : QString());
+    for (int i = 0; i < 3; ++i)
+        lineEdit(QString("Text%1").arg(30 + i))->setText(row ? fw::shownNumber(QVariant::fromValue(amounts[i]), 252) : QString());
 }
 
 void ReturnForm::lineEntered(const QString& field) {

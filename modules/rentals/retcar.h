@@ -51,7 +51,6 @@ private:
     // The four values the overtime was last computed from: a change of any of them
     // computes it again, a typed overtime stays until then.
     QString overtimeFrom_;
-    QVector<QLineEdit*> rentalAmounts_;
     QString shownRental_ = QStringLiteral("\n");  // none shown yet
     QString storedRental_;  // the rental the return names as stored, read by the save
 };
