@@ -196,18 +196,8 @@ void QuickRentalForm::newRental() {
 
 void QuickRentalForm::fillFromCounter() {
     newRental();
+    reservations::takeCounterHandover(*this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
     db::Cursor& h = rental();
-    const QString ctmno = env().text("lcCtmno").trimmed();
-    if (!ctmno.isEmpty()) {
-        storeValue(kHeader + ".ctmno", ctmno);
-        copyCustomer();
-    } else {
-        h.setValue("ctmname", env().text("lcCtmname"));
-        h.setValue("tel1", env().text("lcTel1"));
-        h.setValue("mobtel", env().text("lcMobtel"));
-    }
-    storeValue(kHeader + ".carno", env().text("lcCarno").trimmed());
-    copyVehicle();
     const QDate d = deskDate();
     h.setValue("rentdate", d);
     h.setValue("retdate", d);

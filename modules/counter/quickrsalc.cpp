@@ -151,17 +151,7 @@ void QuickReservationForm::start() {
     const QString currency = reservations::defaultCurrency(settings_.charges.currency);
     h.setValue("curtype", currency);
     h.setValue("exrate", QVariant::fromValue(reservations::currencyRateOrOne(database(), currency)));
-    const QString ctmno = env().text("lcCtmno").trimmed();
-    if (!ctmno.isEmpty()) {
-        h.setValue("ctmno", ctmno);
-        copyCustomer();
-    } else {
-        h.setValue("ctmname", env().text("lcCtmname"));
-        h.setValue("tel1", env().text("lcTel1"));
-        h.setValue("mobtel", env().text("lcMobtel"));
-    }
-    h.setValue("carno", env().text("lcCarno").trimmed());
-    copyVehicle();
+    reservations::takeCounterHandover(*this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
     h.setValue("rentdate", d);
     h.setValue("retdate", d);
     h.setValue("renttime", Clock::now().time().toString("HH:mm"));

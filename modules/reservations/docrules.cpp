@@ -95,10 +95,8 @@ bool startsFromCounter(const QVariantList& args) {
            !env().text("lcCarno").trimmed().isEmpty();
 }
 
-namespace {
-void fillFromCounter(fw::EntryForm& form, const std::function<void()>& copyCustomer, const std::function<void()>& copyVehicle) {
+void takeCounterHandover(fw::EntryForm& form, const std::function<void()>& copyCustomer, const std::function<void()>& copyVehicle) {
     const QString alias = form.spec().header;
-    form.bar()->click(fw::CmdMenu::New);
     const QString ctmno = env().text("lcCtmno").trimmed();
     if (!ctmno.isEmpty()) {
         form.storeValue(alias + ".ctmno", ctmno);
@@ -108,8 +106,15 @@ void fillFromCounter(fw::EntryForm& form, const std::function<void()>& copyCusto
              {std::pair{"ctmname", "lcCtmname"}, {"tel1", "lcTel1"}, {"mobtel", "lcMobtel"}, {"addressc", "lcAddressc"}})
             form.storeValue(alias + "." + field, env().text(variable));
     }
-    form.storeValue(alias + ".carno", env().text("lcCarno"));
+    form.storeValue(alias + ".carno", env().text("lcCarno").trimmed());
     copyVehicle();
+}
+
+namespace {
+void fillFromCounter(fw::EntryForm& form, const std::function<void()>& copyCustomer, const std::function<void()>& copyVehicle) {
+    const QString alias = form.spec().header;
+    form.bar()->click(fw::CmdMenu::New);
+    takeCounterHandover(form, copyCustomer, copyVehicle);
     form.storeValue(alias + ".driverno", env().text("lcDriverno"));
     form.storeValue(alias + ".rentdate", env().date("ldDate"));
     form.storeValue(alias + ".renttime", Clock::now().time().toString("HH:mm"));

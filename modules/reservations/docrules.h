@@ -45,6 +45,10 @@ QString pickModel(fw::EntryForm& form);
 // document from the counter: a numeric fourth argument while the counter left a
 // customer code, a customer name or a vehicle.
 bool startsFromCounter(const QVariantList& args);
+// The counter's customer (its code, copied by `copyCustomer`, else its name,
+// telephones and address) and vehicle (copied by `copyVehicle`) into the form's
+// new document.
+void takeCounterHandover(fw::EntryForm& form, const std::function<void()>& copyCustomer, const std::function<void()>& copyVehicle);
 // Once the opening has finished (queued, through the error boundary): a new
 // document with the counter's customer (its code copied by `copyCustomer`, else its
 // name, telephones and address), vehicle (copied by `copyVehicle`), driver, date and
