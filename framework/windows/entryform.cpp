@@ -598,6 +598,7 @@ void EntryForm::rules(const QVector<ControlRule>& rules) {
                 return;
             }
             run();
+            refresh();
         });
     }
 }
@@ -684,6 +685,10 @@ void EntryForm::wireBar() {
             db::DataSession::SelectGuard guard(session());
             openWindow(spec_.listPrint, {reportRights(pUserright)});
         };
+    bar_->setHandler(CmdMenu::New, [this] {
+        bar_->runDefault(CmdMenu::New);
+        newDocument();
+    });
     bar_->setHandler(CmdMenu::Save, [this] { save(); });
     if (nav_->byKey())
         bar_->setHandler(CmdMenu::Delete, [this] {

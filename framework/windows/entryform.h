@@ -149,7 +149,8 @@ public:
     void onButton(const QString& button, const QString& what, std::function<void()> action);
     // What the window's declared controls run: a button's click (named by its
     // caption, or the caption of the box it stands beside, and checked against its
-    // mode: ButtonSpec::outsideInput, duringInput), a box's typing (whenTyped).
+    // mode: ButtonSpec::outsideInput, duringInput; the form shows what it changed),
+    // a box's typing (whenTyped).
     struct ControlRule {
         QString control;
         std::function<void()> run;
@@ -168,6 +169,8 @@ protected:
     // The window's own opening arguments; the key of the record to show first
     // (blank: the first record). Called after the rights step.
     virtual QString openingKey(const QVariantList& args);
+    // A new document's own values, once the bar's New has added its row.
+    virtual void newDocument() {}
     // The window's own checks before the framework's save; false refuses the save.
     virtual bool beforeSave() { return true; }
     // After a button beside a box appended its picker's answer to the box.

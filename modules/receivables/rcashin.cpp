@@ -216,7 +216,6 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
         if (stored_) postWriteOffDelete(c.db, *stored_);
     };
 
-    bar()->setHandler(fw::CmdMenu::New, [this] { newReceipt(); });
     bar()->setHandler(fw::CmdMenu::Undo, [this] {
         bar()->runDefault(fw::CmdMenu::Undo);
         showOpenTotal(false);
@@ -251,8 +250,7 @@ void WriteOffForm::showOpenTotal(bool shown) {
 
 // ---------------------------------------------------------------- New, number and fill-ins
 
-void WriteOffForm::newReceipt() {
-    bar()->runDefault(fw::CmdMenu::New);
+void WriteOffForm::newDocument() {
     db::Cursor& h = receipt();
     h.setValue("datadate", env().date("_xtoday"));
     // Only the manual mode types the number; the others show the one that would

@@ -33,10 +33,10 @@ public:
     void openDetail(const QString& dialog);
 
 protected:
+    void newDocument() override;
     bool beforeSave() override;
 
 private:
-    void newReceipt();
     void peekNumber();
     void fillFromCustomer();
     void fillFromDocument(bool fromReturn);

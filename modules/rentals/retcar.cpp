@@ -153,7 +153,6 @@ ReturnForm::ReturnForm(QWidget* parent) : EntryForm(returnSpec(), parent) {
         const auto stored = c.storedHeader();
         if (stored && !stored->eof()) unlinkRental(c.db, stored->text("otradeno"), c.header.text("tradeno"));
     };
-    bar()->setHandler(fw::CmdMenu::New, [this] { newReturn(); });
 
     rules({{"Text7", [this] { fw::peekDateNumber(*this, kNumber, QStringLiteral("X還車日期未輸入"), "Text7"); }},
            {"Fgetkey3.Text1", [this] { copyCustomer(); }},
@@ -201,8 +200,7 @@ void ReturnForm::openedWithRental(const QString& rental) {
 
 // ---------------------------------------------------------------- New and the return date
 
-void ReturnForm::newReturn() {
-    bar()->runDefault(fw::CmdMenu::New);
+void ReturnForm::newDocument() {
     db::Cursor& h = returnRow();
     const NumberingMode mode = numberingMode(DocumentKind::Return);
     const QDate today = env().date("_xtoday");
@@ -381,12 +379,10 @@ void ReturnForm::checkAndStamp(db::SaveContext& c) {
 
 void ReturnForm::takePayment() {
     rentals::takePayment(*this, "retcarpay");
-    refresh();
 }
 
 void ReturnForm::editRemarks() {
     fw::pickOverHeader(*this, "retcarremark2", {condflag()});
-    refresh();
 }
 
 std::unique_ptr<fw::PickWindow> makeRetcarremark2(const QVariantList& args, QWidget* parent) {

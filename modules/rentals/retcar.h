@@ -32,12 +32,12 @@ public:
     void queryCustomer();
 
 protected:
+    void newDocument() override;
     QString openingKey(const QVariantList& args) override;
     // Lines without an item dropped, the rest stamped with the header's values, the totals.
     bool beforeSave() override;
 
 private:
-    void newReturn();
     void copyCustomer();
     void lineEntered(const QString& field);
     void writeTotals();

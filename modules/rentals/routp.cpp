@@ -214,7 +214,6 @@ RentalForm::RentalForm(QWidget* parent) : EntryForm(rentalSpec(), parent) {
         if (!rsalcno.trimmed().isEmpty() && !namedByAnotherRental(c.db, rsalcno, c.header.text("tradeno")))
             moveTakeOverMark(c.db, rsalcno, QString(), {});
     };
-    bar()->setHandler(fw::CmdMenu::New, [this] { newRental(); });
     rules({{"Text1", [this] { peekDateNumber(); }},
            {"Fgetkey2.Text1", [this] { copyCustomer(); }},
            {"Fgetkey5.Text1", [this] { copyVehicle(); }},
@@ -259,8 +258,7 @@ QString RentalForm::openingKey(const QVariantList& args) {
 
 // ---------------------------------------------------------------- New and the document date
 
-void RentalForm::newRental() {
-    bar()->runDefault(fw::CmdMenu::New);
+void RentalForm::newDocument() {
     db::Cursor& h = rental();
     const NumberingMode mode = numberingMode(DocumentKind::Rental);
     h.setValue("tradedate", env().date("_xtoday"));
@@ -365,7 +363,6 @@ void RentalForm::queryAvailability() {
     storeValue(kHeader + ".retdate", to);
     storeValue(kHeader + ".carno", env().text("lcCarno"));
     applyRentalDays();
-    refresh();
 }
 
 // ---------------------------------------------------------------- payment, return, identity documents
@@ -374,7 +371,6 @@ void RentalForm::pay() {
     // The payment's own opening: its refusals, and a receipt started afresh, so that
     // a second payment from this window does not carry the first one's lines.
     rentals::takePayment(*this, "routppay");
-    refresh();
 }
 
 void RentalForm::returnVehicle() {
@@ -398,7 +394,6 @@ void RentalForm::pickIdTypes() {
     const QString names = env().text("lcIdname");
     if (!names.trimmed().isEmpty())
         storeValue(kHeader + ".idname", text::big5Cut(names.trimmed(), rental().field("idname").width));
-    refresh();
 }
 
 void RentalForm::showIdDocuments() {
@@ -406,7 +401,6 @@ void RentalForm::showIdDocuments() {
     fw::pickOverHeader(*this, "routpphoto", {condflag()});
     // The extra numbers stay in their own fields: the first document's number in
     // 証件號碼 is not replaced by them.
-    refresh();
 }
 
 // ---------------------------------------------------------------- lines, rent and save

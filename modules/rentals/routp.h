@@ -31,11 +31,11 @@ public:
     void applyRentalDays();
 
 protected:
+    void newDocument() override;
     QString openingKey(const QVariantList& args) override;
     bool beforeSave() override;
 
 private:
-    void newRental();
     void peekDateNumber();
     void copyCustomer();
     void copyVehicle();

@@ -200,7 +200,6 @@ ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(),
 
     bar()->lineKeys.insert(kLines, {.counter = "imaxno"});
     bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
-    bar()->setHandler(fw::CmdMenu::New, [this] { newReservation(); });
     bar()->setHandler(fw::CmdMenu::Edit, [this] {
         insertlog(windowTitle(), reservation().text("rsalcno"), QStringLiteral("修改"), "1", {}, {});
         bar()->runDefault(fw::CmdMenu::Edit);
@@ -242,8 +241,7 @@ QString ReservationForm::openingKey(const QVariantList& args) {
 
 // ---------------------------------------------------------------- New and the booking date
 
-void ReservationForm::newReservation() {
-    bar()->runDefault(fw::CmdMenu::New);
+void ReservationForm::newDocument() {
     db::Cursor& h = reservation();
     const NumberingMode mode = numberingMode(DocumentKind::Reservation);
     const QDate today = env().date("_xtoday");

@@ -27,11 +27,11 @@ public:
     void queryCustomer();
 
 protected:
+    void newDocument() override;
     QString openingKey(const QVariantList& args) override;
     bool beforeSave() override;
 
 private:
-    void newReservation();
     void peekDateNumber();
     void copyCustomer();
     void copyVehicle();
