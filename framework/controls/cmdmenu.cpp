@@ -279,9 +279,9 @@ void CmdMenu::doSave() {
     }
     if (potom && pviewdbf) requeryDetails(s, detailViews());
     const int mode = f->condflag();
-    const QString question = mode == kAdding && !saveTexts.continueAdding.isEmpty()
-                                 ? saveTexts.continueAdding
-                                 : zhEn(QStringLiteral("Y存檔完畢!是否繼續"), QStringLiteral("YSave success! To continue"));
+    const QString own = mode == kAdding ? saveTexts.continueAdding : saveTexts.continueEditing;
+    const QString question =
+        !own.isEmpty() ? own : zhEn(QStringLiteral("Y存檔完畢!是否繼續"), QStringLiteral("YSave success! To continue"));
     if (!leaving_ && getmark(113, 1) != "1" && (mode == kAdding || saveTexts.askAfterEdit) && msgbox(question) == kYes &&
         (mode == kAdding || mode == kEditing)) {
         click(mode == kAdding ? New : Edit);
@@ -343,8 +343,9 @@ void CmdMenu::doDelete() {
             // The remove has put the rows back as they were read.
             const QString cause = r.errors.isEmpty() ? QString() : "\n" + loggedCause(actionCaption(button(Delete)), r);
             if (!r.refused)
-                msgbox((!saveTexts.failed.isEmpty() ? saveTexts.failed
-                                                    : zhEn(QStringLiteral("S存檔不成功!請重存!"), QStringLiteral("SSave unsuccessful re-deposit!"))) +
+                msgbox((!saveTexts.deleteFailed.isEmpty() ? saveTexts.deleteFailed
+                        : !saveTexts.failed.isEmpty()     ? saveTexts.failed
+                                                          : zhEn(QStringLiteral("S存檔不成功!請重存!"), QStringLiteral("SSave unsuccessful re-deposit!"))) +
                        cause);
             else if (!r.message.isEmpty()) msgbox(r.message);
             h->goBottom();

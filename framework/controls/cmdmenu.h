@@ -97,10 +97,13 @@ public:
     QHash<QString, db::LineKeys> lineKeys;
     // A window's own texts, where it has them: the message of a failed save or
     // delete (instead of the bar's with the code), the question after a saved
-    // addition, and the delete question; `askAfterEdit` false: a saved edit asks nothing.
+    // addition, and the delete question; `askAfterEdit` false: a saved edit asks
+    // nothing; the question after a saved edit; a failed delete's message (empty:
+    // the failed save's).
     struct SaveTexts {
         QString failed, continueAdding, deleteQuestion;
         bool askAfterEdit = true;
+        QString continueEditing, deleteFailed;
     } saveTexts;
     // Whether the header overwrites what another workstation saved since it was
     // read; unset: when it is saved with lines (a document), not alone (a register).

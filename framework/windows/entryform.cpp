@@ -4,6 +4,7 @@
 #include "framework/windows/browsewindow.h"
 #include "framework/document/docviews.h"
 #include "framework/windows/guard.h"
+#include "framework/controls/cursorgrid.h"
 #include "framework/controls/helpbar.h"
 #include "framework/controls/icons.h"
 #include "framework/controls/imagefield.h"
@@ -388,6 +389,13 @@ void EntryForm::alignCaptions(QGridLayout* grid) {
 
 QWidget* EntryForm::control(const QString& name) const { return qobject_cast<QWidget*>(zv::objectAtPath(form1(), name)); }
 
+QLineEdit* EntryForm::lineEdit(const QString& name) const {
+    QWidget* w = control(name);
+    if (!w) return nullptr;
+    if (auto* box = qobject_cast<QLineEdit*>(w)) return box;
+    return w->findChild<QLineEdit*>();
+}
+
 QWidget* EntryForm::makeField(const FieldSpec& f) {
     QWidget* w = nullptr;
     if (auto it = factories().find(int(f.kind)); it != factories().end()) {
@@ -435,6 +443,7 @@ QWidget* EntryForm::makeField(const FieldSpec& f) {
             l->setObjectName(f.name);
             l->setReadOnly(true);
             l->setFocusPolicy(Qt::NoFocus);
+            if (f.source.isEmpty()) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             w = l;
             break;
         }
@@ -570,6 +579,51 @@ void EntryForm::onButton(const QString& button, const QString& what, std::functi
 
 void EntryForm::onButton(const QString& button, std::function<void()> action) { onButton(button, {}, std::move(action)); }
 
+void EntryForm::rules(const QVector<ControlRule>& rules) {
+    // The declaration of each button, and the caption of the box it stands beside.
+    QHash<QString, std::pair<ButtonSpec, QString>> declared;
+    for (const ButtonSpec& b : spec_.tools) declared.insert(b.name, {b, b.caption});
+    for (const FieldSpec& f : spec_.fields)
+        if (!f.button.name.isEmpty()) declared.insert(f.button.name, {f.button, QString(f.caption).remove(' ').remove(QChar(0x3000))});
+    for (const ControlRule& r : rules) {
+        if (!declared.contains(r.control)) {
+            whenTyped(r.control, r.run);
+            continue;
+        }
+        const auto& [b, caption] = declared[r.control];
+        const QString what = !caption.isEmpty() ? caption : b.tip;
+        onButton(r.control, what, [this, b, run = r.run] {
+            const QString refusal = inputAllowed() ? b.duringInput : b.outsideInput;
+            if (!refusal.isEmpty()) {
+                msgbox(refusal);
+                return;
+            }
+            run();
+            refresh();
+        });
+    }
+}
+
+void EntryForm::whenLineEntered(std::function<void(const QString& field)> rule, const QString& grid) {
+    XBrowse* x = lineGrid(grid);
+    if (!x) throw db::SchemaError(QString("%1 has no line grid %2").arg(objectName(), grid));
+    connect(x->grid1(), &CursorGrid::valueStored, this, [this, x, rule](int, int column) {
+        guarded(this, windowTitle(), [&] {
+            db::Cursor* lines = x->grid1()->cursor();
+            if (!inputAllowed() || !lines || lines->eof()) return;
+            rule(x->grid1()->columnSpecs().value(column - 1).field);
+        });
+    });
+}
+
+db::Cursor& EntryForm::detailCursor(int i) const {
+    db::Cursor* c = const_cast<EntryForm*>(this)->session().cursor(spec_.details.value(i));
+    if (!c) throw db::SchemaError(QString("%1 has no detail view %2").arg(objectName()).arg(i + 1));
+    return *c;
+}
+
+XBrowse* EntryForm::lineGrid(const QString& name) const { return form1()->findChild<XBrowse*>(name); }
+
 void EntryForm::whenTyped(const QString& name, std::function<void()> rule) {
     QLineEdit* box = lineOf(control(name));
     if (!box) throw db::SchemaError(QString("%1 has no box %2").arg(objectName(), name));
@@ -615,17 +669,27 @@ void EntryForm::wireBar() {
     const QString blankKey(keyWidth, ' ');
     if (!spec_.query.isEmpty()) {
         const QuerySpec* q = queryWindow(spec_.query);
-        const QString variable = q ? q->variable : QString();
-        if (!variable.isEmpty()) env().set(variable, blankKey);
-        bar_->seekprg = [this, variable, blankKey] {
+        const QString variable = !spec_.queryVariable.isEmpty() ? spec_.queryVariable : q ? q->variable : QString();
+        const QString blank = spec_.queryBlanks < 0 ? blankKey : QString(spec_.queryBlanks, ' ');
+        if (!variable.isEmpty()) env().set(variable, blank);
+        bar_->seekprg = [this, variable, blank] {
             if (variable.isEmpty()) return;
-            env().set(variable, blankKey);
+            env().set(variable, blank);
             runQuery(spec_.query, this);
-            showRecord(env().text(variable));
+            moveToChosen(env().text(variable), spec_.linesTopAfterQuery);
         };
     }
-    if (!spec_.browse.isEmpty()) nav_->browse = [this] { showRecord(runBrowse(spec_.browse, *this)); };
-    if (!spec_.listPrint.isEmpty()) bar_->printprg = [this] { openWindow(spec_.listPrint, {reportRights(pUserright)}); };
+    if (!spec_.browse.isEmpty()) nav_->browse = [this] { moveToChosen(runBrowse(spec_.browse, *this), true); };
+    if (!spec_.listPrint.isEmpty())
+        bar_->printprg = [this] {
+            if (!spec_.printVariable.isEmpty()) env().set(spec_.printVariable, header_->eof() ? QString() : header_->text(spec_.key));
+            db::DataSession::SelectGuard guard(session());
+            openWindow(spec_.listPrint, {reportRights(pUserright)});
+        };
+    bar_->setHandler(CmdMenu::New, [this] {
+        bar_->runDefault(CmdMenu::New);
+        newDocument();
+    });
     bar_->setHandler(CmdMenu::Save, [this] { save(); });
     if (nav_->byKey())
         bar_->setHandler(CmdMenu::Delete, [this] {
@@ -633,6 +697,14 @@ void EntryForm::wireBar() {
             bar_->runDefault(CmdMenu::Delete);
             nav_->afterDelete(key);
         });
+}
+
+void EntryForm::moveToChosen(const QString& picked, bool linesTop) {
+    const bool chosen = !picked.trimmed().isEmpty() && !picked.startsWith(kNoShow);
+    if (chosen || !spec_.stayWhenNoneChosen) showRecord(chosen ? picked : QString());
+    if (linesTop && !spec_.details.isEmpty())
+        if (db::Cursor* lines = session().cursor(spec_.details.first())) lines->goTop();
+    refresh();
 }
 
 void EntryForm::save() {

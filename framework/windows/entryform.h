@@ -29,7 +29,8 @@ namespace zv::fw {
 // box; Bare: a bare text box; Key: a key field checked against a table, with its
 // picker. Their settings (pshowform, penablephrase, ...) come in FieldSpec::props.
 // Date: a date box with its calendar button. Lookup: a read-only box showing the
-// name that FieldSpec::list finds for the code in `source`, on every refresh.
+// name that FieldSpec::list finds for the code in `source`, on every refresh; one
+// without a source shows a figure the window puts there (right-aligned).
 // Image: a picture field (the picture, its path box "照片檔名" bound to `source`
 // and its pick button), fitted to its frame by setting 1/253.
 // A Combo with a FieldSpec::list offers the rows of that view and also takes free
@@ -49,6 +50,10 @@ struct ButtonSpec {
     QString window;
     bool inputOnly = false;  // enabled only while adding or editing
     QIcon (*picture)() = nullptr;   // shown in place of the caption (fw::clockIcon)
+    // The rule a click runs (EntryForm::rules) runs only while adding or editing, or
+    // only while not: else this is said ("S 此功能只可在新增或修改狀態下使用").
+    QString outsideInput;
+    QString duringInput;
 };
 
 // The rows of a code view: the code field first (the value stored), then the name.
@@ -100,6 +105,16 @@ struct EntrySpec {
     QString query;           // 查詢: this query window, then the record its variable names
     QString browse;          // 瀏灠: this browse window, then the record it chose
     QString listPrint;       // 列印: this list print with the register's print rights
+    // A document's 查詢, 瀏灠 and 列印: the query's variable (empty: the query's own),
+    // set to that many blanks first (-1: the key's width); a query or browse that
+    // chose nothing leaves the window on its record (a register's shows its first);
+    // after the query the lines from their top too; the print gets the number shown
+    // in this variable.
+    QString queryVariable;
+    int queryBlanks = -1;
+    bool stayWhenNoneChosen = false;
+    bool linesTopAfterQuery = false;
+    QString printVariable;
     bool keyRequired = false;   // 存檔 refuses a blank key: "S <keyCaption>無法為空白,故不可存檔"
     QString changeDate;      // the field 存檔 stamps with the working date when setting 1/257 is "1"
     QVector<ButtonSpec> tools;  // buttons beside the key box
@@ -121,6 +136,8 @@ public:
     db::Cursor& headerCursor() const { return *header_; }
     // The control made for a field spec, by its object name.
     QWidget* control(const QString& name) const;
+    // The text box of a declared control: itself, or its Text1.
+    QLineEdit* lineEdit(const QString& name) const;
     QGridLayout* fieldGrid() const { return grid_; }
     // A button of the declaration (beside a box or among the tools), by its name.
     QAbstractButton* declaredButton(const QString& name) const { return buttons_.value(name); }
@@ -131,6 +148,21 @@ public:
     // an error's message names it `what`, or else the button's caption.
     void onButton(const QString& button, std::function<void()> action);
     void onButton(const QString& button, const QString& what, std::function<void()> action);
+    // What the window's declared controls run: a button's click (named by its
+    // caption, or the caption of the box it stands beside, and checked against its
+    // mode: ButtonSpec::outsideInput, duringInput; the form shows what it changed),
+    // a box's typing (whenTyped).
+    struct ControlRule {
+        QString control;
+        std::function<void()> run;
+    };
+    void rules(const QVector<ControlRule>& rules);
+    // A value stored into a cell of the line grid `grid` while the form takes input,
+    // on a line: `rule` with the column's field, through the error boundary.
+    void whenLineEntered(std::function<void(const QString& field)> rule, const QString& grid = "Xbrowse1");
+    // The `i`-th detail view's cursor, and the line grid of that name.
+    db::Cursor& detailCursor(int i = 0) const;
+    XBrowse* lineGrid(const QString& name = "Xbrowse1") const;
     // The record of that key, or the first (by key or in the whole table).
     bool showRecord(const QString& key) { return nav_->show(key); }
 
@@ -138,6 +170,8 @@ protected:
     // The window's own opening arguments; the key of the record to show first
     // (blank: the first record). Called after the rights step.
     virtual QString openingKey(const QVariantList& args);
+    // A new document's own values, once the bar's New has added its row.
+    virtual void newDocument() {}
     // The window's own checks before the framework's save; false refuses the save.
     virtual bool beforeSave() { return true; }
     // After a button beside a box appended its picker's answer to the box.
@@ -152,6 +186,9 @@ private:
     QAbstractButton* makeButton(const ButtonSpec& b);
     void fillList(Combo* c, const FieldSpec& f);
     void showLookups();
+    // The record a query or browse chose (`picked`), shown; with `linesTop` the first
+    // detail view from its top.
+    void moveToChosen(const QString& picked, bool linesTop);
     void applyUserField(const FieldSpec& f);
     void pickBeside(const FieldSpec& f);
     void pickDate(const FieldSpec& f);

@@ -1,28 +1,13 @@
 #pragma once
-// What the counter's three quick windows share: an entry form whose command bar and
-// record navigator are hidden (no query, browse, edit, delete or print), OK and
-// close buttons below the fields, the declarations of their boxes, and the end of a
-// save: the message, and the window closed on success or left open with what was
-// typed.
-#include "framework/windows/entryform.h"
-#include "services/db/docsave.h"
+// What the counter's quick windows share of the counter's business: its date, what
+// it hands over, and the quick window over the document layer (quickform.h).
+#include "framework/document/docparts.h"
+#include "framework/document/quickform.h"
 #include "services/decimal.h"
 
 #include <QDate>
 
-class QGridLayout;
-class QLineEdit;
-
 namespace zv::counter {
-
-// The declarations of a box of the header `header`.
-fw::FieldSpec keyField(const QString& header, const QString& name, const QString& caption, const QString& field,
-                       const QString& picker, const QString& table, int row, int column);
-fw::FieldSpec textField(const QString& header, const QString& name, const QString& caption, const QString& field, int row,
-                        int column, int width = 0);
-fw::FieldSpec dateField(const QString& header, const QString& name, const QString& caption, const QString& field, int row);
-fw::FieldSpec clockField(const QString& header, const QString& name, const QString& caption, const QString& field,
-                         const QString& button, int row);
 
 // The counter's working date: the date it shows (ldDate), else the working date.
 QDate deskDate();
@@ -30,41 +15,10 @@ QDate deskDate();
 // A number into a field of a cursor.
 inline void setAmount(db::Cursor& c, const QString& field, const Decimal& v) { c.setValue(field, QVariant::fromValue(v)); }
 
-// A caption and a box in a grid; a box that is not typed into is shown greyed and
-// never takes the focus.
-QLineEdit* addBox(QGridLayout* grid, QWidget* parent, const QString& name, const QString& caption, int row, int column,
-                  bool typed, bool number);
+// The document layer's box beside a caption, as the desk's payment boxes are made.
+using fw::addBox;
 
 // Whether the counter handed over a vehicle, a customer code or a customer name.
 bool handedOver();
-
-class QuickForm : public fw::EntryForm {
-    Q_OBJECT
-public:
-    explicit QuickForm(const fw::EntrySpec& spec, QWidget* parent = nullptr);
-    virtual void ok() = 0;
-    // The framework's undo of what was typed, then the window closes.
-    void cancel();
-    // The program's exit saves what is typed here through OK (the document with its
-    // payment at the desk), never through the hidden command bar's save.
-    bool saveInput() override;
-
-protected:
-    // The row below the fields: `left` (the payment, a count), then OK and close.
-    void addButtons(QWidget* left, const QString& okName, const QString& closeName);
-    // The boxes typed into in `area` (not fields of the form) are stops of Enter,
-    // which goes on from them as from a field. The filter that does it.
-    QObject* enterStops(QWidget* area);
-    // A declared button runs `f` through the error boundary.
-    void onClick(const QString& button, const QString& action, std::function<void()> f);
-    // `f` runs once the window has opened.
-    void afterOpening(std::function<void()> f);
-    // The time the time dialog gives, empty when cancelled.
-    QString pickedTime();
-    // Shows the save's outcome (`done` on success) and closes the window when it
-    // stored the document; true then.
-    bool finishSave(const db::SaveOutcome& r, const QString& done);
-    QLineEdit* lineOf(const QString& name) const;
-};
 
 }  // namespace zv::counter

@@ -2,7 +2,7 @@
 
 #include "modules/reservations/availability.h"
 #include "modules/rentals/rental.h"
-#include "modules/reservations/docfields.h"
+#include "modules/reservations/docrules.h"
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 
@@ -32,6 +32,7 @@ using fw::FieldKind;
 using fw::FieldSpec;
 
 const QString kHeader = QStringLiteral("routp_v");
+const fw::DocumentFields kBoxes{kHeader};
 const QString kLines = QStringLiteral("roitem_v");
 
 // Amount, tax and total of the rental from its lines, or split from the typed total.
@@ -72,7 +73,7 @@ db::SaveOutcome saveQuickRental(db::Database& db, db::Cursor& rental, db::Cursor
         return receivables::paymentSettingsRefusal(c.db, s.payment);
     };
     hooks.number = [&](db::SaveContext&) {
-        return manual ? rental.text("tradeno") : documentNumber(DocumentKind::Rental, kTake, rental.date("tradedate"));
+        return fw::takeNumber({DocumentKind::Rental, "tradeno", "tradedate"}, rental);
     };
     hooks.beforeWrite = [&](db::SaveContext& c) {
         // Under the write lock: what another desk stored a moment ago is seen here.
@@ -108,32 +109,32 @@ const fw::EntrySpec& quickRentalSpec() {
              .button = {.name = "Rsalcbtn", .caption = "...", .tip = QStringLiteral("查詢預約單"), .inputOnly = true}},
             {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
              .column = 1, .list = {"renttype_v", {"rentname"}}},
-            keyField(kHeader, "Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 1, 0),
+            kBoxes.key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 1, 0),
             {.name = "Text2", .caption = QStringLiteral("部門名稱"), .source = kHeader + ".deptno", .kind = FieldKind::Lookup,
              .row = 1, .column = 1, .width = 16, .list = {"dept_v", {"deptno", "deptname"}}},
-            keyField(kHeader, "Fgetkey4", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", 2, 0),
+            kBoxes.key("Fgetkey4", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 2, 0),
             {.name = "Text3", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 2, .column = 1,
              .width = 30, .span = 2},
-            textField(kHeader, "Text4", QStringLiteral("電        話"), "tel1", 3, 0),
-            textField(kHeader, "Text5", QStringLiteral("行        動"), "mobtel", 3, 1),
-            textField(kHeader, "Text6", "E_MAIL", "email", 3, 2, 24),
+            kBoxes.text("Text4", QStringLiteral("電        話"), "tel1", 3, 0),
+            kBoxes.text("Text5", QStringLiteral("行        動"), "mobtel", 3, 1),
+            kBoxes.text("Text6", "E_MAIL", "email", 3, 2, 24),
             {.name = "Opkey1", .caption = QStringLiteral("性別"), .source = kHeader + ".sex", .kind = FieldKind::Option, .row = 4,
              .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
             {.name = "Combo2", .caption = QStringLiteral("証件類別"), .source = kHeader + ".idname", .kind = FieldKind::Combo,
              .row = 4, .column = 1, .list = {"idtype_v", {"idname"}}},
-            textField(kHeader, "Text7", QStringLiteral("証件號碼"), "idcno", 4, 2),
-            keyField(kHeader, "Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", 5, 0),
-            textField(kHeader, "Text8", QStringLiteral("廠　　牌"), "carbrand", 5, 1),
-            textField(kHeader, "Text9", QStringLiteral("車　　型"), "carsize", 5, 2),
-            textField(kHeader, "Text10", QStringLiteral("排  氣  量"), "carcap", 6, 0),
-            textField(kHeader, "Text11", QStringLiteral("出車里程"), "outmile", 6, 1),
+            kBoxes.text("Text7", QStringLiteral("証件號碼"), "idcno", 4, 2),
+            kBoxes.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0),
+            kBoxes.text("Text8", QStringLiteral("廠　　牌"), "carbrand", 5, 1),
+            kBoxes.text("Text9", QStringLiteral("車　　型"), "carsize", 5, 2),
+            kBoxes.text("Text10", QStringLiteral("排  氣  量"), "carcap", 6, 0),
+            kBoxes.text("Text11", QStringLiteral("出車里程"), "outmile", 6, 1),
             {.name = "Check1", .caption = QStringLiteral("代駕駛"), .source = kHeader + ".drimark", .kind = FieldKind::Check,
              .row = 6, .column = 2},
-            dateField(kHeader, "Text12", QStringLiteral("租車日期"), "rentdate", 7),
-            clockField(kHeader, "Text13", QStringLiteral("租車時間"), "renttime", "Timebtn1", 7),
-            dateField(kHeader, "Text14", QStringLiteral("預還日期"), "retdate", 8),
-            clockField(kHeader, "Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 8),
-            textField(kHeader, "Text16", QStringLiteral("租用天數"), "rdayqty", 9, 0, 6),
+            kBoxes.date("Text12", QStringLiteral("租車日期"), "rentdate", 7, 0),
+            kBoxes.clock("Text13", QStringLiteral("租車時間"), "renttime", "Timebtn1", 7, 1),
+            kBoxes.date("Text14", QStringLiteral("預還日期"), "retdate", 8, 0),
+            kBoxes.clock("Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 8, 1),
+            kBoxes.text("Text16", QStringLiteral("租用天數"), "rdayqty", 9, 0, 6),
             {.name = "Text17", .caption = QStringLiteral("應收總額"), .source = kHeader + ".tamount", .row = 9, .column = 1,
              .width = 14, .props = {{"pdecimalsat", 252}}},
         },
@@ -143,25 +144,24 @@ const fw::EntrySpec& quickRentalSpec() {
     return spec;
 }
 
-QuickRentalForm::QuickRentalForm(QWidget* parent) : QuickForm(quickRentalSpec(), parent) {
+QuickRentalForm::QuickRentalForm(QWidget* parent) : fw::QuickForm(quickRentalSpec(), parent) {
     settings_ = deskSettings();
     if (QWidget* total = control("Text17")) total->setProperty("pshowonly", !settings_.totalTyped);
     payment_ = new PaymentBoxes(form1());
     addButtons(payment_, "Okbtn", "Closebtn");
 
-    whenTyped("Fgetkey4.Text1", [this] { copyCustomer(); });
-    whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
-    whenTyped("Text14", [this] { rentalDays(); });
-    whenTyped("Text15", [this] { rentalDays(); });
-    whenTyped("Text17", [this] { payment_->setDue(rental().decimal("tamount")); });
-    onClick("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
-    onClick("Rsalcbtn", QStringLiteral("查詢預約單"), [this] { queryReservation(); });
-    onClick("Timebtn1", QStringLiteral("租車時間"), [this] { pickTime("renttime"); });
-    onClick("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
-    reservations::fillWhenEnteredEmpty(*this, {"Text12", "Text14"}, {"Text13", "Text15"});
+    rules({{"Fgetkey4.Text1", [this] { copyCustomer(); }},
+           {"Fgetkey5.Text1", [this] { copyVehicle(); }},
+           {"Text14", [this] { rentalDays(); }},
+           {"Text15", [this] { rentalDays(); }},
+           {"Text17", [this] { payment_->setDue(rental().decimal("tamount")); }},
+           {"Rentbtn", [this] { calculateRent(); }},
+           {"Rsalcbtn", [this] { queryReservation(); }},
+           {"Timebtn1", [this] { pickTime("renttime"); }},
+           {"Timebtn2", [this] { pickTime("rettime"); }}});
+    fw::fillWhenEnteredEmpty(*this, {"Text12", "Text14"}, {"Text13", "Text15"});
 }
 
-db::Cursor& QuickRentalForm::lines() const { return *const_cast<QuickRentalForm*>(this)->session().cursor(kLines); }
 
 QString QuickRentalForm::openingKey(const QVariantList& args) {
     if (handedOver()) {
@@ -179,7 +179,7 @@ void QuickRentalForm::newRental() {
     // The number is peeked in every mode but the manual one; the save takes it.
     const NumberingMode mode = numberingMode(DocumentKind::Rental);
     if (mode != NumberingMode::Manual) h.setValue("tradeno", documentNumber(DocumentKind::Rental, kPeek, today));
-    if (QWidget* k = control("Fgetkey1")) k->setEnabled(mode == NumberingMode::Manual);
+    fw::numberBoxByMode(*this, DocumentKind::Rental);
     h.setValue("taxmark", reservations::defaultTaxKind(settings_.charges));
     reservations::addDefaultLines(database(), h, lines(), settings_.charges);
     Decimal sum;
@@ -196,18 +196,8 @@ void QuickRentalForm::newRental() {
 
 void QuickRentalForm::fillFromCounter() {
     newRental();
+    reservations::takeCounterHandover(*this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
     db::Cursor& h = rental();
-    const QString ctmno = env().text("lcCtmno").trimmed();
-    if (!ctmno.isEmpty()) {
-        storeValue(kHeader + ".ctmno", ctmno);
-        copyCustomer();
-    } else {
-        h.setValue("ctmname", env().text("lcCtmname"));
-        h.setValue("tel1", env().text("lcTel1"));
-        h.setValue("mobtel", env().text("lcMobtel"));
-    }
-    storeValue(kHeader + ".carno", env().text("lcCarno").trimmed());
-    copyVehicle();
     const QDate d = deskDate();
     h.setValue("rentdate", d);
     h.setValue("retdate", d);
@@ -216,7 +206,7 @@ void QuickRentalForm::fillFromCounter() {
     h.setValue("renttime", Clock::now().time().toString("HH:mm"));
     h.setValue("deptno", settings_.dept.isEmpty() ? env().text("lcDeptno").trimmed() : settings_.dept);
     showTotals();
-    if (QLineEdit* box = lineOf("Text14")) box->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* box = lineEdit("Text14")) box->setFocus(Qt::OtherFocusReason);
 }
 
 void QuickRentalForm::copyCustomer() {
@@ -280,18 +270,14 @@ void QuickRentalForm::calculateRent() {
 
 void QuickRentalForm::queryReservation() {
     if (!inputAllowed()) return;
-    env().set("lcRsalcno", QString());
-    fw::runQuery("rsalcsfmt", this);
-    const QString picked = env().text("lcRsalcno").trimmed();
-    if (!picked.isEmpty()) storeValue(kHeader + ".rsalcno", picked);
+    fw::storeChoice(*this, "rsalcno", fw::queryChoice(*this, "rsalcsfmt", "lcRsalcno", 0));
     refresh();
-    if (QLineEdit* box = lineOf("Fgetkey2")) box->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* box = lineEdit("Fgetkey2")) box->setFocus(Qt::OtherFocusReason);
 }
 
 void QuickRentalForm::pickTime(const QString& field) {
     if (!inputAllowed()) return;
-    const QString time = pickedTime();
-    if (rental().text(field).remove(':').trimmed().isEmpty() && !time.isEmpty()) storeValue(kHeader + "." + field, time);
+    fw::pickTimeInto(*this, field, fw::IntoField::OnlyBlank);
     rentalDays();
 }
 

@@ -21,12 +21,12 @@ QString vehicleRefusal(db::Database& db, const QString& carno);
 
 const fw::EntrySpec& quickRentalSpec();
 
-class QuickRentalForm : public QuickForm {
+class QuickRentalForm : public fw::QuickForm {
     Q_OBJECT
 public:
     explicit QuickRentalForm(QWidget* parent = nullptr);
     db::Cursor& rental() const { return headerCursor(); }
-    db::Cursor& lines() const;
+    db::Cursor& lines() const { return detailCursor(); }
     PaymentBoxes* payment() const { return payment_; }
     // OK saves the rental with its payment; on an existing rental it only closes.
     void ok() override;

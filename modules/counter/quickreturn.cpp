@@ -1,7 +1,7 @@
 #include "quickreturn.h"
 
 #include "modules/rentals/returns.h"
-#include "modules/reservations/docfields.h"
+#include "modules/reservations/docrules.h"
 
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/fpointer.h"
@@ -30,6 +30,7 @@ using fw::FieldKind;
 using fw::FieldSpec;
 
 const QString kHeader = QStringLiteral("retcar_v");
+const fw::DocumentFields kBoxes{kHeader};
 const QString kLines = QStringLiteral("rcitem_v");
 
 std::optional<qint64> rentalRow(db::Database& db, const QString& tradeno) {
@@ -57,7 +58,7 @@ db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& l
         return due.isZero() ? QString() : receivables::paymentSettingsRefusal(db, s.payment);
     };
     hooks.number = [&](db::SaveContext&) {
-        return manual ? ret.text("tradeno") : documentNumber(DocumentKind::Return, kTake, ret.date("tradedate"));
+        return fw::takeNumber({DocumentKind::Return, "tradeno", "tradedate"}, ret);
     };
     hooks.beforeWrite = [&](db::SaveContext& c) {
         // Under the write lock: a return another desk stored a moment ago is seen here.
@@ -65,6 +66,8 @@ db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& l
         const QString closedBy =
             row ? schema::readFields(c.db, schema::rcTable("routp"), *row, {"rtradeno"}).value(0).toString().trimmed() : QString();
         if (!closedBy.isEmpty()) c.refuse(QStringLiteral("S此出租單已還車(還車單號 %1)").arg(closedBy));
+        if (const QString why = rentals::returnDateRefusal(c.db, ret.text("otradeno"), ret.date("tradedate")); !why.isEmpty())
+            c.refuse(why);
         ret.setValue("itemlist", QString());
         rentals::relinkRental(c.db, {},
                               {ret.text("tradeno"), ret.text("otradeno"), ret.date("tradedate"), ret.text("ttime"),
@@ -117,19 +120,19 @@ const fw::EntrySpec& quickReturnSpec() {
             // The rental is the one ticked on the counter; the return is made for it alone.
             {.name = "Text1", .caption = QStringLiteral("租車單號"), .source = kHeader + ".otradeno", .width = 15,
              .props = {{"pshowonly", true}}},
-            keyField(kHeader, "Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", 1, 0),
+            kBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 0),
             {.name = "Text2", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 1, .column = 1,
              .width = 30, .span = 2},
-            textField(kHeader, "Text3", QStringLiteral("電　　話"), "tel1", 2, 0),
-            textField(kHeader, "Text4", QStringLiteral("行動電話"), "mobtel", 2, 1),
-            keyField(kHeader, "Fgetkey4", QStringLiteral("車　　號"), "carno", "seekctmr", "ctmr", 3, 0),
-            dateField(kHeader, "Text5", QStringLiteral("預還日期"), "retdate", 4),
-            clockField(kHeader, "Text6", QStringLiteral("預還時間"), "rettime", "Timebtn1", 4),
-            textField(kHeader, "Text7", QStringLiteral("還車里程"), "inmile", 5, 0),
-            textField(kHeader, "Text8", QStringLiteral("超時時間"), "overhour", 5, 1, 12),
+            kBoxes.text("Text3", QStringLiteral("電　　話"), "tel1", 2, 0),
+            kBoxes.text("Text4", QStringLiteral("行動電話"), "mobtel", 2, 1),
+            kBoxes.key("Fgetkey4", QStringLiteral("車　　號"), "carno", "seekctmr", "ctmr", "carno", 3, 0),
+            kBoxes.date("Text5", QStringLiteral("預還日期"), "retdate", 4, 0),
+            kBoxes.clock("Text6", QStringLiteral("預還時間"), "rettime", "Timebtn1", 4, 1),
+            kBoxes.text("Text7", QStringLiteral("還車里程"), "inmile", 5, 0),
+            kBoxes.text("Text8", QStringLiteral("超時時間"), "overhour", 5, 1, 12),
             {.name = "Text9", .caption = QStringLiteral("還車金額"), .source = kHeader + ".tamount", .row = 6, .width = 14,
              .props = {{"pdecimalsat", 252}, {"pshowonly", true}}},
-            keyField(kHeader, "Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 7, 0),
+            kBoxes.key("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
             {.name = "Text10", .caption = QStringLiteral("部門名稱"), .source = kHeader + ".deptno", .kind = FieldKind::Lookup,
              .row = 7, .column = 1, .width = 16, .list = {"dept_v", {"deptno", "deptname"}}},
         },
@@ -138,7 +141,7 @@ const fw::EntrySpec& quickReturnSpec() {
     return spec;
 }
 
-QuickReturnForm::QuickReturnForm(QWidget* parent) : QuickForm(quickReturnSpec(), parent) {
+QuickReturnForm::QuickReturnForm(QWidget* parent) : fw::QuickForm(quickReturnSpec(), parent) {
     settings_ = deskSettings();
     // What the rental says, for reference, the overtime charge and what is due.
     referenceBox_ = new QWidget(form1());
@@ -160,15 +163,17 @@ QuickReturnForm::QuickReturnForm(QWidget* parent) : QuickForm(quickReturnSpec(),
     payment_ = new PaymentBoxes(form1());
     addButtons(payment_, "Okbtn", "Closebtn");
 
-    whenTyped("Fgetkey3.Text1", [this] { copyCustomer(); });
-    whenTyped("Text5", [this] { overtime(); });
-    whenTyped("Text6", [this] { overtime(); });
-    whenTyped("Text8", [this] { this->charge(); });
-    onClick("Timebtn1", QStringLiteral("預還時間"), [this] { pickTime(); });
-    reservations::fillWhenEnteredEmpty(*this, {"Text5"}, {"Text6"});
+    rules({{"Fgetkey3.Text1", [this] { copyCustomer(); }},
+           {"Text5", [this] { overtime(); }},
+           {"Text6", [this] { overtime(); }},
+           {"Text8", [this] { this->charge(); }},
+           {"Timebtn1", [this] {
+                fw::pickTimeInto(*this, "rettime", fw::IntoField::Always);
+                overtime();
+            }}});
+    fw::fillWhenEnteredEmpty(*this, {"Text5"}, {"Text6"});
 }
 
-db::Cursor& QuickReturnForm::lines() const { return *const_cast<QuickReturnForm*>(this)->session().cursor(kLines); }
 
 QLineEdit* QuickReturnForm::reference(const QString& name) const { return referenceBox_->findChild<QLineEdit*>(name); }
 
@@ -187,7 +192,7 @@ void QuickReturnForm::start() {
     // Every mode but the manual one shows a peeked number (the date modes from the
     // return date, which is today); the save takes it.
     if (mode != NumberingMode::Manual) h.setValue("tradeno", documentNumber(DocumentKind::Return, kPeek, today));
-    if (QWidget* k = control("Fgetkey1")) k->setEnabled(mode == NumberingMode::Manual);
+    fw::numberBoxByMode(*this, DocumentKind::Return);
     const QString kind = getmark(263, 1);
     h.setValue("taxmark", kind == "0" ? 1 : kind == "1" ? 2 : 3);
     h.setValue("curtype", reservations::defaultCurrency(settings_.charges.currency));
@@ -261,22 +266,8 @@ void QuickReturnForm::totals() {
 }
 
 void QuickReturnForm::copyCustomer() {
-    db::Cursor& h = ret();
-    const QString ctmno = h.text("ctmno").trimmed();
-    if (ctmno.isEmpty()) return;
-    const db::TableDef& ctm = schema::stTable("ctm");
-    if (const auto row = schema::firstRow(database(), ctm, {"ctmno"}, {ctmno})) {
-        const QStringList fields = {"ctmname", "tel1", "mobtel"};
-        const QVariantList v = schema::readFields(database(), ctm, *row, fields);
-        for (int i = 0; i < fields.size(); ++i) h.setValue(fields[i], v[i]);
-    }
+    reservations::copyCustomer(database(), ret(), {"ctmname", "tel1", "mobtel"});
     refresh();
-}
-
-void QuickReturnForm::pickTime() {
-    const QString time = pickedTime();
-    if (!time.isEmpty()) storeValue(kHeader + ".rettime", time);
-    overtime();
 }
 
 void QuickReturnForm::ok() {

@@ -24,12 +24,12 @@ db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& l
 
 const fw::EntrySpec& quickReturnSpec();
 
-class QuickReturnForm : public QuickForm {
+class QuickReturnForm : public fw::QuickForm {
     Q_OBJECT
 public:
     explicit QuickReturnForm(QWidget* parent = nullptr);
     db::Cursor& ret() const { return headerCursor(); }
-    db::Cursor& lines() const;
+    db::Cursor& lines() const { return detailCursor(); }
     PaymentBoxes* payment() const { return payment_; }
     QLineEdit* reference(const QString& name) const;   // "Brand", "Rentdate", ..., "Charge", "Rtotal", "Rpaid", "Ropen"
     void ok() override;
@@ -44,7 +44,6 @@ private:
     void charge();
     void totals();
     void copyCustomer();
-    void pickTime();
 
     DeskSettings settings_;
     PaymentBoxes* payment_;

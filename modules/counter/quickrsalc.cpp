@@ -1,6 +1,6 @@
 #include "quickrsalc.h"
 
-#include "modules/reservations/docfields.h"
+#include "modules/reservations/docrules.h"
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 
@@ -30,6 +30,7 @@ using fw::FieldKind;
 using fw::FieldSpec;
 
 const QString kHeader = QStringLiteral("rsalc_v");
+const fw::DocumentFields kBoxes{kHeader};
 const QString kLines = QStringLiteral("rsitem_v");
 const QString kZeroDays = QStringLiteral("S租用天數為零，請確認");
 
@@ -44,8 +45,7 @@ db::SaveOutcome saveQuickReservation(db::Database& db, db::Cursor& header, db::C
         return {};
     };
     hooks.number = [&](db::SaveContext&) {
-        return manual ? header.text("rsalcno")
-                      : documentNumber(DocumentKind::Reservation, kTake, header.date("datadate"));
+        return fw::takeNumber({DocumentKind::Reservation, "rsalcno", "datadate"}, header);
     };
     hooks.beforeWrite = [&](db::SaveContext&) {
         if (s.totalTyped) {
@@ -81,24 +81,24 @@ const fw::EntrySpec& quickReservationSpec() {
              .width = 10, .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
              .button = {.name = "Scmdbtn5", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
             {.name = "Text2", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .column = 1, .width = 30, .span = 2},
-            textField(kHeader, "Text3", QStringLiteral("電話"), "tel1", 1, 0),
-            textField(kHeader, "Text4", QStringLiteral("行動"), "mobtel", 1, 1),
-            textField(kHeader, "Text5", "E_MAIL", "email", 1, 2, 24),
+            kBoxes.text("Text3", QStringLiteral("電話"), "tel1", 1, 0),
+            kBoxes.text("Text4", QStringLiteral("行動"), "mobtel", 1, 1),
+            kBoxes.text("Text5", "E_MAIL", "email", 1, 2, 24),
             {.name = "Opkey1", .caption = QStringLiteral("性別"), .source = kHeader + ".sex", .kind = FieldKind::Option, .row = 2,
              .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
             {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
              .row = 2, .column = 1, .list = {"renttype_v", {"rentname"}}},
-            keyField(kHeader, "Fgetkey5", QStringLiteral("車號"), "carno", "seekctmr", "ctmr", 3, 0),
-            textField(kHeader, "Text6", QStringLiteral("廠牌"), "carbrand", 3, 1),
-            textField(kHeader, "Text7", QStringLiteral("車型"), "carsize", 3, 2),
-            textField(kHeader, "Text8", QStringLiteral("乘坐人數"), "capacity", 4, 0, 4),
+            kBoxes.key("Fgetkey5", QStringLiteral("車號"), "carno", "seekctmr", "ctmr", "carno", 3, 0),
+            kBoxes.text("Text6", QStringLiteral("廠牌"), "carbrand", 3, 1),
+            kBoxes.text("Text7", QStringLiteral("車型"), "carsize", 3, 2),
+            kBoxes.text("Text8", QStringLiteral("乘坐人數"), "capacity", 4, 0, 4),
             {.name = "Check1", .caption = QStringLiteral("代駕駛"), .source = kHeader + ".drimark", .kind = FieldKind::Check,
              .row = 4, .column = 1},
-            dateField(kHeader, "Text9", QStringLiteral("預租日期"), "rentdate", 5),
-            clockField(kHeader, "Text10", QStringLiteral("預租時間"), "renttime", "Timebtn1", 5),
-            dateField(kHeader, "Text11", QStringLiteral("預還日期"), "retdate", 6),
-            clockField(kHeader, "Text12", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6),
-            keyField(kHeader, "Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 7, 0),
+            kBoxes.date("Text9", QStringLiteral("預租日期"), "rentdate", 5, 0),
+            kBoxes.clock("Text10", QStringLiteral("預租時間"), "renttime", "Timebtn1", 5, 1),
+            kBoxes.date("Text11", QStringLiteral("預還日期"), "retdate", 6, 0),
+            kBoxes.clock("Text12", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6, 1),
+            kBoxes.key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
             {.name = "Text13", .caption = QStringLiteral("備註"), .source = kHeader + ".remark", .kind = FieldKind::Input,
              .row = 8, .props = {{"penablephrase", true}}, .span = 3},
             {.name = "Text15", .caption = QStringLiteral("應收金額"), .source = kHeader + ".tamount", .row = 9, .width = 14,
@@ -110,7 +110,7 @@ const fw::EntrySpec& quickReservationSpec() {
     return spec;
 }
 
-QuickReservationForm::QuickReservationForm(QWidget* parent) : QuickForm(quickReservationSpec(), parent) {
+QuickReservationForm::QuickReservationForm(QWidget* parent) : fw::QuickForm(quickReservationSpec(), parent) {
     settings_ = deskSettings();
     if (QWidget* total = control("Text15")) total->setProperty("pshowonly", !settings_.totalTyped);
     // The day count is shown, not stored.
@@ -120,17 +120,16 @@ QuickReservationForm::QuickReservationForm(QWidget* parent) : QuickForm(quickRes
     addBox(grid, count, "Text14", QStringLiteral("租車天數"), 0, 0, false, true);
     addButtons(count, "Scmdbtn9", "Scmdbtn12");
 
-    whenTyped("Fgetkey2.Text1", [this] { copyCustomer(); });
-    whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
-    whenTyped("Text11", [this] { dayCount(); });
-    onClick("Scmdbtn6", QStringLiteral("租金計算"), [this] { calculateRent(); });
-    onClick("Scmdbtn5", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
-    onClick("Timebtn1", QStringLiteral("預租時間"), [this] { pickTime("renttime"); });
-    onClick("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
-    reservations::fillWhenEnteredEmpty(*this, {"Text9", "Text11"}, {"Text10", "Text12"});
+    rules({{"Fgetkey2.Text1", [this] { copyCustomer(); }},
+           {"Fgetkey5.Text1", [this] { copyVehicle(); }},
+           {"Text11", [this] { dayCount(); }},
+           {"Scmdbtn6", [this] { calculateRent(); }},
+           {"Scmdbtn5", [this] { reservations::queryCustomer(*this, [this] { copyCustomer(); }); }},
+           {"Timebtn1", [this] { pickTime("renttime"); }},
+           {"Timebtn2", [this] { pickTime("rettime"); }}});
+    fw::fillWhenEnteredEmpty(*this, {"Text9", "Text11"}, {"Text10", "Text12"});
 }
 
-db::Cursor& QuickReservationForm::lines() const { return *const_cast<QuickReservationForm*>(this)->session().cursor(kLines); }
 
 QString QuickReservationForm::openingKey(const QVariantList&) {
     if (handedOver()) afterOpening([this] { start(); });
@@ -145,7 +144,7 @@ void QuickReservationForm::start() {
     h.setValue("datadate", numberedByDate(mode) ? env().date("_xtoday") : d);
     // Every mode but the manual one shows the number peeked from the booking date.
     if (mode != NumberingMode::Manual) h.setValue("rsalcno", documentNumber(DocumentKind::Reservation, kPeek, h.date("datadate")));
-    if (QWidget* k = control("Fgetkey1")) k->setEnabled(mode == NumberingMode::Manual);
+    fw::numberBoxByMode(*this, DocumentKind::Reservation);
     h.setValue("taxmark", reservations::defaultTaxKind(settings_.charges));
     h.setValue("taxrate", QVariant::fromValue(reservations::taxRateFor(reservations::kTaxAdded, settings_.charges)));
     reservations::addDefaultLines(database(), h, lines(), settings_.charges);
@@ -153,17 +152,7 @@ void QuickReservationForm::start() {
     const QString currency = reservations::defaultCurrency(settings_.charges.currency);
     h.setValue("curtype", currency);
     h.setValue("exrate", QVariant::fromValue(reservations::currencyRateOrOne(database(), currency)));
-    const QString ctmno = env().text("lcCtmno").trimmed();
-    if (!ctmno.isEmpty()) {
-        h.setValue("ctmno", ctmno);
-        copyCustomer();
-    } else {
-        h.setValue("ctmname", env().text("lcCtmname"));
-        h.setValue("tel1", env().text("lcTel1"));
-        h.setValue("mobtel", env().text("lcMobtel"));
-    }
-    h.setValue("carno", env().text("lcCarno").trimmed());
-    copyVehicle();
+    reservations::takeCounterHandover(*this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
     h.setValue("rentdate", d);
     h.setValue("retdate", d);
     h.setValue("renttime", Clock::now().time().toString("HH:mm"));
@@ -209,22 +198,9 @@ void QuickReservationForm::calculateRent() {
     dayCount();
 }
 
-void QuickReservationForm::queryCustomer() {
-    if (!inputAllowed()) return;
-    const QString blank(10, ' ');
-    env().set("cCtmno", blank);
-    fw::runQuery("ctmsfmt", this);
-    const QString picked = env().text("cCtmno");
-    if (!picked.trimmed().isEmpty()) {
-        storeValue(kHeader + ".ctmno", picked.trimmed());
-        copyCustomer();
-    }
-}
-
 void QuickReservationForm::pickTime(const QString& field) {
     if (!inputAllowed()) return;
-    const QString time = pickedTime();
-    if (reservation().text(field).remove(':').trimmed().isEmpty() && !time.isEmpty()) storeValue(kHeader + "." + field, time);
+    fw::pickTimeInto(*this, field, fw::IntoField::OnlyBlank);
     dayCount();
 }
 

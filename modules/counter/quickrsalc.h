@@ -15,12 +15,12 @@ db::SaveOutcome saveQuickReservation(db::Database& db, db::Cursor& header, db::C
 
 const fw::EntrySpec& quickReservationSpec();
 
-class QuickReservationForm : public QuickForm {
+class QuickReservationForm : public fw::QuickForm {
     Q_OBJECT
 public:
     explicit QuickReservationForm(QWidget* parent = nullptr);
     db::Cursor& reservation() const { return headerCursor(); }
-    db::Cursor& lines() const;
+    db::Cursor& lines() const { return detailCursor(); }
     void ok() override;
     void calculateRent();
 
@@ -33,7 +33,6 @@ private:
     void copyVehicle();
     void dayCount();
     void pickTime(const QString& field);
-    void queryCustomer();
 
     DeskSettings settings_;
 };

@@ -1,9 +1,7 @@
 #include "rcashin.h"
 
-#include "framework/windows/browsewindow.h"
-#include "framework/windows/guard.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/querywindow.h"
+#include "modules/reservations/docrules.h"
+
 #include "framework/registry/windowregistry.h"
 
 #include "services/env.h"
@@ -27,6 +25,7 @@ using fw::FieldSpec;
 const QString kHeader = QStringLiteral("rcashin_v");
 const QString kLines = QStringLiteral("rcashtra_v");
 const QString kOnlyInInput = QStringLiteral("W新增或修改狀態下,方能執行");
+const fw::DocumentNumber kNumber{DocumentKind::Receipt, "cashino", "datadate"};
 
 // The nine payment kinds: box, caption, field and the detail dialog of the kind.
 struct PaymentBox {
@@ -134,6 +133,9 @@ const fw::EntrySpec& writeOffSpec() {
                 money("Text19", QStringLiteral("沖帳總計"), "totpay", 7, 0, true),
                 money("Text22", QStringLiteral("合    計"), "totamo", 7, 1, true),
                 money("Text23", QStringLiteral("本次沖帳"), "tottpay", 7, 2, true),
+                // The open total: shown while a receipt is added, never stored.
+                {.name = "Text24", .caption = QStringLiteral("目前未收"), .kind = FieldKind::Lookup, .row = 7, .column = 3,
+                 .width = 14},
                 {.name = "Text21", .caption = QStringLiteral("備        註"), .source = kHeader + ".remark", .kind = FieldKind::Memo,
                  .row = 8, .props = {{"penablephrase", true}}, .span = 3},
             },
@@ -158,9 +160,15 @@ const fw::EntrySpec& writeOffSpec() {
             .views = {"sales_cv"},
             .query = "rcashinsfmt",
             .browse = "lookrcashibrs",
-            .tools = {{.name = "Fetchbtn", .caption = QStringLiteral("代入未沖"), .tip = QStringLiteral("代入客戶未沖帳單據")},
-                      {.name = "Allocbtn", .caption = QStringLiteral("自動沖帳"), .tip = QStringLiteral("依折讓及沖帳總計自動沖帳")},
-                      {.name = "Postbtn", .caption = QStringLiteral("轉收支單"), .tip = QStringLiteral("本沖帳單轉入收支單")}},
+            .queryVariable = "cCashino",
+            .queryBlanks = 0,
+            .stayWhenNoneChosen = true,
+            .tools = {{.name = "Fetchbtn", .caption = QStringLiteral("代入未沖"), .tip = QStringLiteral("代入客戶未沖帳單據"),
+                       .outsideInput = kOnlyInInput},
+                      {.name = "Allocbtn", .caption = QStringLiteral("自動沖帳"), .tip = QStringLiteral("依折讓及沖帳總計自動沖帳"),
+                       .outsideInput = kOnlyInInput},
+                      {.name = "Postbtn", .caption = QStringLiteral("轉收支單"), .tip = QStringLiteral("本沖帳單轉入收支單"),
+                       .duringInput = QStringLiteral("W僅能在查詢狀態下執行")}},
             .helpBar = true,
         };
         return s;
@@ -177,30 +185,12 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
     bar()->button(fw::CmdMenu::Print)->setVisible(false);
     setFocusPath(7, "Form1.Text1");
 
-    // The open total: shown while a receipt is added, never stored, beside the totals.
-    openLabel_ = new QLabel(QStringLiteral("目前未收"), form1());
-    openBox_ = new QLineEdit(form1());
-    openBox_->setObjectName("Text24");
-    openBox_->setReadOnly(true);
-    openBox_->setAlignment(Qt::AlignRight);
-    openBox_->setToolTip(QStringLiteral("目前未收合計"));
-    openBox_->setMaximumWidth(openBox_->fontMetrics().averageCharWidth() * 18);
-    if (QWidget* tottpay = control("Text23")) {
-        const int at = fieldGrid()->indexOf(tottpay);
-        int row = 0, column = 0, rs = 0, cs = 0;
-        if (at >= 0) fieldGrid()->getItemPosition(at, &row, &column, &rs, &cs);
-        fieldGrid()->addWidget(openLabel_, row, column + 1);
-        fieldGrid()->addWidget(openBox_, row, column + 2);
-    }
+    openTotalBox()->setToolTip(QStringLiteral("目前未收合計"));
     showOpenTotal(false);
 
     bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
                         .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"), .askAfterEdit = false};
-    bar()->saveHooks.number = [this](db::SaveContext&) {
-        const db::Cursor& h = receipt();
-        if (numberingMode(DocumentKind::Receipt) == NumberingMode::Manual) return h.text("cashino");
-        return documentNumber(DocumentKind::Receipt, kTake, h.date("datadate"));
-    };
+    bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
     bar()->saveHooks.beforeWrite = [this](db::SaveContext& c) {
         db::Cursor& h = receipt();
         stored_ = c.adding ? std::nullopt : storedWriteOff(c.db, h.text("cashino"));
@@ -226,76 +216,46 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
         if (stored_) postWriteOffDelete(c.db, *stored_);
     };
 
-    bar()->setHandler(fw::CmdMenu::New, [this] { newReceipt(); });
     bar()->setHandler(fw::CmdMenu::Undo, [this] {
         bar()->runDefault(fw::CmdMenu::Undo);
         showOpenTotal(false);
     });
-    // A query or browse that chose nothing leaves the window on its receipt.
-    bar()->seekprg = [this] {
-        env().set("cCashino", QString());
-        fw::runQuery("rcashinsfmt", this);
-        const QString picked = env().text("cCashino");
-        if (!picked.trimmed().isEmpty() && !picked.startsWith(fw::kNoShow)) showRecord(picked.trimmed());
-        refresh();
-    };
-    navigator()->browse = [this] {
-        const QString picked = fw::runBrowse("lookrcashibrs", *this);
-        if (!picked.trimmed().isEmpty() && !picked.startsWith(fw::kNoShow)) showRecord(picked.trimmed());
-        refresh();
-    };
-
-    whenTyped("Text1", [this] { peekNumber(); });
-    whenTyped("Fgetkey2.Text1", [this] { fillFromCustomer(); });
-    whenTyped("Fgetkey3.Text1", [this] { fillFromDocument(false); });
-    whenTyped("Fgetkey4.Text1", [this] { fillFromDocument(true); });
+    rules({{"Text1", [this] { peekNumber(); }},
+           {"Fgetkey2.Text1", [this] { fillFromCustomer(); }},
+           {"Fgetkey3.Text1", [this] { fillFromDocument(false); }},
+           {"Fgetkey4.Text1", [this] { fillFromDocument(true); }},
+           {"Fetchbtn", [this] { fetchOpenDocuments(); }},
+           {"Allocbtn", [this] { allocate(); }},
+           {"Postbtn", [this] { postByButton(); }},
+           {"Ctmbtn", [this] { reservations::queryCustomer(*this, [this] { fillFromCustomer(); }, "Fgetkey2"); }}});
     for (const PaymentBox& p : kPayments) whenTyped(p.box, [this] { recomputeTotals(); });
-
-    auto onClick = [this](const QString& button, const QString& action, std::function<void()> f) {
-        if (QAbstractButton* b = declaredButton(button))
-            connect(b, &QAbstractButton::clicked, this, [this, action, f] { fw::guarded(this, action, f); });
-    };
-    onClick("Fetchbtn", QStringLiteral("代入未沖"), [this] { fetchOpenDocuments(); });
-    onClick("Allocbtn", QStringLiteral("自動沖帳"), [this] { allocate(); });
-    onClick("Postbtn", QStringLiteral("轉收支單"), [this] { postByButton(); });
-    onClick("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
     for (const PaymentBox& p : kPayments)
         if (*p.dialog) {
             const QString dialog = p.dialog;
-            onClick(p.button, QString::fromUtf8(p.caption).remove(QChar(0x3000)), [this, dialog] { openDetail(dialog); });
+            onButton(p.button, QString::fromUtf8(p.caption).remove(QChar(0x3000)), [this, dialog] { openDetail(dialog); });
         }
     // Rows inserted, deleted or copied change the line total at once.
-    for (auto b : {fw::XBrowse::Insert, fw::XBrowse::Delete, fw::XBrowse::Copy})
-        lineGrid()->setHandler(b, [this, b] {
-            lineGrid()->runDefault(b);
-            if (inputAllowed()) recomputeTotals();
-        });
-    connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &WriteOffForm::lineEntered);
+    fw::afterLineCommands(*this, {fw::XBrowse::Insert, fw::XBrowse::Delete, fw::XBrowse::Copy}, [this] { recomputeTotals(); });
+    whenLineEntered([this](const QString&) { recomputeTotals(); });
     connect(this, &StdForm::modeChanged, this, [this](int mode) {
         if (mode != fw::kAdding) showOpenTotal(false);
     });
 }
 
-db::Cursor& WriteOffForm::lines() const { return *const_cast<WriteOffForm*>(this)->session().cursor(kLines); }
-
-fw::XBrowse* WriteOffForm::lineGrid() const { return form1()->findChild<fw::XBrowse*>("Xbrowse1"); }
-
 void WriteOffForm::showOpenTotal(bool shown) {
-    openBox_->setText(openTotal_.toString(settings_.amountDecimals));
-    openBox_->setVisible(shown);
-    openLabel_->setVisible(shown);
+    openTotalBox()->setText(openTotal_.toString(settings_.amountDecimals));
+    openTotalBox()->setVisible(shown);
+    control("LText24")->setVisible(shown);
 }
 
 // ---------------------------------------------------------------- New, number and fill-ins
 
-void WriteOffForm::newReceipt() {
-    bar()->runDefault(fw::CmdMenu::New);
+void WriteOffForm::newDocument() {
     db::Cursor& h = receipt();
     h.setValue("datadate", env().date("_xtoday"));
-    const NumberingMode mode = numberingMode(DocumentKind::Receipt);
     // Only the manual mode types the number; the others show the one that would
     // come next and take it at the save.
-    if (QWidget* key = control("Fgetkey1")) key->setEnabled(mode == NumberingMode::Manual);
+    fw::numberBoxByMode(*this, DocumentKind::Receipt);
     peekNumber();
     for (const char* f : {"ctmno", "ctmname", "tel1", "mobtel"}) h.setValue(f, QString());
     openTotal_ = 0;
@@ -341,19 +301,6 @@ void WriteOffForm::fillFromDocument(bool fromReturn) {
     recomputeTotals();
 }
 
-void WriteOffForm::queryCustomer() {
-    if (!inputAllowed()) return;
-    const QString blank(10, ' ');
-    env().set("cctmno", blank);
-    fw::runQuery("ctmsfmt", this);
-    const QString picked = env().text("cctmno");
-    if (!picked.trimmed().isEmpty() && !picked.startsWith(fw::kNoShow)) {
-        storeValue(kHeader + ".ctmno", picked.trimmed());
-        fillFromCustomer();
-    }
-    if (QWidget* box = control("Fgetkey2")) box->setFocus(Qt::OtherFocusReason);
-}
-
 // ---------------------------------------------------------------- totals, fetch and allocation
 
 // Both totals follow every change of what they sum, so what is shown, asked
@@ -371,20 +318,8 @@ void WriteOffForm::recomputeTotals() {
     refresh();
 }
 
-void WriteOffForm::lineEntered(int, int) {
-    if (inputAllowed()) recomputeTotals();
-}
-
-bool WriteOffForm::linesMayChange() {
-    if (!inputAllowed()) {
-        msgbox(kOnlyInInput);
-        return false;
-    }
-    return fw::commitFocusedInput(this);
-}
-
 void WriteOffForm::fetchOpenDocuments() {
-    if (!linesMayChange()) return;
+    if (!fw::commitFocusedInput(this)) return;
     db::Cursor& h = receipt();
     db::Cursor& l = lines();
     if (!l.eof() && (!l.text("tradeno").trimmed().isEmpty() || !l.text("rtradeno").trimmed().isEmpty()) &&
@@ -414,7 +349,7 @@ void WriteOffForm::fetchOpenDocuments() {
 }
 
 void WriteOffForm::allocate() {
-    if (!linesMayChange()) return;
+    if (!fw::commitFocusedInput(this)) return;
     db::Cursor& h = receipt();
     db::Cursor& l = lines();
     const Payment payment = paymentOf(h);
@@ -444,18 +379,13 @@ void WriteOffForm::allocate() {
 void WriteOffForm::openDetail(const QString& dialog) {
     session().select(kHeader);
     // The dialog takes the window's mode: it edits only while a receipt is added or edited.
-    fw::runPick(dialog, {condflag()}, this);
-    session().select(kHeader);
+    fw::pickOverHeader(*this, dialog, {condflag()});
     // The cheque dialog changes the cheque amount: the total follows.
     if (inputAllowed()) recomputeTotals();
     else refresh();
 }
 
 void WriteOffForm::postByButton() {
-    if (condflag() != fw::kIdle) {
-        msgbox(QStringLiteral("W僅能在查詢狀態下執行"));
-        return;
-    }
     db::Cursor& h = receipt();
     if (h.eof()) return;
     const PostingOutcome r = postWriteOffByButton(database(), h.text("cashino"), h.text("ctmno"), h.text("ctmname"),

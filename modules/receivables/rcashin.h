@@ -21,37 +21,31 @@ class WriteOffForm : public fw::EntryForm {
 public:
     explicit WriteOffForm(QWidget* parent = nullptr);
     db::Cursor& receipt() const { return headerCursor(); }
-    db::Cursor& lines() const;
-    fw::XBrowse* lineGrid() const;
+    db::Cursor& lines() const { return detailCursor(); }
     // The open total of the last fetch, shown while a receipt is added.
     Decimal openTotal() const { return openTotal_; }
-    QLineEdit* openTotalBox() const { return openBox_; }
+    QLineEdit* openTotalBox() const { return lineEdit("Text24"); }
 
     // The buttons of the window, run as the user's clicks.
     void fetchOpenDocuments();
     void allocate();
     void postByButton();
-    void queryCustomer();
     void openDetail(const QString& dialog);
 
 protected:
+    void newDocument() override;
     bool beforeSave() override;
 
 private:
-    void newReceipt();
     void peekNumber();
     void fillFromCustomer();
     void fillFromDocument(bool fromReturn);
     void recomputeTotals();
     // The fetch and the allocation change the lines only while adding or editing.
-    bool linesMayChange();
-    void lineEntered(int row, int column);
     void showOpenTotal(bool shown);
 
     WriteOffSettings settings_;
     Decimal openTotal_;
-    QLineEdit* openBox_ = nullptr;
-    QLabel* openLabel_ = nullptr;
     std::optional<StoredWriteOff> stored_;
     QString postedCashno_;
 };

@@ -2,7 +2,7 @@
 
 #include "rental.h"
 
-#include "modules/reservations/bookingparts.h"
+#include "modules/reservations/docrules.h"
 
 #include "framework/windows/guard.h"
 #include "framework/controls/controls.h"

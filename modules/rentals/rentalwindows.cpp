@@ -4,7 +4,7 @@
 #include "rental.h"
 #include "routp.h"
 
-#include "modules/reservations/docfields.h"
+#include "modules/reservations/docrules.h"
 
 #include "framework/windows/guard.h"
 #include "framework/windows/adjustforms.h"
@@ -147,16 +147,10 @@ std::unique_ptr<fw::PickWindow> makeReservationFinder(const QVariantList&, QWidg
         grid->addLayout(cell, 2, column);
     }
     fw::onAction(brandBtn, &QToolButton::clicked, f, [f, brand] {
-        const QString a = reservations::pickFromRows(
-            *f, {"carmodel", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand->text().trimmed()}}, {"carbrand"}}, "lookcarmodel", "rsalc_tv");
-        if (!a.isEmpty()) brand->setText(a);
+        if (const QString a = reservations::chosenBrand(*f, brand->text()); !a.isEmpty()) brand->setText(a);
     });
     fw::onAction(modelBtn, &QToolButton::clicked, f, [f, brand, model] {
-        const QString a = reservations::pickFromRows(*f,
-                                           {"carmitem", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand->text().trimmed()}},
-                                            {"carbrand", "cartype", "carsize"}},
-                                           "lookcarmitem", "rsalc_tv");
-        if (!a.isEmpty()) model->setText(a);
+        if (const QString a = reservations::chosenModel(*f, brand->text()); !a.isEmpty()) model->setText(a);
     });
 
     db::Cursor* found = f->session().cursor("rsalc_tv");

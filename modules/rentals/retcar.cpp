@@ -3,30 +3,18 @@
 #include "payment.h"
 #include "returns.h"
 
-#include "modules/reservations/docfields.h"
+#include "modules/reservations/docrules.h"
 
-#include "framework/document/docviews.h"
-#include "framework/windows/guard.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/pickparts.h"
 #include "framework/registry/windowregistry.h"
+#include "framework/windows/guard.h"
 
 #include "schema/rc/rc.h"
 #include "schema/st/rows.h"
 #include "services/clock.h"
 #include "services/env.h"
-#include "services/interaction.h"
 #include "services/messages.h"
-#include "services/numbering.h"
-#include "services/runtime.h"
-#include "services/settings.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
-#include <QFocusEvent>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace zv::rentals {
 
@@ -44,7 +32,8 @@ const QStringList kCopiedIntoLines = {"ctmno", "curtype", "exrate", "tradedate"}
 const QStringList kFromRental = {"ctmno", "sex",   "email",   "ctmname", "tel1",   "mobtel",
                                  "addressc", "remark", "carno", "deptno", "salesno"};
 
-const reservations::DocumentFields kBoxes{kHeader};
+const fw::DocumentFields kBoxes{kHeader};
+const fw::DocumentNumber kNumber{DocumentKind::Return, "tradeno", "tradedate"};
 
 FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker,
                  const QString& table, const QString& key, int row, int column) {
@@ -52,7 +41,7 @@ FieldSpec keyBox(const QString& name, const QString& caption, const QString& fie
 }
 
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
-using reservations::gridColumn;
+using fw::gridColumn;
 
 }  // namespace
 
@@ -101,6 +90,10 @@ const fw::EntrySpec& returnSpec() {
              .column = 2, .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
             kBoxes.money("Text21", QStringLiteral("稅　　金"), "tax", 6, 2, false),
             kBoxes.money("Text22", QStringLiteral("加收合計"), "tamount", 7, 2, true),
+            // The amounts of the rental returned, beside the totals.
+            kBoxes.figure("Text30", QStringLiteral("租車合計"), 8, 2),
+            kBoxes.figure("Text31", QStringLiteral("租車已收"), 9, 2),
+            kBoxes.figure("Text32", QStringLiteral("租車未收"), 10, 2),
         },
         .keyPicker = "seekretcar",
         .grids = {{.source = kLines,
@@ -122,9 +115,14 @@ const fw::EntrySpec& returnSpec() {
         .views = {"costi_sv"},
         .query = "retcarsfmt",
         .browse = "lookretcarbrs",
+        .queryVariable = "cTradeno",
+        .queryBlanks = 15,
+        .stayWhenNoneChosen = true,
         .tools = {{.name = "Loadbtn", .caption = QStringLiteral("代入"), .tip = QStringLiteral("代入租車單資料"), .inputOnly = true},
-                  {.name = "Unretbtn", .caption = QStringLiteral("未還查詢"), .tip = QStringLiteral("未還車輛出租單查詢")},
-                  {.name = "Paybtn", .caption = QStringLiteral("收款單"), .tip = QStringLiteral("還車收款處理")},
+                  {.name = "Unretbtn", .caption = QStringLiteral("未還查詢"), .tip = QStringLiteral("未還車輛出租單查詢"),
+                   .outsideInput = QStringLiteral("S 新增或修改狀態下才能使用")},
+                  {.name = "Paybtn", .caption = QStringLiteral("收款單"), .tip = QStringLiteral("還車收款處理"),
+                   .duringInput = QStringLiteral("S 新增或修改狀態下不可使用此功能")},
                   {.name = "Remarkbtn", .caption = QStringLiteral("詳細備註"), .tip = QStringLiteral("詳細備註")}},
     };
     return spec;
@@ -137,53 +135,41 @@ ReturnForm::ReturnForm(QWidget* parent) : EntryForm(returnSpec(), parent) {
     // Returns are not printed from here.
     bar()->button(fw::CmdMenu::Print)->hide();
 
-    // The amounts of the rental returned, beside the totals.
-    const QStringList captions = {QStringLiteral("租車合計"), QStringLiteral("租車已收"), QStringLiteral("租車未收")};
-    for (int i = 0; i < captions.size(); ++i) {
-        auto* box = new QLineEdit(form1());
-        box->setObjectName(QString("Text%1").arg(30 + i));
-        box->setReadOnly(true);
-        box->setFocusPolicy(Qt::NoFocus);
-        box->setAlignment(Qt::AlignRight);
-        box->setMinimumWidth(box->fontMetrics().averageCharWidth() * 16);
-        fieldGrid()->addWidget(new fw::SLabel(form1(), QString("L%1").arg(30 + i), captions[i]), 9 + i, 4);
-        fieldGrid()->addWidget(box, 9 + i, 5);
-        rentalAmounts_ << box;
-    }
-
+    bar()->saveTexts = {.failed = QStringLiteral("S 存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"), .continueEditing = QStringLiteral("Y存檔完成,是否繼續"),
+                        .deleteFailed = QStringLiteral("S 刪除不成功,請重新動作!")};
     bar()->lineKeys.insert(kLines, {.counter = "imaxno", .renumber = "line_no"});
-    bar()->setHandler(fw::CmdMenu::New, [this] { newReturn(); });
-    bar()->setHandler(fw::CmdMenu::Save, [this] { save(); });
-    bar()->setHandler(fw::CmdMenu::Delete, [this] { remove(); });
-    bar()->setHandler(fw::CmdMenu::Undo, [this] {
-        bar()->runDefault(fw::CmdMenu::Undo);
-        if (QWidget* key = control("Fgetkey1")) key->setEnabled(true);
-    });
-    reservations::wireLookups(*this, {.query = "retcarsfmt", .queryVariable = "cTradeno", .queryBlanks = 15,
-                                      .browse = "lookretcarbrs", .key = "tradeno"});
-
-    whenTyped("Text7", [this] { peekDateNumber(); });
-    whenTyped("Fgetkey3.Text1", [this] { copyCustomer(); });
-    reservations::totalWhenTaxTyped(*this, "Text21", settings_.amountDecimals);
-    auto onClick = [this](const QString& button, const QString& action, std::function<void()> f) {
-        if (QAbstractButton* b = declaredButton(button))
-            connect(b, &QAbstractButton::clicked, this, [this, action, f] { fw::guarded(this, action, f); });
+    bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
+    bar()->saveHooks.beforeWrite = [this](db::SaveContext& c) { checkAndStamp(c); };
+    bar()->saveHooks.postings = [this](db::SaveContext& c) {
+        const db::Cursor& h = c.header;
+        relinkRental(c.db, storedRental_,
+                     {h.text("tradeno"), h.text("otradeno"), h.date("tradedate"), h.text("ttime"), h.decimal("tamount")});
     };
-    onClick("Loadbtn", QStringLiteral("代入"), [this] { takeOverRental(); });
-    onClick("Unretbtn", QStringLiteral("未還查詢"), [this] { listUnreturned(); });
-    onClick("Paybtn", QStringLiteral("收款單"), [this] { takePayment(); });
-    onClick("Remarkbtn", QStringLiteral("詳細備註"), [this] { editRemarks(); });
-    onClick("Timebtn1", QStringLiteral("還車時間"), [this] { pickTime("ttime"); });
-    onClick("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
-    onClick("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
-    if (auto* kinds = control("Opkey2") ? control("Opkey2")->findChild<QButtonGroup*>() : nullptr)
-        fw::onAction(kinds, &QButtonGroup::idClicked, this, [this] {
-            if (!inputAllowed()) return;
-            writeTotals();
-            refresh();
-        });
-    connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &ReturnForm::lineEntered);
-    reservations::fillWhenEnteredEmpty(*this, {"Text7", "Text9"}, {"Text8", "Text10"});
+    bar()->saveHooks.afterCommit = [this](db::SaveContext&) { showRentalAmounts(true); };
+    // A return its receipts settle keeps its amounts: the receipts go first.
+    bar()->deleteHooks.beforeWrite = [](db::SaveContext& c) {
+        if (returnHasReceipts(c.db, c.header.text("tradeno"))) c.refuse(QStringLiteral("S 此還車單已有收款資料,請先刪除收款單"));
+        const auto stored = c.storedHeader();
+        if (stored && !stored->eof()) unlinkRental(c.db, stored->text("otradeno"), c.header.text("tradeno"));
+    };
+
+    rules({{"Text7", [this] { fw::peekDateNumber(*this, kNumber, QStringLiteral("X還車日期未輸入"), "Text7"); }},
+           {"Fgetkey3.Text1", [this] { copyCustomer(); }},
+           {"Loadbtn", [this] { takeOverRental(); }},
+           {"Unretbtn", [this] { listUnreturned(); }},
+           {"Paybtn", [this] { takePayment(); }},
+           {"Remarkbtn", [this] { editRemarks(); }},
+           {"Timebtn1", [this] { pickTime("ttime"); }},
+           {"Timebtn2", [this] { pickTime("rettime"); }},
+           {"Ctmbtn", [this] { queryCustomer(); }}});
+    fw::totalWhenTyped(*this, "Text21", "tamount", {"amount", "tax"}, settings_.amountDecimals);
+    fw::whenOptionChosen(*this, "Opkey2", [this] {
+        writeTotals();
+        refresh();
+    });
+    whenLineEntered([this](const QString& field) { lineEntered(field); });
+    fw::fillWhenEnteredEmpty(*this, {"Text7", "Text9"}, {"Text8", "Text10"});
     // Dates and times typed, picked from the calendar or the time dialog, or taken
     // over: the overtime follows them; the rental's amounts follow the rental.
     connect(this, &StdForm::refreshed, this, [this] {
@@ -192,10 +178,6 @@ ReturnForm::ReturnForm(QWidget* parent) : EntryForm(returnSpec(), parent) {
     });
     connect(this, &StdForm::modeChanged, this, [this] { overtimeFrom_ = overtimeKey(); });
 }
-
-db::Cursor& ReturnForm::lines() const { return *const_cast<ReturnForm*>(this)->session().cursor(kLines); }
-
-fw::XBrowse* ReturnForm::lineGrid() const { return form1()->findChild<fw::XBrowse*>("Xbrowse1"); }
 
 // ---------------------------------------------------------------- opening
 
@@ -218,8 +200,7 @@ void ReturnForm::openedWithRental(const QString& rental) {
 
 // ---------------------------------------------------------------- New and the return date
 
-void ReturnForm::newReturn() {
-    bar()->runDefault(fw::CmdMenu::New);
+void ReturnForm::newDocument() {
     db::Cursor& h = returnRow();
     const NumberingMode mode = numberingMode(DocumentKind::Return);
     const QDate today = env().date("_xtoday");
@@ -230,25 +211,12 @@ void ReturnForm::newReturn() {
     h.setValue("taxmark", reservations::defaultTaxKind(settings_));
     h.setValue("curtype", reservations::defaultCurrency(settings_.currency));
     h.setValue("exrate", 1);
-    if (QWidget* key = control("Fgetkey1")) key->setEnabled(mode == NumberingMode::Manual);
-    if (numberedByDate(mode)) peekDateNumber();
+    fw::numberBoxByMode(*this, DocumentKind::Return);
+    fw::peekDateNumber(*this, kNumber, QStringLiteral("X還車日期未輸入"), "Text7");
     overtimeFrom_ = overtimeKey();
     refresh();
     QWidget* focus = mode == NumberingMode::Manual ? control("Fgetkey1") : control("Text7");
     if (focus) focus->setFocus(Qt::OtherFocusReason);
-}
-
-void ReturnForm::peekDateNumber() {
-    if (condflag() != fw::kAdding || !numberedByDate(numberingMode(DocumentKind::Return))) return;
-    const QDate d = returnRow().date("tradedate");
-    // No number is derived from an empty date: the save refuses it.
-    if (!d.isValid()) {
-        if (msgbox(QStringLiteral("X還車日期未輸入")) == kOk)
-            if (QWidget* box = control("Text7")) box->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    storeValue(kHeader + ".tradeno", documentNumber(DocumentKind::Return, kPeek, d));
-    refresh();
 }
 
 // ---------------------------------------------------------------- pick-ups and the take-over
@@ -258,14 +226,7 @@ void ReturnForm::copyCustomer() {
     refresh();
 }
 
-void ReturnForm::queryCustomer() {
-    if (!inputAllowed()) return;
-    if (const QString picked = reservations::queryCustomerCode(*this); !picked.isEmpty()) {
-        storeValue(kHeader + ".ctmno", picked);
-        copyCustomer();
-    }
-    if (QWidget* box = control("Fgetkey3.Text1")) box->setFocus(Qt::OtherFocusReason);
-}
+void ReturnForm::queryCustomer() { reservations::queryCustomer(*this, [this] { copyCustomer(); }, "Fgetkey3"); }
 
 void ReturnForm::takeOverRental() {
     if (!inputAllowed()) return;
@@ -293,22 +254,14 @@ void ReturnForm::takeOverRental() {
 }
 
 void ReturnForm::listUnreturned() {
-    if (!inputAllowed()) {
-        msgbox(QStringLiteral("S 新增或修改狀態下才能使用"));
-        return;
-    }
-    const QString answer = reservations::pickFromRows(
-        *this, {.table = "routp", .where = {{fw::Match::Equals, "rdate", QDate()}}, .order = {"tradeno"}}, "lookroutp", kHeader);
+    const QString answer = fw::rowChoice(
+        *this, {.table = "routp", .where = {{fw::Match::Equals, "rdate", QDate()}}, .order = {"tradeno"}}, "lookroutp");
     if (answer.isEmpty()) return;
     storeValue(kHeader + ".otradeno", answer);
     takeOverRental();
 }
 
-void ReturnForm::pickTime(const QString& field) {
-    if (!inputAllowed()) return;
-    if (const QString time = reservations::pickedTime(*this); !time.isEmpty()) storeValue(kHeader + "." + field, time);
-    refresh();
-}
+void ReturnForm::pickTime(const QString& field) { fw::pickTimeInto(*this, field, fw::IntoField::Always); }
 
 // ---------------------------------------------------------------- overtime, lines and totals
 
@@ -347,15 +300,12 @@ void ReturnForm::showRentalAmounts(bool again) {
         paid = v[1].value<Decimal>() + v[2].value<Decimal>();
     }
     const Decimal amounts[] = {total, paid, total - paid};
-    for (int i = 0; i < rentalAmounts_.size(); ++i)
-        rentalAmounts_[i]->setText(row ? fw::shownNumber(QVariant::fromValue(amounts[i]), 252) : QString());
+    for (int i = 0; i < 3; ++i)
+        lineEdit(QString("Text%1").arg(30 + i))->setText(row ? fw::shownNumber(QVariant::fromValue(amounts[i]), 252) : QString());
 }
 
-void ReturnForm::lineEntered(int, int column) {
-    if (!inputAllowed()) return;
+void ReturnForm::lineEntered(const QString& field) {
     db::Cursor& l = lines();
-    if (l.eof()) return;
-    const QString field = lineGrid()->grid1()->columnSpecs().value(column - 1).field;
     if (field == "itemno") {
         // The item's unit and price fill only what the line leaves empty.
         const db::TableDef& costi = schema::rcTable("costi");
@@ -384,20 +334,19 @@ void ReturnForm::writeTotals() {
     h.setValue("tamount", QVariant::fromValue(t.tamount.round(settings_.amountDecimals)));
 }
 
-// ---------------------------------------------------------------- save and delete
+// ---------------------------------------------------------------- save
 
-void ReturnForm::save() {
-    if (!fw::commitFocusedInput(this)) return;
+bool ReturnForm::beforeSave() {
     db::Cursor& h = returnRow();
     db::Cursor& l = lines();
     const NumberingMode mode = numberingMode(DocumentKind::Return);
     if (mode == NumberingMode::Manual && h.text("tradeno").trimmed().isEmpty()) {
         msgbox(QStringLiteral("S 還車單號不可為空白"));
-        return;
+        return false;
     }
     if (condflag() == fw::kAdding && numberedByDate(mode) && !h.date("tradedate").isValid()) {
         msgbox(QStringLiteral("S 還車日期未輸入"));
-        return;
+        return false;
     }
     // Lines without an item are dropped; the rest carry the header's values.
     for (l.goTop(); !l.eof();) {
@@ -411,129 +360,34 @@ void ReturnForm::save() {
     l.goTop();
     writeTotals();
     h.setValue("taxrate", QVariant::fromValue(reservations::taxRateFor(int(h.integer("taxmark")), settings_)));
-
-    QString storedRental;
-    db::SaveHooks hooks;
-    hooks.number = [&](db::SaveContext&) {
-        if (mode == NumberingMode::Manual) return h.text("tradeno");
-        return documentNumber(DocumentKind::Return, kTake, h.date("tradedate"));
-    };
-    hooks.beforeWrite = [&](db::SaveContext& c) {
-        h.setValue("itemlist", itemList(c.db, l));
-        const auto stored = c.storedHeader();
-        storedRental = stored && !stored->eof() ? stored->text("otradeno") : QString();
-        // Under the lock: a rental another return closed meanwhile is not taken.
-        if (const QString other = otherReturnOf(c.db, h.text("otradeno"), h.text("tradeno")); !other.isEmpty())
-            c.refuse(QStringLiteral("S 此租車單已還車(還車單號 %1),請確認").arg(other));
-    };
-    hooks.postings = [&](db::SaveContext& c) {
-        relinkRental(c.db, storedRental,
-                     {h.text("tradeno"), h.text("otradeno"), h.date("tradedate"), h.text("ttime"), h.decimal("tamount")});
-    };
-    db::DocumentSave saver(database(), h, hooks);
-    saver.key = "tradeno";
-    saver.addLines(l, bar()->lineKeys.value(kLines));
-    const db::SaveOutcome r = saver.save();
-    if (!r.ok) {
-        // The return stays on screen as typed, still being added or edited.
-        msgbox(r.refused && !r.message.isEmpty() ? r.message : QStringLiteral("S 存檔不成功,請重存!"));
-        refresh();
-        return;
-    }
-    if (QWidget* key = control("Fgetkey1")) key->setEnabled(true);
-    fw::requeryDetails(session(), {kLines});
-    showRentalAmounts(true);
-    const int was = condflag();
-    if (msgbox(QStringLiteral("Y存檔完成,是否繼續")) == kYes) {
-        backToIdle();
-        bar()->click(was == fw::kAdding ? fw::CmdMenu::New : fw::CmdMenu::Edit);
-        return;
-    }
-    backToIdle();
+    return true;
 }
 
-void ReturnForm::remove() {
-    db::Cursor& h = returnRow();
-    if (h.eof()) return;
-    if (msgbox(QStringLiteral("Y確定刪除本筆資料")) != kYes) return;
-    const QString number = h.text("tradeno");
-    // A return its receipts settle keeps its amounts: the receipts go first.
-    if (returnHasReceipts(database(), number)) {
-        msgbox(QStringLiteral("S 此還車單已有收款資料,請先刪除收款單"));
-        return;
-    }
-    db::SaveHooks hooks;
-    hooks.beforeWrite = [&](db::SaveContext& c) {
-        const auto stored = c.storedHeader();
-        if (stored && !stored->eof()) unlinkRental(c.db, stored->text("otradeno"), number);
-    };
-    db::DocumentSave saver(database(), h, hooks);
-    saver.addLines(lines());
-    const db::SaveOutcome r = saver.remove();
-    if (!r.ok) {
-        msgbox(QStringLiteral("S 刪除不成功,請重新動作!"));
-        fw::requeryDetails(session(), {kLines});
-        backToIdle();
-        return;
-    }
-    navigator()->afterDelete(number);
-    backToIdle();
-}
-
-void ReturnForm::backToIdle() {
-    pNewflag = false;
-    bar()->onoffcmd({"ALL"});
-    // The navigator and its browse button on again, then settled on the record shown.
-    bar()->onoffpor({"ALL"});
-    setCondflag(fw::kIdle);
-    bar()->button(fw::CmdMenu::Print)->hide();
-    lines().goTop();
-    refresh();
+void ReturnForm::checkAndStamp(db::SaveContext& c) {
+    db::Cursor& h = c.header;
+    const auto stored = c.storedHeader();
+    storedRental_ = stored && !stored->eof() ? stored->text("otradeno") : QString();
+    // Under the lock: a rental another return closed meanwhile is not taken, and the
+    // rental's dates are read as they stand now.
+    if (const QString other = otherReturnOf(c.db, h.text("otradeno"), h.text("tradeno")); !other.isEmpty())
+        c.refuse(QStringLiteral("S 此租車單已還車(還車單號 %1),請確認").arg(other));
+    if (const QString why = returnDateRefusal(c.db, h.text("otradeno"), h.date("tradedate")); !why.isEmpty()) c.refuse(why);
+    h.setValue("itemlist", itemList(c.db, lines()));
 }
 
 // ---------------------------------------------------------------- payment and remarks
 
 void ReturnForm::takePayment() {
-    if (inputAllowed()) {
-        msgbox(QStringLiteral("S 新增或修改狀態下不可使用此功能"));
-        return;
-    }
     rentals::takePayment(*this, "retcarpay");
-    refresh();
 }
 
 void ReturnForm::editRemarks() {
-    fw::runPick("retcarremark2", {condflag()}, this);
-    session().select(kHeader);
-    refresh();
+    fw::pickOverHeader(*this, "retcarremark2", {condflag()});
 }
 
 std::unique_ptr<fw::PickWindow> makeRetcarremark2(const QVariantList& args, QWidget* parent) {
-    auto w = std::make_unique<fw::PickWindow>("retcarremark2", QStringLiteral("詳細備註"), false, parent);
-    const int mode = args.value(0, fw::kIdle).toInt();
-    auto* layout = new QVBoxLayout(w->form1());
-    auto* memo = new fw::TextGet(w->form1(), "Textget1");
-    memo->penablephrase = true;
-    memo->setControlSource(kHeader + ".remark2");
-    memo->setCaption(QStringLiteral("詳細備註"));
-    memo->setMinimumSize(480, 240);
-    layout->addWidget(memo);
-    auto* close = new QPushButton(QStringLiteral("離開"), w->form1());
-    close->setObjectName("closebtn");
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(close);
-    layout->addLayout(row);
-    fw::PickWindow* dialog = w.get();
-    QObject::connect(close, &QPushButton::clicked, dialog, [dialog, memo] {
-        // What was typed goes into the return's buffer, saved with the return.
-        if (dialog->form()->inputAllowed() && !memo->commit()) return;
-        dialog->finish();
-    });
-    // Typed into only while the return is added or edited.
-    w->form()->setCondflag(mode == fw::kAdding || mode == fw::kEditing ? mode : fw::kIdle);
-    w->form()->refresh();
-    return w;
+    return fw::makeMemoDialog("retcarremark2", QStringLiteral("詳細備註"), kHeader + ".remark2", args.value(0, fw::kIdle).toInt(),
+                              parent);
 }
 
 QWidget* openReturnForm(const QVariantList& args) {

@@ -21,8 +21,7 @@ class ReturnForm : public fw::EntryForm {
 public:
     explicit ReturnForm(QWidget* parent = nullptr);
     db::Cursor& returnRow() const { return headerCursor(); }
-    db::Cursor& lines() const;
-    fw::XBrowse* lineGrid() const;
+    db::Cursor& lines() const { return detailCursor(); }
 
     // The buttons of the window, run as the user's clicks.
     void takeOverRental();
@@ -33,27 +32,27 @@ public:
     void queryCustomer();
 
 protected:
+    void newDocument() override;
     QString openingKey(const QVariantList& args) override;
+    // Lines without an item dropped, the rest stamped with the header's values, the totals.
+    bool beforeSave() override;
 
 private:
-    void newReturn();
-    void peekDateNumber();
     void copyCustomer();
-    void lineEntered(int row, int column);
+    void lineEntered(const QString& field);
     void writeTotals();
     QString overtimeKey() const;
     void recomputeOvertime();
     void showRentalAmounts(bool again = false);
-    void save();
-    void remove();
-    void backToIdle();
+    // Inside the save's transaction: the refusals that read what is stored now.
+    void checkAndStamp(db::SaveContext& c);
     void openedWithRental(const QString& rental);
     reservations::ChargeSettings settings_;
     // The four values the overtime was last computed from: a change of any of them
     // computes it again, a typed overtime stays until then.
     QString overtimeFrom_;
-    QVector<QLineEdit*> rentalAmounts_;
     QString shownRental_ = QStringLiteral("\n");  // none shown yet
+    QString storedRental_;  // the rental the return names as stored, read by the save
 };
 
 QWidget* openReturnForm(const QVariantList& args);

@@ -1,6 +1,8 @@
 #include "returns.h"
 
 #include "rental.h"
+
+#include "framework/controls/controls.h"
 #include "schema/rc/rc.h"
 #include "schema/st/rows.h"
 
@@ -61,6 +63,15 @@ QString otherReturnOf(db::Database& db, const QString& otradeno, const QString& 
                   {otradeno.trimmed(), returnNo.trimmed()})
             .toString();
     return linked;
+}
+
+QString returnDateRefusal(db::Database& db, const QString& otradeno, const QDate& returnDate) {
+    if (otradeno.trimmed().isEmpty() || !returnDate.isValid()) return {};
+    const QDate rented = QDate::fromString(
+        db.scalar("SELECT rentdate FROM rc.routp WHERE tradeno = ?1 LIMIT 1", {otradeno.trimmed()}).toString(), Qt::ISODate);
+    if (!rented.isValid() || returnDate >= rented) return {};
+    return QStringLiteral("S 還車日期(%1)不可早於租車日期(%2),請確認")
+        .arg(fw::shownText(returnDate), fw::shownText(rented));
 }
 
 void unlinkRental(db::Database& db, const QString& otradeno, const QString& returnNo) {

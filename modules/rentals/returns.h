@@ -43,6 +43,10 @@ struct ReturnLink {
 // it, so that deleting either of two returns cannot reopen a returned rental.
 QString otherReturnOf(db::Database& db, const QString& otradeno, const QString& returnNo);
 
+// The refusal of a return dated `returnDate` for the rental `otradeno`: a return
+// before the rental's rent date; empty when it may be stored (or a date is blank).
+QString returnDateRefusal(db::Database& db, const QString& otradeno, const QDate& returnDate);
+
 // Inside the return's save: the rental named by the return as stored (blank for a
 // new return) is unlinked, then the rental the return names now is linked. A rental
 // is unlinked only while it names this return, and a number not on file changes

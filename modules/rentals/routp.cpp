@@ -4,14 +4,10 @@
 #include "rental.h"
 
 #include "modules/receivables/writeoff.h"
-#include "modules/reservations/bookingparts.h"
-#include "modules/reservations/docfields.h"
+#include "modules/reservations/docrules.h"
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 
-#include "framework/windows/guard.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/pickparts.h"
 #include "framework/windows/querywindow.h"
 #include "framework/registry/windowregistry.h"
 
@@ -19,7 +15,6 @@
 #include "schema/rv/rv.h"
 #include "schema/st/rows.h"
 #include "schema/st/st.h"
-#include "services/changelog.h"
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/messages.h"
@@ -28,9 +23,6 @@
 #include "services/settings.h"
 #include "services/text.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
-#include <QFocusEvent>
 #include <QLineEdit>
 
 namespace zv::rentals {
@@ -54,27 +46,12 @@ const QStringList kClockBoxes = {"Text2", "Text14", "Text17"};
 const QString kEnteringOnly = QStringLiteral("S 此功能只可在新增或修改狀態下使用");
 const QString kBrowsingOnly = QStringLiteral("S 新增或修改狀態下不可使用此功能");
 
+// Boxes over the header, declared as the other document forms declare them.
+const fw::DocumentFields kFields{kHeader};
+const fw::DocumentNumber kNumber{DocumentKind::Rental, "tradeno", "tradedate"};
+
 FieldSpec box(const QString& name, const QString& caption, const QString& field, int row, int column, int width = 0) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column, .width = width};
-}
-
-FieldSpec dateBox(const QString& name, const QString& caption, const QString& field, int row, int column) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Date, .row = row,
-            .column = column, .width = 10};
-}
-
-// Key boxes, names, times and amounts over the header, declared as the other document forms declare them.
-const reservations::DocumentFields kFields{kHeader};
-
-FieldSpec shown(const QString& name, const QString& caption, const QString& field, int row, int column, int width) {
-    FieldSpec f = box(name, caption, field, row, column, width);
-    f.props.insert("pshowonly", true);
-    return f;
-}
-
-FieldSpec memo(const QString& name, const QString& caption, const QString& field, int row) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Memo, .row = row,
-            .props = {{"penablephrase", true}}, .span = 3};
+    return kFields.text(name, caption, field, row, column, width);
 }
 
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
@@ -99,7 +76,7 @@ const fw::EntrySpec& rentalSpec() {
             .key = "tradeno",
             .keyCaption = QStringLiteral("租車單號"),
             .fields = {
-                dateBox("Text1", QStringLiteral("處理日期"), "tradedate", 0, 0),
+                kFields.date("Text1", QStringLiteral("處理日期"), "tradedate", 0, 0),
                 kFields.clock("Text2", QStringLiteral("處理時間"), "ttime", "Timebtn0", 0, 1),
                 {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
                  .column = 2, .list = {"renttype_v", {"rentname"}}},
@@ -132,11 +109,11 @@ const fw::EntrySpec& rentalSpec() {
                 kFields.money("Text21", QStringLiteral("稅　　金"), "tax", 8, 0, false),
                 kFields.money("Text22", QStringLiteral("合計金額"), "tamount", 8, 1, true),
                 // 租車資料
-                dateBox("Text13", QStringLiteral("租車日期"), "rentdate", 0, 0),
+                kFields.date("Text13", QStringLiteral("租車日期"), "rentdate", 0, 0),
                 kFields.clock("Text14", QStringLiteral("租車時間"), "renttime", "Timebtn1", 0, 1),
                 {.name = "Text15", .caption = QStringLiteral("租用天數"), .source = kHeader + ".rdayqty", .row = 0, .column = 2,
                  .width = 6},
-                dateBox("Text16", QStringLiteral("預還日期"), "retdate", 1, 0),
+                kFields.date("Text16", QStringLiteral("預還日期"), "retdate", 1, 0),
                 kFields.clock("Text17", QStringLiteral("預還時間"), "rettime", "Timebtn2", 1, 1),
                 kFields.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 2, 0, 12),
                 {.name = "Text18", .caption = QStringLiteral("廠　　牌"), .source = kHeader + ".carbrand", .row = 2, .column = 1,
@@ -157,19 +134,19 @@ const fw::EntrySpec& rentalSpec() {
                  .row = 7, .width = 15, .props = {{"pshowform", "seekrsalc"}, {"pshowselect", "rsalc"}, {"pshowkey", "rsalcno"}},
                  .button = {.name = "Rsalcbtn", .caption = "...", .tip = QStringLiteral("預約單查詢"), .inputOnly = true}},
                 kFields.key("Fgetkey8", QStringLiteral("還車單號"), "rtradeno", "seekretcar", "retcar", "tradeno", 7, 1, 12),
-                shown("Text30", QStringLiteral("還車日期"), "rdate", 8, 0, 10),
-                shown("Text31", QStringLiteral("還車時間"), "rtime", 8, 1, 5),
+                kFields.shown("Text30", QStringLiteral("還車日期"), "rdate", 8, 0, 10),
+                kFields.shown("Text31", QStringLiteral("還車時間"), "rtime", 8, 1, 5),
                 kFields.money("Text32", QStringLiteral("追加金額"), "addcash", 8, 2, true),
-                memo("Textget1", QStringLiteral("乘　客"), "caplist", 9),
-                memo("Textget2", QStringLiteral("行　程"), "rlist", 10),
-                memo("Textget3", QStringLiteral("接　送"), "picklist", 11),
+                kFields.memo("Textget1", QStringLiteral("乘　客"), "caplist", 9),
+                kFields.memo("Textget2", QStringLiteral("行　程"), "rlist", 10),
+                kFields.memo("Textget3", QStringLiteral("接　送"), "picklist", 11),
             },
             .keyPicker = "seekroutp",
             // 收費明細
             .grids = {{.source = kLines,
                        .columns = [] {
                            QVector<fw::ColumnSpec> c = reservations::chargeLineColumns();
-                           c.push_back(reservations::gridColumn("rem", QStringLiteral("摘要"), 14));
+                           c.push_back(fw::gridColumn("rem", QStringLiteral("摘要"), 14));
                            return c;
                        }(),
                        .pbrowmark = "11011111001",
@@ -182,15 +159,21 @@ const fw::EntrySpec& rentalSpec() {
             .views = {"costi_sv", "idtype_tv", "rsalc_tv", "vehisch_tv", "rcashin_uv", "rcashtra_uv"},
             .query = "routpsfmt",
             .browse = "lookroutpbrs",
-            .tools = {{.name = "Takeoverbtn", .caption = QStringLiteral("代預約單")},
+            .listPrint = "proutp",
+            .queryVariable = "cTradeno",
+            .queryBlanks = 15,
+            .stayWhenNoneChosen = true,
+            .linesTopAfterQuery = true,
+            .printVariable = "lcTradeno",
+            .tools = {{.name = "Takeoverbtn", .caption = QStringLiteral("代預約單"), .outsideInput = kEnteringOnly},
                       {.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true},
-                      {.name = "Availbtn", .caption = QStringLiteral("可租查詢"), .window = "rentcar"},
-                      {.name = "Paybtn", .caption = QStringLiteral("收款單")},
-                      {.name = "Retbtn", .caption = QStringLiteral("還車")}},
+                      {.name = "Availbtn", .caption = QStringLiteral("可租查詢"), .window = "rentcar", .outsideInput = kEnteringOnly},
+                      {.name = "Paybtn", .caption = QStringLiteral("收款單"), .duringInput = kBrowsingOnly},
+                      {.name = "Retbtn", .caption = QStringLiteral("還車"), .duringInput = kBrowsingOnly}},
             .helpTopic = "CH13",
         };
         // From the rent date on, the fields stand on the page "租車資料".
-        reservations::placeOnPage(s.fields, "Text13", 1);
+        fw::placeOnPage(s.fields, "Text13", 1);
         return s;
     }();
     return spec;
@@ -198,7 +181,7 @@ const fw::EntrySpec& rentalSpec() {
 
 RentalForm::RentalForm(QWidget* parent) : EntryForm(rentalSpec(), parent) {
     settings_ = reservations::chargeSettings();
-    if (auto* tax = lineOf("Text21")) {
+    if (auto* tax = lineEdit("Text21")) {
         tax->setProperty("pshowonly", !settings_.taxTyped);
         tax->setToolTip(QStringLiteral("按右鍵可自行輸入稅率"));
     }
@@ -209,11 +192,7 @@ RentalForm::RentalForm(QWidget* parent) : EntryForm(rentalSpec(), parent) {
     bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
                         .askAfterEdit = false};
     bar()->lineKeys.insert(kLines, {.counter = "imaxno", .renumber = "line_no"});
-    bar()->saveHooks.number = [this](db::SaveContext&) {
-        const db::Cursor& h = rental();
-        if (numberingMode(DocumentKind::Rental) == NumberingMode::Manual) return h.text("tradeno");
-        return documentNumber(DocumentKind::Rental, kTake, h.date("tradedate"));
-    };
+    bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
     // The reservation named before the edit is released, the one named now taken
     // over, in the save's own transaction.
     bar()->saveHooks.beforeWrite = [](db::SaveContext& c) {
@@ -235,62 +214,35 @@ RentalForm::RentalForm(QWidget* parent) : EntryForm(rentalSpec(), parent) {
         if (!rsalcno.trimmed().isEmpty() && !namedByAnotherRental(c.db, rsalcno, c.header.text("tradeno")))
             moveTakeOverMark(c.db, rsalcno, QString(), {});
     };
-    bar()->setHandler(fw::CmdMenu::New, [this] { newRental(); });
-    bar()->setHandler(fw::CmdMenu::Undo, [this] {
-        bar()->runDefault(fw::CmdMenu::Undo);
-        if (QWidget* key = control("Fgetkey1")) key->setEnabled(true);
+    rules({{"Text1", [this] { peekDateNumber(); }},
+           {"Fgetkey2.Text1", [this] { copyCustomer(); }},
+           {"Fgetkey5.Text1", [this] { copyVehicle(); }},
+           {"Fgetkey7.Text1", [this] { reservationTyped(); }},
+           {"Text16", [this] { applyRentalDays(); }},
+           {"Takeoverbtn", [this] { takeOver(); }},
+           {"Rentbtn", [this] { calculateRent(); }},
+           {"Availbtn", [this] { queryAvailability(); }},
+           {"Paybtn", [this] { pay(); }},
+           {"Retbtn", [this] { returnVehicle(); }},
+           {"Idtypebtn", [this] { pickIdTypes(); }},
+           {"Photobtn", [this] { showIdDocuments(); }},
+           {"Rsalcbtn", [this] { queryReservation(); }},
+           {"Ctmbtn", [this] { reservations::queryCustomer(*this, [this] { copyCustomer(); }, "Fgetkey2"); }},
+           // The document's own time takes every answer; the period's only into a blank box.
+           {"Timebtn0", [this] { fw::pickTimeInto(*this, "ttime", fw::IntoField::Always); }},
+           {"Timebtn1", [this] { fw::pickTimeInto(*this, "renttime", fw::IntoField::OnlyBlank); }},
+           {"Timebtn2", [this] { fw::pickTimeInto(*this, "rettime", fw::IntoField::OnlyBlank); }},
+           {"Brandbtn", [this] { reservations::pickBrand(*this); }},
+           {"Modelbtn", [this] { reservations::pickModel(*this); }}});
+    fw::totalWhenTyped(*this, "Text21", "tamount", {"amount", "tax"}, settings_.amountDecimals);
+    fw::whenOptionChosen(*this, "Opkey2", [this] {
+        rental().setValue("tax", 0);
+        totals();
     });
-    reservations::wireLookups(*this, {.query = "routpsfmt", .queryVariable = "cTradeno", .queryBlanks = 15,
-                                      .browse = "lookroutpbrs", .print = "proutp", .printVariable = "lcTradeno",
-                                      .key = "tradeno", .lines = kLines, .linesTopAfterQuery = true});
-
-    whenTyped("Text1", [this] { peekDateNumber(); });
-    whenTyped("Fgetkey2.Text1", [this] { copyCustomer(); });
-    whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
-    whenTyped("Fgetkey7.Text1", [this] { reservationTyped(); });
-    whenTyped("Text16", [this] { applyRentalDays(); });
-    reservations::totalWhenTaxTyped(*this, "Text21", settings_.amountDecimals);
-    onButton("Takeoverbtn", QStringLiteral("代預約單"), [this] { takeOver(); });
-    onButton("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
-    onButton("Availbtn", QStringLiteral("可租查詢"), [this] { queryAvailability(); });
-    onButton("Paybtn", QStringLiteral("收款單"), [this] { pay(); });
-    onButton("Retbtn", QStringLiteral("還車"), [this] { returnVehicle(); });
-    onButton("Idtypebtn", QStringLiteral("證件類別"), [this] { pickIdTypes(); });
-    onButton("Photobtn", QStringLiteral("証件號碼"), [this] { showIdDocuments(); });
-    onButton("Rsalcbtn", QStringLiteral("預約單號"), [this] { queryReservation(); });
-    onButton("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
-    onButton("Timebtn0", QStringLiteral("處理時間"), [this] { pickTime("ttime"); });
-    onButton("Timebtn1", QStringLiteral("租車時間"), [this] { pickTime("renttime"); });
-    onButton("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
-    onButton("Brandbtn", QStringLiteral("查詢車輛廠牌"), [this] { pickBrand(); });
-    onButton("Modelbtn", QStringLiteral("查詢車型"), [this] { pickModel(); });
-    reservations::whenTaxKindChosen(*this, "Opkey2", [this] { totals(); });
-    reservations::fillWhenEnteredEmpty(*this, kTodayBoxes, kClockBoxes);
-    connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &RentalForm::lineEntered);
+    fw::fillWhenEnteredEmpty(*this, kTodayBoxes, kClockBoxes);
+    whenLineEntered([this](const QString& field) { lineEntered(field); });
     // The totals follow a deleted or copied line.
-    for (fw::XBrowse::Button b : {fw::XBrowse::Delete, fw::XBrowse::Copy})
-        lineGrid()->setHandler(b, [this, b] {
-            lineGrid()->runDefault(b);
-            totals();
-        });
-}
-
-db::Cursor& RentalForm::lines() const { return *const_cast<RentalForm*>(this)->session().cursor(kLines); }
-
-fw::XBrowse* RentalForm::lineGrid() const { return form1()->findChild<fw::XBrowse*>("Xbrowse1"); }
-
-QLineEdit* RentalForm::lineOf(const QString& name) const { return reservations::lineEditOf(*this, name); }
-
-bool RentalForm::onlyWhileEntering() {
-    if (inputAllowed()) return true;
-    msgbox(kEnteringOnly);
-    return false;
-}
-
-bool RentalForm::onlyWhileBrowsing() {
-    if (!inputAllowed()) return true;
-    msgbox(kBrowsingOnly);
-    return false;
+    fw::afterLineCommands(*this, {fw::XBrowse::Delete, fw::XBrowse::Copy}, [this] { totals(); });
 }
 
 // ---------------------------------------------------------------- opening
@@ -298,7 +250,7 @@ bool RentalForm::onlyWhileBrowsing() {
 QString RentalForm::openingKey(const QVariantList& args) {
     // Without the counter's values the rental of the third argument shows.
     if (reservations::startsFromCounter(args)) {
-        reservations::fillFromCounterWhenOpen(*this, kHeader, [this] { copyCustomer(); }, [this] { copyVehicle(); });
+        reservations::fillFromCounterWhenOpen(*this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
         return {};
     }
     return args.size() >= 3 ? args[2].toString().trimmed() : QString();
@@ -306,8 +258,7 @@ QString RentalForm::openingKey(const QVariantList& args) {
 
 // ---------------------------------------------------------------- New and the document date
 
-void RentalForm::newRental() {
-    bar()->runDefault(fw::CmdMenu::New);
+void RentalForm::newDocument() {
     db::Cursor& h = rental();
     const NumberingMode mode = numberingMode(DocumentKind::Rental);
     h.setValue("tradedate", env().date("_xtoday"));
@@ -321,28 +272,17 @@ void RentalForm::newRental() {
     h.setValue("curtype", currency);
     h.setValue("exrate", QVariant::fromValue(reservations::currencyRateOrOne(database(), currency)));
     lines().goTop();
-    if (QWidget* key = control("Fgetkey1")) key->setEnabled(mode == NumberingMode::Manual);
+    fw::numberBoxByMode(*this, DocumentKind::Rental);
     refresh();
     if (mode == NumberingMode::Manual) {
-        if (QLineEdit* key = lineOf("Fgetkey1")) key->setFocus(Qt::OtherFocusReason);
-    } else if (QLineEdit* date = lineOf("Text1")) {
+        if (QLineEdit* key = lineEdit("Fgetkey1")) key->setFocus(Qt::OtherFocusReason);
+    } else if (QLineEdit* date = lineEdit("Text1")) {
         date->setFocus(Qt::OtherFocusReason);
     }
-    if (numberedByDate(mode)) peekDateNumber();
+    peekDateNumber();
 }
 
-void RentalForm::peekDateNumber() {
-    if (condflag() != fw::kAdding || !numberedByDate(numberingMode(DocumentKind::Rental))) return;
-    const QDate d = rental().date("tradedate");
-    // No number comes from an empty date; the save refuses one.
-    if (!d.isValid()) {
-        if (msgbox(QStringLiteral("X 處理日期未輸入")) == kOk)
-            if (QLineEdit* date = lineOf("Text1")) date->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    storeValue(kHeader + ".tradeno", documentNumber(DocumentKind::Rental, kPeek, d));
-    refresh();
-}
+void RentalForm::peekDateNumber() { fw::peekDateNumber(*this, kNumber, QStringLiteral("X 處理日期未輸入"), "Text1"); }
 
 // ---------------------------------------------------------------- pick-ups
 
@@ -353,41 +293,6 @@ void RentalForm::copyCustomer() {
 
 void RentalForm::copyVehicle() {
     reservations::copyVehicle(database(), rental(), kVehicleCopy);
-    refresh();
-}
-
-void RentalForm::queryCustomer() {
-    reservations::queryCustomer(*this, kHeader, "Fgetkey2", [this] { copyCustomer(); });
-}
-
-void RentalForm::pickBrand() {
-    if (!inputAllowed()) return;
-    const QString brand = rental().text("carbrand").trimmed();
-    const QString answer =
-        reservations::pickFromRows(*this, {"carmodel", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand}}, {"carbrand"}}, "lookcarmodel",
-                                   kHeader);
-    if (!answer.isEmpty()) storeValue(kHeader + ".carbrand", answer);
-    refresh();
-}
-
-void RentalForm::pickModel() {
-    if (!inputAllowed()) return;
-    const QString brand = rental().text("carbrand").trimmed();
-    const QString answer = reservations::pickFromRows(
-        *this, {"carmitem", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand}}, {"carbrand", "cartype", "carsize"}}, "lookcarmitem",
-        kHeader);
-    // The displacement stays as it is.
-    if (!answer.isEmpty()) storeValue(kHeader + ".carsize", answer);
-    refresh();
-}
-
-void RentalForm::pickTime(const QString& field) {
-    if (!inputAllowed()) return;
-    env().set("cTime", QString());
-    const QString time = fw::runPick("gettime", {}, this).toString().trimmed();
-    // The document's own time takes every answer; the period's only into a blank box.
-    const bool blank = rental().text(field).remove(':').trimmed().isEmpty();
-    if (!time.isEmpty() && (field == "ttime" || blank)) storeValue(kHeader + "." + field, time);
     refresh();
 }
 
@@ -420,18 +325,13 @@ void RentalForm::reservationTyped() {
 
 void RentalForm::queryReservation() {
     if (!inputAllowed()) return;
-    env().set("lcRsalcno", QString(15, ' '));
-    fw::runQuery("rsalcsfmt", this);
-    const QString picked = env().text("lcRsalcno").trimmed();
-    if (picked.isEmpty()) return;
-    storeValue(kHeader + ".rsalcno", picked);
+    if (!fw::storeChoice(*this, "rsalcno", fw::queryChoice(*this, "rsalcsfmt", "lcRsalcno", 15))) return;
     refresh();
-    if (QLineEdit* b = lineOf("Fgetkey7")) b->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* b = lineEdit("Fgetkey7")) b->setFocus(Qt::OtherFocusReason);
     reservationTyped();
 }
 
 void RentalForm::takeOver() {
-    if (!onlyWhileEntering()) return;
     if (!fw::commitFocusedInput(this)) return;
     const db::Cursor& h = rental();
     env().set("lcFrsalcno", QString(15, ' '));
@@ -442,45 +342,38 @@ void RentalForm::takeOver() {
     env().set("lcFmobtel", h.text("mobtel").trimmed());
     env().set("lcFcarbrand", h.text("carbrand"));
     env().set("lcFcarsize", h.text("carsize"));
-    fw::runPick("lookrsalc2", {}, this);
-    session().select(kHeader);
+    fw::pickOverHeader(*this, "lookrsalc2");
     if (env().get("lnFcancel").toInt() == 1) return;
     // Nothing chosen, or a number no longer on file: the rental stays as it is.
     if (!takeOverReservation(database(), env().text("lcFrsalcno"), rental(), lines(), settings_)) return;
     // The days by the rental's own days rule (by hours too), as everywhere else in the window.
     applyRentalDays();
     totals();
-    if (QLineEdit* date = lineOf("Text1")) date->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* date = lineEdit("Text1")) date->setFocus(Qt::OtherFocusReason);
 }
 
 void RentalForm::queryAvailability() {
-    if (!onlyWhileEntering()) return;
     env().set("ldRentdate", QDate());
     env().set("ldRetdate", QDate());
     env().set("lcCarno", QString());
-    fw::runPick("rentcar", {}, this);
-    session().select(kHeader);
+    fw::pickOverHeader(*this, "rentcar");
     const QDate to = env().date("ldRetdate");
     if (!to.isValid()) return;
     storeValue(kHeader + ".rentdate", env().date("ldRentdate"));
     storeValue(kHeader + ".retdate", to);
     storeValue(kHeader + ".carno", env().text("lcCarno"));
     applyRentalDays();
-    refresh();
 }
 
 // ---------------------------------------------------------------- payment, return, identity documents
 
 void RentalForm::pay() {
-    if (!onlyWhileBrowsing()) return;
     // The payment's own opening: its refusals, and a receipt started afresh, so that
     // a second payment from this window does not carry the first one's lines.
     rentals::takePayment(*this, "routppay");
-    refresh();
 }
 
 void RentalForm::returnVehicle() {
-    if (!onlyWhileBrowsing()) return;
     // A new return is a new document of the return window: its New right applies.
     if (getmark(40, 1) == "1") {
         const QString rights = env().right(2, 2);
@@ -489,29 +382,25 @@ void RentalForm::returnVehicle() {
             return;
         }
     }
-    fw::openWindow("retcar", {2, 2, lineOf("Fgetkey1") ? lineOf("Fgetkey1")->text().trimmed() : rental().text("tradeno")});
-    session().select(kHeader);
+    db::DataSession::SelectGuard guard(session());
+    fw::openWindow("retcar", {2, 2, lineEdit("Fgetkey1") ? lineEdit("Fgetkey1")->text().trimmed() : rental().text("tradeno")});
 }
 
 void RentalForm::pickIdTypes() {
     if (!inputAllowed()) return;
     fillIdTypes(database(), *session().cursor("idtype_tv"));
     env().set("lcIdname", QString());
-    fw::runPick("lookidtype", {}, this);
-    session().select(kHeader);
+    fw::pickOverHeader(*this, "lookidtype");
     const QString names = env().text("lcIdname");
     if (!names.trimmed().isEmpty())
         storeValue(kHeader + ".idname", text::big5Cut(names.trimmed(), rental().field("idname").width));
-    refresh();
 }
 
 void RentalForm::showIdDocuments() {
     env().set("lcIdno", QString());
-    fw::runPick("routpphoto", {condflag()}, this);
-    session().select(kHeader);
+    fw::pickOverHeader(*this, "routpphoto", {condflag()});
     // The extra numbers stay in their own fields: the first document's number in
     // 証件號碼 is not replaced by them.
-    refresh();
 }
 
 // ---------------------------------------------------------------- lines, rent and save
@@ -538,13 +427,9 @@ void RentalForm::itemEntered() {
     refresh();
 }
 
-void RentalForm::lineEntered(int, int column) {
-    if (!inputAllowed()) return;
-    db::Cursor& l = lines();
-    if (l.eof()) return;
-    const QString field = lineGrid()->grid1()->columnSpecs().value(column - 1).field;
+void RentalForm::lineEntered(const QString& field) {
     if (field == "itemno") return itemEntered();
-    if (reservations::enterCursorLine(l, field, reservations::LineRules::Rental, settings_)) totals();
+    if (reservations::enterCursorLine(lines(), field, reservations::LineRules::Rental, settings_)) totals();
 }
 
 void RentalForm::calculateRent() {
@@ -557,7 +442,7 @@ void RentalForm::calculateRent() {
         msgbox(r.message);
         static const QHash<QString, QString> boxes = {
             {"rentdate", "Text13"}, {"retdate", "Text16"}, {"renttime", "Text14"}, {"rettime", "Text17"}, {"carno", "Fgetkey5"}};
-        if (QLineEdit* b = lineOf(boxes.value(r.focus))) b->setFocus(Qt::OtherFocusReason);
+        if (QLineEdit* b = lineEdit(boxes.value(r.focus))) b->setFocus(Qt::OtherFocusReason);
         return;
     }
     totals();

@@ -16,8 +16,7 @@ class RentalForm : public fw::EntryForm {
 public:
     explicit RentalForm(QWidget* parent = nullptr);
     db::Cursor& rental() const { return headerCursor(); }
-    db::Cursor& lines() const;
-    fw::XBrowse* lineGrid() const;
+    db::Cursor& lines() const { return detailCursor(); }
 
     // The window's buttons, run as the user's clicks.
     void takeOver();            // 代預約單
@@ -28,29 +27,22 @@ public:
     void pickIdTypes();         // "..." beside 證件類別
     void showIdDocuments();     // "..." beside 証件號碼
     void queryReservation();    // "..." beside 預約單號
-    void queryCustomer();
-    void pickTime(const QString& field);
-    void pickBrand();
-    void pickModel();
     // The rental days of the period by the days rule of setting 1/365.
     void applyRentalDays();
 
 protected:
+    void newDocument() override;
     QString openingKey(const QVariantList& args) override;
     bool beforeSave() override;
 
 private:
-    void newRental();
     void peekDateNumber();
     void copyCustomer();
     void copyVehicle();
     void reservationTyped();
-    void lineEntered(int row, int column);
+    void lineEntered(const QString& field);
     void itemEntered();
     void totals();
-    bool onlyWhileEntering();
-    bool onlyWhileBrowsing();
-    QLineEdit* lineOf(const QString& name) const;
     reservations::ChargeSettings settings_;
 };
 

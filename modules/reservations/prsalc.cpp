@@ -1,6 +1,6 @@
 #include "prsalc.h"
 
-#include "bookingparts.h"
+#include "docrules.h"
 
 #include "framework/registry/windowregistry.h"
 

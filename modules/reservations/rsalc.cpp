@@ -1,14 +1,10 @@
 #include "rsalc.h"
 
-#include "bookingparts.h"
-#include "docfields.h"
+#include "docrules.h"
 #include "rent.h"
 #include "schedule.h"
 
 #include "framework/windows/guard.h"
-#include "framework/controls/icons.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/pickparts.h"
 #include "framework/registry/windowregistry.h"
 
 #include "schema/rc/rc.h"
@@ -24,12 +20,8 @@
 #include "services/runtime.h"
 #include "services/settings.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QLineEdit>
-#include <QMdiArea>
 
 namespace zv::reservations {
 
@@ -58,7 +50,8 @@ const Mark kMarks[] = {{"Check1", "chkmark", "chkdate"}, {"Check2", "cancelmk", 
 const QStringList kTodayBoxes = {"Text1", "Text12", "Text14"};
 const QStringList kClockBoxes = {"Text13", "Text15"};
 
-const DocumentFields kBoxes{kHeader};
+const fw::DocumentFields kBoxes{kHeader};
+const fw::DocumentNumber kNumber{DocumentKind::Reservation, "rsalcno", "datadate"};
 
 FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker,
                  const QString& table, int row, int column) {
@@ -68,11 +61,6 @@ FieldSpec keyBox(const QString& name, const QString& caption, const QString& fie
 FieldSpec lookup(const QString& name, const QString& caption, const QString& field, const fw::CodeList& list, int row,
                  int column, int width = 16) {
     return kBoxes.name(name, caption, field, list, row, column, width);
-}
-
-FieldSpec memo(const QString& name, const QString& caption, const QString& field, int row) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Memo, .row = row,
-            .props = {{"penablephrase", true}}, .span = 3};
 }
 
 FieldSpec clockBox(const QString& name, const QString& caption, const QString& field, const QString& button, int row) {
@@ -165,11 +153,11 @@ const fw::EntrySpec& reservationSpec() {
             lookup("Text24", QStringLiteral("司機名稱"), "driverno", {"driver_sv", {"driverno", "drname"}}, 5, 1),
             lookup("Text25", QStringLiteral("司機電話"), "driverno", {"driver_sv", {"driverno", "tel"}}, 5, 2),
             lookup("Text26", QStringLiteral("司機手機"), "driverno", {"driver_sv", {"driverno", "mobtel"}}, 6, 0),
-            memo("Textget1", QStringLiteral("配備說明"), "equlist", 7),
-            memo("Textget2", QStringLiteral("乘　客"), "caplist", 8),
-            memo("Textget3", QStringLiteral("行　程"), "rlist", 9),
-            memo("Textget4", QStringLiteral("接　送"), "picklist", 10),
-            memo("Textget5", QStringLiteral("備　註"), "remark2", 11),
+            kBoxes.memo("Textget1", QStringLiteral("配備說明"), "equlist", 7),
+            kBoxes.memo("Textget2", QStringLiteral("乘　客"), "caplist", 8),
+            kBoxes.memo("Textget3", QStringLiteral("行　程"), "rlist", 9),
+            kBoxes.memo("Textget4", QStringLiteral("接　送"), "picklist", 10),
+            kBoxes.memo("Textget5", QStringLiteral("備　註"), "remark2", 11),
         },
         .keyPicker = "seekrsalc",
         // 收費明細
@@ -185,11 +173,16 @@ const fw::EntrySpec& reservationSpec() {
         .views = {"costi_sv"},
         .query = "rsalcsfmt",
         .browse = "lookrsalcbrs",
+        .listPrint = "prsalc",
+        .queryVariable = "lcRsalcno",
+        .queryBlanks = 0,
+        .stayWhenNoneChosen = true,
+        .printVariable = "cRsalcno",
         .tools = {{.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
         .helpTopic = "CH13",
     };
     // From the vehicle on, the fields stand on the page "租車資料".
-    placeOnPage(s.fields, "Fgetkey5", 1);
+    fw::placeOnPage(s.fields, "Fgetkey5", 1);
     return s;
     }();
     return spec;
@@ -199,7 +192,7 @@ ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(),
     settings_ = chargeSettings();
     setNumberMasks();
     // The tax is typed only where the settings allow it.
-    if (auto* tax = lineOf("Text21")) tax->setProperty("pshowonly", !settings_.taxTyped);
+    if (auto* tax = lineEdit("Text21")) tax->setProperty("pshowonly", !settings_.taxTyped);
     // A typed line amount takes typing in the amount column.
     if (settings_.amountTyped) lineGrid()->pbrowmark = "1101111110";
     // Without list prices shown, list price and discount are kept but hidden.
@@ -207,52 +200,41 @@ ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(),
         for (int c : {5, 6}) lineGrid()->grid1()->hideColumn(c);
 
     bar()->lineKeys.insert(kLines, {.counter = "imaxno"});
-    bar()->saveHooks.number = [this](db::SaveContext&) {
-        const db::Cursor& h = reservation();
-        if (numberingMode(DocumentKind::Reservation) == NumberingMode::Manual) return h.text("rsalcno");
-        return documentNumber(DocumentKind::Reservation, kTake, h.date("datadate"));
-    };
-    bar()->setHandler(fw::CmdMenu::New, [this] { newReservation(); });
+    bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
     bar()->setHandler(fw::CmdMenu::Edit, [this] {
         insertlog(windowTitle(), reservation().text("rsalcno"), QStringLiteral("修改"), "1", {}, {});
         bar()->runDefault(fw::CmdMenu::Edit);
     });
-    // A query or browse that chose nothing leaves the window on its reservation.
-    wireLookups(*this, {.query = "rsalcsfmt", .queryVariable = "lcRsalcno", .browse = "lookrsalcbrs", .print = "prsalc",
-                        .printVariable = "cRsalcno", .key = "rsalcno", .lines = kLines});
 
-    whenTyped("Text1", [this] { peekDateNumber(); });
-    whenTyped("Fgetkey2.Text1", [this] { copyCustomer(); });
-    whenTyped("Fgetkey5.Text1", [this] { copyVehicle(); });
-    totalWhenTaxTyped(*this, "Text21", settings_.amountDecimals);
-    onButton("Rentbtn", QStringLiteral("租金計算"), [this] { calculateRent(); });
-    onButton("Timebtn1", QStringLiteral("預租時間"), [this] { pickTime("renttime"); });
-    onButton("Timebtn2", QStringLiteral("預還時間"), [this] { pickTime("rettime"); });
-    onButton("Brandbtn", QStringLiteral("查詢車輛廠牌"), [this] { pickBrand(); });
-    onButton("Modelbtn", QStringLiteral("查詢車型"), [this] { pickModel(); });
-    onButton("Ctmbtn", QStringLiteral("客戶資料查詢"), [this] { queryCustomer(); });
+    rules({{"Text1", [this] { peekDateNumber(); }},
+           {"Fgetkey2.Text1", [this] { copyCustomer(); }},
+           {"Fgetkey5.Text1", [this] { copyVehicle(); }},
+           {"Rentbtn", [this] { calculateRent(); }},
+           {"Timebtn1", [this] { pickTime("renttime"); }},
+           {"Timebtn2", [this] { pickTime("rettime"); }},
+           {"Brandbtn", [this] { pickBrand(); }},
+           {"Modelbtn", [this] { pickModel(); }},
+           {"Ctmbtn", [this] { queryCustomer(); }}});
+    fw::totalWhenTyped(*this, "Text21", "tamount", {"amount", "tax"}, settings_.amountDecimals);
     for (const Mark& m : kMarks)
         if (auto* box = qobject_cast<QCheckBox*>(control(m.box)))
             fw::onAction(box, &QCheckBox::clicked, this, [this, m] { markTicked(m.mark, m.date); });
     // A choice of tax kind, once stored, recomputes the tax (a typed one too).
-    whenTaxKindChosen(*this, "Opkey2", [this] {
+    fw::whenOptionChosen(*this, "Opkey2", [this] {
+        reservation().setValue("tax", 0);
         writeTotals(reservation(), lines(), settings_, false);
         refresh();
     });
-    fillWhenEnteredEmpty(*this, kTodayBoxes, kClockBoxes);
-    connect(lineGrid()->grid1(), &fw::CursorGrid::valueStored, this, &ReservationForm::lineEntered);
+    fw::fillWhenEnteredEmpty(*this, kTodayBoxes, kClockBoxes);
+    whenLineEntered([this](const QString& field) { lineEntered(field); });
 }
-
-db::Cursor& ReservationForm::lines() const { return *const_cast<ReservationForm*>(this)->session().cursor(kLines); }
-
-fw::XBrowse* ReservationForm::lineGrid() const { return form1()->findChild<fw::XBrowse*>("Xbrowse1"); }
 
 // ---------------------------------------------------------------- opening
 
 QString ReservationForm::openingKey(const QVariantList& args) {
     if (args.size() >= 4 && args[3].canConvert<int>()) {
         if (startsFromCounter(args))
-            reservations::fillFromCounterWhenOpen(*this, kHeader, [this] { copyCustomer(); }, [this] { copyVehicle(); });
+            reservations::fillFromCounterWhenOpen(*this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
         return {};
     }
     return args.size() >= 3 ? args[2].toString() : QString();
@@ -260,8 +242,7 @@ QString ReservationForm::openingKey(const QVariantList& args) {
 
 // ---------------------------------------------------------------- New and the booking date
 
-void ReservationForm::newReservation() {
-    bar()->runDefault(fw::CmdMenu::New);
+void ReservationForm::newDocument() {
     db::Cursor& h = reservation();
     const NumberingMode mode = numberingMode(DocumentKind::Reservation);
     const QDate today = env().date("_xtoday");
@@ -277,26 +258,13 @@ void ReservationForm::newReservation() {
     h.setValue("exrate", QVariant::fromValue(currencyRateOrOne(database(), defaultCurrency(settings_.currency))));
     lines().goTop();
     // Only the manual mode types the number.
-    if (QWidget* key = control("Fgetkey1")) key->setEnabled(mode == NumberingMode::Manual);
-    if (mode != NumberingMode::Manual && mode != NumberingMode::Serial && mode != NumberingMode::MachineSerial) peekDateNumber();
+    fw::numberBoxByMode(*this, DocumentKind::Reservation);
+    peekDateNumber();
     refresh();
-    if (QLineEdit* date = lineOf("Text1")) date->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* date = lineEdit("Text1")) date->setFocus(Qt::OtherFocusReason);
 }
 
-void ReservationForm::peekDateNumber() {
-    const NumberingMode mode = numberingMode(DocumentKind::Reservation);
-    if (condflag() != fw::kAdding || mode == NumberingMode::Manual || mode == NumberingMode::Serial ||
-        mode == NumberingMode::MachineSerial)
-        return;
-    const QDate d = reservation().date("datadate");
-    // No number is derived from an empty date: the save refuses it.
-    if (!d.isValid()) {
-        msgbox(QStringLiteral("X 訂單日期未輸入"));
-        return;
-    }
-    storeValue(kHeader + ".rsalcno", documentNumber(DocumentKind::Reservation, kPeek, d));
-    refresh();
-}
+void ReservationForm::peekDateNumber() { fw::peekDateNumber(*this, kNumber, QStringLiteral("X 訂單日期未輸入")); }
 
 // ---------------------------------------------------------------- pick-ups
 
@@ -309,42 +277,22 @@ void ReservationForm::copyVehicle() {
     if (reservations::copyVehicle(database(), reservation(), kVehicleCopy)) refresh();
 }
 
-void ReservationForm::queryCustomer() {
-    reservations::queryCustomer(*this, kHeader, "Fgetkey2", [this] { copyCustomer(); });
-}
+void ReservationForm::queryCustomer() { reservations::queryCustomer(*this, [this] { copyCustomer(); }, "Fgetkey2"); }
 
-QString ReservationForm::pickFrom(const fw::RowQuery& query, const QString& list) {
-    return pickFromRows(*this, query, list, kHeader);
-}
-
-void ReservationForm::pickBrand() {
-    if (!inputAllowed()) return;
-    const QString brand = reservation().text("carbrand").trimmed();
-    const QString answer = pickFrom({"carmodel", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand}}, {"carbrand"}}, "lookcarmodel");
-    if (!answer.isEmpty()) storeValue(kHeader + ".carbrand", answer);
-    refresh();
-}
+void ReservationForm::pickBrand() { reservations::pickBrand(*this); }
 
 void ReservationForm::pickModel() {
-    if (!inputAllowed()) return;
-    const QString brand = reservation().text("carbrand").trimmed();
-    const QString answer = pickFrom(
-        {"carmitem", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand}}, {"carbrand", "cartype", "carsize"}}, "lookcarmitem");
-    if (answer.isEmpty()) return;
-    storeValue(kHeader + ".carsize", answer);
-    const db::TableDef& carmitem = *schema::rvDatabase().table("carmitem");
-    const auto row = schema::firstRow(database(), carmitem, {"carbrand", "carsize"}, {brand, answer});
-    storeValue(kHeader + ".carcap", row ? schema::readFields(database(), carmitem, *row, {"carcap"})[0] : QVariant(QString()));
+    const QString model = reservations::pickModel(*this);
+    if (model.isEmpty()) return;
+    // The model's displacement with it; blank for a model not on file.
+    const QVariantList v = fw::recordFields(database(), "carmitem", {"carbrand", "carsize"},
+                                            {reservation().text("carbrand"), model}, {"carcap"});
+    storeValue(kHeader + ".carcap", v.isEmpty() ? QVariant(QString()) : v[0]);
     refresh();
 }
 
-void ReservationForm::pickTime(const QString& field) {
-    if (!inputAllowed()) return;
-    const QString time = pickedTime(*this);
-    // A time already there stays.
-    if (reservation().text(field).trimmed().isEmpty() && !time.isEmpty()) storeValue(kHeader + "." + field, time);
-    refresh();
-}
+// A time already there stays.
+void ReservationForm::pickTime(const QString& field) { fw::pickTimeInto(*this, field, fw::IntoField::OnlyBlank); }
 
 void ReservationForm::markTicked(const QString& mark, const QString& date) {
     if (!inputAllowed() || reservation().integer(mark) != 1) return;
@@ -354,11 +302,8 @@ void ReservationForm::markTicked(const QString& mark, const QString& date) {
 
 // ---------------------------------------------------------------- lines, rent and save
 
-void ReservationForm::lineEntered(int, int column) {
-    if (!inputAllowed()) return;
+void ReservationForm::lineEntered(const QString& field) {
     db::Cursor& l = lines();
-    if (l.eof()) return;
-    const QString field = lineGrid()->grid1()->columnSpecs().value(column - 1).field;
     if (field == "itemno") {
         // The item's unit and price; discount and amount stay.
         const QString item = l.text("itemno").trimmed();
@@ -387,7 +332,7 @@ void ReservationForm::calculateRent() {
     if (!r.ok) {
         msgbox(r.message);
         if (r.focus == "retdate")
-            if (QLineEdit* box = lineOf("Text14")) box->setFocus(Qt::OtherFocusReason);
+            if (QLineEdit* box = lineEdit("Text14")) box->setFocus(Qt::OtherFocusReason);
         return;
     }
     refresh();
@@ -416,8 +361,6 @@ bool ReservationForm::beforeSave() {
     prepareSaveLines(h, lines(), kCopiedIntoLines);
     return true;
 }
-
-QLineEdit* ReservationForm::lineOf(const QString& name) const { return lineEditOf(*this, name); }
 
 // ---------------------------------------------------------------- opening the window
 

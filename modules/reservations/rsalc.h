@@ -17,8 +17,7 @@ class ReservationForm : public fw::EntryForm {
 public:
     explicit ReservationForm(QWidget* parent = nullptr);
     db::Cursor& reservation() const { return headerCursor(); }
-    db::Cursor& lines() const;
-    fw::XBrowse* lineGrid() const;
+    db::Cursor& lines() const { return detailCursor(); }
 
     // The buttons of the window, run as the user's clicks.
     void calculateRent();
@@ -28,18 +27,16 @@ public:
     void queryCustomer();
 
 protected:
+    void newDocument() override;
     QString openingKey(const QVariantList& args) override;
     bool beforeSave() override;
 
 private:
-    void newReservation();
     void peekDateNumber();
     void copyCustomer();
     void copyVehicle();
-    void lineEntered(int row, int column);
+    void lineEntered(const QString& field);
     void markTicked(const QString& mark, const QString& date);
-    QString pickFrom(const fw::RowQuery& query, const QString& list);
-    QLineEdit* lineOf(const QString& name) const;
     ChargeSettings settings_;
 };
 

@@ -12,6 +12,8 @@
 #include "modules/counter/quickrsalc.h"
 #include "tests/support/documentformtest.h"
 
+#include "framework/controls/controls.h"
+
 #include <QPushButton>
 
 using namespace zv;
@@ -19,7 +21,7 @@ using namespace zv::test;
 
 namespace {
 
-class QuickWalk : public CounterTest, protected FormSteps<counter::QuickForm> {
+class QuickWalk : public CounterTest, protected FormSteps<fw::QuickForm> {
 protected:
     void SetUp() override {
         CounterTest::SetUp();
@@ -136,6 +138,29 @@ TEST_F(QuickWalk, EnterWalksEveryBoxARefusedCodeStaysAndTheExitDropsOrSaves) {
     }
     // The quick rental's payment at the desk became its receipt.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM rc.rcashin WHERE tradeno = 'O00001'").toInt(), 1);
+}
+
+TEST_F(QuickWalk, AQuickReturnBeforeItsRentalsRentDateIsRefusedAndStaysOnScreen) {
+    // The rental ticked on the counter goes out tomorrow; the return is dated today.
+    Runtime::instance().database()->exec("UPDATE rc.routp SET rentdate = '2024-05-21' WHERE tradeno = 'O00009'");
+    openAgain(&counter::openQuickReturn);
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->headerCursor().text("otradeno"), "O00009");
+    ui->shown.clear();
+    form->findChild<QPushButton*>("Okbtn")->click();
+    settle();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(messages().value(0), QStringLiteral("還車日期(%1)不可早於租車日期(%2),請確認")
+                                       .arg(fw::shownText(QDate(2024, 5, 20)), fw::shownText(QDate(2024, 5, 21))));
+    EXPECT_EQ(form->condflag(), fw::kAdding);
+    EXPECT_EQ(count("rc.retcar"), 0);
+    EXPECT_EQ(scalar("SELECT rtradeno FROM rc.routp WHERE tradeno = 'O00009'").toString(), "");
+
+    // On the rent's own day it is stored.
+    Runtime::instance().database()->exec("UPDATE rc.routp SET rentdate = '2024-05-20' WHERE tradeno = 'O00009'");
+    form->findChild<QPushButton*>("Okbtn")->click();
+    settle();
+    EXPECT_EQ(count("rc.retcar"), 1);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "tests/support/busyholder.h"
 
 #include <QAbstractButton>
+
+#include <algorithm>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -124,7 +126,10 @@ TEST_F(Return, AFailedSaveKeepsWhatWasTyped) {
         ASSERT_TRUE(busy.ok()) << busy.error().toStdString();
         click(fw::CmdMenu::Save);
     }
-    EXPECT_TRUE(messages().contains(QStringLiteral("存檔不成功,請重存!"))) << messages().join('\n').toStdString();
+    // The command bar's failure text, with the cause on its second line.
+    const QStringList said = messages();
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const QString& m) { return m.startsWith(QStringLiteral("存檔不成功,請重存!\n")); }))
+        << said.join('\n').toStdString();
     EXPECT_EQ(form->condflag(), fw::kAdding);
     EXPECT_EQ(form->returnRow().text("otradeno"), "O00001");
     EXPECT_EQ(form->lines().count(), 1);
@@ -304,4 +309,61 @@ TEST_F(Return, TheUnreturnedListOffersOnlyRentalsOutAndTakesThePickedOneOver) {
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(messages().last(), QStringLiteral("此還車單已有收款資料,請先刪除收款單"));
     EXPECT_EQ(count("rc.retcar"), 1);
+}
+
+TEST_F(Return, ARentalAnotherWorkstationReturnedAfterTheTakeOverIsRefusedAtTheSave) {
+    open();
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey2", "O00001");
+    press("Loadbtn");  // not yet returned: taken over
+    ASSERT_EQ(form->returnRow().text("carno"), "AB-1234");
+    addLine("OVT", 1, 0);
+    // Another workstation stores its return of the rental between the take-over and the save.
+    row("rc.retcar", {{"tradeno", "T00099"}, {"otradeno", "O00001"}, {"tradedate", QDate(2024, 5, 20)}});
+    database().exec("UPDATE rc.routp SET rtradeno = 'T00099' WHERE tradeno = 'O00001'");
+
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(messages().last(), QStringLiteral("此租車單已還車(還車單號 T00099),請確認"));
+    EXPECT_EQ(form->condflag(), fw::kAdding);  // still on screen, as typed
+    EXPECT_EQ(form->returnRow().text("otradeno"), "O00001");
+    EXPECT_EQ(form->lines().count(), 1);
+    EXPECT_EQ(text("SELECT group_concat(tradeno) FROM rc.retcar"), "T00099");
+    EXPECT_EQ(rentalMark(), "T00099|||0");  // the other return's link stands
+}
+
+TEST_F(Return, AReturnDatedBeforeItsRentalIsRefusedAndKeepsWhatWasTyped) {
+    struct Case {
+        const char* name;
+        QDate rented;
+        const char* returned;  // typed into 還車日期; empty: the working day New gives
+        bool stored;
+    };
+    const Case cases[] = {
+        {"the day before the rent", QDate(2024, 5, 21), "", false},
+        {"typed a month before the rent", QDate(2024, 5, 15), "2024/04/15", false},
+        {"on the rent's own day", QDate(2024, 5, 20), "", true},
+        {"a rental without a rent date", QDate(), "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database().exec("DELETE FROM rc.retcar");
+        database().exec("UPDATE rc.routp SET rentdate = ?1, rtradeno = '', rdate = '', rtime = '', addcash = 0",
+                        {c.rented.isValid() ? c.rented.toString(Qt::ISODate) : QString()});
+        delete form;
+        open();
+        click(fw::CmdMenu::New);
+        if (*c.returned) typeInto("Text7", c.returned);
+        typeInto("Fgetkey2", "O00001");
+        press("Loadbtn");
+        ui->answer(kNo);
+        click(fw::CmdMenu::Save);
+        EXPECT_EQ(count("rc.retcar"), c.stored ? 1 : 0);
+        if (c.stored) continue;
+        EXPECT_EQ(messages().last(), QStringLiteral("還車日期(%1)不可早於租車日期(%2),請確認")
+                                         .arg(fw::shownText(form->returnRow().date("tradedate")), fw::shownText(c.rented)));
+        EXPECT_EQ(form->condflag(), fw::kAdding);
+        EXPECT_EQ(form->returnRow().text("otradeno"), "O00001");
+        EXPECT_EQ(rentalMark(), "|||0");
+        click(fw::CmdMenu::Undo);
+    }
 }

@@ -1,0 +1,135 @@
+#include "framework/document/quickform.h"
+
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/controls.h"
+#include "framework/controls/fpointer.h"
+#include "framework/windows/guard.h"
+#include "services/messages.h"
+
+#include <QAbstractButton>
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace zv::fw {
+
+QLineEdit* addBox(QGridLayout* grid, QWidget* parent, const QString& name, const QString& caption, int row, int column,
+                  bool typed, bool number) {
+    auto* label = new QLabel(caption, parent);
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(!typed);
+    if (number) {
+        box->setAlignment(Qt::AlignRight);
+        box->setMaximumWidth(140);
+        if (typed) {
+            auto* v = new QDoubleValidator(0, 1e12, 4, box);
+            v->setNotation(QDoubleValidator::StandardNotation);
+            box->setValidator(v);
+        }
+    }
+    if (!typed) {
+        box->setFocusPolicy(Qt::NoFocus);
+        box->setStyleSheet("background: #f0f0f0;");
+    }
+    label->setBuddy(box);
+    grid->addWidget(label, row, column * 2);
+    grid->addWidget(box, row, column * 2 + 1);
+    return box;
+}
+
+
+namespace {
+
+// Enter in a box of the row below the fields goes on as in the fields above; on
+// the OK button, where it leads, it presses the button.
+class EnterMovesOn : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || !isEnterKey(static_cast<QKeyEvent*>(e))) return false;
+        if (auto* button = qobject_cast<QAbstractButton*>(o)) {
+            button->click();
+            return true;
+        }
+        return focusNextBox(static_cast<QWidget*>(o), true);
+    }
+};
+
+}  // namespace
+
+QuickForm::QuickForm(const EntrySpec& spec, QWidget* parent) : EntryForm(spec, parent) {
+    bar()->hide();
+    navigator()->hide();
+}
+
+void QuickForm::addButtons(QWidget* left, const QString& okName, const QString& closeName) {
+    auto* bottom = new QWidget(form1());
+    auto* row = new QHBoxLayout(bottom);
+    left->setParent(bottom);
+    row->addWidget(left);
+    row->addSpacing(24);
+    // Beside what is paid, where the clerk's eye already is, not off at the far edge.
+    auto* okButton = new QPushButton(QStringLiteral("確定存檔"), bottom);
+    okButton->setObjectName(okName);
+    okButton->setDefault(false);
+    auto* closeButton = new QPushButton(QStringLiteral("放棄離開"), bottom);
+    closeButton->setObjectName(closeName);
+    okButton->setMinimumHeight(40);
+    closeButton->setMinimumHeight(40);
+    row->addWidget(okButton, 0, Qt::AlignBottom);
+    row->addWidget(closeButton, 0, Qt::AlignBottom);
+    row->addStretch();
+    fieldGrid()->addWidget(bottom, fieldGrid()->rowCount(), 0, 1, fieldGrid()->columnCount());
+    // Enter goes from the last field through what is typed below it to OK.
+    auto* enter = enterStops(left);
+    okButton->setProperty("enterStop", true);
+    okButton->installEventFilter(enter);
+    connect(okButton, &QPushButton::clicked, this, [this] { guarded(this, QStringLiteral("確定"), [this] { ok(); }); });
+    connect(closeButton, &QPushButton::clicked, this, [this] { guarded(this, QStringLiteral("關閉"), [this] { cancel(); }); });
+}
+
+QObject* QuickForm::enterStops(QWidget* area) {
+    auto* enter = new EnterMovesOn(area);
+    for (QLineEdit* box : area->findChildren<QLineEdit*>()) {
+        if (box->isReadOnly()) continue;
+        box->setProperty("enterStop", true);
+        box->installEventFilter(enter);
+    }
+    return enter;
+}
+
+void QuickForm::afterOpening(std::function<void()> f) {
+    QMetaObject::invokeMethod(this, [this, f] { guarded(this, windowTitle(), f); }, Qt::QueuedConnection);
+}
+
+bool QuickForm::finishSave(const db::SaveOutcome& r, const QString& done) {
+    if (!r.ok) {
+        // The document stays on screen, as typed, for the clerk to put right or drop.
+        msgbox(r.refused && !r.message.isEmpty() ? r.message : QStringLiteral("S存檔不成功,請重存!"));
+        refresh();
+        return false;
+    }
+    msgbox(done);
+    setCondflag(kIdle);
+    release();
+    return true;
+}
+
+bool QuickForm::saveInput() {
+    ok();
+    return !hasUnsavedInput();
+}
+
+void QuickForm::cancel() {
+    if (condflag() == kAdding) bar()->runDefault(CmdMenu::Undo);
+    release();
+}
+
+}  // namespace zv::fw
