@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 
 namespace zv::rentals {
@@ -210,7 +209,7 @@ private:
             box->pdecimalsat = money;
             box->setAlignment(Qt::AlignRight);
             box->setMinimumWidth(box->fontMetrics().averageCharWidth() * 16);
-            connect(box, &QLineEdit::editingFinished, this, [this] { QTimer::singleShot(0, this, [this] { showTotal(); }); });
+            connect(box, &QLineEdit::editingFinished, this, [this] { fw::later(this, windowTitle(), [this] { showTotal(); }); });
             pay->addWidget(new fw::SLabel(frame, QString("L_") + f.field, QString::fromUtf8(f.label)), row, col * 3);
             pay->addWidget(box, row, col * 3 + 1);
             if (f.detail) {

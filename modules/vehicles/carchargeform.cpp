@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -209,7 +208,7 @@ bool CarChargeForm::eventFilter(QObject* o, QEvent* e) {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             // After the box stored what was typed.
-            QTimer::singleShot(0, this, [this, o] { leavePercent(o); });
+            fw::later(this, windowTitle(), [this, o] { leavePercent(o); });
     }
     return EntryForm::eventFilter(o, e);
 }
