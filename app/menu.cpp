@@ -224,18 +224,7 @@ bool confirmUnsavedInput() {
         if (QMdiArea* area = fw::StdForm::workArea())
             for (QMdiSubWindow* sub : area->subWindowList())
                 if (sub->widget() == f) area->setActiveSubWindow(sub);
-        const int answer = msgbox(
-            "Z" + zhEn(QStringLiteral("「%1」尚有資料輸入中未存檔,是否存檔?\n是:存檔後結束  否:放棄輸入  取消:回到視窗繼續輸入"),
-                       QStringLiteral("\"%1\" holds typing not saved yet. Save it?\nYes: save and leave  No: discard it  "
-                                      "Cancel: back to the window"))
-                      .arg(f->windowTitle().trimmed()));
-        if (answer == kYes) {
-            if (!f->saveInput()) return false;  // the failed save's message was shown; the typing stays
-        } else if (answer == kNo) {
-            f->discardInput();
-        } else {
-            return false;
-        }
+        if (!f->confirmLeaving()) return false;
     }
     return true;
 }

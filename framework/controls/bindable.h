@@ -4,6 +4,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+#include <utility>
+
 class QKeyEvent;
 class QWidget;
 
@@ -20,6 +23,10 @@ public:
     // name the control by it.
     QString caption() const { return caption_; }
     void setCaption(const QString& c) { caption_ = c; }
+    // The least and the most a number box takes, as its window declares them
+    // ("盤商等級 (0～ 5)"); none: what the field holds.
+    using Range = std::pair<qint64, qint64>;
+    void setValueRange(std::optional<Range> r) { range_ = r; }
     // Shows a value of the field.
     virtual void showValue(const QVariant& v) = 0;
     // The mode gate: whether the control can be entered and changed now.
@@ -33,6 +40,7 @@ protected:
 private:
     QString source_;
     QString caption_;
+    std::optional<Range> range_;
 };
 
 // The window a control sits in, or nullptr.

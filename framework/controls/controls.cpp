@@ -170,11 +170,21 @@ QString refusalMessage(const db::FieldDef& field, const QString& caption, const 
     return "W" + name + zhEn(QStringLiteral("：") , QStringLiteral(": ")) + why;
 }
 
+QString rangeRefusal(const QString& caption, const QVariant& v, qint64 least, qint64 most) {
+    std::optional<Decimal> d;
+    if (v.metaType() == QMetaType::fromType<Decimal>()) d = v.value<Decimal>();
+    else if (const QString t = v.toString().trimmed(); !t.isEmpty()) d = Decimal::parse(t);
+    if (!d || (*d >= Decimal(least) && *d <= Decimal(most))) return {};
+    const QString name = caption.trimmed().isEmpty() ? zhEn(QStringLiteral("此欄"), QStringLiteral("This box")) : caption.trimmed();
+    return "W" + name + zhEn(QStringLiteral("：須為 %1 至 %2"), QStringLiteral(": must be from %1 to %2")).arg(least).arg(most);
+}
+
 bool Bindable::store(QWidget* self, const QVariant& v) {
     StdForm* f = formOf(self);
     if (!f || controlSource().isEmpty()) return false;
     if (const auto field = boundField(self, controlSource())) {
-        const QString refused = refusalMessage(*field, caption_, v);
+        QString refused = refusalMessage(*field, caption_, v);
+        if (refused.isEmpty() && range_) refused = rangeRefusal(caption_, v, range_->first, range_->second);
         if (!refused.isEmpty()) {
             msgbox(refused);
             return false;
@@ -228,6 +238,22 @@ void Combo::showValue(const QVariant& v) {
     setCurrentIndex(i);
     // A list that takes free text shows a stored value it does not offer.
     if (i < 0 && isEditable()) setEditText(v.toString().trimmed());
+}
+
+bool Combo::commitTyped() {
+    if (!isEditable() || committing_ || !inputAllowedFor(this)) return true;
+    committing_ = true;
+    const QString typed = currentText().trimmed();
+    bool ok = true;
+    if (onlyListed_ && !typed.isEmpty() && findText(typed) < 0) {
+        msgbox(zhEn(QStringLiteral("S此資料不在檔內"), QStringLiteral("SNumbers are not file")));
+        ok = false;
+    } else {
+        ok = store(this, typed);
+    }
+    if (!ok) setFocus(Qt::OtherFocusReason);
+    committing_ = false;
+    return ok;
 }
 
 void Combo::keyPressEvent(QKeyEvent* e) {

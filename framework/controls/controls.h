@@ -49,6 +49,9 @@ QValidator* makeFieldValidator(const db::FieldDef& field, QObject* parent);
 // Why a field refuses a typed value, naming the box by its caption ("W客戶名稱：...");
 // empty when the field takes it.
 QString refusalMessage(const db::FieldDef& field, const QString& caption, const QVariant& v);
+// Why a number box with a declared range refuses a value ("W盤商等級：須為 0 至 5");
+// empty when it takes it (a value that is no number is the field's to refuse).
+QString rangeRefusal(const QString& caption, const QVariant& v, qint64 least, qint64 most);
 
 class Combo : public QComboBox, public Bindable {
     Q_OBJECT
@@ -57,12 +60,20 @@ public:
     // Rows of (shown text, stored value); the value is the text when left empty.
     void setRows(const QList<std::pair<QString, QVariant>>& rows);
     void showValue(const QVariant& v) override;
-    // Stores what was typed into a list that takes free text; false after the message.
-    bool storeText(const QString& text) { return store(this, text); }
+    // A list whose typed text must be one of its rows: anything else is refused
+    // as a code not on file.
+    void setOnlyListed(bool only) { onlyListed_ = only; }
+    // Stores what was typed into a list that takes text (trimmed); false after the
+    // message, with the focus back in the list and the typing kept.
+    bool commitTyped();
     void setInputAllowed(bool allowed) override { applyInputGate(this, allowed); }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    bool onlyListed_ = false;
+    bool committing_ = false;
 };
 
 // Enter or Return without Shift, Ctrl or Alt.

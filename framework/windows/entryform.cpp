@@ -250,11 +250,17 @@ void EntryForm::fitIntoRoom() {
     if (sub && sub->mdiArea()) room = sub->mdiArea()->viewport()->rect();
     else if (screen()) room = screen()->availableGeometry();
     if (room.isEmpty()) return;
-    const QSize size = frame->size().boundedTo(room.size());
+    // A window alone on the screen keeps its title bar and frame inside the room.
+    QSize decoration = sub ? QSize() : frame->frameGeometry().size() - frame->size();
+    if (!sub && decoration.isEmpty()) decoration = QSize(8, 32);
+    const QSize roomy = room.size() - decoration;
+    // A window takes the size its fields ask for as far as the room goes (a new
+    // window alone would get two thirds of the screen and scroll), never more.
+    const QSize size = frame->size().expandedTo(frame->sizeHint()).boundedTo(roomy);
     if (size != frame->size()) frame->resize(size);
     QPoint at = frame->pos();
-    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - size.width())));
-    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - size.width() - decoration.width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height() - decoration.height())));
     if (at != frame->pos()) frame->move(at);
 }
 
@@ -451,7 +457,10 @@ QWidget* EntryForm::makeField(const FieldSpec& f) {
     }
     applyProps(w, f.name, f.props);
     if (f.kind != FieldKind::Lookup && f.kind != FieldKind::Image)
-        if (Bindable* b = bindableOf(w)) b->setControlSource(f.source);
+        if (Bindable* b = bindableOf(w)) {
+            b->setControlSource(f.source);
+            b->setValueRange(f.range);
+        }
     // Width in characters of the field (a Chinese character counts two).
     int chars = f.width;
     if (chars == 0 && !f.source.isEmpty())
@@ -498,10 +507,11 @@ void EntryForm::fillList(Combo* c, const FieldSpec& f) {
     } else {
         for (rows.goTop(); !rows.eof(); rows.skip()) c->addItem(rows.text(fields.value(0)));
     }
-    // What is typed is stored as typed; it is not checked against the list.
+    // What is typed is stored as typed; a drop-down list takes only its rows.
+    c->setOnlyListed(f.list.onlyListed);
     onAction(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] {
         if (!inputAllowed()) return;
-        if (c->storeText(c->currentText().trimmed())) refresh();
+        if (c->commitTyped()) refresh();
     }, c->caption());
 }
 

@@ -34,7 +34,8 @@ namespace zv::fw {
 // Image: a picture field (the picture, its path box "照片檔名" bound to `source`
 // and its pick button), fitted to its frame by setting 1/253.
 // A Combo with a FieldSpec::list offers the rows of that view and also takes free
-// text; what is chosen or typed is stored as it stands, unchecked.
+// text, stored as it stands; with CodeList::onlyListed what is typed must be one of
+// the rows ("此資料不在檔內").
 enum class FieldKind { Text, Check, Combo, Option, Spin, Label, Input, Memo, Bare, Key, Date, Lookup, Image };
 
 // A button beside a box, or in the row of tools beside the key box.
@@ -60,6 +61,7 @@ struct ButtonSpec {
 struct CodeList {
     QString view;            // "sales_cv"
     QStringList fields;      // {"salesno", "salesname"}
+    bool onlyListed = false; // a drop-down list: only its rows (or a blank) are taken
 };
 
 struct FieldSpec {
@@ -82,6 +84,8 @@ struct FieldSpec {
     int userField = 0;
     int userFieldBase = 256;
     int page = 0;            // the page of EntrySpec::pages it stands on (from 1); 0: the header block
+    // The least and the most a number box takes, refused with the box's caption.
+    std::optional<Bindable::Range> range;
 };
 
 // EntrySpec::keyPicker of a key box that offers no pick window.

@@ -7,9 +7,11 @@
 #include "framework/windows/formlog.h"
 #include "framework/controls/fpointer.h"
 #include "framework/controls/inputboxes.h"
+#include "framework/windows/guard.h"
 #include "framework/windows/scriptbridge.h"
 
 #include "services/env.h"
+#include "services/interaction.h"
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/scripthost.h"
@@ -309,9 +311,35 @@ void StdForm::changeEvent(QEvent* e) {
 }
 
 void StdForm::closeEvent(QCloseEvent* e) {
-    // No close box: a window is left only through its own close or exit button.
-    if (releasing_) e->accept();
-    else e->ignore();
+    if (releasing_) {
+        e->accept();
+        return;
+    }
+    // The close box leaves as the program's exit does: typing not saved yet is
+    // saved, thrown away or kept on the clerk's answer first. It runs after the
+    // event, so the question and the save never run inside the window's closing.
+    e->ignore();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            guarded(this, windowTitle(), [this] {
+                if (confirmLeaving() && !releasing_) release();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+bool StdForm::confirmLeaving() {
+    if (!hasUnsavedInput()) return true;
+    const int answer =
+        msgbox("Z" + zhEn(QStringLiteral("「%1」尚有資料輸入中未存檔,是否存檔?\n是:存檔後結束  否:放棄輸入  取消:回到視窗繼續輸入"),
+                          QStringLiteral("\"%1\" holds typing not saved yet. Save it?\nYes: save and leave  No: discard it  "
+                                         "Cancel: back to the window"))
+                       .arg(windowTitle().trimmed()));
+    if (answer == kYes) return saveInput();   // a failed save said why; the typing stays
+    if (answer != kNo) return false;
+    discardInput();
+    return true;
 }
 
 void StdForm::contextMenuEvent(QContextMenuEvent* e) {
@@ -387,6 +415,8 @@ bool commitFocusedInput(const StdForm* f) {
         if (auto* g = qobject_cast<CursorGrid*>(p)) return g->commitEditor();
     if (auto* box = dynamic_cast<BoundLineEdit*>(w)) return box->commit();
     if (auto* memo = qobject_cast<TextGet*>(w)) return memo->commit();
+    if (auto* list = qobject_cast<Combo*>(w)) return list->commitTyped();
+    if (auto* list = qobject_cast<Combo*>(w->parentWidget())) return list->commitTyped();
     return true;
 }
 

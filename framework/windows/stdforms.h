@@ -70,6 +70,10 @@ public:
     virtual bool saveInput();
     // Throws it away as the bar's undo button does.
     virtual void discardInput();
+    // Before the window or the program is left: with typing not saved, asks the
+    // clerk to save it (then saves), throw it away (then undoes) or stay; true
+    // when the window may go.
+    bool confirmLeaving();
 
     // The object a path of the window names ("Form1.Cmdmenu1"), or nullptr.
     QObject* objectAt(const QString& path) const;

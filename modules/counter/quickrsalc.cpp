@@ -87,7 +87,7 @@ const fw::EntrySpec& quickReservationSpec() {
             {.name = "Opkey1", .caption = QStringLiteral("性別"), .source = kHeader + ".sex", .kind = FieldKind::Option, .row = 2,
              .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
             {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
-             .row = 2, .column = 1, .list = {"renttype_v", {"rentname"}}},
+             .row = 2, .column = 1, .list = {"renttype_v", {"rentname"}, true}},
             kBoxes.key("Fgetkey5", QStringLiteral("車號"), "carno", "seekctmr", "ctmr", "carno", 3, 0),
             kBoxes.text("Text6", QStringLiteral("廠牌"), "carbrand", 3, 1),
             kBoxes.text("Text7", QStringLiteral("車型"), "carsize", 3, 2),

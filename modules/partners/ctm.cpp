@@ -85,7 +85,7 @@ const fw::EntrySpec& customerSpec() {
             {.name = "Text23", .caption = "使用額度", .source = "ctm.usecredit", .row = 12, .column = 1, .width = 12},
             {.name = "Text24", .caption = "折       數", .source = "ctm.discrate", .row = 12, .column = 2, .width = 10, .unit = "％ "},
             {.name = "Text25", .caption = "盤商等級", .source = "ctm.outside", .row = 13, .width = 2, .props = {{"inputMask", "9"}},
-             .unit = "(0～ 5)"},
+             .unit = "(0～ 5)", .range = fw::Bindable::Range{0, 5}},
             {.name = "Text26", .caption = "帳        號", .source = "ctm.taccount", .row = 13, .column = 1, .width = 20},
             {.name = "Opkey2", .caption = "性　別", .source = "ctm.sex", .kind = FieldKind::Option, .row = 13, .column = 2,
              .options = {"男", "女", "法人"}},

@@ -79,7 +79,7 @@ const fw::EntrySpec& rentalSpec() {
                 kFields.date("Text1", QStringLiteral("處理日期"), "tradedate", 0, 0),
                 kFields.clock("Text2", QStringLiteral("處理時間"), "ttime", "Timebtn0", 0, 1),
                 {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
-                 .column = 2, .list = {"renttype_v", {"rentname"}}},
+                 .column = 2, .list = {"renttype_v", {"rentname"}, true}},
                 {.name = "Fgetkey2", .caption = QStringLiteral("客戶代號"), .source = kHeader + ".ctmno", .kind = FieldKind::Key,
                  .row = 1, .width = 10, .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
                  .button = {.name = "Ctmbtn", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},

@@ -100,7 +100,7 @@ const fw::EntrySpec& reservationSpec() {
         .fields = {
             {.name = "Text1", .caption = QStringLiteral("訂車日期"), .source = kHeader + ".datadate", .kind = FieldKind::Date, .width = 10},
             {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
-             .column = 1, .list = {"renttype_v", {"rentname"}}},
+             .column = 1, .list = {"renttype_v", {"rentname"}, true}},
             {.name = "Fgetkey2", .caption = QStringLiteral("客戶代號"), .source = kHeader + ".ctmno", .kind = FieldKind::Key, .row = 1,
              .width = 10, .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
              .button = {.name = "Ctmbtn", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},

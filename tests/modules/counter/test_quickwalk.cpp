@@ -164,3 +164,78 @@ TEST_F(QuickWalk, AQuickReturnBeforeItsRentalsRentDateIsRefusedAndStaysOnScreen)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QuickWalk, ARentTypeNotListedIsRefusedAndTheCloseBoxLeavesAsTheExitDoes) {
+    row("rc.renttype", {{"rentname", QStringLiteral("日租")}, {"pkno", 1}});
+    struct Case {
+        const char* name;
+        QWidget* (*open)(const QVariantList&);
+        const char* table;
+    };
+    const Case cases[] = {{"quick rental", &counter::openQuickRental, "rc.routp"},
+                          {"quick reservation", &counter::openQuickReservation, "rc.rsalc"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = count(c.table);
+        openAgain(c.open);
+        ASSERT_TRUE(form);
+        auto* list = qobject_cast<fw::Combo*>(form->control("Combo1"));
+        ASSERT_TRUE(list);
+        const QString field = form->spec().header + ".rentname";
+        // Typed text that is no rent type: refused where it was typed, the field untouched.
+        for (const QString& typed : {QStringLiteral("月租"), QStringLiteral("日")}) {
+            ui->shown.clear();
+            list->setFocus(Qt::OtherFocusReason);
+            list->setEditText(typed);
+            emit list->lineEdit()->editingFinished();
+            settle();
+            EXPECT_EQ(messages().value(0), QStringLiteral("此資料不在檔內")) << typed.toStdString();
+            EXPECT_EQ(form->headerCursor().text("rentname"), "");
+            EXPECT_EQ(list->currentText(), typed);
+        }
+        // The save refuses it too while the list still holds it.
+        ui->shown.clear();
+        EXPECT_FALSE(fw::commitFocusedInput(form));
+        // A listed one, and a blank, are taken.
+        list->setEditText(QStringLiteral("日租"));
+        EXPECT_TRUE(list->commitTyped());
+        EXPECT_EQ(form->headerCursor().text("rentname"), QStringLiteral("日租"));
+        list->setEditText(QString());
+        EXPECT_TRUE(list->commitTyped());
+        EXPECT_EQ(form->headerCursor().text("rentname"), "");
+
+        // The close box asks as the program's exit does: Cancel stays, No drops the typing and closes.
+        ui->shown.clear();
+        ui->answer(kCancel);
+        form->close();
+        settle();
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(messages().value(0).contains(QStringLiteral("尚有資料輸入中未存檔"))) << messages().join('|').toStdString();
+        EXPECT_TRUE(form->hasUnsavedInput());
+        ui->answer(kNo);
+        form->close();
+        settle();
+        EXPECT_FALSE(form);
+        EXPECT_EQ(count(c.table), before);
+    }
+}
+
+TEST_F(QuickWalk, AQuickWindowOpensAsLargeAsItsFieldsAskWithinTheScreen) {
+    env().set("lcTradeno", "O00009");
+    QPointer<fw::QuickForm> w = qobject_cast<fw::QuickForm*>(counter::openQuickRental({2, 1, ""}));
+    ASSERT_TRUE(w);
+    settle();
+    const QRect room = w->screen()->availableGeometry();
+    const QSize wanted = w->sizeHint();
+    EXPECT_GE(w->width(), std::min(wanted.width(), room.width() - 8));
+    EXPECT_GE(w->height(), std::min(wanted.height(), room.height() - 32));
+    EXPECT_LE(w->frameGeometry().bottom(), room.bottom() + 1);
+    EXPECT_LE(w->frameGeometry().right(), room.right() + 1);
+    w->discardInput();
+    w->release();
+    settle();
+}
+
+}  // namespace

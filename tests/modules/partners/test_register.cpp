@@ -335,3 +335,28 @@ TEST_F(Register, MailSmsAndMessageButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Register, TheDealerLevelTakesOnlyWhatItsCaptionOffers) {
+    openRegister();
+    struct Case {
+        QString typed, stored;
+        bool refused;
+    };
+    const Case cases[] = {{"9", "0", true}, {"6", "0", true}, {"5", "5", false}, {"0", "0", false}};
+    auto* level = box("Text25");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        startEditing();
+        ui->shown.clear();
+        typeInto(level, c.typed);
+        QApplication::processEvents();
+        EXPECT_EQ(ui->shown.empty() ? QString() : ui->shown[0].text,
+                  c.refused ? QStringLiteral("盤商等級：須為 0 至 5") : QString());
+        EXPECT_EQ(form->customer().value("outside").value<Decimal>().toString(), c.stored);
+        click(fw::CmdMenu::Undo);
+    }
+}
+
+}  // namespace
