@@ -31,4 +31,11 @@ WindowDeclarations& windowDeclarations();
 // An entry window: its declaration, and the factory that opens it by its name.
 void registerEntryWindow(const EntrySpec& spec, WindowFactory open);
 
+// The caption a field has on screen: in `first` (the window asking) when it shows
+// the field, else in the first entry window, browse or result list that does, as
+// the clerk reads it ("電        話" gives "電話"); empty when no window shows it.
+QString declaredCaption(const QString& field, const StdForm* first = nullptr);
+// The window whose data session is the current one, or nullptr.
+StdForm* currentSessionForm();
+
 }  // namespace zv::fw

@@ -625,12 +625,7 @@ void runRowHook(ListExport& e, const QString& name, void (*standard)(ListExport&
 }
 
 // The workbook's proposed name: the list's title, else "export".
-QString proposedName() {
-    QString title = textVar("cFunction").trimmed();
-    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|\\s]+"));
-    title.replace(unsafe, "_");
-    return (title.isEmpty() ? QStringLiteral("export") : title) + ".xlsx";
-}
+QString proposedName() { return report::proposedFileName(textVar("cFunction"), ".xlsx"); }
 
 // Starts an export over the selected cursor (or none) into the file the clerk
 // names; nullptr when the clerk cancels.
@@ -777,15 +772,7 @@ void exceloff(const QString& visible) {
     guardedStep([&](ListExport& e) { finishExport(e, visible); });
 }
 
-namespace {
-bool openWithDesktop(const QString& file) {
-    if (report::fileOpener()(file)) return true;
-    msgbox(zhEn(QStringLiteral("W桌面沒有可開啟此檔案的程式,檔案仍保留在:"),
-                QStringLiteral("WNo program of the desktop opens this file; it stays at: ")) +
-           QDir::toNativeSeparators(file));
-    return false;
-}
-}  // namespace
+using report::openWithDesktop;
 
 bool excelopen(const QString& file, int) { return openWithDesktop(file); }
 

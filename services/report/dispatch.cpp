@@ -131,15 +131,28 @@ void countForDispatch(const Report& report, db::Cursor& cursor) {
     setTotalPages(r.ok ? r.pages : 0);
 }
 
+// The rows as they stand into a CSV file the clerk names (in export/), headed by
+// the captions the window shows, under the progress window; then where it went,
+// and the desktop's program opens it when there is one.
 void rawExport(db::Cursor& cursor) {
-    const QString path = tempfile("F") + ".csv";
+    const ExportCaptions& captions = exportCaptions();
+    const QString title = captions.title ? captions.title() : QString();
+    QString path = askSaveFile(proposedFileName(title, ".csv"), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    if (!path.endsWith(".csv", Qt::CaseInsensitive)) path += ".csv";
+    QStringList headings;
+    for (const db::FieldDef& f : cursor.fields()) headings << (captions.heading ? captions.heading(f.name) : QString());
     QString error;
-    if (!writeCursorCsv(cursor, path, &error)) {
+    bool written = false;
+    const WorkEnd end = runSliced(zhEn(QStringLiteral("資料匯出中"), QStringLiteral("Exporting the data")),
+                                  [&](LongWork&) { written = writeCursorCsv(cursor, path, &error, headings); });
+    if (end == WorkEnd::Canceled || (!written && error.isEmpty())) return;   // the clerk's 取消: the old file stays
+    if (!written) {
         msgbox(zhEn(QStringLiteral("W無法寫入檔案:"), QStringLiteral("WThe file cannot be written: ")) + error);
         return;
     }
-    if (!fileOpener()(path))
-        msgbox(zhEn(QStringLiteral("W無法開啟檔案:"), QStringLiteral("WThe file cannot be opened: ")) + path);
+    reportWritten(path);
+    openWithDesktop(path);
 }
 
 // Copies prg/stdrptexport.* to prg/<program>.* (every extension there is).

@@ -2,10 +2,13 @@
 
 #include "../decimal.h"
 #include "../messages.h"
+#include "../progress.h"
 #include "../runtime.h"
 #include "../settings.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -34,7 +37,7 @@ QString ScriptCursor::text(const QString& field) const {
     return v.toString();
 }
 
-bool writeCursorCsv(db::Cursor& cursor, const QString& path, QString* error) {
+bool writeCursorCsv(db::Cursor& cursor, const QString& path, QString* error, const QStringList& headings) {
     ScriptCursor rows(cursor);
     auto cell = [](QString s) {
         if (s.contains(',') || s.contains('"') || s.contains('\n') || s.contains('\r')) s = '"' + s.replace('"', "\"\"") + '"';
@@ -42,11 +45,19 @@ bool writeCursorCsv(db::Cursor& cursor, const QString& path, QString* error) {
     };
     QByteArray out("\xEF\xBB\xBF");
     QStringList line;
-    for (const QString& f : rows.fields()) line << cell(f);
+    const QStringList fields = rows.fields();
+    for (int i = 0; i < fields.size(); ++i) line << cell(headings.value(i).isEmpty() ? fields[i] : headings[i]);
     out += line.join(',').toUtf8() + "\r\n";
+    const int total = cursor.count();
+    int done = 0;
     for (cursor.goTop(); !cursor.eof(); cursor.skip()) {
+        if (!stepLongWork(done++, total)) {
+            cursor.goTop();
+            if (error) error->clear();
+            return false;
+        }
         line.clear();
-        for (const QString& f : rows.fields()) line << cell(rows.text(f));
+        for (const QString& f : fields) line << cell(rows.text(f));
         out += line.join(',').toUtf8() + "\r\n";
     }
     cursor.goTop();
@@ -56,6 +67,26 @@ bool writeCursorCsv(db::Cursor& cursor, const QString& path, QString* error) {
         return false;
     }
     return true;
+}
+
+bool openWithDesktop(const QString& file) {
+    if (fileOpener()(file)) return true;
+    zv::msgbox(zhEn(QStringLiteral("W桌面沒有可開啟此檔案的程式,檔案仍保留在:"),
+                    QStringLiteral("WNo program of the desktop opens this file; it stays at: ")) +
+               QDir::toNativeSeparators(file));
+    return false;
+}
+
+QString proposedFileName(const QString& title, const QString& suffix) {
+    QString name = title.trimmed();
+    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|\\s]+"));
+    name.replace(unsafe, "_");
+    return (name.isEmpty() ? QStringLiteral("export") : name) + suffix;
+}
+
+ExportCaptions& exportCaptions() {
+    static ExportCaptions captions;
+    return captions;
 }
 
 std::function<bool(const QString&)>& fileOpener() {

@@ -37,12 +37,30 @@ private:
     db::Cursor& cursor_;
 };
 
-// Every row of the cursor into a CSV file: the field names first, then the rows
-// (UTF-8 with a byte-order mark, numbers exact, dates as yyyy-mm-dd).
-bool writeCursorCsv(db::Cursor& cursor, const QString& path, QString* error);
+// Every row of the cursor into a CSV file: a heading per field first (`headings`
+// by position; the field's name where it has none), then the rows (UTF-8 with a
+// byte-order mark, numbers exact, dates as yyyy-mm-dd). Under a progress window it
+// steps it; a cancel writes nothing and leaves an older file as it was (false,
+// `error` empty).
+bool writeCursorCsv(db::Cursor& cursor, const QString& path, QString* error, const QStringList& headings = {});
+
+// What the window that asks for a raw export shows, as the window layer tells it:
+// its caption (the file's proposed name) and the caption of a field of it (the
+// column's heading). Empty answers fall back to "export" and the field's name.
+struct ExportCaptions {
+    std::function<QString()> title;
+    std::function<QString(const QString& field)> heading;
+};
+ExportCaptions& exportCaptions();
 
 // Opens a file with the desktop's program for it; tests put their own in place.
 std::function<bool(const QString& path)>& fileOpener();
+// Opens a file just written with the desktop's program; when there is none, says
+// where the file stays. False then.
+bool openWithDesktop(const QString& file);
+// A file name made of a title ("租金明細表.xlsx"): what a file name cannot hold
+// becomes "_"; a blank title gives "export".
+QString proposedFileName(const QString& title, const QString& suffix);
 
 // Runs an export program over the cursor; `scope` adds what the calling window
 // exposes (its variables). The cursor is left where the program left it.

@@ -5,6 +5,7 @@
 #include "framework/controls/inputboxes.h"
 #include "modules/partners/addresspad.h"
 #include "framework/controls/keyfields.h"
+#include "framework/registry/windowdeclarations.h"
 #include "framework/registry/windowregistry.h"
 
 #include "services/env.h"
@@ -357,6 +358,19 @@ TEST_F(Register, TheDealerLevelTakesOnlyWhatItsCaptionOffers) {
         EXPECT_EQ(form->customer().value("outside").value<Decimal>().toString(), c.stored);
         click(fw::CmdMenu::Undo);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A raw export heads its columns with the captions of the window that asks, closed up.
+TEST_F(Register, AFieldsHeadingIsItsCaptionOnScreen) {
+    openRegister();
+    EXPECT_EQ(fw::declaredCaption("ctmno", form), QStringLiteral("客戶代號"));
+    EXPECT_EQ(fw::declaredCaption("tel1", form), QStringLiteral("電話"));
+    EXPECT_EQ(fw::declaredCaption("outside", form), QStringLiteral("盤商等級"));
+    EXPECT_EQ(fw::declaredCaption("nosuchfield", form), QString());
 }
 
 }  // namespace

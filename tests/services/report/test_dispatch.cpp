@@ -7,7 +7,13 @@
 #include "services/report/exportprogram.h"
 #include "services/report/output.h"
 #include "services/settings.h"
+#include "tests/support/replaced.h"
 #include "tests/support/runtimefixture.h"
+
+#include "services/progress.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
 
 #include <gtest/gtest.h>
 
@@ -170,7 +176,60 @@ TEST_F(Dispatch, AMissingExportProgramIsMadeFromTheStandardOneAndRunsNextTime) {
     EXPECT_TRUE(ui->unexpected.isEmpty()) << ui->unexpected.join("|").toStdString();
 }
 
+TEST_F(Dispatch, ARawExportGoesWhereTheClerkSaysHeadedByTheWindowsCaptions) {
+    const test::Replaced<ExportCaptions> captions(exportCaptions(), {[] { return QStringLiteral("客戶 清單"); },
+                                                                     [](const QString& field) {
+                                                                         return field == "ctmname" ? QStringLiteral("客戶名稱") : QString();
+                                                                     }});
+    const QString exported = Runtime::instance().path("export/客戶_清單.csv");
+    QString proposed;
+    ui->onEveryDialog("savefile", [&](QDialog& d) {
+        const QStringList files = static_cast<QFileDialog&>(d).selectedFiles();
+        proposed = files.value(0);
+        return int(QDialog::Accepted);
+    });
+    // Taken as proposed: in export/, said where, headed by the captions (the field's name where none), opened.
+    ui->answer(kYes);
+    xReport2(kToExport, "customers", 0, 0, "ex_pcust");
+    EXPECT_EQ(QFileInfo(proposed).absoluteFilePath(), QFileInfo(exported).absoluteFilePath());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opened[0]).absoluteFilePath(), QFileInfo(exported).absoluteFilePath());
+    const QStringList lines = readAll(exported).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.value(0), QStringLiteral("ctmno,客戶名稱,kind,amount"));
+    EXPECT_EQ(lines.size(), 31);
+    EXPECT_EQ(lastMessage(), "檔案已寫入:" + QDir::toNativeSeparators(exported));
+
+    // No program of the desktop opens it: the clerk is told where it stays.
+    fileOpener() = [](const QString&) { return false; };
+    ui->answer(kYes);
+    xReport2(kToExport, "customers", 0, 0, "ex_pcust");
+    EXPECT_EQ(lastMessage(), "桌面沒有可開啟此檔案的程式,檔案仍保留在:" + QDir::toNativeSeparators(exported));
+
+    // 取消 under the progress window leaves the file of before, and says nothing more.
+    db::DataSession& s = Runtime::instance().currentSession();
+    s.close("rptcur");
+    s.add(test::customers({"甲類", "乙類", "丙類"}, 20000));   // long enough for the window to show
+    s.select("rptcur");
+    QFile::remove(exported);
+    QFile old(exported);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    const size_t before = ui->shown.size();
+    {
+        const test::Replaced<int> delay(progressShowDelayMs(), 0);
+        const test::Replaced<std::function<void(QWidget&)>> cancel(progressShownHook(), [](QWidget& w) {
+            if (auto* b = w.findChild<QAbstractButton*>("cancelbtn")) b->click();
+        });
+        ui->answer(kYes);
+        xReport2(kToExport, "customers", 0, 0, "ex_pcust");
+    }
+    EXPECT_EQ(readAll(exported), "old");
+    EXPECT_EQ(ui->shown.size(), before + 1);   // the question only
+}
+
 TEST_F(Dispatch, AMissingExportProgramAnsweredOtherwise) {
+    ui->onEveryDialog("savefile", [](QDialog&) { return int(QDialog::Accepted); });
     ui->answer(kYes);  // raw export
     xReport2(kToExport, "customers", 0, 0, "ex_pcust");
     ASSERT_EQ(opened.size(), 1);
