@@ -4,6 +4,7 @@
 // save that keeps the amounts, a quit that leaves nothing, the detail dialogs of
 // both families, and a payment killed in the middle of its commit.
 #include "modules/cashbook/cashposting.h"
+#include "modules/counter/quickrent.h"
 #include "modules/receivables/paydetails.h"
 #include "modules/receivables/writeoff.h"
 #include "modules/rentals/payment.h"
@@ -455,3 +456,40 @@ TEST_F(Payment, EightDesksSettlingOneBalanceAtOnceStoreNoMoreThanOwedWithoutAYes
     }
 }
 #endif
+
+namespace {
+
+// Receipts numbered without a head character: the payment window and the counter's
+// quick windows number the same folder's receipts alike, with no blank in front.
+TEST_F(Payment, TheDeskAndThePaymentWindowNumberReceiptsAlike) {
+    setting("1", 341, " ");
+    setting("1", 291, "0");   // rentals numbered serially, head O
+    setting("1", 292, "O");
+    openReturn();
+    ui->onDialog("retcarpay", [](QDialog& w) {
+        type(w, "Text_cashpay", "200");
+        press(w, "Okbtn");
+        return w.result();
+    });
+    form->declaredButton("Paybtn")->click();
+    QApplication::processEvents();
+
+    db::DataSession desk("countrent", Runtime::instance().database());
+    db::Cursor& h = desk.openView("routp_v", {}, false);
+    db::Cursor& l = desk.openView("roitem_v", {}, false);
+    h.append();
+    for (const char* date : {"tradedate", "rentdate", "retdate"}) h.setValue(date, QDate(2024, 5, 20));
+    row("rv.ctmr", {{"carno", "CD-5678"}});   // AB-1234 is still out
+    h.setValue("carno", "CD-5678");
+    h.setValue("ctmno", "C1");
+    h.setValue("taxmark", 2);
+    h.setValue("tamount", QVariant::fromValue(Decimal(800)));
+    counter::DeskSettings s = counter::deskSettings();
+    s.totalTyped = true;
+    const db::SaveOutcome saved = counter::saveQuickRental(*Runtime::instance().database(), h, l, {.cash = 800}, QDate(2024, 5, 20), s);
+    ASSERT_TRUE(saved.ok) << saved.message.toStdString() << saved.errors.join(';').toStdString();
+    EXPECT_EQ(text("SELECT group_concat('[' || cashino || ']', ' ') FROM (SELECT cashino FROM rc.rcashin ORDER BY _recno)"),
+              "[00001] [00002]");
+}
+
+}  // namespace
