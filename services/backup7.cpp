@@ -499,7 +499,9 @@ WeekdayFolders weekdayFolders(const QDate& today) {
     // Blank: the user's home, where the clerk may write (never the volume's root).
     if (w.drive.isEmpty()) w.drive = QDir::homePath();
     dir.replace('\\', '/');
-    const QString code = e.text("_xprogram").mid(2).trimmed();
+    // A settings file that names no program backs up under this program's own code.
+    QString code = e.text("_xprogram").mid(2).trimmed();
+    if (code.isEmpty()) code = kProgramName.mid(2);
     w.root = dir.isEmpty() ? QDir::cleanPath(w.drive) : QDir::cleanPath(w.drive + "/" + dir + "/" + code);
     w.weekday = today.dayOfWeek();
     return w;

@@ -172,6 +172,13 @@ FocusReturn::~FocusReturn() {
 
 int WidgetInteraction::exec(QDialog& dialog, const QString&) {
     const FocusReturn focus;
+    // The program's own file dialog, in the program's language, whatever the
+    // desktop: names only, so no column speaks the desktop's words (a folder's
+    // type) or shows a date in a form of its own.
+    if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+        files->setOption(QFileDialog::DontUseNativeDialog);
+        files->setViewMode(QFileDialog::List);
+    }
     return dialog.exec();
 }
 

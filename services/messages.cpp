@@ -115,7 +115,12 @@ QString causeInWords(db::Failure f) {
 QString ownText(const std::exception& e) {
     if (const auto* d = dynamic_cast<const db::DbError*>(&e)) return d->message;
     if (const auto* s = dynamic_cast<const db::SchemaError*>(&e)) return s->message;
-    if (const auto* f = dynamic_cast<const db::FieldError*>(&e)) return f->message;
+    if (const auto* f = dynamic_cast<const db::FieldError*>(&e)) {
+        if (f->field.isEmpty()) return f->message;
+        const QString caption = fieldCaptionLookup() ? fieldCaptionLookup()(f->field) : QString();
+        return QString(f->message).replace(QStringLiteral("欄位 ") + f->field + ' ',
+                                           caption.isEmpty() ? QStringLiteral("此欄") : "「" + caption + "」");
+    }
     if (const auto* r = dynamic_cast<const db::SaveRefusal*>(&e)) return r->message;
     if (const auto* r = dynamic_cast<const report::ReportError*>(&e)) return r->message;
     return QString::fromUtf8(e.what());
@@ -131,7 +136,12 @@ QString failureCause(const QString& error) {
 QString failureCause(const std::exception& e) {
     if (const auto* d = dynamic_cast<const db::DbError*>(&e))
         return !d->clerkText.isEmpty() ? d->clerkText : causeInWords(d->failure());
-    if (const auto* f = dynamic_cast<const db::FieldError*>(&e)) return f->message;
+    if (const auto* f = dynamic_cast<const db::FieldError*>(&e)) {
+        if (f->field.isEmpty()) return f->message;
+        const QString caption = fieldCaptionLookup() ? fieldCaptionLookup()(f->field) : QString();
+        return QString(f->message).replace(QStringLiteral("欄位 ") + f->field + ' ',
+                                           caption.isEmpty() ? QStringLiteral("此欄") : "「" + caption + "」");
+    }
     if (const auto* r = dynamic_cast<const db::SaveRefusal*>(&e)) return r->message;
     if (const auto* r = dynamic_cast<const report::ReportError*>(&e)) return r->message;
     return causeInWords(db::Failure::Other);
@@ -153,5 +163,10 @@ QString loggedCause(const QString& action, const db::SaveOutcome& save) {
 }
 
 QString dbFailureText(const db::DbError& e) { return loggedCause({}, e); }
+
+std::function<QString(const QString&)>& fieldCaptionLookup() {
+    static std::function<QString(const QString&)> lookup;
+    return lookup;
+}
 
 }  // namespace zv

@@ -5,6 +5,8 @@
 // not. The answer is returned and left in `nchoice`.
 #include <QString>
 
+#include <functional>
+
 #include <exception>
 
 namespace zv {
@@ -39,5 +41,10 @@ QString loggedCause(const QString& action, const std::exception& e);
 // The cause of a failed document save, its errors logged under `action`.
 QString loggedCause(const QString& action, const db::SaveOutcome& save);
 QString dbFailureText(const db::DbError& e);
+
+// The caption a field has on the windows (the window layer fills it in); empty when
+// none shows it. A refused field's message names it by this caption, never by the
+// field's name.
+std::function<QString(const QString& field)>& fieldCaptionLookup();
 
 }  // namespace zv

@@ -258,7 +258,7 @@ void declareProgramVariables() {
         {"_xtouchmode", VarType::Text, QString(), true},
         {"_xbkdisk", VarType::Text, QString(), true},  // no drive letters here
         {"_xbkdir", VarType::Text, QStringLiteral("ZV_BACK"), true},
-        {"_xprogram", VarType::Text, QString(), true},
+        {"_xprogram", VarType::Text, kProgramName, true},
         {"_xtitle", VarType::Text, QString(), true},
         {"_xaddress", VarType::Text, QString(), true},
         {"_xtel", VarType::Text, QString(), true},

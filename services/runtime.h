@@ -130,6 +130,10 @@ bool erasetemp(const QString& name, QString* why = nullptr);
 bool insideProgramFolders(const QString& path, QString* resolved, QString* why);
 QString exportFolder();
 
+// The program's own name as `_xprogram` holds it; from its third character on it is
+// the program's code, the folder of its weekday backups (~/ZV_BACK/RV).
+inline const QString kProgramName = QStringLiteral("ZVRV");
+
 // Open the table named by `ctablename` in the current session under its own name.
 // False (after a message) when it cannot be opened.
 bool openfile();

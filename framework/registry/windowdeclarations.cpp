@@ -1,5 +1,6 @@
 #include "framework/registry/windowdeclarations.h"
 
+#include "services/messages.h"
 #include "services/report/exportprogram.h"
 #include "services/runtime.h"
 
@@ -70,13 +71,13 @@ StdForm* currentSessionForm() {
 }
 
 namespace {
-// A raw export is named after the window that asks for it and headed by its captions.
-const bool kExportCaptions = [] {
-    report::exportCaptions() = {[] {
-                                    const StdForm* f = currentSessionForm();
-                                    return f ? f->windowTitle() : QString();
-                                },
-                                [](const QString& field) { return declaredCaption(field, currentSessionForm()); }};
+// Messages and raw exports speak of fields by the captions of the window at work.
+const bool kCaptions = [] {
+    report::exportTitle() = [] {
+        const StdForm* f = currentSessionForm();
+        return f ? f->windowTitle() : QString();
+    };
+    fieldCaptionLookup() = [](const QString& field) { return declaredCaption(field, currentSessionForm()); };
     return true;
 }();
 }  // namespace

@@ -66,6 +66,11 @@ Prtseter::Prtseter(QWidget* parent, const QString& name) : QWidget(parent) {
     } else {
         runboy_->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));
     }
+    // The busy picture keeps its room while hidden, so a window sized to the bar
+    // never overflows when it shows (with a question open over the run).
+    QSizePolicy keep = runboy_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    runboy_->setSizePolicy(keep);
     runboy_->hide();
     layout->addWidget(runboy_);
     layout->addStretch();

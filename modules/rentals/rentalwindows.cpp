@@ -20,7 +20,9 @@
 #include "framework/registry/windowdeclarations.h"
 
 #include "services/env.h"
+#include "services/formats.h"
 #include "services/runtime.h"
+#include "services/settings.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -122,7 +124,7 @@ std::unique_ptr<fw::PickWindow> makeReservationFinder(const QVariantList&, QWidg
         auto* d = new QDateEdit(env().date("_xtoday"), form);
         d->setObjectName(name);
         d->setCalendarPopup(true);
-        d->setDisplayFormat("yyyy/MM/dd");
+        d->setDisplayFormat(dateFormatFor(getmark(31, 1)));   // dates read as everywhere else
         return d;
     };
     QDateEdit* from = dateBox("Text8");

@@ -58,17 +58,19 @@ QString weekdayPercent(int n) { return QString("Wdisc%1").arg(n); }
 QString tierPercent(int n) { return QString("Ddisc%1").arg(n); }
 
 QVector<fw::FieldSpec> fields() {
+    // The boxes above the weekday block are no wider than its columns, so all seven
+    // columns fit a laptop's screen (the boxes scroll longer texts).
     QVector<fw::FieldSpec> f{
         {.name = "Text1", .caption = QStringLiteral("異動日期"), .source = "carcharge_v.datadate", .kind = FieldKind::Date,
          .column = 1, .width = 10},
         {.name = "Getkey1", .caption = QStringLiteral("車輛廠牌"), .source = "carcharge_v.carbrand", .kind = FieldKind::Input,
-         .row = 1, .width = 25, .props = {{"penablephrase", true}},
+         .row = 1, .width = 16, .props = {{"penablephrase", true}},
          .button = {.name = "Brandbtn", .tip = QStringLiteral("查詢車輛廠牌"), .inputOnly = true}},
         {.name = "Getkey2", .caption = QStringLiteral("車        型"), .source = "carcharge_v.carsize", .kind = FieldKind::Input,
-         .row = 1, .column = 1, .width = 20, .props = {{"penablephrase", true}},
+         .row = 1, .column = 1, .width = 14, .props = {{"penablephrase", true}},
          .button = {.name = "Modelbtn", .tip = QStringLiteral("查詢車型"), .inputOnly = true}},
         {.name = "Getkey3", .caption = QStringLiteral("排  氣  量"), .source = "carcharge_v.carcap", .kind = FieldKind::Input,
-         .row = 1, .column = 2, .width = 20, .props = {{"penablephrase", true}}},
+         .row = 1, .column = 2, .width = 12, .props = {{"penablephrase", true}}},
         box("Text2", QStringLiteral("日租費用"), "dayprice", 2, 0, 14),
         box("Text3", QStringLiteral("包租費用"), "rentprice", 2, 1, 14, QStringLiteral("(代駕駛)")),
         box("Text4", QStringLiteral("超出公里"), "ekmcharge", 3, 0, 14, QStringLiteral("(1公里)")),

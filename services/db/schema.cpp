@@ -57,7 +57,7 @@ Decimal toDecimal(const FieldDef& f, const QVariant& v) {
     case QMetaType::Float: {
         // Fifteen significant digits, so every double that fits the field's width is taken.
         const auto d = Decimal::fromDouble(v.toDouble());
-        if (!d) throw FieldError(QString("欄位 %1 的數值無效").arg(f.name));
+        if (!d) throw FieldError(QString("欄位 %1 的數值無效").arg(f.name), f.name);
         return *d;
     }
     default: break;
@@ -65,7 +65,7 @@ Decimal toDecimal(const FieldDef& f, const QVariant& v) {
     const QString s = v.toString().trimmed();
     if (s.isEmpty()) return Decimal(0);
     auto d = Decimal::parse(s);
-    if (!d) throw FieldError(QString("欄位 %1 不是數字: %2").arg(f.name, s));
+    if (!d) throw FieldError(QString("欄位 %1 不是數字: %2").arg(f.name, s), f.name);
     return *d;
 }
 
@@ -76,7 +76,7 @@ QVariant FieldDef::normalize(const QVariant& v) const {
     case FieldType::Char: {
         QString s = text::rtrim(v.toString());
         if (text::big5Width(s) > width)
-            throw FieldError(QString("欄位 %1 的內容過長(最多 %2 個位元組): %3").arg(name).arg(width).arg(s));
+            throw FieldError(QString("欄位 %1 的內容過長(最多 %2 個位元組): %3").arg(name).arg(width).arg(s), name);
         return s;
     }
     case FieldType::Memo: return v.toString();
@@ -85,10 +85,10 @@ QVariant FieldDef::normalize(const QVariant& v) const {
         try {
             d = toDecimal(*this, v).round(decimals);
         } catch (const DecimalError&) {
-            throw FieldError(QString("欄位 %1 的數值超出範圍").arg(name));
+            throw FieldError(QString("欄位 %1 的數值超出範圍").arg(name), name);
         }
         if (d.toString(decimals).size() > width)
-            throw FieldError(QString("欄位 %1 的數值超出範圍(%2): %3").arg(name, typeText(), d.toString(decimals)));
+            throw FieldError(QString("欄位 %1 的數值超出範圍(%2): %3").arg(name, typeText(), d.toString(decimals)), name);
         return QVariant::fromValue(Decimal::fromUnits(d.unitsAt(decimals), decimals));
     }
     case FieldType::Integer: {
@@ -109,7 +109,7 @@ QVariant FieldDef::normalize(const QVariant& v) const {
             n = v.toLongLong(&ok);
         }
         if (!ok || n < INT32_MIN || n > INT32_MAX)
-            throw FieldError(QString("欄位 %1 不是有效的整數: %2").arg(name, v.toString()));
+            throw FieldError(QString("欄位 %1 不是有效的整數: %2").arg(name, v.toString()), name);
         return n;
     }
     case FieldType::Date: {
@@ -118,7 +118,7 @@ QVariant FieldDef::normalize(const QVariant& v) const {
         const QString s = v.toString().trimmed();
         if (s.isEmpty()) return QDate();
         QDate d = QDate::fromString(s, Qt::ISODate);
-        if (!d.isValid()) throw FieldError(QString("欄位 %1 不是有效的日期: %2").arg(name, s));
+        if (!d.isValid()) throw FieldError(QString("欄位 %1 不是有效的日期: %2").arg(name, s), name);
         return d;
     }
     case FieldType::Logical: {

@@ -21,8 +21,11 @@ public:
 // A value refused by its field: too wide, overflowing, or not of the field's type.
 class FieldError : public std::runtime_error {
 public:
-    explicit FieldError(const QString& m) : std::runtime_error(m.toStdString()), message(m) {}
+    // `field`: the field refused, named in `message` as "欄位 <field>".
+    explicit FieldError(const QString& m, QString field = {})
+        : std::runtime_error(m.toStdString()), message(m), field(std::move(field)) {}
     QString message;
+    QString field;
 };
 
 // C(n) text, N(w,d) exact decimal, I integer, D date, L logical, M memo.

@@ -135,13 +135,12 @@ void countForDispatch(const Report& report, db::Cursor& cursor) {
 // the captions the window shows, under the progress window; then where it went,
 // and the desktop's program opens it when there is one.
 void rawExport(db::Cursor& cursor) {
-    const ExportCaptions& captions = exportCaptions();
-    const QString title = captions.title ? captions.title() : QString();
+    const QString title = exportTitle() ? exportTitle()() : QString();
     QString path = askSaveFile(proposedFileName(title, ".csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
     if (!path.endsWith(".csv", Qt::CaseInsensitive)) path += ".csv";
     QStringList headings;
-    for (const db::FieldDef& f : cursor.fields()) headings << (captions.heading ? captions.heading(f.name) : QString());
+    for (const db::FieldDef& f : cursor.fields()) headings << (fieldCaptionLookup() ? fieldCaptionLookup()(f.name) : QString());
     QString error;
     bool written = false;
     const WorkEnd end = runSliced(zhEn(QStringLiteral("資料匯出中"), QStringLiteral("Exporting the data")),

@@ -84,9 +84,9 @@ QString proposedFileName(const QString& title, const QString& suffix) {
     return (name.isEmpty() ? QStringLiteral("export") : name) + suffix;
 }
 
-ExportCaptions& exportCaptions() {
-    static ExportCaptions captions;
-    return captions;
+std::function<QString()>& exportTitle() {
+    static std::function<QString()> title;
+    return title;
 }
 
 std::function<bool(const QString&)>& fileOpener() {

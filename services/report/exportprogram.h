@@ -44,14 +44,10 @@ private:
 // `error` empty).
 bool writeCursorCsv(db::Cursor& cursor, const QString& path, QString* error, const QStringList& headings = {});
 
-// What the window that asks for a raw export shows, as the window layer tells it:
-// its caption (the file's proposed name) and the caption of a field of it (the
-// column's heading). Empty answers fall back to "export" and the field's name.
-struct ExportCaptions {
-    std::function<QString()> title;
-    std::function<QString(const QString& field)> heading;
-};
-ExportCaptions& exportCaptions();
+// The caption of the window that asks for a raw export, as the window layer tells
+// it (the file's proposed name; empty: "export"). The columns are headed by the
+// fields' captions (fieldCaptionLookup), a field's name where none is found.
+std::function<QString()>& exportTitle();
 
 // Opens a file with the desktop's program for it; tests put their own in place.
 std::function<bool(const QString& path)>& fileOpener();

@@ -175,7 +175,7 @@ TEST_F(Guard, AFailedActionPutsBackTheSessionAndRollsBackItsTransaction) {
         mine.select("xdoc_v");
         Runtime::instance().database()->begin();
         exec("INSERT INTO rv.xcode (code) VALUES ('K1')");
-        throw db::FieldError(QStringLiteral("欄位 amt 的數值超出範圍"));
+        throw db::FieldError(QStringLiteral("欄位 amt 的數值超出範圍"), "amt");
     });
     EXPECT_FALSE(done);
     EXPECT_EQ(&Runtime::instance().currentSession(), &mine);
@@ -183,7 +183,8 @@ TEST_F(Guard, AFailedActionPutsBackTheSessionAndRollsBackItsTransaction) {
     EXPECT_FALSE(Runtime::instance().database()->inTransaction());
     EXPECT_EQ(scalar("SELECT count(*) FROM rv.xcode").toInt(), 0);
     ASSERT_EQ(stops(0).size(), 1);
-    EXPECT_EQ(stops(0)[0], QStringLiteral("作業未完成(test):\n欄位 amt 的數值超出範圍"));
+    // The field by its caption on the windows, or as "this box" where none shows it.
+    EXPECT_EQ(stops(0)[0], QStringLiteral("作業未完成(test):\n此欄的數值超出範圍"));
 
     // A completed action keeps what it chose; a scope alone always puts back.
     EXPECT_TRUE(fw::guarded(nullptr, "test", [&] { Runtime::instance().setCurrentSession(&other); }));

@@ -213,3 +213,19 @@ TEST_F(ReportBar, ExitWritesTheLogRowWhenTheLogIsOn) {
         EXPECT_TRUE(f->isHidden());
     }
 }
+
+namespace {
+
+// A window sized to its bar keeps the bar whole while the busy picture shows (a run
+// that asks a question keeps it up as long as the question is open).
+TEST_F(ReportBar, TheBusyPictureTakesNoRoomTheBarDidNotHave) {
+    auto f = form();
+    f->adjustSize();
+    const QSize before = f->bar->sizeHint();
+    f->bar->runboy()->show();
+    EXPECT_EQ(f->bar->sizeHint(), before);
+    f->bar->runboy()->hide();
+    f->release();
+}
+
+}  // namespace

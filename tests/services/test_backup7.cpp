@@ -80,7 +80,7 @@ TEST_F(WeekdayBackup, FoldersFollowTheWeekdayAndTheSettings) {
         {QDate(2024, 1, 3), "ZV_BACK", "ZVRC", "ZV_BACK/RC/3"},  // a Wednesday
         {QDate(2024, 1, 1), "ZV_BACK\\", "ZVRC", "ZV_BACK/RC/1"},  // Monday; a trailing backslash changes nothing
         {QDate(2024, 1, 7), "  ", "ZVRC", "7"},                    // Sunday; no folder: under the drive itself
-        {QDate(2024, 1, 6), "A\\B", "", "A/B/6"},
+        {QDate(2024, 1, 6), "A\\B", "", "A/B/RV/6"},   // no program named: this program's own code
     };
     for (const Case& c : cases) {
         env().set("_xbkdir", c.folder);

@@ -9,6 +9,7 @@
 #include "framework/registry/windowregistry.h"
 
 #include "services/env.h"
+#include "services/messages.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -371,6 +372,9 @@ TEST_F(Register, AFieldsHeadingIsItsCaptionOnScreen) {
     EXPECT_EQ(fw::declaredCaption("tel1", form), QStringLiteral("電話"));
     EXPECT_EQ(fw::declaredCaption("outside", form), QStringLiteral("盤商等級"));
     EXPECT_EQ(fw::declaredCaption("nosuchfield", form), QString());
+    // A value a field refuses is told by the field's caption, never its name.
+    EXPECT_EQ(failureCause(db::FieldError(QStringLiteral("欄位 tel1 的內容過長(最多 20 個位元組): x"), "tel1")),
+              QStringLiteral("「電話」的內容過長(最多 20 個位元組): x"));
 }
 
 }  // namespace

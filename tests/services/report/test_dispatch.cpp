@@ -2,6 +2,7 @@
 #include "reportfixture.h"
 
 #include "services/env.h"
+#include "services/messages.h"
 #include "services/printer.h"
 #include "services/report/dispatch.h"
 #include "services/report/exportprogram.h"
@@ -177,10 +178,10 @@ TEST_F(Dispatch, AMissingExportProgramIsMadeFromTheStandardOneAndRunsNextTime) {
 }
 
 TEST_F(Dispatch, ARawExportGoesWhereTheClerkSaysHeadedByTheWindowsCaptions) {
-    const test::Replaced<ExportCaptions> captions(exportCaptions(), {[] { return QStringLiteral("客戶 清單"); },
-                                                                     [](const QString& field) {
-                                                                         return field == "ctmname" ? QStringLiteral("客戶名稱") : QString();
-                                                                     }});
+    const test::Replaced<std::function<QString()>> title(exportTitle(), [] { return QStringLiteral("客戶 清單"); });
+    const test::Replaced<std::function<QString(const QString&)>> captions(fieldCaptionLookup(), [](const QString& field) {
+        return field == "ctmname" ? QStringLiteral("客戶名稱") : QString();
+    });
     const QString exported = Runtime::instance().path("export/客戶_清單.csv");
     QString proposed;
     ui->onEveryDialog("savefile", [&](QDialog& d) {
