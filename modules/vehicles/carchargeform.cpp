@@ -64,17 +64,17 @@ QVector<fw::FieldSpec> fields() {
         {.name = "Text1", .caption = QStringLiteral("異動日期"), .source = "carcharge_v.datadate", .kind = FieldKind::Date,
          .column = 1, .width = 10},
         {.name = "Getkey1", .caption = QStringLiteral("車輛廠牌"), .source = "carcharge_v.carbrand", .kind = FieldKind::Input,
-         .row = 1, .width = 16, .props = {{"penablephrase", true}},
+         .row = 1, .width = 12, .props = {{"penablephrase", true}},
          .button = {.name = "Brandbtn", .tip = QStringLiteral("查詢車輛廠牌"), .inputOnly = true}},
         {.name = "Getkey2", .caption = QStringLiteral("車        型"), .source = "carcharge_v.carsize", .kind = FieldKind::Input,
-         .row = 1, .column = 1, .width = 14, .props = {{"penablephrase", true}},
+         .row = 1, .column = 1, .width = 12, .props = {{"penablephrase", true}},
          .button = {.name = "Modelbtn", .tip = QStringLiteral("查詢車型"), .inputOnly = true}},
         {.name = "Getkey3", .caption = QStringLiteral("排  氣  量"), .source = "carcharge_v.carcap", .kind = FieldKind::Input,
-         .row = 1, .column = 2, .width = 12, .props = {{"penablephrase", true}}},
-        box("Text2", QStringLiteral("日租費用"), "dayprice", 2, 0, 14),
-        box("Text3", QStringLiteral("包租費用"), "rentprice", 2, 1, 14, QStringLiteral("(代駕駛)")),
-        box("Text4", QStringLiteral("超出公里"), "ekmcharge", 3, 0, 14, QStringLiteral("(1公里)")),
-        box("Text5", QStringLiteral("超時費用"), "eticharge", 3, 1, 14, QStringLiteral("(1小時)")),
+         .row = 1, .column = 2, .width = 9, .props = {{"penablephrase", true}}},
+        box("Text2", QStringLiteral("日租費用"), "dayprice", 2, 0, 10),
+        box("Text3", QStringLiteral("包租費用"), "rentprice", 2, 1, 10, QStringLiteral("(代駕駛)")),
+        box("Text4", QStringLiteral("超出公里"), "ekmcharge", 3, 0, 10, QStringLiteral("(1公里)")),
+        box("Text5", QStringLiteral("超時費用"), "eticharge", 3, 1, 10, QStringLiteral("(1小時)")),
         label("Label1", QStringLiteral("單日優惠"), kBlockRow, 0),
         check("Check1", "dmk", kBlockRow, 1),
         label("Label2", QStringLiteral("多日優惠"), kBlockRow, 3),
@@ -87,9 +87,9 @@ QVector<fw::FieldSpec> fields() {
         const int row = kBlockRow + 1 + n;
         const QString i = QString::number(n);
         f << box(weekdayPercent(n), QString::fromUtf8(kDays[n - 1]), "wdisc" + i, row, 0, 8, {}, kPercentDecimals)
-          << box("Wdcharge" + i, {}, "wdcharge" + i, row, 1, 12) << box("Wrcharge" + i, {}, "wrcharge" + i, row, 2, 12)
+          << box("Wdcharge" + i, {}, "wdcharge" + i, row, 1, 9) << box("Wrcharge" + i, {}, "wrcharge" + i, row, 2, 9)
           << box("Damount" + i, {}, "damount" + i, row, 3, 5, {}, 0) << box(tierPercent(n), {}, "ddisc" + i, row, 4, 8, {}, kPercentDecimals)
-          << box("Ddcharge" + i, {}, "ddcharge" + i, row, 5, 12) << box("Drcharge" + i, {}, "drcharge" + i, row, 6, 12);
+          << box("Ddcharge" + i, {}, "ddcharge" + i, row, 5, 9) << box("Drcharge" + i, {}, "drcharge" + i, row, 6, 9);
     }
     fw::FieldSpec specials = check("Check3", "holidaymk", kBlockRow + 9, 0);
     specials.button = {.name = "Specialbtn", .caption = QStringLiteral("特別價目")};
