@@ -208,7 +208,9 @@ public:
                 auto* label = new QLabel(c.caption, form1());
                 auto* s = new Spin(form1(), QString("Spin%1").arg(++spins));
                 s->setRange(0, 99999);
-                s->setValue(c.initial.toInt());
+                // A year box: the working date's year, as dates are read (from 1911 under setting 1/31 "0").
+                const QDate today = env().date("_xtoday");
+                s->setValue(c.begin == Preset::Today ? today.year() - (getmark(31, 1) == "0" ? 1911 : 0) : c.initial.toInt());
                 label->setBuddy(s);
                 captions_ << label;
                 add(c.variable, s);

@@ -56,7 +56,7 @@ struct ReportCriterion {
     QString endVariable;          // a range: its second box
     QString picker;               // code boxes: the key picker ("seekctm")
     QString table, key;           // code boxes: the codes on file; Lowest/Highest: where the value comes from; List: the values
-    Preset begin = Preset::Default;   // the first value (of a one-box criterion: its value)
+    Preset begin = Preset::Default;   // the first value (of a one-box criterion: its value; Number: Today is the working year)
     Preset end = Preset::Default;     // a range's second box
     QVariant initial;             // Check: checked (bool); Options: the option chosen (1 when none); Number: the value
     QStringList options;          // Options: the captions

@@ -172,7 +172,9 @@ private:
         db::DataSession& s = form()->session();
         db::DataSession::SelectGuard guard(s);
         const QString alias = tempfile("C");
-        db::Cursor& hits = s.add(selectRows(alias, q));
+        db::Cursor& hits = s.add(spec_.rangeHits && range_ ? spec_.rangeHits(alias, range_->xbeginno()->value().toDate(),
+                                                                              range_->xendno()->value().toDate())
+                                                           : selectRows(alias, q));
         if (spec_.alwaysList) {
             runResultList(spec_.resultList, this);
         } else if (hits.count() == 0) {
