@@ -30,7 +30,7 @@ QVariantMap keyCell(const QString& picker, const QString& table, const QString& 
 
 // The account's name of a line, read each time the cell is drawn.
 fw::ColumnSpec accountNameColumn() {
-    fw::ColumnSpec c = fw::gridColumn("itemname", QStringLiteral("科目名稱"), 14);
+    fw::ColumnSpec c = fw::gridColumn("itemname", QStringLiteral("科目名稱"), 8);
     c.shown = [](const db::Cursor& line) -> QVariant {
         try {
             return cashbook::accountName(line.text("itemno"));
@@ -47,10 +47,10 @@ fw::ColumnSpec accountNameColumn() {
 const fw::EntrySpec& cashSpec() {
     static const fw::EntrySpec spec = [] {
         using fw::gridColumn;
-        fw::ColumnSpec account = gridColumn("itemno", QStringLiteral("科目代號"), 10);
+        fw::ColumnSpec account = gridColumn("itemno", QStringLiteral("科目代號"), 6);
         account.keyCell = keyCell("seekcosti", "costi", "itemno");
         account.upper = true;
-        fw::ColumnSpec customer = gridColumn("ctmno", QStringLiteral("客戶代號"), 10);
+        fw::ColumnSpec customer = gridColumn("ctmno", QStringLiteral("客戶代號"), 6);
         customer.keyCell = keyCell("seekctm", "ctm", "ctmno");
         return fw::EntrySpec{
             .name = "cash",
@@ -67,15 +67,15 @@ const fw::EntrySpec& cashSpec() {
                        kFields.money("Text5", QString(), "tpriceb", 2, 1, true)},
             .keyPicker = "seekcash",
             .grids = {{.source = kLines,
-                       .columns = {gridColumn("line_no", QStringLiteral("項次"), 5), account, accountNameColumn(),
-                                   gridColumn("rem", QStringLiteral("摘要說明"), 24),
-                                   gridColumn("tpricea", QStringLiteral("收入"), 14, 252),
-                                   gridColumn("tpriceb", QStringLiteral("支出"), 14, 252),
-                                   gridColumn("checkno", QStringLiteral("支票號碼"), 10),
-                                   gridColumn("cashdate", QStringLiteral("兌現日期"), 10),
-                                   gridColumn("paybank", QStringLiteral("付款銀行"), 14),
-                                   gridColumn("amount", QStringLiteral("票面金額"), 14, 252), customer,
-                                   gridColumn("ctmname", QStringLiteral("客戶名稱"), 16)},
+                       .columns = {gridColumn("line_no", QStringLiteral("項次"), 3), account, accountNameColumn(),
+                                   gridColumn("rem", QStringLiteral("摘要說明"), 14),
+                                   gridColumn("tpricea", QStringLiteral("收入"), 8, 252),
+                                   gridColumn("tpriceb", QStringLiteral("支出"), 8, 252),
+                                   gridColumn("checkno", QStringLiteral("支票號碼"), 6),
+                                   gridColumn("cashdate", QStringLiteral("兌現日期"), 6),
+                                   gridColumn("paybank", QStringLiteral("付款銀行"), 8),
+                                   gridColumn("amount", QStringLiteral("票面金額"), 8, 252), customer,
+                                   gridColumn("ctmname", QStringLiteral("客戶名稱"), 10)},
                        .pbrowmark = "110111111110",
                        .numberRows = true}},
             .views = {"costi_sv"},
@@ -94,6 +94,9 @@ const fw::EntrySpec& cashSpec() {
 
 CashForm::CashForm(QWidget* parent) : EntryForm(cashSpec(), parent) {
     setFocusPath(7, "Form1.Text1");
+    // The two totals share one caption: say which is which.
+    lineEdit("Text4")->setToolTip(QStringLiteral("收入總計"));
+    lineEdit("Text5")->setToolTip(QStringLiteral("支出總計"));
     bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
     // The lines kept carry the entry's date, and the totals are those of the lines kept.
     bar()->saveHooks.beforeWrite = [this](db::SaveContext& c) {
