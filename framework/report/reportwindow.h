@@ -62,6 +62,9 @@ struct ReportCriterion {
     QStringList options;          // Options: the captions
     int width = 0;                // Text, Number: most characters (0: 20); code boxes: the key field's width
     QString note;                 // beside the box: "(空白表全部)", "(可模糊查詢)"
+    // Code: the field of `table` whose value a read-only box beside the code box shows
+    // for the code on file, each time the code box is left ("ctmname").
+    QString shownName;
     // Text: a list button "..." beside the box (its tooltip `listTip`), whose pick
     // may put a value into the box.
     std::function<void(StdForm& window, QLineEdit& box)> list;

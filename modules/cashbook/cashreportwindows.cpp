@@ -170,7 +170,11 @@ void registerCashReports() {
     fw::ReportWindowSpec receipt = report("pchksign", QStringLiteral("收據列印處理系統"),
                {{.kind = ReportCriterion::Code, .caption = QStringLiteral("收支單號"), .variable = "lcTradeno",
                  .picker = "seekcash", .table = "cash", .key = "tradeno"},
-                customer(QStringLiteral("(空白表本張全部)"))},
+                [] {
+                    ReportCriterion c = customer(QStringLiteral("(空白表本張全部)"));
+                    c.shownName = "ctmname";
+                    return c;
+                }()},
                &receipts);
     fw::registerReportWindow(receipt);
 

@@ -309,6 +309,8 @@ TEST_F(CashReports, AReceiptPrintsEachLineWithItsAmountInCapitalNumerals) {
     open("pchksign", {9, 5});
     box("lcTradeno")->setText("R1");
     box("cCtmno")->setText("C2");
+    emit box("cCtmno")->editingFinished();   // the customer's name shows beside the code
+    EXPECT_EQ(window->findChild<QLineEdit*>("Name_cCtmno")->text(), QStringLiteral("信義貿易"));
     const QString printed = print();
     EXPECT_TRUE(printed.contains(QStringLiteral("捌拾圓整"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("信義貿易")));
