@@ -10,6 +10,7 @@
 #include "framework/controls/fpointer.h"
 #include "framework/registry/windowregistry.h"
 #include "framework/report/reportwindow.h"
+#include "modules/cashbook/cashreports.h"
 #include "modules/cashbook/cashwindow.h"
 #include "modules/cashbook/windows.h"
 #include "services/clock.h"
@@ -87,6 +88,11 @@ void printOverLastYear(benchmark::State& state, const QString& name, const QStri
 void IncomeStatementOverAYear(benchmark::State& state) { printOverLastYear(state, "pcashio", "dBdate", "dEdate"); }
 void PeriodLedgerOverAYear(benchmark::State& state) { printOverLastYear(state, "pcashlist", "xBeginno", "xEndno"); }
 
+// The ledger's rows alone, without the layout: what the print adds is the report engine's.
+void PeriodLedgerRowsOverAYear(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(cashbook::periodLedger("_l", QDate(2024, 1, 1), kToday, false)->count());
+}
+
 void OpenAndGoToTheLastEntry(benchmark::State& state) {
     for (auto _ : state) {
         auto* w = bench::openRegister<cashbook::CashForm>(cashbook::openCashForm, {9, 4});
@@ -101,6 +107,7 @@ void OpenAndGoToTheLastEntry(benchmark::State& state) {
 
 BENCHMARK(IncomeStatementOverAYear)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PeriodLedgerOverAYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PeriodLedgerRowsOverAYear)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OpenAndGoToTheLastEntry)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
