@@ -52,6 +52,7 @@ struct QuerySpec {
     // bound) to (the working date unless `rangeFromToday`).
     QString rangeField, rangeHeading, rangeFrom, rangeTo;
     bool rangeFromToday = false;
+    bool keyLocksRange = false;    // a key typed disables the range, which it ignores
     // The hits of a query whose list shows more than the register's fields (the
     // lines of each document): made from the range's two dates instead of the
     // register's rows; used only when no key was typed.

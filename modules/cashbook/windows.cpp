@@ -76,6 +76,7 @@ void registerWindows() {
                              .rangeFrom = QStringLiteral("從:"),
                              .rangeTo = QStringLiteral("至:"),
                              .rangeFromToday = true,
+                             .keyLocksRange = true,
                              .rangeHits = &entriesDated,
                              .order = {"tradeno"},
                              .resultList = "lookcash",

@@ -40,7 +40,10 @@ TableDef cashi() {
                 C("cashino2", 15),
                 C("ctmname", 50),
             },
-            {tag("cashin", "tradeno"), tag("cashid", "datadate")}};
+            // The browse's sorts, each with the entry number after it; the date's also
+            // serves the reports' periods.
+            {tag("cashin", "tradeno"), sortTag("cashid", "datadate", "tradeno"), sortTag("cashiitem", "itemno", "tradeno"),
+             sortTag("cashictm", "ctmno", "tradeno"), sortTag("cashiname", "ctmname", "tradeno")}};
 }
 
 // A cash book grows large: the window holds the entry it shows and moves from number to number.

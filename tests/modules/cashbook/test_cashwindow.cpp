@@ -236,6 +236,7 @@ TEST_F(CashWindow, TheQueryTakesATypedNumberOrListsTheLinesOfTheEntriesDatedInTh
     // A typed number is taken at once, whatever the range.
     ui->onDialog("cashsfmt", [](QDialog& d) {
         d.findChild<QWidget*>("Fgetkey1")->findChild<QLineEdit*>("Text1")->setText("C00003");
+        EXPECT_FALSE(d.findChild<QWidget*>("Pchoice_x1")->isEnabled());   // a typed number ignores the range
         d.findChild<QToolButton*>("Command1")->click();
         return d.result();
     });

@@ -66,7 +66,8 @@ const QVector<ExpectedTable> kTables = {
     {"vehisch", 40, {}},
     {"drvsch", 40, {}},
     {"cash", 7, {{"cashn", "tradeno"}, {"cashino2n", "cashino2"}, {"cashd", "datadate"}}},
-    {"cashi", 16, {{"cashin", "tradeno"}, {"cashid", "datadate"}}},
+    {"cashi", 16, {{"cashin", "tradeno"}, {"cashid", "datadate + tradeno"}, {"cashiitem", "itemno + tradeno"},
+                   {"cashictm", "ctmno + tradeno"}, {"cashiname", "ctmname + tradeno"}}},
     {"cashseqno", 1, {}},
     {"unret", 9, {}},
     {"unrent", 10, {}},
@@ -178,7 +179,7 @@ TEST_F(RcTest, DeclarationHoldsTheTablesTagsAndViewsInTheirOrder) {
             if (f.type == FieldType::Char) maxText = std::max(maxText, f.width);
     }
     EXPECT_EQ(fields, 551);
-    EXPECT_EQ(tags, 51);
+    EXPECT_EQ(tags, 54);
     EXPECT_EQ(unique, 1);
     EXPECT_EQ(maxText, 150);  // below the width at which a view would turn text into memo
 
