@@ -7,6 +7,7 @@
 #include "modules/cashbook/windows.h"
 
 #include "framework/controls/cursorgrid.h"
+#include "framework/controls/fpointer.h"
 #include "framework/controls/showgrid.h"
 #include "framework/controls/xbrowse.h"
 #include "framework/registry/pickers.h"
@@ -17,6 +18,7 @@
 #include "tests/support/documentformtest.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QToolButton>
 
@@ -264,4 +266,45 @@ TEST_F(CashWindow, TheQueryTakesATypedNumberOrListsTheLinesOfTheEntriesDatedInTh
                                    QStringLiteral("C00002 租金收入"), "C00003"}));
     EXPECT_EQ(form->entry().text("tradeno"), "C00002");
     EXPECT_EQ(form->lines().count(), 3);
+}
+
+TEST_F(CashWindow, TheBrowseListsEveryLineAndShowsTheEntryOfTheLineChosen) {
+    addRow("rc.cash", {{"tradeno", "C00001"}, {"datadate", QDate(2024, 6, 1)}});
+    addRow("rc.cash", {{"tradeno", "C00002"}, {"datadate", QDate(2024, 5, 1)}});
+    addRow("rc.cashi", {{"tradeno", "C00001"}, {"line_no", dec(1)}, {"itemno", "B001"}, {"datadate", QDate(2024, 6, 1)}});
+    addRow("rc.cashi", {{"tradeno", "C00002"}, {"line_no", dec(1)}, {"itemno", "A001"}, {"datadate", QDate(2024, 5, 1)}});
+    addRow("rc.cashi", {{"tradeno", "C00002"}, {"line_no", dec(2)}, {"itemno", "B001"}, {"datadate", QDate(2024, 5, 1)}});
+    open();
+    struct Case {
+        const char* what;
+        QString sort;
+        const char* order;   // the rows' entry numbers and accounts as listed
+        int pick;            // the row picked, 0: quit
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"by number", QStringLiteral("收支單號"), "C00001/B001 C00002/A001 C00002/B001", 2, "C00002"},
+        {"by account name, read as its code", QStringLiteral("科目名稱"), "C00002/A001 C00001/B001 C00002/B001", 2, "C00001"},
+        {"quit: the entry shown stays", QStringLiteral("傳票日期"), "C00002/A001 C00002/B001 C00001/B001", 0, "C00001"},
+    };
+    for (const Case& c : cases) {
+        QString listed;
+        ui->onDialog("lookcashbrs", [&](QDialog& d) {
+            d.findChild<QComboBox*>("Combo1")->setEditText(c.sort);
+            auto* g = d.findChild<fw::ShowGrid*>();
+            QStringList keys;
+            for (int r = 0; r < g->grid()->cursorModel()->rowCount(); ++r)
+                keys << g->grid()->cursorModel()->valueAt(r, 0).toString().trimmed() + "/" +
+                            g->grid()->cursorModel()->valueAt(r, 2).toString().trimmed();
+            listed = keys.join(' ');
+            if (c.pick > 0) g->grid()->activate(c.pick, 1);
+            (c.pick > 0 ? g->okButton() : g->cancelButton())->click();
+            return d.result();
+        });
+        form->navigator()->button(fw::FPointer::Browse)->click();
+        QApplication::processEvents();
+        EXPECT_EQ(listed, c.order) << c.what;
+        EXPECT_EQ(form->entry().text("tradeno"), c.shown) << c.what;
+    }
+    EXPECT_EQ(form->lines().count(), 1);
 }
