@@ -202,6 +202,17 @@ TEST_F(CashWindow, DeletingAPostedEntryClearsTheBackLinkOfItsReceipt) {
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(text("SELECT count(*) FROM rc.cash") + text("SELECT count(*) FROM rc.cashi"), "00");
     EXPECT_EQ(text("SELECT cashno FROM rc.rcashin"), "");
+
+    // An entry of a supplier write-off (found by the write-off through the entry's
+    // link alone) goes; a receipt of the same number linked to another entry keeps
+    // its own link.
+    addRow("rc.rcashin", {{"cashino", "W00001"}, {"cashno", "C00099"}});
+    addRow("rc.cash", {{"tradeno", "C00010"}, {"datadate", QDate(2024, 6, 2)}, {"cashino2", "W00001"}});
+    open();
+    ui->answer(kYes);
+    click(fw::CmdMenu::Delete);
+    EXPECT_EQ(text("SELECT count(*) FROM rc.cash"), "0");
+    EXPECT_EQ(text("SELECT cashno FROM rc.rcashin WHERE cashino = 'W00001'"), "C00099");
 }
 
 TEST_F(CashWindow, TheRemarksPhraseIsAppendedAndACancelChangesNothing) {
