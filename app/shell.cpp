@@ -13,6 +13,7 @@
 
 #include "framework/windows/stdforms.h"
 #include "framework/registry/windowregistry.h"
+#include "modules/cashbook/windows.h"
 #include "modules/partners/windows.h"
 #include "modules/vehicles/windows.h"
 #include "modules/rentals/closingreports.h"
@@ -222,6 +223,7 @@ void registerWindows() {
     maintenance::registerWindows();
     rentals::registerRentalReports();
     receivables::registerReceivableReports();
+    cashbook::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
         QMdiArea* area = fw::StdForm::workArea();

@@ -250,7 +250,9 @@ using M = NumberingMode;
 const std::vector<M> kAllModes = {M::Serial, M::Manual, M::Daily, M::Monthly, M::ShortYearDaily, M::MachineSerial};
 const std::vector<M> kMachineAtTwo = {M::Serial, M::Manual, M::MachineSerial};
 const std::vector<M> kDailyMonthly = {M::Serial, M::Manual, M::Daily, M::Monthly};
-const std::vector<M> kCashBook = {M::Serial, M::Manual, M::ShortYearDaily, M::Monthly};
+// The cash book numbers by month for every value from 3 on.
+const std::vector<M> kCashBook = {M::Serial, M::Manual, M::ShortYearDaily, M::Monthly, M::Monthly,
+                                  M::Monthly, M::Monthly, M::Monthly, M::Monthly, M::Monthly};
 
 QString setting(const QString& suffix, int pos, int len) {
     return suffix == "1" ? getmark(pos, len) : getNmark(suffix, pos, len);

@@ -69,7 +69,10 @@ void DocumentPrint::run(int mode, int firstPage, int lastPage, const QString& ex
 
     db::DataSession::SelectGuard guard(s);
     const QString alias = tempfile("C");
-    db::Cursor& rows = s.add(selectRows(alias, {spec_.linesTable, {}, {}, {{Match::Equals, spec_.key, number}}, {}, 0, 0}));
+    std::unique_ptr<db::Cursor> lines =
+        selectRows(alias, {spec_.linesTable, {}, {}, {{Match::Equals, spec_.key, number}}, spec_.linesOrder, 0, 0});
+    if (spec_.rows) lines = spec_.rows(*lines, alias);
+    db::Cursor& rows = s.add(std::move(lines));
     rows.goTop();
     env().set("nTotpage", -1);
     Runtime& rt = Runtime::instance();

@@ -7,7 +7,13 @@
 // in their stored order. What is on screen but unsaved is not printed.
 #include "framework/registry/pickers.h"
 
+#include "services/db/cursor.h"
+
+#include <QStringList>
 #include <QVector>
+
+#include <functional>
+#include <memory>
 
 namespace zv::fw {
 
@@ -28,6 +34,10 @@ struct DocumentPrintSpec {
         const char* code;    // the header field holding the code
     };
     QVector<Lookup> lookups;
+    QStringList linesOrder;  // the lines' fields they print in; empty: stored order
+    // The rows the layout prints, made from the document's lines (and the further
+    // values it leaves for the layout); unset: the lines as they are.
+    std::function<std::unique_ptr<db::Cursor>(db::Cursor& lines, const QString& alias)> rows;
 };
 
 class DocumentPrint : public PickWindow {

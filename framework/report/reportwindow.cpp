@@ -177,6 +177,7 @@ public:
                 keyBoxes_ << k->text1();
                 add(c.variable, k->text1());
                 row->addWidget(k);
+                if (!c.shownName.isEmpty()) row->addWidget(nameBeside(c, k->text1()));
                 break;
             }
             case ReportCriterion::Date:
@@ -208,7 +209,9 @@ public:
                 auto* label = new QLabel(c.caption, form1());
                 auto* s = new Spin(form1(), QString("Spin%1").arg(++spins));
                 s->setRange(0, 99999);
-                s->setValue(c.initial.toInt());
+                // A year box: the working date's year, as dates are read (from 1911 under setting 1/31 "0").
+                const QDate today = env().date("_xtoday");
+                s->setValue(c.begin == Preset::Today ? today.year() - (getmark(31, 1) == "0" ? 1911 : 0) : c.initial.toInt());
                 label->setBuddy(s);
                 captions_ << label;
                 add(c.variable, s);
@@ -313,6 +316,25 @@ public:
     }
 
 private:
+    // The read-only box that shows the name of the code typed into `code`.
+    QLineEdit* nameBeside(const ReportCriterion& c, QLineEdit* code) {
+        auto* name = new QLineEdit(form1());
+        name->setObjectName("Name_" + c.variable);
+        name->setReadOnly(true);
+        name->setFocusPolicy(Qt::NoFocus);
+        sizeBox(name, 24);
+        const db::TableDef* t = declared(c.table);
+        if (!t || t->fieldIndex(c.key) < 0 || t->fieldIndex(c.shownName) < 0) return name;
+        // The names come from the declaration, the code is bound.
+        const QString sql = QString("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %4 LIMIT 1")
+                                .arg(t->field(c.shownName).name, t->qualifiedName(), t->field(c.key).name, db::kRecnoColumn);
+        onAction(code, &QLineEdit::editingFinished, this, [this, sql, code, name] {
+            const QString typed = code->text().trimmed();
+            name->setText(typed.isEmpty() ? QString() : database().scalar(sql, {typed}).toString());
+        }, c.caption);
+        return name;
+    }
+
     void add(const QString& variable, QWidget* w) {
         controls_.insert(variable.toLower(), w);
         order_ << variable;

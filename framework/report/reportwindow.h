@@ -56,12 +56,15 @@ struct ReportCriterion {
     QString endVariable;          // a range: its second box
     QString picker;               // code boxes: the key picker ("seekctm")
     QString table, key;           // code boxes: the codes on file; Lowest/Highest: where the value comes from; List: the values
-    Preset begin = Preset::Default;   // the first value (of a one-box criterion: its value)
+    Preset begin = Preset::Default;   // the first value (of a one-box criterion: its value; Number: Today is the working year)
     Preset end = Preset::Default;     // a range's second box
     QVariant initial;             // Check: checked (bool); Options: the option chosen (1 when none); Number: the value
     QStringList options;          // Options: the captions
     int width = 0;                // Text, Number: most characters (0: 20); code boxes: the key field's width
     QString note;                 // beside the box: "(空白表全部)", "(可模糊查詢)"
+    // Code: the field of `table` whose value a read-only box beside the code box shows
+    // for the code on file, each time the code box is left ("ctmname").
+    QString shownName;
     // Text: a list button "..." beside the box (its tooltip `listTip`), whose pick
     // may put a value into the box.
     std::function<void(StdForm& window, QLineEdit& box)> list;

@@ -109,8 +109,9 @@ private:
     // Criteria that exclude each other: a key typed (or picked) locks the criteria,
     // and in the driver query a criterion typed locks the key.
     void applyLocks() {
-        if (spec_.lock == QuerySpec::Lock::None) return;
         const bool keyed = !key_->text1()->text().trimmed().isEmpty();
+        if (range_ && spec_.keyLocksRange) range_->setEnabled(!keyed);
+        if (spec_.lock == QuerySpec::Lock::None) return;
         for (QLineEdit* b : boxes_) b->setEnabled(!keyed);
         if (spec_.lock != QuerySpec::Lock::BothWays) return;
         bool typed = false;
@@ -172,7 +173,9 @@ private:
         db::DataSession& s = form()->session();
         db::DataSession::SelectGuard guard(s);
         const QString alias = tempfile("C");
-        db::Cursor& hits = s.add(selectRows(alias, q));
+        db::Cursor& hits = s.add(spec_.rangeHits && range_ ? spec_.rangeHits(alias, range_->xbeginno()->value().toDate(),
+                                                                              range_->xendno()->value().toDate())
+                                                           : selectRows(alias, q));
         if (spec_.alwaysList) {
             runResultList(spec_.resultList, this);
         } else if (hits.count() == 0) {

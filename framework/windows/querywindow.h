@@ -8,6 +8,10 @@
 #include "framework/windows/pickparts.h"
 #include "framework/registry/pickers.h"
 
+#include <QDate>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace zv::fw {
@@ -48,6 +52,11 @@ struct QuerySpec {
     // bound) to (the working date unless `rangeFromToday`).
     QString rangeField, rangeHeading, rangeFrom, rangeTo;
     bool rangeFromToday = false;
+    bool keyLocksRange = false;    // a key typed disables the range, which it ignores
+    // The hits of a query whose list shows more than the register's fields (the
+    // lines of each document): made from the range's two dates instead of the
+    // register's rows; used only when no key was typed.
+    std::function<std::unique_ptr<db::Cursor>(const QString& alias, const QDate& from, const QDate& to)> rangeHits;
 
     QStringList order;
     QString resultList;

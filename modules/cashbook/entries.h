@@ -6,6 +6,11 @@
 
 namespace zv::cashbook {
 
+// The name of an account (charge item) and of a customer by code: the first row
+// of that code, empty for a blank code or one not on file.
+QString accountName(const QString& itemno);
+QString customerName(const QString& ctmno);
+
 // A line survives the save when it has a line number and an account.
 bool keepCashLine(db::Cursor& lines);
 

@@ -16,7 +16,8 @@ TableDef cash() {
                 C("deptno", 10),
             },
             // cashino2: the receipt's entry is found by it when the receipt is saved.
-            {tag("cashn", "tradeno"), tag("cashino2n", "cashino2")}};
+            // datadate: the reports' periods and the first and last date they offer.
+            {tag("cashn", "tradeno"), tag("cashino2n", "cashino2"), tag("cashd", "datadate")}};
 }
 
 TableDef cashi() {
@@ -39,10 +40,14 @@ TableDef cashi() {
                 C("cashino2", 15),
                 C("ctmname", 50),
             },
-            {tag("cashin", "tradeno")}};
+            // The browse's sorts, each with the entry number after it; the date's also
+            // serves the reports' periods.
+            {tag("cashin", "tradeno"), sortTag("cashid", "datadate", "tradeno"), sortTag("cashiitem", "itemno", "tradeno"),
+             sortTag("cashictm", "ctmno", "tradeno"), sortTag("cashiname", "ctmname", "tradeno")}};
 }
 
-ViewDef cash_v() { return editView("cash_v", "cash", "tradeno"); }
+// A cash book grows large: the window holds the entry it shows and moves from number to number.
+ViewDef cash_v() { return keyedView("cash_v", "cash", "tradeno"); }
 ViewDef cash_sv() {
     ViewDef v = seekView("cash_sv", "cash", "tradeno");
     v.fields = {"tradeno", "datadate", "tpricea", "tpriceb", "cashino", "cashino2"};

@@ -301,9 +301,11 @@ private:
         current.resize(fieldCount);
         keys.resize(groups);
         openPage();
+        // Counted once: a cursor counts its rows by walking them, and the rows do not change while they print.
+        const int total = cursor_.count();
         for (; !cursor_.eof() && !stop_; cursor_.skip()) {
             // Under a progress window the windows paint between rows, and 取消 stops here.
-            if (!stepLongWork(cursor_.recno(), cursor_.count())) {
+            if (!stepLongWork(cursor_.recno(), total)) {
                 canceled_ = true;
                 stop_ = true;
                 break;

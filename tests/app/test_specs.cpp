@@ -118,7 +118,13 @@ private:
         const auto& d = fw::windowDeclarations();
         if (header && d.queries.contains(e.query.toLower()) && d.queries[e.query.toLower()].table != header->table)
             fail(where, e.query + " queries another table");
-        if (header && d.browses.contains(e.browse.toLower()) && d.browses[e.browse.toLower()].table != header->table)
+        // A browse of the document's lines answers the document they belong to.
+        QStringList browsable;
+        if (header) browsable << header->table;
+        for (const QString& detail : e.details)
+            if (const db::ViewDef* v = open.value(detail.toLower())) browsable << v->table;
+        if (header && d.browses.contains(e.browse.toLower()) &&
+            !browsable.contains(d.browses[e.browse.toLower()].table, Qt::CaseInsensitive))
             fail(where, e.browse + " browses another table");
     }
 
@@ -143,8 +149,8 @@ private:
             if (!c.pickTable.isEmpty()) field(where, table(where, c.pickTable), c.pickKey);
         }
         picker(where, q.resultList);
-        // The list shows the hits of this table.
-        if (const fw::ResultListSpec* l = fw::resultList(q.resultList))
+        // The list shows the hits of this table, unless the query makes its own.
+        if (const fw::ResultListSpec* l = fw::resultList(q.resultList); l && !q.rangeHits)
             for (const QString& f : fw::resultFields(*l)) field(where + " " + l->name, t, f);
     }
 

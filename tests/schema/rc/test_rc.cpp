@@ -65,8 +65,9 @@ const QVector<ExpectedTable> kTables = {
     {"rcdseq", 1, {}},
     {"vehisch", 40, {}},
     {"drvsch", 40, {}},
-    {"cash", 7, {{"cashn", "tradeno"}, {"cashino2n", "cashino2"}}},
-    {"cashi", 16, {{"cashin", "tradeno"}}},
+    {"cash", 7, {{"cashn", "tradeno"}, {"cashino2n", "cashino2"}, {"cashd", "datadate"}}},
+    {"cashi", 16, {{"cashin", "tradeno"}, {"cashid", "datadate + tradeno"}, {"cashiitem", "itemno + tradeno"},
+                   {"cashictm", "ctmno + tradeno"}, {"cashiname", "ctmname + tradeno"}}},
     {"cashseqno", 1, {}},
     {"unret", 9, {}},
     {"unrent", 10, {}},
@@ -105,7 +106,7 @@ const QVector<ExpectedView> kViews = {
     {"usermark_v", E, "usermark", All, {}},     {"usermark_sv", S, "usermark", Seek, {}},
     {"useritem_v", E, "useritem", Line, "usermark_v"}, {"rcashin_uv", P, "rcashin", None, {}},
     {"rcashtra_uv", P, "rcashtra", None, {}},   {"vehisch_tv", W, "vehisch", All, {}},
-    {"drvsch_tv", W, "drvsch", All, {}},        {"cash_v", E, "cash", All, {}},
+    {"drvsch_tv", W, "drvsch", All, {}},        {"cash_v", E, "cash", Line, {}},  
     {"cash_sv", S, "cash", Seek, {}},           {"cashi_v", E, "cashi", Line, "cash_v"},
     {"unrent_tv", W, "unrent", All, {}},        {"unret_tv", W, "unret", All, {}},
     {"idtype_tv", W, "idtype", All, {}},        {"unrent2_tv", W, "unrent", All, {}},
@@ -178,7 +179,7 @@ TEST_F(RcTest, DeclarationHoldsTheTablesTagsAndViewsInTheirOrder) {
             if (f.type == FieldType::Char) maxText = std::max(maxText, f.width);
     }
     EXPECT_EQ(fields, 551);
-    EXPECT_EQ(tags, 49);
+    EXPECT_EQ(tags, 54);
     EXPECT_EQ(unique, 1);
     EXPECT_EQ(maxText, 150);  // below the width at which a view would turn text into memo
 

@@ -1,0 +1,269 @@
+#include "cashreports.h"
+
+#include "entries.h"
+
+#include "framework/report/reportquery.h"
+#include "framework/report/reportwindow.h"
+
+#include "services/env.h"
+#include "services/formats.h"
+#include "services/numerals.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+#include "services/text.h"
+
+#include <QHash>
+
+namespace zv::cashbook {
+
+namespace {
+
+const db::TableDef& cashi() { return fw::declaredTable("cashi"); }
+
+db::Database& database() {
+    db::Database* d = Runtime::instance().database();
+    if (!d) throw db::SchemaError("the databases are not open");
+    return *d;
+}
+
+// The account's name of a line `i`: the first costi row of its code, empty when none.
+const char* const kItemName =
+    "COALESCE((SELECT k.itemname FROM rc.costi k WHERE k.itemno = i.itemno ORDER BY k._recno LIMIT 1), '')";
+
+db::FieldDef itemNameField() { return db::C("itemname", 30); }
+db::FieldDef money(const QString& name) { return db::N(name, 14, 2); }
+
+// The conditions of a selection on the lines `i`. Codes compare as whole texts:
+// a blank end of the range is a blank code, not an open end.
+fw::ReportQuery selection(const LineSelection& s) {
+    fw::ReportQuery q(cashi(), "i");
+    q.dateRange("datadate", s.from, s.to);
+    q.condition("i.itemno >= ? AND i.itemno <= ?", {s.itemFrom.trimmed(), s.itemTo.trimmed()});
+    if (!s.ctmno.trimmed().isEmpty()) q.condition("i.ctmno = ?", {s.ctmno.trimmed()});
+    return q;
+}
+
+QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+
+// The accounts of the selection with their sums, each with the fields of its
+// first line: one read, grouped by the database.
+std::unique_ptr<db::Cursor> perAccount(const QString& alias, const LineSelection& s, const QVector<db::FieldDef>& fields) {
+    const fw::ReportQuery q = selection(s);
+    auto out = std::make_unique<db::Cursor>(alias, fields);
+    const QVector<db::FieldDef>& line = cashi().fields;
+    QStringList columns;
+    QVector<db::FieldDef> read;
+    for (const db::FieldDef& f : line) {
+        if (f.name == "tpricea") columns << "g.a";
+        else if (f.name == "tpriceb") columns << "g.b";
+        else columns << "i." + f.name;
+        read << f;
+    }
+    columns << kItemName;
+    read << itemNameField();
+    fw::appendQueried(*out,
+                      QString("SELECT %1 FROM (SELECT i.itemno AS code, MIN(i._recno) AS first, SUM(i.tpricea) AS a, "
+                              "SUM(i.tpriceb) AS b FROM rc.cashi i%2 GROUP BY i.itemno) g "
+                              "JOIN rc.cashi i ON i._recno = g.first ORDER BY g.code")
+                          .arg(columns.join(", "), q.where()),
+                      q.values(), read);
+    out->goTop();
+    return out;
+}
+
+}  // namespace
+
+std::unique_ptr<db::Cursor> accountTotals(const QString& alias, const LineSelection& s) {
+    LineSelection all = s;
+    all.ctmno.clear();   // the account totals never filter by customer
+    return perAccount(alias, all, {db::C("itemno", 10), itemNameField(), money("tpricea"), money("tpriceb")});
+}
+
+std::unique_ptr<db::Cursor> accountDetails(const QString& alias, const LineSelection& s) {
+    const fw::ReportQuery q = selection(s);
+    auto out = std::make_unique<db::Cursor>(alias, fw::tableFieldsWith("cashi", {itemNameField()}));
+    fw::appendQueried(*out,
+                      QString("SELECT %1, %2 FROM rc.cashi i%3 ORDER BY i.datadate, i.tradeno, i.line_no, i._recno")
+                          .arg(fw::columnList(cashi().fields, "i"), kItemName, q.where()),
+                      q.values(), cashi().fields + QVector<db::FieldDef>{itemNameField()});
+    out->goTop();
+    return out;
+}
+
+std::unique_ptr<db::Cursor> incomeStatement(const QString& alias, const LineSelection& s) {
+    auto accounts = perAccount(alias, s, fw::tableFieldsWith("cashi", {itemNameField(), money("presum")}));
+    const int in = accounts->fieldIndex("tpricea"), outgo = accounts->fieldIndex("tpriceb"), presum = accounts->fieldIndex("presum");
+    std::vector<fw::ResultRow> rows = fw::cursorRows(*accounts);
+    Decimal net;
+    for (fw::ResultRow& r : rows) {
+        net += r[in].value<Decimal>() - r[outgo].value<Decimal>();
+        r[presum] = dec(net);
+    }
+    return fw::cursorFromRows(alias, accounts->fields(), std::move(rows));
+}
+
+Decimal balanceBefore(const QDate& from) {
+    const db::FieldDef date = cashi().field("datadate");
+    db::Statement st = database().prepare("SELECT COALESCE(SUM(tpricea - tpriceb), 0) FROM rc.cashi WHERE datadate < ?1");
+    st.bind(1, date.toStorage(from));
+    return st.step() ? st.columnAs(0, money("b")).value<Decimal>() : Decimal();
+}
+
+std::unique_ptr<db::Cursor> periodLedger(const QString& alias, const QDate& from, const QDate& to, bool daily) {
+    const QVector<db::FieldDef> fields = {db::D("datadate"),  db::C("itemno", 10), db::C("ctmno", 10),  itemNameField(),
+                                          money("tpricea"),   money("tpriceb"),    db::N("presum", 15), db::C("rem", 50)};
+    fw::ReportQuery q(cashi(), "i");
+    q.dateRange("datadate", from, to);
+    const QVector<db::FieldDef> read = {db::D("datadate"), itemNameField(), money("tpricea"), money("tpriceb"), db::C("rem", 50)};
+    // A day's row: its sums with the name and remark of its first line.
+    const QString sql =
+        daily ? QString("SELECT g.datadate, %1, g.a, g.b, i.rem FROM (SELECT i.datadate, MIN(i._recno) AS first, "
+                        "SUM(i.tpricea) AS a, SUM(i.tpriceb) AS b FROM rc.cashi i%2 GROUP BY i.datadate) g "
+                        "JOIN rc.cashi i ON i._recno = g.first ORDER BY g.datadate")
+                    .arg(kItemName, q.where())
+              : QString("SELECT i.datadate, %1, i.tpricea, i.tpriceb, i.rem FROM rc.cashi i%2 "
+                        "ORDER BY i.datadate, i.tradeno, i.line_no, i._recno")
+                    .arg(kItemName, q.where());
+    db::Cursor rows(alias, read);
+    fw::appendQueried(rows, sql, q.values(), read);
+
+    auto out = std::make_unique<db::Cursor>(alias, fields);
+    if (rows.count() == 0) return out;
+    const Decimal opening = balanceBefore(from);
+    const auto add = [&](const QDate& d, const QString& name, const Decimal& in, const Decimal& outgo, const Decimal& balance,
+                         const QString& rem) {
+        out->appendRead({d, QString(), QString(), name, dec(in), dec(outgo), dec(balance.round(0)), rem});
+    };
+    if (daily || !opening.isZero()) add(from.addDays(-1), QString(), 0, 0, opening, QStringLiteral("上期結餘"));
+    // The balance keeps its cents; only the stored figure is rounded.
+    Decimal balance = opening;
+    for (rows.goTop(); !rows.eof(); rows.skip()) {
+        balance += rows.decimal("tpricea") - rows.decimal("tpriceb");
+        add(rows.date("datadate"), rows.text("itemname"), rows.decimal("tpricea"), rows.decimal("tpriceb"), balance,
+            rows.text("rem"));
+    }
+    out->goTop();
+    return out;
+}
+
+std::unique_ptr<db::Cursor> monthlyAnalysis(const QString& alias, int year, const QString& itemFrom, const QString& itemTo,
+                                            const QString& ctmno, bool expense) {
+    static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    QVector<db::FieldDef> fields{db::C("itemno", 10)};
+    for (const char* m : kMonths) fields << money(m);
+    fields << itemNameField();
+    auto out = std::make_unique<db::Cursor>(alias, fields);
+    const QDate first(year, 1, 1), last(year, 12, 31);
+    if (!first.isValid()) return out;
+
+    const fw::ReportQuery q = selection({first, last, itemFrom, itemTo, ctmno});
+    const QVector<db::FieldDef> read = {db::C("itemno", 10), db::N("month", 2), money("total"), itemNameField()};
+    db::Cursor groups(alias, read);
+    fw::appendQueried(groups,
+                      QString("SELECT i.itemno, CAST(substr(i.datadate, 6, 2) AS INTEGER), SUM(i.%1), %2 FROM rc.cashi i%3 "
+                              "GROUP BY i.itemno, substr(i.datadate, 6, 2) ORDER BY i.itemno, 2")
+                          .arg(expense ? "tpriceb" : "tpricea", kItemName, q.where()),
+                      q.values(), read);
+    QString current;
+    bool any = false;
+    QVector<QVariant> row;
+    Decimal year_total;
+    const auto flush = [&] {
+        if (!any) return;
+        // The expense analysis leaves out the accounts whose year adds up to 0.
+        if (!expense || !year_total.isZero()) out->appendRead(row);
+    };
+    for (groups.goTop(); !groups.eof(); groups.skip()) {
+        const QString code = groups.text("itemno");
+        if (!any || code != current) {
+            flush();
+            any = true;
+            current = code;
+            year_total = 0;
+            row = QVector<QVariant>(fields.size());
+            row[0] = code;
+            for (int m = 1; m <= 12; ++m) row[m] = dec(0);
+            row[13] = groups.text("itemname");
+        }
+        const int month = int(groups.decimal("month").toInt64());
+        if (month >= 1 && month <= 12) row[month] = dec(groups.decimal("total"));
+        year_total += groups.decimal("total");
+    }
+    flush();
+    out->goTop();
+    return out;
+}
+
+std::unique_ptr<db::Cursor> receiptLines(const QString& alias, const QString& tradeno, const QString& ctmno) {
+    fw::ReportQuery q(cashi(), "i");
+    q.condition("i.tradeno = ?", {tradeno.trimmed()});
+    if (!ctmno.trimmed().isEmpty()) q.condition("i.ctmno = ?", {ctmno.trimmed()});
+    auto out = std::make_unique<db::Cursor>(alias, cashi().fields);
+    fw::appendQueried(*out, QString("SELECT %1 FROM rc.cashi i%2 ORDER BY i.line_no, i._recno").arg(fw::columnList(cashi().fields, "i"), q.where()),
+                      q.values(), cashi().fields);
+    out->goTop();
+    return out;
+}
+
+void setReceiptValues(const db::Cursor& line) {
+    Environment& e = env();
+    const QString ctmno = line.text("ctmno").trimmed();
+    e.set("lcTradeno", line.text("tradeno"));
+    e.set("lcCtmno", ctmno);
+    e.set("lcCtmname", customerName(ctmno));
+    e.set("lcCheckno", line.text("checkno"));
+    e.set("lcRem", line.text("rem"));
+    const Decimal income = line.decimal("tpricea"), expense = line.decimal("tpriceb"), amount = line.decimal("amount");
+    e.set("lnTpricea", dec(income));
+    e.set("lnTpriceb", dec(expense));
+    e.set("lnAmount", dec(amount));
+    e.set("lcCamo", capprice(amount));
+    // The expense when there is one, else the income; nothing for a line of neither.
+    e.set("lcTpr", !expense.isZero() ? capprice(expense) : !income.isZero() ? capprice(income) : QString());
+    // The parts of each date taken from the date itself, so they are its year, month
+    // and day whatever order the date format writes them in.
+    const auto parts = [&](const char* date, const char* y, const char* m, const char* d) {
+        const QDate v = line.date(date);
+        e.set(date == QStringLiteral("datadate") ? "ldDatadate" : "ldCashdate", v);
+        e.set(y, v.isValid() ? v.toString("yyyy") : QString());
+        e.set(m, v.isValid() ? v.toString("MM") : QString());
+        e.set(d, v.isValid() ? v.toString("dd") : QString());
+    };
+    parts("datadate", "lcYear", "lcMonth", "lcDay");
+    parts("cashdate", "lcDYear", "lcDMonth", "lcDDay");
+}
+
+std::unique_ptr<db::Cursor> entryPrintRows(db::Cursor& lines, const QString& alias) {
+    QVector<db::FieldDef> fields = lines.fields();
+    fields << itemNameField();
+    auto out = std::make_unique<db::Cursor>(alias, fields);
+    Decimal income, expense;
+    const int n = int(fields.size());
+    for (lines.goTop(); !lines.eof(); lines.skip()) {
+        QVector<QVariant> v(n);
+        for (int i = 0; i < n - 1; ++i) v[i] = lines.value(i);
+        v[n - 1] = accountName(lines.text("itemno"));
+        out->appendRead(std::move(v));
+        income += lines.decimal("tpricea");
+        expense += lines.decimal("tpriceb");
+    }
+    const int count = out->count();
+    env().set("nTpricea", dec(income));
+    env().set("nTpriceb", dec(expense));
+    env().set("nTotalpage", (count + 9) / 10);
+    const auto blankRow = [&] {
+        QVector<QVariant> v(n);
+        for (int i = 0; i < n; ++i) v[i] = fields[i].emptyValue();
+        return v;
+    };
+    if (count % 10 != 0) {
+        QVector<QVariant> closing = blankRow();
+        closing[out->fieldIndex("rem")] = QStringLiteral("***   以   下   空   白   ***");
+        out->appendRead(std::move(closing));
+        while (out->count() % 10 != 0) out->appendRead(blankRow());
+    }
+    out->goTop();
+    return out;
+}
+
+}  // namespace zv::cashbook
