@@ -87,6 +87,8 @@ const fw::EntrySpec& cashSpec() {
             .stayWhenNoneChosen = true,
             .linesTopAfterQuery = true,
             .printVariable = "cTradeno",
+            // An entry without a number could never be found again.
+            .keyRequired = true,
         };
     }();
     return spec;

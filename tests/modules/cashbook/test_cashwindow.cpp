@@ -179,6 +179,20 @@ TEST_F(CashWindow, EachNumberingModeNumbersByTheEntrysDate) {
     open();
     click(fw::CmdMenu::New);
     EXPECT_TRUE(form->control("Fgetkey1")->isEnabled());
+    typeCell(1, 2, "A001");
+    // Without a number the entry is not stored, and the clerk is told why.
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(form->condflag(), fw::kAdding);
+    EXPECT_EQ(shownTexts(*ui).last(), QStringLiteral("收支單號無法為空白,故不可存檔"));
+    // A number on file is refused.
+    typeInto("Fgetkey1", "1130603001");
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(form->condflag(), fw::kAdding);
+    EXPECT_EQ(text("SELECT count(*) FROM rc.cash"), "2");
+    typeInto("Fgetkey1", "M1");
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(text("SELECT count(*) FROM rc.cash WHERE tradeno = 'M1'"), "1");
 }
 
 TEST_F(CashWindow, DeletingAPostedEntryClearsTheBackLinkOfItsReceipt) {
