@@ -15,6 +15,7 @@
 #include "framework/registry/windowregistry.h"
 #include "modules/cashbook/windows.h"
 #include "modules/partners/windows.h"
+#include "modules/purchasing/windows.h"
 #include "modules/vehicles/windows.h"
 #include "modules/rentals/closingreports.h"
 #include "modules/reservations/reports.h"
@@ -224,6 +225,7 @@ void registerWindows() {
     rentals::registerRentalReports();
     receivables::registerReceivableReports();
     cashbook::registerWindows();
+    purchasing::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
         QMdiArea* area = fw::StdForm::workArea();

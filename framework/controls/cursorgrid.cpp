@@ -10,6 +10,7 @@
 #include "services/settings.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -198,11 +199,14 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         auto* box = new BGetKey(parent, "Text1");
         box->setInCell(true);
         for (auto it = spec.keyCell.begin(); it != spec.keyCell.end(); ++it) box->setProperty(it.key().toLatin1(), it.value());
+        box->pcodecheck = spec.codeCheck;
         editor = box;
     } else {
         editor = QStyledItemDelegate::createEditor(parent, option, index);
     }
     editor->setProperty("gridColumn", index.column() + 1);
+    // The grid's rule takes the right-click of an open cell too.
+    if (spec.rightClick) editor->setContextMenuPolicy(Qt::NoContextMenu);
     // A cell takes no more than its field holds, as a box does.
     db::Cursor* c = grid_->cursor();
     if (auto* line = qobject_cast<QLineEdit*>(editor); line && c && c->fieldIndex(spec.field) >= 0)
@@ -400,6 +404,18 @@ void CursorGrid::moveToNextCell() {
     if (col < columns()) activate(row, col + 1);
     else if (row < model_->rowCount()) activate(row + 1, 1);
     else if (allowAddNew_) appendRow(1);
+}
+
+void CursorGrid::contextMenuEvent(QContextMenuEvent* e) {
+    const QModelIndex at = indexAt(viewport()->mapFromGlobal(e->globalPos()));
+    if (!at.isValid() || at.column() >= specs_.size() || !specs_[at.column()].rightClick) {
+        QTableView::contextMenuEvent(e);
+        return;
+    }
+    e->accept();
+    // The rule works on the clicked row: it becomes the cursor's current row.
+    if (at.row() != currentIndex().row()) setCurrentIndex(at);
+    emit cellRightClicked(at.row() + 1, at.column() + 1);
 }
 
 void CursorGrid::mouseDoubleClickEvent(QMouseEvent* e) {

@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 namespace zv::db {
 class Cursor;
@@ -35,6 +36,12 @@ struct ColumnSpec {
     bool check = false;
     // Letters typed into the column are stored in upper case (codes).
     bool upper = false;
+    // A right-click in the column runs the window's rule (cellRightClicked) instead
+    // of the edit menu, also while the cell is open.
+    bool rightClick = false;
+    // A key cell whose code the window checks itself: the code accepted (it may
+    // replace what was typed), or nothing to refuse it after the window's message.
+    std::function<std::optional<QString>(QWidget& cell, const QString& typed)> codeCheck;
 };
 
 // Column n of a grid, found by its path ("Form1.Xbrowse1.Grid1.Column1").
@@ -150,9 +157,12 @@ signals:
     void valueStored(int row, int column);
     void cellDoubleClicked(int row, int column);
     void enterPressed(int row, int column);
+    // A right-click on a cell of a column that asks for it (ColumnSpec::rightClick).
+    void cellRightClicked(int row, int column);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 

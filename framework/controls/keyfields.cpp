@@ -110,6 +110,11 @@ bool KeyBox::checkCode() {
     if (f->condflag() == kUndoing) return true;
     const QString v = text();
     if (v.trimmed().isEmpty()) return true;
+    if (s_.pcodecheck) {
+        const std::optional<QString> accepted = s_.pcodecheck(*this, v);
+        if (accepted && *accepted != v) setText(*accepted);
+        return accepted.has_value();
+    }
     const bool found = onFile(v);
     const bool newNumber = s_.pmainkey && f->condflag() == kAdding;
     if (found != newNumber) return true;
@@ -160,6 +165,11 @@ void KeyBox::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void KeyBox::contextMenuEvent(QContextMenuEvent* e) {
+    // A cell whose column has a right-click rule hands the click to its grid.
+    if (cell_ && contextMenuPolicy() == Qt::NoContextMenu) {
+        e->ignore();
+        return;
+    }
     e->accept();
     if (!cell_) showEditMenu(this, e->globalPos());
 }

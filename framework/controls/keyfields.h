@@ -5,6 +5,9 @@
 // a double-click or F2 opens the table's key picker.
 #include "framework/controls/controls.h"
 
+#include <functional>
+#include <optional>
+
 class QLabel;
 
 namespace zv::fw {
@@ -25,6 +28,9 @@ struct KeySettings {
     // Grid key cell: look the code up in the stored rows whatever setting 1/61 says
     // (a range over a table the window does not hold open).
     bool pquery = false;
+    // Grid key cell: the window's own check of a typed code in place of the look-up
+    // (ColumnSpec::codeCheck).
+    std::function<std::optional<QString>(QWidget& cell, const QString& typed)> pcodecheck;
 };
 
 // The box of both controls.

@@ -153,12 +153,10 @@ bool copyFromRecord(db::Database& db, db::Cursor& header, const QString& table, 
 
 // ---------------------------------------------------------------- pickers
 
-namespace {
 QString answerText(const QVariant& answer) {
     const QString a = answer.toString();
     return a.startsWith(kNoShow) ? QString() : a.trimmed();
 }
-}  // namespace
 
 QString queryChoice(StdForm& form, const QString& query, const QString& variable, int blanks) {
     env().set(variable, QString(blanks, ' '));

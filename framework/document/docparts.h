@@ -83,6 +83,8 @@ QVariantList recordFields(db::Database& db, const QString& table, const QStringL
 
 // ---------------------------------------------------------------- pickers into fields
 
+// A pick window's answer as a choice: trimmed, empty when it chose nothing ("NOSHOW").
+QString answerText(const QVariant& answer);
 // The query window `query` with `variable` set to `blanks` blanks first: the code it
 // chose, trimmed; empty when it chose nothing.
 QString queryChoice(StdForm& form, const QString& query, const QString& variable, int blanks);

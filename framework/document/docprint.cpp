@@ -66,21 +66,29 @@ void DocumentPrint::run(int mode, int firstPage, int lastPage, const QString& ex
     // A code not on file gives an empty name.
     for (const DocumentPrintSpec::Lookup& l : spec_.lookups)
         env().set(l.variable, header->eof() ? QString() : lookedUp(l.sql, header->text(l.code)));
+    for (const auto& [variable, make] : spec_.computed) env().set(variable, header->eof() ? QVariant() : make(*header));
 
     db::DataSession::SelectGuard guard(s);
     const QString alias = tempfile("C");
-    std::unique_ptr<db::Cursor> lines =
-        selectRows(alias, {spec_.linesTable, {}, {}, {{Match::Equals, spec_.key, number}}, spec_.linesOrder, 0, 0});
+    std::unique_ptr<db::Cursor> lines = selectRows(
+        alias, {spec_.linesTable, {}, spec_.lineDerived, {{Match::Equals, spec_.key, number}}, spec_.linesOrder, 0, 0});
     if (spec_.rows) lines = spec_.rows(*lines, alias);
     db::Cursor& rows = s.add(std::move(lines));
+    if (spec_.padTo > 0 && rows.count() % spec_.padTo != 0) {
+        // The layout prints whole pages of lines: the rest is marked blank.
+        rows.append();
+        rows.setValue(spec_.padField, spec_.padText);
+        while (rows.count() % spec_.padTo != 0) rows.append();
+    }
     rows.goTop();
+    const QString layout = spec_.chooseLayout ? spec_.chooseLayout() : spec_.layout;
     env().set("nTotpage", -1);
     Runtime& rt = Runtime::instance();
     db::DataSession* previous = &rt.currentSession();
     if (previous == &rt.defaultSession()) previous = nullptr;
     rt.setCurrentSession(&s);
     s.select(alias);
-    xReport2(mode, spec_.layout, firstPage, lastPage, exportProgram);
+    xReport2(mode, layout, firstPage, lastPage, exportProgram);
     rt.setCurrentSession(previous);
     s.close(alias);
 }

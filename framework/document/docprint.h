@@ -6,6 +6,7 @@
 // names looked up by code, and the document's stored lines as the report's rows,
 // in their stored order. What is on screen but unsaved is not printed.
 #include "framework/registry/pickers.h"
+#include "framework/windows/pickparts.h"
 
 #include "services/db/cursor.h"
 
@@ -35,9 +36,18 @@ struct DocumentPrintSpec {
     };
     QVector<Lookup> lookups;
     QStringList linesOrder;  // the lines' fields they print in; empty: stored order
+    QVector<DerivedField> lineDerived;  // fields each line is given (its goods' name)
     // The rows the layout prints, made from the document's lines (and the further
     // values it leaves for the layout); unset: the lines as they are.
     std::function<std::unique_ptr<db::Cursor>(db::Cursor& lines, const QString& alias)> rows;
+    // Variables made from the header row (an amount in capital numerals).
+    QVector<std::pair<QString, std::function<QVariant(const db::Cursor& header)>>> computed;
+    // Rows printed in pages of this many: the lines are filled up with a row whose
+    // `padField` reads `padText`, then blank rows; 0: as they are.
+    int padTo = 0;
+    QString padField, padText;
+    // The layout of each run, when a setting chooses it; else `layout`.
+    std::function<QString()> chooseLayout;
 };
 
 class DocumentPrint : public PickWindow {

@@ -19,6 +19,16 @@
 
 namespace zv::fw {
 
+DerivedField lookedUpField(const db::FieldDef& def, const QString& code, const QString& sql) {
+    return {def, {code}, [sql](const QVariantList& v) {
+                db::Statement& s = Runtime::instance().database()->cached(sql);
+                s.bind(1, v[0].toString().trimmed());
+                const QString found = s.step() ? s.column(0).toString() : QString();
+                s.reset();
+                return QVariant(found);
+            }};
+}
+
 namespace {
 
 const db::TableDef& tableOf(const RowQuery& q) {

@@ -36,6 +36,10 @@ struct DerivedField {
     std::function<QVariant(const QVariantList& from)> make;
 };
 
+// A derived field that is the answer of `sql` (one bound code, the first row's first
+// column) for the row's field `code`: a name looked up by its code, empty when none.
+DerivedField lookedUpField(const db::FieldDef& def, const QString& code, const QString& sql);
+
 // A condition on one field of the table with its value, always bound.
 struct Match {
     enum Kind {

@@ -23,7 +23,13 @@ TableDef inp() {
              N("commission", 14, 4), N("profit", 14, 4), C("sgateno", 10),     C("billno", 15),
              C("ctmno", 10),       N("taxrate", 10, 2),  C("deptno", 10),      C("carno", 10),
              C("tkindno", 10),     C("stradeno", 15),    I("stmark")},
-            {{"inpd", "tradedate", {"tradedate"}}, {"inpn", "tradeno", {"tradeno"}}}};
+            {{"inpd", "tradedate", {"tradedate"}}, {"inpn", "tradeno", {"tradeno"}},
+             {"inpdn", "DTOS(tradedate) + tradeno", {"tradedate", "tradeno"}},
+             {"inpnd", "tradeno + DTOS(tradedate)", {"tradeno", "tradedate"}},
+             {"inpsn", "supno + tradeno", {"supno", "tradeno"}},
+             {"inpsd", "supno + DTOS(tradedate)", {"supno", "tradedate"}},
+             {"inpmn", "monthsec + tradeno", {"monthsec", "tradeno"}},
+             {"inprn", "recpno + tradeno", {"recpno", "tradeno"}}}};
 }
 
 TableDef ipitem() {
@@ -35,7 +41,8 @@ TableDef ipitem() {
              C("punit2", 4),       C("unit", 4),         C("sgateno", 10),     C("gmark", 1),
              C("curtype", 3),      N("exrate", 10, 4),   C("recpno", 10),      C("rem", 20)},
             {{"ipitemn", "tradeno", {"tradeno"}},
-             {"ipitemng", "tradeno + STR(ROUND(line_no, 0), 5)", {"tradeno", "line_no"}}}};
+             {"ipitemng", "tradeno + STR(ROUND(line_no, 0), 5)", {"tradeno", "line_no"}},
+             {"ipitemgs", "goodno + supno + DTOS(tradedate)", {"goodno", "supno", "tradedate"}}}};
 }
 
 TableDef inpback() {
@@ -47,7 +54,14 @@ TableDef inpback() {
              C("clsmark", 1),      N("tamount", 14, 4),  N("unpay", 14, 4),    C("remark", 50),
              C("monthsec", 10),    C("sendtype", 12),    N("exrate", 10, 4),   C("curtype", 3),
              N("paymark", 1),      C("accno", 10),       N("taxrate", 10, 4),  C("deptno", 10)},
-            {{"inpbd", "tradedate", {"tradedate"}}, {"inpbn", "tradeno", {"tradeno"}}}};
+            {{"inpbd", "tradedate", {"tradedate"}}, {"inpbn", "tradeno", {"tradeno"}},
+             {"inpbdn", "DTOS(tradedate) + tradeno", {"tradedate", "tradeno"}},
+             {"inpbnd", "tradeno + DTOS(tradedate)", {"tradeno", "tradedate"}},
+             {"inpbsn", "supno + tradeno", {"supno", "tradeno"}},
+             {"inpbsd", "supno + DTOS(tradedate)", {"supno", "tradedate"}},
+             {"inpbmn", "monthsec + tradeno", {"monthsec", "tradeno"}},
+             {"inpbrn", "recpno + tradeno", {"recpno", "tradeno"}},
+             {"inpbo", "otradeno + tradeno", {"otradeno", "tradeno"}}}};
 }
 
 TableDef ibitem() {

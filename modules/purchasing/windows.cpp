@@ -1,0 +1,18 @@
+#include "windows.h"
+
+#include "linedialogs.h"
+#include "purchaseforms.h"
+#include "purchaselists.h"
+
+#include "framework/registry/windowdeclarations.h"
+
+namespace zv::purchasing {
+
+void registerWindows() {
+    registerLineDialogs();
+    registerPurchaseLists();
+    fw::registerEntryWindow(purchaseSpec(), &openPurchaseForm);
+    fw::registerEntryWindow(purchaseReturnSpec(), &openPurchaseReturnForm);
+}
+
+}  // namespace zv::purchasing

@@ -1,0 +1,124 @@
+#pragma once
+// A started program with the purchasing windows registered over a small register:
+// suppliers S1 (closing day 25, monthly terms of 30 days) and S2, goods G1 (10 in
+// stock at W1, average cost 90, boxes of 12) and G2 (none, barcode BC2), warehouses
+// W1 and W2; whole amounts, prices with 2 decimals, tax added at 5 %. The working
+// date is 3 June 2024.
+#include "modules/purchasing/windows.h"
+
+#include "framework/controls/cursorgrid.h"
+#include "framework/controls/xbrowse.h"
+#include "framework/document/docparts.h"
+#include "tests/support/busyholder.h"
+#include "tests/support/documentformtest.h"
+#include "tests/support/runtimefixture.h"
+#include "tests/support/tablerows.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace zv::test {
+
+inline QVariant dec(int v) { return QVariant::fromValue(Decimal(v)); }
+
+template <class Form>
+class PurchasingTest : public RuntimeTest, protected FormSteps<Form> {
+protected:
+    using FormSteps<Form>::form;
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        createDeclaredDatabases();
+        purchasing::registerWindows();
+        Clock::fix(QDateTime(QDate(2024, 6, 3), QTime(9, 0)));
+        env().set("_xtoday", QDate(2024, 6, 3));
+        setting("1", 250, "0");
+        setting("1", 251, "2");
+        setting("1", 252, "0");
+        setting("1", 263, "0");
+        setting("1", 31, "0");
+        setting("5", 23, "0");
+        addRow("st.sup", {{"supno", "S1"}, {"supname", QStringLiteral("台北汽材")}, {"debtday", 25}, {"paytype", 2},
+                          {"payday", 30}, {"addresss", QStringLiteral("台北市中山路1號")}, {"tel1", "02-5555"}});
+        addRow("st.sup", {{"supno", "S2"}, {"supname", QStringLiteral("高雄輪胎")}});
+        addRow("st.goods", {{"goodno", "G1"}, {"goodname", QStringLiteral("機油")}, {"quantity", dec(10)}, {"cost", dec(90)},
+                            {"punit1", QStringLiteral("箱")}, {"pquan1", dec(12)}, {"unit", QStringLiteral("瓶")}});
+        addRow("st.goods", {{"goodno", "G2"}, {"goodname", QStringLiteral("雨刷")}, {"gbarcode", "BC2"}, {"unit", QStringLiteral("支")}});
+        addRow("st.dgoods", {{"stno", "W1"}, {"goodno", "G1"}, {"quantity", dec(10)}});
+        addRow("st.stock", {{"stno", "W1"}, {"stname", QStringLiteral("總倉")}});
+        addRow("st.stock", {{"stno", "W2"}, {"stname", QStringLiteral("門市")}});
+    }
+    void TearDown() override {
+        delete form;
+        Clock::release();
+        RuntimeTest::TearDown();
+    }
+    void setting(const QString& string, int pos, const QString& v) { setmark(string, pos, text::big5Width(v), v); }
+    QString text(const QString& sql) { return Runtime::instance().database()->scalar(sql, {}).toString(); }
+    // A goods item's stock over all warehouses and its cost, then its stock per
+    // warehouse: "total@cost W1:n W2:n".
+    QString stock(const QString& goodno) {
+        const QVariantList g = fw::recordFields(*Runtime::instance().database(), "goods", {"goodno"}, {goodno},
+                                                {"quantity", "cost"});
+        QString out = plainNumber(g[0].value<Decimal>()) + "@" + plainNumber(g[1].value<Decimal>());
+        for (const char* w : {"W1", "W2"}) {
+            const QVariantList d = fw::recordFields(*Runtime::instance().database(), "dgoods", {"stno", "goodno"}, {w, goodno},
+                                                    {"quantity"});
+            out += QString(" %1:%2").arg(w, d.isEmpty() ? "-" : plainNumber(d[0].value<Decimal>()));
+        }
+        return out;
+    }
+    // Stock over all warehouses equals the sum of the warehouse rows, for every goods.
+    bool stockAddsUp() {
+        return text("SELECT count(*) FROM st.goods g WHERE g.quantity <> "
+                    "(SELECT ifnull(sum(d.quantity), 0) FROM st.dgoods d WHERE d.goodno = g.goodno)") == "0";
+    }
+    void put(const QString& field, const QVariant& v) { form->storeValue(form->spec().header + "." + field, v); }
+    // Types into a cell of the line grid (row and column from 1).
+    void typeCell(int row, int column, const QString& value) {
+        fw::CursorGrid* g = form->lineGrid()->grid1();
+        // A row past the last is added as the clerk adds it: the grid's first blank
+        // line, then the insert button.
+        while (g->model()->rowCount() < row) {
+            const int before = g->model()->rowCount();
+            if (before == 0) {
+                g->setFocus(Qt::TabFocusReason);
+                form->lineGrid()->enterGrid();
+            } else {
+                form->lineGrid()->click(fw::XBrowse::Insert);
+            }
+            QApplication::processEvents();
+            ASSERT_GT(g->model()->rowCount(), before);
+        }
+        ASSERT_TRUE(g->model()->setData(g->model()->index(row - 1, column - 1), value, Qt::EditRole));
+        QApplication::processEvents();
+    }
+    void rightClickCell(int row, int column) {
+        fw::CursorGrid* g = form->lineGrid()->grid1();
+        g->setCurrentIndex(g->model()->index(row - 1, column - 1));
+        emit g->cellRightClicked(row, column);
+        QApplication::processEvents();
+    }
+    // The lines on screen as "line goods quantity price".
+    QStringList shownLines() {
+        QStringList out;
+        db::Cursor& l = form->lines();
+        for (l.goTop(); !l.eof(); l.skip())
+            out << QString("%1 %2 %3 %4").arg(plainNumber(l.decimal("line_no")), l.text("goodno").trimmed(),
+                                             plainNumber(l.decimal("tradeqty")), plainNumber(l.decimal("saleprice")));
+        l.goTop();
+        return out;
+    }
+    QString header(const QString& field) {
+        const QVariant v = form->document().value(field);
+        return v.canConvert<Decimal>() && v.userType() == qMetaTypeId<Decimal>() ? plainNumber(v.value<Decimal>())
+                                                                                : v.toString().trimmed();
+    }
+    QStringList messages() const { return shownTexts(*ui); }
+};
+
+}  // namespace zv::test
