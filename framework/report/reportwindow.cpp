@@ -188,7 +188,7 @@ public:
                     g->text1()->showValue(presetDate(c.begin, c, false));
                 } else {
                     sizeBox(g->text1(), c.width > 0 ? c.width : 20);
-                    g->text1()->showValue(QString());
+                    g->text1()->showValue(c.firstText ? c.firstText() : QString());
                 }
                 captions_ << g->label1();
                 add(c.variable, g->text1());

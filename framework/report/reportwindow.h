@@ -69,6 +69,8 @@ struct ReportCriterion {
     // may put a value into the box.
     std::function<void(StdForm& window, QLineEdit& box)> list;
     QString listTip;
+    // Text: its first value, made as the window opens (a month by the working date).
+    std::function<QString()> firstText;
 };
 
 class ReportRun;

@@ -2,6 +2,7 @@
 
 #include "schema/rc/rc.h"
 #include "schema/st/rows.h"
+#include "services/numbering.h"
 #include "services/text.h"
 
 #include <QVariantList>
@@ -131,5 +132,24 @@ void clearBackLink(db::Database& db, const QString& tradeno) {
         db.exec("UPDATE st.preout SET cashno = '' WHERE cashino = ?1 AND cashno = ?2",
                 {links[0].toString(), tradeno.trimmed()});
 }
+
+PostingOutcome postCashEntryByButton(db::Database& db, const CashPosting& posting, const CashBookOptions& options,
+                                     const NumberTaker& takeNumber, const ButtonTexts& texts) {
+    if (QString why = cashPostingRefusal(db, posting, options); !why.isEmpty()) return {false, why, {}};
+    try {
+        db::Transaction t(db);
+        const QString cashno = postCashEntry(db, posting, options, takeNumber);
+        t.commit();
+        return {true, texts.posted, cashno};
+    } catch (const CashPostingError& e) {
+        return {false, e.message, {}};
+    } catch (const db::DbError&) {
+        return {false, texts.failed, {}};
+    } catch (const db::FieldError&) {
+        return {false, texts.failed, {}};
+    }
+}
+
+QString takeCashBookNumber(db::Database&, const QDate& date) { return documentNumber(DocumentKind::CashBook, kTake, date); }
 
 }  // namespace zv::cashbook

@@ -85,6 +85,24 @@ QString cashPostingRefusal(db::Database& db, const CashPosting& posting, const C
 QString postCashEntry(db::Database& db, const CashPosting& posting, const CashBookOptions& options,
                       const NumberTaker& takeNumber);
 
+// A "轉收支單" button's posting of a stored document, in a transaction of its own:
+// the message to show (`posted` when it is done, `failed` when the write failed, else
+// the refusal's) and the entry's number.
+struct PostingOutcome {
+    bool ok = false;
+    QString message;
+    QString cashno;
+};
+struct ButtonTexts {
+    QString posted = QStringLiteral("S存檔成功!");
+    QString failed = QStringLiteral("S存檔不成功,請重存!");
+};
+PostingOutcome postCashEntryByButton(db::Database& db, const CashPosting& posting, const CashBookOptions& options,
+                                     const NumberTaker& takeNumber, const ButtonTexts& texts = {});
+
+// The next cash-book number for an entry of that date, taken under the numbering lock.
+QString takeCashBookNumber(db::Database& db, const QDate& date);
+
 // Brings an entry a document posted in line with the document as it is saved now:
 // the header's and the first line's amount, the line's cheque and customer. An
 // entry no longer on file is left alone. Must run inside the caller's transaction.

@@ -154,3 +154,34 @@ QVector<OpenReturn> openReturns(db::Database& db, const QString& supno, const Op
 }
 
 }  // namespace zv::purchasing
+
+#include "currency.h"
+
+namespace zv::purchasing {
+
+std::optional<cashbook::CashPosting> supplierPaymentPosting(db::Database& db, const QString& cashino,
+                                                            const QString& account, cashbook::PostingTrigger trigger) {
+    const auto& t = stTable("cashout");
+    const auto row = cashino.trimmed().isEmpty() ? std::nullopt : firstRow(db, t, {"cashino"}, {cashino.trimmed()});
+    if (!row) return std::nullopt;
+    const QVariantList v = schema::readFields(
+        db, t, *row, {"datadate", "totpay", "exrate", "checkno", "cashdate", "paybank", "checkpay", "supno"});
+    const Decimal rate = conversionRate(v[2].value<Decimal>());
+    // The cash book has no currency: what it books is in the local one, in cents.
+    auto local = [&](const QVariant& amount) { return (amount.value<Decimal>() * rate).round(2); };
+    QString supname;
+    if (auto s = firstRow(db, stTable("sup"), {"supno"}, {v[7].toString()}))
+        supname = schema::readFields(db, stTable("sup"), *s, {"supname"}).value(0).toString();
+    cashbook::CashPosting p;
+    p.source = cashbook::CashSource::SupplierPayment;
+    p.trigger = trigger;
+    p.document = cashino.trimmed();
+    p.date = v[0].toDate();
+    p.amount = local(v[1]);
+    p.itemno = account;
+    p.rem = supname;
+    p.cheque = {v[3].toString(), v[4].toDate(), v[5].toString(), local(v[6])};
+    return p;
+}
+
+}  // namespace zv::purchasing

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 namespace zv::purchasing {
 
 struct PurchaseAllocation {
@@ -71,5 +73,18 @@ struct OpenReturn {
 // its returns not yet offset, each in number order.
 QVector<OpenPurchase> openPurchases(db::Database& db, const QString& supno, const OpenItemFilter& filter);
 QVector<OpenReturn> openReturns(db::Database& db, const QString& supno, const OpenItemFilter& filter);
+
+}  // namespace zv::purchasing
+
+#include "modules/cashbook/cashposting.h"
+
+namespace zv::purchasing {
+
+// The cash-book entry of a stored write-off, as "轉收支單" posts it and as its edit
+// keeps it: the total and the cheque converted into the local currency (the write-off's
+// rate, 0 counting as 1), the supplier's name as the line's text. Nothing for a
+// write-off not on file.
+std::optional<cashbook::CashPosting> supplierPaymentPosting(db::Database& db, const QString& cashino,
+                                                            const QString& account, cashbook::PostingTrigger trigger);
 
 }  // namespace zv::purchasing

@@ -1,8 +1,10 @@
 #include "windows.h"
 
 #include "linedialogs.h"
+#include "payables.h"
 #include "purchaseforms.h"
 #include "purchaselists.h"
+#include "statements.h"
 
 #include "framework/registry/windowdeclarations.h"
 
@@ -13,6 +15,8 @@ void registerWindows() {
     registerPurchaseLists();
     fw::registerEntryWindow(purchaseSpec(), &openPurchaseForm);
     fw::registerEntryWindow(purchaseReturnSpec(), &openPurchaseReturnForm);
+    registerPayableWindows();
+    registerPayableReports();
 }
 
 }  // namespace zv::purchasing

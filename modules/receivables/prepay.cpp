@@ -68,24 +68,6 @@ void postPrepaymentDelete(db::Database& db, const Prepayment& stored, int amount
     cashbook::deleteCashEntry(db, stored.cashno);
 }
 
-PostingOutcome postCashEntryByButton(db::Database& db, const cashbook::CashPosting& posting,
-                                     const cashbook::CashBookOptions& options, const cashbook::NumberTaker& takeNumber) {
-    const QString failed = QStringLiteral("S存檔不成功,請重存!");
-    if (QString why = cashbook::cashPostingRefusal(db, posting, options); !why.isEmpty()) return {false, why, {}};
-    try {
-        db::Transaction t(db);
-        const QString cashno = cashbook::postCashEntry(db, posting, options, takeNumber);
-        t.commit();
-        return {true, QStringLiteral("S存檔成功!"), cashno};
-    } catch (const cashbook::CashPostingError& e) {
-        return {false, e.message, {}};
-    } catch (const db::DbError&) {
-        return {false, failed, {}};
-    } catch (const db::FieldError&) {
-        return {false, failed, {}};
-    }
-}
-
 PostingOutcome postPrepaymentByButton(db::Database& db, const QString& cashino, const PrepayCashOptions& options,
                                       const cashbook::NumberTaker& takeNumber) {
     const auto p = readPrepayment(db, cashino);

@@ -70,14 +70,8 @@ void postPrepaymentDelete(db::Database& db, const Prepayment& stored, int amount
 
 // The button "轉收支單" on a stored prepayment, in a transaction of its own: the
 // message to show, "S存檔成功!" when posted.
-struct PostingOutcome {
-    bool ok = false;
-    QString message;
-    QString cashno;
-};
-// A "轉收支單" button's posting of a stored document, in a transaction of its own.
-PostingOutcome postCashEntryByButton(db::Database& db, const cashbook::CashPosting& posting,
-                                     const cashbook::CashBookOptions& options, const cashbook::NumberTaker& takeNumber);
+using cashbook::PostingOutcome;
+using cashbook::postCashEntryByButton;
 PostingOutcome postPrepaymentByButton(db::Database& db, const QString& cashino, const PrepayCashOptions& options,
                                       const cashbook::NumberTaker& takeNumber);
 

@@ -1,5 +1,6 @@
 #include "statements.h"
 
+#include "framework/report/eachprint.h"
 #include "framework/report/reportquery.h"
 #include "framework/report/reportwindow.h"
 #include "framework/windows/stdforms.h"
@@ -14,10 +15,7 @@
 #include "services/text.h"
 
 #include <QApplication>
-#include <QPainter>
-#include <QPointer>
 #include <QPrinter>
-#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -278,89 +276,6 @@ namespace {
 using fw::Preset;
 using fw::ReportCriterion;
 
-// Watches for F4 while a long run goes on; the run asks at its stopping points. The
-// clicks and keys meant for the report window itself wait until the run is over, so
-// its buttons cannot start a second run or close it under the first.
-class InterruptKey : public QObject {
-public:
-    explicit InterruptKey(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-    ~InterruptKey() override { qApp->removeEventFilter(this); }
-    // Lets the key presses waiting come in, then says whether F4 was among them.
-    bool pressed() {
-        QCoreApplication::processEvents();
-        return pressed_;
-    }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F4) {
-            pressed_ = true;
-            return true;
-        }
-        switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::Close: {
-            auto* w = qobject_cast<QWidget*>(o);
-            return w && window_ && (w == window_ || window_->isAncestorOf(w));
-        }
-        default: return false;
-        }
-    }
-
-private:
-    QPointer<QWidget> window_;
-    bool pressed_ = false;
-};
-
-// Statements printed into a PDF file go into that one file, each customer from a
-// page of its own: a print job per customer would leave only the last in the file.
-class StatementsToPdf {
-public:
-    explicit StatementsToPdf(const QString& layout) : report_(report::openReport(layout)) {}
-    ~StatementsToPdf() {
-        if (!started_) return;
-        painter_.end();
-        printer().setPageLayout(saved_);
-        printer().setFullPage(savedFullPage_);
-    }
-    bool ok() const { return report_ != nullptr; }
-    bool print(db::Cursor& rows, int firstPage, int lastPage) {
-        if (!started_) {
-            saved_ = printer().pageLayout();
-            savedFullPage_ = printer().fullPage();
-            printer().setFullPage(true);
-            printer().setPageLayout(report::pageLayout(*report_));
-            if (!painter_.begin(&printer())) {
-                msgbox(QStringLiteral("W無法寫入檔案:") + printer().outputFileName());
-                return false;
-            }
-            started_ = true;
-            report::scaleToUnits(painter_, printer().logicalDpiX(), printer().logicalDpiY());
-            sink_ = std::make_unique<report::PainterSink>(painter_, [] { return printer().newPage(); });
-        }
-        // The customer's own page count, as the report dispatch counts it.
-        env().set("nTotpage", QVariant::fromValue(Decimal(0)));
-        const report::RenderResult counted = report::countPages(*report_, rows, report::environmentOptions());
-        env().set("nTotpage", QVariant::fromValue(Decimal(counted.pages)));
-        rows.goTop();
-        return report::reportOutcome(*report_, report_->render(rows, *sink_, report::environmentOptions(firstPage, lastPage)));
-    }
-
-private:
-    static QPrinter& printer() { return currentPrinter(); }
-    std::unique_ptr<report::Report> report_;
-    QPainter painter_;
-    QPageLayout saved_;
-    bool savedFullPage_ = false;
-    bool started_ = false;
-    std::unique_ptr<report::PainterSink> sink_;
-};
-
 // One statement per customer of the range, each a report run of its own; F4 stops
 // the run between customers and the clerk is told how far it came.
 std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementRun::Kind kind) {
@@ -370,17 +285,11 @@ std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementRun::Ki
         msgbox(QStringLiteral("S無此查詢資料"));
         return nullptr;
     }
-    std::unique_ptr<StatementsToPdf> pdf;
-    if (run.mode == kToPrinter && currentPrinter().outputFormat() == QPrinter::PdfFormat &&
-        !currentPrinter().outputFileName().isEmpty()) {
-        pdf = std::make_unique<StatementsToPdf>(run.layout);
-        if (!pdf->ok()) return nullptr;
-    }
-    InterruptKey f4(&run.form);
-    int printed = 0;
+    fw::PrintEach each(run);
+    if (!each.ok()) return nullptr;
     bool stopped = false;
     for (const StatementCustomer& c : statements.customers()) {
-        if ((stopped = f4.pressed())) break;
+        if ((stopped = each.stopped())) break;
         Environment& e = env();
         e.set("lcCtmno", c.ctmno);
         e.set("lcCtmname", c.ctmname);
@@ -392,24 +301,17 @@ std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementRun::Ki
         CustomerStatement s = statements.statement(run.alias, c);
         e.set("lnPredebt", QVariant::fromValue(s.predebt));
         e.set("lnPredebtn", QVariant::fromValue(s.predebtn));
-        if ((stopped = f4.pressed())) break;
+        if ((stopped = each.stopped())) break;
         if (s.rows->count() > 0) {
             db::DataSession& session = run.session();
             db::Cursor& rows = session.add(std::move(s.rows));
-            bool ok = true;
-            if (pdf) {
-                msgbox(QStringLiteral("C報表資料整理中,請稍後!...."));
-                ok = pdf->print(rows, run.firstPage, run.lastPage);
-            } else {
-                run.print(rows, run.layout);
-            }
+            const bool ok = each.print(rows);
             session.close(run.alias);
             if (!ok) return nullptr;
-            ++printed;
         }
-        if ((stopped = f4.pressed())) break;
+        if ((stopped = each.stopped())) break;
     }
-    if (stopped) msgbox(QStringLiteral("S已按F4中斷,共輸出 %1 位客戶的對帳單").arg(printed));
+    if (stopped) msgbox(QStringLiteral("S已按F4中斷,共輸出 %1 位客戶的對帳單").arg(each.printed()));
     return nullptr;
 }
 

@@ -72,7 +72,6 @@ WriteOffSettings writeOffSettings() {
     return s;
 }
 
-QString takeCashBookNumber(db::Database&, const QDate& date) { return documentNumber(DocumentKind::CashBook, kTake, date); }
 
 Allocation OpenDocument::line() const {
     return isReturn ? Allocation{QString(), tradeno, 0, 0} : Allocation{tradeno, rtradeno, 0, 0};

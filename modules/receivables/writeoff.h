@@ -36,8 +36,7 @@ struct WriteOffSettings {
 };
 WriteOffSettings writeOffSettings();
 
-// The cash-book number, taken by setting 5/371 for the entry's date.
-QString takeCashBookNumber(db::Database& db, const QDate& date);
+using cashbook::takeCashBookNumber;
 
 // A rental or return with an open balance, as "代入未沖" offers it.
 struct OpenDocument {

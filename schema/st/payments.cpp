@@ -19,7 +19,12 @@ TableDef cashout() {
              C("accno", 10),      N("exrate", 10, 4),  C("checkno", 10),    N("amount", 14, 4),
              D("cashdate"),       C("paybank", 40),    D("paydate"),        L("outplace"),
              N("cashday", 3),     D("pcashdate"),      C("deptno", 10)},
-            {{"cashoutd", "datadate", {"datadate"}}, {"cashoutn", "cashino", {"cashino"}}}};
+            {{"cashoutd", "datadate", {"datadate"}}, {"cashoutn", "cashino", {"cashino"}},
+             {"cashoutdn", "DTOS(datadate) + cashino", {"datadate", "cashino"}},
+             {"cashoutsn", "supno + cashino", {"supno", "cashino"}},
+             {"cashoutsd", "supno + DTOS(datadate)", {"supno", "datadate"}},
+             {"cashoutmn", "monthsec + cashino", {"monthsec", "cashino"}},
+             {"cashoutcn", "checkno + cashino", {"checkno", "cashino"}}}};
 }
 
 TableDef cashotra() {

@@ -29,7 +29,8 @@ TableDef inp() {
              {"inpsn", "supno + tradeno", {"supno", "tradeno"}},
              {"inpsd", "supno + DTOS(tradedate)", {"supno", "tradedate"}},
              {"inpmn", "monthsec + tradeno", {"monthsec", "tradeno"}},
-             {"inprn", "recpno + tradeno", {"recpno", "tradeno"}}}};
+             {"inprn", "recpno + tradeno", {"recpno", "tradeno"}},
+             {"inpsm", "supno + monthsec", {"supno", "monthsec"}}}};
 }
 
 TableDef ipitem() {
@@ -61,6 +62,7 @@ TableDef inpback() {
              {"inpbsd", "supno + DTOS(tradedate)", {"supno", "tradedate"}},
              {"inpbmn", "monthsec + tradeno", {"monthsec", "tradeno"}},
              {"inpbrn", "recpno + tradeno", {"recpno", "tradeno"}},
+             {"inpbsm", "supno + monthsec", {"supno", "monthsec"}},
              {"inpbo", "otradeno + tradeno", {"otradeno", "tradeno"}}}};
 }
 

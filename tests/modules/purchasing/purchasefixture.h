@@ -114,7 +114,7 @@ protected:
         return out;
     }
     QString header(const QString& field) {
-        const QVariant v = form->document().value(field);
+        const QVariant v = form->headerCursor().value(field);
         return v.canConvert<Decimal>() && v.userType() == qMetaTypeId<Decimal>() ? plainNumber(v.value<Decimal>())
                                                                                 : v.toString().trimmed();
     }
