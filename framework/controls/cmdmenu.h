@@ -122,6 +122,8 @@ public:
     // A window's handler replaces the bar's action; it calls runDefault(b) to have
     // the bar's action run before or after its own steps.
     void setHandler(Button b, std::function<void()> h) { handlers_[b] = std::move(h); }
+    // The window's handler of a button (empty: the bar's action), for a handler that adds to it.
+    std::function<void()> handler(Button b) const { return handlers_[b]; }
     void runDefault(Button b);
     // Save as the clerk leaving the window does: without the question whether to go
     // on adding or editing. True when the save went through.

@@ -7,6 +7,7 @@
 #include "framework/windows/guard.h"
 #include "framework/windows/resultlist.h"
 
+#include "services/changelog.h"
 #include "services/env.h"
 #include "services/messages.h"
 #include "services/runtime.h"
@@ -327,6 +328,20 @@ PurchaseReturnForm::PurchaseReturnForm(QWidget* parent)
                          .renumberLines = false},
                         parent) {
     rules({{"Scmdbtn2", [this] { bringInPurchase(); }}});
+    // The bar's buttons leave a row in the change log, as this window always has;
+    // save and delete mark theirs as started.
+    const std::pair<fw::CmdMenu::Button, const char*> logged[] = {
+        {fw::CmdMenu::Query, "seabtn"}, {fw::CmdMenu::Print, "prnbtn"},  {fw::CmdMenu::Edit, "editbtn"},
+        {fw::CmdMenu::Undo, "abortbtn"}, {fw::CmdMenu::Adjust, "showbtn"}, {fw::CmdMenu::Close, "closebtn"},
+        {fw::CmdMenu::Save, "savebtn"},  {fw::CmdMenu::Delete, "delbtn"}};
+    for (const auto& [button, name] : logged) {
+        const QString mark = button == fw::CmdMenu::Save || button == fw::CmdMenu::Delete ? QStringLiteral("START") : QString();
+        bar()->setHandler(button, [this, button, name = QString(name), mark, before = bar()->handler(button)] {
+            insertlog(windowTitle(), document().eof() ? QString() : document().text("tradeno"), name, mark, {}, {});
+            if (before) before();
+            else bar()->runDefault(button);
+        });
+    }
     // A return a write-off has offset is kept while the write-off stands.
     bar()->deleteHooks.validate = [](db::SaveContext& c) -> QString {
         auto stored = c.storedHeader();

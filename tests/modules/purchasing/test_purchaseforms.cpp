@@ -7,6 +7,7 @@
 #include "modules/purchasing/purchaseforms.h"
 
 #include "framework/controls/controls.h"
+#include "services/changelog.h"
 
 #include <QAbstractButton>
 
@@ -271,6 +272,8 @@ TEST_F(PurchaseReturn, TakesStockOutByItsLinesThroughSaveEditAndDelete) {
 }
 
 TEST_F(PurchaseReturn, ThePackingDialogShowsALineReadOnlyWhileBrowsing) {
+    Crtzvlog(*Runtime::instance().database());
+    setting("1", 104, "1");   // the change log on
     open();
     click(fw::CmdMenu::New);
     put("stno", "W1");
@@ -286,6 +289,10 @@ TEST_F(PurchaseReturn, ThePackingDialogShowsALineReadOnlyWhileBrowsing) {
     });
     rightClickCell(1, 4);
     EXPECT_TRUE(readOnly);
+    // The bar's buttons are logged, the save's marked as started.
+    EXPECT_EQ(text("SELECT group_concat(cmdname || okmark, ',') FROM main.syszvlog WHERE okmark <> ''"),
+              QStringLiteral("存檔START"))
+        << text("SELECT group_concat(sysname || ':' || cmdname || ':' || okmark, ',') FROM main.syszvlog").toStdString();
     EXPECT_EQ(shownLines(), QStringList{"1 G1 2 90"});
 }
 

@@ -1,0 +1,122 @@
+// Purchasing over a large register: 100,000 goods, 500,000 purchases of 10 lines
+// (5,000,000 lines) from 500 suppliers. The save of a purchase of 50 lines with its
+// stock posting and average cost through the purchase window (target under 50 ms),
+// and one supplier's detail statement of a month (target under 200 ms).
+// `--rows=N` scales the purchases (the lines and goods follow).
+#include "windowbench.h"
+
+#include <benchmark/benchmark.h>
+
+#include "framework/controls/cmdmenu.h"
+#include "modules/purchasing/purchaseforms.h"
+#include "modules/purchasing/statements.h"
+#include "modules/purchasing/windows.h"
+#include "services/clock.h"
+#include "services/settings.h"
+
+using namespace zv;
+
+namespace {
+
+int purchases = 500000;
+constexpr int kLines = 10, kSuppliers = 500;
+
+QString goodsCode(int i) { return QString("G%1").arg(i, 6, 10, QChar('0')); }
+QString supplierCode(int i) { return QString("S%1").arg(i, 4, 10, QChar('0')); }
+
+void fill(db::Database& db) {
+    const int goods = std::max(purchases / 5, 100);
+    db::Transaction t(db);
+    db::Statement g = db.prepare("INSERT INTO st.goods (goodno, goodname, quantity, cost) VALUES (?, ?, 100000, 1000000)");
+    db::Statement d = db.prepare("INSERT INTO st.dgoods (stno, goodno, quantity) VALUES ('W1', ?, 100000)");
+    for (int i = 0; i < goods; ++i) {
+        g.bindAll({goodsCode(i), QString("Goods %1").arg(i)});
+        g.step();
+        g.reset();
+        d.bindAll({goodsCode(i)});
+        d.step();
+        d.reset();
+    }
+    db::Statement s = db.prepare("INSERT INTO st.sup (supno, supname, debtday) VALUES (?, ?, 25)");
+    for (int i = 0; i < kSuppliers; ++i) {
+        s.bindAll({supplierCode(i), QString("Supplier %1").arg(i)});
+        s.step();
+        s.reset();
+    }
+    db::Statement h = db.prepare(
+        "INSERT INTO st.inp (tradeno, supno, tradedate, monthsec, stno, amount, tamount, unpay, taxmark, exrate, clsmark) "
+        "VALUES (?, ?, ?, ?, 'W1', 10000000, 10000000, 10000000, 1, 10000, 'N')");
+    db::Statement l = db.prepare(
+        "INSERT INTO st.ipitem (tradeno, supno, line_no, tradedate, goodno, saleprice, tradeqty) VALUES (?, ?, ?, ?, ?, 1000000, 1000)");
+    for (int i = 0; i < purchases; ++i) {
+        const QString no = QString("P%1").arg(i, 9, 10, QChar('0'));
+        const QString sup = supplierCode(i % kSuppliers);
+        // Spread over 84 months, most of them settled long ago.
+        const QDate date = QDate(2017, 1, 1).addDays(i % 2555);
+        const QString month = QString("%1%2").arg((date.year() - 1911) % 100, 2, 10, QChar('0')).arg(date.month(), 2, 10, QChar('0'));
+        h.bindAll({no, sup, date.toString(Qt::ISODate), month});
+        h.step();
+        h.reset();
+        for (int k = 1; k <= kLines; ++k) {
+            l.bindAll({no, sup, k * 10, date.toString(Qt::ISODate), goodsCode((i * kLines + k) % goods)});
+            l.step();
+            l.reset();
+        }
+    }
+    t.commit();
+}
+
+void BM_SaveFiftyLinePurchase(benchmark::State& state) {
+    auto* w = bench::openRegister<purchasing::PurchaseForm>(&purchasing::openPurchaseForm, {4, 1});
+    const int goods = std::max(purchases / 5, 100);
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w->bar()->click(fw::CmdMenu::New);
+        db::Cursor& h = w->document();
+        h.setValue("supno", supplierCode(7));
+        h.setValue("stno", "W1");
+        db::Cursor& l = w->lines();
+        for (int k = 1; k <= 50; ++k) {
+            l.append();
+            l.setValue("line_no", QVariant::fromValue(Decimal(k)));
+            l.setValue("goodno", goodsCode((n * 50 + k * 37) % goods));
+            l.setValue("tradeqty", QVariant::fromValue(Decimal(3)));
+            l.setValue("saleprice", QVariant::fromValue(Decimal(120)));
+        }
+        ++n;
+        state.ResumeTiming();
+        w->bar()->click(fw::CmdMenu::Save);
+    }
+    state.counters["saved"] = n;
+    bench::closeWindow(w);
+}
+BENCHMARK(BM_SaveFiftyLinePurchase)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_SupplierMonthStatement(benchmark::State& state) {
+    int rows = 0;
+    for (auto _ : state) {
+        purchasing::SupplierStatement s =
+            purchasing::supplierStatement(purchasing::StatementKind::Detail, "t", supplierCode(7), "1206", 0);
+        rows = s.rows->count();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_SupplierMonthStatement)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const QVector<int> sizes = bench::sizesFrom(argc, argv);
+    if (argc > 0 && sizes != QVector<int>{10000, 100000}) purchases = sizes.last();
+    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+        Clock::fix(QDateTime(QDate(2024, 6, 3), QTime(9, 0)));
+        env().set("_xtoday", QDate(2024, 6, 3));
+        setmark("1", 272, 1, "0");
+        setmark("1", 273, 1, "Q");
+        purchasing::registerWindows();
+        fill(program.db());
+        // Every new purchase answers "no" to going on with another.
+        for (int i = 0; i < 1000; ++i) program.ui->answer(kNo);
+    });
+}
