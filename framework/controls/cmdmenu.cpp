@@ -240,7 +240,10 @@ void CmdMenu::doQueryOrPrint(const std::function<void()>& hook) {
 db::DocumentSave CmdMenu::documentSave(const db::SaveHooks& hooks, bool withLines) const {
     StdForm* f = form();
     db::Cursor* h = header();
-    db::DocumentSave save(f->database(), *h, hooks);
+    // A question a posting raises under the lock is put to the clerk by default.
+    db::SaveHooks asking = hooks;
+    if (!asking.ask) asking.ask = [](const QString& question) { return msgbox(question) == kYes; };
+    db::DocumentSave save(f->database(), *h, std::move(asking));
     if (h->fieldIndex(pmainfield) >= 0) save.key = pmainfield;
     // With lines, header and lines overwrite what others saved meanwhile (unless the
     // window says otherwise); a single record fails on any change made to it since

@@ -199,7 +199,7 @@ PayableWriteOffForm::PayableWriteOffForm(QWidget* parent) : EntryForm(payableWri
         entry_ = c.adding ? QString() : cashbook::entryOf(c.db, cashbook::CashSource::SupplierPayment, cashino);
     };
     bar()->saveHooks.postings = [this](db::SaveContext& c) {
-        replaceWriteOff(c.db, stored_, currentRows());
+        replaceWriteOff(c.db, stored_, currentRows(), [&c](const QString& q) { c.confirm(q); }, amountDecimals_);
         // A posted entry follows its write-off, so the cash book never books what was changed.
         if (!entry_.isEmpty())
             if (auto p = supplierPaymentPosting(c.db, payment().text("cashino"), account_, cashbook::PostingTrigger::AtSave))

@@ -2,6 +2,8 @@
 
 #include "schema/st/rows.h"
 
+#include <algorithm>
+
 namespace zv::purchasing {
 
 using schema::addToField;
@@ -46,6 +48,30 @@ void countReturn(db::Database& db, const QString& tradeno, int sign) {
     addToField(db, inpback, *row, "tpay", tamount * Decimal(sign));
     schema::writeFields(db, inpback, *row, {"paymark", "discount", "tdis"}, {sign > 0 ? 2 : 1, 0, 0});
     settleState(db, inpback, *row);
+}
+
+// Against the open balances as stored: each purchase once, with what all its rows
+// settle. Another workstation's write-off of the same purchase is counted in.
+QString overSettlementQuestion(db::Database& db, const WriteOffRows& rows, int decimals) {
+    QVector<PurchaseAllocation> purchases;
+    for (const auto& a : rows.purchases) {
+        if (a.tradeno.trimmed().isEmpty() || a.tpay.isZero()) continue;
+        auto same = std::find_if(purchases.begin(), purchases.end(),
+                                 [&](const PurchaseAllocation& p) { return p.tradeno.trimmed() == a.tradeno.trimmed(); });
+        if (same == purchases.end()) purchases.push_back(a);
+        else same->tpay += a.tpay;
+    }
+    const auto& inp = stTable("inp");
+    QStringList over;
+    for (const auto& p : purchases) {
+        auto row = firstRow(db, inp, {"tradeno"}, {p.tradeno});
+        if (!row) continue;
+        const Decimal open = schema::readFields(db, inp, *row, {"unpay"}).value(0).value<Decimal>();
+        if (p.tpay <= open) continue;
+        over << (purchases.size() == 1 ? open.toString(decimals) : p.tradeno.trimmed() + " " + open.toString(decimals));
+    }
+    if (over.isEmpty()) return {};
+    return QStringLiteral("Y付款金額超過未付金額(%1),是否繼續存檔?").arg(over.join(QStringLiteral("、")));
 }
 
 void count(db::Database& db, const WriteOffRows& rows, int sign) {
@@ -97,8 +123,11 @@ WriteOffRows storedWriteOff(db::Database& db, const QString& cashino) {
     return out;
 }
 
-void replaceWriteOff(db::Database& db, const WriteOffRows& stored, const WriteOffRows& current) {
+void replaceWriteOff(db::Database& db, const WriteOffRows& stored, const WriteOffRows& current,
+                     const std::function<void(const QString&)>& confirm, int decimals) {
     count(db, stored, -1);
+    if (confirm)
+        if (const QString q = overSettlementQuestion(db, current, decimals); !q.isEmpty()) confirm(q);
     count(db, current, 1);
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 namespace zv::purchasing {
@@ -34,8 +35,11 @@ WriteOffRows storedWriteOff(db::Database& db, const QString& cashino);
 // purchases and returns, then counts the current rows. A deletion passes no current
 // rows. Rows without a document number, purchase rows settling 0 and documents no
 // longer on file are passed over. Every document touched gets its open balance
-// `unpay` and its settled mark `clsmark` again from the stored amounts.
-void replaceWriteOff(db::Database& db, const WriteOffRows& stored, const WriteOffRows& current);
+// `unpay` and its settled mark `clsmark` again from the stored amounts. Between the
+// two steps, purchases the current rows settle for more than they still owe are put
+// to `confirm` as one question (the save's confirm: a no rolls the save back).
+void replaceWriteOff(db::Database& db, const WriteOffRows& stored, const WriteOffRows& current,
+                     const std::function<void(const QString&)>& confirm = {}, int decimals = 0);
 
 // The automatic allocation of a new write-off: spreads its discount `dispay`, then the
 // rest of its total `totpay`, over the purchase rows in order, each up to its open

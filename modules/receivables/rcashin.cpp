@@ -202,7 +202,6 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
         postedCashno_ = postWriteOffSave(c, stored_, writeOffOf(receipt(), allocationsOf(lines())), settings_,
                                          env().date("_xtoday"));
     };
-    bar()->saveHooks.ask = &askClerk;
     bar()->saveHooks.afterCommit = [this](db::SaveContext&) {
         // The posting wrote the entry's number onto the stored receipt.
         db::Cursor& h = receipt();

@@ -131,6 +131,31 @@ TEST_F(PayableWriteOff, SettlesPurchasesAndOffsetsReturnsThroughSaveEditAndDelet
     EXPECT_EQ(cashBook(), "");
 }
 
+TEST_F(PayableWriteOff, APurchaseSettledElsewhereMeanwhileIsAskedAboutBeforeItIsOverpaid) {
+    open();
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey2", "S1");
+    press("Fetchbtn");
+    typeInto("Text10", "1000");
+    form->purchaseLines().goTop();
+    form->purchaseLines().setValue("tpay", dec(1000));
+    // Another workstation pays 600 of PA after the fetch showed it open in full.
+    Runtime::instance().database()->exec("UPDATE st.inp SET moneypay = 6000000, unpay = 4000000 WHERE tradeno = 'PA'");
+    ui->answer(kNo);   // the overpayment question
+    click(fw::CmdMenu::Save);
+    EXPECT_TRUE(messages().contains(QStringLiteral("付款金額超過未付金額(400),是否繼續存檔?"))) << messages().join("; ").toStdString();
+    EXPECT_NE(form->condflag(), fw::kIdle);
+    EXPECT_EQ(text("SELECT count(*) FROM st.cashout") + text("SELECT count(*) FROM st.cashotra"), "00");
+    EXPECT_EQ(documents(), "PA 600/0/400N, PB 0/0/500N, PC 0/0/300N | R1 1 0");
+
+    // A yes stores it as typed: the clerk decided.
+    ui->answer(kYes);
+    ui->answer(kNo);   // Y存檔完成,是否繼續
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+    EXPECT_EQ(documents(), "PA 1600/0/-600N, PB 0/0/500N, PC 0/0/300N | R1 1 0");
+}
+
 TEST_F(PayableWriteOff, AMonthTypedShortFetchesEveryMonthItBegins) {
     open();
     click(fw::CmdMenu::New);
