@@ -24,6 +24,7 @@
 #include "modules/receivables/paydetails.h"
 #include "modules/rentals/returnwindows.h"
 #include "modules/counter/windows.h"
+#include "modules/orderentry/orderscreen.h"
 #include "modules/reservations/schedulewindows.h"
 #include "modules/rentals/freevehicles.h"
 #include "modules/rentals/rentalwindows.h"
@@ -220,6 +221,7 @@ void registerWindows() {
     rentals::registerClosingReports();
     receivables::registerWindows();
     counter::registerWindows();
+    orderentry::registerWindows();
     rentals::registerRentalWindows();
     maintenance::registerWindows();
     rentals::registerRentalReports();

@@ -1,0 +1,63 @@
+#include "menudata.h"
+
+#include "services/db/schema.h"
+
+namespace zv::orderentry {
+
+int rowsPerPage(int buttons) { return buttons < 2 ? 1 : buttons - 1; }
+
+int pageCount(int rows, int buttons) {
+    if (rows <= 0) return 0;
+    const int per = rowsPerPage(buttons);
+    return (rows + per - 1) / per;
+}
+
+namespace {
+
+const db::TableDef& tableOf(const QString& table) {
+    const db::TableDef* t = db::Catalog::global().table(table);
+    if (!t) throw db::SchemaError("no declaration of table " + table);
+    return *t;
+}
+
+// The WHERE clause with one placeholder a condition; names are checked declared fields.
+QString whereClause(const db::TableDef& t, const QVector<Match>& where) {
+    QStringList parts;
+    for (const Match& m : where) parts << t.field(m.field).name + " = ?";
+    return parts.isEmpty() ? QString() : " WHERE " + parts.join(" AND ");
+}
+
+void bindWhere(db::Statement& s, const db::TableDef& t, const QVector<Match>& where) {
+    int i = 1;
+    for (const Match& m : where) s.bind(i++, m.value, t.field(m.field));
+}
+
+}  // namespace
+
+QVector<Row> readRows(db::Database& db, const QString& table, const QVector<Match>& where, const QStringList& order,
+                      int page, int perPage) {
+    const db::TableDef& t = tableOf(table);
+    QStringList orderBy;
+    for (const QString& f : order) orderBy << t.field(f).name;
+    QString sql = "SELECT " + t.fieldNames().join(", ") + " FROM " + t.qualifiedName() + whereClause(t, where);
+    if (!orderBy.isEmpty()) sql += " ORDER BY " + orderBy.join(", ");
+    if (perPage > 0) sql += QString(" LIMIT %1 OFFSET %2").arg(perPage).arg(qMax(0, page - 1) * perPage);
+    db::Statement s = db.prepare(sql);
+    bindWhere(s, t, where);
+    QVector<Row> out;
+    while (s.step()) {
+        Row r;
+        for (int i = 0; i < t.fields.size(); ++i) r.insert(t.fields[i].name, s.columnAs(i, t.fields[i]));
+        out << r;
+    }
+    return out;
+}
+
+int countRows(db::Database& db, const QString& table, const QVector<Match>& where) {
+    const db::TableDef& t = tableOf(table);
+    db::Statement s = db.prepare("SELECT COUNT(*) FROM " + t.qualifiedName() + whereClause(t, where));
+    bindWhere(s, t, where);
+    return s.step() ? int(s.columnInt(0)) : 0;
+}
+
+}  // namespace zv::orderentry

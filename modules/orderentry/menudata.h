@@ -1,0 +1,31 @@
+#pragma once
+// Reads of the order-entry tables for the touch panels: rows of one table by bound
+// conditions, in display order, a page at a time.
+#include "services/db/database.h"
+
+#include <QVariantMap>
+#include <QVector>
+
+namespace zv::orderentry {
+
+using Row = QVariantMap;
+
+// Pages of a panel of `buttons` buttons showing `rows` rows: one button is kept for
+// the paging control, so a page holds buttons - 1 rows. A panel of fewer than two
+// buttons shows one row a page rather than dividing by zero.
+int pageCount(int rows, int buttons);
+int rowsPerPage(int buttons);
+
+// A condition on one field of a table, its value bound as a parameter.
+struct Match {
+    QString field;
+    QVariant value;
+};
+
+// The rows of a local table matching every condition, ordered by `order`, page `page`
+// (from 1) of `perPage` rows (perPage 0: every row). Values in the fields' own types.
+QVector<Row> readRows(db::Database& db, const QString& table, const QVector<Match>& where,
+                      const QStringList& order, int page = 1, int perPage = 0);
+int countRows(db::Database& db, const QString& table, const QVector<Match>& where);
+
+}  // namespace zv::orderentry

@@ -1,0 +1,95 @@
+#include "order.h"
+
+namespace zv::orderentry {
+
+int Order::addMainLine(const NewLine& n) {
+    OrderLine l;
+    int lastNo = 0;
+    for (const OrderLine& o : lines_)
+        if (!o.deleted) lastNo = qMax(lastNo, o.lineNo);
+    l.lineNo = lastNo + 1;
+    l.pkno = ++header_.imaxno;
+    l.bpkno = ++header_.bmaxno;
+    l.goodno = n.goodno;
+    l.goodname2 = n.goodname;
+    l.tradeqty = 1;
+    l.saleprice = n.price;
+    l.saleprice2 = n.price;
+    l.cost = n.cost;
+    l.tsmno = n.tsmno;
+    l.tskno = n.tskno;
+    l.tsgno = n.tsgno;
+    l.notdis = n.notdis;
+    l.nosmark = n.nosmark;
+    lines_ << l;
+    return int(lines_.size()) - 1;
+}
+
+Decimal Order::lineAmount(const OrderLine& l) const { return (l.tradeqty * l.saleprice).round(amountDecimals_); }
+
+Decimal Order::total() const {
+    Decimal sum;
+    for (const OrderLine& l : lines_)
+        if (counts(l)) sum += lineAmount(l);
+    return sum;
+}
+
+Decimal Order::quantity() const {
+    Decimal sum;
+    for (const OrderLine& l : lines_)
+        if (counts(l)) sum += l.tradeqty;
+    return sum;
+}
+
+int Order::liveLineCount() const {
+    int n = 0;
+    for (const OrderLine& l : lines_)
+        if (counts(l)) ++n;
+    return n;
+}
+
+OrderModel::OrderModel(Order& order, int qtyDecimals, int priceDecimals, QObject* parent)
+    : QAbstractTableModel(parent), order_(order), qtyDecimals_(qtyDecimals), priceDecimals_(priceDecimals) {
+    reload();
+}
+
+void OrderModel::reload() {
+    beginResetModel();
+    rows_.clear();
+    const auto& lines = order_.lines();
+    for (int i = 0; i < lines.size(); ++i)
+        if (!lines[i].deleted) rows_ << i;
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [&](int a, int b) { return lines[a].lineNo < lines[b].lineNo; });
+    endResetModel();
+}
+
+int OrderModel::rowOfLine(int lineIndex) const { return int(rows_.indexOf(lineIndex)); }
+
+int OrderModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+QVariant OrderModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.size()) return {};
+    const OrderLine& l = order_.lines()[rows_[index.row()]];
+    if (role == Qt::TextAlignmentRole)
+        return index.column() >= Qty && index.column() <= Amount ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                                                 : QVariant();
+    if (role != Qt::DisplayRole) return {};
+    switch (index.column()) {
+        case LineNo: return l.lineNo;
+        case Name: return l.goodname2;
+        case Qty: return l.tradeqty.toString(qtyDecimals_);
+        case Price: return l.saleprice.toString(priceDecimals_);
+        case Amount: return order_.lineAmount(l).toString();
+        case Kind: return l.okind;
+    }
+    return {};
+}
+
+QVariant OrderModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const QStringList captions = {"序", "品名", "數量", "單價", "金額", "類別"};
+    return captions.value(section);
+}
+
+}  // namespace zv::orderentry

@@ -1,0 +1,103 @@
+#pragma once
+// The open order of the touch screen: its header and lines as the buttons change
+// them. The buttons only change this buffer; saving it is the host's.
+#include "services/decimal.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+namespace zv::orderentry {
+
+struct OrderLine {
+    int lineNo = 0;
+    int pkno = 0;
+    int bpkno = 0;
+    QString goodno;
+    QString goodname2;
+    Decimal tradeqty;
+    Decimal saleprice;
+    Decimal saleprice2;
+    Decimal cost;
+    QString okind;  // blank main line, "附" attached, "促" promotion, "折" discount, "刪" cancelled
+    QString tsmno;
+    int tskno = 0;
+    int tsgno = 0;
+    bool notdis = false;
+    bool nosmark = false;
+    bool deleted = false;  // kept in the buffer, left out of every scan and sum
+};
+
+struct OrderHeader {
+    QString ctmno;
+    int imaxno = 0;  // last line key given; only grows
+    int bmaxno = 0;  // last group key given; only grows
+    Decimal taxrate;
+};
+
+// What a goods touch adds: one main line of quantity 1 at a unit price.
+struct NewLine {
+    QString goodno;
+    QString goodname;
+    Decimal price;
+    Decimal cost;
+    QString tsmno;
+    int tskno = 0;
+    int tsgno = 0;
+    bool notdis = false;
+    bool nosmark = false;
+};
+
+class Order {
+public:
+    explicit Order(int amountDecimals = 0) : amountDecimals_(amountDecimals) {}
+
+    const OrderHeader& header() const { return header_; }
+    OrderHeader& header() { return header_; }
+    const QVector<OrderLine>& lines() const { return lines_; }
+
+    // Appends a main line with the next line and group keys and the next display
+    // order; returns its index.
+    int addMainLine(const NewLine& n);
+
+    // A line's amount: quantity times unit price, rounded to the amount decimals.
+    Decimal lineAmount(const OrderLine& l) const;
+    // The sum of the live lines' amounts, cancelled lines left out.
+    Decimal total() const;
+    // The quantity of the live, not cancelled lines.
+    Decimal quantity() const;
+    int liveLineCount() const;
+
+private:
+    bool counts(const OrderLine& l) const { return !l.deleted && l.okind != QStringLiteral("刪"); }
+
+    OrderHeader header_;
+    QVector<OrderLine> lines_;
+    int amountDecimals_;
+};
+
+// The order grid's model over the live lines of an order.
+class OrderModel : public QAbstractTableModel {
+public:
+    enum Column { LineNo, Name, Qty, Price, Amount, Kind, ColumnCount };
+
+    OrderModel(Order& order, int qtyDecimals, int priceDecimals, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& = {}) const override;
+    int columnCount(const QModelIndex& = {}) const override { return ColumnCount; }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    // The order changed: show it again.
+    void reload();
+    // The grid row of the line at that index of the order, or -1 for a hidden line.
+    int rowOfLine(int lineIndex) const;
+
+private:
+    Order& order_;
+    QVector<int> rows_;  // order line index of each grid row
+    int qtyDecimals_;
+    int priceDecimals_;
+};
+
+}  // namespace zv::orderentry

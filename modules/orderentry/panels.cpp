@@ -1,0 +1,118 @@
+#include "panels.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zv::orderentry {
+
+QColor colorOf(int value) { return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff); }
+
+void applyFontText(QWidget* label, const QString& fontText) {
+    const QString text = fontText.trimmed();
+    const int comma = text.indexOf(',');
+    if (comma < 0) return;
+    const QString name = text.left(comma).trimmed();
+    if (name.isEmpty()) return;
+    const int second = text.indexOf(',', comma + 1);
+    const QString size = second < 0 ? QString() : text.mid(comma + 1, second - comma - 1).trimmed();
+    QFont f = label->font();
+    f.setFamily(name);
+    const int points = size.toInt();
+    if (points > 0) f.setPointSize(points);
+    label->setFont(f);
+}
+
+PanelButton::PanelButton(const QString& name, bool showsPrice, QWidget* parent) : QPushButton(parent) {
+    setObjectName(name);
+    setMinimumSize(72, 56);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(4, 4, 4, 4);
+    gname_ = new QLabel(this);
+    gname_->setObjectName("gname");
+    gname_->setWordWrap(true);
+    gname_->setAlignment(Qt::AlignCenter);
+    gname_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    box->addWidget(gname_, 1);
+    if (showsPrice) {
+        gprice_ = new QLabel(this);
+        gprice_->setObjectName("gprice");
+        gprice_->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+        gprice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->addWidget(gprice_);
+    }
+}
+
+void PanelButton::clear(int backColor) {
+    hide();
+    ptsmenuno.clear();
+    pgoodno.clear();
+    pgoodname.clear();
+    ptskno = ptsgno = 0;
+    pprice = Decimal();
+    gname_->clear();
+    if (gprice_) gprice_->clear();
+    setColors(0, backColor);
+}
+
+void PanelButton::setCaption(const QString& text) { gname_->setText(text); }
+QString PanelButton::caption() const { return gname_->text(); }
+
+void PanelButton::setPrice(const Decimal& price, int decimals) {
+    pprice = price;
+    if (gprice_) gprice_->setText(price.toString(decimals));
+}
+
+void PanelButton::setColors(int textColor, int backColor) {
+    QString css = QString("QLabel { color: %1; }").arg(colorOf(textColor).name());
+    if (backColor > 0) css += QString(" QPushButton#%1 { background: %2; }").arg(objectName(), colorOf(backColor).name());
+    setStyleSheet(css);
+}
+
+void PanelButton::setFontText(const QString& fontText) { applyFontText(gname_, fontText); }
+
+PagingControl::PagingControl(QWidget* parent) : QFrame(parent) {
+    setObjectName("point1");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    backbtn = new QPushButton(QStringLiteral("上頁"), this);
+    backbtn->setObjectName("backbtn");
+    nextbtn = new QPushButton(QStringLiteral("下頁"), this);
+    nextbtn->setObjectName("nextbtn");
+    for (QPushButton* b : {backbtn, nextbtn}) {
+        b->setMinimumHeight(40);
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+        row->addWidget(b);
+    }
+    hide();
+}
+
+Panel::Panel(const QString& name, const QString& prefix, int count, int columns, bool showsPrice, QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(name);
+    setFrameShape(QFrame::StyledPanel);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    auto* grid = new QGridLayout;
+    grid->setSpacing(3);
+    outer->addLayout(grid, 1);
+    for (int i = 0; i < count; ++i) {
+        auto* b = new PanelButton(prefix + QString::number(i + 1), showsPrice, this);
+        b->hide();
+        grid->addWidget(b, i / columns, i % columns);
+        buttons_ << b;
+    }
+    point1 = new PagingControl(this);
+    outer->addWidget(point1);
+}
+
+void Panel::clearAll(int backColor) {
+    point1->hide();
+    for (PanelButton* b : buttons_) b->clear(backColor);
+}
+
+}  // namespace zv::orderentry

@@ -1,0 +1,70 @@
+#pragma once
+// The touch panels of the order-entry screen: buttons named by a prefix and a number
+// from 1, and a paging control `point1` with its back and next buttons.
+#include "menudata.h"
+#include "services/decimal.h"
+
+#include <QFrame>
+#include <QPushButton>
+
+class QLabel;
+
+namespace zv::orderentry {
+
+// One touch button of a panel: a name label with word wrap, an optional price, and
+// what a menu, category or goods button carries for its tap.
+class PanelButton : public QPushButton {
+    Q_OBJECT
+public:
+    PanelButton(const QString& name, bool showsPrice, QWidget* parent);
+    void clear(int backColor);
+    void setCaption(const QString& text);
+    QString caption() const;
+    void setPrice(const Decimal& price, int decimals);
+    void setColors(int textColor, int backColor);
+    void setFontText(const QString& fontText);
+
+    QString ptsmenuno;
+    int ptskno = 0;
+    int ptsgno = 0;
+    QString pgoodno;
+    QString pgoodname;
+    Decimal pprice;
+
+private:
+    QLabel* gname_;
+    QLabel* gprice_ = nullptr;
+};
+
+// A font text "name,size," applied to a label: no comma, nothing; a blank name keeps
+// the label's font.
+void applyFontText(QWidget* label, const QString& fontText);
+// A whole-number colour R + 256 G + 65536 B.
+QColor colorOf(int value);
+
+class PagingControl : public QFrame {
+    Q_OBJECT
+public:
+    explicit PagingControl(QWidget* parent);
+    QPushButton* backbtn;
+    QPushButton* nextbtn;
+    int ppmode = 0;
+};
+
+// A panel of `count` buttons laid out in rows of `columns`, and its paging control.
+class Panel : public QFrame {
+    Q_OBJECT
+public:
+    Panel(const QString& name, const QString& prefix, int count, int columns, bool showsPrice, QWidget* parent);
+    int count() const { return int(buttons_.size()); }
+    PanelButton* button(int n) const { return buttons_.value(n - 1); }  // n from 1
+    PagingControl* point1;
+
+    // Hides every button and the paging control and clears them to a back colour.
+    void clearAll(int backColor);
+
+private:
+    QVector<PanelButton*> buttons_;
+};
+
+}  // namespace zv::orderentry
