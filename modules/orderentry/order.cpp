@@ -2,14 +2,19 @@
 
 namespace zv::orderentry {
 
-int Order::addMainLine(const NewLine& n) {
+int Order::addMainLine(const NewLine& n) { return append(n, true); }
+int Order::addGoodsLine(const NewLine& n) { return append(n, false); }
+
+void Order::raiseQuantity(int lineIndex, const Decimal& by) { lines_[lineIndex].tradeqty += by; }
+
+int Order::append(const NewLine& n, bool grouped) {
     OrderLine l;
     int lastNo = 0;
     for (const OrderLine& o : lines_)
         if (!o.deleted) lastNo = qMax(lastNo, o.lineNo);
     l.lineNo = lastNo + 1;
     l.pkno = ++header_.imaxno;
-    l.bpkno = ++header_.bmaxno;
+    if (grouped) l.bpkno = ++header_.bmaxno;
     l.goodno = n.goodno;
     l.goodname2 = n.goodname;
     l.tradeqty = 1;
@@ -21,6 +26,7 @@ int Order::addMainLine(const NewLine& n) {
     l.tsgno = n.tsgno;
     l.notdis = n.notdis;
     l.nosmark = n.nosmark;
+    l.rem = n.rem;
     lines_ << l;
     return int(lines_.size()) - 1;
 }

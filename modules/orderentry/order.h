@@ -21,6 +21,7 @@ struct OrderLine {
     Decimal saleprice;
     Decimal saleprice2;
     Decimal cost;
+    QString rem;
     QString okind;  // blank main line, "附" attached, "促" promotion, "折" discount, "刪" cancelled
     QString tsmno;
     int tskno = 0;
@@ -48,6 +49,7 @@ struct NewLine {
     int tsgno = 0;
     bool notdis = false;
     bool nosmark = false;
+    QString rem;
 };
 
 class Order {
@@ -61,6 +63,9 @@ public:
     // Appends a main line with the next line and group keys and the next display
     // order; returns its index.
     int addMainLine(const NewLine& n);
+    // The same without a group key (a goods line of the goods buttons).
+    int addGoodsLine(const NewLine& n);
+    void raiseQuantity(int lineIndex, const Decimal& by);
 
     // A line's amount: quantity times unit price, rounded to the amount decimals.
     Decimal lineAmount(const OrderLine& l) const;
@@ -71,6 +76,7 @@ public:
     int liveLineCount() const;
 
 private:
+    int append(const NewLine& n, bool grouped);
     bool counts(const OrderLine& l) const { return !l.deleted && l.okind != QStringLiteral("刪"); }
 
     OrderHeader header_;

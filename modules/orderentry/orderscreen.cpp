@@ -2,6 +2,7 @@
 
 #include "framework/registry/windowregistry.h"
 #include "framework/windows/guard.h"
+#include "goodstouch.h"
 #include "schema/ts/ts.h"
 #include "services/messages.h"
 
@@ -89,6 +90,12 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
         return e;
     };
     box("fgetkey2", QStringLiteral("客戶"), true);
+    QLineEdit* code = box("goodscode", QStringLiteral("貨品編號"), true);
+    fw::onAction(code, &QLineEdit::returnPressed, this, [this, code] {
+        const QString text = code->text();
+        code->clear();
+        goodsCodeTouch(text);
+    });
     box("getkey11", QStringLiteral("發票"), true)->setText(QStringLiteral("二聯"));
     box("stextbox1", QStringLiteral("品名"))->setAlignment(Qt::AlignLeft);
     box("stextbox10", QStringLiteral("數量"));
@@ -294,6 +301,15 @@ void OrderScreen::goodsTap(PanelButton* b) {
     n.notdis = num(r, "notdis") == 1;
     n.nosmark = num(r, "nosmark") == 1;
     showTotals(order_.addMainLine(n));
+}
+
+void OrderScreen::goodsCodeTouch(const QString& code) {
+    const GoodsTouchResult r = touchGoods(database(), order_, code, boxes_["fgetkey2"]->text().trimmed(),
+                                          GoodsTouchOptions::fromSettings(kPriDec));
+    if (!r.message.isEmpty()) msgbox(r.message);
+    if (code.trimmed().isEmpty()) return;
+    // Without a line of this goods the boxes show the last line.
+    showTotals(r.lineIndex >= 0 ? r.lineIndex : int(order_.lines().size()) - 1);
 }
 
 void OrderScreen::showTotals(int lineIndex) {

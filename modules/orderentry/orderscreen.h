@@ -41,6 +41,8 @@ public:
     void menuTap(PanelButton* b);
     void categoryTap(PanelButton* b);
     void goodsTap(PanelButton* b);
+    // A goods code touched or scanned: added by the goods button rules.
+    void goodsCodeTouch(const QString& code);
     void pageBack(int ppmode);
     void pageNext(int ppmode);
 
