@@ -1,6 +1,7 @@
 #include "goodstouch.h"
 
 #include "menudata.h"
+#include "services/clock.h"
 #include "services/env.h"
 #include "services/settings.h"
 
@@ -34,7 +35,36 @@ int markNumber(const QString& suffix, int pos) { return getNmark(suffix, pos, 2)
 
 QString dateText(const QDate& d) { return d.isValid() ? d.toString("yyyy/MM/dd") : QString(); }
 
+QString hhmm(const Decimal& hour, const Decimal& minute) {
+    return QString("%1:%2").arg(hour.toInt64(), 2, 10, QChar('0')).arg(minute.toInt64(), 2, 10, QChar('0'));
+}
+
+bool weekdayMarked(const Row& r, const QDate& d) { return dec(r, "day" + QString::number(d.dayOfWeek())) == 1; }
+
+bool anyWeekday(const Row& r) {
+    for (int i = 1; i <= 7; ++i)
+        if (dec(r, "day" + QString::number(i)) != 0) return true;
+    return false;
+}
+
+// The first running timed promotion of the goods, in table order.
+std::optional<Row> timedPromotion(db::Database& db, const QString& goodno, const QDateTime& at) {
+    for (const Row& r : readRows(db, "promotion1", {{"goodno", goodno}}, {}))
+        if (promotionRuns(r, at)) return r;
+    return std::nullopt;
+}
+
 }  // namespace
+
+bool promotionRuns(const QVariantMap& r, const QDateTime& at) {
+    const QDate from = r.value("begdate").toDate(), to = r.value("enddate").toDate();
+    const QDate day = at.date();
+    if (!from.isValid() || !to.isValid() || day < from || day > to) return false;
+    const QString begin = hhmm(dec(r, "beghour"), dec(r, "begmin"));
+    const QString end = hhmm(dec(r, "endhour"), dec(r, "endmin"));
+    const QString now = at.time().toString("HH:mm");
+    return begin <= now && now <= end;
+}
 
 GoodsTouchOptions GoodsTouchOptions::fromSettings(int priceDecimals) {
     GoodsTouchOptions o;
@@ -50,8 +80,10 @@ GoodsTouchOptions GoodsTouchOptions::fromSettings(int priceDecimals) {
     o.priceLength = markNumber("5", 213);
     o.remarkStart = markNumber("5", 215);
     o.remarkLength = markNumber("5", 217);
+    o.timedPromotion = getNmark("9", 299, 1) == "1";
     o.priceDecimals = priceDecimals;
     o.today = env().date("_xtoday");
+    o.now = Clock::now();
     return o;
 }
 
@@ -68,6 +100,37 @@ Decimal leadingNumber(const QString& text) {
     if (!digits) return Decimal();
     return Decimal::parse(t.left(end)).value_or(Decimal());
 }
+
+namespace {
+
+// The timed promotion on the goods' line: its price inside its weekdays, or, for goods
+// sold only under the promotion, a stop outside them. A stop takes back this touch:
+// a new line goes, a raised line is lowered again, so earlier touches stay.
+void applyTimedPromotion(db::Database& db, Order& order, GoodsTouchResult& result, bool raised,
+                         const GoodsTouchOptions& o) {
+    OrderLine& line = order.line(result.lineIndex);
+    const auto promo = timedPromotion(db, line.goodno, o.now);
+    if (!promo) return;
+    const bool onlyUnderPromotion = dec(*promo, "day10") == 1;
+    if (anyWeekday(*promo) || onlyUnderPromotion) {
+        if (!weekdayMarked(*promo, o.now.date())) {
+            if (!onlyUnderPromotion) return;
+            result.message = QStringLiteral("S 此商品為限時促銷");
+            if (raised) order.raiseQuantity(result.lineIndex, -1);
+            else order.removeLine(result.lineIndex);
+            result.lineIndex = -1;
+            return;
+        }
+    }
+    const Decimal promprice = dec(*promo, "promprice"), promdis = dec(*promo, "promdis");
+    if (!promprice.isZero()) line.saleprice2 = promprice;
+    else if (!promdis.isZero()) line.saleprice2 = (line.saleprice2 * promdis).divide(100, o.priceDecimals);
+    else return;
+    line.saleprice = line.saleprice2;
+    line.okind = QStringLiteral("促");
+}
+
+}  // namespace
 
 GoodsTouchResult touchGoods(db::Database& db, Order& order, const QString& rawCode, const QString& customer,
                             const GoodsTouchOptions& o) {
@@ -135,16 +198,20 @@ GoodsTouchResult touchGoods(db::Database& db, Order& order, const QString& rawCo
             if (!lines[i].deleted && lines[i].goodno == goodno && lines[i].okind != QStringLiteral("附")) {
                 order.raiseQuantity(i, 1);
                 result.lineIndex = i;
-                return result;
+                break;
             }
     }
-    NewLine n;
-    n.goodno = goodno;
-    n.goodname = g.value("goodname").toString();
-    n.price = price;
-    n.cost = cost;
-    n.rem = remark;
-    result.lineIndex = order.addGoodsLine(n);
+    const bool raised = result.lineIndex >= 0;
+    if (!raised) {
+        NewLine n;
+        n.goodno = goodno;
+        n.goodname = g.value("goodname").toString();
+        n.price = price;
+        n.cost = cost;
+        n.rem = remark;
+        result.lineIndex = order.addGoodsLine(n);
+    }
+    if (o.timedPromotion) applyTimedPromotion(db, order, result, raised, o);
     return result;
 }
 

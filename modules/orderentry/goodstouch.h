@@ -5,7 +5,8 @@
 #include "order.h"
 #include "services/db/database.h"
 
-#include <QDate>
+#include <QDateTime>
+#include <QVariantMap>
 
 namespace zv::orderentry {
 
@@ -17,8 +18,10 @@ struct GoodsTouchOptions {
     bool accumulate = false;      // 9/393 "1": the same goods raises its line
     bool combinedBarcode = false; // 5/206 "1"
     int goodsStart = 0, goodsLength = 0, priceStart = 0, priceLength = 0, remarkStart = 0, remarkLength = 0;
+    bool timedPromotion = false;  // 9/299 "1"
     int priceDecimals = 2;
-    QDate today;
+    QDate today;                  // the working date, for sale stops and price lists
+    QDateTime now;                // the system clock, for promotions
 
     // The options as the settings strings hold them, for the working date.
     static GoodsTouchOptions fromSettings(int priceDecimals);
@@ -32,6 +35,11 @@ struct GoodsTouchResult {
 // The number read at the front of a text: leading blanks skipped, reading stops at
 // the first character that cannot belong to a number; nothing readable gives 0.
 Decimal leadingNumber(const QString& text);
+
+// Whether a promotion row runs at a moment: its days include the date and its daily
+// window, as "HH:MM" texts, includes the time to the minute, both ends included.
+// A window ending before it begins never runs.
+bool promotionRuns(const QVariantMap& row, const QDateTime& at);
 
 GoodsTouchResult touchGoods(db::Database& db, Order& order, const QString& code, const QString& customer,
                             const GoodsTouchOptions& options);

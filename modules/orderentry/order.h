@@ -66,6 +66,9 @@ public:
     // The same without a group key (a goods line of the goods buttons).
     int addGoodsLine(const NewLine& n);
     void raiseQuantity(int lineIndex, const Decimal& by);
+    OrderLine& line(int lineIndex) { return lines_[lineIndex]; }
+    // Takes a line out of the order; it stays in the buffer as a deleted line.
+    void removeLine(int lineIndex) { lines_[lineIndex].deleted = true; }
 
     // A line's amount: quantity times unit price, rounded to the amount decimals.
     Decimal lineAmount(const OrderLine& l) const;

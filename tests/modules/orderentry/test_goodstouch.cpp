@@ -125,6 +125,74 @@ TEST_F(GoodsTouchTest, AccumulationRaisesTheGoodsLine) {
     EXPECT_EQ(order.lines().size(), 2);
 }
 
+TEST_F(GoodsTouchTest, PromotionWindowsIncludeBothEndsAndNeverWrapPastMidnight) {
+    struct Case {
+        int bh, bm, eh, em;
+        QTime at;
+        bool runs;
+    } cases[] = {
+        {9, 0, 17, 30, QTime(17, 30), true},  {9, 0, 17, 30, QTime(17, 31), false},
+        {9, 0, 17, 30, QTime(9, 0), true},    {9, 0, 17, 30, QTime(8, 59), false},
+        {20, 0, 2, 0, QTime(21, 0), false},   {20, 0, 2, 0, QTime(1, 0), false},
+    };
+    for (const Case& c : cases) {
+        const QVariantMap row{{"begdate", QDate(2024, 5, 1)}, {"enddate", QDate(2024, 5, 20)},
+                              {"beghour", QVariant::fromValue(Decimal(c.bh))}, {"begmin", QVariant::fromValue(Decimal(c.bm))},
+                              {"endhour", QVariant::fromValue(Decimal(c.eh))}, {"endmin", QVariant::fromValue(Decimal(c.em))}};
+        EXPECT_EQ(promotionRuns(row, QDateTime(QDate(2024, 5, 20), c.at)), c.runs) << c.at.toString().toStdString();
+    }
+    const QVariantMap past{{"begdate", QDate(2024, 5, 1)}, {"enddate", QDate(2024, 5, 19)},
+                           {"endhour", QVariant::fromValue(Decimal(23))}};
+    EXPECT_FALSE(promotionRuns(past, QDateTime(QDate(2024, 5, 20), QTime(0, 0))));
+}
+
+TEST_F(GoodsTouchTest, TimedPromotionPricesTheLineOrStopsTheSaleOutsideItsWeekdays) {
+    options.timedPromotion = true;
+    options.now = QDateTime(QDate(2024, 5, 20), QTime(12, 0));  // a Monday
+    auto promotion = [&](int promprice, int promdis, int day1, int day2, int day10) {
+        db().exec("DELETE FROM st.promotion1");
+        addRow("promotion1", {{"goodno", "A1"}, {"begdate", QDate(2024, 5, 1)}, {"enddate", QDate(2024, 5, 31)},
+                              {"beghour", 11}, {"endhour", 14}, {"promprice", promprice}, {"promdis", promdis},
+                              {"day1", day1}, {"day2", day2}, {"day10", day10}});
+    };
+    struct Case {
+        int promprice, promdis, day1, day2, day10;
+        int price;
+        const char* kind;
+    } cases[] = {
+        {80, 0, 0, 0, 0, 80, "促"},   {0, 90, 0, 0, 0, 113, "促"},  // 125 x 90 % = 112.5
+        {0, 0, 0, 0, 0, 125, ""},     {80, 0, 1, 0, 0, 80, "促"},   // Monday marked
+        {80, 0, 0, 1, 0, 125, ""},    // only Tuesday: no price, no stop
+    };
+    options.priceDecimals = 0;
+    for (const Case& c : cases) {
+        promotion(c.promprice, c.promdis, c.day1, c.day2, c.day10);
+        order = Order(0);
+        const int i = touch("A1").lineIndex;
+        ASSERT_EQ(i, 0);
+        EXPECT_EQ(order.lines()[0].saleprice, Decimal(c.price)) << c.promprice << "/" << c.promdis;
+        EXPECT_EQ(order.lines()[0].saleprice2, Decimal(c.price));
+        EXPECT_EQ(order.lines()[0].okind, c.kind);
+    }
+
+    // Sold only under the promotion and no weekday marked: every touch is refused.
+    promotion(80, 0, 0, 0, 1);
+    order = Order(0);
+    options.now = QDateTime(QDate(2024, 5, 20), QTime(12, 0));
+    EXPECT_EQ(touch("A1").message, "S 此商品為限時促銷");
+    EXPECT_EQ(order.liveLineCount(), 0);
+    EXPECT_EQ(order.total(), Decimal(0));
+    // Outside the hours the promotion does not run and the goods sells at its price.
+    options.now = QDateTime(QDate(2024, 5, 20), QTime(15, 0));
+    EXPECT_TRUE(touch("A1").message.isEmpty());
+    EXPECT_EQ(order.total(), Decimal(125));
+    // A refused touch on a raised line lowers it again and keeps the earlier touch.
+    options.accumulate = true;
+    options.now = QDateTime(QDate(2024, 5, 20), QTime(12, 0));
+    EXPECT_EQ(touch("A1").message, "S 此商品為限時促銷");
+    EXPECT_EQ(order.quantity(), Decimal(1));
+}
+
 TEST_F(GoodsTouchTest, TheScreensCodeBoxAddsTheLineAndShowsTheTotals) {
     OrderScreen screen;
     screen.open();
