@@ -27,6 +27,16 @@ QString whereClause(const db::TableDef& t, const QVector<Match>& where) {
     return parts.isEmpty() ? QString() : " WHERE " + parts.join(" AND ");
 }
 
+// A text longer than its field (a long scanned code against a goods number) can
+// match no row; it is not an error.
+bool canMatch(const db::TableDef& t, const QVector<Match>& where) {
+    for (const Match& m : where) {
+        const db::FieldDef& f = t.field(m.field);
+        if (f.type == db::FieldType::Char && m.value.toString().trimmed().size() > f.width) return false;
+    }
+    return true;
+}
+
 void bindWhere(db::Statement& s, const db::TableDef& t, const QVector<Match>& where) {
     int i = 1;
     for (const Match& m : where) s.bind(i++, m.value, t.field(m.field));
@@ -37,6 +47,7 @@ void bindWhere(db::Statement& s, const db::TableDef& t, const QVector<Match>& wh
 QVector<Row> readRows(db::Database& db, const QString& table, const QVector<Match>& where, const QStringList& order,
                       int page, int perPage) {
     const db::TableDef& t = tableOf(table);
+    if (!canMatch(t, where)) return {};
     QStringList orderBy;
     for (const QString& f : order) orderBy << t.field(f).name;
     QString sql = "SELECT " + t.fieldNames().join(", ") + " FROM " + t.qualifiedName() + whereClause(t, where);
@@ -55,6 +66,7 @@ QVector<Row> readRows(db::Database& db, const QString& table, const QVector<Matc
 
 int countRows(db::Database& db, const QString& table, const QVector<Match>& where) {
     const db::TableDef& t = tableOf(table);
+    if (!canMatch(t, where)) return 0;
     db::Statement s = db.prepare("SELECT COUNT(*) FROM " + t.qualifiedName() + whereClause(t, where));
     bindWhere(s, t, where);
     return s.step() ? int(s.columnInt(0)) : 0;

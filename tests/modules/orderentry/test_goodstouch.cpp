@@ -95,6 +95,7 @@ TEST_F(GoodsTouchTest, IdentificationByNumberBarcodeAndCombinedBarcode) {
     EXPECT_EQ(touch("4710001").lineIndex, 0);
     EXPECT_EQ(order.lines()[0].goodno, "A1");
     EXPECT_EQ(touch("NONE").message, "S 無此貨品,請重新輸入");
+    EXPECT_EQ(touch(QString(30, 'A')).message, "S 無此貨品,請重新輸入") << "longer than any goods number or barcode";
     EXPECT_EQ(order.lines().size(), 1);
 
     options.combinedBarcode = true;
