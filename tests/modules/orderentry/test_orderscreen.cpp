@@ -88,6 +88,14 @@ TEST_F(OrderScreenTest, MenuTapFillsCategoriesAndGoodsAndPagesTurnBetweenBounds)
         EXPECT_EQ(captions("goodctn"), s.shown) << s.button << " to page " << s.page;
     }
     EXPECT_EQ(screen->ptsgno, 1) << "a page turn leaves the goods selection alone";
+
+    // A category without goods empties the goods panel and hides its paging control.
+    screen->panel("kindctn")->button(2)->click();
+    EXPECT_EQ(screen->ptskno, 20);
+    EXPECT_EQ(captions("goodctn"), QStringList());
+    EXPECT_EQ(screen->ptsgpage, 0);
+    EXPECT_TRUE(goods->point1->isHidden());
+    EXPECT_EQ(captions("kindctn"), QStringList({"類1", "類2"})) << "the category panel is not touched";
 }
 
 TEST_F(OrderScreenTest, GoodsPriceIsTheMasterListPriceOnATapAndTheMenuPriceOnAPageTurn) {
