@@ -13,6 +13,7 @@
 
 #include "framework/windows/stdforms.h"
 #include "framework/registry/windowregistry.h"
+#include "modules/exchange/uploadwindow.h"
 #include "modules/cashbook/windows.h"
 #include "modules/partners/windows.h"
 #include "modules/purchasing/windows.h"
@@ -226,6 +227,7 @@ void registerWindows() {
     receivables::registerReceivableReports();
     cashbook::registerWindows();
     purchasing::registerWindows();
+    exchange::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
         QMdiArea* area = fw::StdForm::workArea();
