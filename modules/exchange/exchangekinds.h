@@ -60,8 +60,8 @@ const QVector<UploadKind>& uploadKinds();
 const UploadKind* uploadKind(int no);
 
 // The columns of a server table in insert order: the local table's fields less the
-// omitted ones, each with its form (the header key as a key, `deptno` by the
-// department source, the rest by its type unless the spec says otherwise).
+// omitted ones, each with its form (the header key as a key, the header's `deptno`
+// by the department source, the rest by its type unless the spec says otherwise).
 QVector<ServerColumn> serverColumns(const TableSpec& spec, bool isHeader);
 const db::TableDef& localTable(const TableSpec& spec);
 

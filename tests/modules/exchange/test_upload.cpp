@@ -242,3 +242,32 @@ TEST_F(Upload, AnUnreachableServerEndsTheRunAtTheKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Upload, EveryKindSendsItsRowsOnceHoweverOftenItRuns) {
+    QVector<int> all;
+    for (const UploadKind& k : uploadKinds()) {
+        QVariantMap header = {{k.header().keyField, QString("K%1").arg(k.no)}};
+        if (!k.rangeField.isEmpty()) header[k.rangeField] = day;
+        test::addRow(k.header().local, header);
+        for (qsizetype t = 1; t < k.tables.size(); ++t)
+            test::addRow(k.tables[t].local, {{k.tables[t].keyField, QString("K%1").arg(k.no)}});
+        all << k.no;
+    }
+    test::addRow("goods", {{"goodno", "G2"}, {"datadate", day}, {"lastin", day}});
+    for (int round = 0; round < 2; ++round) {
+        ui->shown.clear();
+        run(all);
+        EXPECT_EQ(messages(), QStringList{"上傳處理結束!"});
+        for (const UploadKind& k : uploadKinds())
+            for (const TableSpec& t : k.tables)
+                EXPECT_EQ(rows(t.server, "trim(" + t.keyField + ")", "1").count(QString("K%1").arg(k.no)), 1) << t.server.toStdString();
+    }
+    // Quoted dates go as eight digits, or blanks (never null) when empty.
+    EXPECT_EQ(rows("st_goods", "goodno, lastout, lastin, datadate", "goodno"),
+              (QStringList{"G2||20240506|20240506", "K18|||20240506"}));
+    EXPECT_EQ(rows("st_ipitem", "shipdate", "1"), QStringList{""});
+}
+
+}  // namespace
