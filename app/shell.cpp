@@ -13,7 +13,7 @@
 
 #include "framework/windows/stdforms.h"
 #include "framework/registry/windowregistry.h"
-#include "modules/exchange/uploadwindow.h"
+#include "modules/exchange/exchangewindows.h"
 #include "modules/cashbook/windows.h"
 #include "modules/partners/windows.h"
 #include "modules/purchasing/windows.h"

@@ -1,5 +1,6 @@
 // The upload run against a real server: a private PostgreSQL cluster reached through
 // unixODBC (tools/pgserver.sh, started by tools/test.sh). Each test gets its own schema.
+#include "modules/exchange/download.h"
 #include "modules/exchange/upload.h"
 #include "services/decimal.h"
 #include "services/env.h"
@@ -268,6 +269,103 @@ TEST_F(Upload, EveryKindSendsItsRowsOnceHoweverOftenItRuns) {
     EXPECT_EQ(rows("st_goods", "goodno, lastout, lastin, datadate", "goodno"),
               (QStringList{"G2||20240506|20240506", "K18|||20240506"}));
     EXPECT_EQ(rows("st_ipitem", "shipdate", "1"), QStringList{""});
+}
+
+}  // namespace
+
+namespace {
+
+// Every row of a local table, every field but the record number, in key order.
+QStringList localRows(const TableSpec& t) {
+    const db::TableDef& def = localTable(t);
+    db::Statement st = Runtime::instance().database()->prepare("SELECT " + def.fieldNames().join(", ") + " FROM " +
+                                                               def.qualifiedName() + " ORDER BY " + def.fieldNames().join(", "));
+    QStringList out;
+    while (st.step()) {
+        QStringList r;
+        for (int i = 0; i < def.fields.size(); ++i) r << st.columnAs(i, def.fields[i]).toString();
+        out << r.join("|");
+    }
+    return out;
+}
+
+class Download : public Upload {
+protected:
+    // One document of every kind, with its lines, uploaded; the local tables then emptied.
+    QMap<QString, QStringList> uploadEveryKind() {
+        QVector<int> all;
+        for (const UploadKind& k : uploadKinds()) {
+            const QString key = QString("K%1").arg(k.no);
+            QVariantMap header = {{k.header().keyField, key}};
+            if (!k.rangeField.isEmpty()) header[k.rangeField] = day;
+            if (localTable(k.header()).fieldIndex("deptno") >= 0) header["deptno"] = "D1";
+            test::addRow(k.header().local, header);
+            for (qsizetype t = 1; t < k.tables.size(); ++t) {
+                QVariantMap line = {{k.tables[t].keyField, key}};
+                if (localTable(k.tables[t]).fieldIndex("pkno") >= 0) line["pkno"] = 1;
+                test::addRow(k.tables[t].local, line);
+            }
+            all << k.no;
+        }
+        run(all);
+        QMap<QString, QStringList> before;
+        for (const UploadKind& k : uploadKinds())
+            for (const TableSpec& t : k.tables) {
+                before[t.local] = localRows(t);
+                Runtime::instance().database()->exec("DELETE FROM " + localTable(t).qualifiedName());
+            }
+        ui->shown.clear();
+        return before;
+    }
+    QVector<QPair<int, KindRange>> everyDownloadKind(const KindRange& r) const {
+        QVector<QPair<int, KindRange>> out;
+        for (const DownloadKind& k : downloadKinds()) out.push_back({k.no, r});
+        return out;
+    }
+};
+
+TEST_F(Download, BringsBackWhatWasUploaded) {
+    const auto before = uploadEveryKind();
+    runDownload(server(), everyDownloadKind({day, day}), {});
+    EXPECT_EQ(messages(), QStringList{"下載處理結束!"});
+    for (const UploadKind& k : uploadKinds())
+        for (const TableSpec& t : k.tables) {
+            EXPECT_EQ(localRows(t), before[t.local]) << t.local.toStdString();
+        }
+    // Downloading again changes nothing and duplicates nothing.
+    runDownload(server(), everyDownloadKind({day, day}), {});
+    for (const UploadKind& k : uploadKinds())
+        for (const TableSpec& t : k.tables)
+            EXPECT_EQ(localRows(t), before[t.local]) << t.local.toStdString();
+}
+
+TEST_F(Download, RangesDepartmentsAndAFailedQuery) {
+    uploadEveryKind();
+    const struct {
+        KindRange range;
+        DownloadOptions options;
+        int reservations;
+    } cases[] = {
+        {{day, day}, {}, 1},
+        {{QDate(), day}, {}, 1},     // no begin: no lower bound
+        {{day, QDate()}, {}, 0},     // no end: nothing
+        {{day.addDays(1), day}, {}, 0},
+        {{day, day}, {"D2"}, 0},     // another branch's documents stay on the server
+        {{day, day}, {"D1"}, 1},
+    };
+    for (const auto& c : cases) {
+        Runtime::instance().database()->exec("DELETE FROM rc.rsalc");
+        runDownload(server(), {{1, c.range}}, c.options);
+        EXPECT_EQ(Runtime::instance().database()->scalar("SELECT count(*) FROM rc.rsalc").toInt(), c.reservations)
+            << c.range.begin.toString().toStdString() << " " << c.range.end.toString().toStdString() << " "
+            << c.options.branchDept.toStdString();
+    }
+    ui->shown.clear();
+    Runtime::instance().database()->exec("DELETE FROM rc.rsalc");
+    exec("DROP TABLE rc_rsitemp");
+    runDownload(server(), {{1, {day, day}}, {2, {day, day}}}, {});
+    EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(預約單ff)"});
+    EXPECT_EQ(Runtime::instance().database()->scalar("SELECT count(*) FROM rc.rsalc").toInt(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The upload window `updsys` and its registration.
+// The upload window `updsys`, the download window `downsys` and their registration.
 
 namespace zv::exchange {
 
