@@ -18,6 +18,8 @@
 #include "services/sqlserver.h"
 
 #include <QGridLayout>
+
+#include <algorithm>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,6 +78,7 @@ struct ExchangeSpec {
     QString name, caption, runCaption, cancelCaption;
     const QVector<KindControl>& (*controls)();
     int (*addOnSwitch)(int kind);
+    bool (*carries)(int kind);  // false: the kind's box stays disabled
     QString handleVariable;  // `_xUpconnid`, `_xDownconnid`
     int settingsStart;       // server, user, password and database from here in settings string 4
     void (*run)(QSqlDatabase server, const Ticked& ticked, LongWork& work);
@@ -111,7 +114,7 @@ public:
         for (const KindControl& k : spec.controls()) {
             auto* box = new fw::ChkBox(form1(), QString("Chkbox%1").arg(k.kind));
             const int sw = spec.addOnSwitch ? spec.addOnSwitch(k.kind) : 0;
-            box->setEnabled(sw == 0 || getNmark("5", sw, 1) != "0");
+            box->setEnabled(spec.carries(k.kind) && (sw == 0 || getNmark("5", sw, 1) != "0"));
             checks_.insert(k.kind, box);
             if (k.range == 0) {
                 box->setText(k.caption);
@@ -175,7 +178,8 @@ private:
 };
 
 const ExchangeSpec kUpload = {
-    "updsys", "上傳資料處理系統", "上傳資料", "取消上傳", uploadControls, uploadSwitch, "_xUpconnid", 2,
+    "updsys", "上傳資料處理系統", "上傳資料", "取消上傳", uploadControls, uploadSwitch,
+    [](int kind) { return uploadKind(kind) != nullptr; }, "_xUpconnid", 2,
     [](QSqlDatabase server, const Ticked& ticked, LongWork& work) {
         runUpload(std::move(server), ticked, UploadOptions::fromSettings(), [&](const QString& text) {
             Interaction::current().wait(text, false);
@@ -183,7 +187,11 @@ const ExchangeSpec kUpload = {
         });
     }};
 const ExchangeSpec kDownload = {
-    "downsys", "下載資料處理系統", "下載資料", "取消下載", downloadControls, nullptr, "_xDownconnid", 85,
+    "downsys", "下載資料處理系統", "下載資料", "取消下載", downloadControls, nullptr,
+    [](int kind) {
+        return std::any_of(downloadKinds().begin(), downloadKinds().end(), [&](const DownloadKind& k) { return k.no == kind; });
+    },
+    "_xDownconnid", 85,
     [](QSqlDatabase server, const Ticked& ticked, LongWork&) {
         runDownload(std::move(server), ticked, DownloadOptions::fromSettings());
     }};
