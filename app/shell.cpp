@@ -13,6 +13,7 @@
 
 #include "framework/windows/stdforms.h"
 #include "framework/registry/windowregistry.h"
+#include "modules/exchange/exchangewindows.h"
 #include "modules/cashbook/windows.h"
 #include "modules/partners/windows.h"
 #include "modules/purchasing/windows.h"
@@ -228,6 +229,7 @@ void registerWindows() {
     receivables::registerReceivableReports();
     cashbook::registerWindows();
     purchasing::registerWindows();
+    exchange::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
         QMdiArea* area = fw::StdForm::workArea();

@@ -7,6 +7,7 @@
 #include "services/sqlconn.h"
 #include "services/sqlserver.h"
 #include "tests/support/runtimefixture.h"
+#include "tests/support/testserver.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -17,19 +18,15 @@ using namespace zv;
 
 namespace {
 
-QString serverSetting(const char* name) { return qEnvironmentVariable(name); }
+using test::serverSetting;
 
 class Server : public test::RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        if (serverSetting("ZV_TEST_ODBC_DSN").isEmpty())
-            GTEST_SKIP() << "no test server: ZV_TEST_ODBC_* are not set (tools/test.sh starts one with tools/pgserver.sh)";
+        if (!test::hasTestServer()) GTEST_SKIP() << test::kNoTestServer;
         QString error;
-        handle = openOdbcConnection(odbcAttribute("DSN", serverSetting("ZV_TEST_ODBC_DSN")) +
-                                        odbcAttribute("UID", serverSetting("ZV_TEST_ODBC_UID")) +
-                                        odbcAttribute("PWD", serverSetting("ZV_TEST_ODBC_PWD")),
-                                    &error);
+        handle = test::openTestServer(&error);
         ASSERT_GT(handle, 0) << error.toStdString();
         env().set("_xconnectionid", handle);
     }
@@ -155,9 +152,7 @@ TEST_F(Server, StatementsAndResultCursors) {
 
 TEST_F(Server, ManualTransactionsCommitOnlyWhenAsked) {
     const QString t = table("moves", "tradeno varchar(10)");
-    const int other = openOdbcConnection(odbcAttribute("DSN", serverSetting("ZV_TEST_ODBC_DSN")) +
-                                         odbcAttribute("UID", serverSetting("ZV_TEST_ODBC_UID")) +
-                                         odbcAttribute("PWD", serverSetting("ZV_TEST_ODBC_PWD")));
+    const int other = test::openTestServer();
     ASSERT_GT(other, 0);
     auto seenElsewhere = [&] {
         QSqlQuery q(*connectionOf(other));

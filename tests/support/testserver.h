@@ -1,0 +1,23 @@
+#pragma once
+// The private test server of tools/pgserver.sh (started by tools/test.sh), reached
+// through unixODBC by the data source that ZV_TEST_ODBC_* name.
+#include "services/sqlconn.h"
+
+#include <QString>
+
+namespace zv::test {
+
+inline QString serverSetting(const char* name) { return qEnvironmentVariable(name); }
+inline bool hasTestServer() { return !serverSetting("ZV_TEST_ODBC_DSN").isEmpty(); }
+inline const char* kNoTestServer =
+    "no test server: ZV_TEST_ODBC_* are not set (tools/test.sh starts one with tools/pgserver.sh)";
+
+// A new connection to it: its handle, or -1 with the reason in `error`.
+inline int openTestServer(QString* error = nullptr) {
+    return openOdbcConnection(odbcAttribute("DSN", serverSetting("ZV_TEST_ODBC_DSN")) +
+                                  odbcAttribute("UID", serverSetting("ZV_TEST_ODBC_UID")) +
+                                  odbcAttribute("PWD", serverSetting("ZV_TEST_ODBC_PWD")),
+                              error);
+}
+
+}  // namespace zv::test
