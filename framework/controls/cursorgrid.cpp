@@ -456,8 +456,9 @@ void CursorGrid::keyPressEvent(QKeyEvent* e) {
     }
     if (k == Qt::Key_Return || k == Qt::Key_Enter) emit enterPressed(currentRowNumber(), col);
     if (k == Qt::Key_Down && allowAddNew_ && currentRowNumber() == model_->rowCount()) {
-        // Moving down from the last row adds a blank row.
-        appendRow(std::max(col, 1));
+        // Moving down from the last row adds a blank row, after the open cell
+        // stored what it holds (a code refused keeps the cell open).
+        if (commitEditor()) appendRow(std::max(col, 1));
         return;
     }
     QTableView::keyPressEvent(e);
