@@ -273,8 +273,15 @@ bool GridDelegate::storeAndClose(QWidget* editor, QAbstractItemDelegate::EndEdit
     emit commitData(editor);
     // A refused value stays in its open cell with the focus, to be put right.
     if (!stored_) return false;
-    // A store that made the grid read its rows again has closed the editor already.
-    if (editor->isVisible()) emit closeEditor(editor, hint);
+    // A store that made the grid read its rows again has closed the editor already:
+    // the cell Tab leads to is taken here.
+    if (editor->isVisible()) {
+        emit closeEditor(editor, hint);
+    } else if (hint == EditNextItem || hint == EditPreviousItem) {
+        const QModelIndex next =
+            grid_->moveCursor(hint == EditNextItem ? QAbstractItemView::MoveNext : QAbstractItemView::MovePrevious, Qt::NoModifier);
+        if (next.isValid()) grid_->setCurrentIndex(next);
+    }
     return true;
 }
 

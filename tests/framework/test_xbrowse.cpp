@@ -319,6 +319,13 @@ TEST_F(LineGrid, EnterWalksTheCellsThatTakeTypingAndTheFocusStaysThroughARecompu
     walked << cell();
     EXPECT_EQ(walked.join(' '), "1,3 1,4 2,1");
     EXPECT_EQ(g->model()->index(0, 2).data().toString(), "2.5");
+    // Tab after a recompute goes on to the next cell as well.
+    g->activate(2, 3);
+    pressKey(Qt::Key_unknown, "1");
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(recomputed, 2);
+    EXPECT_EQ(cell(), "2,4");
+    EXPECT_TRUE(g->hasFocus());
     w->bar()->button(CmdMenu::Undo)->click();
 }
 
