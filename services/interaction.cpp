@@ -152,11 +152,20 @@ void WidgetInteraction::status(const QString& text) {
     hideWhenIdle(label);
 }
 
-FocusReturn::FocusReturn() : before_(QApplication::focusWidget()) {}
+FocusReturn::FocusReturn() : before_(QApplication::focusWidget()) {
+    // An editor inside a grid goes when the grid reads its rows again: the grid
+    // holds the place then.
+    for (QWidget* w = before_ ? before_->parentWidget() : nullptr; w && !w->isWindow(); w = w->parentWidget())
+        if (w->focusPolicy() != Qt::NoFocus) {
+            holder_ = w;
+            break;
+        }
+}
 
 FocusReturn::~FocusReturn() {
-    if (!before_) return;
-    QTimer::singleShot(0, before_, [w = before_] {
+    if (!before_ && !holder_) return;
+    QTimer::singleShot(0, qApp, [before = before_, holder = holder_] {
+        QWidget* w = before ? before.data() : holder.data();
         if (!w || QApplication::focusWidget()) return;
         QWidget* target = w;
         // A box that no longer takes the focus passes it on along its window's chain.

@@ -55,8 +55,9 @@ public:
 
 // Where the focus was when a question or a modal window opened, given back once it
 // has closed and the code after it has run, when nothing has the focus then (a
-// button that was disabled meanwhile gives it to the next box of its window), so
-// Enter, Tab and the Alt keys go on working where the clerk was.
+// button that was disabled meanwhile gives it to the next box of its window; a
+// cell editor that is gone, to its grid), so Enter, Tab and the Alt keys go on
+// working where the clerk was.
 class FocusReturn {
 public:
     FocusReturn();
@@ -66,6 +67,7 @@ public:
 
 private:
     QPointer<QWidget> before_;
+    QPointer<QWidget> holder_;   // the nearest container of before_ that takes the focus
 };
 
 // Real dialogs.

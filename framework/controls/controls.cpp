@@ -46,10 +46,19 @@ QString shownText(const QVariant& v) {
     return v.toString();
 }
 
+int heldDecimals(const Decimal& d) {
+    int n = d.scale();
+    while (n > 0 && d.truncate(n - 1) == d) --n;
+    return n;
+}
+
 QString shownNumber(const QVariant& v, int decimalsAt) {
     if (decimalsAt <= 0 || v.metaType() != QMetaType::fromType<Decimal>()) return shownText(v);
     const QString d = getmark(decimalsAt, 1);
-    return v.value<Decimal>().toString(d.size() == 1 && d[0].isDigit() ? d.toInt() : 0);
+    const Decimal n = v.value<Decimal>();
+    // The setting's decimals, but never fewer than the value holds: a quantity of
+    // 25.5 is not shown (nor edited again) as 26.
+    return n.toString(std::max(d.size() == 1 && d[0].isDigit() ? d.toInt() : 0, heldDecimals(n)));
 }
 
 QVariant typedValue(const QString& text, const QVariant& like) {

@@ -3,6 +3,7 @@
 // the window's mode and its function keys; page frame, label and command button are
 // bases with settings only. BoundLineEdit is the text box the input boxes build on.
 #include "framework/controls/bindable.h"
+#include "services/decimal.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -33,8 +34,11 @@ void placeCaptionAndBox(QWidget* container, QLabel* label, QWidget* box);
 QString shownText(const QVariant& v);
 // A number with the decimals a setting gives at position `decimalsAt` of string 1
 // (250 quantities, 251 prices, 252 amounts, 254 discounts; a blank or no digit:
-// none); 0 or a value that is no number: as shownText shows it.
+// none), or more where the value holds more; 0 or a value that is no number: as
+// shownText shows it.
 QString shownNumber(const QVariant& v, int decimalsAt);
+// The decimals a number holds, trailing zeros aside (1.50 holds one, 2.00 none).
+int heldDecimals(const Decimal& d);
 // Typed text as a value of the kind `like` is (a date text becomes a date; an
 // unreadable date stays text, so the field reports it).
 QVariant typedValue(const QString& text, const QVariant& like);

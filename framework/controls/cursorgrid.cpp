@@ -7,6 +7,7 @@
 #include "framework/windows/stdforms.h"
 
 #include "services/db/cursor.h"
+#include "services/messages.h"
 #include "services/settings.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaProperty>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -52,7 +55,30 @@ bool isNumber(const QVariant& v) {
 
 int columnOf(const QObject* editor) { return editor->property("gridColumn").toInt(); }
 
+// The characters the widest value of a field takes as a column shows it: a
+// number's whole digits, point and decimals (a setting's, see shownNumber), a date.
+int shownWidth(const db::FieldDef& f, int decimalsAt) {
+    switch (f.type) {
+    case db::FieldType::Date: return 10;
+    case db::FieldType::Numeric: {
+        const QString d = decimalsAt > 0 ? getmark(decimalsAt, 1) : QString();
+        const int decimals = decimalsAt <= 0 ? f.decimals : d.size() == 1 && d[0].isDigit() ? d.toInt() : 0;
+        return f.width - (f.decimals > 0 ? f.decimals + 1 : 0) + (decimals > 0 ? decimals + 1 : 0);
+    }
+    default: return f.width;
+    }
+}
+
 }  // namespace
+
+QString rowNumberField(const db::Cursor& c) {
+    for (const char* n : {"line_no", "no"})
+        if (const int i = c.fieldIndex(n); i >= 0) {
+            const db::FieldType t = c.fields()[i].type;
+            if (t == db::FieldType::Numeric || t == db::FieldType::Integer) return n;
+        }
+    return {};
+}
 
 // ---------------------------------------------------------------- GridColumn
 
@@ -90,6 +116,16 @@ QVariant CursorModel::valueAt(int row, int column) const {
     return spec.shown ? spec.shown(*c) : c->value(spec.field);
 }
 
+QString CursorModel::shownAt(int row, int column) const {
+    const QVariant v = valueAt(row, column);
+    const ColumnSpec& spec = grid_->columnSpecs()[column];
+    // The row counter counts lines: 1, not 1.0.
+    if (spec.decimalsAt == 0 && v.metaType() == QMetaType::fromType<Decimal>() && cursor() &&
+        spec.field.compare(rowNumberField(*cursor()), Qt::CaseInsensitive) == 0)
+        return v.value<Decimal>().toString(heldDecimals(v.value<Decimal>()));
+    return shownNumber(v, spec.decimalsAt);
+}
+
 QVariant CursorModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     // A logical field is a check box in its cell (the grid's chkbox).
@@ -99,7 +135,7 @@ QVariant CursorModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: return shownNumber(valueAt(index.row(), index.column()), grid_->columnSpecs()[index.column()].decimalsAt);
+    case Qt::EditRole: return shownAt(index.row(), index.column());
     case Qt::BackgroundRole: return index.row() == highlight_ ? kCurrentRow : QColor(Qt::white);
     case Qt::TextAlignmentRole:
         return isNumber(valueAt(index.row(), index.column())) ? int(Qt::AlignRight | Qt::AlignVCenter)
@@ -148,6 +184,12 @@ bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int r
         const QVariant typed = !check    ? typedValue(text, c->value(field))
                                : logical ? QVariant(ticked)
                                          : QVariant(qlonglong(ticked ? 1 : 0));
+        // A cell refuses what its field cannot hold as a box does (a date outside
+        // the years the program numbers and prints among them), named by its heading.
+        if (const QString refused = check ? QString() : refusalMessage(c->field(field), caption, typed); !refused.isEmpty()) {
+            msgbox(refused);
+            return;
+        }
         ok = f->storeValue(grid_->recordSource() + "." + field, typed);
         emit dataChanged(index, index);
         if (ok) emit grid_->valueStored(index.row() + 1, index.column() + 1);
@@ -220,8 +262,27 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 }
 
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
-    if (auto* box = qobject_cast<KeyBox*>(editor)) model->setData(index, box->text(), Qt::EditRole);
-    else QStyledItemDelegate::setModelData(editor, model, index);
+    QVariant typed;
+    if (auto* box = qobject_cast<KeyBox*>(editor)) typed = box->text();
+    else typed = editor->property(editor->metaObject()->userProperty().name());
+    stored_ = model->setData(index, typed, Qt::EditRole);
+}
+
+bool GridDelegate::storeAndClose(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    stored_ = true;
+    emit commitData(editor);
+    // A refused value stays in its open cell with the focus, to be put right.
+    if (!stored_) return false;
+    // A store that made the grid read its rows again has closed the editor already:
+    // the cell Tab leads to is taken here.
+    if (editor->isVisible()) {
+        emit closeEditor(editor, hint);
+    } else if (hint == EditNextItem || hint == EditPreviousItem) {
+        const QModelIndex next =
+            grid_->moveCursor(hint == EditNextItem ? QAbstractItemView::MoveNext : QAbstractItemView::MovePrevious, Qt::NoModifier);
+        if (next.isValid()) grid_->setCurrentIndex(next);
+    }
+    return true;
 }
 
 bool GridDelegate::eventFilter(QObject* o, QEvent* e) {
@@ -240,9 +301,11 @@ bool GridDelegate::eventFilter(QObject* o, QEvent* e) {
         if (box && leaving && !box->check()) return true;
         if (isEnterKey(k)) {
             // Enter stores the cell and moves on, as the next box of a form.
-            emit commitData(editor);
-            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-            grid_->moveToNextCell();
+            if (storeAndClose(editor, QAbstractItemDelegate::NoHint)) grid_->moveToNextCell();
+            return true;
+        }
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            storeAndClose(editor, k->key() == Qt::Key_Tab ? EditNextItem : EditPreviousItem);
             return true;
         }
     }
@@ -301,12 +364,19 @@ void CursorGrid::bind(const QString& alias, const QVector<ColumnSpec>& columns) 
     const int sampled = std::min(model_->rowCount(), 200);
     for (int i = 0; i < specs_.size(); ++i) {
         int chars = specs_[i].width;
-        if (chars == 0 && c && c->fieldIndex(specs_[i].field) >= 0) chars = std::min(c->field(specs_[i].field).width, 30);
-        chars = std::max({chars, 4, int(fm.horizontalAdvance(specs_[i].caption) / std::max(fm.averageCharWidth(), 1))});
+        if (c && c->fieldIndex(specs_[i].field) >= 0) {
+            const db::FieldDef& f = c->field(specs_[i].field);
+            // A text longer than its column scrolls in the cell; a number or a date
+            // is never cut.
+            if (chars == 0) chars = std::min(f.width, 30);
+            else if (f.type != db::FieldType::Char && f.type != db::FieldType::Memo) chars = std::max(chars, shownWidth(f, specs_[i].decimalsAt));
+        }
+        chars = std::max(chars, 4);
         int pixels = fm.averageCharWidth() * (chars + 2);
         for (int r = 0; r < sampled; ++r)
             pixels = std::max(pixels, fm.horizontalAdvance(model_->index(r, i).data().toString()) + 2 * fm.averageCharWidth());
-        setColumnWidth(i, std::min(pixels, 60 * fm.averageCharWidth()));
+        // The heading shows whole, in the header's own font and margins.
+        setColumnWidth(i, std::max(std::min(pixels, 60 * fm.averageCharWidth()), horizontalHeader()->sectionSizeHint(i)));
     }
 }
 
@@ -320,8 +390,18 @@ QSize CursorGrid::sizeHint() const {
 GridColumn* CursorGrid::column(int n) const { return n >= 1 && n <= columnObjects_.size() ? columnObjects_[n - 1] : nullptr; }
 
 void CursorGrid::reload() {
-    model_->reload();
+    // Reading the rows again closes an open cell; the grid keeps the focus the
+    // cell had, so Enter and Tab go on from the current cell.
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused && (focused == this || isAncestorOf(focused));
+    {
+        // The model's reset passes the current cell through the first one: the cell
+        // stays in its column and the cursor where it is.
+        const QScopedValueRollback<bool> reloading(reloading_, true);
+        model_->reload();
+    }
     followCursor();
+    if (hadFocus && !hasFocus() && isVisible()) setFocus(Qt::OtherFocusReason);
 }
 
 void CursorGrid::followCursor() {
@@ -359,7 +439,7 @@ bool CursorGrid::commitEditor() {
 
 void CursorGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
-    if (!current.isValid()) return;
+    if (!current.isValid() || reloading_) return;
     lastColumn_ = current.column();
     model_->moveCursorTo(current.row());
     if (current.row() != previous.row() || current.column() != previous.column())
@@ -383,8 +463,9 @@ void CursorGrid::keyPressEvent(QKeyEvent* e) {
     }
     if (k == Qt::Key_Return || k == Qt::Key_Enter) emit enterPressed(currentRowNumber(), col);
     if (k == Qt::Key_Down && allowAddNew_ && currentRowNumber() == model_->rowCount()) {
-        // Moving down from the last row adds a blank row.
-        appendRow(std::max(col, 1));
+        // Moving down from the last row adds a blank row, after the open cell
+        // stored what it holds (a code refused keeps the cell open).
+        if (commitEditor()) appendRow(std::max(col, 1));
         return;
     }
     QTableView::keyPressEvent(e);
@@ -398,10 +479,19 @@ void CursorGrid::appendRow(int column) {
     }
 }
 
+int CursorGrid::nextEditableColumn(int after) const {
+    for (int n = after + 1; n <= columns(); ++n)
+        if (isEditable(n) && !specs_[n - 1].shown) return n;
+    return 0;
+}
+
 void CursorGrid::moveToNextCell() {
     const int row = currentRowNumber(), col = currentColumnNumber();
     if (row == 0) return;
-    if (col < columns()) activate(row, col + 1);
+    // Cells of the row that take no typing are passed over (a grid without any walks
+    // them all); the next row starts at its first cell, which numbers it.
+    const int next = nextEditableColumn(0) > 0 ? nextEditableColumn(col) : col < columns() ? col + 1 : 0;
+    if (next > 0) activate(row, next);
     else if (row < model_->rowCount()) activate(row + 1, 1);
     else if (allowAddNew_) appendRow(1);
 }

@@ -21,6 +21,9 @@ namespace zv::fw {
 class CursorGrid;
 class StdForm;
 
+// The numeric field that numbers a cursor's rows: `line_no`, else `no`; "" for none.
+QString rowNumberField(const db::Cursor& c);
+
 struct ColumnSpec {
     QString field;
     QString caption;
@@ -83,6 +86,8 @@ public:
     void moveCursorTo(int row);
     void setHighlight(int row);
     QVariant valueAt(int row, int column) const;
+    // A cell's value as the grid shows it (numbers with their column's decimals).
+    QString shownAt(int row, int column) const;
     // Whether a column (from 0) shows a logical field, as a check box.
     bool isLogical(int column) const;
 
@@ -107,7 +112,10 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // Stores the editor's value; closes it with `hint` unless the value was refused.
+    bool storeAndClose(QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
     CursorGrid* grid_;
+    mutable bool stored_ = true;   // whether the last value given to the model was taken
 };
 
 class CursorGrid : public QTableView {
@@ -146,9 +154,12 @@ public:
     // Stores what an open cell editor holds; false when a key cell refuses it.
     bool commitEditor();
     QSize sizeHint() const override;
-    // Enter in a grid that takes typing: the next cell of the row, then the first of
-    // the next row; from the last cell a new row where the grid adds rows.
+    // Enter in a grid that takes typing: the next cell of the row that takes typing,
+    // after the last one the first cell of the next row; from the last row a new row
+    // where the grid adds rows.
     void moveToNextCell();
+    // The first column after `after` (from 1) that takes typing; 0 for none.
+    int nextEditableColumn(int after) const;
 
 signals:
     // The current cell moved (row and column from 1).
@@ -177,6 +188,7 @@ private:
     bool allowAddNew_ = false;
     QVector<int> fkeyColumns_;
     int lastColumn_ = 0;
+    bool reloading_ = false;
 };
 
 }  // namespace zv::fw

@@ -32,16 +32,6 @@ const RowButton kRowButtons[3] = {
 
 using Rows = QVector<QVector<QVariant>>;
 
-// The numeric field that numbers the rows: `line_no`, else `no`; "" for none.
-QString rowNumberField(const db::Cursor& c) {
-    for (const char* n : {"line_no", "no"})
-        if (const int i = c.fieldIndex(n); i >= 0) {
-            const db::FieldType t = c.fields()[i].type;
-            if (t == db::FieldType::Numeric || t == db::FieldType::Integer) return n;
-        }
-    return {};
-}
-
 // 1-based position of the current row among the rows shown; 0 past the end.
 int currentPosition(db::Cursor& c) {
     if (c.eof()) return 0;
@@ -183,11 +173,15 @@ void XBrowse::enterGrid() {
         c->goTop();
         if (c->count() == 0) c->append();
     }
+    applyMask(input);
+    grid_->reload();
+    grid_->activate(grid_->firstShownRow() + pactiverow - 1, grid_->firstShownColumn() + pactivecol - 1);
+}
+
+void XBrowse::applyMask(bool input) {
     // The mask is read anew at every entry and overrides the columns' own state.
     for (int n = 1; n <= grid_->columns(); ++n) grid_->column(n)->setReadOnly(!input || pbrowmark.mid(n - 1, 1) == "0");
     grid_->setAllowAddNew(input);
-    grid_->reload();
-    grid_->activate(grid_->firstShownRow() + pactiverow - 1, grid_->firstShownColumn() + pactivecol - 1);
 }
 
 void XBrowse::click(Button b) {
@@ -204,6 +198,9 @@ void XBrowse::runDefault(Button b) {
     // The row buttons give the focus to the grid without preparing it again.
     rowOperation_ = true;
     const auto done = qScopeGuard([this] { rowOperation_ = false; });
+    // The rows a button makes take typing at once, also in a grid not entered yet.
+    applyMask(true);
+    entered_ = true;
     db::DataSession::SelectGuard guard(f->session());
     f->session().select(pbrowselect);
     switch (b) {
@@ -257,7 +254,8 @@ void XBrowse::rearrange(StdForm& f, db::Cursor& c, const Rows& rows, int current
 }
 
 void XBrowse::insertRow(StdForm& f, db::Cursor& c) {
-    if (c.eof()) return;
+    // An empty grid gets its first row; otherwise a row goes after the current one.
+    if (c.eof() && c.count() > 0) return;
     const int k = currentPosition(c);
     Rows rows = rowsOf(c);
     rows.insert(k, blankRow(c));

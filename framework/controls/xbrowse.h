@@ -87,6 +87,8 @@ protected:
 private:
     void attach();
     void updateButtons();
+    // Columns take typing as the mode and the mask say; new rows only while typing.
+    void applyMask(bool input);
     bool inputMode() const;
     using Rows = QVector<QVector<QVariant>>;
     void insertRow(StdForm& f, db::Cursor& c);

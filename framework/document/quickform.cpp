@@ -112,7 +112,8 @@ void QuickForm::afterOpening(std::function<void()> f) {
 bool QuickForm::finishSave(const db::SaveOutcome& r, const QString& done) {
     if (!r.ok) {
         // The document stays on screen, as typed, for the clerk to put right or drop.
-        msgbox(r.refused && !r.message.isEmpty() ? r.message : QStringLiteral("S存檔不成功,請重存!"));
+        if (!r.declined.isEmpty()) showStored();
+        else msgbox(r.refused && !r.message.isEmpty() ? r.message : QStringLiteral("S存檔不成功,請重存!"));
         refresh();
         return false;
     }

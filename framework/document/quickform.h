@@ -36,8 +36,12 @@ protected:
     // `f` runs once the window has opened.
     void afterOpening(std::function<void()> f);
     // Shows the save's outcome (`done` on success) and closes the window when it
-    // stored the document; true then.
+    // stored the document; true then. A question the clerk said no to is not
+    // followed by a message: the window shows the figures it named (showStored).
     bool finishSave(const db::SaveOutcome& r, const QString& done);
+    // The figures the save checks against what is stored (what is due at the desk),
+    // read and shown again.
+    virtual void showStored() {}
 };
 
 }  // namespace zv::fw

@@ -34,6 +34,7 @@ public:
 
 protected:
     QString openingKey(const QVariantList& args) override;
+    void showStored() override { showTotals(); }
 
 private:
     void fillFromCounter();

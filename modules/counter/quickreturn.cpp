@@ -219,7 +219,7 @@ void QuickReturnForm::takeOver() {
     const auto row = rentalRow(database(), h.text("otradeno"));
     if (!row) return;
     const QStringList fields = {"ctmno", "ctmname", "tel1", "mobtel", "carno", "carbrand", "carsize", "rentdate",
-                                "renttime", "outmile", "retdate", "rettime", "tamount", "moneypay", "discount"};
+                                "renttime", "outmile", "retdate", "rettime"};
     const QVariantList v = schema::readFields(database(), schema::rcTable("routp"), *row, fields);
     for (int i = 0; i < 5; ++i) h.setValue(fields[i], v[i]);
     reference("Brand")->setText(v[5].toString().trimmed() + "/" + v[6].toString().trimmed());
@@ -228,7 +228,11 @@ void QuickReturnForm::takeOver() {
     reference("Outmile")->setText(fw::shownText(v[9]));
     h.setValue("retdate", v[10].toDate().isValid() ? v[10].toDate() : deskDate());
     h.setValue("rettime", v[11].toString().remove(':').trimmed().isEmpty() ? Clock::now().time().toString("HH:mm") : v[11].toString());
-    balance_ = {v[12].value<Decimal>(), v[13].value<Decimal>() + v[14].value<Decimal>()};
+    showRentalBalance();
+}
+
+void QuickReturnForm::showRentalBalance() {
+    balance_ = rentalBalance(database(), ret().text("otradeno"));
     const int a = settings_.charges.amountDecimals;
     reference("Rtotal")->setText(amountText(balance_.tamount, a));
     reference("Rpaid")->setText(amountText(balance_.paid, a));
@@ -263,6 +267,11 @@ void QuickReturnForm::totals() {
     reference("Due")->setText(amountText(due, settings_.charges.amountDecimals));
     payment_->setDue(due);
     refresh();
+}
+
+void QuickReturnForm::showStored() {
+    showRentalBalance();
+    totals();
 }
 
 void QuickReturnForm::copyCustomer() {

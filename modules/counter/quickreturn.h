@@ -36,10 +36,13 @@ public:
 
 protected:
     QString openingKey(const QVariantList& args) override;
+    void showStored() override;
 
 private:
     void start();
     void takeOver();
+    // The rental's total, paid and open amounts as stored now.
+    void showRentalBalance();
     void overtime();
     void charge();
     void totals();

@@ -66,6 +66,16 @@ std::pair<QString, QString> vehicleModel(db::Database& db, db::Cursor& doc, bool
     return {v[0].toString(), v[1].toString()};
 }
 
+// The document's paid and discount amounts as stored now, into the caller's idle row.
+void showStoredPaid(db::Database& db, db::Cursor& doc) {
+    const qint64 recno = doc.recordNumber();
+    if (recno <= 0) return;
+    const QVariantList v = schema::readFields(db, *doc.table(), recno, {"moneypay", "discount"});
+    doc.setValue("moneypay", v[0]);
+    doc.setValue("discount", v[1]);
+    doc.acceptWrite();
+}
+
 bool anyNegative(const receivables::Payment& p) {
     for (const Decimal& d : {p.cashpay, p.tranpay, p.spay, p.ttpay, p.crdpay, p.checkpay, p.othpay, p.dispay, p.prepay})
         if (d.isNegative()) return true;
@@ -106,16 +116,11 @@ PaymentOutcome confirmPayment(db::DataSession& session, const QString& headerVie
     db::SaveHooks hooks;
     hooks.postings = [&](db::SaveContext& c) { posted = receivables::postPayment(c, r, settings); };
     hooks.ask = ask;
-    hooks.afterCommit = [&](db::SaveContext& c) {
-        // The caller's row shows the amounts as stored now.
-        if (const qint64 recno = doc.recordNumber(); recno > 0) {
-            const QVariantList v = schema::readFields(c.db, *doc.table(), recno, {"moneypay", "discount"});
-            doc.setValue("moneypay", v[0]);
-            doc.setValue("discount", v[1]);
-            doc.acceptWrite();
-        }
-    };
+    // The caller's row shows the amounts as stored now.
+    hooks.afterCommit = [&](db::SaveContext& c) { showStoredPaid(c.db, doc); };
     const db::SaveOutcome saved = db::DocumentSave(db, doc, hooks).save();
+    // A question declined was about the balance as stored: the window shows that one.
+    if (!saved.declined.isEmpty()) showStoredPaid(db, doc);
     if (!saved.ok) {
         // Nothing stored; the amounts typed stay for another try.
         out.result = saved.refused ? PaymentOutcome::Refused : PaymentOutcome::Failed;
@@ -189,11 +194,11 @@ private:
         place(top, 1, 0, QStringLiteral("廠　　牌"), shown("Text4", brand, 15));
         place(top, 1, 1, QStringLiteral("車　　型"), shown("Text5", size, 10));
         place(top, 1, 2, QStringLiteral("車牌號碼"), shown("Text6", doc.text("carno"), 10));
-        place(top, 2, 0, QStringLiteral("金額小計"), shown("Text7", fw::shownNumber(QVariant::fromValue(doc.decimal("amount")), money), 14));
-        place(top, 2, 1, QStringLiteral("稅　　金"), shown("Text8", fw::shownNumber(QVariant::fromValue(doc.decimal("tax")), money), 14));
-        place(top, 2, 2, spec_.totalLabel, shown("Text9", fw::shownNumber(QVariant::fromValue(doc.decimal("tamount")), money), 14));
-        const Decimal open = doc.decimal("tamount") - doc.decimal("moneypay") - doc.decimal("discount");
-        place(top, 3, 2, QStringLiteral("未收金額"), shown("Text10", fw::shownNumber(QVariant::fromValue(open), money), 14));
+        place(top, 2, 0, QStringLiteral("金額小計"), shown("Text7", {}, 14));
+        place(top, 2, 1, QStringLiteral("稅　　金"), shown("Text8", {}, 14));
+        place(top, 2, 2, spec_.totalLabel, shown("Text9", {}, 14));
+        place(top, 3, 2, QStringLiteral("未收金額"), shown("Text10", {}, 14));
+        showAmounts();
         layout->addLayout(top);
 
         auto* frame = new QFrame(form1());
@@ -250,6 +255,16 @@ private:
         if (auto* first = findChild<QLineEdit*>("Text_cashpay")) first->setFocus(Qt::OtherFocusReason);
     }
 
+    // The document's amounts and what is open on it, as its row holds them.
+    void showAmounts() {
+        const db::Cursor& doc = document();
+        const Decimal open = doc.decimal("tamount") - doc.decimal("moneypay") - doc.decimal("discount");
+        const std::pair<const char*, Decimal> amounts[] = {
+            {"Text7", doc.decimal("amount")}, {"Text8", doc.decimal("tax")}, {"Text9", doc.decimal("tamount")}, {"Text10", open}};
+        for (const auto& [box, amount] : amounts)
+            if (auto* b = findChild<QLineEdit*>(box)) b->setText(fw::shownNumber(QVariant::fromValue(amount), 252));
+    }
+
     void showTotal() {
         if (receipt().eof()) return;
         total_->setText(fw::shownNumber(QVariant::fromValue(receivables::paymentOf(receipt()).total()), 252));
@@ -261,6 +276,7 @@ private:
         const PaymentOutcome r = confirmPayment(form()->session(), spec_.header, paymentSettings(), &receivables::askClerk);
         if (!r.message.isEmpty()) msgbox(r.message);
         form()->refresh();
+        showAmounts();
         if (r.result == PaymentOutcome::Saved) finish();
     }
 

@@ -35,7 +35,7 @@ void declare() {
          {{"rv", "xdoc",
            {C("docno", 10), C("ctmno", 10), C("carstate", 60), M("remark"), N("amt", 14, 2), D("datadate"), I("imaxno")},
            {{"xdocn", "docno", {"docno"}, true}}},
-          {"rv", "xline", {C("docno", 10), N("line_no", 3), I("pkno"), C("goodno", 20), N("qty", 10, 2), M("note")}, {}},
+          {"rv", "xline", {C("docno", 10), N("line_no", 3), I("pkno"), C("goodno", 20), N("qty", 10, 2), M("note"), D("datadate")}, {}},
           {"rv", "xcode", {C("code", 10), C("name", 20)}, {{"xcoden", "code", {"code"}, true}}}},
          {{"xdoc_v", ViewFamily::Edit, "xdoc", {}, ViewRows::All, {}, {}, {"docno"}, {"docno"}, true, {}},
           {"xdoc_sv", ViewFamily::Seek, "xdoc", {}, ViewRows::KeyAtLeast, "docno", {}, {"docno"}, {}, false, {}},

@@ -1,9 +1,12 @@
 #include "formsfixture.h"
 
 #include "services/db/cursor.h"
+#include "services/formats.h"
 #include "services/settings.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
 
 using namespace zv;
 using fw::CmdMenu;
@@ -128,14 +131,17 @@ TEST_F(LineGrid, GridKeyCellsCheckTheirCodes) {
         const char* setting61;
         const char* typed;
         bool accepted;
+        bool tableOpen = true;
     };
     // With 1/61 "1" the code is queried as typed; otherwise it is trimmed and
-    // sought in the open table.
-    for (const Case& c : {Case{"1", " G1", false}, Case{"0", " G1", true}, Case{"1", "G1", true}, Case{"0", "G9", false}}) {
-        SCOPED_TRACE(c.typed);
+    // sought in the open table, or among the table's stored rows when the window
+    // does not hold it open.
+    for (const Case& c : {Case{"1", " G1", false}, Case{"0", " G1", true}, Case{"1", "G1", true}, Case{"0", "G9", false},
+                          Case{"0", " G1", true, false}, Case{"0", "G9", false, false}}) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.typed, c.tableOpen ? "open" : "not open").toStdString());
         setmark("1", 61, 1, c.setting61);
         auto w = window();
-        w->openView("goods_sv", "goods");
+        if (c.tableOpen) w->openView("goods_sv", "goods");
         w->bar()->button(CmdMenu::Edit)->click();
         enter(*w);
         fw::CursorGrid* g = w->lines->grid1();
@@ -274,4 +280,132 @@ TEST_F(LineGrid, FunctionKeysWorkInTheFirstTwoColumns) {
     g->activate(1, 1);
     key(g, Qt::Key_F3);
     EXPECT_EQ(w->condflag(), fw::kIdle);
+}
+
+// Enter walks the cells of a row that take typing, and on to the next row after the
+// last one; a rule that recomputes the line (and reads the rows again) leaves the
+// focus in the grid, so the next Enter and the next typing land where they should.
+// A quantity shows the decimals it holds whatever the setting's decimals.
+TEST_F(LineGrid, EnterWalksTheCellsThatTakeTypingAndTheFocusStaysThroughARecompute) {
+    documents(2);
+    setmark("1", 250, 1, "0");
+    auto w = window();
+    w->lines->pbrowmark = "1011";   // the goods code is not typed here
+    int recomputed = 0;
+    w->whenLineEntered([&](const QString&) {
+        ++recomputed;
+        w->refresh();
+    });
+    w->bar()->button(CmdMenu::Edit)->click();
+    enter(*w);
+    fw::CursorGrid* g = w->lines->grid1();
+    g->activate(1, 1);
+    auto pressKey = [&](int k, const QString& text = {}) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        key(at, k, text);
+        QApplication::processEvents();
+    };
+    QStringList walked;
+    auto cell = [&] { return QString("%1,%2").arg(g->currentRowNumber()).arg(g->currentColumnNumber()); };
+    pressKey(Qt::Key_Return);
+    walked << cell();
+    for (const QChar ch : QString("2.5")) pressKey(Qt::Key_unknown, ch);
+    pressKey(Qt::Key_Return);
+    walked << cell();
+    EXPECT_EQ(recomputed, 1);
+    EXPECT_TRUE(g->hasFocus());
+    pressKey(Qt::Key_Return);
+    walked << cell();
+    EXPECT_EQ(walked.join(' '), "1,3 1,4 2,1");
+    EXPECT_EQ(g->model()->index(0, 2).data().toString(), "2.5");
+    // Tab after a recompute goes on to the next cell as well.
+    g->activate(2, 3);
+    pressKey(Qt::Key_unknown, "1");
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(recomputed, 2);
+    EXPECT_EQ(cell(), "2,4");
+    EXPECT_TRUE(g->hasFocus());
+    w->bar()->button(CmdMenu::Undo)->click();
+}
+
+// A date cell refuses a date outside the years the program numbers and prints, as
+// a date box does, and stays open with what was typed; one within them is stored.
+TEST_F(LineGrid, ADateCellRefusesADateOutsideTheProgramsYears) {
+    documents(1);
+    auto w = window();
+    w->lines->setup({.source = "xline_v",
+                     .columns = {{"line_no", QStringLiteral("項次"), 4, {}}, {"datadate", QStringLiteral("日期"), 10, {}}},
+                     .pbrowmark = "01"});
+    w->bar()->button(CmdMenu::Edit)->click();
+    enter(*w);
+    fw::CursorGrid* g = w->lines->grid1();
+    struct Case {
+        const char* typed;
+        QDate stored;   // invalid: refused
+    };
+    const Case cases[] = {{"1911/12/31", {}}, {"2100/01/01", {}}, {"1912/01/01", {1912, 1, 1}}, {"2099/12/31", {2099, 12, 31}}};
+    auto stored = [&] { return g->cursorModel()->valueAt(0, 1).toDate(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        g->activate(1, 2);
+        w->line->setValue("datadate", QDate(2024, 5, 20));
+        g->edit(g->currentIndex());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->setText(c.typed);
+        const size_t before = ui->shown.size();
+        key(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        if (c.stored.isValid()) {
+            EXPECT_EQ(ui->shown.size(), before);
+            EXPECT_EQ(stored(), c.stored);
+        } else {
+            ASSERT_EQ(ui->shown.size(), before + 1);
+            EXPECT_TRUE(ui->shown.back().text.startsWith(QStringLiteral("日期："))) << ui->shown.back().text.toStdString();
+            EXPECT_TRUE(ui->shown.back().text.contains(dateRangeText()));
+            EXPECT_EQ(stored(), QDate(2024, 5, 20));
+            EXPECT_EQ(QApplication::focusWidget(), editor);   // still open, as typed
+            EXPECT_EQ(editor->text(), c.typed);
+            key(editor, Qt::Key_Escape);
+        }
+    }
+    w->bar()->button(CmdMenu::Undo)->click();
+}
+
+// The row buttons of an empty grid, before the grid was ever entered, show the row
+// they make with the focus in the grid and the cells taking typing: the insert in
+// the new row's first cell, the copy past the last row, as a copy always leaves it.
+TEST_F(LineGrid, TheRowButtonsOfAnEmptyGridShowTheirRowWithTheFocusInIt) {
+    documents(0);
+    for (const auto& [b, cell] : {std::pair{XBrowse::Insert, "1,1"}, {XBrowse::Copy, "0,0"}}) {
+        SCOPED_TRACE(int(b));
+        auto w = window();
+        w->bar()->button(CmdMenu::Edit)->click();
+        w->amount->setFocus();
+        QApplication::processEvents();
+        w->lines->click(b);
+        QApplication::processEvents();
+        fw::CursorGrid* g = w->lines->grid1();
+        EXPECT_EQ(w->line->count(), 1);
+        EXPECT_EQ(g->model()->rowCount(), 1);
+        EXPECT_TRUE(g->hasFocus());
+        EXPECT_EQ(QString("%1,%2").arg(g->currentRowNumber()).arg(g->currentColumnNumber()), cell);
+        EXPECT_EQ(editable(g), "0111");
+        w->bar()->button(CmdMenu::Undo)->click();
+        w->release();
+    }
+}
+
+// Every column shows its heading whole, and a number column its widest number.
+TEST_F(LineGrid, ColumnsAreAsWideAsTheirHeadingAndTheirNumbers) {
+    documents(1);
+    setmark("1", 250, 1, "2");
+    auto w = window();
+    fw::CursorGrid* g = w->lines->grid1();
+    w->lines->setup({.source = "xline_v",
+                     .columns = {{"line_no", QStringLiteral("項次"), 2, {}}, {"qty", QStringLiteral("數量"), 3, {}, 250},
+                                 {"note", QStringLiteral("很長很長的說明欄位標題"), 2, {}}}});
+    for (int i = 0; i < g->columns(); ++i) EXPECT_GE(g->columnWidth(i), g->horizontalHeader()->sectionSizeHint(i)) << i;
+    EXPECT_GE(g->columnWidth(1), g->fontMetrics().horizontalAdvance("1234567.12"));
 }

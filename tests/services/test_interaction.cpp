@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -33,32 +34,43 @@ TEST(Interaction, ScriptedAnswersAndDefaults) {
 }
 
 // After a modal window the focus goes back where the clerk was, or to the next box
-// when that one was disabled meanwhile; a window that took the focus on purpose keeps it.
+// when that one was disabled meanwhile, or to the grid whose cell editor went (the
+// grid read its rows again); a window that took the focus on purpose keeps it.
 TEST(Interaction, TheFocusComesBackAfterAModalWindow) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* first = new QLineEdit(&window);
     auto* second = new QLineEdit(&window);
+    auto* grid = new QWidget(&window);   // stands for a grid: it takes the focus, its cell editor is a child
+    grid->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(first);
     layout->addWidget(second);
+    layout->addWidget(grid);
     window.show();
     window.activateWindow();
     QApplication::processEvents();
     struct Case {
         const char* what;
         bool disableFirst;
+        bool inCell;
         QWidget* expected;
     };
-    const Case cases[] = {{"back to the box", false, first}, {"on to the next box", true, second}};
+    const Case cases[] = {{"back to the box", false, false, first},
+                          {"on to the next box", true, false, second},
+                          {"a cell editor gone: to its grid", false, true, grid}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         first->setEnabled(true);
-        first->setFocus();
+        QPointer<QLineEdit> cell = c.inCell ? new QLineEdit(grid) : nullptr;
+        QWidget* start = cell ? static_cast<QWidget*>(cell) : first;
+        if (cell) cell->show();
+        start->setFocus();
         QApplication::processEvents();
-        ASSERT_EQ(QApplication::focusWidget(), first);
+        ASSERT_EQ(QApplication::focusWidget(), start);
         QDialog dialog;
         QTimer::singleShot(0, &dialog, [&] {
             if (c.disableFirst) first->setEnabled(false);
+            delete cell;
             dialog.accept();
         });
         WidgetInteraction().exec(dialog, "picker");

@@ -107,7 +107,7 @@ TEST_F(CashWindow, AnEntryTypedByHandIsSavedWithTheLinesThatHaveAnAccount) {
     EXPECT_FALSE(form->control("Fgetkey1")->isEnabled());
 
     ASSERT_TRUE(typeCell(1, 2, "A001"));
-    EXPECT_EQ(cell(1, 1), "1.0");              // the line takes its row number
+    EXPECT_EQ(cell(1, 1), "1");                // the line takes its row number, shown whole
     EXPECT_EQ(cell(1, 3), QStringLiteral("租金收入"));
     typeCell(1, 4, QStringLiteral("六月租金"));
     typeCell(1, 5, "500");

@@ -238,4 +238,35 @@ TEST_F(QuickWalk, AQuickWindowOpensAsLargeAsItsFieldsAskWithinTheScreen) {
     settle();
 }
 
+// Another desk took 500 of the rental while the quick return was open: the clerk
+// says no to the question about the changed total, and the desk shows the total as
+// stored, with no message after the no; OK then stores it without asking again.
+TEST_F(QuickWalk, AQuickReturnDeclinedOverAChangedTotalShowsTheTotalAsStored) {
+    Runtime::instance().database()->exec("UPDATE rc.routp SET tamount = 10000000 WHERE tradeno = 'O00009'");
+    openAgain(&counter::openQuickReturn);
+    auto* desk = qobject_cast<counter::QuickReturnForm*>(form.data());
+    ASSERT_TRUE(desk);
+    const auto due = [&] { return Decimal::fromString(desk->reference("Due")->text()); };
+    const Decimal before = due();
+    QLineEdit* cash = desk->payment()->box("Cash");
+    cash->setText(before.toString());
+    emit cash->textEdited(cash->text());
+    Runtime::instance().database()->exec("UPDATE rc.routp SET moneypay = 5000000 WHERE tradeno = 'O00009'");
+    ui->shown.clear();
+    ui->answer(kNo);
+    desk->findChild<QPushButton*>("Okbtn")->click();
+    settle();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(messages().size(), 1) << messages().join('|').toStdString();
+    EXPECT_TRUE(messages().value(0).startsWith(QStringLiteral("應收總帳已變更為")));
+    EXPECT_EQ(due(), before - Decimal(500));
+    EXPECT_EQ(desk->reference("Ropen")->text(), "500");
+    EXPECT_EQ(count("rc.retcar"), 0);
+
+    desk->findChild<QPushButton*>("Okbtn")->click();
+    settle();
+    EXPECT_EQ(messages().size(), 2) << messages().join('|').toStdString();   // 存檔完成
+    EXPECT_EQ(count("rc.retcar"), 1);
+}
+
 }  // namespace

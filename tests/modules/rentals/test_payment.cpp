@@ -191,6 +191,31 @@ TEST_F(Payment, ARentalPaidWithDiscountAndPrepaymentAddsToWhatAnotherWorkstation
     EXPECT_EQ(rental.session().at("routp_v").decimal("moneypay"), 3000);
 }
 
+// Another workstation took 1000 of the rental while the window was open: the
+// question names what is open as stored, and after a no the window and the caller's
+// row show that, with nothing stored; the clerk then pays what is open.
+TEST_F(Payment, ADeclinedQuestionShowsTheBalanceAsStored) {
+    fw::StdForm& rental = rentalCaller();
+    ui->onDialog("routppay", [this](QDialog& w) {
+        EXPECT_EQ(w.findChild<QLineEdit*>("Text10")->text(), "3150");
+        type(w, "Text_cashpay", "3150");
+        database().exec("UPDATE rc.routp SET moneypay = moneypay + 10000000 WHERE tradeno = 'O00001'");
+        ui->answer(kNo);
+        press(w, "Okbtn");
+        EXPECT_EQ(messages().value(0), QStringLiteral("收款金額超過未收金額(2150),是否繼續存檔?"));
+        EXPECT_EQ(messages().size(), 1);
+        EXPECT_EQ(w.findChild<QLineEdit*>("Text10")->text(), "2150");
+        EXPECT_EQ(count("rc.rcashin"), 0);
+        type(w, "Text_cashpay", "2150");
+        press(w, "Okbtn");
+        return w.result();
+    });
+    rentals::takePayment(rental, "routppay");
+    EXPECT_EQ(messages().last(), QStringLiteral("存檔成功"));
+    EXPECT_EQ(paid("routp", "O00001"), "3150/0");
+    EXPECT_EQ(rental.session().at("routp_v").decimal("moneypay"), 3150);
+}
+
 TEST_F(Payment, ARefusedConfirmChangesNothingAndKeepsTheWindowOpen) {
     struct Case {
         const char* name;

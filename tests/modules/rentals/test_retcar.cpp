@@ -8,6 +8,7 @@
 #include "framework/controls/controls.h"
 #include "framework/controls/cursorgrid.h"
 #include "framework/registry/pickers.h"
+#include "framework/controls/showgrid.h"
 #include "framework/controls/xbrowse.h"
 #include "tests/support/busyholder.h"
 
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -366,4 +369,92 @@ TEST_F(Return, AReturnDatedBeforeItsRentalIsRefusedAndKeepsWhatWasTyped) {
         EXPECT_EQ(rentalMark(), "|||0");
         click(fw::CmdMenu::Undo);
     }
+}
+
+// A charge line typed by keyboard alone: the code typed is taken from the charge
+// items (this window holds no cursor of them) and fills the unit and price, Enter
+// goes from cell to cell of the line over those that take no typing, each value
+// lands in its own cell with the focus kept through the line's recompute, and the
+// numbers show as typed. A code picked with F2 and left with Down is taken too.
+TEST_F(Return, AChargeLineIsTypedByKeyboardCellAfterCell) {
+    fw::registerSeekPicker({"seekcosti", QStringLiteral("費用科目資料選擇視窗"), "costi_sv",
+                            {{"itemno", QStringLiteral("科目代號"), 10, {}}, {"itemname", QStringLiteral("科目名稱"), 30, {}}}});
+    setting("1", 250, "0");   // quantities shown whole
+    open();
+    form->show();
+    form->activateWindow();
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey2", "O00001");
+    press("Loadbtn");
+    ui->shown.clear();
+    fw::CursorGrid* g = form->lineGrid()->grid1();
+    g->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    auto send = [&](int key, const QString& text = {}) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr) << "the focus is on nothing";
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(at, &press);
+        QApplication::processEvents();
+    };
+    auto type = [&](const QString& text) {
+        for (const QChar ch : text) send(Qt::Key_unknown, ch);
+        send(Qt::Key_Return);
+    };
+    auto cell = [&] { return QString("%1,%2").arg(g->currentRowNumber()).arg(g->currentColumnNumber()); };
+    auto shown = [&](int row, int column) { return g->model()->index(row - 1, column - 1).data().toString(); };
+    auto lines = [&] {
+        QStringList out;
+        db::Cursor& l = form->lines();
+        for (int r = 0; r < g->cursorModel()->rowCount(); ++r) {
+            l.goTop();
+            l.skip(r);
+            out << QString("%1 %2 %3 %4").arg(l.text("itemno").trimmed(), plainNumber(l.decimal("tradeqty")),
+                                             plainNumber(l.decimal("saleprice")), plainNumber(l.decimal("gamount")));
+        }
+        return out;
+    };
+
+    QStringList walked{cell()};
+    send(Qt::Key_Return);   // 項次
+    walked << cell();
+    type("OVT");            // 加收費用科目代號
+    walked << cell();
+    send(Qt::Key_Return);   // 單位, as the item gave it
+    walked << cell();
+    type("25.5");           // 數量
+    walked << cell();
+    EXPECT_TRUE(g->hasFocus());
+    EXPECT_EQ(shown(1, 6), "200.00");
+    type("300");            // 單價
+    walked << cell();
+    EXPECT_EQ(walked.join(' '), "1,1 1,2 1,4 1,5 1,6 1,8");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_EQ(lines().value(0), "OVT 25.5 300 7650");
+    EXPECT_EQ(shown(1, 1), "1");      // 項次
+    EXPECT_EQ(shown(1, 5), "25.5");   // 數量
+    EXPECT_EQ(shown(1, 7), "7650.00");   // 總價, in prices' decimals
+
+    send(Qt::Key_Down);   // a second line
+    g->activate(2, 2);
+    ui->onDialog("seekcosti", [](QDialog& d) {
+        auto* picker = d.findChild<fw::ShowGrid*>();
+        picker->grid()->activate(1, 1);   // OIL
+        picker->okButton()->click();
+        return d.result();
+    });
+    send(Qt::Key_F2);
+    send(Qt::Key_Down);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_EQ(lines().value(1), "OIL 0 0 0");
+    EXPECT_EQ(g->model()->rowCount(), 3);
+    click(fw::CmdMenu::Undo);
+}
+
+// Columns show their headings and their numbers whole.
+TEST_F(Return, TheChargeLineColumnsShowTheirHeadingsWhole) {
+    open();
+    fw::CursorGrid* g = form->lineGrid()->grid1();
+    for (int i = 0; i < g->columns(); ++i)
+        EXPECT_GE(g->columnWidth(i), g->horizontalHeader()->sectionSizeHint(i)) << g->columnSpecs()[i].caption.toStdString();
 }
