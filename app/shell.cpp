@@ -16,6 +16,7 @@
 #include "modules/cashbook/windows.h"
 #include "modules/partners/windows.h"
 #include "modules/purchasing/windows.h"
+#include "modules/communication/windows.h"
 #include "modules/vehicles/windows.h"
 #include "modules/rentals/closingreports.h"
 #include "modules/reservations/reports.h"
@@ -226,6 +227,7 @@ void registerWindows() {
     receivables::registerReceivableReports();
     cashbook::registerWindows();
     purchasing::registerWindows();
+    communication::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
         QMdiArea* area = fw::StdForm::workArea();

@@ -1,0 +1,19 @@
+#include "windows.h"
+
+#include "board.h"
+#include "msgwindows.h"
+#include "recipients.h"
+#include "sendwindows.h"
+#include "todo.h"
+
+namespace zv::communication {
+
+void registerWindows() {
+    registerSendWindows();
+    registerRecipientWindows();
+    registerTodoWindows();
+    registerBoards();
+    registerMessageWindows();
+}
+
+}  // namespace zv::communication
