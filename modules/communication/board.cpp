@@ -32,14 +32,14 @@ QString staffName(const QString& code) {
 }
 
 fw::ColumnSpec staffColumn(const QString& field, const QString& caption) {
-    fw::ColumnSpec c{field + "_name", caption, 10};
+    fw::ColumnSpec c{field + "_name", caption, 7};
     c.shown = [field](const db::Cursor& row) { return QVariant(staffName(row.text(field))); };
     return c;
 }
 
 // The first `n` characters of a memo.
 fw::ColumnSpec memoHead(const QString& field, const QString& caption, int n) {
-    fw::ColumnSpec c{field + "_head", caption, 40};
+    fw::ColumnSpec c{field + "_head", caption, 30};
     c.shown = [field, n](const db::Cursor& row) { return QVariant(row.text(field).left(n)); };
     return c;
 }
@@ -51,13 +51,13 @@ BoardSpec todoBoard() {
             .caption = QStringLiteral("待辦事項查詢系統"),
             .view = kTodoList,
             .columns = {{.field = "okmark", .caption = QStringLiteral("結案"), .width = 4, .check = true},
-                        {"msgtype", QStringLiteral("處理狀況"), 10},
-                        {"tradedate", QStringLiteral("日    期")},
-                        {"tradetime", QStringLiteral("時間"), 8},
-                        {"tradeno", QStringLiteral("待辦單號"), 12},
+                        {"msgtype", QStringLiteral("處理狀況"), 8},
+                        {"tradedate", QStringLiteral("日    期"), 9},
+                        {"tradetime", QStringLiteral("時間"), 7},
+                        {"tradeno", QStringLiteral("待辦單號"), 10},
                         staffColumn("tsalesno", QStringLiteral("建檔人員")),
                         staffColumn("salesno", QStringLiteral("處理人員")),
-                        {"wksub", QStringLiteral("待辦主旨"), 30},
+                        {"wksub", QStringLiteral("待辦主旨"), 22},
                         memoHead("wkmemo", QStringLiteral("待辦內容"), 100)},
             .criteria = {{BoardCriterion::Staff, QStringLiteral("處理人員"), "salesno"},
                          {BoardCriterion::Contains, QStringLiteral("待辦主旨"), "wksub"},

@@ -63,6 +63,7 @@ RecipientWindow::RecipientWindow(const RecipientSpec& spec, QWidget* parent)
     auto* outer = new QVBoxLayout(form1());
     auto* criteria = new QGridLayout;
     outer->addLayout(criteria);
+    criteria->setColumnStretch(5, 1);   // the boxes keep their widths
 
     range_ = new fw::PChoiceW(form1());
     range_->slabel1()->setText(spec.codeLabel);
@@ -76,7 +77,7 @@ RecipientWindow::RecipientWindow(const RecipientSpec& spec, QWidget* parent)
         b->setMaxLength(10);
         b->showValue(fw::extremeValue(spec.table, spec.key, b == range_->xendno()).toString());
     }
-    criteria->addWidget(range_, 0, 0, 1, 4);
+    criteria->addWidget(range_, 0, 0, 1, 4, Qt::AlignLeft);
     criteria->addWidget(caption(form1(), kHint), 0, 4);
     int row = 1;
     if (spec.customers()) {
@@ -94,8 +95,9 @@ RecipientWindow::RecipientWindow(const RecipientSpec& spec, QWidget* parent)
     area_ = criterionBox(form1(), "Text1", 10);
     criteria->addWidget(area_, row, 1);
     criteria->addWidget(caption(form1(), QStringLiteral("地        址 從")), row, 2);
-    address_ = criterionBox(form1(), "Text2", 60);
-    criteria->addWidget(address_, row++, 3, 1, 2);
+    address_ = criterionBox(form1(), "Text2", 40);
+    address_->setMaxLength(60);
+    criteria->addWidget(address_, row++, 3, 1, 2, Qt::AlignLeft);
     if (!spec.sms) {
         criteria->addWidget(caption(form1(), QStringLiteral("主旨")), row, 0);
         auto* g = new fw::STextBox(form1(), "Text3");
@@ -122,11 +124,12 @@ RecipientWindow::RecipientWindow(const RecipientSpec& spec, QWidget* parent)
     grid_->setup({.source = alias_,
                   .columns = {{spec.key, who + QStringLiteral("代號"), 10,
                                {{"pshowform", spec.picker}, {"pshowselect", spec.table}, {"pshowkey", spec.key}}},
-                              {spec.nameField, who + QStringLiteral("名稱"), 20},
-                              {"tel1", QStringLiteral("電話"), 12},
-                              {"fax1", QStringLiteral("傳真"), 12},
-                              {"addressc", QStringLiteral("公司地址"), 24},
-                              {spec.contactField(), spec.sms ? QStringLiteral("行動電話") : QStringLiteral("E-MAIL"), 20},
+                              {spec.nameField, who + QStringLiteral("名稱"), 14},
+                              {"tel1", QStringLiteral("電話"), 10},
+                              {"fax1", QStringLiteral("傳真"), 10},
+                              {"addressc", QStringLiteral("公司地址"), 22},
+                              {spec.contactField(), spec.sms ? QStringLiteral("行動電話") : QStringLiteral("E-MAIL"),
+                               spec.sms ? 12 : 20},
                               {.field = "sendmark",
                                .caption = spec.name == "smsgctm" ? QStringLiteral("發送") : QStringLiteral("通知"),
                                .width = 4,

@@ -1,6 +1,7 @@
 #include "windows.h"
 
 #include "board.h"
+#include "calls.h"
 #include "msgwindows.h"
 #include "recipients.h"
 #include "sendwindows.h"
@@ -14,6 +15,7 @@ void registerWindows() {
     registerTodoWindows();
     registerBoards();
     registerMessageWindows();
+    registerCallWindows();
 }
 
 }  // namespace zv::communication
