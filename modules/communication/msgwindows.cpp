@@ -222,8 +222,10 @@ const fw::EntrySpec& messageSpec() {
                              .views = {"sales_cv"},
                              .query = "svevsfmt",
                              .browse = "looksvevbrs",
+                             .listPrint = "psvevent",
                              .queryVariable = "cTradeno",
                              .queryBlanks = 10,
+                             .printVariable = "lcTradeno",
                              .helpBar = true};
     }();
     return spec;
@@ -231,7 +233,6 @@ const fw::EntrySpec& messageSpec() {
 
 MessageForm::MessageForm(QWidget* parent)
     : NumberedForm(messageSpec(), kNumber, QStringLiteral("X　服務日期未輸入"), parent) {
-    bar()->button(fw::CmdMenu::Print)->setVisible(false);
     fw::fillWhenEnteredEmpty(*this, {"Text1"}, {"Text2"}, "HH:mm:ss");
     // The contact boxes follow the code each time its box is left, typed into or not.
     for (const char* box : {"Fgetkey2", "Fgetkey3"})

@@ -4,6 +4,7 @@
 #include "calls.h"
 #include "msgwindows.h"
 #include "recipients.h"
+#include "reports.h"
 #include "sendwindows.h"
 #include "todo.h"
 
@@ -16,6 +17,7 @@ void registerWindows() {
     registerBoards();
     registerMessageWindows();
     registerCallWindows();
+    registerCommunicationReports();
 }
 
 }  // namespace zv::communication
