@@ -4,6 +4,8 @@
 // over 100,000 open items each (the target is under 200 ms).
 #include "windowbench.h"
 
+#include "framework/registry/windowregistry.h"
+
 #include "modules/communication/board.h"
 #include "modules/communication/sending.h"
 #include "modules/communication/windows.h"
