@@ -17,6 +17,7 @@
 #include "modules/cashbook/windows.h"
 #include "modules/partners/windows.h"
 #include "modules/purchasing/windows.h"
+#include "modules/communication/windows.h"
 #include "modules/vehicles/windows.h"
 #include "modules/rentals/closingreports.h"
 #include "modules/reservations/reports.h"
@@ -230,6 +231,7 @@ void registerWindows() {
     cashbook::registerWindows();
     purchasing::registerWindows();
     exchange::registerWindows();
+    communication::registerWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
         QMdiArea* area = fw::StdForm::workArea();

@@ -318,6 +318,18 @@ QString askSaveFile(const QString& proposed, const QString& filter) {
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
+QString askOpenFile(const QString& prompt, const QString& button, const QString& proposed) {
+    QFileDialog dialog(QApplication::activeWindow(), prompt);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setLabelText(QFileDialog::Accept, button);
+    if (!proposed.isEmpty()) dialog.selectFile(proposed);
+    if (Interaction::current().exec(dialog, "openfile") != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
 void reportWritten(const QString& path) {
     msgbox(zhEn(QStringLiteral("S檔案已寫入:"), QStringLiteral("SThe file was written to: ")) + QDir::toNativeSeparators(path));
 }

@@ -120,6 +120,9 @@ QString exportPath(const QString& name);
 // Asks for the file to write (modal window "savefile"), proposing `proposed` in the
 // export folder when it has no folder of its own; empty when the clerk cancels.
 QString askSaveFile(const QString& proposed, const QString& filter);
+// Asks for a file to read, of any type (modal window "openfile"), with the dialog's
+// prompt and the caption of its accept button; empty when the clerk cancels.
+QString askOpenFile(const QString& prompt, const QString& button, const QString& proposed = {});
 // Tells the clerk where a file was written.
 void reportWritten(const QString& path);
 }  // namespace zv

@@ -339,4 +339,11 @@ bool SendMailByGmail(const QString& sender, const QString& recipient, const QStr
     return reportSend(recipient, sendInBackground(sender, recipient, subject, body, attachments, {account, password}));
 }
 
+std::optional<QString> sendMailNow(const QString& recipient, const QString& subject, const QString& body,
+                                   const MailAccount& login) {
+    const std::optional<SendFailure> f = send(login.account, recipient, subject, body, {}, login);
+    if (!f) return std::nullopt;
+    return f->text;
+}
+
 }  // namespace zv

@@ -59,6 +59,12 @@ bool SendMailByGmail(const QString& sender, const QString& recipient, const QStr
 bool SendMailByGmail(const QString& sender, const QString& recipient, const QString& subject, const QString& body,
                      const QString& attachments, const QString& account, const QString& password);
 
+// Sends one message over SMTP as `login` (the sender is its account), here on the
+// calling thread and showing nothing: a bulk send runs it for each recipient under
+// its own progress window. The failure in words, or nullopt when it went out.
+std::optional<QString> sendMailNow(const QString& recipient, const QString& subject, const QString& body,
+                                   const MailAccount& login);
+
 // Splits `text` at `separator` (trimmed; empty means one blank) into the elements
 // of `array`, from the first; once the text is used up the remaining elements are
 // empty. The array keeps its size.

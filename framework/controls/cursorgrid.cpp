@@ -126,6 +126,14 @@ QString CursorModel::shownAt(int row, int column) const {
     return shownNumber(v, spec.decimalsAt);
 }
 
+QColor CursorModel::colourAt(int row, const std::function<QColor(const db::Cursor&)>& colour) const {
+    db::Cursor* c = cursor();
+    if (!c || !colour || row < 0 || row >= recnos_.size()) return {};
+    KeepPosition keep(*c);
+    if (!c->go(recnos_[row])) return {};
+    return colour(*c);
+}
+
 QVariant CursorModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     // A logical field is a check box in its cell (the grid's chkbox).
@@ -136,7 +144,11 @@ QVariant CursorModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: return shownAt(index.row(), index.column());
-    case Qt::BackgroundRole: return index.row() == highlight_ ? kCurrentRow : QColor(Qt::white);
+    case Qt::BackgroundRole: {
+        const QColor own = grid_->rowColourAt(index.row());
+        if (own.isValid()) return own;
+        return index.row() == highlight_ ? kCurrentRow : QColor(Qt::white);
+    }
     case Qt::TextAlignmentRole:
         return isNumber(valueAt(index.row(), index.column())) ? int(Qt::AlignRight | Qt::AlignVCenter)
                                                               : int(Qt::AlignLeft | Qt::AlignVCenter);
@@ -388,6 +400,8 @@ QSize CursorGrid::sizeHint() const {
 }
 
 GridColumn* CursorGrid::column(int n) const { return n >= 1 && n <= columnObjects_.size() ? columnObjects_[n - 1] : nullptr; }
+
+QColor CursorGrid::rowColourAt(int row) const { return rowColour_ ? model_->colourAt(row, rowColour_) : QColor(); }
 
 void CursorGrid::reload() {
     // Reading the rows again closes an open cell; the grid keeps the focus the

@@ -4,6 +4,7 @@
 // cursor's current row, shown light cyan with a record mark; moving the cell moves
 // the cursor. The detail-line grid and the pick grid are built on it.
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVariantMap>
@@ -88,6 +89,8 @@ public:
     QVariant valueAt(int row, int column) const;
     // A cell's value as the grid shows it (numbers with their column's decimals).
     QString shownAt(int row, int column) const;
+    // The colour `colour` gives the row's cursor row; invalid past the rows.
+    QColor colourAt(int row, const std::function<QColor(const db::Cursor&)>& colour) const;
     // Whether a column (from 0) shows a logical field, as a check box.
     bool isLogical(int column) const;
 
@@ -137,6 +140,10 @@ public:
     void setEditable(std::function<bool(int column)> editable) { editable_ = std::move(editable); }
     bool isEditable(int column) const { return editable_ && editable_(column); }
     void setAllowAddNew(bool on) { allowAddNew_ = on; }
+    // Every cell of a row painted in the colour its row gives (an open-items board's
+    // urgency); the current row then shows only by its record mark.
+    void setRowColour(std::function<QColor(const db::Cursor& row)> colour) { rowColour_ = std::move(colour); }
+    QColor rowColourAt(int row) const;
     // Columns whose cells take the window's function keys (all when empty).
     void setFunctionKeyColumns(QVector<int> columns) { fkeyColumns_ = std::move(columns); }
     bool takesFunctionKeys(int column) const { return fkeyColumns_.isEmpty() || fkeyColumns_.contains(column); }
@@ -185,6 +192,7 @@ private:
     QVector<GridColumn*> columnObjects_;
     CursorModel* model_;
     std::function<bool(int)> editable_;
+    std::function<QColor(const db::Cursor&)> rowColour_;
     bool allowAddNew_ = false;
     QVector<int> fkeyColumns_;
     int lastColumn_ = 0;

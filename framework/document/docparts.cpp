@@ -210,12 +210,12 @@ namespace {
 // Fills its boxes as they are entered empty.
 class EmptyBoxDefaults : public QObject {
 public:
-    EmptyBoxDefaults(EntryForm& form, const QStringList& dates, const QStringList& times) : QObject(&form), form_(form) {
-        for (const QString& name : dates + times) {
-            QLineEdit* box = form.lineEdit(name);
+    EmptyBoxDefaults(StdForm& form, const QList<QLineEdit*>& dates, const QList<QLineEdit*>& times, QString timeFormat)
+        : QObject(&form), form_(form), timeFormat_(std::move(timeFormat)) {
+        for (QLineEdit* box : dates + times) {
             auto* bound = dynamic_cast<Bindable*>(box);
             if (!bound) continue;
-            boxes_.insert(box, {bound->controlSource(), dates.contains(name)});
+            boxes_.insert(box, {bound->controlSource(), dates.contains(box)});
             box->installEventFilter(this);
         }
     }
@@ -232,7 +232,7 @@ protected:
         const QString field = source.section('.', 1);
         if (it->second && !c->date(field).isValid()) form_.storeValue(source, env().date("_xtoday"));
         if (!it->second && c->text(field).remove(':').trimmed().isEmpty())
-            form_.storeValue(source, Clock::now().time().toString("HH:mm"));
+            form_.storeValue(source, Clock::now().time().toString(timeFormat_));
         form_.refresh();
         // What the box was given counts as typed: leaving it runs its rules (the
         // days, the overtime, a date's number) as for a value the clerk typed.
@@ -241,14 +241,24 @@ protected:
     }
 
 private:
-    EntryForm& form_;
+    StdForm& form_;
+    QString timeFormat_;
     QHash<QObject*, std::pair<QString, bool>> boxes_;  // the box's field, and whether it is a date
 };
 
 }  // namespace
 
-void fillWhenEnteredEmpty(EntryForm& form, const QStringList& dateBoxes, const QStringList& timeBoxes) {
-    new EmptyBoxDefaults(form, dateBoxes, timeBoxes);
+void fillWhenEnteredEmpty(EntryForm& form, const QStringList& dateBoxes, const QStringList& timeBoxes,
+                          const QString& timeFormat) {
+    QList<QLineEdit*> dates, times;
+    for (const QString& n : dateBoxes) dates << form.lineEdit(n);
+    for (const QString& n : timeBoxes) times << form.lineEdit(n);
+    fillWhenEnteredEmpty(static_cast<StdForm&>(form), dates, times, timeFormat);
+}
+
+void fillWhenEnteredEmpty(StdForm& form, const QList<QLineEdit*>& dateBoxes, const QList<QLineEdit*>& timeBoxes,
+                          const QString& timeFormat) {
+    new EmptyBoxDefaults(form, dateBoxes, timeBoxes, timeFormat);
 }
 
 void totalWhenTyped(EntryForm& form, const QString& box, const QString& total, const QStringList& parts, int decimals) {

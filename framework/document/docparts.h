@@ -110,7 +110,12 @@ bool pickTimeInto(EntryForm& form, const QString& field, IntoField into);
 
 // Date boxes that take the working date and time boxes that take the clock's time
 // when they are entered empty while the form takes input (controls by name).
-void fillWhenEnteredEmpty(EntryForm& form, const QStringList& dateBoxes, const QStringList& timeBoxes);
+// Times are written in `timeFormat`.
+void fillWhenEnteredEmpty(EntryForm& form, const QStringList& dateBoxes, const QStringList& timeBoxes,
+                          const QString& timeFormat = QStringLiteral("HH:mm"));
+// The same for boxes of any window bound to a field.
+void fillWhenEnteredEmpty(StdForm& form, const QList<QLineEdit*>& dateBoxes, const QList<QLineEdit*>& timeBoxes,
+                          const QString& timeFormat);
 // `total` of the header is the sum of `parts`, rounded to `decimals`, when `box` is typed.
 void totalWhenTyped(EntryForm& form, const QString& box, const QString& total, const QStringList& parts, int decimals);
 // After each of the line grid's `commands` while the form takes input, `rule`.

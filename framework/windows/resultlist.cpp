@@ -131,4 +131,23 @@ QStringList resultFields(const ResultListSpec& spec) {
 
 QString runResultList(const QString& name, QWidget* caller) { return runPick(name, {}, caller).toString(); }
 
+QString runResultListOver(StdForm& form, std::unique_ptr<db::Cursor> rows, const QString& name, QWidget* caller) {
+    db::DataSession& s = form.session();
+    const QString before = s.selectedAlias();
+    const QString alias = rows->alias();
+    s.add(std::move(rows));
+    s.select(alias);
+    QString answer;
+    try {
+        answer = runResultList(name, caller);
+    } catch (...) {
+        s.close(alias);
+        s.select(before);
+        throw;
+    }
+    s.close(alias);
+    s.select(before);
+    return answer;
+}
+
 }  // namespace zv::fw

@@ -11,6 +11,8 @@
 
 namespace zv::fw {
 
+class StdForm;
+
 struct ResultListSpec {
     QString name;                  // also its internal name
     QString caption;
@@ -37,5 +39,8 @@ QStringList resultFields(const ResultListSpec& spec);
 // Opens the list over the selected cursor of the caller's session and returns its
 // answer (what it wrote, for a list that writes a variable).
 QString runResultList(const QString& name, QWidget* caller);
+// The same over `rows`, made the selected cursor of `form`'s session for the list and
+// closed again after it; the cursor selected before is selected again.
+QString runResultListOver(StdForm& form, std::unique_ptr<db::Cursor> rows, const QString& name, QWidget* caller);
 
 }  // namespace zv::fw

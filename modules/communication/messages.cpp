@@ -142,8 +142,11 @@ bool recordMessage(db::Database& db, const QString& tradeno, bool pending, const
     QStringList fields = {"askmemo", "salesno", "svokdate"};
     QVariantList values = {input.askmemo, input.salesno, input.svokdate};
     if (listed(input.caller)) {
+        QVariantList contact = contactOf(db, input.caller);
+        // The name the clerk left in the window is the one the message keeps.
+        if (!input.name.trimmed().isEmpty()) contact[0] = input.name.trimmed();
         fields << codeField(input.caller) << kContactFields;
-        values << input.caller.code << contactOf(db, input.caller);
+        values << input.caller.code << contact;
     } else {
         fields << "ctmname" << "address" << "tel";
         values << input.name << input.address << input.incomingNumber;

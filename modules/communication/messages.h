@@ -43,7 +43,8 @@ struct MessageInput {
     QString salesno;  // the staff member it is passed to
     QDate svokdate;   // reply due
     Caller caller;    // a customer or supplier: its contact data is copied
-    // An unlisted caller: the name and address typed and the incoming number.
+    // The name typed (a listed caller's too, in place of the register's); an
+    // unlisted caller's also the address typed and the incoming number.
     QString name;
     QString address;
     QString incomingNumber;

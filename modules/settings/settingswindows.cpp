@@ -13,6 +13,7 @@
 #include "services/progress.h"
 #include "services/runtime.h"
 #include "services/settings.h"
+#include "services/sms.h"
 #include "services/sqlconn.h"
 #include "services/sqlserver.h"
 
@@ -188,11 +189,9 @@ QString smsBalanceIn(const QString& page) {
 }
 
 QString smsBalanceUrl(const QString& account, const QString& password) {
-    QString host = qEnvironmentVariable("ZV_SMS_GATEWAY").trimmed();
-    if (host.isEmpty()) return {};
-    if (!host.contains("://")) host = "http://" + host;
-    QUrl url(host);
-    url.setPort(9600);
+    const QString base = smsGatewayBase();
+    if (base.isEmpty()) return {};
+    QUrl url(base);
     url.setPath("/SmQueryGet.asp");
     QUrlQuery q;
     q.addQueryItem("username", QString::fromLatin1(QUrl::toPercentEncoding(account)));

@@ -26,7 +26,9 @@ DatabaseDef build() {
     using namespace cr;
     return {"cr",
             {wkmsg(), crseqno(), periodTable("cr", "crwkseqno"), svevent(), periodTable("cr", "sveseqno")},
-            {wkmsg_tv(), wkmsg_sv(), svevent_sv(), svevent_tv()}};
+            {wkmsg_tv(), wkmsg_sv(), svevent_sv(), svevent_tv(),
+             // The entry windows over the tables themselves, in number order.
+             keyedView("wkmsg", "wkmsg", "tradeno"), keyedView("svevent", "svevent", "tradeno")}};
 }
 
 }  // namespace

@@ -71,7 +71,10 @@ TableDef svevent() {
         C("supno", 10),  // 廠商代號
     };
     return {"cr", "svevent", f,
-            {tag("traden", "tradeno"), tag("gsn", "gsno"), tag("ctmn", "ctmno"), tag("goodn", "goodno")}};
+            {tag("traden", "tradeno"), tag("gsn", "gsno"), tag("ctmn", "ctmno"), tag("goodn", "goodno"),
+             // The browse's sorts.
+             sortTag("svdaten", "tradedate", "tradeno"), sortTag("svnamen", "ctmname", "tradeno"),
+             sortTag("svteln", "tel", "tradeno"), sortTag("svsalesn", "salesno", "tradeno")}};
 }
 
 ViewDef svevent_sv() { return seekView("svevent_sv", "svevent", "tradeno"); }

@@ -31,7 +31,10 @@ TableDef wkmsg() {
                 C("oktime", 15),       // 結案時間
                 N("wkhour", 10, 2),    // 處理時數
             },
-            {{"wkmsgn", "tradeno", {"tradeno"}, true}, tag("wkmsgd", "tradedate")}};
+            {{"wkmsgn", "tradeno", {"tradeno"}, true}, tag("wkmsgd", "tradedate"),
+             // The browse's sorts and the query by creator.
+             sortTag("wkmsgds", "tradedate", "tradeno"), sortTag("wkmsgs", "salesno", "tradeno"),
+             sortTag("wkmsgo", "okdate", "tradeno"), sortTag("wkmsgt", "tsalesno", "tradeno")}};
 }
 
 // The open items, for the to-do board; never written back.

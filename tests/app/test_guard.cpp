@@ -70,7 +70,11 @@ TEST_F(ShellGuard, MenuPanelAndTimerReportABusyDatabaseAndTheProgramGoesOn) {
              fake->waiting[0] = "0223456789";
              panel->poller()->tick();
          },
-         [&] { return fake->waiting[0].isEmpty() && panel->banner()->text().contains(QStringLiteral("王小明")); }},
+         // The line's pop-up has recorded the call as a missed one.
+         [&] {
+             return fake->waiting[0].isEmpty() &&
+                    Runtime::instance().database()->scalar("SELECT count(*) FROM cr.svevent WHERE tel = '0223456789'").toInt() == 1;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -73,17 +73,23 @@ const QVector<ExpectedDatabase>& expected() {
          zv::schema::crDatabase,
          zv::schema::_indexcr,
          {
-             {"wkmsg", 22, {{"wkmsgn", true, {"tradeno"}}, {"wkmsgd", false, {"tradedate"}}}},
+             {"wkmsg", 22, {{"wkmsgn", true, {"tradeno"}}, {"wkmsgd", false, {"tradedate"}},
+                            {"wkmsgds", false, {"tradedate", "tradeno"}}, {"wkmsgs", false, {"salesno", "tradeno"}},
+                            {"wkmsgo", false, {"okdate", "tradeno"}}, {"wkmsgt", false, {"tsalesno", "tradeno"}}}},
              {"crseqno", 2, {}},
              {"crwkseqno", 1, {}},
              {"svevent", 103,
               {{"traden", false, {"tradeno"}},
                {"gsn", false, {"gsno"}},
                {"ctmn", false, {"ctmno"}},
-               {"goodn", false, {"goodno"}}}},
+               {"goodn", false, {"goodno"}},
+               {"svdaten", false, {"tradedate", "tradeno"}},
+               {"svnamen", false, {"ctmname", "tradeno"}},
+               {"svteln", false, {"tel", "tradeno"}},
+               {"svsalesn", false, {"salesno", "tradeno"}}}},
              {"sveseqno", 1, {}},
          },
-         {"wkmsg_tv", "wkmsg_sv", "svevent_sv", "svevent_tv"}},
+         {"wkmsg_tv", "wkmsg_sv", "svevent_sv", "svevent_tv", "wkmsg", "svevent"}},
     };
     return dbs;
 }

@@ -1,0 +1,328 @@
+#include "msgwindows.h"
+
+#include "board.h"
+#include "messages.h"
+
+#include "framework/registry/windowdeclarations.h"
+#include "framework/registry/windowregistry.h"
+#include "framework/windows/boxwindow.h"
+#include "framework/windows/guard.h"
+#include "framework/windows/keypickers.h"
+#include "framework/windows/resultlist.h"
+
+#include "services/env.h"
+#include "services/interaction.h"
+#include "services/messages.h"
+#include "services/runtime.h"
+#include "services/text.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QLineEdit>
+
+namespace zv::communication {
+
+namespace {
+
+using fw::FieldKind;
+using fw::FieldSpec;
+
+const QString kTable = QStringLiteral("svevent");
+const QString kBoardList = QStringLiteral("svevent_tv");
+const fw::DocumentNumber kNumber{DocumentKind::CallRecord, "tradeno", "tradedate"};
+const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
+
+FieldSpec text(const QString& name, const QString& caption, const QString& field, int row, int column, int width) {
+    return {.name = name, .caption = caption, .source = kTable + "." + field, .row = row, .column = column, .width = width};
+}
+
+FieldSpec date(const QString& name, const QString& caption, const QString& field, int row, int column) {
+    return {.name = name, .caption = caption, .source = kTable + "." + field, .kind = FieldKind::Date, .row = row,
+            .column = column, .width = 10, .button = {.name = "Cal" + name}};
+}
+
+FieldSpec code(const QString& name, const QString& caption, const QString& field, const QString& picker,
+               const QString& table, int row, int column) {
+    return {.name = name, .caption = caption, .source = kTable + "." + field, .kind = FieldKind::Key, .row = row,
+            .column = column, .width = 10,
+            .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", table == "sales" ? "salesno" : field}}};
+}
+
+FieldSpec staffName(const QString& name, const QString& field, int row, int column) {
+    return {.name = name, .source = kTable + "." + field, .kind = FieldKind::Lookup, .row = row, .column = column,
+            .width = 10, .list = kStaff};
+}
+
+// The first characters of a memo, for the lists.
+fw::DerivedField memoHead(const QString& name, const QString& field, int n) {
+    return {db::C(name, n), {field}, [n](const QVariantList& v) { return QVariant(v[0].toString().trimmed().left(n)); }};
+}
+
+// The quick edit of a message on the board's current row.
+class MessageQuickEdit : public fw::BoxWindow {
+public:
+    explicit MessageQuickEdit(QWidget* parent) : BoxWindow("newsvevent", QStringLiteral("客服記錄單建立系統"), parent) {
+        auto f = [](const char* field) { return kBoardList + "." + field; };
+        box("Text1", QStringLiteral("服務單號"), 10, false, false, f("tradeno"));
+        dateBox("Text2", QStringLiteral("留言日期"), f("tradedate"))->setReadOnly(true);
+        box("Text3", QStringLiteral("留言時間"), 20, false, false, f("tradetime"));
+        fw::KeyBox* customer = codeBox("Fgetkey1", QStringLiteral("客戶代號"), "seekctm", "ctm", "ctmno", f("ctmno"));
+        fw::KeyBox* supplier = codeBox("Fgetkey2", QStringLiteral("廠商代號"), "seeksup", "sup", "supno", f("supno"));
+        box("Text4", QStringLiteral("客戶名稱"), 50, true, false, f("ctmname"));
+        box("Text5", QStringLiteral("公司地址"), 60, true, false, f("address"));
+        box("Text6", QStringLiteral("聯   絡  人"), 30, true, false, f("attention"));
+        box("Text7", QStringLiteral("電         話"), 20, true, false, f("tel"));
+        box("Text8", QStringLiteral("傳         真"), 20, true, false, f("fax"));
+        box("Text9", QStringLiteral("E-MAIL"), 50, true, false, f("email"));
+        staffBox("Fgetkey3", QStringLiteral("建檔人員"), f("tsalesno"));
+        staffBox("Fgetkey4", QStringLiteral("轉交人員"), f("salesno"));
+        box("Text10", QStringLiteral("預計回覆日期"), 10, true, false, f("svokdate"));
+        fw::ChkBox* closed = check("Check1", QStringLiteral("已結案"), f("clsmark"));
+        box("Text11", QStringLiteral("結案日期"), 10, true, false, f("clsdate"));
+        box("Text12", QString(), 40, true, false, f("clsdata"));
+        memo("Textget1", QStringLiteral("留        言"), QStringLiteral("備註片語"), f("askmemo"));
+        memo("Textget2", QStringLiteral("回　　覆"), QStringLiteral("備註片語"), f("wksos"));
+        for (auto [box, isCustomer] : {std::pair{customer, true}, std::pair{supplier, false}})
+            connect(box, &QLineEdit::editingFinished, this, [this, isCustomer = isCustomer] {
+                fw::later(this, windowTitle(), [this, isCustomer] { fillContact(isCustomer); });
+            });
+        fw::onAction(closed, &QCheckBox::clicked, this, [this](bool on) {
+            tickMessageClosed(row(), on, env().date("_xtoday"));
+            form()->refresh();
+        });
+        button("Command3", ".....", [this] {
+            env().set("cCtmno", QString());
+            fw::runPick("ctmsfmt", {}, this);
+            if (const QString c = env().text("cCtmno").trimmed(); !c.isEmpty()) {
+                form()->storeValue(kBoardList + ".ctmno", c);
+                fillContact(true);
+            }
+        });
+        button("Command4", QStringLiteral("留言記錄"), [this] { history(); });
+        button("Command1", QStringLiteral("存檔"), [this] { save(); });
+        button("Command2", QStringLiteral("取消"), [this] { finish(); });
+        form()->refresh();
+    }
+
+private:
+    db::Cursor& row() { return form()->session().at(kBoardList); }
+    void fillContact(bool customer) {
+        const QVariantList v = contactFields(customer, row().text(customer ? "ctmno" : "supno"));
+        if (v.isEmpty()) return;
+        for (int i = 0; i < v.size(); ++i) row().setValue(contactFieldNames()[i], v[i]);
+        form()->refresh();
+    }
+    void history() {
+        // Every message whose name begins with the name typed, closed ones too.
+        const QString name = row().text("ctmname").trimmed();
+        fw::RowQuery q{kTable, {}, {memoHead("askmemo150", "askmemo", 150), memoHead("wksos150", "wksos", 150)}, {}, {"ctmname"}};
+        if (!name.isEmpty()) q.where << fw::Match{fw::Match::Prefix, "ctmname", name};
+        const QString alias = tempfile("C");
+        std::unique_ptr<db::Cursor> rows = fw::selectRows(alias, q);
+        if (rows->count() == 0) {
+            msgbox(QStringLiteral("S 無此留言記錄"));
+            return;
+        }
+        fw::runResultListOver(*form(), std::move(rows), "looksvev1", this);
+    }
+    void save() {
+        if (!takeTyping()) return;
+        if (writeBackMessage(form()->database(), row()) == 0) {
+            msgbox(QStringLiteral("S 此留言已不在檔內,未能存檔"));
+            return;
+        }
+        msgbox(QStringLiteral("S 處理完成"));
+        finish();
+    }
+};
+
+BoardSpec messageBoard() {
+    auto staff = [](const QString& field, const QString& caption) {
+        fw::ColumnSpec c{field + "_name", caption, 10};
+        c.shown = [field](const db::Cursor& r) {
+            const QString code = r.text(field).trimmed();
+            return QVariant(code.isEmpty() ? QString()
+                                           : fw::recordFields(*Runtime::instance().database(), "sales", {"salesno"},
+                                                              {code}, {"salesname"})
+                                                 .value(0)
+                                                 .toString());
+        };
+        return c;
+    };
+    fw::ColumnSpec head{"askmemo_head", QStringLiteral("留  言  內  容"), 40};
+    head.shown = [](const db::Cursor& r) { return QVariant(text::big5Cut(r.text("askmemo"), 100)); };
+    return {.name = "registry",
+            .caption = QStringLiteral("電話留言查詢系統"),
+            .view = kBoardList,
+            .columns = {{.field = "clsmark", .caption = QStringLiteral("結案"), .width = 4, .check = true},
+                        {"datatype", QStringLiteral("處理狀況"), 10},
+                        {"tradedate", QStringLiteral("日    期")},
+                        {"tradetime", QStringLiteral("時間"), 8},
+                        {"tradeno", QStringLiteral("留言單號"), 10},
+                        staff("tsalesno", QStringLiteral("建檔人員")),
+                        staff("salesno", QStringLiteral("留言業務")),
+                        {"ctmname", QStringLiteral("來電客戶/廠商名稱"), 20},
+                        {"tel", QStringLiteral("來電電話"), 14},
+                        head},
+            .criteria = {{BoardCriterion::Days, QStringLiteral("查詢天數"), "tradedate"},
+                         {BoardCriterion::Contains, QStringLiteral("客戶名稱"), "ctmname"},
+                         {BoardCriterion::Contains, QStringLiteral("電話號碼"), "tel"},
+                         {BoardCriterion::Staff, QStringLiteral("業務人員"), "salesno"}},
+            .colour = &messageColour,
+            .quickEdit = "newsvevent"};
+}
+
+}  // namespace
+
+const QStringList& contactFieldNames() {
+    static const QStringList names = {"ctmname", "address", "tel", "fax", "attention", "email"};
+    return names;
+}
+
+QVariantList contactFields(bool customer, const QString& code) {
+    if (code.trimmed().isEmpty()) return {};
+    return fw::recordFields(*Runtime::instance().database(), customer ? "ctm" : "sup", {customer ? "ctmno" : "supno"},
+                            {code}, {customer ? "ctmname" : "supname", "addressc", "tel1", "fax1", "attention", "email"});
+}
+
+const fw::EntrySpec& messageSpec() {
+    static const fw::EntrySpec spec = [] {
+        QVector<FieldSpec> f = {
+            date("Text1", QStringLiteral("留言日期"), "tradedate", 0, 0),
+            text("Text2", QStringLiteral("留言時間"), "tradetime", 0, 1, 10),
+            code("Fgetkey2", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", 1, 0),
+            code("Fgetkey3", QStringLiteral("廠商代號"), "supno", "seeksup", "sup", 1, 1),
+            text("Text3", QStringLiteral("名　　稱"), "ctmname", 2, 0, 40),
+            text("Text4", QStringLiteral("聯   絡  人"), "attention", 2, 1, 20),
+            {.name = "Text5", .caption = QStringLiteral("公司地址"), .source = kTable + ".address", .row = 3, .width = 60, .span = 2},
+            text("Text6", QStringLiteral("電        話"), "tel", 4, 0, 20),
+            text("Text7", QStringLiteral("傳        真"), "fax", 4, 1, 20),
+            text("Text8", QStringLiteral("E-MAIL"), "email", 5, 0, 40),
+            code("Fgetkey4", QStringLiteral("建檔人員"), "tsalesno", "seeksales", "sales", 6, 0),
+            staffName("Text12", "tsalesno", 6, 1),
+            code("Fgetkey5", QStringLiteral("轉交人員"), "salesno", "seeksales", "sales", 7, 0),
+            staffName("Text13", "salesno", 7, 1),
+            date("Text9", QStringLiteral("預計回覆日期"), "svokdate", 8, 0),
+            {.name = "Check1", .caption = QStringLiteral("已結案"), .source = kTable + ".clsmark", .kind = FieldKind::Check, .row = 9},
+            date("Text10", QStringLiteral("結案日期"), "clsdate", 9, 1),
+            text("Text11", QString(), "clsdata", 10, 1, 40),
+            {.name = "Textget1", .caption = QStringLiteral("留        言"), .source = kTable + ".askmemo", .kind = FieldKind::Memo,
+             .row = 11, .props = {{"penablephrase", true}}, .span = 3},
+            {.name = "Textget2", .caption = QStringLiteral("回　　覆"), .source = kTable + ".wksos", .kind = FieldKind::Memo,
+             .row = 12, .props = {{"penablephrase", true}}, .span = 3},
+        };
+        f[2].button = {.name = "Ctmbtn", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
+        return fw::EntrySpec{.name = "svevent",
+                             .caption = QStringLiteral("留言記錄管理系統"),
+                             .header = kTable,
+                             .key = "tradeno",
+                             .keyCaption = QStringLiteral("留言單號"),
+                             .fields = f,
+                             .keyPicker = "seeksvevent",
+                             .views = {"sales_cv"},
+                             .query = "svevsfmt",
+                             .browse = "looksvevbrs",
+                             .listPrint = "psvevent",
+                             .queryVariable = "cTradeno",
+                             .queryBlanks = 10,
+                             .printVariable = "lcTradeno",
+                             .helpBar = true};
+    }();
+    return spec;
+}
+
+MessageForm::MessageForm(QWidget* parent)
+    : NumberedForm(messageSpec(), kNumber, QStringLiteral("X　服務日期未輸入"), parent) {
+    fw::fillWhenEnteredEmpty(*this, {"Text1"}, {"Text2"}, "HH:mm:ss");
+    // The contact boxes follow the code each time its box is left, typed into or not.
+    for (const char* box : {"Fgetkey2", "Fgetkey3"})
+        if (QLineEdit* t = lineEdit(box)) t->installEventFilter(this);
+    onButton("Ctmbtn", [this] { queryCustomer(); });
+    if (auto* closed = qobject_cast<QCheckBox*>(control("Check1")))
+        fw::onAction(closed, &QCheckBox::clicked, this, [this](bool on) {
+            if (!inputAllowed()) return;
+            tickMessageClosed(message(), on, env().date("_xtoday"));
+            refresh();
+        });
+}
+
+bool MessageForm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::FocusOut && inputAllowed()) {
+        const bool customer = o == lineEdit("Fgetkey2");
+        if (customer || o == lineEdit("Fgetkey3"))
+            fw::later(this, windowTitle(), [this, customer] { copyContact(customer); });
+    }
+    return NumberedForm::eventFilter(o, e);
+}
+
+void MessageForm::copyContact(bool customer) {
+    if (!inputAllowed() || message().eof()) return;
+    const QVariantList v = contactFields(customer, message().text(customer ? "ctmno" : "supno"));
+    if (v.isEmpty()) return;
+    for (int i = 0; i < v.size(); ++i) storeValue(kTable + "." + contactFieldNames()[i], v[i]);
+    refresh();
+}
+
+void MessageForm::queryCustomer() {
+    const QString chosen = fw::queryChoice(*this, "ctmsfmt", "cCtmno", 10);
+    if (chosen.isEmpty()) return;
+    storeValue(kTable + ".ctmno", chosen);
+    copyContact(true);
+    if (QLineEdit* t = lineEdit("Fgetkey2")) t->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* openMessageForm(const QVariantList& args) { return fw::openWindowSet(new MessageForm, args, false); }
+
+void registerMessageWindows() {
+    using fw::Match;
+    using fw::SortChoice;
+    fw::registerKeyPicker({{"seeksvevent", QStringLiteral("留言記錄選擇視窗"), "svevent_sv",
+                            {{"tradeno", QStringLiteral("留言單號")}, {"tradedate", QStringLiteral("留言日期")},
+                             {"ctmname", QStringLiteral("客戶名稱"), 30}}}});
+    fw::registerResultList({.name = "looksvev", .caption = QStringLiteral("留言記錄資料瀏覽視窗"),
+                            .columns = {{"tradeno", QStringLiteral("留言單號")}, {"tradedate", QStringLiteral("留言日期")},
+                                        {"tradetime", QStringLiteral("留言時間"), 8}, {"ctmname", QStringLiteral("客戶名稱"), 20},
+                                        {"tel", QStringLiteral("電話"), 14}, {"salesno", QStringLiteral("轉交人員")},
+                                        {"askmemo100", QStringLiteral("問題"), 30}},
+                            .quitAnswer = QString(10, ' '),
+                            .derived = {memoHead("askmemo100", "askmemo", 100)}});
+    fw::registerResultList({.name = "looksvev1", .caption = QStringLiteral("歷史客服記錄瀏覽視窗"),
+                            .columns = {{"tradedate", QStringLiteral("留言日期")}, {"tradetime", QStringLiteral("留言時間"), 8},
+                                        {"askmemo150", QStringLiteral("留言"), 40}, {"svokdate", QStringLiteral("回覆日期")},
+                                        {"salesno", QStringLiteral("轉交人員")}, {"wksos150", QStringLiteral("回覆"), 40}},
+                            .quitAnswer = QString(),
+                            .derived = {memoHead("askmemo150", "askmemo", 150), memoHead("wksos150", "wksos", 150)}});
+    fw::registerQueryWindow({.name = "svevsfmt", .caption = QStringLiteral("留言記錄查詢視窗"), .table = "svevent",
+                             .key = "tradeno", .variable = "cTradeno", .keyCaption = QStringLiteral("留言單號"),
+                             .keyPicker = "seeksvevent",
+                             .criteria = {{QStringLiteral("客戶代號"), "ctmno", 10, Match::Equals, "seekctm", "ctm", "ctmno"},
+                                          {QStringLiteral("客戶名稱"), "ctmname", 40, Match::Contains, {}, {}, {}},
+                                          {QStringLiteral("電　　話"), "tel", 40, Match::Contains, {}, {}, {}}},
+                             .lock = fw::QuerySpec::Lock::BothWays,
+                             .firstFilledOnly = true,
+                             .order = {"tradeno"},
+                             .resultList = "looksvev",
+                             .alwaysList = true,
+                             .windowQuit = QString()});
+    const fw::DerivedField staffName{db::C("salesname", 10), {"salesno"}, [](const QVariantList& v) {
+        return fw::recordFields(*Runtime::instance().database(), "sales", {"salesno"}, {v[0].toString()}, {"salesname"}).value(0);
+    }};
+    fw::registerBrowseWindow({"looksvevbrs", "stdforms", QStringLiteral("留言記錄資料瀏覽"), "svevent",
+                              {{"tradeno", QStringLiteral("留言單號")}, {"tradedate", QStringLiteral("留言日期")},
+                               {"ctmname", QStringLiteral("客戶名稱"), 24}, {"tel", QStringLiteral("電話"), 14},
+                               {"salesno", QStringLiteral("轉交人員")}, {"salesname", QStringLiteral("人員名稱"), 10}},
+                              {staffName},
+                              {{QStringLiteral("留言單號"), "tradeno"},
+                               {QStringLiteral("留言日期"), "tradedate", SortChoice::DateDigits},
+                               {QStringLiteral("客戶名稱"), "ctmname"},
+                               {QStringLiteral("電話"), "tel"},
+                               {QStringLiteral("轉交人員"), "salesno"}},
+                              QStringLiteral("速查"), "cTradeno"});
+    fw::registerEntryWindow(messageSpec(), &openMessageForm);
+
+    registerBoard(messageBoard(), [](const QVariantList&, QWidget* parent) -> std::unique_ptr<fw::PickWindow> {
+        return std::make_unique<MessageQuickEdit>(parent);
+    });
+}
+
+}  // namespace zv::communication

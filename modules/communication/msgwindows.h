@@ -1,0 +1,34 @@
+#pragma once
+// The record of calls and messages: the entry window "留言記錄管理系統" (svevent),
+// numbered by settings 5/49 and 5/50, its query, result list, browse window, key
+// picker and history list, and the open-message board's quick edit.
+#include "todo.h"
+
+namespace zv::communication {
+
+const fw::EntrySpec& messageSpec();
+
+class MessageForm : public NumberedForm {
+    Q_OBJECT
+public:
+    explicit MessageForm(QWidget* parent = nullptr);
+    db::Cursor& message() const { return headerCursor(); }
+    // The contact boxes from the customer or the supplier whose code the box holds.
+    void copyContact(bool customer);
+    // "....." : the customer query, its answer into "客戶代號".
+    void queryCustomer();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+};
+
+QWidget* openMessageForm(const QVariantList& args);
+
+// The contact fields of a message (name, address, telephone, fax, contact, e-mail)
+// from the customer or supplier of that code; empty when it is not on file.
+QVariantList contactFields(bool customer, const QString& code);
+const QStringList& contactFieldNames();
+
+void registerMessageWindows();
+
+}  // namespace zv::communication

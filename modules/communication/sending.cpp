@@ -1,0 +1,94 @@
+#include "sending.h"
+
+#include "services/mail.h"
+#include "services/messages.h"
+#include "services/progress.h"
+#include "services/settings.h"
+#include "services/sms.h"
+
+#include <QDir>
+
+#include <optional>
+
+namespace zv::communication {
+
+namespace {
+
+constexpr int kListedFailures = 30;
+
+template <class SendOne>
+SendRun sendEach(const QString& title, int total, SendOne sendOne) {
+    SendRun run;
+    const WorkEnd end = runInBackground(title, [&](LongWork& work) {
+        for (int i = 0; i < total; ++i) {
+            if (work.canceled()) return;
+            work.setProgress(i, total);
+            const std::optional<QString> failure = sendOne(i);
+            if (!failure) {
+                ++run.sent;
+            } else {
+                run.failed << i;
+                run.why << *failure;
+            }
+        }
+        work.setProgress(total, total);
+    });
+    run.canceled = end == WorkEnd::Canceled || run.tried() < total;
+    return run;
+}
+
+}  // namespace
+
+bool smsGatewayUsable() {
+    if (getNmark("5", 52, 1) == "0") return true;
+    msgbox(QStringLiteral("S 此簡訊ISP尚無傳送方式,簡訊未傳送"));
+    return false;
+}
+
+bool checkSmsText(const QString& text, const QString& empty) {
+    if (text.trimmed().isEmpty()) {
+        msgbox(empty);
+        return false;
+    }
+    if (const QString refusal = smsTextRefusal(text); !refusal.isEmpty()) {
+        msgbox(refusal);
+        return false;
+    }
+    return true;
+}
+
+SendRun sendSms(const QStringList& numbers, const QString& text) {
+    const QString account = getNmark("5", 53, 20).trimmed(), password = getNmark("5", 73, 20).trimmed();
+    SmsSender sender;
+    return sendEach(QStringLiteral("簡訊傳送中"), int(numbers.size()), [&](int i) -> std::optional<QString> {
+        const SmsOutcome o = sender.send(account, password, numbers[i], text);
+        if (o.sent) return std::nullopt;
+        return o.why;
+    });
+}
+
+SendRun sendMails(const QStringList& addresses, const QString& subject, const QString& body) {
+    QString error;
+    const std::optional<MailAccount> login = defaultMailAccount(&error);
+    return sendEach(QStringLiteral("傳送郵件中"), int(addresses.size()), [&](int i) -> std::optional<QString> {
+        if (!login) return error;
+        return sendMailNow(addresses[i], subject, body, *login);
+    });
+}
+
+void reportRun(const SendRun& run, const QString& done, int total, const std::function<QString(int)>& label) {
+    QString text;
+    if (run.canceled)
+        text = QStringLiteral("S傳送已取消: 共%1筆, 已傳送%2筆, 未傳送%3筆").arg(total).arg(run.sent).arg(total - run.tried());
+    else
+        text = done + QDir::currentPath();
+    if (!run.failed.isEmpty()) {
+        text += QStringLiteral("\n傳送有誤%1筆:").arg(run.failed.size());
+        for (int k = 0; k < run.failed.size() && k < kListedFailures; ++k)
+            text += "\n" + label(run.failed[k]) + QStringLiteral("傳送有誤,請檢查! ") + run.why[k];
+        if (run.failed.size() > kListedFailures) text += QStringLiteral("\n......");
+    }
+    msgbox(text);
+}
+
+}  // namespace zv::communication

@@ -1,0 +1,124 @@
+#include "sms.h"
+
+#include "progress.h"
+#include "text.h"
+
+#include <QUrl>
+
+#include <curl/curl.h>
+
+namespace zv {
+
+SmsGateway smsGateway() {
+    SmsGateway g;
+    QString s = qEnvironmentVariable("ZV_SMS_GATEWAY").trimmed();
+    if (s.isEmpty()) return g;
+    if (!s.contains("://")) s = "http://" + s;
+    const QUrl url(s);
+    g.scheme = url.scheme().isEmpty() ? QStringLiteral("http") : url.scheme();
+    g.host = url.host();
+    g.port = url.port(9600);
+    return g;
+}
+
+namespace {
+
+size_t collect(char* data, size_t size, size_t count, void* into) {
+    static_cast<QByteArray*>(into)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+}  // namespace
+
+QString smsGatewayBase(const SmsGateway& g) {
+    if (g.host.isEmpty()) return {};
+    return QStringLiteral("%1://%2:%3").arg(g.scheme, g.host).arg(g.port);
+}
+
+QString smsTextRefusal(const QString& typed) {
+    const QString t = typed.trimmed();
+    if (text::big5Width(t) > kSmsMaxBytes) return QStringLiteral("S 簡訊長度不可超過70個中文字或160個英數字");
+    if (const QString c = text::outsideCp950(t); !c.isEmpty())
+        return QStringLiteral("S 簡訊內容有無法傳送的字元: ") + c;
+    return {};
+}
+
+QString smsSendUrl(const SmsGateway& g, const QString& account, const QString& password, const QString& mobile,
+                   const QString& text) {
+    // Percent-encoding each value by hand keeps the keys in this order and every
+    // byte of a value inside it ('&', '=', '#', '+', blanks and line breaks too).
+    const std::pair<const char*, QByteArray> keys[] = {
+        {"username", account.trimmed().toUtf8()}, {"password", password.trimmed().toUtf8()},
+        {"dstaddr", mobile.trimmed().toUtf8()},   {"DestName", {}},
+        {"dlvtime", {}},                          {"vldtime", {}},
+        {"smbody", text::toCp950(text.trimmed())}, {"response", {}},
+    };
+    QByteArrayList parts;
+    for (const auto& [key, value] : keys) parts << QByteArray(key) + "=" + value.toPercentEncoding();
+    return smsGatewayBase(g) + "/SmSendGet.asp?" + QString::fromLatin1(parts.join('&'));
+}
+
+SmsOutcome smsOutcome(long httpStatus, const QByteArray& body) {
+    if (httpStatus < 200 || httpStatus > 299) return {false, QStringLiteral("簡訊主機回應 HTTP %1").arg(httpStatus)};
+    for (const QByteArray& raw : body.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0) continue;
+        const QByteArray key = line.left(eq).trimmed().toLower(), value = line.mid(eq + 1).trimmed();
+        const QString shown = text::fromCp950(value);
+        if ((key == "error" || key == "errormsg") && !value.isEmpty())
+            return {false, QStringLiteral("簡訊主機回應: ") + shown};
+        if (key == "statuscode") {
+            bool number = false;
+            const int code = value.toInt(&number);
+            if (!number || code < 0) return {false, QStringLiteral("簡訊主機回應: statuscode=") + shown};
+        }
+    }
+    return {true, {}};
+}
+
+struct SmsSender::Handle {
+    CURL* curl = curl_easy_init();
+    ~Handle() {
+        if (curl) curl_easy_cleanup(curl);
+    }
+};
+
+SmsSender::SmsSender(SmsGateway gateway) : gateway_(std::move(gateway)), handle_(std::make_unique<Handle>()) {}
+SmsSender::~SmsSender() = default;
+
+SmsOutcome SmsSender::send(const QString& account, const QString& password, const QString& mobile,
+                           const QString& text) {
+    if (gateway_.host.isEmpty()) return {false, QStringLiteral("簡訊主機未設定 (ZV_SMS_GATEWAY)")};
+    CURL* c = handle_->curl;
+    if (!c) return {false, QStringLiteral("網路元件無法啟動")};
+    const QByteArray url = smsSendUrl(gateway_, account, password, mobile, text).toLatin1();
+    QByteArray body;
+    char errors[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errors);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(gateway_.timeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(gateway_.timeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+        return currentWorkCanceled() ? 1 : 0;
+    });
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK) {
+        // Never the address or the error buffer's copy of it: they hold the password.
+        if (rc == CURLE_ABORTED_BY_CALLBACK) return {false, QStringLiteral("已取消")};
+        if (rc == CURLE_OPERATION_TIMEDOUT)
+            return {false, QStringLiteral("簡訊主機於 %1 秒內未回應").arg(gateway_.timeoutSeconds)};
+        return {false, QString::fromUtf8(curl_easy_strerror(rc))};
+    }
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    return smsOutcome(status, body);
+}
+
+}  // namespace zv

@@ -1,0 +1,62 @@
+#pragma once
+// The SMS gateway: one HTTP GET carries one text to one mobile number. Where the
+// gateway is (scheme, host, port) is the setting ZV_SMS_GATEWAY of the workstation
+// ("host", "host:port" or "https://host:port"; the port is 9600 unless named). The
+// account's password rides in the request, so the address is never logged or shown.
+#include <QString>
+
+#include <memory>
+
+namespace zv {
+
+// The longest text a message carries, in Big5 bytes (a Chinese character counts 2).
+constexpr int kSmsMaxBytes = 160;
+
+struct SmsGateway {
+    QString scheme = QStringLiteral("http");
+    QString host;              // empty: no gateway set up
+    int port = 9600;
+    int timeoutSeconds = 15;   // for the connection and for the whole exchange
+};
+// The gateway as the workstation's setting names it now.
+SmsGateway smsGateway();
+// "scheme://host:port", or empty when no gateway is set up.
+QString smsGatewayBase(const SmsGateway& g = smsGateway());
+
+// Why a text cannot go out: "S 簡訊長度不可超過70個中文字或160個英數字" over the limit,
+// or a character the gateway's code page cannot carry; empty when it can. The text
+// is taken trimmed.
+QString smsTextRefusal(const QString& text);
+
+// The send request's address: the eight keys in their fixed order, every value
+// percent-encoded (the text in Big5), so nothing in a value can end it or add a key.
+QString smsSendUrl(const SmsGateway& g, const QString& account, const QString& password, const QString& mobile,
+                   const QString& text);
+
+// What the gateway made of one request.
+struct SmsOutcome {
+    bool sent = false;
+    QString why;   // a failure in words: the transfer's error, the HTTP status, or the gateway's own answer
+};
+// How the gateway's answer reads: an HTTP status other than 2xx, or a body that
+// names an error ("error=..."/"errormsg=...", or a "statuscode=" that is negative or
+// not a number) is a failure.
+SmsOutcome smsOutcome(long httpStatus, const QByteArray& body);
+
+// Sends requests over one connection, kept open between them (a bulk send). Runs on
+// any one thread at a time; the progress window's 取消 stops a transfer.
+class SmsSender {
+public:
+    explicit SmsSender(SmsGateway gateway = smsGateway());
+    ~SmsSender();
+    SmsSender(const SmsSender&) = delete;
+    SmsSender& operator=(const SmsSender&) = delete;
+    SmsOutcome send(const QString& account, const QString& password, const QString& mobile, const QString& text);
+
+private:
+    struct Handle;
+    SmsGateway gateway_;
+    std::unique_ptr<Handle> handle_;
+};
+
+}  // namespace zv

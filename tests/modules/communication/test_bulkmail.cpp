@@ -1,0 +1,81 @@
+// The bulk mail window against the loopback SMTP server of the mail tests.
+#include "modules/communication/recipients.h"
+#include "services/mail.h"
+#include "tests/support/runtimefixture.h"
+#include "tests/support/smtpserver.h"
+#include "tests/support/tablerows.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace zv;
+using namespace zv::communication;
+
+namespace {
+
+class BulkMail : public test::RuntimeTest {
+protected:
+    static void SetUpTestSuite() {
+        certs = new QTemporaryDir;
+        test::makeTestCertificate(*certs);
+    }
+    static void TearDownTestSuite() { delete certs; }
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        test::createDeclaredDatabases();
+        server = std::make_unique<test::SmtpTestServer>(certs->filePath("cert.pem"), certs->filePath("key.pem"),
+                                                        "office@example.com", "s3cret-pass");
+        saved = smtpServer();
+        smtpServer() = {"127.0.0.1", server->port(), certs->filePath("cert.pem"), 20};
+        ASSERT_TRUE(saveDefaultMailAccount({"office@example.com", "s3cret-pass"}));
+    }
+    void TearDown() override {
+        smtpServer() = saved;
+        server.reset();
+        RuntimeTest::TearDown();
+    }
+    static void click(QWidget* w, const char* name) {
+        w->findChild<QAbstractButton*>(name)->click();
+        QApplication::processEvents();
+    }
+    static QTemporaryDir* certs;
+    std::unique_ptr<test::SmtpTestServer> server;
+    SmtpServer saved;
+};
+
+QTemporaryDir* BulkMail::certs = nullptr;
+
+}  // namespace
+
+TEST_F(BulkMail, FiftyTickedCustomersEachReceiveOneMailAndABadAddressIsNamed) {
+    for (int i = 1; i <= 50; ++i)
+        test::addRow("ctm", {{"ctmno", QString("C%1").arg(i, 3, 10, QChar('0'))},
+                             {"email", QString("c%1@example.org").arg(i)}});
+    test::addRow("ctm", {{"ctmno", "C051"}, {"email", "not-an-address"}});
+    test::addRow("ctm", {{"ctmno", "C052"}});   // no address: left out
+    auto* w = new RecipientWindow(recipientWindows()[2]);
+    w->open({9, 23});
+    QApplication::processEvents();
+    click(w, "Command1");
+    click(w, "Command4");
+    w->findChild<QLineEdit*>("Text3")->setText(QStringLiteral("  四月優惠  "));
+    w->findChild<QPlainTextEdit*>("Edit1")->setPlainText("line1\nline2");
+    click(w, "Command2");
+
+    const std::vector<test::Received> mails = server->mails();
+    ASSERT_EQ(mails.size(), 50u);
+    EXPECT_TRUE(mails[0].recipients.join(",").contains("c1@example.org"));
+    EXPECT_TRUE(mails[49].recipients.join(",").contains("c50@example.org"));
+    EXPECT_TRUE(mails[0].data.contains("Subject: =?UTF-8?B?" + QStringLiteral("四月優惠").toUtf8().toBase64()));
+    EXPECT_TRUE(mails[0].data.contains(QByteArray("line1\r\nline2").toBase64()));
+    const QString report = ui->shown.back().text;
+    EXPECT_TRUE(report.startsWith(QStringLiteral("通知郵件傳送完成!")));
+    EXPECT_TRUE(report.contains(QStringLiteral("傳送有誤1筆")));
+    EXPECT_TRUE(report.contains(QStringLiteral("not-an-address傳送有誤,請檢查!")));
+    EXPECT_EQ(w->list().count(), 51);
+    click(w, "Command3");
+}

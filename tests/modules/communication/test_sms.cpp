@@ -1,0 +1,193 @@
+// The SMS request against a local HTTP server standing in for the gateway, the
+// single SMS window and the bulk SMS window through their widgets.
+#include "modules/communication/recipients.h"
+#include "modules/communication/sendwindows.h"
+#include "services/settings.h"
+#include "services/sms.h"
+#include "services/text.h"
+#include "tests/support/httpserver.h"
+#include "tests/support/runtimefixture.h"
+#include "tests/support/tablerows.h"
+
+#include "framework/controls/xbrowse.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QAbstractButton>
+
+using namespace zv;
+using namespace zv::communication;
+
+namespace {
+
+class Sms : public test::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        test::createDeclaredDatabases();
+        qputenv("ZV_SMS_GATEWAY", QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
+        setmark("5", 52, 1, "0");
+        setmark("5", 53, 20, " office ");
+        setmark("5", 73, 20, "p&ss=1");
+    }
+    void TearDown() override {
+        qunsetenv("ZV_SMS_GATEWAY");
+        RuntimeTest::TearDown();
+    }
+    QStringList shown() const {
+        QStringList out;
+        for (const Message& m : ui->shown) out << m.text;   // without the kind letter
+        return out;
+    }
+    static void click(QWidget* w, const char* name) {
+        w->findChild<QAbstractButton*>(name)->click();
+        QApplication::processEvents();
+    }
+    test::HttpServer server;
+};
+
+const QByteArray kKeys = "/SmSendGet.asp?username=office&password=p%26ss%3D1&dstaddr=";
+
+}  // namespace
+
+TEST_F(Sms, TheRequestCarriesEveryValueWholeInItsKey) {
+    struct Case {
+        QString number, text;
+        QByteArray target;
+    };
+    const Case cases[] = {
+        {"0911-222 333", "a&b=c#d+e", kKeys + "0911-222%20333&DestName=&dlvtime=&vldtime=&smbody=a%26b%3Dc%23d%2Be&response="},
+        {" 0911 ", " line1\nline2 ", kKeys + "0911&DestName=&dlvtime=&vldtime=&smbody=line1%0Aline2&response="},
+        // The text in Big5: 租 is AF B2.
+        {"0911", QStringLiteral("租&車"), kKeys + "0911&DestName=&dlvtime=&vldtime=&smbody=%AF%B2%26%A8%AE&response="},
+    };
+    SmsSender sender;
+    for (const Case& c : cases) {
+        const SmsOutcome o = sender.send(getNmark("5", 53, 20), getNmark("5", 73, 20), c.number, c.text);
+        EXPECT_TRUE(o.sent) << o.why.toStdString();
+        EXPECT_EQ(server.targets().last().toStdString(), c.target.toStdString());
+    }
+}
+
+TEST_F(Sms, TheGatewaysAnswerDecidesWhetherItWasSent) {
+    struct Case {
+        int status;
+        QByteArray body;
+        bool sent;
+    };
+    const Case cases[] = {
+        {200, "msgid=7\r\nstatuscode=1\r\n", true},
+        {200, "", true},
+        {200, "statuscode=-2\r\nError=帳號錯誤", false},
+        {200, "ErrorMsg=no balance", false},
+        {500, "", false},
+        {404, "statuscode=1", false},
+    };
+    SmsSender sender;
+    for (const Case& c : cases) {
+        server.answer(c.status, c.body);
+        const SmsOutcome o = sender.send("a", "b", "0911", "hi");
+        EXPECT_EQ(o.sent, c.sent) << c.status << " " << c.body.toStdString();
+        if (!o.sent) EXPECT_FALSE(o.why.contains("p&ss")) << "the password never shows";
+    }
+    qputenv("ZV_SMS_GATEWAY", "127.0.0.1:1");   // nobody listens there
+    EXPECT_FALSE(SmsSender().send("a", "b", "0911", "hi").sent);
+}
+
+TEST_F(Sms, TextsUpTo160Big5BytesGo) {
+    struct Case {
+        QString text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {QString(80, QChar(0x79DF)), false},
+        {QString(81, QChar(0x79DF)), true},
+        {QString(160, 'a'), false},
+        {QString(161, 'a'), true},
+        {"  " + QString(160, 'a') + "  ", false},   // blanks at either end are not counted
+        {QString(79, QChar(0x79DF)) + "ab", false},
+        {QString(79, QChar(0x79DF)) + "abc", true},
+        {QStringLiteral("hi 😀"), true},            // no Big5 form
+    };
+    for (const Case& c : cases) EXPECT_EQ(!smsTextRefusal(c.text).isEmpty(), c.refused) << c.text.size();
+}
+
+TEST_F(Sms, TheSingleWindowSendsOnceAndSaysWhatHappened) {
+    {
+        SmsWindow w(" 0911-000 ", nullptr);
+        EXPECT_EQ(w.text("Text1"), "0911-000");
+        click(&w, "Command1");   // no text
+        EXPECT_EQ(shown().last(), QStringLiteral("手機號碼或是簡訊內容未輸入"));
+        EXPECT_TRUE(server.targets().isEmpty());
+        w.setText("Edit1", QString(161, 'x'));
+        click(&w, "Command1");
+        EXPECT_EQ(shown().last(), QStringLiteral("簡訊長度不可超過70個中文字或160個英數字"));
+        w.setText("Edit1", "hello");
+        click(&w, "Command1");
+        EXPECT_EQ(shown().last(), QStringLiteral("已成功傳送"));
+        EXPECT_EQ(server.targets().size(), 1);
+        EXPECT_TRUE(server.targets()[0].contains("dstaddr=0911-000&"));
+        EXPECT_TRUE(w.text("Edit1").isEmpty());
+    }
+    {
+        server.answer(503, "busy");
+        SmsWindow w("0911", nullptr);
+        w.setText("Edit1", "again");
+        click(&w, "Command1");
+        EXPECT_TRUE(shown().last().startsWith(QStringLiteral("傳送有誤,請檢查")));
+        EXPECT_EQ(w.text("Edit1"), "again");   // kept for another try
+    }
+    {
+        setmark("5", 52, 1, "1");   // a gateway kind without a request form
+        SmsWindow w("0911", nullptr);
+        w.setText("Edit1", "x");
+        const int before = int(server.targets().size());
+        click(&w, "Command1");
+        EXPECT_EQ(server.targets().size(), before);
+        EXPECT_TRUE(shown().last().contains(QStringLiteral("未傳送")));
+    }
+}
+
+TEST_F(Sms, TheBulkWindowSendsToTheTickedRowsAndNamesTheFailures) {
+    test::addRow("ctm", {{"ctmno", "C1"}, {"ctmname", "A"}, {"mobtel", "0911000001"}, {"addressc", QStringLiteral("台北市中山路")}});
+    test::addRow("ctm", {{"ctmno", "C2"}, {"ctmname", "B"}, {"mobtel", "0911000002"}, {"addressc", QStringLiteral("台中市")}});
+    test::addRow("ctm", {{"ctmno", "C3"}, {"ctmname", "C"}, {"mobtel", ""}, {"addressc", QStringLiteral("中山")}});
+    test::addRow("ctm", {{"ctmno", "C4"}, {"ctmname", "D"}, {"mobtel", "0911000004"}});
+    auto* w = new RecipientWindow(recipientWindows()[0]);
+    w->open({9, 15});
+    QApplication::processEvents();
+    db::Cursor& list = w->list();
+
+    click(w, "Command1");   // the whole range
+    EXPECT_EQ(list.count(), 4);
+    w->findChild<QLineEdit*>("Text2")->setText(QStringLiteral("中山"));
+    click(w, "Command1");
+    EXPECT_EQ(list.count(), 2);   // anywhere in the address
+    w->findChild<QLineEdit*>("Text2")->clear();
+    click(w, "Command1");
+
+    click(w, "Command2");   // nothing ticked: every row goes
+    EXPECT_EQ(shown().last(), QStringLiteral("傳送資料未建立!"));
+    EXPECT_EQ(list.count(), 0);
+
+    click(w, "Command1");
+    click(w, "Command4");   // all ticked
+    list.goTop();
+    list.skip(3);
+    list.setValue("sendmark", 0);   // C4 unticked
+    click(w, "Command2");
+    EXPECT_EQ(shown().last(), QStringLiteral("簡訊內容未輸入"));
+    EXPECT_EQ(list.count(), 2);     // the unticked row and the one without a number are gone
+
+    server.failFor("0911000002");
+    w->findChild<QPlainTextEdit*>("Edit1")->setPlainText(QStringLiteral("本週優惠"));
+    click(w, "Command2");
+    EXPECT_EQ(server.targets().size(), 2);
+    const QString report = shown().last();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("簡訊傳送完成!")));
+    EXPECT_TRUE(report.contains(QStringLiteral("0911000002傳送有誤,請檢查!")));
+    EXPECT_FALSE(report.contains("0911000001"));
+    EXPECT_EQ(list.count(), 2);   // kept for sending again
+    click(w, "Command3");
+}

@@ -1,0 +1,136 @@
+// The to-do entry window's numbering through its widgets, and the to-do board's
+// colours, filters and quick edit.
+#include "modules/communication/board.h"
+#include "modules/communication/todo.h"
+#include "modules/communication/windows.h"
+#include "tests/support/documentformtest.h"
+
+#include "framework/registry/windowregistry.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+
+using namespace zv;
+using namespace zv::test;
+using communication::TodoForm;
+
+namespace {
+
+class Todo : public DocumentFormTest<TodoForm> {
+protected:
+    Todo() : DocumentFormTest("wkmsg") {}
+    void SetUp() override {
+        DocumentFormTest::SetUp();
+        communication::registerWindows();
+        setting(113, "1");   // no "continue?" after a save
+        Clock::fix(QDateTime(QDate(2026, 3, 15), QTime(9, 30, 5)));
+        env().set("_xtoday", QDate(2026, 3, 15));
+    }
+    void TearDown() override {
+        Clock::release();
+        DocumentFormTest::TearDown();
+    }
+    QString stored(const QString& sql) { return scalar(sql).toString(); }
+};
+
+}  // namespace
+
+TEST_F(Todo, NewShowsTheNextNumberAndTheSaveTakesIt) {
+    struct Case {
+        const char* what;
+        QString mode, head, counter;
+        QStringList onFile;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"serial", "0", "T", "T00041", {}, "T00042"},
+        {"serial stepping past a number on file", "0", "T", "T00041", {"T00042"}, "T00043"},
+        {"daily, years from 1911", "2", " ", "", {}, "0115031501"},
+        {"monthly", "3", "W", "", {}, "W15030001"},
+    };
+    for (const Case& c : cases) {
+        Runtime::instance().database()->exec("DELETE FROM cr.wkmsg");
+        Runtime::instance().database()->exec("DELETE FROM cr.crwkseqno");
+        Runtime::instance().database()->exec("DELETE FROM cr.crseqno");
+        if (!c.counter.isEmpty()) row("cr.crseqno", {{"wkmsgno", c.counter}});
+        for (const QString& n : c.onFile) row("cr.wkmsg", {{"tradeno", n}, {"okmark", 0}});
+        setmark("5", 97, 1, c.mode);
+        setmark("5", 98, 1, c.head);
+        setmark("1", 31, 1, "0");
+        openWith(&communication::openTodoForm, {9, 19});
+        click(fw::CmdMenu::New);
+        EXPECT_EQ(form->item().text("tradeno"), c.shown) << c.what;
+        EXPECT_EQ(form->item().date("tradedate"), QDate(2026, 3, 15)) << c.what;
+        form->storeValue("wkmsg.wksub", "call back");
+        click(fw::CmdMenu::Save);
+        EXPECT_EQ(stored("SELECT tradeno FROM cr.wkmsg WHERE wksub = 'call back'"), c.shown) << c.what;
+    }
+}
+
+TEST_F(Todo, TheBoardPaintsFiltersAndWritesTheQuickEditBack) {
+    auto item = [this](const char* no, int urgency, const QDate& d, const char* handler, const QString& subject) {
+        row("cr.wkmsg", {{"tradeno", no}, {"impmark", urgency}, {"tradedate", d}, {"salesno", handler}, {"wksub", subject},
+                         {"okmark", 0}});
+    };
+    const QDate today(2026, 3, 15);
+    item("W1", 0, today, "S1", QStringLiteral("租車回電"));
+    item("W2", 4, today.addDays(-1), "S2", "tyres");
+    item("W3", 9, today.addDays(-2), "S10", QStringLiteral("車損"));
+    item("W4", 3, today, "S1", "wash");
+    row("cr.wkmsg", {{"tradeno", "W5"}, {"okmark", 1}});   // closed: never listed
+    row("st.sales", {{"salesno", "S1"}, {"salesname", "Amy"}});
+
+    bool ran = false;
+    ui->onDialog("wkregistry", [&](QDialog& d) {
+        auto& b = static_cast<communication::BoardWindow&>(d);
+        ran = true;
+        EXPECT_EQ(b.list().count(), 4);
+        const QColor white(255, 255, 255);
+        const QVector<QColor> colours = {white, QColor(255, 148, 40), QColor(255, 0, 0), white};
+        for (int r = 0; r < 4; ++r) EXPECT_EQ(b.grid()->rowColourAt(r), colours[r]) << r;
+
+        struct Filter {
+            const char* what;
+            QString staff, subject;
+            int days;
+            int rows;
+        };
+        const Filter filters[] = {
+            {"a handler: exactly that code", "S1", "", 0, 2},
+            {"a subject anywhere in it", "", QStringLiteral("車"), 0, 2},
+            {"one day: only yesterday's", "", "", 1, 1},
+            {"nothing: all", "", "", 0, 4},
+        };
+        for (const Filter& f : filters) {
+            d.findChild<QComboBox*>("Criterion1")->setEditText(f.staff);
+            d.findChild<QLineEdit*>("Criterion2")->setText(f.subject);
+            d.findChild<QSpinBox*>("Criterion4")->setValue(f.days);
+            b.query();
+            EXPECT_EQ(b.list().count(), f.rows) << f.what;
+        }
+        // The quick edit closes W2: it leaves the board, and cancel leaves W1 as stored.
+        ui->onDialog("newwkmsg", [&](QDialog& q) {
+            q.findChild<QCheckBox*>("Check1")->click();
+            q.findChild<QAbstractButton*>("Command1")->click();
+            return int(QDialog::Accepted);
+        });
+        b.list().goTop();
+        b.list().skip(1);
+        b.openRow();
+        EXPECT_EQ(b.list().count(), 3);
+        EXPECT_EQ(stored("SELECT okmark FROM cr.wkmsg WHERE tradeno = 'W2'"), "1");
+        ui->onDialog("newwkmsg", [&](QDialog& q) {
+            q.findChild<QLineEdit*>("Text1")->setText("x");
+            q.findChild<QAbstractButton*>("Command2")->click();
+            return int(QDialog::Rejected);
+        });
+        b.list().goTop();
+        b.openRow();
+        EXPECT_EQ(b.list().count(), 3);
+        return int(QDialog::Accepted);
+    });
+    fw::openWindow("wkregistry", {});
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(shownTexts(*ui).filter(QStringLiteral("處理完成")).size(), 1);
+}
