@@ -189,7 +189,9 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
     auto* paneLayout = new QVBoxLayout(pane);
     paneLayout->setContentsMargins(0, 0, 0, 0);
     paneLayout->addLayout(grid_);
+    // Without pages the boxes keep their rows at the top; the room is left below them.
     if (pages) paneLayout->addWidget(pages, 1);
+    else paneLayout->addStretch(1);
     auto* scroll = new FieldsScroll(form1());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -6,9 +6,12 @@
 #include "tests/modules/receivables/formfixture.h"
 
 #include "framework/controls/imagefield.h"
+#include "framework/controls/showgrid.h"
+#include "framework/windows/querywindow.h"
 
 #include <QImage>
 #include <QLabel>
+#include <QToolButton>
 
 using namespace zv;
 using namespace zv::test;
@@ -125,4 +128,52 @@ TEST_F(ClaimReports, SelectionsOfThePeriodList) {
     EXPECT_EQ(got, (QStringList{"D1/1", "D2/1"}));
     auto summary = receivables::periodClaims("r", C{.to = QDate(2024, 6, 3)}, false);
     EXPECT_EQ(summary->text("rentname").trimmed(), QStringLiteral("長租"));
+}
+
+// The claim, ticket and prepayment queries: what each writes into the variable its
+// window reads for a typed number, a criterion matching several, one or no records,
+// and a quit.
+TEST_F(Ticket, TheQueriesOfClaimsTicketsAndPrepayments) {
+    row("st.ctm", {{"ctmno", "C01"}});
+    row("st.ctm", {{"ctmno", "C010"}});
+    row("rc.rcdebt", {{"tradeno", "D1"}, {"ctmno", "C01"}, {"datadate", QDate(2024, 6, 3)}});
+    row("rc.rcdebt", {{"tradeno", "D2"}, {"ctmno", "C010"}, {"datadate", QDate(2024, 6, 3)}});
+    row("rc.rcdebt", {{"tradeno", "D3"}, {"ctmno", "C01"}, {"datadate", QDate(2024, 6, 1)}});   // before today's range
+    row("rc.rpunish", {{"tradeno", "P1"}, {"ctmno", "C1"}, {"datadate", QDate(2024, 5, 1)}});
+    openWith(&receivables::openTicketForm, {5, 4});
+    const QString unchanged = "UNCHANGED!";
+    auto query = [&](const QString& window, const QString& variable, const QVariantMap& boxes, int pickRow = 0,
+                     bool quit = false) {
+        env().set(variable, unchanged);
+        ui->onDialog(window, [boxes, quit](QDialog& d) {
+            for (auto it = boxes.begin(); it != boxes.end(); ++it) {
+                QWidget* w = d.findChild<QWidget*>(it.key());
+                QLineEdit* box = w ? w->findChild<QLineEdit*>("Text1") : nullptr;
+                if (!box) box = qobject_cast<QLineEdit*>(w);
+                if (!box) return 0;
+                box->setText(it.value().toString());
+            }
+            d.findChild<QToolButton*>(quit ? "Command2" : "Command1")->click();
+            return d.result();
+        });
+        if (pickRow > 0)
+            ui->onDialog(window == "rcdebtsfmt" ? "lookrcdebt" : "lookrpu", [pickRow](QDialog& d) {
+                auto* g = d.findChild<fw::ShowGrid*>();
+                g->grid()->activate(pickRow, 1);
+                g->okButton()->click();
+                return d.result();
+            });
+        fw::runQuery(window, form);
+        return env().text(variable);
+    };
+    const QString d1 = QString("D1").leftJustified(15), d2 = QString("D2").leftJustified(15);
+    EXPECT_EQ(query("rcdebtsfmt", "cTradeno", {{"Fgetkey1", "D1"}}), d1);
+    // C01 also finds C010's claim; only today's claims by default.
+    EXPECT_EQ(query("rcdebtsfmt", "cTradeno", {{"Fgetkey2", "C01"}}, 2), d2);
+    EXPECT_EQ(query("rcdebtsfmt", "cTradeno", {}, 0, true), QString(15, ' '));
+    // One ticket found is taken without a list; none leaves the variable.
+    EXPECT_EQ(query("rpusfmt", "cTradeno", {{"Fgetkey3", "C1"}}).trimmed(), "P1");
+    EXPECT_EQ(query("rpusfmt", "cTradeno", {{"Fgetkey3", "C01"}}), unchanged);
+    EXPECT_EQ(query("preoutsfmt", "cCashino", {{"Fgetkey2", "C1"}}), QString(10, ' '));
+    EXPECT_EQ(query("preoutsfmt", "cCashino", {}, 0, true), "NOSHOW    ");
 }
