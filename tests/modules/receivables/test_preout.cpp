@@ -7,6 +7,11 @@
 #include "tests/modules/receivables/formfixture.h"
 
 #include "framework/registry/windowregistry.h"
+#include "services/printer.h"
+
+#include <QProcess>
+#include <QRadioButton>
+#include <QToolButton>
 
 using namespace zv;
 using namespace zv::test;
@@ -141,4 +146,55 @@ TEST_F(Prepayment, ScreenshotsWhenAsked) {
         w->grab().save(out + "/" + name + ".png");
         delete w;
     }
+}
+
+// The print of the prepayment shown, in either layout, and the claim's print, each to
+// a PDF file read back.
+TEST_F(Prepayment, PrintsOfAPrepaymentInBothLayoutsAndOfAClaim) {
+    for (const char* layout : {"rppreout.rpt", "rppreout2.rpt", "rprcdebt.rpt"}) installLayout(layout);
+    env().set("_xtitle", QStringLiteral("測試租車有限公司"));
+    row("st.preout", {{"cashino", "P00001"}, {"datadate", QDate(2024, 6, 3)}, {"ctmno", "C1"}, {"cashpay", dec("5000")},
+                      {"preamt", dec("5000")}, {"exrate", dec("1")}, {"crdno", "************4444"}});
+    row("rc.rcdebt", {{"tradeno", "D00001"}, {"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"carno", "AB-1"},
+                      {"debtrem", QStringLiteral("右前保險桿刮傷")}, {"tamount", dec("3800")}});
+    row("rc.rcditem", {{"tradeno", "D00001"}, {"line_no", 1}, {"pkno", 1}, {"itkno", QStringLiteral("鈑金")}, {"tradeqty", dec("1")},
+                       {"saleprice", dec("3800")}, {"gamount", dec("3800")}});
+    row("rv.ctmr", {{"carno", "AB-1"}, {"carbrand", "TOYOTA"}});
+    int printed = 0;
+    auto printToPdf = [&](QDialog& d) {
+        const QString pdf = dir.filePath(QString("print%1.pdf").arg(++printed));
+        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
+        currentPrinter().setOutputFileName(pdf);
+        d.findChild<QToolButton*>("prtbtn")->click();
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdf, "-"});
+        p.waitForFinished();
+        return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
+    };
+    QString a4, twoPart, claim;
+    ui->onDialog("ppreout", [&](QDialog& d) {
+        a4 = printToPdf(d);
+        d.findChild<QRadioButton*>("Option2")->setChecked(true);   // 二聯式
+        twoPart = printToPdf(d);
+        return 0;
+    });
+    openWith(&receivables::openPrepaymentForm, {9, 31});
+    click(fw::CmdMenu::Print);
+    EXPECT_TRUE(a4.contains(QStringLiteral("預收款單 預收單號: P00001"))) << a4.toStdString();
+    EXPECT_TRUE(a4.contains(QStringLiteral("C1 大安租車")));
+    EXPECT_TRUE(a4.contains("************4444"));
+    EXPECT_EQ(a4.count("P00001"), 1);
+    EXPECT_EQ(twoPart.count("P00001"), 2) << twoPart.toStdString();
+    EXPECT_TRUE(twoPart.contains(QStringLiteral("第二聯")));
+
+    ui->onDialog("prcdebt", [&](QDialog& d) {
+        claim = printToPdf(d);
+        return 0;
+    });
+    QWidget* claims = fw::openWindow("rcdebt", {5, 1});
+    qobject_cast<fw::EntryForm*>(claims)->bar()->click(fw::CmdMenu::Print);
+    delete claims;
+    EXPECT_TRUE(claim.contains("AB-1 TOYOTA")) << claim.toStdString();
+    EXPECT_TRUE(claim.contains(QStringLiteral("右前保險桿刮傷")));
+    EXPECT_TRUE(claim.contains(QStringLiteral("鈑金")));
 }
