@@ -102,28 +102,6 @@ void documentsTo(int n) {
     documentsFilled = n;
 }
 
-// Opens the report as the menu does, widens the period to `from`, prints to PDF.
-void printReport(benchmark::State& state, const QString& name, const QString& beginBox, const QDate& from, const QDate& to,
-                 const QString& endBox) {
-    const QString pdf = folder->filePath(name + ".pdf");
-    for (auto _ : state) {
-        QFile::remove(pdf);
-        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
-        currentPrinter().setOutputFileName(pdf);
-        auto* w = qobject_cast<fw::StdForm*>(fw::openWindow(name, {1, 4}));
-        QApplication::processEvents();
-        qobject_cast<QLineEdit*>(fw::reportWindowControl(w, beginBox))->setText(dtoc(from));
-        qobject_cast<QLineEdit*>(fw::reportWindowControl(w, endBox))->setText(dtoc(to));
-        w->findChild<QToolButton*>("prtbtn")->click();
-        bench::closeWindow(w);
-        if (!QFile::exists(pdf)) {
-            const QString said = ui->shown.empty() ? QString() : ui->shown.back().text;
-            state.SkipWithError(("no PDF was written: " + said).toStdString().c_str());
-        }
-    }
-    state.counters["pdf_kB"] = double(QFileInfo(pdf).size()) / 1024.0;
-}
-
 // A month of a busy office the year before: receipts and a tenth as many prepayments.
 void DailyClosingMonthToPdf(benchmark::State& state) {
     const int n = int(state.range(0));
@@ -136,7 +114,7 @@ void DailyClosingMonthToPdf(benchmark::State& state) {
     insertRows("preout", {"cashino", "datadate", "ctmno", "cashpay", "preamt"}, 0, n / 10, [&](int i) -> QVariantList {
         return {QString("N%1").arg(i, 9, 10, QChar('0')), date(i), customer(i), qint64(3000) * 10000, qint64(3000) * 10000};
     });
-    printReport(state, "pdaypay", "ldBdatadate", QDate(2023, 3, 1), QDate(2023, 3, 31), "ldEdatadate");
+    bench::printReportToPdf(state, *folder, *ui, "pdaypay", {1, 4}, "ldBdatadate", QDate(2023, 3, 1), "ldEdatadate", QDate(2023, 3, 31));
     state.counters["rows"] = n + n / 10;
 }
 
@@ -144,7 +122,7 @@ void ReportOverYear(benchmark::State& state, const QString& name, const QString&
                     const std::function<void(int)>& fill) {
     const int n = int(state.range(0));
     fill(n);
-    printReport(state, name, begin, kFirst, kToday, end);
+    bench::printReportToPdf(state, *folder, *ui, name, {1, 4}, begin, kFirst, end, kToday);
     state.counters["rows_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 

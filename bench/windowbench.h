@@ -2,9 +2,13 @@
 // What the window benchmarks share: a program folder with the declared databases
 // and a scripted interaction, as the program has them after start-up, and opening
 // and closing a register the way the menu does.
+#include "framework/registry/windowregistry.h"
+#include "framework/report/reportwindow.h"
 #include "framework/windows/stdforms.h"
 #include "schema/schema.h"
 #include "services/env.h"
+#include "services/formats.h"
+#include "services/printer.h"
 #include "services/interaction.h"
 #include "services/runtime.h"
 
@@ -14,6 +18,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 #include <QVector>
@@ -90,6 +97,30 @@ inline QVector<int> sizesFrom(int& argc, char** argv) {
     }
     std::sort(sizes.begin(), sizes.end());
     return sizes;
+}
+
+// Opens the report window `name` as the menu does with `args`, sets its period
+// boxes, prints to a PDF file in `folder`; a run that writes none says what was shown.
+inline void printReportToPdf(benchmark::State& state, const QTemporaryDir& folder, const ScriptedInteraction& ui,
+                             const QString& name, const QVariantList& args, const QString& beginBox, const QDate& from,
+                             const QString& endBox, const QDate& to) {
+    const QString pdf = folder.filePath(name + ".pdf");
+    for (auto _ : state) {
+        QFile::remove(pdf);
+        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
+        currentPrinter().setOutputFileName(pdf);
+        auto* w = qobject_cast<fw::StdForm*>(fw::openWindow(name, args));
+        QApplication::processEvents();
+        qobject_cast<QLineEdit*>(fw::reportWindowControl(w, beginBox))->setText(dtoc(from));
+        qobject_cast<QLineEdit*>(fw::reportWindowControl(w, endBox))->setText(dtoc(to));
+        w->findChild<QToolButton*>("prtbtn")->click();
+        closeWindow(w);
+        if (!QFile::exists(pdf)) {
+            const QString said = ui.shown.empty() ? QString() : ui.shown.back().text;
+            state.SkipWithError(("no PDF was written: " + said).toStdString().c_str());
+        }
+    }
+    state.counters["pdf_kB"] = double(QFileInfo(pdf).size()) / 1024.0;
 }
 
 // Runs the benchmarks registered, with the command line's options.

@@ -67,10 +67,12 @@ void refuseExhausted(const QString& what) {
 }
 
 // A number that could not be taken, said in words; a busy lock the clerk gave up
-// has had its question already.
-void refuseFailure(const db::DbError& e) {
+// while taking has had its question already, and the save that took says it
+// failed. A peek that met it is said, since nothing after it would be.
+void refuseFailure(const db::DbError& e, bool peek) {
     const QString cause = loggedCause(QStringLiteral("取號"), e);
-    if (!e.busy()) msgbox(zhEn(QStringLiteral("W無法取得單據編號:"), QStringLiteral("WNo document number could be taken: ")) + cause);
+    if (!e.busy() || peek)
+        msgbox(zhEn(QStringLiteral("W無法取得單據編號:"), QStringLiteral("WNo document number could be taken: ")) + cause);
 }
 
 // The value as the field stores it; a number too wide for its field cannot be issued.
@@ -96,7 +98,7 @@ QString allocate(Request r, const std::function<QString(db::Database&)>& body) {
         lock.commit();
         return number;
     } catch (const db::DbError& e) {
-        refuseFailure(e);
+        refuseFailure(e, r == Request::Peek);
         return {};
     }
 }
@@ -253,6 +255,9 @@ const std::vector<M> kDailyMonthly = {M::Serial, M::Manual, M::Daily, M::Monthly
 // The cash book numbers by month for every value from 3 on.
 const std::vector<M> kCashBook = {M::Serial, M::Manual, M::ShortYearDaily, M::Monthly, M::Monthly,
                                   M::Monthly, M::Monthly, M::Monthly, M::Monthly, M::Monthly};
+// Prepayments: any digit above "3" numbers monthly too.
+const std::vector<M> kPrepayment = {M::Serial,  M::Manual,  M::Daily,   M::Monthly, M::Monthly,
+                                    M::Monthly, M::Monthly, M::Monthly, M::Monthly, M::Monthly};
 
 QString setting(const QString& suffix, int pos, int len) {
     return suffix == "1" ? getmark(pos, len) : getNmark(suffix, pos, len);
@@ -272,7 +277,7 @@ const std::vector<NumberingKind>& numberingKinds() {
         {K::Purchase, "1", 272, kAllModes, "stseqno", "inpseqno", "inp", "tradeno", "iseqno"},
         {K::PurchaseReturn, "1", 276, kAllModes, "stseqno", "inpbseqno", "inpback", "tradeno", "ibseqno"},
         {K::ApWriteOff, "1", 293, kMachineAtTwo, "stseqno", "icashseqno", "cashout", "cashino", ""},
-        {K::Prepayment, "5", 387, kDailyMonthly, "stseqno", "preseqno", "preout", "cashino", "preseqno"},
+        {K::Prepayment, "5", 387, kPrepayment, "stseqno", "preseqno", "preout", "cashino", "preseqno"},
         {K::PriceList, "1", 255, kMachineAtTwo, "rvseqno", "chaseqno", "carcharge", "chargeno", ""},
         {K::RepairOrder, "5", 390, kDailyMonthly, "rvseqno", "outseqno", "outrv", "tradeno", "rseqno"},
         {K::CallRecord, "5", 49, kDailyMonthly, "crseqno", "sveventno", "svevent", "tradeno", "sveseqno"},
@@ -392,7 +397,7 @@ bool setCounterNumber(const QString& counterTable, const QString& counterField, 
         lock.commit();
         return true;
     } catch (const db::DbError& e) {
-        refuseFailure(e);
+        refuseFailure(e, false);
         return false;
     }
 }

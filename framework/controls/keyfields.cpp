@@ -82,10 +82,14 @@ bool KeyBox::onFile(const QString& value) const {
     return c ? seekKey(*c, s_.pshoworder, s_.pshowkey, sought) : storedKey(s_.pshowselect, s_.pshowkey, sought, !cell_);
 }
 
-void KeyBox::refuse(const QString& zh, const QString& en) {
+void KeyBox::say(const QString& zh, const QString& en) {
     const bool english = englishTexts();
     Interaction::current().ask({english ? QStringLiteral("Message window") : QStringLiteral("訊息視窗"), english ? en : zh,
                                 Buttons::Ok, Icon::Stop, 1});
+}
+
+void KeyBox::refuse(const QString& zh, const QString& en) {
+    say(zh, en);
     if (env().text("_xtouchmode") == "!") {
         setText(QString());
         setModified(true);
@@ -122,6 +126,11 @@ bool KeyBox::checkCode() {
     const bool newNumber = s_.pmainkey && f->condflag() == kAdding;
     if (found != newNumber) return true;
     if (!found && s_.pexitcond.trimmed().compare(".t.", Qt::CaseInsensitive) == 0) return true;
+    if (!found && s_.pexitcond.trimmed().compare(".w.", Qt::CaseInsensitive) == 0) {
+        // Said, and kept as typed.
+        say(QStringLiteral("此資料不在檔內"), QStringLiteral("Numbers are not file"));
+        return true;
+    }
     if (found) refuse(QStringLiteral("此編號已存在檔內"), QStringLiteral("This number already exists within the file"));
     else refuse(QStringLiteral("此資料不在檔內"), QStringLiteral("Numbers are not file"));
     return false;

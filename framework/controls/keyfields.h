@@ -20,7 +20,8 @@ struct KeySettings {
     QString pshoworder = "ctmn";      // its index tag, for the look-up by seek
     QString pshowkey = "ctmno";       // its key field
     int pshowrow = 5, pshowcol = 20;  // handed to the picker (a grid key cell: 5 and 5)
-    // A code not on file is accepted when this is ".t." (the windows use ".t." and ".f.").
+    // A code not on file is accepted when this is ".t." (the windows use ".t." and ".f."),
+    // and accepted after "此資料不在檔內" is said when it is ".w.".
     QString pexitcond = ".f.";
     bool pmainkey = false;            // the window's own document or master number
     bool pquickseek = false;          // key field: seek in the open table instead of a query
@@ -59,6 +60,7 @@ protected:
 private:
     bool checkCode();
     bool onFile(const QString& value) const;
+    void say(const QString& zh, const QString& en);
     void refuse(const QString& zh, const QString& en);
 
     KeySettings& s_;

@@ -9,9 +9,11 @@
 #include "services/runtime.h"
 #include "services/settings.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace zv::fw {
@@ -42,6 +44,20 @@ DocumentPrint::DocumentPrint(DocumentPrintSpec spec, const QString& rights, QWid
     number->setFocusPolicy(Qt::NoFocus);
     row->addWidget(number, 1);
     layout->addLayout(row);
+    if (!spec_.layoutChoices.isEmpty()) {
+        auto* options = new QHBoxLayout;
+        options->addWidget(new QLabel(spec_.layoutCaption, form1()));
+        choice_ = new QButtonGroup(this);
+        for (int i = 0; i < spec_.layoutChoices.size(); ++i) {
+            auto* b = new QRadioButton(spec_.layoutChoices[i].first, form1());
+            b->setObjectName(QString("Option%1").arg(i + 1));
+            b->setChecked(i == 0);
+            choice_->addButton(b, i);
+            options->addWidget(b);
+        }
+        options->addStretch(1);
+        layout->addLayout(options);
+    }
     auto* bar = new Prtseter(form1());
     bar->reportLayout = spec_.layout;
     bar->setRunHandler([this](int mode, int first, int last, const QString& program) { run(mode, first, last, program); });
@@ -81,7 +97,11 @@ void DocumentPrint::run(int mode, int firstPage, int lastPage, const QString& ex
         while (rows.count() % spec_.padTo != 0) rows.append();
     }
     rows.goTop();
-    const QString layout = spec_.chooseLayout ? spec_.chooseLayout() : spec_.layout;
+    // The layout the clerk chose, or the one a setting chooses, or the print's own.
+    const int chosen = choice_ ? choice_->checkedId() : -1;
+    const QString layout = chosen >= 0         ? spec_.layoutChoices[chosen].second
+                           : spec_.chooseLayout ? spec_.chooseLayout()
+                                                : spec_.layout;
     env().set("nTotpage", -1);
     Runtime& rt = Runtime::instance();
     db::DataSession* previous = &rt.currentSession();

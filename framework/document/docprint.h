@@ -10,6 +10,7 @@
 
 #include "services/db/cursor.h"
 
+#include <QButtonGroup>
 #include <QStringList>
 #include <QVector>
 
@@ -48,6 +49,10 @@ struct DocumentPrintSpec {
     QString padField, padText;
     // The layout of each run, when a setting chooses it; else `layout`.
     std::function<QString()> chooseLayout;
+    // A choice of layouts (caption, layout), shown as the option group
+    // `layoutCaption` with the first chosen; empty: `layout` alone (or `chooseLayout`'s).
+    QString layoutCaption;
+    QVector<std::pair<QString, QString>> layoutChoices;
 };
 
 class DocumentPrint : public PickWindow {
@@ -59,6 +64,7 @@ public:
 
 private:
     DocumentPrintSpec spec_;
+    QButtonGroup* choice_ = nullptr;
 };
 
 }  // namespace zv::fw

@@ -120,8 +120,9 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
     header_ = &openView(spec.header);
     for (const QString& d : spec.details) openView(d);
     QStringList read = spec.views;
+    // A look-up box reads its one name by the code (showLookups); a list shows every row.
     for (const FieldSpec& f : spec.fields)
-        if (!f.list.view.isEmpty()) read << f.list.view;
+        if (!f.list.view.isEmpty() && f.kind != FieldKind::Lookup) read << f.list.view;
     for (const QString& v : read)
         if (!session().cursor(v)) openView(v);
     session().select(spec.header);
@@ -188,7 +189,9 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
     auto* paneLayout = new QVBoxLayout(pane);
     paneLayout->setContentsMargins(0, 0, 0, 0);
     paneLayout->addLayout(grid_);
+    // Without pages the boxes keep their rows at the top; the room is left below them.
     if (pages) paneLayout->addWidget(pages, 1);
+    else paneLayout->addStretch(1);
     auto* scroll = new FieldsScroll(form1());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -520,15 +523,24 @@ void EntryForm::showLookups() {
         if (f.kind != FieldKind::Lookup) continue;
         auto* box = qobject_cast<QLineEdit*>(control(f.name));
         db::Cursor* from = session().cursor(aliasOf(f.source));
-        db::Cursor* rows = session().cursor(f.list.view);
-        if (!box || !from || !rows || f.list.fields.size() < 2) continue;
-        // The name of the row whose code is the field's; blank when none has it.
+        const db::ViewDef* view = f.list.view.isEmpty() ? nullptr : db::Catalog::global().view(f.list.view);
+        const db::TableDef* table = view ? db::Catalog::global().table(view->table) : nullptr;
+        if (!box || !from || !table || f.list.fields.size() < 2) continue;
+        // The name of the first row whose code is the field's; blank when none has it.
         QString name;
-        const QString code = from->eof() ? QString() : from->text(fieldOf(f.source));
-        if (!code.trimmed().isEmpty()) {
-            const QString& codeField = f.list.fields[0];
-            if (rows->locate([&](const db::Cursor& r) { return text::compareBig5(r.text(codeField), code) == 0; }))
-                name = rows->text(f.list.fields[1]);
+        const QString code = from->eof() ? QString() : from->text(fieldOf(f.source)).trimmed();
+        if (!code.isEmpty()) {
+            const db::FieldDef& codeField = table->field(f.list.fields[0]);
+            try {
+                db::Statement& s = database().cached(QString("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %4 LIMIT 1")
+                                                         .arg(table->field(f.list.fields[1]).name, table->qualifiedName(),
+                                                              codeField.name, db::kRecnoColumn));
+                s.bind(1, code, codeField);
+                if (s.step()) name = s.column(0).toString();
+                s.reset();
+            } catch (const db::DbError&) {
+                // Another workstation's write holds the table: the name shows at the next refresh.
+            }
         }
         box->setText(name);
     }

@@ -2,6 +2,7 @@
 
 #include "modules/reservations/charges.h"
 #include "schema/rc/rc.h"
+#include "services/runtime.h"
 
 namespace zv::receivables {
 
@@ -51,6 +52,14 @@ RentalCases casesOf(db::Database& db, const QString& tradeno) {
     c.claims = sumOf("rcdebt", "tamount", "clsmark <> 1");
     c.tickets = sumOf("rpunish", "punamo", "okmark = 0");
     return c;
+}
+
+QString staffName(const QString& salesno) {
+    db::Statement& s = Runtime::instance().database()->cached("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1");
+    s.bind(1, salesno.trimmed());
+    const QString name = s.step() ? s.column(0).toString() : QString();
+    s.reset();
+    return name;
 }
 
 }  // namespace zv::receivables

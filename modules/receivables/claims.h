@@ -46,4 +46,8 @@ struct RentalCases {
 };
 RentalCases casesOf(db::Database& db, const QString& tradeno);
 
+// The handling staff member's name by code, blank when none has it: a column of
+// the browse windows and lists, looked up as a row is drawn.
+QString staffName(const QString& salesno);
+
 }  // namespace zv::receivables

@@ -134,12 +134,12 @@ private:
 // to clear and the expected clearing date.
 class ChequeDialog : public DetailDialog {
 public:
-    ChequeDialog(const QString& view, int mode, QWidget* parent)
-        : DetailDialog("cashckin", QStringLiteral("應收票據輸入視窗"), view, mode, parent) {
+    ChequeDialog(const QString& name, const QString& view, const QString& amountField, int mode, QWidget* parent)
+        : DetailDialog(name, QStringLiteral("應收票據輸入視窗"), view, mode, parent) {
         checkno_ = box("Text1", QStringLiteral("票據號碼"), "checkno", 0, 12);
         cashdate_ = box("Text2", QStringLiteral("兌現日期"), "cashdate", 1, 12);
         calendarButton("Calbtn1", "cashdate", 1);
-        fw::BoundLineEdit* amount = box("Text3", QStringLiteral("票面金額"), "checkpay", 2, 16);
+        fw::BoundLineEdit* amount = box("Text3", QStringLiteral("票面金額"), amountField, 2, 16);
         amount->pdecimalsat = 252;
         box("Text4", QStringLiteral("付款銀行"), "paybank", 3, 42);
         box("Text5", QStringLiteral("收票日期"), "paydate", 4, 12);
@@ -215,10 +215,15 @@ private:
 std::unique_ptr<fw::PickWindow> makePaymentDetail(PaymentDetail kind, const QString& view, const QVariantList& args,
                                                   QWidget* parent) {
     const int mode = args.value(0, fw::kIdle).toInt();
-    if (kind == PaymentDetail::Cheque) return std::make_unique<ChequeDialog>(view, mode, parent);
+    if (kind == PaymentDetail::Cheque) return std::make_unique<ChequeDialog>("cashckin", view, "checkpay", mode, parent);
     for (const TextDetail& d : kTextDetails)
         if (d.kind == kind) return std::make_unique<TextDetailDialog>(d, view, mode, parent);
     return nullptr;
+}
+
+std::unique_ptr<fw::PickWindow> makeChequeDialog(const QString& name, const QString& view, const QString& amountField,
+                                                 const QVariantList& args, QWidget* parent) {
+    return std::make_unique<ChequeDialog>(name, view, amountField, args.value(0, fw::kIdle).toInt(), parent);
 }
 
 void registerPaymentDialogs() {

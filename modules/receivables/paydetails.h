@@ -21,6 +21,11 @@ enum class PaymentDetail { Remittance, Card, Transfer, Giro, Other, Discount, Ch
 std::unique_ptr<fw::PickWindow> makePaymentDetail(PaymentDetail kind, const QString& view, const QVariantList& args,
                                                   QWidget* parent);
 
+// A cheque dialog `name` over the current row of `view`, whose face amount is
+// `amountField` (the prepayment's cheque dialog preoutckin over preout.chkpay).
+std::unique_ptr<fw::PickWindow> makeChequeDialog(const QString& name, const QString& view, const QString& amountField,
+                                                 const QVariantList& args, QWidget* parent);
+
 void registerPaymentDialogs();
 
 }  // namespace zv::receivables

@@ -53,7 +53,13 @@ QString postPrepaymentSave(db::Database& db, const std::optional<Prepayment>& st
     partners::Contribution before;
     if (stored) before = {stored->ctmno, prepayContribution(*stored, amountDecimals)};
     partners::replacePrepay(db, before, {current.ctmno, prepayContribution(current, amountDecimals)});
-    if (!postsAtSave(current, options)) return current.cashno;
+    if (!postsAtSave(current, options)) {
+        // An entry it posted before follows what is saved now.
+        if (options.cashBook && !current.cashno.trimmed().isEmpty())
+            cashbook::updateCashEntry(db, current.cashno.trimmed(),
+                                      postingOf(db, current, options, cashbook::PostingTrigger::AtSave));
+        return current.cashno;
+    }
     try {
         return cashbook::postCashEntry(db, postingOf(db, current, options, cashbook::PostingTrigger::AtSave),
                                        options.numbering, takeNumber);
@@ -61,6 +67,21 @@ QString postPrepaymentSave(db::Database& db, const std::optional<Prepayment>& st
         // Reported the way a save reports a failed write, so everything rolls back.
         throw db::DbError(e.message, 0);
     }
+}
+
+QString prepayShortfall(db::Database& db, const std::optional<Prepayment>& stored, const Prepayment* current,
+                        int amountDecimals) {
+    if (!stored || stored->ctmno.trimmed().isEmpty()) return {};
+    const QString ctmno = stored->ctmno.trimmed();
+    Decimal taken = prepayContribution(*stored, amountDecimals);
+    if (current && current->ctmno.trimmed() == ctmno) taken -= prepayContribution(*current, amountDecimals);
+    if (taken <= Decimal(0)) return {};
+    const auto& ctm = schema::stTable("ctm");
+    const auto row = schema::firstRow(db, ctm, {"ctmno"}, {ctmno});
+    if (!row) return {};
+    const Decimal balance = schema::readFields(db, ctm, *row, {"prepay"})[0].value<Decimal>();
+    if (balance >= taken) return {};
+    return QStringLiteral("S 客戶預收餘額(%1)不足,已被沖帳使用,請確認").arg(balance.toString(amountDecimals));
 }
 
 void postPrepaymentDelete(db::Database& db, const Prepayment& stored, int amountDecimals) {

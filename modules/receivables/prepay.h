@@ -57,12 +57,19 @@ QString prepaySaveRefusal(db::Database& db, const Prepayment& current, const Pre
 
 // Inside the save's transaction, after the prepayment's row is written: moves its
 // contribution from how it was stored (none for a new one) to the customer it names
-// now, and posts it into the cash book when `postsAtSave`. Returns the prepayment's
+// now, and posts it into the cash book when `postsAtSave` (an entry it posted before
+// takes its amounts, cheque and customer as saved now). Returns the prepayment's
 // cash-book entry (its `cashno`). A refused posting throws DbError, so the save
 // rolls back whole.
 QString postPrepaymentSave(db::Database& db, const std::optional<Prepayment>& stored, const Prepayment& current,
                            int amountDecimals, const PrepayCashOptions& options = {},
                            const cashbook::NumberTaker& takeNumber = {});
+
+// Why the save (with `current`) or the deletion (without) of the stored prepayment
+// cannot take its money off the customer: receipts have already spent more of the
+// balance than would be left. Empty when it can. Read inside the transaction.
+QString prepayShortfall(db::Database& db, const std::optional<Prepayment>& stored, const Prepayment* current,
+                        int amountDecimals);
 
 // Inside the deletion's transaction: takes the contribution off its customer and
 // deletes the cash-book entry it posted.

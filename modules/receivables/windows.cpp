@@ -1,6 +1,10 @@
 #include "windows.h"
 
 #include "rcashin.h"
+#include "claimreports.h"
+#include "preout.h"
+#include "rcdebt.h"
+#include "rpunish.h"
 
 #include "framework/windows/adjustforms.h"
 #include "framework/windows/browsewindow.h"
@@ -89,6 +93,10 @@ void registerWindows() {
     fw::registerBrowseWindow(lookrcashibrs());
     fw::registerAdjustWindow({"scr_rcashin", QStringLiteral("調整視窗"), {QStringLiteral("欄位名稱調整(Screen)")}});
     fw::registerEntryWindow(writeOffSpec(), &openWriteOffForm);
+    registerClaimWindows();
+    registerTicketWindows();
+    registerClaimReports();
+    registerPrepaymentWindows();
 }
 
 }  // namespace zv::receivables

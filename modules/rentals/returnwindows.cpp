@@ -3,6 +3,8 @@
 #include "payment.h"
 #include "retcar.h"
 
+#include "modules/receivables/claims.h"
+
 #include "framework/windows/adjustforms.h"
 #include "framework/windows/browsewindow.h"
 #include "framework/windows/keypickers.h"
@@ -19,13 +21,7 @@ namespace {
 
 fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0) { return {field, caption, width}; }
 
-QString staffName(const QString& salesno) {
-    db::Statement& s = Runtime::instance().database()->cached("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1");
-    s.bind(1, salesno.trimmed());
-    const QString name = s.step() ? s.column(0).toString() : QString();
-    s.reset();
-    return name;
-}
+using receivables::staffName;
 
 // The columns of the return picker, in its order.
 QVector<fw::ColumnSpec> returnColumns() {

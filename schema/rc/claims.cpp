@@ -32,7 +32,10 @@ TableDef rcdebt() {
                 C("curtype", 3),
                 N("exrate", 10, 4),
             },
-            {tag("rcdebtn", "tradeno"), tag("rcdebtd", "datadate")}};
+            // The browse sorts read through tags of their field and the number.
+            {tag("rcdebtn", "tradeno"), sortTag("rcdebtd", "datadate", "tradeno"), sortTag("rcdebto", "otradeno", "tradeno"),
+             sortTag("rcdebtc", "ctmno", "tradeno"), sortTag("rcdebtm", "ctmname", "tradeno"),
+             sortTag("rcdebtv", "carno", "tradeno"), sortTag("rcdebtr", "debtrem", "tradeno")}};
 }
 
 TableDef rcditem() {
@@ -95,11 +98,16 @@ TableDef rpunish() {
                 C("tel1", 20),
                 C("drname", 20),      // driver at the time
             },
-            {tag("rpunishn", "tradeno")}};
+            {tag("rpunishn", "tradeno"), sortTag("rpunishd", "datadate", "tradeno"), sortTag("rpunishc", "ctmno", "tradeno"),
+             sortTag("rpunisho", "otradeno", "tradeno"), sortTag("rpunishv", "carno", "tradeno")}};
 }
 
 ViewDef rpunish_sv() { return seekView("rpunish_sv", "rpunish", "tradeno"); }
-ViewDef rcdebt_v() { return editView("rcdebt_v", "rcdebt", "tradeno"); }
+// The ticket window's own record, edited alone.
+ViewDef rpunish_v() { return keyedView("rpunish_v", "rpunish", "tradeno"); }
+// The claim shown, read by its number as the navigator moves: the window opens as
+// fast on a long file as on a short one.
+ViewDef rcdebt_v() { return keyedView("rcdebt_v", "rcdebt", "tradeno"); }
 ViewDef rcditem_v() {
     return lineView("rcditem_v", "rcditem", "tradeno", "rcdebt_v", {"tradeno", "pkno", "line_no"},
                     {"tradeno", "pkno"});

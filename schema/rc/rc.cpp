@@ -25,7 +25,7 @@ db::DatabaseDef build() {
              rcditem_v(),  rcdebt_sv(),   costi_sv(),    rsalc_tv(),    usermark_v(), usermark_sv(),
              useritem_v(), rcashin_uv(),  rcashtra_uv(), vehisch_tv(),  drvsch_tv(),  cash_v(),
              cash_sv(),    cashi_v(),     unrent_tv(),   unret_tv(),    idtype_tv(),  unrent2_tv(),
-             unrent3_tv()}};
+             unrent3_tv(),  rpunish_v()}};
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ TableDef rpunish();
 TableDef rcdebt();
 TableDef rcditem();
 ViewDef rpunish_sv();
+ViewDef rpunish_v();
 ViewDef rcdebt_v();
 ViewDef rcditem_v();
 ViewDef rcdebt_sv();

@@ -46,7 +46,8 @@ TableDef preout() {
              C("salesno", 10),   M("remark"),       C("checkno", 10),    D("cashdate"),
              C("paybank", 40),   D("paydate"),      N("cashday", 3),     D("pcashdate"),
              L("outplace"),      C("gaaccno", 10),  C("accno", 10),      C("cashno", 15)},
-            {{"preoutn", "cashino", {"cashino"}}}};
+            {{"preoutn", "cashino", {"cashino"}}, sortTag("preoutd", "datadate", "cashino"),
+             sortTag("preoutc", "ctmno", "cashino")}};
 }
 
 }  // namespace
@@ -57,7 +58,9 @@ Group paymentTables() {
              lineView("cashotra_v", "cashotra", "cashino", "cashout_v", {"tradeno"}, {"cashino", "tradeno"}),
              lineView("cashotrb_v", "cashotrb", "cashino", "cashout_v", {"tradeno"}, {"cashino", "tradeno"}),
              editView("cashout_v", "cashout", {"cashino"}, {"cashino"}),
-             seekView("preout_sv", "preout", "cashino")}};
+             seekView("preout_sv", "preout", "cashino"),
+             // The prepayment window's own record, edited alone.
+             keyedView("preout_v", "preout", "cashino")}};
 }
 
 }  // namespace zv::schema::st

@@ -17,7 +17,7 @@ const QStringList kViewOrder = {"ctm",        "ctm_sv",     "addr_sv",    "sup_s
                                 "cur_v",      "stock_v",    "ctmkind_v",  "phmst_v",    "phrase_v",  "phrase_sv",
                                 "inp_sv",     "inp_v",      "ipitem_v",   "goods_uv",   "inpback_sv", "inpback_v",
                                 "ibitem_v",   "cashout_sv", "cashotra_v", "cashotrb_v", "cashout_v", "sales_cv",
-                                "stock_sv",   "preout_sv",  "sup",        "sales",      "driver",     "goods"};
+                                "stock_sv",   "preout_sv",  "preout_v",   "sup",        "sales",      "driver",     "goods"};
 
 db::DatabaseDef build() {
     db::DatabaseDef groups{"st", {}, {}};

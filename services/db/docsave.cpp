@@ -117,6 +117,19 @@ qint64 highestStoredKey(Database& db, const Cursor& lines, const QString& keyFie
     return highest;
 }
 
+// The line keys stored under the document.
+QSet<qint64> storedKeys(Database& db, const Cursor& lines, const QString& keyField, const QString& key,
+                        const QVariant& document) {
+    const TableDef& t = *lines.table();
+    Statement& s = db.cached(QString("SELECT %1 FROM %2 WHERE %3 = ?")
+                                 .arg(t.field(key).name, t.qualifiedName(), t.field(keyField).name));
+    s.bind(1, document, t.field(keyField));
+    QSet<qint64> keys;
+    while (s.step()) keys.insert(wholeKey(s.columnAs(0, t.field(key))));
+    s.reset();
+    return keys;
+}
+
 }  // namespace
 
 void DocumentSave::keyLines(const SaveContext& ctx) {
@@ -142,6 +155,14 @@ void DocumentSave::keyLines(const SaveContext& ctx) {
                 next = std::max(next, highestStoredKey(db_, c, keyField, l.keys.key, headerKey));
             nextKey[l.keys.counter] = next;
         }
+        // A stored line the grid wrote again as a new row (to move it) keeps its key,
+        // once; other new lines take the next keys.
+        QSet<qint64> keep;
+        if (fromStored && !keyField.isEmpty() && c.table()) {
+            keep = storedKeys(db_, c, keyField, l.keys.key, headerKey);
+            for (c.goTop(); !c.eof(); c.skip())
+                if (c.state() != RowState::New) keep.remove(c.decimal(l.keys.key).unitsAt(0));
+        }
         const QString number = numberField(l);
         const int at = c.recno();
         int n = 0;
@@ -150,8 +171,9 @@ void DocumentSave::keyLines(const SaveContext& ctx) {
             if (fromStored) {
                 // Given again at every try: a failed one may have given keys another
                 // workstation has taken since.
-                if (c.state() == RowState::New || c.decimal(l.keys.key).isZero())
-                    c.setValue(l.keys.key, ++nextKey[l.keys.counter]);
+                const qint64 own = c.decimal(l.keys.key).unitsAt(0);
+                const bool moved = c.state() == RowState::New && own != 0 && keep.remove(own);
+                if (!moved && (c.state() == RowState::New || own == 0)) c.setValue(l.keys.key, ++nextKey[l.keys.counter]);
             } else if (giveKeys) {
                 issueLineKey(header_, l.keys.counter, c, l.keys.key);
             }

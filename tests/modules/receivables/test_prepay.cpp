@@ -113,13 +113,14 @@ TEST_F(Prepay, PostingAtSaveMakesOneCashBookEntry) {
     EXPECT_EQ(line.columnText(8), "Ace Travel");
     EXPECT_FALSE(line.step());
 
-    // Saved again after an edit: no second entry, the first keeps its amount.
+    // Saved again after an edit: no second entry; the first follows the new total.
     Prepayment edited = *readPrepayment(st.db(), "P1");
     edited.preamt = 1200;
     st.inTransaction([&](db::Database& db) { postPrepaymentSave(db, p, edited, 0, o, numbers); });
     EXPECT_EQ(prepay("A"), 1200);
     EXPECT_EQ(count("cash"), 1);
-    EXPECT_EQ(st.db().scalar("SELECT tpricea FROM rc.cash").toLongLong(), 170000);
+    EXPECT_EQ(st.db().scalar("SELECT tpricea FROM rc.cash").toLongLong(), 120000);
+    EXPECT_EQ(st.db().scalar("SELECT tpricea FROM rc.cashi").toLongLong(), 120000);
 
     // Deleted: the balance comes off and the entry goes with its line.
     st.inTransaction([&](db::Database& db) { postPrepaymentDelete(db, edited, 0); });

@@ -40,7 +40,8 @@ const QVector<ExpectedTable> kTables = {
     {"roseq", 1, {}},
     {"retseq", 1, {}},
     {"rpuseq", 1, {}},
-    {"rpunish", 29, {{"rpunishn", "tradeno"}}},
+    {"rpunish", 29, {{"rpunishn", "tradeno"}, {"rpunishd", "datadate + tradeno"}, {"rpunishc", "ctmno + tradeno"},
+                     {"rpunisho", "otradeno + tradeno"}, {"rpunishv", "carno + tradeno"}}},
     {"renttype", 3, {{"renttypen", "pkno"}}},
     {"idtype", 4, {{"idtypen", "pkno"}}},
     {"costi", 11, {{"itemn", "itemno"}}},
@@ -58,7 +59,9 @@ const QVector<ExpectedTable> kTables = {
     {"routp", 83, {{"routpn", "tradeno"}, {"routpc", "ctmno + tradeno"}, {"routpcar", "carno + DTOS(retdate)"}, {"routpdrv", "driverno + DTOS(retdate)"}, {"routpopen", "rtradeno + carno + DTOS(retdate)"},
                    {"routpd", "tradedate + tradeno"}, {"routpr", "rentname + tradeno"}, {"routpm", "ctmname + tradeno"}, {"routpv", "carno + tradeno"},
                    {"routps", "salesno + tradeno"}, {"routprs", "rsalcno + tradeno"}}},
-    {"rcdebt", 25, {{"rcdebtn", "tradeno"}, {"rcdebtd", "datadate"}}},
+    {"rcdebt", 25, {{"rcdebtn", "tradeno"}, {"rcdebtd", "datadate + tradeno"}, {"rcdebto", "otradeno + tradeno"},
+                    {"rcdebtc", "ctmno + tradeno"}, {"rcdebtm", "ctmname + tradeno"}, {"rcdebtv", "carno + tradeno"},
+                    {"rcdebtr", "debtrem + tradeno"}}},
     {"rcditem", 19, {{"rcditem", "tradeno + STR(pkno, 1, 4)"}}},
     {"useritem", 18, {}},
     {"usermark", 16, {}},
@@ -100,7 +103,7 @@ const QVector<ExpectedView> kViews = {
     {"rcashin_v", E, "rcashin", All, {}},       {"rcashtra_v", E, "rcashtra", Line, "rcashin_v"},
     {"rcashin_sv", S, "rcashin", Seek, {}},     {"retcar_sv", S, "retcar", Seek, {}},
     {"retcar_v", E, "retcar", Line, {}},        {"rcitem_v", E, "rcitem", Line, "retcar_v"},
-    {"roitem_v", E, "roitem", Line, "routp_v"}, {"rcdebt_v", E, "rcdebt", All, {}},
+    {"roitem_v", E, "roitem", Line, "routp_v"}, {"rcdebt_v", E, "rcdebt", Line, {}},
     {"rcditem_v", E, "rcditem", Line, "rcdebt_v"}, {"rcdebt_sv", S, "rcdebt", Seek, {}},
     {"costi_sv", S, "costi", Seek, {}},         {"rsalc_tv", W, "rsalc", All, {}},
     {"usermark_v", E, "usermark", All, {}},     {"usermark_sv", S, "usermark", Seek, {}},
@@ -110,7 +113,7 @@ const QVector<ExpectedView> kViews = {
     {"cash_sv", S, "cash", Seek, {}},           {"cashi_v", E, "cashi", Line, "cash_v"},
     {"unrent_tv", W, "unrent", All, {}},        {"unret_tv", W, "unret", All, {}},
     {"idtype_tv", W, "idtype", All, {}},        {"unrent2_tv", W, "unrent", All, {}},
-    {"unrent3_tv", W, "unrent", All, {}},
+    {"unrent3_tv", W, "unrent", All, {}},       {"rpunish_v", E, "rpunish", Line, {}},
 };
 
 QVector<QStringList> rowsOf(Database& db, const QString& sql) {
@@ -157,7 +160,7 @@ protected:
 TEST_F(RcTest, DeclarationHoldsTheTablesTagsAndViewsInTheirOrder) {
     EXPECT_TRUE(Catalog::check(def()).isEmpty()) << Catalog::check(def()).join("\n").toStdString();
     ASSERT_EQ(def().tables.size(), 33);
-    ASSERT_EQ(def().views.size(), 37);
+    ASSERT_EQ(def().views.size(), 38);
     int fields = 0, tags = 0, unique = 0, maxText = 0;
     for (int i = 0; i < kTables.size(); ++i) {
         const TableDef& t = def().tables[i];
@@ -179,7 +182,7 @@ TEST_F(RcTest, DeclarationHoldsTheTablesTagsAndViewsInTheirOrder) {
             if (f.type == FieldType::Char) maxText = std::max(maxText, f.width);
     }
     EXPECT_EQ(fields, 551);
-    EXPECT_EQ(tags, 54);
+    EXPECT_EQ(tags, 63);
     EXPECT_EQ(unique, 1);
     EXPECT_EQ(maxText, 150);  // below the width at which a view would turn text into memo
 
@@ -202,7 +205,7 @@ TEST_F(RcTest, DeclarationHoldsTheTablesTagsAndViewsInTheirOrder) {
         }
         sending += v.sendUpdates;
     }
-    EXPECT_EQ(sending, 20);
+    EXPECT_EQ(sending, 21);
 }
 
 TEST_F(RcTest, CreatesEveryTableAsDeclaredAndAgainOverAnExistingDatabase) {
@@ -211,7 +214,7 @@ TEST_F(RcTest, CreatesEveryTableAsDeclaredAndAgainOverAnExistingDatabase) {
     for (const auto& t : kTables) statuses << "Creating table " + t.name.toUpper() + "...";
     for (const auto& v : kViews) statuses << "Creating view " + v.name.toUpper() + "...";
     statuses << "Finished.";
-    ASSERT_EQ(statuses.size(), 72);
+    ASSERT_EQ(statuses.size(), 73);
 
     zv::schema::_indexrc(db);
     db.exec("INSERT INTO rc.rsalc (rsalcno) VALUES ('R1')");

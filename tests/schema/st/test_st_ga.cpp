@@ -42,7 +42,7 @@ const TableExpect kTables[] = {
     {"st", "cashout", 23, {"cashoutd", "cashoutn", "cashoutdn", "cashoutsn", "cashoutsd", "cashoutmn", "cashoutcn"}},
     {"st", "cashotra", 4, {"cashotran"}},
     {"st", "cashotrb", 3, {"cashotrbn"}},
-    {"st", "preout", 24, {"preoutn"}},
+    {"st", "preout", 24, {"preoutn", "preoutd", "preoutc"}},
     {"st", "preseqno", 1, {}},
     {"ga", "dept", 2, {"deptn"}},
 };
@@ -68,7 +68,7 @@ protected:
 
 TEST_F(StGaBuild, CreatesEveryTableWithItsFieldsAndTagsAsDeclared) {
     EXPECT_EQ(schema::stDatabase().tables.size(), 24);
-    EXPECT_EQ(schema::stDatabase().views.size(), 31);
+    EXPECT_EQ(schema::stDatabase().views.size(), 32);
     EXPECT_EQ(schema::gaDatabase().tables.size(), 1);
     EXPECT_EQ(schema::gaDatabase().views.size(), 2);
     EXPECT_TRUE(Catalog::check(schema::stDatabase()).isEmpty()) << Catalog::check(schema::stDatabase()).join("\n").toStdString();

@@ -1,0 +1,396 @@
+#include "rcdebt.h"
+
+#include "casewindows.h"
+#include "claims.h"
+
+#include "modules/reservations/charges.h"
+#include "modules/reservations/docrules.h"
+
+#include "framework/document/docparts.h"
+#include "framework/document/docprint.h"
+#include "framework/registry/windowdeclarations.h"
+#include "framework/registry/windowregistry.h"
+#include "framework/windows/adjustforms.h"
+#include "framework/windows/browsewindow.h"
+#include "framework/windows/guard.h"
+#include "framework/windows/keypickers.h"
+#include "framework/windows/querywindow.h"
+#include "framework/windows/resultlist.h"
+
+#include "schema/st/rows.h"
+#include "services/clock.h"
+#include "services/env.h"
+#include "services/formats.h"
+#include "services/interaction.h"
+#include "services/messages.h"
+#include "services/numbering.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+namespace zv::receivables {
+
+namespace {
+
+using fw::FieldKind;
+using fw::FieldSpec;
+
+const QString kHeader = QStringLiteral("rcdebt_v");
+const QString kLines = QStringLiteral("rcditem_v");
+const QString kCounter = QStringLiteral("櫃台");
+const fw::DocumentFields kBoxes{kHeader};
+const fw::DocumentNumber kNumber{DocumentKind::DamageClaim, "tradeno", "datadate"};
+// The header's values every line carries, besides the claim number.
+const QStringList kStamped = {"ctmno", "carno", "deptno", "salesno", "datadate", "curtype", "exrate"};
+// The customer's values a claim keeps, as the customer's code fills them.
+const QStringList kCustomerFill = {"ctmname", "tel1", "email", "mobtel", "addressc"};
+// What the claim takes over from its rental.
+const QStringList kRentalFill = {"ctmno", "ctmname", "tel1", "email", "mobtel", "addressc", "sex", "deptno", "carno"};
+
+QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+
+// A code box whose code, when not on file, is said and kept.
+FieldSpec keptWhenMissing(FieldSpec f) {
+    f.props.insert("pexitcond", ".w.");
+    return f;
+}
+
+fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
+    return {field, caption, width, {}, decimalsAt};
+}
+
+}  // namespace
+
+const fw::EntrySpec& claimSpec() {
+    static const fw::EntrySpec spec = [] {
+        FieldSpec rental = kBoxes.key("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 1, 0, 15);
+        rental.button = {.name = "Rentbtn", .caption = "...", .tip = QStringLiteral("按此鈕帶入租車單資料"), .inputOnly = true};
+        FieldSpec customer = keptWhenMissing(kBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 1));
+        customer.button = {.name = "Ctmbtn", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
+        FieldSpec address = kBoxes.text("Text7", QStringLiteral("客戶地址"), "addressc", 4, 0, 44);
+        address.span = 2;
+        address.button = {.name = "Addrbtn1", .caption = "...", .tip = QStringLiteral("按此鈕將出現地址輸入法"), .picker = "getaddr",
+                          .inputOnly = true};
+        FieldSpec reason = kBoxes.text("Text11", QStringLiteral("索賠原因"), "debtrem", 7, 0, 60);
+        reason.span = 3;
+        FieldSpec staff = kBoxes.key("Fgetkey6", QStringLiteral("經辦人員"), "salesno", "seeksales", "sales", "salesno", 6, 1);
+        staff.props.insert("pexitcond", ".t.");   // not checked
+        fw::EntrySpec s{
+            .name = "rcdebt",
+            .caption = QStringLiteral("汽車索賠管理系統"),
+            .header = kHeader,
+            .details = {kLines},
+            .key = "tradeno",
+            .keyCaption = QStringLiteral("索賠單號"),
+            .fields = {
+                kBoxes.date("Text1", QStringLiteral("建檔日期"), "datadate", 0, 0),
+                kBoxes.text("Text2", QStringLiteral("建檔時間"), "dtime", 0, 1, 5),
+                rental,
+                customer,
+                kBoxes.text("Text3", QStringLiteral("客戶姓名"), "ctmname", 2, 0, 24),
+                {.name = "Opkey1", .caption = QStringLiteral("性　別"), .source = kHeader + ".sex", .kind = FieldKind::Option,
+                 .row = 2, .column = 1, .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+                kBoxes.text("Text4", QStringLiteral("電　　話"), "tel1", 3, 0, 14),
+                kBoxes.text("Text5", QStringLiteral("行　動"), "mobtel", 3, 1, 14),
+                kBoxes.text("Text6", QStringLiteral("E - M a i  l"), "email", 3, 2, 24),
+                address,
+                keptWhenMissing(kBoxes.key("Fgetkey4", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0)),
+                kBoxes.name("Text8", QStringLiteral("車輛廠牌"), "carno", {"ctmr_sv", {"carno", "carbrand"}}, 5, 1),
+                kBoxes.name("Text9", QStringLiteral("車輛型別"), "carno", {"ctmr_sv", {"carno", "carsize"}}, 5, 2),
+                kBoxes.key("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 6, 0),
+                staff,
+                kBoxes.name("Text10", QStringLiteral("經辦名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 6, 2),
+                reason,
+                {.name = "Check1", .caption = QStringLiteral("已結案"), .source = kHeader + ".clsmark", .kind = FieldKind::Check,
+                 .row = 8},
+                kBoxes.date("Text12", QStringLiteral("結案日期"), "clsdate", 8, 1),
+                kBoxes.date("Text13", QStringLiteral("收款日期"), "paydate", 8, 2),
+                kBoxes.money("Text14", QStringLiteral("已收金額"), "moneypay", 9, 0, false),
+                kBoxes.text("Text15", QStringLiteral("收款方式"), "payway", 9, 1, 16),
+                kBoxes.money("Text16", QStringLiteral("合計金額"), "tamount", 9, 2, true),
+                kBoxes.memo("Textget1", QStringLiteral("備　註"), "remark", 10),
+            },
+            .keyPicker = "seekrcdebt",
+            .grids = {{.source = kLines,
+                       .columns = {col("line_no", QStringLiteral("項次"), 4), col("itkno", QStringLiteral("項目類別"), 12),
+                                   {"goodno", QStringLiteral("項目編號"), 12,
+                                    {{"pshowform", "seekgood"}, {"pshowselect", "goods"}, {"pshowkey", "goodno"}, {"pexitcond", ".t."}}},
+                                   col("goodname", QStringLiteral("項目名稱"), 20), col("unit", QStringLiteral("單位"), 5),
+                                   col("tradeqty", QStringLiteral("數量"), 8, 250), col("saleprice", QStringLiteral("單價"), 10, 251),
+                                   col("gamount", QStringLiteral("總價"), 10, 252), col("rem1", QStringLiteral("備註1"), 12),
+                                   col("rem2", QStringLiteral("備註2"), 12), col("pkno", QStringLiteral("序"), 4)},
+                       .pbrowmark = "11111110110",
+                       .numberRows = true,
+                       .lineKeys = kHeader,
+                       .copyKey = fw::CopyKey::Next}},
+            .query = "rcdebtsfmt",
+            .browse = "lookrcdebtbrs",
+            .listPrint = "prcdebt",
+            .queryVariable = "cTradeno",
+            .queryBlanks = 15,
+            .stayWhenNoneChosen = true,
+            .linesTopAfterQuery = true,
+            .printVariable = "cTradeno",
+            .keyRequired = true,
+            .helpTopic = "CH17",
+        };
+        return s;
+    }();
+    return spec;
+}
+
+ClaimForm::ClaimForm(QWidget* parent) : EntryForm(claimSpec(), parent) {
+    setNumberMasks();
+    priceDecimals_ = getmark(251, 1).toInt();
+    amountDecimals_ = getmark(252, 1).toInt();
+    // The line amount takes typing only where the settings say so.
+    amountTyped_ = getmark(264, 1) == "1";
+    if (amountTyped_) lineGrid()->pbrowmark = "11111111110";
+
+    bar()->lineKeys.insert(kLines, {.counter = "imaxno"});
+    cases::declareSave(*this, kNumber);
+
+    rules({{"Text1", [this] { cases::peekNumber(*this, kNumber); }},
+           {"Fgetkey3.Text1", [this] { copyCustomer(); }},
+           {"Rentbtn", [this] { takeOverRental(); }},
+           {"Ctmbtn", [this] { queryCustomer(); }}});
+    cases::datesClosing(*this, "Check1", "clsmark", "clsdate");
+    fw::fillWhenEnteredEmpty(*this, {"Text1"}, {});
+    whenLineEntered([this](const QString& field) { lineEntered(field); });
+    fw::afterLineCommands(*this, {fw::XBrowse::Insert, fw::XBrowse::Delete, fw::XBrowse::Copy}, [this] { writeTotal(); });
+}
+
+// ---------------------------------------------------------------- opening
+
+QString ClaimForm::openingKey(const QVariantList& args) {
+    if (args.size() < 4 || !args[3].canConvert<int>()) return args.size() >= 3 ? args[2].toString().trimmed() : QString();
+    // From the counter: a claim of its rental when the counter names a customer.
+    const QString rental = args[2].toString().trimmed();
+    const bool origin = args.size() >= 5 && args[4].toString().trimmed() == kCounter;
+    if (!rental.isEmpty() && !env().text("lcCtmno").trimmed().isEmpty() && !env().text("lcCtmname").trimmed().isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, rental, origin] {
+                fw::guarded(this, windowTitle(), [&] {
+                    bar()->click(fw::CmdMenu::New);
+                    if (condflag() == fw::kAdding) {
+                        storeValue(kHeader + ".otradeno", rental);
+                        takeOverRental();
+                    }
+                    fromCounter_ = origin;
+                });
+            },
+            Qt::QueuedConnection);
+    } else {
+        fromCounter_ = origin;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- New and the claim date
+
+void ClaimForm::newDocument() {
+    cases::start(*this, kNumber, "dtime", "Text1");
+    if (condflag() != fw::kAdding) return;
+    db::Cursor& h = claim();
+    if (getmark(278, 1) == "1") {
+        const DocumentCurrency c = claimCurrency(true, getmark(335, 3));
+        h.setValue("curtype", c.curtype);
+        h.setValue("exrate", dec(c.exrate));
+    }
+    if (fromCounter_) h.setValue("deptno", env().text("lcDeptno").trimmed());
+    refresh();
+}
+
+// ---------------------------------------------------------------- customer, rental, closing
+
+void ClaimForm::copyCustomer() {
+    if (!inputAllowed()) return;
+    reservations::copyCustomer(database(), claim(), kCustomerFill);
+    refresh();
+}
+
+void ClaimForm::queryCustomer() {
+    if (!inputAllowed()) return;
+    // A cancelled query blanks the code; the snapshot keeps its values.
+    const QString chosen = fw::queryChoice(*this, "ctmsfmt", "cctmno", 10);
+    storeValue(kHeader + ".ctmno", chosen);
+    if (!chosen.isEmpty()) copyCustomer();
+    refresh();
+    if (QLineEdit* box = lineEdit("Fgetkey3")) box->setFocus(Qt::OtherFocusReason);
+}
+
+void ClaimForm::takeOverRental() { cases::takeOverRental(*this, kRentalFill); }
+
+// ---------------------------------------------------------------- lines and total
+
+void ClaimForm::lineEntered(const QString& field) {
+    db::Cursor& l = lines();
+    if (field == "goodno") {
+        // The goods' name, unit and list price, each time; the amount stays.
+        const QString goodno = l.text("goodno").trimmed();
+        if (goodno.isEmpty()) return;
+        const QVariantList v = fw::recordFields(database(), "goods", {"goodno"}, {goodno}, {"goodname", "unit", "listprice"});
+        if (v.isEmpty()) return;
+        l.setValue("goodname", v[0]);
+        l.setValue("unit", v[1]);
+        l.setValue("saleprice", v[2]);
+        refresh();
+        return;
+    }
+    if (field == "tradeqty" || field == "saleprice") {
+        l.setValue("gamount", dec(l.decimal("tradeqty") * l.decimal("saleprice")));
+    } else if (field == "gamount" && amountTyped_) {
+        ClaimLine line{l.decimal("tradeqty"), l.decimal("saleprice"), l.decimal("gamount")};
+        enterClaimTotal(line, priceDecimals_, amountDecimals_);
+        l.setValue("saleprice", dec(line.saleprice));
+        l.setValue("gamount", dec(line.gamount));
+    } else {
+        return;
+    }
+    writeTotal();
+}
+
+// The total as the lines stand, without moving the grid's current line.
+void ClaimForm::writeTotal() {
+    db::Cursor& l = lines();
+    const int at = l.recno();
+    const Decimal total = claimTotal(l, amountDecimals_);
+    if (!l.go(at)) l.goTop();
+    if (!claim().eof()) claim().setValue("tamount", dec(total));
+    refresh();
+}
+
+// ---------------------------------------------------------------- save
+
+bool ClaimForm::beforeSave() {
+    db::Cursor& h = claim();
+    if (h.eof()) return false;
+    db::Cursor& l = lines();
+    for (l.goTop(); !l.eof();) {
+        if (keepClaimLine(l)) l.skip();
+        else l.deleteRow();
+    }
+    const bool currency = getmark(278, 1) == "1";
+    for (l.goTop(); !l.eof(); l.skip())
+        for (const QString& f : kStamped) {
+            if (!currency && (f == "curtype" || f == "exrate")) l.setValue(f, f == "exrate" ? QVariant(dec(0)) : QVariant(QString()));
+            else l.setValue(f, h.value(f));
+        }
+    l.goTop();
+    writeTotal();
+    return true;
+}
+
+QWidget* openClaimForm(const QVariantList& args) {
+    // The counter's window type 1: modal.
+    const bool modal = args.size() >= 4 && args[3].canConvert<int>() && args[3].toInt() == 1;
+    return fw::openWindowSet(new ClaimForm, args, modal);
+}
+
+// ---------------------------------------------------------------- the claim's finders and print
+
+namespace {
+
+fw::QuerySpec rcdebtsfmt() {
+    const QString fifteen(15, ' ');
+    return {.name = "rcdebtsfmt", .caption = QStringLiteral("索賠單據查詢"), .table = "rcdebt", .key = "tradeno",
+            .variable = "cTradeno", .keyCaption = QStringLiteral("索賠單號"), .keyWidth = 15, .answerWidth = 15,
+            .keyPicker = "seekrcdebt",
+            .criteria = {{QStringLiteral("客戶代號"), "ctmno", 10, fw::Match::Prefix, "seekctm", "ctm", "ctmno"},
+                         {QStringLiteral("租車單號"), "otradeno", 15, fw::Match::Prefix, "seekroutp", "routp", "tradeno"}},
+            .lock = fw::QuerySpec::Lock::BothWays,
+            .rangeField = "datadate", .rangeHeading = QStringLiteral("查詢索賠日期範圍"), .rangeFrom = QStringLiteral("從:"),
+            .rangeTo = QStringLiteral("至:"), .rangeFromToday = true, .order = {"tradeno"}, .resultList = "lookrcdebt",
+            .alwaysList = true, .windowQuit = fifteen};
+}
+
+fw::ResultListSpec lookrcdebt() {
+    return {.name = "lookrcdebt", .caption = QStringLiteral("索賠單據瀏覽"),
+            .columns = {col("tradeno", QStringLiteral("索賠單號"), 15), col("datadate", QStringLiteral("建檔日期")),
+                        col("otradeno", QStringLiteral("租車單號"), 15), col("ctmno", QStringLiteral("客戶代號")),
+                        col("ctmname", QStringLiteral("客戶名稱"), 30), col("carno", QStringLiteral("車牌號碼"))},
+            .quitAnswer = QString(),
+            .writesVariable = "cTradeno"};
+}
+
+fw::BrowseSpec lookrcdebtbrs() {
+    using fw::SortChoice;
+    const fw::DerivedField handler{db::C("salesname", 10), {"salesno"},
+                                   [](const QVariantList& v) { return QVariant(staffName(v[0].toString())); }};
+    const fw::DerivedField state{db::C("clsstate", 6), {"clsmark"}, [](const QVariantList& v) {
+                                     return QVariant(v[0].toInt() == 1 ? QStringLiteral("結案") : QStringLiteral("未結案"));
+                                 }};
+    return {"lookrcdebtbrs", "stdforms", QStringLiteral("汽車索賠資料瀏覽"), "rcdebt",
+            {col("tradeno", QStringLiteral("索賠單號"), 15), col("datadate", QStringLiteral("建檔日期")),
+             col("otradeno", QStringLiteral("租車單號"), 15), col("ctmno", QStringLiteral("客戶代號")),
+             col("ctmname", QStringLiteral("客戶名稱"), 30), col("carno", QStringLiteral("車牌號碼")),
+             col("debtrem", QStringLiteral("索賠原因"), 30), col("deptno", QStringLiteral("部門代號")),
+             col("salesno", QStringLiteral("經辦代號")), col("salesname", QStringLiteral("經辦名稱"), 10),
+             col("clsstate", QStringLiteral("處理狀況"), 6), col("clsdate", QStringLiteral("結案日期")),
+             col("payway", QStringLiteral("收款方式"), 14), col("moneypay", QStringLiteral("已收金額"), 14, 252),
+             col("tamount", QStringLiteral("合計金額"), 14, 252)},
+            {handler, state},
+            {{QStringLiteral("索賠單號"), "tradeno"}, {QStringLiteral("建檔日期"), "datadate", SortChoice::DateText},
+             {QStringLiteral("租車單號"), "otradeno"}, {QStringLiteral("客戶代號"), "ctmno"},
+             {QStringLiteral("客戶名稱"), "ctmname"}, {QStringLiteral("車牌號碼"), "carno"},
+             {QStringLiteral("索賠原因"), "debtrem"}},
+            QStringLiteral("速        查"), "cTradeno"};
+}
+
+// The layout's variables and the claim field each takes.
+const std::pair<const char*, const char*> kPrintVariables[] = {
+    {"cTradeno", "tradeno"},   {"cOtradeno", "otradeno"}, {"cctmno", "ctmno"},      {"dDatadate", "datadate"},
+    {"cDtime", "dtime"},       {"cCtmname", "ctmname"},   {"cDebtrem", "debtrem"},  {"cTel", "tel1"},
+    {"cMobtel", "mobtel"},     {"cEmail", "email"},       {"cCarno", "carno"},      {"cDeptno", "deptno"},
+    {"cAddressc", "addressc"}, {"nTamount", "tamount"},   {"cRemark", "remark"},    {"cSalesno", "salesno"},
+    {"nClsmark", "clsmark"},   {"dClsdate", "clsdate"},   {"dPaydate", "paydate"},  {"nMoneypay", "moneypay"},
+    {"cPayway", "payway"},
+};
+
+void registerClaimPrint() {
+    fw::registerWindowFactory("prcdebt", [](const QVariantList& args) -> QWidget* {
+        fw::DocumentPrint w({.name = "prcdebt",
+                             .caption = QStringLiteral("索賠單列印"),
+                             .numberCaption = QStringLiteral("索賠單號"),
+                             .numberVariable = "cTradeno",
+                             .layout = "rprcdebt",
+                             .headerView = kHeader,
+                             .table = "rcdebt",
+                             .key = "tradeno",
+                             .linesTable = "rcditem",
+                             .variables = {std::begin(kPrintVariables), std::end(kPrintVariables)},
+                             .lookups = {{"cCarbrand", "SELECT carbrand FROM rv.ctmr WHERE carno = ? LIMIT 1", "carno"},
+                                         {"cCarsize", "SELECT carsize FROM rv.ctmr WHERE carno = ? LIMIT 1", "carno"},
+                                         {"cSalesname", "SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1", "salesno"}}},
+                            args.value(0).toString(), nullptr);
+        Interaction::current().exec(w, "prcdebt");
+        return nullptr;
+    });
+}
+
+}  // namespace
+
+void registerClaimWindows() {
+    fw::registerKeyPicker({{"seekrcdebt", QStringLiteral("索賠單選擇視窗"), "rcdebt_sv",
+                            {col("tradeno", QStringLiteral("索賠單號"), 15), col("datadate", QStringLiteral("建檔日期")),
+                             col("otradeno", QStringLiteral("租車單號"), 15), col("ctmno", QStringLiteral("客戶代號")),
+                             col("ctmname", QStringLiteral("客戶姓名"), 30), col("carno", QStringLiteral("車牌號碼"))}},
+                           "seekrcdept",
+                           true});
+    fw::registerResultList(lookrcdebt());
+    fw::registerQueryWindow(rcdebtsfmt());
+    fw::registerBrowseWindow(lookrcdebtbrs());
+    registerClaimPrint();
+    fw::registerAdjustWindow({"scr_rcdebt", QStringLiteral("索賠單管理調整劃面"), {QStringLiteral("欄位名稱調整(Screen)")}});
+    fw::registerAdjustWindow({"scr_prcdebt", QStringLiteral("調整劃面"),
+                              {QStringLiteral("報表格式調整(Report)"), QStringLiteral("欄位名稱調整(Screen)"),
+                               QStringLiteral("匯出程式調整(Export)")},
+                              true,
+                              {{{}, "rprcdebt"}}});
+    fw::registerEntryWindow(claimSpec(), &openClaimForm);
+}
+
+}  // namespace zv::receivables

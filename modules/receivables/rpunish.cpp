@@ -1,0 +1,220 @@
+#include "rpunish.h"
+
+#include "casewindows.h"
+#include "claims.h"
+
+#include "modules/reservations/docrules.h"
+
+#include "framework/document/docparts.h"
+#include "framework/registry/windowdeclarations.h"
+#include "framework/registry/windowregistry.h"
+#include "framework/windows/browsewindow.h"
+#include "framework/windows/guard.h"
+#include "framework/windows/keypickers.h"
+#include "framework/windows/querywindow.h"
+#include "framework/windows/resultlist.h"
+
+#include "services/clock.h"
+#include "services/env.h"
+#include "services/formats.h"
+#include "services/messages.h"
+#include "services/numbering.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace zv::receivables {
+
+namespace {
+
+using fw::FieldKind;
+using fw::FieldSpec;
+
+const QString kTable = QStringLiteral("rpunish_v");
+const fw::DocumentFields kBoxes{kTable};
+const fw::DocumentNumber kNumber{DocumentKind::TrafficTicket, "tradeno", "datadate"};
+const QStringList kCustomerFill = {"ctmname", "addressc", "tel1", "email", "mobtel", "sex"};
+const QStringList kRentalFill = {"ctmno", "ctmname", "addressc", "tel1", "email", "mobtel", "sex", "carno"};
+
+fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0) { return {field, caption, width}; }
+
+FieldSpec withAddressPad(FieldSpec f, int span) {
+    f.span = span;
+    f.button = {.name = "Addrbtn" + f.name.mid(4), .caption = "...", .tip = QStringLiteral("按此鈕將出現地址輸入法"),
+                .picker = "getaddr", .inputOnly = true};
+    return f;
+}
+
+FieldSpec photo(int n, int row, int column) {
+    return {.name = QString("Getimage%1").arg(n), .source = kTable + QString(".pphoto%1").arg(n), .kind = FieldKind::Image,
+            .row = row, .column = column, .props = {{"pphotoform", "showphoto"}}};
+}
+
+}  // namespace
+
+const fw::EntrySpec& ticketSpec() {
+    static const fw::EntrySpec spec = [] {
+        FieldSpec rental = kBoxes.key("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 0, 1, 15);
+        rental.button = {.name = "Rentbtn", .caption = "...", .tip = QStringLiteral("按此鈕帶入租車單資料"), .inputOnly = true};
+        FieldSpec customer = kBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 1);
+        customer.props.insert("pexitcond", ".w.");
+        customer.button = {.name = "Ctmbtn", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
+        FieldSpec staff = kBoxes.key("Fgetkey4", QStringLiteral("經辦代號"), "salesno", "seeksales", "sales", "salesno", 2, 0);
+        staff.props.insert("pexitcond", ".w.");
+        FieldSpec facts = kBoxes.memo("Textget1", QStringLiteral("舉發事實"), "atvmemo", 9);
+        FieldSpec closing = kBoxes.text("Text18", QStringLiteral("結案說明"), "okrem", 11, 0, 60);
+        closing.span = 3;
+        fw::EntrySpec s{
+            .name = "rpunish",
+            .caption = QStringLiteral("罰單資料管理系統"),
+            .header = kTable,
+            .key = "tradeno",
+            .keyCaption = QStringLiteral("罰單單號"),
+            .fields = {
+                kBoxes.date("Text1", QStringLiteral("接單日期"), "datadate", 0, 0),
+                rental,
+                kBoxes.text("Text2", QStringLiteral("接單時間"), "dtime", 0, 2, 5),
+                kBoxes.text("Text3", QStringLiteral("客戶姓名"), "ctmname", 1, 0, 24),
+                customer,
+                {.name = "Opkey1", .caption = QStringLiteral("性別"), .source = kTable + ".sex", .kind = FieldKind::Option,
+                 .row = 1, .column = 2, .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+                staff,
+                kBoxes.name("Text4", QStringLiteral("經辦名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 2, 1),
+                withAddressPad(kBoxes.text("Text5", QStringLiteral("客戶地址"), "addressc", 3, 0, 44), 2),
+                kBoxes.text("Text6", QStringLiteral("電　　話"), "tel1", 4, 0, 14),
+                kBoxes.text("Text7", QStringLiteral("行　　動"), "mobtel", 4, 1, 14),
+                kBoxes.text("Text8", QStringLiteral("E - M a i l"), "email", 4, 2, 24),
+                kBoxes.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0),
+                kBoxes.text("Text9", QStringLiteral("駕  駛  人"), "drname", 5, 1, 14),
+                kBoxes.date("Text10", QStringLiteral("違規日期"), "pundate", 6, 0),
+                kBoxes.text("Text11", QStringLiteral("違規時間"), "puntime", 6, 1, 5),
+                kBoxes.money("Text12", QStringLiteral("違規金額"), "punamo", 6, 2, false),
+                withAddressPad(kBoxes.text("Text13", QStringLiteral("違規地點"), "punaddr", 7, 0, 44), 2),
+                kBoxes.text("Text14", QStringLiteral("到案時間"), "arrtime", 7, 2, 5),
+                kBoxes.text("Text15", QStringLiteral("舉發人員"), "atvname", 8, 0, 14),
+                kBoxes.text("Text16", QStringLiteral("連絡電話"), "atvtel", 8, 1, 14),
+                facts,
+                {.name = "Check1", .caption = QStringLiteral("已結案"), .source = kTable + ".okmark", .kind = FieldKind::Check,
+                 .row = 10},
+                kBoxes.date("Text17", QStringLiteral("結案日期"), "okdate", 10, 1),
+                closing,
+                photo(1, 12, 0),
+                photo(2, 12, 1),
+            },
+            .keyPicker = "seekrpu",
+            .query = "rpusfmt",
+            .browse = "lookrpubrs",
+            .queryVariable = "cTradeno",
+            .queryBlanks = 10,
+            .keyRequired = true,
+            .helpTopic = "CH03",
+        };
+        return s;
+    }();
+    return spec;
+}
+
+TicketForm::TicketForm(QWidget* parent) : EntryForm(ticketSpec(), parent) {
+    setNumberMasks();
+    // Tickets print nothing.
+    bar()->button(fw::CmdMenu::Print)->hide();
+    cases::declareSave(*this, kNumber);
+    rules({{"Text1", [this] { cases::peekNumber(*this, kNumber); }},
+           {"Fgetkey3.Text1", [this] { copyCustomer(); }},
+           {"Rentbtn", [this] { takeOverRental(); }},
+           {"Ctmbtn", [this] { reservations::queryCustomer(*this, [this] { copyCustomer(); }, "Fgetkey3"); }}});
+    cases::datesClosing(*this, "Check1", "okmark", "okdate");
+    fw::fillWhenEnteredEmpty(*this, {"Text1"}, {});
+}
+
+void TicketForm::newDocument() { cases::start(*this, kNumber, "dtime", "Text1"); }
+
+// The renter's snapshot follows the customer only while no rental is named.
+void TicketForm::copyCustomer() {
+    if (!inputAllowed() || !ticket().text("otradeno").trimmed().isEmpty()) return;
+    reservations::copyCustomer(database(), ticket(), kCustomerFill);
+    refresh();
+}
+
+void TicketForm::takeOverRental() { cases::takeOverRental(*this, kRentalFill); }
+
+bool TicketForm::beforeSave() {
+    db::Cursor& h = ticket();
+    if (h.eof()) return false;
+    if (getmark(278, 1) == "1") {
+        const DocumentCurrency c = ticketCurrency(true);
+        h.setValue("curtype", c.curtype);
+        h.setValue("exrate", QVariant::fromValue(c.exrate));
+    }
+    return true;
+}
+
+QWidget* openTicketForm(const QVariantList& args) { return fw::openWindowSet(new TicketForm, args, false); }
+
+// ---------------------------------------------------------------- the ticket's finders
+
+namespace {
+
+fw::QuerySpec rpusfmt() {
+    auto code = [](const QString& caption, const char* field, const char* picker, const char* table, const char* key) {
+        return fw::QueryCriterion{caption, field, 10, fw::Match::Prefix, picker, table, key};
+    };
+    // A typed number is handed back whole (fifteen characters); several hits are
+    // listed, one is taken at once, none leaves the variable as it was.
+    return {.name = "rpusfmt", .caption = QStringLiteral("罰單資料查詢視窗"), .table = "rpunish", .key = "tradeno",
+            .variable = "cTradeno", .keyCaption = QStringLiteral("罰單單號"), .keyWidth = 15, .answerWidth = 15,
+            .keyPicker = "seekrpu",
+            .criteria = {code(QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno"),
+                         code(QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno"),
+                         code(QStringLiteral("經辦人員"), "salesno", "seeksales", "sales", "salesno"),
+                         code(QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno")},
+            .rangeField = "datadate", .rangeHeading = QStringLiteral("接單日期"), .rangeFrom = QStringLiteral("從"),
+            .rangeTo = QStringLiteral("至"), .order = {"tradeno"}, .resultList = "lookrpu"};
+}
+
+fw::BrowseSpec lookrpubrs() {
+    using fw::SortChoice;
+    const fw::DerivedField handler{db::C("salesname", 10), {"salesno"},
+                                   [](const QVariantList& v) { return QVariant(staffName(v[0].toString())); }};
+    const fw::DerivedField state{db::C("okstate", 4), {"okmark"}, [](const QVariantList& v) {
+                                     return QVariant(v[0].toInt() == 0 ? QStringLiteral("未結") : QStringLiteral("已結"));
+                                 }};
+    return {"lookrpubrs", "stdforms", QStringLiteral("罰單基本資料瀏覽"), "rpunish",
+            {col("tradeno", QStringLiteral("罰單單號"), 15), col("datadate", QStringLiteral("接單日期")),
+             col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶姓名"), 30),
+             col("otradeno", QStringLiteral("租車單號"), 15), col("carno", QStringLiteral("車牌號碼")),
+             col("drname", QStringLiteral("駕駛人"), 12), col("pundate", QStringLiteral("違規日期")),
+             col("punaddr", QStringLiteral("違規地點"), 30), col("okstate", QStringLiteral("結案"), 4),
+             col("okdate", QStringLiteral("結案日期")), col("salesno", QStringLiteral("經辦代號")),
+             col("salesname", QStringLiteral("經辦名稱"), 10)},
+            {handler, state},
+            {{QStringLiteral("罰單單號"), "tradeno"}, {QStringLiteral("接單日期"), "datadate", SortChoice::DateText},
+             {QStringLiteral("客戶代號"), "ctmno"}, {QStringLiteral("租車單號"), "otradeno"},
+             {QStringLiteral("車牌號碼"), "carno"}},
+            QStringLiteral("速查"), "cTradeno"};
+}
+
+}  // namespace
+
+void registerTicketWindows() {
+    fw::registerKeyPicker({{"seekrpu", QStringLiteral("罰單查詢視窗"), "rpunish_sv",
+                            {col("tradeno", QStringLiteral("罰單單號"), 15), col("datadate", QStringLiteral("接單日期")),
+                             col("ctmname", QStringLiteral("客戶名稱"), 30), col("carno", QStringLiteral("車牌號碼")),
+                             col("pundate", QStringLiteral("違規日期"))}},
+                           "seekrpu",
+                           false});
+    fw::registerResultList({.name = "lookrpu", .caption = QStringLiteral("罰單資料瀏覽視窗"),
+                            .columns = {col("tradeno", QStringLiteral("罰單單號"), 15), col("otradeno", QStringLiteral("租車單號"), 15),
+                                        col("datadate", QStringLiteral("接單日期")), col("ctmno", QStringLiteral("客戶代號")),
+                                        col("ctmname", QStringLiteral("客戶名稱"), 30), col("carno", QStringLiteral("車牌號碼")),
+                                        col("drname", QStringLiteral("駕駛人"), 12), col("pundate", QStringLiteral("違規日期"))},
+                            .quitAnswer = QString(10, ' ')});
+    fw::registerQueryWindow(rpusfmt());
+    fw::registerBrowseWindow(lookrpubrs());
+    fw::registerEntryWindow(ticketSpec(), &openTicketForm);
+}
+
+}  // namespace zv::receivables
