@@ -25,14 +25,20 @@ inline void interleaveByDefault(int& argc, char**& argv, std::vector<char*>& sto
     argv = storage.data();
 }
 
-// As interleaveByDefault, and every case repeated `repetitions` times with only its
-// aggregates shown (the median is the figure), unless the command line asks for
-// other repetitions.
-inline void repeatByDefault(int& argc, char**& argv, std::vector<char*>& storage, int repetitions = 5) {
+// Every case repeated `repetitions` times with only its aggregates shown (the
+// median is the figure), unless the command line asks for other repetitions; with
+// `interleave`, as interleaveByDefault too (not where a case needs the ones before
+// it, as a table that only grows).
+inline void repeatByDefault(int& argc, char**& argv, std::vector<char*>& storage, int repetitions = 5, bool interleave = true) {
     static std::string count, aggregates = "--benchmark_display_aggregates_only=true";
     count = "--benchmark_repetitions=" + std::to_string(repetitions);
     const bool given = std::any_of(argv + 1, argv + argc, [](const char* a) { return std::string(a).find("repetitions") != std::string::npos; });
-    interleaveByDefault(argc, argv, storage);
+    if (interleave) {
+        interleaveByDefault(argc, argv, storage);
+    } else {
+        storage.assign(argv, argv + argc);
+        storage.push_back(nullptr);
+    }
     if (!given) {
         storage.insert(storage.begin() + 1, {count.data(), aggregates.data()});
         argc = int(storage.size()) - 1;

@@ -2,6 +2,8 @@
 // What the window benchmarks share: a program folder with the declared databases
 // and a scripted interaction, as the program has them after start-up, and opening
 // and closing a register the way the menu does.
+#include "interleaved.h"
+
 #include "framework/windows/stdforms.h"
 #include "schema/schema.h"
 #include "services/env.h"
@@ -92,8 +94,12 @@ inline QVector<int> sizesFrom(int& argc, char** argv) {
     return sizes;
 }
 
-// Runs the benchmarks registered, with the command line's options.
+// Runs the benchmarks registered, with the command line's options: each case five
+// times over unless told otherwise, its median the figure, one case after the other
+// in the order registered.
 inline int runBenchmarks(int& argc, char** argv) {
+    std::vector<char*> args;
+    repeatByDefault(argc, argv, args, 5, false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -224,14 +224,16 @@ QVariant Statement::columnAs(int i, const FieldDef& f) const {
             return QVariant::fromValue(Decimal::fromUnits(sqlite3_column_int64(s_, i), f.decimals));
         return f.normalize(column(i));
     case FieldType::Integer: return qint64(sqlite3_column_int64(s_, i));
-    case FieldType::Date: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
-        const int n = sqlite3_column_bytes(s_, i);
-        return n == 0 ? QDate() : isoDate(p, n);
-    }
+    case FieldType::Date: return columnDate(i);
     case FieldType::Logical: return sqlite3_column_int64(s_, i) != 0;
     }
     return {};
+}
+
+QDate Statement::columnDate(int i) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
+    const int n = sqlite3_column_bytes(s_, i);
+    return n == 0 || !p ? QDate() : isoDate(p, n);
 }
 
 // ---------------------------------------------------------------- Database
@@ -326,6 +328,12 @@ std::unique_ptr<Database> Database::open(const QString& programDir) {
         // Rollback journals keep a commit over attached files atomic; WAL would not.
         d->exec(QString("PRAGMA %1.journal_mode=DELETE").arg(schema));
         d->exec(QString("PRAGMA %1.synchronous=FULL").arg(schema));
+        // Room for every inner page of a million-row table and its indexes (a few
+        // MB), so a page of a browse or a query reads only its own rows' pages; the
+        // rest stays in the system's file cache. Pages are not memory-mapped: the
+        // data folder may be a share, where a failed read through a map ends the
+        // program instead of failing the statement.
+        d->exec(QString("PRAGMA %1.cache_size=-%2").arg(schema).arg(kCacheKb));
     };
     pragmas("main");
     for (const auto& name : kDatabases) {

@@ -342,6 +342,11 @@ QStringList searchIndexDdl(const TableDef& t) {
     return ddl;
 }
 
+QString searchCountSql(const TableDef& t, int atMost) {
+    const QString fts = searchIndexName(t);
+    return QString("SELECT count(*) FROM (SELECT 1 FROM %1.%2 WHERE %2 MATCH ? LIMIT %3)").arg(t.database, fts).arg(atMost);
+}
+
 QString searchCondition(const TableDef& t, const QString& field, const QString& text, QVariant* value) {
     const int i = t.fieldIndex(field);
     if (i < 0 || !t.searchable.contains(t.fields[i].name, Qt::CaseInsensitive)) return {};
