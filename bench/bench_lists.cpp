@@ -9,6 +9,7 @@
 // `--benchmark_repetitions=5` for medians.
 #include "framework/windows/browsewindow.h"
 #include "framework/windows/querywindow.h"
+#include "framework/controls/cursorgrid.h"
 #include "framework/controls/showgrid.h"
 #include "framework/registry/windowregistry.h"
 #include "modules/partners/ctm.h"
@@ -19,6 +20,7 @@
 #include "services/printer.h"
 #include "services/runtime.h"
 
+#include "interleaved.h"
 #include "windowbench.h"
 
 #include <benchmark/benchmark.h>
@@ -52,6 +54,8 @@ QVariant valueOf(const db::FieldDef& f, int i) {
     if (f.name == "ctmno") return number(i);
     if (f.name == "ctmname") return name(i);
     if (f.name == "tel1") return QString("02-%1").arg(i, 8, 10, QChar('0'));
+    // One customer in ten in the city the many-hits query asks for.
+    if (f.name == "addressc") return (i % 10 == 0 ? QStringLiteral("台北市中山路%1號") : QStringLiteral("高雄市中正路%1號")).arg(i % 977);
     switch (f.type) {
     case db::FieldType::Char: return QString("%1%2").arg(f.name).arg(i % 977).left(f.width);
     case db::FieldType::Memo: return QString("備註 %1").arg(i);
@@ -83,14 +87,6 @@ void fillTo(int n) {
     filled = n;
 }
 
-long peakKb() {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
 using bench::closeWindow;
 using bench::shownAndPainted;
 partners::CustomerForm* openRegister() { return bench::openRegister<partners::CustomerForm>(partners::openCustomerForm, {7, 2}); }
@@ -100,6 +96,7 @@ partners::CustomerForm* openRegister() { return bench::openRegister<partners::Cu
 void listToPdf(benchmark::State& state, const QString& pdf, const char* button, const std::function<void()>& prepare) {
     const int n = int(state.range(0));
     fillTo(n);
+    bench::resetPeakMemory();
     for (auto _ : state) {
         QFile::remove(pdf);
         prepare();
@@ -116,7 +113,7 @@ void listToPdf(benchmark::State& state, const QString& pdf, const char* button, 
         }
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_MB"] = double(peakKb()) / 1024.0;
+    state.counters["peak_MB"] = bench::peakMemoryMb();
     state.counters["pdf_MB"] = double(QFileInfo(pdf).size()) / (1024.0 * 1024.0);
 }
 
@@ -153,6 +150,7 @@ void OpenBrowse(benchmark::State& state) {
     const int n = int(state.range(0));
     fillTo(n);
     partners::CustomerForm* w = openRegister();
+    bench::resetPeakMemory();
     for (auto _ : state) {
         ui->onDialog("lookctmbrs", [](QDialog& d) {
             shownAndPainted(d);
@@ -162,7 +160,7 @@ void OpenBrowse(benchmark::State& state) {
         fw::runBrowse("lookctmbrs", *w);
     }
     closeWindow(w);
-    state.counters["peak_MB"] = double(peakKb()) / 1024.0;
+    state.counters["peak_MB"] = bench::peakMemoryMb();
 }
 
 // The register's query window finding one customer by a part of its name.
@@ -186,6 +184,38 @@ void NameQueryWithOneHit(benchmark::State& state) {
     closeWindow(w);
 }
 
+// The register's query window asked for the customers of one city, one in ten of
+// the table: the result list opens on its first rows, shown and painted, and the
+// clerk takes the first.
+void AddressQueryWithATenthHit(benchmark::State& state) {
+    const int n = int(state.range(0));
+    fillTo(n);
+    partners::CustomerForm* w = openRegister();
+    bench::resetPeakMemory();
+    int listed = 0;
+    for (auto _ : state) {
+        ui->onDialog("ctmsfmt", [&](QDialog& d) {
+            shownAndPainted(d);
+            d.findChild<QWidget*>("Getkey4")->findChild<QLineEdit*>("Text1")->setText(QStringLiteral("台北市"));
+            d.findChild<QToolButton*>("Command1")->click();
+            return d.result();
+        });
+        ui->onDialog("lookctm", [&](QDialog& d) {
+            shownAndPainted(d);
+            auto* grid = d.findChild<fw::CursorGrid*>();
+            listed = grid ? grid->cursorModel()->rowCount() : 0;
+            d.findChild<QToolButton*>("Command1")->click();
+            return d.result();
+        });
+        env().set("cctmno", QString(10, ' '));
+        fw::runQuery("ctmsfmt", w);
+        if (env().text("cctmno").trimmed() != number(0)) state.SkipWithError("the query did not answer the first customer of the city");
+    }
+    closeWindow(w);
+    state.counters["rows_listed"] = listed;
+    state.counters["peak_MB"] = bench::peakMemoryMb();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,6 +232,7 @@ int main(int argc, char** argv) {
                 benchmark::RegisterBenchmark("PreviewAndConvertToPdf", PreviewAndConvertToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
                 benchmark::RegisterBenchmark("OpenBrowse", OpenBrowse)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(n >= 1000000 ? 1 : 3);
                 benchmark::RegisterBenchmark("NameQueryWithOneHit", NameQueryWithOneHit)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(5);
+                benchmark::RegisterBenchmark("AddressQueryWithATenthHit", AddressQueryWithATenthHit)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(5);
             }
         },
         [](bench::WindowProgram& program) {

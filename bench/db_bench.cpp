@@ -1,9 +1,14 @@
-// The cursor layer against plain prepared statements doing the same work: filling
-// rows from a view, and writing changed rows back in one transaction. Prints the
-// ratios cursor time / raw time at the end.
+// The cursor layer against the raw SQLite C API doing the same work, each pair run
+// in turn repetition by repetition (medians of five unless told otherwise) at
+// 10,000, 100,000 and 1,000,000 rows: filling a cursor from a view against a
+// hand-written loop reading the same rows into a vector of typed rows, and a save
+// of 10,000 changed rows of that table against the same UPDATE statements bound raw
+// in one transaction. Prints each figure beside its anchor's as a ratio at the end.
+// `--rows=10000,100000` picks other table sizes.
 #include "interleaved.h"
 
 #include "services/db/cursor.h"
+#include "services/runtime.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -22,11 +27,11 @@ using zv::Decimal;
 
 namespace {
 
-constexpr int kFillRows = 100000;
 constexpr int kSaveRows = 10000;
 
-TableDef itemTable(const QString& database, const QString& name) {
-    return {database, name,
+TableDef itemTable(int rows) {
+    const QString name = QString("bitem%1").arg(rows);
+    return {"st", name,
             {C("code", 10), C("name", 30), N("amount", 14, 4), D("ddate"), I("qty"), N("price", 10, 2)},
             {{name + "n", "code", {"code"}, true}}};
 }
@@ -35,23 +40,19 @@ ViewDef itemView(const TableDef& t) {
     return {t.name + "_v", ViewFamily::Edit, t.name, {}, ViewRows::All, {}, {}, {}, {"code"}, true, {}};
 }
 
-// One program folder for the whole run: a 100,000-row table to read and a
-// 10,000-row table to write.
+// One program folder for the whole run, with a table of each size.
 struct Data {
     QTemporaryDir dir;
     std::unique_ptr<Database> db;
-    TableDef fillTable = itemTable("st", "bitem");
-    TableDef saveTable = itemTable("rc", "bpost");
+    std::map<int, TableDef> tables;
 
-    Data() {
-        db = Database::open(dir.path());
-        for (const TableDef* t : {&fillTable, &saveTable}) {
-            db->ensureTables({t->database, {*t}, {}});
-            fill(*t, t == &fillTable ? kFillRows : kSaveRows);
-        }
-    }
+    Data() { db = Database::open(dir.path()); }
 
-    void fill(const TableDef& t, int rows) {
+    const TableDef& table(int rows) {
+        auto it = tables.find(rows);
+        if (it != tables.end()) return it->second;
+        const TableDef t = itemTable(rows);
+        db->ensureTables({t.database, {t}, {}});
         Transaction tx(*db);
         Statement s = db->prepare(QString("INSERT INTO %1 (code, name, amount, ddate, qty, price) VALUES (?, ?, ?, ?, ?, ?)")
                                       .arg(t.qualifiedName()));
@@ -64,6 +65,7 @@ struct Data {
             s.reset();
         }
         tx.commit();
+        return tables.emplace(rows, t).first->second;
     }
 
     static Data& get() {
@@ -72,7 +74,7 @@ struct Data {
     }
 };
 
-// What a hand-written reader would keep of one row.
+// What a hand-written reader keeps of one row.
 struct RawRow {
     qint64 recno;
     QString code;
@@ -87,22 +89,28 @@ QString textAt(sqlite3_stmt* s, int i) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
 }
 
-void BM_FillCursor(benchmark::State& state) {
-    Data& d = Data::get();
-    Cursor c("bitem_v", *d.db, itemView(d.fillTable), d.fillTable);
+void FillCursor(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const TableDef& t = Data::get().table(n);
+    Cursor c("bitem_v", *Data::get().db, itemView(t), t);
+    c.requery();   // timed: the requery of a cursor that holds the rows
     for (auto _ : state) {
         c.requery();
         benchmark::DoNotOptimize(c.count());
     }
-    state.SetItemsProcessed(state.iterations() * kFillRows);
+    if (c.count() != n) state.SkipWithError("the cursor does not hold every row");
+    state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_FillRaw(benchmark::State& state) {
-    Data& d = Data::get();
-    Statement st = d.db->prepare("SELECT _recno, code, name, amount, ddate, qty, price FROM st.bitem ORDER BY _recno");
+// The rows read into one vector, emptied before each read (its storage kept).
+void FillRaw(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const TableDef& t = Data::get().table(n);
+    Statement st = Data::get().db->prepare(
+        QString("SELECT _recno, code, name, amount, ddate, qty, price FROM %1 ORDER BY _recno").arg(t.qualifiedName()));
     sqlite3_stmt* s = st.handle();
     std::vector<RawRow> rows;
-    for (auto _ : state) {
+    const auto read = [&] {
         rows.clear();
         while (sqlite3_step(s) == SQLITE_ROW) {
             rows.push_back({sqlite3_column_int64(s, 0), textAt(s, 1), textAt(s, 2),
@@ -111,47 +119,66 @@ void BM_FillRaw(benchmark::State& state) {
                             sqlite3_column_int64(s, 5), Decimal::fromUnits(sqlite3_column_int64(s, 6), 2)});
         }
         sqlite3_reset(s);
+    };
+    read();   // as the cursor's side, the rows are read again
+    for (auto _ : state) {
+        read();
         benchmark::DoNotOptimize(rows.size());
     }
-    state.SetItemsProcessed(state.iterations() * kFillRows);
+    state.SetItemsProcessed(state.iterations() * n);
 }
 
 // Every row's amount moves by a step that differs each round, so every row changes.
 Decimal changedAmount(Decimal old, qint64 round) { return old + Decimal::fromUnits(round % 2 ? 1 : -1, 4); }
 
-void BM_SaveCursor(benchmark::State& state) {
-    Data& d = Data::get();
-    Cursor c("bpost_v", *d.db, itemView(d.saveTable), d.saveTable);
+// The rows changed of a table of `n`: 10,000 spread evenly (1-based positions).
+int changedRow(int k, int n) { return 1 + int(qint64(k) * n / kSaveRows); }
+
+void SaveCursor(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const TableDef& t = Data::get().table(n);
+    Database& db = *Data::get().db;
+    Cursor c("bitem_v", db, itemView(t), t);
     c.requery();
     const int amount = c.fieldIndex("amount");
     qint64 round = 0;
     for (auto _ : state) {
-        // Setting the values is part of what a save costs the user.
+        // Setting the values is part of what a save costs the clerk.
         ++round;
-        for (c.goTop(); !c.eof(); c.skip())
+        for (int k = 0; k < kSaveRows; ++k) {
+            c.go(changedRow(k, n));
             c.setValue(amount, QVariant::fromValue(changedAmount(c.value(amount).value<Decimal>(), round)));
-        SaveResult r = saveCursors(*d.db, {{&c, false}});
+        }
+        SaveResult r = saveCursors(db, {{&c, false}});
         if (!r.ok) state.SkipWithError(r.errors.join("; ").toUtf8().constData());
     }
     state.SetItemsProcessed(state.iterations() * kSaveRows);
 }
 
-// The same statement the cursor writes for a changed row: by key and old value.
-void BM_SaveRaw(benchmark::State& state) {
-    Data& d = Data::get();
+// The statement the cursor writes for a row whose amount changed, bound raw: the
+// row by its record number, its key and its old amount.
+void SaveRaw(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const TableDef& t = Data::get().table(n);
+    Database& db = *Data::get().db;
     struct Change {
+        qint64 recno;
         QString code;
         qint64 oldUnits;
         qint64 newUnits;
     };
     std::vector<Change> changes;
     {
-        Statement s = d.db->prepare("SELECT code, amount FROM rc.bpost ORDER BY _recno");
-        while (s.step()) changes.push_back({s.columnText(0), s.columnInt(1), s.columnInt(1)});
+        Statement s = db.prepare(QString("SELECT _recno, code, amount FROM %1 ORDER BY _recno").arg(t.qualifiedName()));
+        for (int row = 1, k = 0; s.step() && k < kSaveRows; ++row)
+            if (row == changedRow(k, n)) {
+                changes.push_back({s.columnInt(0), s.columnText(1), s.columnInt(2), s.columnInt(2)});
+                ++k;
+            }
     }
-    Statement st = d.db->prepare("UPDATE rc.bpost SET amount = ? WHERE code = ? AND amount = ?");
+    Statement st = db.prepare(QString("UPDATE %1 SET amount = ? WHERE _recno = ? AND code = ? AND amount = ?").arg(t.qualifiedName()));
     sqlite3_stmt* s = st.handle();
-    sqlite3* h = d.db->handle();
+    sqlite3* h = db.handle();
     qint64 round = 0;
     for (auto _ : state) {
         ++round;
@@ -164,8 +191,9 @@ void BM_SaveRaw(benchmark::State& state) {
         for (const auto& ch : changes) {
             const QByteArray code = ch.code.toUtf8();
             sqlite3_bind_int64(s, 1, ch.newUnits);
-            sqlite3_bind_text(s, 2, code.constData(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(s, 3, ch.oldUnits);
+            sqlite3_bind_int64(s, 2, ch.recno);
+            sqlite3_bind_text(s, 3, code.constData(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(s, 4, ch.oldUnits);
             ok = sqlite3_step(s) == SQLITE_DONE && sqlite3_changes(h) == 1 && ok;
             sqlite3_reset(s);
         }
@@ -178,7 +206,7 @@ void BM_SaveRaw(benchmark::State& state) {
 // Opening checks every file whole: the time that takes on a large database, here
 // of ZV_BENCH_CHECK_MB megabytes (256 unless set) in database rv. (Measured on a
 // file of 1.2 GB kept in the system's file cache: 1.6 to 1.9 seconds.)
-void BM_OpenChecksALargeDatabase(benchmark::State& state) {
+void OpenChecksALargeDatabase(benchmark::State& state) {
     static QTemporaryDir dir;
     static const bool made = [] {
         const qint64 megabytes = qEnvironmentVariableIsSet("ZV_BENCH_CHECK_MB") ? qEnvironmentVariableIntValue("ZV_BENCH_CHECK_MB") : 256;
@@ -200,45 +228,39 @@ void BM_OpenChecksALargeDatabase(benchmark::State& state) {
     (void)made;
 }
 
-BENCHMARK(BM_FillCursor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillRaw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveCursor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenChecksALargeDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Shows the runs as usual and keeps each benchmark's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With --benchmark_repetitions the median of the repetitions counts.
-        for (const auto& r : runs)
-            if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "median"))
-                times_[r.run_name.function_name] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+// The table sizes of `--rows=` (taken off the command line); 10,000 to 1,000,000 without it.
+std::vector<int> sizesFrom(int& argc, char** argv) {
+    std::vector<int> sizes{10000, 100000, 1000000};
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (!a.startsWith("--rows=")) continue;
+        sizes.clear();
+        for (const QString& s : a.mid(7).split(',', Qt::SkipEmptyParts)) sizes.push_back(s.toInt());
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        break;
     }
-
-    void printRatios() const {
-        for (const char* what : {"Fill", "Save"}) {
-            auto cursor = times_.find(std::string("BM_") + what + "Cursor");
-            auto raw = times_.find(std::string("BM_") + what + "Raw");
-            if (cursor == times_.end() || raw == times_.end()) continue;
-            std::printf("%s: cursor / raw = %.2f (real time), %.2f (CPU time)\n", what,
-                        cursor->second.first / raw->second.first, cursor->second.second / raw->second.second);
-        }
-    }
-
-private:
-    std::map<std::string, std::pair<double, double>> times_;
-};
+    return sizes;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    zv::Runtime::instance();   // the program's heap settings
+    for (const int n : sizesFrom(argc, argv)) {
+        Data::get().table(n);   // made before any case is timed
+        benchmark::RegisterBenchmark("FillCursor", FillCursor)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("FillRaw", FillRaw)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("SaveCursor", SaveCursor)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("SaveRaw", SaveRaw)->Arg(n)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("OpenChecksALargeDatabase", OpenChecksALargeDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
     std::vector<char*> args;
-    zv::bench::interleaveByDefault(argc, argv, args);
+    zv::bench::repeatByDefault(argc, argv, args);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    zv::bench::RatioReporter reporter({{"fill from a view", "FillCursor", "FillRaw"},
+                                       {"save of 10,000 changed rows", "SaveCursor", "SaveRaw"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

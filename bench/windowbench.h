@@ -4,6 +4,8 @@
 // and closing a register the way the menu does.
 #include "framework/registry/windowregistry.h"
 #include "framework/report/reportwindow.h"
+#include "interleaved.h"
+
 #include "framework/windows/stdforms.h"
 #include "schema/schema.h"
 #include "services/env.h"
@@ -123,8 +125,12 @@ inline void printReportToPdf(benchmark::State& state, const QTemporaryDir& folde
     state.counters["pdf_kB"] = double(QFileInfo(pdf).size()) / 1024.0;
 }
 
-// Runs the benchmarks registered, with the command line's options.
+// Runs the benchmarks registered, with the command line's options: each case five
+// times over unless told otherwise, its median the figure, one case after the other
+// in the order registered.
 inline int runBenchmarks(int& argc, char** argv) {
+    std::vector<char*> args;
+    repeatByDefault(argc, argv, args, 5, false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zv::fw {
 
 DerivedField lookedUpField(const db::FieldDef& def, const QString& code, const QString& sql) {
@@ -87,6 +89,22 @@ QStringList sortTerms(const db::TableDef& t, const RowQuery& q) {
     return terms;
 }
 
+db::Database& database() {
+    db::Database* db = Runtime::instance().database();
+    if (!db) throw db::SchemaError("the databases are not open");
+    return *db;
+}
+
+// Whether the search index finds a contains-query's text in one row in a hundred
+// or more (by the highest record number), or in a page's worth of a small table: a
+// page of such a text lies within the first hundred pages' rows in order, which
+// reads sooner than every candidate sorted.
+bool manyCandidates(const db::TableDef& t, const QVariant& candidates) {
+    const qint64 rows = database().scalar(QString("SELECT max(%1) FROM %2").arg(db::kRecnoColumn, t.qualifiedName())).toLongLong();
+    const int many = int(std::clamp<qint64>(rows / 100, PagedRows::kPage, 1000000));
+    return database().scalar(db::searchCountSql(t, many), {candidates}).toInt() >= many;
+}
+
 // The WHERE clause and its values.
 QString whereOf(const db::TableDef& t, const RowQuery& q, QVariantList& params) {
     QStringList parts;
@@ -110,7 +128,9 @@ QString whereOf(const db::TableDef& t, const RowQuery& q, QVariantList& params) 
         QVariant candidates;
         if (m.kind == Match::Contains || m.kind == Match::ContainsPadded) {
             const QString narrowed = db::searchCondition(t, f.name, m.value.toString(), &candidates);
-            if (!narrowed.isEmpty()) {
+            // A page of a text that many rows hold is found sooner by reading the
+            // rows in order than by sorting every candidate.
+            if (!narrowed.isEmpty() && !(q.limit > 0 && manyCandidates(t, candidates))) {
                 parts << narrowed;
                 params << candidates;
             }
@@ -171,12 +191,6 @@ QString selectSql(const db::TableDef& t, const RowQuery& q, const QStringList& f
         params << (q.limit > 0 ? q.limit : -1) << q.offset;
     }
     return sql;
-}
-
-db::Database& database() {
-    db::Database* db = Runtime::instance().database();
-    if (!db) throw db::SchemaError("the databases are not open");
-    return *db;
 }
 
 }  // namespace
@@ -277,7 +291,22 @@ int countRows(const RowQuery& q) {
     return int(database().scalar(sql, params).toLongLong());
 }
 
-PagedRows::PagedRows(QObject* parent, db::Cursor& cursor, RowQuery query) : QObject(parent), c_(cursor), q_(std::move(query)) {}
+namespace {
+QHash<const db::Cursor*, PagedRows*>& pagings() {
+    static QHash<const db::Cursor*, PagedRows*> p;
+    return p;
+}
+}  // namespace
+
+PagedRows::PagedRows(QObject* parent, db::Cursor& cursor, RowQuery query) : QObject(parent), c_(cursor), q_(std::move(query)) {
+    pagings().insert(&cursor, this);
+}
+
+PagedRows::~PagedRows() {
+    if (pagings().value(&c_) == this) pagings().remove(&c_);
+}
+
+PagedRows* PagedRows::of(const db::Cursor& cursor) { return pagings().value(&cursor); }
 
 int PagedRows::restart(RowQuery query) {
     q_ = std::move(query);

@@ -100,6 +100,10 @@ class PagedRows : public QObject {
 public:
     static constexpr int kPage = 200;
     PagedRows(QObject* parent, db::Cursor& cursor, RowQuery query);
+    ~PagedRows() override;
+    // The paging of a cursor while it lives, or nullptr: a grid opened over the
+    // cursor elsewhere (a result list over a query's hits) reads on through it.
+    static PagedRows* of(const db::Cursor& cursor);
     // Empties the cursor and reads the first page of the query; on the first row.
     // Returns how many rows it read.
     int restart(RowQuery query);

@@ -173,9 +173,19 @@ private:
         db::DataSession& s = form()->session();
         db::DataSession::SelectGuard guard(s);
         const QString alias = tempfile("C");
-        db::Cursor& hits = s.add(spec_.rangeHits && range_ ? spec_.rangeHits(alias, range_->xbeginno()->value().toDate(),
-                                                                              range_->xendno()->value().toDate())
-                                                           : selectRows(alias, q));
+        // The hits are read a page at a time in the query's order: the first page
+        // tells none, one or several, and the list reads on as it is scrolled. A
+        // member that selects its hits by the date range itself gives them whole.
+        std::unique_ptr<PagedRows> pages;
+        db::Cursor* found = nullptr;
+        if (spec_.rangeHits && range_) {
+            found = &s.add(spec_.rangeHits(alias, range_->xbeginno()->value().toDate(), range_->xendno()->value().toDate()));
+        } else {
+            found = &s.add(std::make_unique<db::Cursor>(alias, rowFields(q)));
+            pages = std::make_unique<PagedRows>(nullptr, *found, q);
+            pages->restart(q);
+        }
+        db::Cursor& hits = *found;
         if (spec_.alwaysList) {
             runResultList(spec_.resultList, this);
         } else if (hits.count() == 0) {

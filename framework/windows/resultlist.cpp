@@ -59,6 +59,8 @@ public:
             connect(g, &CursorGrid::cellMoved, this, [g] { g->cursorModel()->setHighlight(-1); });
         }
         g->viewport()->installEventFilter(this);
+        if (c)
+            if (PagedRows* pages = PagedRows::of(*c)) pages->readOnScroll(g);
         grid_->setHandler(ShowGrid::Pick, [this] { choose(spec_.columns.isEmpty() ? QString() : spec_.columns.first().field); });
         grid_->setHandler(ShowGrid::Cancel, [this] { reject(); });
         resize(std::clamp(g->horizontalHeader()->length() + 60, 560, 1100), 440);

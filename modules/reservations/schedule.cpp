@@ -35,15 +35,6 @@ QStringList keysWhere(db::Database& db, const QString& sql, const std::function<
     return out;
 }
 
-// Adds a number to a list field: alone into a blank field, else after a comma; what
-// does not fit the field is cut off.
-void addNumber(db::Cursor& rows, const QString& field, const QString& number) {
-    const QString now = rows.text(field).trimmed();
-    const QString joined = now.isEmpty() ? number.trimmed() : now + "," + number.trimmed();
-    rows.setValue(field, text::big5Cut(joined, rows.field(field).width));
-}
-
-
 struct Document {
     QString key;
     QString number;
@@ -90,20 +81,46 @@ QHash<QString, QVector<Document>> documentsOf(db::Database& db, bool rentals, co
     QHash<QString, QVector<Document>> out;
     while (q.step()) {
         const QString key = q.columnText(0);
-        out[key].push_back({key, q.columnText(1), QDate::fromString(q.columnText(2), Qt::ISODate),
-                            QDate::fromString(q.columnText(3), Qt::ISODate), q.columnText(4), q.columnInt(5) != 0});
+        out[key].push_back({key, q.columnText(1), q.columnDate(2), q.columnDate(3), q.columnText(4), q.columnInt(5) != 0});
     }
     return out;
 }
 
-void mark(db::Cursor& rows, const Document& d, const QDate& start, const QString& mark) {
+// One schedule row while it is made: a cell per day, the numbers of days 1 to 7
+// and every number of the row, each as its field will hold it.
+struct ScheduleRow {
+    QString cells[31];
+    QString days[7];
+    QString memo;
+};
+
+// Where the row's fields are in the cursor, and how wide the number lists may grow.
+struct ScheduleLayout {
+    int key, cells[31], days[7], memo;
+    int dayWidth, memoWidth;
+    explicit ScheduleLayout(const db::Cursor& rows, const QString& keyField)
+        : key(rows.fieldIndex(keyField)), memo(rows.fieldIndex("secmemo")),
+          dayWidth(rows.field("sersalc1").width), memoWidth(rows.field("secmemo").width) {
+        for (int n = 0; n < 31; ++n) cells[n] = rows.fieldIndex("sec" + QString::number(n + 1));
+        for (int n = 0; n < 7; ++n) days[n] = rows.fieldIndex("sersalc" + QString::number(n + 1));
+    }
+};
+
+// Adds a number to a list: alone into a blank list, else after a comma; what does
+// not fit the width is cut off.
+void addNumber(QString& list, const QString& number, int width) {
+    list = text::big5Cut(list.isEmpty() ? number.trimmed() : list + "," + number.trimmed(), width);
+    list = text::rtrim(list);
+}
+
+void mark(ScheduleRow& row, const ScheduleLayout& layout, const Document& d, const QDate& start, const QString& mark) {
     const qint64 first = std::max<qint64>(1, start.daysTo(d.rentdate) + 1);
     const qint64 last = d.stillOut ? 31 : std::min<qint64>(31, start.daysTo(d.retdate) + 1);
     for (qint64 n = first; n <= last; ++n) {
-        rows.setValue("sec" + QString::number(n), mark);
-        if (n <= 7) addNumber(rows, "sersalc" + QString::number(n), d.number);
+        row.cells[n - 1] = mark;
+        if (n <= 7) addNumber(row.days[n - 1], d.number, layout.dayWidth);
     }
-    addNumber(rows, "secmemo", d.number);
+    addNumber(row.memo, d.number, layout.memoWidth);
 }
 
 }  // namespace
@@ -134,7 +151,13 @@ void fillSchedule(db::Database& db, db::Cursor& rows, ScheduleKind kind, const Q
     const QString keyField = kind == ScheduleKind::Vehicles ? "carno" : "driverno";
     const QDate end = query.start.addDays(query.span);
     rows.clear();
-    // The keys a few hundred at a time, each group read in two statements.
+    const ScheduleLayout layout(rows, keyField);
+    // A range of two blank bounds takes every department.
+    const bool everyDepartment =
+        !query.departments || (query.departments->from.trimmed().isEmpty() && query.departments->to.trimmed().isEmpty());
+    const int width = int(rows.fields().size());
+    // The keys a few hundred at a time, each group read in two statements; each row
+    // is made apart and goes into the cursor whole.
     constexpr int kKeysAtOnce = 400;
     for (int first = 0; first < keys.size(); first += kKeysAtOnce) {
         const QStringList some = keys.mid(first, kKeysAtOnce);
@@ -142,12 +165,20 @@ void fillSchedule(db::Database& db, db::Cursor& rows, ScheduleKind kind, const Q
             documentsOf(db, false, keyField, some, query.start, end, query.holdUnreturned),
             documentsOf(db, true, keyField, some, query.start, end, query.holdUnreturned)};
         for (const QString& key : some) {
-            rows.append();
-            rows.setValue(keyField, key);
+            ScheduleRow row;
             for (int rentals = 0; rentals < 2; ++rentals)
                 for (const Document& d : documents[rentals].value(key))
-                    if (!query.departments || query.departments->contains(d.deptno))
-                        mark(rows, d, query.start, rentals ? kRentedMark : kReservedMark);
+                    if (everyDepartment || query.departments->contains(d.deptno))
+                        mark(row, layout, d, query.start, rentals ? kRentedMark : kReservedMark);
+            // Fields left invalid take their empty value.
+            QVector<QVariant> values(width);
+            values[layout.key] = rows.fields()[layout.key].normalize(key);
+            for (int n = 0; n < 31; ++n)
+                if (!row.cells[n].isEmpty()) values[layout.cells[n]] = row.cells[n];
+            for (int n = 0; n < 7; ++n)
+                if (!row.days[n].isEmpty()) values[layout.days[n]] = row.days[n];
+            if (!row.memo.isEmpty()) values[layout.memo] = row.memo;
+            rows.appendRead(std::move(values));
         }
     }
     rows.goTop();

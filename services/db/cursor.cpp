@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace zv::db {
 
 // ---------------------------------------------------------------- Cursor
@@ -87,26 +89,43 @@ void Cursor::requery() {
 }
 
 // Fills the rows from a bound statement whose columns are the record number and
-// then the cursor's fields, and goes to the first row.
+// then the cursor's fields, and goes to the first row. The values are read into the
+// storage of the rows held, row by row, so a requery allocates no new rows.
 void Cursor::fill(Statement& s) {
     const int n = fields_.size();
-    // A read that fails (a busy database) leaves the rows and the position as they were.
-    QVector<Row> rows;
+    // A read refused at its start (a busy database) leaves the rows and the
+    // position as they were; once the first step is through, the statement holds
+    // its read lock to the end.
+    bool more;
     try {
-        while (s.step()) {
-            Row r;
-            r.recno = s.columnInt(0);
-            r.values.resize(n);
-            for (int i = 0; i < n; ++i) r.values[i] = s.columnAs(i + 1, fields_[i]);
-            r.original = r.values;
-            rows.push_back(std::move(r));
-        }
+        more = s.step();
     } catch (...) {
         s.reset();
         throw;
     }
+    int read = 0;
+    try {
+        for (; more; more = s.step(), ++read) {
+            if (read == rows_.size()) rows_.emplace_back();
+            Row& r = rows_[read];
+            r.original = QVector<QVariant>();   // the values' storage is then the row's own
+            r.values.resize(n);
+            QVariant* values = r.values.data();
+            for (int i = 0; i < n; ++i) values[i] = s.columnAs(i + 1, fields_[i]);
+            r.original = r.values;
+            r.recno = s.columnInt(0);
+            r.pendingRecno = 0;
+            r.state = RowState::Clean;
+        }
+    } catch (...) {
+        // A read that fails part-way leaves no rows rather than some.
+        s.reset();
+        rows_.clear();
+        goTop();
+        throw;
+    }
     s.reset();
-    rows_ = std::move(rows);
+    rows_.resize(read);
     goTop();
 }
 
@@ -252,8 +271,11 @@ void Cursor::setValue(int i, const QVariant& v) {
     QVariant nv = fields_[i].normalize(v);
     r->values[i] = std::move(nv);
     if (r->state == RowState::Clean || r->state == RowState::Changed) {
-        bool changed = false;
-        for (int k = 0; k < fields_.size() && !changed; ++k) changed = !fields_[k].equal(r->values[k], r->original[k]);
+        // Only this field moved: it decides unless it went back to what was read,
+        // when a changed row is clean again only if every other field is too.
+        bool changed = !fields_[i].equal(r->values[i], r->original[i]);
+        for (int k = 0; k < fields_.size() && !changed && r->state == RowState::Changed; ++k)
+            changed = !fields_[k].equal(r->values[k], r->original[k]);
         r->state = changed ? RowState::Changed : RowState::Clean;
     }
 }
@@ -418,18 +440,24 @@ WriteOutcome Cursor::write(Database& db, bool forced, bool wholeRecord) {
         return ch;
     };
 
-    QHash<QVector<int>, Statement*> statements;  // by state and changed fields
+    // By state and changed fields: the shape and its prepared statement.
+    QHash<QVector<int>, std::pair<Shape, Statement*>> statements;
+    QVector<int> shapeKey;
     try {
         for (auto& r : rows_) {
             r.pendingRecno = 0;
             if (r.state == RowState::Clean) continue;
             const QVector<int> ch = changedOf(r);
             if (r.state == RowState::Changed && ch.isEmpty()) continue;
-            QVector<int> shapeKey = ch;
+            shapeKey = ch;
             shapeKey.prepend(int(r.state));
-            const Shape sh = shapeOf(r, ch);
-            Statement*& s = statements[shapeKey];
-            if (!s) s = &db.cached(sqlOf(r.state, sh));
+            auto found = statements.find(shapeKey);
+            if (found == statements.end()) {
+                const Shape sh = shapeOf(r, ch);
+                found = statements.insert(shapeKey, {sh, &db.cached(sqlOf(r.state, sh))});
+            }
+            const Shape& sh = found->first;
+            Statement* s = found->second;
             int n = 0;
             for (int c : sh.sets) s->bind(++n, fields_[c].toStorage(r.values[c]));
             if (r.state != RowState::New) s->bind(++n, r.recno);
@@ -458,6 +486,17 @@ WriteOutcome Cursor::write(Database& db, bool forced, bool wholeRecord) {
 
 void Cursor::acceptWrite() {
     if (!sendsUpdates()) return;
+    // Without deleted rows every row stays where it is.
+    if (std::none_of(rows_.begin(), rows_.end(), [](const Row& r) { return r.state == RowState::Deleted; })) {
+        for (Row& r : rows_) {
+            if (r.state == RowState::Clean) continue;
+            if (r.state == RowState::New) r.recno = r.pendingRecno;
+            r.pendingRecno = 0;
+            r.original = r.values;
+            r.state = RowState::Clean;
+        }
+        return;
+    }
     const Row* cur = current();
     int newPos = -1;
     QVector<Row> kept;

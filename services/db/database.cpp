@@ -189,22 +189,51 @@ QString Statement::columnText(int i) const {
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(s_, i)) : QString();
 }
 
+namespace {
+
+// A stored date, "yyyy-MM-dd", read from its bytes; anything else through the
+// general ISO reading.
+QDate isoDate(const char* p, int n) {
+    const auto digit = [p](int k) { return p[k] >= '0' && p[k] <= '9'; };
+    if (n == 10 && p[4] == '-' && p[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5) && digit(6) &&
+        digit(8) && digit(9)) {
+        const auto number = [p](int k, int len) {
+            int v = 0;
+            for (int j = k; j < k + len; ++j) v = v * 10 + (p[j] - '0');
+            return v;
+        };
+        return QDate(number(0, 4), number(5, 2), number(8, 2));
+    }
+    return QDate::fromString(QString::fromUtf8(p, n), Qt::ISODate);
+}
+
+}  // namespace
+
 QVariant Statement::columnAs(int i, const FieldDef& f) const {
     switch (f.type) {
     case FieldType::Char:
-    case FieldType::Memo: return columnText(i);
+    case FieldType::Memo: {
+        // The text is made in the value's own storage, not copied into it.
+        QVariant v(QMetaType::fromType<QString>());
+        if (const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, i)))
+            *static_cast<QString*>(v.data()) = QString::fromUtf8(p, sqlite3_column_bytes(s_, i));
+        return v;
+    }
     case FieldType::Numeric:
         if (sqlite3_column_type(s_, i) == SQLITE_INTEGER)
             return QVariant::fromValue(Decimal::fromUnits(sqlite3_column_int64(s_, i), f.decimals));
         return f.normalize(column(i));
     case FieldType::Integer: return qint64(sqlite3_column_int64(s_, i));
-    case FieldType::Date: {
-        if (sqlite3_column_bytes(s_, i) == 0) return QDate();
-        return QDate::fromString(columnText(i), Qt::ISODate);
-    }
+    case FieldType::Date: return columnDate(i);
     case FieldType::Logical: return sqlite3_column_int64(s_, i) != 0;
     }
     return {};
+}
+
+QDate Statement::columnDate(int i) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
+    const int n = sqlite3_column_bytes(s_, i);
+    return n == 0 || !p ? QDate() : isoDate(p, n);
 }
 
 // ---------------------------------------------------------------- Database
@@ -299,6 +328,12 @@ std::unique_ptr<Database> Database::open(const QString& programDir) {
         // Rollback journals keep a commit over attached files atomic; WAL would not.
         d->exec(QString("PRAGMA %1.journal_mode=DELETE").arg(schema));
         d->exec(QString("PRAGMA %1.synchronous=FULL").arg(schema));
+        // Room for every inner page of a million-row table and its indexes (a few
+        // MB), so a page of a browse or a query reads only its own rows' pages; the
+        // rest stays in the system's file cache. Pages are not memory-mapped: the
+        // data folder may be a share, where a failed read through a map ends the
+        // program instead of failing the statement.
+        d->exec(QString("PRAGMA %1.cache_size=-%2").arg(schema).arg(kCacheKb));
     };
     pragmas("main");
     for (const auto& name : kDatabases) {

@@ -4,6 +4,7 @@
 // so that one transaction spans them all.
 #include "schema.h"
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -75,6 +76,8 @@ public:
     QString columnText(int i) const;
     // The column as the field holds it (QString, Decimal, qint64, QDate, bool).
     QVariant columnAs(int i, const FieldDef& f) const;
+    // A date column (ISO text, empty for none).
+    QDate columnDate(int i) const;
     sqlite3_stmt* handle() const { return s_; }
 
 private:
@@ -86,6 +89,8 @@ private:
 class Database {
 public:
     static inline const QStringList kDatabases = {"st", "ga", "rv", "rc", "cr"};
+    // The page cache of each database file, in KB.
+    static constexpr int kCacheKb = 8192;
 
     // Opens, creating them when missing, programDir/syszvlog.db and the five
     // databases programDir/data/<name>.db.

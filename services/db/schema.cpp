@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace zv::db {
 
@@ -69,6 +71,25 @@ Decimal toDecimal(const FieldDef& f, const QVariant& v) {
     return *d;
 }
 
+// The length of a decimal's text at `decimals` places, as Decimal::toString
+// writes it ("-0.05": 5), without writing it.
+int textLength(std::int64_t units, int decimals) {
+    std::uint64_t u = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+    int digits = 1;
+    for (; u >= 10; u /= 10) ++digits;
+    return std::max(digits, decimals + 1) + (decimals > 0 ? 1 : 0) + (units < 0 ? 1 : 0);
+}
+
+// A text value's characters without its trailing blanks.
+QStringView withoutTrailingBlanks(const QVariant& v, QString& converted) {
+    const QString* s = &converted;
+    if (v.metaType() == QMetaType::fromType<QString>()) s = static_cast<const QString*>(v.constData());
+    else converted = v.toString();
+    QStringView view(*s);
+    while (!view.isEmpty() && view.back() == QLatin1Char(' ')) view.chop(1);
+    return view;
+}
+
 }  // namespace
 
 QVariant FieldDef::normalize(const QVariant& v) const {
@@ -87,7 +108,7 @@ QVariant FieldDef::normalize(const QVariant& v) const {
         } catch (const DecimalError&) {
             throw FieldError(QString("欄位 %1 的數值超出範圍").arg(name), name);
         }
-        if (d.toString(decimals).size() > width)
+        if (textLength(d.unitsAt(decimals), decimals) > width)
             throw FieldError(QString("欄位 %1 的數值超出範圍(%2): %3").arg(name, typeText(), d.toString(decimals)), name);
         return QVariant::fromValue(Decimal::fromUnits(d.unitsAt(decimals), decimals));
     }
@@ -134,7 +155,10 @@ QVariant FieldDef::normalize(const QVariant& v) const {
 
 bool FieldDef::equal(const QVariant& a, const QVariant& b) const {
     switch (type) {
-    case FieldType::Char: return text::rtrim(a.toString()) == text::rtrim(b.toString());
+    case FieldType::Char: {
+        QString x, y;
+        return withoutTrailingBlanks(a, x) == withoutTrailingBlanks(b, y);
+    }
     case FieldType::Memo: return a.toString() == b.toString();
     case FieldType::Numeric: return a.value<Decimal>() == b.value<Decimal>();
     case FieldType::Integer: return a.toLongLong() == b.toLongLong();
@@ -316,6 +340,11 @@ QStringList searchIndexDdl(const TableDef& t) {
                .arg(t.database, fts, list, t.name, deleteOld, insertNew);
     ddl << QString("INSERT INTO %1.%2 (%2) VALUES ('rebuild')").arg(t.database, fts);
     return ddl;
+}
+
+QString searchCountSql(const TableDef& t, int atMost) {
+    const QString fts = searchIndexName(t);
+    return QString("SELECT count(*) FROM (SELECT 1 FROM %1.%2 WHERE %2 MATCH ? LIMIT %3)").arg(t.database, fts).arg(atMost);
 }
 
 QString searchCondition(const TableDef& t, const QString& field, const QString& text, QVariant* value) {

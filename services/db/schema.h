@@ -142,6 +142,8 @@ QString searchIndexName(const TableDef& t);
 // with its bound value: empty when the field is not searchable or the text is too
 // short for trigrams (under three characters), and the query reads every row.
 QString searchCondition(const TableDef& t, const QString& field, const QString& text, QVariant* value);
+// How many candidates the index finds for the condition's value, counted up to `atMost`.
+QString searchCountSql(const TableDef& t, int atMost);
 
 // Checks that an identifier is a plain name safe to splice into SQL.
 bool isPlainIdentifier(const QString& s);

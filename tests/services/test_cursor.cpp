@@ -138,6 +138,71 @@ TEST_F(CursorTest, DeletedRowsAreRemovedOnlyBySave) {
     EXPECT_EQ(c.text("docno"), "D3");
 }
 
+// A requery reads into the rows the cursor held, whatever state they were in: each
+// row afterwards is what is stored, clean, and saves against what it read.
+TEST_F(CursorTest, ARequeryReplacesRowsOfEveryStateWithWhatIsStored) {
+    for (const char* d : {"A1", "A2", "B1", "B2", "B3"})
+        folder.db().exec("INSERT INTO st.tdoc (docno, name, amt, ddate) VALUES (?, ?, 10000, '2024-02-29')", {d, QString(d) + "n"});
+    DataSession s("doc", &folder.db());
+    Cursor& c = s.openView("tdoc_sv");
+    ASSERT_EQ(c.count(), 5);
+    Cursor& e = s.openView("tdoc_v");
+    e.setValue("name", "typed");   // changed
+    e.skip();
+    e.deleteRow();                 // deleted
+    e.append();                    // new
+    e.setValue("docno", "N1");
+    e.requery();
+    ASSERT_EQ(e.count(), 5);
+    EXPECT_FALSE(e.hasChanges());
+    QStringList names;
+    for (e.goTop(); !e.eof(); e.skip()) names << e.text("name");
+    EXPECT_EQ(names, (QStringList{"A1n", "A2n", "B1n", "B2n", "B3n"}));
+    e.goTop();
+    EXPECT_EQ(e.date("ddate"), QDate(2024, 2, 29));
+    EXPECT_EQ(e.decimal("amt"), Decimal(1));
+
+    // Fewer rows, then more again.
+    c.setParameter("B2");
+    c.requery();
+    EXPECT_EQ(c.count(), 2);
+    EXPECT_EQ(c.text("docno"), "B2");
+    c.setParameter("A");
+    c.requery();
+    EXPECT_EQ(c.count(), 5);
+
+    // Two fields changed: one set back leaves the row changed, both set back clean.
+    e.goTop();
+    e.setValue("name", "x");
+    e.setValue("amt", 3);
+    e.setValue("name", "A1n");
+    EXPECT_EQ(e.state(), RowState::Changed);
+    e.setValue("amt", 1);
+    EXPECT_EQ(e.state(), RowState::Clean);
+    e.setValue("amt", 2);
+    ASSERT_TRUE(saveCursors(folder.db(), {{&e, false}}).ok);
+    EXPECT_EQ(folder.db().scalar("SELECT amt FROM st.tdoc WHERE docno = 'A1'").toLongLong(), 20000);
+}
+
+// A requery the databases refuse at its start (another workstation holds them
+// whole) keeps the rows and the current row it had.
+TEST_F(CursorTest, ARefusedRequeryKeepsTheRows) {
+    for (const char* d : {"D1", "D2"}) folder.db().exec("INSERT INTO st.tdoc (docno) VALUES (?)", {d});
+    DataSession s("doc", &folder.db());
+    Cursor& c = s.openView("tdoc_v");
+    c.skip();
+    c.setValue("name", "typed");
+    auto other = Database::open(folder.path());
+    other->exec("BEGIN EXCLUSIVE");
+    folder.db().setBusyTimeout(0);
+    EXPECT_THROW(c.requery(), DbError);
+    other->exec("ROLLBACK");
+    EXPECT_EQ(c.count(), 2);
+    EXPECT_EQ(c.text("docno"), "D2");
+    EXPECT_EQ(c.text("name"), "typed");
+    EXPECT_TRUE(c.hasChanges());
+}
+
 TEST_F(CursorTest, NavigationHasRealBeginningAndEndOfFile) {
     for (const char* d : {"D1", "D2"}) folder.db().exec("INSERT INTO st.tdoc (docno) VALUES (?)", {d});
     DataSession s("doc", &folder.db());

@@ -35,6 +35,8 @@ TEST(Schema, NumericFieldsRoundToTheirDecimalsAndRefuseOverflow) {
     EXPECT_THROW(f.normalize("99999.995"), FieldError);  // rounds up past the width
     EXPECT_THROW(f.normalize("-99999.99"), FieldError);   // the sign takes a place too
     EXPECT_THROW(f.normalize("abc"), FieldError);
+    EXPECT_EQ(N("small", 5, 2).normalize("-0.05").value<Decimal>().toString(), "-0.05");
+    EXPECT_THROW(N("small", 4, 2).normalize("-0.05"), FieldError);   // the leading zero takes a place
     FieldDef n1 = N("flag", 1);
     EXPECT_EQ(n1.normalize(9).value<Decimal>().toString(), "9");
     EXPECT_THROW(n1.normalize(10), FieldError);

@@ -2,13 +2,19 @@
 // for a typed key, no hit, one hit, several hits and a quit, and how it matches.
 #include "partnersfixture.h"
 
-#include "framework/windows/querywindow.h"
+#include "framework/controls/cursorgrid.h"
 #include "framework/controls/showgrid.h"
+#include "framework/windows/pickparts.h"
+#include "framework/windows/querywindow.h"
 
 #include "services/env.h"
+#include "services/runtime.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QToolButton>
+
+#include <algorithm>
 
 using namespace zv;
 using namespace zv::test;
@@ -157,3 +163,41 @@ TEST_F(Queries, AKeyTypedLocksTheOtherCriteria) {
 }
 
 }  // namespace
+
+// A query of many hits lists them a page at a time in key order: the first page at
+// once, the next as the list is scrolled to its end. A text a hundredth of the rows
+// or more hold is found by reading the customers in order; a rarer one through the
+// search index's candidates, sorted. Both list what the matching rule selects.
+TEST_F(Queries, ManyHitsAreListedAPageAtATimeInKeyOrder) {
+    exec("BEGIN");
+    for (int i = 0; i < 5300; ++i)
+        exec("INSERT INTO st.ctm (ctmno, ctmname, addressc) VALUES (?, ?, ?)",
+             {QString("M%1").arg(5300 - i, 5, 10, QChar('0')), QStringLiteral("客戶"),
+              (i % 3 ? QStringLiteral("台中市西屯區") : QStringLiteral("台中市南屯區%1號")).arg(i)});
+    exec("COMMIT");
+    struct Case {
+        QString typed;
+        int hits;
+    };
+    for (const Case& c : {Case{QStringLiteral("台中市"), 5300}, Case{QStringLiteral("南屯區10"), 36}}) {
+        const int shown = std::min(c.hits, 2 * fw::PagedRows::kPage);
+        QStringList listed;
+        const QString answer = query("ctmsfmt", "cctmno", {{"Getkey4", c.typed}}, [&](fw::ShowGrid& g) {
+            fw::CursorGrid* grid = g.grid();
+            EXPECT_EQ(grid->cursorModel()->rowCount(), std::min(c.hits, int(fw::PagedRows::kPage))) << c.typed.toStdString();
+            grid->activate(grid->cursorModel()->rowCount(), 1);   // the last row read: the next page comes
+            QCoreApplication::processEvents();
+            for (int r = 0; r < grid->cursorModel()->rowCount(); ++r) listed << grid->cursorModel()->valueAt(r, 0).toString();
+            grid->activate(shown, 1);
+            g.okButton()->click();
+        });
+        QStringList wanted;
+        db::Statement s = Runtime::instance().database()->prepare(
+            "SELECT ctmno FROM st.ctm WHERE instr(addressc, ?) > 0 ORDER BY ctmno LIMIT ?");
+        s.bind(1, c.typed).bind(2, shown);
+        while (s.step()) wanted << s.columnText(0);
+        EXPECT_EQ(listed, wanted) << c.typed.toStdString();
+        EXPECT_EQ(answer.trimmed(), wanted.value(shown - 1));
+        EXPECT_EQ(scalar("SELECT count(*) FROM st.ctm WHERE instr(addressc, ?) > 0", {c.typed}).toInt(), c.hits);
+    }
+}
