@@ -8,6 +8,8 @@
 #include "services/interaction.h"
 #include "services/runtime.h"
 
+#include "benchrun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -90,14 +92,6 @@ inline QVector<int> sizesFrom(int& argc, char** argv) {
     }
     std::sort(sizes.begin(), sizes.end());
     return sizes;
-}
-
-// Runs the benchmarks registered, with the command line's options.
-inline int runBenchmarks(int& argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
 
 // The whole of a window benchmark's main: an offscreen application over a started

@@ -75,8 +75,11 @@ bool KeyBox::onFile(const QString& value) const {
     // cells query the code as typed when setting 1/61 is "1", else seek it trimmed.
     const bool query = cell_ ? s_.pquery || getmark(61, 1) == "1" : !s_.pquickseek;
     if (query) return storedKey(s_.pshowselect, s_.pshowkey, value, !cell_);
+    const QString sought = cell_ ? value.trimmed() : value;
     db::Cursor* c = formOf(this)->session().cursor(s_.pshowselect.trimmed());
-    return c && seekKey(*c, s_.pshoworder, s_.pshowkey, cell_ ? value.trimmed() : value);
+    // A window that does not hold the table open seeks the same code in its stored rows.
+    if (!c) return storedKey(s_.pshowselect, s_.pshowkey, sought, !cell_);
+    return seekKey(*c, s_.pshoworder, s_.pshowkey, sought);
 }
 
 void KeyBox::refuse(const QString& zh, const QString& en) {
