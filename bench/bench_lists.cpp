@@ -367,10 +367,11 @@ int main(int argc, char** argv) {
             partners::registerWindows();
             // One size after the other, so the table only grows.
             for (const int n : sizes) {
-                benchmark::RegisterBenchmark("ListPrintToPdf", ListPrintToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
+                // The first print of the process also loads the fonts: its memory is the max.
+                benchmark::RegisterBenchmark("ListPrintToPdf", ListPrintToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", bench::largest);
                 benchmark::RegisterBenchmark("PdfWriterAnchor", PdfWriterAnchor)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
                 benchmark::RegisterBenchmark("OpenListPrint", OpenListPrint)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
-                benchmark::RegisterBenchmark("PreviewAndConvertToPdf", PreviewAndConvertToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
+                benchmark::RegisterBenchmark("PreviewAndConvertToPdf", PreviewAndConvertToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", bench::largest);
                 benchmark::RegisterBenchmark("OpenBrowse", OpenBrowse)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(n >= 1000000 ? 1 : 3);
                 benchmark::RegisterBenchmark("NameQueryWithOneHit", NameQueryWithOneHit)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(5);
             }

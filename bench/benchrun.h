@@ -5,6 +5,7 @@
 // has an anchor doing the same work is printed beside it as a ratio at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -44,6 +45,10 @@ private:
     }
     long baseKb_ = 0;
 };
+
+// A statistic of the repetitions: the largest (the first run's memory, where the
+// first run loads what later ones find loaded).
+inline double largest(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 // The pairs printed as ratios: case name (without its argument) -> its anchor's.
 inline std::vector<std::pair<std::string, std::string>>& ratioPairs() {
