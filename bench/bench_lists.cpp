@@ -9,7 +9,8 @@
 //
 // The sizes are 10,000 and 100,000 customers; `--rows=10000,100000,1000000` picks
 // others (the table grows from one size to the next). Each case runs five times and
-// shows its median unless `--benchmark_repetitions=N` says otherwise.
+// shows its median unless `--benchmark_repetitions=N` says otherwise; with one size
+// the cases run in turn, repetition by repetition.
 #include "framework/windows/browsewindow.h"
 #include "framework/windows/querywindow.h"
 #include "framework/controls/showgrid.h"
@@ -23,6 +24,7 @@
 #include "services/report/searchablefont.h"
 #include "services/runtime.h"
 
+#include "interleaved.h"
 #include "windowbench.h"
 
 #include <sqlite3.h>
@@ -356,6 +358,17 @@ void NameQueryWithOneHit(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One size: its cases run in turn, repetition by repetition, so the print and its
+    // anchor see the same minutes of the machine (over several sizes the table grows
+    // from one to the next, so their cases run size by size).
+    std::vector<char*> args;
+    QVector<int> asked;
+    {
+        int n = argc;
+        std::vector<char*> copy(argv, argv + argc);
+        asked = bench::sizesFrom(n, copy.data());
+    }
+    if (asked.size() == 1) bench::interleaveByDefault(argc, argv, args);
     return bench::runInProgram(
         argc, argv,
         [&](bench::WindowProgram& program) {
