@@ -45,12 +45,16 @@
 #include "services/settings.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSaveFile>
 #include <QTimer>
+
+#include <cstdio>
+#include <functional>
 
 namespace zv::app {
 
@@ -264,13 +268,48 @@ bool checkProgramFolder(const QString& programDir) {
     return true;
 }
 
+namespace {
+
+// Sees the first paint of a window through; the window's children are painted in
+// the same pass, so what is queued at its start runs once the whole window is drawn.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget* window, std::function<void()> then) : QObject(window), then_(std::move(then)) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && then_) {
+            QTimer::singleShot(0, qApp, std::move(then_));
+            then_ = nullptr;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+// Runs `then` once `window` has been painted the first time.
+void afterFirstPaint(QWidget& window, std::function<void()> then) { window.installEventFilter(new FirstPaint(&window, std::move(then))); }
+
+}  // namespace
+
+void quitAfterFirstPaint(QWidget& window) {
+    afterFirstPaint(window, [] {
+        std::fputs("painted\n", stdout);
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+}
+
 int runProgram(QApplication& app) {
     Runtime& rt = Runtime::instance();
     rt.setProgramDir(QDir::currentPath());
     if (!checkProgramFolder(rt.programDir())) return 1;
     for (const QString& failed : installDefaultFiles(rt.programDir()).failed) msgbox("W" + failed);
     try {
-        rt.openDatabases();
+        // The files are checked whole once the main window is up (a check reads every
+        // page, about two seconds a gigabyte); a damaged page read before that is
+        // found by the read.
+        rt.openDatabases(false);
         prepareDatabases();
     } catch (const db::DbError& e) {
         msgbox("W" + dbFailureText(e));
@@ -310,6 +349,7 @@ int runProgram(QApplication& app) {
         w.setWindowTitle(mainCaption());
         fw::StdForm::setWorkArea(w.workArea());
         w.showMaximized();
+        afterFirstPaint(w, [&rt] { rt.checkDatabasesInBackground(); });
         if (getmark(104, 1) == "1")
             startStep(QStringLiteral("異動記錄:"), [] {
                 archiveChangeLog();
@@ -329,6 +369,9 @@ int runProgram(QApplication& app) {
             // For smoke tests: end the event loop after this many milliseconds.
             if (qEnvironmentVariableIsSet("ZV_QUIT_AFTER_MS"))
                 QTimer::singleShot(qEnvironmentVariableIntValue("ZV_QUIT_AFTER_MS"), &app, &QApplication::quit);
+            // For the start-up benchmark: say so on the standard output and end once the
+            // main window has been painted.
+            if (qEnvironmentVariableIsSet("ZV_QUIT_AFTER_PAINT")) quitAfterFirstPaint(w);
             rc = app.exec();
         }
         if (callerIdBox && callerIdDevice()) callerIdDevice()->freeDevice();

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 namespace zv::app {
 
@@ -12,6 +13,9 @@ inline constexpr const char* kVersion = "06.00.0018";
 
 // Runs the program in the current folder and returns its exit code.
 int runProgram(QApplication& app);
+// Writes "painted" to the standard output and ends the event loop once `window`
+// has been painted the first time (for timing start-up).
+void quitAfterFirstPaint(QWidget& window);
 
 // Steps of start-up, each usable alone.
 // Registers the five databases and creates the tables a new data folder lacks.

@@ -1,6 +1,6 @@
-// The backup and the restore of the data folder, each timed against a plain copy of
-// the same database files in the same run, over about 1 GB of data
-// (`--megabytes=N` for another size). A restore copies the backup into a staging
+// The backup and the restore of the data folder, each timed against `cp` and `sync`
+// of the same database files in the same run, over about 1 GB of data
+// (`--megabytes=N` for another size); medians of five, the sides in turn. A restore copies the backup into a staging
 // folder and checks it; the data it replaces goes to bak/ by a second name.
 #include "modules/settings/backup.h"
 #include "services/runtime.h"
@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <utility>
 #include <vector>
@@ -48,13 +49,19 @@ void removeFolder(benchmark::State& state, const QString& folder) {
     state.ResumeTiming();
 }
 
-// Every database file of the data folder copied into a new folder.
+// The anchor: every database file of the data folder copied into a new folder by
+// `cp`, and the copies written to the disk by `sync`, as the backup syncs its own.
 void PlainCopy(benchmark::State& state) {
     const QString target = program->dir.filePath("plain");
     for (auto _ : state) {
         QDir().mkpath(target);
-        for (const QFileInfo& f : QDir(dataDir()).entryInfoList({"*.db"}, QDir::Files))
-            QFile::copy(f.filePath(), QDir(target).filePath(f.fileName()));
+        QStringList files, copies;
+        for (const QFileInfo& f : QDir(dataDir()).entryInfoList({"*.db"}, QDir::Files)) {
+            files << f.filePath();
+            copies << QDir(target).filePath(f.fileName());
+        }
+        if (QProcess::execute("cp", files + QStringList{target}) != 0 || QProcess::execute("sync", copies) != 0)
+            state.SkipWithError("cp or sync failed");
         removeFolder(state, target);
     }
 }
@@ -103,6 +110,8 @@ int main(int argc, char** argv) {
     using Side = std::pair<const char*, void (*)(benchmark::State&)>;
     for (const Side& side : {Side{"PlainCopy", PlainCopy}, Side{"Backup", Backup}, Side{"Restore", Restore}})
         benchmark::RegisterBenchmark(side.first, side.second)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+    bench::ratio("Backup", "PlainCopy");
+    bench::ratio("Restore", "PlainCopy");
     std::vector<char*> args;
     bench::interleaveByDefault(argc, argv, args);
     return bench::runBenchmarks(argc, argv);

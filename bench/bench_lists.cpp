@@ -4,9 +4,13 @@
 // name query finding its one customer. Every customer fills every field of the
 // table, so rows are as wide as a real office's.
 //
+// The print is timed against its anchor, the same rows and texts drawn straight into
+// QPdfWriter, and the opening of the print window on its own.
+//
 // The sizes are 10,000 and 100,000 customers; `--rows=10000,100000,1000000` picks
-// others (the table grows from one size to the next). Run with
-// `--benchmark_repetitions=5` for medians.
+// others (the table grows from one size to the next). Each case runs five times and
+// shows its median unless `--benchmark_repetitions=N` says otherwise; with one size
+// the cases run in turn, repetition by repetition.
 #include "framework/windows/browsewindow.h"
 #include "framework/windows/querywindow.h"
 #include "framework/controls/cursorgrid.h"
@@ -18,10 +22,13 @@
 #include "services/env.h"
 #include "services/interaction.h"
 #include "services/printer.h"
+#include "services/report/searchablefont.h"
 #include "services/runtime.h"
 
 #include "interleaved.h"
 #include "windowbench.h"
+
+#include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +39,11 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QAction>
+#include <QGlyphRun>
+#include <QHash>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRawFont>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPrinter>
@@ -87,6 +99,7 @@ void fillTo(int n) {
     filled = n;
 }
 
+
 using bench::closeWindow;
 using bench::shownAndPainted;
 partners::CustomerForm* openRegister() { return bench::openRegister<partners::CustomerForm>(partners::openCustomerForm, {7, 2}); }
@@ -96,7 +109,7 @@ partners::CustomerForm* openRegister() { return bench::openRegister<partners::Cu
 void listToPdf(benchmark::State& state, const QString& pdf, const char* button, const std::function<void()>& prepare) {
     const int n = int(state.range(0));
     fillTo(n);
-    bench::resetPeakMemory();
+    const bench::PeakMemory memory;
     for (auto _ : state) {
         QFile::remove(pdf);
         prepare();
@@ -113,7 +126,7 @@ void listToPdf(benchmark::State& state, const QString& pdf, const char* button, 
         }
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_MB"] = bench::peakMemoryMb();
+    memory.report(state);
     state.counters["pdf_MB"] = double(QFileInfo(pdf).size()) / (1024.0 * 1024.0);
 }
 
@@ -124,6 +137,167 @@ void ListPrintToPdf(benchmark::State& state) {
         currentPrinter().setOutputFormat(QPrinter::PdfFormat);
         currentPrinter().setOutputFileName(pdf);
     });
+}
+
+// A font of the anchor: glyphs and advances looked up once a character, and the
+// glyphs of a page gathered into one run drawn at the page's end.
+class AnchorFont {
+public:
+    AnchorFont(double points, bool bold, double dpi) {
+        QFont f(QStringLiteral("Noto Sans CJK TC"));
+        f.setBold(bold);
+        f.setFamily(report::searchableFamily(f));
+        f.setPixelSize(100);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        raw_ = QRawFont::fromFont(f);
+        raw_.setPixelSize(points * dpi / 72);
+        ascent_ = raw_.ascent();
+    }
+    // `text` in the box from x to x + w (device pixels) on the line whose top is y.
+    void add(const QString& text, double x, double y, double w, Qt::Alignment align = Qt::AlignLeft) {
+        const qsizetype first = glyphs_.size();
+        double width = 0;
+        for (const QChar c : text) {
+            auto it = cache_.find(c.unicode());
+            if (it == cache_.end()) {
+                quint32 g = 0;
+                int count = 1;
+                raw_.glyphIndexesForChars(&c, 1, &g, &count);
+                QPointF advance;
+                raw_.advancesForGlyphIndexes(&g, &advance, 1, QRawFont::SeparateAdvances);
+                it = cache_.insert(c.unicode(), {g, advance.x()});
+            }
+            glyphs_.append(it->first);
+            positions_.append(QPointF(x + width, y + ascent_));
+            width += it->second;
+        }
+        const double shift = align & Qt::AlignRight ? w - width : align & Qt::AlignHCenter ? (w - width) / 2 : 0;
+        if (shift != 0)
+            for (qsizetype i = first; i < positions_.size(); ++i) positions_[i].rx() += shift;
+    }
+    void flush(QPainter& p) {
+        if (glyphs_.isEmpty()) return;
+        QGlyphRun run;
+        run.setRawFont(raw_);
+        run.setGlyphIndexes(glyphs_);
+        run.setPositions(positions_);
+        p.drawGlyphRun(QPointF(0, 0), run);
+        glyphs_.clear();
+        positions_.clear();
+    }
+
+private:
+    QRawFont raw_;
+    double ascent_ = 0;
+    QHash<char16_t, std::pair<quint32, double>> cache_;
+    QVector<quint32> glyphs_;
+    QVector<QPointF> positions_;
+};
+
+QString grouped(qint64 v) {
+    QString digits = QString::number(std::abs(v));
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, ',');
+    return v < 0 ? "-" + digits : digits;
+}
+
+// The anchor of the print: the customer list's page (landscape A4, its header,
+// captions, lines, the nine fields of each row and its total) drawn straight into
+// QPdfWriter from the rows read in key order with SQLite's own statements; the page
+// total from the row count.
+void PdfWriterAnchor(benchmark::State& state) {
+    const int n = int(state.range(0));
+    fillTo(n);
+    const QString pdf = folder->filePath("anchor.pdf");
+    const bench::PeakMemory memory;
+    sqlite3* db = Runtime::instance().database()->handle();
+    for (auto _ : state) {
+        QFile::remove(pdf);
+        QPdfWriter writer(pdf);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
+        writer.setTitle("rpctm");
+        writer.setCreator("zvrental");
+        const double dpi = writer.resolution(), mm = dpi / 25.4;
+        AnchorFont body(9, false, dpi), bold(9, true, dpi), title(13, true, dpi), subtitle(12, true, dpi);
+        QPainter p(&writer);
+        p.setPen(Qt::black);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM st.ctm", -1, &s, nullptr);
+        const qint64 rows = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+        sqlite3_finalize(s);
+        const int perPage = int((190 - 27) / 5.5);
+        const qint64 pages = std::max<qint64>(1, (rows + perPage - 1) / perPage + ((rows % perPage) * 5.5 + 8 > 163 ? 1 : 0));
+        sqlite3_prepare_v2(db, "SELECT ctmno, ctmname, shortname, tel1, fax1, mobtel, attention, idno, credit FROM st.ctm ORDER BY ctmno",
+                           -1, &s, nullptr);
+        const double left = 10 * mm, top = 10 * mm;
+        const double columns[][2] = {{0, 20}, {21, 62}, {84, 20}, {105, 30}, {136, 30}, {167, 28}, {196, 30}, {227, 18}, {246, 31}};
+        const char* captions[] = {"客戶代號", "客戶名稱", "簡稱", "電話", "傳真", "行動電話", "聯絡人", "統一編號", "信用額度"};
+        const QString today = QDate::currentDate().toString("yyyy/MM/dd");
+        auto flush = [&] {
+            for (AnchorFont* f : {&title, &subtitle, &bold, &body}) f->flush(p);
+        };
+        qint64 page = 0, printed = 0;
+        double y = 0;
+        auto header = [&] {
+            ++page;
+            title.add(QStringLiteral("測試租車有限公司"), left, top, 277 * mm, Qt::AlignHCenter);
+            subtitle.add(QStringLiteral("客戶基本資料表"), left, top + 7 * mm, 277 * mm, Qt::AlignHCenter);
+            body.add(QStringLiteral("客戶代號: ~ "), left, top + 15 * mm, 165 * mm);
+            body.add(QStringLiteral("列印日期:"), left + 167 * mm, top + 15 * mm, 20 * mm);
+            body.add(today, left + 187 * mm, top + 15 * mm, 30 * mm);
+            body.add(QStringLiteral("第 %1 頁 / 共 %2 頁").arg(page).arg(pages), left + 217 * mm, top + 15 * mm, 60 * mm, Qt::AlignRight);
+            p.drawLine(QPointF(left, top + 20.5 * mm), QPointF(left + 277 * mm, top + 20.5 * mm));
+            for (int c = 0; c < 9; ++c)
+                bold.add(QString::fromUtf8(captions[c]), left + columns[c][0] * mm, top + 21 * mm, columns[c][1] * mm, c == 8 ? Qt::AlignRight : Qt::AlignLeft);
+            p.drawLine(QPointF(left, top + 26.5 * mm), QPointF(left + 277 * mm, top + 26.5 * mm));
+            y = top + 27 * mm;
+        };
+        header();
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            if (printed > 0 && printed % perPage == 0) {
+                flush();
+                writer.newPage();
+                header();
+            }
+            for (int c = 0; c < 8; ++c) {
+                const auto* t = reinterpret_cast<const char16_t*>(sqlite3_column_text16(s, c));
+                const int bytes = sqlite3_column_bytes16(s, c);
+                QString v = QString::fromUtf16(t, bytes / 2);
+                while (!v.isEmpty() && v.back() == ' ') v.chop(1);
+                body.add(v, left + columns[c][0] * mm, y, columns[c][1] * mm);
+            }
+            body.add(grouped(sqlite3_column_int64(s, 8)), left + columns[8][0] * mm, y, columns[8][1] * mm, Qt::AlignRight);
+            y += 5.5 * mm;
+            ++printed;
+        }
+        sqlite3_finalize(s);
+        if (y + 8 * mm > top + 190 * mm) {
+            flush();
+            writer.newPage();
+            header();
+        }
+        p.drawLine(QPointF(left, y + 0.5 * mm), QPointF(left + 277 * mm, y + 0.5 * mm));
+        body.add(QStringLiteral("合計: %1 筆").arg(printed), left, y + 1.5 * mm, 80 * mm);
+        flush();
+        p.end();
+    }
+    state.counters["rows_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+    memory.report(state);
+    state.counters["pdf_MB"] = double(QFileInfo(pdf).size()) / (1024.0 * 1024.0);
+}
+
+// The print window opened, shown and painted, and closed.
+void OpenListPrint(benchmark::State& state) {
+    fillTo(int(state.range(0)));
+    const bench::PeakMemory memory;
+    for (auto _ : state) {
+        ui->onDialog("pctm", [](QDialog& d) {
+            shownAndPainted(d);
+            d.findChild<QToolButton*>("exitbtn")->click();
+            return d.result();
+        });
+        fw::openWindow("pctm", {});
+    }
+    memory.report(state);
 }
 
 // Converted from the conversion button: the preview window opens over the whole
@@ -149,8 +323,8 @@ void PreviewAndConvertToPdf(benchmark::State& state) {
 void OpenBrowse(benchmark::State& state) {
     const int n = int(state.range(0));
     fillTo(n);
+    const bench::PeakMemory memory;
     partners::CustomerForm* w = openRegister();
-    bench::resetPeakMemory();
     for (auto _ : state) {
         ui->onDialog("lookctmbrs", [](QDialog& d) {
             shownAndPainted(d);
@@ -160,7 +334,7 @@ void OpenBrowse(benchmark::State& state) {
         fw::runBrowse("lookctmbrs", *w);
     }
     closeWindow(w);
-    state.counters["peak_MB"] = bench::peakMemoryMb();
+    memory.report(state);
 }
 
 // The register's query window finding one customer by a part of its name.
@@ -190,8 +364,8 @@ void NameQueryWithOneHit(benchmark::State& state) {
 void AddressQueryWithATenthHit(benchmark::State& state) {
     const int n = int(state.range(0));
     fillTo(n);
+    const bench::PeakMemory memory;
     partners::CustomerForm* w = openRegister();
-    bench::resetPeakMemory();
     int listed = 0;
     for (auto _ : state) {
         ui->onDialog("ctmsfmt", [&](QDialog& d) {
@@ -213,23 +387,39 @@ void AddressQueryWithATenthHit(benchmark::State& state) {
     }
     closeWindow(w);
     state.counters["rows_listed"] = listed;
-    state.counters["peak_MB"] = bench::peakMemoryMb();
+    memory.report(state);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One size: its cases run in turn, repetition by repetition, so the print and its
+    // anchor see the same minutes of the machine (over several sizes the table grows
+    // from one to the next, so their cases run size by size).
+    std::vector<char*> args;
+    QVector<int> asked;
+    {
+        int n = argc;
+        std::vector<char*> copy(argv, argv + argc);
+        asked = bench::sizesFrom(n, copy.data());
+    }
+    if (asked.size() == 1) bench::interleaveByDefault(argc, argv, args);
     return bench::runInProgram(
         argc, argv,
         [&](bench::WindowProgram& program) {
             const QVector<int> sizes = bench::sizesFrom(argc, argv);
+            bench::ratio("ListPrintToPdf", "PdfWriterAnchor");
+            bench::ratio("PreviewAndConvertToPdf", "PdfWriterAnchor");
             ui = program.ui;
             env().set("_xtitle", QStringLiteral("測試租車有限公司"));
             partners::registerWindows();
             // One size after the other, so the table only grows.
             for (const int n : sizes) {
-                benchmark::RegisterBenchmark("ListPrintToPdf", ListPrintToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
-                benchmark::RegisterBenchmark("PreviewAndConvertToPdf", PreviewAndConvertToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
+                // The first print of the process also loads the fonts: its memory is the max.
+                benchmark::RegisterBenchmark("ListPrintToPdf", ListPrintToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", bench::largest);
+                benchmark::RegisterBenchmark("PdfWriterAnchor", PdfWriterAnchor)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
+                benchmark::RegisterBenchmark("OpenListPrint", OpenListPrint)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
+                benchmark::RegisterBenchmark("PreviewAndConvertToPdf", PreviewAndConvertToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", bench::largest);
                 benchmark::RegisterBenchmark("OpenBrowse", OpenBrowse)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(n >= 1000000 ? 1 : 3);
                 benchmark::RegisterBenchmark("NameQueryWithOneHit", NameQueryWithOneHit)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(5);
                 benchmark::RegisterBenchmark("AddressQueryWithATenthHit", AddressQueryWithATenthHit)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(5);

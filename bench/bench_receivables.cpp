@@ -81,6 +81,7 @@ void FetchOf500OpenDocuments(benchmark::State& state) {
         ui->answer(kYes);   // the lines of the previous run are replaced
         state.ResumeTiming();
         w->fetchOpenDocuments();
+        w->grab();   // the lines shown
     }
     if (w->lines().count() != kOwnRentals + kOwnReturns) state.SkipWithError("not every open document fetched");
     w->bar()->click(fw::CmdMenu::Undo);
@@ -98,6 +99,7 @@ void SaveWith500Lines(benchmark::State& state) {
         w->storeValue("rcashin_v.cashpay", QVariant::fromValue(Decimal(kOwnRentals + kOwnReturns)));
         state.ResumeTiming();
         w->bar()->click(fw::CmdMenu::Save);
+        w->grab();   // the form repainted with what the save wrote
     }
     if (w->condflag() != fw::kIdle) state.SkipWithError("not saved");
     bench::closeWindow(w);

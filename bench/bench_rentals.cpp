@@ -64,6 +64,7 @@ void SaveWith10Lines(benchmark::State& state) {
         ui->answer(7);   // 存檔完成,是否繼續? No
         state.ResumeTiming();
         w->bar()->click(fw::CmdMenu::Save);
+        w->grab();   // the form repainted with what the save wrote
     }
     if (w->condflag() != fw::kIdle) state.SkipWithError("not saved");
     bench::closeWindow(w);

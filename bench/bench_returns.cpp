@@ -1,8 +1,9 @@
 // The return form and its payment over 1,000,000 rentals, 1,000,000 returns and
 // 1,000,000 receipts with their cash-book entries, through the real widgets on the
 // offscreen platform: a late return taken over from its rental and saved with two
-// charge lines, then paid in cash and by cheque with its cash-book entry (target
-// for the two together: under 50 ms); and each step alone.
+// charge lines, then paid in cash and by cheque with its cash-book entry in the
+// payment window shown (target for the whole: under 50 ms); and each step alone.
+// Each step is timed to the form repainted after it; the typing is not timed.
 #include "windowbench.h"
 
 #include <benchmark/benchmark.h>
@@ -84,11 +85,20 @@ rentals::ReturnForm* openForm() {
     return bench::openRegister<rentals::ReturnForm>(rentals::openReturnForm, {2, 2});
 }
 
-// A new return of the next rental still out, taken over, with two lines typed.
-void typeReturn(rentals::ReturnForm* w) {
+// A new return with the number of the next rental still out typed.
+void newReturn(rentals::ReturnForm* w) {
     w->bar()->click(fw::CmdMenu::New);
     w->storeValue("retcar_v.otradeno", QString("O%1").arg(nextRental++, 7, 10, QChar('0')));
+}
+
+// The rental taken over, as the clerk sees it: the form repainted.
+void takeOver(rentals::ReturnForm* w) {
     w->takeOverRental();
+    w->grab();
+}
+
+// Two charge lines typed.
+void typeLines(rentals::ReturnForm* w) {
     db::Cursor& l = w->lines();
     fw::CursorGrid* grid = w->lineGrid()->grid1();
     for (const char* item : {"OVT", "OIL"}) {
@@ -100,15 +110,19 @@ void typeReturn(rentals::ReturnForm* w) {
     }
 }
 
+// Saved, and the form repainted with what the save wrote.
 void saveReturn(rentals::ReturnForm* w) {
     ui->answer(kNo);  // "Y存檔完成,是否繼續"
     w->bar()->click(fw::CmdMenu::Save);
+    w->grab();
 }
 
-// The payment window: the total in cash but 100 by cheque, confirmed.
+// The payment window shown and painted, the total in cash but 100 by cheque,
+// confirmed, and the form repainted.
 void pay(rentals::ReturnForm* w) {
     const Decimal total = w->returnRow().decimal("tamount");
     ui->onDialog("retcarpay", [total](QDialog& d) {
+        bench::shownAndPainted(d);
         auto set = [&](const char* box, const Decimal& v) {
             auto* b = d.findChild<fw::BoundLineEdit*>(box);
             b->setText(v.toString(0));
@@ -121,47 +135,38 @@ void pay(rentals::ReturnForm* w) {
         return d.result();
     });
     w->declaredButton("Paybtn")->click();
+    w->grab();
 }
 
-void ReturnWithPayment(benchmark::State& state) {
+// The steps of a return, in order; a case times the steps it names (the typing is
+// never timed) and runs the others untimed, so each return ends paid.
+enum Step { TakeOver = 1, Save = 2, Pay = 4 };
+
+void timedSteps(benchmark::State& state, int timed) {
     rentals::ReturnForm* w = openForm();
+    auto step = [&](int which, void (*run)(rentals::ReturnForm*)) {
+        if (!(timed & which)) state.PauseTiming();
+        run(w);
+        if (!(timed & which)) state.ResumeTiming();
+    };
     for (auto _ : state) {
-        state.PauseTiming();
-        typeReturn(w);
-        state.ResumeTiming();
-        saveReturn(w);
-        pay(w);
+        step(0, newReturn);
+        step(TakeOver, takeOver);
+        step(0, typeLines);
+        step(Save, saveReturn);
+        step(Pay, pay);
     }
     if (w->returnRow().decimal("moneypay") != w->returnRow().decimal("tamount")) state.SkipWithError("not paid");
     bench::closeWindow(w);
 }
 
-void ReturnSave(benchmark::State& state) {
-    rentals::ReturnForm* w = openForm();
-    for (auto _ : state) {
-        state.PauseTiming();
-        typeReturn(w);
-        state.ResumeTiming();
-        saveReturn(w);
-    }
-    if (w->condflag() != fw::kIdle) state.SkipWithError("not saved");
-    bench::closeWindow(w);
-}
-
-void ReturnPayment(benchmark::State& state) {
-    rentals::ReturnForm* w = openForm();
-    for (auto _ : state) {
-        state.PauseTiming();
-        typeReturn(w);
-        saveReturn(w);
-        state.ResumeTiming();
-        pay(w);
-    }
-    if (w->returnRow().decimal("moneypay") != w->returnRow().decimal("tamount")) state.SkipWithError("not paid");
-    bench::closeWindow(w);
-}
+void ReturnWithPayment(benchmark::State& state) { timedSteps(state, TakeOver | Save | Pay); }
+void ReturnTakeOver(benchmark::State& state) { timedSteps(state, TakeOver); }
+void ReturnSave(benchmark::State& state) { timedSteps(state, Save); }
+void ReturnPayment(benchmark::State& state) { timedSteps(state, Pay); }
 
 BENCHMARK(ReturnWithPayment)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(ReturnTakeOver)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(ReturnSave)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(ReturnPayment)->Unit(benchmark::kMillisecond)->Iterations(200);
 

@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
     zv::bench::repeatByDefault(argc, argv, args);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    zv::bench::RatioReporter reporter({{"fill from a view", "FillCursor", "FillRaw"},
+    zv::bench::PairRatioReporter reporter({{"fill from a view", "FillCursor", "FillRaw"},
                                        {"save of 10,000 changed rows", "SaveCursor", "SaveRaw"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

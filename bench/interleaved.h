@@ -46,29 +46,15 @@ inline void repeatByDefault(int& argc, char**& argv, std::vector<char*>& storage
     }
 }
 
-// The peak resident memory of the process since the last resetPeakMemory(), in MB:
-// each case measures its own peak, not the largest of the cases before it.
-inline void resetPeakMemory() {
-    QFile f("/proc/self/clear_refs");
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
-inline double peakMemoryMb() {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
 // Shows the runs as usual and, at the end, each case's time (the median with
 // repetitions) beside its anchor's as a ratio: the case `subject` pairs with the
 // case `anchor` of the same arguments (the table size).
-class RatioReporter : public benchmark::ConsoleReporter {
+class PairRatioReporter : public benchmark::ConsoleReporter {
 public:
     struct Pair {
         std::string label, subject, anchor;
     };
-    explicit RatioReporter(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
+    explicit PairRatioReporter(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);

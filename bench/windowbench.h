@@ -14,6 +14,8 @@
 #include "services/interaction.h"
 #include "services/runtime.h"
 
+#include "benchrun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -123,18 +125,6 @@ inline void printReportToPdf(benchmark::State& state, const QTemporaryDir& folde
         }
     }
     state.counters["pdf_kB"] = double(QFileInfo(pdf).size()) / 1024.0;
-}
-
-// Runs the benchmarks registered, with the command line's options: each case five
-// times over unless told otherwise, its median the figure, one case after the other
-// in the order registered.
-inline int runBenchmarks(int& argc, char** argv) {
-    std::vector<char*> args;
-    repeatByDefault(argc, argv, args, 5, false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
 
 // The whole of a window benchmark's main: an offscreen application over a started

@@ -23,6 +23,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -266,29 +268,74 @@ DatabaseCopy lockAll(sqlite3* db, const QStringList& schemas, const QStringList&
     }
 }
 
-// Streams the file of an attached schema into `target`. The file is read through
-// SQLite's own handle, as a second descriptor closed in this process would drop
-// its locks; written through the checked writer, so a full disk says so.
-DatabaseCopy streamFile(sqlite3* db, const QString& schema, const QString& source, const QString& target, qint64 bytes,
-                        qint64 pageSize, qint64* copied, qint64 total, LongWork* work) {
+// The descriptor the system's file layer of SQLite reads an attached file through,
+// for a copy inside the kernel: that layer's file begins with its methods, its
+// layer, its lock record and the descriptor. Taken only where the file is that
+// layer's (one of the registered layers, of the system's kind) and the descriptor is
+// open on the very file; else -1. Never closed here: closing any descriptor of the
+// file would drop this process's locks on it.
+int sqliteDescriptor(sqlite3_file* file, const QString& source) {
+    struct SystemFileHead {
+        const sqlite3_io_methods* methods;
+        sqlite3_vfs* vfs;
+        void* locks;
+        int fd;
+    };
+    const auto* head = reinterpret_cast<const SystemFileHead*>(file);
+    bool registered = false;
+    for (sqlite3_vfs* v = sqlite3_vfs_find(nullptr); v && !registered; v = v->pNext) registered = v == head->vfs;
+    if (!registered || !head->vfs->zName || qstrncmp(head->vfs->zName, "unix", 4) != 0) return -1;
+    struct stat opened {}, named {};
+    if (fstat(head->fd, &opened) != 0 || stat(QFile::encodeName(source).constData(), &named) != 0 || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino)
+        return -1;
+    return head->fd;
+}
+
+// An attached file as the copy reads it: SQLite's own handle of it, as a second
+// descriptor closed in this process would drop its locks, and that handle's
+// descriptor where the kernel can copy from it (else -1).
+struct SourceFile {
     sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, schema.toUtf8().constData(), SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods || pageSize <= 0)
-        return failed(CopyCause::Damaged, source);
+    int fd = -1;
+};
+
+SourceFile sourceFile(sqlite3* db, const QString& schema, const QString& source) {
+    SourceFile f;
+    if (sqlite3_file_control(db, schema.toUtf8().constData(), SQLITE_FCNTL_FILE_POINTER, &f.file) != SQLITE_OK || !f.file ||
+        !f.file->pMethods)
+        f.file = nullptr;
+    else
+        f.fd = sqliteDescriptor(f.file, source);
+    return f;
+}
+
+// Streams `bytes` of an attached file into `target`: inside the kernel from its
+// descriptor where it has one, else through SQLite's reads; written through the
+// checked writer, so a full disk says so.
+DatabaseCopy streamFile(const SourceFile& from, const QString& source, const QString& target, qint64 bytes, qint64 pageSize,
+                        qint64* copied, qint64 total, LongWork* work) {
+    if (!from.file || pageSize <= 0) return failed(CopyCause::Damaged, source);
     QSaveFile out(target);
     FileSaveResult r = openForSave(out);
-    QByteArray chunk(int(std::max<qint64>(pageSize, 4 << 20) / pageSize * pageSize), Qt::Uninitialized);
-    for (qint64 at = 0; r.ok && at < bytes; at += chunk.size()) {
+    QByteArray chunk;
+    const qint64 step = std::max<qint64>(pageSize, from.fd >= 0 ? 32 << 20 : 4 << 20) / pageSize * pageSize;
+    for (qint64 at = 0; r.ok && at < bytes; at += step) {
         if (work && work->canceled()) {
             out.cancelWriting();
             return failed(CopyCause::Canceled, {});
         }
-        const int n = int(std::min<qint64>(chunk.size(), bytes - at));
-        if (file->pMethods->xRead(file, chunk.data(), n, at) != SQLITE_OK) {
-            out.cancelWriting();
-            return failed(CopyCause::Damaged, source + ": " + zhEn(QStringLiteral("無法讀取"), QStringLiteral("cannot be read")));
+        const int n = int(std::min<qint64>(step, bytes - at));
+        if (from.fd >= 0) {
+            copyIntoFile(out, from.fd, at, n, r);
+        } else {
+            chunk.resize(n);
+            if (from.file->pMethods->xRead(from.file, chunk.data(), n, at) != SQLITE_OK) {
+                out.cancelWriting();
+                return failed(CopyCause::Damaged, source + ": " + zhEn(QStringLiteral("無法讀取"), QStringLiteral("cannot be read")));
+            }
+            writeAll(out, chunk, r);
         }
-        writeAll(out, n == chunk.size() ? chunk : chunk.left(n), r);
         *copied += n;
         if (work) work->setProgress(*copied, total);
     }
@@ -371,34 +418,15 @@ QString copyCauseText(CopyCause cause) {
     return {};
 }
 
-DatabaseCopy checkDatabaseSet(const QStringList& files, bool declaredTables) {
-    if (files.isEmpty()) return {};
-    sqlite3* db = nullptr;
-    DatabaseCopy out;
-    auto fail = [&](CopyCause cause, const QString& detail) {
-        if (out.ok()) out = failed(cause, detail);
-    };
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return failed(CopyCause::Failed, "out of memory");
-    }
-    // The index tags compare text in machine order; the check needs that order too.
-    sqlite3_create_collation_v2(db, "BIG5", SQLITE_UTF8, nullptr, big5Collate, nullptr);
-    // The set opened together, as the program opens it; each file read-only.
-    for (int i = 0; i < files.size() && out.ok(); ++i) {
-        const QString schema = "c" + QString::number(i);
-        const QString uri = QUrl::fromLocalFile(files[i]).toString(QUrl::FullyEncoded) + "?mode=ro";
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, ("ATTACH DATABASE ? AS " + schema).toUtf8().constData(), -1, &s, nullptr);
-        const QByteArray u = uri.toUtf8();
-        sqlite3_bind_text(s, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(s);
-        sqlite3_finalize(s);
-        if (rc != SQLITE_DONE) fail(causeOf(rc) == CopyCause::Failed ? CopyCause::Damaged : causeOf(rc), logged(files[i], sqliteText(db)));
-    }
-    for (int i = 0; i < files.size() && out.ok(); ++i) {
-        const QString schema = "c" + QString::number(i);
-        // The copy's pages are in the page cache: the check reads them where they are.
+namespace {
+
+// Checks the attached files `files` (schema c0, c1, ... or as named in `schemas`)
+// of `db`: each one's pages whole (quick_check) and, with `declaredTables`, each
+// file named after a declared database holding its declared tables.
+DatabaseCopy checkAttached(sqlite3* db, const QStringList& schemas, const QStringList& files, bool declaredTables) {
+    for (int i = 0; i < files.size(); ++i) {
+        const QString& schema = schemas[i];
+        // The pages are in the page cache: the check reads them where they are.
         exec(db, QString("PRAGMA %1.mmap_size = %2").arg(schema).arg(QFileInfo(files[i]).size()));
         sqlite3_stmt* s = nullptr;
         QStringList lines;
@@ -406,14 +434,43 @@ DatabaseCopy checkDatabaseSet(const QStringList& files, bool declaredTables) {
         while (rc == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
             lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
         if (sqlite3_finalize(s) != SQLITE_OK || rc != SQLITE_OK) {
-            fail(CopyCause::Damaged, logged(files[i], sqliteText(db)));
-        } else if (lines != QStringList{"ok"}) {
-            fail(CopyCause::Damaged, logged(files[i], lines.join("; ")));
-        } else if (declaredTables) {
-            if (const QStringList missing = missingTables(db, schema, files[i]); !missing.isEmpty())
-                fail(CopyCause::Damaged, zhEn(QStringLiteral("缺少資料表 "), QStringLiteral("Missing tables ")) + missing.join(", "));
+            if (sqlite3_errcode(db) == SQLITE_INTERRUPT) return failed(CopyCause::Canceled, {});
+            return failed(CopyCause::Damaged, logged(files[i], sqliteText(db)));
         }
+        if (lines != QStringList{"ok"}) return failed(CopyCause::Damaged, logged(files[i], lines.join("; ")));
+        if (declaredTables)
+            if (const QStringList missing = missingTables(db, schema, files[i]); !missing.isEmpty())
+                return failed(CopyCause::Damaged, zhEn(QStringLiteral("缺少資料表 "), QStringLiteral("Missing tables ")) + missing.join(", "));
     }
+    return {};
+}
+
+}  // namespace
+
+DatabaseCopy checkDatabaseSet(const QStringList& files, bool declaredTables) {
+    if (files.isEmpty()) return {};
+    sqlite3* db = nullptr;
+    DatabaseCopy out;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return failed(CopyCause::Failed, "out of memory");
+    }
+    // The index tags compare text in machine order; the check needs that order too.
+    sqlite3_create_collation_v2(db, "BIG5", SQLITE_UTF8, nullptr, big5Collate, nullptr);
+    // The set opened together, as the program opens it; each file read-only.
+    QStringList schemas;
+    for (int i = 0; i < files.size() && out.ok(); ++i) {
+        schemas << "c" + QString::number(i);
+        const QString uri = QUrl::fromLocalFile(files[i]).toString(QUrl::FullyEncoded) + "?mode=ro";
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, ("ATTACH DATABASE ? AS " + schemas.last()).toUtf8().constData(), -1, &s, nullptr);
+        const QByteArray u = uri.toUtf8();
+        sqlite3_bind_text(s, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(s);
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE) out = failed(causeOf(rc) == CopyCause::Failed ? CopyCause::Damaged : causeOf(rc), logged(files[i], sqliteText(db)));
+    }
+    if (out.ok()) out = checkAttached(db, schemas, files, declaredTables);
     sqlite3_close_v2(db);
     return out;
 }
@@ -464,20 +521,40 @@ DatabaseCopy copyDatabaseSet(const QStringList& sources, const QStringList& targ
         sqlite3_finalize(s);
     }
     if (out.ok()) out = lockAll(db, schemas, sources, work);
+    // Copied inside the kernel, a copy is the very bytes of its source as the read
+    // transaction holds it: the sources are checked in that transaction while the
+    // kernel copies them, instead of reading the copies again afterwards.
+    bool checkedWhileCopying = false;
     if (out.ok()) {
         QVector<qint64> bytes, pageSizes;
+        QVector<SourceFile> files;
         qint64 total = 0, copied = 0;
-        for (const QString& schema : schemas) {
-            pageSizes << pragmaNumber(db, "PRAGMA " + schema + ".page_size");
-            bytes << pageSizes.last() * pragmaNumber(db, "PRAGMA " + schema + ".page_count");
+        bool inKernel = true;
+        for (int i = 0; i < schemas.size(); ++i) {
+            pageSizes << pragmaNumber(db, "PRAGMA " + schemas[i] + ".page_size");
+            bytes << pageSizes.last() * pragmaNumber(db, "PRAGMA " + schemas[i] + ".page_count");
             total += bytes.last();
+            files << sourceFile(db, schemas[i], sources[i]);
+            inKernel = inKernel && files.last().fd >= 0;
+        }
+        DatabaseCopy check;
+        std::thread checker;
+        if (inKernel) {
+            sqlite3_create_collation_v2(db, "BIG5", SQLITE_UTF8, nullptr, big5Collate, nullptr);
+            checker = std::thread([&] { check = checkAttached(db, schemas, sources, declaredTables); });
+            checkedWhileCopying = true;
         }
         for (int i = 0; i < schemas.size() && out.ok(); ++i)
-            out = streamFile(db, schemas[i], sources[i], targets[i], bytes[i], pageSizes[i], &copied, total, work);
+            out = streamFile(files[i], sources[i], targets[i], bytes[i], pageSizes[i], &copied, total, work);
+        if (checker.joinable()) {
+            if (!out.ok()) sqlite3_interrupt(db);
+            checker.join();
+            if (out.ok()) out = check;
+        }
         exec(db, "ROLLBACK");
     }
     sqlite3_close_v2(db);
-    if (out.ok()) out = checkDatabaseSet(targets, declaredTables);
+    if (out.ok() && !checkedWhileCopying) out = checkDatabaseSet(targets, declaredTables);
     return out.ok() ? out : removeTargets(out);
 }
 

@@ -7,9 +7,12 @@
 #include <QMutex>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace zv {
 
@@ -92,6 +95,30 @@ bool writeAll(QFileDevice& file, const QByteArray& data, FileSaveResult& result)
     const qint64 n = file.write(data);
     if (n != data.size()) {
         noteFailure(result, file.fileName(), errno, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool copyIntoFile(QFileDevice& file, int fromFd, qint64 offset, qint64 bytes, FileSaveResult& result) {
+    if (!result.ok) return false;
+    const qint64 allowed = filefault::allowedBytes(file.fileName());
+    // As a full disk does: part of the data goes in, then the copy fails.
+    const qint64 wanted = allowed >= 0 ? std::min(bytes, std::max<qint64>(allowed - offset, 0)) : bytes;
+    off_t from = offset, to = offset;
+    for (qint64 left = wanted; left > 0;) {
+        errno = 0;
+        const ssize_t n = ::copy_file_range(fromFd, &from, file.handle(), &to, size_t(left), 0);
+        if (n > 0) {
+            left -= n;
+            continue;
+        }
+        // The source ended early (it shrank) or the system would not copy.
+        noteFailure(result, file.fileName(), n == 0 ? EIO : errno, file.errorString());
+        return false;
+    }
+    if (wanted < bytes) {
+        noteFailure(result, file.fileName(), ENOSPC, {});
         return false;
     }
     return true;

@@ -26,6 +26,10 @@ FileSaveResult saveFile(const QString& path, const QByteArray& data, bool ownerO
 FileSaveResult openForSave(QSaveFile& file);
 bool writeAll(QFileDevice& file, const QByteArray& data, FileSaveResult& result);
 FileSaveResult finishSave(QSaveFile& file, FileSaveResult result);
+// Copies `bytes` bytes of the open file `fromFd` at `offset` into `file` at the same
+// offset inside the kernel (no pass through this process's memory), or records why
+// not in `result` as writeAll does.
+bool copyIntoFile(QFileDevice& file, int fromFd, qint64 offset, qint64 bytes, FileSaveResult& result);
 
 // Whether new files can be made in `folder`: a probe file is created and removed.
 FileSaveResult probeWritable(const QString& folder);

@@ -61,13 +61,30 @@ void Runtime::setProgramDir(const QString& dir) { programDir_ = QDir(dir).absolu
 
 QString Runtime::path(const QString& relative) const { return QDir(programDir_).filePath(relative); }
 
-db::Database& Runtime::openDatabases() {
+db::Database& Runtime::openDatabases(bool checkFiles) {
     if (!db_) {
         // Present in the folder before the first read, so maintenance never runs under us.
         if (!presence_) presence_ = std::make_unique<PresenceLock>(path("data"));
-        db_ = db::Database::open(programDir_);
+        db_ = db::Database::open(programDir_, checkFiles);
+        ++openings_;
     }
     return *db_;
+}
+
+void Runtime::checkDatabasesInBackground() {
+    if (!db_) return;
+    const quint64 opening = openings_;
+    db_->checkInBackground([this, opening](const QString& file, const QString& technical) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, opening, file, technical] {
+                // The databases closed since (closing waits for the check) are not these.
+                if (!db_ || openings_ != opening) return;
+                db_->markDamaged(file, technical);
+                msgbox("W" + db::Database::damageText(file));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void Runtime::closeDatabases() {

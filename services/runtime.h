@@ -58,7 +58,12 @@ public:
     QString path(const QString& relative) const;
 
     // Opens the databases of the program folder (once); throws db::DbError.
-    db::Database& openDatabases();
+    // `checkFiles` false leaves the check of the whole files to checkInBackground.
+    db::Database& openDatabases(bool checkFiles = true);
+    // The check of the whole files that opening leaves out, off the UI thread; a file
+    // found damaged is marked as a damaged page read marks it (every write refused
+    // from then on) and the clerk is told, on the UI thread.
+    void checkDatabasesInBackground();
     db::Database* database() const { return db_.get(); }
     // Closes the connection; the presence lock goes with it unless a maintenance
     // holds it exclusively.
@@ -91,6 +96,7 @@ private:
     QString programDir_;
     std::unique_ptr<PresenceLock> presence_;
     std::unique_ptr<db::Database> db_;
+    quint64 openings_ = 0;   // counts the openings, so a late word of a check finds its own
     std::unique_ptr<db::DataSession> default_;
     std::vector<std::unique_ptr<db::DataSession>> sessions_;
     db::DataSession* current_ = nullptr;

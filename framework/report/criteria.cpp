@@ -106,15 +106,17 @@ void PChoiceW::firstValue(BoundLineEdit* box) {
     auto* b = static_cast<BGetKey*>(box);
     if (b->pdispvalue != 1 && b->pdispvalue != 2) return;
     const bool largest = b->pdispvalue == 2;
-    if (getmark(61, 1) == "1") {
+    db::Cursor* c = formOf(this)->session().cursor(b->pshowselect.trimmed());
+    // A window that does not hold the table open takes the same key from the stored
+    // rows: the first or last in key order is the smallest or largest key.
+    if (getmark(61, 1) == "1" || !c) {
         const QVariant v = extremeValue(b->pshowselect, b->pshowkey, largest);
         b->showValue(v.isValid() ? v : QVariant(QStringLiteral(" ")));
         return;
     }
     // Without a query the open table is read at its first or last row, in its
     // order, and left there.
-    db::Cursor* c = formOf(this)->session().cursor(b->pshowselect.trimmed());
-    if (!c || c->fieldIndex(b->pshowkey.trimmed()) < 0) return;
+    if (c->fieldIndex(b->pshowkey.trimmed()) < 0) return;
     if (largest) c->goBottom();
     else c->goTop();
     b->showValue(c->value(b->pshowkey.trimmed()));

@@ -34,9 +34,8 @@ public:
         : PickWindow(spec.name, spec.caption, true, parent), spec_(spec) {
         StdForm* f = form();
         f->pUserright = rights.trimmed().isEmpty() ? QStringLiteral("1111111111") : rights;
-        // The range boxes look codes up in the register as this window holds it:
-        // its keys in key order.
-        f->session().add(selectRows(spec.table, {spec.table, {spec.key}, {}, {}, {spec.key}, 0, 0}));
+        // The register is not held open here: the range boxes look their codes and
+        // first values up in the stored rows when they need them.
 
         auto* layout = new QVBoxLayout(form1());
         layout->setContentsMargins(14, 10, 14, 10);

@@ -18,7 +18,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -248,7 +250,68 @@ int big5Collate(void*, int n1, const void* p1, int n2, const void* p2) {
 
 Database::Database(const QString& programDir) : programDir_(programDir) {}
 
+// The check of the files off the UI thread: one connection at a time, read-only,
+// which the destructor interrupts before it waits for the thread.
+struct Database::BackgroundCheck {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    sqlite3* current = nullptr;   // under `lock`
+    ~BackgroundCheck() {
+        stop = true;
+        {
+            const std::lock_guard guard(lock);
+            if (current) sqlite3_interrupt(current);
+        }
+        if (thread.joinable()) thread.join();
+    }
+};
+
+void Database::checkInBackground(std::function<void(const QString& file, const QString& technical)> found) {
+    QStringList files;
+    for (const QString& name : everyFile()) files << fileOf(name);
+    check_ = std::make_unique<BackgroundCheck>();
+    check_->thread = std::thread([check = check_.get(), files, found = std::move(found)] {
+        for (const QString& file : files) {
+            if (check->stop) return;
+            sqlite3* c = nullptr;
+            if (sqlite3_open_v2(QFile::encodeName(file).constData(), &c, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+                sqlite3_close_v2(c);
+                continue;   // gone or not readable: the program's own reads will say so
+            }
+            sqlite3_create_collation_v2(c, "BIG5", SQLITE_UTF8, nullptr, big5Collate, nullptr);
+            sqlite3_busy_timeout(c, 5000);
+            {
+                const std::lock_guard guard(check->lock);
+                check->current = c;
+            }
+            sqlite3_stmt* s = nullptr;
+            int rc = sqlite3_prepare_v2(c, "PRAGMA quick_check(1)", -1, &s, nullptr);
+            QString result = "ok";
+            if (rc == SQLITE_OK) rc = sqlite3_step(s);
+            if (rc == SQLITE_ROW) result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            else if (damageCode(rc)) result = QString::fromUtf8(sqlite3_errmsg(c));
+            sqlite3_finalize(s);
+            {
+                const std::lock_guard guard(check->lock);
+                check->current = nullptr;
+            }
+            sqlite3_close_v2(c);
+            if (result != "ok" && !check->stop) {
+                found(file, result);
+                return;
+            }
+        }
+    });
+}
+
+void Database::markDamaged(const QString& file, const QString& technical) {
+    if (damaged_.isEmpty()) damaged_ = file;
+    qWarning().noquote() << "damaged database" << file << ":" << technical;
+}
+
 Database::~Database() {
+    check_.reset();
     cache_.clear();
     if (db_) sqlite3_close_v2(db_);
     if (waitFd_ >= 0) ::close(waitFd_);
@@ -299,7 +362,7 @@ bool holdsRows(const QString& file) {
 
 }  // namespace
 
-std::unique_ptr<Database> Database::open(const QString& programDir) {
+std::unique_ptr<Database> Database::open(const QString& programDir, bool checkFiles) {
     std::unique_ptr<Database> d(new Database(QDir(programDir).absolutePath()));
     if (!QDir().mkpath(d->dataDir())) throw DbError("cannot create folder " + d->dataDir(), SQLITE_CANTOPEN);
     const QString unswapped = recoverDatabaseSwap(d->dataDir());
@@ -347,7 +410,7 @@ std::unique_ptr<Database> Database::open(const QString& programDir) {
         }
     }
     d->removeStaleSuperJournals();
-    d->checkAllFiles();
+    if (checkFiles) d->checkAllFiles();
     d->setBusyHandler({});
     return d;
 }

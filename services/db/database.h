@@ -93,8 +93,9 @@ public:
     static constexpr int kCacheKb = 8192;
 
     // Opens, creating them when missing, programDir/syszvlog.db and the five
-    // databases programDir/data/<name>.db.
-    static std::unique_ptr<Database> open(const QString& programDir);
+    // databases programDir/data/<name>.db. `checkFiles` false leaves the check of
+    // the whole files (below) to checkInBackground.
+    static std::unique_ptr<Database> open(const QString& programDir, bool checkFiles = true);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -150,6 +151,14 @@ public:
     // which file and to restore the last backup; SQLite's own text goes to the log.
     QString damagedFile() const { return damaged_; }
     static QString damageText(const QString& file);
+    // The check of opening, for a database opened without it: every file whole, one
+    // after the other on connections of its own, off this thread. `found(file,
+    // technical)` is called on the checking thread for the first file found damaged
+    // (markDamaged then marks it on this object's thread). The check stops when this
+    // object goes.
+    void checkInBackground(std::function<void(const QString& file, const QString& technical)> found);
+    // Marks `file` found damaged, as reading a damaged page does.
+    void markDamaged(const QString& file, const QString& technical);
 
     [[noreturn]] void fail(const QString& what, int rc) const;
 
@@ -168,6 +177,8 @@ private:
     // What is wrong with a database ("" when whole), read without raising errors.
     QString checkFile(const QString& database);
     void checkAllFiles();
+    struct BackgroundCheck;
+    std::unique_ptr<BackgroundCheck> check_;
     [[noreturn]] void refuseDamaged(QString database, const QString& technical, int rc);
     void refuseWriteWhenDamaged() const;
     friend class Statement;

@@ -288,8 +288,41 @@ private:
     bool inRange(int page) const { return page >= first_ && (!ranged_ || page <= last_); }
     bool content(int page) const { return sink_.wantsContent() && (inRange(page) || inRange(page + 1)); }
 
+    // Whether every band is as high whatever the rows hold: no text grows with what it prints.
+    bool fixedHeights() const {
+        for (const BandDef& b : layout_.bands)
+            for (const ObjectDef& o : b.objects)
+                if (o.stretch && (o.kind == ObjectKind::Text || o.kind == ObjectKind::Field)) return false;
+        return true;
+    }
+
+    // A counting pass over bands of fixed height without groups breaks its pages
+    // alike whatever the rows hold: a detail band is placed for each row without the
+    // row being read, so a list read a batch at a time is not read again for its total.
+    void countFixedRows() {
+        static const QVector<QVariant> noRow;
+        scope_.row = &noRow;
+        const int rows = cursor_.count();
+        openPage();
+        for (int r = 0; r < rows && !stop_; ++r) {
+            if (!stepLongWork(r + 1, rows)) {
+                canceled_ = true;
+                stop_ = true;
+                break;
+            }
+            if (byKind_.contains(int(BandKind::Detail))) place(prepare(byKind_[int(BandKind::Detail)]));
+        }
+        if (stop_) return;
+        if (byKind_.contains(int(BandKind::Summary))) place(prepare(byKind_[int(BandKind::Summary)]));
+        closePage();
+    }
+
     void layOut() {
         const int groups = int(layout_.groups.size());
+        if (!sink_.wantsContent() && groups == 0 && fixedHeights()) {
+            countFixedRows();
+            return;
+        }
         QVector<QVariant> current, previous, keys, lastKeys;
         static const QVector<QVariant> noRow;
         bool havePrevious = false;

@@ -13,6 +13,8 @@
 
 #include <mutex>
 
+#include <malloc.h>
+
 namespace zv::report {
 
 namespace {
@@ -172,10 +174,37 @@ const char* const kTables[] = {"BASE", "CFF ", "CFF2", "DSIG", "GDEF", "GPOS", "
                                "fpgm", "gasp", "glyf", "head", "hhea", "hmtx", "kern", "loca", "maxp", "name", "post",
                                "prep", "vhea", "vmtx"};
 
+// The copy's file in the program's cache folder, named after the font it is made
+// from: its family, style, header and character map (which the copy changes) and
+// the version of the copy's making.
+QString cachedCopy(const QRawFont& raw, const QString& family, const QString& style, const QByteArray& cmap) {
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cache.isEmpty()) cache = QDir::tempPath();
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(QByteArrayView("searchable copy 2"));
+    h.addData(raw.fontTable("head"));
+    h.addData(cmap);
+    return cache + "/fonts/" + QString(family + style).remove(' ') + "-" + h.result().toHex().left(16) + ".otf";
+}
+
+// The copy's family once the font database knows the file; "" when it cannot.
+QString registered(const QString& path, const QString& family) {
+    const int id = QFontDatabase::addApplicationFont(path);
+    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    return families.contains(family) ? family : QString();
+}
+
 QString makeSearchable(const QFont& font) {
     const QRawFont raw = QRawFont::fromFont(font);
     if (!raw.isValid()) return {};
     const QByteArray cmap = raw.fontTable("cmap");
+    const QString family = "ZV Searchable " + raw.familyName();
+    const QString style = raw.weight() >= QFont::Bold ? "Bold" : "Regular";
+    // A copy made by an earlier run is used as it is: making one copies every table
+    // of the font (tens of megabytes for a CJK font).
+    const QString path = cachedCopy(raw, family, style, cmap);
+    if (QFile::exists(path))
+        if (const QString f = registered(path, family); !f.isEmpty()) return f;
     QMap<uint, quint32> map = readCmap(cmap);
     if (map.isEmpty()) return {};
     // The radicals that share a glyph with a character above them go.
@@ -192,28 +221,19 @@ QString makeSearchable(const QFont& font) {
         }
     }
     if (!shared) return {};
-    const QString family = "ZV Searchable " + raw.familyName();
-    const QString style = raw.weight() >= QFont::Bold ? "Bold" : "Regular";
-    QMap<QByteArray, QByteArray> tables;
-    for (const char* tag : kTables)
-        if (const QByteArray t = raw.fontTable(tag); !t.isEmpty()) tables.insert(tag, t);
-    tables["cmap"] = writeCmap(map);
-    tables["name"] = writeName(family, style);
-    const QByteArray file = writeSfnt(tables);
-    // One file per font and version of this copy, kept between runs.
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (cache.isEmpty()) cache = QDir::tempPath();
-    const QString dir = cache + "/fonts";
-    QDir().mkpath(dir);
-    const QString hash = QCryptographicHash::hash(file, QCryptographicHash::Sha1).toHex().left(16);
-    const QString path = dir + "/" + QString(family + style).remove(' ') + "-" + hash + ".otf";
-    if (!QFile::exists(path)) {
+    {
+        QMap<QByteArray, QByteArray> tables;
+        for (const char* tag : kTables)
+            if (const QByteArray t = raw.fontTable(tag); !t.isEmpty()) tables.insert(tag, t);
+        tables["cmap"] = writeCmap(map);
+        tables["name"] = writeName(family, style);
+        const QByteArray file = writeSfnt(tables);
+        // One file per font and version of this copy, kept between runs.
+        QDir().mkpath(QFileInfo(path).path());
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit()) return {};
     }
-    const int id = QFontDatabase::addApplicationFont(path);
-    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-    return families.contains(family) ? family : QString();
+    return registered(path, family);
 }
 
 }  // namespace
@@ -224,7 +244,12 @@ QString searchableFamily(const QFont& font) {
     const std::lock_guard guard(lock);
     const QString key = font.family() + "/" + QString::number(font.bold() ? 1 : 0);
     auto it = made.find(key);
-    if (it == made.end()) it = made.insert(key, makeSearchable(font));
+    if (it == made.end()) {
+        it = made.insert(key, makeSearchable(font));
+        // What the making read and wrote is freed: the heap gives it back rather than
+        // keep it for later blocks (it keeps up to 128 MB otherwise).
+        malloc_trim(0);
+    }
     return it->isEmpty() ? font.family() : *it;
 }
 

@@ -178,6 +178,37 @@ TEST(CopyDatabase, RefusesWhatIsNotAWholeDatabase) {
     EXPECT_FALSE(copyDatabase(dir.filePath("none.db"), dir.filePath("copy.db")));
 }
 
+// Damage past the file's first page (its schema reads well) is found by the check
+// of the set, and no copy is left; a sound file of the same set copies whole.
+TEST(CopyDatabase, DamageInsideASourceFailsTheSetAndLeavesNoCopy) {
+    QTemporaryDir dir;
+    for (const char* name : {"sound.db", "torn.db"}) {
+        sqlite3* w = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(name)).constData(), &w), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(w,
+                               "PRAGMA page_size = 4096; CREATE TABLE probe (v TEXT); CREATE INDEX probe_v ON probe (v);"
+                               "INSERT INTO probe SELECT hex(randomblob(300)) FROM "
+                               "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) SELECT i FROM n);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(w);
+    }
+    const QStringList sources{dir.filePath("sound.db"), dir.filePath("torn.db")};
+    const QStringList copies{dir.filePath("sound.copy"), dir.filePath("torn.copy")};
+    ASSERT_TRUE(copyDatabaseSet(sources, copies).ok());
+    EXPECT_TRUE(checkDatabaseSet(copies).ok());
+    QFile torn(sources[1]);
+    ASSERT_TRUE(torn.open(QIODevice::ReadWrite));
+    ASSERT_GT(torn.size(), 100 * 4096);
+    torn.seek(torn.size() / 2 / 4096 * 4096);
+    torn.write(QByteArray(4096, '\x5a'));
+    torn.close();
+    const DatabaseCopy r = copyDatabaseSet(sources, copies);
+    EXPECT_EQ(r.cause, CopyCause::Damaged);
+    EXPECT_TRUE(r.detail.contains("torn.db")) << r.detail.toStdString();
+    for (const QString& c : copies) EXPECT_FALSE(QFile::exists(c)) << c.toStdString();
+}
+
 // The copy holds one committed state of the source, and a full disk says so.
 TEST(CopyDatabase, CopiesTheCommittedDataAndReportsAFullDisk) {
     QTemporaryDir dir;

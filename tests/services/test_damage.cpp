@@ -5,7 +5,9 @@
 #include "tests/support/damagedpage.h"
 #include "tests/support/runtimefixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 using namespace zv;
@@ -65,6 +67,45 @@ TEST_F(Damage, AtTheStartADamagedPageOfAnyDatabaseStopsTheProgramWithItsName) {
     // The files put back whole open as before.
     EXPECT_NO_THROW(rt.openDatabases());
     EXPECT_EQ(rt.database()->damagedFile(), QString());
+}
+
+// Opened without the whole-file check (the program's start), the check that runs
+// later off the UI thread finds a damaged page that no read has met: the clerk is
+// told which file, and nothing more is written into any file.
+TEST_F(Damage, TheCheckAfterTheStartFindsADamagedFileAndRefusesEveryWrite) {
+    Runtime& rt = Runtime::instance();
+    init(0);
+    rt.closeDatabases();
+    const QByteArray whole = contentOf(file("rc"));
+    zeroPage(file("rc"), rootPage["rc"]);
+    db::Database& db = rt.openDatabases(false);
+    EXPECT_EQ(db.damagedFile(), QString());
+    const QByteArray before = allFiles();
+    ui->shown.clear();
+    rt.checkDatabasesInBackground();
+    QElapsedTimer waited;
+    waited.start();
+    while (db.damagedFile().isEmpty() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(db.damagedFile(), file("rc"));
+    ASSERT_FALSE(ui->shown.empty());
+    test::expectDamageNamed(ui->shown.back().text, "rc");
+    try {
+        db.exec("INSERT INTO st.tdamage VALUES ('x')");
+        ADD_FAILURE() << "written after the damage was found";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.damaged());
+    }
+    EXPECT_EQ(allFiles(), before);
+    // Closing while a check runs waits for it to stop.
+    rt.closeDatabases();
+    QFile f(file("rc"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(whole);
+    f.close();
+    rt.openDatabases(false);
+    rt.checkDatabasesInBackground();
+    rt.closeDatabases();
+    EXPECT_NO_THROW(rt.openDatabases());
 }
 
 TEST_F(Damage, WhileTheProgramRunsTheNextReadFindsItAndEveryWriteIsRefused) {

@@ -422,3 +422,32 @@ TEST(ReportOutput, PlainGlyphsMeasureAsTheTextLayoutDoes) {
         EXPECT_TRUE(glyphs.isEmpty());
     }
 }
+
+// Bands of fixed height without groups: the page total comes from the row count,
+// with no row read again, and is the page count of the printed pages, whatever
+// number of rows fills the last page (the summary moving on to a page of its own).
+TEST(ReportEngine, AFixedHeightListCountsItsPagesWithoutReadingItsRows) {
+    const Report report(parsed("page paper=A4 margins=10,10,10,10\n"
+                               "band pageheader height=20\n  field x=0 y=0 w=100 h=6 expr=\"'第 ' + _pageno + ' 頁'\"\n"
+                               "band detail height=5\n  field x=0 y=0 w=60 h=5 expr=n\n"
+                               "band summary height=8\n  text x=0 y=0 w=60 h=5 value=\"end\"\n"));
+    for (const int rows : {0, 1, 49, 50, 51, 52, 102, 1000}) {
+        db::Cursor cursor("streamed", {db::C("n", 5)});
+        int reads = 0, given = 0;
+        cursor.streamRows(
+            [&](db::Cursor& into, bool fromStart) {
+                ++reads;
+                if (fromStart) given = 0;
+                int n = 0;
+                for (; n < 100 && given < rows; ++n) into.appendRead({QString::number(++given)});
+                return n;
+            },
+            rows);
+        const int before = reads;
+        const RenderResult counted = countPages(report, cursor, {});
+        EXPECT_EQ(reads, before) << rows << " rows";
+        RecordingSink printed;
+        ASSERT_TRUE(report.render(cursor, printed).ok);
+        EXPECT_EQ(counted.pages, int(printed.pages.size())) << rows << " rows";
+    }
+}
