@@ -104,8 +104,11 @@ void NumberedForm::newDocument() {
     const NumberingMode mode = numberingMode(number_.kind);
     if (mode == NumberingMode::Serial) {
         const QString peeked = documentNumber(number_.kind, kPeek, today);
-        // A counter another workstation holds shows no number now; the save takes one.
-        if (peeked.isEmpty()) msgbox(QStringLiteral("S 單號暫時無法預覽,存檔時自動取號"));
+        // The numbering has said why there is none: the New is given up.
+        if (peeked.isEmpty()) {
+            bar()->runDefault(fw::CmdMenu::Undo);
+            return;
+        }
         h.setValue(number_.keyField, peeked);
     }
     h.setValue(number_.dateField, today);
