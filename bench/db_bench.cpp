@@ -5,6 +5,7 @@
 // of 10,000 changed rows of that table against the same UPDATE statements bound raw
 // in one transaction. Prints each figure beside its anchor's as a ratio at the end.
 // `--rows=10000,100000` picks other table sizes.
+#include "benchrun.h"
 #include "interleaved.h"
 
 #include "services/db/cursor.h"
@@ -259,10 +260,10 @@ int main(int argc, char** argv) {
     zv::bench::repeatByDefault(argc, argv, args);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    zv::bench::PairRatioReporter reporter({{"fill from a view", "FillCursor", "FillRaw"},
-                                       {"save of 10,000 changed rows", "SaveCursor", "SaveRaw"}});
+    zv::bench::ratio("FillCursor", "FillRaw");   // a fill from a view
+    zv::bench::ratio("SaveCursor", "SaveRaw");   // a save of 10,000 changed rows
+    zv::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
     benchmark::Shutdown();
     return 0;
 }

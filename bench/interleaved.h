@@ -4,11 +4,7 @@
 // machine weighs on both alike; an explicit interleaving flag still decides.
 #include <benchmark/benchmark.h>
 
-#include <QFile>
-
 #include <algorithm>
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -45,42 +41,5 @@ inline void repeatByDefault(int& argc, char**& argv, std::vector<char*>& storage
         argv = storage.data();
     }
 }
-
-// Shows the runs as usual and, at the end, each case's time (the median with
-// repetitions) beside its anchor's as a ratio: the case `subject` pairs with the
-// case `anchor` of the same arguments (the table size).
-class PairRatioReporter : public benchmark::ConsoleReporter {
-public:
-    struct Pair {
-        std::string label, subject, anchor;
-    };
-    explicit PairRatioReporter(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "median"))
-                times_[r.run_name.function_name][r.run_name.args] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
-    }
-
-    void printRatios() const {
-        for (const Pair& p : pairs_) {
-            const auto subject = times_.find(p.subject), anchor = times_.find(p.anchor);
-            if (subject == times_.end() || anchor == times_.end()) continue;
-            for (const auto& [args, s] : subject->second) {
-                const auto a = anchor->second.find(args);
-                if (a == anchor->second.end()) continue;
-                std::printf("%s, %s rows: %.2f beside its anchor's %.2f, ratio %.2f (real time), %.2f (CPU time)\n",
-                            p.label.c_str(), args.c_str(), s.first, a->second.first, s.first / a->second.first,
-                            s.second / a->second.second);
-            }
-        }
-        std::fflush(stdout);
-    }
-
-private:
-    std::vector<Pair> pairs_;
-    std::map<std::string, std::map<std::string, std::pair<double, double>>> times_;
-};
 
 }  // namespace zv::bench
