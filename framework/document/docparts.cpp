@@ -95,6 +95,16 @@ QString takeNumber(const DocumentNumber& n, const db::Cursor& header) {
     return documentNumber(n.kind, kTake, header.date(n.dateField));
 }
 
+bool peekNumberOrGiveUp(EntryForm& form, const DocumentNumber& n, const QDate& date) {
+    const QString number = documentNumber(n.kind, kPeek, date);
+    if (number.isEmpty()) {
+        form.bar()->runDefault(CmdMenu::Undo);
+        return false;
+    }
+    form.headerCursor().setValue(n.keyField, number);
+    return true;
+}
+
 void peekDateNumber(EntryForm& form, const DocumentNumber& n, const QString& missingDate, const QString& dateBox) {
     if (form.condflag() != kAdding || !numberedByDate(numberingMode(n.kind))) return;
     const QDate d = form.headerCursor().date(n.dateField);

@@ -60,6 +60,10 @@ struct DocumentNumber {
 // The number the save takes, as the save hook gives it: the typed one in the manual
 // mode, else the next of the kind from the header's date.
 QString takeNumber(const DocumentNumber& n, const db::Cursor& header);
+// While adding: the next number of the kind from `date` into the header's key
+// field. Where there is none the numbering has said why, the New is given up and
+// false comes back.
+bool peekNumberOrGiveUp(EntryForm& form, const DocumentNumber& n, const QDate& date);
 // In a date mode, while adding: the number the document's date would take, shown.
 // An empty date gives no number: `missingDate` is said instead and, when it is
 // answered OK, the focus goes to `dateBox` (empty: stays).

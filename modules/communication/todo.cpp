@@ -102,15 +102,7 @@ void NumberedForm::newDocument() {
     const QDate today = env().date("_xtoday");
     db::Cursor& h = headerCursor();
     const NumberingMode mode = numberingMode(number_.kind);
-    if (mode == NumberingMode::Serial) {
-        const QString peeked = documentNumber(number_.kind, kPeek, today);
-        // The numbering has said why there is none: the New is given up.
-        if (peeked.isEmpty()) {
-            bar()->runDefault(fw::CmdMenu::Undo);
-            return;
-        }
-        h.setValue(number_.keyField, peeked);
-    }
+    if (mode == NumberingMode::Serial && !fw::peekNumberOrGiveUp(*this, number_, today)) return;
     h.setValue(number_.dateField, today);
     fw::numberBoxByMode(*this, number_.kind);
     peekDateNumber();

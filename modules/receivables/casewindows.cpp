@@ -24,15 +24,8 @@ void start(fw::EntryForm& form, const fw::DocumentNumber& n, const QString& time
     h.setValue(n.dateField, today);
     h.setValue(timeField, Clock::now().time().toString("HH:mm"));
     const NumberingMode mode = numberingMode(n.kind);
-    if (mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial) {
-        const QString number = documentNumber(n.kind, kPeek, today);
-        // The numbering has said why there is none: the New is given up.
-        if (number.isEmpty()) {
-            form.bar()->runDefault(fw::CmdMenu::Undo);
-            return;
-        }
-        h.setValue(n.keyField, number);
-    }
+    if ((mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial) && !fw::peekNumberOrGiveUp(form, n, today))
+        return;
     fw::numberBoxByMode(form, n.kind);
     form.refresh();
     if (numberedByDate(mode))

@@ -169,15 +169,7 @@ void PrepaymentForm::newDocument() {
     const QDate today = env().date("_xtoday");
     h.setValue("datadate", today);
     const NumberingMode mode = numberingMode(DocumentKind::Prepayment);
-    if (mode == NumberingMode::Serial) {
-        const QString number = documentNumber(DocumentKind::Prepayment, kPeek, today);
-        // The numbering has said why there is none: the New is given up.
-        if (number.isEmpty()) {
-            bar()->runDefault(fw::CmdMenu::Undo);
-            return;
-        }
-        h.setValue("cashino", number);
-    }
+    if (mode == NumberingMode::Serial && !fw::peekNumberOrGiveUp(*this, kNumber, today)) return;
     h.setValue("curtype", reservations::defaultCurrency(getmark(335, 3)));
     h.setValue("exrate", dec(1));
     fw::numberBoxByMode(*this, DocumentKind::Prepayment);
