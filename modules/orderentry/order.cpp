@@ -5,6 +5,16 @@ namespace zv::orderentry {
 int Order::addMainLine(const NewLine& n) { return append(n, true); }
 int Order::addGoodsLine(const NewLine& n) { return append(n, false); }
 
+int Order::appendLine(OrderLine l) {
+    int lastNo = 0;
+    for (const OrderLine& o : lines_)
+        if (!o.deleted) lastNo = qMax(lastNo, o.lineNo);
+    l.lineNo = lastNo + 1;
+    if (l.pkno == 0) l.pkno = ++header_.imaxno;
+    lines_ << l;
+    return int(lines_.size()) - 1;
+}
+
 void Order::raiseQuantity(int lineIndex, const Decimal& by) { lines_[lineIndex].tradeqty += by; }
 
 int Order::append(const NewLine& n, bool grouped) {
@@ -38,6 +48,23 @@ Decimal Order::total() const {
     for (const OrderLine& l : lines_)
         if (counts(l)) sum += lineAmount(l);
     return sum;
+}
+
+Decimal Order::totalOfKind(const QString& okind) const {
+    Decimal sum;
+    for (const OrderLine& l : lines_)
+        if (!l.deleted && l.okind == okind) sum += lineAmount(l);
+    return sum;
+}
+
+bool showsTaxApart(const QString& invoiceKind) {
+    const QString kind = invoiceKind.trimmed();
+    return kind == QStringLiteral("三聯") || kind == QStringLiteral("Plus_tax");
+}
+
+Decimal invoiceTax(const Decimal& amount, const Decimal& rate, const QString& invoiceKind) {
+    if (!showsTaxApart(invoiceKind)) return Decimal();
+    return (amount * rate).divide(100, kAmountDecimals);
 }
 
 Decimal Order::quantity() const {

@@ -18,16 +18,27 @@ struct OrderLine {
     QString goodno;
     QString goodname2;
     Decimal tradeqty;
+    Decimal tradeqty2;
     Decimal saleprice;
     Decimal saleprice2;
+    Decimal listprice;
     Decimal cost;
     QString rem;
     QString okind;  // blank main line, "附" attached, "促" promotion, "折" discount, "刪" cancelled
+    QString gnote15;  // "Y": counted by a quantity or matching promotion
     QString tsmno;
     int tskno = 0;
     int tsgno = 0;
+    QString mkdname;
     bool notdis = false;
     bool nosmark = false;
+    // The chosen options: size key and names, seasoning (or taste) codes, names and
+    // add-on, set-meal codes, names and add-on.
+    QString smemo, sizerem;
+    QString omemo, orem;
+    Decimal oaddpri;
+    QString pmemo, pgrem;
+    Decimal paddpri;
     bool deleted = false;  // kept in the buffer, left out of every scan and sum
 };
 
@@ -65,6 +76,9 @@ public:
     int addMainLine(const NewLine& n);
     // The same without a group key (a goods line of the goods buttons).
     int addGoodsLine(const NewLine& n);
+    // Appends a line as it stands, at the next display order; a line key of 0 takes
+    // the next one. Returns its index.
+    int appendLine(OrderLine l);
     void raiseQuantity(int lineIndex, const Decimal& by);
     OrderLine& line(int lineIndex) { return lines_[lineIndex]; }
     // Takes a line out of the order; it stays in the buffer as a deleted line.
@@ -74,6 +88,8 @@ public:
     Decimal lineAmount(const OrderLine& l) const;
     // The sum of the live lines' amounts, cancelled lines left out.
     Decimal total() const;
+    // The same sum over the live lines of one kind.
+    Decimal totalOfKind(const QString& okind) const;
     // The quantity of the live, not cancelled lines.
     Decimal quantity() const;
     int liveLineCount() const;
@@ -86,6 +102,17 @@ private:
     QVector<OrderLine> lines_;
     int amountDecimals_;
 };
+
+// The host's decimals of quantities, prices and amounts.
+inline constexpr int kQtyDecimals = 0;
+inline constexpr int kPriceDecimals = 2;
+inline constexpr int kAmountDecimals = 0;
+
+// The tax of an amount on an invoice that shows it apart ("三聯", or "Plus_tax" in
+// the English texts), at a rate in per cent; other invoices carry the tax inside the
+// amount and give nothing here.
+Decimal invoiceTax(const Decimal& amount, const Decimal& rate, const QString& invoiceKind);
+bool showsTaxApart(const QString& invoiceKind);
 
 // The order grid's model over the live lines of an order.
 class OrderModel : public QAbstractTableModel {

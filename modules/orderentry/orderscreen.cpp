@@ -3,6 +3,8 @@
 #include "framework/registry/windowregistry.h"
 #include "framework/windows/guard.h"
 #include "goodstouch.h"
+#include "menutouch.h"
+#include "services/clock.h"
 #include "schema/ts/ts.h"
 #include "services/messages.h"
 
@@ -17,10 +19,9 @@ namespace zv::orderentry {
 
 namespace {
 
-// The host's decimals of quantities, prices and amounts.
-constexpr int kQtyDec = 0;
-constexpr int kPriDec = 2;
-constexpr int kAmoDec = 0;
+constexpr int kQtyDec = kQtyDecimals;
+constexpr int kPriDec = kPriceDecimals;
+constexpr int kAmoDec = kAmountDecimals;
 // Default back colours of menu, category and goods buttons.
 constexpr int kMenuColor = 0xE0C8A8;
 constexpr int kKindColor = 0xC8E0F0;
@@ -30,14 +31,6 @@ QString padded(const QString& key, int width) { return key.left(width).leftJusti
 
 Decimal dec(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
 int num(const Row& r, const QString& f) { return int(dec(r, f).toInt64()); }
-
-// The tax of an amount on an invoice that shows it apart ("三聯", or "Plus_tax" in
-// the English texts); other invoices carry the tax inside the amount.
-Decimal taxOf(const Decimal& amount, const Decimal& rate, const QString& invoiceKind) {
-    const QString kind = invoiceKind.trimmed();
-    if (kind != QStringLiteral("三聯") && kind != QStringLiteral("Plus_tax")) return Decimal();
-    return (amount * rate).divide(100, kAmoDec);
-}
 
 }  // namespace
 
@@ -280,27 +273,12 @@ void OrderScreen::categoryTap(PanelButton* b) {
 }
 
 void OrderScreen::goodsTap(PanelButton* b) {
-    const QVector<Row> rows = readRows(database(), "tsmmg",
-                                       {{"tsmno", padded(b->ptsmenuno, 10).trimmed()}, {"kpkno", b->ptskno},
-                                        {"pkno", b->ptsgno}},
-                                       {}, 1, 1);
-    if (rows.isEmpty()) return;
-    const Row& r = rows[0];
-    if (num(r, "stopmark") == 1) {
-        msgbox(QStringLiteral("S 此商品已停售"));
-        return;
-    }
-    NewLine n;
-    n.goodno = b->pgoodno;
-    n.goodname = b->pgoodname;
-    n.price = b->pprice;
-    n.cost = dec(r, "cost");
-    n.tsmno = b->ptsmenuno;
-    n.tskno = b->ptskno;
-    n.tsgno = b->ptsgno;
-    n.notdis = num(r, "notdis") == 1;
-    n.nosmark = num(r, "nosmark") == 1;
-    showTotals(order_.addMainLine(n));
+    const MenuTouchResult r = touchMenuGoods(
+        database(), order_,
+        {b->pgoodno, b->pgoodname, b->pprice, b->ptsmenuno, b->ptskno, b->ptsgno, boxes_["fgetkey2"]->text()},
+        Clock::now(), this);
+    if (!r.message.isEmpty()) msgbox(r.message);
+    showTotals(r.added ? r.lineIndex : -1);
 }
 
 void OrderScreen::goodsCodeTouch(const QString& code) {
@@ -316,7 +294,7 @@ void OrderScreen::showTotals(int lineIndex) {
     model_->reload();
     order_.header().ctmno = boxes_["fgetkey2"]->text().trimmed();
     const Decimal amount = order_.total();
-    const Decimal tax = taxOf(amount, order_.header().taxrate, boxes_["getkey11"]->text());
+    const Decimal tax = invoiceTax(amount, order_.header().taxrate, boxes_["getkey11"]->text());
     boxes_["getkey6"]->setText(amount.toString(kAmoDec));
     boxes_["getkey7"]->setText(tax.toString(kAmoDec));
     boxes_["stextbox3"]->setText((amount + tax).toString(kAmoDec));

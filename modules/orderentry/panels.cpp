@@ -65,6 +65,10 @@ void PanelButton::setPrice(const Decimal& price, int decimals) {
     if (gprice_) gprice_->setText(price.toString(decimals));
 }
 
+void PanelButton::setPriceText(const QString& text) {
+    if (gprice_) gprice_->setText(text);
+}
+
 void PanelButton::setColors(int textColor, int backColor) {
     QString css = QString("QLabel { color: %1; }").arg(colorOf(textColor).name());
     if (backColor > 0) css += QString(" QPushButton#%1 { background: %2; }").arg(objectName(), colorOf(backColor).name());
@@ -92,6 +96,11 @@ PagingControl::PagingControl(QWidget* parent) : QFrame(parent) {
 }
 
 Panel::Panel(const QString& name, const QString& prefix, int count, int columns, bool showsPrice, QWidget* parent)
+    : Panel(name, prefix, count, columns,
+            [showsPrice](const QString& n, QWidget* p) { return new PanelButton(n, showsPrice, p); }, parent) {}
+
+Panel::Panel(const QString& name, const QString& prefix, int count, int columns, const ButtonMaker& make,
+             QWidget* parent)
     : QFrame(parent) {
     setObjectName(name);
     setFrameShape(QFrame::StyledPanel);
@@ -101,7 +110,7 @@ Panel::Panel(const QString& name, const QString& prefix, int count, int columns,
     grid->setSpacing(3);
     outer->addLayout(grid, 1);
     for (int i = 0; i < count; ++i) {
-        auto* b = new PanelButton(prefix + QString::number(i + 1), showsPrice, this);
+        PanelButton* b = make(prefix + QString::number(i + 1), this);
         b->hide();
         grid->addWidget(b, i / columns, i % columns);
         buttons_ << b;

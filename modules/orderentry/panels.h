@@ -7,6 +7,8 @@
 #include <QFrame>
 #include <QPushButton>
 
+#include <functional>
+
 class QLabel;
 
 namespace zv::orderentry {
@@ -17,10 +19,12 @@ class PanelButton : public QPushButton {
     Q_OBJECT
 public:
     PanelButton(const QString& name, bool showsPrice, QWidget* parent);
-    void clear(int backColor);
+    virtual void clear(int backColor);
     void setCaption(const QString& text);
     QString caption() const;
     void setPrice(const Decimal& price, int decimals);
+    // A price line in a form of the button's own ("+10", "NT$120"); empty hides nothing.
+    void setPriceText(const QString& text);
     void setColors(int textColor, int backColor);
     void setFontText(const QString& fontText);
 
@@ -56,8 +60,16 @@ class Panel : public QFrame {
     Q_OBJECT
 public:
     Panel(const QString& name, const QString& prefix, int count, int columns, bool showsPrice, QWidget* parent);
+    // A panel of buttons of a kind of its own, made by `make` from their names.
+    using ButtonMaker = std::function<PanelButton*(const QString& name, QWidget* parent)>;
+    Panel(const QString& name, const QString& prefix, int count, int columns, const ButtonMaker& make,
+          QWidget* parent);
     int count() const { return int(buttons_.size()); }
     PanelButton* button(int n) const { return buttons_.value(n - 1); }  // n from 1
+    template <class T>
+    T* buttonAs(int n) const {
+        return static_cast<T*>(button(n));
+    }
     PagingControl* point1;
 
     // Hides every button and the paging control and clears them to a back colour.

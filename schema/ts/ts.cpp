@@ -96,7 +96,7 @@ QVector<TableDef> build() {
                                FieldList{C("goodno2", 20), C("tsmno2", 10), N("gpkno2", 5), N("tradeqty", 13, 3),
                                          N("tradeqty2", 13, 3)});
     out << t("promotion3", keys + promotionWindow() + priceRule() + FieldList{C("gsize", 40)});
-    out << t("promotion4", keys + promotionWindow() + weekdays(8) +
+    out << t("promotion4", keys + promotionWindow() + weekdays(8) + priceRule() +
                                FieldList{N("dstype", 1), P("setamo"), N("discrate", 10, 4), P("disprice")});
     out << t("promotion5", keys + promotionWindow() + weekdays(8) + priceRule() +
                                FieldList{C("promno", 10), N("line_no", 5), C("tsmno2", 10), N("gpkno2", 5),

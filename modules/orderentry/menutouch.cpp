@@ -1,0 +1,121 @@
+#include "menutouch.h"
+
+#include "menudata.h"
+#include "menupromotions.h"
+#include "options.h"
+#include "services/settings.h"
+
+namespace zv::orderentry {
+
+namespace {
+
+Decimal dec(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
+int num(const Row& r, const QString& f) { return int(dec(r, f).toInt64()); }
+
+std::optional<Row> first(db::Database& db, const QString& table, const QVector<Match>& where) {
+    const QVector<Row> rows = readRows(db, table, where, {}, 1, 1);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows[0];
+}
+
+// The remark of a menu line: the size names, then "/" and the seasoning names.
+QString menuRemark(const Selection& s) {
+    const QString size = s.lcSmemon.trimmed(), seasonings = s.lcOmemon.trimmed();
+    return seasonings.isEmpty() ? size : size + "/" + seasonings;
+}
+
+}  // namespace
+
+MenuTouchResult touchMenuGoods(db::Database& db, Order& order, const MenuGoodsTouch& t, const QDateTime& now,
+                               QWidget* parent) {
+    MenuTouchResult out;
+    const QString name = t.goodname.trimmed();
+    if (name.isEmpty()) return out;
+    const QString tsmno = t.tsmno.left(10).trimmed();
+    const auto item = first(db, "tsmmg", {{"tsmno", tsmno}, {"kpkno", t.kpkno}, {"pkno", t.pkno}});
+    auto flag = [&](const char* f) { return item ? num(*item, f) : 0; };
+    if (flag("stopmark") == 1) {
+        out.message = QStringLiteral("S 此商品已停售");
+        return out;
+    }
+    OptionStepInput in;
+    in.keys = {tsmno, t.kpkno, t.pkno, "0"};
+    in.setMeal = flag("pakmark") == 1;
+    in.sizeqty = flag("sizeqty");
+    in.pakqty = flag("pakqty");
+    in.tstqty = flag("tstqty");
+    if (in.tstqty == 0)
+        if (const auto category = first(db, "tsmmk", {{"tsmno", tsmno}, {"pkno", t.kpkno}})) {
+            in.tstqty = num(*category, "tstqty");
+            in.keys.podatatype = "1";
+        }
+    const QString goodno = t.goodno.trimmed();
+    const auto goods = first(db, "goods", {{"goodno", goodno}});
+    const Decimal list = goods ? dec(*goods, "listprice") : Decimal();
+    Decimal cost = goods ? dec(*goods, getmark(328, 1) == "0" ? "scost" : "cost") : Decimal();
+    in.basePrice = t.pprice > Decimal() ? t.pprice : list;
+
+    OptionStepResult options = runOptionStep(db, in, parent);
+    if (options.gaveUp) return out;
+    const Selection& sel = options.selection;
+    if (item) cost = dec(*item, "cost");
+
+    OrderLine main;
+    main.pkno = ++order.header().imaxno;
+    main.bpkno = ++order.header().bmaxno;
+    main.goodno = goodno;
+    main.goodname2 = name;
+    main.tradeqty = 1;
+    main.saleprice2 = options.basePrice;
+    main.saleprice = options.basePrice + sel.lnOaddprice + sel.lnPaddprice;
+    main.cost = cost;
+    main.smemo = sel.lcSmemo;
+    main.sizerem = sel.lcSmemon;
+    main.omemo = sel.lcOmemo;
+    main.orem = sel.lcOmemon;
+    main.oaddpri = sel.lnOaddprice;
+    main.pmemo = sel.lcPmemo;
+    main.pgrem = sel.lcPmemon;
+    main.paddpri = sel.lnPaddprice;
+    main.rem = menuRemark(sel);
+    main.tsmno = tsmno;
+    main.tskno = t.kpkno;
+    main.tsgno = t.pkno;
+    main.notdis = getNmark("3", 381, 1) == "1" && flag("notdis") == 1;
+    main.nosmark = flag("nosmark") == 1;
+    if (getNmark("8", 317, 1) == "1" && !main.notdis)
+        if (const auto c = first(db, "ctm", {{"ctmno", t.customer.trimmed()}}); c && !t.customer.trimmed().isEmpty())
+            if (const Decimal rate = dec(*c, "discrate"); !rate.isZero())
+                main.saleprice = (main.saleprice * rate).divide(100, kPriceDecimals);
+    out.mainLine = order.appendLine(main);
+
+    MenuTouch touch{out.mainLine, tsmno, t.pkno, name, main.bpkno, sel.lnOaddprice, sel.lnPaddprice, sel.lcSmemon};
+    const Refusal refusal = applyMenuPromotions(db, order, touch, PromotionSwitches::fromSettings(), now, parent);
+    if (refusal != Refusal::None) {
+        out.message = refusal == Refusal::LimitedSale ? QStringLiteral("S 此商品為限時銷售")
+                                                      : QStringLiteral("S 此商品為限時促銷");
+        order.removeLine(out.mainLine);
+        out.mainLine = -1;
+        return out;
+    }
+    for (OrderLine l : options.pending) {
+        l.bpkno = main.bpkno;
+        l.tsmno = tsmno;
+        l.tskno = t.kpkno;
+        l.tsgno = t.pkno;
+        out.lineIndex = order.appendLine(l);
+    }
+    out.added = true;
+    out.keypad = flag("kbmark") == 1;
+    // The last line of the order is current, or the main line when the keypad follows.
+    if (out.keypad) out.lineIndex = out.mainLine;
+    else
+        for (int i = int(order.lines().size()) - 1; i >= 0; --i)
+            if (!order.lines()[i].deleted) {
+                out.lineIndex = i;
+                break;
+            }
+    return out;
+}
+
+}  // namespace zv::orderentry
