@@ -74,6 +74,17 @@ Decimal Order::quantity() const {
     return sum;
 }
 
+Decimal Order::itemQuantity() const {
+    Decimal sum;
+    for (const OrderLine& l : lines_) {
+        if (!counts(l) || l.okind.trimmed() == QStringLiteral("折")) continue;
+        const QString name = l.goodname2.trimmed();
+        if (name == QStringLiteral("服務費") || name.startsWith('-')) continue;
+        sum += l.tradeqty.round(0);
+    }
+    return sum.round(kQtyDecimals);
+}
+
 int Order::liveLineCount() const {
     int n = 0;
     for (const OrderLine& l : lines_)

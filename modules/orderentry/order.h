@@ -92,6 +92,9 @@ public:
     Decimal totalOfKind(const QString& okind) const;
     // The quantity of the live, not cancelled lines.
     Decimal quantity() const;
+    // The quantity of the items ordered: each line's rounded to a whole number, leaving
+    // out discount lines, the service charge and attached lines (names beginning "-").
+    Decimal itemQuantity() const;
     int liveLineCount() const;
 
 private:

@@ -298,7 +298,7 @@ void OrderScreen::showTotals(int lineIndex) {
     boxes_["getkey6"]->setText(amount.toString(kAmoDec));
     boxes_["getkey7"]->setText(tax.toString(kAmoDec));
     boxes_["stextbox3"]->setText((amount + tax).toString(kAmoDec));
-    boxes_["stextbox5"]->setText(order_.quantity().toString(kQtyDec));
+    boxes_["stextbox5"]->setText(order_.itemQuantity().toString(kQtyDec));
     boxes_["stextbox8"]->setText(QString::number(order_.liveLineCount()));
     if (lineIndex < 0) return;
     const OrderLine& l = order_.lines()[lineIndex];
