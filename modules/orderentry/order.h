@@ -131,6 +131,8 @@ public:
     void reload();
     // The grid row of the line at that index of the order, or -1 for a hidden line.
     int rowOfLine(int lineIndex) const;
+    // The order line index shown in a grid row, or -1.
+    int lineOfRow(int row) const { return rows_.value(row, -1); }
 
 private:
     Order& order_;

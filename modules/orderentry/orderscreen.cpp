@@ -2,6 +2,7 @@
 
 #include "framework/registry/windowregistry.h"
 #include "framework/windows/guard.h"
+#include "catalogue.h"
 #include "goodstouch.h"
 #include "menutouch.h"
 #include "services/clock.h"
@@ -62,14 +63,8 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
 
     auto* bottom = new QHBoxLayout;
     root->addLayout(bottom, 2);
-    grid_ = new QTableView(f);
-    grid_->setObjectName("xbrowse1");
-    model_ = new OrderModel(order_, kQtyDec, kPriDec, grid_);
-    grid_->setModel(model_);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->horizontalHeader()->setSectionResizeMode(OrderModel::Name, QHeaderView::Stretch);
-    grid_->verticalHeader()->hide();
+    model_ = new OrderModel(order_, kQtyDec, kPriDec);
+    grid_ = orderGrid(model_, f);
     bottom->addWidget(grid_, 3);
     auto* totals = new QFormLayout;
     bottom->addLayout(totals, 1);
@@ -309,6 +304,7 @@ void OrderScreen::showTotals(int lineIndex) {
 }
 
 void registerWindows() {
+    registerCatalogueWindows();
     fw::registerWindowFactory("tsorder", [](const QVariantList& args) -> QWidget* {
         auto* w = new OrderScreen;
         w->open(args);

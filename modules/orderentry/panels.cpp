@@ -1,6 +1,10 @@
 #include "panels.h"
 
+#include "order.h"
+
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QTableView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -122,6 +126,19 @@ Panel::Panel(const QString& name, const QString& prefix, int count, int columns,
 void Panel::clearAll(int backColor) {
     point1->hide();
     for (PanelButton* b : buttons_) b->clear(backColor);
+}
+
+QTableView* orderGrid(OrderModel* model, QWidget* parent) {
+    auto* grid = new QTableView(parent);
+    grid->setObjectName("xbrowse1");
+    model->setParent(grid);
+    grid->setModel(model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setSectionResizeMode(OrderModel::Name, QHeaderView::Stretch);
+    grid->verticalHeader()->hide();
+    return grid;
 }
 
 }  // namespace zv::orderentry

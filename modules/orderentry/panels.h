@@ -10,6 +10,7 @@
 #include <functional>
 
 class QLabel;
+class QTableView;
 
 namespace zv::orderentry {
 
@@ -78,5 +79,9 @@ public:
 private:
     QVector<PanelButton*> buttons_;
 };
+
+class OrderModel;
+// The order grid `xbrowse1` over a model of the order's lines: whole rows, read-only.
+QTableView* orderGrid(OrderModel* model, QWidget* parent);
 
 }  // namespace zv::orderentry

@@ -1,0 +1,77 @@
+#pragma once
+// The catalogue order screen: catalogues, their items and the tastes above the order
+// grid. A catalogue tap fills the items, an item tap adds it (a set meal with its
+// details), a taste tap switches the taste on the current line and reprices it.
+#include "framework/windows/stdforms.h"
+#include "order.h"
+#include "panels.h"
+
+class QLineEdit;
+class QTableView;
+
+namespace zv::orderentry {
+
+// A taste of the taste panel: its code, name and add-on, and whether the current
+// line has it.
+class TasteButton : public PanelButton {
+    Q_OBJECT
+public:
+    TasteButton(const QString& name, QWidget* parent);
+    void clear(int backColor) override;
+    void refresh();
+    QString ptasteno;
+    QString pshowname;
+    Decimal paddprice;
+    bool pselect = false;
+};
+
+class CatalogueScreen : public fw::StdForm {
+    Q_OBJECT
+public:
+    struct Sizes {
+        int catalogues = 6;  // pktotbtn
+        int items = 16;      // pgtotbtn
+        int tastes = 10;     // pmtotbtn
+    };
+    explicit CatalogueScreen(Sizes sizes, QWidget* parent = nullptr);
+    CatalogueScreen() : CatalogueScreen(Sizes{}) {}
+
+    Panel* panel(const QString& name) const;
+    Order& order() { return order_; }
+    QTableView* grid() const { return grid_; }
+
+    QString ptsmenuno;
+    int ptsgno = 0;
+    int ptskpage = 0, ptskpagen = 0;
+    int ptsgpage = 0, ptsgpagen = 0;
+    int ptsmpage = 0, ptsmpagen = 0;
+
+    void catalogueTap(PanelButton* b);
+    void itemTap(PanelButton* b);
+    void tasteTap(TasteButton* b);
+    void pageBack(int ppmode);
+    void pageNext(int ppmode);
+    void tastePage(bool next);
+
+protected:
+    void formInit() override;
+
+private:
+    void fillCatalogues(int page);
+    void fillItems(int page);
+    void fillTastes(int page);
+    void markTastes();
+    int currentLine() const;
+    void makeCurrent(int lineIndex);
+    void showTotals(const QString& kindBox);
+
+    Order order_;
+    OrderModel* model_ = nullptr;
+    QTableView* grid_ = nullptr;
+    QHash<QString, Panel*> panels_;
+    QHash<QString, QLineEdit*> boxes_;
+};
+
+void registerCatalogueWindows();
+
+}  // namespace zv::orderentry
