@@ -2,6 +2,7 @@
 
 #include "goodstouch.h"
 #include "menudata.h"
+#include "panels.h"
 #include "services/interaction.h"
 #include "services/settings.h"
 
@@ -20,14 +21,6 @@ namespace {
 
 Decimal dec(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
 int num(const Row& r, const QString& f) { return int(dec(r, f).toInt64()); }
-
-QDialogButtonBox* okCancel(QDialog* d) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("確定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    QObject::connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
-    return buttons;
-}
 
 // The promotion rows of the touched item, in table order.
 QVector<Row> rowsOf(db::Database& db, const QString& table, const MenuTouch& t) {
@@ -200,7 +193,7 @@ AddOnDialog::AddOnDialog(AddOnOffer& offer, QWidget* parent) : QDialog(parent), 
     qty_->setRange(0, offer.lnMaxqty > Decimal() ? int(offer.lnMaxqty.toInt64()) : 99999);
     qty_->setValue(qMin(offer.lnRet_gqty, qty_->maximum()));
     box->addWidget(qty_);
-    auto* buttons = okCancel(this);
+    auto* buttons = okCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         offer_.lnRet_gqty = qty_->value();
         offer_.lnRet_ok = 1;
@@ -232,7 +225,7 @@ OfferDialog::OfferDialog(QVector<OfferRow>& rows, const QString& touchedName, QW
         table_->setItem(i, 3, new QTableWidgetItem(rows[i].promprice.toString(2)));
     }
     box->addWidget(table_);
-    auto* buttons = okCancel(this);
+    auto* buttons = okCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         for (int i = 0; i < rows_.size(); ++i) {
             rows_[i].chkmark = table_->item(i, 0)->checkState() == Qt::Checked;

@@ -63,11 +63,8 @@ int askQuantity(int start, QWidget* parent) {
     spin->setRange(0, 99999);
     spin->setValue(start);
     box->addWidget(spin);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("確定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    auto* buttons = okCancelButtons(&d);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     box->addWidget(buttons);
     // A cancelled entry keeps the quantity the button had.
     return Interaction::current().exec(d, d.objectName()) == QDialog::Accepted ? spin->value() : start;
@@ -169,14 +166,11 @@ OptionDialog::OptionDialog(db::Database& db, Kind kind, const OptionKeys& keys, 
         else e->hide();
     }
     root->addLayout(texts);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("確定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    auto* buttons = okCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         sel_.lRet = true;
         accept();
     });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);
 
     for (Panel* p : panels_) {

@@ -5,6 +5,7 @@
 #include "catalogue.h"
 #include "goodstouch.h"
 #include "menutouch.h"
+#include "tablemap.h"
 #include "services/clock.h"
 #include "schema/ts/ts.h"
 #include "services/messages.h"
@@ -305,6 +306,7 @@ void OrderScreen::showTotals(int lineIndex) {
 
 void registerWindows() {
     registerCatalogueWindows();
+    registerTableWindows();
     fw::registerWindowFactory("tsorder", [](const QVariantList& args) -> QWidget* {
         auto* w = new OrderScreen;
         w->open(args);

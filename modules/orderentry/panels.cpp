@@ -2,6 +2,8 @@
 
 #include "order.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QTableView>
@@ -126,6 +128,14 @@ Panel::Panel(const QString& name, const QString& prefix, int count, int columns,
 void Panel::clearAll(int backColor) {
     point1->hide();
     for (PanelButton* b : buttons_) b->clear(backColor);
+}
+
+QDialogButtonBox* okCancelButtons(QDialog* d) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("確定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    return buttons;
 }
 
 QTableView* orderGrid(OrderModel* model, QWidget* parent) {

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QDialog;
+class QDialogButtonBox;
 class QLabel;
 class QTableView;
 
@@ -79,6 +81,9 @@ public:
 private:
     QVector<PanelButton*> buttons_;
 };
+
+// The 確定 and 取消 buttons of a touch dialog; 取消 rejects it, 確定 is the caller's.
+QDialogButtonBox* okCancelButtons(QDialog* dialog);
 
 class OrderModel;
 // The order grid `xbrowse1` over a model of the order's lines: whole rows, read-only.

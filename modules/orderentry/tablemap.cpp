@@ -1,0 +1,655 @@
+#include "tablemap.h"
+
+#include "framework/registry/windowregistry.h"
+#include "framework/windows/guard.h"
+#include "order.h"
+#include "panels.h"
+#include "schema/ts/ts.h"
+#include "services/clock.h"
+#include "services/env.h"
+#include "services/interaction.h"
+#include "services/messages.h"
+#include "services/settings.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSysInfo>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zv::orderentry {
+
+namespace {
+
+Decimal dec(const TableRow& r, const QString& f) { return r.value(f).value<Decimal>(); }
+int num(const TableRow& r, const QString& f) { return int(dec(r, f).toInt64()); }
+QString text(const TableRow& r, const QString& f) { return r.value(f).toString().trimmed(); }
+
+// The state colours the host product sets, with defaults of its own.
+int programColor(const char* name, int fallback) {
+    return env().exists(name) ? int(env().number(name).toInt64()) : fallback;
+}
+int emptyColor() { return programColor("_xEmptyColor", 0xE8E8E8); }
+int stateColor(const QString& state, int own) {
+    if (state == kReserved) return programColor("_xSavecolor", 0x80E0F0);
+    if (state == kDining || state == kAwaiting) return programColor("_xUseColor", 0x8080F0);
+    if (state == kSettled) return programColor("_xPayColor", 0x90E090);
+    return own > 0 ? own : emptyColor();
+}
+
+int twoDigits(const char* string, int pos) { return getNmark(string, pos, 2).trimmed().toInt(); }
+
+QString hhmm(const QDateTime& t) { return t.time().toString("HH:mm"); }
+
+}  // namespace
+
+QString personsText(const TableRow& row) {
+    const Decimal amount = dec(row, "tamount");
+    Decimal shown = amount;
+    const int surcharge = getNmark("7", 258, 5).trimmed().toInt();
+    if (text(row, "nowcond") != kSettled && surcharge != 0)
+        shown = (amount * Decimal(100 + surcharge)).divide(100, kAmountDecimals);
+    QString out = QString::number(num(row, "inpeople")) + QStringLiteral("人");
+    if (getNmark("7", 340, 1) == "1" && !amount.isZero()) out += "$" + shown.toString(kAmountDecimals);
+    return out;
+}
+
+double usedPart(const TableRow& row, const QDateTime& now) {
+    const QString seat = text(row, "intime");
+    const int usetime = num(row, "usetime");
+    if (seat.isEmpty() || usetime <= 0) return -1;
+    const QTime t = QTime::fromString(seat, "HH:mm");
+    if (!t.isValid()) return -1;
+    const qint64 minutes = QDateTime(now.date(), t).secsTo(now) / 60;
+    return qAbs(double(minutes) / usetime);
+}
+
+TableButton::TableButton(int pkno, QWidget* parent) : QWidget(parent), ppkno(pkno) {
+    setObjectName("Tablebtn" + QString::number(pkno));
+    tableform = new QFrame(this);
+    tableform->setObjectName("tableform");
+    auto label = [this](const char* name) {
+        auto* l = new QLabel(this);
+        l->setObjectName(name);
+        l->setAlignment(Qt::AlignCenter);
+        return l;
+    };
+    tbname = label("tbname");
+    tbname->setWordWrap(true);
+    QFont bold = tbname->font();
+    bold.setBold(true);
+    tbname->setFont(bold);
+    tbintime = label("tbintime");
+    tbinpno = label("tbinpno");
+    tbnowcond = label("tbnowcond");
+    timebar = new QFrame(this);
+    timebar->setObjectName("timebar");
+    timebar->setStyleSheet("background: #2060c0;");
+    auto light = [this](const char* name, const char* color) {
+        auto* l = new QLabel(QStringLiteral("●"), this);
+        l->setObjectName(name);
+        l->setStyleSheet(QString("color: %1;").arg(color));
+        l->hide();
+        return l;
+    };
+    notelight = light("notelight", "#e0a000");
+    notelight2 = light("notelight2", "#e00000");
+    prnlight = light("prnlight", "#208020");
+    prnlight->setText(QStringLiteral("▤"));
+    execbtn = new QPushButton(this);
+    execbtn->setObjectName("execbtn");
+    execbtn->setFlat(true);
+    execbtn->setCursor(Qt::PointingHandCursor);
+    setBorder(Border::None);
+    resize(100, 80);
+}
+
+void TableButton::setBorder(Border b) {
+    border_ = b;
+    static const QHash<int, QString> css = {{int(Border::None), "border: none;"},
+                                            {int(Border::Chosen), "border: 3px solid rgb(0,0,255);"},
+                                            {int(Border::Further), "border: 3px solid rgb(0,255,0);"},
+                                            {int(Border::Layout), "border: 2px solid rgb(255,0,0);"}};
+    execbtn->setStyleSheet("QPushButton { background: transparent; " + css.value(int(b)) + " }");
+}
+
+void TableButton::resetTime() {
+    used_ = 0;
+    placeInside();
+    notelight->hide();
+    notelight2->hide();
+    prnlight->hide();
+}
+
+void TableButton::resizeEvent(QResizeEvent*) { placeInside(); }
+
+void TableButton::placeInside() {
+    const int w = width(), h = height();
+    tableform->setGeometry(0, 0, w, h);
+    execbtn->setGeometry(0, 0, w, h);
+    const int line = qMax(14, h / 5);
+    tbname->setGeometry(2, 2, w - 4, line + 4);
+    tbintime->setGeometry(2, line + 6, w - 4, line);
+    tbinpno->setGeometry(2, 2 * line + 6, w - 4, line);
+    tbnowcond->setGeometry(2, 3 * line + 6, w - 4, line);
+    timebar->setGeometry(0, h - 5, int(w * used_), 5);
+    notelight->move(w - 16, 2);
+    notelight2->move(w - 16, 16);
+    prnlight->move(4, 2);
+    execbtn->raise();
+}
+
+void TableButton::paint(const TableRow& row, const QDateTime& now) {
+    pnowcond = text(row, "nowcond");
+    pnowtableno = text(row, "tableno");
+    pusetime = num(row, "usetime");
+    ptablebind = num(row, "tablebind");
+    tbnowcond->setText(pnowcond);
+    tbintime->setText(text(row, "intime"));
+    tbinpno->setText(personsText(row));
+    const QString name = text(row, "tablename");
+    tbname->setText(name.isEmpty() ? pnowtableno : pnowtableno + " " + name);
+    applyFontText(tbname, row.value("tbfont").toString());
+    const int radius = int(qMin(width(), height()) / 2.0 * qBound(0, num(row, "tbtype"), 99) / 99.0);
+    tableform->setStyleSheet(QString("QFrame#tableform { background: %1; border: 1px solid #606060; "
+                                     "border-radius: %2px; }")
+                                 .arg(colorOf(stateColor(pnowcond, num(row, "tbcolor"))).name())
+                                 .arg(radius));
+    prnlight->setVisible(num(row, "prncond") == 1);
+    const double q = usedPart(row, now);
+    if (q >= 0) {
+        used_ = q;
+        const int first = twoDigits("8", 358), second = twoDigits("8", 360);
+        notelight->setVisible(q > (first == 0 ? 0.8 : first / 100.0));
+        notelight2->setVisible(second != 0 && q > second / 100.0);
+    }
+    placeInside();
+}
+
+TableOrderDialog::TableOrderDialog(DiningTables& tables, const QString& tableno, const QString& time,
+                                   const QString& area, const QString& staff, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName("output4");
+    setWindowTitle(QStringLiteral("桌號 ") + tableno + QStringLiteral(" 點餐"));
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("桌號"), new QLabel(tableno, this));
+    form->addRow(QStringLiteral("服務人員"), new QLabel(staff, this));
+    persons_ = new QSpinBox(this);
+    persons_->setObjectName("inpeople");
+    persons_->setRange(0, 99999);
+    const auto row = tables.byNumber(area, tableno);
+    persons_->setValue(row ? num(*row, "inpeople") : 0);
+    form->addRow(QStringLiteral("人數"), persons_);
+    auto* buttons = okCancelButtons(this);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this, &tables, tableno, time, area] {
+        const QString tradeno = Clock::now().toString("yyyyMMddHHmmss") + tableno.trimmed();
+        tables.seat(area, tableno, time, persons_->value(), tradeno);
+        accept();
+    });
+    form->addRow(buttons);
+}
+
+SplitDialog::SplitDialog(const TableRow& main, QWidget* parent) : QDialog(parent), mainNo_(text(main, "tableno")) {
+    setObjectName("sptable");
+    setWindowTitle(QStringLiteral("拆桌 ") + mainNo_);
+    DiningTables::SplitPart self;
+    self.tableno = mainNo_;
+    self.top = dec(main, "tbtop");
+    self.left = dec(main, "tbleft");
+    self.width = dec(main, "tbwidth").isZero() ? Decimal(100) : dec(main, "tbwidth");
+    self.height = dec(main, "tbheight").isZero() ? Decimal(80) : dec(main, "tbheight");
+    self.usetime = dec(main, "usetime");
+    self.prncond = num(main, "prncond");
+    parts_ << self;
+    auto* box = new QVBoxLayout(this);
+    list_ = new QTableWidget(0, 2, this);
+    list_->setObjectName("parts");
+    list_->setHorizontalHeaderLabels({QStringLiteral("桌號"), QStringLiteral("位置")});
+    list_->horizontalHeader()->setStretchLastSection(true);
+    box->addWidget(list_);
+    auto* add = new QPushButton(QStringLiteral("加一桌"), this);
+    add->setObjectName("addpart");
+    connect(add, &QPushButton::clicked, this, &SplitDialog::addPart);
+    box->addWidget(add);
+    auto* buttons = okCancelButtons(this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(this, &QDialog::rejected, this, [this] { lcWork_mark = "0"; });
+    box->addWidget(buttons);
+    show();
+}
+
+void SplitDialog::addPart() {
+    DiningTables::SplitPart p = parts_.last();
+    p.tableno = mainNo_ + "-" + QString::number(parts_.size());
+    p.left = p.left + p.width + Decimal(8);
+    p.prncond = 0;
+    parts_ << p;
+    show();
+}
+
+void SplitDialog::show() {
+    list_->setRowCount(int(parts_.size()));
+    for (int i = 0; i < parts_.size(); ++i) {
+        list_->setItem(i, 0, new QTableWidgetItem(parts_[i].tableno));
+        list_->setItem(i, 1, new QTableWidgetItem(parts_[i].left.toString(0) + "," + parts_[i].top.toString(0)));
+    }
+}
+
+TableMap::TableMap(QWidget* parent) : fw::StdForm("tstablemap", QStringLiteral("桌位圖"), false, parent) {
+    QWidget* f = form1();
+    auto* root = new QVBoxLayout(f);
+    auto* bar = new QHBoxLayout;
+    root->addLayout(bar);
+    areas_ = new QComboBox(f);
+    areas_->setObjectName("areano");
+    bar->addWidget(new QLabel(QStringLiteral("區域"), f));
+    bar->addWidget(areas_);
+    fw::onAction(areas_, &QComboBox::activated, this, [this] { showArea(areas_->currentText()); });
+    const QStringList modes = {"點餐", "清桌", "保留", "換桌", "拆桌", "併桌", "結帳併桌"};
+    for (int m = 0; m < modes.size(); ++m) {
+        auto* b = new QPushButton(modes[m], f);
+        b->setObjectName(QString("cmdtype%1").arg(m));
+        b->setCheckable(true);
+        b->setMinimumHeight(36);
+        fw::onAction(b, &QPushButton::clicked, this, [this, m] { setMode(m); });
+        modeButtons_ << b;
+        bar->addWidget(b);
+    }
+    auto* done = new QPushButton(QStringLiteral("執行"), f);
+    done->setObjectName("complete");
+    done->setMinimumHeight(36);
+    fw::onAction(done, &QPushButton::clicked, this, [this] { complete(); });
+    bar->addWidget(done);
+    auto* layout = new QPushButton(QStringLiteral("排版"), f);
+    layout->setObjectName("layoutmode");
+    layout->setCheckable(true);
+    layout->setMinimumHeight(36);
+    fw::onAction(layout, &QPushButton::toggled, this, [this](bool on) {
+        layoutMode = on;
+        layoutPanel_->setVisible(on);
+        for (TableButton* b : buttons_) b->prunmode = on ? 1 : 0;
+    });
+    bar->addWidget(layout);
+    bar->addStretch(1);
+
+    auto* middle = new QHBoxLayout;
+    root->addLayout(middle, 1);
+    auto* scroll = new QScrollArea(f);
+    tablectn_ = new QFrame;
+    tablectn_->setObjectName("tablectn");
+    tablectn_->setMinimumSize(800, 500);
+    scroll->setWidget(tablectn_);
+    scroll->setWidgetResizable(true);
+    middle->addWidget(scroll, 1);
+    layoutPanel_ = new QWidget(f);
+    auto* fields = new QFormLayout(layoutPanel_);
+    const QStringList captions = {"形狀", "寬", "高", "顏色", "字型", "桌號", "桌名", "序號", "左", "上"};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* e = new QLineEdit(layoutPanel_);
+        e->setObjectName(QString("getkey%1").arg(i + 2));
+        fields->addRow(captions[i], e);
+        layoutBoxes_ << e;
+    }
+    layoutPanel_->hide();
+    middle->addWidget(layoutPanel_);
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName("timer1");
+    timer1_->setInterval(60 * 1000);
+    fw::onAction(timer1_, &QTimer::timeout, this, [this] {
+        for (TableButton* b : buttons_) repaint(b);
+    });
+    modeButtons_[0]->setChecked(true);
+}
+
+void TableMap::formInit() {
+    StdForm::formInit();
+    schema::ensureOrderEntryTables(database());
+    areas_->clear();
+    areas_->addItems(tables_.areas());
+    if (areas_->count() > 0) showArea(areas_->itemText(0));
+    timer1_->start();
+}
+
+TableButton* TableMap::button(int pkno) const { return buttons_.value(pkno); }
+
+void TableMap::showArea(const QString& area) {
+    pNowareano = area;
+    qDeleteAll(buttons_);
+    buttons_.clear();
+    for (const TableRow& r : tables_.ofArea(area)) drawTable(r);
+}
+
+// A table's button at its place: while split at its split place.
+void TableMap::drawTable(const TableRow& row) {
+    const int k = num(row, "pkno");
+    TableButton* b = buttons_.value(k);
+    if (!b) {
+        b = new TableButton(k, tablectn_);
+        buttons_.insert(k, b);
+        fw::onAction(b->execbtn, &QPushButton::clicked, this, [this, b] { tableClick(b); });
+    }
+    const bool split = num(row, "zvmark") == 1;
+    auto at = [&](const char* layout, const char* act, int fallback) {
+        const Decimal v = dec(row, split ? act : layout);
+        return v.isZero() ? fallback : int(v.toInt64());
+    };
+    b->setGeometry(at("tbleft", "actleft", 10 + 110 * (k - 1) % 770), at("tbtop", "acttop", 10),
+                   at("tbwidth", "actwidth", 100), at("tbheight", "actheight", 80));
+    b->prunmode = layoutMode ? 1 : 0;
+    b->pbtableno.clear();
+    b->resetTime();
+    b->paint(row, Clock::now());
+    b->show();
+}
+
+void TableMap::repaint(TableButton* b) {
+    if (const auto row = tables_.byKey(pNowareano, b->ppkno)) b->paint(*row, Clock::now());
+}
+
+void TableMap::setMode(int mode) {
+    pcmdtype = mode;
+    for (int m = 0; m < modeButtons_.size(); ++m) modeButtons_[m]->setChecked(m == mode);
+    pPklist.clear();
+    paddtableno.clear();
+    paddtablepk = 0;
+    poldpkno = 0;
+    pOldtableno.clear();
+    pOldtradeno.clear();
+    clearBorders();
+}
+
+void TableMap::clearBorders() {
+    for (TableButton* b : buttons_) b->setBorder(TableButton::Border::None);
+}
+
+void TableMap::endOperation() {
+    pcmdtype = 0;
+    for (int m = 0; m < modeButtons_.size(); ++m) modeButtons_[m]->setChecked(m == 0);
+    timer1_->start();
+}
+
+QString TableMap::station() const {
+    if (getNmark("0", 96, 1) == "!") return QSysInfo::machineHostName().section('#', 0, 0).trimmed();
+    return env().text("_xsysrunid").trimmed();
+}
+
+// The staff taking the order: asked in the staff dialog, or the login user's staff number.
+QString TableMap::staffNumber(QString* shift) {
+    if (getNmark("8", 369, 1) == "0") {
+        QDialog d(this);
+        d.setObjectName(getNmark("7", 323, 1) == "0" ? "class2" : "class3");
+        d.setWindowTitle(QStringLiteral("服務人員"));
+        auto* form = new QFormLayout(&d);
+        auto* user = new QLineEdit(&d);
+        user->setObjectName("cUserno");
+        auto* sch = new QLineEdit(&d);
+        sch->setObjectName("cSchno");
+        form->addRow(QStringLiteral("人員"), user);
+        form->addRow(QStringLiteral("班別"), sch);
+        auto* buttons = okCancelButtons(&d);
+        connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        form->addRow(buttons);
+        if (Interaction::current().exec(d, d.objectName()) != QDialog::Accepted) return {};
+        *shift = sch->text().trimmed();
+        return user->text().trimmed();
+    }
+    const QVector<Row> rows =
+        readRows(database(), "psusermark", {{"logno", env().text("_xnowuser").trimmed()}}, {}, 1, 1);
+    return rows.isEmpty() ? QString() : rows[0].value("salesno").toString().trimmed();
+}
+
+void TableMap::tableClick(TableButton* b) {
+    if (pcmdtype != 1 && b->tbnowcond->text() == kSettled) {
+        msgbox(QStringLiteral("S  請先清桌後,再行點餐!"));
+        return;
+    }
+    if (b->prunmode >= 1) return layoutClick(b);
+    timer1_->stop();
+    switch (pcmdtype) {
+        case 0: return takeOrder(b);
+        case 1:
+        case 2: return listForClearing(b);
+        case 3: return moveClick(b);
+        case 4: return splitClick(b);
+        case 5:
+        case 6: return bindClick(b);
+        default: return;
+    }
+}
+
+void TableMap::layoutClick(TableButton* b) {
+    if (pTablesize || pTablemove) return;
+    if (TableButton* old = button(pprepkno); old && pprepkno != 0) old->setBorder(TableButton::Border::None);
+    if (const auto row = tables_.byKey(pNowareano, b->ppkno)) {
+        const QStringList fields = {"tbtype", "tbwidth", "tbheight", "tbcolor", "tbfont",
+                                    "tableno", "tablename", "pkno", "tbleft", "tbtop"};
+        for (int i = 0; i < fields.size(); ++i) {
+            const QVariant v = row->value(fields[i]);
+            layoutBoxes_[i]->setText(v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>().toString()
+                                                                             : v.toString().trimmed());
+        }
+    }
+    b->setBorder(TableButton::Border::Layout);
+    pprepkno = b->ppkno;
+}
+
+void TableMap::takeOrder(TableButton* b) {
+    poldpkno = 0;
+    if (b->pnowcond == kReserved) {
+        msgbox(QStringLiteral("W本桌保留中,無法執行點餐作業!"));
+        timer1_->start();
+        return;
+    }
+    QString shift;
+    const QString staff = staffNumber(&shift);
+    if (staff.isEmpty()) msgbox(QStringLiteral("S 請輸入正確的資訊"));
+    const QString me = station();
+    const QString tableno = b->pnowtableno;
+    bool free = true;
+    if (const auto row = tables_.byNumber(pNowareano, tableno);
+        row && num(*row, "opmark") == 1 && text(*row, "opuser") != me) {
+        msgbox(QStringLiteral("S 目前此桌") + text(*row, "opuser") + QStringLiteral("已在點餐中"));
+        free = false;
+    }
+    if (!staff.isEmpty() && free) {
+        QString holder;
+        const DiningTables::Mark mark = tables_.takeMark(pNowareano, tableno, me, &holder);
+        if (mark == DiningTables::Mark::HeldElsewhere) {
+            msgbox(QStringLiteral("S 目前此桌") + holder + QStringLiteral("已在點餐中"));
+        } else {
+            if (!shift.isEmpty()) env().set("_xSchno", shift);
+            TableOrderDialog d(tables_, tableno, hhmm(Clock::now()), pNowareano, staff, this);
+            Interaction::current().exec(d, "output4");
+            if (mark == DiningTables::Mark::Taken) tables_.releaseMark(pNowareano, tableno, me);
+            paddmode = false;
+        }
+    }
+    if (const auto row = tables_.byNumber(pNowareano, tableno)) {
+        b->paint(*row, Clock::now());
+        if (!text(*row, "intime").isEmpty() && num(*row, "tablebind") == 1) refreshBound(*row);
+    }
+    timer1_->start();
+}
+
+// The tables bound to a main table show its state, seat time and time bar.
+void TableMap::refreshBound(const TableRow& main) {
+    const QString no = text(main, "tableno");
+    for (const TableRow& r : tables_.ofArea(pNowareano)) {
+        if (text(r, "btableno") != no || text(r, "tableno") == no) continue;
+        TableRow shown = r;
+        for (const char* f : {"nowcond", "tamount", "prncond", "intime", "inpeople"}) shown.insert(f, main.value(f));
+        shown.insert("usetime", main.value("usetime"));
+        if (TableButton* b = button(num(r, "pkno"))) b->paint(shown, Clock::now());
+    }
+}
+
+void TableMap::listForClearing(TableButton* b) {
+    b->setBorder(TableButton::Border::Chosen);
+    if (pcmdtype == 2) {
+        pPklist += "," + QString::number(b->ppkno);
+        return;
+    }
+    if (listed(pPklist, b->ppkno)) {
+        msgbox(QStringLiteral("W本桌已選入,不必重覆選取"));
+        return;
+    }
+    pPklist += "," + QString::number(b->ppkno);
+    if (b->ptablebind != 1) return;
+    for (const TableRow& r : tables_.ofArea(pNowareano)) {
+        if (num(r, "tablebind") != 1) continue;
+        if (text(r, "btableno") != b->pnowtableno && text(r, "tableno") != b->pnowtableno) continue;
+        const int k = num(r, "pkno");
+        if (listed(pPklist, k)) continue;
+        pPklist += "," + QString::number(k);
+        if (TableButton* other = button(k)) other->setBorder(TableButton::Border::Chosen);
+    }
+}
+
+void TableMap::moveClick(TableButton* b) {
+    const auto row = tables_.byKey(pNowareano, b->ppkno);
+    if (poldpkno == 0) {
+        auto refuse = [this](const QString& message) {
+            msgbox(message);
+            endOperation();
+        };
+        const QString state = b->pnowcond;
+        if (!state.isEmpty() && state != kDining && state != kSettled)
+            return refuse(QStringLiteral("W本桌") + state + QStringLiteral(",無法執行換桌作業!"));
+        if (b->ptablebind == 1) return refuse(QStringLiteral("W本桌已併桌,無法執行換桌作業!"));
+        const QStringList orders = tables_.ordersOn(b->pnowtableno);
+        if (orders.isEmpty()) return refuse(QStringLiteral("W本桌無點餐資料,不須執行換桌作業!"));
+        if (row)
+            if (const QString why = tables_.busyReason(*row, station()); !why.isEmpty()) return refuse(why);
+        poldpkno = b->ppkno;
+        pOldtradeno = orders.first();
+        pOldtableno = b->pnowtableno;
+        b->setBorder(TableButton::Border::Chosen);
+        return;
+    }
+    if (!b->pnowcond.isEmpty()) {
+        msgbox(QStringLiteral("W本桌不是空桌,無法執行換桌作業,請重新點選"));
+        return endOperation();
+    }
+    if (b->ptablebind == 1) {
+        msgbox(QStringLiteral("W本桌已併桌,無法執行換桌作業,請重新點選"));
+        return endOperation();
+    }
+    if (msgbox(QStringLiteral("Y確定換桌至") + b->pnowtableno + "?") == kYes) {
+        const auto from = tables_.byNumber(pNowareano, pOldtableno);
+        const QString why = from && row ? tables_.move(*from, *row, station())
+                                        : QStringLiteral("W桌位已撤桌,無法執行換桌作業!");
+        if (why.isEmpty()) msgbox(QStringLiteral("S換桌完成!"));
+        else msgbox(why);
+        if (TableButton* old = button(poldpkno)) {
+            old->setBorder(TableButton::Border::None);
+            old->resetTime();
+            repaint(old);
+        }
+        repaint(b);
+    }
+    poldpkno = 0;
+    pOldtableno.clear();
+    pOldtradeno.clear();
+    clearBorders();
+    endOperation();
+}
+
+void TableMap::splitClick(TableButton* b) {
+    auto refuse = [this](const QString& message) {
+        msgbox(message);
+        endOperation();
+    };
+    const auto row = tables_.byKey(pNowareano, b->ppkno);
+    if (!row) return refuse(QStringLiteral("W本桌已撤桌無法執行拆桌作業,請重新選擇"));
+    const QString state = text(*row, "nowcond");
+    if (num(*row, "tablebind") == 1) return refuse(QStringLiteral("W本桌已併桌,無法再執行拆桌作業,請重新選擇"));
+    if (state == kReserved) return refuse(QStringLiteral("W本桌保留中,無法執行拆桌作業,請重新選擇"));
+    if (const QString why = tables_.busyReason(*row, station()); !why.isEmpty()) return refuse(why);
+    if (num(*row, "zvmark") == 1) {
+        if (state == kDining) return refuse(QStringLiteral("W本桌用餐中,無法取消拆桌作業,請重新選擇"));
+        if (num(*row, "mpkno") != b->ppkno) {
+            msgbox(QStringLiteral("W還原拆桌請點選主桌,請重新選擇"));
+            return;  // the next click may choose the main table
+        }
+        if (msgbox(QStringLiteral("Y確定執行還原拆桌處理?")) != kYes) return endOperation();
+        if (const QString why = tables_.undoRefusal(pNowareano, b->ppkno, station()); !why.isEmpty())
+            return refuse(why);
+        for (int k : tables_.undoSplit(pNowareano, b->ppkno)) delete buttons_.take(k);
+        if (const auto back = tables_.byKey(pNowareano, b->ppkno)) drawTable(*back);
+        msgbox(QStringLiteral("S桌位併桌已取消完成!"));
+        return endOperation();
+    }
+    SplitDialog d(*row, this);
+    Interaction::current().exec(d, "sptable");
+    pcmdtype = 0;
+    if (d.result() != QDialog::Accepted || d.lcWork_mark == "0") {
+        msgbox(QStringLiteral("W放棄拆桌作業"));
+        return endOperation();
+    }
+    tables_.split(*row, d.parts());
+    for (const TableRow& r : tables_.ofArea(pNowareano))
+        if (num(r, "mpkno") == b->ppkno && num(r, "zvmark") == 1) drawTable(r);
+    msgbox("W" + text(*row, "tableno") + QStringLiteral("拆桌作業完成!"));
+    endOperation();
+}
+
+void TableMap::bindClick(TableButton* b) {
+    const auto row = tables_.byKey(pNowareano, b->ppkno);
+    const QString state = b->pnowcond;
+    const bool adding = !paddtableno.isEmpty();
+    if (state == kReserved || state == kSettled || (adding && pcmdtype == 5 && state == kDining)) {
+        msgbox(QStringLiteral("W本桌") + state + QStringLiteral("無法執行併桌作業,請重新選擇"));
+        if (!adding) timer1_->start();
+        return;
+    }
+    if (!row) return void(msgbox(QStringLiteral("W本桌已撤桌無法執行併桌作業,請重新選擇")));
+    if (num(*row, "tablebind") == 1) return void(msgbox(QStringLiteral("W本桌已併桌,無法再執行併桌作業,請重新選擇")));
+    if (!adding) {
+        paddtableno = row->value("tableno").toString();
+        paddtablepk = num(*row, "pkno");
+        b->setBorder(TableButton::Border::Chosen);
+        return;
+    }
+    // A table is listed once, and the main table is not listed again.
+    if (b->ppkno == paddtablepk || listed(pPklist, b->ppkno)) return;
+    b->setBorder(TableButton::Border::Further);
+    pPklist += "," + QString::number(b->ppkno);
+}
+
+void TableMap::complete() {
+    const QVector<int> keys = keysOf(pPklist);
+    QVector<int> all = keys;
+    if (paddtablepk != 0) all << paddtablepk;
+    for (int k : all)
+        if (const auto row = tables_.byKey(pNowareano, k))
+            if (const QString why = tables_.busyReason(*row, station()); !why.isEmpty()) {
+                msgbox(why);
+                return;
+            }
+    if (pcmdtype == 1) tables_.clear(pNowareano, keys);
+    else if (pcmdtype == 2) tables_.reserve(pNowareano, keys);
+    else if ((pcmdtype == 5 || pcmdtype == 6) && paddtablepk != 0) tables_.bind(pNowareano, paddtablepk, keys);
+    else return;
+    setMode(0);
+    showArea(pNowareano);
+    timer1_->start();
+}
+
+void registerTableWindows() {
+    fw::registerWindowFactory("tstablemap", [](const QVariantList& args) -> QWidget* {
+        auto* w = new TableMap;
+        w->open(args);
+        return w;
+    });
+}
+
+}  // namespace zv::orderentry

@@ -1,0 +1,153 @@
+#pragma once
+// The table map: one dining-table button per table of the area on view, painted from
+// its row, and the clicks that open a table's order or clear, reserve, move, split
+// and bind tables by the map's mode.
+#include "framework/windows/stdforms.h"
+#include "tables.h"
+
+#include <QDialog>
+#include <QPushButton>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QTableWidget;
+class QTimer;
+
+namespace zv::orderentry {
+
+// One dining table on the map.
+class TableButton : public QWidget {
+    Q_OBJECT
+public:
+    TableButton(int pkno, QWidget* parent);
+    // Paints the table from its row at a moment: state, colour, texts, time bar and lights.
+    void paint(const TableRow& row, const QDateTime& now);
+    // The selection border: none, blue (chosen), green (bound further), red (layout).
+    enum class Border { None, Chosen, Further, Layout };
+    void setBorder(Border b);
+    Border border() const { return border_; }
+    // Back to no time bar and no lights.
+    void resetTime();
+
+    int ppkno = 0;
+    int prunmode = 0;
+    QString pnowtableno;
+    int pusetime = 0;
+    QString pbtableno;
+    int ptablebind = 0;
+    QString pnowcond;
+
+    QFrame* tableform;
+    QLabel* tbname;
+    QLabel* tbintime;
+    QLabel* tbinpno;
+    QLabel* tbnowcond;
+    QPushButton* execbtn;
+    QLabel* notelight;
+    QFrame* timebar;
+    QLabel* prnlight;
+    QLabel* notelight2;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void placeInside();
+    Border border_ = Border::None;
+    double used_ = 0;  // the used part of the use time, for the bar's width
+};
+
+// The persons and amount text of a table ("4人$1100").
+QString personsText(const TableRow& row);
+// The used part of a table's use time at a moment, -1 when it has no seat time or no use time.
+double usedPart(const TableRow& row, const QDateTime& now);
+
+// The order of a table (`output4`): the persons seated; accepting seats the table.
+class TableOrderDialog : public QDialog {
+    Q_OBJECT
+public:
+    TableOrderDialog(DiningTables& tables, const QString& tableno, const QString& time, const QString& area,
+                     const QString& staff, QWidget* parent = nullptr);
+    QSpinBox* persons() const { return persons_; }
+
+private:
+    QSpinBox* persons_;
+};
+
+// The split of a table (`sptable`): the main table and the parts it is split into.
+class SplitDialog : public QDialog {
+    Q_OBJECT
+public:
+    SplitDialog(const TableRow& main, QWidget* parent = nullptr);
+    QVector<DiningTables::SplitPart>& parts() { return parts_; }
+    // Adds a part next to the last one, numbered after the main table.
+    void addPart();
+    QString lcWork_mark = "1";
+
+private:
+    void show();
+    QVector<DiningTables::SplitPart> parts_;
+    QTableWidget* list_;
+    QString mainNo_;
+};
+
+class TableMap : public fw::StdForm {
+    Q_OBJECT
+public:
+    explicit TableMap(QWidget* parent = nullptr);
+
+    TableButton* button(int pkno) const;
+    QFrame* container() const { return tablectn_; }
+    void showArea(const QString& area);
+    // A click on a table, as its button's click surface runs it.
+    void tableClick(TableButton* b);
+    // Completes the clearing, reserving or binding of the listed tables.
+    void complete();
+    void setMode(int mode);
+
+    int pcmdtype = 0;
+    QString pPklist;
+    int poldpkno = 0;
+    QString pOldtradeno, pOldtableno;
+    QString paddtableno;
+    int paddtablepk = 0;
+    QString pNowareano;
+    bool paddmode = false;
+    int pprepkno = 0;
+    bool pTablesize = false, pTablemove = false;
+    bool layoutMode = false;
+
+protected:
+    void formInit() override;
+
+private:
+    void takeOrder(TableButton* b);
+    void layoutClick(TableButton* b);
+    void listForClearing(TableButton* b);
+    void moveClick(TableButton* b);
+    void splitClick(TableButton* b);
+    void bindClick(TableButton* b);
+    void drawTable(const TableRow& row);
+    void repaint(TableButton* b);
+    void refreshBound(const TableRow& main);
+    void endOperation();
+    QString station() const;
+    QString staffNumber(QString* shift);
+    void clearBorders();
+
+    DiningTables tables_{database()};
+    QFrame* tablectn_ = nullptr;
+    QComboBox* areas_ = nullptr;
+    QHash<int, TableButton*> buttons_;
+    QVector<QPushButton*> modeButtons_;
+    QVector<QLineEdit*> layoutBoxes_;  // getkey2 .. getkey11
+    QWidget* layoutPanel_ = nullptr;
+    QTimer* timer1_ = nullptr;
+};
+
+void registerTableWindows();
+
+}  // namespace zv::orderentry

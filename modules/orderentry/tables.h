@@ -1,0 +1,79 @@
+#pragma once
+// The dining tables' rows as the table map changes them: the ordering mark taken and
+// given back in one statement each, and the moves, splits, undone splits and the
+// host's clearing, reserving and binding, each in one transaction. Every read and
+// write names a table by its area and its number or key.
+#include "services/db/database.h"
+#include "services/decimal.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace zv::orderentry {
+
+using TableRow = QVariantMap;
+
+// Table states.
+inline const QString kReserved = QStringLiteral("保留中");
+inline const QString kDining = QStringLiteral("用餐中");
+inline const QString kAwaiting = QStringLiteral("待結帳");
+inline const QString kSettled = QStringLiteral("已結帳");
+
+class DiningTables {
+public:
+    explicit DiningTables(db::Database& db) : db_(db) {}
+
+    std::optional<TableRow> byKey(const QString& area, int pkno);
+    std::optional<TableRow> byNumber(const QString& area, const QString& tableno);
+    QVector<TableRow> ofArea(const QString& area);
+    QStringList areas();
+    // The order numbers on a table, in stored order.
+    QStringList ordersOn(const QString& tableno);
+
+    // The ordering mark: taken when no other station holds it. Own: the station held
+    // it already (it neither takes nor gives it back).
+    enum class Mark { Taken, Own, HeldElsewhere };
+    Mark takeMark(const QString& area, const QString& tableno, const QString& station, QString* holder);
+    void releaseMark(const QString& area, const QString& tableno, const QString& station);
+
+    // A table the operations may change: no other station ordering at it, no settle lock.
+    // Empty when it may, else the clerk's message.
+    QString busyReason(const TableRow& row, const QString& station);
+
+    // The order taking's record of a table: seated at a time with persons, its order.
+    void seat(const QString& area, const QString& tableno, const QString& time, int persons, const QString& tradeno);
+
+    // Moves the table's orders and its state to a free table. Empty on success, else why not.
+    QString move(const TableRow& from, const TableRow& to, const QString& station);
+
+    // One table resulting from a split: the main table (its own number) or a part.
+    struct SplitPart {
+        QString tableno;
+        Decimal top, left, width, height, tbpamt, usetime;
+        int prncond = 0;
+    };
+    // Marks the main table as split and adds the parts; returns the new parts' keys.
+    QVector<int> split(const TableRow& main, const QVector<SplitPart>& parts);
+    // Why the split of main table `mainPkno` cannot be undone, or empty.
+    QString undoRefusal(const QString& area, int mainPkno, const QString& station);
+    // Puts the main table back as a free table and deletes its parts; returns the
+    // deleted parts' keys.
+    QVector<int> undoSplit(const QString& area, int mainPkno);
+
+    // The host's completions of the listed tables.
+    void clear(const QString& area, const QVector<int>& keys);
+    void reserve(const QString& area, const QVector<int>& keys);
+    void bind(const QString& area, int mainPkno, const QVector<int>& keys);
+
+private:
+    int update(const QString& table, const QVariantMap& set, const QVariantMap& where);
+    db::Database& db_;
+};
+
+// A list of table keys as the host keeps it: ",3,7".
+bool listed(const QString& list, int pkno);
+QVector<int> keysOf(const QString& list);
+
+}  // namespace zv::orderentry
