@@ -259,6 +259,8 @@ TableMap::TableMap(QWidget* parent) : fw::StdForm("tstablemap", QStringLiteral("
         b->setObjectName(QString("cmdtype%1").arg(m));
         b->setCheckable(true);
         b->setMinimumHeight(36);
+        // The mode in force stands out: every click on a table follows it.
+        b->setStyleSheet("QPushButton:checked { background: #2f6fd0; color: white; font-weight: bold; }");
         fw::onAction(b, &QPushButton::clicked, this, [this, m] { setMode(m); });
         modeButtons_ << b;
         bar->addWidget(b);
