@@ -81,7 +81,9 @@ int entryQuantity(const QString& pmemo, const QString& code) {
     return pmemo.mid(at + 30, 5).trimmed().toInt();
 }
 
-OptionGroupButton::OptionGroupButton(const QString& name, QWidget* parent) : PanelButton(name, false, parent) {}
+OptionGroupButton::OptionGroupButton(const QString& name, QWidget* parent) : PanelButton(name, false, parent) {
+    setCheckable(true);  // the group on view looks pressed
+}
 
 void OptionGroupButton::clear(int backColor) {
     PanelButton::clear(backColor);
@@ -89,6 +91,7 @@ void OptionGroupButton::clear(int backColor) {
 }
 
 OptionItemButton::OptionItemButton(const QString& name, QWidget* parent) : PanelButton(name, true, parent) {
+    setCheckable(true);  // a chosen item looks pressed beside its check mark
     auto* box = static_cast<QVBoxLayout*>(layout());
     Chkbox1 = new QCheckBox(this);
     Chkbox1->setObjectName("Chkbox1");
@@ -120,6 +123,7 @@ void OptionItemButton::refresh() {
     setPriceText(price);
     gnote->setText(pqty != 0 ? "X" + Decimal(pqty).toString(kQtyDecimals) : QString());
     Chkbox1->setChecked(pselect);
+    setChecked(pselect);
 }
 
 struct OptionDialog::Paged {
@@ -298,6 +302,8 @@ void OptionDialog::fillItems(int page, bool setMode) {
 }
 
 void OptionDialog::groupTap(OptionGroupButton* b) {
+    Panel* groups = panel(kind_ == SetMeal ? "menuctnp" : "menuctno");
+    for (int i = 1; i <= groups->count(); ++i) groups->button(i)->setChecked(groups->button(i) == b);
     Paged pg = paged(panel(kind_ == SetMeal ? "menuctnpi" : "menuctnoi"));
     ptsgsno = b->ptsgsno;
     clearItems();
@@ -387,6 +393,7 @@ bool OptionDialog::choiceTap(OptionItemButton* b, const QString& code) {
     if (!b->pselect && oneflag > 0) {
         for (const QString& c : others) removeEntry(m, c, tail);
     } else if (!b->pselect && maxflag > 0 && others.size() >= maxflag) {
+        b->refresh();
         msgbox(QStringLiteral("S 最多只能選") + QString::number(maxflag) + QStringLiteral("項"));
         return false;
     }
