@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -268,6 +269,19 @@ TEST_F(TableMapTest, BindingListsTablesOnceAndTheBoundTablesShowTheMainTablesSta
     EXPECT_EQ(state(1), "");
     EXPECT_EQ(field(2, "tablebind"), 0);
     EXPECT_EQ(state(3), kDining);
+}
+
+TEST_F(TableMapTest, LayoutModeSelectsOneTableAndShowsItsFields) {
+    open();
+    map->findChild<QPushButton*>("layoutmode")->click();
+    click(2);
+    click(3);
+    EXPECT_EQ(map->pprepkno, 3);
+    EXPECT_EQ(map->button(2)->border(), TableButton::Border::None);
+    EXPECT_EQ(map->button(3)->border(), TableButton::Border::Layout);
+    EXPECT_EQ(map->findChild<QLineEdit*>("getkey7")->text(), "T03");
+    EXPECT_EQ(map->findChild<QLineEdit*>("getkey10")->text(), "250.0000");
+    EXPECT_TRUE(ui->dialogsRun.isEmpty()) << "a layout click opens no order";
 }
 
 TEST_F(TableMapTest, PaintingShowsTheSurchargedAmountTheTimeBarAndTheLights) {
