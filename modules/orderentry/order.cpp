@@ -2,29 +2,8 @@
 
 namespace zv::orderentry {
 
-int Order::addMainLine(const NewLine& n) { return append(n, true); }
-int Order::addGoodsLine(const NewLine& n) { return append(n, false); }
-
-int Order::appendLine(OrderLine l) {
-    int lastNo = 0;
-    for (const OrderLine& o : lines_)
-        if (!o.deleted) lastNo = qMax(lastNo, o.lineNo);
-    l.lineNo = lastNo + 1;
-    if (l.pkno == 0) l.pkno = ++header_.imaxno;
-    lines_ << l;
-    return int(lines_.size()) - 1;
-}
-
-void Order::raiseQuantity(int lineIndex, const Decimal& by) { lines_[lineIndex].tradeqty += by; }
-
-int Order::append(const NewLine& n, bool grouped) {
+int Order::addGoodsLine(const NewLine& n) {
     OrderLine l;
-    int lastNo = 0;
-    for (const OrderLine& o : lines_)
-        if (!o.deleted) lastNo = qMax(lastNo, o.lineNo);
-    l.lineNo = lastNo + 1;
-    l.pkno = ++header_.imaxno;
-    if (grouped) l.bpkno = ++header_.bmaxno;
     l.goodno = n.goodno;
     l.goodname2 = n.goodname;
     l.tradeqty = 1;
@@ -37,9 +16,20 @@ int Order::append(const NewLine& n, bool grouped) {
     l.notdis = n.notdis;
     l.nosmark = n.nosmark;
     l.rem = n.rem;
+    return appendLine(l);
+}
+
+int Order::appendLine(OrderLine l) {
+    int lastNo = 0;
+    for (const OrderLine& o : lines_)
+        if (!o.deleted) lastNo = qMax(lastNo, o.lineNo);
+    l.lineNo = lastNo + 1;
+    if (l.pkno == 0) l.pkno = ++header_.imaxno;
     lines_ << l;
     return int(lines_.size()) - 1;
 }
+
+void Order::raiseQuantity(int lineIndex, const Decimal& by) { lines_[lineIndex].tradeqty += by; }
 
 Decimal Order::lineAmount(const OrderLine& l) const { return (l.tradeqty * l.saleprice).round(amountDecimals_); }
 

@@ -71,10 +71,8 @@ public:
     OrderHeader& header() { return header_; }
     const QVector<OrderLine>& lines() const { return lines_; }
 
-    // Appends a main line with the next line and group keys and the next display
-    // order; returns its index.
-    int addMainLine(const NewLine& n);
-    // The same without a group key (a goods line of the goods buttons).
+    // Appends a goods line of quantity 1 with the next line key and display order,
+    // without a group key; returns its index.
     int addGoodsLine(const NewLine& n);
     // Appends a line as it stands, at the next display order; a line key of 0 takes
     // the next one. Returns its index.
@@ -98,7 +96,6 @@ public:
     int liveLineCount() const;
 
 private:
-    int append(const NewLine& n, bool grouped);
     bool counts(const OrderLine& l) const { return !l.deleted && l.okind != QStringLiteral("刪"); }
 
     OrderHeader header_;
