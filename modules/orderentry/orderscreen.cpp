@@ -53,14 +53,8 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
     left->addWidget(addPanel("menuctn", "mbtn", sizes.menus, 1, false));
     left->addWidget(addPanel("kindctn", "kbtn", sizes.kinds, 2, false));
     top->addWidget(addPanel("goodctn", "gbtn", sizes.goods, 5, true), 3);
-    // The option and set-meal panels of the option dialogs and the table map; the
-    // screen keeps them hidden until a dialog or the map places buttons on them.
-    for (const auto& [name, prefix] : {std::pair{"menuctno", "gbtno"}, {"menuctnoi", "gbtnoi"}, {"menuctnp", "gbtnp"},
-                                       {"menuctnpi", "gbtnpi"}})
-        addPanel(name, prefix, 2, 2, false)->hide();
-    auto* tables = new QFrame(f);
-    tables->setObjectName("tablectn");
-    tables->hide();
+    // The option panels stand on the option dialogs a goods touch opens, the tables on
+    // the table map.
 
     auto* bottom = new QHBoxLayout;
     root->addLayout(bottom, 2);

@@ -1,8 +1,8 @@
 #pragma once
-// The touch order-entry screen: the menu, category and goods panels and the option,
-// set-meal and table panels above the order grid, with the order's boxes. A menu tap
-// fills the categories and goods, a goods tap adds a line, the paging controls turn
-// every panel's pages.
+// The touch order-entry screen: the menu, category and goods panels above the order
+// grid, with the order's boxes. A menu tap fills the categories and goods, a goods tap
+// adds a line (through the option dialogs where the item offers options), the paging
+// controls turn every panel's pages.
 #include "framework/windows/stdforms.h"
 #include "order.h"
 #include "panels.h"
