@@ -583,9 +583,10 @@ void TableMap::splitClick(TableButton* b) {
             return;  // the next click may choose the main table
         }
         if (msgbox(QStringLiteral("Y確定執行還原拆桌處理?")) != kYes) return endOperation();
-        if (const QString why = tables_.undoRefusal(pNowareano, b->ppkno, station()); !why.isEmpty())
+        QVector<int> removed;
+        if (const QString why = tables_.undoSplit(pNowareano, b->ppkno, station(), &removed); !why.isEmpty())
             return refuse(why);
-        for (int k : tables_.undoSplit(pNowareano, b->ppkno)) delete buttons_.take(k);
+        for (int k : removed) delete buttons_.take(k);
         if (const auto back = tables_.byKey(pNowareano, b->ppkno)) drawTable(*back);
         msgbox(QStringLiteral("S桌位併桌已取消完成!"));
         return endOperation();
@@ -629,18 +630,16 @@ void TableMap::bindClick(TableButton* b) {
 
 void TableMap::complete() {
     const QVector<int> keys = keysOf(pPklist);
-    QVector<int> all = keys;
-    if (paddtablepk != 0) all << paddtablepk;
-    for (int k : all)
-        if (const auto row = tables_.byKey(pNowareano, k))
-            if (const QString why = tables_.busyReason(*row, station()); !why.isEmpty()) {
-                msgbox(why);
-                return;
-            }
-    if (pcmdtype == 1) tables_.clear(pNowareano, keys);
-    else if (pcmdtype == 2) tables_.reserve(pNowareano, keys);
-    else if ((pcmdtype == 5 || pcmdtype == 6) && paddtablepk != 0) tables_.bind(pNowareano, paddtablepk, keys);
+    QString why;
+    if (pcmdtype == 1) why = tables_.clear(pNowareano, keys, station());
+    else if (pcmdtype == 2) why = tables_.reserve(pNowareano, keys, station());
+    else if ((pcmdtype == 5 || pcmdtype == 6) && paddtablepk != 0)
+        why = tables_.bind(pNowareano, paddtablepk, keys, station());
     else return;
+    if (!why.isEmpty()) {
+        msgbox(why);
+        return;
+    }
     setMode(0);
     showArea(pNowareano);
     timer1_->start();

@@ -124,18 +124,23 @@ void DiningTables::seat(const QString& area, const QString& tableno, const QStri
     tx.commit();
 }
 
-QString DiningTables::move(const TableRow& from, const TableRow& to, const QString& station) {
-    for (const TableRow& r : {from, to})
-        if (const QString why = busyReason(r, station); !why.isEmpty()) return why;
-    const QString area = text(from, "areano"), tableno = text(from, "tableno");
+QString DiningTables::move(const TableRow& fromRow, const TableRow& toRow, const QString& station) {
     db::Transaction tx(db_);
+    // Both rows as they stand now, inside the write: another station may have seated
+    // the target or opened the table since the clicks.
+    const auto from = byNumber(text(fromRow, "areano"), text(fromRow, "tableno"));
+    const auto to = byNumber(text(toRow, "areano"), text(toRow, "tableno"));
+    if (!from || !to) return QStringLiteral("W桌位已撤桌,無法執行換桌作業!");
+    for (const TableRow& r : {*from, *to})
+        if (const QString why = busyReason(r, station); !why.isEmpty()) return why;
+    if (!text(*to, "nowcond").isEmpty()) return QStringLiteral("W本桌不是空桌,無法執行換桌作業,請重新點選");
+    const QString area = text(*from, "areano"), tableno = text(*from, "tableno");
     // Every order on the table goes with it.
-    update("toutp", {{"deskno", text(to, "tableno")}}, {{"deskno", tableno}});
+    update("toutp", {{"deskno", text(*to, "tableno")}}, {{"deskno", tableno}});
     QVariantMap state;
-    for (const QString& f : kStateFields) state.insert(f, from.value(f));
+    for (const QString& f : kStateFields) state.insert(f, from->value(f));
     state.insert("savemark", 0);
-    if (update("tstable", state, {{"areano", text(to, "areano")}, {"tableno", text(to, "tableno")}}) != 1)
-        return QStringLiteral("W桌位") + text(to, "tableno") + QStringLiteral("已撤桌,無法執行換桌作業!");
+    update("tstable", state, {{"areano", text(*to, "areano")}, {"tableno", text(*to, "tableno")}});
     update("tstable",
            {{"nowcond", QString()}, {"intime", QString()}, {"btableno", QString()}, {"inpeople", 0},
             {"tamount", 0}, {"prncond", 0}, {"savemark", 0}},
@@ -216,9 +221,9 @@ QString DiningTables::undoRefusal(const QString& area, int mainPkno, const QStri
     return {};
 }
 
-QVector<int> DiningTables::undoSplit(const QString& area, int mainPkno) {
-    QVector<int> removed;
+QString DiningTables::undoSplit(const QString& area, int mainPkno, const QString& station, QVector<int>* removed) {
     db::Transaction tx(db_);
+    if (const QString why = undoRefusal(area, mainPkno, station); !why.isEmpty()) return why;
     for (const Row& r : readRows(db_, "tstable", {{"areano", area.trimmed()}, {"mpkno", mainPkno}}, {})) {
         const int k = num(r, "pkno");
         if (k == mainPkno) {
@@ -230,40 +235,53 @@ QVector<int> DiningTables::undoSplit(const QString& area, int mainPkno) {
         } else {
             const db::TableDef& t = table("tstable");
             db_.exec("DELETE FROM " + t.qualifiedName() + " WHERE areano = ? AND pkno = ?", {area.trimmed(), k});
-            removed << k;
+            *removed << k;
         }
     }
     tx.commit();
-    return removed;
+    return {};
 }
 
-void DiningTables::clear(const QString& area, const QVector<int>& keys) {
+QString DiningTables::busyAmong(const QString& area, const QVector<int>& keys, const QString& station) {
+    for (int k : keys)
+        if (const auto row = byKey(area, k))
+            if (const QString why = busyReason(*row, station); !why.isEmpty()) return why;
+    return {};
+}
+
+QString DiningTables::clear(const QString& area, const QVector<int>& keys, const QString& station) {
     db::Transaction tx(db_);
+    if (const QString why = busyAmong(area, keys, station); !why.isEmpty()) return why;
     for (int k : keys)
         update("tstable",
                {{"nowcond", QString()}, {"intime", QString()}, {"inpeople", 0}, {"tamount", 0}, {"prncond", 0},
                 {"tablebind", 0}, {"btableno", QString()}},
                {{"areano", area.trimmed()}, {"pkno", k}});
     tx.commit();
+    return {};
 }
 
-void DiningTables::reserve(const QString& area, const QVector<int>& keys) {
+QString DiningTables::reserve(const QString& area, const QVector<int>& keys, const QString& station) {
     db::Transaction tx(db_);
+    if (const QString why = busyAmong(area, keys, station); !why.isEmpty()) return why;
     for (int k : keys)
         update("tstable", {{"nowcond", kReserved}}, {{"areano", area.trimmed()}, {"pkno", k}, {"nowcond", QString()}});
     tx.commit();
+    return {};
 }
 
-void DiningTables::bind(const QString& area, int mainPkno, const QVector<int>& keys) {
-    const auto main = byKey(area, mainPkno);
-    if (!main) return;
+QString DiningTables::bind(const QString& area, int mainPkno, const QVector<int>& keys, const QString& station) {
     db::Transaction tx(db_);
+    const auto main = byKey(area, mainPkno);
+    if (!main) return QStringLiteral("W本桌已撤桌無法執行併桌作業,請重新選擇");
+    if (const QString why = busyAmong(area, QVector<int>(keys) << mainPkno, station); !why.isEmpty()) return why;
     update("tstable", {{"tablebind", 1}}, {{"areano", area.trimmed()}, {"pkno", mainPkno}});
     for (int k : keys)
         if (k != mainPkno)
             update("tstable", {{"tablebind", 1}, {"btableno", text(*main, "tableno")}},
                    {{"areano", area.trimmed()}, {"pkno", k}});
     tx.commit();
+    return {};
 }
 
 }  // namespace zv::orderentry

@@ -56,18 +56,20 @@ public:
     };
     // Marks the main table as split and adds the parts; returns the new parts' keys.
     QVector<int> split(const TableRow& main, const QVector<SplitPart>& parts);
-    // Why the split of main table `mainPkno` cannot be undone, or empty.
-    QString undoRefusal(const QString& area, int mainPkno, const QString& station);
-    // Puts the main table back as a free table and deletes its parts; returns the
-    // deleted parts' keys.
-    QVector<int> undoSplit(const QString& area, int mainPkno);
+    // Puts the main table back as a free table and deletes its parts, whose keys go
+    // into `removed`; while a table of the group is in use, nothing changes and the
+    // reason comes back.
+    QString undoSplit(const QString& area, int mainPkno, const QString& station, QVector<int>* removed);
 
-    // The host's completions of the listed tables.
-    void clear(const QString& area, const QVector<int>& keys);
-    void reserve(const QString& area, const QVector<int>& keys);
-    void bind(const QString& area, int mainPkno, const QVector<int>& keys);
+    // The host's completions of the listed tables; while one of them is in use at
+    // another station nothing changes and the reason comes back.
+    QString clear(const QString& area, const QVector<int>& keys, const QString& station);
+    QString reserve(const QString& area, const QVector<int>& keys, const QString& station);
+    QString bind(const QString& area, int mainPkno, const QVector<int>& keys, const QString& station);
 
 private:
+    QString undoRefusal(const QString& area, int mainPkno, const QString& station);
+    QString busyAmong(const QString& area, const QVector<int>& keys, const QString& station);
     int update(const QString& table, const QVariantMap& set, const QVariantMap& where);
     db::Database& db_;
 };

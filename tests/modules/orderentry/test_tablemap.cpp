@@ -135,6 +135,16 @@ TEST_F(TableMapTest, AMoveTakesEveryOrderAndTheStateToTheFreeTableOfThatAreaOnly
     click(2);  // not dining, no order
     EXPECT_EQ(lastMessage(), "本桌無點餐資料,不須執行換桌作業!");
     EXPECT_EQ(map->pcmdtype, 0);
+    // Seated elsewhere since the map was painted: the move is refused as it is written.
+    db().exec("UPDATE st.tstable SET nowcond = '用餐中' WHERE areano = 'A' AND pkno = 4");
+    map->setMode(3);
+    click(1);
+    ui->answer(kYes);
+    click(4);
+    EXPECT_EQ(lastMessage(), "本桌不是空桌,無法執行換桌作業,請重新點選");
+    EXPECT_EQ(state(1), kDining);
+    EXPECT_EQ(DiningTables(db()).ordersOn("T01").size(), 2);
+
     map->setMode(3);
     click(1);
     EXPECT_EQ(map->poldpkno, 1);
@@ -247,6 +257,11 @@ TEST_F(TableMapTest, BindingListsTablesOnceAndTheBoundTablesShowTheMainTablesSta
     EXPECT_EQ(lastMessage(), "本桌用餐中無法執行併桌作業,請重新選擇");
     EXPECT_EQ(map->pPklist, ",2");
     EXPECT_EQ(map->button(2)->border(), TableButton::Border::Further);
+    db().exec("UPDATE st.tstable SET opmark = 1, opuser = 'OTHER' WHERE areano = 'A' AND pkno = 2");
+    map->complete();
+    EXPECT_EQ(lastMessage(), "桌位T02目前OTHER點餐中,無法執行此作業!");
+    EXPECT_EQ(field(1, "tablebind"), 0) << "nothing is bound while a table is open elsewhere";
+    db().exec("UPDATE st.tstable SET opmark = 0, opuser = '' WHERE areano = 'A' AND pkno = 2");
     map->complete();
     EXPECT_EQ(field(1, "tablebind"), 1);
     EXPECT_EQ(field(2, "tablebind"), 1);
