@@ -88,6 +88,7 @@ OptionGroupButton::OptionGroupButton(const QString& name, QWidget* parent) : Pan
 void OptionGroupButton::clear(int backColor) {
     PanelButton::clear(backColor);
     ptsgsno.clear();
+    setChecked(false);
 }
 
 OptionItemButton::OptionItemButton(const QString& name, QWidget* parent) : PanelButton(name, true, parent) {
@@ -258,6 +259,7 @@ void OptionDialog::fillGroups(int page) {
             caption = master.isEmpty() ? QString() : master[0].value("gtstname").toString();
         }
         b->setCaption(caption.trimmed());
+        b->setChecked(!ptsgsno.isEmpty() && b->ptsgsno == ptsgsno);
         b->show();
     }
     if (!rows.isEmpty() && *pg.last > 1) pg.panel->point1->show();

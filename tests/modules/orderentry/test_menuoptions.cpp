@@ -160,6 +160,36 @@ TEST_F(MenuOptionsTest, ChoiceLimitsHoldOverEveryPageOfTheGroup) {
     EXPECT_EQ(live()[0].rem, "/原味");
 }
 
+TEST_F(MenuOptionsTest, ChoicesSurviveGroupPagesAndChangesOfGroup) {
+    item(1, "拉麵", 90, {{"tstqty", 7}});
+    for (int g = 1; g <= 7; ++g) {
+        seasoningGroup(1, QString("G%1").arg(g), QString("組%1").arg(g), g);
+        seasoning(QString("G%1").arg(g), 1, QString("味%1").arg(g), "1");
+    }
+    open();
+    ui->onDialog("tsbomadd1", [](QDialog& dlg) {
+        auto* od = static_cast<OptionDialog*>(&dlg);
+        Panel* groups = od->panel("menuctno");
+        Panel* items = od->panel("menuctnoi");
+        EXPECT_EQ(od->ptsmpageo, 2) << "seven groups on a panel of six";
+        items->button(1)->click();  // 味1 of the group on view
+        groups->point1->nextbtn->click();
+        EXPECT_EQ(groups->buttonAs<OptionGroupButton>(2)->ptsgsno, "G7");
+        groups->button(2)->click();
+        EXPECT_EQ(od->ptsgsno, "G7");
+        items->button(1)->click();
+        groups->point1->backbtn->click();
+        groups->button(1)->click();
+        EXPECT_TRUE(items->buttonAs<OptionItemButton>(1)->pselect) << "the first group's choice is shown again";
+        dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        return QDialog::Accepted;
+    });
+    touch(1);
+    ASSERT_EQ(live().size(), 1);
+    EXPECT_EQ(live()[0].orem, "味1(+1),味7(+1)") << "in the order of the linked groups";
+    EXPECT_EQ(live()[0].saleprice, Decimal(92));
+}
+
 TEST_F(MenuOptionsTest, SetMealDetailLinesCarryTheirQuantitiesAndACancelledSetAddsNothing) {
     item(1, "A餐", 150, {{"pakmark", 1}, {"pakqty", 2}});
     item(2, "B餐", 150, {{"pakmark", 1}, {"pakqty", 0}});
