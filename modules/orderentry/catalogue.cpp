@@ -26,7 +26,7 @@ Decimal dec(const Row& r, const QString& f) { return r.value(f).value<Decimal>()
 int num(const Row& r, const QString& f) { return int(dec(r, f).toInt64()); }
 QString code10(const QString& c) { return c.left(10).leftJustified(10, ' '); }
 bool english() { return getNmark("0", 97, 1) == "!"; }
-QString attachedKind() { return QStringLiteral("附"); }
+QString attachedKind() { return KindWords::fromSettings().attached; }
 
 }  // namespace
 
@@ -244,7 +244,7 @@ void CatalogueScreen::itemTap(PanelButton* b) {
     }
     boxes_["stextbox1"]->setText(main.goodname2);
     boxes_["stextbox10"]->setText(Decimal(1).toString(kQtyDecimals));
-    showTotals(QStringLiteral("折"));
+    showTotals(KindWords::fromSettings().discount);
     makeCurrent(last);
 }
 
@@ -348,7 +348,7 @@ void CatalogueScreen::showTotals(const QString& kindBox) {
                                             : Decimal::parse(boxes_["getkey7"]->text()).value_or(Decimal());
     boxes_["getkey6"]->setText(amount.toString(kAmountDecimals));
     boxes_["stextbox3"]->setText((amount + tax).toString(kAmountDecimals));
-    boxes_["stextbox5"]->setText(order_.itemQuantity().toString(kQtyDecimals));
+    boxes_["stextbox5"]->setText(order_.itemQuantity(KindWords::fromSettings()).toString(kQtyDecimals));
     if (!kindBox.isEmpty()) boxes_["stextbox4"]->setText(order_.totalOfKind(kindBox).toString(kAmountDecimals));
 }
 

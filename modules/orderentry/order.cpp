@@ -1,5 +1,8 @@
 #include "order.h"
 
+#include "services/env.h"
+#include "services/settings.h"
+
 namespace zv::orderentry {
 
 int Order::addGoodsLine(const NewLine& n) {
@@ -64,12 +67,25 @@ Decimal Order::quantity() const {
     return sum;
 }
 
-Decimal Order::itemQuantity() const {
+KindWords KindWords::fromSettings() {
+    KindWords w;
+    if (getNmark("0", 97, 1) != "!") return w;
+    const Environment& e = env();
+    auto word = [&e](const char* name, const QString& fallback) {
+        return e.exists(name) && !e.text(name).trimmed().isEmpty() ? e.text(name).trimmed() : fallback;
+    };
+    w.attached = word("_xAttachname", "Attach");
+    w.discount = word("_xDiscountname", "dis");
+    w.service = word("_xService", "Service");
+    return w;
+}
+
+Decimal Order::itemQuantity(const KindWords& words) const {
     Decimal sum;
     for (const OrderLine& l : lines_) {
-        if (!counts(l) || l.okind.trimmed() == QStringLiteral("折")) continue;
+        if (!counts(l) || l.okind.trimmed() == words.discount || l.okind.trimmed() == words.attached) continue;
         const QString name = l.goodname2.trimmed();
-        if (name == QStringLiteral("服務費") || name.startsWith('-')) continue;
+        if (name == words.service || name.startsWith('-')) continue;
         sum += l.tradeqty.round(0);
     }
     return sum.round(kQtyDecimals);

@@ -63,6 +63,15 @@ struct NewLine {
     QString rem;
 };
 
+// The words of the line kinds and of the service-charge line: Chinese, or the
+// program's own English words when the English texts are on (setting 0/97 "!").
+struct KindWords {
+    QString attached = QStringLiteral("附");
+    QString discount = QStringLiteral("折");
+    QString service = QStringLiteral("服務費");
+    static KindWords fromSettings();
+};
+
 class Order {
 public:
     explicit Order(int amountDecimals = 0) : amountDecimals_(amountDecimals) {}
@@ -92,7 +101,7 @@ public:
     Decimal quantity() const;
     // The quantity of the items ordered: each line's rounded to a whole number, leaving
     // out discount lines, the service charge and attached lines (names beginning "-").
-    Decimal itemQuantity() const;
+    Decimal itemQuantity(const KindWords& words = KindWords()) const;
     int liveLineCount() const;
 
 private:

@@ -3,7 +3,9 @@
 #include "modules/orderentry/catalogue.h"
 #include "schema/ts/ts.h"
 #include "services/clock.h"
+#include "services/env.h"
 #include "services/runtime.h"
+#include "services/settings.h"
 #include "tests/support/runtimefixture.h"
 #include "tests/support/tablerows.h"
 
@@ -122,6 +124,20 @@ TEST_F(CatalogueTest, ItemsAndSetMealsAddLinesWithOneGroupKeyAndThePromotionPric
     EXPECT_EQ(box("getkey6"), "295");
     EXPECT_EQ(box("stextbox5"), "3");
     EXPECT_EQ(screen->grid()->currentIndex().row(), 5);
+}
+
+TEST_F(CatalogueTest, EnglishTextsTakeTheProgramsKindWords) {
+    setmark("0", 97, 1, "!");
+    env().declare("_xAttachname", VarType::Text, QString("SET"), false);
+    item("C1", 1, "Combo", 150, {{"goodtype", 2}});
+    addRow("tststg", {{"tsmno", "C1"}, {"pkno", 1}, {"goodname", "Tea"}, {"saleprice", 20}});
+    open();
+    EXPECT_EQ(screen->panel("goodctn")->point1->nextbtn->text(), "PgDn");
+    screen->panel("kindctn")->button(1)->click();
+    screen->panel("goodctn")->button(1)->click();
+    ASSERT_EQ(live().size(), 2);
+    EXPECT_EQ(live()[1].okind, "SET");
+    EXPECT_EQ(box("stextbox5"), "1");
 }
 
 TEST_F(CatalogueTest, TastesFollowTheCurrentLineAndMoveADetailLinesAddOnToItsSet) {
