@@ -324,6 +324,13 @@ void TableMap::formInit() {
 TableButton* TableMap::button(int pkno) const { return buttons_.value(pkno); }
 
 void TableMap::showArea(const QString& area) {
+    // Listed tables are keys of the area they were listed in; a pending move keeps
+    // its first table, which may go to a table of another area.
+    if (area != pNowareano) {
+        pPklist.clear();
+        paddtableno.clear();
+        paddtablepk = 0;
+    }
     pNowareano = area;
     qDeleteAll(buttons_);
     buttons_.clear();
@@ -366,7 +373,9 @@ void TableMap::setMode(int mode) {
     poldpkno = 0;
     pOldtableno.clear();
     pOldtradeno.clear();
+    pOldareano.clear();
     clearBorders();
+    if (mode == 0) timer1_->start();
 }
 
 void TableMap::clearBorders() {
@@ -534,6 +543,7 @@ void TableMap::moveClick(TableButton* b) {
         poldpkno = b->ppkno;
         pOldtradeno = orders.first();
         pOldtableno = b->pnowtableno;
+        pOldareano = pNowareano;
         b->setBorder(TableButton::Border::Chosen);
         return;
     }
@@ -546,12 +556,12 @@ void TableMap::moveClick(TableButton* b) {
         return endOperation();
     }
     if (msgbox(QStringLiteral("Y確定換桌至") + b->pnowtableno + "?") == kYes) {
-        const auto from = tables_.byNumber(pNowareano, pOldtableno);
+        const auto from = tables_.byNumber(pOldareano, pOldtableno);
         const QString why = from && row ? tables_.move(*from, *row, station())
                                         : QStringLiteral("W桌位已撤桌,無法執行換桌作業!");
         if (why.isEmpty()) msgbox(QStringLiteral("S換桌完成!"));
         else msgbox(why);
-        if (TableButton* old = button(poldpkno)) {
+        if (TableButton* old = pOldareano == pNowareano ? button(poldpkno) : nullptr) {
             old->setBorder(TableButton::Border::None);
             old->resetTime();
             repaint(old);
@@ -561,6 +571,7 @@ void TableMap::moveClick(TableButton* b) {
     poldpkno = 0;
     pOldtableno.clear();
     pOldtradeno.clear();
+    pOldareano.clear();
     clearBorders();
     endOperation();
 }

@@ -112,6 +112,7 @@ public:
     QString pPklist;
     int poldpkno = 0;
     QString pOldtradeno, pOldtableno;
+    QString pOldareano;  // the area of the first table of a move
     QString paddtableno;
     int paddtablepk = 0;
     QString pNowareano;

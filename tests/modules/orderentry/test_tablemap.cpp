@@ -164,8 +164,24 @@ TEST_F(TableMapTest, AMoveTakesEveryOrderAndTheStateToTheFreeTableOfThatAreaOnly
     EXPECT_EQ(map->button(3)->tbnowcond->text(), kDining);
     EXPECT_EQ(map->pcmdtype, 0);
 
+    // To a table of another area: the first table is remembered with its area.
+    table("B", 2, "B02");
+    map->setMode(3);
+    click(3);
+    map->showArea("B");
+    ui->answer(kYes);
+    click(2);
+    EXPECT_EQ(lastMessage(), "換桌完成!");
+    EXPECT_EQ(state(2, "B"), kDining);
+    EXPECT_EQ(state(3), "");
+    EXPECT_EQ(DiningTables(db()).ordersOn("B02").size(), 2);
+    EXPECT_EQ(state(1, "B"), kDining) << "T03 of area B was never the first table";
+    map->showArea("A");
+
     // Another station ordering at the table: it is not moved.
-    db().exec("UPDATE st.tstable SET opmark = 1, opuser = 'OTHER' WHERE areano = 'A' AND pkno = 3");
+    db().exec("UPDATE st.tstable SET nowcond = '用餐中', opmark = 1, opuser = 'OTHER' WHERE areano = 'A' AND pkno = 3");
+    addRow("toutp", {{"tradeno", "THIRD"}, {"deskno", "T03"}});
+    map->showArea("A");
     map->setMode(3);
     click(3);
     EXPECT_EQ(lastMessage(), "桌位T03目前OTHER點餐中,無法執行此作業!");
