@@ -4,9 +4,11 @@
 #include "upload.h"
 
 #include "framework/controls/controls.h"
+#include "framework/controls/icons.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/registry/windowregistry.h"
 #include "framework/report/criteria.h"
+#include "framework/windows/adjustwindow.h"
 #include "framework/windows/guard.h"
 #include "framework/windows/stdforms.h"
 #include "services/env.h"
@@ -23,6 +25,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zv::exchange {
@@ -139,6 +143,13 @@ public:
         layout->addWidget(documents);
         layout->addWidget(references);
         auto* buttons = new QHBoxLayout;
+        adjust_ = new QToolButton(form1());
+        adjust_->setObjectName("Image2");
+        adjust_->setToolTip(QStringLiteral("調整劃面"));
+        adjust_->setAutoRaise(true);
+        adjust_->setIcon(fw::barIcon("adjust.bmp", QStyle::SP_FileDialogDetailedView, this));
+        buttons->addWidget(adjust_);
+        fw::onAction(adjust_, &QToolButton::clicked, this, [this] { fw::editAdjustProgram(*this, this); });
         auto* run = new fw::SCmdBtn(form1(), "Scmdbtn2", spec.runCaption);
         auto* cancel = new fw::SCmdBtn(form1(), "Scmdbtn1", spec.cancelCaption);
         buttons->addStretch();
@@ -152,6 +163,9 @@ public:
 protected:
     void init(const QVariantList& args) override {
         StdForm::init(args);
+        // The adjust program runs at every opening on every workstation: editing it
+        // takes the adjust right of the window's menu entry.
+        adjust_->setEnabled(hasRight(7));
         setCondflag(fw::kEditing);
         connectServer(spec_);
     }
@@ -173,18 +187,24 @@ private:
     }
 
     const ExchangeSpec& spec_;
+    QToolButton* adjust_;
     QHash<int, fw::ChkBox*> checks_;
     QHash<int, fw::PChoiceX*> ranges_;
 };
+
+// The progress of a run: its text as a wait message, and a step of the progress window.
+Uploader::Progress progressOf(LongWork& work) {
+    return [&work](const QString& text) {
+        Interaction::current().wait(text, false);
+        return work.step();
+    };
+}
 
 const ExchangeSpec kUpload = {
     "updsys", "上傳資料處理系統", "上傳資料", "取消上傳", uploadControls, uploadSwitch,
     [](int kind) { return uploadKind(kind) != nullptr; }, "_xUpconnid", 2,
     [](QSqlDatabase server, const Ticked& ticked, LongWork& work) {
-        runUpload(std::move(server), ticked, UploadOptions::fromSettings(), [&](const QString& text) {
-            Interaction::current().wait(text, false);
-            return work.step();
-        });
+        runUpload(std::move(server), ticked, UploadOptions::fromSettings(), progressOf(work));
     }};
 const ExchangeSpec kDownload = {
     "downsys", "下載資料處理系統", "下載資料", "取消下載", downloadControls, nullptr,
@@ -192,8 +212,8 @@ const ExchangeSpec kDownload = {
         return std::any_of(downloadKinds().begin(), downloadKinds().end(), [&](const DownloadKind& k) { return k.no == kind; });
     },
     "_xDownconnid", 85,
-    [](QSqlDatabase server, const Ticked& ticked, LongWork&) {
-        runDownload(std::move(server), ticked, DownloadOptions::fromSettings());
+    [](QSqlDatabase server, const Ticked& ticked, LongWork& work) {
+        runDownload(std::move(server), ticked, DownloadOptions::fromSettings(), progressOf(work));
     }};
 
 }  // namespace

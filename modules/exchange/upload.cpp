@@ -6,6 +6,7 @@
 #include "services/runtime.h"
 #include "services/settings.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 namespace zv::exchange {
@@ -36,6 +37,11 @@ QVector<QVariantList> localRows(const TableSpec& spec, const QVector<ServerColum
 }
 
 QString paddedKey(const QVariant& key, const db::FieldDef& f) { return key.toString().leftJustified(f.width, ' ', true); }
+
+// The insert of one row naming its columns, every value a parameter.
+QString insertStatement(const QString& table, const QStringList& columns) {
+    return "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" + QStringList(columns.size(), "?").join(", ") + ")";
+}
 
 // Text that binds as text: a null QString would bind as null.
 QVariant textValue(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
@@ -68,6 +74,8 @@ QVariant Uploader::boundValue(const ServerColumn& c, const QVariant& v) const {
         return d.isValid() ? d.toString("yyyyMMdd") : QString(8, ' ');
     }
     case Form::Logical: return v.toBool() ? 1 : 0;
+    case Form::NextNumber:  // asked of the server when the name is sent
+        return {};
     case Form::Integer:
     case Form::QuotedInteger: {
         const qint64 n = v.canConvert<Decimal>() && v.metaType() == QMetaType::fromType<Decimal>()
@@ -83,13 +91,22 @@ QVariant Uploader::boundValue(const ServerColumn& c, const QVariant& v) const {
     return v;
 }
 
-bool Uploader::sendDocument(const UploadKind& kind, const QVariantList& header, QString& flags, bool& skipped) {
+Uploader::Sent Uploader::lost() {
+    server_.rollback();
+    channelLost_ = true;
+    return Sent::Failed;
+}
+
+Uploader::Sent Uploader::sendDocument(const UploadKind& kind, const QVariantList& header, QString& flags) {
     const int n = static_cast<int>(kind.tables.size());
     const QVector<ServerColumn> headerCols = serverColumns(kind.header(), true);
     int keyIndex = 0;
     while (headerCols[keyIndex].form != Form::Key) ++keyIndex;
     const db::FieldDef& keyField = headerCols[keyIndex].field;
     const QString key = paddedKey(header[keyIndex], keyField);
+    int deptIndex = -1;
+    for (int i = 0; i < headerCols.size(); ++i)
+        if (headerCols[i].form == Form::Department) deptIndex = i;
 
     // The line rows, read before anything goes to the server.
     QVector<QVector<QVariantList>> lines(n);
@@ -103,35 +120,34 @@ bool Uploader::sendDocument(const UploadKind& kind, const QVariantList& header, 
                              db::kRecnoColumn);
     }
 
-    if (!server_.transaction()) {
-        channelLost_ = true;
-        return false;
-    }
+    if (!server_.transaction()) return lost();
     auto fail = [&](int step) {
         flags[step] = '0';
         server_.rollback();
-        return false;
+        return Sent::Failed;
     };
     QSqlQuery q(server_);
     q.setForwardOnly(true);
-    if (!q.prepare("SELECT " + kind.header().keyField + " FROM " + kind.header().server + " WHERE " +
-                   kind.header().keyField + " = ?")) {
-        server_.rollback();
-        channelLost_ = true;
-        return false;
-    }
+    // The existence check also reads the department of a document that has one, so
+    // that another branch's document of the same number is never replaced by this one
+    // (a blank department on either side claims nothing).
+    const QString deptColumn = deptIndex >= 0 ? ", " + headerCols[deptIndex].field.name : QString();
+    if (!q.prepare("SELECT " + kind.header().keyField + deptColumn + " FROM " + kind.header().server + " WHERE " +
+                   kind.header().keyField + " = ?"))
+        return lost();
     q.addBindValue(key);
-    if (!q.exec()) {
-        server_.rollback();
-        channelLost_ = true;
-        return false;
+    if (!q.exec()) return lost();
+    bool exists = false, otherDepartment = false;
+    const QString ownDept = deptIndex >= 0 ? boundValue(headerCols[deptIndex], header[deptIndex]).toString().trimmed() : QString();
+    while (q.next()) {
+        exists = true;
+        const QString theirs = deptIndex >= 0 ? q.value(1).toString().trimmed() : QString();
+        if (!theirs.isEmpty() && !ownDept.isEmpty() && theirs != ownDept) otherDepartment = true;
     }
-    const bool exists = q.next();
     q.finish();
-    if (exists && !options_.replace) {
-        skipped = true;
+    if (exists && (otherDepartment || !options_.replace)) {
         server_.rollback();
-        return true;
+        return otherDepartment ? Sent::Collision : Sent::Skipped;
     }
     if (exists) {
         for (int t = 0; t < n; ++t) {
@@ -146,9 +162,7 @@ bool Uploader::sendDocument(const UploadKind& kind, const QVariantList& header, 
         const TableSpec& spec = kind.tables[t];
         QSqlQuery ins(server_);
         const QStringList cn = names(cols[t]);
-        if (!ins.prepare("INSERT INTO " + spec.server + " (" + cn.join(", ") + ") VALUES (" +
-                         QStringList(cn.size(), "?").join(", ") + ")"))
-            return false;
+        if (!ins.prepare(insertStatement(spec.server, cn))) return false;
         for (int i = 0; i < cols[t].size(); ++i) ins.addBindValue(boundValue(cols[t][i], row[i]));
         return ins.exec();
     };
@@ -157,7 +171,59 @@ bool Uploader::sendDocument(const UploadKind& kind, const QVariantList& header, 
         for (const QVariantList& row : lines[t])
             if (!insert(t, row)) return fail(n + t);
     if (!server_.commit()) return fail(n);
-    return true;
+    return Sent::Done;
+}
+
+Uploader::Sent Uploader::sendName(const UploadKind& kind, const QVector<ServerColumn>& cols, const QVariantList& row,
+                                  QString& flags) {
+    const TableSpec& spec = kind.header();
+    const QString name = paddedKey(row[0], cols[0].field);
+    // The check, the highest numbers and the insert hold the table against another
+    // branch's upload, so that two new names never get the same numbers.
+    const QSqlDriver::DbmsType dbms = server_.driver() ? server_.driver()->dbmsType() : QSqlDriver::UnknownDbms;
+    const QString hold = dbms == QSqlDriver::MSSqlServer ? " WITH (UPDLOCK, HOLDLOCK)" : QString();
+    if (!server_.transaction()) return lost();
+    QSqlQuery q(server_);
+    q.setForwardOnly(true);
+    if (dbms == QSqlDriver::PostgreSQL && !q.exec("LOCK TABLE " + spec.server + " IN SHARE ROW EXCLUSIVE MODE"))
+        return lost();
+    if (!q.prepare("SELECT " + spec.keyField + " FROM " + spec.server + hold + " WHERE " + spec.keyField + " = ?"))
+        return lost();
+    q.addBindValue(name);
+    if (!q.exec()) return lost();
+    const bool exists = q.next();
+    q.finish();
+    if (exists) {
+        server_.rollback();
+        return Sent::Skipped;
+    }
+    auto fail = [&](int step) {
+        flags[step] = '0';
+        server_.rollback();
+        return Sent::Failed;
+    };
+    const QStringList numbered = kind.numberedColumns();
+    QStringList highest;
+    for (const QString& c : numbered) highest << "max(" + c + ")";
+    QSqlQuery m(server_);
+    m.setForwardOnly(true);
+    m.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!m.exec("SELECT " + highest.join(", ") + " FROM " + spec.server + hold) || !m.next()) return fail(0);
+    QHash<QString, qint64> next;
+    for (int i = 0; i < numbered.size(); ++i) {
+        const QVariant v = m.value(i);
+        const auto d = v.isNull() ? std::optional<Decimal>() : Decimal::parse(v.toString().trimmed());
+        next[numbered[i]] = (d ? d->round(0).toInt64() : 0) + 1;
+    }
+    m.finish();
+    QSqlQuery ins(server_);
+    const QStringList cn = names(cols);
+    if (!ins.prepare(insertStatement(spec.server, cn))) return fail(1);
+    for (int i = 0; i < cols.size(); ++i)
+        ins.addBindValue(cols[i].form == Form::NextNumber ? QVariant(next.value(cols[i].field.name))
+                                                          : boundValue(cols[i], row[i]));
+    if (!ins.exec() || !server_.commit()) return fail(1);
+    return Sent::Done;
 }
 
 KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
@@ -181,18 +247,20 @@ KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
             canceled_ = true;
             return out;
         }
-        bool skipped = false;
-        if (!sendDocument(kind, h, out.flags, skipped)) {
+        const Sent sent = kind.nameList ? sendName(kind, cols, h, out.flags) : sendDocument(kind, h, out.flags);
+        if (sent == Sent::Failed) {
             if (channelLost_) {
                 msgbox(kind.channelMessage());
                 return out;
             }
             out.failed = true;
-            msgbox(kind.failureMessage(out.flags));
-            return out;
+            break;
         }
-        (skipped ? out.skipped : out.sent)++;
+        if (sent == Sent::Collision) out.collisions << h[keyIndex].toString().trimmed();
+        (sent == Sent::Done ? out.sent : out.skipped)++;
     }
+    if (!out.collisions.isEmpty()) msgbox(kind.collisionMessage(out.collisions));
+    if (out.failed) msgbox(kind.failureMessage(out.flags));
     return out;
 }
 

@@ -32,6 +32,9 @@ struct KindOutcome {
     int skipped = 0;
     bool failed = false;
     QString flags;  // the step flags after the kind
+    // Documents the server holds under the same number for another department: left
+    // as they are, never replaced by this branch's document.
+    QStringList collisions;
 };
 
 class Uploader {
@@ -52,7 +55,11 @@ public:
     QVariant boundValue(const ServerColumn& c, const QVariant& local) const;
 
 private:
-    bool sendDocument(const UploadKind& kind, const QVariantList& header, QString& flags, bool& skipped);
+    // What one document or name came to.
+    enum class Sent { Done, Skipped, Collision, Failed };
+    Sent sendDocument(const UploadKind& kind, const QVariantList& header, QString& flags);
+    Sent sendName(const UploadKind& kind, const QVector<ServerColumn>& cols, const QVariantList& row, QString& flags);
+    Sent lost();
 
     QSqlDatabase server_;
     UploadOptions options_;

@@ -12,11 +12,13 @@ inline bool hasTestServer() { return !serverSetting("ZV_TEST_ODBC_DSN").isEmpty(
 inline const char* kNoTestServer =
     "no test server: ZV_TEST_ODBC_* are not set (tools/test.sh starts one with tools/pgserver.sh)";
 
-// A new connection to it: its handle, or -1 with the reason in `error`.
-inline int openTestServer(QString* error = nullptr) {
+// A new connection to it: its handle, or -1 with the reason in `error`. With a
+// schema, the connection (and every copy of it, on any thread) works in that schema.
+inline int openTestServer(QString* error = nullptr, const QString& schema = {}) {
     return openOdbcConnection(odbcAttribute("DSN", serverSetting("ZV_TEST_ODBC_DSN")) +
                                   odbcAttribute("UID", serverSetting("ZV_TEST_ODBC_UID")) +
-                                  odbcAttribute("PWD", serverSetting("ZV_TEST_ODBC_PWD")),
+                                  odbcAttribute("PWD", serverSetting("ZV_TEST_ODBC_PWD")) +
+                                  (schema.isEmpty() ? QString() : odbcAttribute("ConnSettings", "SET search_path TO " + schema)),
                               error);
 }
 

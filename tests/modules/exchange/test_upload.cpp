@@ -34,6 +34,9 @@ QString serverType(const ServerColumn& c) {
     case Form::QuotedInteger: return "integer";
     case Form::Decimal: return QString("numeric(%1,%2)").arg(c.field.width).arg(c.field.decimals);
     case Form::QuotedDate: return "char(8)";
+    case Form::NextNumber:
+        return c.field.type == db::FieldType::Integer ? QString("integer")
+                                                       : QString("numeric(%1,%2)").arg(c.field.width).arg(c.field.decimals);
     case Form::Logical: return "smallint";
     default: return c.field.type == db::FieldType::Memo ? "text" : QString("char(%1)").arg(c.field.width);
     }
@@ -45,12 +48,11 @@ protected:
         RuntimeTest::SetUp();
         if (!test::hasTestServer()) GTEST_SKIP() << test::kNoTestServer;
         QString error;
-        handle = test::openTestServer(&error);
-        ASSERT_GT(handle, 0) << error.toStdString();
         schemaName = QString("up_%1").arg(QCoreApplication::applicationPid());
+        handle = test::openTestServer(&error, schemaName);
+        ASSERT_GT(handle, 0) << error.toStdString();
         exec("DROP SCHEMA IF EXISTS " + schemaName + " CASCADE");
         exec("CREATE SCHEMA " + schemaName);
-        exec("SET search_path TO " + schemaName);
         test::createDeclaredDatabases();
         for (const UploadKind& k : uploadKinds())
             for (const TableSpec& t : k.tables) {
@@ -299,6 +301,9 @@ protected:
             QVariantMap header = {{k.header().keyField, key}};
             if (!k.rangeField.isEmpty()) header[k.rangeField] = day;
             if (localTable(k.header()).fieldIndex("deptno") >= 0) header["deptno"] = "D1";
+            // The numbers a name list or the currencies get on the server, and again when they come down.
+            for (const char* number : {"line_no", "pkno"})
+                if (localTable(k.header()).fieldIndex(number) >= 0) header[number] = 1;
             test::addRow(k.header().local, header);
             for (qsizetype t = 1; t < k.tables.size(); ++t) {
                 QVariantMap line = {{k.tables[t].keyField, key}};
@@ -366,6 +371,155 @@ TEST_F(Download, RangesDepartmentsAndAFailedQuery) {
     runDownload(server(), {{1, {day, day}}, {2, {day, day}}}, {});
     EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(預約單ff)"});
     EXPECT_EQ(Runtime::instance().database()->scalar("SELECT count(*) FROM rc.rsalc").toInt(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of a local table in stored order, the given fields joined by "|".
+QStringList stored(const QString& table, const QString& fields) {
+    const db::TableDef& t = *db::Catalog::global().table(table);
+    db::Statement st = Runtime::instance().database()->prepare("SELECT " + fields + " FROM " + t.qualifiedName() +
+                                                               " ORDER BY " + db::kRecnoColumn);
+    QStringList out;
+    const QStringList names = fields.split(", ");
+    while (st.step()) {
+        QStringList r;
+        for (int i = 0; i < names.size(); ++i) {
+            const QVariant v = st.columnAs(i, t.field(names[i]));
+            r << (v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toString() : v.toString());
+        }
+        out << r.join("|");
+    }
+    return out;
+}
+
+using NameLists = Download;
+
+TEST_F(NameLists, UploadSendsOnlyNewNamesNumberedAfterTheServersHighest) {
+    for (const UploadOptions& mode : {UploadOptions{true}, UploadOptions{false}}) {
+        exec("DELETE FROM rc_idtype");
+        exec("INSERT INTO rc_idtype (idname, line_no, pkno, chk) VALUES ('護照', 7, 9, 0)");
+        Runtime::instance().database()->exec("DELETE FROM rc.idtype");
+        test::addRow("idtype", {{"idname", "身分證"}, {"line_no", 1}, {"pkno", 1}, {"chk", 1}});
+        test::addRow("idtype", {{"idname", "護照"}, {"line_no", 2}, {"pkno", 2}, {"chk", 1}});
+        test::addRow("idtype", {{"idname", "駕照"}, {"line_no", 3}, {"pkno", 3}});
+        ui->shown.clear();
+        runUpload(server(), {{27, {}}}, mode);
+        runUpload(server(), {{27, {}}}, mode);  // a second run finds every name there
+        EXPECT_EQ(messages(), (QStringList{"上傳處理結束!", "上傳處理結束!"}));
+        // The name on the server keeps its numbers in both modes; the new ones follow in name order.
+        EXPECT_EQ(rows("rc_idtype", "idname, line_no::text, pkno, chk", "pkno"),
+                  (QStringList{"護照|7.0|9|0", "身分證|8.0|10|1", "駕照|9.0|11|0"}))
+            << mode.replace;
+    }
+    // An empty server table numbers from 1.
+    test::addRow("ctmkind", {{"ctmkname", "B"}, {"line_no", 5}});
+    test::addRow("ctmkind", {{"ctmkname", "A"}, {"line_no", 6}});
+    runUpload(server(), {{23, {}}}, {});
+    EXPECT_EQ(rows("st_ctmkind", "ctmkname, line_no::text", "line_no"), (QStringList{"A|1.0", "B|2.0"}));
+
+    ui->shown.clear();
+    test::addRow("renttype", {{"rentname", "月租"}});
+    test::addRow("renttype", {{"rentname", "日租"}});
+    exec("ALTER TABLE rc_renttype ADD CONSTRAINT refuse CHECK (rentname <> '月租')");
+    runUpload(server(), {{24, {}}, {27, {}}}, {});
+    EXPECT_EQ(messages(), (QStringList{"租車類別檔上傳有問題,請再重新上傳", "上傳處理結束!"}));
+}
+
+TEST_F(NameLists, DownloadRenumbersTheWholeListInStoredOrder) {
+    const struct {
+        int kind;
+        const char* server;
+        const char* local;
+        const char* name;
+        const char* numbers;
+        QStringList expected;
+    } cases[] = {
+        {23, "st_ctmkind", "ctmkind", "ctmkname", "line_no", {"P|1.0", "Q|2.0", "R|3.0"}},
+        {24, "rc_renttype", "renttype", "rentname", "line_no, pkno", {"P|1|1", "Q|2|2", "R|3|3"}},
+        {27, "rc_idtype", "idtype", "idname", "line_no, pkno", {"P|1.0|1", "Q|2.0|2", "R|3.0|3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.local);
+        // Local Q then P; the server holds Q and R: P stays first, Q comes again after it, then R.
+        test::addRow(c.local, {{c.name, "Q"}});
+        test::addRow(c.local, {{c.name, "P"}});
+        exec(QString("INSERT INTO %1 (%2, line_no) VALUES ('Q', 8), ('R', 9)").arg(c.server, c.name));
+        runDownload(server(), {{c.kind, {}}}, {});
+        EXPECT_EQ(stored(c.local, QString(c.name) + ", " + c.numbers), c.expected);
+        // An empty server table brings nothing and the list is numbered all the same; a
+        // name the server holds twice comes twice.
+        Runtime::instance().database()->exec(
+            QString("UPDATE %1 SET line_no = 0").arg(db::Catalog::global().table(c.local)->qualifiedName()));
+        exec(QString("DELETE FROM %1").arg(c.server));
+        runDownload(server(), {{c.kind, {}}}, {});
+        EXPECT_EQ(stored(c.local, QString(c.name) + ", " + c.numbers), c.expected);
+        exec(QString("INSERT INTO %1 (%2, line_no) VALUES ('S', 1), ('S', 2)").arg(c.server, c.name));
+        runDownload(server(), {{c.kind, {}}}, {});
+        EXPECT_EQ(stored(c.local, c.name), (QStringList{"P", "Q", "R", "S", "S"}));
+        EXPECT_EQ(stored(c.local, "line_no").last().toDouble(), 5);
+        exec(QString("DELETE FROM %1").arg(c.server));
+    }
+    ui->shown.clear();
+    exec("DROP TABLE rc_idtype");
+    runDownload(server(), {{27, {}}}, {});
+    EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(證件類別檔f)"});
+}
+
+TEST_F(Download, CurrenciesAreReplacedByCodeAndNumberedOverTheTable) {
+    test::addRow("currency", {{"curtype", "USD"}, {"pkno", 4}});
+    test::addRow("currency", {{"curtype", "USD"}, {"pkno", 5}});
+    test::addRow("currency", {{"curtype", "JPY"}, {"pkno", 6}});
+    exec("INSERT INTO st_currency (curtype, pkno, datadate) VALUES ('USD', 1, '20240501'), ('EUR', 2, '        ')");
+    runDownload(server(), {{20, {}}}, {});
+    EXPECT_EQ(stored("currency", "curtype, pkno, datadate"),
+              (QStringList{"JPY|1|", "EUR|2|", "USD|3|2024-05-01"}));
+}
+
+TEST_F(Download, KeepsWhatOnlyTheBranchHoldsOfDocumentsItHas) {
+    test::addRow("routp", {{"tradeno", "T001"}, {"tradedate", day}, {"idname5", "passport"}, {"remark", "local"}});
+    test::addRow("goods", {{"goodno", "G1"}, {"datadate", day}, {"goodname", "old"},
+                           {"quantity", QVariant::fromValue(Decimal(7))}, {"cost", QVariant::fromValue(Decimal(12))}});
+    run({2, 18});
+    exec("UPDATE rc_routp SET remark = 'server'");
+    exec("UPDATE st_goods SET goodname = 'new', quantity = 99, cost = 1");
+    exec("INSERT INTO rc_routp (tradeno, tradedate) VALUES ('T002', '2024-05-06')");
+    runDownload(server(), {{2, {day, day}}, {17, {day, day}}}, {});
+    // The fifth identity document has no server column, and the stock is this branch's own.
+    EXPECT_EQ(stored("routp", "tradeno, remark, idname5"), (QStringList{"T001|server|passport", "T002||"}));
+    EXPECT_EQ(stored("goods", "goodname, quantity, cost"), QStringList{"new|7.000|12.0000"});
+}
+
+TEST_F(Upload, AnotherDepartmentsDocumentOfTheSameNumberIsNotReplaced) {
+    exec("INSERT INTO rc_rsalc (rsalcno, deptno, remark) VALUES ('R001', 'D2', 'theirs')");
+    reservation("R001", day, {{"remark", "ours"}});
+    reservation("R002", day);
+    run({1});
+    EXPECT_EQ(messages(), (QStringList{"預約單下列單號在總公司已屬其他部門,未上傳:R001", "上傳處理結束!"}));
+    EXPECT_EQ(rows("rc_rsalc", "trim(rsalcno), deptno, remark", "rsalcno"), (QStringList{"R001|D2|theirs", "R002|D1|"}));
+}
+
+TEST_F(Download, StepsPerDocumentAndACancelLeavesTheKindAsItWas) {
+    for (const char* no : {"R001", "R002", "R003"}) {
+        reservation(no, day, {{"remark", "v1"}});
+        test::addRow("rsitem", {{"rsalcno", no}, {"pkno", 1}});
+    }
+    run({1});
+    exec("UPDATE rc_rsalc SET remark = 'v2'");
+    exec("DELETE FROM rc_rsitem");
+    QStringList steps;
+    runDownload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString& text) {
+        steps << text;
+        return !text.endsWith("R002");
+    });
+    EXPECT_EQ(steps.filter("R00").size(), 2);  // a step before each document, the last one canceled
+    EXPECT_TRUE(steps.filter("R00").value(0).startsWith("預約單資料下載中..R001"));
+    EXPECT_FALSE(steps.join(",").contains("出租單"));  // the run stopped there
+    EXPECT_EQ(messages(), QStringList{"上傳處理結束!"});
+    EXPECT_EQ(stored("rsalc", "remark"), (QStringList{"v1", "v1", "v1"}));
+    EXPECT_EQ(stored("rsitem", "rsalcno").size(), 3);
 }
 
 }  // namespace
