@@ -15,15 +15,11 @@ using namespace zv::fw::serverdata;
 
 namespace {
 
-class ServerData : public test::RuntimeTest {
+class ServerData : public test::ConnectedTest {
 protected:
     void SetUp() override {
-        RuntimeTest::SetUp();
-        if (!test::hasTestServer()) GTEST_SKIP() << test::kNoTestServer;
-        QString error;
-        handle = test::openTestServer(&error);
-        ASSERT_GT(handle, 0) << error.toStdString();
-        env().set("_xconnectionid", handle);
+        ConnectedTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         const QString pid = QString::number(QCoreApplication::applicationPid());
         head = "sd_head_" + pid;
         line = "sd_line_" + pid;
@@ -35,12 +31,8 @@ protected:
         exec("INSERT INTO " + line + " VALUES ('A1', 1), ('A1', 2), ('A3', 1)");
     }
     void TearDown() override {
-        if (handle > 0) {
-            exec("DROP TABLE IF EXISTS " + head + ", " + line);
-            closeConnection(handle);
-        }
-        env().set("_xconnectionid", 0);
-        RuntimeTest::TearDown();
+        if (handle > 0) exec("DROP TABLE IF EXISTS " + head + ", " + line);
+        ConnectedTest::TearDown();
     }
     void exec(const QString& sql) {
         QSqlQuery q(*connectionOf(handle));
@@ -59,7 +51,6 @@ protected:
         return a.key ? a.key->trimmed() : QString("<none>");
     }
 
-    int handle = 0;
     QString head, line;
 };
 
