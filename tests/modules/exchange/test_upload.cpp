@@ -7,6 +7,7 @@
 #include "services/settings.h"
 #include "services/sqlconn.h"
 #include "tests/support/runtimefixture.h"
+#include "tests/support/exchangeserver.h"
 #include "tests/support/testserver.h"
 #include "tests/support/tablerows.h"
 
@@ -26,22 +27,6 @@ QString trimRight(QString s) {
     return s;
 }
 
-// The server column type that takes a form and gives the same value back.
-QString serverType(const ServerColumn& c) {
-    switch (c.form) {
-    case Form::Date: return "date";
-    case Form::Integer:
-    case Form::QuotedInteger: return "integer";
-    case Form::Decimal: return QString("numeric(%1,%2)").arg(c.field.width).arg(c.field.decimals);
-    case Form::QuotedDate: return "char(8)";
-    case Form::NextNumber:
-        return c.field.type == db::FieldType::Integer ? QString("integer")
-                                                       : QString("numeric(%1,%2)").arg(c.field.width).arg(c.field.decimals);
-    case Form::Logical: return "smallint";
-    default: return c.field.type == db::FieldType::Memo ? "text" : QString("char(%1)").arg(c.field.width);
-    }
-}
-
 class Upload : public test::RuntimeTest {
 protected:
     void SetUp() override {
@@ -54,13 +39,7 @@ protected:
         exec("DROP SCHEMA IF EXISTS " + schemaName + " CASCADE");
         exec("CREATE SCHEMA " + schemaName);
         test::createDeclaredDatabases();
-        for (const UploadKind& k : uploadKinds())
-            for (const TableSpec& t : k.tables) {
-                QStringList cols;
-                for (const ServerColumn& c : serverColumns(t, &t == &k.header()))
-                    cols << c.field.name + " " + serverType(c);
-                exec("CREATE TABLE " + t.server + " (" + cols.join(", ") + ")");
-            }
+        ASSERT_TRUE(test::createExchangeTables(server()));
     }
     void TearDown() override {
         if (handle > 0) {
