@@ -167,8 +167,8 @@ public:
     bool runKind(const DownloadKind& k, const KindRange& range);
 
 private:
-    bool tell(const QString& text) {
-        if (!progress_ || progress_(text)) return true;
+    bool tell(const QString& text, qint64 done = -1, qint64 total = -1) {
+        if (!progress_ || progress_(text, done, total)) return true;
         canceled_ = true;
         return false;
     }
@@ -192,14 +192,14 @@ Fetched Downloader::fetchOffThread(const DownloadKind& k, const QStringList& sql
         return fetchKind(c.db(), sqls, params, cols);
     });
     const QString text = k.name() + "資料下載中..";
-    while (reads.wait_for(std::chrono::milliseconds(progress_ ? 20 : 1000)) != std::future_status::ready) tell(text);
+    while (reads.wait_for(std::chrono::milliseconds(progress_ ? 20 : 1000)) != std::future_status::ready) tell(text, 0, 0);
     return reads.get();
 }
 
 bool Downloader::runKind(const DownloadKind& k, const KindRange& range) {
     const UploadKind& u = k.tables();
     const int n = static_cast<int>(u.tables.size());
-    if (!tell(k.name() + "資料下載中..")) return false;
+    if (!tell(k.name() + "資料下載中..", 0, 0)) return false;
     QVariantList params;
     const QString where = headerCondition(k, range, options_, params);
     QVector<QVector<ServerColumn>> cols(n);
@@ -262,9 +262,10 @@ void Downloader::write(const DownloadKind& k, const QVector<QVector<ServerColumn
             deletes.push_back(local.prepare("DELETE FROM " + localTable(u.tables[t]).qualifiedName() + " WHERE " +
                                      u.tables[t].keyField + " = ?1"));
         const db::FieldDef& headerKey = headerTable.field(u.header().keyField);
-        for (const QVariantList& h : rows[0]) {
+        for (qsizetype i = 0; i < rows[0].size(); ++i) {
+            const QVariantList& h = rows[0][i];
             const QString key = h[hk].toString();
-            if (!tell(k.name() + "資料下載中.." + key)) {
+            if (!tell(k.name() + "資料下載中.." + key, i, rows[0].size())) {
                 tx.rollback();
                 return;
             }

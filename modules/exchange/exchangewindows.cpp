@@ -122,23 +122,27 @@ public:
             checks_.insert(k.kind, box);
             if (k.range == 0) {
                 box->setText(k.caption);
-                refGrid->addWidget(box, refCell / 3, refCell % 3);
+                refGrid->addWidget(box, refCell / 4, refCell % 4);
                 ++refCell;
                 continue;
             }
             auto* range = new fw::PChoiceX(form1(), QString("Pchoice_x%1").arg(k.range));
+            box->setText({});  // the range's label names the kind
             range->slabel1()->setText(k.caption);
             for (fw::STextBox* b : {range->xbeginno(), range->xendno()}) {
                 b->pdispvalue = 0;
                 b->showValue(today);
             }
             ranges_.insert(k.kind, range);
-            // The upload's car brands are reference data with a range.
+            // The upload's car brands are reference data with a range. The document
+            // ranges stand in two columns of ten, so that the window fits a laptop's screen.
             const bool reference = spec.name == "updsys" && k.kind == 22;
             QGridLayout* grid = reference ? refGrid : docGrid;
-            const int row = reference ? 10 : docRow++;
-            grid->addWidget(box, row, 0);
-            grid->addWidget(range, row, 1, 1, reference ? 2 : 1);
+            const int row = reference ? 10 : docRow % 10;
+            const int column = reference ? 0 : 2 * (docRow / 10);
+            if (!reference) ++docRow;
+            grid->addWidget(box, row, column);
+            grid->addWidget(range, row, column + 1, 1, reference ? 3 : 1);
         }
         layout->addWidget(documents);
         layout->addWidget(references);
@@ -192,11 +196,12 @@ private:
     QHash<int, fw::PChoiceX*> ranges_;
 };
 
-// The progress of a run: its text as a wait message, and a step of the progress window.
+// The progress of a run: its text as a wait message, and a step of the progress window
+// with the share of the kind's documents done.
 Uploader::Progress progressOf(LongWork& work) {
-    return [&work](const QString& text) {
+    return [&work](const QString& text, qint64 done, qint64 total) {
         Interaction::current().wait(text, false);
-        return work.step();
+        return work.step(done, total);
     };
 }
 

@@ -26,7 +26,8 @@ inline QString serverType(const exchange::ServerColumn& c) {
     }
 }
 
-// Creates the server table of every table of every upload kind; false when one was refused.
+// Creates the server table of every table of every upload kind, with an index on the
+// key that the runs find and delete by; false when one was refused.
 inline bool createExchangeTables(QSqlDatabase server) {
     for (const exchange::UploadKind& k : exchange::uploadKinds())
         for (const exchange::TableSpec& t : k.tables) {
@@ -34,7 +35,9 @@ inline bool createExchangeTables(QSqlDatabase server) {
             for (const exchange::ServerColumn& c : exchange::serverColumns(t, &t == &k.header()))
                 cols << c.field.name + " " + serverType(c);
             QSqlQuery q(server);
-            if (!q.exec("CREATE TABLE " + t.server + " (" + cols.join(", ") + ")")) return false;
+            if (!q.exec("CREATE TABLE " + t.server + " (" + cols.join(", ") + ")") ||
+                !q.exec("CREATE INDEX " + t.server + "_key ON " + t.server + " (" + t.keyField + ")"))
+                return false;
         }
     return true;
 }

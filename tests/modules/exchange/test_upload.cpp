@@ -1,93 +1,14 @@
 // The upload run against a real server: a private PostgreSQL cluster reached through
 // unixODBC (tools/pgserver.sh, started by tools/test.sh). Each test gets its own schema.
-#include "modules/exchange/download.h"
-#include "modules/exchange/upload.h"
-#include "services/decimal.h"
-#include "services/env.h"
-#include "services/settings.h"
-#include "services/sqlconn.h"
-#include "tests/support/runtimefixture.h"
-#include "tests/support/exchangeserver.h"
-#include "tests/support/testserver.h"
-#include "tests/support/tablerows.h"
-
-#include <QCoreApplication>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include "tests/modules/exchange/exchangefixture.h"
 
 using namespace zv;
 using namespace zv::exchange;
 
 namespace {
 
-using test::serverSetting;
-
-QString trimRight(QString s) {
-    while (s.endsWith(' ')) s.chop(1);
-    return s;
-}
-
-class Upload : public test::RuntimeTest {
-protected:
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        if (!test::hasTestServer()) GTEST_SKIP() << test::kNoTestServer;
-        QString error;
-        schemaName = QString("up_%1").arg(QCoreApplication::applicationPid());
-        handle = test::openTestServer(&error, schemaName);
-        ASSERT_GT(handle, 0) << error.toStdString();
-        exec("DROP SCHEMA IF EXISTS " + schemaName + " CASCADE");
-        exec("CREATE SCHEMA " + schemaName);
-        test::createDeclaredDatabases();
-        ASSERT_TRUE(test::createExchangeTables(server()));
-    }
-    void TearDown() override {
-        if (handle > 0) {
-            exec("DROP SCHEMA IF EXISTS " + schemaName + " CASCADE");
-            closeConnection(handle);
-        }
-        RuntimeTest::TearDown();
-    }
-    QSqlDatabase server() { return *connectionOf(handle); }
-    void exec(const QString& sql) {
-        QSqlQuery q(server());
-        ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
-    }
-    // The server rows of a table, each column as text without the blanks that pad a
-    // fixed-width column ("<null>" for null), by the given order.
-    QStringList rows(const QString& table, const QString& columns, const QString& order) {
-        QSqlQuery q(server());
-        const QString sql = "SELECT " + columns + " FROM " + table + " ORDER BY " + order;
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        QStringList out;
-        while (q.next()) {
-            QStringList r;
-            for (int i = 0; i < q.record().count(); ++i)
-                r << (q.value(i).isNull() ? QString("<null>") : trimRight(q.value(i).toString()));
-            out << r.join("|");
-        }
-        return out;
-    }
-    QStringList messages() const {
-        QStringList r;
-        for (const auto& m : ui->shown) r << m.text;
-        return r;
-    }
-    void reservation(const QString& no, const QDate& date, const QVariantMap& more = {}) {
-        QVariantMap f = {{"rsalcno", no}, {"datadate", date}, {"deptno", "D1"}};
-        for (auto it = more.begin(); it != more.end(); ++it) f[it.key()] = it.value();
-        test::addRow("rsalc", f);
-    }
-    void run(const QVector<int>& kinds, const UploadOptions& o = {}) {
-        QVector<QPair<int, KindRange>> ticked;
-        for (int k : kinds) ticked.push_back({k, {day, day}});
-        runUpload(server(), ticked, o);
-    }
-
-    const QDate day{2024, 5, 6};
-    int handle = 0;
-    QString schemaName;
-};
+using test::UploadTest;
+using Upload = UploadTest;
 
 TEST_F(Upload, ColumnsArriveInTheirFormsAndValuesAreBound) {
     reservation("R001", day, {{"rentname", "O'Brien'); DROP TABLE rc_rsalc; --"}, {"sex", 1},
@@ -168,7 +89,7 @@ TEST_F(Upload, RangesSelectByTheRangeField) {
 }
 
 TEST_F(Upload, AFailedDocumentLeavesItsServerCopyAndEndsTheKind) {
-    for (const QString& no : {"R001", "R002", "R003"}) {
+    for (const char* no : {"R001", "R002", "R003"}) {
         reservation(no, day, {{"remark", "v1"}});
         test::addRow("rsitem", {{"rsalcno", no}, {"pkno", 1}});
     }
@@ -489,7 +410,7 @@ TEST_F(Download, StepsPerDocumentAndACancelLeavesTheKindAsItWas) {
     exec("UPDATE rc_rsalc SET remark = 'v2'");
     exec("DELETE FROM rc_rsitem");
     QStringList steps;
-    runDownload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString& text) {
+    runDownload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString& text, qint64, qint64) {
         steps << text;
         return !text.endsWith("R002");
     });
