@@ -160,10 +160,10 @@ void DownloadRentalsRaw(benchmark::State& state) {
     state.counters["docs_per_s"] = benchmark::Counter(kRentals, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(UploadRentals)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(UploadRentalsRaw)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(DownloadRentals)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(DownloadRentalsRaw)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(UploadRentals)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(UploadRentalsRaw)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(DownloadRentals)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(DownloadRentalsRaw)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -423,3 +423,22 @@ TEST_F(Download, StepsPerDocumentAndACancelLeavesTheKindAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Upload, RowsOfOneKeyReplaceOneAnotherOrTheFirstStays) {
+    test::addRow("currency", {{"curtype", "USD"}, {"curname", "first"}});
+    test::addRow("currency", {{"curtype", "USD"}, {"curname", "second"}});
+    test::addRow("currency", {{"curtype", "JPY"}, {"curname", "yen"}});
+    const struct {
+        bool replace;
+        QStringList server;
+    } cases[] = {{true, {"JPY|yen", "USD|second"}}, {false, {"JPY|yen", "USD|first"}}};
+    for (const auto& c : cases) {
+        exec("DELETE FROM st_currency");
+        runUpload(server(), {{19, {}}}, {c.replace});
+        EXPECT_EQ(rows("st_currency", "curtype, curname", "curtype"), c.server) << c.replace;
+    }
+}
+
+}  // namespace
