@@ -271,6 +271,10 @@ TEST_F(Download, RangesDepartmentsAndAFailedQuery) {
     runDownload(server(), {{1, {day, day}}, {2, {day, day}}}, {});
     EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(預約單ff)"});
     EXPECT_EQ(Runtime::instance().database()->scalar("SELECT count(*) FROM rc.rsalc").toInt(), 0);
+    // No connection made when the window opened: the header query's message.
+    ui->shown.clear();
+    runDownload(QSqlDatabase(), {{2, {day, day}}}, {});
+    EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(出租單f)"});
 }
 
 }  // namespace
