@@ -446,3 +446,46 @@ TEST_F(Upload, RowsOfOneKeyReplaceOneAnotherOrTheFirstStays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
+    db::Database& local = *Runtime::instance().database();
+    {
+        db::Transaction tx(local);
+        for (int i = 0; i < 700; ++i) {
+            const QString no = QString("R%1").arg(i, 4, 10, QChar('0'));
+            local.exec("INSERT INTO rc.rsalc (rsalcno, datadate, deptno) VALUES (?, ?, 'D1')", {no, day});
+            local.exec("INSERT INTO rc.rsitem (rsalcno, pkno) VALUES (?, 1)", {no});
+        }
+        tx.commit();
+    }
+    QSqlQuery pid(server());
+    ASSERT_TRUE(pid.exec("SELECT pg_backend_pid()") && pid.next());
+    const int backend = pid.value(0).toInt();
+    QString error;
+    const int other = test::openTestServer(&error, schemaName);
+    ASSERT_GT(other, 0) << error.toStdString();
+    bool killed = false;
+    runUpload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString&, qint64 done, qint64) {
+        if (done >= 500 && !killed) {
+            QSqlQuery kill(*connectionOf(other));
+            killed = kill.exec(QString("SELECT pg_terminate_backend(%1)").arg(backend));
+        }
+        return true;
+    });
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(預約單)"});
+    // What went before the loss is there whole, every document with its line.
+    QSqlQuery q(*connectionOf(other));
+    ASSERT_TRUE(q.exec("SELECT count(*), count(DISTINCT l.rsalcno) FROM rc_rsalc h LEFT JOIN rc_rsitem l ON l.rsalcno = h.rsalcno") &&
+                q.next());
+    EXPECT_EQ(q.value(0).toInt(), 500);
+    EXPECT_EQ(q.value(1).toInt(), 500);
+    closeConnection(other);
+    // The lost connection cannot drop the schema afterwards: a fresh one does.
+    closeConnection(handle);
+    handle = test::openTestServer(&error, schemaName);
+}
+
+}  // namespace
