@@ -59,9 +59,9 @@ TEST_F(ExchangeShots, BothWindowsAndADownloadUnderWay) {
     shoot("downsys");
     int shots = 0;
     const test::Replaced<std::function<void(QWidget&)>> shown(progressShownHook(), [&](QWidget&) {
-        for (const int after : {300, 1500})
+        for (const int after : {1000, 10000})
             QTimer::singleShot(after, [&, after] {
-                shoot(QString("downsys-run-%1").arg(after == 300 ? 1 : 2));
+                shoot(QString("downsys-run-%1").arg(after == 1000 ? 1 : 2));
                 ++shots;
             });
     });
