@@ -299,18 +299,7 @@ void MainPanel::runCustom(int n) {
         msgbox(QStringLiteral("W程式檔") + command + QStringLiteral("未建立,請先建立!"));
 }
 
-void MainPanel::adjust() {
-    const QString path = Runtime::instance().path("prg/" + adjustProgramName() + ".js");
-    if (!QFile::exists(path)) {
-        msgbox(QStringLiteral("S欄位名稱及程式調整檔(") + path + QStringLiteral("),不存在"));
-        return;
-    }
-    fw::ProgramEditor editor(path, this);
-    Interaction::current().exec(editor, "programeditor");
-    msgbox(QStringLiteral("S按確定編譯程式") + path);
-    ScriptHost host;
-    if (!host.compileFile(path).ok) msgbox(QStringLiteral("W程式") + path + QStringLiteral("編寫錯誤,請修正"));
-}
+void MainPanel::adjust() { fw::editAdjustProgram(*this, this); }
 
 void MainPanel::bannerClicked() {
     const QString number = banner_->property("number").toString().trimmed();

@@ -3,6 +3,8 @@
 #include "env.h"
 
 #include <QHash>
+
+#include <atomic>
 #include <QRegularExpression>
 #include <QSqlError>
 
@@ -71,6 +73,23 @@ void closeConnection(int handle) {
         r.connections.erase(it);
     }
     if (!name.isEmpty()) QSqlDatabase::removeDatabase(name);
+}
+
+ThreadConnection::ThreadConnection(const QSqlDatabase& db) {
+    static std::atomic<int> serial{0};
+    name_ = QString("zv_thread_%1").arg(++serial);
+    // A connection that is not open (none was made) gives one that is not open either.
+    if (db.isValid() && db.isOpen() && !db.connectionName().isEmpty()) {
+        db_ = QSqlDatabase::cloneDatabase(db.connectionName(), name_);
+        db_.open();
+    }
+}
+
+ThreadConnection::~ThreadConnection() {
+    const bool added = db_.isValid();
+    if (added) db_.close();
+    db_ = QSqlDatabase();
+    if (added) QSqlDatabase::removeDatabase(name_);
 }
 
 QString odbcAttribute(const QString& key, const QString& value) {

@@ -20,6 +20,23 @@ std::optional<QSqlDatabase> currentConnection();
 int openOdbcConnection(const QString& connectionString, QString* error = nullptr, int timeoutSeconds = 0);
 // Closes a connection opened here and forgets its handle.
 void closeConnection(int handle);
+// A connection of the calling thread to the server of `db`, for server work on a
+// thread of its own (a connection serves only the thread that opened it): the same
+// connection string and options, opened here, closed and forgotten when it goes.
+class ThreadConnection {
+public:
+    explicit ThreadConnection(const QSqlDatabase& db);
+    ~ThreadConnection();
+    ThreadConnection(const ThreadConnection&) = delete;
+    ThreadConnection& operator=(const ThreadConnection&) = delete;
+    bool isOpen() const { return db_.isOpen(); }
+    QSqlDatabase& db() { return db_; }
+
+private:
+    QString name_;
+    QSqlDatabase db_;
+};
+
 // One attribute of a connection string, "KEY=value;". A value with a ";", a brace or
 // blanks at an end goes in braces with "}" doubled, so that nothing inside it can end
 // the attribute (the connection string rule that FreeTDS follows).

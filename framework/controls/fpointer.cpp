@@ -2,6 +2,7 @@
 
 #include "framework/controls/cmdmenu.h"
 #include "framework/document/docviews.h"
+#include "framework/document/serverdata.h"
 #include "framework/controls/icons.h"
 #include "framework/windows/stdforms.h"
 
@@ -11,6 +12,8 @@
 #include "services/text.h"
 
 #include <QApplication>
+
+#include <array>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -149,10 +152,38 @@ void FPointer::settle() {
     buttons_[End]->setEnabled(!last);
 }
 
-void FPointer::top() { firstOrLast(false); }
-void FPointer::end() { firstOrLast(true); }
-void FPointer::next() { step(true); }
-void FPointer::back() { step(false); }
+void FPointer::top() { psqlview ? serverMove(0) : firstOrLast(false); }
+void FPointer::end() { psqlview ? serverMove(1) : firstOrLast(true); }
+void FPointer::next() { psqlview ? serverMove(3) : step(true); }
+void FPointer::back() { psqlview ? serverMove(2) : step(false); }
+
+void FPointer::serverMove(int move) {
+    using serverdata::KeyMove;
+    db::Cursor* h = header();
+    StdForm* f = form();
+    if (!h || !f) return;
+    db::DataSession::SelectGuard guard(f->session());
+    const KeyMove m = std::array{KeyMove::First, KeyMove::Last, KeyMove::Previous, KeyMove::Next}[move];
+    const QString current = !h->eof() && h->fieldIndex(pmainkey) >= 0 ? text::rtrim(h->text(pmainkey)) : f->pDispkey;
+    const serverdata::KeyAnswer a = serverdata::moveKey(m, psqlmaindbf, pmainkey, psqlwhere, current);
+    if (!a.reached) return;  // the message is shown; nothing changes
+    if (!a.key && move < 2) {
+        msgbox(zhEn(QStringLiteral("S檔內無任何資料"), QStringLiteral("WFile without any data")));
+        return;
+    }
+    if (!a.key) {
+        msgbox(move == 2 ? zhEn(QStringLiteral("W檔內無任何資料或已是最上筆資料"), QStringLiteral("WFile without any data or top data"))
+                         : zhEn(QStringLiteral("W檔內無任何資料或已是最後筆資料"),
+                                QStringLiteral("WFile without any data or Has been for the last data")));
+    } else {
+        f->pDispkey = *a.key;
+    }
+    h->setParameter(f->pDispkey);
+    h->requery();
+    followUp();
+    f->refresh();
+    onoffbtn(!a.key ? (move == 2 ? 1 : 2) : move == 0 ? 1 : move == 1 ? 2 : 3);
+}
 
 // ---------------------------------------------------------------- by key
 

@@ -43,6 +43,9 @@ public:
     bool pviewdbf = false;
     bool potom = false;
     std::array<QString, 10> pitemtable;
+    // Server mode: each move asks the server table psqlmaindbf (under psqlwhere) for
+    // the key to show, keeps it in the window's pDispkey and reads the header view of
+    // that key again.
     bool psqlview = false;
     QString psqlmaindbf, psqlwhere;
     // The window's browse action; none: the button does nothing.
@@ -85,6 +88,8 @@ private:
     void done();
     void followUp();
     void tell(const QString& zh, const QString& en, bool bell);
+    // A move in server mode: 0 first, 1 last, 2 previous, 3 next.
+    void serverMove(int move);
     StdForm* form() const;
 
     std::array<QToolButton*, 5> buttons_{};

@@ -1,6 +1,7 @@
 #include "framework/windows/adjustwindow.h"
 
 #include "framework/windows/guard.h"
+#include "framework/windows/stdforms.h"
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/runtime.h"
@@ -58,6 +59,19 @@ void editAndCompile(const QString& path, const QString& missingHead, QWidget* pa
     ScriptHost host;
     const ScriptResult r = host.compileFile(path);
     if (!r.ok) msgbox("W" + r.error);
+}
+
+void editAdjustProgram(const StdForm& form, QWidget* parent) {
+    const QString path = Runtime::instance().path("prg/" + form.adjustProgramName() + ".js");
+    if (!QFile::exists(path)) {
+        msgbox(QStringLiteral("S欄位名稱及程式調整檔(") + path + QStringLiteral("),不存在"));
+        return;
+    }
+    ProgramEditor editor(path, parent);
+    Interaction::current().exec(editor, "programeditor");
+    msgbox(QStringLiteral("S按確定編譯程式") + path);
+    ScriptHost host;
+    if (!host.compileFile(path).ok) msgbox(QStringLiteral("W程式") + path + QStringLiteral("編寫錯誤,請修正"));
 }
 
 AdjustWindow::AdjustWindow(const QString& program, QWidget* parent) : QDialog(parent), program_(program) {

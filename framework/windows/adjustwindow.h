@@ -49,6 +49,13 @@ private:
     QString layout_;
 };
 
+class StdForm;
+
+// The adjust picture of a window: its adjust program (pscrprg, else "Scr_" and the
+// window's name, in folder prg) in the editor, then compiled; each step says what
+// went wrong in the clerk's words.
+void editAdjustProgram(const StdForm& form, QWidget* parent);
+
 // Opens a program of folder prg in the editor and compiles it; `missing` is the
 // message head for a file that does not exist ("S欄位名稱調整檔(" ...).
 void editAndCompile(const QString& path, const QString& missingHead, QWidget* parent);

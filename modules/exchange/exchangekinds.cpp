@@ -1,5 +1,6 @@
 #include "exchangekinds.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace zv::exchange {
@@ -10,10 +11,25 @@ QString UploadKind::failureMessage(const QString& flags) const {
     return text;
 }
 
+QStringList UploadKind::numberedColumns() const {
+    QStringList r;
+    for (const ServerColumn& c : serverColumns(header(), true))
+        if (c.form == Form::NextNumber) r << c.field.name;
+    return r;
+}
+
+QString UploadKind::collisionMessage(const QStringList& keys) const {
+    return "W " + name + "下列單號在總公司已屬其他部門,未上傳:" + keys.join(", ");
+}
+
 const QVector<UploadKind>& uploadKinds() {
     // A whole-table kind has no range field; a kind whose failure message has no
     // blank after the kind letter, or carries no step flags, says so.
     const auto dept = QVector<QPair<QString, Form>>{{"deptno", Form::Department}};
+    const auto numbered = QVector<QPair<QString, Form>>{{"line_no", Form::NextNumber}, {"pkno", Form::NextNumber}};
+    auto nameList = [&](int no, const QString& name, const QString& server, const QString& local, const QString& key) {
+        return UploadKind{no, name, {}, key, {{server, local, key, {}, numbered, true}}, 0, false, true, true};
+    };
     static const QVector<UploadKind> kinds = {
         {1, "預約單", "datadate", "rsalcno",
          {{"rc_rsalc", "rsalc", "rsalcno", {}, {{"sex", Form::QuotedInteger}}},
@@ -59,8 +75,11 @@ const QVector<UploadKind>& uploadKinds() {
         {21, "車輛類別檔", {}, "ckdno", {{"rc_carkind", "carkind", "ckdno"}}, 0, false},
         {22, "車輛型別檔", "datadate", "mtradeno",
          {{"rc_carmodel", "carmodel", "mtradeno"}, {"rc_carmitem", "carmitem", "mtradeno"}}, 0, true, false},
+        nameList(23, "客戶類別檔", "st_ctmkind", "ctmkind", "ctmkname"),
+        nameList(24, "租車類別檔", "rc_renttype", "renttype", "rentname"),
         {25, "部門資料檔", {}, "deptno", {{"ga_dept", "dept", "deptno"}}, 0, false},
         {26, "費用科目檔", {}, "itemno", {{"rc_costi", "costi", "itemno"}}, 0, false},
+        nameList(27, "証件類別檔", "rc_idtype", "idtype", "idname"),
         {28, "顏色資料檔", {}, "colorno", {{"rc_colortype", "colortype", "colorno"}}, 0, false},
         {29, "機油資料檔", {}, "oilno", {{"rc_caroil", "caroil", "oilno"}}, 0, false},
         {30, "罰單", "datadate", "tradeno", {{"rc_rpunish", "rpunish", "tradeno"}}, 0, false},
@@ -92,7 +111,12 @@ static Form formOfType(const db::FieldDef& f) {
 
 QVector<ServerColumn> serverColumns(const TableSpec& spec, bool isHeader) {
     QVector<ServerColumn> out;
-    for (const db::FieldDef& f : localTable(spec).fields) {
+    const db::TableDef& table = localTable(spec);
+    QVector<db::FieldDef> fields = table.fields;
+    if (spec.keyFirst) std::stable_partition(fields.begin(), fields.end(), [&](const db::FieldDef& f) {
+            return f.name.compare(spec.keyField, Qt::CaseInsensitive) == 0;
+        });
+    for (const db::FieldDef& f : fields) {
         if (spec.omitted.contains(f.name, Qt::CaseInsensitive)) continue;
         Form form = formOfType(f);
         if (isHeader && f.name.compare(spec.keyField, Qt::CaseInsensitive) == 0) form = Form::Key;

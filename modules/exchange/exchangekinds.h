@@ -22,6 +22,7 @@ enum class Form {
     QuotedDate,     // YYYYMMDD as text, eight blanks when empty
     Logical,        // 1 or 0
     Department,     // the row's own code (full width) or the branch department, by the department source
+    NextNumber,     // a name list's number: one more than the server table's highest (the local value is not sent)
 };
 
 // One server table filled from one local table.
@@ -31,6 +32,7 @@ struct TableSpec {
     QString keyField;                      // the header key, or the line's own key field
     QStringList omitted = {};              // local fields the server table lacks
     QVector<QPair<QString, Form>> forms = {};  // forms other than the field type's
+    bool keyFirst = false;                 // a name list's name goes before the other columns
 };
 
 struct ServerColumn {
@@ -47,12 +49,19 @@ struct UploadKind {
     int switchPosition = 0;     // position in settings string 5 that switches the kind off with '0'
     bool flagsInFailure = true;
     bool failureWithBlank = true;  // "S 預約單上傳..." or "S進貨單上傳..."
+    // A name list: rows are matched on the server by their name (the key), only names
+    // the server lacks are sent, numbered after the server's highest numbers.
+    bool nameList = false;
 
     const TableSpec& header() const { return tables.front(); }
     int stepCount() const { return 2 * static_cast<int>(tables.size()); }
+    // The columns a name list numbers from the server.
+    QStringList numberedColumns() const;
     QString progressText(const QString& key) const { return name + "資料上傳中.." + key; }
     QString channelMessage() const { return "S 無法建立通道,請重新進入系統(" + name + ")"; }
     QString failureMessage(const QString& flags) const;
+    // The documents left alone because the server holds another department's under their numbers.
+    QString collisionMessage(const QStringList& keys) const;
 };
 
 // Every upload kind, in the order the run goes through them.

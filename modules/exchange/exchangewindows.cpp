@@ -4,9 +4,11 @@
 #include "upload.h"
 
 #include "framework/controls/controls.h"
+#include "framework/controls/icons.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/registry/windowregistry.h"
 #include "framework/report/criteria.h"
+#include "framework/windows/adjustwindow.h"
 #include "framework/windows/guard.h"
 #include "framework/windows/stdforms.h"
 #include "services/env.h"
@@ -23,6 +25,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zv::exchange {
@@ -118,27 +122,38 @@ public:
             checks_.insert(k.kind, box);
             if (k.range == 0) {
                 box->setText(k.caption);
-                refGrid->addWidget(box, refCell / 3, refCell % 3);
+                refGrid->addWidget(box, refCell / 4, refCell % 4);
                 ++refCell;
                 continue;
             }
             auto* range = new fw::PChoiceX(form1(), QString("Pchoice_x%1").arg(k.range));
+            box->setText({});  // the range's label names the kind
             range->slabel1()->setText(k.caption);
             for (fw::STextBox* b : {range->xbeginno(), range->xendno()}) {
                 b->pdispvalue = 0;
                 b->showValue(today);
             }
             ranges_.insert(k.kind, range);
-            // The upload's car brands are reference data with a range.
+            // The upload's car brands are reference data with a range. The document
+            // ranges stand in two columns of ten, so that the window fits a laptop's screen.
             const bool reference = spec.name == "updsys" && k.kind == 22;
             QGridLayout* grid = reference ? refGrid : docGrid;
-            const int row = reference ? 10 : docRow++;
-            grid->addWidget(box, row, 0);
-            grid->addWidget(range, row, 1, 1, reference ? 2 : 1);
+            const int row = reference ? 10 : docRow % 10;
+            const int column = reference ? 0 : 2 * (docRow / 10);
+            if (!reference) ++docRow;
+            grid->addWidget(box, row, column);
+            grid->addWidget(range, row, column + 1, 1, reference ? 3 : 1);
         }
         layout->addWidget(documents);
         layout->addWidget(references);
         auto* buttons = new QHBoxLayout;
+        adjust_ = new QToolButton(form1());
+        adjust_->setObjectName("Image2");
+        adjust_->setToolTip(QStringLiteral("調整劃面"));
+        adjust_->setAutoRaise(true);
+        adjust_->setIcon(fw::barIcon("adjust.bmp", QStyle::SP_FileDialogDetailedView, this));
+        buttons->addWidget(adjust_);
+        fw::onAction(adjust_, &QToolButton::clicked, this, [this] { fw::editAdjustProgram(*this, this); });
         auto* run = new fw::SCmdBtn(form1(), "Scmdbtn2", spec.runCaption);
         auto* cancel = new fw::SCmdBtn(form1(), "Scmdbtn1", spec.cancelCaption);
         buttons->addStretch();
@@ -152,6 +167,9 @@ public:
 protected:
     void init(const QVariantList& args) override {
         StdForm::init(args);
+        // The adjust program runs at every opening on every workstation: editing it
+        // takes the adjust right of the window's menu entry.
+        adjust_->setEnabled(hasRight(7));
         setCondflag(fw::kEditing);
         connectServer(spec_);
     }
@@ -173,18 +191,25 @@ private:
     }
 
     const ExchangeSpec& spec_;
+    QToolButton* adjust_;
     QHash<int, fw::ChkBox*> checks_;
     QHash<int, fw::PChoiceX*> ranges_;
 };
+
+// The progress of a run: its text as a wait message, and a step of the progress window
+// with the share of the kind's documents done.
+Uploader::Progress progressOf(LongWork& work) {
+    return [&work](const QString& text, qint64 done, qint64 total) {
+        Interaction::current().wait(text, false);
+        return work.step(done, total);
+    };
+}
 
 const ExchangeSpec kUpload = {
     "updsys", "上傳資料處理系統", "上傳資料", "取消上傳", uploadControls, uploadSwitch,
     [](int kind) { return uploadKind(kind) != nullptr; }, "_xUpconnid", 2,
     [](QSqlDatabase server, const Ticked& ticked, LongWork& work) {
-        runUpload(std::move(server), ticked, UploadOptions::fromSettings(), [&](const QString& text) {
-            Interaction::current().wait(text, false);
-            return work.step();
-        });
+        runUpload(std::move(server), ticked, UploadOptions::fromSettings(), progressOf(work));
     }};
 const ExchangeSpec kDownload = {
     "downsys", "下載資料處理系統", "下載資料", "取消下載", downloadControls, nullptr,
@@ -192,8 +217,8 @@ const ExchangeSpec kDownload = {
         return std::any_of(downloadKinds().begin(), downloadKinds().end(), [&](const DownloadKind& k) { return k.no == kind; });
     },
     "_xDownconnid", 85,
-    [](QSqlDatabase server, const Ticked& ticked, LongWork&) {
-        runDownload(std::move(server), ticked, DownloadOptions::fromSettings());
+    [](QSqlDatabase server, const Ticked& ticked, LongWork& work) {
+        runDownload(std::move(server), ticked, DownloadOptions::fromSettings(), progressOf(work));
     }};
 
 }  // namespace

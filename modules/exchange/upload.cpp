@@ -5,8 +5,13 @@
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/settings.h"
+#include "services/text.h"
 
+#include <QSet>
+#include <QSqlDriver>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace zv::exchange {
 namespace {
@@ -36,6 +41,18 @@ QVector<QVariantList> localRows(const TableSpec& spec, const QVector<ServerColum
 }
 
 QString paddedKey(const QVariant& key, const db::FieldDef& f) { return key.toString().leftJustified(f.width, ' ', true); }
+
+// Whether a server document's department claims it for another department than
+// ours (a blank department on either side claims nothing).
+bool otherDepartmentThan(const QString& ownDept, const QVariant& theirs) {
+    const QString t = theirs.toString().trimmed();
+    return !t.isEmpty() && !ownDept.isEmpty() && t != ownDept;
+}
+
+// The insert of one row naming its columns, every value a parameter.
+QString insertStatement(const QString& table, const QStringList& columns) {
+    return "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" + QStringList(columns.size(), "?").join(", ") + ")";
+}
 
 // Text that binds as text: a null QString would bind as null.
 QVariant textValue(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
@@ -68,6 +85,8 @@ QVariant Uploader::boundValue(const ServerColumn& c, const QVariant& v) const {
         return d.isValid() ? d.toString("yyyyMMdd") : QString(8, ' ');
     }
     case Form::Logical: return v.toBool() ? 1 : 0;
+    case Form::NextNumber:  // asked of the server when the name is sent
+        return {};
     case Form::Integer:
     case Form::QuotedInteger: {
         const qint64 n = v.canConvert<Decimal>() && v.metaType() == QMetaType::fromType<Decimal>()
@@ -83,81 +102,232 @@ QVariant Uploader::boundValue(const ServerColumn& c, const QVariant& v) const {
     return v;
 }
 
-bool Uploader::sendDocument(const UploadKind& kind, const QVariantList& header, QString& flags, bool& skipped) {
+QSqlQuery* Uploader::statement(const QString& sql) {
+    auto it = prepared_.find(sql);
+    if (it == prepared_.end()) {
+        QSqlQuery q(server_);
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!q.prepare(sql)) return nullptr;
+        it = prepared_.insert(sql, q);
+    }
+    return &*it;
+}
+
+Uploader::Sent Uploader::lost() {
+    server_.rollback();
+    channelLost_ = true;
+    return Sent::Failed;
+}
+
+Uploader::Sent Uploader::sendDocument(const UploadKind& kind, const QVariantList& header, QString& flags) {
     const int n = static_cast<int>(kind.tables.size());
     const QVector<ServerColumn> headerCols = serverColumns(kind.header(), true);
     int keyIndex = 0;
     while (headerCols[keyIndex].form != Form::Key) ++keyIndex;
     const db::FieldDef& keyField = headerCols[keyIndex].field;
     const QString key = paddedKey(header[keyIndex], keyField);
+    int deptIndex = -1;
+    for (int i = 0; i < headerCols.size(); ++i)
+        if (headerCols[i].form == Form::Department) deptIndex = i;
 
     // The line rows, read before anything goes to the server.
-    QVector<QVector<QVariantList>> lines(n);
-    QVector<QVector<ServerColumn>> cols(n);
-    cols[0] = headerCols;
-    for (int t = 1; t < n; ++t) {
-        const TableSpec& spec = kind.tables[t];
-        cols[t] = serverColumns(spec, false);
-        const db::FieldDef& lineKey = localTable(spec).field(spec.keyField);
-        lines[t] = localRows(spec, cols[t], spec.keyField + " = ?1", {header[keyIndex]}, {&lineKey},
-                             db::kRecnoColumn);
-    }
+    const QVector<QVector<ServerColumn>> cols = kindColumns(kind);
+    const QVector<QVector<QVariantList>> lines = lineRows(kind, cols, header[keyIndex]);
 
-    if (!server_.transaction()) {
-        channelLost_ = true;
-        return false;
-    }
+    if (!server_.transaction()) return lost();
     auto fail = [&](int step) {
         flags[step] = '0';
         server_.rollback();
-        return false;
+        return Sent::Failed;
     };
-    QSqlQuery q(server_);
-    q.setForwardOnly(true);
-    if (!q.prepare("SELECT " + kind.header().keyField + " FROM " + kind.header().server + " WHERE " +
-                   kind.header().keyField + " = ?")) {
-        server_.rollback();
-        channelLost_ = true;
-        return false;
+    // The existence check also reads the department of a document that has one, so
+    // that another branch's document of the same number is never replaced by this one.
+    const QString deptColumn = deptIndex >= 0 ? ", " + headerCols[deptIndex].field.name : QString();
+    QSqlQuery* q = statement("SELECT " + kind.header().keyField + deptColumn + " FROM " + kind.header().server +
+                             " WHERE " + kind.header().keyField + " = ?");
+    if (!q) return lost();
+    q->bindValue(0, key);
+    if (!q->exec()) return lost();
+    bool exists = false, otherDepartment = false;
+    const QString ownDept = deptIndex >= 0 ? boundValue(headerCols[deptIndex], header[deptIndex]).toString().trimmed() : QString();
+    while (q->next()) {
+        exists = true;
+        if (deptIndex >= 0 && otherDepartmentThan(ownDept, q->value(1))) otherDepartment = true;
     }
-    q.addBindValue(key);
-    if (!q.exec()) {
+    q->finish();
+    if (exists && (otherDepartment || !options_.replace)) {
         server_.rollback();
-        channelLost_ = true;
-        return false;
-    }
-    const bool exists = q.next();
-    q.finish();
-    if (exists && !options_.replace) {
-        skipped = true;
-        server_.rollback();
-        return true;
+        return otherDepartment ? Sent::Collision : Sent::Skipped;
     }
     if (exists) {
         for (int t = 0; t < n; ++t) {
             const TableSpec& spec = kind.tables[t];
-            QSqlQuery d(server_);
-            if (!d.prepare("DELETE FROM " + spec.server + " WHERE " + spec.keyField + " = ?")) return fail(t);
-            d.addBindValue(key);
-            if (!d.exec()) return fail(t);
+            QSqlQuery* d = statement("DELETE FROM " + spec.server + " WHERE " + spec.keyField + " = ?");
+            if (!d) return fail(t);
+            d->bindValue(0, key);
+            if (!d->exec()) return fail(t);
         }
     }
     auto insert = [&](int t, const QVariantList& row) {
-        const TableSpec& spec = kind.tables[t];
-        QSqlQuery ins(server_);
-        const QStringList cn = names(cols[t]);
-        if (!ins.prepare("INSERT INTO " + spec.server + " (" + cn.join(", ") + ") VALUES (" +
-                         QStringList(cn.size(), "?").join(", ") + ")"))
-            return false;
-        for (int i = 0; i < cols[t].size(); ++i) ins.addBindValue(boundValue(cols[t][i], row[i]));
-        return ins.exec();
+        QSqlQuery* ins = statement(insertStatement(kind.tables[t].server, names(cols[t])));
+        if (!ins) return false;
+        for (int i = 0; i < cols[t].size(); ++i) ins->bindValue(i, boundValue(cols[t][i], row[i]));
+        return ins->exec();
     };
     if (!insert(0, header)) return fail(n);
     for (int t = 1; t < n; ++t)
         for (const QVariantList& row : lines[t])
             if (!insert(t, row)) return fail(n + t);
     if (!server_.commit()) return fail(n);
-    return true;
+    return Sent::Done;
+}
+
+Uploader::Sent Uploader::sendName(const UploadKind& kind, const QVector<ServerColumn>& cols, const QVariantList& row,
+                                  QString& flags) {
+    const TableSpec& spec = kind.header();
+    const QString name = paddedKey(row[0], cols[0].field);
+    // The check, the highest numbers and the insert hold the table against another
+    // branch's upload, so that two new names never get the same numbers.
+    const QSqlDriver::DbmsType dbms = server_.driver() ? server_.driver()->dbmsType() : QSqlDriver::UnknownDbms;
+    const QString hold = dbms == QSqlDriver::MSSqlServer ? " WITH (UPDLOCK, HOLDLOCK)" : QString();
+    if (!server_.transaction()) return lost();
+    if (dbms == QSqlDriver::PostgreSQL) {
+        QSqlQuery* lock = statement("LOCK TABLE " + spec.server + " IN SHARE ROW EXCLUSIVE MODE");
+        if (!lock || !lock->exec()) return lost();
+    }
+    QSqlQuery* q = statement("SELECT " + spec.keyField + " FROM " + spec.server + hold + " WHERE " + spec.keyField + " = ?");
+    if (!q) return lost();
+    q->bindValue(0, name);
+    if (!q->exec()) return lost();
+    const bool exists = q->next();
+    q->finish();
+    if (exists) {
+        server_.rollback();
+        return Sent::Skipped;
+    }
+    auto fail = [&](int step) {
+        flags[step] = '0';
+        server_.rollback();
+        return Sent::Failed;
+    };
+    const QStringList numbered = kind.numberedColumns();
+    QStringList highest;
+    for (const QString& c : numbered) highest << "max(" + c + ")";
+    QSqlQuery* m = statement("SELECT " + highest.join(", ") + " FROM " + spec.server + hold);
+    if (!m || !m->exec() || !m->next()) return fail(0);
+    QHash<QString, qint64> next;
+    for (int i = 0; i < numbered.size(); ++i) {
+        const QVariant v = m->value(i);
+        const auto d = v.isNull() ? std::optional<Decimal>() : Decimal::parse(v.toString().trimmed());
+        next[numbered[i]] = (d ? d->round(0).toInt64() : 0) + 1;
+    }
+    m->finish();
+    QSqlQuery* ins = statement(insertStatement(spec.server, names(cols)));
+    if (!ins) return fail(1);
+    for (int i = 0; i < cols.size(); ++i)
+        ins->bindValue(i, cols[i].form == Form::NextNumber ? QVariant(next.value(cols[i].field.name))
+                                                           : boundValue(cols[i], row[i]));
+    if (!ins->exec() || !server_.commit()) return fail(1);
+    return Sent::Done;
+}
+
+QVector<QVector<ServerColumn>> Uploader::kindColumns(const UploadKind& kind) const {
+    QVector<QVector<ServerColumn>> cols;
+    for (qsizetype t = 0; t < kind.tables.size(); ++t) cols << serverColumns(kind.tables[t], t == 0);
+    return cols;
+}
+
+QVector<QVector<QVariantList>> Uploader::lineRows(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
+                                                  const QVariant& key) const {
+    QVector<QVector<QVariantList>> lines(kind.tables.size());
+    for (qsizetype t = 1; t < kind.tables.size(); ++t) {
+        const TableSpec& spec = kind.tables[t];
+        const db::FieldDef& lineKey = localTable(spec).field(spec.keyField);
+        lines[t] = localRows(spec, cols[t], spec.keyField + " = ?1", {key}, {&lineKey}, db::kRecnoColumn);
+    }
+    return lines;
+}
+
+std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kind, const QVector<QVariantList>& headers) {
+    const QVector<QVector<ServerColumn>> cols = kindColumns(kind);
+    const int n = static_cast<int>(kind.tables.size());
+    int keyIndex = 0, deptIndex = -1;
+    while (cols[0][keyIndex].form != Form::Key) ++keyIndex;
+    for (int i = 0; i < cols[0].size(); ++i)
+        if (cols[0][i].form == Form::Department) deptIndex = i;
+    QStringList keys;
+    for (const QVariantList& h : headers) keys << paddedKey(h[keyIndex], cols[0][keyIndex].field);
+    // A key twice in the batch: each row replaces the one before it, document by document.
+    if (QSet<QString>(keys.begin(), keys.end()).size() != keys.size()) return std::nullopt;
+
+    auto abandon = [&] {
+        server_.rollback();
+        return std::nullopt;
+    };
+    if (!server_.transaction()) return std::nullopt;
+    const QString marks = QStringList(keys.size(), "?").join(", ");
+    const TableSpec& head = kind.header();
+    QSqlQuery* check = statement("SELECT " + head.keyField + (deptIndex >= 0 ? ", " + cols[0][deptIndex].field.name : QString()) +
+                                 " FROM " + head.server + " WHERE " + head.keyField + " IN (" + marks + ")");
+    if (!check) return abandon();
+    for (int i = 0; i < keys.size(); ++i) check->bindValue(i, keys[i]);
+    if (!check->exec()) return abandon();
+    QHash<QString, QVariantList> onServer;  // each key on the server, with the departments of its rows
+    while (check->next()) onServer[text::rtrim(check->value(0).toString())] << (deptIndex >= 0 ? check->value(1) : QVariant());
+    check->finish();
+
+    QVector<Sent> sent(headers.size(), Sent::Done);
+    QStringList replaced;
+    QVector<int> sending;
+    for (int i = 0; i < headers.size(); ++i) {
+        const auto found = onServer.constFind(text::rtrim(keys[i]));
+        if (found == onServer.constEnd()) {
+            sending << i;
+            continue;
+        }
+        const QString own = deptIndex >= 0 ? boundValue(cols[0][deptIndex], headers[i][deptIndex]).toString().trimmed() : QString();
+        if (deptIndex >= 0 && std::any_of(found->begin(), found->end(), [&](const QVariant& d) { return otherDepartmentThan(own, d); }))
+            sent[i] = Sent::Collision;
+        else if (!options_.replace) sent[i] = Sent::Skipped;
+        else {
+            replaced << keys[i];
+            sending << i;
+        }
+    }
+    if (!replaced.isEmpty())
+        for (int t = 0; t < n; ++t) {
+            QSqlQuery* d = statement("DELETE FROM " + kind.tables[t].server + " WHERE " + kind.tables[t].keyField + " IN (" +
+                                     QStringList(replaced.size(), "?").join(", ") + ")");
+            if (!d) return abandon();
+            for (int i = 0; i < replaced.size(); ++i) d->bindValue(i, replaced[i]);
+            if (!d->exec()) return abandon();
+        }
+    // Every table's rows in statements of many rows each, within the parameter limit
+    // of SQL Server (2,100 a statement, 1,000 rows).
+    QVector<QVector<QVariantList>> rows(n);
+    for (int i : sending) {
+        rows[0] << headers[i];
+        const QVector<QVector<QVariantList>> lines = lineRows(kind, cols, headers[i][keyIndex]);
+        for (int t = 1; t < n; ++t) rows[t] += lines[t];
+    }
+    for (int t = 0; t < n; ++t) {
+        const int width = static_cast<int>(cols[t].size());
+        const int perStatement = std::max(1, std::min(1000, 2000 / width));
+        const QStringList cn = names(cols[t]);
+        const QString one = "(" + QStringList(width, "?").join(", ") + ")";
+        for (qsizetype from = 0; from < rows[t].size(); from += perStatement) {
+            const int count = static_cast<int>(std::min<qsizetype>(perStatement, rows[t].size() - from));
+            QSqlQuery* ins = statement("INSERT INTO " + kind.tables[t].server + " (" + cn.join(", ") + ") VALUES " +
+                                       QStringList(count, one).join(", "));
+            if (!ins) return abandon();
+            for (int r = 0; r < count; ++r)
+                for (int c = 0; c < width; ++c) ins->bindValue(r * width + c, boundValue(cols[t][c], rows[t][from + r][c]));
+            if (!ins->exec()) return abandon();
+        }
+    }
+    if (!server_.commit()) return abandon();
+    return sent;
 }
 
 KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
@@ -176,23 +346,50 @@ KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
     }
     int keyIndex = 0;
     while (cols[keyIndex].form != Form::Key) ++keyIndex;
-    for (const QVariantList& h : headers) {
-        if (progress_ && !progress_(kind.progressText(paddedKey(h[keyIndex], cols[keyIndex].field)))) {
+    auto count = [&](Sent sent, const QVariantList& h) {
+        if (sent == Sent::Collision) out.collisions << h[keyIndex].toString().trimmed();
+        (sent == Sent::Done ? out.sent : out.skipped)++;
+    };
+    // Documents go in batches; a batch the server refuses in any part leaves nothing
+    // on the server and goes again document by document, which finds the failing
+    // document and step as the messages tell them.
+    constexpr qsizetype kBatch = 500;
+    for (qsizetype from = 0; from < headers.size();) {
+        const qsizetype size = kind.nameList ? 1 : std::min(kBatch, headers.size() - from);
+        const QVariantList& first = headers[from];
+        if (progress_ && !progress_(kind.progressText(paddedKey(first[keyIndex], cols[keyIndex].field)), from, headers.size())) {
             canceled_ = true;
             return out;
         }
-        bool skipped = false;
-        if (!sendDocument(kind, h, out.flags, skipped)) {
-            if (channelLost_) {
-                msgbox(kind.channelMessage());
+        if (size > 1) {
+            if (const auto sent = sendBatch(kind, headers.mid(from, size))) {
+                for (qsizetype j = 0; j < size; ++j) count((*sent)[j], headers[from + j]);
+                from += size;
+                continue;
+            }
+        }
+        for (qsizetype j = from; j < from + size; ++j) {
+            const QVariantList& h = headers[j];
+            if (j > from && progress_ && !progress_(kind.progressText(paddedKey(h[keyIndex], cols[keyIndex].field)), j, headers.size())) {
+                canceled_ = true;
                 return out;
             }
-            out.failed = true;
-            msgbox(kind.failureMessage(out.flags));
-            return out;
+            const Sent sent = kind.nameList ? sendName(kind, cols, h, out.flags) : sendDocument(kind, h, out.flags);
+            if (sent == Sent::Failed) {
+                if (channelLost_) {
+                    msgbox(kind.channelMessage());
+                    return out;
+                }
+                out.failed = true;
+                break;
+            }
+            count(sent, h);
         }
-        (skipped ? out.skipped : out.sent)++;
+        if (out.failed) break;
+        from += size;
     }
+    if (!out.collisions.isEmpty()) msgbox(kind.collisionMessage(out.collisions));
+    if (out.failed) msgbox(kind.failureMessage(out.flags));
     return out;
 }
 

@@ -5,7 +5,9 @@
 #include "exchangekinds.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
@@ -32,12 +34,16 @@ struct KindOutcome {
     int skipped = 0;
     bool failed = false;
     QString flags;  // the step flags after the kind
+    // Documents the server holds under the same number for another department: left
+    // as they are, never replaced by this branch's document.
+    QStringList collisions;
 };
 
 class Uploader {
 public:
-    // Shows the progress text; false when the clerk canceled the run.
-    using Progress = std::function<bool(const QString&)>;
+    // Shows the progress text, and how many of the kind's documents are done of how
+    // many (-1 when not known yet); false when the clerk canceled the run.
+    using Progress = std::function<bool(const QString& text, qint64 done, qint64 total)>;
     Uploader(QSqlDatabase server, UploadOptions options, Progress progress = {});
 
     // One kind over its range (ignored for a whole-table kind). Shows the failure
@@ -52,13 +58,28 @@ public:
     QVariant boundValue(const ServerColumn& c, const QVariant& local) const;
 
 private:
-    bool sendDocument(const UploadKind& kind, const QVariantList& header, QString& flags, bool& skipped);
+    // What one document or name came to.
+    enum class Sent { Done, Skipped, Collision, Failed };
+    Sent sendDocument(const UploadKind& kind, const QVariantList& header, QString& flags);
+    Sent sendName(const UploadKind& kind, const QVector<ServerColumn>& cols, const QVariantList& row, QString& flags);
+    Sent lost();
+    // A batch of documents in one server transaction, with one check, one delete per
+    // table and inserts of many rows; none when anything in it failed (nothing of it
+    // stays on the server) and the documents must go one by one.
+    std::optional<QVector<Sent>> sendBatch(const UploadKind& kind, const QVector<QVariantList>& headers);
+    QVector<QVector<ServerColumn>> kindColumns(const UploadKind& kind) const;
+    QVector<QVector<QVariantList>> lineRows(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
+                                            const QVariant& key) const;
+    // A statement of the run, prepared on its first use and kept for the documents
+    // after it; nullptr when the server refused it.
+    QSqlQuery* statement(const QString& sql);
 
     QSqlDatabase server_;
     UploadOptions options_;
     Progress progress_;
     bool channelLost_ = false;
     bool canceled_ = false;
+    QHash<QString, QSqlQuery> prepared_;
 };
 
 // The whole run over the ticked kinds (kind number and its range), in kind order,

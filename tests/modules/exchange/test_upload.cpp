@@ -1,112 +1,14 @@
 // The upload run against a real server: a private PostgreSQL cluster reached through
 // unixODBC (tools/pgserver.sh, started by tools/test.sh). Each test gets its own schema.
-#include "modules/exchange/download.h"
-#include "modules/exchange/upload.h"
-#include "services/decimal.h"
-#include "services/env.h"
-#include "services/settings.h"
-#include "services/sqlconn.h"
-#include "tests/support/runtimefixture.h"
-#include "tests/support/testserver.h"
-#include "tests/support/tablerows.h"
-
-#include <QCoreApplication>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include "tests/modules/exchange/exchangefixture.h"
 
 using namespace zv;
 using namespace zv::exchange;
 
 namespace {
 
-using test::serverSetting;
-
-QString trimRight(QString s) {
-    while (s.endsWith(' ')) s.chop(1);
-    return s;
-}
-
-// The server column type that takes a form and gives the same value back.
-QString serverType(const ServerColumn& c) {
-    switch (c.form) {
-    case Form::Date: return "date";
-    case Form::Integer:
-    case Form::QuotedInteger: return "integer";
-    case Form::Decimal: return QString("numeric(%1,%2)").arg(c.field.width).arg(c.field.decimals);
-    case Form::QuotedDate: return "char(8)";
-    case Form::Logical: return "smallint";
-    default: return c.field.type == db::FieldType::Memo ? "text" : QString("char(%1)").arg(c.field.width);
-    }
-}
-
-class Upload : public test::RuntimeTest {
-protected:
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        if (!test::hasTestServer()) GTEST_SKIP() << test::kNoTestServer;
-        QString error;
-        handle = test::openTestServer(&error);
-        ASSERT_GT(handle, 0) << error.toStdString();
-        schemaName = QString("up_%1").arg(QCoreApplication::applicationPid());
-        exec("DROP SCHEMA IF EXISTS " + schemaName + " CASCADE");
-        exec("CREATE SCHEMA " + schemaName);
-        exec("SET search_path TO " + schemaName);
-        test::createDeclaredDatabases();
-        for (const UploadKind& k : uploadKinds())
-            for (const TableSpec& t : k.tables) {
-                QStringList cols;
-                for (const ServerColumn& c : serverColumns(t, &t == &k.header()))
-                    cols << c.field.name + " " + serverType(c);
-                exec("CREATE TABLE " + t.server + " (" + cols.join(", ") + ")");
-            }
-    }
-    void TearDown() override {
-        if (handle > 0) {
-            exec("DROP SCHEMA IF EXISTS " + schemaName + " CASCADE");
-            closeConnection(handle);
-        }
-        RuntimeTest::TearDown();
-    }
-    QSqlDatabase server() { return *connectionOf(handle); }
-    void exec(const QString& sql) {
-        QSqlQuery q(server());
-        ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
-    }
-    // The server rows of a table, each column as text without the blanks that pad a
-    // fixed-width column ("<null>" for null), by the given order.
-    QStringList rows(const QString& table, const QString& columns, const QString& order) {
-        QSqlQuery q(server());
-        const QString sql = "SELECT " + columns + " FROM " + table + " ORDER BY " + order;
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        QStringList out;
-        while (q.next()) {
-            QStringList r;
-            for (int i = 0; i < q.record().count(); ++i)
-                r << (q.value(i).isNull() ? QString("<null>") : trimRight(q.value(i).toString()));
-            out << r.join("|");
-        }
-        return out;
-    }
-    QStringList messages() const {
-        QStringList r;
-        for (const auto& m : ui->shown) r << m.text;
-        return r;
-    }
-    void reservation(const QString& no, const QDate& date, const QVariantMap& more = {}) {
-        QVariantMap f = {{"rsalcno", no}, {"datadate", date}, {"deptno", "D1"}};
-        for (auto it = more.begin(); it != more.end(); ++it) f[it.key()] = it.value();
-        test::addRow("rsalc", f);
-    }
-    void run(const QVector<int>& kinds, const UploadOptions& o = {}) {
-        QVector<QPair<int, KindRange>> ticked;
-        for (int k : kinds) ticked.push_back({k, {day, day}});
-        runUpload(server(), ticked, o);
-    }
-
-    const QDate day{2024, 5, 6};
-    int handle = 0;
-    QString schemaName;
-};
+using test::UploadTest;
+using Upload = UploadTest;
 
 TEST_F(Upload, ColumnsArriveInTheirFormsAndValuesAreBound) {
     reservation("R001", day, {{"rentname", "O'Brien'); DROP TABLE rc_rsalc; --"}, {"sex", 1},
@@ -187,7 +89,7 @@ TEST_F(Upload, RangesSelectByTheRangeField) {
 }
 
 TEST_F(Upload, AFailedDocumentLeavesItsServerCopyAndEndsTheKind) {
-    for (const QString& no : {"R001", "R002", "R003"}) {
+    for (const char* no : {"R001", "R002", "R003"}) {
         reservation(no, day, {{"remark", "v1"}});
         test::addRow("rsitem", {{"rsalcno", no}, {"pkno", 1}});
     }
@@ -299,6 +201,9 @@ protected:
             QVariantMap header = {{k.header().keyField, key}};
             if (!k.rangeField.isEmpty()) header[k.rangeField] = day;
             if (localTable(k.header()).fieldIndex("deptno") >= 0) header["deptno"] = "D1";
+            // The numbers a name list or the currencies get on the server, and again when they come down.
+            for (const char* number : {"line_no", "pkno"})
+                if (localTable(k.header()).fieldIndex(number) >= 0) header[number] = 1;
             test::addRow(k.header().local, header);
             for (qsizetype t = 1; t < k.tables.size(); ++t) {
                 QVariantMap line = {{k.tables[t].keyField, key}};
@@ -366,6 +271,221 @@ TEST_F(Download, RangesDepartmentsAndAFailedQuery) {
     runDownload(server(), {{1, {day, day}}, {2, {day, day}}}, {});
     EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(預約單ff)"});
     EXPECT_EQ(Runtime::instance().database()->scalar("SELECT count(*) FROM rc.rsalc").toInt(), 0);
+    // No connection made when the window opened: the header query's message.
+    ui->shown.clear();
+    runDownload(QSqlDatabase(), {{2, {day, day}}}, {});
+    EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(出租單f)"});
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of a local table in stored order, the given fields joined by "|".
+QStringList stored(const QString& table, const QString& fields) {
+    const db::TableDef& t = *db::Catalog::global().table(table);
+    db::Statement st = Runtime::instance().database()->prepare("SELECT " + fields + " FROM " + t.qualifiedName() +
+                                                               " ORDER BY " + db::kRecnoColumn);
+    QStringList out;
+    const QStringList names = fields.split(", ");
+    while (st.step()) {
+        QStringList r;
+        for (int i = 0; i < names.size(); ++i) {
+            const QVariant v = st.columnAs(i, t.field(names[i]));
+            r << (v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toString() : v.toString());
+        }
+        out << r.join("|");
+    }
+    return out;
+}
+
+using NameLists = Download;
+
+TEST_F(NameLists, UploadSendsOnlyNewNamesNumberedAfterTheServersHighest) {
+    for (const UploadOptions& mode : {UploadOptions{true}, UploadOptions{false}}) {
+        exec("DELETE FROM rc_idtype");
+        exec("INSERT INTO rc_idtype (idname, line_no, pkno, chk) VALUES ('護照', 7, 9, 0)");
+        Runtime::instance().database()->exec("DELETE FROM rc.idtype");
+        test::addRow("idtype", {{"idname", "身分證"}, {"line_no", 1}, {"pkno", 1}, {"chk", 1}});
+        test::addRow("idtype", {{"idname", "護照"}, {"line_no", 2}, {"pkno", 2}, {"chk", 1}});
+        test::addRow("idtype", {{"idname", "駕照"}, {"line_no", 3}, {"pkno", 3}});
+        ui->shown.clear();
+        runUpload(server(), {{27, {}}}, mode);
+        runUpload(server(), {{27, {}}}, mode);  // a second run finds every name there
+        EXPECT_EQ(messages(), (QStringList{"上傳處理結束!", "上傳處理結束!"}));
+        // The name on the server keeps its numbers in both modes; the new ones follow in name order.
+        EXPECT_EQ(rows("rc_idtype", "idname, line_no::text, pkno, chk", "pkno"),
+                  (QStringList{"護照|7.0|9|0", "身分證|8.0|10|1", "駕照|9.0|11|0"}))
+            << mode.replace;
+    }
+    // An empty server table numbers from 1.
+    test::addRow("ctmkind", {{"ctmkname", "B"}, {"line_no", 5}});
+    test::addRow("ctmkind", {{"ctmkname", "A"}, {"line_no", 6}});
+    runUpload(server(), {{23, {}}}, {});
+    EXPECT_EQ(rows("st_ctmkind", "ctmkname, line_no::text", "line_no"), (QStringList{"A|1.0", "B|2.0"}));
+
+    ui->shown.clear();
+    test::addRow("renttype", {{"rentname", "月租"}});
+    test::addRow("renttype", {{"rentname", "日租"}});
+    exec("ALTER TABLE rc_renttype ADD CONSTRAINT refuse CHECK (rentname <> '月租')");
+    runUpload(server(), {{24, {}}, {27, {}}}, {});
+    EXPECT_EQ(messages(), (QStringList{"租車類別檔上傳有問題,請再重新上傳", "上傳處理結束!"}));
+}
+
+TEST_F(NameLists, DownloadRenumbersTheWholeListInStoredOrder) {
+    const struct {
+        int kind;
+        const char* server;
+        const char* local;
+        const char* name;
+        const char* numbers;
+        QStringList expected;
+    } cases[] = {
+        {23, "st_ctmkind", "ctmkind", "ctmkname", "line_no", {"P|1.0", "Q|2.0", "R|3.0"}},
+        {24, "rc_renttype", "renttype", "rentname", "line_no, pkno", {"P|1|1", "Q|2|2", "R|3|3"}},
+        {27, "rc_idtype", "idtype", "idname", "line_no, pkno", {"P|1.0|1", "Q|2.0|2", "R|3.0|3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.local);
+        // Local Q then P; the server holds Q and R: P stays first, Q comes again after it, then R.
+        test::addRow(c.local, {{c.name, "Q"}});
+        test::addRow(c.local, {{c.name, "P"}});
+        exec(QString("INSERT INTO %1 (%2, line_no) VALUES ('Q', 8), ('R', 9)").arg(c.server, c.name));
+        runDownload(server(), {{c.kind, {}}}, {});
+        EXPECT_EQ(stored(c.local, QString(c.name) + ", " + c.numbers), c.expected);
+        // An empty server table brings nothing and the list is numbered all the same; a
+        // name the server holds twice comes twice.
+        Runtime::instance().database()->exec(
+            QString("UPDATE %1 SET line_no = 0").arg(db::Catalog::global().table(c.local)->qualifiedName()));
+        exec(QString("DELETE FROM %1").arg(c.server));
+        runDownload(server(), {{c.kind, {}}}, {});
+        EXPECT_EQ(stored(c.local, QString(c.name) + ", " + c.numbers), c.expected);
+        exec(QString("INSERT INTO %1 (%2, line_no) VALUES ('S', 1), ('S', 2)").arg(c.server, c.name));
+        runDownload(server(), {{c.kind, {}}}, {});
+        EXPECT_EQ(stored(c.local, c.name), (QStringList{"P", "Q", "R", "S", "S"}));
+        EXPECT_EQ(stored(c.local, "line_no").last().toDouble(), 5);
+        exec(QString("DELETE FROM %1").arg(c.server));
+    }
+    ui->shown.clear();
+    exec("DROP TABLE rc_idtype");
+    runDownload(server(), {{27, {}}}, {});
+    EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(證件類別檔f)"});
+}
+
+TEST_F(Download, CurrenciesAreReplacedByCodeAndNumberedOverTheTable) {
+    test::addRow("currency", {{"curtype", "USD"}, {"pkno", 4}});
+    test::addRow("currency", {{"curtype", "USD"}, {"pkno", 5}});
+    test::addRow("currency", {{"curtype", "JPY"}, {"pkno", 6}});
+    exec("INSERT INTO st_currency (curtype, pkno, datadate) VALUES ('USD', 1, '20240501'), ('EUR', 2, '        ')");
+    runDownload(server(), {{20, {}}}, {});
+    EXPECT_EQ(stored("currency", "curtype, pkno, datadate"),
+              (QStringList{"JPY|1|", "EUR|2|", "USD|3|2024-05-01"}));
+}
+
+TEST_F(Download, KeepsWhatOnlyTheBranchHoldsOfDocumentsItHas) {
+    test::addRow("routp", {{"tradeno", "T001"}, {"tradedate", day}, {"idname5", "passport"}, {"remark", "local"}});
+    test::addRow("goods", {{"goodno", "G1"}, {"datadate", day}, {"goodname", "old"},
+                           {"quantity", QVariant::fromValue(Decimal(7))}, {"cost", QVariant::fromValue(Decimal(12))}});
+    run({2, 18});
+    exec("UPDATE rc_routp SET remark = 'server'");
+    exec("UPDATE st_goods SET goodname = 'new', quantity = 99, cost = 1");
+    exec("INSERT INTO rc_routp (tradeno, tradedate) VALUES ('T002', '2024-05-06')");
+    runDownload(server(), {{2, {day, day}}, {17, {day, day}}}, {});
+    // The fifth identity document has no server column, and the stock is this branch's own.
+    EXPECT_EQ(stored("routp", "tradeno, remark, idname5"), (QStringList{"T001|server|passport", "T002||"}));
+    EXPECT_EQ(stored("goods", "goodname, quantity, cost"), QStringList{"new|7.000|12.0000"});
+}
+
+TEST_F(Upload, AnotherDepartmentsDocumentOfTheSameNumberIsNotReplaced) {
+    exec("INSERT INTO rc_rsalc (rsalcno, deptno, remark) VALUES ('R001', 'D2', 'theirs')");
+    reservation("R001", day, {{"remark", "ours"}});
+    reservation("R002", day);
+    run({1});
+    EXPECT_EQ(messages(), (QStringList{"預約單下列單號在總公司已屬其他部門,未上傳:R001", "上傳處理結束!"}));
+    EXPECT_EQ(rows("rc_rsalc", "trim(rsalcno), deptno, remark", "rsalcno"), (QStringList{"R001|D2|theirs", "R002|D1|"}));
+}
+
+TEST_F(Download, StepsPerDocumentAndACancelLeavesTheKindAsItWas) {
+    for (const char* no : {"R001", "R002", "R003"}) {
+        reservation(no, day, {{"remark", "v1"}});
+        test::addRow("rsitem", {{"rsalcno", no}, {"pkno", 1}});
+    }
+    run({1});
+    exec("UPDATE rc_rsalc SET remark = 'v2'");
+    exec("DELETE FROM rc_rsitem");
+    QStringList steps;
+    runDownload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString& text, qint64, qint64) {
+        steps << text;
+        return !text.endsWith("R002");
+    });
+    EXPECT_EQ(steps.filter("R00").size(), 2);  // a step before each document, the last one canceled
+    EXPECT_TRUE(steps.filter("R00").value(0).startsWith("預約單資料下載中..R001"));
+    EXPECT_FALSE(steps.join(",").contains("出租單"));  // the run stopped there
+    EXPECT_EQ(messages(), QStringList{"上傳處理結束!"});
+    EXPECT_EQ(stored("rsalc", "remark"), (QStringList{"v1", "v1", "v1"}));
+    EXPECT_EQ(stored("rsitem", "rsalcno").size(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Upload, RowsOfOneKeyReplaceOneAnotherOrTheFirstStays) {
+    test::addRow("currency", {{"curtype", "USD"}, {"curname", "first"}});
+    test::addRow("currency", {{"curtype", "USD"}, {"curname", "second"}});
+    test::addRow("currency", {{"curtype", "JPY"}, {"curname", "yen"}});
+    const struct {
+        bool replace;
+        QStringList server;
+    } cases[] = {{true, {"JPY|yen", "USD|second"}}, {false, {"JPY|yen", "USD|first"}}};
+    for (const auto& c : cases) {
+        exec("DELETE FROM st_currency");
+        runUpload(server(), {{19, {}}}, {c.replace});
+        EXPECT_EQ(rows("st_currency", "curtype, curname", "curtype"), c.server) << c.replace;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
+    db::Database& local = *Runtime::instance().database();
+    {
+        db::Transaction tx(local);
+        for (int i = 0; i < 700; ++i) {
+            const QString no = QString("R%1").arg(i, 4, 10, QChar('0'));
+            local.exec("INSERT INTO rc.rsalc (rsalcno, datadate, deptno) VALUES (?, ?, 'D1')", {no, day});
+            local.exec("INSERT INTO rc.rsitem (rsalcno, pkno) VALUES (?, 1)", {no});
+        }
+        tx.commit();
+    }
+    QSqlQuery pid(server());
+    ASSERT_TRUE(pid.exec("SELECT pg_backend_pid()") && pid.next());
+    const int backend = pid.value(0).toInt();
+    QString error;
+    const int other = test::openTestServer(&error, schemaName);
+    ASSERT_GT(other, 0) << error.toStdString();
+    bool killed = false;
+    runUpload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString&, qint64 done, qint64) {
+        if (done >= 500 && !killed) {
+            QSqlQuery kill(*connectionOf(other));
+            killed = kill.exec(QString("SELECT pg_terminate_backend(%1)").arg(backend));
+        }
+        return true;
+    });
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(預約單)"});
+    // What went before the loss is there whole, every document with its line.
+    QSqlQuery q(*connectionOf(other));
+    ASSERT_TRUE(q.exec("SELECT count(*), count(DISTINCT l.rsalcno) FROM rc_rsalc h LEFT JOIN rc_rsitem l ON l.rsalcno = h.rsalcno") &&
+                q.next());
+    EXPECT_EQ(q.value(0).toInt(), 500);
+    EXPECT_EQ(q.value(1).toInt(), 500);
+    closeConnection(other);
+    // The lost connection cannot drop the schema afterwards: a fresh one does.
+    closeConnection(handle);
+    handle = test::openTestServer(&error, schemaName);
 }
 
 }  // namespace

@@ -20,21 +20,12 @@ namespace {
 
 using test::serverSetting;
 
-class Server : public test::RuntimeTest {
+class Server : public test::ConnectedTest {
 protected:
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        if (!test::hasTestServer()) GTEST_SKIP() << test::kNoTestServer;
-        QString error;
-        handle = test::openTestServer(&error);
-        ASSERT_GT(handle, 0) << error.toStdString();
-        env().set("_xconnectionid", handle);
-    }
     void TearDown() override {
-        for (const QString& t : tables) exec("DROP TABLE IF EXISTS " + t);
-        if (handle > 0) closeConnection(handle);
-        env().set("_xconnectionid", 0);
-        RuntimeTest::TearDown();
+        if (handle > 0)
+            for (const QString& t : tables) exec("DROP TABLE IF EXISTS " + t);
+        ConnectedTest::TearDown();
     }
     // A table of this test process alone: the tests run side by side.
     QString table(const QString& base, const QString& columns) {
@@ -64,7 +55,6 @@ protected:
         return t;
     }
 
-    int handle = 0;
     QStringList tables;
 };
 
