@@ -66,6 +66,7 @@ MenuPad addOnPad() {
          "維修精靈參數設定"},
         {"上傳精靈模組", "4/1", 12, {{"上傳資料處理系統", "updsys"}}, "上傳精靈設定處理"},
         {"下載精靈模組", "4/84", 13, {{"下載資料處理系統", "downsys"}}, "下載精靈設定處理"},
+        {"點餐精靈模組", "9/1", 17, {{"觸控點餐作業系統", "tsorder"}}, "點餐精靈參數設定"},
     };
     for (const SubSpec& s : subs) {
         p.items.push_back({MenuItem::Separator});

@@ -1,6 +1,7 @@
 #include "goodstouch.h"
 
 #include "menudata.h"
+#include "serverdata.h"
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/settings.h"
@@ -47,12 +48,6 @@ bool anyWeekday(const Row& r) {
     return false;
 }
 
-// The first running timed promotion of the goods, in table order.
-std::optional<Row> timedPromotion(db::Database& db, const QString& goodno, const QDateTime& at) {
-    for (const Row& r : readRows(db, "promotion1", {{"goodno", goodno}}, {}))
-        if (promotionRuns(r, at)) return r;
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -66,7 +61,7 @@ bool promotionRuns(const QVariantMap& r, const QDateTime& at) {
     return begin <= now && now <= end;
 }
 
-GoodsTouchOptions GoodsTouchOptions::fromSettings(int priceDecimals) {
+GoodsTouchOptions GoodsTouchOptions::fromSettings(int qtyDecimals, int priceDecimals) {
     GoodsTouchOptions o;
     const QString mode = getNmark("3", 133, 1);
     o.priceMode = mode.isEmpty() ? QChar('0') : mode[0];
@@ -80,7 +75,12 @@ GoodsTouchOptions GoodsTouchOptions::fromSettings(int priceDecimals) {
     o.priceLength = markNumber("5", 213);
     o.remarkStart = markNumber("5", 215);
     o.remarkLength = markNumber("5", 217);
+    o.safetyWarning = getNmark("9", 397, 1) == "1";
+    o.priceBreaks = getNmark("9", 392, 1) == "1";
+    o.expandAssembled = getNmark("7", 84, 1) == "1";
     o.timedPromotion = getNmark("9", 299, 1) == "1";
+    o.quantityPromotion = getNmark("9", 300, 1) == "1";
+    o.qtyDecimals = qtyDecimals;
     o.priceDecimals = priceDecimals;
     o.today = env().date("_xtoday");
     o.now = Clock::now();
@@ -103,51 +103,187 @@ Decimal leadingNumber(const QString& text) {
 
 namespace {
 
+// The first running promotion of the goods in a promotion table, in table order.
+std::optional<Row> runningPromotion(db::Database& db, const QString& table, const QString& goodno, const QDateTime& at) {
+    for (const Row& r : readRows(db, table, {{"goodno", goodno}}, {}))
+        if (promotionRuns(r, at)) return r;
+    return std::nullopt;
+}
+
+// The lines a touch appended: taken out again when a stop refuses the goods.
+struct Appended {
+    int goodsLine = -1;
+    QVector<int> components;
+};
+
 // The timed promotion on the goods' line: its price inside its weekdays, or, for goods
 // sold only under the promotion, a stop outside them. A stop takes back this touch:
-// a new line goes, a raised line is lowered again, so earlier touches stay.
-void applyTimedPromotion(db::Database& db, Order& order, GoodsTouchResult& result, bool raised,
+// a new line goes with its components, a raised line is lowered again, so earlier
+// touches stay. Returns false on a stop.
+bool applyTimedPromotion(db::Database& db, Order& order, GoodsTouchResult& result, const Appended& appended,
                          const GoodsTouchOptions& o) {
     OrderLine& line = order.line(result.lineIndex);
-    const auto promo = timedPromotion(db, line.goodno, o.now);
-    if (!promo) return;
+    const auto promo = runningPromotion(db, "promotion1", line.goodno, o.now);
+    if (!promo) return true;
     const bool onlyUnderPromotion = dec(*promo, "day10") == 1;
-    if (anyWeekday(*promo) || onlyUnderPromotion) {
-        if (!weekdayMarked(*promo, o.now.date())) {
-            if (!onlyUnderPromotion) return;
-            result.message = QStringLiteral("S 此商品為限時促銷");
-            if (raised) order.raiseQuantity(result.lineIndex, -1);
-            else order.removeLine(result.lineIndex);
-            result.lineIndex = -1;
-            return;
+    if ((anyWeekday(*promo) || onlyUnderPromotion) && !weekdayMarked(*promo, o.now.date())) {
+        if (!onlyUnderPromotion) return true;
+        result.message = QStringLiteral("S 此商品為限時促銷");
+        if (appended.goodsLine < 0) {
+            order.raiseQuantity(result.lineIndex, -1);
+        } else {
+            order.removeLine(appended.goodsLine);
+            for (int c : appended.components) order.removeLine(c);
         }
+        result.lineIndex = -1;
+        return false;
     }
     const Decimal promprice = dec(*promo, "promprice"), promdis = dec(*promo, "promdis");
     if (!promprice.isZero()) line.saleprice2 = promprice;
     else if (!promdis.isZero()) line.saleprice2 = (line.saleprice2 * promdis).divide(100, o.priceDecimals);
-    else return;
+    else return true;
     line.saleprice = line.saleprice2;
     line.okind = QStringLiteral("促");
+    return true;
+}
+
+bool isOneOf(const QString& kind, std::initializer_list<const char16_t*> kinds) {
+    for (const char16_t* k : kinds)
+        if (kind.trimmed() == QString::fromUtf16(k)) return true;
+    return false;
+}
+
+// The quantity promotion: once enough of the goods not yet used by an offer is in
+// the order, the add-on dialog offers the add-on goods at the promotion's price; a
+// confirmed add-on marks the goods' lines as used and appends the add-on line.
+void applyQuantityPromotion(db::Database& db, Order& order, const QString& goodno, const QString& goodname,
+                            const GoodsTouchOptions& o, const AddOnAsk& ask) {
+    const auto promo = runningPromotion(db, "promotion2", goodno, o.now);
+    if (!promo || (anyWeekday(*promo) && !weekdayMarked(*promo, o.now.date()))) return;
+    AddOnOffer offer;
+    offer.lcMgoodname2 = goodname;
+    offer.lcRet_goodno = promo->value("goodno2").toString();
+    if (auto g = firstRow(db, "goods", {{"goodno", offer.lcRet_goodno}})) {
+        offer.lcRet_goodname = g->value("goodname").toString();
+        offer.lnRet_gcost = dec(*g, "cost");
+        offer.lnRet_listprice = dec(*g, "listprice");
+    }
+    offer.lnSelqty = dec(*promo, "tradeqty");
+    offer.lnSelqty2 = dec(*promo, "tradeqty2");
+    offer.lnPromprice = dec(*promo, "promprice");
+    offer.lnPromdis = dec(*promo, "promdis");
+    const int lastLineNo = order.lastLineNo();
+    for (const OrderLine& l : order.lines())
+        if (!l.deleted && l.goodno == goodno && !isOneOf(l.okind, {u"附", u"折", u"促"}) && l.gnote15 != "Y")
+            offer.lnTot_tsqty += l.tradeqty.round(o.qtyDecimals);
+    // What the qualifying quantity earns: whole entitlements times the add-on quantity.
+    if (offer.lnSelqty.sign() > 0) {
+        std::int64_t whole = offer.lnTot_tsqty.divide(offer.lnSelqty, 6).toInt64();
+        if (Decimal(static_cast<long long>(whole)) * offer.lnSelqty > offer.lnTot_tsqty) --whole;  // rounded up
+        offer.lnMaxqty = Decimal(static_cast<long long>(whole)) * offer.lnSelqty2;
+    }
+    if (offer.lnSelqty.sign() <= 0 || offer.lnSelqty > offer.lnTot_tsqty || !ask) return;
+    ask(offer);
+    if (offer.lnRet_ok != 1 || offer.lnRet_gqty <= 0) return;
+    const int pkno = ++order.header().imaxno;
+    for (int i = 0; i < order.lines().size(); ++i)
+        if (!order.lines()[i].deleted && order.lines()[i].goodno == goodno) order.line(i).gnote15 = "Y";
+    OrderLine l;
+    l.lineNo = lastLineNo + 1;
+    l.pkno = pkno;
+    l.goodno = offer.lcRet_goodno;
+    l.goodname2 = offer.lcRet_goodname;
+    l.tradeqty = offer.lnRet_gqty;
+    l.saleprice = offer.lnPromprice.sign() > 0 ? offer.lnPromprice
+                                               : (offer.lnRet_listprice * offer.lnPromdis).divide(100, o.priceDecimals);
+    l.saleprice2 = l.saleprice;
+    l.cost = offer.lnRet_gcost;
+    l.okind = QStringLiteral("促");
+    l.gnote15 = "Y";
+    order.putLine(l);
+}
+
+// The price of the quantity break that the line's quantity falls in: the first break
+// from 1 up whose upper quantity reaches it, else the first from 10 down below it;
+// none set: the standard price.
+Decimal breakPrice(const Row& g, const Decimal& qty) {
+    auto maxqty = [&](int i) { return dec(g, "maxqty" + QString::number(i)); };
+    auto mprice = [&](int i) { return dec(g, "mprice" + QString::number(i)); };
+    for (int i = 1; i <= 10; ++i)
+        if (!maxqty(i).isZero() && maxqty(i) >= qty) return mprice(i);
+    for (int i = 10; i >= 1; --i)
+        if (!maxqty(i).isZero() && maxqty(i) < qty) return mprice(i);
+    return dec(g, "listprice");
+}
+
+QString fixedNumber(const Decimal& v, int width, int decimals) {
+    return v.toString(decimals).rightJustified(width, ' ');
+}
+
+QString safetyWarning(const Row& g, const Decimal& qty, int qtyDecimals) {
+    const Decimal left = dec(g, "quantity") - qty;
+    if (left >= dec(g, "safeqty")) return {};
+    return QStringLiteral("S注意!銷售後庫存量: ") + fixedNumber(left, 13, qtyDecimals).trimmed() +
+           QStringLiteral(" 將小於安全庫存");
+}
+
+Decimal unitCost(const Row& g, bool standard) { return dec(g, standard ? "scost" : "cost"); }
+
+// The unit price of a price mode: 0 (and any unknown mode) the list price, 1 the
+// dealer price, 2 and 3 the dealer price times the goods' or the customer's factor,
+// 4 the customer's price list.
+Decimal modePrice(QChar mode, const Row& g, const Decimal& dealer, const Decimal& customerFactor, int priceDecimals,
+                  const std::function<Decimal()>& priceList) {
+    switch (mode.unicode()) {
+        case '1': return dealer;
+        case '2': return (dealer * factor(dec(g, "discrate"))).round(priceDecimals);
+        case '3': return (dealer * customerFactor).round(priceDecimals);
+        case '4': return priceList();
+        default: return dec(g, "listprice");
+    }
+}
+
+// A price-list row's price while it is valid (no last day, or not before today); else 0.
+Decimal priceListPrice(const std::optional<Row>& row, const QDate& today) {
+    const QDate until = row ? row->value("edate").toDate() : QDate();
+    return row && (!until.isValid() || until >= today) ? dec(*row, "saleprice") : Decimal();
+}
+
+// A component line of an assembled product, under the next line key, which is also
+// its line number; its cost from the component's goods row (0 without one).
+OrderLine componentLine(Order& order, const Row& bitem, const std::optional<Row>& part, bool standardCost) {
+    OrderLine c;
+    c.pkno = c.lineNo = ++order.header().imaxno;
+    c.goodno = bitem.value("goodno").toString();
+    c.goodname2 = part ? part->value("goodname").toString() : QString();
+    c.tradeqty = dec(bitem, "bomqty");
+    c.cost = part ? unitCost(*part, standardCost) : Decimal();
+    c.okind = QStringLiteral("附");
+    return c;
+}
+
+// The message of a sale stop in force on the day: between its days, an empty first
+// day counting as earlier than every date and an empty last day ending no stop.
+QString saleStop(const std::optional<Row>& stop, const QDate& today) {
+    if (!stop || !dec(*stop, "gmark").isZero()) return {};
+    const QDate from = stop->value("besdate").toDate(), to = stop->value("eesdate").toDate();
+    if (!((!from.isValid() || from <= today) && to.isValid() && today <= to)) return {};
+    return QStringLiteral("S 此商品目前於") + dateText(from) + "~" + dateText(to) + QStringLiteral("停賣狀態,請選擇其它商品");
 }
 
 }  // namespace
 
 GoodsTouchResult touchGoods(db::Database& db, Order& order, const QString& rawCode, const QString& customer,
-                            const GoodsTouchOptions& o) {
+                            const GoodsTouchOptions& o, const AddOnAsk& addOn) {
     GoodsTouchResult result;
     const QString code = rawCode.trimmed();
     if (code.isEmpty()) return result;
+    const auto marked = firstRow(db, "goods", {{"goodno", code}});
+    const bool lineAction = marked && dec(*marked, "pgmark") == 1;
 
-    // A sale stop in force between its days (an empty first day counts as earlier than
-    // every date, an empty last day never ends a stop).
-    if (auto stop = firstRow(db, "endsales", {{"goodno", code}}); stop && dec(*stop, "gmark").isZero()) {
-        const QDate from = stop->value("besdate").toDate(), to = stop->value("eesdate").toDate();
-        if ((!from.isValid() || from <= o.today) && to.isValid() && o.today <= to) {
-            result.message = QStringLiteral("S 此商品目前於") + dateText(from) + "~" + dateText(to) +
-                             QStringLiteral("停賣狀態,請選擇其它商品");
-            return result;
-        }
-    }
+    result.message = saleStop(firstRow(db, "endsales", {{"goodno", code}}), o.today);
+    if (!result.message.isEmpty()) return result;
+    result.touched = true;
 
     int level = 0;
     Decimal customerFactor = 1;
@@ -155,7 +291,7 @@ GoodsTouchResult touchGoods(db::Database& db, Order& order, const QString& rawCo
         level = int(dec(*c, "outside").toInt64());
         customerFactor = factor(dec(*c, "discrate"));
     }
-    if (!o.dealerLevels) level = 0;
+    if (!o.dealerLevels || level < 0 || level > 9) level = 0;
 
     std::optional<Row> goods;
     bool combined = false;
@@ -177,20 +313,17 @@ GoodsTouchResult touchGoods(db::Database& db, Order& order, const QString& rawCo
     const Row& g = *goods;
     const QString goodno = g.value("goodno").toString();
     const Decimal list = dec(g, "listprice");
-    const Decimal dealer = level >= 1 && level <= 5 ? dec(g, "listprice" + QString::number(level)) : list;
+    const Decimal dealer = level >= 1 ? dec(g, "listprice" + QString::number(level)) : list;
     Decimal price;
     if (combined) price = barcodePrice;
     else if (list.isNegative() && g.value("kindno").toString().startsWith(QStringLiteral("折扣"))) price = list;
-    else if (o.priceMode == '1') price = dealer;
-    else if (o.priceMode == '2') price = (dealer * factor(dec(g, "discrate"))).round(o.priceDecimals);
-    else if (o.priceMode == '3') price = (dealer * customerFactor).round(o.priceDecimals);
-    else if (o.priceMode == '4') {
-        const auto row = firstRow(db, "cgitem", {{"goodno", goodno}, {"ctmno", customer}});
-        const QDate until = row ? row->value("edate").toDate() : QDate();
-        if (row && (!until.isValid() || until >= o.today)) price = dec(*row, "saleprice");
-    } else price = list;
+    else
+        price = modePrice(o.priceMode, g, dealer, customerFactor, o.priceDecimals, [&] {
+            return priceListPrice(firstRow(db, "cgitem", {{"goodno", goodno}, {"ctmno", customer}}), o.today);
+        });
     if (price.isZero()) price = list;
-    const Decimal cost = o.standardCost ? dec(g, "scost") : dec(g, "cost");
+    const Decimal cost = unitCost(g, o.standardCost);
+    result.photo = g.value("photopath").toString().trimmed();
 
     if (o.accumulate) {
         const auto& lines = order.lines();
@@ -201,17 +334,265 @@ GoodsTouchResult touchGoods(db::Database& db, Order& order, const QString& rawCo
                 break;
             }
     }
-    const bool raised = result.lineIndex >= 0;
-    if (!raised) {
+    Appended appended;
+    if (result.lineIndex >= 0) {
+        const Decimal qty = order.lines()[result.lineIndex].tradeqty;
+        if (o.safetyWarning) result.warning = safetyWarning(g, qty, o.qtyDecimals);
+        // The product's components follow its quantity.
+        for (int i = 0; i < order.lines().size(); ++i) {
+            OrderLine& c = order.line(i);
+            if (!c.deleted && c.prodno == goodno && c.okind == QStringLiteral("附"))
+                c.tradeqty = (leadingNumber(c.gnote15) * qty).round(o.qtyDecimals);
+        }
+    } else {
         NewLine n;
         n.goodno = goodno;
         n.goodname = g.value("goodname").toString();
         n.price = price;
         n.cost = cost;
         n.rem = remark;
-        result.lineIndex = order.addGoodsLine(n);
+        result.lineIndex = appended.goodsLine = order.addGoodsLine(n);
+        order.line(result.lineIndex).stax = dec(g, "stax");
+        if (o.safetyWarning) result.warning = safetyWarning(g, 1, o.qtyDecimals);
     }
-    if (o.timedPromotion) applyTimedPromotion(db, order, result, raised, o);
+
+    if (o.priceBreaks) {
+        OrderLine& l = order.line(result.lineIndex);
+        l.saleprice = l.saleprice2 = breakPrice(g, l.tradeqty);
+        l.discrate = 100;
+    }
+    result.lineAction = lineAction;
+
+    if (appended.goodsLine >= 0 && o.expandAssembled && dec(g, "cobmk") == 1 &&
+        firstRow(db, "bom", {{"prodno", goodno}})) {
+        for (const Row& b : readRows(db, "bitem", {{"prodno", goodno}}, {"line_no"})) {
+            OrderLine c = componentLine(order, b, firstRow(db, "goods", {{"goodno", b.value("goodno")}}), o.standardCost);
+            c.prodno = goodno;
+            c.gnote15 = fixedNumber(dec(b, "bomqty"), 13, o.qtyDecimals);
+            appended.components << order.putLine(c);
+        }
+    }
+
+    const bool sold = !o.timedPromotion || applyTimedPromotion(db, order, result, appended, o);
+    if (sold && o.quantityPromotion)
+        applyQuantityPromotion(db, order, goodno, g.value("goodname").toString(), o, addOn);
+    return result;
+}
+
+LocalTouchOptions LocalTouchOptions::fromSettings(bool processButton, int qtyDecimals, int priceDecimals) {
+    LocalTouchOptions o;
+    o.processButton = processButton;
+    const QString mode = getNmark("6", processButton ? 352 : 32, 1);
+    o.priceMode = mode.isEmpty() ? QChar('0') : mode[0];
+    o.accumulate = getNmark("6", processButton ? 333 : 34, 1) == "1";
+    o.standardCost = processButton ? getmark(328, 1) == "0" : getNmark("6", 40, 1) == "1";
+    o.english = getNmark("0", 97, 1) == "!";
+    o.qtyDecimals = qtyDecimals;
+    o.priceDecimals = priceDecimals;
+    return o;
+}
+
+namespace {
+
+// The product line and one attached line per chosen step, all of one new group,
+// then every line of the order numbered again in the order it stands.
+int insertProcessProduct(Order& order, const Row& g, const ProcessChoice& c, const Decimal& cost,
+                         const LocalTouchOptions& o) {
+    QString list1;
+    for (const ProcessStep& s : c.steps)
+        if (s.chosen) list1 += QString::number(s.pkno) + ",";
+    const int group = ++order.header().bmaxno;
+    OrderLine p;
+    p.lineNo = order.lastLineNo() + 1;
+    p.pkno = ++order.header().imaxno;
+    p.bpkno = group;
+    p.goodno = g.value("goodno").toString();
+    p.goodname2 = g.value("goodname").toString();
+    p.tradeqty = c.qty;
+    p.saleprice = p.saleprice2 = c.amount;
+    p.cost = cost;
+    p.stax = dec(g, "stax");
+    p.pklist1 = list1;
+    p.pklist2 = c.pklist2;
+    p.pklist3 = c.pklist3;
+    const int product = order.appendLine(p);
+    for (const ProcessStep& s : c.steps) {
+        if (!s.chosen) continue;
+        OrderLine l;
+        l.lineNo = order.lastLineNo() + 1;
+        l.pkno = ++order.header().imaxno;
+        l.bpkno = group;
+        l.goodname2 = "-" + s.mkname.trimmed();
+        l.tradeqty = c.qty;
+        l.rem = s.mkspec.trimmed();
+        l.pklist1 = list1;
+        l.okind = o.english ? QStringLiteral("Attach") : QStringLiteral("附");
+        order.appendLine(l);
+    }
+    int n = 0;
+    for (int i = 0; i < order.lines().size(); ++i)
+        if (!order.lines()[i].deleted) order.line(i).lineNo = ++n;
+    return product;
+}
+
+}  // namespace
+
+GoodsTouchResult touchLocalGoods(db::Database& db, Order& order, const QString& rawCode, const QString& customer,
+                                 const LocalTouchOptions& o, const ProcessDialog& processDialog) {
+    GoodsTouchResult result;
+    QString code = rawCode;
+    code.remove(' ');
+    if (code.isEmpty()) return result;
+
+    int level = 0;
+    Decimal customerFactor = 1;
+    if (auto c = firstRow(db, "ctm", {{"ctmno", customer}}); c && !customer.isEmpty()) {
+        level = int(dec(*c, "outside").toInt64());
+        customerFactor = factor(dec(*c, "discrate"));
+    }
+    const auto found = findGoods(db, code);
+    const QString goodno = found ? found->value("goodno").toString() : code;
+    const auto goods = firstRow(db, "goods", {{"goodno", goodno}});
+    if (!goods) {
+        result.touched = true;
+        result.message = o.english ? QStringLiteral("S The absence of such goods, please re-enter")
+                                   : QStringLiteral("S 無此貨品,請重新輸入");
+        return result;
+    }
+    const Row& g = *goods;
+    const Decimal list = dec(g, "listprice");
+    // Dealer levels 1 to 5 have prices; any other level pays the list price.
+    const Decimal dealer = level >= 1 && level <= 5 ? dec(g, "listprice" + QString::number(level)) : list;
+    // This button has no price-list mode: its mode 4 is the list price.
+    Decimal price = modePrice(o.priceMode == '4' ? QChar('0') : o.priceMode, g, dealer, customerFactor,
+                              o.priceDecimals, [] { return Decimal(); });
+    if (price.isZero()) price = list;
+    const Decimal cost = unitCost(g, o.standardCost);
+    const QString attached = o.english ? QStringLiteral("Attach") : QStringLiteral("附");
+
+    if (o.processButton && dec(g, "prmark") != 0) {
+        ProcessChoice choice;
+        choice.goodno = goodno;
+        choice.qty = 1;
+        for (const Row& r : readRows(db, "prbitem", {{"goodno", goodno}}, {})) {
+            ProcessStep s;
+            s.pkno = int(dec(r, "pkno").toInt64());
+            s.mkno = r.value("mkno").toString();
+            const auto step = firstRow(db, "makei", {{"mkno", s.mkno}});
+            s.mkname = step ? step->value("mkname").toString() : QString();
+            choice.steps << s;
+        }
+        if (processDialog) processDialog(choice);
+        if (!choice.confirmed) return result;
+        result.touched = result.process = true;
+        result.lineIndex = insertProcessProduct(order, g, choice, cost, o);
+        return result;
+    }
+
+    result.touched = true;
+    if (o.accumulate) {
+        for (int i = 0; i < order.lines().size(); ++i) {
+            const OrderLine& l = order.lines()[i];
+            if (!l.deleted && l.goodno == goodno && l.okind.trimmed() != attached) {
+                order.raiseQuantity(i, 1);
+                result.lineIndex = i;
+                break;
+            }
+        }
+    }
+    if (result.lineIndex >= 0) {
+        const Decimal qty = order.lines()[result.lineIndex].tradeqty;
+        for (int i = 0; i < order.lines().size(); ++i) {
+            OrderLine& c = order.line(i);
+            if (!c.deleted && c.prodno == goodno && c.okind.trimmed() == attached)
+                c.tradeqty = (leadingNumber(c.gnote15) * qty).round(o.qtyDecimals);
+        }
+        return result;
+    }
+    NewLine n;
+    n.goodno = goodno;
+    n.goodname = g.value("goodname").toString();
+    n.price = price;
+    n.cost = cost;
+    result.lineIndex = order.addGoodsLine(n);
+    if (o.processButton) order.line(result.lineIndex).bpkno = ++order.header().bmaxno;
+    order.line(result.lineIndex).stax = dec(g, "stax");
+    return result;
+}
+
+ServerTouchOptions ServerTouchOptions::fromSettings(int priceDecimals, int amountDecimals) {
+    ServerTouchOptions o;
+    const QString mode = getNmark("4", 79, 1);
+    o.priceMode = mode.isEmpty() ? QChar('0') : mode[0];
+    o.dealerLevels = getmark(274, 1) != "0";
+    o.standardCost = getmark(328, 1) == "0";
+    o.priceDecimals = priceDecimals;
+    o.amountDecimals = amountDecimals;
+    o.today = env().date("_xtoday");
+    return o;
+}
+
+namespace {
+std::optional<Row> firstServerRow(const QString& table, const QVector<Match>& where, const QStringList& order = {}) {
+    const QVector<Row> rows = serverRows(table, where, order, 1);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows[0];
+}
+}  // namespace
+
+GoodsTouchResult touchServerGoods(Order& order, const QString& rawCode, const QString& customer,
+                                  const ServerTouchOptions& o) {
+    GoodsTouchResult result;
+    const QString code = rawCode.trimmed();
+    if (code.isEmpty()) return result;
+    try {
+        result.message = saleStop(firstServerRow("endsales", {{"goodno", code}}), o.today);
+        if (!result.message.isEmpty()) return result;
+        int level = 0;
+        Decimal customerFactor = 1;
+        if (auto c = firstServerRow("ctm", {{"ctmno", customer}})) {
+            level = int(dec(*c, "outside").toInt64());
+            customerFactor = factor(dec(*c, "discrate"));
+        }
+        if (!o.dealerLevels) level = 0;
+        QString goodno = code;
+        if (auto g = firstServerRow("goods", {{"goodno", code}})) goodno = g->value("goodno").toString();
+        else if (auto b = firstServerRow("goods", {{"gbarcode", code}})) goodno = b->value("goodno").toString();
+        result.touched = true;
+        const auto goods = firstServerRow("goods", {{"goodno", goodno}});
+        if (!goods) {
+            result.message = QStringLiteral("S 無此貨品,請重新輸入");
+            return result;
+        }
+        const Row& g = *goods;
+        const Decimal list = dec(g, "listprice");
+        // Levels 1 to 5 have dealer prices on the server; 6 to 9 none.
+        const Decimal dealer = level == 0 ? list : level <= 5 ? dec(g, "listprice" + QString::number(level)) : Decimal();
+        Decimal price = modePrice(o.priceMode, g, dealer, customerFactor, o.priceDecimals, [&] {
+            return priceListPrice(firstServerRow("cgitem", {{"goodno", goodno}, {"ctmno", customer}}), o.today);
+        });
+        if (price.isZero()) price = list;
+
+        NewLine n;
+        n.goodno = goodno;
+        n.goodname = g.value("goodname").toString();
+        n.price = price;
+        n.cost = unitCost(g, o.standardCost);
+        result.lineIndex = order.addGoodsLine(n);
+        order.line(result.lineIndex).stax = dec(g, "stax");
+        order.line(result.lineIndex).gamount = price.round(o.amountDecimals);
+        result.photo = g.value("photopath").toString().trimmed();
+
+        if (dec(g, "cobmk") == 1 && firstServerRow("bom", {{"prodno", goodno}})) {
+            for (const Row& b : serverRows("bitem", {{"prodno", goodno}}, {"line_no"})) {
+                order.putLine(
+                    componentLine(order, b, firstServerRow("goods", {{"goodno", b.value("goodno")}}), o.standardCost));
+            }
+        }
+    } catch (const ServerReadError&) {
+        result.failed = true;
+        result.message = QStringLiteral("S 無法建立通道,請重新進入系統");
+    }
     return result;
 }
 

@@ -51,7 +51,8 @@ QVector<Row> readRows(db::Database& db, const QString& table, const QVector<Matc
     QStringList orderBy;
     for (const QString& f : order) orderBy << t.field(f).name;
     QString sql = "SELECT " + t.fieldNames().join(", ") + " FROM " + t.qualifiedName() + whereClause(t, where);
-    if (!orderBy.isEmpty()) sql += " ORDER BY " + orderBy.join(", ");
+    // Without an order the rows come in stored order, as "the first row" means.
+    sql += " ORDER BY " + (orderBy.isEmpty() ? QString(db::kRecnoColumn) : orderBy.join(", ") + ", " + db::kRecnoColumn);
     if (perPage > 0) sql += QString(" LIMIT %1 OFFSET %2").arg(perPage).arg(qMax(0, page - 1) * perPage);
     db::Statement s = db.prepare(sql);
     bindWhere(s, t, where);
@@ -70,6 +71,37 @@ int countRows(db::Database& db, const QString& table, const QVector<Match>& wher
     db::Statement s = db.prepare("SELECT COUNT(*) FROM " + t.qualifiedName() + whereClause(t, where));
     bindWhere(s, t, where);
     return s.step() ? int(s.columnInt(0)) : 0;
+}
+
+void insertRow(db::Database& db, const QString& table, const Row& values) {
+    const db::TableDef& t = tableOf(table);
+    QStringList names, marks;
+    QVector<const db::FieldDef*> fields;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        fields << &t.field(it.key());
+        names << fields.back()->name;
+        marks << "?";
+    }
+    db::Transaction tr(db);
+    db::Statement s = db.prepare("INSERT INTO " + t.qualifiedName() + " (" + names.join(", ") + ") VALUES (" +
+                                 marks.join(", ") + ")");
+    int i = 1;
+    for (auto it = values.begin(); it != values.end(); ++it, ++i) s.bind(i, it.value(), *fields[i - 1]);
+    s.step();
+    tr.commit();
+}
+
+void updateRows(db::Database& db, const QString& table, const Row& values, const QVector<Match>& where) {
+    const db::TableDef& t = tableOf(table);
+    QStringList sets;
+    for (auto it = values.begin(); it != values.end(); ++it) sets << t.field(it.key()).name + " = ?";
+    db::Transaction tr(db);
+    db::Statement s = db.prepare("UPDATE " + t.qualifiedName() + " SET " + sets.join(", ") + whereClause(t, where));
+    int i = 1;
+    for (auto it = values.begin(); it != values.end(); ++it) s.bind(i++, it.value(), t.field(it.key()));
+    for (const Match& m : where) s.bind(i++, m.value, t.field(m.field));
+    s.step();
+    tr.commit();
 }
 
 }  // namespace zv::orderentry

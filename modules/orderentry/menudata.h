@@ -28,4 +28,9 @@ QVector<Row> readRows(db::Database& db, const QString& table, const QVector<Matc
                       const QStringList& order, int page = 1, int perPage = 0);
 int countRows(db::Database& db, const QString& table, const QVector<Match>& where);
 
+// Appends a row of these field values (the others empty) to a local table, and sets
+// fields of every row matching the conditions; each in a short transaction of its own.
+void insertRow(db::Database& db, const QString& table, const Row& values);
+void updateRows(db::Database& db, const QString& table, const Row& values, const QVector<Match>& where);
+
 }  // namespace zv::orderentry

@@ -5,6 +5,31 @@
 
 namespace zv::orderentry {
 
+int Order::lastLineNo() const {
+    int lastNo = 0;
+    for (const OrderLine& o : lines_)
+        if (!o.deleted) lastNo = qMax(lastNo, o.lineNo);
+    return lastNo;
+}
+
+int Order::putLine(const OrderLine& l) {
+    lines_ << l;
+    return int(lines_.size()) - 1;
+}
+
+int Order::indexOfKey(int pkno) const {
+    for (int i = 0; i < lines_.size(); ++i)
+        if (!lines_[i].deleted && lines_[i].pkno == pkno) return i;
+    return -1;
+}
+
+int Order::lastLineIndex() const {
+    int best = -1;
+    for (int i = 0; i < lines_.size(); ++i)
+        if (!lines_[i].deleted && (best < 0 || lines_[i].lineNo >= lines_[best].lineNo)) best = i;
+    return best;
+}
+
 int Order::addGoodsLine(const NewLine& n) {
     OrderLine l;
     l.goodno = n.goodno;
@@ -23,10 +48,7 @@ int Order::addGoodsLine(const NewLine& n) {
 }
 
 int Order::appendLine(OrderLine l) {
-    int lastNo = 0;
-    for (const OrderLine& o : lines_)
-        if (!o.deleted) lastNo = qMax(lastNo, o.lineNo);
-    l.lineNo = lastNo + 1;
+    l.lineNo = lastLineNo() + 1;
     if (l.pkno == 0) l.pkno = ++header_.imaxno;
     lines_ << l;
     return int(lines_.size()) - 1;

@@ -4,6 +4,7 @@
 #include "services/decimal.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QString>
 #include <QVector>
 
@@ -23,9 +24,15 @@ struct OrderLine {
     Decimal saleprice2;
     Decimal listprice;
     Decimal cost;
+    Decimal gamount;
+    Decimal stax;      // special tax per unit
+    Decimal discrate;  // per cent of the price charged
     QString rem;
     QString okind;  // blank main line, "附" attached, "促" promotion, "折" discount, "刪" cancelled
-    QString gnote15;  // "Y": counted by a quantity or matching promotion
+    QString gnote15;   // a component's quantity per product unit, or "Y" once a promotion counted the line
+    QString prodno;    // the assembled product a component line belongs to
+    QString gnote2;
+    int prtmark = 0;
     QString tsmno;
     int tskno = 0;
     int tsgno = 0;
@@ -39,14 +46,22 @@ struct OrderLine {
     Decimal oaddpri;
     QString pmemo, pgrem;
     Decimal paddpri;
+    QString pklist1, pklist2, pklist3;  // the process steps chosen at levels 1 to 3
     bool deleted = false;  // kept in the buffer, left out of every scan and sum
 };
 
 struct OrderHeader {
+    QString tradeno;  // the order's number, given when it is first stored
+    QDate tradedate;
     QString ctmno;
+    QString deskno;
     int imaxno = 0;  // last line key given; only grows
     int bmaxno = 0;  // last group key given; only grows
     Decimal taxrate;
+    Decimal taxamount;   // the amount bearing tax on the invoice
+    Decimal taxamount0;  // its zero-rated part
+    Decimal amount;
+    Decimal tax;
 };
 
 // What a goods touch adds: one main line of quantity 1 at a unit price.
@@ -79,6 +94,17 @@ public:
     const OrderHeader& header() const { return header_; }
     OrderHeader& header() { return header_; }
     const QVector<OrderLine>& lines() const { return lines_; }
+    int amountDecimals() const { return amountDecimals_; }
+
+    // The highest display number of the live lines, 0 when there are none.
+    int lastLineNo() const;
+    // Appends a line exactly as given, its keys and display number set (a stored
+    // order read back, a component numbered by its key); returns its index.
+    int putLine(const OrderLine& l);
+    // The line of that key among the live lines, -1 when none.
+    int indexOfKey(int pkno) const;
+    // The index of the live line shown last, -1 when there is none.
+    int lastLineIndex() const;
 
     // Appends a goods line of quantity 1 with the next line key and display order,
     // without a group key; returns its index.

@@ -5,17 +5,37 @@
 #include "catalogue.h"
 #include "goodstouch.h"
 #include "menutouch.h"
-#include "tablemap.h"
+#include "ordersave.h"
+#include "poledisplay.h"
 #include "services/clock.h"
+#include "tablemap.h"
 #include "schema/ts/ts.h"
+#include "secondscreen.h"
+#include "serverdata.h"
+#include "services/env.h"
+#include "services/interaction.h"
 #include "services/messages.h"
+#include "services/settings.h"
+#include "services/text.h"
+#include "touchtotals.h"
 
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QPixmap>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSerialPort>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace zv::orderentry {
 
@@ -33,6 +53,58 @@ QString padded(const QString& key, int width) { return key.left(width).leftJusti
 
 Decimal dec(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
 int num(const Row& r, const QString& f) { return int(dec(r, f).toInt64()); }
+
+// The tax marks of a goods item of the local goods master.
+std::optional<TaxMarks> localTaxMarks(db::Database& db, const QString& goodno) {
+    const QVector<Row> rows = readRows(db, "goods", {{"goodno", goodno}}, {}, 1, 1);
+    if (rows.isEmpty()) return std::nullopt;
+    const Row& g = rows[0];
+    return TaxMarks{num(g, "notaxmk") == 1, num(g, "staxmk") == 1, num(g, "shmark") != 0, num(g, "zmark") == 1,
+                    dec(g, "stax")};
+}
+
+// The goods name as its field holds it, trailing blanks and all.
+QString storedGoodsName(db::Database& db, const QString& goodno) {
+    const QVector<Row> rows = readRows(db, "goods", {{"goodno", goodno}}, {}, 1, 1);
+    return text::big5Pad(rows.isEmpty() ? QString() : rows[0].value("goodname").toString(), 40);
+}
+
+QString goodsButtonPrefix(GoodsButtonClass c) {
+    switch (c) {
+        case GoodsButtonClass::thobjs: return "thobjs";
+        case GoodsButtonClass::thobjp: return "thobjp";
+        case GoodsButtonClass::thobjpr: return "thobjpr";
+        default: return "thobj";
+    }
+}
+
+// The same from the server's goods master; a failed read counts as a failure of the touch.
+std::optional<TaxMarks> serverTaxMarks(const QString& goodno) {
+    const QVector<Row> rows = serverRows("goods", {{"goodno", goodno}}, {}, 1);
+    if (rows.isEmpty()) return std::nullopt;
+    const Row& g = rows[0];
+    return TaxMarks{num(g, "notaxmk") == 1, num(g, "staxmk") == 1, num(g, "shmark") != 0, num(g, "zmark") == 1,
+                    dec(g, "stax")};
+}
+
+// A goods name from the server, padded as its field; blank when the server does not answer.
+QString serverGoodsName(const QString& goodno) {
+    try {
+        const QVector<Row> rows = serverRows("goods", {{"goodno", goodno}}, {}, 1);
+        return text::big5Pad(rows.isEmpty() ? QString() : rows[0].value("goodname").toString(), 40);
+    } catch (const ServerReadError&) {
+        return QString(40, ' ');
+    }
+}
+
+// The 確定 and 取消 buttons of a host dialog, 確定 accepting it.
+QDialogButtonBox* okAccepting(QDialog* d) {
+    QDialogButtonBox* buttons = okCancelButtons(d);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, d, &QDialog::accept);
+    return buttons;
+}
+
+Decimal boxNumber(const QLineEdit* e) { return Decimal::parse(e->text().trimmed()).value_or(Decimal()); }
 
 }  // namespace
 
@@ -52,7 +124,32 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
     top->addLayout(left, 1);
     left->addWidget(addPanel("menuctn", "mbtn", sizes.menus, 1, false));
     left->addWidget(addPanel("kindctn", "kbtn", sizes.kinds, 2, false));
-    top->addWidget(addPanel("goodctn", "gbtn", sizes.goods, 5, true), 3);
+    // The menu's goods and the goods buttons of the goods master, one page each.
+    auto* goodsTabs = new QTabWidget(f);
+    goodsTabs->setObjectName("goodstabs");
+    // A large goods panel spreads into more columns, so that its buttons stay on screen.
+    const int goodsColumns = qMax(5, int(std::ceil(std::sqrt(2.0 * qMax(2, sizes.goods)))));
+    goodsTabs->addTab(addPanel("goodctn", "gbtn", sizes.goods, goodsColumns, true), QStringLiteral("菜單"));
+    auto* goodsPanel = new QFrame(f);
+    goodsPanel->setObjectName("thobjctn");
+    auto* goodsBox = new QVBoxLayout(goodsPanel);
+    auto* goodsGrid = new QGridLayout;
+    goodsBox->addLayout(goodsGrid, 1);
+    const QString picture = pricePicture(kPriDec);
+    for (int i = 0; i < qMax(2, sizes.goodsButtons); ++i) {
+        auto* b = new GoodsButton(goodsButtonPrefix(sizes.goodsClass) + QString::number(i + 1), sizes.goodsClass,
+                                  picture, goodsPanel);
+        goodsGrid->addWidget(b, i / 5, i % 5);
+        goodsButtons_ << b;
+        connect(b, &GoodsButton::touched, this, [this](GoodsButton* t) { fw::guarded(this, t->pgoodname, [&] { goodsButtonTouch(t); }); });
+    }
+    goodsPaging_ = new PagingControl(goodsPanel);
+    goodsPaging_->ppmode = 9;
+    goodsBox->addWidget(goodsPaging_);
+    fw::onAction(goodsPaging_->backbtn, &QPushButton::clicked, this, [this] { showGoodsButtons(qMax(1, ptsbpagen - 1)); });
+    fw::onAction(goodsPaging_->nextbtn, &QPushButton::clicked, this, [this] { showGoodsButtons(qMin(ptsbpage, ptsbpagen + 1)); });
+    goodsTabs->addTab(goodsPanel, QStringLiteral("貨品"));
+    top->addWidget(goodsTabs, 3);
     // The option panels stand on the option dialogs a goods touch opens, the tables on
     // the table map.
 
@@ -81,12 +178,54 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
     });
     box("getkey11", QStringLiteral("發票"), true)->setText(QStringLiteral("二聯"));
     box("stextbox1", QStringLiteral("品名"))->setAlignment(Qt::AlignLeft);
+    box("stextbox2", QStringLiteral("項次"));
     box("stextbox10", QStringLiteral("數量"));
     box("stextbox8", QStringLiteral("筆數"));
-    box("stextbox5", QStringLiteral("總數量"));
+    // The goods buttons and the menu buttons write the total quantity under two names.
+    boxes_.insert("stextbox9", box("stextbox5", QStringLiteral("總數量")));
+    box("stextbox4", QStringLiteral("折扣"));
     box("getkey6", QStringLiteral("金額"));
-    box("getkey7", QStringLiteral("稅額"));
+    box("getkey7", QStringLiteral("稅額"))->setText("0");
     box("stextbox3", QStringLiteral("含稅合計"));
+    auto* actions = new QHBoxLayout;
+    totals->addRow(actions);
+    auto* save = new QPushButton(QStringLiteral("存檔"), f);
+    save->setObjectName("savebtn");
+    auto* fresh = new QPushButton(QStringLiteral("新單"), f);
+    fresh->setObjectName("newbtn");
+    actions->addWidget(save);
+    actions->addWidget(fresh);
+    fw::onAction(save, &QPushButton::clicked, this, [this] { saveOrder(); });
+    fw::onAction(fresh, &QPushButton::clicked, this, [this] { newOrder(); });
+    // The host's line action and its quantity-and-price edit, clicked by the buttons.
+    shape48_ = new QPushButton(f);
+    shape48_->setObjectName("shape48");
+    shape48_->hide();
+    shape9_ = new QPushButton(f);
+    shape9_->setObjectName("shape9");
+    shape9_->hide();
+    // The quantity keypad of the current line, for menu items that ask for it.
+    shape7_ = new QPushButton(f);
+    shape7_->setObjectName("shape7");
+    shape7_->hide();
+    fw::onAction(shape7_, &QPushButton::clicked, this, [this] { editCurrentLine(); });
+    fw::onAction(shape9_, &QPushButton::clicked, this, [this] { editCurrentLine(); });
+    // The photo of the touched goods, beside the totals, for a host that shows it.
+    gphoto_ = new QFrame(f);
+    gphoto_->setObjectName("gphoto");
+    auto* photoBox = new QVBoxLayout(gphoto_);
+    image3_ = new QLabel(gphoto_);
+    image3_->setObjectName("image3");
+    image3_->setScaledContents(true);
+    image3_->setFixedSize(160, 120);
+    photoBox->addWidget(image3_);
+    totals->addRow(gphoto_);
+    gphoto_->hide();
+    zvmscom_ = new QSerialPort(this);
+    zvmscom_->setObjectName("zvmscom");
+    zvmscom_->setBaudRate(QSerialPort::Baud9600);
+    getitemg = [this](AddOnOffer& offer) { addOnDialog(offer); };
+    prbom1 = [this](ProcessChoice& choice) { processDialog(choice); };
 
     wire(panel("menuctn"), &OrderScreen::menuTap);
     wire(panel("kindctn"), &OrderScreen::categoryTap);
@@ -114,6 +253,130 @@ void OrderScreen::formInit() {
     StdForm::formInit();
     schema::ensureOrderEntryTables(database());
     fillMenus();
+    showGoodsButtons(1);
+    showTotals(-1);
+}
+
+void OrderScreen::showGoodsButtons(int page) {
+    const int per = rowsPerPage(int(goodsButtons_.size()));
+    ptsbpage = pageCount(countRows(database(), "goods", {}), int(goodsButtons_.size()));
+    ptsbpagen = qMax(1, page);
+    const QVector<Row> rows = readRows(database(), "goods", {}, {"goodno"}, ptsbpagen, per);
+    for (int k = 0; k < goodsButtons_.size(); ++k) {
+        GoodsButton* b = goodsButtons_[k];
+        const Row r = k < rows.size() ? rows[k] : Row();
+        b->pgoodno = r.value("goodno").toString();
+        b->pgoodname = r.value("goodname").toString();
+        b->ppath = r.value("photopath").toString();
+        b->pprice = dec(r, "listprice");
+        b->refresh(pshowpic, pshowpri);
+        b->setVisible(k < per);
+    }
+    goodsPaging_->setVisible(ptsbpage > 1);
+}
+
+
+void OrderScreen::addOnDialog(AddOnOffer& offer) {
+    AddOnDialog d(offer, this);
+    Interaction::current().exec(d, "getitemg");
+}
+
+// The process steps of a process product: each chosen with its specification, and
+// the product's quantity and price.
+void OrderScreen::processDialog(ProcessChoice& choice) {
+    QDialog d(this);
+    const QString name = getNmark("7", 26, 1) == "0" ? "prbom1" : "prbom1k";
+    d.setObjectName(name);
+    d.setWindowTitle(QStringLiteral("加工項目"));
+    auto* form = new QFormLayout(&d);
+    QVector<QCheckBox*> marks;
+    QVector<QLineEdit*> specs;
+    for (const ProcessStep& s : choice.steps) {
+        auto* row = new QHBoxLayout;
+        auto* mark = new QCheckBox(s.mkname.trimmed(), &d);
+        mark->setObjectName("chomk" + QString::number(s.pkno));
+        auto* spec = new QLineEdit(&d);
+        spec->setObjectName("mkspec" + QString::number(s.pkno));
+        row->addWidget(mark);
+        row->addWidget(spec, 1);
+        form->addRow(row);
+        marks << mark;
+        specs << spec;
+    }
+    auto* qty = new QLineEdit(choice.qty.toString(kQtyDec), &d);
+    qty->setObjectName("lnPrtradeqty");
+    auto* amount = new QLineEdit(choice.amount.toString(kPriDec), &d);
+    amount->setObjectName("lnPramount");
+    form->addRow(QStringLiteral("數量"), qty);
+    form->addRow(QStringLiteral("單價"), amount);
+    form->addRow(okAccepting(&d));
+    if (Interaction::current().exec(d, name) != QDialog::Accepted) return;
+    const auto q = Decimal::parse(qty->text().trimmed()), a = Decimal::parse(amount->text().trimmed());
+    if (!q || !a) {
+        msgbox(QStringLiteral("S 數量或單價輸入錯誤"));
+        return;
+    }
+    for (int i = 0; i < choice.steps.size(); ++i) {
+        choice.steps[i].chosen = marks[i]->isChecked();
+        choice.steps[i].mkspec = specs[i]->text();
+    }
+    choice.qty = q->round(kQtyDec);
+    choice.amount = a->round(kPriDec);
+    choice.confirmed = true;
+}
+
+void OrderScreen::editCurrentLine() {
+    if (currentLine_ < 0 || currentLine_ >= order_.lines().size() || order_.lines()[currentLine_].deleted) return;
+    OrderLine& l = order_.line(currentLine_);
+    QDialog d(this);
+    d.setObjectName("tqtyedit");
+    d.setWindowTitle(QStringLiteral("數量單價"));
+    auto* form = new QFormLayout(&d);
+    auto* qty = new QLineEdit(l.tradeqty.toString(kQtyDec), &d);
+    qty->setObjectName("qty");
+    auto* price = new QLineEdit(l.saleprice.toString(kPriDec), &d);
+    price->setObjectName("price");
+    form->addRow(QStringLiteral("數量"), qty);
+    form->addRow(QStringLiteral("單價"), price);
+    form->addRow(okAccepting(&d));
+    if (Interaction::current().exec(d, "tqtyedit") != QDialog::Accepted) return;
+    const auto q = Decimal::parse(qty->text().trimmed()), p = Decimal::parse(price->text().trimmed());
+    if (!q || !p) {
+        msgbox(QStringLiteral("S 數量或單價輸入錯誤"));
+        return;
+    }
+    l.tradeqty = q->round(kQtyDec);
+    l.saleprice = l.saleprice2 = p->round(kPriDec);
+    showTotals(currentLine_);
+}
+
+bool OrderScreen::saveOrder() {
+    if (order_.liveLineCount() == 0) return false;
+    OrderHeader& h = order_.header();
+    h.ctmno = boxes_["fgetkey2"]->text().trimmed();
+    if (!h.tradedate.isValid()) h.tradedate = env().date("_xtoday");
+    h.amount = boxNumber(boxes_["getkey6"]);
+    h.tax = boxNumber(boxes_["getkey7"]);
+    const db::SaveOutcome r = orderentry::saveOrder(database(), order_);
+    if (!r.ok) {
+        if (r.refused) {
+            if (!r.message.isEmpty()) msgbox(r.message);
+        } else {
+            msgbox(r.clerkText.isEmpty() ? QStringLiteral("S存檔不成功!請檢查及重新輸入!(") + r.code + ")" : "S" + r.clerkText);
+        }
+        return false;
+    }
+    msgbox(QStringLiteral("S 點餐單已存檔:") + order_.header().tradeno);
+    newOrder();
+    return true;
+}
+
+void OrderScreen::newOrder() {
+    order_ = Order(kAmoDec);
+    order_.header().taxrate = 5;
+    currentLine_ = -1;
+    boxes_["getkey7"]->setText("0");
+    for (const char* b : {"stextbox1", "stextbox2", "stextbox10"}) boxes_[b]->clear();
     showTotals(-1);
 }
 
@@ -181,7 +444,7 @@ OrderScreen::Paged OrderScreen::paged(int ppmode) {
 void OrderScreen::turnTo(int ppmode, int page) {
     Paged p = paged(ppmode);
     const int per = rowsPerPage(p.panel->count());
-    p.panel->clearAll(ppmode == 1 ? kMenuColor : ppmode == 2 ? kKindColor : kGoodsColor);
+    const int back = ppmode == 1 ? kMenuColor : ppmode == 2 ? kKindColor : kGoodsColor;
     QVector<Row> rows;
     CategoryStyle style;
     if (ppmode == 1) rows = readRows(database(), "tsmenu", {}, {"tsmno"}, page, per);
@@ -197,7 +460,10 @@ void OrderScreen::turnTo(int ppmode, int page) {
         // A page turn shows the menu row's own price.
         if (ppmode == 3) fillGoodsButton(b, rows[k], style, dec(rows[k], "listprice"));
     }
-    if (!rows.isEmpty()) p.panel->point1->show();
+    // The buttons a page fills are filled over what they showed, without hiding them
+    // first: a page turn of a full panel lays nothing out again.
+    p.panel->clearFrom(int(rows.size()) + 1, back);
+    p.panel->point1->setVisible(!rows.isEmpty());
 }
 
 void OrderScreen::pageBack(int ppmode) {
@@ -268,16 +534,226 @@ void OrderScreen::goodsTap(PanelButton* b) {
         {b->pgoodno, b->pgoodname, b->pprice, b->ptsmenuno, b->ptskno, b->ptsgno, boxes_["fgetkey2"]->text()},
         Clock::now(), this);
     if (!r.message.isEmpty()) msgbox(r.message);
-    showTotals(r.added ? r.lineIndex : -1);
+    model_->reload();
+    if (r.added) {
+        boxes_["stextbox1"]->setText(b->pgoodname.trimmed());
+        boxes_["stextbox10"]->setText(Decimal(1).toString(kQtyDec));
+        boxes_["stextbox8"]->setText(QString::number(order_.liveLineCount()));
+        boxes_["stextbox5"]->setText(order_.itemQuantity(KindWords::fromSettings()).toString(kQtyDec));
+    }
+    // The totals follow every touch, a refused item's too.
+    boxes_["stextbox4"]->setText(order_.totalOfKind(KindWords::fromSettings().discount).toString(kAmoDec));
+    const Decimal amount = order_.total();
+    const Decimal rate = getNmark("4", 235, 1) == "!" ? order_.header().taxrate : Decimal(5);
+    const QString kind = boxes_["getkey11"]->text();
+    const Decimal tax = showsTaxApart(kind) ? invoiceTax(amount, rate, kind) : boxNumber(boxes_["getkey7"]);
+    boxes_["getkey6"]->setText(amount.toString(kAmoDec));
+    boxes_["getkey7"]->setText(tax.toString(kAmoDec));
+    const Decimal total = tax + amount;
+    boxes_["stextbox3"]->setText(total.toString(kAmoDec));
+
+    // The main line for the quantity keypad, else the last line, is current.
+    const int current = r.added ? r.lineIndex : order_.lastLineIndex();
+    currentLine_ = current;
+    const int row = current >= 0 ? model_->rowOfLine(current) : -1;
+    if (row >= 0) grid_->setCurrentIndex(model_->index(row, OrderModel::Name));
+    if (r.added && r.keypad && env().number("_xMobilemark").isZero()) shape7_->click();
+
+    // The display is tried on every touch; a port that cannot be opened only keeps it dark.
+    const QString device = pdispdevice.isEmpty() ? poleDevice(pdispport) : pdispdevice;
+    const bool poleReady = testOpenPole(*zvmscom_, device);
+    const QString display = getNmark("3", 91, 1);
+    const OrderLine* line = current >= 0 ? &order_.lines()[current] : nullptr;
+    if (display == "1" && poleReady) {
+        PoleLayout lay;
+        const QString layout = getNmark("7", 367, 1);
+        lay.layout = layout.isEmpty() ? QChar(' ') : layout[0];
+        lay.priceForm = getNmark("8", 396, 1) != "0";
+        lay.width = poleWidth(getNmark("8", 397, 2));
+        lay.qtyDecimals = kQtyDec;
+        lay.amountDecimals = kAmoDec;
+        const PoleLine p{line ? line->goodname2 : QString(), line ? line->tradeqty : Decimal(),
+                         line ? order_.lineAmount(*line) : Decimal(), total};
+        writePole(*zvmscom_, device, poleRows(PoleWriter::Menu, p, lay));
+    } else if (display == "2") {
+        SecondScreenSummary sum{line ? line->goodname2.trimmed() + line->rem.trimmed() : QString(),
+                                line ? line->tradeqty : Decimal(), line ? line->saleprice : Decimal(),
+                                line ? order_.lineAmount(*line) : Decimal(), order_.liveLineCount(), total};
+        writeSecondScreenSummary(database(), sum, kQtyDec, kPriDec, kAmoDec);
+    }
 }
 
 void OrderScreen::goodsCodeTouch(const QString& code) {
     const GoodsTouchResult r = touchGoods(database(), order_, code, boxes_["fgetkey2"]->text().trimmed(),
-                                          GoodsTouchOptions::fromSettings(kPriDec));
+                                          GoodsTouchOptions::fromSettings(kQtyDec, kPriDec), getitemg);
+    if (!r.warning.isEmpty()) msgbox(r.warning);
     if (!r.message.isEmpty()) msgbox(r.message);
-    if (code.trimmed().isEmpty()) return;
-    // Without a line of this goods the boxes show the last line.
-    showTotals(r.lineIndex >= 0 ? r.lineIndex : int(order_.lines().size()) - 1);
+    if (r.touched) finishGoodsTouch(r, finishRule(GoodsButtonClass::thobj, r));
+}
+
+void OrderScreen::goodsButtonTouch(GoodsButton* b) {
+    if (b->kind() == GoodsButtonClass::thobj) return goodsCodeTouch(b->pgoodno);
+    if (b->kind() == GoodsButtonClass::thobjs) {
+        const GoodsTouchResult r = touchServerGoods(order_, b->pgoodno, boxes_["fgetkey2"]->text().trimmed(),
+                                                    ServerTouchOptions::fromSettings(kPriDec, kAmoDec));
+        if (!r.message.isEmpty()) msgbox(r.message);
+        if (r.touched && !r.failed) finishGoodsTouch(r, finishRule(b->kind(), r));
+        return;
+    }
+    const bool process = b->kind() == GoodsButtonClass::thobjpr;
+    const GoodsTouchResult r =
+        touchLocalGoods(database(), order_, b->pgoodno, boxes_["fgetkey2"]->text().trimmed(),
+                        LocalTouchOptions::fromSettings(process, kQtyDec, kPriDec), prbom1);
+    if (!r.message.isEmpty()) msgbox(r.message);
+    if (r.touched) finishGoodsTouch(r, finishRule(b->kind(), r));
+}
+
+// What follows a touch of each goods button class: its totals rule, its second
+// screen, its pole display settings and its quantity-and-price edit.
+OrderScreen::FinishRule OrderScreen::finishRule(GoodsButtonClass kind, const GoodsTouchResult& r) const {
+    FinishRule f;
+    f.totals.qtyDecimals = kQtyDec;
+    f.totals.amountDecimals = kAmoDec;
+    auto flag = [](const char* string, int pos) { return getNmark(string, pos, 1); };
+    auto localPole = [&](const QString& on, const QString& form) {
+        f.pole = on == "1";
+        f.poleWriter = PoleWriter::LocalGoods;
+        f.poleLayout.layout = '1';
+        f.poleLayout.priceForm = form != "0";
+        f.poleLayout.width = form == "0" ? 30 : 20;
+    };
+    switch (kind) {
+        case GoodsButtonClass::thobjs:
+            f.server = true;
+            f.totals.fromGamount = true;
+            f.totals.taxFromMarks = getNmark("3", 386, 1) == "!";
+            f.pole = flag("4", 80) == "1";
+            f.poleLayout.layout = flag("6", 376).isEmpty() ? QChar(' ') : flag("6", 376)[0];
+            f.poleLayout.priceForm = flag("6", 377) != "0";
+            f.poleLayout.width = poleWidth(getNmark("6", 378, 2));
+            f.edit = flag("4", 81) == "1";
+            break;
+        case GoodsButtonClass::thobjp:
+            f.totals.taxFromMarks = flag("6", 41) == "1";
+            localPole(getmark(300, 1), getmark(387, 1));
+            f.edit = flag("6", 33) == "1";
+            break;
+        case GoodsButtonClass::thobjpr:
+            f.totals.taxFromMarks = flag("6", 351) == "1";
+            f.totals.rate = order_.header().taxrate;
+            f.totals.quantityOfMainLines = true;
+            localPole(flag("6", 64), flag("6", 67));
+            f.edit = !r.process && flag("6", 377) == "1";
+            break;
+        default: {
+            f.totals.taxFromMarks = flag("5", 394) == "!";
+            f.secondScreen = flag("6", 208) == "1";
+            f.secondScreenLines = f.secondScreen && flag("6", 308) == "1";
+            const QString pole = flag("3", 91);
+            f.pole = !pole.isEmpty() && pole >= "1";
+            const QString layout = flag("6", 380);
+            f.poleLayout.layout = layout.isEmpty() ? QChar(' ') : layout[0];
+            f.poleLayout.priceForm = flag("6", 381) != "0";
+            f.poleLayout.width = poleWidth(getNmark("6", 382, 2));
+            f.edit = flag("7", 255) == "1";
+        }
+    }
+    return f;
+}
+
+// After the goods touch: the host's line action, the totals and tax, the line boxes,
+// the second screen, the pole display and the quantity-and-price edit.
+void OrderScreen::finishGoodsTouch(const GoodsTouchResult& r, const FinishRule& f) {
+    if (nPshowipicx == 1 && r.lineIndex >= 0) showPhoto(r.photo);
+    if (r.lineAction && r.lineIndex >= 0) {
+        currentLine_ = r.lineIndex;
+        shape48_->click();
+    }
+    TotalsRule counts = f.totals;
+    counts.taxFromMarks = false;
+    OrderTotals t = orderTotals(order_, counts, {}, boxes_["getkey11"]->text(), boxNumber(boxes_["getkey7"]));
+    boxes_["stextbox8"]->setText(QString::number(t.lines));
+    boxes_["stextbox9"]->setText(t.quantity.toString(kQtyDec));
+    boxes_["getkey6"]->setText(t.amount.toString(kAmoDec));
+    if (f.totals.taxFromMarks) {
+        try {
+            t = orderTotals(
+                order_, f.totals,
+                [this, &f](const QString& goodno) {
+                    return f.server ? serverTaxMarks(goodno) : localTaxMarks(database(), goodno);
+                },
+                boxes_["getkey11"]->text(), boxNumber(boxes_["getkey7"]));
+        } catch (const ServerReadError&) {
+            model_->reload();
+            msgbox(QStringLiteral("S 通道無法建立，請重新進入系統。"));
+            return;
+        }
+    }
+    order_.header().taxamount = t.invoiceAmount;
+    order_.header().taxamount0 = t.zeroRated;
+    boxes_["getkey7"]->setText(t.tax.toString(kAmoDec));
+    const Decimal total = t.tax + t.amount;
+    boxes_["stextbox3"]->setText(total.toString(kAmoDec));
+    // The server button shows only its own line; the others the last one when they added none.
+    const int current = r.lineIndex >= 0 ? r.lineIndex : f.server ? -1 : order_.lastLineIndex();
+    model_->reload();
+    showLineBoxes(current, f.server);
+    const OrderLine* own = r.lineIndex >= 0 ? &order_.lines()[r.lineIndex] : nullptr;
+
+    if (f.secondScreen) {
+        const QString name = own ? storedGoodsName(database(), own->goodno).trimmed() : QString();
+        if (own && f.secondScreenLines) appendSecondScreenLine(database(), *own, name);
+        SecondScreenSummary sum{name, own ? own->tradeqty : Decimal(), own ? own->saleprice : Decimal(),
+                                own ? order_.lineAmount(*own) : Decimal(), t.lines, total};
+        writeSecondScreenSummary(database(), sum, kQtyDec, kPriDec, kAmoDec);
+        if (!secondScreen_) secondScreen_ = new SecondScreen(database(), this);
+        secondScreen_->reload();
+        secondScreen_->show();
+    }
+    if (f.pole) writePoleDisplay(current >= 0 ? &order_.lines()[current] : nullptr, total, f);
+    if (f.edit) shape9_->click();
+}
+
+// The touched goods' photo, or the company's when it has none that exists.
+void OrderScreen::showPhoto(const QString& path) {
+    const QString file = !path.isEmpty() && QFileInfo::exists(path) ? path : QStringLiteral("emplogo.bmp");
+    image3_->setPixmap(QPixmap(file));
+    image3_->setProperty("photo", file);
+    gphoto_->show();
+}
+
+void OrderScreen::showLineBoxes(int lineIndex, bool server) {
+    currentLine_ = lineIndex;
+    if (lineIndex < 0) {
+        if (server) {
+            for (const char* b : {"stextbox1", "stextbox2"}) boxes_[b]->clear();
+            boxes_["stextbox10"]->setText("0");
+        }
+        return;
+    }
+    const OrderLine& l = order_.lines()[lineIndex];
+    const QString name = server ? serverGoodsName(l.goodno) : storedGoodsName(database(), l.goodno);
+    boxes_["stextbox1"]->setText(text::big5Cut(name.trimmed(), 12));
+    boxes_["stextbox2"]->setText(QString::number(l.lineNo));
+    boxes_["stextbox10"]->setText(l.tradeqty.toString(kQtyDec));
+    const int row = model_->rowOfLine(lineIndex);
+    if (row >= 0) grid_->setCurrentIndex(model_->index(row, OrderModel::Name));
+}
+
+// The shown line and the total on the pole display in the button's layout; a port
+// that cannot be written leaves the display as it was, without a message.
+void OrderScreen::writePoleDisplay(const OrderLine* line, const Decimal& total, const FinishRule& f) {
+    PoleLayout lay = f.poleLayout;
+    lay.qtyDecimals = kQtyDec;
+    lay.amountDecimals = kAmoDec;
+    PoleLine p;
+    if (line) {
+        p.name = f.server ? serverGoodsName(line->goodno) : storedGoodsName(database(), line->goodno);
+        p.qty = line->tradeqty;
+        p.amount = order_.lineAmount(*line);
+    }
+    p.total = total;
+    writePole(*zvmscom_, pdispdevice.isEmpty() ? poleDevice(pdispport) : pdispdevice, poleRows(f.poleWriter, p, lay));
 }
 
 void OrderScreen::showTotals(int lineIndex) {

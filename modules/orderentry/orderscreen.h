@@ -4,10 +4,17 @@
 // adds a line (through the option dialogs where the item offers options), the paging
 // controls turn every panel's pages.
 #include "framework/windows/stdforms.h"
+#include "goodsbutton.h"
+#include "goodstouch.h"
+#include "menutouch.h"
 #include "order.h"
 #include "panels.h"
+#include "poledisplay.h"
+#include "touchtotals.h"
 
 class QLineEdit;
+class QPushButton;
+class QSerialPort;
 class QTableView;
 
 namespace zv::orderentry {
@@ -20,6 +27,8 @@ public:
         int menus = 6;
         int kinds = 8;
         int goods = 20;
+        int goodsButtons = 20;  // the goods buttons of the goods-master panel
+        GoodsButtonClass goodsClass = GoodsButtonClass::thobj;
     };
     explicit OrderScreen(Sizes sizes, QWidget* parent = nullptr);
     OrderScreen() : OrderScreen(Sizes{}) {}
@@ -27,6 +36,15 @@ public:
     Panel* panel(const QString& name) const;
     Order& order() { return order_; }
     QTableView* grid() const { return grid_; }
+    QLineEdit* box(const QString& name) const { return boxes_.value(name); }
+    // The goods button n (from 1) of the goods-master panel.
+    GoodsButton* goodsButton(int n) const { return goodsButtons_.value(n - 1); }
+    QSerialPort* zvmscom() const { return zvmscom_; }
+    // The open order stored under its number, then a new order begun; a failed save
+    // keeps the order on screen. False when nothing was stored.
+    bool saveOrder();
+    // A new, empty order on screen.
+    void newOrder();
 
     // The selection and pages on view.
     QString ptsmenuno;
@@ -36,6 +54,19 @@ public:
     int ptskpage = 0, ptskpagen = 0;
     int ptsgpage = 0, ptsgpagen = 0;
     bool psqlquery = false;
+    // Picture and price display of the goods buttons.
+    bool pshowpic = false;
+    bool pshowpri = true;
+    int ptsbpage = 0, ptsbpagen = 0;  // pages of the goods-master panel
+    // The pole display's port number and, when set, the device it stands for.
+    int pdispport = 1;
+    QString pdispdevice;
+    // The add-on dialog of a quantity promotion; the screen's own unless replaced.
+    AddOnAsk getitemg;
+    // The process dialog of the process-product button; the screen's own unless replaced.
+    ProcessDialog prbom1;
+    // 1: the goods buttons show the photo of each touched goods.
+    int nPshowipicx = 0;
 
     // The taps, as the buttons run them.
     void menuTap(PanelButton* b);
@@ -43,6 +74,10 @@ public:
     void goodsTap(PanelButton* b);
     // A goods code touched or scanned: added by the goods button rules.
     void goodsCodeTouch(const QString& code);
+    // A touch on one of the goods buttons.
+    void goodsButtonTouch(GoodsButton* b);
+    // Fills the goods-master panel with page `page` of the goods.
+    void showGoodsButtons(int page);
     void pageBack(int ppmode);
     void pageNext(int ppmode);
 
@@ -74,8 +109,36 @@ private:
     void showTotals(int lineIndex);
     void wire(Panel* p, void (OrderScreen::*tap)(PanelButton*));
 
+    struct FinishRule {
+        TotalsRule totals;
+        bool secondScreen = false, secondScreenLines = false;
+        bool pole = false;
+        PoleWriter poleWriter = PoleWriter::Goods;
+        PoleLayout poleLayout;
+        bool edit = false;
+        bool server = false;  // the masters are the server's
+    };
+    FinishRule finishRule(GoodsButtonClass kind, const GoodsTouchResult& r) const;
+    void finishGoodsTouch(const GoodsTouchResult& r, const FinishRule& f);
+    void showLineBoxes(int lineIndex, bool server = false);
+    void writePoleDisplay(const OrderLine* line, const Decimal& total, const FinishRule& f);
+    void editCurrentLine();
+    void addOnDialog(AddOnOffer& offer);
+    void processDialog(ProcessChoice& choice);
+    void showPhoto(const QString& path);
+
     Sizes sizes_;
     Order order_;
+    QVector<GoodsButton*> goodsButtons_;
+    PagingControl* goodsPaging_ = nullptr;
+    QSerialPort* zvmscom_ = nullptr;
+    QPushButton* shape9_ = nullptr;
+    QPushButton* shape48_ = nullptr;
+    QPushButton* shape7_ = nullptr;
+    QFrame* gphoto_ = nullptr;
+    class QLabel* image3_ = nullptr;
+    class SecondScreen* secondScreen_ = nullptr;
+    int currentLine_ = -1;
     OrderModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
     QHash<QString, Panel*> panels_;

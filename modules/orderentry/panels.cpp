@@ -2,6 +2,7 @@
 
 #include "order.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -32,7 +33,7 @@ void applyFontText(QWidget* label, const QString& fontText) {
 
 PanelButton::PanelButton(const QString& name, bool showsPrice, QWidget* parent) : QPushButton(parent) {
     setObjectName(name);
-    setMinimumSize(72, 56);
+    setMinimumSize(48, 40);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(4, 4, 4, 4);
@@ -76,9 +77,20 @@ void PanelButton::setPriceText(const QString& text) {
 }
 
 void PanelButton::setColors(int textColor, int backColor) {
-    QString css = QString("QLabel { color: %1; }").arg(colorOf(textColor).name());
-    if (backColor > 0) css += QString(" QPushButton#%1 { background: %2; }").arg(objectName(), colorOf(backColor).name());
-    setStyleSheet(css);
+    // Colours go through the palettes: a style sheet a button would cost a page turn
+    // its frame. A page turn keeps the colours a button has.
+    if (colors_ == std::pair{textColor, backColor}) return;
+    colors_ = {textColor, backColor};
+    QPalette p = palette();
+    if (backColor > 0) p.setColor(QPalette::Button, colorOf(backColor));
+    else p.setColor(QPalette::Button, QApplication::palette().color(QPalette::Button));
+    setPalette(p);
+    for (QLabel* l : {gname_, gprice_})
+        if (l) {
+            QPalette lp = l->palette();
+            lp.setColor(QPalette::WindowText, colorOf(textColor));
+            l->setPalette(lp);
+        }
 }
 
 void PanelButton::setFontText(const QString& fontText) { applyFontText(gname_, fontText); }
@@ -127,7 +139,11 @@ Panel::Panel(const QString& name, const QString& prefix, int count, int columns,
 
 void Panel::clearAll(int backColor) {
     point1->hide();
-    for (PanelButton* b : buttons_) b->clear(backColor);
+    clearFrom(1, backColor);
+}
+
+void Panel::clearFrom(int first, int backColor) {
+    for (int i = qMax(1, first); i <= count(); ++i) buttons_[i - 1]->clear(backColor);
 }
 
 QDialogButtonBox* okCancelButtons(QDialog* d) {
@@ -146,6 +162,7 @@ QTableView* orderGrid(OrderModel* model, QWidget* parent) {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid->horizontalHeader()->setSectionResizeMode(OrderModel::Name, QHeaderView::Stretch);
     grid->verticalHeader()->hide();
     return grid;

@@ -41,6 +41,7 @@ public:
 private:
     QLabel* gname_;
     QLabel* gprice_ = nullptr;
+    std::pair<int, int> colors_{-1, -1};  // text and back colour applied
 };
 
 // A font text "name,size," applied to a label: no comma, nothing; a blank name keeps
@@ -77,6 +78,8 @@ public:
 
     // Hides every button and the paging control and clears them to a back colour.
     void clearAll(int backColor);
+    // Clears buttons from `first` (from 1) on, leaving those before as they show.
+    void clearFrom(int first, int backColor);
 
 private:
     QVector<PanelButton*> buttons_;

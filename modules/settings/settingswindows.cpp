@@ -60,10 +60,11 @@ void numberingRow(QVector<SettingSpec>& s, int page, const QString& caption, int
 }
 
 QVector<SettingsPageSpec> pages() {
-    QVector<SettingsPageSpec> p(16);
+    QVector<SettingsPageSpec> p(17);
     const char* captions[] = {"收支精靈", "簡訊精靈", "待辦精靈", "郵件精靈", "來電精靈", "庫存精靈", "預收精靈", "駕駛應付",
-                              "車貸分期", "車輛折舊", "維修紀錄", "上傳精靈", "下載精靈", "資料結轉", "雲端租車", "匯出匯入"};
-    for (int i = 0; i < 16; ++i) p[i].caption = QString::fromUtf8(captions[i]);
+                              "車貸分期", "車輛折舊", "維修紀錄", "上傳精靈", "下載精靈", "資料結轉", "雲端租車", "匯出匯入",
+                              "點餐精靈"};
+    for (int i = 0; i < 17; ++i) p[i].caption = QString::fromUtf8(captions[i]);
 
     auto& cash = p[0].settings;
     cash << option("Opkey1", QStringLiteral("[01]收支帳款精靈"), "5/370", kOffOn);
@@ -112,6 +113,8 @@ QVector<SettingsPageSpec> pages() {
                    << option("Opkey16", QStringLiteral("[04]資料上傳部門依"), "4/83", {QStringLiteral("單據"), QStringLiteral("參數")})
                    << SettingSpec{.name = "Text12", .caption = QStringLiteral("機台簡碼"), .source = "1/376-377",
                                   .control = SettingControl::Text, .saved = false};
+
+    p[16].settings << option("Opkey19", QStringLiteral("[01]點餐精靈"), "9/1", kOffOn);
 
     p[12].settings << option("Opkey17", QStringLiteral("[01]下載精靈"), "4/84", kDoOrNot)
                    << text("Text13", QStringLiteral("[02]下載主機名稱"), "4/85-104") << text("Text14", QStringLiteral("下載帳號"), "4/105-124")

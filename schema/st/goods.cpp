@@ -10,9 +10,23 @@ using namespace db;
 
 namespace {
 
+// What the touch order-entry screens read of a goods item beyond the register: the
+// dealer prices of levels 6 to 9, the assembled-product mark, the tax marks, the
+// lowest price, the line-action and process-product marks and ten quantity price
+// breaks (upper quantity and unit price).
+QVector<FieldDef> touchOrderFields() {
+    QVector<FieldDef> f = {N("listprice6", 14, 4), N("listprice7", 14, 4), N("listprice8", 14, 4),
+                           N("listprice9", 14, 4), N("cobmk", 1),          N("notaxmk", 1),
+                           N("staxmk", 1),         N("shmark", 1),         N("stax", 14, 4),
+                           N("zmark", 1),          N("limitprice", 14, 4), N("pgmark", 1),
+                           N("prmark", 1)};
+    for (int i = 1; i <= 10; ++i) f << N("maxqty" + QString::number(i), 13, 3) << N("mprice" + QString::number(i), 14, 4);
+    return f;
+}
+
 TableDef goods() {
     return {"st", "goods",
-            {C("goodno", 20),      C("goodname", 40),    C("spec", 40),        N("quantity", 13, 3),
+            QVector<FieldDef>{C("goodno", 20),      C("goodname", 40),    C("spec", 40),        N("quantity", 13, 3),
              N("safeqty", 13, 3),  C("stocks", 15),      N("listprice", 14, 4), C("cur_c", 3),
              N("cost", 14, 4),     C("cur_s", 3),        C("unit", 4),         C("unitf", 4),
              C("supno", 10),       C("kindno", 10),      N("initqty", 13, 3),  N("pquan", 10, 4),
@@ -30,7 +44,8 @@ TableDef goods() {
              C("packing", 40),     C("dts", 12),         D("datadate"),        N("measunit", 10, 4),
              N("scost", 14, 4),    N("pkqty", 13, 4),    N("stopmark", 1),     M("desc11"),
              M("desc12"),          C("packing2", 40),    C("udcname1", 20),    C("udcname2", 20),
-             C("udcname3", 20),    C("udcname4", 20),    C("udcname5", 20),    I("bmark")},
+             C("udcname3", 20),    C("udcname4", 20),    C("udcname5", 20),    I("bmark")}
+                + touchOrderFields(),
             {{"goodn", "goodno", {"goodno"}},
              sortTag("goodna", "goodname", "goodno"),
              sortTag("goodbc", "gbarcode", "goodno"),

@@ -91,10 +91,13 @@ QVector<TableDef> build() {
     out << t("taste", {C("tasteno", 10), C("taname", 40), P("taprice")}, {tag("tasten", "tasteno")});
     // Promotions, keyed by goods number (goods buttons) or by menu goods (menu buttons).
     const FieldList keys = FieldList{C("goodno", 20)} + menuGoods();
-    out << t("promotion1", keys + promotionWindow() + weekdays(10) + priceRule() + FieldList{C("gsize", 40)});
+    // The goods buttons find a goods item's promotions by its number.
+    out << t("promotion1", keys + promotionWindow() + weekdays(10) + priceRule() + FieldList{C("gsize", 40)},
+             {tag("promotion1g", "goodno")});
     out << t("promotion2", keys + promotionWindow() + weekdays(8) + priceRule() +
                                FieldList{C("goodno2", 20), C("tsmno2", 10), N("gpkno2", 5), N("tradeqty", 13, 3),
-                                         N("tradeqty2", 13, 3)});
+                                         N("tradeqty2", 13, 3)},
+             {tag("promotion2g", "goodno")});
     out << t("promotion3", keys + promotionWindow() + priceRule() + FieldList{C("gsize", 40)});
     out << t("promotion4", keys + promotionWindow() + weekdays(8) + priceRule() +
                                FieldList{N("dstype", 1), P("setamo"), N("discrate", 10, 4), P("disprice")});
@@ -118,7 +121,20 @@ QVector<TableDef> build() {
     out << t("tsarea", {C("areano", 10), N("imaxno", 5)}, {tag("tsarean", "areano")});
     out << t("toutp", {C("tradeno", 20), C("deskno", 20)}, {tag("toutpd", "deskno")});
     out << t("psusermark", {C("logno", 10), C("salesno", 10)}, {tag("psusern", "logno")});
+    // What the customer's second screen shows: the current line and the totals (one
+    // row), and the lines of the order as they were entered.
+    out << t("scr2_data", {D("DATADATE"), C("scr_line1", 100), C("scr_line2", 100), C("scr_line3", 100),
+                           I("ItemCount"), P("Tamount"), P("Cashpay"), P("Retcash"), I("Autoexit")});
+    out << t("scr2_datai", {C("goodname2", 60), C("okind", 10), C("gnote2", 60), C("rem", 254), N("tradeqty", 13, 3),
+                            P("saleprice"), N("prtmark", 1), N("pkno", 9), N("bpkno", 9)});
+    // The counter of the order numbers.
+    out << t("tsseqno", {C("outpseqno", 10)});
     return out;
+}
+
+QVector<db::ViewDef> buildViews() {
+    return {keyedView("outp_v", "outp", "tradeno"),
+            lineView("opitem_v", "opitem", "tradeno", "outp_v", {"line_no", "pkno"}, {"tradeno", "pkno"})};
 }
 
 }  // namespace
@@ -126,6 +142,11 @@ QVector<TableDef> build() {
 const QVector<db::TableDef>& orderEntryTables() {
     static const QVector<db::TableDef> tables = build();
     return tables;
+}
+
+const QVector<db::ViewDef>& orderEntryViews() {
+    static const QVector<db::ViewDef> views = buildViews();
+    return views;
 }
 
 QString serverTableName(const QString& localName) {
@@ -155,12 +176,17 @@ void registerOrderEntryTables() {
             merged.tables << table;
             added = true;
         }
+    for (const auto& view : orderEntryViews())
+        if (!merged.view(view.name)) {
+            merged.views << view;
+            added = true;
+        }
     if (added) catalog.add(merged);
 }
 
 namespace {
 db::DatabaseDef ownDeclaration() {
-    const db::DatabaseDef own{"st", orderEntryTables(), {}};
+    const db::DatabaseDef own{"st", orderEntryTables(), orderEntryViews()};
     const QStringList problems = db::Catalog::check(own);
     if (!problems.isEmpty()) throw db::SchemaError("st: " + problems.join("; "));
     return own;

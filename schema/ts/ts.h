@@ -11,6 +11,8 @@ namespace zv::schema {
 
 // The order-entry tables, each declared in database st.
 const QVector<db::TableDef>& orderEntryTables();
+// The open order's views: the header by its number and the lines of that header.
+const QVector<db::ViewDef>& orderEntryViews();
 
 // The name of a local order-entry table on the database server ("tsmenu" ->
 // "ts_tsmenu", "goods" -> "st_goods", "holitem" -> "sa_holitem"); empty for a table

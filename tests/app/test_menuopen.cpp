@@ -7,6 +7,7 @@
 #include "framework/windows/stdforms.h"
 #include "framework/registry/windowregistry.h"
 #include "services/runtime.h"
+#include "services/settings.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QApplication>
@@ -105,4 +106,22 @@ TEST_F(MenuOpen, TheMastersLabelsAndSettingsEntriesOpenTheirWindows) {
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The touch order entry stands under the add-on pad behind its own switch.
+TEST_F(MenuOpen, TheTouchOrderEntryOpensOnlyWithItsAddOnSwitchOn) {
+    const app::MenuItem* item = menuItem("tsorder");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->flag, "9/1");
+    setmark("9", 1, 1, "0");
+    QString why;
+    EXPECT_TRUE(app::entryDisabled(*item, &why));
+    EXPECT_EQ(why, QStringLiteral("此選購模組未啟用"));
+    setmark("9", 1, 1, "1");
+    EXPECT_FALSE(app::entryDisabled(*item, &why)) << why.toStdString();
+    QWidget* w = fw::openWindow("tsorder", {item->pad, item->number});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->objectName(), "tsorder");
+    if (auto* f = qobject_cast<fw::StdForm*>(w)) f->release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

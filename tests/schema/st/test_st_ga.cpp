@@ -22,7 +22,7 @@ const TableExpect kTables[] = {
     {"st", "ctm", 99, {"ctmm", "ctmt", "ctmid", "ctmad", "ctmn", "ctmf", "ctms"}},
     {"st", "sup", 53, {"supn", "supid", "supm", "supt", "supf", "supad"}},
     {"st", "driver", 11, {"drivern", "driverm", "drivert", "drivermt", "driversd", "driverld", "driverad"}},
-    {"st", "goods", 76, {"goodn", "goodna", "goodbc", "goodsp", "goodsu", "goodsg"}},
+    {"st", "goods", 109, {"goodn", "goodna", "goodbc", "goodsp", "goodsu", "goodsg"}},
     {"st", "ctmkind", 2, {"ctmkindn"}},
     {"st", "addr", 6, {}},
     {"st", "sales", 11, {"salesn", "salesm", "salest", "salesmt", "salessd", "salesld", "salesad"}},

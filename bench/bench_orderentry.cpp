@@ -1,0 +1,168 @@
+// The touch order-entry screen over 10,000 goods and 1,000 promotions, through its
+// real widgets on the offscreen platform: a touch on a goods button to its line
+// current in the painted order grid, and a page turn of a panel of 200 menu goods
+// buttons (each well under one frame, 16 ms). Beside each, its anchor: a bare grid
+// taking one row, and 200 bare buttons given new captions.
+#include "modules/orderentry/orderscreen.h"
+#include "schema/ts/ts.h"
+#include "services/settings.h"
+
+#include "windowbench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+using namespace zv;
+
+namespace {
+
+constexpr int kGoods = 10000;
+constexpr int kPromotions = 1000;
+constexpr int kMenuGoods = 2000;
+constexpr int kLinesPerOrder = 40;  // a long order, then a new one
+
+QString goodsNumber(int i) { return QString("G%1").arg(i, 6, 10, QChar('0')); }
+
+void fill(db::Database& db) {
+    schema::ensureOrderEntryTables(db);
+    db::Transaction t(db);
+    db::Statement g = db.prepare("INSERT INTO st.goods (goodno, goodname, listprice, cost) VALUES (?, ?, ?, ?)");
+    for (int i = 0; i < kGoods; ++i) {
+        g.bindAll({goodsNumber(i), QString("餐點%1").arg(i), 1250000 + i, 400000});
+        g.step();
+        g.reset();
+    }
+    // Promotions of other goods, and the goods on the first panel page priced by a
+    // timed promotion all day and offering an add-on from a quantity of 1000.
+    db::Statement p1 = db.prepare("INSERT INTO st.promotion1 (goodno, begdate, enddate, beghour, begmin, endhour, endmin, promdis) "
+                                  "VALUES (?, '2000-01-01', '2099-12-31', 0, 0, 23, 59, 900000)");
+    db::Statement p2 = db.prepare("INSERT INTO st.promotion2 (goodno, begdate, enddate, beghour, begmin, endhour, endmin, goodno2, tradeqty, tradeqty2) "
+                                  "VALUES (?, '2000-01-01', '2099-12-31', 0, 0, 23, 59, ?, 1000000, 1000)");
+    for (int i = 0; i < kPromotions / 2; ++i) {
+        const QString goods = goodsNumber((i * 17) % kGoods);
+        p1.bindAll({goods});
+        p1.step();
+        p1.reset();
+        p2.bindAll({goods, goodsNumber(kGoods - 1)});
+        p2.step();
+        p2.reset();
+    }
+    db.exec("INSERT INTO st.tsmenu (tsmno, tsmname) VALUES ('M1', '午餐')");
+    db.exec("INSERT INTO st.tsmmk (tsmno, pkno, line_no, mkdname) VALUES ('M1', 1, 1, '主餐')");
+    db::Statement m = db.prepare("INSERT INTO st.tsmmg (tsmno, kpkno, pkno, line_no, goodno, goodname2, listprice) VALUES ('M1', 1, ?, ?, ?, ?, ?)");
+    for (int i = 1; i <= kMenuGoods; ++i) {
+        m.bindAll({i, i, goodsNumber(i), QString("套餐%1號").arg(i), 800000});
+        m.step();
+        m.reset();
+    }
+    t.commit();
+    setmark("9", 299, 1, "1");
+    setmark("9", 300, 1, "1");
+    setmark("5", 394, 1, "!");
+}
+
+void press(QWidget* surface) {
+    const QPointF at(5, 5);
+    QMouseEvent down(QEvent::MouseButtonPress, at, surface->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, surface->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &down);
+    QApplication::sendEvent(surface, &up);
+}
+
+void GoodsTouchToItsGridLine(benchmark::State& state) {
+    orderentry::OrderScreen screen;
+    screen.resize(1366, 768);
+    screen.open();
+    screen.show();
+    QApplication::processEvents();
+    int touches = 0;
+    for (auto _ : state) {
+        press(screen.goodsButton(1 + touches % 19)->Shape3);
+        screen.grid()->viewport()->repaint();
+        if (++touches % kLinesPerOrder == 0) {
+            state.PauseTiming();
+            screen.newOrder();
+            state.ResumeTiming();
+        }
+    }
+    if (screen.order().liveLineCount() != touches % kLinesPerOrder) state.SkipWithError("a touch added no line");
+}
+
+void GridTakesOneRow(benchmark::State& state) {
+    QStandardItemModel model(0, 6);
+    QTableView grid;
+    grid.setModel(&model);
+    grid.resize(900, 300);
+    grid.show();
+    QApplication::processEvents();
+    int rows = 0;
+    for (auto _ : state) {
+        model.appendRow({new QStandardItem(QString::number(rows + 1)), new QStandardItem("餐點"), new QStandardItem("1"),
+                         new QStandardItem("125.00"), new QStandardItem("125"), new QStandardItem()});
+        grid.setCurrentIndex(model.index(model.rowCount() - 1, 1));
+        grid.viewport()->repaint();
+        if (++rows % kLinesPerOrder == 0) {
+            state.PauseTiming();
+            model.removeRows(0, model.rowCount());
+            state.ResumeTiming();
+        }
+    }
+}
+
+void PageTurnOfTwoHundredButtons(benchmark::State& state) {
+    orderentry::OrderScreen screen({.goods = 200});
+    screen.resize(1366, 768);
+    screen.open();
+    screen.show();
+    screen.menuTap(screen.panel("menuctn")->button(1));
+    QApplication::processEvents();
+    bool forward = true;
+    for (auto _ : state) {
+        if (forward) screen.pageNext(3);
+        else screen.pageBack(3);
+        forward = !forward;
+        screen.panel("goodctn")->repaint();
+    }
+    if (screen.panel("goodctn")->button(199)->isHidden()) state.SkipWithError("the page is not full");
+}
+
+void TwoHundredBareButtonsRenamed(benchmark::State& state) {
+    QWidget panel;
+    auto* grid = new QGridLayout(&panel);
+    QVector<QPushButton*> buttons;
+    for (int i = 0; i < 200; ++i) {
+        buttons << new QPushButton(&panel);
+        grid->addWidget(buttons.back(), i / 20, i % 20);
+    }
+    panel.resize(1000, 600);
+    panel.show();
+    QApplication::processEvents();
+    int page = 0;
+    for (auto _ : state) {
+        ++page;
+        for (int i = 0; i < buttons.size(); ++i) buttons[i]->setText(QString("套餐%1號").arg(page * 200 + i));
+        panel.repaint();
+    }
+}
+
+BENCHMARK(GoodsTouchToItsGridLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(GridTakesOneRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageTurnOfTwoHundredButtons)->Unit(benchmark::kMillisecond);
+BENCHMARK(TwoHundredBareButtonsRenamed)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::ratio("GoodsTouchToItsGridLine", "GridTakesOneRow");
+    bench::ratio("PageTurnOfTwoHundredButtons", "TwoHundredBareButtonsRenamed");
+    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+        fill(program.db());
+        orderentry::registerWindows();
+    });
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Reads of the order-entry tables kept on the database server: the rows of a local
+// table's server twin (its prefixed name, the same columns) over the connection
+// `_xconnectionid`, every value bound as a parameter, each value in the type its
+// local field declares.
+#include "menudata.h"
+
+#include <stdexcept>
+
+namespace zv::orderentry {
+
+// The server could not answer a read (no connection, or the statement failed).
+class ServerReadError : public std::runtime_error {
+public:
+    explicit ServerReadError(const QString& why) : std::runtime_error(why.toStdString()) {}
+};
+
+// The rows of the server twin of a local table matching every condition, in `order`
+// (empty: as the server gives them), at most `limit` rows (0: all). A null reads as
+// the empty value of its field. Throws ServerReadError.
+QVector<Row> serverRows(const QString& table, const QVector<Match>& where, const QStringList& order = {},
+                        int limit = 0);
+
+}  // namespace zv::orderentry

@@ -1,0 +1,139 @@
+// The server goods button against a real server (the private PostgreSQL cluster of
+// tools/pgserver.sh): its masters, prices, assembled products and tax marks read from
+// the st_ tables, and a server that cannot answer.
+#include "modules/orderentry/orderscreen.h"
+#include "schema/ts/ts.h"
+#include "services/env.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+#include "services/sqlconn.h"
+#include "tests/support/runtimefixture.h"
+#include "tests/support/tablerows.h"
+#include "tests/support/testserver.h"
+#include "tests/modules/orderentry/finger.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSqlQuery>
+
+namespace zv::test {
+
+using namespace orderentry;
+
+class ServerGoodsTest : public ConnectedTest {
+protected:
+    void SetUp() override {
+        ConnectedTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        createDeclaredDatabases();
+        schema::ensureOrderEntryTables(*Runtime::instance().database());
+        // The tests run side by side: this process's tables stand in a schema of its own.
+        schemaName = QString("oe_%1").arg(QCoreApplication::applicationPid());
+        exec("DROP SCHEMA IF EXISTS " + schemaName + " CASCADE");
+        exec("CREATE SCHEMA " + schemaName);
+        exec("SET search_path TO " + schemaName);
+        exec("CREATE TABLE st_goods (goodno varchar(20), goodname varchar(40), gbarcode varchar(25), listprice numeric(14,4),"
+             " listprice1 numeric(14,4), listprice2 numeric(14,4), listprice3 numeric(14,4), listprice4 numeric(14,4),"
+             " listprice5 numeric(14,4), discrate numeric(10,4), cost numeric(14,4), scost numeric(14,4), cobmk numeric(1),"
+             " stax numeric(14,4), photopath varchar(50), notaxmk numeric(1), staxmk numeric(1), shmark numeric(1),"
+             " zmark numeric(1))");
+        exec("CREATE TABLE st_ctm (ctmno varchar(10), outside numeric(1), discrate numeric(10,4))");
+        exec("CREATE TABLE st_endsales (goodno varchar(20), gmark numeric(1), besdate date, eesdate date)");
+        exec("CREATE TABLE st_cgitem (goodno varchar(20), ctmno varchar(10), saleprice numeric(14,4), edate date)");
+        exec("CREATE TABLE st_bom (prodno varchar(20))");
+        exec("CREATE TABLE st_bitem (prodno varchar(20), goodno varchar(20), bomqty numeric(13,4), line_no numeric(5))");
+        exec("INSERT INTO st_goods (goodno, goodname, gbarcode, listprice, listprice3, discrate, cost, scost, cobmk) "
+             "VALUES ('A1', '便當', '4711', 100, 90, 80, 40, 35, 1)");
+        exec("INSERT INTO st_goods (goodno, goodname, listprice, cost, zmark) VALUES ('P1', '排骨', 0, 12, 1)");
+        exec("INSERT INTO st_bitem VALUES ('A1', 'P1', 2, 2), ('A1', 'NONE', 1, 1)");
+        exec("INSERT INTO st_ctm VALUES ('C3', 3, 0), ('C7', 7, 50)");
+        exec("INSERT INTO st_endsales VALUES ('A1', 0, '2024-05-01', NULL)");
+        OrderScreen::Sizes sizes;
+        sizes.goodsClass = GoodsButtonClass::thobjs;
+        screen = new OrderScreen(sizes);
+        screen->open();
+        screen->psqlquery = true;
+        env().set("_xtoday", QDate(2024, 5, 20));
+    }
+    void TearDown() override {
+        delete screen;
+        if (handle > 0 && !schemaName.isEmpty()) exec("DROP SCHEMA IF EXISTS " + schemaName + " CASCADE");
+        ConnectedTest::TearDown();
+    }
+    void exec(const QString& sql) {
+        QSqlQuery q(*connectionOf(handle));
+        ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+    }
+    void touch(const QString& code) {
+        screen->goodsButton(1)->pgoodno = code;
+        fingerOn(screen->goodsButton(1)->Shape3);
+    }
+    QString box(const QString& name) const { return screen->box(name)->text(); }
+
+    QString schemaName;
+    OrderScreen* screen = nullptr;
+};
+
+TEST_F(ServerGoodsTest, PricesByTheServersMastersWithStoredLineAmounts) {
+    struct Case {
+        char mode;
+        const char* customer;
+        const char* price;
+    } cases[] = {{'0', "C3", "100"}, {'1', "C3", "90"}, {'1', "C7", "100"}, {'2', "C7", "100"}, {'3', "C7", "100"},
+                 {'2', "", "80"}};
+    for (const Case& c : cases) {
+        screen->newOrder();
+        setmark("4", 79, 1, QString(QChar(c.mode)));
+        screen->box("fgetkey2")->setText(c.customer);
+        touch("4711");
+        ASSERT_FALSE(screen->order().lines().isEmpty()) << lastMessage().toStdString();
+        EXPECT_EQ(screen->order().lines()[0].saleprice, Decimal::fromString(c.price)) << c.mode << " " << c.customer;
+        EXPECT_EQ(screen->order().lines()[0].gamount, Decimal::fromString(c.price));
+    }
+}
+
+TEST_F(ServerGoodsTest, EveryTouchAppendsALineAndAnAssembledProductIsExpanded) {
+    touch("A1");
+    ASSERT_EQ(screen->order().lines().size(), 1) << "no bom row: the goods line alone";
+    exec("INSERT INTO st_bom VALUES ('A1')");
+    exec("UPDATE st_goods SET notaxmk = 0");
+    setmark("3", 386, 1, "!");
+    screen->box("getkey11")->setText(QStringLiteral("三聯"));
+    touch("A1");
+    const QVector<OrderLine>& l = screen->order().lines();
+    ASSERT_EQ(l.size(), 4) << "two lines of quantity 1 and the two components";
+    EXPECT_EQ(l[1].tradeqty, Decimal(1));
+    EXPECT_EQ(l[2].goodno, "NONE") << "in line_no order";
+    EXPECT_EQ(l[3].goodno, "P1");
+    EXPECT_EQ(l[3].tradeqty, Decimal(2));
+    EXPECT_EQ(l[3].cost, Decimal(12));
+    EXPECT_EQ(l[3].gamount, Decimal(0));
+    EXPECT_EQ(l[3].prodno, "") << "server components carry no product";
+    EXPECT_EQ(screen->order().header().imaxno, 4);
+    EXPECT_EQ(box("getkey6"), "200");
+    EXPECT_EQ(box("getkey7"), "10");
+    EXPECT_EQ(box("stextbox1"), QStringLiteral("便當"));
+}
+
+TEST_F(ServerGoodsTest, SaleStopsGoodsNotFoundAndAServerThatCannotAnswer) {
+    exec("UPDATE st_endsales SET eesdate = '2024-05-31'");
+    touch("A1");
+    EXPECT_EQ(lastMessage(), QStringLiteral("此商品目前於2024/05/01~2024/05/31停賣狀態,請選擇其它商品"));
+    exec("UPDATE st_endsales SET eesdate = NULL");
+    touch("A1");
+    ASSERT_EQ(screen->order().lines().size(), 1) << "a stop without a last day never blocks";
+
+    touch("NONE");
+    EXPECT_EQ(lastMessage(), QStringLiteral("無此貨品,請重新輸入"));
+    EXPECT_EQ(box("stextbox1"), "") << "no line of the touch: the line boxes are blank";
+    EXPECT_EQ(box("getkey6"), "100");
+
+    exec("DROP TABLE st_ctm");
+    touch("A1");
+    EXPECT_EQ(lastMessage(), QStringLiteral("無法建立通道,請重新進入系統"));
+    EXPECT_EQ(screen->order().lines().size(), 1) << "the order is unchanged";
+}
+
+}  // namespace zv::test
