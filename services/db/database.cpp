@@ -653,6 +653,12 @@ void Database::ensureTables(const DatabaseDef& def) {
         Statement cols = prepare(QString("SELECT lower(m.name), lower(i.name) FROM %1.sqlite_master m, pragma_index_info(m.name, '%1') i "
                                          "WHERE m.type = 'index' ORDER BY m.name, i.seqno").arg(def.name));
         while (cols.step()) indexed[cols.columnText(0)] << cols.columnText(1);
+        // The columns of each table, so that a field added to a declared table reaches a
+        // data folder made before it (its stored rows read the field as empty).
+        QHash<QString, QSet<QString>> columns;
+        Statement fields = prepare(QString("SELECT lower(m.name), lower(c.name) FROM %1.sqlite_master m, pragma_table_info(m.name, '%1') c "
+                                           "WHERE m.type = 'table'").arg(def.name));
+        while (fields.step()) columns[fields.columnText(0)].insert(fields.columnText(1));
         QStringList ddl;
         for (const auto& t : def.tables) {
             const QStringList all = tableDdl(t);
@@ -660,6 +666,10 @@ void Database::ensureTables(const DatabaseDef& def) {
                 ddl << all;
                 continue;
             }
+            const QSet<QString>& stored = columns[t.name.toLower()];
+            for (const auto& f : t.fields)
+                if (!stored.contains(f.name.toLower()))
+                    ddl << QString("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t.qualifiedName(), f.name, f.sqlType());
             for (int i = 0; i < t.tags.size(); ++i) {
                 const QString index = tagIndexName(t, t.tags[i]);
                 QStringList declared;

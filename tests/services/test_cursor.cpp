@@ -357,6 +357,24 @@ TEST_F(CursorTest, NumberFieldsTakeEveryValueThatFitsAndBindTheirStoredForm) {
     }
 }
 
+// A field added to a declared table reaches a data folder made before it: the
+// stored rows keep their values and read the new field as empty.
+TEST(EnsureTables, AddsTheFieldsAStoredTableLacks) {
+    zv::test::ProgramFolder folder;
+    Database& db = folder.db();
+    TableDef before{"st", "tparty", {C("no", 5), C("name", 40)}, {}};
+    db.ensureTables(DatabaseDef{"st", {before}, {}});
+    db.exec("INSERT INTO st.tparty (no, name) VALUES ('1', 'Taipei Motors')");
+    TableDef after = before;
+    after.fields.push_back(C("tel", 20));
+    db.ensureTables(DatabaseDef{"st", {after}, {}});
+    db.ensureTables(DatabaseDef{"st", {after}, {}});   // a second start adds nothing twice
+    db.exec("INSERT INTO st.tparty (no, name, tel) VALUES ('2', 'Kaohsiung', '07-1234567')");
+    EXPECT_EQ(db.scalar("SELECT name FROM st.tparty WHERE no = '1'").toString(), "Taipei Motors");
+    EXPECT_EQ(db.scalar("SELECT coalesce(tel, '') FROM st.tparty WHERE no = '1'").toString(), "");
+    EXPECT_EQ(db.scalar("SELECT tel FROM st.tparty WHERE no = '2'").toString(), "07-1234567");
+}
+
 // The trigram index of a table's searchable fields: kept by triggers through
 // inserts, updates and deletes, built at start for a table made without it, and
 // narrowing a contains-query to candidates that the exact match then decides on.
