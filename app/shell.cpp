@@ -17,6 +17,7 @@
 #include "modules/cashbook/windows.h"
 #include "modules/partners/windows.h"
 #include "modules/purchasing/windows.h"
+#include "modules/repairs/windows.h"
 #include "modules/communication/windows.h"
 #include "modules/vehicles/windows.h"
 #include "modules/rentals/closingreports.h"
@@ -234,6 +235,7 @@ void registerWindows() {
     receivables::registerReceivableReports();
     cashbook::registerWindows();
     purchasing::registerWindows();
+    repairs::registerEntryWindows();
     exchange::registerWindows();
     communication::registerWindows();
     registerUserWindows();

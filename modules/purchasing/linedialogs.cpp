@@ -225,13 +225,14 @@ std::unique_ptr<fw::PickWindow> makeQuantityDialog(const QString& name, const QS
 
 // ---------------------------------------------------------------- tax rate and remark
 
-std::unique_ptr<fw::PickWindow> makeTaxRate(const QString& name, QWidget* parent) {
-    auto w = std::make_unique<fw::PickWindow>(name, QStringLiteral("請輸入稅率"), false, parent);
+std::unique_ptr<fw::PickWindow> makeRate(const QString& name, const QString& caption, const QString& label,
+                                         const QString& opening, QWidget* parent) {
+    auto w = std::make_unique<fw::PickWindow>(name, caption, false, parent);
     fw::StdForm* f = w->form();
     f->setCondflag(fw::kEditing);
     auto* grid = new QGridLayout(w->form1());
-    QLineEdit* rate = labelled(w->form1(), grid, 0, 0, QStringLiteral("稅率"), "Text1");
-    rate->setText("5.00");
+    QLineEdit* rate = labelled(w->form1(), grid, 0, 0, label, "Text1");
+    rate->setText(opening);
     rate->setInputMask("99999.99");
     grid->addWidget(new QLabel(QStringLiteral("％"), w->form1()), 0, 2);
     fw::PickWindow* dialog = w.get();
@@ -250,15 +251,25 @@ std::unique_ptr<fw::PickWindow> makeTaxRate(const QString& name, QWidget* parent
     return w;
 }
 
-std::unique_ptr<fw::PickWindow> makeRemark(const QString& name, const QString& lines, const QVariantList& args,
-                                           QWidget* parent) {
-    auto w = std::make_unique<fw::PickWindow>(name, QStringLiteral("備註"), false, parent);
+}  // namespace
+
+std::unique_ptr<fw::PickWindow> makeLineFieldDialog(const LineFieldDialog& d, int callerMode, QWidget* parent) {
+    auto w = std::make_unique<fw::PickWindow>(d.name, d.caption, false, parent);
     fw::StdForm* f = w->form();
-    f->setCondflag(args.value(0).toInt() == fw::kAdding || args.value(0).toInt() == fw::kEditing ? fw::kEditing : fw::kIdle);
+    const bool input = d.shownText.isNull() && (callerMode == fw::kAdding || callerMode == fw::kEditing);
+    f->setCondflag(input ? fw::kEditing : fw::kIdle);
     auto* layout = new QHBoxLayout(w->form1());
-    auto* box = new fw::BoundLineEdit(w->form1(), "Text1");
-    box->setControlSource(lines + ".rem");
-    layout->addWidget(box, 1);
+    if (!d.label.isEmpty()) layout->addWidget(new QLabel(d.label, w->form1()));
+    if (d.shownText.isNull()) {
+        auto* box = new fw::BoundLineEdit(w->form1(), "Text1");
+        box->setControlSource(d.source);
+        layout->addWidget(box, 1);
+    } else {
+        auto* shown = new QLineEdit(d.shownText, w->form1());
+        shown->setObjectName("Text1");
+        shown->setReadOnly(true);
+        layout->addWidget(shown, 1);
+    }
     auto* leave = new QPushButton(QStringLiteral("離開"), w->form1());
     leave->setObjectName("Command1");
     layout->addWidget(leave);
@@ -269,6 +280,8 @@ std::unique_ptr<fw::PickWindow> makeRemark(const QString& name, const QString& l
     f->refresh();
     return w;
 }
+
+namespace {
 
 // ---------------------------------------------------------------- batch take-over
 
@@ -344,8 +357,28 @@ std::unique_ptr<fw::PickWindow> makeGoodsTakeOver(const QVariantList& args, QWid
 
 }  // namespace
 
+void registerGoodsSearch(const QString& name) { fw::registerPicker(name, &makeGoodsSearch); }
+
+void registerQuantityDialog(const QString& name, const QString& caption) {
+    fw::registerPicker(name, [name, caption](const QVariantList& a, QWidget* p) { return makeQuantityDialog(name, caption, a, p); });
+}
+
+void registerRateDialog(const QString& name, const QString& caption, const QString& label, const QString& opening) {
+    fw::registerPicker(name, [=](const QVariantList&, QWidget* p) { return makeRate(name, caption, label, opening, p); });
+}
+
+void registerTaxRateDialog(const QString& name) {
+    registerRateDialog(name, QStringLiteral("請輸入稅率"), QStringLiteral("稅率"), "5.00");
+}
+
+void registerRemarkDialog(const QString& name, const QString& linesView) {
+    fw::registerPicker(name, [name, linesView](const QVariantList& a, QWidget* p) {
+        return makeLineFieldDialog({name, QStringLiteral("備註"), {}, linesView + ".rem"}, a.value(0).toInt(), p);
+    });
+}
+
 void registerLineDialogs() {
-    fw::registerPicker("getgoods1", &makeGoodsSearch);
+    registerGoodsSearch("getgoods1");
     fw::registerResultList({.name = "lookgetg", .caption = QStringLiteral("貨品資料瀏覽視窗"),
                             .columns = {col("goodno", QStringLiteral("貨品代號"), 14), col("goodname", QStringLiteral("貨品名稱"), 24),
                                         col("spec", QStringLiteral("規     格"), 14), col("supno", QStringLiteral("主供應商")),
@@ -354,22 +387,18 @@ void registerLineDialogs() {
                             .quitAnswer = QString(20, ' '),
                             .writesVariable = "cSelgoodno"});
     fw::registerPicker("newgoods", &makeNewGoods);
-    fw::registerPicker("getiqty", [](const QVariantList& a, QWidget* p) {
-        return makeQuantityDialog("getiqty", QStringLiteral("進貨數量計算"), a, p);
-    });
-    fw::registerPicker("getibqty", [](const QVariantList& a, QWidget* p) {
-        return makeQuantityDialog("getibqty", QStringLiteral("退貨數量計算"), a, p);
-    });
+    registerQuantityDialog("getiqty", QStringLiteral("進貨數量計算"));
+    registerQuantityDialog("getibqty", QStringLiteral("退貨數量計算"));
     fw::registerResultList({.name = "lookiprice", .caption = QStringLiteral("最近進貨進價"),
                             .columns = {col("tradedate", QStringLiteral("進貨日期")), col("tradeno", QStringLiteral("進貨單號")),
                                         col("supno", QStringLiteral("廠商代號")), col("supname", QStringLiteral("廠商名稱"), 24),
                                         col("saleprice", QStringLiteral("進    價"), 12, 251)},
                             .quitAnswer = "NOSHOW"});
     fw::registerPicker("ipgoodadd", &makeGoodsTakeOver);
-    fw::registerPicker("getitax", [](const QVariantList&, QWidget* p) { return makeTaxRate("getitax", p); });
-    fw::registerPicker("getibtax", [](const QVariantList&, QWidget* p) { return makeTaxRate("getibtax", p); });
-    fw::registerPicker("inprem", [](const QVariantList& a, QWidget* p) { return makeRemark("inprem", "ipitem_v", a, p); });
-    fw::registerPicker("inpbrem", [](const QVariantList& a, QWidget* p) { return makeRemark("inpbrem", "ibitem_v", a, p); });
+    registerTaxRateDialog("getitax");
+    registerTaxRateDialog("getibtax");
+    registerRemarkDialog("inprem", "ipitem_v");
+    registerRemarkDialog("inpbrem", "ibitem_v");
 }
 
 }  // namespace zv::purchasing

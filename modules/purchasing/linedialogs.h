@@ -4,8 +4,34 @@
 // packing-quantity dialogs getiqty and getibqty, the price history lookiprice, the
 // batch take-over ipgoodadd, the tax-rate dialogs getitax and getibtax, and the line
 // remark dialogs inprem and inpbrem. Each works in its caller's data session.
+#include "framework/windows/pickparts.h"
+
+#include <QString>
+
+#include <memory>
+
 namespace zv::purchasing {
 
 void registerLineDialogs();
+
+// The same dialogs under the names and captions of other documents' lines: the
+// goods search (the code chosen in cSelgoodno), the packing-quantity dialog, the
+// tax-rate dialog and the remark dialog over `linesView`.rem.
+void registerGoodsSearch(const QString& name);
+void registerQuantityDialog(const QString& name, const QString& caption);
+void registerTaxRateDialog(const QString& name);
+// One rate in percent (mask 99999.99, opening at `opening`): "Y" and the rate in 8
+// characters with 2 decimals, a single blank when cancelled.
+void registerRateDialog(const QString& name, const QString& caption, const QString& label, const QString& opening);
+void registerRemarkDialog(const QString& name, const QString& linesView);
+
+// A dialog over one field of the caller's current line (the remark, a cost): its box
+// bound to `source`, typed into only while the caller adds or edits; with
+// `shownText` a read-only box shows that text instead. "離開" closes it.
+struct LineFieldDialog {
+    QString name, caption, label, source;
+    QString shownText;   // null: the bound box
+};
+std::unique_ptr<fw::PickWindow> makeLineFieldDialog(const LineFieldDialog& d, int callerMode, QWidget* parent);
 
 }  // namespace zv::purchasing

@@ -265,19 +265,23 @@ void StockDocumentForm::convertTaxInclusive() {
 
 // ---------------------------------------------------------------- lines
 
-std::optional<QString> StockDocumentForm::checkGoods(const QString& typed) {
-    if (!inputAllowed()) return typed;
+std::optional<QString> checkLineGoods(fw::StdForm& form, const QString& typed, bool barcodeFirst, bool createGoods) {
     const QString code = typed.trimmed();
-    if (auto found = matchGoods(database(), code, kind_.barcodeFirst)) return *found;
-    if (!kind_.createGoods) {
+    if (auto found = matchGoods(form.database(), code, barcodeFirst)) return *found;
+    if (!createGoods) {
         msgbox(QStringLiteral("S 資料不存在,請重新輸入"));
         return std::nullopt;
     }
     if (msgbox(QStringLiteral("Y 資料不在檔內,是否新增?")) != kYes) return std::nullopt;
     env().set("lcGoodno", code.left(20).leftJustified(20));
-    const QString made = fw::answerText(fw::pickOverHeader(*this, "newgoods", {code}));
+    const QString made = fw::answerText(fw::pickOverHeader(form, "newgoods", {code}));
     if (made.isEmpty()) return std::nullopt;
     return made;
+}
+
+std::optional<QString> StockDocumentForm::checkGoods(const QString& typed) {
+    if (!inputAllowed()) return typed;
+    return checkLineGoods(*this, typed, kind_.barcodeFirst, kind_.createGoods);
 }
 
 void StockDocumentForm::lineEntered(const QString& field) {
@@ -319,37 +323,36 @@ void StockDocumentForm::openGoodsSearch() {
     lineEntered("goodno");
 }
 
-void StockDocumentForm::openQuantityDialog() {
-    db::Cursor& l = lines();
-    if (l.eof() || (!kind_.quantityDialogIdle && !inputAllowed())) return;
+bool quantityFromDialog(fw::StdForm& form, db::Cursor& l, const QString& dialog, const QString& variable,
+                        int quantityDecimals) {
     QuantityRequest r;
     r.goodno = l.text("goodno");
     r.packing = {l.decimal("pqty1"), l.decimal("pqty2"), l.decimal("pqty4"), l.decimal("pquan1"), l.decimal("pquan2"),
                  l.text("punit1"), l.text("punit2"), l.text("unit")};
     r.tradeqty = l.decimal("tradeqty");
-    r.mode = condflag();
-    const QString request = quantityRequestText(r, quantityDecimals_);
-    env().set(kind_.quantityVariable, request);
-    const auto answer = readQuantityAnswer(fw::pickOverHeader(*this, kind_.quantityDialog, {request}).toString());
-    if (!answer || !inputAllowed()) return;
+    r.mode = form.condflag();
+    const QString request = quantityRequestText(r, quantityDecimals);
+    env().set(variable, request);
+    const auto answer = readQuantityAnswer(fw::pickOverHeader(form, dialog, {request}).toString());
+    if (!answer || !form.inputAllowed()) return false;
     l.setValue("tradeqty", dec(answer->tradeqty));
     l.setValue("pqty1", dec(answer->packing.pqty1));
     l.setValue("pqty2", dec(answer->packing.pqty2));
     l.setValue("pqty4", dec(answer->packing.pqty4));
     l.setValue("pquan1", dec(answer->packing.pquan1));
     l.setValue("pquan2", dec(answer->packing.pquan2));
+    return true;
+}
+
+void StockDocumentForm::openQuantityDialog() {
+    db::Cursor& l = lines();
+    if (l.eof() || (!kind_.quantityDialogIdle && !inputAllowed())) return;
+    if (!quantityFromDialog(*this, l, kind_.quantityDialog, kind_.quantityVariable, quantityDecimals_)) return;
     recomputeTotals(false);
     refresh();
 }
 
-void StockDocumentForm::openPriceHistory() {
-    db::Cursor& l = lines();
-    if (!inputAllowed() || l.eof() || l.text("goodno").trimmed().isEmpty()) return;
-    // This supplier's purchase lines of the goods, newest first.
-    std::unique_ptr<db::Cursor> found = fw::selectRows(
-        tempfile("C"), {"ipitem", {"tradeno", "tradedate", "supno", "saleprice"}, {supplierName()},
-                        {{fw::Match::Equals, "goodno", l.text("goodno")}, {fw::Match::Equals, "supno", document().text("supno")}},
-                        {"tradedate"}});
+Decimal pickHistoryPrice(fw::StdForm& form, std::unique_ptr<db::Cursor> found, const QString& listName) {
     std::vector<QVector<QVariant>> rows;
     for (found->goTop(); !found->eof(); found->skip()) {
         QVector<QVariant> r;
@@ -359,17 +362,32 @@ void StockDocumentForm::openPriceHistory() {
     found->clear();
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) found->appendRead(*it);
     found->goTop();
-    db::DataSession::SelectGuard guard(session());
-    db::Cursor& list = session().add(std::move(found));
+    db::DataSession& s = form.session();
+    db::DataSession::SelectGuard guard(s);
+    db::Cursor& list = s.add(std::move(found));
     const QString alias = list.alias();
     env().set("cTfile", alias);
-    session().select(alias);
+    s.select(alias);
     // The list answers its first column; the price is read from the row it stood on.
-    const QString answer = fw::runResultList("lookiprice", this);
+    const QString answer = fw::runResultList(listName, &form);
     const bool picked = !answer.trimmed().isEmpty() && !answer.startsWith(fw::kNoShow) && !list.eof();
     const Decimal price = picked ? list.decimal("saleprice") : Decimal(0);
-    session().close(alias);
+    s.close(alias);
     env().set("nSaleprice", dec(price));
+    return price;
+}
+
+void StockDocumentForm::openPriceHistory() {
+    db::Cursor& l = lines();
+    if (!inputAllowed() || l.eof() || l.text("goodno").trimmed().isEmpty()) return;
+    // This supplier's purchase lines of the goods, newest first.
+    const Decimal price = pickHistoryPrice(
+        *this,
+        fw::selectRows(tempfile("C"),
+                       {"ipitem", {"tradeno", "tradedate", "supno", "saleprice"}, {supplierName()},
+                        {{fw::Match::Equals, "goodno", l.text("goodno")}, {fw::Match::Equals, "supno", document().text("supno")}},
+                        {"tradedate"}}),
+        "lookiprice");
     if (l.decimal("saleprice").isZero() && !price.isZero()) {
         l.setValue("saleprice", dec(price));
         recomputeTotals(false);

@@ -7,6 +7,8 @@
 #include "schema/rv/rv.h"
 #include "schema/st/rows.h"
 
+#include <memory>
+
 namespace zv::repairs {
 
 namespace {
@@ -118,24 +120,37 @@ void prepareRepairSave(db::Cursor& header, db::Cursor& lines, db::Cursor& items,
     computeTotals(header, lines, options);
 }
 
-db::SaveOutcome saveRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items,
-                                const RepairOptions& options) {
-    prepareRepairSave(header, lines, items, options);
-    const PostedOrder current = currentOrder(header, lines);
-    const QDate date = header.date("tradedate");
-    const QString carno = header.text("carno");
-    const bool maintenance = header.integer("chk5k") == 1;
-    PostedOrder stored;
+db::SaveHooks repairSaveHooks(db::Cursor& header, db::Cursor& lines) {
+    auto stored = std::make_shared<PostedOrder>();
     db::SaveHooks hooks;
     // Read under the save's lock: what another workstation posted for the order
     // meanwhile is taken back too.
-    hooks.beforeWrite = [&](db::SaveContext& c) { stored = postedBefore(c.db, c.header); };
-    hooks.postings = [&](db::SaveContext& c) {
-        purchasing::replaceStock(c.db, purchasing::StockDocument::RepairOrder, stored.stock, {date, current.stock});
-        partners::replaceUsecredit(c.db, stored.credit, current.credit);
-        raiseServiceDates(c.db, carno, date, maintenance);
+    hooks.beforeWrite = [stored](db::SaveContext& c) { *stored = postedBefore(c.db, c.header); };
+    hooks.postings = [stored, &header, &lines](db::SaveContext& c) {
+        const PostedOrder current = currentOrder(header, lines);
+        const QDate date = header.date("tradedate");
+        purchasing::replaceStock(c.db, purchasing::StockDocument::RepairOrder, stored->stock, {date, current.stock});
+        partners::replaceUsecredit(c.db, stored->credit, current.credit);
+        raiseServiceDates(c.db, header.text("carno"), date, header.integer("chk5k") == 1);
     };
-    db::DocumentSave save(db, header, hooks);
+    return hooks;
+}
+
+db::SaveHooks repairDeleteHooks() {
+    auto stored = std::make_shared<PostedOrder>();
+    db::SaveHooks hooks;
+    hooks.beforeWrite = [stored](db::SaveContext& c) { *stored = postedBefore(c.db, c.header); };
+    hooks.postings = [stored](db::SaveContext& c) {
+        purchasing::takeBackStock(c.db, purchasing::StockDocument::RepairOrder, stored->stock);
+        partners::replaceUsecredit(c.db, stored->credit, {});
+    };
+    return hooks;
+}
+
+db::SaveOutcome saveRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items,
+                                const RepairOptions& options) {
+    prepareRepairSave(header, lines, items, options);
+    db::DocumentSave save(db, header, repairSaveHooks(header, lines));
     save.key = "tradeno";
     save.overwrite = true;
     save.addLines(lines).addLines(items);
@@ -143,14 +158,7 @@ db::SaveOutcome saveRepairOrder(db::Database& db, db::Cursor& header, db::Cursor
 }
 
 db::SaveOutcome deleteRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items) {
-    PostedOrder stored;
-    db::SaveHooks hooks;
-    hooks.beforeWrite = [&](db::SaveContext& c) { stored = postedBefore(c.db, c.header); };
-    hooks.postings = [&](db::SaveContext& c) {
-        purchasing::takeBackStock(c.db, purchasing::StockDocument::RepairOrder, stored.stock);
-        partners::replaceUsecredit(c.db, stored.credit, {});
-    };
-    db::DocumentSave save(db, header, hooks);
+    db::DocumentSave save(db, header, repairDeleteHooks());
     save.addLines(lines).addLines(items);
     return save.remove();
 }

@@ -47,6 +47,14 @@ Decimal openBalance(const db::Cursor& header, int amountDecimals);
 // (imaxno) and items (smaxno) without one; recomputes the totals.
 void prepareRepairSave(db::Cursor& header, db::Cursor& lines, db::Cursor& items, const RepairOptions& options);
 
+// The save's and the delete's hooks of the order shown in `header` with `lines`:
+// what the stored order posted, read in beforeWrite under the save's lock, is taken
+// back, and the order as written is posted (stock, used credit, the vehicle's
+// dates). The repair order window's command bar and saveRepairOrder run them; the
+// cursors must outlive the hooks.
+db::SaveHooks repairSaveHooks(db::Cursor& header, db::Cursor& lines);
+db::SaveHooks repairDeleteHooks();
+
 // prepareRepairSave, then the order and its postings committed in one transaction
 // (forced, the last writer wins; a new order's number must not be on file). What
 // the stored order posted is read inside it. A failure rolls everything back and

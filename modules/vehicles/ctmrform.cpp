@@ -301,8 +301,10 @@ void CtmrForm::copyFromVehicle() {
 
 void CtmrForm::showOwners() { fw::openWindow("ctm", {7, 2}); }
 
-void CtmrForm::repairHistory() {
-    const QString carno = vehicle().eof() ? QString() : vehicle().text("carno").trimmed();
+void CtmrForm::repairHistory() { openRepairHistory(*this, vehicle().eof() ? QString() : vehicle().text("carno").trimmed()); }
+
+void openRepairHistory(fw::StdForm& form, const QString& plate) {
+    const QString carno = plate.trimmed();
     // The orders of this vehicle only (a plate number that begins another's does
     // not bring that vehicle's orders), each with the owner's name.
     const fw::DerivedField owner{db::C("ctmname", 50), {"carno"}, [](const QVariantList& v) {
@@ -314,14 +316,14 @@ void CtmrForm::repairHistory() {
                                      return QVariant(name);
                                  }};
     fw::RowQuery q{"outrv", {}, {owner}, {}, {"tradedate"}, 0, 0};
-    if (!carno.isEmpty()) q.where << fw::Match{fw::Match::Equals, "carno", carno};
-    db::DataSession& s = session();
+    q.where << fw::Match{fw::Match::Equals, "carno", carno};
+    db::DataSession& s = form.session();
     db::DataSession::SelectGuard guard(s);
     const std::unique_ptr<db::Cursor> oldestFirst = fw::selectRows(tempfile("C"), q);
     const QString alias = tempfile("C");
     db::Cursor& orders = s.add(std::make_unique<db::Cursor>(alias, oldestFirst->fields()));
-    // Newest repair date first.
-    for (int i = oldestFirst->count(); i >= 1; --i) {
+    // Newest repair date first; a blank plate names no vehicle, so it has no history.
+    for (int i = carno.isEmpty() ? 0 : oldestFirst->count(); i >= 1; --i) {
         oldestFirst->go(i);
         orders.append();
         for (int f = 0; f < int(orders.fields().size()); ++f) orders.setValue(f, oldestFirst->value(f));

@@ -47,6 +47,11 @@ const fw::EntrySpec& vehicleSpec();
 // a car number and the window kind (1 modal) in fourth and fifth place.
 QWidget* openCtmrForm(const QVariantList& args);
 
+// The repair history window lookoutrvhis over the stored orders of the vehicle
+// `carno` (that plate exactly; none for a blank plate), newest first, each with the
+// vehicle's owner name, in `form`'s data session.
+void openRepairHistory(fw::StdForm& form, const QString& carno);
+
 // The copy-from dialog `ctmrcopy`.
 std::unique_ptr<fw::PickWindow> makeCtmrcopy(const QVariantList& args, QWidget* parent);
 

@@ -30,7 +30,9 @@ TableDef inp() {
              {"inpsd", "supno + DTOS(tradedate)", {"supno", "tradedate"}},
              {"inpmn", "monthsec + tradeno", {"monthsec", "tradeno"}},
              {"inprn", "recpno + tradeno", {"recpno", "tradeno"}},
-             {"inpsm", "supno + monthsec", {"supno", "monthsec"}}}};
+             {"inpsm", "supno + monthsec", {"supno", "monthsec"}},
+             // At most one purchase comes from a given repair order.
+             {"inpst", "stradeno", {"stradeno"}, true, true}}};
 }
 
 TableDef ipitem() {

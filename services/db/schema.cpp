@@ -367,8 +367,9 @@ QStringList tableDdl(const TableDef& t) {
     QStringList ddl;
     ddl << QString("CREATE TABLE %1 (%2)").arg(t.qualifiedName(), cols.join(", "));
     for (const auto& tag : t.tags)
-        ddl << QString("CREATE %1INDEX %2.%3_%4 ON %3 (%5)")
-                   .arg(tag.unique ? "UNIQUE " : "", t.database, t.name, tag.name, tag.columns.join(", "));
+        ddl << QString("CREATE %1INDEX %2.%3_%4 ON %3 (%5)%6")
+                   .arg(tag.unique ? "UNIQUE " : "", t.database, t.name, tag.name, tag.columns.join(", "),
+                        tag.skipBlank ? QString(" WHERE %1 <> ''").arg(tag.columns.value(0)) : QString());
     ddl << searchIndexDdl(t);
     return ddl;
 }

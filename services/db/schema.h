@@ -62,6 +62,9 @@ struct TagDef {
     QString expression;    // the key expression as documented, e.g. "rsalcno + STR(pkno, 5, 0)"
     QStringList columns;   // the fields it orders by
     bool unique = false;
+    // Unique only among the rows whose first field is not blank (a link that most
+    // rows leave empty).
+    bool skipBlank = false;
 };
 
 struct TableDef {

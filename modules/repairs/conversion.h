@@ -1,0 +1,15 @@
+#pragma once
+// "轉進貨單": a stored repair order becomes a purchase from its repair shop, once:
+// one purchase header (not counted in stock, linked back by stradeno) and one
+// purchase line per parts line, numbered by the purchase numbering and written in
+// one transaction, all of it or nothing. Neither stock nor the order changes.
+#include "services/db/cursor.h"
+#include "services/db/database.h"
+
+namespace zv::repairs {
+
+// Converts the order that is the current row of `order`, with its stored `lines`.
+// Returns the message that tells the clerk how it ended.
+QString convertToPurchase(db::Database& db, const db::Cursor& order, db::Cursor& lines);
+
+}  // namespace zv::repairs

@@ -1,0 +1,574 @@
+#include "repairform.h"
+
+#include "conversion.h"
+#include "repaircontext.h"
+#include "repairlines.h"
+
+#include "modules/purchasing/linerules.h"
+#include "modules/purchasing/stockdocform.h"
+#include "modules/vehicles/ctmrform.h"
+
+#include "framework/controls/cursorgrid.h"
+#include "framework/controls/xbrowse.h"
+#include "framework/document/docparts.h"
+#include "framework/registry/pickers.h"
+#include "framework/registry/windowregistry.h"
+#include "framework/windows/guard.h"
+#include "framework/windows/pickparts.h"
+#include "framework/windows/querywindow.h"
+
+#include "services/clock.h"
+#include "services/env.h"
+#include "services/formats.h"
+#include "services/messages.h"
+#include "services/numbering.h"
+#include "services/numerals.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+namespace zv::repairs {
+
+namespace {
+
+using fw::FieldKind;
+using fw::FieldSpec;
+
+QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+
+const fw::DocumentFields kBoxes{kOrderView};
+const fw::DocumentNumber kNumber{DocumentKind::RepairOrder, "tradeno", "tradedate"};
+const QString kOnlyIdle = QStringLiteral("S 此功能僅能在查詢狀態下使用");
+const QString kOnlyInInput = QStringLiteral("S 此功能只可在新增或修改狀態下使用");
+
+// A text of a record by its code, through a statement kept by the connection: the
+// grid asks for it on every repaint.
+QString lookedUp(const char* sql, const QString& code) {
+    if (code.trimmed().isEmpty()) return {};
+    db::Statement& s = Runtime::instance().database()->cached(sql);
+    s.bind(1, code.trimmed());
+    const QString found = s.step() ? s.column(0).toString().trimmed() : QString();
+    s.reset();
+    return found;
+}
+
+FieldSpec key(const QString& name, const QString& caption, const QString& field, const QString& picker,
+              const QString& table, const QString& tableKey, int row, int column) {
+    FieldSpec f = kBoxes.key(name, caption, field, picker, table, tableKey, row, column);
+    f.props.insert("pshoworder", "");
+    return f;
+}
+
+FieldSpec phrase(const QString& name, const QString& caption, const QString& field, int row, int column, int width,
+                 int span = 1) {
+    FieldSpec f = kBoxes.text(name, caption, field, row, column, width);
+    f.kind = FieldKind::Input;
+    f.props = {{"penablephrase", true}};
+    f.span = span;
+    return f;
+}
+
+FieldSpec check(const QString& name, const QString& caption, const QString& field, int row, int column) {
+    return {.name = name, .caption = caption, .source = QString(kOrderView) + "." + field, .kind = FieldKind::Check,
+            .row = row, .column = column};
+}
+
+fw::ButtonSpec tool(const QString& name, const QString& caption, const QString& window = {}) {
+    return {.name = name, .caption = caption, .window = window};
+}
+
+fw::ColumnSpec column(const QString& field, const QString& caption, int width, int decimalsAt = 0) {
+    return fw::gridColumn(field, caption, width, decimalsAt);
+}
+
+fw::ColumnSpec shownColumn(const QString& name, const QString& caption, int width,
+                           std::function<QVariant(const db::Cursor&)> shown) {
+    fw::ColumnSpec c = column(name, caption, width);
+    c.shown = std::move(shown);
+    return c;
+}
+
+fw::ColumnSpec keyColumn(const QString& field, const QString& caption, int width, const QString& picker,
+                         const QString& table, const QString& tableKey) {
+    fw::ColumnSpec c = column(field, caption, width);
+    c.keyCell = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", tableKey}};
+    return c;
+}
+
+RepairOrderForm* repairFormOf(QWidget& cell) { return qobject_cast<RepairOrderForm*>(fw::formOf(&cell)); }
+
+// The 18 columns of the line grid and their edit mask; the cost column as the cost
+// view allows.
+std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
+    fw::ColumnSpec department = keyColumn("rvdeptname", QStringLiteral("維修部門"), 8, "seekdept", "dept", "deptno");
+    department.keyCell.insert("pexitcond", ".t.");   // any department text is taken
+    fw::ColumnSpec goods = keyColumn("goodno", QStringLiteral("零件編號"), 14, "seekgood", "goods", "goodno");
+    goods.rightClick = true;
+    goods.codeCheck = [](QWidget& cell, const QString& typed) -> std::optional<QString> {
+        RepairOrderForm* form = repairFormOf(cell);
+        return form ? form->checkGoods(typed) : std::optional<QString>(typed);
+    };
+    fw::ColumnSpec name = shownColumn("goodname", QStringLiteral("零件名稱"), 24, [](const db::Cursor& l) -> QVariant {
+        return lookedUp("SELECT goodname FROM st.goods WHERE goodno = ? LIMIT 1", l.text("goodno")) + "  " + l.text("rem").trimmed();
+    });
+    name.rightClick = true;
+    fw::ColumnSpec quantity = column("tradeqty", QStringLiteral("數量"), 9, 250);
+    quantity.rightClick = true;
+    fw::ColumnSpec price = column("saleprice", QStringLiteral("單     價"), 10, 251);
+    price.rightClick = true;
+    fw::ColumnSpec rate = column("discrate", QStringLiteral("折扣%"), 7);
+    rate.rightClick = true;
+    QVector<fw::ColumnSpec> c{
+        column("line_no", QStringLiteral("項次"), 4),
+        department,
+        goods,
+        name,
+        shownColumn("gunit", QStringLiteral("單位"), 4,
+                    [](const db::Cursor& l) -> QVariant { return lookedUp("SELECT unit FROM st.goods WHERE goodno = ? LIMIT 1", l.text("goodno")); }),
+        quantity,
+        price,
+        shownColumn("partsamount", QStringLiteral("金額小計"), 10, [](const db::Cursor& l) -> QVariant {
+            const int a = getmark(252, 1).toInt();
+            return (l.decimal("tradeqty") * l.decimal("saleprice")).round(a).toString(a);
+        }),
+        rate,
+        column("disprice", QStringLiteral("折扣額"), 9, 252),
+        column("wkprice", QStringLiteral("工資金額"), 9, 252),
+        column("gamount", QStringLiteral("金額合計"), 10, 252),
+        keyColumn("stno", QStringLiteral("庫別代號"), 8, kStockPicker, "stock", "stno"),
+        keyColumn("rvsalesno", QStringLiteral("維修人員"), 8, "seeksales", "sales", "salesno"),
+        shownColumn("rvsalesname", QStringLiteral("人員姓名"), 8, [](const db::Cursor& l) -> QVariant {
+            return lookedUp("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1", l.text("rvsalesno"));
+        }),
+        keyColumn("supno", QStringLiteral("廠商代號"), 8, "seeksup", "sup", "supno"),
+        shownColumn("supname", QStringLiteral("廠商名稱"), 12, [](const db::Cursor& l) -> QVariant {
+            return lookedUp("SELECT supname FROM st.sup WHERE supno = ? LIMIT 1", l.text("supno"));
+        }),
+    };
+    QString mask = "111001101111110101";
+    if (cost == CostView::Hidden) {
+        mask.chop(1);
+    } else if (cost == CostView::Masked) {
+        fw::ColumnSpec masked = shownColumn("costcode", QStringLiteral("單位進價成本"), 10, [](const db::Cursor& l) -> QVariant {
+            return ntop(l.decimal("cost"), getNmark("5", 373, 13), getmark(251, 1));
+        });
+        masked.rightClick = true;
+        c.push_back(masked);
+        mask.back() = '0';
+    } else {
+        fw::ColumnSpec plain = column("cost", QStringLiteral("單位進價成本"), 10, 251);
+        plain.rightClick = true;
+        c.push_back(plain);
+    }
+    return {c, mask};
+}
+
+}  // namespace
+
+bool userSeesCost() {
+    if (getmark(40, 1) != "1") return true;
+    db::Database& db = *Runtime::instance().database();
+    const QVariant right = db.scalar("SELECT costmark FROM rc.usermark WHERE logno = ? LIMIT 1", {env().text("_xnowuser").trimmed()});
+    // Under login a user the rights table does not name has no cost right.
+    return right.isValid() && !right.isNull() && right.toLongLong() == 1;
+}
+
+CostView costViewOf() {
+    if (!userSeesCost() || getNmark("5", 392, 1) == "0") return CostView::Hidden;
+    return getNmark("5", 393, 1) == "1" ? CostView::Masked : CostView::Shown;
+}
+
+const fw::EntrySpec& repairOrderSpec() {
+    // The cost column depends on the user and the settings: the declaration is made
+    // for each window.
+    static fw::EntrySpec spec;
+    const auto [columns, mask] = lineColumns(costViewOf());
+    FieldSpec plate = key("Fgetkey2", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 1, 0);
+    plate.button = {.name = "Carbtn", .caption = "...", .tip = QStringLiteral("按右鍵可查詢客戶資料"), .inputOnly = true};
+    FieldSpec owner = key("Fgetkey3", QStringLiteral("車主代號"), "ctmno", "seekctm", "ctm", "ctmno", 2, 0);
+    owner.button = {.name = "Ctmbtn", .caption = "...", .tip = QStringLiteral("按右鍵可查詢客戶資料"), .inputOnly = true};
+    FieldSpec tax = kBoxes.money("Text20", QStringLiteral("營業稅"), "tax", 9, 1, false);
+    tax.props.insert("toolTip", QStringLiteral("按右鍵可自行輸入稅率"));
+    spec = fw::EntrySpec{
+        .name = kOrderWindow,
+        .caption = QStringLiteral("車輛維修管理系統"),
+        .ownSession = false,
+        .header = kOrderView,
+        .details = {kLinesView, kItemsView},
+        .key = "tradeno",
+        .keyCaption = QStringLiteral("進廠單號"),
+        .fields = {
+            kBoxes.date("Getkey1", QStringLiteral("入廠日期"), "tradedate", 0, 0),
+            phrase("Getkey2", QStringLiteral("入廠時間"), "intime", 0, 1, 10),
+            phrase("Getkey3", QStringLiteral("發票號碼"), "recpno", 0, 2, 10),
+            plate,
+            kBoxes.name("Text1", QStringLiteral("車主名稱"), "carno", {"ctmr", {"carno", "ctmname"}}, 1, 1, 20),
+            kBoxes.name("Text2", QStringLiteral("電       話"), "carno", {"ctmr", {"carno", "tel1"}}, 1, 2, 14),
+            owner,
+            kBoxes.name("Text3", QString(), "carno", {"ctmr", {"carno", "wayunit"}}, 2, 1, 10),
+            kBoxes.text("Getkey4", QStringLiteral("帳款月份"), "monthsec", 2, 2, 10),
+            kBoxes.date("Getkey5", QStringLiteral("預計出廠"), "poutdate", 3, 0),
+            phrase("Getkey6", QStringLiteral("預出時間"), "pouttime", 3, 1, 10),
+            kBoxes.text("Getkey7", QStringLiteral("進廠里程"), "inmile", 3, 2, 10),
+            kBoxes.date("Getkey8", QStringLiteral("出廠日期"), "foutdate", 4, 0),
+            kBoxes.text("Getkey9", QStringLiteral("出廠時間"), "fouttime", 4, 1, 10),
+            kBoxes.date("Getkey10", QStringLiteral("結帳日期"), "fdbdate", 4, 2),
+            phrase("Getkey11", QStringLiteral("進廠原因"), "rvdest", 5, 0, 40, 2),
+            phrase("Getkey12", QStringLiteral("維修類別"), "rvkindno", 5, 2, 14),
+            key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 6, 0),
+            key("Fgetkey5", QStringLiteral("維修廠商"), "supno", "seeksup", "sup", "supno", 6, 1),
+            kBoxes.name("Text4", QStringLiteral("廠商名稱"), "supno", {"sup", {"supno", "supname"}}, 6, 2, 20),
+            {.name = "Combo1", .caption = QStringLiteral("業務人員"), .source = QString(kOrderView) + ".salesno",
+             .kind = FieldKind::Combo, .row = 7, .column = 0, .list = {"sales_cv", {"salesno", "salesname"}}},
+            kBoxes.name("Text5", QStringLiteral("業務名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 7, 1, 12),
+            check("Check1", QStringLiteral("保養"), "chk5k", 7, 2),
+            kBoxes.money("Text10", QStringLiteral("合計零件"), "psamount", 8, 0, true),
+            kBoxes.money("Text11", QStringLiteral("工資"), "pwamount", 8, 1, true),
+            kBoxes.money("Text12", QStringLiteral("折扣"), "pdamount", 8, 2, true),
+            kBoxes.money("Text13", QStringLiteral("應收小計"), "amount", 9, 0, true),
+            tax,
+            kBoxes.money("Text21", QStringLiteral("應收總計"), "tamount", 9, 2, true),
+            kBoxes.money("Text22", QStringLiteral("已收金額"), "moneypay", 10, 0, false),
+            kBoxes.money("Text23", QStringLiteral("收款折讓"), "discount", 10, 1, false),
+            kBoxes.figure("Text24", QStringLiteral("目前未收"), 10, 2),
+            check("Check2", QStringLiteral("外加稅"), "taxmark", 11, 2),
+        },
+        .keyPicker = kOrderPicker,
+        .grids = {{.source = kLinesView,
+                   .columns = columns,
+                   .pbrowmark = mask,
+                   .numberRows = true,
+                   .lineKeys = kOrderView,
+                   .copyKey = fw::CopyKey::Next}},
+        .views = {"sales_cv"},
+        .query = "outrvsfmt",
+        .browse = kBrowse,
+        .listPrint = kCheckoutPrint,
+        .queryVariable = kChosenOrder,
+        .queryBlanks = 10,
+        .linesTopAfterQuery = true,
+        .printVariable = kPrintedOrder,
+        .tools = {tool("Histbtn", QStringLiteral("維修歷史"), kHistory),
+                  tool("Carinfobtn", QStringLiteral("車籍資料")),
+                  tool("Ctminfobtn", QStringLiteral("車主資料")),
+                  tool("Chkbtn", QStringLiteral("檢查項目"), kChecklist),
+                  tool("Sugbtn", QStringLiteral("維修建議"), kAdvice),
+                  {.name = "Inpbtn", .caption = QStringLiteral("轉進貨單"), .outsideInput = {}, .duringInput = kOnlyIdle},
+                  {.name = "Discbtn", .caption = QStringLiteral("整批折數"), .tip = QStringLiteral("整批單價折數"),
+                   .outsideInput = kOnlyInInput},
+                  {.name = "Addbtn", .caption = QStringLiteral("整批代入"), .tip = QStringLiteral("整批代入資料做代入"),
+                   .outsideInput = kOnlyInInput}},
+        .helpBar = true,
+    };
+    return spec;
+}
+
+RepairOrderForm::RepairOrderForm(QWidget* parent) : EntryForm(repairOrderSpec(), parent) {
+    options_ = {getmark(252, 1).toInt(), get2mark(121, 1) == "1"};
+    priceDecimals_ = getmark(251, 1).toInt();
+    quantityDecimals_ = getmark(250, 1).toInt();
+    costView_ = costViewOf();
+    env().set("lnCostmark", userSeesCost() ? 1 : 0);
+    env().set("cCtmtemp", QString());
+    setNumberMasks();
+    if (auto* taxBox = lineEdit("Text20")) taxBox->setProperty("pshowonly", !options_.taxTyped);
+
+    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"), .askAfterEdit = false};
+    bar()->saveHooks = repairSaveHooks(order(), lines());
+    bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
+    bar()->deleteHooks = repairDeleteHooks();
+
+    rules({{"Getkey1", [this] { fw::peekDateNumber(*this, kNumber, QStringLiteral("W日期未輸入"), "Getkey1"); }},
+           {"Fgetkey2.Text1", [this] { plateLeft(); }},
+           {"Text22", [this] { showOpenBalance(); }},
+           {"Text23", [this] { showOpenBalance(); }},
+           {"Carbtn", [this] {
+                env().set("cCarno", QString(10, ' '));
+                fw::runQuery("ctmrsfmt", this);
+                if (fw::storeChoice(*this, "carno", env().text("cCarno").trimmed())) plateLeft();
+                if (QLineEdit* box = lineEdit("Fgetkey2")) box->setFocus(Qt::OtherFocusReason);
+            }},
+           {"Ctmbtn", [this] {
+                fw::storeChoice(*this, "ctmno", fw::queryChoice(*this, kCustomerQuery, kChosenCustomer, 10));
+                if (QLineEdit* box = lineEdit("Fgetkey3")) box->setFocus(Qt::OtherFocusReason);
+            }},
+           {"Histbtn", [this] { history(); }},
+           {"Carinfobtn", [this] { fw::openWindow("ctmr", {7, 1, order().eof() ? QString() : order().text("carno")}); }},
+           {"Ctminfobtn", [this] { fw::openWindow("ctm", {7, 2, order().eof() ? QString() : order().text("ctmno")}); }},
+           {"Chkbtn", [this] { fw::pickOverHeader(*this, kChecklist, {condflag()}); }},
+           {"Sugbtn", [this] { fw::pickOverHeader(*this, kAdvice, {condflag()}); }},
+           {"Inpbtn", [this] { convertToPurchase(); }},
+           {"Discbtn", [this] { batchDiscount(); }},
+           {"Addbtn", [this] { batchAdd(); }}});
+    fw::fillWhenEnteredEmpty(*this, {"Getkey1", "Getkey5"}, {"Getkey6", "Getkey9"}, QStringLiteral("HH:mm:ss"));
+    fw::totalWhenTyped(*this, "Text20", "tamount", {"amount", "tax"}, options_.amountDecimals);
+    for (const char* box : {"Check1", "Check2"})
+        if (auto* b = qobject_cast<QAbstractButton*>(control(box)))
+            fw::onAction(b, &QAbstractButton::clicked, this, [this] {
+                if (!inputAllowed()) return;
+                refreshTotals();
+                refresh();
+            });
+    if (QLineEdit* taxBox = lineEdit("Text20")) {
+        taxBox->setContextMenuPolicy(Qt::CustomContextMenu);
+        fw::onAction(taxBox, &QLineEdit::customContextMenuRequested, this, [this] { openTaxRate(); });
+    }
+    whenLineEntered([this](const QString& field) { lineEntered(field); });
+    fw::afterLineCommands(*this, {fw::XBrowse::Insert, fw::XBrowse::Delete, fw::XBrowse::Copy}, [this] {
+        refreshTotals();
+        refresh();
+    });
+    fw::CursorGrid* grid = lineGrid()->grid1();
+    fw::onAction(grid, &fw::CursorGrid::cellRightClicked, this, [this, grid](int, int column) {
+        const QString field = grid->columnSpecs().value(column - 1).field;
+        if (field == "goodno") openGoodsSearch();
+        else if (field == "goodname") openRemark();
+        else if (field == "tradeqty") openQuantityDialog();
+        else if (field == "saleprice") openPriceDialog();
+        else if (field == "discrate") openCostDialog();
+        else if (field == "cost" || field == "costcode") openCostWindow();
+    });
+    fw::onAction(grid, &fw::CursorGrid::cellDoubleClicked, this, [this, grid](int, int column) {
+        if (grid->columnSpecs().value(column - 1).field == "saleprice") openPriceHistory();
+    });
+    connect(this, &StdForm::refreshed, this, [this] { showOpenBalance(); });
+}
+
+// ---------------------------------------------------------------- New and the header
+
+void RepairOrderForm::newDocument() {
+    db::Cursor& h = order();
+    const QDate today = env().date("_xtoday");
+    fw::numberBoxByMode(*this, kNumber.kind);
+    const NumberingMode mode = numberingMode(kNumber.kind);
+    if (mode == NumberingMode::Serial && !fw::peekNumberOrGiveUp(*this, kNumber, today)) return;
+    h.setValue("tradedate", today);
+    h.setValue("intime", Clock::now().toString("HH:mm:ss"));
+    refresh();
+    if (numberedByDate(mode))
+        if (QLineEdit* date = lineEdit("Getkey1")) date->setFocus(Qt::OtherFocusReason);
+}
+
+void RepairOrderForm::plateLeft() {
+    db::Cursor& h = order();
+    if (!inputAllowed() || h.eof()) return;
+    const QVariantList vehicle = fw::recordFields(database(), "ctmr", {"carno"}, {h.text("carno")}, {"ctmno"});
+    h.setValue("ctmno", vehicle.isEmpty() ? QString() : vehicle[0].toString());
+    if (h.text("monthsec").left(10).trimmed().isEmpty()) {
+        const QVariantList owner = fw::recordFields(database(), "ctm", {"ctmno"}, {h.text("ctmno")}, {"debtday"});
+        const int debtday = owner.isEmpty() ? 0 : int(owner[0].value<Decimal>().toInt64());
+        const QDate date = h.date("tradedate").isValid() ? h.date("tradedate") : env().date("_xtoday");
+        h.setValue("monthsec", purchasing::getdebtm(debtday, date, purchasing::accountMonthSettings()));
+    }
+    refresh();
+}
+
+void RepairOrderForm::showOpenBalance() {
+    QLineEdit* box = lineEdit("Text24");
+    if (!box) return;
+    const int a = options_.amountDecimals;
+    box->setText(order().eof() ? QString() : openBalance(order(), a).toString(a));
+}
+
+void RepairOrderForm::showChosen() {
+    const QString chosen = env().text(kChosenOrder);
+    if (chosen.trimmed().isEmpty() || chosen.startsWith(fw::kNoShow)) return;
+    showRecord(chosen.trimmed());
+    lines().goTop();
+    refresh();
+}
+
+void RepairOrderForm::history() {
+    env().set(kChosenOrder, QString(10, ' '));
+    vehicles::openRepairHistory(*this, order().eof() ? QString() : order().text("carno"));
+    showChosen();
+}
+
+// ---------------------------------------------------------------- lines and totals
+
+std::optional<QString> RepairOrderForm::checkGoods(const QString& typed) {
+    if (!inputAllowed() || typed.trimmed().isEmpty()) return typed;
+    return purchasing::checkLineGoods(*this, typed, getmark(270, 1) != "0", getmark(306, 1) != "0");
+}
+
+void RepairOrderForm::lineEntered(const QString& field) {
+    if (field == "goodno") fillPriceAndCost();
+    static const QStringList totalled{"goodno", "tradeqty", "saleprice", "discrate", "disprice", "wkprice", "gamount", "cost"};
+    if (totalled.contains(field)) {
+        refreshTotals(field);
+        refresh();
+    }
+}
+
+void RepairOrderForm::fillPriceAndCost() {
+    db::Cursor& l = lines();
+    if (l.eof() || l.text("goodno").trimmed().isEmpty()) return;
+    const LinePrices p = linePrices(database(), l.text("goodno"), order().text("ctmno"), priceDecimals_);
+    if (l.decimal("cost").isZero() && p.cost) l.setValue("cost", dec(*p.cost));
+    if (l.decimal("saleprice").isZero() && p.price) l.setValue("saleprice", dec(*p.price));
+}
+
+void RepairOrderForm::refreshTotals(const QString& field) {
+    db::Cursor& h = order();
+    db::Cursor& l = lines();
+    if (h.eof()) return;
+    const int a = options_.amountDecimals;
+    if (!l.eof() && !field.isEmpty()) {
+        const Decimal parts = (l.decimal("tradeqty") * l.decimal("saleprice")).round(a);
+        if (field == "discrate" && l.decimal("disprice").isZero())
+            l.setValue("disprice", dec((parts * l.decimal("discrate") * Decimal::fromUnits(1, 2)).round(a)));
+        // A typed line total stays until a part of the line is typed again.
+        if (field != "gamount" || l.decimal("gamount").isZero())
+            l.setValue("gamount", dec(lineTotal(l.decimal("tradeqty"), l.decimal("saleprice"), l.decimal("disprice"),
+                                                l.decimal("wkprice"), a)));
+    }
+    // The order's totals as the save computes them, so the total shown is the one stored.
+    const int at = l.recno();
+    computeTotals(h, l, options_);
+    if (!l.go(at)) l.goTop();
+}
+
+void RepairOrderForm::openQuantityDialog() {
+    db::Cursor& l = lines();
+    if (!inputAllowed() || l.eof()) return;
+    if (!purchasing::quantityFromDialog(*this, l, "getoqty", "cQgoodno", quantityDecimals_)) return;
+    refreshTotals("tradeqty");
+    refresh();
+}
+
+void RepairOrderForm::openPriceDialog() {
+    if (!inputAllowed() || lines().eof()) return;
+    rateIntoLine("getprice", "saleprice");
+}
+
+void RepairOrderForm::openCostDialog() {
+    // The cost dialog shows the goods' cost: only to those who see costs here.
+    if (!inputAllowed() || lines().eof() || costView_ != CostView::Shown) return;
+    env().set("lcGoodno", lines().text("goodno").left(20).leftJustified(20));
+    rateIntoLine("getcost", "cost");
+}
+
+void RepairOrderForm::rateIntoLine(const QString& dialog, const QString& field) {
+    const auto r = readRateAnswer(fw::pickOverHeader(*this, dialog).toString());
+    if (!r) return;
+    lines().setValue(field, dec(r->value));
+    lines().setValue("discrate", dec(r->rate));
+    refreshTotals(field);
+    refresh();
+}
+
+void RepairOrderForm::openCostWindow() {
+    if (lines().eof() || costView_ == CostView::Hidden) return;
+    // A masked cost is shown masked there too, and not typed.
+    fw::pickOverHeader(*this, "getrvcost", {costView_ == CostView::Masked ? int(fw::kIdle) : condflag(),
+                                            costView_ == CostView::Masked});
+    refreshTotals();
+    refresh();
+}
+
+void RepairOrderForm::openRemark() {
+    if (!inputAllowed() || lines().eof()) return;
+    fw::pickOverHeader(*this, "outrvrem", {condflag()});
+    refresh();
+}
+
+void RepairOrderForm::openGoodsSearch() {
+    db::Cursor& l = lines();
+    if (!inputAllowed() || l.eof()) return;
+    env().set("cSelgoodno", QString(20, ' '));
+    fw::pickOverHeader(*this, "getgoods", {l.text("rvdeptname")});
+    const QString code = env().text("cSelgoodno").trimmed();
+    if (code.isEmpty()) return;
+    l.setValue("goodno", code);
+    lineEntered("goodno");
+}
+
+void RepairOrderForm::openPriceHistory() {
+    db::Cursor& l = lines();
+    if (!inputAllowed() || l.eof() || l.text("goodno").trimmed().isEmpty()) return;
+    env().set("nSaleprice", dec(Decimal(0)));
+    const Decimal price = purchasing::pickHistoryPrice(*this, priceHistory(l.text("goodno"), order().text("ctmno")), "lookprice");
+    if (l.decimal("saleprice").isZero() && !price.isZero()) {
+        l.setValue("saleprice", dec(price));
+        refreshTotals("saleprice");
+    }
+    refresh();
+}
+
+void RepairOrderForm::openTaxRate() {
+    if (!inputAllowed() || !options_.taxTyped) return;
+    const auto rate = purchasing::readTaxRateAnswer(fw::pickOverHeader(*this, "getotax").toString());
+    if (!rate) return;
+    db::Cursor& h = order();
+    const Decimal tax = taxAtRate(h.decimal("amount"), *rate);
+    h.setValue("tax", dec(tax));
+    h.setValue("tamount", dec(h.decimal("amount") + tax));
+    refresh();
+}
+
+void RepairOrderForm::batchDiscount() {
+    const auto rate = purchasing::readTaxRateAnswer(fw::pickOverHeader(*this, "getdiscrate").toString());
+    if (!rate) return;
+    applyDiscountRate(lines(), *rate, options_.amountDecimals);
+    refreshTotals();
+    lines().goTop();
+}
+
+void RepairOrderForm::batchAdd() {
+    db::DataSession& s = session();
+    db::DataSession::SelectGuard guard(s);
+    env().set("cCtmtemp", order().text("ctmno").left(10).leftJustified(10));
+    const QString alias = tempfile("C");
+    env().set("cOldaliasy", alias);
+    s.add(std::make_unique<db::Cursor>(alias, purchasing::goodsTakeOverFields()));
+    s.select(alias);
+    fw::pickOverHeader(*this, "orvgoodadd", {alias, alias});
+    db::Cursor& chosen = s.at(alias);
+    const bool empty = chosen.count() == 0;
+    if (empty) {
+        s.close(alias);
+        msgbox(QStringLiteral("S 無資料代入"));
+        return;
+    }
+    appendChosenGoods(database(), chosen, lines(), order().text("ctmno"), priceDecimals_, options_.amountDecimals);
+    s.close(alias);
+    refreshTotals();
+    lines().goTop();
+}
+
+void RepairOrderForm::convertToPurchase() {
+    if (order().eof()) {
+        msgbox(QStringLiteral("S查無資料"));
+        return;
+    }
+    msgbox(repairs::convertToPurchase(database(), order(), lines()));
+    refresh();
+}
+
+// ---------------------------------------------------------------- save
+
+bool RepairOrderForm::beforeSave() {
+    db::Cursor& h = order();
+    if (h.eof()) return false;
+    const NumberingMode mode = numberingMode(kNumber.kind);
+    const bool taken = condflag() == fw::kAdding && mode != NumberingMode::Manual;
+    if (!taken && h.text("tradeno").trimmed().isEmpty()) {
+        msgbox(QStringLiteral("S 銷貨單號無法為空白,故不可存檔"));
+        return false;
+    }
+    // A date-numbered order needs its date to be numbered by.
+    if (taken && numberedByDate(mode) && !h.date("tradedate").isValid()) {
+        msgbox(QStringLiteral("W日期未輸入"));
+        return false;
+    }
+    prepareRepairSave(h, lines(), items(), options_);
+    lines().goTop();
+    return true;
+}
+
+QWidget* openRepairOrderForm(const QVariantList& args) { return fw::openWindowSet(new RepairOrderForm, args, false); }
+
+}  // namespace zv::repairs

@@ -1,0 +1,15 @@
+#include "windows.h"
+
+#include "repairdialogs.h"
+#include "repairform.h"
+
+#include "framework/registry/windowdeclarations.h"
+
+namespace zv::repairs {
+
+void registerEntryWindows() {
+    registerRepairDialogs();
+    fw::registerEntryWindow(repairOrderSpec(), &openRepairOrderForm);
+}
+
+}  // namespace zv::repairs

@@ -1,0 +1,202 @@
+// The repair order window through its widgets: an order with parts and labour lines
+// priced from the customer's tier, saved, edited onto another customer, converted
+// into a purchase once and deleted, with stock, used credit and the vehicle's last
+// visit checked after every step; the cost column by right and settings; a refused
+// save that keeps what was typed.
+#include "tests/modules/purchasing/purchasefixture.h"
+
+#include "modules/repairs/repairform.h"
+#include "modules/repairs/windows.h"
+
+#include "framework/controls/cursorgrid.h"
+
+#include <QAbstractButton>
+
+using namespace zv;
+using namespace zv::test;
+using repairs::RepairOrderForm;
+
+namespace {
+
+class RepairWindow : public PurchasingTest<RepairOrderForm> {
+protected:
+    void SetUp() override {
+        PurchasingTest::SetUp();
+        repairs::registerEntryWindows();
+        setting("5", 389, "1");
+        setting("5", 390, "0");   // serial order numbers with head R
+        setting("5", 391, "R");
+        setting("5", 392, "1");   // the cost column shown
+        setting("5", 393, "0");
+        setting("1", 272, "0");   // serial purchase numbers with head P
+        setting("1", 273, "P");
+        setting("1", 278, "0");
+        setting("1", 295, "0");   // a line's cost from the standard cost
+        setting("1", 306, "1");   // its price from the customer's tier
+        setting("1", 270, "0");
+        setting("2", 121, "0");   // 5 % added when 外加稅 is ticked
+        execute("UPDATE st.goods SET listprice = 1200000, listprice2 = 1000000, scost = 800000 WHERE goodno = 'G1'");
+        execute("UPDATE st.goods SET listprice = 500000 WHERE goodno = 'G2'");
+        addRow("st.ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("王小明")}, {"debtday", 25}, {"outside", 2}});
+        addRow("st.ctm", {{"ctmno", "C2"}, {"ctmname", QStringLiteral("李大同")}});
+        addRow("rv.ctmr", {{"carno", "V-1"}, {"ctmno", "C1"}, {"ctmname", QStringLiteral("王小明")}, {"tel1", "02-1234"},
+                           {"lastin", QDate(2024, 5, 1)}});
+    }
+    void execute(const QString& sql) { Runtime::instance().database()->exec(sql); }
+    void open() {
+        openWith(&repairs::openRepairOrderForm, {9, 35});
+        form->show();
+        QApplication::processEvents();
+    }
+    int column(const QString& field) {
+        const auto specs = form->lineGrid()->grid1()->columnSpecs();
+        for (int i = 0; i < specs.size(); ++i)
+            if (specs[i].field == field) return i + 1;
+        return 0;
+    }
+    void cell(int row, const QString& field, const QString& value) { typeCell(row, column(field), value); }
+    // Stock, the customers' used credit and the vehicle's last visit.
+    QString postings() {
+        return stock("G1") + " | " + stock("G2") + " | " +
+               text("SELECT group_concat(ctmno || ':' || usecredit, ' ') FROM st.ctm ORDER BY ctmno") + " | " +
+               text("SELECT lastin FROM rv.ctmr WHERE carno = 'V-1'");
+    }
+};
+
+TEST_F(RepairWindow, SavesEditsConvertsAndDeletesWithItsPostings) {
+    open();
+    click(fw::CmdMenu::New);
+    EXPECT_EQ(header("tradeno"), "R00001");
+    EXPECT_EQ(header("tradedate"), "2024-06-03");
+    EXPECT_EQ(header("intime"), "09:00:00");
+    typeInto("Fgetkey2", "V-1");
+    // The owner and the account month from the plate (closing day 25).
+    EXPECT_EQ(header("ctmno"), "C1");
+    EXPECT_EQ(header("monthsec"), "1306");
+    EXPECT_EQ(form->lineEdit("Text1")->text(), QStringLiteral("王小明"));
+
+    // Tier 2 of customer C1 prices G1 at 100; its standard cost 80 is the line cost.
+    cell(1, "goodno", "G1");
+    cell(1, "stno", "W1");
+    cell(1, "tradeqty", "2");
+    cell(1, "wkprice", "500");
+    EXPECT_EQ(shownLines(), QStringList{"1 G1 2 100"});
+    EXPECT_EQ(plainNumber(form->lines().decimal("cost")), "80");
+    cell(2, "goodno", "G2");
+    cell(2, "stno", "W1");
+    cell(2, "tradeqty", "1");
+    cell(2, "disprice", "10");
+    qobject_cast<QAbstractButton*>(form->control("Check2"))->click();   // 外加稅
+    QApplication::processEvents();
+    // Parts 200 + 50, labour 500, discount 10: 740 and 5 % tax.
+    EXPECT_EQ(header("psamount") + " " + header("pwamount") + " " + header("pdamount"), "250 500 10");
+    EXPECT_EQ(header("amount") + " " + header("tax") + " " + header("tamount"), "740 37 777");
+    // A service item the order keeps with it.
+    db::Cursor& items = form->items();
+    items.append();
+    items.setValue("line_no", dec(1));
+    items.setValue("sopino", "S-01");
+    items.setValue("sopiname", QStringLiteral("更換機油"));
+
+    ui->answer(kNo);   // Y存檔完成,是否繼續
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+    EXPECT_EQ(text("SELECT tradeno || ' ' || ctmno || ' ' || (tamount / 1000) || ' ' || (amtcost / 10000) FROM rv.outrv"),
+              "R00001 C1 777 160");
+    EXPECT_EQ(text("SELECT group_concat(pkno || goodno, ',') FROM rv.orvitem"), "1G1,2G2");
+    EXPECT_EQ(text("SELECT tradeno || carno || ctmno FROM rv.orvitems"), "R00001V-1C1");
+    EXPECT_EQ(postings(), "8@90 W1:8 W2:- | -1@0 W1:-1 W2:- | C1:777 C2:0 | 2024-06-03");
+
+    // Edited onto customer C2 with one more G1: the stored order is taken back first.
+    click(fw::CmdMenu::Edit);
+    typeInto("Fgetkey3", "C2");
+    cell(1, "tradeqty", "3");
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+    EXPECT_EQ(header("tamount"), "882");   // 300 + 50 + 500 - 10 = 840, 42 tax
+    EXPECT_EQ(postings(), "7@90 W1:7 W2:- | -1@0 W1:-1 W2:- | C1:0 C2:882 | 2024-06-03");
+
+    // Into a purchase from the repair shop, once; neither stock nor the order moves.
+    click(fw::CmdMenu::Edit);
+    typeInto("Fgetkey5", "S1");
+    click(fw::CmdMenu::Save);
+    press("Inpbtn");
+    EXPECT_EQ(messages().last(), QStringLiteral("存檔成功!"));
+    EXPECT_EQ(text("SELECT tradeno || ' ' || stradeno || ' ' || supno || ' ' || stmark || ' ' || taxmark || ' ' || "
+                   "(tamount / 10000) || ' ' || moneypay || ' ' || tkindno FROM st.inp"),
+              QStringLiteral("P00001 R00001 S1 1 1 882 0 維修"));
+    EXPECT_EQ(text("SELECT group_concat(goodno || ':' || (tradeqty / 1000) || '@' || (saleprice / 10000) || supno, ',') "
+                   "FROM st.ipitem"),
+              "G1:3@100S1,G2:1@50S1");
+    press("Inpbtn");
+    EXPECT_EQ(messages().last(), QStringLiteral("此維修單已拋轉過"));
+    EXPECT_EQ(text("SELECT count(*) FROM st.inp"), "1");
+    EXPECT_EQ(postings(), "7@90 W1:7 W2:- | -1@0 W1:-1 W2:- | C1:0 C2:882 | 2024-06-03");
+
+    // Deleted: stock and credit come back, the vehicle's last visit stays.
+    ui->answer(kYes);   // Y確定刪除本筆資料
+    click(fw::CmdMenu::Delete);
+    EXPECT_EQ(text("SELECT count(*) FROM rv.outrv") + text("SELECT count(*) FROM rv.orvitem") +
+                  text("SELECT count(*) FROM rv.orvitems"),
+              "000");
+    EXPECT_EQ(postings(), "10@90 W1:10 W2:- | 0@0 W1:0 W2:- | C1:0 C2:0 | 2024-06-03");
+    EXPECT_TRUE(stockAddsUp());
+}
+
+TEST_F(RepairWindow, ARefusedSaveKeepsWhatWasTyped) {
+    setting("5", 390, "1");   // numbers typed
+    addRow("rv.outrv", {{"tradeno", "R1"}, {"tradedate", QDate(2024, 6, 1)}});
+    open();
+    click(fw::CmdMenu::New);
+    put("tradeno", "R1");
+    typeInto("Fgetkey2", "V-1");
+    cell(1, "goodno", "G1");
+    cell(1, "stno", "W1");
+    cell(1, "tradeqty", "4");
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(form->condflag(), fw::kAdding);
+    EXPECT_EQ(shownLines(), QStringList{"1 G1 4 100"});
+    EXPECT_EQ(header("ctmno"), "C1");
+    EXPECT_EQ(postings(), "10@90 W1:10 W2:- | 0@0 W1:- W2:- | C1:0 C2:0 | 2024-05-01");
+    // Another number, and the same typing saves.
+    put("tradeno", "R2");
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+    EXPECT_EQ(postings(), "6@90 W1:6 W2:- | 0@0 W1:- W2:- | C1:400 C2:0 | 2024-06-03");
+}
+
+TEST_F(RepairWindow, TheCostColumnFollowsTheRightAndTheSettings) {
+    struct Case {
+        const char* login;
+        const char* shown;
+        const char* masked;
+        bool usermarkRow;
+        const char* expected;   // "hidden", "masked text" or the plain cost
+    } cases[] = {
+        {"0", "1", "0", false, "80.00"},
+        {"0", "0", "0", false, "hidden"},
+        {"0", "1", "1", false, "IA.AA"},
+        {"1", "1", "0", true, "80.00"},
+        {"1", "1", "0", false, "hidden"},   // a user the rights table does not name has no cost right
+    };
+    setting("5", 373, "ABCDEFGHIJ.+-");
+    addRow("rv.orvitem", {{"tradeno", "R1"}, {"line_no", dec(1)}, {"pkno", 1}, {"goodno", "G1"}, {"cost", dec(80)}});
+    addRow("rv.outrv", {{"tradeno", "R1"}, {"tradedate", QDate(2024, 6, 1)}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.login) + c.shown + c.masked + (c.usermarkRow ? "row" : "none"));
+        setting("1", 40, c.login);
+        setting("5", 392, c.shown);
+        setting("5", 393, c.masked);
+        execute("DELETE FROM rc.usermark");
+        env().set("_xnowuser", "U1");
+        if (c.usermarkRow) addRow("rc.usermark", {{"logno", "U1"}, {"costmark", 1}});
+        open();
+        const auto specs = form->lineGrid()->grid1()->columnSpecs();
+        QString shown = "hidden";
+        if (specs.size() == 18) shown = form->lineGrid()->grid1()->model()->index(0, 17).data().toString().trimmed();
+        EXPECT_EQ(shown, c.expected);
+    }
+}
+
+}  // namespace
