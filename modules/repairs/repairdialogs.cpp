@@ -53,6 +53,8 @@ std::unique_ptr<fw::PickWindow> makeRateDialog(bool price, QWidget* parent) {
     const int p = getmark(251, 1).toInt();
     auto* grid = new QGridLayout(w->form1());
     QLineEdit* base = nullptr;
+    const db::Cursor* line = f->session().cursor(kLinesView);
+    const QVariant listPrice = line && !line->eof() ? line->value("saleprice2") : QVariant();
     if (price) {
         grid->addWidget(new QLabel(QStringLiteral("售        價"), w->form1()), 0, 0);
         auto* bound = new fw::BoundLineEdit(w->form1(), "Text1");
@@ -78,11 +80,16 @@ std::unique_ptr<fw::PickWindow> makeRateDialog(bool price, QWidget* parent) {
     auto* row = fw::confirmAndQuit(
         w->form1(), dialog,
         [=] {
-            fw::commitFocusedInput(f);
+            // The list price typed is the line's, kept with the price it gave.
+            if (db::Cursor* line = price ? f->session().cursor(kLinesView) : nullptr; line && !line->eof())
+                line->setValue("saleprice2", dec(typedNumber(base)));
             f->pKeyvalue = rateAnswerText({computed(), typedNumber(rate)});
             dialog->finish();
         },
         [=] {
+            // A cancel changes nothing: a list price typed into the line goes back.
+            if (db::Cursor* line = price ? f->session().cursor(kLinesView) : nullptr; line && !line->eof())
+                line->setValue("saleprice2", listPrice);
             f->pKeyvalue = QString();
             dialog->finish();
         });

@@ -200,3 +200,104 @@ TEST_F(RepairWindow, TheCostColumnFollowsTheRightAndTheSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fills the boxes of a dialog by name and presses its button.
+auto answerWith(QMap<QString, QString> boxes, const char* button = "Command1") {
+    return [boxes, button](QDialog& d) {
+        for (auto it = boxes.begin(); it != boxes.end(); ++it) d.findChild<QLineEdit*>(it.key())->setText(it.value());
+        d.findChild<QAbstractButton*>(button)->click();
+        return int(QDialog::Accepted);
+    };
+}
+
+TEST_F(RepairWindow, TheLineDialogsWriteTheirAnswersIntoTheLineAndTheHeader) {
+    setting("2", 121, "1");   // typed taxes and the tax-rate dialog
+    setting("1", 328, "1");   // the cost dialog opens at the average cost
+    setting("1", 306, "2");   // no default price
+    addRow("rv.orvitem", {{"tradeno", "R0"}, {"line_no", dec(1)}, {"pkno", 1}, {"goodno", "G1"}, {"ctmno", "C1"},
+                          {"tradedate", QDate(2024, 5, 2)}, {"saleprice", dec(95)}});
+    open();
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey2", "V-1");
+    cell(1, "goodno", "G1");
+    // 2 boxes of 12, 1 pack of 6 and 3 bottles.
+    ui->onDialog("getoqty", answerWith({{"Text1", "2"}, {"Text2", "12"}, {"Text3", "1"}, {"Text4", "6"}, {"Text5", "3"}}));
+    rightClickCell(1, column("tradeqty"));
+    EXPECT_EQ(shownLines(), QStringList{"1 G1 33 0"});
+    // The price history fills a line without a price, and leaves a priced one alone.
+    ui->onDialog("lookprice", [](QDialog& d) {
+        d.findChild<QAbstractButton*>("Command1")->click();
+        return int(QDialog::Accepted);
+    });
+    form->lineGrid()->grid1()->setCurrentIndex(form->lineGrid()->grid1()->model()->index(0, column("saleprice") - 1));
+    emit form->lineGrid()->grid1()->cellDoubleClicked(1, column("saleprice"));
+    QApplication::processEvents();
+    EXPECT_EQ(shownLines(), QStringList{"1 G1 33 95"});
+    // A list price of 120 at 80 %; OK without a rate gives 0.
+    // The list price box is the line's own: typed into, it is stored in the line.
+    ui->onDialog("getprice", [](QDialog& d) {
+        auto* list = d.findChild<QLineEdit*>("Text1");
+        list->setFocus(Qt::OtherFocusReason);
+        list->setText("120");
+        list->setModified(true);
+        d.findChild<QLineEdit*>("Text2")->setText("80");
+        d.findChild<QAbstractButton*>("Command1")->click();
+        return int(QDialog::Accepted);
+    });
+    rightClickCell(1, column("saleprice"));
+    EXPECT_EQ(shownLines(), QStringList{"1 G1 33 96"});
+    EXPECT_EQ(plainNumber(form->lines().decimal("discrate")) + " " + plainNumber(form->lines().decimal("saleprice2")), "80 120");
+    ui->onDialog("getprice", answerWith({}));
+    rightClickCell(1, column("saleprice"));
+    EXPECT_EQ(shownLines(), QStringList{"1 G1 33 0"});
+    // The cost dialog opens at the goods' average cost (90); 50 % of it.
+    QString opened;
+    ui->onDialog("getcost", [&opened](QDialog& d) {
+        opened = d.findChild<QLineEdit*>("Text1")->text();
+        d.findChild<QLineEdit*>("Text2")->setText("50");
+        d.findChild<QAbstractButton*>("Command1")->click();
+        return int(QDialog::Accepted);
+    });
+    rightClickCell(1, column("discrate"));
+    EXPECT_EQ(opened, "90.00");
+    EXPECT_EQ(plainNumber(form->lines().decimal("cost")), "45");
+    // 836 untaxed at 5.00 %: 41.8 is 42.
+    cell(1, "tradeqty", "1");
+    cell(1, "saleprice", "836");
+    ui->onDialog("getotax", answerWith({}));
+    qobject_cast<QLineEdit*>(form->lineEdit("Text20"))->customContextMenuRequested({});
+    QApplication::processEvents();
+    EXPECT_EQ(header("amount") + " " + header("tax") + " " + header("tamount"), "836 42 878");
+    // The batch rate: 90 % of every line's parts amount off.
+    ui->onDialog("getdiscrate", answerWith({{"Text1", "10"}}));
+    press("Discbtn");
+    EXPECT_EQ(header("pdamount") + " " + header("amount"), "84 752");
+    click(fw::CmdMenu::Undo);
+}
+
+TEST_F(RepairWindow, AConversionIsRefusedUnderManualPurchaseNumbersAndMayHaveNoLines) {
+    addRow("rv.outrv", {{"tradeno", "R1"}, {"tradedate", QDate(2024, 6, 1)}, {"supno", "S2"}, {"amount", QVariant::fromValue(Decimal(500))},
+                        {"tamount", QVariant::fromValue(Decimal(500))}, {"moneypay", QVariant::fromValue(Decimal(200))}});
+    open();
+    setting("1", 272, "1");
+    press("Inpbtn");
+    EXPECT_EQ(messages().last(), QStringLiteral("進貨單號不可為自定，請確認"));
+    setting("1", 272, "0");
+    click(fw::CmdMenu::Edit);
+    press("Inpbtn");
+    EXPECT_EQ(messages().last(), QStringLiteral("此功能僅能在查詢狀態下使用"));
+    click(fw::CmdMenu::Undo);
+    press("Inpbtn");
+    EXPECT_EQ(messages().last(), QStringLiteral("存檔成功!"));
+    // Labour and discounts live only in the header's amounts; the customer's payment is not the shop's.
+    EXPECT_EQ(text("SELECT supno || ' ' || (tamount / 10000) || ' ' || moneypay || ' ' || taxmark FROM st.inp"), "S2 500 0 3");
+    EXPECT_EQ(text("SELECT count(*) FROM st.ipitem"), "0");
+    // The database itself refuses a second purchase from the same order, and not blank links.
+    EXPECT_ANY_THROW(addRow("st.inp", {{"tradeno", "P9"}, {"stradeno", "R1"}}));
+    EXPECT_NO_THROW(addRow("st.inp", {{"tradeno", "P8"}}));
+    EXPECT_NO_THROW(addRow("st.inp", {{"tradeno", "P7"}}));
+}
+
+}  // namespace
