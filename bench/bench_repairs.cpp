@@ -109,7 +109,8 @@ void BM_RawSqliteOrderAnchor(benchmark::State& state) {
     db::Statement d = db.prepare("UPDATE st.dgoods SET quantity = quantity - 2000 WHERE stno = 'W1' AND goodno = ?");
     db::Statement c = db.prepare("UPDATE st.ctm SET usecredit = usecredit + 1218 WHERE ctmno = ?");
     db::Statement v = db.prepare("UPDATE rv.ctmr SET lastin = '2024-06-03' WHERE carno = ?");
-    int n = 0;
+    // Numbers go on from one repetition to the next.
+    static int n = 0;
     for (auto _ : state) {
         const QString no = QString("Z%1").arg(n, 9, 10, QChar('0'));
         const int car = n % vehicleCount();

@@ -102,26 +102,26 @@ RepairOrderForm* repairFormOf(QWidget& cell) { return qobject_cast<RepairOrderFo
 // The 18 columns of the line grid and their edit mask; the cost column as the cost
 // view allows.
 std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
-    fw::ColumnSpec department = keyColumn("rvdeptname", QStringLiteral("維修部門"), 8, "seekdept", "dept", "deptno");
+    fw::ColumnSpec department = keyColumn("rvdeptname", QStringLiteral("維修部門"), 6, "seekdept", "dept", "deptno");
     department.keyCell.insert("pexitcond", ".t.");   // any department text is taken
-    fw::ColumnSpec goods = keyColumn("goodno", QStringLiteral("零件編號"), 14, "seekgood", "goods", "goodno");
+    fw::ColumnSpec goods = keyColumn("goodno", QStringLiteral("零件編號"), 10, "seekgood", "goods", "goodno");
     goods.rightClick = true;
     goods.codeCheck = [](QWidget& cell, const QString& typed) -> std::optional<QString> {
         RepairOrderForm* form = repairFormOf(cell);
         return form ? form->checkGoods(typed) : std::optional<QString>(typed);
     };
-    fw::ColumnSpec name = shownColumn("goodname", QStringLiteral("零件名稱"), 24, [](const db::Cursor& l) -> QVariant {
+    fw::ColumnSpec name = shownColumn("goodname", QStringLiteral("零件名稱"), 16, [](const db::Cursor& l) -> QVariant {
         return lookedUp("SELECT goodname FROM st.goods WHERE goodno = ? LIMIT 1", l.text("goodno")) + "  " + l.text("rem").trimmed();
     });
     name.rightClick = true;
-    fw::ColumnSpec quantity = column("tradeqty", QStringLiteral("數量"), 9, 250);
+    fw::ColumnSpec quantity = column("tradeqty", QStringLiteral("數量"), 6, 250);
     quantity.rightClick = true;
-    fw::ColumnSpec price = column("saleprice", QStringLiteral("單     價"), 10, 251);
+    fw::ColumnSpec price = column("saleprice", QStringLiteral("單     價"), 8, 251);
     price.rightClick = true;
-    fw::ColumnSpec rate = column("discrate", QStringLiteral("折扣%"), 7);
+    fw::ColumnSpec rate = column("discrate", QStringLiteral("折扣%"), 5);
     rate.rightClick = true;
     QVector<fw::ColumnSpec> c{
-        column("line_no", QStringLiteral("項次"), 4),
+        column("line_no", QStringLiteral("項次"), 3),
         department,
         goods,
         name,
@@ -129,21 +129,24 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
                     [](const db::Cursor& l) -> QVariant { return lookedUp("SELECT unit FROM st.goods WHERE goodno = ? LIMIT 1", l.text("goodno")); }),
         quantity,
         price,
-        shownColumn("partsamount", QStringLiteral("金額小計"), 10, [](const db::Cursor& l) -> QVariant {
-            const int a = getmark(252, 1).toInt();
-            return (l.decimal("tradeqty") * l.decimal("saleprice")).round(a).toString(a);
-        }),
+        [] {
+            fw::ColumnSpec parts = shownColumn("partsamount", QStringLiteral("金額小計"), 8, [](const db::Cursor& l) -> QVariant {
+                return QVariant::fromValue((l.decimal("tradeqty") * l.decimal("saleprice")).round(getmark(252, 1).toInt()));
+            });
+            parts.decimalsAt = 252;
+            return parts;
+        }(),
         rate,
-        column("disprice", QStringLiteral("折扣額"), 9, 252),
-        column("wkprice", QStringLiteral("工資金額"), 9, 252),
-        column("gamount", QStringLiteral("金額合計"), 10, 252),
-        keyColumn("stno", QStringLiteral("庫別代號"), 8, kStockPicker, "stock", "stno"),
-        keyColumn("rvsalesno", QStringLiteral("維修人員"), 8, "seeksales", "sales", "salesno"),
-        shownColumn("rvsalesname", QStringLiteral("人員姓名"), 8, [](const db::Cursor& l) -> QVariant {
+        column("disprice", QStringLiteral("折扣額"), 7, 252),
+        column("wkprice", QStringLiteral("工資金額"), 7, 252),
+        column("gamount", QStringLiteral("金額合計"), 8, 252),
+        keyColumn("stno", QStringLiteral("庫別代號"), 6, kStockPicker, "stock", "stno"),
+        keyColumn("rvsalesno", QStringLiteral("維修人員"), 6, "seeksales", "sales", "salesno"),
+        shownColumn("rvsalesname", QStringLiteral("人員姓名"), 6, [](const db::Cursor& l) -> QVariant {
             return lookedUp("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1", l.text("rvsalesno"));
         }),
-        keyColumn("supno", QStringLiteral("廠商代號"), 8, "seeksup", "sup", "supno"),
-        shownColumn("supname", QStringLiteral("廠商名稱"), 12, [](const db::Cursor& l) -> QVariant {
+        keyColumn("supno", QStringLiteral("廠商代號"), 6, "seeksup", "sup", "supno"),
+        shownColumn("supname", QStringLiteral("廠商名稱"), 8, [](const db::Cursor& l) -> QVariant {
             return lookedUp("SELECT supname FROM st.sup WHERE supno = ? LIMIT 1", l.text("supno"));
         }),
     };
@@ -229,11 +232,11 @@ const fw::EntrySpec& repairOrderSpec() {
             kBoxes.money("Text12", QStringLiteral("折扣"), "pdamount", 8, 2, true),
             kBoxes.money("Text13", QStringLiteral("應收小計"), "amount", 9, 0, true),
             tax,
-            kBoxes.money("Text21", QStringLiteral("應收總計"), "tamount", 9, 2, true),
-            kBoxes.money("Text22", QStringLiteral("已收金額"), "moneypay", 10, 0, false),
-            kBoxes.money("Text23", QStringLiteral("收款折讓"), "discount", 10, 1, false),
-            kBoxes.figure("Text24", QStringLiteral("目前未收"), 10, 2),
-            check("Check2", QStringLiteral("外加稅"), "taxmark", 11, 2),
+            check("Check2", QStringLiteral("外加稅"), "taxmark", 9, 2),
+            kBoxes.money("Text21", QStringLiteral("應收總計"), "tamount", 10, 0, true),
+            kBoxes.money("Text22", QStringLiteral("已收金額"), "moneypay", 10, 1, false),
+            kBoxes.money("Text23", QStringLiteral("收款折讓"), "discount", 10, 2, false),
+            kBoxes.figure("Text24", QStringLiteral("目前未收"), 11, 0),
         },
         .keyPicker = kOrderPicker,
         .grids = {{.source = kLinesView,

@@ -301,3 +301,28 @@ TEST_F(RepairWindow, AConversionIsRefusedUnderManualPurchaseNumbersAndMayHaveNoL
 }
 
 }  // namespace
+
+namespace {
+
+// The window as a clerk sees it with an order being typed, under ZV_SCREENSHOT_DIR.
+TEST_F(RepairWindow, ScreenshotsWhenAsked) {
+    const QString out = QString::fromLocal8Bit(qgetenv("ZV_SCREENSHOT_DIR"));
+    if (out.isEmpty()) GTEST_SKIP() << "ZV_SCREENSHOT_DIR not set";
+    open();
+    form->resize(1366, 740);
+    click(fw::CmdMenu::New);
+    put("carno", "V-1");
+    form->plateLeft();
+    put("rvdest", QStringLiteral("定期保養，更換機油"));
+    cell(1, "goodno", "G1");
+    cell(1, "stno", "W1");
+    cell(1, "tradeqty", "2");
+    cell(1, "wkprice", "500");
+    cell(2, "goodno", "G2");
+    cell(2, "stno", "W1");
+    cell(2, "tradeqty", "1");
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    form->grab().save(out + "/outrv.png");
+}
+
+}  // namespace
