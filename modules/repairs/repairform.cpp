@@ -338,6 +338,17 @@ RepairOrderForm::RepairOrderForm(QWidget* parent) : EntryForm(repairOrderSpec(),
         if (grid->columnSpecs().value(column - 1).field == "saleprice") openPriceHistory();
     });
     connect(this, &StdForm::refreshed, this, [this] { showOpenBalance(); });
+    // A cancelled query leaves the window on its order; a list left without a pick
+    // (a blank number) shows the first order.
+    bar()->seekprg = [this] {
+        env().set(kChosenOrder, QString(10, ' '));
+        fw::runQuery(spec().query, this);
+        const QString chosen = env().text(kChosenOrder);
+        if (chosen.startsWith(fw::kNoShow)) return;
+        showRecord(chosen.trimmed());
+        lines().goTop();
+        refresh();
+    };
 }
 
 // ---------------------------------------------------------------- New and the header

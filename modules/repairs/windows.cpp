@@ -2,6 +2,7 @@
 
 #include "repairdialogs.h"
 #include "repairform.h"
+#include "repairquery.h"
 
 #include "framework/registry/windowdeclarations.h"
 
@@ -9,6 +10,7 @@ namespace zv::repairs {
 
 void registerEntryWindows() {
     registerRepairDialogs();
+    registerRepairQuery();
     fw::registerEntryWindow(repairOrderSpec(), &openRepairOrderForm);
 }
 

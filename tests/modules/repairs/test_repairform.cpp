@@ -326,3 +326,62 @@ TEST_F(RepairWindow, ScreenshotsWhenAsked) {
 }
 
 }  // namespace
+
+#include "modules/repairs/repairquery.h"
+
+#include "framework/controls/showgrid.h"
+
+namespace {
+
+TEST_F(RepairWindow, TheQueryFindsOrdersByDatePlateOwnerAndWhetherStillIn) {
+    addRow("rv.ctmr", {{"carno", "V-2"}, {"ctmno", "C2"}, {"ctmname", QStringLiteral("李大同")}});
+    addRow("rv.outrv", {{"tradeno", "R1"}, {"tradedate", QDate(2024, 6, 3)}, {"carno", "V-1"}});
+    addRow("rv.outrv", {{"tradeno", "R2"}, {"tradedate", QDate(2024, 6, 3)}, {"carno", "V-2"}, {"foutdate", QDate(2024, 6, 3)}});
+    addRow("rv.outrv", {{"tradeno", "R3"}, {"tradedate", QDate(2024, 6, 1)}, {"carno", "X-9"}});
+    const QDate today(2024, 6, 3);
+    struct Case {
+        repairs::OrderCriteria criteria;
+        const char* found;
+    } cases[] = {
+        {{today, today}, "R1 R2"},
+        {{today, QDate(2024, 6, 1)}, ""},                       // from after to
+        {{QDate(2024, 6, 1), today}, "R3 R1 R2"},               // by date, then number
+        {{today, today, {}, {}, true}, "R1"},                   // still in the workshop
+        {{today, today, "V-2"}, "R2"},
+        {{QDate(2024, 6, 1), today, {}, QStringLiteral("大")}, "R2"},   // a part of the name
+        {{QDate(2024, 6, 1), today, "V-1", QStringLiteral("大")}, ""},
+    };
+    for (const Case& c : cases) {
+        auto rows = repairs::findOrders(*Runtime::instance().database(), "found", c.criteria);
+        QStringList got;
+        for (rows->goTop(); !rows->eof(); rows->skip()) got << rows->text("tradeno").trimmed();
+        EXPECT_EQ(got.join(' '), c.found) << c.criteria.carno.toStdString() << " " << c.criteria.ownerName.toStdString();
+    }
+    // Through the window: today's orders listed, the second one picked and shown.
+    open();
+    ui->onDialog("outrvsfmt", [](QDialog& d) {
+        d.findChild<QAbstractButton*>("Command1")->click();
+        return int(QDialog::Accepted);
+    });
+    QStringList listed;
+    ui->onDialog("lookoutrv", [&listed](QDialog& d) {
+        auto* g = d.findChild<fw::ShowGrid*>()->grid();
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            listed << g->model()->index(r, 0).data().toString().trimmed() + " " + g->model()->index(r, 4).data().toString();
+        g->activate(2, 1);
+        d.findChild<fw::ShowGrid*>()->okButton()->click();
+        return d.result();
+    });
+    click(fw::CmdMenu::Query);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("R1 王小明"), QStringLiteral("R2 李大同")}));
+    EXPECT_EQ(header("tradeno"), "R2");
+    // Cancelled, the window stays where it is.
+    ui->onDialog("outrvsfmt", [](QDialog& d) {
+        d.findChild<QAbstractButton*>("Command2")->click();
+        return int(QDialog::Accepted);
+    });
+    click(fw::CmdMenu::Query);
+    EXPECT_EQ(header("tradeno"), "R2");
+}
+
+}  // namespace
