@@ -16,6 +16,7 @@
 
 #include "services/db/docsave.h"
 #include "services/env.h"
+#include "services/formats.h"
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/settings.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace zv::purchasing {
@@ -285,7 +287,7 @@ namespace {
 
 // ---------------------------------------------------------------- batch take-over
 
-std::unique_ptr<fw::PickWindow> makeGoodsTakeOver(const QVariantList& args, QWidget* parent) {
+std::unique_ptr<fw::PickWindow> makeGoodsTakeOver(const GoodsTakeOverDialog& d, const QVariantList& args, QWidget* parent) {
     auto w = std::make_unique<fw::PickWindow>("stdforms", QStringLiteral("貨品基本檔整批代入"), false, parent);
     fw::StdForm* f = w->form();
     f->setCondflag(fw::kEditing);
@@ -301,6 +303,31 @@ std::unique_ptr<fw::PickWindow> makeGoodsTakeOver(const QVariantList& args, QWid
         box->setText(fw::extremeValue("goods", "goodno", largest).toString());
         return box;
     };
+    // Where the offered goods come from: the goods register, or the caller's other source.
+    QRadioButton* fromOther = nullptr;
+    QLineEdit* dateFrom = nullptr;
+    QLineEdit* dateTo = nullptr;
+    if (d.otherSource) {
+        auto* source = new QHBoxLayout;
+        source->addWidget(new QLabel(QStringLiteral("資料選擇方式"), w->form1()));
+        auto* register_ = new QRadioButton(QStringLiteral("貨品基本檔"), w->form1());
+        register_->setObjectName("Option1");
+        register_->setChecked(true);
+        fromOther = new QRadioButton(d.otherCaption, w->form1());
+        fromOther->setObjectName("Option2");
+        source->addWidget(register_);
+        source->addWidget(fromOther);
+        source->addWidget(new QLabel(d.dateCaption, w->form1()));
+        dateFrom = new QLineEdit(dtoc(env().date("_xtoday")), w->form1());
+        dateFrom->setObjectName("Text3");
+        dateTo = new QLineEdit(dtoc(env().date("_xtoday")), w->form1());
+        dateTo->setObjectName("Text4");
+        source->addWidget(dateFrom);
+        source->addWidget(new QLabel(QStringLiteral("至"), w->form1()));
+        source->addWidget(dateTo);
+        source->addStretch();
+        layout->addLayout(source);
+    }
     fw::BGetKey* from = codeBox("Text1", false);
     fw::BGetKey* to = codeBox("Text2", true);
     range->addWidget(new QLabel(QStringLiteral("貨品代號從"), w->form1()));
@@ -315,19 +342,35 @@ std::unique_ptr<fw::PickWindow> makeGoodsTakeOver(const QVariantList& args, QWid
     fw::ColumnSpec tick = col("chktype", QStringLiteral("選擇"), 4);
     tick.check = true;
     list->bind(alias, {tick, col("goodno", QStringLiteral("貨品代號"), 14), col("goodname", QStringLiteral("貨品名稱"), 24),
-                       col("quantity", QStringLiteral("目前庫存"), 10, 250), col("tradeqty", QStringLiteral("本次進貨數"), 10, 250),
+                       col("quantity", QStringLiteral("目前庫存"), 10, 250), col("tradeqty", d.quantityCaption, 10, 250),
                        col("unit", QStringLiteral("單位"), 5), col("listprice", QStringLiteral("標準售價"), 10, 251)});
     // Only the tick and the quantity take typing: a code typed here would skip the line checks.
     list->setEditable([](int column) { return column == 1 || column == 5; });
     layout->addWidget(list, 1);
     fw::PickWindow* dialog = w.get();
-    fw::onAction(fetch, &QPushButton::clicked, dialog, [f, list, from, to, alias] {
+    fw::onAction(fetch, &QPushButton::clicked, dialog, [f, list, from, to, alias, d, fromOther, dateFrom, dateTo] {
         db::Cursor& rows = f->session().at(alias);
         QVector<fw::Match> where;
         fw::addRange(where, "goodno", from->text().trimmed(), to->text().trimmed());
-        std::unique_ptr<db::Cursor> goods = fw::selectRows(
-            tempfile("C"), {"goods", {"goodno", "goodname", "quantity", "unit", "listprice", "cost", "punit1", "punit2",
-                                      "pquan1", "pquan2", "scost"}, {}, where, {"goodno"}});
+        const QStringList fields{"goodno", "goodname", "quantity", "unit", "listprice", "cost", "punit1", "punit2",
+                                 "pquan1", "pquan2", "scost"};
+        std::unique_ptr<db::Cursor> goods = fw::selectRows(tempfile("C"), {"goods", fields, {}, where, {"goodno"}});
+        if (fromOther && fromOther->isChecked()) {
+            // One row per code the other source names, from the goods register where it is still on file.
+            const QStringList codes = d.otherSource(from->text().trimmed(), to->text().trimmed(), ctod(dateFrom->text()),
+                                                    ctod(dateTo->text()));
+            auto named = std::make_unique<db::Cursor>(tempfile("C"), goods->fields());
+            for (const QString& code : codes) {
+                QVector<QVariant> row(goods->fields().size());
+                for (int i = 0; i < goods->fields().size(); ++i) row[i] = goods->fields()[i].emptyValue();
+                if (goods->locate([&](const db::Cursor& g) { return g.text("goodno").trimmed() == code.trimmed(); }))
+                    for (int i = 0; i < goods->fields().size(); ++i) row[i] = goods->value(i);
+                else
+                    row[0] = code;
+                named->appendRead(row);
+            }
+            goods = std::move(named);
+        }
         for (goods->goTop(); !goods->eof(); goods->skip()) {
             rows.append();
             for (const db::FieldDef& fd : goods->fields()) rows.setValue(fd.name, goods->value(fd.name));
@@ -377,6 +420,10 @@ void registerRemarkDialog(const QString& name, const QString& linesView) {
     });
 }
 
+void registerGoodsTakeOver(const QString& name, const GoodsTakeOverDialog& d) {
+    fw::registerPicker(name, [d](const QVariantList& a, QWidget* p) { return makeGoodsTakeOver(d, a, p); });
+}
+
 void registerLineDialogs() {
     registerGoodsSearch("getgoods1");
     fw::registerResultList({.name = "lookgetg", .caption = QStringLiteral("貨品資料瀏覽視窗"),
@@ -394,7 +441,7 @@ void registerLineDialogs() {
                                         col("supno", QStringLiteral("廠商代號")), col("supname", QStringLiteral("廠商名稱"), 24),
                                         col("saleprice", QStringLiteral("進    價"), 12, 251)},
                             .quitAnswer = "NOSHOW"});
-    fw::registerPicker("ipgoodadd", &makeGoodsTakeOver);
+    registerGoodsTakeOver("ipgoodadd", {QStringLiteral("本次進貨數")});
     registerTaxRateDialog("getitax");
     registerTaxRateDialog("getibtax");
     registerRemarkDialog("inprem", "ipitem_v");

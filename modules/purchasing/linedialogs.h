@@ -8,6 +8,10 @@
 
 #include <QString>
 
+#include <QDate>
+#include <QStringList>
+
+#include <functional>
 #include <memory>
 
 namespace zv::purchasing {
@@ -33,5 +37,16 @@ struct LineFieldDialog {
     QString shownText;   // null: the bound box
 };
 std::unique_ptr<fw::PickWindow> makeLineFieldDialog(const LineFieldDialog& d, int callerMode, QWidget* parent);
+
+// The batch take-over of goods into a work cursor (its alias the second argument):
+// ticks and quantities over the goods of a code range, with the quantity column
+// captioned `quantityCaption`. With `otherSource`, an option takes the goods codes
+// it names for the code range and a date range instead of the register's.
+struct GoodsTakeOverDialog {
+    QString quantityCaption;
+    QString otherCaption, dateCaption;
+    std::function<QStringList(const QString& fromCode, const QString& toCode, const QDate& from, const QDate& to)> otherSource;
+};
+void registerGoodsTakeOver(const QString& name, const GoodsTakeOverDialog& d);
 
 }  // namespace zv::purchasing

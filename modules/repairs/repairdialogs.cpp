@@ -127,6 +127,12 @@ void registerRepairDialogs() {
     purchasing::registerTaxRateDialog("getotax");
     purchasing::registerQuantityDialog("getoqty", QStringLiteral("出貨數量計算"));
     purchasing::registerGoodsSearch("getgoods");
+    purchasing::registerGoodsTakeOver(
+        "orvgoodadd", {QStringLiteral("本次出貨數"), QStringLiteral("進廠維修檔"), QStringLiteral("進廠日期從"),
+                       [](const QString& fromCode, const QString& toCode, const QDate& from, const QDate& to) {
+                           return repairedGoods(*Runtime::instance().database(), env().text("cCtmtemp").trimmed(), fromCode,
+                                                toCode, from, to);
+                       }});
     fw::registerResultList({.name = "lookprice", .caption = QStringLiteral("最近進廠單價"),
                             .columns = {col("tradedate", QStringLiteral("進廠日期")), col("tradeno", QStringLiteral("進廠單號")),
                                         col("ctmno", QStringLiteral("車主/客戶代號")), col("ctmname", QStringLiteral("車主名稱"), 24),

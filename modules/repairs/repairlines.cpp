@@ -95,6 +95,18 @@ void appendChosenGoods(db::Database& db, db::Cursor& chosen, db::Cursor& lines, 
     lines.goTop();
 }
 
+QStringList repairedGoods(db::Database& db, const QString& ctmno, const QString& fromCode, const QString& toCode,
+                          const QDate& from, const QDate& to) {
+    db::Statement s = db.prepare(
+        "SELECT DISTINCT goodno FROM rv.orvitem WHERE ctmno = ?1 AND goodno >= ?2 AND goodno <= ?3 "
+        "AND tradedate >= ?4 AND tradedate <= ?5 AND goodno <> '' ORDER BY goodno COLLATE BIG5");
+    s.bindAll({ctmno, fromCode, toCode, from.isValid() ? from.toString(Qt::ISODate) : QString(),
+               to.isValid() ? to.toString(Qt::ISODate) : QString()});
+    QStringList out;
+    while (s.step()) out << s.column(0).toString();
+    return out;
+}
+
 QString rateAnswerText(const RateAnswer& a) {
     return "Y" + a.value.toString(4).rightJustified(14) + a.rate.toString(4).rightJustified(10);
 }

@@ -36,6 +36,11 @@ void applyDiscountRate(db::Cursor& lines, const Decimal& rate, int amountDecimal
 void appendChosenGoods(db::Database& db, db::Cursor& chosen, db::Cursor& lines, const QString& ctmno, int priceDecimals,
                        int amountDecimals);
 
+// The goods codes on the customer's stored repair lines within a code range and a
+// date range (both ends included), each once, in code order.
+QStringList repairedGoods(db::Database& db, const QString& ctmno, const QString& fromCode, const QString& toCode,
+                          const QDate& from, const QDate& to);
+
 // The answer of the price and cost dialogs: "Y", the value in 14 characters with 4
 // decimals, the rate in 10 with 4; anything else is a cancel.
 struct RateAnswer {

@@ -330,6 +330,7 @@ TEST_F(RepairWindow, ScreenshotsWhenAsked) {
 #include "modules/repairs/repairquery.h"
 
 #include "framework/controls/showgrid.h"
+#include "services/formats.h"
 
 namespace {
 
@@ -382,6 +383,51 @@ TEST_F(RepairWindow, TheQueryFindsOrdersByDatePlateOwnerAndWhetherStillIn) {
     });
     click(fw::CmdMenu::Query);
     EXPECT_EQ(header("tradeno"), "R2");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RepairWindow, TheBatchAddTakesTheTickedGoodsOfTheCustomersEarlierRepairs) {
+    for (const auto& [no, goods, date] : {std::tuple{"R1", "G1", QDate(2024, 6, 1)}, std::tuple{"R2", "G1", QDate(2024, 6, 2)},
+                                          std::tuple{"R3", "G2", QDate(2024, 1, 5)}})
+        addRow("rv.orvitem", {{"tradeno", no}, {"line_no", dec(1)}, {"pkno", 1}, {"goodno", goods}, {"ctmno", "C1"},
+                              {"tradedate", date}});
+    open();
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey2", "V-1");
+    cell(1, "goodno", "G2");   // priced, no quantity: dropped by the batch add
+    // Cancelled: nothing to add.
+    ui->onDialog("orvgoodadd", [](QDialog& d) {
+        d.findChild<QAbstractButton*>("Command2")->click();
+        return int(QDialog::Rejected);
+    });
+    press("Addbtn");
+    EXPECT_EQ(messages().last(), QStringLiteral("無資料代入"));
+    EXPECT_EQ(shownLines(), QStringList{"1 G2 0 50"});
+    // This customer's repairs of June: G1 once, ticked with 3.
+    QStringList offered;
+    ui->onDialog("orvgoodadd", [&offered](QDialog& d) {
+        d.findChild<QAbstractButton*>("Option2")->click();
+        d.findChild<QLineEdit*>("Text3")->setText(dtoc(QDate(2024, 6, 1)));
+        d.findChild<QAbstractButton*>("Command3")->click();
+        auto* grid = d.findChild<fw::CursorGrid*>("Grid1");
+        db::Cursor& rows = *grid->cursor();
+        for (rows.goTop(); !rows.eof(); rows.skip()) {
+            offered << rows.text("goodno").trimmed();
+            rows.setValue("chktype", 1);
+            rows.setValue("tradeqty", QVariant::fromValue(Decimal(3)));
+        }
+        d.findChild<QAbstractButton*>("Command1")->click();
+        return int(QDialog::Accepted);
+    });
+    press("Addbtn");
+    EXPECT_EQ(offered, QStringList{"G1"});
+    // Priced at the customer's tier, costed at the standard cost, totalled.
+    EXPECT_EQ(shownLines(), QStringList{"1 G1 3 100"});
+    EXPECT_EQ(plainNumber(form->lines().decimal("cost")) + " " + header("amount"), "80 300");
+    click(fw::CmdMenu::Undo);
 }
 
 }  // namespace
