@@ -112,6 +112,85 @@ std::unique_ptr<fw::PickWindow> makeCostWindow(const QVariantList& args, QWidget
     return purchasing::makeLineFieldDialog(d, args.value(0).toInt(), parent);
 }
 
+// getoqtyw: the quantity as the product of up to five factors, each labelled and
+// given its decimals by settings string 3; a factor without a label is hidden and
+// counts as 1.
+std::unique_ptr<fw::PickWindow> makeMultiplyingQuantity(const QVariantList& args, QWidget* parent) {
+    auto w = std::make_unique<fw::PickWindow>("getoqtyw", QStringLiteral("出貨數量計算"), false, parent);
+    fw::StdForm* f = w->form();
+    const purchasing::QuantityRequest r = purchasing::readQuantityRequest(args.value(0).toString());
+    const bool input = r.mode == fw::kAdding || r.mode == fw::kEditing;
+    f->setCondflag(input ? fw::kEditing : fw::kIdle);
+    const int q = getmark(250, 1).toInt();
+    struct Factor {
+        Decimal value;
+        int labelAt, decimalsAt, width;
+    };
+    const Factor factors[] = {{r.packing.pquan1, 2, 6, 10},
+                              {r.packing.pquan2, 7, 11, 10},
+                              {r.packing.pqty1, 12, 16, 13},
+                              {r.packing.pqty2, 17, 21, 13},
+                              {r.packing.pqty4, 22, 26, 13}};
+    auto* grid = new QGridLayout(w->form1());
+    QVector<QLineEdit*> boxes;
+    QVector<int> decimals;
+    int column = 0;
+    for (int i = 0; i < 5; ++i) {
+        const Factor& fa = factors[i];
+        const QString label = getNmark("3", fa.labelAt, 4).trimmed();
+        const int d = getNmark("3", fa.decimalsAt, 1).toInt();
+        auto* box = new QLineEdit(w->form1());
+        box->setObjectName(QString("Text%1").arg(i + 1));
+        box->setAlignment(Qt::AlignRight);
+        box->setMaxLength(fa.width);
+        box->setEnabled(input);
+        box->setText((label.isEmpty() ? Decimal(1) : fa.value).toString(d));
+        boxes << box;
+        decimals << d;
+        if (label.isEmpty()) {
+            box->hide();
+            continue;
+        }
+        if (column > 0) grid->addWidget(new QLabel(QStringLiteral("ｘ"), w->form1()), 0, column++);
+        grid->addWidget(new QLabel(label, w->form1()), 0, column++);
+        grid->addWidget(box, 0, column++);
+    }
+    grid->addWidget(new QLabel("=", w->form1()), 0, column++);
+    auto* total = new QLineEdit(w->form1());
+    total->setObjectName("Text6");
+    total->setReadOnly(true);
+    total->setAlignment(Qt::AlignRight);
+    grid->addWidget(total, 0, column++);
+    auto product = [=] {
+        Decimal p(1);
+        for (QLineEdit* b : boxes) p = p * typedNumber(b);
+        return p.round(q);
+    };
+    auto* tryButton = new QPushButton(QStringLiteral("計算"), w->form1());
+    tryButton->setObjectName("Command3");
+    tryButton->setEnabled(input);
+    fw::PickWindow* dialog = w.get();
+    fw::onAction(tryButton, &QPushButton::clicked, dialog, [=] { total->setText(product().toString(q)); });
+    auto figure = [](const Decimal& v, int width, int d) { return v.round(d).toString(d).rightJustified(width); };
+    auto* row = fw::confirmAndQuit(
+        w->form1(), dialog,
+        [=] {
+            f->pKeyvalue = "Y" + figure(product(), 13, q) + figure(typedNumber(boxes[2]), 13, decimals[2]) +
+                           figure(typedNumber(boxes[3]), 13, decimals[3]) + figure(typedNumber(boxes[4]), 13, decimals[4]) +
+                           figure(typedNumber(boxes[0]), 10, decimals[0]) + figure(typedNumber(boxes[1]), 10, decimals[1]);
+            dialog->finish();
+        },
+        [=] {
+            f->pKeyvalue = " N";
+            dialog->finish();
+        });
+    row->insertWidget(0, tryButton);
+    if (auto* confirm = w->form1()->findChild<QWidget*>("Command1")) confirm->setEnabled(input);
+    grid->addLayout(row, 1, 0, 1, column);
+    f->pKeyvalue = " N";
+    return w;
+}
+
 fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
     return fw::gridColumn(field, caption, width, decimalsAt);
 }
@@ -126,6 +205,7 @@ void registerRepairDialogs() {
     purchasing::registerRemarkDialog("outrvrem", kLinesView);
     purchasing::registerTaxRateDialog("getotax");
     purchasing::registerQuantityDialog("getoqty", QStringLiteral("出貨數量計算"));
+    fw::registerPicker("getoqtyw", &makeMultiplyingQuantity);
     purchasing::registerGoodsSearch("getgoods");
     purchasing::registerGoodsTakeOver(
         "orvgoodadd", {QStringLiteral("本次出貨數"), QStringLiteral("進廠維修檔"), QStringLiteral("進廠日期從"),

@@ -431,3 +431,31 @@ TEST_F(RepairWindow, TheBatchAddTakesTheTickedGoodsOfTheCustomersEarlierRepairs)
 }
 
 }  // namespace
+
+#include "modules/purchasing/linerules.h"
+#include "framework/registry/pickers.h"
+
+namespace {
+
+// Only factors 3 and 5 labelled: 4 × 2.5 = 10, the hidden ones answered as 1.
+TEST_F(RepairWindow, TheMultiplyingCalculatorMultipliesTheLabelledFactors) {
+    for (int labelAt : {2, 7, 17}) setmark("3", labelAt, 4, "    ");
+    setting("3", 12, QStringLiteral("長度"));
+    setting("3", 16, "1");
+    setting("3", 22, QStringLiteral("片數"));
+    setting("3", 26, "1");
+    purchasing::QuantityRequest r;
+    r.goodno = "G1";
+    r.packing.pqty1 = Decimal(9);
+    r.packing.pquan1 = Decimal(7);
+    r.mode = fw::kEditing;
+    ui->onDialog("getoqtyw", answerWith({{"Text3", "4"}, {"Text5", "2.5"}}));
+    const QString answer = fw::runPick("getoqtyw", {purchasing::quantityRequestText(r, 0)}, nullptr).toString();
+    const auto a = purchasing::readQuantityAnswer(answer);
+    ASSERT_TRUE(a) << answer.toStdString();
+    EXPECT_EQ(plainNumber(a->tradeqty) + " " + plainNumber(a->packing.pqty1) + " " + plainNumber(a->packing.pqty4) + " " +
+                  plainNumber(a->packing.pquan1) + " " + plainNumber(a->packing.pqty2),
+              "10 4 2.5 1 1");
+}
+
+}  // namespace
