@@ -54,13 +54,6 @@ QString lookedUp(const char* sql, const QString& code) {
     return found;
 }
 
-FieldSpec key(const QString& name, const QString& caption, const QString& field, const QString& picker,
-              const QString& table, const QString& tableKey, int row, int column) {
-    FieldSpec f = kBoxes.key(name, caption, field, picker, table, tableKey, row, column);
-    f.props.insert("pshoworder", "");
-    return f;
-}
-
 FieldSpec phrase(const QString& name, const QString& caption, const QString& field, int row, int column, int width,
                  int span = 1) {
     FieldSpec f = kBoxes.text(name, caption, field, row, column, width);
@@ -95,6 +88,12 @@ fw::ColumnSpec keyColumn(const QString& field, const QString& caption, int width
     fw::ColumnSpec c = column(field, caption, width);
     c.keyCell = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", tableKey}};
     return c;
+}
+
+// A window of the repair lists, by its name while it is registered: until then the
+// window declares no use of it (a button for it stays disabled).
+QString whenThere(const QString& name) {
+    return fw::hasPicker(name) || fw::hasWindowFactory(name) ? name : QString();
 }
 
 RepairOrderForm* repairFormOf(QWidget& cell) { return qobject_cast<RepairOrderForm*>(fw::formOf(&cell)); }
@@ -140,7 +139,8 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
         column("disprice", QStringLiteral("折扣額"), 7, 252),
         column("wkprice", QStringLiteral("工資金額"), 7, 252),
         column("gamount", QStringLiteral("金額合計"), 8, 252),
-        keyColumn("stno", QStringLiteral("庫別代號"), 6, kStockPicker, "stock", "stno"),
+        whenThere(kStockPicker).isEmpty() ? column("stno", QStringLiteral("庫別代號"), 6)
+                                          : keyColumn("stno", QStringLiteral("庫別代號"), 6, kStockPicker, "stock", "stno"),
         keyColumn("rvsalesno", QStringLiteral("維修人員"), 6, "seeksales", "sales", "salesno"),
         shownColumn("rvsalesname", QStringLiteral("人員姓名"), 6, [](const db::Cursor& l) -> QVariant {
             return lookedUp("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1", l.text("rvsalesno"));
@@ -188,9 +188,9 @@ const fw::EntrySpec& repairOrderSpec() {
     // for each window.
     static fw::EntrySpec spec;
     const auto [columns, mask] = lineColumns(costViewOf());
-    FieldSpec plate = key("Fgetkey2", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 1, 0);
+    FieldSpec plate = kBoxes.key("Fgetkey2", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 1, 0);
     plate.button = {.name = "Carbtn", .caption = "...", .tip = QStringLiteral("按右鍵可查詢客戶資料"), .inputOnly = true};
-    FieldSpec owner = key("Fgetkey3", QStringLiteral("車主代號"), "ctmno", "seekctm", "ctm", "ctmno", 2, 0);
+    FieldSpec owner = kBoxes.key("Fgetkey3", QStringLiteral("車主代號"), "ctmno", "seekctm", "ctm", "ctmno", 2, 0);
     owner.button = {.name = "Ctmbtn", .caption = "...", .tip = QStringLiteral("按右鍵可查詢客戶資料"), .inputOnly = true};
     FieldSpec tax = kBoxes.money("Text20", QStringLiteral("營業稅"), "tax", 9, 1, false);
     tax.props.insert("toolTip", QStringLiteral("按右鍵可自行輸入稅率"));
@@ -220,8 +220,8 @@ const fw::EntrySpec& repairOrderSpec() {
             kBoxes.date("Getkey10", QStringLiteral("結帳日期"), "fdbdate", 4, 2),
             phrase("Getkey11", QStringLiteral("進廠原因"), "rvdest", 5, 0, 40, 2),
             phrase("Getkey12", QStringLiteral("維修類別"), "rvkindno", 5, 2, 14),
-            key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 6, 0),
-            key("Fgetkey5", QStringLiteral("維修廠商"), "supno", "seeksup", "sup", "supno", 6, 1),
+            kBoxes.key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 6, 0),
+            kBoxes.key("Fgetkey5", QStringLiteral("維修廠商"), "supno", "seeksup", "sup", "supno", 6, 1),
             kBoxes.name("Text4", QStringLiteral("廠商名稱"), "supno", {"sup", {"supno", "supname"}}, 6, 2, 20),
             {.name = "Combo1", .caption = QStringLiteral("業務人員"), .source = QString(kOrderView) + ".salesno",
              .kind = FieldKind::Combo, .row = 7, .column = 0, .list = {"sales_cv", {"salesno", "salesname"}}},
@@ -238,7 +238,7 @@ const fw::EntrySpec& repairOrderSpec() {
             kBoxes.money("Text23", QStringLiteral("收款折讓"), "discount", 10, 2, false),
             kBoxes.figure("Text24", QStringLiteral("目前未收"), 11, 0),
         },
-        .keyPicker = kOrderPicker,
+        .keyPicker = whenThere(kOrderPicker).isEmpty() ? fw::kNoPicker : QString(kOrderPicker),
         .grids = {{.source = kLinesView,
                    .columns = columns,
                    .pbrowmark = mask,
@@ -247,8 +247,8 @@ const fw::EntrySpec& repairOrderSpec() {
                    .copyKey = fw::CopyKey::Next}},
         .views = {"sales_cv"},
         .query = "outrvsfmt",
-        .browse = kBrowse,
-        .listPrint = kCheckoutPrint,
+        .browse = whenThere(kBrowse),
+        .listPrint = whenThere(kCheckoutPrint),
         .queryVariable = kChosenOrder,
         .queryBlanks = 10,
         .linesTopAfterQuery = true,

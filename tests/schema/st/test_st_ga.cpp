@@ -30,7 +30,7 @@ const TableExpect kTables[] = {
     {"st", "stock", 3, {"stno"}},
     {"st", "phmst", 3, {"phmstn*"}},
     {"st", "phrase", 4, {"phrasen"}},
-    {"st", "inp", 43, {"inpd", "inpn", "inpdn", "inpnd", "inpsn", "inpsd", "inpmn", "inprn", "inpsm"}},
+    {"st", "inp", 43, {"inpd", "inpn", "inpdn", "inpnd", "inpsn", "inpsd", "inpmn", "inprn", "inpsm", "inpst*"}},
     {"st", "ipitem", 24, {"ipitemn", "ipitemng", "ipitemgs"}},
     {"st", "dgoods", 3, {"dgoodsg", "dgoodsn"}},
     {"st", "iseqno", 1, {}},
