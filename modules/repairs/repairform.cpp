@@ -362,8 +362,10 @@ void RepairOrderForm::newDocument() {
     h.setValue("tradedate", today);
     h.setValue("intime", Clock::now().toString("HH:mm:ss"));
     refresh();
-    if (numberedByDate(mode))
-        if (QLineEdit* date = lineEdit("Getkey1")) date->setFocus(Qt::OtherFocusReason);
+    if (!numberedByDate(mode)) return;
+    // The number today's date would take, as the date box shows it when it is left.
+    fw::peekDateNumber(*this, kNumber, QStringLiteral("W日期未輸入"), "Getkey1");
+    if (QLineEdit* date = lineEdit("Getkey1")) date->setFocus(Qt::OtherFocusReason);
 }
 
 void RepairOrderForm::plateLeft() {

@@ -459,3 +459,22 @@ TEST_F(RepairWindow, TheMultiplyingCalculatorMultipliesTheLabelledFactors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Monthly numbers: peeked from the date shown, taken again from the date saved.
+TEST_F(RepairWindow, AMonthlyNumberFollowsTheOrderDate) {
+    setting("5", 390, "3");
+    open();
+    click(fw::CmdMenu::New);
+    EXPECT_EQ(header("tradeno"), "R13060001");
+    typeInto("Getkey1", dtoc(QDate(2024, 7, 2)));
+    EXPECT_EQ(header("tradeno"), "R13070001");
+    typeInto("Fgetkey2", "V-1");
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+    EXPECT_EQ(text("SELECT tradeno || ' ' || tradedate FROM rv.outrv"), "R13070001 2024-07-02");
+}
+
+}  // namespace
