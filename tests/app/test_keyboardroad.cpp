@@ -6,6 +6,7 @@
 #include "app/shell.h"
 
 #include "framework/windows/stdforms.h"
+#include "framework/controls/cursorgrid.h"
 #include "services/env.h"
 #include "services/runtime.h"
 #include "services/interaction.h"
@@ -116,13 +117,11 @@ protected:
         }
         QApplication::processEvents();
     }
-    void dumpFocus(int n) {
-        for (int i = 0; i < n; ++i) {
-            QWidget* f = QApplication::focusWidget();
-            fprintf(stderr, "%d %s/%s %s\n", i, f ? qPrintable(f->objectName()) : "-",
-                    f && f->parentWidget() ? qPrintable(f->parentWidget()->objectName()) : "-", f ? f->metaObject()->className() : "");
-            key(Qt::Key_Tab);
-        }
+    // A modal window as the clerk gets it: shown, active, its first box focused.
+    static void shownDialog(QDialog& d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        QApplication::processEvents();
     }
     QString stored(const QString& sql) { return Runtime::instance().database()->scalar(sql, {}).toString(); }
     std::string said() const {
@@ -135,7 +134,7 @@ protected:
 
 }  // namespace
 
-TEST_F(KeyboardRoad, ACustomerThroughTheMenu) {
+TEST_F(KeyboardRoad, TheMainRoadByKeysAlone) {
     menu(QStringLiteral("基本資料"), QStringLiteral("客戶資料建立系統"));
     key(Qt::Key_A, Qt::AltModifier);   // 新增
     typeIn("Fgetkey1", "C1");
@@ -170,4 +169,73 @@ TEST_F(KeyboardRoad, ACustomerThroughTheMenu) {
                      "(tamount / 10000) FROM rc.rsalc"),
               "R00001 C1 AB-1234 2024-05-20 2024-05-21 09:00 2205") << said();
     key(Qt::Key_C, Qt::AltModifier);
+
+    // Taken over into a rental through 代預約單, a deposit of 1000 through 收款單.
+    menu(QStringLiteral("出租管理"), QStringLiteral("車輛出租管理系統"));
+    key(Qt::Key_A, Qt::AltModifier);
+    ui->onDialog("lookrsalc2", [this](QDialog& d) {
+        shownDialog(d);
+        typeIn("Fgetkey1", "R00001");
+        tabTo("Command1");
+        key(Qt::Key_Space);   // 代入
+        tabTo("Command2");
+        key(Qt::Key_Space);   // 取回
+        return d.result();
+    });
+    tabTo("Takeoverbtn");
+    key(Qt::Key_Space);
+    EXPECT_TRUE(ui->unexpected.isEmpty()) << said();
+    key(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(stored("SELECT tradeno || ' ' || rsalcno || ' ' || ctmno || ' ' || carno || ' ' || (tamount / 10000) FROM rc.routp"),
+              "O00001 R00001 C1 AB-1234 2205") << said();
+    ui->onDialog("routppay", [this](QDialog& d) {
+        shownDialog(d);
+        typeIn("Text_cashpay", "1000");
+        tabTo("Okbtn");
+        key(Qt::Key_Space);
+        return d.result();
+    });
+    tabTo("Paybtn");
+    key(Qt::Key_Space);   // 收款單
+    EXPECT_EQ(stored("SELECT cashino || ' ' || tradeno || ' ' || ctmno || ' ' || (cashpay / 10000) FROM rc.rcashin"), "I00001 O00001 C1 1000")
+        << said();
+    EXPECT_EQ(stored("SELECT moneypay / 10000 FROM rc.routp"), "1000");
+
+    // Back at 11:30 the next day, two and a half hours late, through 還車: the late
+    // hours charged on a line typed into the grid, the rest paid at the return.
+    Clock::fix(QDateTime(QDate(2024, 5, 21), QTime(11, 30)));
+    env().set("_xtoday", QDate(2024, 5, 21));
+    tabTo("Retbtn");
+    key(Qt::Key_Space);
+    tabTo("Grid1");
+    key(Qt::Key_Return);   // from 項次 to the code
+    typeText("OVT");
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);   // past 單位 to 數量
+    typeText("2.5");
+    key(Qt::Key_Return);
+    key(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(stored("SELECT tradeno || ' ' || otradeno || ' ' || (amount / 10000) || ' ' || (tax / 10000) || ' ' || (tamount / 10000) FROM rc.retcar"),
+              "T00001 O00001 500 25 525") << said();
+    EXPECT_EQ(stored("SELECT itemno || ' ' || (tradeqty / 10000.0) || ' ' || (gamount / 10000) FROM rc.rcitem"), "OVT 2.5 500") << said();
+    key(Qt::Key_C, Qt::AltModifier);
+    key(Qt::Key_C, Qt::AltModifier);   // the rental window under it, which has the keyboard again
+
+    // What is open of the rental and the return, collected through the write-off.
+    menu(QStringLiteral("應收管理"), QStringLiteral("應收沖帳管理系統"));
+    key(Qt::Key_A, Qt::AltModifier);
+    typeIn("Fgetkey2", "C1");
+    typeIn("Text10", "1730");   // cash
+    tabTo("Fetchbtn");
+    key(Qt::Key_Space);         // 代入未沖
+    tabTo("Allocbtn");
+    key(Qt::Key_Space);         // 自動沖帳
+    key(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(stored("SELECT group_concat(cashino || ' ' || ctmno || ' ' || (cashpay / 10000), ', ') FROM rc.rcashin"),
+              "I00001 C1 1000, I00002 C1 1730") << said();
+    EXPECT_EQ(stored("SELECT (SELECT moneypay / 10000 FROM rc.routp) || ' ' || (SELECT moneypay / 10000 FROM rc.retcar)"), "2205 525")
+        << said();
+    // The payments' notice is told, not asked.
+    ui->unexpected.removeAll(QStringLiteral("存檔成功"));
+    EXPECT_TRUE(ui->unexpected.isEmpty()) << said();
 }
