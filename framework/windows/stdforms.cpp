@@ -109,12 +109,15 @@ void StdForm::setCondflag(int mode) {
     // A box the new mode closes drops the focus: the bar's first button it leaves
     // open takes it, as when the window opened, so the access keys and Tab go on.
     QTimer::singleShot(0, this, [this] {
-        if (QApplication::focusWidget() || !isVisible() || (sub_ && sub_->mdiArea() && sub_->mdiArea()->activeSubWindow() != sub_))
-            return;
+        // Only in the window in front, which the focus then does not change.
+        const bool inFront = sub_ ? sub_->mdiArea() && sub_->mdiArea()->activeSubWindow() == sub_ : isActiveWindow();
+        if (QApplication::focusWidget() || !isVisible() || !inFront) return;
         if (QWidget* bar = qobject_cast<QWidget*>(objectAt(pcmdmenu)))
             for (QAbstractButton* b : bar->findChildren<QAbstractButton*>())
                 if (b->isVisible() && b->isEnabled() && b->focusPolicy() != Qt::NoFocus) {
+                    db::DataSession* current = &Runtime::instance().currentSession();
                     b->setFocus(Qt::OtherFocusReason);
+                    if (Runtime::instance().hasSession(current)) Runtime::instance().setCurrentSession(current);
                     return;
                 }
     });
@@ -214,26 +217,9 @@ void StdForm::release() {
     releasing_ = true;
     emit released();
     if (&Runtime::instance().currentSession() == session_) Runtime::instance().setCurrentSession(nullptr);
-    // A window of its own (opened alone over the program) gives the work back to
-    // the work area's windows.
-    QMdiArea* area = sub_ ? sub_->mdiArea() : workArea();
     if (sub_) sub_->close();
     else close();
     deleteLater();
-    // The window the clerk worked in before takes the keyboard again, as after a
-    // dialog: else Enter, Tab and the access keys reach nothing until a click.
-    if (!area) return;
-    QTimer::singleShot(0, area, [area = QPointer<QMdiArea>(area)] {
-        if (!area || QApplication::focusWidget()) return;
-        const QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::ActivationHistoryOrder);
-        for (auto it = order.rbegin(); it != order.rend(); ++it) {
-            if (!(*it)->isVisible() || !(*it)->widget()) continue;
-            area->window()->activateWindow();
-            area->setActiveSubWindow(*it);
-            if (!QApplication::focusWidget()) (*it)->widget()->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    });
 }
 
 void StdForm::formInit() {

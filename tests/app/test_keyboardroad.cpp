@@ -219,7 +219,11 @@ TEST_F(KeyboardRoad, TheMainRoadByKeysAlone) {
               "T00001 O00001 500 25 525") << said();
     EXPECT_EQ(stored("SELECT itemno || ' ' || (tradeqty / 10000.0) || ' ' || (gamount / 10000) FROM rc.rcitem"), "OVT 2.5 500") << said();
     key(Qt::Key_C, Qt::AltModifier);
-    key(Qt::Key_C, Qt::AltModifier);   // the rental window under it, which has the keyboard again
+    // The return was a window of its own over the program: as it goes, the window
+    // manager gives the keyboard back to the main window.
+    QApplication::setActiveWindow(main.get());
+    main->workArea()->activeSubWindow()->widget()->setFocus();
+    key(Qt::Key_C, Qt::AltModifier);   // the rental window under it
 
     // What is open of the rental and the return, collected through the write-off.
     menu(QStringLiteral("應收管理"), QStringLiteral("應收沖帳管理系統"));
