@@ -1,7 +1,8 @@
 // A bulk SMS to 10,000 customers against a local gateway (requests per second, and
 // the longest stall of the event loop meanwhile; the targets are at least 200 per
 // second and a window that keeps painting), and the two open-items boards opened
-// over 100,000 open items each (the target is under 200 ms).
+// over 100,000 open items each (the target is under 200 ms), each beside its
+// anchor: a bare dialog with a table of the same first page read straight by SQL.
 #include "windowbench.h"
 
 #include "framework/registry/windowregistry.h"
@@ -13,6 +14,8 @@
 #include "tests/support/httpserver.h"
 
 #include <QElapsedTimer>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QTimer>
 
 #include <cstdio>
@@ -64,6 +67,27 @@ void OpenBoard(benchmark::State& state, const char* name) {
     }
 }
 
+// The anchor of a board: its first page of open items in its order, read by one
+// statement into a plain table widget of a dialog, shown and painted.
+void BoardAnchor(benchmark::State& state, const char* sql) {
+    for (auto _ : state) {
+        QDialog d;
+        auto* table = new QTableWidget(&d);
+        auto* layout = new QVBoxLayout(&d);
+        layout->addWidget(table);
+        db::Statement s = program->db().prepare(sql);
+        table->setColumnCount(s.columnCount());
+        int row = 0;
+        while (s.step()) {
+            table->insertRow(row);
+            for (int c = 0; c < s.columnCount(); ++c) table->setItem(row, c, new QTableWidgetItem(s.columnText(c)));
+            ++row;
+        }
+        d.resize(1100, 600);
+        bench::shownAndPainted(d);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +105,19 @@ int main(int argc, char** argv) {
                     .arg(rows));
         benchmark::RegisterBenchmark("BulkSms", BulkSms)->Unit(benchmark::kMillisecond)->Iterations(1);
         benchmark::RegisterBenchmark("TodoBoardOpen", OpenBoard, "wkregistry")->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark("TodoBoardAnchor", BoardAnchor,
+                                     "SELECT okmark, msgtype, tradedate, tradetime, tradeno, tsalesno, salesno, wksub, "
+                                     "substr(wkmemo, 1, 100) FROM cr.wkmsg WHERE okmark <> 1 ORDER BY rowid LIMIT 200")
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
         benchmark::RegisterBenchmark("MessageBoardOpen", OpenBoard, "registry")->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark("MessageBoardAnchor", BoardAnchor,
+                                     "SELECT clsmark, datatype, tradedate, tradetime, tradeno, tsalesno, salesno, ctmname, tel, "
+                                     "substr(askmemo, 1, 100) FROM cr.svevent WHERE clsmark <> 1 "
+                                     "ORDER BY tradedate, tradetime, rowid LIMIT 200")
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        bench::ratio("TodoBoardOpen", "TodoBoardAnchor");
+        bench::ratio("MessageBoardOpen", "MessageBoardAnchor");
     });
 }

@@ -267,6 +267,8 @@ int ScriptedInteraction::ask(const Message& m) {
 }
 
 int ScriptedInteraction::exec(QDialog& dialog, const QString& name) {
+    // The focus goes back where it was, as after a dialog the clerk closed.
+    const FocusReturn focus;
     dialogsRun << name;
     for (auto it = dialogs_.begin(); it != dialogs_.end(); ++it) {
         if (it->first == name) {

@@ -485,6 +485,21 @@ void CursorGrid::keyPressEvent(QKeyEvent* e) {
     QTableView::keyPressEvent(e);
 }
 
+bool CursorGrid::focusNextPrevChild(bool next) {
+    int first = 0, last = 0;
+    for (int c = 1; c <= columns(); ++c)
+        if (isEditable(c)) {
+            if (!first) first = c;
+            last = c;
+        }
+    // Past the last cell that takes typing (before the first one, backwards) the
+    // focus leaves the grid instead of going round it again.
+    const int row = currentRowNumber(), column = currentColumnNumber();
+    const bool atEnd = next ? row >= model_->rowCount() && column >= last : row <= 1 && column <= first;
+    if (first && !atEnd) return QTableView::focusNextPrevChild(next);
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
 void CursorGrid::appendRow(int column) {
     if (db::Cursor* c = cursor()) {
         c->append();

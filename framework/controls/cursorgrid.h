@@ -180,6 +180,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // Tab in a grid that takes no typing (a list to pick from), and Tab past the
+    // last cell that does, goes on to the next control, as it does from a box.
+    bool focusNextPrevChild(bool next) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

@@ -121,6 +121,7 @@ QString whereOf(const db::TableDef& t, const RowQuery& q, QVariantList& params) 
         parts << QString("(%1) > (%2)").arg(terms.join(", "), marks.join(", "));
         params << q.after;
     }
+    if (!q.condition.isEmpty()) parts << "(" + q.condition + ")";
     for (const Match& m : q.where) {
         const db::FieldDef& f = t.field(m.field);
         // A contains-query of a searchable field reads the candidates its trigram
@@ -194,6 +195,17 @@ QString selectSql(const db::TableDef& t, const RowQuery& q, const QStringList& f
 }
 
 }  // namespace
+
+RowQuery viewQuery(const QString& view) {
+    const db::ViewDef* v = db::Catalog::global().view(view);
+    if (!v || v->rows != db::ViewRows::All) throw db::SchemaError("no view without a parameter " + view);
+    RowQuery q;
+    q.table = v->table;
+    q.fields = v->fields;
+    q.order = v->order;
+    q.condition = v->where;
+    return q;
+}
 
 QVector<db::FieldDef> rowFields(const RowQuery& q) {
     const db::TableDef& t = tableOf(q);

@@ -72,7 +72,13 @@ struct RowQuery {
     // Keyset paging: only the rows after the row whose sort values (each order key's,
     // then its record number) these are, as `appendRows` hands them back.
     QVariantList after;
+    // A fixed condition of a declaration (a view's own), never outside input.
+    QString condition;
 };
+
+// The rows of a declared view without a parameter, as a query: its table, fields,
+// order and fixed condition; throws db::SchemaError for a view not declared.
+RowQuery viewQuery(const QString& view);
 
 // The fields the query's cursor holds: the table's named fields, then the derived ones.
 QVector<db::FieldDef> rowFields(const RowQuery& q);

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace zv::fw {
@@ -165,13 +166,21 @@ SCmdBtn* SettingsForm::addBarButton(const QString& name, const QString& caption)
 
 void SettingsForm::addConfirmAndQuit(const std::function<bool()>& save) {
     SCmdBtn* ok = addBarButton("Command1", QStringLiteral("確定"));
-    SCmdBtn* quit = addBarButton("Command2", QStringLiteral("取消"));
+    SCmdBtn* quit = quit_ = addBarButton("Command2", QStringLiteral("取消"));
     connect(ok, &QPushButton::clicked, this, [this, save] {
         guarded(this, QStringLiteral("確定"), [&] {
             if (save()) release();
         });
     });
     onAction(quit, &QPushButton::clicked, this, [this] { release(); });
+}
+
+void SettingsForm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && quit_ && quit_->isEnabled()) {
+        quit_->click();
+        return;
+    }
+    StdForm::keyPressEvent(e);
 }
 
 void SettingsForm::showSetting(const SettingSpec& s) {

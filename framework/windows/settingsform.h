@@ -68,7 +68,8 @@ public:
     // A button in the row below the pages.
     SCmdBtn* addBarButton(const QString& name, const QString& caption);
     // "確定" (runs `save`, closes the window when it answers true) and "取消"
-    // (closes it, saving nothing) below the pages.
+    // (closes it, saving nothing) below the pages; Escape presses "取消", as it
+    // leaves a dialog.
     void addConfirmAndQuit(const std::function<bool()>& save);
     // What the control's source would receive now: the built value.
     QString builtValue(const QString& name) const;
@@ -84,6 +85,7 @@ public:
 
 protected:
     void init(const QVariantList& args) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QWidget* makeControl(QWidget* page, const SettingSpec& s);
@@ -92,6 +94,7 @@ private:
 
     StdPage* pages_;
     QHBoxLayout* bar_;
+    SCmdBtn* quit_ = nullptr;
     QVector<QGridLayout*> grids_;
     QVector<SettingSpec> specs_;
     QHash<QString, QWidget*> controls_;

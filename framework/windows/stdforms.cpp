@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -105,6 +106,21 @@ void StdForm::setCondflag(int mode) {
     for (QWidget* w : form1_->findChildren<QWidget*>())
         if (auto* b = dynamic_cast<Bindable*>(w)) b->setInputAllowed(allowed);
     emit modeChanged(mode);
+    // A box the new mode closes drops the focus: the bar's first button it leaves
+    // open takes it, as when the window opened, so the access keys and Tab go on.
+    QTimer::singleShot(0, this, [this] {
+        // Only in the window in front, which the focus then does not change.
+        const bool inFront = sub_ ? sub_->mdiArea() && sub_->mdiArea()->activeSubWindow() == sub_ : isActiveWindow();
+        if (QApplication::focusWidget() || !isVisible() || !inFront) return;
+        if (QWidget* bar = qobject_cast<QWidget*>(objectAt(pcmdmenu)))
+            for (QAbstractButton* b : bar->findChildren<QAbstractButton*>())
+                if (b->isVisible() && b->isEnabled() && b->focusPolicy() != Qt::NoFocus) {
+                    db::DataSession* current = &Runtime::instance().currentSession();
+                    b->setFocus(Qt::OtherFocusReason);
+                    if (Runtime::instance().hasSession(current)) Runtime::instance().setCurrentSession(current);
+                    return;
+                }
+    });
 }
 
 bool StdForm::hasUnsavedInput() const {

@@ -181,8 +181,11 @@ BoardWindow::BoardWindow(const BoardSpec& spec, QWidget* parent)
         boxes_ << box;
     }
     grid_ = new fw::CursorGrid(form1());
-    form()->openView(spec.view);
+    const fw::RowQuery rows = fw::viewQuery(spec.view);
+    db::Cursor& list = form()->session().add(std::make_unique<db::Cursor>(spec.view, fw::rowFields(rows)));
+    pages_ = new fw::PagedRows(this, list, rows);
     grid_->bind(spec.view, spec.columns);
+    pages_->readOnScroll(grid_);
     grid_->setRowColour(spec.colour);
     outer->addWidget(grid_, 1);
     fw::onAction(grid_, &QTableView::clicked, this, [this](const QModelIndex& i) {
@@ -207,8 +210,8 @@ BoardWindow::~BoardWindow() { form()->session().close(spec_.view); }
 
 db::Cursor& BoardWindow::list() const { return form()->session().at(spec_.view); }
 
-void BoardWindow::query() {
-    db::Cursor& c = form()->openView(spec_.view);   // the items as stored now
+fw::RowQuery BoardWindow::criteriaQuery() const {
+    fw::RowQuery q = fw::viewQuery(spec_.view);
     const QDate today = env().date("_xtoday");
     for (int i = 0; i < spec_.criteria.size(); ++i) {
         const BoardCriterion& k = spec_.criteria[i];
@@ -219,20 +222,21 @@ void BoardWindow::query() {
                                ? combo->currentData().toString()
                                : combo->currentText();
             code = code.trimmed();
-            if (!code.isEmpty()) fw::keepRows(c, [&](const db::Cursor& r) { return r.text(k.field).trimmed() == code; });
+            if (!code.isEmpty()) q.where << fw::Match{fw::Match::Equals, k.field, code};
         } else if (k.kind == BoardCriterion::Days) {
+            // Exactly that many days before the working date.
             const int days = static_cast<QSpinBox*>(box)->value();
-            if (days > 0)
-                fw::keepRows(c, [&](const db::Cursor& r) {
-                    const QDate d = r.date(k.field);
-                    return d.isValid() && d.daysTo(today) == days;
-                });
+            if (days > 0) q.where << fw::Match{fw::Match::Equals, k.field, today.addDays(-days)};
         } else {
             const QString typed = static_cast<QLineEdit*>(box)->text().trimmed();
-            if (!typed.isEmpty()) fw::keepRows(c, [&](const db::Cursor& r) { return fw::containsTyped(r.text(k.field), typed); });
+            if (!typed.isEmpty()) q.where << fw::Match{fw::Match::Contains, k.field, typed};
         }
     }
-    c.goTop();
+    return q;
+}
+
+void BoardWindow::query() {
+    pages_->restart(criteriaQuery());   // the items as stored now, the first page of them
     grid_->bind(spec_.view, spec_.columns);
     grid_->reload();
 }

@@ -2,9 +2,11 @@
 // The open-items boards: every open to-do item (wkregistry) or message (registry) of
 // a work view, each row painted by its urgency, narrowed by the criteria the clerk
 // fills; a click on a row's closing box opens the quick edit of that row, after
-// which the list is fetched again. Filters only drop rows from the list.
+// which the list is fetched again. Filters only drop rows from the list, which is
+// read a page at a time in the view's order as the grid is scrolled.
 #include "framework/controls/cursorgrid.h"
 #include "framework/registry/pickers.h"
+#include "framework/windows/pickparts.h"
 
 #include <QColor>
 
@@ -49,7 +51,10 @@ public:
 
 private:
     BoardSpec spec_;
+    // The view's rows narrowed by the criteria as they stand in the boxes.
+    fw::RowQuery criteriaQuery() const;
     fw::CursorGrid* grid_;
+    fw::PagedRows* pages_;
     QVector<QWidget*> boxes_;
 };
 

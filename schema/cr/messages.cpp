@@ -74,7 +74,9 @@ TableDef svevent() {
             {tag("traden", "tradeno"), tag("gsn", "gsno"), tag("ctmn", "ctmno"), tag("goodn", "goodno"),
              // The browse's sorts.
              sortTag("svdaten", "tradedate", "tradeno"), sortTag("svnamen", "ctmname", "tradeno"),
-             sortTag("svteln", "tel", "tradeno"), sortTag("svsalesn", "salesno", "tradeno")}};
+             sortTag("svteln", "tel", "tradeno"), sortTag("svsalesn", "salesno", "tradeno"),
+             // The message board's order, so that a page of open messages needs no sort.
+             sortTag("svboardn", "tradedate", "tradetime")}};
 }
 
 ViewDef svevent_sv() { return seekView("svevent_sv", "svevent", "tradeno"); }

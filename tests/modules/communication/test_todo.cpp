@@ -6,8 +6,11 @@
 #include "tests/support/documentformtest.h"
 
 #include "framework/registry/windowregistry.h"
+#include "framework/controls/cursorgrid.h"
+#include "services/runtime.h"
 
 #include <QComboBox>
+#include <QTest>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -133,4 +136,46 @@ TEST_F(Todo, TheBoardPaintsFiltersAndWritesTheQuickEditBack) {
     fw::openWindow("wkregistry", {});
     EXPECT_TRUE(ran);
     EXPECT_EQ(shownTexts(*ui).filter(QStringLiteral("處理完成")).size(), 1);
+}
+
+// The message board over more open messages than a page: it reads the oldest page
+// first, the next as the clerk moves past the last row read, and a criterion picks
+// its rows from every open message, not from the page on screen.
+TEST_F(Todo, TheMessageBoardReadsAPageAtATimeOldestFirst) {
+    // M1 is the newest; the last fifty are passed to S9, every tenth is a missed call.
+    Runtime::instance().database()->exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 450) "
+        "INSERT INTO cr.svevent (tradeno, tradedate, tradetime, salesno, askmemo, impmark, clsmark) "
+        "SELECT printf('M%03d', i), date('2026-03-15', printf('-%d days', i / 2)), printf('%02d:00', 20 - i % 2), "
+        "CASE WHEN i > 400 THEN 'S9' ELSE '' END, CASE WHEN i % 10 = 0 THEN '未接來電 0912' ELSE 'call' END, "
+        "CASE WHEN i % 20 = 0 THEN 9 ELSE 0 END, 0 FROM n");
+    row("cr.svevent", {{"tradeno", "M999"}, {"tradedate", QDate(2020, 1, 1)}, {"clsmark", 1}});   // closed: never listed
+    bool ran = false;
+    ui->onDialog("registry", [&](QDialog& d) {
+        auto& b = static_cast<communication::BoardWindow&>(d);
+        ran = true;
+        db::Cursor& list = b.list();
+        EXPECT_EQ(list.count(), int(fw::PagedRows::kPage));
+        QStringList first;
+        for (list.goTop(); !list.eof() && first.size() < 4; list.skip()) first << list.text("tradeno");
+        // M450 is alone on the oldest day; on the next, M449 at 19:00 before M448 at 20:00.
+        EXPECT_EQ(first, QStringList({"M450", "M449", "M448", "M447"}));
+        const QColor white(255, 255, 255), missed(186, 254, 239), red(255, 0, 0);
+        EXPECT_EQ(b.grid()->rowColourAt(0), missed);   // M450: a missed call without urgency
+        EXPECT_EQ(b.grid()->rowColourAt(1), white);    // M449
+        EXPECT_EQ(b.grid()->rowColourAt(10), red);     // M440: urgency 9 over the missed call
+
+        b.grid()->setFocus();
+        QTest::keyClick(b.grid(), Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list.count(), 2 * int(fw::PagedRows::kPage));
+
+        d.findChild<QComboBox*>("Criterion4")->setEditText("S9");
+        b.query();
+        EXPECT_EQ(list.count(), 50);
+        for (list.goTop(); !list.eof(); list.skip()) EXPECT_EQ(list.text("salesno"), "S9");
+        return int(QDialog::Accepted);
+    });
+    fw::openWindow("registry", {});
+    EXPECT_TRUE(ran);
 }

@@ -1,4 +1,5 @@
 #include "modules/settings/settingswindows.h"
+#include "framework/registry/windowregistry.h"
 #include "schema/schema.h"
 #include "services/env.h"
 #include "services/filesave.h"
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -345,3 +348,23 @@ TEST(ExchangeConnection, EveryValueIsQuotedSoNoneAddsAnAttribute) {
 }
 
 }  // namespace
+
+// Escape in a settings box leaves the window as 取消 does: closed, nothing saved.
+TEST_F(SettingsWindows, EscapeClosesTheWindowSavingNothing) {
+    registerSettingsWindows();
+    for (const char* name : {"setrcmark", "advmark"}) {
+        SCOPED_TRACE(name);
+        const QByteArray before = fileText(ovl());
+        QPointer<QWidget> w = fw::openWindow(name, {10, 4});
+        ASSERT_TRUE(w);
+        w->activateWindow();
+        auto* box = w->findChildren<QLineEdit*>().value(0);
+        ASSERT_TRUE(box);
+        box->setFocus();
+        QTest::keyClicks(box, "ZZ");
+        QTest::keyClick(box, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+        EXPECT_EQ(fileText(ovl()), before);
+    }
+}
