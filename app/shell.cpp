@@ -94,7 +94,9 @@ void prepareDatabases() {
     schema::registerDatabases();
     db::Database& db = *Runtime::instance().database();
     for (const QString& name : db::Catalog::global().databases())
-        if (const db::DatabaseDef* def = db::Catalog::global().database(name)) db.ensureTables(*def);
+        if (const db::DatabaseDef* def = db::Catalog::global().database(name))
+            for (const QString& index : db.ensureTables(*def))
+                msgbox(QStringLiteral("W資料檔已有重複的鍵值,唯一索引%1未建立,請整理重複的資料").arg(index));
 }
 
 void applySearchPathRule() {

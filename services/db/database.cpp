@@ -641,7 +641,7 @@ namespace {
 QString tagIndexName(const TableDef& t, const TagDef& tag) { return (t.name + "_" + tag.name).toLower(); }
 }  // namespace
 
-void Database::ensureTables(const DatabaseDef& def) {
+QStringList Database::ensureTables(const DatabaseDef& def) {
     if (!isPlainIdentifier(def.name)) throw DbError("bad database name " + def.name, SQLITE_MISUSE);
     // The statements of what the database lacks: whole tables, or the tags of one.
     auto missing = [&] {
@@ -683,16 +683,32 @@ void Database::ensureTables(const DatabaseDef& def) {
         }
         return ddl;
     };
-    if (missing().isEmpty()) return;
+    if (missing().isEmpty()) return {};
     const bool own = !inTransaction();
     if (own) begin();
+    QStringList unmade;
     try {
-        for (const QString& sql : missing()) exec(sql);  // again under the lock: another start may have made them
+        for (const QString& sql : missing()) {  // again under the lock: another start may have made them
+            if (!sql.startsWith("CREATE UNIQUE INDEX")) {
+                exec(sql);
+                continue;
+            }
+            exec("SAVEPOINT unique_tag");
+            try {
+                exec(sql);
+            } catch (const DbError& e) {
+                if ((e.code & 0xff) != SQLITE_CONSTRAINT) throw;
+                exec("ROLLBACK TO unique_tag");
+                unmade << sql.section(' ', 3, 3);   // "CREATE UNIQUE INDEX <db.table_tag> ON ..."
+            }
+            exec("RELEASE unique_tag");
+        }
         if (own) commit();
     } catch (...) {
         if (own) rollback();
         throw;
     }
+    return unmade;
 }
 
 void Database::recreateTables(const DatabaseDef& def) {

@@ -134,10 +134,12 @@ public:
     bool inTransaction() const;
 
     bool tableExists(const QString& database, const QString& table);
-    // Creates each declared table that does not exist yet and each declared tag its
-    // table lacks, all in one transaction, so a start killed part-way leaves either
-    // nothing or everything of the database.
-    void ensureTables(const DatabaseDef& def);
+    // Creates each declared table that does not exist yet, each declared field and tag
+    // its table lacks, all in one transaction, so a start killed part-way leaves either
+    // nothing or everything of the database. A unique tag that rows stored before it
+    // break is left unmade (the saves check the same rule under the lock); the answer
+    // names each such table and tag.
+    QStringList ensureTables(const DatabaseDef& def);
     // Drops and creates every table of a database: every row is gone.
     void recreateTables(const DatabaseDef& def);
     // PRAGMA integrity_check of one database ("main" for the log); "ok" when whole.

@@ -373,6 +373,15 @@ TEST(EnsureTables, AddsTheFieldsAStoredTableLacks) {
     EXPECT_EQ(db.scalar("SELECT name FROM st.tparty WHERE no = '1'").toString(), "Taipei Motors");
     EXPECT_EQ(db.scalar("SELECT coalesce(tel, '') FROM st.tparty WHERE no = '1'").toString(), "");
     EXPECT_EQ(db.scalar("SELECT tel FROM st.tparty WHERE no = '2'").toString(), "07-1234567");
+
+    // A unique tag that the stored rows break is left unmade; the rest still goes in.
+    db.exec("INSERT INTO st.tparty (no, name) VALUES ('2', 'again')");
+    TableDef unique = after;
+    unique.fields.push_back(C("fax", 20));
+    unique.tags = {TagDef{"partyno", "no", {"no"}, true}};
+    EXPECT_EQ(db.ensureTables(DatabaseDef{"st", {unique}, {}}), QStringList{"st.tparty_partyno"});
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM pragma_table_info('tparty', 'st') WHERE name = 'fax'").toInt(), 1);
+    EXPECT_FALSE(db.inTransaction());
 }
 
 // The trigram index of a table's searchable fields: kept by triggers through
