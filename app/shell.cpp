@@ -20,6 +20,7 @@
 #include "modules/repairs/windows.h"
 #include "modules/communication/windows.h"
 #include "modules/vehicles/windows.h"
+#include "modules/repairs/listwindows.h"
 #include "modules/rentals/closingreports.h"
 #include "modules/reservations/reports.h"
 #include "modules/receivables/windows.h"
@@ -238,6 +239,7 @@ void registerWindows() {
     repairs::registerEntryWindows();
     exchange::registerWindows();
     communication::registerWindows();
+    repairs::registerListWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
         QMdiArea* area = fw::StdForm::workArea();

@@ -63,7 +63,7 @@ TableDef outrv() {
                 C("deptno", 10),        // 部門代號
                 C("supno", 10),         // 維修廠商
             },
-            {tag("outrvd", "tradedate"), {"outrvn", "tradeno", {"tradeno"}, true}}};
+            {tag("outrvd", "tradedate"), {"outrvn", "tradeno", {"tradeno"}, true}, tag("outrvc", "carno")}};
 }
 
 TableDef orvitem() {
