@@ -62,6 +62,8 @@ QPushButton* addButton(QBoxLayout* row, QWidget* window, QWidget* parent, const 
                        std::function<void()> act) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
+    // Enter in a box goes on to the next box; it never presses a button.
+    b->setAutoDefault(false);
     fw::onAction(b, &QPushButton::clicked, window, std::move(act));
     row->addWidget(b);
     return b;
@@ -314,6 +316,7 @@ public:
         }
         layout->addLayout(items);
 
+        layout->addWidget(new QLabel(QStringLiteral("檢查項目:"), form1()));
         memo_ = new fw::TextGet(form1(), "Textget1");
         memo_->penablephrase = true;
         memo_->pphrasefilter = QStringLiteral("檢查項目");

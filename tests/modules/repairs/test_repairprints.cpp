@@ -14,7 +14,11 @@
 #include "tests/support/sourcefile.h"
 #include "tests/support/tablerows.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -209,6 +213,62 @@ TEST_F(PeriodReports, TheLinesOfAPeriodWithTheirGoodsAndTheExactCriteria) {
     const auto [numbers, total] = may([](const Order&) { return true; });
     EXPECT_TRUE(printed.contains(QString(QStringLiteral("合計: %1 筆")).arg(numbers.size()))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(grouped(total))) << printed.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The checklist of an order being edited and the preview of its checkout print, as a
+// clerk sees them, when asked for (run under a display with a window manager).
+TEST_F(RepairPrints, ScreenshotsWhenAsked) {
+    const QString out = QString::fromLocal8Bit(qgetenv("ZV_SCREENSHOT_DIR"));
+    if (out.isEmpty()) GTEST_SKIP() << "ZV_SCREENSHOT_DIR not set";
+    setmark("1", 251, 1, "2");
+    setmark("1", 250, 1, "1");
+    addRow("rv.outrv", {{"tradeno", "R00012"}, {"carno", "AB-1"}, {"salesno", "S1"}, {"tradedate", QDate(2024, 6, 1)},
+                        {"poutdate", QDate(2024, 6, 3)}, {"rvkindno", QStringLiteral("定期保養")}, {"inmile", money("45210")},
+                        {"psamount", money("1650")}, {"pwamount", money("800")}, {"amount", money("2450")}, {"tax", money("123")},
+                        {"tamount", money("2573")}, {"moneypay", money("2000")},
+                        {"rvchk", QStringLiteral(",前   燈,煞車燈,3000rpm12,前輪胎")}, {"rvsug", QStringLiteral("下次保養請更換煞車皮")}});
+    const char* parts[][4] = {{"G1", "機油", "4", "350"}, {"L", "更換機油工資", "1", "250"}, {"G1", "機油濾芯", "1", "250"}};
+    int n = 0;
+    for (const auto& p : parts)
+        addRow("rv.orvitem", {{"tradeno", "R00012"}, {"pkno", ++n}, {"line_no", QVariant::fromValue(Decimal(n))}, {"goodno", p[0]},
+                              {"rem", QString::fromUtf8(p[1])}, {"tradeqty", money(p[2])}, {"saleprice", money(p[3])},
+                              {"gamount", QVariant::fromValue(dec(p[2]) * dec(p[3]))}});
+    const auto grab = [&](QWidget& w, const QString& name) {
+        w.show();
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+        w.grab().save(out + "/" + name + ".png");
+    };
+
+    db::DataSession order("outrv", Runtime::instance().database());
+    db::Cursor& h = order.openView("outrv_v", {}, false);
+    h.setParameter("R00012");
+    h.requery();
+    Runtime::instance().setCurrentSession(&order);
+    ui->onDialog("outrvchk", [&](QDialog& d) {
+        for (const char* tick : {"Check1", "Check5", "Check11", "Check36"}) d.findChild<QCheckBox*>(tick)->setChecked(true);
+        d.findChild<QLineEdit*>("Stextbox1")->setText("12");
+        grab(d, "outrvchk");
+        return 0;
+    });
+    fw::runPick("outrvchk", {3}, nullptr);
+    Runtime::instance().setCurrentSession(nullptr);
+
+    ui->onDialog("poutpay", [&](QDialog& d) {
+        grab(d, "poutpay");
+        ui->onDialog("reportpreview", [&](QDialog& p) {
+            p.resize(1366, 740);
+            grab(p, "poutpay-preview");
+            return 0;
+        });
+        d.findChild<QToolButton*>("prvbtn")->click();
+        return 0;
+    });
+    env().set("lcTradeno", "R00012");
+    fw::openWindow("poutpay", {});
 }
 
 }  // namespace
