@@ -36,10 +36,9 @@ namespace {
 
 using fw::gridColumn;
 
-// The owner registered for the row's plate now, blank for a plate not on file.
-fw::DerivedField ownerName() {
-    return fw::lookedUpField(db::C("ctmname", 50), "carno", "SELECT ctmname FROM rv.ctmr WHERE carno = ? LIMIT 1");
-}
+// The owner registered for the row's plate now, blank for a plate not on file; a
+// list can be sorted by it.
+fw::DerivedField ownerName() { return fw::joinedField(db::C("ctmname", 50), "carno", "ctmr", "carno", "ctmname"); }
 
 // The first column of the first row `sql` answers for one bound code, trimmed;
 // blank when there is none.
@@ -110,8 +109,8 @@ void registerBrowseAndPickers() {
                             {gridColumn("stno", QStringLiteral("庫別代號")), gridColumn("stname", QStringLiteral("庫別名稱"))}},
                            "stdforms", true});
 
-    // One criterion at a time, the first filled; the code is taken as typed, the
-    // others listed in the customer list.
+    // One criterion at a time: the code taken as typed, a business number shared by
+    // several customers and the other criteria's hits offered in the customer list.
     using fw::Match;
     fw::registerQueryWindow({.name = "outpcsfmt",
                              .caption = QStringLiteral("客戶資料查詢視窗"),
@@ -122,11 +121,15 @@ void registerBrowseAndPickers() {
                              .keyCaption = QStringLiteral("客戶代號"),
                              .keyPicker = "seekctm",
                              .keyCapitals = false,
-                             .criteria = {{QStringLiteral("統一編號"), "idno", 8, Match::Equals},
-                                          {QStringLiteral("電        話"), "tel1", 20, Match::Prefix},
-                                          {QStringLiteral("客戶名稱"), "ctmname", 50, Match::Contains},
-                                          {QStringLiteral("公司地址"), "addressc", 60, Match::Contains}},
-                             .lock = fw::QuerySpec::Lock::BothWays,
+                             .criteria = {{.caption = QStringLiteral("統一編號"), .field = "idno", .width = 8, .match = Match::Equals},
+                                          {.caption = QStringLiteral("電        話"), .field = "tel1", .width = 20,
+                                           .match = Match::Prefix, .order = {"tel1"}},
+                                          {.caption = QStringLiteral("客戶名稱"), .field = "ctmname", .width = 50,
+                                           .match = Match::Contains, .order = {"ctmname"}},
+                                          {.caption = QStringLiteral("公司地址"), .field = "addressc", .width = 60,
+                                           .match = Match::Contains, .orFields = {"addresss", "addresss2", "addresss3"},
+                                           .order = {"addressc"}}},
+                             .lock = fw::QuerySpec::Lock::OneAtATime,
                              .firstFilledOnly = true,
                              .order = {"ctmno"},
                              .resultList = "lookctm",

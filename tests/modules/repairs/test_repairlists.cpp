@@ -4,6 +4,7 @@
 // writing into the order's buffer, which the order's save stores and its undo drops.
 #include "modules/repairs/listwindows.h"
 #include "modules/repairs/repairorder.h"
+#include "modules/partners/windows.h"
 #include "modules/vehicles/windows.h"
 
 #include "framework/controls/controls.h"
@@ -11,6 +12,8 @@
 #include "framework/controls/inputboxes.h"
 #include "framework/registry/pickers.h"
 #include "framework/registry/windowregistry.h"
+#include "framework/windows/browsewindow.h"
+#include "framework/windows/querywindow.h"
 #include "framework/windows/entryform.h"
 #include "framework/windows/stdforms.h"
 #include "services/clock.h"
@@ -22,7 +25,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QPushButton>
 
 using namespace zv;
@@ -117,6 +124,76 @@ TEST_F(RepairWindows, TheHistoryOfAnEmptyListHandsBackABlankNumberAndItsExitHand
         EXPECT_EQ(env().text("cTradeno"), QString(button) == "Command2" ? QString(10, ' ') : fw::kNoShow) << button;
     }
     s.close("nohistory");
+}
+
+// The browse over every order: sorted by the owner registered now (an unregistered
+// plate first), by the order date in date order whatever the format shows first,
+// and a quick seek that lands on the first owner at or after the text.
+TEST_F(RepairWindows, TheBrowseSortsByTheOwnerAndTheDateAndSeeks) {
+    setmark("1", 31, 1, "1");   // month/day/year
+    addRow("rv.ctmr", {{"carno", "X-1"}, {"ctmname", QStringLiteral("陳先生")}});
+    addRow("rv.ctmr", {{"carno", "X-3"}, {"ctmname", QStringLiteral("王先生")}});
+    addRow("rv.outrv", {{"tradeno", "R1"}, {"carno", "X-1"}, {"tradedate", QDate(2024, 1, 5)}});
+    addRow("rv.outrv", {{"tradeno", "R2"}, {"carno", "X-2"}, {"tradedate", QDate(2023, 12, 31)}});
+    addRow("rv.outrv", {{"tradeno", "R3"}, {"carno", "X-3"}, {"tradedate", QDate(2024, 3, 1)}});
+    QStringList byOwner, byDate;
+    ui->onDialog("lookoutrvbrs", [&](QDialog& d) {
+        auto* sort = d.findChild<QComboBox*>("Combo1");
+        auto* g = d.findChild<fw::CursorGrid*>();
+        sort->setCurrentText(QStringLiteral("車主名稱"));
+        byOwner = rows(g, {1, 5});
+        sort->setCurrentText(QStringLiteral("進廠日期"));
+        byDate = rows(g, {1});
+        sort->setCurrentText(QStringLiteral("車主名稱"));
+        auto* seek = d.findChild<QLineEdit*>("Text1");
+        seek->setText(QStringLiteral("陳"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(seek, &enter);
+        d.findChild<QToolButton*>("Command1")->click();
+        return d.result();
+    });
+    fw::StdForm caller("outrv", QStringLiteral("車輛維修管理系統"), false);
+    EXPECT_EQ(fw::runBrowse("lookoutrvbrs", caller), "R1        ");
+    EXPECT_EQ(byOwner, (QStringList{"R2|", QStringLiteral("R3|王先生"), QStringLiteral("R1|陳先生")}));
+    EXPECT_EQ(byDate, (QStringList{"R2", "R1", "R3"}));
+}
+
+// The owner query: one box at a time, the code as typed, the others searched.
+TEST_F(RepairWindows, TheOwnerQueryTakesOneCriterionAtATime) {
+    partners::registerWindows();
+    addRow("st.ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"idno", "12345678"}});
+    addRow("st.ctm", {{"ctmno", "C2"}, {"ctmname", QStringLiteral("信義貿易")}, {"idno", "12345678"}, {"tel1", "02-2700"}});
+    addRow("st.ctm", {{"ctmno", "C3"}, {"ctmname", "Alpha"}, {"addresss2", QStringLiteral("台中市西屯路")}});
+    const auto query = [&](const char* box, const QString& typed, QStringList* offered = nullptr, QStringList* disabled = nullptr) {
+        ui->onDialog("outpcsfmt", [&, box, typed](QDialog& d) {
+            auto* b = d.findChild<QWidget*>(box)->findChild<QLineEdit*>("Text1");
+            b->setText(typed);
+            if (disabled)
+                for (QLineEdit* other : d.findChildren<QLineEdit*>("Text1"))
+                    if (!other->isEnabled()) *disabled << other->parentWidget()->objectName();
+            d.findChild<QToolButton*>("Command1")->click();
+            return d.result();
+        });
+        if (offered)
+            ui->onDialog("lookctm", [offered](QDialog& d) {
+                db::Cursor& rows = *Runtime::instance().currentSession().selected();
+                for (rows.goTop(); !rows.eof(); rows.skip()) *offered << rows.text("ctmno");
+                d.reject();
+                return 0;
+            });
+        env().set("cctmno", QString(10, ' '));
+        fw::runQuery("outpcsfmt", nullptr);
+        return env().text("cctmno");
+    };
+    QStringList disabled;
+    EXPECT_EQ(query("Fgetkey1", "C2", nullptr, &disabled), "C2        ");
+    EXPECT_EQ(disabled, (QStringList{"Getkey1", "Getkey2", "Getkey3", "Getkey4"}));
+    QStringList shared;
+    EXPECT_EQ(query("Getkey1", "12345678", &shared), QString(10, ' '));   // two share it: both offered, none chosen
+    EXPECT_EQ(shared, (QStringList{"C1", "C2"}));
+    EXPECT_EQ(query("Getkey2", "02-27"), "C2        ");
+    EXPECT_EQ(query("Getkey3", "alpha"), QString(10, ' '));   // letters in the case typed
+    EXPECT_EQ(query("Getkey4", QStringLiteral("西屯")), "C3        ");   // any of the four addresses
 }
 
 // ---------------------------------------------------------------- checklist and advice
