@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QDir>
 #include <QFile>
@@ -119,6 +120,22 @@ TEST_F(RepairPrints, TheLinesAreMadeUpToWholePagesWithOneMarkerRow) {
     const QString none = checkout("NONE");
     EXPECT_FALSE(none.contains("AB-1"));
     EXPECT_TRUE(ui->shown.empty());
+}
+
+// The adjust window of the checkout print edits its layout, whatever print window
+// opened it.
+TEST_F(RepairPrints, TheCheckoutsAdjustWindowEditsItsLayout) {
+    QString edited;
+    ui->onDialog("scr_poutpay", [&](QDialog& d) {
+        ui->onDialog("programeditor", [&](QDialog& e) {
+            edited = e.findChild<QPlainTextEdit*>()->toPlainText();
+            return 0;
+        });
+        d.findChild<QToolButton*>("Command1")->click();
+        return 0;
+    });
+    fw::openWindow("scr_poutpay", {"another"});
+    EXPECT_TRUE(edited.contains(QStringLiteral("車輛維修結帳單"))) << edited.toStdString();
 }
 
 struct Order {
