@@ -301,12 +301,11 @@ RowQuery browseQuery(const BrowseSpec& spec, int sort) {
         if (t && t->fieldIndex(c.field) >= 0) q.fields << c.field;
     if (sort < 0 || sort >= spec.sorts.size()) return q;
     const SortChoice& s = spec.sorts[sort];
-    // A column made from other fields (a name looked up by its code) sorts by its
-    // expression where it has one, else by the field it is made from.
+    // A column made from other fields (a name looked up by its code) sorts by the
+    // field it is made from: the database holds no other order of it.
     QString field = s.field;
     for (const DerivedField& d : spec.derived)
-        if (t && t->fieldIndex(field) < 0 && d.def.name.compare(field, Qt::CaseInsensitive) == 0 && d.sql.isEmpty() &&
-            !d.from.isEmpty())
+        if (t && t->fieldIndex(field) < 0 && d.def.name.compare(field, Qt::CaseInsensitive) == 0 && !d.from.isEmpty())
             field = d.from.first();
     if (field.compare(key, Qt::CaseInsensitive) != 0) q.order.prepend(field);
     if (s.key == SortChoice::DateText) q.dateText = dateFormatFor(getmark(31, 1));

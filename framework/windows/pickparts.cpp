@@ -31,19 +31,6 @@ DerivedField lookedUpField(const db::FieldDef& def, const QString& code, const Q
             }};
 }
 
-DerivedField joinedField(const db::FieldDef& def, const QString& code, const QString& table, const QString& key,
-                         const QString& column) {
-    const db::TableDef* t = db::Catalog::global().table(table);
-    if (!t) throw db::SchemaError("no table " + table);
-    const QString shown = t->field(column).name, by = t->field(key).name;
-    DerivedField d = lookedUpField(def, code, QString("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4 LIMIT 1")
-                                                  .arg(shown, t->qualifiedName(), by, db::kRecnoColumn));
-    // %ROW% stands for the query's own table, which the query names unqualified.
-    d.sql = QString("COALESCE((SELECT j.%1 FROM %2 j WHERE j.%3 = %ROW%.%4 ORDER BY j.%5 LIMIT 1), '') COLLATE BIG5")
-                .arg(shown, t->qualifiedName(), by, code, db::kRecnoColumn);
-    return d;
-}
-
 namespace {
 
 const db::TableDef& tableOf(const RowQuery& q) {
@@ -92,23 +79,9 @@ bool yearFirst(const QString& format) {
 
 // The query's sort keys as SQL: the order fields (the first as its date text when
 // that does not sort as the date does), then the record number.
-// A derived field's expression over the query's row, or empty when the name is no
-// derived field that has one.
-QString derivedSql(const db::TableDef& t, const RowQuery& q, const QString& name) {
-    if (t.fieldIndex(name) >= 0) return {};
-    for (const DerivedField& d : q.derived)
-        if (!d.sql.isEmpty() && d.def.name.compare(name, Qt::CaseInsensitive) == 0)
-            return QString(d.sql).replace("%ROW%", t.name);
-    return {};
-}
-
 QStringList sortTerms(const db::TableDef& t, const RowQuery& q) {
     QStringList terms;
     for (int i = 0; i < q.order.size(); ++i) {
-        if (const QString joined = derivedSql(t, q, q.order[i]); !joined.isEmpty()) {
-            terms << joined;
-            continue;
-        }
         const QString f = t.field(q.order[i]).name;
         terms << (i == 0 && !q.dateText.isEmpty() && !yearFirst(q.dateText) ? dateTextSql(f, q.dateText) : f);
     }
@@ -150,29 +123,10 @@ QString whereOf(const db::TableDef& t, const RowQuery& q, QVariantList& params) 
     }
     if (!q.condition.isEmpty()) parts << "(" + q.condition + ")";
     for (const Match& m : q.where) {
-        // A seek by a derived field's expression, the list's first sort key.
-        if (m.kind == Match::SortsFrom && !derivedSql(t, q, m.field).isEmpty()) {
-            if (q.order.isEmpty() || q.order[0].compare(m.field, Qt::CaseInsensitive) != 0)
-                throw db::SchemaError("a seek on " + m.field + " out of its order");
-            parts << derivedSql(t, q, m.field) + " >= ?";
-            params << text::rtrim(m.value.toString());
-            continue;
-        }
         const db::FieldDef& f = t.field(m.field);
         // A contains-query of a searchable field reads the candidates its trigram
         // index finds (any case); the match below decides on each of them.
         QVariant candidates;
-        if (m.kind == Match::Contains && !m.orFields.isEmpty()) {
-            // Any of several fields: each compared, no single index narrows them.
-            QStringList any{QString("instr(%1, ?) > 0").arg(f.name)};
-            params << m.value.toString();
-            for (const QString& other : m.orFields) {
-                any << QString("instr(%1, ?) > 0").arg(t.field(other).name);
-                params << m.value.toString();
-            }
-            parts << "(" + any.join(" OR ") + ")";
-            continue;
-        }
         if (m.kind == Match::Contains || m.kind == Match::ContainsPadded) {
             const QString narrowed = db::searchCondition(t, f.name, m.value.toString(), &candidates);
             // A page of a text that many rows hold is found sooner by reading the

@@ -34,18 +34,11 @@ struct DerivedField {
     db::FieldDef def;
     QStringList from;                                       // the table fields it is made of
     std::function<QVariant(const QVariantList& from)> make;
-    // The same value as an SQL expression over the query's row (the program's own
-    // text), so that a query can order and seek by the field; empty: it cannot.
-    QString sql = {};
 };
 
 // A derived field that is the answer of `sql` (one bound code, the first row's first
 // column) for the row's field `code`: a name looked up by its code, empty when none.
 DerivedField lookedUpField(const db::FieldDef& def, const QString& code, const QString& sql);
-// The same, which a query can also order and seek by: the first `column` of
-// `table`'s rows whose `key` is the row's field `code`.
-DerivedField joinedField(const db::FieldDef& def, const QString& code, const QString& table, const QString& key,
-                         const QString& column);
 
 // A condition on one field of the table with its value, always bound.
 struct Match {
@@ -63,8 +56,6 @@ struct Match {
     Kind kind;
     QString field;
     QVariant value;
-    // Contains: the value may stand in any of these fields instead of `field`.
-    QStringList orFields = {};
 };
 
 struct RowQuery {

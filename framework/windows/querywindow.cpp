@@ -228,7 +228,7 @@ RowQuery hitsQuery(const QuerySpec& spec, const QStringList& typed) {
     for (int i = 0; i < spec.criteria.size() && i < typed.size(); ++i) {
         if (typed[i].trimmed().isEmpty()) continue;
         const QueryCriterion& c = spec.criteria[i];
-        q.where << Match{c.match, c.field, typed[i], c.orFields};
+        q.where << Match{c.match, c.field, typed[i]};
         if (spec.firstFilledOnly) {
             if (!c.order.isEmpty()) q.order = c.order;
             break;

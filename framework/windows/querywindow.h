@@ -23,8 +23,6 @@ struct QueryCriterion {
     Match::Kind match = Match::Contains;
     // A key box: its picker and the table its code is checked against.
     QString picker, pickTable, pickKey;
-    // Contains: the text may stand in any of these fields instead.
-    QStringList orFields;
     // The hits of this criterion in this order (with firstFilledOnly); empty: the query's.
     QStringList order;
 };

@@ -36,9 +36,10 @@ namespace {
 
 using fw::gridColumn;
 
-// The owner registered for the row's plate now, blank for a plate not on file; a
-// list can be sorted by it.
-fw::DerivedField ownerName() { return fw::joinedField(db::C("ctmname", 50), "carno", "ctmr", "carno", "ctmname"); }
+// The owner registered for the row's plate now, blank for a plate not on file.
+fw::DerivedField ownerName() {
+    return fw::lookedUpField(db::C("ctmname", 50), "carno", "SELECT ctmname FROM rv.ctmr WHERE carno = ? LIMIT 1");
+}
 
 // The first column of the first row `sql` answers for one bound code, trimmed;
 // blank when there is none.
@@ -90,11 +91,12 @@ void registerBrowseAndPickers() {
                      gridColumn("rvdest", QStringLiteral("保養目的"), 24), gridColumn("foutdate", QStringLiteral("出廠日期")),
                      gridColumn("rvkindno", QStringLiteral("維修類別"), 12), gridColumn("fouttime", QStringLiteral("出廠時間"))},
          .derived = {ownerName()},
-         // Both dates sort in date order, whatever the date format shows first.
+         // Both dates sort in date order, whatever the date format shows first. The
+         // owner's name is looked up per row, so no index can order by it: it is
+         // not offered.
          .sorts = {{QStringLiteral("進廠單號"), "tradeno"},
                    {QStringLiteral("進廠日期"), "tradedate", fw::SortChoice::DateDigits},
                    {QStringLiteral("車牌號碼"), "carno"},
-                   {QStringLiteral("車主名稱"), "ctmname"},
                    {QStringLiteral("出廠日期"), "foutdate", fw::SortChoice::DateDigits}},
          .variable = "cTradeno"});
 
@@ -126,9 +128,9 @@ void registerBrowseAndPickers() {
                                            .match = Match::Prefix, .order = {"tel1"}},
                                           {.caption = QStringLiteral("客戶名稱"), .field = "ctmname", .width = 50,
                                            .match = Match::Contains, .order = {"ctmname"}},
+                                          // The company address, which the search index holds.
                                           {.caption = QStringLiteral("公司地址"), .field = "addressc", .width = 60,
-                                           .match = Match::Contains, .orFields = {"addresss", "addresss2", "addresss3"},
-                                           .order = {"addressc"}}},
+                                           .match = Match::Contains, .order = {"addressc"}}},
                              .lock = fw::QuerySpec::Lock::OneAtATime,
                              .firstFilledOnly = true,
                              .order = {"ctmno"},

@@ -126,36 +126,38 @@ TEST_F(RepairWindows, TheHistoryOfAnEmptyListHandsBackABlankNumberAndItsExitHand
     s.close("nohistory");
 }
 
-// The browse over every order: sorted by the owner registered now (an unregistered
-// plate first), by the order date in date order whatever the format shows first,
-// and a quick seek that lands on the first owner at or after the text.
-TEST_F(RepairWindows, TheBrowseSortsByTheOwnerAndTheDateAndSeeks) {
+// The browse over every order: the owner registered now beside each plate, the
+// order date sorted in date order whatever the format shows first, and a quick seek
+// that lands on the first plate at or after the text.
+TEST_F(RepairWindows, TheBrowseSortsByDateInDateOrderAndSeeks) {
     setmark("1", 31, 1, "1");   // month/day/year
     addRow("rv.ctmr", {{"carno", "X-1"}, {"ctmname", QStringLiteral("陳先生")}});
     addRow("rv.ctmr", {{"carno", "X-3"}, {"ctmname", QStringLiteral("王先生")}});
-    addRow("rv.outrv", {{"tradeno", "R1"}, {"carno", "X-1"}, {"tradedate", QDate(2024, 1, 5)}});
+    addRow("rv.outrv", {{"tradeno", "R1"}, {"carno", "X-3"}, {"tradedate", QDate(2024, 1, 5)}});
     addRow("rv.outrv", {{"tradeno", "R2"}, {"carno", "X-2"}, {"tradedate", QDate(2023, 12, 31)}});
-    addRow("rv.outrv", {{"tradeno", "R3"}, {"carno", "X-3"}, {"tradedate", QDate(2024, 3, 1)}});
-    QStringList byOwner, byDate;
+    addRow("rv.outrv", {{"tradeno", "R3"}, {"carno", "X-1"}, {"tradedate", QDate(2024, 3, 1)}});
+    QStringList sorts, byDate, byPlate;
     ui->onDialog("lookoutrvbrs", [&](QDialog& d) {
         auto* sort = d.findChild<QComboBox*>("Combo1");
+        for (int i = 0; i < sort->count(); ++i) sorts << sort->itemText(i);
         auto* g = d.findChild<fw::CursorGrid*>();
-        sort->setCurrentText(QStringLiteral("車主名稱"));
-        byOwner = rows(g, {1, 5});
         sort->setCurrentText(QStringLiteral("進廠日期"));
         byDate = rows(g, {1});
-        sort->setCurrentText(QStringLiteral("車主名稱"));
+        sort->setCurrentText(QStringLiteral("車牌號碼"));
+        byPlate = rows(g, {1, 4, 5});
         auto* seek = d.findChild<QLineEdit*>("Text1");
-        seek->setText(QStringLiteral("陳"));
+        seek->setText("X-2");
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(seek, &enter);
         d.findChild<QToolButton*>("Command1")->click();
         return d.result();
     });
     fw::StdForm caller("outrv", QStringLiteral("車輛維修管理系統"), false);
-    EXPECT_EQ(fw::runBrowse("lookoutrvbrs", caller), "R1        ");
-    EXPECT_EQ(byOwner, (QStringList{"R2|", QStringLiteral("R3|王先生"), QStringLiteral("R1|陳先生")}));
+    EXPECT_EQ(fw::runBrowse("lookoutrvbrs", caller), "R2        ");
+    EXPECT_EQ(sorts, (QStringList{QStringLiteral("進廠單號"), QStringLiteral("進廠日期"), QStringLiteral("車牌號碼"),
+                                  QStringLiteral("出廠日期")}));
     EXPECT_EQ(byDate, (QStringList{"R2", "R1", "R3"}));
+    EXPECT_EQ(byPlate, (QStringList{QStringLiteral("R3|X-1|陳先生"), "R2|X-2|", QStringLiteral("R1|X-3|王先生")}));
 }
 
 // The owner query: one box at a time, the code as typed, the others searched.
@@ -163,7 +165,7 @@ TEST_F(RepairWindows, TheOwnerQueryTakesOneCriterionAtATime) {
     partners::registerWindows();
     addRow("st.ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"idno", "12345678"}});
     addRow("st.ctm", {{"ctmno", "C2"}, {"ctmname", QStringLiteral("信義貿易")}, {"idno", "12345678"}, {"tel1", "02-2700"}});
-    addRow("st.ctm", {{"ctmno", "C3"}, {"ctmname", "Alpha"}, {"addresss2", QStringLiteral("台中市西屯路")}});
+    addRow("st.ctm", {{"ctmno", "C3"}, {"ctmname", "Alpha"}, {"addressc", QStringLiteral("台中市西屯路")}});
     const auto query = [&](const char* box, const QString& typed, QStringList* offered = nullptr, QStringList* disabled = nullptr) {
         ui->onDialog("outpcsfmt", [&, box, typed](QDialog& d) {
             auto* b = d.findChild<QWidget*>(box)->findChild<QLineEdit*>("Text1");
@@ -193,7 +195,7 @@ TEST_F(RepairWindows, TheOwnerQueryTakesOneCriterionAtATime) {
     EXPECT_EQ(shared, (QStringList{"C1", "C2"}));
     EXPECT_EQ(query("Getkey2", "02-27"), "C2        ");
     EXPECT_EQ(query("Getkey3", "alpha"), QString(10, ' '));   // letters in the case typed
-    EXPECT_EQ(query("Getkey4", QStringLiteral("西屯")), "C3        ");   // any of the four addresses
+    EXPECT_EQ(query("Getkey4", QStringLiteral("西屯路")), "C3        ");
 }
 
 // ---------------------------------------------------------------- checklist and advice
