@@ -236,10 +236,10 @@ void registerWindows() {
     receivables::registerReceivableReports();
     cashbook::registerWindows();
     purchasing::registerWindows();
+    repairs::registerListWindows();
     repairs::registerEntryWindows();
     exchange::registerWindows();
     communication::registerWindows();
-    repairs::registerListWindows();
     registerUserWindows();
     fw::registerWindowFactory("funrc", [](const QVariantList&) -> QWidget* {
         QMdiArea* area = fw::StdForm::workArea();
