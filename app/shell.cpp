@@ -20,6 +20,7 @@
 #include "modules/repairs/windows.h"
 #include "modules/communication/windows.h"
 #include "modules/vehicles/windows.h"
+#include "modules/repairs/listwindows.h"
 #include "modules/rentals/closingreports.h"
 #include "modules/reservations/reports.h"
 #include "modules/receivables/windows.h"
@@ -237,6 +238,7 @@ void registerWindows() {
     receivables::registerReceivableReports();
     cashbook::registerWindows();
     purchasing::registerWindows();
+    repairs::registerListWindows();
     repairs::registerEntryWindows();
     exchange::registerWindows();
     communication::registerWindows();

@@ -307,11 +307,12 @@ void whenOptionChosen(EntryForm& form, const QString& group, const std::function
 // ---------------------------------------------------------------- dialogs
 
 std::unique_ptr<PickWindow> makeMemoDialog(const QString& name, const QString& caption, const QString& source, int mode,
-                                           QWidget* parent) {
+                                           QWidget* parent, const QString& phraseGroup) {
     auto w = std::make_unique<PickWindow>(name, caption, false, parent);
     auto* layout = new QVBoxLayout(w->form1());
     auto* memo = new TextGet(w->form1(), "Textget1");
     memo->penablephrase = true;
+    if (!phraseGroup.isEmpty()) memo->pphrasefilter = phraseGroup;
     memo->setControlSource(source);
     memo->setCaption(caption);
     memo->setMinimumSize(480, 240);

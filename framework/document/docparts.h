@@ -132,8 +132,9 @@ void whenOptionChosen(EntryForm& form, const QString& group, const std::function
 
 // The memo dialog `name` over the caller's `source` ("retcar_v.remark2"): typed into
 // only while the caller adds or edits (`mode`), its text kept in the caller's buffer
-// when 離開 closes it, saved with the document.
+// when 離開 closes it, saved with the document. Its phrases are those of
+// `phraseGroup` (empty: the memo box's own group).
 std::unique_ptr<PickWindow> makeMemoDialog(const QString& name, const QString& caption, const QString& source, int mode,
-                                           QWidget* parent);
+                                           QWidget* parent, const QString& phraseGroup = {});
 
 }  // namespace zv::fw

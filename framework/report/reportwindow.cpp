@@ -177,6 +177,7 @@ public:
                 keyBoxes_ << k->text1();
                 add(c.variable, k->text1());
                 row->addWidget(k);
+                if (c.list) row->addWidget(listButton(c, k->text1()));
                 if (!c.shownName.isEmpty()) row->addWidget(nameBeside(c, k->text1()));
                 break;
             }
@@ -193,16 +194,7 @@ public:
                 captions_ << g->label1();
                 add(c.variable, g->text1());
                 row->addWidget(g);
-                if (c.list) {
-                    auto* b = new QToolButton(form1());
-                    b->setObjectName("List_" + c.variable);
-                    b->setText("...");
-                    b->setToolTip(c.listTip);
-                    connect(b, &QToolButton::clicked, this, [this, pick = c.list, box = g->text1()] {
-                        guarded(this, windowTitle(), [&] { pick(*this, *box); });
-                    });
-                    row->addWidget(b);
-                }
+                if (c.list) row->addWidget(listButton(c, g->text1()));
                 break;
             }
             case ReportCriterion::Number: {
@@ -316,6 +308,18 @@ public:
     }
 
 private:
+    // The button beside a box whose pick may put a value into it.
+    QToolButton* listButton(const ReportCriterion& c, QLineEdit* box) {
+        auto* b = new QToolButton(form1());
+        b->setObjectName("List_" + c.variable);
+        b->setText(c.listCaption.isEmpty() ? QStringLiteral("...") : c.listCaption);
+        b->setToolTip(c.listTip);
+        connect(b, &QToolButton::clicked, this, [this, pick = c.list, box] {
+            guarded(this, windowTitle(), [&] { pick(*this, *box); });
+        });
+        return b;
+    }
+
     // The read-only box that shows the name of the code typed into `code`.
     QLineEdit* nameBeside(const ReportCriterion& c, QLineEdit* code) {
         auto* name = new QLineEdit(form1());

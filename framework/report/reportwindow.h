@@ -65,10 +65,11 @@ struct ReportCriterion {
     // Code: the field of `table` whose value a read-only box beside the code box shows
     // for the code on file, each time the code box is left ("ctmname").
     QString shownName;
-    // Text: a list button "..." beside the box (its tooltip `listTip`), whose pick
-    // may put a value into the box.
+    // Text and Code: a list button beside the box (its caption `listCaption`, "..."
+    // when empty, and its tooltip `listTip`), whose pick may put a value into the box.
     std::function<void(StdForm& window, QLineEdit& box)> list;
     QString listTip;
+    QString listCaption;
     // Text: its first value, made as the window opens (a month by the working date).
     std::function<QString()> firstText;
 };

@@ -25,14 +25,6 @@ namespace zv::fw {
 
 namespace {
 
-// The program of folder prg by its name, matched without regard to case; the path
-// it would have when there is none.
-QString programPath(const QString& name) {
-    const QString file = name + ".js";
-    const QString found = findInFolder(Runtime::instance().path("prg"), file);
-    return found.isEmpty() ? Runtime::instance().path("prg/" + file) : found;
-}
-
 class AdjustForm : public PickWindow {
 public:
     AdjustForm(const AdjustSpec& spec, const QString& printWindow, QWidget* parent)
@@ -87,6 +79,12 @@ private:
 };
 
 }  // namespace
+
+QString programPath(const QString& name) {
+    const QString file = name + ".js";
+    const QString found = findInFolder(Runtime::instance().path("prg"), file);
+    return found.isEmpty() ? Runtime::instance().path("prg/" + file) : found;
+}
 
 void registerAdjustWindow(const AdjustSpec& spec) {
     registerModalWindow<AdjustForm>(spec);

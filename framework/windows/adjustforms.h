@@ -30,6 +30,10 @@ struct AdjustSpec {
 
 void registerAdjustWindow(const AdjustSpec& spec);
 
+// The program `name` of folder prg (its file name matched without regard to case),
+// or the path it would have when there is none.
+QString programPath(const QString& name);
+
 // The adjust button of a window: the window named by its pscrprg, or "Scr_" and its
 // internal name, with the arguments; the framework's standard adjust window when
 // no such window exists.

@@ -112,6 +112,15 @@ private:
         const bool keyed = !key_->text1()->text().trimmed().isEmpty();
         if (range_ && spec_.keyLocksRange) range_->setEnabled(!keyed);
         if (spec_.lock == QuerySpec::Lock::None) return;
+        if (spec_.lock == QuerySpec::Lock::OneAtATime) {
+            QList<QLineEdit*> all{key_->text1()};
+            all += boxes_.toList();
+            QLineEdit* typed = nullptr;
+            for (QLineEdit* b : all)
+                if (!typed && !b->text().trimmed().isEmpty()) typed = b;
+            for (QLineEdit* b : all) b->setEnabled(!typed || b == typed);
+            return;
+        }
         for (QLineEdit* b : boxes_) b->setEnabled(!keyed);
         if (spec_.lock != QuerySpec::Lock::BothWays) return;
         bool typed = false;
@@ -218,8 +227,12 @@ RowQuery hitsQuery(const QuerySpec& spec, const QStringList& typed) {
             if (!q.fields.contains(f, Qt::CaseInsensitive)) q.fields << f;
     for (int i = 0; i < spec.criteria.size() && i < typed.size(); ++i) {
         if (typed[i].trimmed().isEmpty()) continue;
-        q.where << Match{spec.criteria[i].match, spec.criteria[i].field, typed[i]};
-        if (spec.firstFilledOnly) break;
+        const QueryCriterion& c = spec.criteria[i];
+        q.where << Match{c.match, c.field, typed[i]};
+        if (spec.firstFilledOnly) {
+            if (!c.order.isEmpty()) q.order = c.order;
+            break;
+        }
     }
     return q;
 }

@@ -23,6 +23,8 @@ struct QueryCriterion {
     Match::Kind match = Match::Contains;
     // A key box: its picker and the table its code is checked against.
     QString picker, pickTable, pickKey;
+    // The hits of this criterion in this order (with firstFilledOnly); empty: the query's.
+    QStringList order;
 };
 
 struct QuerySpec {
@@ -42,7 +44,8 @@ struct QuerySpec {
     QString keyTag;
 
     QVector<QueryCriterion> criteria;
-    enum class Lock { None, KeyLocksCriteria, BothWays } lock = Lock::None;
+    // OneAtATime: any box holding text disables every other box, the key's too.
+    enum class Lock { None, KeyLocksCriteria, BothWays, OneAtATime } lock = Lock::None;
     // A key box left holding a key shows that record's values in the criteria; left
     // blank, it clears them.
     bool keyFillsCriteria = false;

@@ -63,7 +63,9 @@ TableDef outrv() {
                 C("deptno", 10),        // 部門代號
                 C("supno", 10),         // 維修廠商
             },
-            {tag("outrvd", "tradedate"), {"outrvn", "tradeno", {"tradeno"}, true}}};
+            // The browse's sorts and the vehicle's history read through their own tags.
+            {sortTag("outrvd", "tradedate", "tradeno"), {"outrvn", "tradeno", {"tradeno"}, true}, sortTag("outrvc", "carno", "tradeno"),
+             sortTag("outrvf", "foutdate", "tradeno")}};
 }
 
 TableDef orvitem() {

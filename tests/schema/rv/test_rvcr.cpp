@@ -61,7 +61,7 @@ const QVector<ExpectedDatabase>& expected() {
              {"carchargei", 11, {{"carchargein", false, {"chargeno"}}}},
              {"carcharge", 63, {{"carchargen", false, {"chargeno"}}, {"carcharged", false, {"datadate", "chargeno"}},
                                 {"carchargeb", false, {"carbrand", "chargeno"}}, {"carcharges", false, {"carsize", "chargeno"}}}},
-             {"outrv", 53, {{"outrvd", false, {"tradedate"}}, {"outrvn", true, {"tradeno"}}}},
+             {"outrv", 53, {{"outrvd", false, {"tradedate", "tradeno"}}, {"outrvn", true, {"tradeno"}}, {"outrvc", false, {"carno", "tradeno"}}, {"outrvf", false, {"foutdate", "tradeno"}}}},
              {"orvitem", 38, {{"orvitempk", true, {"tradeno", "pkno"}}, {"orvitemd", false, {"tradedate"}}}},
              {"orvitems", 14, {{"orvitemsk", false, {"tradeno", "pkno"}}, {"orvitemsn", false, {"tradeno"}}}},
              {"rseqno", 1, {}},
