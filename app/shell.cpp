@@ -57,6 +57,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <future>
 
 namespace zv::app {
 
@@ -296,6 +297,19 @@ private:
 // Runs `then` once `window` has been painted the first time.
 void afterFirstPaint(QWidget& window, std::function<void()> then) { window.installEventFilter(new FirstPaint(&window, std::move(then))); }
 
+// Tells what `defaults` could not write once it is done, looking every few
+// milliseconds from the event loop so that the window is never held up by it.
+void tellWhenWritten(QWidget& window, std::future<DefaultFilesResult>& defaults) {
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &defaults] {
+        if (defaults.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        poll->deleteLater();
+        poll->stop();
+        for (const QString& failed : defaults.get().failed) msgbox("W" + failed);
+    });
+    poll->start(20);
+}
+
 }  // namespace
 
 void quitAfterFirstPaint(QWidget& window) {
@@ -310,7 +324,10 @@ int runProgram(QApplication& app) {
     Runtime& rt = Runtime::instance();
     rt.setProgramDir(QDir::currentPath());
     if (!checkProgramFolder(rt.programDir())) return 1;
-    for (const QString& failed : installDefaultFiles(rt.programDir()).failed) msgbox("W" + failed);
+    // The default layouts and programs are needed from the first print on, not
+    // before: they are written (each synced to disk, a wait on a first start) while
+    // the main window comes up, and what could not be written is told once it is up.
+    std::future<DefaultFilesResult> defaults = std::async(std::launch::async, installDefaultFiles, rt.programDir());
     try {
         // The files are checked whole once the main window is up (a check reads every
         // page, about two seconds a gigabyte); a damaged page read before that is
@@ -356,6 +373,7 @@ int runProgram(QApplication& app) {
         fw::StdForm::setWorkArea(w.workArea());
         w.showMaximized();
         afterFirstPaint(w, [&rt] { rt.checkDatabasesInBackground(); });
+        tellWhenWritten(w, defaults);
         if (getmark(104, 1) == "1")
             startStep(QStringLiteral("異動記錄:"), [] {
                 archiveChangeLog();

@@ -1,8 +1,10 @@
 // The counter over 500 vehicles, 300,000 reservations and 1,000,000 rentals (of
 // which 200 are still out), through its real widgets on the offscreen platform:
 // opening the counter with its lists (target under 300 ms), rebuilding the lists
-// after an action (under 150 ms) and a quick rental saved with its payment (under
-// 50 ms).
+// after an action (under 150 ms) and a quick rental made in its window: the total
+// and the cash typed, OK pressed, the rental saved with its payment, the window
+// gone and the counter's lists rebuilt and painted again. Its anchor is the same
+// save called on the same rows without a window; their ratio is printed at the end.
 #include "windowbench.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +15,9 @@
 #include "services/env.h"
 #include "services/settings.h"
 #include "services/text.h"
+
+#include <QPushButton>
+#include <QTest>
 
 using namespace zv;
 
@@ -25,6 +30,13 @@ constexpr int kOut = 200;
 
 bench::WindowProgram* program = nullptr;
 const QDate kToday(2024, 6, 1);
+
+// The vehicles not out on a rental, in turn.
+QString freeCar(int n) { return QString("CAR%1").arg(kOut + n % (kVehicles - kOut), 4, 10, QChar('0')); }
+// The rentals of `carno` returned again, so that the vehicle is free for the next one.
+void giveBack(const QString& carno) {
+    program->db().exec("UPDATE rc.routp SET rtradeno = 'X' WHERE carno = ? AND trim(rtradeno) = ''", {carno});
+}
 
 void set(const QString& s, int pos, const QString& v) { setmark(s, pos, text::big5Width(v), v); }
 
@@ -86,7 +98,9 @@ void BM_RebuildAfterAction(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildAfterAction)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_QuickRentalWithPayment(benchmark::State& state) {
+// The anchor: the quick rental's save with its payment, on a rental filled in the
+// window's cursors without the window.
+void QuickRentalSaveOnly(benchmark::State& state) {
     db::Database& db = program->db();
     const counter::DeskSettings s = counter::deskSettings();
     int n = 0;
@@ -99,30 +113,81 @@ void BM_QuickRentalWithPayment(benchmark::State& state) {
         h.setValue("tradedate", kToday);
         h.setValue("rentdate", kToday);
         h.setValue("retdate", kToday.addDays(2));
-        h.setValue("carno", QString("CAR%1").arg(kOut + (n++ % (kVehicles - kOut)), 4, 10, QChar('0')));
+        h.setValue("carno", freeCar(n++));
         h.setValue("ctmname", "WALK-IN");
         h.setValue("taxmark", 2);
-        l.append();
-        l.setValue("itemno", "RENT");
-        l.setValue("tradeqty", 3);
-        l.setValue("saleprice", QVariant::fromValue(Decimal(1000)));
-        l.setValue("gamount", QVariant::fromValue(Decimal(3000)));
+        h.setValue("tamount", QVariant::fromValue(Decimal(3000)));
         state.ResumeTiming();
         const db::SaveOutcome r = counter::saveQuickRental(db, h, l, {.cash = Decimal(3000)}, kToday, s);
-        if (!r.ok) state.SkipWithError((r.message + r.errors.join(";")).toUtf8().constData());
+        if (!r.ok) {
+            state.SkipWithError((r.message + r.errors.join(";")).toUtf8().constData());
+            break;
+        }
         state.PauseTiming();
-        // Return it again so that the next rental finds the vehicle free.
-        db.scalar("UPDATE rc.routp SET rtradeno = 'X' WHERE tradeno = ?", {h.text("tradeno")});
+        giveBack(h.text("carno"));
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_QuickRentalWithPayment)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The clerk's quick rental at the counter: the vehicle in the counter's header, the
+// rental button opening the quick window; then, timed, the total and the cash typed
+// into their boxes, OK pressed, and everything up to the counter painted again
+// after it rebuilt its lists.
+void QuickRentalThroughItsWindow(benchmark::State& state) {
+    auto* counterForm = bench::openRegister<counter::CounterForm>(&counter::openCounter, {});
+    counterForm->grab();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString car = freeCar(n++);
+        counterForm->header().setValue("carno", car);
+        counterForm->header().setValue("ctmname", "WALK-IN");
+        counterForm->press("Scmdbtn1");
+        QApplication::processEvents();
+        QPointer<counter::QuickRentalForm> rent = qobject_cast<counter::QuickRentalForm*>(counterForm->documentWindow());
+        if (!rent) {
+            state.SkipWithError("the rental button opened no quick rental");
+            break;
+        }
+        rent->grab();
+        QLineEdit* total = rent->lineEdit("Text17");
+        QLineEdit* cash = rent->payment()->box("Cash");
+        auto* ok = rent->findChild<QPushButton*>("Okbtn");
+        state.ResumeTiming();
+        total->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(total, "3000");
+        cash->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(cash, "3000");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        counterForm->grab();
+        state.PauseTiming();
+        if (rent) {
+            const QString said = program->ui->shown.empty() ? QString() : program->ui->shown.back().text;
+            state.SkipWithError(("the rental was not saved: " + said).toUtf8().constData());
+            rent->discardInput();
+            rent->release();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            break;
+        }
+        giveBack(car);
+        state.ResumeTiming();
+    }
+    bench::closeWindow(counterForm);
+}
+BENCHMARK(QuickRentalSaveOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(QuickRentalThroughItsWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The window's save and its anchor run in turn, repetition by repetition.
+    std::vector<char*> args;
+    bench::interleaveByDefault(argc, argv, args);
     return bench::runInProgram(argc, argv, [](bench::WindowProgram& p) {
         program = &p;
+        bench::ratio("QuickRentalThroughItsWindow", "QuickRentalSaveOnly");
         counter::registerWindows();
         env().set("_xtoday", kToday);
         set("1", 291, "0");
@@ -135,6 +200,8 @@ int main(int argc, char** argv) {
         set("5", 371, "0");
         set("5", 372, "K");
         set("5", 359, "CASHIN");
+        set("1", 344, "1");   // the counter opens its quick windows
+        set("2", 346, "1");   // the total is typed on the quick window
         fill(p.db());
     });
 }

@@ -1,7 +1,9 @@
-// The goods register over 100,000 goods and 20,000 suppliers, through its real
-// widgets on the offscreen platform: opening the register, moving to the last goods,
-// the goods picker at a start value and a name query with one hit (each well under
-// 50 ms); and 1,000 goods labels into a PDF file (under 2 s).
+// The goods register over 10,000, 100,000 and 1,000,000 goods (or the sizes
+// `--rows=` lists) with a supplier for every five, through its real widgets on the
+// offscreen platform: opening the register, moving to the last goods, the goods
+// picker at a start value and a name query with one hit (each well under 50 ms at
+// every size); and 1,000 goods labels into a PDF file (under 2 s). The tables grow
+// from one size to the next.
 #include "framework/controls/fpointer.h"
 #include "framework/registry/pickers.h"
 #include "framework/windows/querywindow.h"
@@ -16,6 +18,7 @@
 #include "services/report/output.h"
 #include "services/runtime.h"
 
+#include "tablefill.h"
 #include "windowbench.h"
 
 #include <benchmark/benchmark.h>
@@ -31,37 +34,34 @@ using namespace zv;
 
 namespace {
 
-constexpr int kGoods = 100000;
-constexpr int kSuppliers = 20000;
-
 std::shared_ptr<ScriptedInteraction> ui;
 QString layoutFolder;
 
 QString goodsNumber(int i) { return QString("G%1").arg(i, 7, 10, QChar('0')); }
+QString goodsName(int i) { return QString("貨品名稱%1號").arg(i, 7, 10, QChar('0')); }
 QString supplierNumber(int i) { return QString("S%1").arg(i, 6, 10, QChar('0')); }
+constexpr int kGoodsPerSupplier = 5;
 
-void fill(db::Database& db) {
-    db::Transaction t(db);
-    db::Statement s = db.prepare("INSERT INTO st.sup (supno, supname) VALUES (?, ?)");
-    for (int i = 0; i < kSuppliers; ++i) {
-        s.bindAll({supplierNumber(i), QString("廠商%1").arg(i)});
-        s.step();
-        s.reset();
-    }
-    db::Statement g = db.prepare("INSERT INTO st.goods (goodno, goodname, spec, unit, supno) VALUES (?, ?, ?, ?, ?)");
-    for (int i = 0; i < kGoods; ++i) {
-        g.bindAll({goodsNumber(i), QString("貨品名稱%1號").arg(i, 7, 10, QChar('0')), QString("規格%1").arg(i % 100), "PCS",
-                   supplierNumber(i % kSuppliers)});
-        g.step();
-        g.reset();
-    }
-    t.commit();
+bench::GrowingTable suppliers("st.sup", {"supno", "supname"}, [](int i) -> QVariantList {
+    return {supplierNumber(i), QString("廠商%1").arg(i)};
+});
+bench::GrowingTable goods("st.goods", {"goodno", "goodname", "spec", "unit", "supno"}, [](int i) -> QVariantList {
+    return {goodsNumber(i), goodsName(i), QString("規格%1").arg(i % 100), "PCS", supplierNumber(i / kGoodsPerSupplier)};
+});
+// The goods the cases look for: in the middle of the register.
+int wanted(benchmark::State& state) {
+    db::Database& db = *Runtime::instance().database();
+    const int n = int(state.range(0));
+    suppliers.growTo(db, (n + kGoodsPerSupplier - 1) / kGoodsPerSupplier);
+    goods.growTo(db, n);
+    return goods.rows() / 2 + 7;
 }
 
 partners::GoodsForm* openRegister() { return bench::openRegister<partners::GoodsForm>(partners::openGoodsForm, {7, 6}); }
 using bench::closeWindow;
 
 void OpenGoodsRegister(benchmark::State& state) {
+    wanted(state);
     for (auto _ : state) {
         partners::GoodsForm* w = openRegister();
         state.PauseTiming();
@@ -71,6 +71,7 @@ void OpenGoodsRegister(benchmark::State& state) {
 }
 
 void MoveToLastGoods(benchmark::State& state) {
+    wanted(state);
     partners::GoodsForm* w = openRegister();
     for (auto _ : state) {
         w->navigator()->button(fw::FPointer::End)->click();
@@ -82,29 +83,31 @@ void MoveToLastGoods(benchmark::State& state) {
 }
 
 void GoodsPickerAtStartValue(benchmark::State& state) {
+    const QString start = goodsNumber(wanted(state));
     partners::GoodsForm* w = openRegister();
     for (auto _ : state) {
         ui->onDialog("seekgood", [](QDialog& d) {
             d.findChild<fw::ShowGrid*>()->okButton()->click();
             return d.result();
         });
-        const QString key = fw::runPick("seekgood", {goodsNumber(77777), 5, 20}, w).toString();
-        if (key.trimmed() != goodsNumber(77777)) state.SkipWithError("the picker did not start at its value");
+        const QString key = fw::runPick("seekgood", {start, 5, 20}, w).toString();
+        if (key.trimmed() != start) state.SkipWithError("the picker did not start at its value");
     }
     closeWindow(w);
 }
 
 void GoodsNameQueryWithOneHit(benchmark::State& state) {
+    const int one = wanted(state);
     partners::GoodsForm* w = openRegister();
     for (auto _ : state) {
-        ui->onDialog("goodsfmt", [](QDialog& d) {
-            d.findChild<QWidget*>("Getkey1")->findChild<QLineEdit*>("Text1")->setText("貨品名稱0077777號");
+        ui->onDialog("goodsfmt", [one](QDialog& d) {
+            d.findChild<QWidget*>("Getkey1")->findChild<QLineEdit*>("Text1")->setText(goodsName(one));
             d.findChild<QToolButton*>("Command1")->click();
             return d.result();
         });
         env().set("cGoodno", QString(20, ' '));
         fw::runQuery("goodsfmt", w);
-        if (env().text("cGoodno").trimmed() != goodsNumber(77777)) state.SkipWithError("the query did not find its one goods");
+        if (env().text("cGoodno").trimmed() != goodsNumber(one)) state.SkipWithError("the query did not find its one goods");
     }
     closeWindow(w);
 }
@@ -115,7 +118,7 @@ void ThousandGoodsLabelsToPdf(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) {
         labels.append();
         labels.setValue("goodno", goodsNumber(i));
-        labels.setValue("goodname", QString("貨品名稱%1號").arg(i));
+        labels.setValue("goodname", goodsName(i));
     }
     QTemporaryDir out;
     for (auto _ : state) {
@@ -125,19 +128,20 @@ void ThousandGoodsLabelsToPdf(benchmark::State& state) {
     }
 }
 
-BENCHMARK(OpenGoodsRegister)->Unit(benchmark::kMillisecond);
-BENCHMARK(MoveToLastGoods)->Unit(benchmark::kMillisecond);
-BENCHMARK(GoodsPickerAtStartValue)->Unit(benchmark::kMillisecond);
-BENCHMARK(GoodsNameQueryWithOneHit)->Unit(benchmark::kMillisecond);
-BENCHMARK(ThousandGoodsLabelsToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
-
 }  // namespace
 
 int main(int argc, char** argv) {
     layoutFolder = QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../rpt");
-    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+    return bench::runInProgram(argc, argv, [&](bench::WindowProgram& program) {
         ui = program.ui;
-        fill(program.db());
         partners::registerWindows();
+        // One size after the other, so the tables only grow.
+        for (const int n : bench::sizesFrom(argc, argv, {10000, 100000, 1000000})) {
+            benchmark::RegisterBenchmark("OpenGoodsRegister", OpenGoodsRegister)->Arg(n)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("MoveToLastGoods", MoveToLastGoods)->Arg(n)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("GoodsPickerAtStartValue", GoodsPickerAtStartValue)->Arg(n)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("GoodsNameQueryWithOneHit", GoodsNameQueryWithOneHit)->Arg(n)->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark("ThousandGoodsLabelsToPdf", ThousandGoodsLabelsToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
     });
 }

@@ -1,7 +1,8 @@
-// The customer register over 100,000 customers, through its real widgets on the
-// offscreen platform: opening the register, moving to the last customer, opening
-// the customer picker at a start value and a name query with one hit. Each should
-// take well under 100 ms.
+// The customer register over 10,000, 100,000 and 1,000,000 customers (or the sizes
+// `--rows=` lists), through its real widgets on the offscreen platform: opening the
+// register, moving to the last customer, opening the customer picker at a start
+// value and a name query with one hit. Each should take well under 100 ms at every
+// size. The table grows from one size to the next.
 
 #include "framework/registry/pickers.h"
 #include "framework/windows/querywindow.h"
@@ -13,6 +14,7 @@
 #include "services/interaction.h"
 #include "services/runtime.h"
 
+#include "tablefill.h"
 #include "windowbench.h"
 
 #include <benchmark/benchmark.h>
@@ -29,30 +31,27 @@ using namespace zv;
 
 namespace {
 
-constexpr int kCustomers = 100000;
-
 // The scripted hands that answer the pick windows.
 std::shared_ptr<ScriptedInteraction> ui;
 
-QString number(int i) { return QString("C%1").arg(i, 6, 10, QChar('0')); }
+QString number(int i) { return QString("C%1").arg(i, 7, 10, QChar('0')); }
+QString name(int i) { return QString("客戶名稱%1號").arg(i, 7, 10, QChar('0')); }
 
-void fill(db::Database& db) {
-    db::Transaction t(db);
-    db::Statement s = db.prepare("INSERT INTO st.ctm (ctmno, ctmname, shortname, tel1, addressc, idno) VALUES (?, ?, ?, ?, ?, ?)");
-    for (int i = 0; i < kCustomers; ++i) {
-        s.bindAll({number(i), QString("客戶名稱%1號").arg(i, 6, 10, QChar('0')), QString("客戶%1").arg(i % 1000),
-                   QString("02-%1").arg(i, 8, 10, QChar('0')), QString("台北市中正區重慶南路一段%1號").arg(i % 500),
-                   QString("%1").arg(i, 8, 10, QChar('0'))});
-        s.step();
-        s.reset();
-    }
-    t.commit();
+bench::GrowingTable customers("st.ctm", {"ctmno", "ctmname", "shortname", "tel1", "addressc", "idno"}, [](int i) -> QVariantList {
+    return {number(i), name(i), QString("客戶%1").arg(i % 1000), QString("02-%1").arg(i, 8, 10, QChar('0')),
+            QString("台北市中正區重慶南路一段%1號").arg(i % 500), QString("%1").arg(i, 8, 10, QChar('0'))};
+});
+// The customer the cases look for: in the middle of the table.
+int wanted(benchmark::State& state) {
+    customers.growTo(*Runtime::instance().database(), int(state.range(0)));
+    return customers.rows() / 2 + 7;
 }
 
 partners::CustomerForm* openRegister() { return bench::openRegister<partners::CustomerForm>(partners::openCustomerForm, {7, 2}); }
 using bench::closeWindow;
 
 void OpenRegister(benchmark::State& state) {
+    wanted(state);
     for (auto _ : state) {
         partners::CustomerForm* w = openRegister();
         state.PauseTiming();
@@ -62,6 +61,7 @@ void OpenRegister(benchmark::State& state) {
 }
 
 void MoveToLastCustomer(benchmark::State& state) {
+    wanted(state);
     partners::CustomerForm* w = openRegister();
     for (auto _ : state) {
         w->navigator()->end();
@@ -74,50 +74,55 @@ void MoveToLastCustomer(benchmark::State& state) {
 }
 
 void OpenPickerAtStartValue(benchmark::State& state) {
+    const QString start = number(wanted(state));
     partners::CustomerForm* w = openRegister();
     for (auto _ : state) {
         ui->onDialog("seekctm", [](QDialog& d) {
             d.findChild<fw::ShowGrid*>()->okButton()->click();
             return d.result();
         });
-        const QString key = fw::runPick("seekctm", {number(77777), 5, 20}, w).toString();
-        if (key.trimmed() != number(77777)) state.SkipWithError("the picker did not start at its value");
+        const QString key = fw::runPick("seekctm", {start, 5, 20}, w).toString();
+        if (key.trimmed() != start) state.SkipWithError("the picker did not start at its value");
     }
     bench::closeWindow(w);
 }
 
 void NameQueryWithOneHit(benchmark::State& state) {
+    const int one = wanted(state);
     partners::CustomerForm* w = openRegister();
     for (auto _ : state) {
-        ui->onDialog("ctmsfmt", [](QDialog& d) {
-            d.findChild<QWidget*>("Getkey3")->findChild<QLineEdit*>("Text1")->setText("客戶名稱077777號");
+        ui->onDialog("ctmsfmt", [one](QDialog& d) {
+            d.findChild<QWidget*>("Getkey3")->findChild<QLineEdit*>("Text1")->setText(name(one));
             d.findChild<QToolButton*>("Command1")->click();
             return d.result();
         });
         env().set("cctmno", QString(10, ' '));
         fw::runQuery("ctmsfmt", w);
-        if (env().text("cctmno").trimmed() != number(77777)) state.SkipWithError("the query did not find its one customer");
+        if (env().text("cctmno").trimmed() != number(one)) state.SkipWithError("the query did not find its one customer");
     }
     bench::closeWindow(w);
 }
 
-BENCHMARK(OpenRegister)->Unit(benchmark::kMillisecond);
-BENCHMARK(MoveToLastCustomer)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenPickerAtStartValue)->Unit(benchmark::kMillisecond);
-BENCHMARK(NameQueryWithOneHit)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+    return bench::runInProgram(argc, argv, [&](bench::WindowProgram& program) {
         ui = program.ui;
-        fill(program.db());
         partners::registerWindows();
+        const QVector<int> sizes = bench::sizesFrom(argc, argv, {10000, 100000, 1000000});
+        customers.growTo(program.db(), sizes.first());
         // The first open in this process, before any picture or layout is cached; the
         // benchmarks below then time the warm ones.
         QElapsedTimer first;
         first.start();
         closeWindow(openRegister());
-        std::printf("first register open in a fresh process: %.1f ms\n", first.nsecsElapsed() / 1e6);
+        std::printf("first register open in a fresh process, %d customers: %.1f ms\n", sizes.first(), first.nsecsElapsed() / 1e6);
+        // One size after the other, so the table only grows.
+        for (const int n : sizes) {
+            benchmark::RegisterBenchmark("OpenRegister", OpenRegister)->Arg(n)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("MoveToLastCustomer", MoveToLastCustomer)->Arg(n)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("OpenPickerAtStartValue", OpenPickerAtStartValue)->Arg(n)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("NameQueryWithOneHit", NameQueryWithOneHit)->Arg(n)->Unit(benchmark::kMillisecond);
+        }
     });
 }

@@ -1,8 +1,9 @@
-// The vehicle windows over 5,000 vehicles, 2,000 price-list entries and 50,000
-// special prices, through their real widgets on the offscreen platform: opening
-// each window, moving to the last record, the vehicle and price-list pickers at a
-// start value, and the save of an entry with 50 special prices. Each should take
-// well under 50 ms.
+// The vehicle windows over 10,000, 100,000 and 1,000,000 vehicles (or the sizes
+// `--rows=` lists; the table grows from one size to the next), 2,000 price-list
+// entries and 50,000 special prices, through their real widgets on the offscreen
+// platform: opening each window, moving to the last record, the vehicle and
+// price-list pickers at a start value, and the save of an entry with 50 special
+// prices. Each should take well under 50 ms at every size.
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/fpointer.h"
 #include "framework/registry/pickers.h"
@@ -17,6 +18,7 @@
 #include "services/runtime.h"
 #include "services/settings.h"
 
+#include "tablefill.h"
 #include "windowbench.h"
 
 #include <benchmark/benchmark.h>
@@ -28,23 +30,23 @@ using namespace zv;
 
 namespace {
 
-constexpr int kVehicles = 5000;
 constexpr int kEntries = 2000;
 constexpr int kSpecialsPerEntry = 25;   // about 50,000 in all; the first entry has 50
 
 std::shared_ptr<ScriptedInteraction> ui;
 
-QString plate(int i) { return QString("AB-%1").arg(i, 5, 10, QChar('0')); }
+QString plate(int i) { return QString("AB-%1").arg(i, 7, 10, QChar('0')); }
 QString entryNo(int i) { return QString("A%1").arg(i, 5, 10, QChar('0')); }
 
+bench::GrowingTable vehicleTable("rv.ctmr", {"carno", "carbrand", "carsize", "ctmname"}, [](int i) -> QVariantList {
+    return {plate(i), QString("BRAND%1").arg(i % 40), QString("MODEL%1").arg(i % 200), QString("車主%1").arg(i)};
+});
+// The vehicles a case asks for, the first ones made now.
+void vehicles(benchmark::State& state) { vehicleTable.growTo(*Runtime::instance().database(), int(state.range(0))); }
+
+// The price lists and the vehicle models.
 void fill(db::Database& db) {
     db::Transaction t(db);
-    db::Statement v = db.prepare("INSERT INTO rv.ctmr (carno, carbrand, carsize, ctmname) VALUES (?, ?, ?, ?)");
-    for (int i = 0; i < kVehicles; ++i) {
-        v.bindAll({plate(i), QString("BRAND%1").arg(i % 40), QString("MODEL%1").arg(i % 200), QString("車主%1").arg(i)});
-        v.step();
-        v.reset();
-    }
     db::Statement e = db.prepare("INSERT INTO rv.carcharge (chargeno, carbrand, carsize, dayprice, imaxno) VALUES (?, ?, ?, ?, ?)");
     db::Statement s = db.prepare(
         "INSERT INTO rv.carchargei (chargeno, line_no, pkno, begindate, enddate, ctmno) VALUES (?, ?, ?, '2024-01-01', '2024-12-31', 'C1')");
@@ -75,6 +77,7 @@ fw::EntryForm* open(QWidget* (*opener)(const QVariantList&), const QVariantList&
 void close(fw::StdForm* w) { bench::closeWindow(w); }
 
 void OpenWindow(benchmark::State& state, QWidget* (*opener)(const QVariantList&), QVariantList args) {
+    if (state.range(0) > 0) vehicles(state);
     for (auto _ : state) {
         fw::EntryForm* w = open(opener, args);
         state.PauseTiming();
@@ -84,6 +87,7 @@ void OpenWindow(benchmark::State& state, QWidget* (*opener)(const QVariantList&)
 }
 
 void LastRecord(benchmark::State& state, QWidget* (*opener)(const QVariantList&), QVariantList args) {
+    if (state.range(0) > 0) vehicles(state);
     fw::EntryForm* w = open(opener, args);
     for (auto _ : state) {
         w->navigator()->end();
@@ -95,6 +99,10 @@ void LastRecord(benchmark::State& state, QWidget* (*opener)(const QVariantList&)
 }
 
 void PickerAtStartValue(benchmark::State& state, const char* picker, QString start) {
+    if (state.range(0) > 0) {
+        vehicles(state);
+        start = plate(int(state.range(0)) / 2 + 7);
+    }
     fw::EntryForm* w = open(&vehicles::openCtmrForm, {7, 1});
     for (auto _ : state) {
         ui->onDialog(picker, [](QDialog& d) {
@@ -122,23 +130,36 @@ void SaveEntryWith50SpecialPrices(benchmark::State& state) {
     close(w);
 }
 
-BENCHMARK_CAPTURE(OpenWindow, CarModels, &vehicles::openCarModelForm, {8, 2})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OpenWindow, Vehicles, &vehicles::openCtmrForm, {7, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OpenWindow, PriceList, &vehicles::openCarChargeForm, {7, 3})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LastRecord, Vehicles, &vehicles::openCtmrForm, {7, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LastRecord, PriceList, &vehicles::openCarChargeForm, {7, 3})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PickerAtStartValue, Vehicles, "seekctmr", plate(3333))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PickerAtStartValue, PriceList, "seekcarcharge", entryNo(1500))->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveEntryWith50SpecialPrices)->Unit(benchmark::kMillisecond);
+
+// The cases of the vehicle register, at `n` vehicles.
+void registerVehicleCases(int n) {
+    const auto opens = &vehicles::openCtmrForm;
+    benchmark::RegisterBenchmark("OpenWindow/Vehicles", [=](benchmark::State& s) { OpenWindow(s, opens, {7, 1}); })->Arg(n)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LastRecord/Vehicles", [=](benchmark::State& s) { LastRecord(s, opens, {7, 1}); })->Arg(n)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PickerAtStartValue/Vehicles", [](benchmark::State& s) { PickerAtStartValue(s, "seekctmr", {}); })->Arg(n)->Unit(benchmark::kMillisecond);
+}
+
+// The cases of the price lists and models, over the price lists of fill() (0: no vehicles added).
+void registerPriceListCases() {
+    const auto prices = &vehicles::openCarChargeForm;
+    benchmark::RegisterBenchmark("OpenWindow/CarModels", [](benchmark::State& s) { OpenWindow(s, &vehicles::openCarModelForm, {8, 2}); })->Arg(0)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OpenWindow/PriceList", [=](benchmark::State& s) { OpenWindow(s, prices, {7, 3}); })->Arg(0)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LastRecord/PriceList", [=](benchmark::State& s) { LastRecord(s, prices, {7, 3}); })->Arg(0)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PickerAtStartValue/PriceList", [](benchmark::State& s) { PickerAtStartValue(s, "seekcarcharge", entryNo(1500)); })->Arg(0)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SaveEntryWith50SpecialPrices", SaveEntryWith50SpecialPrices)->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+    return bench::runInProgram(argc, argv, [&](bench::WindowProgram& program) {
         ui = program.ui;
         setmark("1", 113, 1, "1");   // no "continue?" after a save
         fill(program.db());
         partners::registerWindows();
         vehicles::registerWindows();
+        registerPriceListCases();
+        // One size after the other, so the vehicle table only grows.
+        for (const int n : bench::sizesFrom(argc, argv, {10000, 100000, 1000000})) registerVehicleCases(n);
     });
 }

@@ -87,9 +87,9 @@ inline void shownAndPainted(QDialog& d) {
 }
 
 // The table sizes `--rows=10000,100000` asks for (taken off the command line),
-// ascending; 10,000 and 100,000 without it.
-inline QVector<int> sizesFrom(int& argc, char** argv) {
-    QVector<int> sizes{10000, 100000};
+// ascending; `otherwise` without it.
+inline QVector<int> sizesFrom(int& argc, char** argv, QVector<int> otherwise = {10000, 100000}) {
+    QVector<int> sizes = std::move(otherwise);
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (!a.startsWith("--rows=")) continue;

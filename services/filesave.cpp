@@ -158,9 +158,12 @@ FileSaveResult saveFile(const QString& path, const QByteArray& data, bool ownerO
 }
 
 FileSaveResult probeWritable(const QString& folder) {
-    const QString probe = QDir(folder).filePath(".zv-write-probe");
-    FileSaveResult r = saveFile(probe, QByteArray("probe\n"));
-    QFile::remove(probe);
+    QSaveFile f(QDir(folder).filePath(".zv-write-probe"));
+    FileSaveResult r = openForSave(f);
+    // The flush hands the bytes to the system, which refuses them on a full disk.
+    errno = 0;
+    if (writeAll(f, QByteArray("probe\n"), r) && !f.flush()) noteFailure(r, f.fileName(), errno, f.errorString());
+    f.cancelWriting();
     return r;
 }
 

@@ -31,7 +31,8 @@ FileSaveResult finishSave(QSaveFile& file, FileSaveResult result);
 // not in `result` as writeAll does.
 bool copyIntoFile(QFileDevice& file, int fromFd, qint64 offset, qint64 bytes, FileSaveResult& result);
 
-// Whether new files can be made in `folder`: a probe file is created and removed.
+// Whether new files can be made in `folder`: a probe file is created, written and
+// dropped again. It is never kept, so it is not synced to disk.
 FileSaveResult probeWritable(const QString& folder);
 
 // The text of a failure for a message: "the disk is full" when it is.
