@@ -5,6 +5,7 @@
 // and the cash typed, OK pressed, the rental saved with its payment, the window
 // gone and the counter's lists rebuilt and painted again. Its anchor is the same
 // save called on the same rows without a window; their ratio is printed at the end.
+#include "tablefill.h"
 #include "windowbench.h"
 
 #include <benchmark/benchmark.h>
@@ -41,37 +42,28 @@ void giveBack(const QString& carno) {
 void set(const QString& s, int pos, const QString& v) { setmark(s, pos, text::big5Width(v), v); }
 
 void fill(db::Database& db) {
-    db::Transaction t(db);
-    db::Statement v = db.prepare("INSERT INTO rv.ctmr (carno, carbrand, carsize, ckdname, carcap, colorname, dayprice) "
-                                 "VALUES (?, ?, ?, 'SEDAN', '1800', 'WHITE', 10000000)");
-    for (int i = 0; i < kVehicles; ++i) {
-        v.bindAll({QString("CAR%1").arg(i, 4, 10, QChar('0')), QString("BRAND%1").arg(i % 10), QString("MODEL%1").arg(i % 40)});
-        v.step();
-        v.reset();
-    }
+    bench::insertRows(db, "rv.ctmr", {"carno", "carbrand", "carsize", "ckdname", "carcap", "colorname", "dayprice"}, 0, kVehicles,
+                      [](int i) -> QVariantList {
+                          return {QString("CAR%1").arg(i, 4, 10, QChar('0')), QString("BRAND%1").arg(i % 10),
+                                  QString("MODEL%1").arg(i % 40), "SEDAN", "1800", "WHITE", 10000000};
+                      });
     // Rentals over the years before today, all returned but the last kOut.
-    db::Statement r = db.prepare("INSERT INTO rc.routp (tradeno, tradedate, ctmname, carno, rentdate, retdate, rtradeno) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?)");
-    for (int i = 0; i < kRentals; ++i) {
-        const bool out = i >= kRentals - kOut;
-        const QDate d = out ? kToday.addDays(-(i % 5)) : kToday.addDays(-4000 + (i * 4000LL) / kRentals);
-        const QString iso = d.toString(Qt::ISODate);
-        r.bindAll({QString("O%1").arg(i, 9, 10, QChar('0')), iso, QString("N%1").arg(i % 9000),
-                   QString("CAR%1").arg(out ? (i % kOut) : (i % kVehicles), 4, 10, QChar('0')), iso,
-                   d.addDays(2).toString(Qt::ISODate), out ? QString("") : QString("T%1").arg(i)});
-        r.step();
-        r.reset();
-    }
-    db::Statement s = db.prepare("INSERT INTO rc.rsalc (rsalcno, datadate, carno, rentdate, retdate, obmark) VALUES (?, ?, ?, ?, ?, ?)");
-    for (int i = 0; i < kReservations; ++i) {
-        const QDate d = kToday.addDays(-1500 + (i * 1600LL) / kReservations);
-        const QString iso = d.toString(Qt::ISODate);
-        s.bindAll({QString("R%1").arg(i, 9, 10, QChar('0')), iso, QString("CAR%1").arg(i % kVehicles, 4, 10, QChar('0')), iso,
-                   d.addDays(3).toString(Qt::ISODate), d < kToday ? 1 : 0});
-        s.step();
-        s.reset();
-    }
-    t.commit();
+    bench::insertRows(db, "rc.routp", {"tradeno", "tradedate", "ctmname", "carno", "rentdate", "retdate", "rtradeno"}, 0, kRentals,
+                      [](int i) -> QVariantList {
+                          const bool out = i >= kRentals - kOut;
+                          const QDate d = out ? kToday.addDays(-(i % 5)) : kToday.addDays(-4000 + (i * 4000LL) / kRentals);
+                          const QString iso = d.toString(Qt::ISODate);
+                          return {QString("O%1").arg(i, 9, 10, QChar('0')), iso, QString("N%1").arg(i % 9000),
+                                  QString("CAR%1").arg(out ? (i % kOut) : (i % kVehicles), 4, 10, QChar('0')), iso,
+                                  d.addDays(2).toString(Qt::ISODate), out ? QString("") : QString("T%1").arg(i)};
+                      });
+    bench::insertRows(db, "rc.rsalc", {"rsalcno", "datadate", "carno", "rentdate", "retdate", "obmark"}, 0, kReservations,
+                      [](int i) -> QVariantList {
+                          const QDate d = kToday.addDays(-1500 + (i * 1600LL) / kReservations);
+                          const QString iso = d.toString(Qt::ISODate);
+                          return {QString("R%1").arg(i, 9, 10, QChar('0')), iso, QString("CAR%1").arg(i % kVehicles, 4, 10, QChar('0')),
+                                  iso, d.addDays(3).toString(Qt::ISODate), d < kToday ? 1 : 0};
+                      });
 }
 
 void BM_OpenCounter(benchmark::State& state) {

@@ -1,8 +1,10 @@
-// The schedules and the availability lists over 500 vehicles, 300,000 reservations
-// and 1,000,000 rentals, through their real widgets on the offscreen platform: the
-// vehicle schedule's query for 31 days (target under 200 ms), the availability
-// picker opened, queried and painted (under 200 ms), and the free-vehicles rows of
-// a month.
+// The schedules and the availability lists over 500 vehicles with 10,000, 100,000
+// and 1,000,000 rentals and three reservations for every ten rentals (or the
+// rental counts `--rows=` lists; the tables grow from one size to the next), through
+// their real widgets on the offscreen platform: the vehicle schedule's query for 31
+// days (target under 50 ms at every size), the availability picker opened, queried
+// and painted (under 50 ms), and the free-vehicles rows of a month.
+#include "tablefill.h"
 #include "windowbench.h"
 
 #include <benchmark/benchmark.h>
@@ -23,8 +25,7 @@ using namespace zv;
 namespace {
 
 constexpr int kVehicles = 500;
-constexpr int kReservations = 300000;
-constexpr int kRentals = 1000000;
+constexpr int kDays = 2000;   // the history's days, from kFirst
 const QDate kFirst(2020, 1, 1);
 const QDate kToday(2025, 6, 1);   // the last of the history's days lies ahead of it
 
@@ -32,38 +33,37 @@ std::shared_ptr<ScriptedInteraction> ui;
 
 QString car(int i) { return QString("CAR%1").arg(i % kVehicles, 4, 10, QChar('0')); }
 QString iso(const QDate& d) { return d.toString(Qt::ISODate); }
+// Row i's day, scattered over the history so that the first rows of any size cover it all.
+QDate dayOf(int i, int stride) { return kFirst.addDays(int((qint64(i) * stride) % kDays)); }
 
-void fill(db::Database& db) {
-    db::Transaction t(db);
-    db::Statement v = db.prepare("INSERT INTO rv.ctmr (carno, carbrand, carsize, ckdname) VALUES (?, ?, ?, ?)");
-    for (int i = 0; i < kVehicles; ++i) {
-        v.bindAll({car(i), QString("BRAND%1").arg(i % 20), QString("MODEL%1").arg(i % 60), QString("KIND%1").arg(i % 5)});
-        v.step();
-        v.reset();
-    }
-    // Bookings spread over 2,000 days: about one rental a day for each vehicle.
-    db::Statement r = db.prepare(
-        "INSERT INTO rc.rsalc (rsalcno, carno, driverno, rentdate, retdate, cancelmk, obmark) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    for (int i = 0; i < kReservations; ++i) {
-        const QDate d = kFirst.addDays((i * 7) % 2000);
-        r.bindAll({QString("R%1").arg(i, 9, 10, QChar('0')), car(i), QString("D%1").arg(i % 200), iso(d), iso(d.addDays(i % 4)),
-                   i % 10 == 0 ? 1 : 0, i % 3 == 0 ? 1 : 0});
-        r.step();
-        r.reset();
-    }
-    db::Statement o = db.prepare(
-        "INSERT INTO rc.routp (tradeno, carno, driverno, rentdate, retdate, rtradeno) VALUES (?, ?, ?, ?, ?, ?)");
-    for (int i = 0; i < kRentals; ++i) {
-        const QDate d = kFirst.addDays(i / kVehicles);
-        o.bindAll({QString("O%1").arg(i, 9, 10, QChar('0')), car(i), QString("D%1").arg(i % 200), iso(d), iso(d.addDays(i % 3)),
-                   d < kToday ? QString("T%1").arg(i) : QString()});
-        o.step();
-        o.reset();
-    }
-    t.commit();
+bench::GrowingTable reservationTable(
+    "rc.rsalc", {"rsalcno", "carno", "driverno", "rentdate", "retdate", "cancelmk", "obmark"}, [](int i) -> QVariantList {
+        const QDate d = dayOf(i, 7);
+        return {QString("R%1").arg(i, 9, 10, QChar('0')), car(i), QString("D%1").arg(i % 200), iso(d), iso(d.addDays(i % 4)),
+                i % 10 == 0 ? 1 : 0, i % 3 == 0 ? 1 : 0};
+    });
+bench::GrowingTable rentalTable("rc.routp", {"tradeno", "carno", "driverno", "rentdate", "retdate", "rtradeno"}, [](int i) -> QVariantList {
+    // Whole runs of the fleet on one day; a vehicle's days follow one another by a stride prime to the history's length.
+    const QDate d = dayOf(i / kVehicles, 1009);
+    return {QString("O%1").arg(i, 9, 10, QChar('0')), car(i), QString("D%1").arg(i % 200), iso(d), iso(d.addDays(i % 3)),
+            d < kToday ? QString("T%1").arg(i) : QString()};
+});
+
+// The rows a case asks for: its rentals and three reservations for every ten.
+void grow(benchmark::State& state) {
+    db::Database& db = *Runtime::instance().database();
+    rentalTable.growTo(db, int(state.range(0)));
+    reservationTable.growTo(db, int(state.range(0)) / 10 * 3);
+}
+
+void fillVehicles(db::Database& db) {
+    bench::insertRows(db, "rv.ctmr", {"carno", "carbrand", "carsize", "ckdname"}, 0, kVehicles, [](int i) -> QVariantList {
+        return {car(i), QString("BRAND%1").arg(i % 20), QString("MODEL%1").arg(i % 60), QString("KIND%1").arg(i % 5)};
+    });
 }
 
 void VehicleScheduleOf31Days(benchmark::State& state) {
+    grow(state);
     auto* w = static_cast<reservations::ScheduleForm*>(fw::openWindow("vehisch", {1, 2}));
     w->resize(1200, 700);
     QApplication::processEvents();
@@ -77,6 +77,7 @@ void VehicleScheduleOf31Days(benchmark::State& state) {
 }
 
 void AvailabilityPicker(benchmark::State& state) {
+    grow(state);
     fw::StdForm caller("routp", "rental", true);
     int rows = 0;
     ui->onEveryDialog("rentcar", [&rows](QDialog& d) {
@@ -89,6 +90,7 @@ void AvailabilityPicker(benchmark::State& state) {
 }
 
 void FreeVehiclesOfAMonth(benchmark::State& state) {
+    grow(state);
     db::Database& db = *Runtime::instance().database();
     int rows = 0;
     for (auto _ : state) {
@@ -98,20 +100,22 @@ void FreeVehiclesOfAMonth(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 
-BENCHMARK(VehicleScheduleOf31Days)->Unit(benchmark::kMillisecond);
-BENCHMARK(AvailabilityPicker)->Unit(benchmark::kMillisecond);
-BENCHMARK(FreeVehiclesOfAMonth)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+    return bench::runInProgram(argc, argv, [&](bench::WindowProgram& program) {
         ui = program.ui;
-        fill(program.db());
+        fillVehicles(program.db());
         reservations::registerWindows();
         reservations::registerScheduleWindows();
         // The working date the windows start from, in the busy part of the history.
         Clock::fix(QDateTime(kToday, QTime(9, 0)));
         env().set("_xtoday", kToday);
+        // One size after the other, so the tables only grow.
+        for (const int n : bench::sizesFrom(argc, argv, {10000, 100000, 1000000})) {
+            benchmark::RegisterBenchmark("VehicleScheduleOf31Days", VehicleScheduleOf31Days)->Arg(n)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("AvailabilityPicker", AvailabilityPicker)->Arg(n)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("FreeVehiclesOfAMonth", FreeVehiclesOfAMonth)->Arg(n)->Unit(benchmark::kMillisecond);
+        }
     });
 }

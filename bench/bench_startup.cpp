@@ -9,6 +9,7 @@
 // under an X server with QT_QPA_PLATFORM=xcb for the figures on X).
 #include "schema/schema.h"
 #include "services/db/database.h"
+#include "tablefill.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,19 +60,13 @@ void seed(const QString& folder, int n) {
     auto db = zv::db::Database::open(folder);
     for (const QString& name : zv::db::Catalog::global().databases())
         db->ensureTables(*zv::db::Catalog::global().database(name));
-    zv::db::Transaction t(*db);
-    zv::db::Statement c = db->prepare("INSERT INTO st.ctm (ctmno, ctmname, tel1, addresss) VALUES (?, ?, ?, ?)");
-    zv::db::Statement r = db->prepare("INSERT INTO rc.routp (tradeno, ctmno, carno) VALUES (?, ?, ?)");
-    for (int i = 0; i < n; ++i) {
-        c.bindAll({QString("C%1").arg(i, 7, 10, QChar('0')), QString("客戶名稱%1").arg(i), QString("02-%1").arg(i, 8, 10, QChar('0')),
-                   QString("台北市中山路%1號").arg(i % 997)});
-        c.step();
-        c.reset();
-        r.bindAll({QString("R%1").arg(i, 9, 10, QChar('0')), QString("C%1").arg(i % 5000, 7, 10, QChar('0')), QString("CAR%1").arg(i % 300)});
-        r.step();
-        r.reset();
-    }
-    t.commit();
+    zv::bench::insertRows(*db, "st.ctm", {"ctmno", "ctmname", "tel1", "addresss"}, 0, n, [](int i) -> QVariantList {
+        return {QString("C%1").arg(i, 7, 10, QChar('0')), QString("客戶名稱%1").arg(i), QString("02-%1").arg(i, 8, 10, QChar('0')),
+                QString("台北市中山路%1號").arg(i % 997)};
+    });
+    zv::bench::insertRows(*db, "rc.routp", {"tradeno", "ctmno", "carno"}, 0, n, [](int i) -> QVariantList {
+        return {QString("R%1").arg(i, 9, 10, QChar('0')), QString("C%1").arg(i % 5000, 7, 10, QChar('0')), QString("CAR%1").arg(i % 300)};
+    });
 }
 
 // The anchor: a bare main window, shown maximized, ending after its first paint.
