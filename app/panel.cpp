@@ -83,11 +83,26 @@ void offerWindow(QAbstractButton* b, const char* window) {
     b->setToolTip(available ? QString() : QStringLiteral("此功能尚未提供"));
 }
 
-const char* kTileStyle =
-    "QToolButton { border: 1px solid #c8d2dc; border-radius: 6px; background: #ffffff; padding: 6px 10px;"
-    " font-size: 11pt; text-align: left; }"
-    "QToolButton:hover { background: #eaf3fb; border-color: #5b9bd5; }"
-    "QToolButton:disabled { color: #9aa4ae; background: #f4f6f8; }";
+// The panel's look, one style sheet for all of it: a sheet of its own on each of
+// some fifty widgets was parsed and applied one widget at a time, a good part of
+// the start-up. The hot spots are the tool buttons inside the group boxes.
+constexpr int kTilePoints = 11;
+QString panelStyle() {
+    QString sheet = QStringLiteral(
+        "#Form1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #eef3f8, stop:1 #d9e3ee); }"
+        "#Title { font-size: 22pt; font-weight: bold; color: #1f3b57; }"
+        "#phonecall { background: #fff4c2; border: 1px solid #d9b300; border-radius: 4px; padding: 6px 12px;"
+        " font-size: 12pt; color: #5c4a00; }"
+        "QGroupBox { font-size: 12pt; font-weight: bold; border-width: 2px; border-style: solid;"
+        " border-radius: 8px; margin-top: 14px; background: #fbfcfd; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0 6px; }"
+        "QGroupBox QToolButton { border: 1px solid #c8d2dc; border-radius: 6px; background: #ffffff; padding: 6px 10px;"
+        " font-size: %1pt; font-weight: normal; text-align: left; }"
+        "QGroupBox QToolButton:hover { background: #eaf3fb; border-color: #5b9bd5; }"
+        "QGroupBox QToolButton:disabled { color: #9aa4ae; background: #f4f6f8; }").arg(kTilePoints);
+    for (const Group& g : kGroups) sheet += QString("QGroupBox#group%1 { color: %2; border-color: %2; }").arg(g.pad).arg(g.colour);
+    return sheet;
+}
 
 }  // namespace
 
@@ -99,7 +114,7 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
     // The panel is drawn in colours of its own, not the windows' background colour.
     psetbackcolor = 0;
     f->setObjectName("Form1");
-    f->setStyleSheet("#Form1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #eef3f8, stop:1 #d9e3ee); }");
+    f->setStyleSheet(panelStyle());
     auto* layout = new QVBoxLayout(f);
     layout->setContentsMargins(18, 12, 18, 12);
     layout->setSpacing(10);
@@ -111,15 +126,12 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
     logo_->setObjectName("Logo");
     auto* title = new QLabel(QStringLiteral("汽車租賃管理系統"), f);
     title->setObjectName("Title");
-    title->setStyleSheet("font-size: 22pt; font-weight: bold; color: #1f3b57;");
     top->addWidget(logo_);
     top->addWidget(header_);
     top->addWidget(title);
     top->addStretch();
     banner_ = new QLabel(f);
     banner_->setObjectName("phonecall");
-    banner_->setStyleSheet("background: #fff4c2; border: 1px solid #d9b300; border-radius: 4px; padding: 6px 12px;"
-                           " font-size: 12pt; color: #5c4a00;");
     banner_->setCursor(Qt::PointingHandCursor);
     banner_->installEventFilter(this);
     banner_->hide();
@@ -128,13 +140,14 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
 
     auto* groups = new QGridLayout;
     groups->setSpacing(12);
+    // The tiles' widths are measured in their style sheet's font before it is applied.
+    QFont tileFont = f->font();
+    tileFont.setPointSize(kTilePoints);
+    const QFontMetrics tileMetrics(tileFont);
     int cell = 0;
     for (const Group& g : kGroups) {
         auto* box = new QGroupBox(QString::fromUtf8(g.title), f);
-        box->setStyleSheet(QString("QGroupBox { font-size: 12pt; font-weight: bold; color: %1; border: 2px solid %1;"
-                                   " border-radius: 8px; margin-top: 14px; background: #fbfcfd; }"
-                                   "QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0 6px; }")
-                               .arg(g.colour));
+        box->setObjectName(QString("group%1").arg(g.pad));
         auto* grid = new QGridLayout(box);
         grid->setContentsMargins(10, 16, 10, 10);
         int i = 0;
@@ -143,10 +156,9 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
             auto* b = new QToolButton(box);
             b->setObjectName(QString("hs_%1_%2").arg(h.pad).arg(h.bar));
             b->setText(QString::fromUtf8(h.prompt));
-            b->setStyleSheet(kTileStyle);
             b->setCursor(Qt::PointingHandCursor);
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
+            b->setMinimumWidth(tileMetrics.horizontalAdvance(b->text()) + 24);
             offerWindow(b, h.window);
             connect(b, &QToolButton::clicked, this, [this, b, h] { fw::guarded(b, fw::actionCaption(b), [&] { openHotSpot(h.pad, h.bar); }); });
             grid->addWidget(b, i / 2, i % 2);

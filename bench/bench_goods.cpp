@@ -131,7 +131,7 @@ void ThousandGoodsLabelsToPdf(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    layoutFolder = QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../rpt");
+    layoutFolder = QStringLiteral(ZV_SOURCE_DIR "/rpt");
     return bench::runInProgram(argc, argv, [&](bench::WindowProgram& program) {
         ui = program.ui;
         partners::registerWindows();
