@@ -357,3 +357,27 @@ TEST_F(Shell, ADamagedDatabaseOrSettingsFileEndsTheStartBeforeTheLogin) {
     Runtime::instance().setProgramDir(dir.path());
     Runtime::instance().openDatabases();
 }
+
+// The default layouts and programs are written while the main window comes up: one
+// that cannot be written is told once the program runs, and the start goes on.
+TEST_F(Shell, ADefaultFileThatCannotBeWrittenIsToldOnceTheWindowIsUp) {
+    ASSERT_TRUE(QDir(dir.filePath("prg")).removeRecursively());
+    QFile blocker(dir.filePath("prg"));   // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    init(0);
+    Runtime::instance().closeDatabases();
+    ui->shown.clear();
+    qputenv("ZV_QUIT_AFTER_MS", "500");
+    EXPECT_EQ(app::runProgram(*static_cast<QApplication*>(QCoreApplication::instance())), 0);
+    qunsetenv("ZV_QUIT_AFTER_MS");
+    QDir::setCurrent(cwd);
+    QStringList said;
+    for (const auto& m : ui->shown) said << m.text;
+    EXPECT_TRUE(said.join('|').contains("prg: cannot create the folder")) << said.join('|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("rpt/rpcash.rpt")));   // the others are written
+    Runtime::instance().setProgramDir(dir.path());
+    Runtime::instance().openDatabases();
+}
