@@ -16,6 +16,7 @@
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/settings.h"
+#include "services/sqlserver.h"
 #include "services/text.h"
 #include "touchtotals.h"
 
@@ -87,14 +88,13 @@ std::optional<TaxMarks> serverTaxMarks(const QString& goodno) {
                     dec(g, "stax")};
 }
 
-// A goods name from the server, padded as its field; blank when the server does not answer.
+// A goods name from the server, padded as its field. The lookup waits and retries
+// while the server does not answer, as every server name lookup does; giving up
+// leaves the name blank.
 QString serverGoodsName(const QString& goodno) {
-    try {
-        const QVector<Row> rows = serverRows("goods", {{"goodno", goodno}}, {}, 1);
-        return text::big5Pad(rows.isEmpty() ? QString() : rows[0].value("goodname").toString(), 40);
-    } catch (const ServerReadError&) {
-        return QString(40, ' ');
-    }
+    const QVariant name =
+        getsqlname(goodno.trimmed(), schema::serverTableName("goods"), "goodno", "goodname", "goodname");
+    return text::big5Pad(name.toString().trimmed(), 40);
 }
 
 // The 確定 and 取消 buttons of a host dialog, 確定 accepting it.
@@ -221,9 +221,7 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
     photoBox->addWidget(image3_);
     totals->addRow(gphoto_);
     gphoto_->hide();
-    zvmscom_ = new QSerialPort(this);
-    zvmscom_->setObjectName("zvmscom");
-    zvmscom_->setBaudRate(QSerialPort::Baud9600);
+    zvmscom_ = newPolePort(this);
     getitemg = [this](AddOnOffer& offer) { addOnDialog(offer); };
     prbom1 = [this](ProcessChoice& choice) { processDialog(choice); };
 
@@ -560,7 +558,7 @@ void OrderScreen::goodsTap(PanelButton* b) {
     if (r.added && r.keypad && env().number("_xMobilemark").isZero()) shape7_->click();
 
     // The display is tried on every touch; a port that cannot be opened only keeps it dark.
-    const QString device = pdispdevice.isEmpty() ? poleDevice(pdispport) : pdispdevice;
+    const QString device = poleDevice(pdispport, pdispdevice);
     const bool poleReady = testOpenPole(*zvmscom_, device);
     const QString display = getNmark("3", 91, 1);
     const OrderLine* line = current >= 0 ? &order_.lines()[current] : nullptr;
@@ -753,7 +751,7 @@ void OrderScreen::writePoleDisplay(const OrderLine* line, const Decimal& total, 
         p.amount = order_.lineAmount(*line);
     }
     p.total = total;
-    writePole(*zvmscom_, pdispdevice.isEmpty() ? poleDevice(pdispport) : pdispdevice, poleRows(f.poleWriter, p, lay));
+    writePole(*zvmscom_, poleDevice(pdispport, pdispdevice), poleRows(f.poleWriter, p, lay));
 }
 
 void OrderScreen::showTotals(int lineIndex) {
