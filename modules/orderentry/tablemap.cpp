@@ -573,7 +573,8 @@ void TableMap::listForClearing(TableButton* b) {
         return;
     }
     if (listed(pPklist, b->ppkno)) {
-        msgbox(QStringLiteral("W本桌已選入,不必重覆選取"));
+        msgbox(say(QStringLiteral("W本桌已選入,不必重覆選取"),
+                   QStringLiteral("WThis table has been selected,do not have to repeat the selected")));
         return;
     }
     pPklist += "," + QString::number(b->ppkno);
@@ -588,6 +589,19 @@ void TableMap::listForClearing(TableButton* b) {
     }
 }
 
+namespace {
+const QString kNotFree = QStringLiteral("W本桌不是空桌,無法執行換桌作業,請重新點選");
+}  // namespace
+
+// The smaller buttons speak English with English texts (0/97 "!"); the others Chinese only.
+QString TableMap::say(const QString& chinese, const QString& english) const {
+    return areaButtons_ && getNmark("0", 97, 1) == "!" ? english : chinese;
+}
+
+QString TableMap::notFree() const {
+    return say(kNotFree, "WThis table not empty table,can not perform,please choice another");
+}
+
 void TableMap::moveClick(TableButton* b) {
     const auto row = tables_.byKey(pNowareano, b->ppkno);
     if (poldpkno == 0) {
@@ -599,10 +613,13 @@ void TableMap::moveClick(TableButton* b) {
         const bool movable = areaButtons_ ? state == kDining || state == QStringLiteral("Dine In")
                                           : state == kDining || state == kSettled;
         if (!state.isEmpty() && !movable)
-            return refuse(QStringLiteral("W本桌") + state + QStringLiteral(",無法執行換桌作業!"));
+            return refuse(say(QStringLiteral("W本桌") + state + QStringLiteral(",無法執行換桌作業!"),
+                              "WThe table" + state + ",can not change table!"));
         if (b->ptablebind == 1) return refuse(QStringLiteral("W本桌已併桌,無法執行換桌作業!"));
         const QStringList orders = tables_.ordersOn(b->pnowtableno);
-        if (orders.isEmpty()) return refuse(QStringLiteral("W本桌無點餐資料,不須執行換桌作業!"));
+        if (orders.isEmpty())
+            return refuse(say(QStringLiteral("W本桌無點餐資料,不須執行換桌作業!"),
+                              "WThis table without order item,not required to perform change table!"));
         if (row && !areaButtons_)
             if (const QString why = tables_.busyReason(*row, station()); !why.isEmpty()) return refuse(why);
         poldpkno = b->ppkno;
@@ -613,20 +630,21 @@ void TableMap::moveClick(TableButton* b) {
         return;
     }
     if (!b->pnowcond.isEmpty()) {
-        msgbox(QStringLiteral("W本桌不是空桌,無法執行換桌作業,請重新點選"));
+        msgbox(notFree());
         return endOperation();
     }
     if (b->ptablebind == 1) {
         msgbox(QStringLiteral("W本桌已併桌,無法執行換桌作業,請重新點選"));
         return endOperation();
     }
-    if (msgbox(QStringLiteral("Y確定換桌至") + b->pnowtableno + "?") == kYes) {
+    if (msgbox(say(QStringLiteral("Y確定換桌至") + b->pnowtableno + "?", "YChange table to " + b->pnowtableno + "?")) ==
+        kYes) {
         const auto from = tables_.byNumber(pOldareano, pOldtableno);
         const QString why = !from || !row ? QStringLiteral("W桌位已撤桌,無法執行換桌作業!")
                             : areaButtons_ ? tables_.moveInAreas(pOldtableno, poldpkno, b->pnowtableno, b->ppkno)
                                            : tables_.move(*from, *row, station());
-        if (why.isEmpty()) msgbox(QStringLiteral("S換桌完成!"));
-        else msgbox(why);
+        if (why.isEmpty()) msgbox(say(QStringLiteral("S換桌完成!"), "SIn other tables to complete!"));
+        else msgbox(why == kNotFree ? notFree() : why);
         if (TableButton* old = pOldareano == pNowareano ? button(poldpkno) : nullptr) {
             old->setBorder(TableButton::Border::None);
             old->resetTime();

@@ -145,6 +145,8 @@ protected:
 private:
     void takeOrder(TableButton* b);
     void takeAreaOrder(TableButton* b);
+    QString say(const QString& chinese, const QString& english) const;
+    QString notFree() const;
     void layoutClick(TableButton* b);
     void listForClearing(TableButton* b);
     void moveClick(TableButton* b);

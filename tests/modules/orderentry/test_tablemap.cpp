@@ -407,6 +407,15 @@ TEST_F(AreaTableMapTest, OrderTakingAndAMoveWriteTheAreaRow) {
     map->setMode(2);
     click(3);
     EXPECT_TRUE(map->pPklist.isEmpty()) << "clearing by list is not the smaller buttons' mode";
+
+    setmark("0", 97, 1, "!");
+    map->setMode(3);
+    click(1);
+    EXPECT_EQ(lastMessage(), "This table without order item,not required to perform change table!");
+    map->setMode(3);
+    click(3);
+    click(2);
+    EXPECT_EQ(lastMessage(), "This table not empty table,can not perform,please choice another");
 }
 
 }  // namespace zv::test
