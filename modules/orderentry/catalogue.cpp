@@ -3,6 +3,7 @@
 #include "framework/registry/windowregistry.h"
 #include "framework/windows/guard.h"
 #include "menudata.h"
+#include "poledisplay.h"
 #include "schema/ts/ts.h"
 #include "services/clock.h"
 #include "services/settings.h"
@@ -50,6 +51,7 @@ void TasteButton::refresh() {
 CatalogueScreen::CatalogueScreen(Sizes sizes, QWidget* parent)
     : fw::StdForm("tscatalog", QStringLiteral("目錄點餐"), false, parent), order_(kAmountDecimals) {
     order_.header().taxrate = 5;
+    zvmscom_ = newPolePort(this);
     QWidget* f = form1();
     auto* root = new QVBoxLayout(f);
     auto* top = new QHBoxLayout;
@@ -244,8 +246,9 @@ void CatalogueScreen::itemTap(PanelButton* b) {
     }
     boxes_["stextbox1"]->setText(main.goodname2);
     boxes_["stextbox10"]->setText(Decimal(1).toString(kQtyDecimals));
-    showTotals(KindWords::fromSettings().discount);
+    const Decimal total = showTotals(KindWords::fromSettings().discount);
     makeCurrent(last);
+    writePoleDisplay(order_.lines()[last], total);
 }
 
 void CatalogueScreen::fillTastes(int page) {
@@ -340,7 +343,7 @@ void CatalogueScreen::tasteTap(TasteButton* b) {
 }
 
 // The order's totals; `kindBox` names the kind whose amount stextbox4 shows.
-void CatalogueScreen::showTotals(const QString& kindBox) {
+Decimal CatalogueScreen::showTotals(const QString& kindBox) {
     order_.header().ctmno = boxes_["fgetkey2"]->text().trimmed();
     const Decimal amount = order_.total();
     const QString kind = boxes_["getkey11"]->text();
@@ -350,6 +353,24 @@ void CatalogueScreen::showTotals(const QString& kindBox) {
     boxes_["stextbox3"]->setText((amount + tax).toString(kAmountDecimals));
     boxes_["stextbox5"]->setText(order_.itemQuantity(KindWords::fromSettings()).toString(kQtyDecimals));
     if (!kindBox.isEmpty()) boxes_["stextbox4"]->setText(order_.totalOfKind(kindBox).toString(kAmountDecimals));
+    return amount + tax;
+}
+
+// The line and the total on the pole display when items are shown there (1/300),
+// in the full-width name form (1/387 "0") or the price form; a port that does not
+// open leaves the display dark without a message.
+void CatalogueScreen::writePoleDisplay(const OrderLine& line, const Decimal& total) {
+    if (getmark(300, 1) != "1") return;
+    const QString device = poleDevice(pdispport, pdispdevice);
+    if (!testOpenPole(*zvmscom_, device)) return;
+    PoleLayout lay;
+    lay.layout = '1';
+    lay.priceForm = getmark(387, 1) != "0";
+    lay.width = lay.priceForm ? 20 : 30;
+    lay.qtyDecimals = kQtyDecimals;
+    lay.amountDecimals = kAmountDecimals;
+    writePole(*zvmscom_, device,
+              poleRows(PoleWriter::Catalogue, {line.goodname2, line.tradeqty, order_.lineAmount(line), total}, lay));
 }
 
 void registerCatalogueWindows() {

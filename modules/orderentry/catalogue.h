@@ -7,6 +7,7 @@
 #include "panels.h"
 
 class QLineEdit;
+class QSerialPort;
 class QTableView;
 
 namespace zv::orderentry {
@@ -45,6 +46,9 @@ public:
     int ptskpage = 0, ptskpagen = 0;
     int ptsgpage = 0, ptsgpagen = 0;
     int ptsmpage = 0, ptsmpagen = 0;
+    // The pole display's port number and, when set, the device it stands for.
+    int pdispport = 1;
+    QString pdispdevice;
 
     void catalogueTap(PanelButton* b);
     void itemTap(PanelButton* b);
@@ -63,13 +67,16 @@ private:
     void markTastes();
     int currentLine() const;
     void makeCurrent(int lineIndex);
-    void showTotals(const QString& kindBox);
+    // Returns the total with tax.
+    Decimal showTotals(const QString& kindBox);
+    void writePoleDisplay(const OrderLine& line, const Decimal& total);
 
     Order order_;
     OrderModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
     QHash<QString, Panel*> panels_;
     QHash<QString, QLineEdit*> boxes_;
+    QSerialPort* zvmscom_ = nullptr;
 };
 
 void registerCatalogueWindows();

@@ -444,15 +444,25 @@ GoodsTouchResult touchLocalGoods(db::Database& db, Order& order, const QString& 
     code.remove(' ');
     if (code.isEmpty()) return result;
 
+    const TableSource masters{db, o.server};
+    std::optional<Row> goods;
+    QString goodno = code;
     int level = 0;
     Decimal customerFactor = 1;
-    if (auto c = firstRow(db, "ctm", {{"ctmno", customer}}); c && !customer.isEmpty()) {
-        level = int(dec(*c, "outside").toInt64());
-        customerFactor = factor(dec(*c, "discrate"));
+    try {
+        if (auto c = masters.first("ctm", {{"ctmno", customer}}); c && !customer.isEmpty()) {
+            level = int(dec(*c, "outside").toInt64());
+            customerFactor = factor(dec(*c, "discrate"));
+        }
+        auto found = masters.first("goods", {{"goodno", code}});
+        if (!found) found = masters.first("goods", {{"gbarcode", code}});
+        if (found) goodno = found->value("goodno").toString();
+        goods = masters.first("goods", {{"goodno", goodno}});
+    } catch (const ServerReadError&) {
+        result.failed = true;
+        result.message = QStringLiteral("S 無法建立通道,請重新進入系統");
+        return result;
     }
-    const auto found = findGoods(db, code);
-    const QString goodno = found ? found->value("goodno").toString() : code;
-    const auto goods = firstRow(db, "goods", {{"goodno", goodno}});
     if (!goods) {
         result.touched = true;
         result.message = o.english ? QStringLiteral("S The absence of such goods, please re-enter")

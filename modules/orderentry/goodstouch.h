@@ -47,6 +47,7 @@ struct LocalTouchOptions {
     bool accumulate = false;
     bool standardCost = false;
     bool english = false;        // 0/97 "!"
+    bool server = false;         // the screen's server data mode: customers and goods from the server
     int qtyDecimals = 0;
     int priceDecimals = 2;
 

@@ -3,6 +3,7 @@
 #include "goodstouch.h"
 #include "menudata.h"
 #include "panels.h"
+#include "secondscreen.h"
 #include "services/interaction.h"
 #include "services/settings.h"
 
@@ -243,6 +244,7 @@ PromotionSwitches PromotionSwitches::fromSettings() {
     s.quantity = getNmark("8", 364, 1) == "1";
     s.amount = getNmark("8", 365, 1) == "1";
     s.matching = getNmark("8", 366, 1) == "1";
+    s.secondScreenLines = secondScreenDetails();
     return s;
 }
 
@@ -259,6 +261,9 @@ bool dayRuleApplies(const QVariantMap& r, const QDate& day, bool holiday, bool t
 
 Refusal applyMenuPromotions(db::Database& db, Order& order, const MenuTouch& t, const PromotionSwitches& on,
                             const QDateTime& now, QWidget* parent) {
+    auto refreshMainLine = [&] {
+        if (on.secondScreenLines) refreshSecondScreenLine(db, order.lines()[t.mainLine], t.goodname);
+    };
     const bool holiday = (on.timed || on.quantity || on.amount || on.matching) && isHoliday(db, now.date());
     if (on.limitedSale) {
         const QVector<Row> rows = rowsOf(db, "promotion3", t);
@@ -279,7 +284,9 @@ Refusal applyMenuPromotions(db::Database& db, Order& order, const MenuTouch& t, 
                 return Refusal::Timed;
             }
         }
+        refreshMainLine();
     }
+    const int beforeAddOns = int(order.lines().size());
     if (on.quantity)
         if (const auto r = firstRunning(rowsOf(db, "promotion2", t), now);
             r && dayRuleApplies(*r, now.date(), holiday, false))
@@ -290,11 +297,20 @@ Refusal applyMenuPromotions(db::Database& db, Order& order, const MenuTouch& t, 
             if (num(r, "dstype") == 2) lineRows << r;
         if (const auto r = firstRunning(lineRows, now); r && dayRuleApplies(*r, now.date(), holiday, false))
             amountPromotion(order, t, *r);
+        refreshMainLine();
     }
     if (on.matching)
         if (const auto r = firstRunning(rowsOf(db, "promotion5", t), now);
             r && dayRuleApplies(*r, now.date(), holiday, false))
             matchingPromotion(db, order, t, *r, parent);
+    // Each add-on line shows with its own name and without a kind or note.
+    if (on.secondScreenLines)
+        for (int i = beforeAddOns; i < order.lines().size(); ++i) {
+            OrderLine shown = order.lines()[i];
+            shown.okind.clear();
+            shown.gnote2.clear();
+            appendSecondScreenLine(db, shown, shown.goodname2);
+        }
     return Refusal::None;
 }
 

@@ -62,6 +62,7 @@ private:
 // Which kinds run (settings 8/362 to 8/366).
 struct PromotionSwitches {
     bool limitedSale = false, timed = false, quantity = false, amount = false, matching = false;
+    bool secondScreenLines = false;  // the main line's and add-ons' rows of scr2_datai follow
     static PromotionSwitches fromSettings();
 };
 

@@ -3,6 +3,7 @@
 #include "menudata.h"
 #include "menupromotions.h"
 #include "options.h"
+#include "secondscreen.h"
 #include "services/settings.h"
 
 namespace zv::orderentry {
@@ -88,6 +89,8 @@ MenuTouchResult touchMenuGoods(db::Database& db, Order& order, const MenuGoodsTo
             if (const Decimal rate = dec(*c, "discrate"); !rate.isZero())
                 main.saleprice = (main.saleprice * rate).divide(100, kPriceDecimals);
     out.mainLine = order.appendLine(main);
+    const bool details = secondScreenDetails();
+    if (details) appendSecondScreenLine(db, order.lines()[out.mainLine], name);
 
     MenuTouch touch{out.mainLine, tsmno, t.pkno, name, main.bpkno, sel.lnOaddprice, sel.lnPaddprice, sel.lcSmemon};
     const Refusal refusal = applyMenuPromotions(db, order, touch, PromotionSwitches::fromSettings(), now, parent);
@@ -104,6 +107,7 @@ MenuTouchResult touchMenuGoods(db::Database& db, Order& order, const MenuGoodsTo
         l.tskno = t.kpkno;
         l.tsgno = t.pkno;
         out.lineIndex = order.appendLine(l);
+        if (details) appendSecondScreenLine(db, order.lines()[out.lineIndex], l.goodname2);
     }
     out.added = true;
     out.keypad = flag("kbmark") == 1;

@@ -16,6 +16,7 @@
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/settings.h"
+#include "services/sqlserver.h"
 #include "services/text.h"
 #include "touchtotals.h"
 
@@ -87,14 +88,13 @@ std::optional<TaxMarks> serverTaxMarks(const QString& goodno) {
                     dec(g, "stax")};
 }
 
-// A goods name from the server, padded as its field; blank when the server does not answer.
+// A goods name from the server, padded as its field. The lookup waits and retries
+// while the server does not answer, as every server name lookup does; giving up
+// leaves the name blank.
 QString serverGoodsName(const QString& goodno) {
-    try {
-        const QVector<Row> rows = serverRows("goods", {{"goodno", goodno}}, {}, 1);
-        return text::big5Pad(rows.isEmpty() ? QString() : rows[0].value("goodname").toString(), 40);
-    } catch (const ServerReadError&) {
-        return QString(40, ' ');
-    }
+    const QVariant name =
+        getsqlname(goodno.trimmed(), schema::serverTableName("goods"), "goodno", "goodname", "goodname");
+    return text::big5Pad(name.toString().trimmed(), 40);
 }
 
 // The 確定 and 取消 buttons of a host dialog, 確定 accepting it.
@@ -221,9 +221,7 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
     photoBox->addWidget(image3_);
     totals->addRow(gphoto_);
     gphoto_->hide();
-    zvmscom_ = new QSerialPort(this);
-    zvmscom_->setObjectName("zvmscom");
-    zvmscom_->setBaudRate(QSerialPort::Baud9600);
+    zvmscom_ = newPolePort(this);
     getitemg = [this](AddOnOffer& offer) { addOnDialog(offer); };
     prbom1 = [this](ProcessChoice& choice) { processDialog(choice); };
 
@@ -560,7 +558,7 @@ void OrderScreen::goodsTap(PanelButton* b) {
     if (r.added && r.keypad && env().number("_xMobilemark").isZero()) shape7_->click();
 
     // The display is tried on every touch; a port that cannot be opened only keeps it dark.
-    const QString device = pdispdevice.isEmpty() ? poleDevice(pdispport) : pdispdevice;
+    const QString device = poleDevice(pdispport, pdispdevice);
     const bool poleReady = testOpenPole(*zvmscom_, device);
     const QString display = getNmark("3", 91, 1);
     const OrderLine* line = current >= 0 ? &order_.lines()[current] : nullptr;
@@ -601,11 +599,12 @@ void OrderScreen::goodsButtonTouch(GoodsButton* b) {
         return;
     }
     const bool process = b->kind() == GoodsButtonClass::thobjpr;
+    LocalTouchOptions o = LocalTouchOptions::fromSettings(process, kQtyDec, kPriDec);
+    o.server = psqlquery;
     const GoodsTouchResult r =
-        touchLocalGoods(database(), order_, b->pgoodno, boxes_["fgetkey2"]->text().trimmed(),
-                        LocalTouchOptions::fromSettings(process, kQtyDec, kPriDec), prbom1);
+        touchLocalGoods(database(), order_, b->pgoodno, boxes_["fgetkey2"]->text().trimmed(), o, prbom1);
     if (!r.message.isEmpty()) msgbox(r.message);
-    if (r.touched) finishGoodsTouch(r, finishRule(b->kind(), r));
+    if (r.touched && !r.failed) finishGoodsTouch(r, finishRule(b->kind(), r));
 }
 
 // What follows a touch of each goods button class: its totals rule, its second
@@ -624,7 +623,7 @@ OrderScreen::FinishRule OrderScreen::finishRule(GoodsButtonClass kind, const Goo
     };
     switch (kind) {
         case GoodsButtonClass::thobjs:
-            f.server = true;
+            f.server = f.serverReads = true;
             f.totals.fromGamount = true;
             f.totals.taxFromMarks = getNmark("3", 386, 1) == "!";
             f.pole = flag("4", 80) == "1";
@@ -634,11 +633,13 @@ OrderScreen::FinishRule OrderScreen::finishRule(GoodsButtonClass kind, const Goo
             f.edit = flag("4", 81) == "1";
             break;
         case GoodsButtonClass::thobjp:
+            f.serverReads = psqlquery;
             f.totals.taxFromMarks = flag("6", 41) == "1";
             localPole(getmark(300, 1), getmark(387, 1));
             f.edit = flag("6", 33) == "1";
             break;
         case GoodsButtonClass::thobjpr:
+            f.serverReads = psqlquery;
             f.totals.taxFromMarks = flag("6", 351) == "1";
             f.totals.rate = order_.header().taxrate;
             f.totals.quantityOfMainLines = true;
@@ -680,12 +681,13 @@ void OrderScreen::finishGoodsTouch(const GoodsTouchResult& r, const FinishRule& 
             t = orderTotals(
                 order_, f.totals,
                 [this, &f](const QString& goodno) {
-                    return f.server ? serverTaxMarks(goodno) : localTaxMarks(database(), goodno);
+                    return f.serverReads ? serverTaxMarks(goodno) : localTaxMarks(database(), goodno);
                 },
                 boxes_["getkey11"]->text(), boxNumber(boxes_["getkey7"]));
         } catch (const ServerReadError&) {
             model_->reload();
-            msgbox(QStringLiteral("S 通道無法建立，請重新進入系統。"));
+            msgbox(f.server ? QStringLiteral("S 通道無法建立，請重新進入系統。")
+                            : QStringLiteral("S 無法建立通道,請重新進入系統"));
             return;
         }
     }
@@ -697,7 +699,7 @@ void OrderScreen::finishGoodsTouch(const GoodsTouchResult& r, const FinishRule& 
     // The server button shows only its own line; the others the last one when they added none.
     const int current = r.lineIndex >= 0 ? r.lineIndex : f.server ? -1 : order_.lastLineIndex();
     model_->reload();
-    showLineBoxes(current, f.server);
+    showLineBoxes(current, f);
     const OrderLine* own = r.lineIndex >= 0 ? &order_.lines()[r.lineIndex] : nullptr;
 
     if (f.secondScreen) {
@@ -722,17 +724,17 @@ void OrderScreen::showPhoto(const QString& path) {
     gphoto_->show();
 }
 
-void OrderScreen::showLineBoxes(int lineIndex, bool server) {
+void OrderScreen::showLineBoxes(int lineIndex, const FinishRule& f) {
     currentLine_ = lineIndex;
     if (lineIndex < 0) {
-        if (server) {
+        if (f.server) {
             for (const char* b : {"stextbox1", "stextbox2"}) boxes_[b]->clear();
             boxes_["stextbox10"]->setText("0");
         }
         return;
     }
     const OrderLine& l = order_.lines()[lineIndex];
-    const QString name = server ? serverGoodsName(l.goodno) : storedGoodsName(database(), l.goodno);
+    const QString name = f.serverReads ? serverGoodsName(l.goodno) : storedGoodsName(database(), l.goodno);
     boxes_["stextbox1"]->setText(text::big5Cut(name.trimmed(), 12));
     boxes_["stextbox2"]->setText(QString::number(l.lineNo));
     boxes_["stextbox10"]->setText(l.tradeqty.toString(kQtyDec));
@@ -748,12 +750,12 @@ void OrderScreen::writePoleDisplay(const OrderLine* line, const Decimal& total, 
     lay.amountDecimals = kAmoDec;
     PoleLine p;
     if (line) {
-        p.name = f.server ? serverGoodsName(line->goodno) : storedGoodsName(database(), line->goodno);
+        p.name = f.serverReads ? serverGoodsName(line->goodno) : storedGoodsName(database(), line->goodno);
         p.qty = line->tradeqty;
         p.amount = order_.lineAmount(*line);
     }
     p.total = total;
-    writePole(*zvmscom_, pdispdevice.isEmpty() ? poleDevice(pdispport) : pdispdevice, poleRows(f.poleWriter, p, lay));
+    writePole(*zvmscom_, poleDevice(pdispport, pdispdevice), poleRows(f.poleWriter, p, lay));
 }
 
 void OrderScreen::showTotals(int lineIndex) {

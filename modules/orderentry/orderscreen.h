@@ -116,11 +116,12 @@ private:
         PoleWriter poleWriter = PoleWriter::Goods;
         PoleLayout poleLayout;
         bool edit = false;
-        bool server = false;  // the masters are the server's
+        bool server = false;       // the server goods button: only its own line is shown
+        bool serverReads = false;  // names and tax marks come from the server's goods
     };
     FinishRule finishRule(GoodsButtonClass kind, const GoodsTouchResult& r) const;
     void finishGoodsTouch(const GoodsTouchResult& r, const FinishRule& f);
-    void showLineBoxes(int lineIndex, bool server = false);
+    void showLineBoxes(int lineIndex, const FinishRule& f);
     void writePoleDisplay(const OrderLine* line, const Decimal& total, const FinishRule& f);
     void editCurrentLine();
     void addOnDialog(AddOnOffer& offer);

@@ -110,6 +110,17 @@ QVector<QByteArray> poleRows(PoleWriter writer, const PoleLine& line, const Pole
 
 QString poleDevice(int port) { return QStringLiteral("/dev/ttyS%1").arg(qMax(0, port - 1)); }
 
+QString poleDevice(int port, const QString& namedDevice) {
+    return namedDevice.isEmpty() ? poleDevice(port) : namedDevice;
+}
+
+QSerialPort* newPolePort(QObject* parent) {
+    auto* port = new QSerialPort(parent);
+    port->setObjectName("zvmscom");
+    port->setBaudRate(QSerialPort::Baud9600);
+    return port;
+}
+
 namespace {
 
 bool openOn(QSerialPort& port, const QString& device) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 
+class QObject;
 class QSerialPort;
 
 namespace zv::orderentry {
@@ -54,5 +55,9 @@ bool testOpenPole(QSerialPort& port, const QString& device);
 
 // The device of a port number: 1 is the first serial port.
 QString poleDevice(int port);
+// The device a screen writes to: the one named in place of its port, else its port's.
+QString poleDevice(int port, const QString& namedDevice);
+// The serial control `zvmscom` a screen writes its pole display through.
+QSerialPort* newPolePort(QObject* parent);
 
 }  // namespace zv::orderentry

@@ -1,6 +1,7 @@
 #include "secondscreen.h"
 
 #include "menudata.h"
+#include "services/settings.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -33,12 +34,25 @@ void writeSecondScreenSummary(db::Database& db, const SecondScreenSummary& s, in
                {});
 }
 
-void appendSecondScreenLine(db::Database& db, const OrderLine& l, const QString& name) {
-    insertRow(db, "scr2_datai",
-              {{"goodname2", name}, {"okind", l.okind}, {"gnote2", l.gnote2}, {"rem", l.rem},
-               {"tradeqty", dec(l.tradeqty)}, {"saleprice", dec(l.saleprice)}, {"prtmark", l.prtmark},
-               {"pkno", l.pkno}, {"bpkno", l.bpkno}});
+namespace {
+Row secondScreenFields(const OrderLine& l, const QString& name) {
+    return {{"goodname2", name}, {"okind", l.okind}, {"gnote2", l.gnote2}, {"rem", l.rem},
+            {"tradeqty", dec(l.tradeqty)}, {"saleprice", dec(l.saleprice)}, {"prtmark", l.prtmark}};
 }
+}  // namespace
+
+void appendSecondScreenLine(db::Database& db, const OrderLine& l, const QString& name) {
+    Row r = secondScreenFields(l, name);
+    r.insert("pkno", l.pkno);
+    r.insert("bpkno", l.bpkno);
+    insertRow(db, "scr2_datai", r);
+}
+
+void refreshSecondScreenLine(db::Database& db, const OrderLine& l, const QString& name) {
+    updateRows(db, "scr2_datai", secondScreenFields(l, name), {{"pkno", l.pkno}});
+}
+
+bool secondScreenDetails() { return getNmark("3", 91, 1) == "2" && getNmark("8", 390, 1) == "1"; }
 
 SecondScreen::SecondScreen(db::Database& db, QWidget* parent) : QWidget(parent, Qt::Window), db_(db) {
     setObjectName("tsscreen2");

@@ -27,6 +27,11 @@ void writeSecondScreenSummary(db::Database& db, const SecondScreenSummary& s, in
                               int amountDecimals);
 // Appends a row of the line to scr2_datai, under the name given.
 void appendSecondScreenLine(db::Database& db, const OrderLine& line, const QString& name);
+// Sets the row of scr2_datai under the line's key to the line, under the name given.
+void refreshSecondScreenLine(db::Database& db, const OrderLine& line, const QString& name);
+// Whether the menu goods write their lines to scr2_datai: the second screen is the
+// customer display (3/91 "2") and shows the lines (8/390 "1").
+bool secondScreenDetails();
 
 // The window of the second screen: it shows what the tables hold and is placed on the
 // second display when there is one.

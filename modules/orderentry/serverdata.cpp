@@ -69,4 +69,14 @@ QVector<Row> serverRows(const QString& table, const QVector<Match>& where, const
     return rows;
 }
 
+QVector<Row> TableSource::rows(const QString& table, const QVector<Match>& where, const QStringList& order) const {
+    return server ? serverRows(table, where, order) : readRows(db, table, where, order);
+}
+
+std::optional<Row> TableSource::first(const QString& table, const QVector<Match>& where) const {
+    const QVector<Row> found = server ? serverRows(table, where, {}, 1) : readRows(db, table, where, {}, 1, 1);
+    if (found.isEmpty()) return std::nullopt;
+    return found[0];
+}
+
 }  // namespace zv::orderentry

@@ -5,6 +5,7 @@
 // local field declares.
 #include "menudata.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace zv::orderentry {
@@ -20,5 +21,15 @@ public:
 // the empty value of its field. Throws ServerReadError.
 QVector<Row> serverRows(const QString& table, const QVector<Match>& where, const QStringList& order = {},
                         int limit = 0);
+
+// Where the order-entry screens read a table: the local table, or in server data mode
+// (the screen's `psqlquery`) its server twin. Server reads throw ServerReadError.
+struct TableSource {
+    db::Database& db;
+    bool server = false;
+
+    QVector<Row> rows(const QString& table, const QVector<Match>& where, const QStringList& order = {}) const;
+    std::optional<Row> first(const QString& table, const QVector<Match>& where) const;
+};
 
 }  // namespace zv::orderentry

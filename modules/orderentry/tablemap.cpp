@@ -152,30 +152,55 @@ void TableButton::paint(const TableRow& row, const QDateTime& now) {
     pnowtableno = text(row, "tableno");
     pusetime = num(row, "usetime");
     ptablebind = num(row, "tablebind");
-    tbnowcond->setText(pnowcond);
-    tbintime->setText(text(row, "intime"));
-    tbinpno->setText(personsText(row));
     const QString name = text(row, "tablename");
     tbname->setText(name.isEmpty() ? pnowtableno : pnowtableno + " " + name);
     applyFontText(tbname, row.value("tbfont").toString());
     const int radius = int(qMin(width(), height()) / 2.0 * qBound(0, num(row, "tbtype"), 99) / 99.0);
-    tableform->setStyleSheet(QString("QFrame#tableform { background: %1; border: 1px solid #606060; "
-                                     "border-radius: %2px; }")
-                                 .arg(colorOf(stateColor(pnowcond, num(row, "tbcolor"))).name())
-                                 .arg(radius));
+    tableform->setProperty("radius", radius);
     prnlight->setVisible(num(row, "prncond") == 1);
     const double q = usedPart(row, now);
     if (q >= 0) {
-        used_ = q;
         const int first = twoDigits("8", 358), second = twoDigits("8", 360);
         notelight->setVisible(q > (first == 0 ? 0.8 : first / 100.0));
         notelight2->setVisible(second != 0 && q > second / 100.0);
     }
+    paintState(pnowcond, text(row, "intime"), personsText(row), stateColor(pnowcond, num(row, "tbcolor")), q);
+}
+
+void TableButton::paintState(const QString& state, const QString& seat, const QString& persons, int color,
+                             double used) {
+    tbnowcond->setText(state);
+    tbintime->setText(seat);
+    tbinpno->setText(persons);
+    tableform->setStyleSheet(QString("QFrame#tableform { background: %1; border: 1px solid #606060; "
+                                     "border-radius: %2px; }")
+                                 .arg(colorOf(color).name())
+                                 .arg(tableform->property("radius").toInt()));
+    if (used >= 0) used_ = used;
     placeInside();
 }
 
-TableOrderDialog::TableOrderDialog(DiningTables& tables, const QString& tableno, const QString& time,
-                                   const QString& area, const QString& staff, QWidget* parent)
+// Its lights stay hidden: the per-area layout has no warning or printed state.
+AreaTableButton::AreaTableButton(int pkno, QWidget* parent) : TableButton(pkno, parent) {}
+
+void AreaTableButton::paintFromArea(const TableRow& row, const std::optional<DiningTables::AreaState>& state,
+                                    const QDateTime& now) {
+    pnowtableno = text(row, "tableno");
+    tbname->setText(pnowtableno);
+    if (!state) return;
+    const bool english = getNmark("0", 97, 1) == "!";
+    pnowcond = state->dining() ? (english ? QStringLiteral("Dine In") : kDining) : QString();
+    pusetime = state->usetime;
+    QString persons = QString::number(state->persons) + QStringLiteral("人");
+    if (!state->amount.isZero()) persons += "$" + state->amount.toString(kAmountDecimals);
+    const int color = state->dining() ? programColor("_xUseColor", 0x8080F0)
+                                      : state->color > 0 ? state->color : emptyColor();
+    const double used = usedPart({{"intime", state->seat}, {"usetime", QVariant::fromValue(Decimal(state->usetime))}}, now);
+    paintState(pnowcond, state->seat, persons, color, used);
+}
+
+TableOrderDialog::TableOrderDialog(const QString& tableno, const QString& staff, int persons, Seat seat,
+                                   QWidget* parent)
     : QDialog(parent) {
     setObjectName("output4");
     setWindowTitle(QStringLiteral("桌號 ") + tableno + QStringLiteral(" 點餐"));
@@ -185,13 +210,11 @@ TableOrderDialog::TableOrderDialog(DiningTables& tables, const QString& tableno,
     persons_ = new QSpinBox(this);
     persons_->setObjectName("inpeople");
     persons_->setRange(0, 99999);
-    const auto row = tables.byNumber(area, tableno);
-    persons_->setValue(row ? num(*row, "inpeople") : 0);
+    persons_->setValue(persons);
     form->addRow(QStringLiteral("人數"), persons_);
     auto* buttons = okCancelButtons(this);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this, &tables, tableno, time, area] {
-        const QString tradeno = Clock::now().toString("yyyyMMddHHmmss") + tableno.trimmed();
-        tables.seat(area, tableno, time, persons_->value(), tradeno);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this, tableno, seat] {
+        seat(persons_->value(), Clock::now().toString("yyyyMMddHHmmss") + tableno.trimmed());
         accept();
     });
     form->addRow(buttons);
@@ -243,7 +266,8 @@ void SplitDialog::show() {
     }
 }
 
-TableMap::TableMap(QWidget* parent) : fw::StdForm("tstablemap", QStringLiteral("桌位圖"), false, parent) {
+TableMap::TableMap(QWidget* parent, bool areaButtons)
+    : fw::StdForm("tstablemap", QStringLiteral("桌位圖"), false, parent), areaButtons_(areaButtons) {
     QWidget* f = form1();
     auto* root = new QVBoxLayout(f);
     auto* bar = new QHBoxLayout;
@@ -342,7 +366,7 @@ void TableMap::drawTable(const TableRow& row) {
     const int k = num(row, "pkno");
     TableButton* b = buttons_.value(k);
     if (!b) {
-        b = new TableButton(k, tablectn_);
+        b = areaButtons_ ? new AreaTableButton(k, tablectn_) : new TableButton(k, tablectn_);
         buttons_.insert(k, b);
         fw::onAction(b->execbtn, &QPushButton::clicked, this, [this, b] { tableClick(b); });
     }
@@ -356,12 +380,18 @@ void TableMap::drawTable(const TableRow& row) {
     b->prunmode = layoutMode ? 1 : 0;
     b->pbtableno.clear();
     b->resetTime();
-    b->paint(row, Clock::now());
+    if (areaButtons_) static_cast<AreaTableButton*>(b)->paintFromArea(row, tables_.areaState(pNowareano, k), Clock::now());
+    else b->paint(row, Clock::now());
     b->show();
 }
 
 void TableMap::repaint(TableButton* b) {
-    if (const auto row = tables_.byKey(pNowareano, b->ppkno)) b->paint(*row, Clock::now());
+    const auto row = tables_.byKey(pNowareano, b->ppkno);
+    if (!row) return;
+    if (areaButtons_)
+        static_cast<AreaTableButton*>(b)->paintFromArea(*row, tables_.areaState(pNowareano, b->ppkno), Clock::now());
+    else
+        b->paint(*row, Clock::now());
 }
 
 void TableMap::setMode(int mode) {
@@ -419,6 +449,15 @@ QString TableMap::staffNumber(QString* shift) {
 }
 
 void TableMap::tableClick(TableButton* b) {
+    if (areaButtons_) {
+        if (b->prunmode >= 1) return layoutClick(b);
+        timer1_->stop();
+        // The smaller buttons list, move and take orders; the other modes only stop the timer.
+        if (pcmdtype == 0) return takeAreaOrder(b);
+        if (pcmdtype == 1) return listForClearing(b);
+        if (pcmdtype == 3) return moveClick(b);
+        return;
+    }
     if (pcmdtype != 1 && b->tbnowcond->text() == kSettled) {
         msgbox(QStringLiteral("S  請先清桌後,再行點餐!"));
         return;
@@ -440,7 +479,7 @@ void TableMap::tableClick(TableButton* b) {
 void TableMap::layoutClick(TableButton* b) {
     if (pTablesize || pTablemove) return;
     if (TableButton* old = button(pprepkno); old && pprepkno != 0) old->setBorder(TableButton::Border::None);
-    if (const auto row = tables_.byKey(pNowareano, b->ppkno)) {
+    if (const auto row = areaButtons_ ? std::nullopt : tables_.byKey(pNowareano, b->ppkno)) {
         const QStringList fields = {"tbtype", "tbwidth", "tbheight", "tbcolor", "tbfont",
                                     "tableno", "tablename", "pkno", "tbleft", "tbtop"};
         for (int i = 0; i < fields.size(); ++i) {
@@ -478,7 +517,13 @@ void TableMap::takeOrder(TableButton* b) {
             msgbox(QStringLiteral("S 目前此桌") + holder + QStringLiteral("已在點餐中"));
         } else {
             if (!shift.isEmpty()) env().set("_xSchno", shift);
-            TableOrderDialog d(tables_, tableno, hhmm(Clock::now()), pNowareano, staff, this);
+            const QString time = hhmm(Clock::now()), area = pNowareano;
+            const auto row = tables_.byNumber(area, tableno);
+            TableOrderDialog d(tableno, staff, row ? num(*row, "inpeople") : 0,
+                               [&](int persons, const QString& tradeno) {
+                                   tables_.seat(area, tableno, time, persons, tradeno);
+                               },
+                               this);
             Interaction::current().exec(d, "output4");
             if (mark == DiningTables::Mark::Taken) tables_.releaseMark(pNowareano, tableno, me);
             paddmode = false;
@@ -492,6 +537,24 @@ void TableMap::takeOrder(TableButton* b) {
 }
 
 // The tables bound to a main table show its state, seat time and time bar.
+// The smaller buttons take an order without the reserved check, the ordering mark or
+// the staff dialog: the login user is the staff.
+void TableMap::takeAreaOrder(TableButton* b) {
+    poldpkno = 0;
+    const QString time = hhmm(Clock::now()), area = pNowareano, tableno = b->pnowtableno;
+    const int pkno = b->ppkno;
+    const auto state = tables_.areaState(area, pkno);
+    TableOrderDialog d(tableno, env().text("_xnowuser").trimmed(), state ? state->persons : 0,
+                       [&](int persons, const QString& tradeno) {
+                           tables_.seatInArea(area, pkno, tableno, time, persons, tradeno);
+                       },
+                       this);
+    Interaction::current().exec(d, "output4");
+    paddmode = false;
+    repaint(b);
+    timer1_->start();
+}
+
 void TableMap::refreshBound(const TableRow& main) {
     const QString no = text(main, "tableno");
     for (const TableRow& r : tables_.ofArea(pNowareano)) {
@@ -510,7 +573,8 @@ void TableMap::listForClearing(TableButton* b) {
         return;
     }
     if (listed(pPklist, b->ppkno)) {
-        msgbox(QStringLiteral("W本桌已選入,不必重覆選取"));
+        msgbox(say(QStringLiteral("W本桌已選入,不必重覆選取"),
+                   QStringLiteral("WThis table has been selected,do not have to repeat the selected")));
         return;
     }
     pPklist += "," + QString::number(b->ppkno);
@@ -525,6 +589,19 @@ void TableMap::listForClearing(TableButton* b) {
     }
 }
 
+namespace {
+const QString kNotFree = QStringLiteral("W本桌不是空桌,無法執行換桌作業,請重新點選");
+}  // namespace
+
+// The smaller buttons speak English with English texts (0/97 "!"); the others Chinese only.
+QString TableMap::say(const QString& chinese, const QString& english) const {
+    return areaButtons_ && getNmark("0", 97, 1) == "!" ? english : chinese;
+}
+
+QString TableMap::notFree() const {
+    return say(kNotFree, "WThis table not empty table,can not perform,please choice another");
+}
+
 void TableMap::moveClick(TableButton* b) {
     const auto row = tables_.byKey(pNowareano, b->ppkno);
     if (poldpkno == 0) {
@@ -533,12 +610,17 @@ void TableMap::moveClick(TableButton* b) {
             endOperation();
         };
         const QString state = b->pnowcond;
-        if (!state.isEmpty() && state != kDining && state != kSettled)
-            return refuse(QStringLiteral("W本桌") + state + QStringLiteral(",無法執行換桌作業!"));
+        const bool movable = areaButtons_ ? state == kDining || state == QStringLiteral("Dine In")
+                                          : state == kDining || state == kSettled;
+        if (!state.isEmpty() && !movable)
+            return refuse(say(QStringLiteral("W本桌") + state + QStringLiteral(",無法執行換桌作業!"),
+                              "WThe table" + state + ",can not change table!"));
         if (b->ptablebind == 1) return refuse(QStringLiteral("W本桌已併桌,無法執行換桌作業!"));
         const QStringList orders = tables_.ordersOn(b->pnowtableno);
-        if (orders.isEmpty()) return refuse(QStringLiteral("W本桌無點餐資料,不須執行換桌作業!"));
-        if (row)
+        if (orders.isEmpty())
+            return refuse(say(QStringLiteral("W本桌無點餐資料,不須執行換桌作業!"),
+                              "WThis table without order item,not required to perform change table!"));
+        if (row && !areaButtons_)
             if (const QString why = tables_.busyReason(*row, station()); !why.isEmpty()) return refuse(why);
         poldpkno = b->ppkno;
         pOldtradeno = orders.first();
@@ -548,19 +630,21 @@ void TableMap::moveClick(TableButton* b) {
         return;
     }
     if (!b->pnowcond.isEmpty()) {
-        msgbox(QStringLiteral("W本桌不是空桌,無法執行換桌作業,請重新點選"));
+        msgbox(notFree());
         return endOperation();
     }
     if (b->ptablebind == 1) {
         msgbox(QStringLiteral("W本桌已併桌,無法執行換桌作業,請重新點選"));
         return endOperation();
     }
-    if (msgbox(QStringLiteral("Y確定換桌至") + b->pnowtableno + "?") == kYes) {
+    if (msgbox(say(QStringLiteral("Y確定換桌至") + b->pnowtableno + "?", "YChange table to " + b->pnowtableno + "?")) ==
+        kYes) {
         const auto from = tables_.byNumber(pOldareano, pOldtableno);
-        const QString why = from && row ? tables_.move(*from, *row, station())
-                                        : QStringLiteral("W桌位已撤桌,無法執行換桌作業!");
-        if (why.isEmpty()) msgbox(QStringLiteral("S換桌完成!"));
-        else msgbox(why);
+        const QString why = !from || !row ? QStringLiteral("W桌位已撤桌,無法執行換桌作業!")
+                            : areaButtons_ ? tables_.moveInAreas(pOldtableno, poldpkno, b->pnowtableno, b->ppkno)
+                                           : tables_.move(*from, *row, station());
+        if (why.isEmpty()) msgbox(say(QStringLiteral("S換桌完成!"), "SIn other tables to complete!"));
+        else msgbox(why == kNotFree ? notFree() : why);
         if (TableButton* old = pOldareano == pNowareano ? button(poldpkno) : nullptr) {
             old->setBorder(TableButton::Border::None);
             old->resetTime();

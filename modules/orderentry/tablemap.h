@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QPushButton>
 
+#include <functional>
+
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -53,11 +55,25 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    // Paints the state, texts and colour of a table, and its time bar from the used part.
+    void paintState(const QString& state, const QString& seat, const QString& persons, int color, double used);
 
 private:
     void placeInside();
     Border border_ = Border::None;
     double used_ = 0;  // the used part of the use time, for the bar's width
+};
+
+// The smaller dining-table button (zvtablebtn): its table's state comes from the
+// per-area layout, and it shows no lights.
+class AreaTableButton : public TableButton {
+    Q_OBJECT
+public:
+    AreaTableButton(int pkno, QWidget* parent);
+    // Paints the table of this layout row from its area's state; a table without a
+    // state is left as it was. English (0/97 "!") names the dining state "Dine In".
+    void paintFromArea(const TableRow& row, const std::optional<DiningTables::AreaState>& state,
+                       const QDateTime& now);
 };
 
 // The persons and amount text of a table ("4人$1100").
@@ -69,8 +85,9 @@ double usedPart(const TableRow& row, const QDateTime& now);
 class TableOrderDialog : public QDialog {
     Q_OBJECT
 public:
-    TableOrderDialog(DiningTables& tables, const QString& tableno, const QString& time, const QString& area,
-                     const QString& staff, QWidget* parent = nullptr);
+    // Seats the table with the persons and the new order's number when accepted.
+    using Seat = std::function<void(int persons, const QString& tradeno)>;
+    TableOrderDialog(const QString& tableno, const QString& staff, int persons, Seat seat, QWidget* parent = nullptr);
     QSpinBox* persons() const { return persons_; }
 
 private:
@@ -97,7 +114,8 @@ private:
 class TableMap : public fw::StdForm {
     Q_OBJECT
 public:
-    explicit TableMap(QWidget* parent = nullptr);
+    // With area buttons the map holds the smaller buttons over the per-area layout.
+    explicit TableMap(QWidget* parent = nullptr, bool areaButtons = false);
 
     TableButton* button(int pkno) const;
     QFrame* container() const { return tablectn_; }
@@ -126,6 +144,9 @@ protected:
 
 private:
     void takeOrder(TableButton* b);
+    void takeAreaOrder(TableButton* b);
+    QString say(const QString& chinese, const QString& english) const;
+    QString notFree() const;
     void layoutClick(TableButton* b);
     void listForClearing(TableButton* b);
     void moveClick(TableButton* b);
@@ -139,6 +160,7 @@ private:
     QString staffNumber(QString* shift);
     void clearBorders();
 
+    const bool areaButtons_;
     DiningTables tables_{database()};
     QFrame* tablectn_ = nullptr;
     QComboBox* areas_ = nullptr;

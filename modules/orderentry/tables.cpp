@@ -2,6 +2,7 @@
 
 #include "menudata.h"
 #include "schema/st/rows.h"
+#include "schema/ts/ts.h"
 
 namespace zv::orderentry {
 
@@ -28,6 +29,58 @@ QVector<int> keysOf(const QString& list) {
     QVector<int> out;
     for (const QString& k : list.split(',', Qt::SkipEmptyParts)) out << k.trimmed().toInt();
     return out;
+}
+
+namespace {
+QString areaField(const char* name, int key) { return QString::fromLatin1(name) + QString::number(key); }
+bool hasAreaKey(int key) { return key >= 1 && key <= schema::kAreaTableKeys; }
+}  // namespace
+
+std::optional<DiningTables::AreaState> DiningTables::areaState(const QString& area, int pkno) {
+    if (!hasAreaKey(pkno)) return std::nullopt;
+    const QVector<Row> rows = readRows(db_, "tsareatable", {{"areano", area.trimmed()}}, {}, 1, 1);
+    if (rows.isEmpty()) return std::nullopt;
+    const Row& r = rows[0];
+    AreaState s;
+    s.seat = text(r, areaField("ttime", pkno));
+    s.persons = num(r, areaField("tmqty", pkno));
+    s.amount = dec(r, areaField("tamo", pkno));
+    s.color = num(r, areaField("tabcolor", pkno));
+    s.usetime = num(r, "usetime");
+    return s;
+}
+
+void DiningTables::seatInArea(const QString& area, int pkno, const QString& tableno, const QString& time,
+                              int persons, const QString& tradeno) {
+    if (!hasAreaKey(pkno)) return;
+    db::Transaction tx(db_);
+    QVariantMap set{{areaField("tmqty", pkno), persons}};
+    if (const auto state = areaState(area, pkno); state && !state->dining()) set.insert(areaField("ttime", pkno), time);
+    update("tsareatable", set, {{"areano", area.trimmed()}});
+    if (ordersOn(tableno).isEmpty() && !tradeno.isEmpty())
+        schema::appendRow(db_, table("toutp"), {"tradeno", "deskno"}, {tradeno, tableno.trimmed()});
+    tx.commit();
+}
+
+QString DiningTables::moveInAreas(const QString& fromTableno, int fromKey, const QString& toTableno, int toKey) {
+    if (!hasAreaKey(fromKey) || !hasAreaKey(toKey)) return QStringLiteral("W桌位已撤桌,無法執行換桌作業!");
+    const QString fromArea = fromTableno.trimmed().left(1), toArea = toTableno.trimmed().left(1);
+    db::Transaction tx(db_);
+    // The target as it stands now, inside the write: another station may have seated it.
+    if (const auto target = areaState(toArea, toKey); target && target->dining())
+        return QStringLiteral("W本桌不是空桌,無法執行換桌作業,請重新點選");
+    const auto from = areaState(fromArea, fromKey);
+    update("toutp", {{"deskno", toTableno.trimmed()}}, {{"deskno", fromTableno.trimmed()}});
+    if (from) {
+        update("tsareatable", {{areaField("ttime", fromKey), QString()}, {areaField("tmqty", fromKey), 0},
+                               {areaField("tamo", fromKey), 0}},
+               {{"areano", fromArea}});
+        update("tsareatable", {{areaField("ttime", toKey), from->seat}, {areaField("tmqty", toKey), from->persons},
+                               {areaField("tamo", toKey), QVariant::fromValue(from->amount)}},
+               {{"areano", toArea}});
+    }
+    tx.commit();
+    return {};
 }
 
 int DiningTables::update(const QString& name, const QVariantMap& set, const QVariantMap& where) {

@@ -48,6 +48,25 @@ public:
     // Moves the table's orders and its state to a free table. Empty on success, else why not.
     QString move(const TableRow& from, const TableRow& to, const QString& station);
 
+    // The smaller buttons keep their tables' states in one row per area (`tsareatable`),
+    // with fields for each table key. A table is dining while it has a seat time.
+    struct AreaState {
+        QString seat;
+        int persons = 0;
+        Decimal amount;
+        int color = 0;    // its own colour, 0 or less: the empty-table colour
+        int usetime = 0;  // the area's use time in minutes
+        bool dining() const { return !seat.isEmpty(); }
+    };
+    // None when the area has no row or the key no fields.
+    std::optional<AreaState> areaState(const QString& area, int pkno);
+    // The order taking's record of a table in the per-area layout.
+    void seatInArea(const QString& area, int pkno, const QString& tableno, const QString& time, int persons,
+                    const QString& tradeno);
+    // Moves the orders and the seat time, persons and amount of one table to another in
+    // the per-area layout; each table's area is the first character of its number, and
+    // an area without a row is passed over. Empty on success, else why not.
+    QString moveInAreas(const QString& fromTableno, int fromKey, const QString& toTableno, int toKey);
     // One table resulting from a split: the main table (its own number) or a part.
     struct SplitPart {
         QString tableno;

@@ -118,6 +118,15 @@ QVector<TableDef> build() {
               C("mtableno", 20),    N("opmark", 1),        C("opuser", 20),      N("paylock", 1),
               N("savemark", 1)},
              {{"tstablen", "areano + pkno", {"areano", "pkno"}}});
+    // The per-area layout of the smaller table buttons, one row per area with the
+    // state fields of each table key. Its server table shares the name of the
+    // per-table layout, so locally it takes a name of its own.
+    FieldList areaTables{C("areano", 10), N("usetime", 5)};
+    for (int n = 1; n <= kAreaTableKeys; ++n) {
+        const QString k = QString::number(n);
+        areaTables += FieldList{C("ttime" + k, 5), N("tmqty" + k, 5), P("tamo" + k), N("tabcolor" + k, 10)};
+    }
+    out << t("tsareatable", areaTables, {tag("tsareatablea", "areano")});
     out << t("tsarea", {C("areano", 10), N("imaxno", 5)}, {tag("tsarean", "areano")});
     out << t("toutp", {C("tradeno", 20), C("deskno", 20)}, {tag("toutpd", "deskno")});
     out << t("psusermark", {C("logno", 10), C("salesno", 10)}, {tag("psusern", "logno")});
@@ -159,6 +168,7 @@ QString serverTableName(const QString& localName) {
                               "promotion4", "promotion5"})
             m.insert(n, QStringLiteral("ts_") + n);
         m.insert("holitem", "sa_holitem");
+        m.insert("tsareatable", "ts_tstable");
         m.insert("psusermark", "ts_usermark");
         return m;
     }();

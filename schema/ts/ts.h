@@ -14,6 +14,9 @@ const QVector<db::TableDef>& orderEntryTables();
 // The open order's views: the header by its number and the lines of that header.
 const QVector<db::ViewDef>& orderEntryViews();
 
+// Table keys of an area that its per-area layout row (`tsareatable`) has fields for.
+inline constexpr int kAreaTableKeys = 60;
+
 // The name of a local order-entry table on the database server ("tsmenu" ->
 // "ts_tsmenu", "goods" -> "st_goods", "holitem" -> "sa_holitem"); empty for a table
 // kept only locally or not known.

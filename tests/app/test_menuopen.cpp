@@ -108,20 +108,24 @@ TEST_F(MenuOpen, TheMastersLabelsAndSettingsEntriesOpenTheirWindows) {
     }
 }
 
-// The touch order entry stands under the add-on pad behind its own switch.
+// The touch order entry, its catalogue and its table map stand under the add-on pad
+// behind their own switch.
 TEST_F(MenuOpen, TheTouchOrderEntryOpensOnlyWithItsAddOnSwitchOn) {
-    const app::MenuItem* item = menuItem("tsorder");
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->flag, "9/1");
-    setmark("9", 1, 1, "0");
-    QString why;
-    EXPECT_TRUE(app::entryDisabled(*item, &why));
-    EXPECT_EQ(why, QStringLiteral("此選購模組未啟用"));
-    setmark("9", 1, 1, "1");
-    EXPECT_FALSE(app::entryDisabled(*item, &why)) << why.toStdString();
-    QWidget* w = fw::openWindow("tsorder", {item->pad, item->number});
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->objectName(), "tsorder");
-    if (auto* f = qobject_cast<fw::StdForm*>(w)) f->release();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const char* name : {"tsorder", "tscatalog", "tstablemap"}) {
+        SCOPED_TRACE(name);
+        const app::MenuItem* item = menuItem(name);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->flag, "9/1");
+        setmark("9", 1, 1, "0");
+        QString why;
+        EXPECT_TRUE(app::entryDisabled(*item, &why));
+        EXPECT_EQ(why, QStringLiteral("此選購模組未啟用"));
+        setmark("9", 1, 1, "1");
+        EXPECT_FALSE(app::entryDisabled(*item, &why)) << why.toStdString();
+        QWidget* w = fw::openWindow(name, {item->pad, item->number});
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->objectName(), name);
+        if (auto* f = qobject_cast<fw::StdForm*>(w)) f->release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

@@ -6,6 +6,8 @@
 #include "services/env.h"
 #include "services/runtime.h"
 #include "services/settings.h"
+#include "services/text.h"
+#include "tests/modules/orderentry/ptydisplay.h"
 #include "tests/support/runtimefixture.h"
 #include "tests/support/tablerows.h"
 
@@ -124,6 +126,39 @@ TEST_F(CatalogueTest, ItemsAndSetMealsAddLinesWithOneGroupKeyAndThePromotionPric
     EXPECT_EQ(box("getkey6"), "295");
     EXPECT_EQ(box("stextbox5"), "3");
     EXPECT_EQ(screen->grid()->currentIndex().row(), 5);
+}
+
+// The pole display follows an added item only with its switch on, in the price form
+// or the full-width name form, and a set meal shows its last detail line.
+TEST_F(CatalogueTest, ThePoleDisplayShowsTheLastLineAddedInItsForm) {
+    item("C1", 1, "套餐", 150, {{"goodtype", 2}});
+    item("C1", 2, "麵", 80);
+    addRow("tststg", {{"tsmno", "C1"}, {"pkno", 1}, {"goodname", "配菜"}, {"saleprice", 20}});
+    PtyDisplay display;
+    ASSERT_FALSE(display.device.isEmpty());
+    open();
+    screen->pdispdevice = display.device;
+    screen->findChild<QLineEdit*>("getkey11")->setText(QStringLiteral("三聯"));
+    screen->panel("kindctn")->button(1)->click();
+    Panel* items = screen->panel("goodctn");  // names in order: 套餐, 麵
+
+    setmark("1", 300, 1, "0");
+    items->button(2)->click();
+    EXPECT_EQ(display.received(), "") << "switched off";
+
+    setmark("1", 300, 1, "1");
+    setmark("1", 387, 1, "1");
+    items->button(2)->click();
+    EXPECT_EQ(display.received(), "\x0c" "PRICE:            80" "TOTAL:           168");
+
+    setmark("1", 387, 1, "0");
+    items->button(1)->click();
+    const QByteArray sent = display.received();
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent[0], '\x0c');
+    // Three rows of 30 positions: the detail's name in full width, its quantity, the total.
+    EXPECT_EQ(sent.size(), 1 + 3 * 30);
+    EXPECT_TRUE(text::fromCp950(sent.mid(1, 30)).startsWith(QStringLiteral("－配菜"))) << sent.toHex().toStdString();
 }
 
 TEST_F(CatalogueTest, EnglishTextsTakeTheProgramsKindWords) {

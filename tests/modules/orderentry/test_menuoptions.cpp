@@ -332,6 +332,40 @@ TEST_F(MenuPromotionsTest, PromotionPriceReplacesTheCustomerDiscountAndKeepsTheA
     EXPECT_EQ(live()[0].okind, "促");
 }
 
+// With the second screen's lines on, the main line is written when added and again
+// after its promotions, each add-on with its own name and no kind; off, nothing is.
+TEST_F(MenuPromotionsTest, TheSecondScreenLinesFollowTheMainLineAndItsAddOns) {
+    on(363);
+    on(364);
+    setmark("3", 91, 1, "2");
+    setmark("8", 390, 1, "1");
+    addRow("promotion1", window({{"promdis", 80}}));
+    addRow("promotion2", window({{"gpkno", 3}, {"tsmno2", "M1"}, {"gpkno2", 2}, {"tradeqty", 1}, {"tradeqty2", 1},
+                                 {"promdis", 50}}));
+    open();
+    ui->onEveryDialog("getitemg", [](QDialog& dlg) {
+        dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        return int(QDialog::Accepted);
+    });
+    touch(1);
+    touch(3);
+    const QVector<Row> rows = readRows(*Runtime::instance().database(), "scr2_datai", {}, {"pkno"});
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].value("goodname2").toString(), "牛肉麵");
+    EXPECT_EQ(rows[0].value("okind").toString(), "促");
+    EXPECT_EQ(rows[0].value("saleprice").value<Decimal>(), Decimal(80)) << "the promotion price reaches the row";
+    EXPECT_EQ(rows[1].value("goodname2").toString(), "紅茶");
+    EXPECT_EQ(rows[1].value("bpkno").value<Decimal>(), Decimal(2));
+    EXPECT_EQ(rows[2].value("goodname2").toString(), "小菜");
+    EXPECT_EQ(rows[2].value("okind").toString(), "") << "an add-on shows no kind";
+    EXPECT_EQ(rows[2].value("saleprice").value<Decimal>(), Decimal(15));
+    EXPECT_EQ(rows[2].value("pkno").value<Decimal>(), Decimal(3));
+
+    setmark("8", 390, 1, "0");
+    touch(1);
+    EXPECT_EQ(countRows(*Runtime::instance().database(), "scr2_datai", {}), 3);
+}
+
 TEST_F(MenuPromotionsTest, QuantityPromotionOffersAnAddOnForEveryFullQuantity) {
     on(364);
     addRow("goods", {{"goodno", "G2"}, {"cost", 7}});

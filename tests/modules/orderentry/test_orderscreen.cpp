@@ -161,6 +161,7 @@ TEST(OrderEntryTables, ServerNamesByPrefix) {
     EXPECT_EQ(schema::serverTableName("goods"), "st_goods");
     EXPECT_EQ(schema::serverTableName("holitem"), "sa_holitem");
     EXPECT_EQ(schema::serverTableName("psusermark"), "ts_usermark");
+    EXPECT_EQ(schema::serverTableName("tsareatable"), "ts_tstable") << "the per-area layout's server name";
     EXPECT_EQ(schema::serverTableName("prbitem"), "") << "kept only locally";
 }
 

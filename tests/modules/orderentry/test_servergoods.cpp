@@ -136,4 +136,27 @@ TEST_F(ServerGoodsTest, SaleStopsGoodsNotFoundAndAServerThatCannotAnswer) {
     EXPECT_EQ(screen->order().lines().size(), 1) << "the order is unchanged";
 }
 
+// The local goods button in server data mode reads its customer and goods from the
+// server (the local goods master holds none of them), and stops at a failed read.
+TEST_F(ServerGoodsTest, TheLocalButtonInServerModeReadsTheServersMasters) {
+    delete screen;
+    OrderScreen::Sizes sizes;
+    sizes.goodsClass = GoodsButtonClass::thobjp;
+    screen = new OrderScreen(sizes);
+    screen->open();
+    screen->psqlquery = true;
+    setmark("6", 32, 1, "1");  // dealer prices
+    screen->box("fgetkey2")->setText("C3");
+    touch("4711");
+    ASSERT_EQ(screen->order().lines().size(), 1) << lastMessage().toStdString();
+    EXPECT_EQ(screen->order().lines()[0].goodno, "A1") << "found by its barcode";
+    EXPECT_EQ(screen->order().lines()[0].saleprice, Decimal(90)) << "the level 3 price";
+    EXPECT_EQ(box("stextbox1"), QStringLiteral("便當")) << "the name from the server";
+
+    exec("DROP TABLE st_ctm");
+    touch("A1");
+    EXPECT_EQ(lastMessage(), QStringLiteral("無法建立通道,請重新進入系統"));
+    EXPECT_EQ(screen->order().lines().size(), 1) << "the order is unchanged";
+}
+
 }  // namespace zv::test

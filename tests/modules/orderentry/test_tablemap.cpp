@@ -1,5 +1,6 @@
 // The table map through its table buttons: a table opened under the ordering mark,
 // moved, split and joined again, and bound, with the tables' rows after each step.
+#include "modules/orderentry/menudata.h"
 #include "modules/orderentry/tablemap.h"
 #include "schema/ts/ts.h"
 #include "services/clock.h"
@@ -332,6 +333,89 @@ TEST_F(TableMapTest, PaintingShowsTheSurchargedAmountTheTimeBarAndTheLights) {
     EXPECT_TRUE(dining->notelight2->isHidden()) << "8/360 of 00 never lights";
     EXPECT_EQ(map->button(9)->tbinpno->text(), "2人$1000") << "a settled table has no surcharge";
     EXPECT_FALSE(map->button(9)->prnlight->isHidden());
+}
+
+}  // namespace zv::test
+
+namespace zv::test {
+
+// The smaller buttons over the per-area layout, in area B whose tables are numbered B1..B3.
+class AreaTableMapTest : public TableMapTest {
+protected:
+    void SetUp() override {
+        TableMapTest::SetUp();
+        for (int k = 1; k <= 3; ++k) table("B", k, QString("B%1").arg(k));
+        addRow("tsareatable", {{"areano", "B"}, {"usetime", 120}, {"ttime1", "11:00"}, {"tmqty1", 4},
+                               {"tamo1", 1000}, {"tabcolor2", 0x00FF00}});
+        addRow("toutp", {{"tradeno", "O1"}, {"deskno", "B1"}});
+    }
+    void openArea() {
+        map = new TableMap(nullptr, true);
+        map->open();
+        map->showArea("B");
+        QApplication::processEvents();
+    }
+    Row areaRow() { return readRows(db(), "tsareatable", {{"areano", "B"}}, {}).value(0); }
+};
+
+TEST_F(AreaTableMapTest, PaintingFromTheAreaRowWithoutSurchargeOrLights) {
+    setmark("7", 258, 5, "10   ");
+    setmark("8", 358, 2, "10");
+    openArea();
+    TableButton* dining = map->button(1);
+    EXPECT_EQ(dining->tbnowcond->text(), kDining);
+    EXPECT_EQ(dining->tbinpno->text(), "4人$1000");
+    EXPECT_EQ(dining->tbintime->text(), "11:00");
+    EXPECT_EQ(dining->timebar->width(), 50) << "an hour of the area's two";
+    EXPECT_TRUE(dining->notelight->isHidden());
+    EXPECT_EQ(map->button(2)->tbnowcond->text(), "");
+    EXPECT_EQ(map->button(2)->tbinpno->text(), "0人") << "no amount, no $ part";
+    setmark("0", 97, 1, "!");
+    map->showArea("B");
+    EXPECT_EQ(map->button(1)->tbnowcond->text(), "Dine In");
+}
+
+TEST_F(AreaTableMapTest, OrderTakingAndAMoveWriteTheAreaRow) {
+    db().exec("UPDATE st.tstable SET nowcond = '保留中', opmark = 1, opuser = 'OTHER' WHERE tableno = 'B2'");
+    openArea();
+    seatWith(3);
+    click(2);  // neither the reserved state nor another station's mark stops it
+    EXPECT_EQ(areaRow().value("ttime2").toString(), "12:00");
+    EXPECT_EQ(areaRow().value("tmqty2").value<Decimal>(), Decimal(3));
+    EXPECT_EQ(DiningTables(db()).ordersOn("B2").size(), 1);
+    EXPECT_EQ(map->button(2)->tbnowcond->text(), kDining);
+
+    map->setMode(3);
+    click(1);
+    click(2);
+    EXPECT_EQ(lastMessage(), "本桌不是空桌,無法執行換桌作業,請重新點選");
+    map->setMode(3);
+    click(1);
+    ui->answer(kYes);
+    click(3);
+    EXPECT_EQ(lastMessage(), "換桌完成!");
+    const Row r = areaRow();
+    EXPECT_EQ(r.value("ttime1").toString(), "");
+    EXPECT_EQ(r.value("tamo1").value<Decimal>(), Decimal());
+    EXPECT_EQ(r.value("ttime3").toString(), "11:00");
+    EXPECT_EQ(r.value("tmqty3").value<Decimal>(), Decimal(4));
+    EXPECT_EQ(r.value("tamo3").value<Decimal>(), Decimal(1000));
+    EXPECT_EQ(DiningTables(db()).ordersOn("B3"), QStringList({"O1"}));
+    EXPECT_EQ(map->button(3)->tbnowcond->text(), kDining);
+    EXPECT_EQ(map->button(1)->tbnowcond->text(), "");
+
+    map->setMode(2);
+    click(3);
+    EXPECT_TRUE(map->pPklist.isEmpty()) << "clearing by list is not the smaller buttons' mode";
+
+    setmark("0", 97, 1, "!");
+    map->setMode(3);
+    click(1);
+    EXPECT_EQ(lastMessage(), "This table without order item,not required to perform change table!");
+    map->setMode(3);
+    click(3);
+    click(2);
+    EXPECT_EQ(lastMessage(), "This table not empty table,can not perform,please choice another");
 }
 
 }  // namespace zv::test
