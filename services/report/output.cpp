@@ -126,9 +126,14 @@ private:
         runColor_ = o.color;
         x /= kFontScale;
         const double y = (top + st.ascent) / kFontScale;
-        for (qsizetype i = 0; i < glyphs_.size(); ++i) {
-            runGlyphs_.append(glyphs_[i]);
-            runPositions_.append(QPointF(x, y));
+        const qsizetype at = runGlyphs_.size(), n = glyphs_.size();
+        runGlyphs_.resize(at + n);
+        runPositions_.resize(at + n);
+        quint32* glyph = runGlyphs_.data() + at;
+        QPointF* position = runPositions_.data() + at;
+        for (qsizetype i = 0; i < n; ++i) {
+            glyph[i] = glyphs_[i];
+            position[i] = QPointF(x, y);
             x += advances_[i];
         }
         return true;
