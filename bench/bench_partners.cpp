@@ -1,7 +1,8 @@
-// The customer register over 100,000 customers, through its real widgets on the
-// offscreen platform: opening the register, moving to the last customer, opening
-// the customer picker at a start value and a name query with one hit. Each should
-// take well under 100 ms.
+// The customer register over 10,000 and 100,000 customers (`--rows=` for others, as
+// --rows=10000,100000,1000000), through its real widgets on the offscreen platform:
+// opening the register, moving to the last customer, opening the customer picker at
+// a start value and a name query with one hit. Each should take well under 100 ms
+// at any size.
 
 #include "framework/registry/pickers.h"
 #include "framework/windows/querywindow.h"
@@ -29,24 +30,29 @@ using namespace zv;
 
 namespace {
 
-constexpr int kCustomers = 100000;
-
 // The scripted hands that answer the pick windows.
 std::shared_ptr<ScriptedInteraction> ui;
+int filled = 0;
 
-QString number(int i) { return QString("C%1").arg(i, 6, 10, QChar('0')); }
+QString number(int i) { return QString("C%1").arg(i, 7, 10, QChar('0')); }
+QString name(int i) { return QString("客戶名稱%1號").arg(i, 7, 10, QChar('0')); }
+// The customer the picker and the query look for in a table of n.
+int wanted(int n) { return n * 7 / 9; }
 
-void fill(db::Database& db) {
+// Grows the customer table to n customers.
+void fillTo(int n) {
+    if (filled >= n) return;
+    db::Database& db = *Runtime::instance().database();
     db::Transaction t(db);
     db::Statement s = db.prepare("INSERT INTO st.ctm (ctmno, ctmname, shortname, tel1, addressc, idno) VALUES (?, ?, ?, ?, ?, ?)");
-    for (int i = 0; i < kCustomers; ++i) {
-        s.bindAll({number(i), QString("客戶名稱%1號").arg(i, 6, 10, QChar('0')), QString("客戶%1").arg(i % 1000),
-                   QString("02-%1").arg(i, 8, 10, QChar('0')), QString("台北市中正區重慶南路一段%1號").arg(i % 500),
-                   QString("%1").arg(i, 8, 10, QChar('0'))});
+    for (int i = filled; i < n; ++i) {
+        s.bindAll({number(i), name(i), QString("客戶%1").arg(i % 1000), QString("02-%1").arg(i, 8, 10, QChar('0')),
+                   QString("台北市中正區重慶南路一段%1號").arg(i % 500), QString("%1").arg(i, 8, 10, QChar('0'))});
         s.step();
         s.reset();
     }
     t.commit();
+    filled = n;
 }
 
 partners::CustomerForm* openRegister() { return bench::openRegister<partners::CustomerForm>(partners::openCustomerForm, {7, 2}); }
@@ -75,49 +81,52 @@ void MoveToLastCustomer(benchmark::State& state) {
 
 void OpenPickerAtStartValue(benchmark::State& state) {
     partners::CustomerForm* w = openRegister();
+    const QString start = number(wanted(int(state.range(0))));
     for (auto _ : state) {
         ui->onDialog("seekctm", [](QDialog& d) {
             d.findChild<fw::ShowGrid*>()->okButton()->click();
             return d.result();
         });
-        const QString key = fw::runPick("seekctm", {number(77777), 5, 20}, w).toString();
-        if (key.trimmed() != number(77777)) state.SkipWithError("the picker did not start at its value");
+        const QString key = fw::runPick("seekctm", {start, 5, 20}, w).toString();
+        if (key.trimmed() != start) state.SkipWithError("the picker did not start at its value");
     }
     bench::closeWindow(w);
 }
 
 void NameQueryWithOneHit(benchmark::State& state) {
     partners::CustomerForm* w = openRegister();
+    const int one = wanted(int(state.range(0)));
     for (auto _ : state) {
-        ui->onDialog("ctmsfmt", [](QDialog& d) {
-            d.findChild<QWidget*>("Getkey3")->findChild<QLineEdit*>("Text1")->setText("客戶名稱077777號");
+        ui->onDialog("ctmsfmt", [one](QDialog& d) {
+            d.findChild<QWidget*>("Getkey3")->findChild<QLineEdit*>("Text1")->setText(name(one));
             d.findChild<QToolButton*>("Command1")->click();
             return d.result();
         });
         env().set("cctmno", QString(10, ' '));
         fw::runQuery("ctmsfmt", w);
-        if (env().text("cctmno").trimmed() != number(77777)) state.SkipWithError("the query did not find its one customer");
+        if (env().text("cctmno").trimmed() != number(one)) state.SkipWithError("the query did not find its one customer");
     }
     bench::closeWindow(w);
 }
 
-BENCHMARK(OpenRegister)->Unit(benchmark::kMillisecond);
-BENCHMARK(MoveToLastCustomer)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenPickerAtStartValue)->Unit(benchmark::kMillisecond);
-BENCHMARK(NameQueryWithOneHit)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+    return bench::runInProgram(argc, argv, [&](bench::WindowProgram& program) {
         ui = program.ui;
-        fill(program.db());
         partners::registerWindows();
-        // The first open in this process, before any picture or layout is cached; the
-        // benchmarks below then time the warm ones.
+        // The first open in this process, before any picture or layout is cached, over
+        // the smallest table; the benchmarks then time the warm ones.
+        const QVector<int> sizes = bench::sizesAsked(argc, argv);
+        fillTo(sizes.value(0));
         QElapsedTimer first;
         first.start();
         closeWindow(openRegister());
-        std::printf("first register open in a fresh process: %.1f ms\n", first.nsecsElapsed() / 1e6);
+        std::printf("first register open in a fresh process over %d customers: %.1f ms\n", sizes.value(0), first.nsecsElapsed() / 1e6);
+        bench::registerBySize(argc, argv, fillTo,
+                              {{"OpenRegister", OpenRegister},
+                               {"MoveToLastCustomer", MoveToLastCustomer},
+                               {"OpenPickerAtStartValue", OpenPickerAtStartValue},
+                               {"NameQueryWithOneHit", NameQueryWithOneHit}});
     });
 }

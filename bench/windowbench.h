@@ -103,6 +103,35 @@ inline QVector<int> sizesFrom(int& argc, char** argv) {
     return sizes;
 }
 
+// The sizes sizesFrom() will find, leaving the command line as it is.
+inline QVector<int> sizesAsked(int argc, char** argv) {
+    std::vector<char*> copy(argv, argv + argc);
+    return sizesFrom(argc, copy.data());
+}
+
+// A case of a benchmark over tables of several sizes; it reads its size from
+// state.range(0).
+struct SizedCase {
+    const char* name;
+    void (*run)(benchmark::State&);
+    int iterations = 0;   // 0: as many as the library chooses
+};
+
+// Registers every case at each size asked for on the command line (`--rows=`, taken
+// off it; 10,000 and 100,000 without it), one size after the other so that the
+// tables only grow: `growTo(n)` brings them to size n as a case of that size starts.
+inline void registerBySize(int& argc, char** argv, const std::function<void(int)>& growTo, const std::vector<SizedCase>& cases) {
+    for (const int n : sizesFrom(argc, argv))
+        for (const SizedCase& c : cases) {
+            benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(c.name, [growTo, run = c.run](benchmark::State& state) {
+                growTo(int(state.range(0)));
+                run(state);
+            });
+            b->Arg(n)->Unit(benchmark::kMillisecond);
+            if (c.iterations > 0) b->Iterations(c.iterations);
+        }
+}
+
 // Opens the report window `name` as the menu does with `args`, sets its period
 // boxes, prints to a PDF file in `folder`; a run that writes none says what was shown.
 inline void printReportToPdf(benchmark::State& state, const QTemporaryDir& folder, const ScriptedInteraction& ui,
