@@ -1,8 +1,9 @@
-// The vehicle windows over 5,000 vehicles, 2,000 price-list entries and 50,000
-// special prices, through their real widgets on the offscreen platform: opening
-// each window, moving to the last record, the vehicle and price-list pickers at a
-// start value, and the save of an entry with 50 special prices. Each should take
-// well under 50 ms.
+// The vehicle windows over 10,000 and 100,000 vehicles (`--rows=` for others, as
+// --rows=10000,100000,1000000), 2,000 price-list entries and 50,000 special prices,
+// through their real widgets on the offscreen platform: opening each window, moving
+// to the last record, the vehicle and price-list pickers at a start value, and the
+// save of an entry with 50 special prices. Each should take well under 50 ms at any
+// size.
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/fpointer.h"
 #include "framework/registry/pickers.h"
@@ -28,23 +29,17 @@ using namespace zv;
 
 namespace {
 
-constexpr int kVehicles = 5000;
 constexpr int kEntries = 2000;
 constexpr int kSpecialsPerEntry = 25;   // about 50,000 in all; the first entry has 50
 
 std::shared_ptr<ScriptedInteraction> ui;
+int filled = 0;
 
-QString plate(int i) { return QString("AB-%1").arg(i, 5, 10, QChar('0')); }
+QString plate(int i) { return QString("AB-%1").arg(i, 7, 10, QChar('0')); }
 QString entryNo(int i) { return QString("A%1").arg(i, 5, 10, QChar('0')); }
 
-void fill(db::Database& db) {
-    db::Transaction t(db);
-    db::Statement v = db.prepare("INSERT INTO rv.ctmr (carno, carbrand, carsize, ctmname) VALUES (?, ?, ?, ?)");
-    for (int i = 0; i < kVehicles; ++i) {
-        v.bindAll({plate(i), QString("BRAND%1").arg(i % 40), QString("MODEL%1").arg(i % 200), QString("車主%1").arg(i)});
-        v.step();
-        v.reset();
-    }
+// The price lists and the brands, made once.
+void fillPriceLists(db::Database& db) {
     db::Statement e = db.prepare("INSERT INTO rv.carcharge (chargeno, carbrand, carsize, dayprice, imaxno) VALUES (?, ?, ?, ?, ?)");
     db::Statement s = db.prepare(
         "INSERT INTO rv.carchargei (chargeno, line_no, pkno, begindate, enddate, ctmno) VALUES (?, ?, ?, '2024-01-01', '2024-12-31', 'C1')");
@@ -66,7 +61,22 @@ void fill(db::Database& db) {
         b.step();
         b.reset();
     }
+}
+
+// Grows the vehicle register to n vehicles.
+void fillTo(int n) {
+    if (filled >= n) return;
+    db::Database& db = *Runtime::instance().database();
+    db::Transaction t(db);
+    if (filled == 0) fillPriceLists(db);
+    db::Statement v = db.prepare("INSERT INTO rv.ctmr (carno, carbrand, carsize, ctmname) VALUES (?, ?, ?, ?)");
+    for (int i = filled; i < n; ++i) {
+        v.bindAll({plate(i), QString("BRAND%1").arg(i % 40), QString("MODEL%1").arg(i % 200), QString("車主%1").arg(i)});
+        v.step();
+        v.reset();
+    }
     t.commit();
+    filled = n;
 }
 
 fw::EntryForm* open(QWidget* (*opener)(const QVariantList&), const QVariantList& args) {
@@ -94,7 +104,9 @@ void LastRecord(benchmark::State& state, QWidget* (*opener)(const QVariantList&)
     close(w);
 }
 
-void PickerAtStartValue(benchmark::State& state, const char* picker, QString start) {
+// `start(n)`: the key the picker starts at among n vehicles.
+void PickerAtStartValue(benchmark::State& state, const char* picker, QString (*startAt)(int)) {
+    const QString start = startAt(int(state.range(0)));
     fw::EntryForm* w = open(&vehicles::openCtmrForm, {7, 1});
     for (auto _ : state) {
         ui->onDialog(picker, [](QDialog& d) {
@@ -122,23 +134,31 @@ void SaveEntryWith50SpecialPrices(benchmark::State& state) {
     close(w);
 }
 
-BENCHMARK_CAPTURE(OpenWindow, CarModels, &vehicles::openCarModelForm, {8, 2})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OpenWindow, Vehicles, &vehicles::openCtmrForm, {7, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OpenWindow, PriceList, &vehicles::openCarChargeForm, {7, 3})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LastRecord, Vehicles, &vehicles::openCtmrForm, {7, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LastRecord, PriceList, &vehicles::openCarChargeForm, {7, 3})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PickerAtStartValue, Vehicles, "seekctmr", plate(3333))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PickerAtStartValue, PriceList, "seekcarcharge", entryNo(1500))->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveEntryWith50SpecialPrices)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+    return bench::runInProgram(argc, argv, [&](bench::WindowProgram& program) {
         ui = program.ui;
         setmark("1", 113, 1, "1");   // no "continue?" after a save
-        fill(program.db());
         partners::registerWindows();
         vehicles::registerWindows();
+        const auto opening = [](QWidget* (*opener)(const QVariantList&), QVariantList args) {
+            return [opener, args](benchmark::State& s) { OpenWindow(s, opener, args); };
+        };
+        const auto last = [](QWidget* (*opener)(const QVariantList&), QVariantList args) {
+            return [opener, args](benchmark::State& s) { LastRecord(s, opener, args); };
+        };
+        bench::registerBySize(
+            argc, argv, fillTo,
+            {{"OpenWindow/CarModels", opening(&vehicles::openCarModelForm, {8, 2})},
+             {"OpenWindow/Vehicles", opening(&vehicles::openCtmrForm, {7, 1})},
+             {"OpenWindow/PriceList", opening(&vehicles::openCarChargeForm, {7, 3})},
+             {"LastRecord/Vehicles", last(&vehicles::openCtmrForm, {7, 1})},
+             {"LastRecord/PriceList", last(&vehicles::openCarChargeForm, {7, 3})},
+             {"PickerAtStartValue/Vehicles",
+              [](benchmark::State& s) { PickerAtStartValue(s, "seekctmr", [](int n) { return plate(n * 2 / 3); }); }},
+             {"PickerAtStartValue/PriceList",
+              [](benchmark::State& s) { PickerAtStartValue(s, "seekcarcharge", [](int) { return entryNo(1500); }); }},
+             {"SaveEntryWith50SpecialPrices", SaveEntryWith50SpecialPrices}});
     });
 }

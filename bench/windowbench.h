@@ -32,6 +32,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace zv::bench {
 
@@ -112,8 +114,8 @@ inline QVector<int> sizesAsked(int argc, char** argv) {
 // A case of a benchmark over tables of several sizes; it reads its size from
 // state.range(0).
 struct SizedCase {
-    const char* name;
-    void (*run)(benchmark::State&);
+    std::string name;
+    std::function<void(benchmark::State&)> run;
     int iterations = 0;   // 0: as many as the library chooses
 };
 
@@ -123,7 +125,7 @@ struct SizedCase {
 inline void registerBySize(int& argc, char** argv, const std::function<void(int)>& growTo, const std::vector<SizedCase>& cases) {
     for (const int n : sizesFrom(argc, argv))
         for (const SizedCase& c : cases) {
-            benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(c.name, [growTo, run = c.run](benchmark::State& state) {
+            benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(c.name.c_str(), [growTo, run = c.run](benchmark::State& state) {
                 growTo(int(state.range(0)));
                 run(state);
             });
