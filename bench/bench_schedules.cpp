@@ -1,8 +1,11 @@
-// The schedules and the availability lists over 500 vehicles, 300,000 reservations
-// and 1,000,000 rentals, through their real widgets on the offscreen platform: the
-// vehicle schedule's query for 31 days (target under 200 ms), the availability
-// picker opened, queried and painted (under 200 ms), and the free-vehicles rows of
-// a month.
+// The schedules and the availability lists over 500 vehicles and a history of
+// 10,000 and 100,000 rentals (`--rows=` for others, as --rows=10000,100000,1000000)
+// with three reservations for every ten rentals, through their real widgets on the
+// offscreen platform: the vehicle schedule's query for 31 days (target under 50 ms),
+// the availability picker opened, queried and painted (under 50 ms), and the
+// free-vehicles rows of a month. The history runs back from the working date, a
+// rental a day for each vehicle and 150 bookings a day, so the days the windows show
+// are as full at every size.
 #include "windowbench.h"
 
 #include <benchmark/benchmark.h>
@@ -23,44 +26,50 @@ using namespace zv;
 namespace {
 
 constexpr int kVehicles = 500;
-constexpr int kReservations = 300000;
-constexpr int kRentals = 1000000;
-const QDate kFirst(2020, 1, 1);
-const QDate kToday(2025, 6, 1);   // the last of the history's days lies ahead of it
+const QDate kToday(2025, 6, 1);
 
 std::shared_ptr<ScriptedInteraction> ui;
+int filled = 0;
 
 QString car(int i) { return QString("CAR%1").arg(i % kVehicles, 4, 10, QChar('0')); }
 QString iso(const QDate& d) { return d.toString(Qt::ISODate); }
 
-void fill(db::Database& db) {
+// Grows the history to n rentals and 3n/10 reservations, the vehicles made with the first.
+void fillTo(int n) {
+    if (filled >= n) return;
+    db::Database& db = *Runtime::instance().database();
     db::Transaction t(db);
-    db::Statement v = db.prepare("INSERT INTO rv.ctmr (carno, carbrand, carsize, ckdname) VALUES (?, ?, ?, ?)");
-    for (int i = 0; i < kVehicles; ++i) {
-        v.bindAll({car(i), QString("BRAND%1").arg(i % 20), QString("MODEL%1").arg(i % 60), QString("KIND%1").arg(i % 5)});
-        v.step();
-        v.reset();
+    if (filled == 0) {
+        db::Statement v = db.prepare("INSERT INTO rv.ctmr (carno, carbrand, carsize, ckdname) VALUES (?, ?, ?, ?)");
+        for (int i = 0; i < kVehicles; ++i) {
+            v.bindAll({car(i), QString("BRAND%1").arg(i % 20), QString("MODEL%1").arg(i % 60), QString("KIND%1").arg(i % 5)});
+            v.step();
+            v.reset();
+        }
     }
-    // Bookings spread over 2,000 days: about one rental a day for each vehicle.
+    // Bookings from two months ahead back into the past, 150 a day.
     db::Statement r = db.prepare(
         "INSERT INTO rc.rsalc (rsalcno, carno, driverno, rentdate, retdate, cancelmk, obmark) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    for (int i = 0; i < kReservations; ++i) {
-        const QDate d = kFirst.addDays((i * 7) % 2000);
+    for (int i = filled * 3 / 10; i < n * 3 / 10; ++i) {
+        const QDate d = kToday.addDays(60 - i / 150);
         r.bindAll({QString("R%1").arg(i, 9, 10, QChar('0')), car(i), QString("D%1").arg(i % 200), iso(d), iso(d.addDays(i % 4)),
                    i % 10 == 0 ? 1 : 0, i % 3 == 0 ? 1 : 0});
         r.step();
         r.reset();
     }
+    // A rental a day for each vehicle, from five days ahead back into the past; those
+    // from today on are still out.
     db::Statement o = db.prepare(
         "INSERT INTO rc.routp (tradeno, carno, driverno, rentdate, retdate, rtradeno) VALUES (?, ?, ?, ?, ?, ?)");
-    for (int i = 0; i < kRentals; ++i) {
-        const QDate d = kFirst.addDays(i / kVehicles);
+    for (int i = filled; i < n; ++i) {
+        const QDate d = kToday.addDays(5 - i / kVehicles);
         o.bindAll({QString("O%1").arg(i, 9, 10, QChar('0')), car(i), QString("D%1").arg(i % 200), iso(d), iso(d.addDays(i % 3)),
                    d < kToday ? QString("T%1").arg(i) : QString()});
         o.step();
         o.reset();
     }
     t.commit();
+    filled = n;
 }
 
 void VehicleScheduleOf31Days(benchmark::State& state) {
@@ -98,16 +107,15 @@ void FreeVehiclesOfAMonth(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 
-BENCHMARK(VehicleScheduleOf31Days)->Unit(benchmark::kMillisecond);
-BENCHMARK(AvailabilityPicker)->Unit(benchmark::kMillisecond);
-BENCHMARK(FreeVehiclesOfAMonth)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
+    return bench::runInProgram(argc, argv, [&](bench::WindowProgram& program) {
         ui = program.ui;
-        fill(program.db());
+        bench::registerBySize(argc, argv, fillTo,
+                              {{"VehicleScheduleOf31Days", VehicleScheduleOf31Days},
+                               {"AvailabilityPicker", AvailabilityPicker},
+                               {"FreeVehiclesOfAMonth", FreeVehiclesOfAMonth}});
         reservations::registerWindows();
         reservations::registerScheduleWindows();
         // The working date the windows start from, in the busy part of the history.
