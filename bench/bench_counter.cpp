@@ -1,8 +1,8 @@
 // The counter over 500 vehicles, 300,000 reservations and 1,000,000 rentals (of
 // which 200 are still out), through its real widgets on the offscreen platform:
 // opening the counter with its lists (target under 300 ms), rebuilding the lists
-// after an action (under 150 ms) and a quick rental saved with its payment (under
-// 50 ms).
+// after an action (under 150 ms) and a quick rental saved with its payment through
+// its window, to the counter repainted (under 50 ms).
 #include "windowbench.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +13,9 @@
 #include "services/env.h"
 #include "services/settings.h"
 #include "services/text.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 using namespace zv;
 
@@ -86,37 +89,61 @@ void BM_RebuildAfterAction(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildAfterAction)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Types into a box of a window and leaves it, as the clerk does.
+void type(QWidget* w, const QString& name, const QString& value) {
+    QLineEdit* box = w->findChild<QLineEdit*>(name);
+    if (!box) box = w->findChild<QWidget*>(name)->findChild<QLineEdit*>();
+    QApplication::setActiveWindow(w->window());
+    box->setFocus(Qt::OtherFocusReason);
+    box->setText(value);
+    box->setModified(true);
+    w->findChild<QPushButton*>(w->findChild<QPushButton*>("Okbtn") ? "Okbtn" : "Clearbtn")->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+}
+
+// A walk-in's quick rental from the counter: the name and the vehicle typed into the
+// counter, the quick rental window opened over them, the rent worked out and paid in
+// cash (not timed); then its OK, timed until the counter is repainted with its
+// lists rebuilt after the save.
 void BM_QuickRentalWithPayment(benchmark::State& state) {
-    db::Database& db = program->db();
-    const counter::DeskSettings s = counter::deskSettings();
+    auto* counterForm = bench::openRegister<counter::CounterForm>(&counter::openCounter, {});
+    counterForm->resize(1280, 740);
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        db::DataSession session("countrent", &db);
-        db::Cursor& h = session.openView("routp_v", {}, false);
-        db::Cursor& l = session.openView("roitem_v", {}, false);
-        h.append();
-        h.setValue("tradedate", kToday);
-        h.setValue("rentdate", kToday);
-        h.setValue("retdate", kToday.addDays(2));
-        h.setValue("carno", QString("CAR%1").arg(kOut + (n++ % (kVehicles - kOut)), 4, 10, QChar('0')));
-        h.setValue("ctmname", "WALK-IN");
-        h.setValue("taxmark", 2);
-        l.append();
-        l.setValue("itemno", "RENT");
-        l.setValue("tradeqty", 3);
-        l.setValue("saleprice", QVariant::fromValue(Decimal(1000)));
-        l.setValue("gamount", QVariant::fromValue(Decimal(3000)));
+        type(counterForm, "Text3", QStringLiteral("路人甲"));
+        type(counterForm, "Fgetkey2", QString("CAR%1").arg(kOut + (n++ % (kVehicles - kOut)), 4, 10, QChar('0')));
+        counterForm->press("Scmdbtn1");
+        QApplication::processEvents();
+        auto* rental = qobject_cast<counter::QuickRentalForm*>(counterForm->documentWindow());
+        if (!rental) {
+            const QString said = program->ui->shown.empty() ? QString() : program->ui->shown.back().text;
+            state.SkipWithError(("the quick rental window did not open: " + said).toStdString().c_str());
+            break;
+        }
+        rental->calculateRent();
+        QLineEdit* cash = rental->payment()->box("Cash");
+        cash->setText(rental->rental().decimal("tamount").toString(0));
+        emit cash->textEdited(cash->text());
+        const QString tradeno = rental->rental().text("tradeno");
+        rental->grab();
         state.ResumeTiming();
-        const db::SaveOutcome r = counter::saveQuickRental(db, h, l, {.cash = Decimal(3000)}, kToday, s);
-        if (!r.ok) state.SkipWithError((r.message + r.errors.join(";")).toUtf8().constData());
+        rental->findChild<QPushButton*>("Okbtn")->click();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        counterForm->grab();
         state.PauseTiming();
-        // Return it again so that the next rental finds the vehicle free.
-        db.scalar("UPDATE rc.routp SET rtradeno = 'X' WHERE tradeno = ?", {h.text("tradeno")});
+        if (counterForm->documentWindow()) {
+            const QString said = program->ui->shown.empty() ? QString() : program->ui->shown.back().text;
+            state.SkipWithError(("the quick rental was not saved: " + said).toStdString().c_str());
+        }
+        // Returned again so that a later rental finds the vehicle free.
+        program->db().scalar("UPDATE rc.routp SET rtradeno = 'X' WHERE tradeno = ?", {tradeno});
         state.ResumeTiming();
     }
+    bench::closeWindow(counterForm);
 }
-BENCHMARK(BM_QuickRentalWithPayment)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_QuickRentalWithPayment)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
@@ -130,6 +157,12 @@ int main(int argc, char** argv) {
         set("1", 340, "0");
         set("1", 341, "I");
         set("1", 252, "0");
+        // The counter opens its quick windows; the rent is the vehicle's own price by calendar days, tax included.
+        set("1", 344, "1");
+        set("1", 279, "RENT");
+        set("1", 263, "1");
+        set("1", 265, "0");
+        set("1", 365, "0");
         set("5", 370, "1");
         set("5", 369, "1");
         set("5", 371, "0");
