@@ -397,13 +397,7 @@ int main(int argc, char** argv) {
     // anchor see the same minutes of the machine (over several sizes the table grows
     // from one to the next, so their cases run size by size).
     std::vector<char*> args;
-    QVector<int> asked;
-    {
-        int n = argc;
-        std::vector<char*> copy(argv, argv + argc);
-        asked = bench::sizesFrom(n, copy.data());
-    }
-    if (asked.size() == 1) bench::interleaveByDefault(argc, argv, args);
+    if (bench::sizesAsked(argc, argv).size() == 1) bench::interleaveByDefault(argc, argv, args);
     return bench::runInProgram(
         argc, argv,
         [&](bench::WindowProgram& program) {

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zv::bench {
 
@@ -101,6 +102,12 @@ inline QVector<int> sizesFrom(int& argc, char** argv, QVector<int> otherwise = {
     }
     std::sort(sizes.begin(), sizes.end());
     return sizes;
+}
+
+// The sizes sizesFrom() will find, leaving the command line as it is.
+inline QVector<int> sizesAsked(int argc, char** argv) {
+    std::vector<char*> copy(argv, argv + argc);
+    return sizesFrom(argc, copy.data());
 }
 
 // Opens the report window `name` as the menu does with `args`, sets its period

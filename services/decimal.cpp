@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace zv {
 namespace {
@@ -138,14 +139,19 @@ QString Decimal::toString(int decimals) const {
     i128 u = static_cast<i128>(v.units_) * pow10(scale - v.scale_);
     bool neg = u < 0;
     if (neg) u = -u;
-    QString digits;
+    // Written backwards into a buffer that holds any 128-bit value with its point and sign.
+    char16_t buffer[48];
+    char16_t* end = buffer + std::size(buffer);
+    char16_t* at = end;
+    int written = 0;
     do {
-        digits.prepend(QChar(static_cast<char16_t>('0' + static_cast<int>(u % 10))));
+        if (scale > 0 && written == scale) *--at = u'.';
+        *--at = char16_t(u'0' + static_cast<int>(u % 10));
         u /= 10;
-    } while (u > 0);
-    while (digits.size() <= scale) digits.prepend(QLatin1Char('0'));
-    if (scale > 0) digits.insert(digits.size() - scale, QLatin1Char('.'));
-    return neg ? QLatin1Char('-') + digits : digits;
+        ++written;
+    } while (u > 0 || written <= scale);
+    if (neg) *--at = u'-';
+    return QString(reinterpret_cast<const QChar*>(at), end - at);
 }
 
 Decimal Decimal::operator-() const { return fromUnits(checked(-static_cast<i128>(units_)), scale_); }

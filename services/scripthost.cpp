@@ -16,6 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPoll = std::chrono::milliseconds(5);
+// Polls without a run before the watcher sleeps until the next one.
+constexpr int kLingerPolls = 40;
 
 std::atomic<int> pauses{0};
 
@@ -329,18 +331,28 @@ void ScriptWatch::setMemoryLimit(qint64 bytes) {
 
 void ScriptWatch::loop() {
     std::unique_lock lock(mutex_);
-    qint64 last = nowNs();
+    int quietPolls = 0;
     while (!quit_) {
-        if (depth_ == 0 || stop_ != ScriptStop::None) {
+        // Short runs come one after the other (a report's expressions, row by row):
+        // the watcher keeps polling a while after one ends, so that the next one
+        // starts without waking it.
+        if (stop_ != ScriptStop::None || (depth_ == 0 && quietPolls >= kLingerPolls)) {
+            idle_ = true;
             cv_.wait(lock, [this] { return quit_ || (depth_ > 0 && stop_ == ScriptStop::None); });
-            last = nowNs();
+            idle_ = false;
+            quietPolls = 0;
             continue;
         }
         cv_.wait_for(lock, kPoll);
-        if (quit_ || depth_ == 0) continue;
+        if (quit_) continue;
+        if (depth_ == 0) {
+            ++quietPolls;
+            continue;
+        }
+        quietPolls = 0;
         const qint64 now = nowNs();
-        if (pauses.load() == 0) usedNs_ += now - last;
-        last = now;
+        if (pauses.load() == 0) usedNs_ += now - lastNs_;
+        lastNs_ = now;
         if (usedNs_ > limitNs_) {
             stop_ = ScriptStop::Time;
         } else if (memoryLimit_ > 0) {
@@ -361,9 +373,10 @@ ScriptWatch::Run::Run(ScriptWatch& w, int timeLimitMs) : w_(w) {
     if (!outer_) return;
     w_.limitNs_ = qint64(timeLimitMs > 0 ? timeLimitMs : ScriptHost::kDefaultTimeLimitMs) * 1000000;
     w_.usedNs_ = 0;
+    w_.lastNs_ = nowNs();
     ++w_.runs_;   // the watcher takes the run's baseline at its first poll
     w_.stop_ = ScriptStop::None;
-    w_.cv_.notify_all();
+    if (w_.idle_) w_.cv_.notify_all();
 }
 
 ScriptWatch::Run::~Run() {

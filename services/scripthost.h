@@ -95,6 +95,8 @@ private:
     int depth_ = 0;
     qint64 limitNs_ = 0;
     qint64 usedNs_ = 0;
+    qint64 lastNs_ = 0;      // when the run's time was last counted
+    bool idle_ = false;      // the watcher sleeps until a run starts
     qint64 memoryLimit_;
     // The resident size when the watcher first saw the current run (run number
     // baselineRun_); runs that end before a poll never cost a read.

@@ -241,14 +241,17 @@ int appendRows(db::Cursor& c, const RowQuery& q, QVariantList* last) {
         converted << (target[i] >= 0 && (c.fields()[target[i]].type != defs[i].type || c.fields()[target[i]].width < defs[i].width ||
                                          c.fields()[target[i]].decimals != defs[i].decimals));
     int n = 0;
-    QVector<QVariant> row(fields.size());
+    // The columns as read, kept only where a derived field is made from them.
+    const bool derived = !q.derived.isEmpty();
+    QVector<QVariant> row(derived ? fields.size() : 0);
     const int width = int(c.fields().size());
     while (s.step()) {
         // Values read from their own columns need none of the checks of typed input.
         QVector<QVariant> values(width);
         for (int i = 0; i < fields.size(); ++i) {
-            row[i] = s.columnAs(i, defs[i]);
-            if (target[i] >= 0) values[target[i]] = converted[i] ? c.fields()[target[i]].normalize(row[i]) : row[i];
+            QVariant v = s.columnAs(i, defs[i]);
+            if (derived) row[i] = v;
+            if (target[i] >= 0) values[target[i]] = converted[i] ? c.fields()[target[i]].normalize(v) : std::move(v);
         }
         for (int k = 0; k < q.derived.size(); ++k) {
             if (derivedTarget[k] < 0) continue;

@@ -459,9 +459,9 @@ WriteOutcome Cursor::write(Database& db, bool forced, bool wholeRecord) {
             const Shape& sh = found->first;
             Statement* s = found->second;
             int n = 0;
-            for (int c : sh.sets) s->bind(++n, fields_[c].toStorage(r.values[c]));
+            for (int c : sh.sets) s->bindHeld(++n, r.values[c], fields_[c]);
             if (r.state != RowState::New) s->bind(++n, r.recno);
-            for (int c : sh.where) s->bind(++n, fields_[c].toStorage(r.original[c]));
+            for (int c : sh.where) s->bindHeld(++n, r.original[c], fields_[c]);
             s->step();
             s->reset();
             if (r.state == RowState::New) {

@@ -148,6 +148,26 @@ Statement& Statement::bind(int index, const QVariant& v, const FieldDef& field) 
     return bind(index, field.toStorage(field.normalize(v)));
 }
 
+Statement& Statement::bindHeld(int index, const QVariant& v, const FieldDef& field) {
+    int rc;
+    switch (field.type) {
+    case FieldType::Numeric:
+        rc = sqlite3_bind_int64(s_, index, v.value<Decimal>().unitsAt(field.decimals));
+        break;
+    case FieldType::Integer: rc = sqlite3_bind_int64(s_, index, v.toLongLong()); break;
+    case FieldType::Logical: rc = sqlite3_bind_int64(s_, index, v.toBool() ? 1 : 0); break;
+    case FieldType::Char:
+    case FieldType::Memo: {
+        const QByteArray u = v.toString().toUtf8();   // a null text as the empty one
+        rc = sqlite3_bind_text(s_, index, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: return bind(index, field.toStorage(v));
+    }
+    if (rc != SQLITE_OK) db_->fail("bind", rc);
+    return *this;
+}
+
 Statement& Statement::bindAll(const QVariantList& params) {
     for (int i = 0; i < params.size(); ++i) bind(i + 1, params[i]);
     return *this;

@@ -67,6 +67,9 @@ public:
     // stored form (an N(w,d) decimal as its scaled integer), so `price = ?` matches.
     // Throws FieldError when the value does not fit the field.
     Statement& bind(int index, const QVariant& v, const FieldDef& field);
+    // A value a cursor of that field holds (already of the field's type), bound in
+    // its stored form straight from the value, as bind(index, field.toStorage(v)).
+    Statement& bindHeld(int index, const QVariant& v, const FieldDef& field);
     Statement& bindAll(const QVariantList& params);
     bool step();            // true while a row is there
     void reset();

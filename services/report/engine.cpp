@@ -46,6 +46,7 @@ struct GlyphTable {
     struct Glyph {
         quint32 index = 0;
         double advance = -1;   // font pixels; below zero: not looked up yet
+        QRectF ink;            // font pixels from the glyph's origin on the baseline
     };
     QRawFont raw;
     bool usable = false;
@@ -80,7 +81,10 @@ struct GlyphTable {
         quint32 index = 0;
         if (!raw.glyphIndexesForChars(&ch, 1, &index, &n) || n != 1) index = 0;
         QPointF advance;
-        if (index != 0) raw.advancesForGlyphIndexes(&index, &advance, 1, QRawFont::SeparateAdvances);
+        if (index != 0) {
+            raw.advancesForGlyphIndexes(&index, &advance, 1, QRawFont::SeparateAdvances);
+            g.ink = raw.boundingRect(index);
+        }
         g.index = index;
         g.advance = advance.x();
         return g;
@@ -92,11 +96,14 @@ struct GlyphTable {
     }
 };
 
-bool ObjectStyle::plainGlyphs(const QString& text, QVarLengthArray<quint32, 64>& glyphs, QVarLengthArray<double, 64>& advances) const {
+bool ObjectStyle::plainGlyphs(const QString& text, QVarLengthArray<quint32, 64>& glyphs, QVarLengthArray<double, 64>& advances,
+                              QRectF* ink) const {
     if (!glyphs_) glyphs_ = std::make_shared<GlyphTable>(font);
     GlyphTable& t = *glyphs_;
     if (!t.usable) return false;
     const qsizetype from = glyphs.size();
+    QRectF covered;
+    double x = 0;
     for (QChar c : text) {
         const GlyphTable::Glyph* g = t.glyph(c.unicode());
         if (!g) {
@@ -106,7 +113,10 @@ bool ObjectStyle::plainGlyphs(const QString& text, QVarLengthArray<quint32, 64>&
         }
         glyphs.append(g->index);
         advances.append(g->advance);
+        if (ink && !g->ink.isEmpty()) covered |= g->ink.translated(x, 0);
+        x += g->advance;
     }
+    if (ink) *ink = covered;
     return true;
 }
 

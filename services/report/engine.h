@@ -56,8 +56,11 @@ struct ObjectStyle {
     // their advances in font pixels: what drawing the text would shape it to, found
     // without shaping. False (and nothing appended) where the text holds a character
     // that could shape, join or reorder, one the font lacks, or where the font kerns
-    // or underlines: such texts go through the text layout.
-    bool plainGlyphs(const QString& text, QVarLengthArray<quint32, 64>& glyphs, QVarLengthArray<double, 64>& advances) const;
+    // or underlines: such texts go through the text layout. With `ink`, also the
+    // rectangle the glyphs' ink covers, in font pixels from the text's start on its
+    // baseline (empty for a text of blanks).
+    bool plainGlyphs(const QString& text, QVarLengthArray<quint32, 64>& glyphs, QVarLengthArray<double, 64>& advances,
+                     QRectF* ink = nullptr) const;
     // The font the glyphs of plainGlyphs() belong to.
     const QRawFont& rawFont() const;
     mutable std::shared_ptr<GlyphTable> glyphs_;   // looked up when first wanted

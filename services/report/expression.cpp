@@ -5,6 +5,7 @@
 #include "../scripthost.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJSEngine>
 #include <QRegularExpression>
 #include <QSet>
@@ -368,23 +369,84 @@ int compareValues(const QVariant& a, const QVariant& b) {
 }
 
 namespace {
+// A number pattern taken apart once: the literal text around its digits, its
+// decimals and whether it groups thousands.
+struct NumberPattern {
+    bool valid = false;
+    QString before, after;
+    int decimals = 0;
+    bool grouped = false;
+};
+
+const NumberPattern& numberPattern(const QString& pattern) {
+    // Each thread its own: a render runs on one thread and touches nothing shared.
+    thread_local QHash<QString, NumberPattern> parsed;
+    if (auto it = parsed.constFind(pattern); it != parsed.cend()) return *it;
+    static const QRegularExpression core("[#0][#0,]*(\\.[#0]*)?|\\.[#0]+");
+    NumberPattern p;
+    const QRegularExpressionMatch m = core.match(pattern);
+    if (m.hasMatch()) {
+        const QString body = m.captured(0);
+        const int dot = int(body.indexOf('.'));
+        if (dot >= 0)
+            for (int i = dot + 1; i < body.size(); ++i) p.decimals += body[i] == '0' || body[i] == '#';
+        p.valid = true;
+        p.grouped = body.contains(',');
+        p.before = pattern.left(m.capturedStart(0));
+        p.after = pattern.mid(m.capturedEnd(0));
+    }
+    return *parsed.insert(pattern, p);
+}
+
 QString numberText(const Decimal& d, const QString& pattern) {
     if (pattern.isEmpty()) return d.toString();
-    static const QRegularExpression core("[#0][#0,]*(\\.[#0]*)?|\\.[#0]+");
-    const QRegularExpressionMatch m = core.match(pattern);
-    if (!m.hasMatch()) return pattern;
-    const QString body = m.captured(0);
-    const int dot = int(body.indexOf('.'));
-    int decimals = 0;
-    if (dot >= 0)
-        for (int i = dot + 1; i < body.size(); ++i) decimals += body[i] == '0' || body[i] == '#';
-    QString digits = d.abs().toString(decimals);
-    if (body.contains(',')) {
-        const int point = int(digits.indexOf('.'));
-        for (int i = (point < 0 ? int(digits.size()) : point) - 3; i > 0; i -= 3) digits.insert(i, ',');
+    const NumberPattern& p = numberPattern(pattern);
+    if (!p.valid) return pattern;
+    const Decimal rounded = d.round(p.decimals);
+    const QString digits = rounded.abs().toString(p.decimals);
+    const qsizetype point = digits.indexOf('.');
+    const qsizetype whole = point < 0 ? digits.size() : point;
+    QString out;
+    out.reserve(p.before.size() + 1 + digits.size() + whole / 3 + p.after.size());
+    out += p.before;
+    if (rounded.isNegative()) out += QLatin1Char('-');
+    for (qsizetype i = 0; i < whole; ++i) {
+        if (p.grouped && i > 0 && (whole - i) % 3 == 0) out += QLatin1Char(',');
+        out += digits[i];
     }
-    const bool negative = d.round(decimals).isNegative();
-    return pattern.left(m.capturedStart(0)) + (negative ? "-" : "") + digits + pattern.mid(m.capturedEnd(0));
+    out += QStringView(digits).mid(whole);
+    out += p.after;
+    return out;
+}
+
+// A date in a form of numbers alone ("yyyy.MM.dd", "yyyy/MM/dd", "dd-MM-yy") written
+// directly, without the locale's calendar that QDate::toString goes through; false
+// for any other form.
+bool numericDate(const QDate& d, const QString& format, QString& out) {
+    out.clear();
+    out.reserve(format.size());
+    const auto put = [&out](int v, int digits) {
+        for (int k = digits - 1, div = digits == 4 ? 1000 : 10; k >= 0; --k, div /= 10) out += QChar(u'0' + (v / div) % 10);
+    };
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        // Only ASCII letters are the calendar's; any other character is copied.
+        if (c.unicode() >= 0x80 || !c.isLetter()) {
+            if (c == '\'') return false;
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype n = 1;
+        while (i + n < format.size() && format[i + n] == c) ++n;
+        if (c == 'y' && n == 4 && d.year() >= 1000 && d.year() <= 9999) put(d.year(), 4);
+        else if (c == 'y' && n == 2 && d.year() >= 0) put(d.year() % 100, 2);
+        else if (c == 'M' && n == 2) put(d.month(), 2);
+        else if (c == 'd' && n == 2) put(d.day(), 2);
+        else return false;
+        i += n;
+    }
+    return true;
 }
 }  // namespace
 
@@ -399,7 +461,10 @@ QString formatValue(const QVariant& v, const QString& pattern, const QString& da
     case QMetaType::Bool: return v.toBool() ? QStringLiteral(".T.") : QStringLiteral(".F.");
     case QMetaType::QDate: {
         const QDate d = v.toDate();
-        return d.isValid() ? d.toString(pattern.isEmpty() ? dateFormat : pattern) : QString();
+        if (!d.isValid()) return {};
+        const QString& format = pattern.isEmpty() ? dateFormat : pattern;
+        QString text;
+        return numericDate(d, format, text) ? text : d.toString(format);
     }
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();

@@ -98,17 +98,18 @@ private:
         const ObjectDef& o = *it.def;
         const ObjectStyle& st = *it.style;
         const QRectF& r = it.rect;
-        if (st.lineHeight > r.height() + 1) return false;   // clipped
+        // A line taller than its box is clipped to the box; where the glyphs' ink
+        // lies inside the box the clip takes nothing away and the line is drawn
+        // alike without it.
+        const bool clipped = st.lineHeight > r.height() + 1;
         glyphs_.clear();
         advances_.clear();
-        if (!st.plainGlyphs(it.text, glyphs_, advances_)) return false;
+        QRectF ink;
+        if (!st.plainGlyphs(it.text, glyphs_, advances_, clipped ? &ink : nullptr)) return false;
         double w = 0;
         for (double a : advances_) w += a;
         w *= kFontScale;
         if (w > r.width()) return false;   // wrapped
-        if (runStyle_ && (runStyle_->rawFont() != st.rawFont() || runColor_ != o.color)) flushRun();
-        runStyle_ = &st;
-        runColor_ = o.color;
         double top = r.top();
         if (st.lineHeight < r.height()) {
             if (o.valign == VAlign::Middle) top += (r.height() - st.lineHeight) / 2;
@@ -117,11 +118,22 @@ private:
         double x = r.left();
         if (o.align == HAlign::Center) x += (r.width() - w) / 2;
         else if (o.align == HAlign::Right) x += r.width() - w;
+        if (clipped && !ink.isEmpty() &&
+            !r.contains(QRectF(ink.topLeft() * kFontScale + QPointF(x, top + st.ascent), ink.size() * kFontScale)))
+            return false;
+        if (runStyle_ && (runStyle_->rawFont() != st.rawFont() || runColor_ != o.color)) flushRun();
+        runStyle_ = &st;
+        runColor_ = o.color;
         x /= kFontScale;
         const double y = (top + st.ascent) / kFontScale;
-        for (qsizetype i = 0; i < glyphs_.size(); ++i) {
-            runGlyphs_.append(glyphs_[i]);
-            runPositions_.append(QPointF(x, y));
+        const qsizetype at = runGlyphs_.size(), n = glyphs_.size();
+        runGlyphs_.resize(at + n);
+        runPositions_.resize(at + n);
+        quint32* glyph = runGlyphs_.data() + at;
+        QPointF* position = runPositions_.data() + at;
+        for (qsizetype i = 0; i < n; ++i) {
+            glyph[i] = glyphs_[i];
+            position[i] = QPointF(x, y);
             x += advances_[i];
         }
         return true;

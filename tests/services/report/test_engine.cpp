@@ -360,7 +360,13 @@ TEST(ReportValues, FormatsOfNumbersAndDates) {
         {QVariant::fromValue(Decimal::fromString("0.5")), "0.000", "0.500"},
         {QVariant::fromValue(Decimal::fromString("12.30")), "", "12.30"},
         {QVariant(qint64(42)), "#,##0", "42"},
+        {QVariant::fromValue(Decimal::fromString("-999999.995")), "#,##0.00", "-1,000,000.00"},
+        {QVariant::fromValue(Decimal::fromString("-0.004")), "#,##0.00", "0.00"},
+        {QVariant::fromValue(Decimal::fromString("123.4")), "#,##0.00 元", "123.40 元"},
         {QVariant(QDate(2012, 12, 25)), "yyyy/MM/dd", "2012/12/25"},
+        {QVariant(QDate(2012, 3, 5)), "yyyy年MM月dd日", "2012年03月05日"},
+        {QVariant(QDate(2009, 3, 5)), "dd-MM-yy", "05-03-09"},
+        {QVariant(QDate(2012, 3, 5)), "d/M/yyyy", "5/3/2012"},
         {QVariant(QDate(2012, 12, 25)), "", "2012.12.25"},
         {QVariant(QDate()), "", ""},
         {QVariant(true), "", ".T."},
@@ -421,6 +427,35 @@ TEST(ReportOutput, PlainGlyphsMeasureAsTheTextLayoutDoes) {
             EXPECT_FALSE(st.plainGlyphs(shaped, glyphs, advances)) << shaped.toStdString();
         EXPECT_TRUE(glyphs.isEmpty());
     }
+}
+
+// A line a little taller than its box prints whole where its ink lies inside the
+// box, as it does in a box of its height; ink that reaches past its box is cut there.
+TEST(ReportOutput, TextsAreClippedToTheirBoxOnlyWhereTheirInkLeavesIt) {
+    const Report report(parsed("page paper=A6 margins=0,0,0,0\n"
+                               "font family=\"Noto Sans CJK TC\" size=10\n"
+                               "band pageheader height=60\n"
+                               "  text x=0 y=0 w=60 h=5 value=\"Qgjy 期間收支帳 2024.01.31\"\n"
+                               "  text x=0 y=10 w=60 h=6 value=\"Qgjy 期間收支帳 2024.01.31\"\n"
+                               "  text x=0 y=30 w=60 h=3 size=20 value=\"Qgjy 收支\"\n"));
+    db::Cursor none("none", {db::C("n", 5)});
+    QImage page;
+    ASSERT_TRUE(renderImages(report, none, {}, 254, [&](int, const QImage& img) {   // 10 pixels a millimetre
+                    page = img.convertToFormat(QImage::Format_Grayscale8);
+                    return true;
+                }).ok);
+    const auto inked = [&](int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 600; ++x) n += page.pixelColor(x, y).lightness() < 128;
+        return n;
+    };
+    ASSERT_GT(inked(0, 50), 0);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 600; ++x)
+            ASSERT_EQ(page.pixelColor(x, y), page.pixelColor(x, y + 100)) << "row " << y << ", column " << x;
+    EXPECT_GT(inked(300, 330), 0);
+    EXPECT_EQ(inked(330, 400), 0);
 }
 
 // Bands of fixed height without groups: the page total comes from the row count,
