@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 QT_BEGIN_NAMESPACE
@@ -96,6 +97,20 @@ protected:
         }
         ASSERT_TRUE(g->model()->setData(g->model()->index(row - 1, column - 1), value, Qt::EditRole));
         QApplication::processEvents();
+    }
+    // A function key pressed in the open cell of the first line (column from 1); the
+    // widget that has the focus after it.
+    QWidget* keyInCell(int column, int key) {
+        fw::CursorGrid* g = form->lineGrid()->grid1();
+        const QModelIndex at = g->model()->index(0, column - 1);
+        g->setFocus(Qt::OtherFocusReason);
+        g->setCurrentIndex(at);
+        g->edit(at);
+        QApplication::processEvents();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::processEvents();
+        return QApplication::focusWidget();
     }
     void rightClickCell(int row, int column) {
         fw::CursorGrid* g = form->lineGrid()->grid1();
