@@ -42,7 +42,7 @@ protected:
         setting("1", 252, "0");
         setting("1", 263, "0");
         setting("1", 31, "0");
-        setting("5", 23, "0");
+        setting("5", kAccountMonthFormPos, "0");
         addRow("st.sup", {{"supno", "S1"}, {"supname", QStringLiteral("台北汽材")}, {"debtday", 25}, {"paytype", 2},
                           {"payday", 30}, {"addresss", QStringLiteral("台北市中山路1號")}, {"tel1", "02-5555"}});
         addRow("st.sup", {{"supno", "S2"}, {"supname", QStringLiteral("高雄輪胎")}});
