@@ -291,13 +291,13 @@ TEST_F(PurchaseReturn, TakesStockOutByItsLinesThroughSaveEditAndDelete) {
 
     // Offset by a write-off, it cannot be deleted; once open again it can.
     Runtime::instance().database()->exec("UPDATE st.inpback SET paymark = 2");
-    form->headerCursor().requery();
+    form->showRecord("B13060001");
     ui->answer(kYes);
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(text("SELECT count(*) FROM st.inpback"), "1") << messages().join("; ").toStdString();
     EXPECT_TRUE(messages().last().contains(QStringLiteral("已沖帳")));
     Runtime::instance().database()->exec("UPDATE st.inpback SET paymark = 1");
-    form->headerCursor().requery();
+    form->showRecord("B13060001");
     ui->answer(kYes);
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(text("SELECT count(*) FROM st.inpback") + text("SELECT count(*) FROM st.ibitem"), "00");
