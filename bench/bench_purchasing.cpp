@@ -1,7 +1,9 @@
 // Purchasing over a large register: 100,000 goods, 500,000 purchases of 10 lines
 // (5,000,000 lines) from 500 suppliers. The save of a purchase of 50 lines with its
 // stock posting and average cost through the purchase window (target under 50 ms),
-// and one supplier's detail statement of a month (target under 200 ms).
+// printed beside its anchor: the same rows written by plain prepared statements in
+// one transaction; and one supplier's detail statement of a month (target under
+// 200 ms).
 // `--rows=N` scales the purchases (the lines and goods follow).
 #include "windowbench.h"
 
@@ -93,6 +95,45 @@ void BM_SaveFiftyLinePurchase(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveFiftyLinePurchase)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// What the save writes, and nothing else: the header, its 50 lines, and for each
+// line its goods' stock, cost and last purchase date and its warehouse row.
+void BM_PlainFiftyLineSave(benchmark::State& state) {
+    db::Database& db = *Runtime::instance().database();
+    const int goods = std::max(purchases / 5, 100);
+    db::Statement h = db.prepare(
+        "INSERT INTO st.inp (tradeno, supno, tradedate, stno, amount, tamount, taxmark, exrate) "
+        "VALUES (?, ?, '2024-06-03', 'W1', 180000000, 189000000, 1, 10000)");
+    db::Statement l = db.prepare(
+        "INSERT INTO st.ipitem (tradeno, supno, line_no, tradedate, goodno, saleprice, tradeqty, exrate) "
+        "VALUES (?, ?, ?, '2024-06-03', ?, 1200000, 3000, 10000)");
+    db::Statement g = db.prepare(
+        "UPDATE st.goods SET quantity = quantity + 3000, cost = ?, lastin = '2024-06-03' WHERE goodno = ?");
+    db::Statement d = db.prepare("UPDATE st.dgoods SET quantity = quantity + 3000 WHERE stno = 'W1' AND goodno = ?");
+    int n = 0;
+    for (auto _ : state) {
+        db::Transaction t(db);
+        const QString no = QString("R%1").arg(n, 9, 10, QChar('0'));
+        h.bindAll({no, supplierCode(7)});
+        h.step();
+        h.reset();
+        for (int k = 1; k <= 50; ++k) {
+            const QString code = goodsCode((n * 50 + k * 37) % goods);
+            l.bindAll({no, supplierCode(7), k * 10, code});
+            l.step();
+            l.reset();
+            g.bindAll({1000000, code});
+            g.step();
+            g.reset();
+            d.bindAll({code});
+            d.step();
+            d.reset();
+        }
+        t.commit();
+        ++n;
+    }
+}
+BENCHMARK(BM_PlainFiftyLineSave)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 void BM_SupplierMonthStatement(benchmark::State& state) {
     int rows = 0;
     for (auto _ : state) {
@@ -116,6 +157,7 @@ int main(int argc, char** argv) {
         setmark("1", 273, 1, "Q");
         purchasing::registerWindows();
         fill(program.db());
+        bench::ratio("BM_SaveFiftyLinePurchase", "BM_PlainFiftyLineSave");
         // Every new purchase answers "no" to going on with another.
         for (int i = 0; i < 1000; ++i) program.ui->answer(kNo);
     });

@@ -113,6 +113,13 @@ QVariant getfldname(const QVariant& value, const QString& alias, const QString& 
     return lookup({{keyField, value}}, alias, returnExpr);
 }
 
+QVariant getname1(const QVariant& value, const QString& alias, const QString& keyField, const QString& resultField) {
+    const db::Cursor& c = Runtime::instance().currentSession().at(alias);
+    c.field(resultField);   // a field, not an expression
+    const QVariant found = lookup({{keyField, value}}, alias, resultField);
+    return c.eof() ? QVariant(QString()) : found;
+}
+
 QVariant get2fldname(const QVariant& value1, const QVariant& value2, const QString& alias, const QString& keyField1,
                      const QString& keyField2, const QString& returnExpr) {
     return lookup({{keyField1, value1}, {keyField2, value2}}, alias, returnExpr);

@@ -22,6 +22,12 @@ QVariant get3fldname(const QVariant& value1, const QVariant& value2, const QVari
                      const QString& keyField1, const QString& keyField2, const QString& keyField3,
                      const QString& returnExpr);
 
+// The result field of the first row of `alias` (open in the current data session),
+// from its first row in its order, whose key field equals the value; empty text when
+// none does, whatever the result field's type. The cursor stays on the row found,
+// or at its end, and the selection stays.
+QVariant getname1(const QVariant& value, const QString& alias, const QString& keyField, const QString& resultField);
+
 // The return fields of at most `rowCount` rows of a declared table whose key begins
 // with the key value, in stored order, joined in one text; with more than one row
 // every value is followed by ",". Return type "D" writes dates as the environment

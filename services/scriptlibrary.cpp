@@ -3,6 +3,7 @@
 #include "changelog.h"
 #include "env.h"
 #include "formats.h"
+#include "lookups.h"
 #include "messages.h"
 #include "numbering.h"
 #include "numerals.h"
@@ -68,6 +69,17 @@ void ScriptLibrary::insertlog(const QString& sysname, const QString& tradeno, co
     zv::insertlog(sysname, tradeno, cmdname, okmark, note, suffix);
 }
 QString ScriptLibrary::getOS() const { return zv::getOS(); }
+QJSValue ScriptLibrary::getname1(const QJSValue& value, const QString& alias, const QString& keyField,
+                                 const QString& resultField) const {
+    QJSEngine* engine = qjsEngine(this);
+    if (!engine) return {};
+    try {
+        return toProgramValue(*engine, zv::getname1(fromProgramValue(value), alias, keyField, resultField));
+    } catch (const db::SchemaError& e) {
+        engine->throwError(QJSValue::ReferenceError, "getname1: " + e.message);
+        return {};
+    }
+}
 
 namespace {
 // The variables a program may set: the answers and names the library procedures

@@ -35,6 +35,9 @@ public:
     Q_INVOKABLE void insertlog(const QString& sysname, const QString& tradeno, const QString& cmdname,
                                const QString& okmark, const QString& note, const QString& suffix) const;
     Q_INVOKABLE QString getOS() const;
+    // A table that is not open, or a field it lacks, is the program's error.
+    Q_INVOKABLE QJSValue getname1(const QJSValue& value, const QString& alias, const QString& keyField,
+                                  const QString& resultField) const;
     // The program-wide variables: every one but the secrets may be read (numbers as
     // `Decimal` objects), and only those maySet() names may be set; any other is
     // refused with a message and keeps its value.

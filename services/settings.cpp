@@ -101,6 +101,8 @@ void padSettingsStrings() {
         }
         e.setMark(s, b);
     }
+    if (getNmark("5", kAccountMonthFormPos, 1).trimmed().isEmpty())
+        setmark("5", kAccountMonthFormPos, 1, getNmark("5", 23, 1) == "0" ? "0" : "1");
 }
 
 

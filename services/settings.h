@@ -26,8 +26,15 @@ QString markVariableForProgram(const QString& name);
 // enough when it is shorter.
 void setmark(const QString& suffix, int pos, int len, const QString& value);
 
+// The form of the account months of purchases and returns ("0": the short form),
+// in a place of its own in string 5. It was read from 5/23, inside the telephony
+// folder 5/2-41, whose every save changed it: the start-up gives a place not yet
+// set the form that 5/23 gave ("0" there the short form, anything else the long).
+inline constexpr int kAccountMonthFormPos = 414;
+
 // Start-up padding: strings 1 to 9 and 0 padded or cut to 500 (2 to 9 and 0 first
 // become 400 "0" when empty or blank); strings a to j become 500 "0" when empty.
+// Then the account month's form is put in its place when it is not there yet.
 void padSettingsStrings();
 
 

@@ -306,8 +306,10 @@ bool GridDelegate::eventFilter(QObject* o, QEvent* e) {
             box->pick();
             return true;
         }
-        if (k->key() >= Qt::Key_F3 && k->key() <= Qt::Key_F12)
-            return grid_->takesFunctionKeys(columnOf(editor)) ? handleFunctionKey(editor, k) : true;
+        if (k->key() >= Qt::Key_F3 && k->key() <= Qt::Key_F12) {
+            grid_->functionKey(columnOf(editor), editor, k);
+            return true;
+        }
         const bool leaving = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Return ||
                              k->key() == Qt::Key_Enter || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down;
         if (box && leaving && !box->check()) return true;
@@ -357,6 +359,15 @@ CursorGrid::CursorGrid(QWidget* parent, const QString& name) : QTableView(parent
 }
 
 StdForm* CursorGrid::form() const { return formOf(this); }
+
+void CursorGrid::functionKey(int column, QWidget* from, QKeyEvent* e) {
+    const ColumnSpec* spec = column > 0 && column <= specs_.size() ? &specs_[column - 1] : nullptr;
+    if (spec && spec->functionKeys.contains(e->key())) {
+        if (StdForm* f = form()) focusObject(f->objectAt(spec->functionKeys.value(e->key())));
+        return;
+    }
+    if (takesFunctionKeys(column) && !(spec && spec->onlyOwnFunctionKeys)) handleFunctionKey(from, e);
+}
 
 db::Cursor* CursorGrid::cursor() const {
     StdForm* f = form();
@@ -464,7 +475,7 @@ void CursorGrid::keyPressEvent(QKeyEvent* e) {
     const int k = e->key();
     const int col = currentColumnNumber();
     if (k >= Qt::Key_F3 && k <= Qt::Key_F12) {
-        if (takesFunctionKeys(col)) handleFunctionKey(this, e);
+        functionKey(col, this, e);
         return;
     }
     if (k == Qt::Key_F2) {

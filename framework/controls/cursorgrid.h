@@ -5,6 +5,7 @@
 // the cursor. The detail-line grid and the pick grid are built on it.
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVariantMap>
@@ -46,6 +47,11 @@ struct ColumnSpec {
     // A key cell whose code the window checks itself: the code accepted (it may
     // replace what was typed), or nothing to refuse it after the window's message.
     std::function<std::optional<QString>(QWidget& cell, const QString& typed)> codeCheck;
+    // Function keys of the column's cells that move the focus to a box of their own
+    // (Qt::Key_F5 -> "Form1.Getkey8") in place of the window's target; with
+    // `onlyOwnFunctionKeys` the column's cells take no other function key.
+    QHash<int, QString> functionKeys;
+    bool onlyOwnFunctionKeys = false;
 };
 
 // Column n of a grid, found by its path ("Form1.Xbrowse1.Grid1.Column1").
@@ -147,6 +153,9 @@ public:
     // Columns whose cells take the window's function keys (all when empty).
     void setFunctionKeyColumns(QVector<int> columns) { fkeyColumns_ = std::move(columns); }
     bool takesFunctionKeys(int column) const { return fkeyColumns_.isEmpty() || fkeyColumns_.contains(column); }
+    // F3 to F12 pressed in a cell of `column` (from 1), in `from` (the grid or its
+    // editor): the column's own keys, else the window's where the column takes them.
+    void functionKey(int column, QWidget* from, QKeyEvent* e);
 
     // Reads the rows again; the current cell follows the cursor's current row.
     void reload();

@@ -129,7 +129,10 @@ void FPointer::settle() {
     db::DataSession::SelectGuard guard(f->session());
     const bool keyed = byKey();
     bool first = true, last = true;
-    if (!h->eof()) {
+    if (!h->eof() && keyed && storedOrder) {
+        first = !neighbour(current(), false);
+        last = !neighbour(current(), true);
+    } else if (!h->eof()) {
         const int recno = h->recno();
         h->skip(-1);
         first = h->bof();
@@ -138,9 +141,8 @@ void FPointer::settle() {
         last = h->eof();
         h->go(recno);
         if (keyed && (first || last)) {
-            const QString key = h->text(keyField());
-            if (first) first = !neighbour(key, false);
-            if (last) last = !neighbour(key, true);
+            if (first) first = !neighbour(current(), false);
+            if (last) last = !neighbour(current(), true);
         }
     } else if (keyed ? extreme(false).has_value() : h->count() > 0) {
         // Past the end of a table that has records: every move is open.
@@ -189,21 +191,39 @@ void FPointer::serverMove(int move) {
 
 QString FPointer::keyField() const { return header()->view()->paramField; }
 
-std::optional<QString> FPointer::neighbour(const QString& from, bool after) const {
-    // The names come from the view's declaration.
-    const QString sql = QString("SELECT %1 FROM %2 WHERE %1 %3 ? ORDER BY %1 %4 LIMIT 1")
-                            .arg(keyField(), header()->table()->qualifiedName(), after ? ">" : "<", after ? "ASC" : "DESC");
-    const QVariant v = form()->database().scalar(sql, {text::rtrim(from)});
-    if (!v.isValid()) return std::nullopt;
-    return v.toString();
+FPointer::Place FPointer::current() const {
+    const db::Cursor* h = header();
+    return {h->text(keyField()), storedOrder ? h->recordNumber() : 0};
 }
 
-std::optional<QString> FPointer::extreme(bool last) const {
-    const QString sql =
-        QString("SELECT %1 FROM %2 ORDER BY %1 %3 LIMIT 1").arg(keyField(), header()->table()->qualifiedName(), last ? "DESC" : "ASC");
-    const QVariant v = form()->database().scalar(sql);
-    if (!v.isValid()) return std::nullopt;
-    return v.toString();
+std::optional<FPointer::Place> FPointer::placeOf(const QString& sql, const QVariantList& values) const {
+    db::Statement& s = form()->database().cached(sql);
+    s.bindAll(values);
+    std::optional<Place> found;
+    if (s.step()) found = Place{s.columnText(0), s.columnInt(1)};
+    s.reset();
+    return found;
+}
+
+std::optional<FPointer::Place> FPointer::neighbour(const Place& from, bool after) const {
+    // The names come from the view's declaration.
+    const QString table = header()->table()->qualifiedName();
+    const char* op = after ? ">" : "<";
+    const char* dir = after ? "ASC" : "DESC";
+    if (storedOrder)
+        return placeOf(QString("SELECT %1, %2 FROM %3 WHERE %2 %4 ? ORDER BY %2 %5 LIMIT 1")
+                           .arg(keyField(), db::kRecnoColumn, table, op, dir),
+                       {from.recno});
+    return placeOf(QString("SELECT %1, 0 FROM %2 WHERE %1 %3 ? ORDER BY %1 %4 LIMIT 1").arg(keyField(), table, op, dir),
+                   {text::rtrim(from.key)});
+}
+
+std::optional<FPointer::Place> FPointer::extreme(bool last) const {
+    const QString recno = storedOrder ? QString(db::kRecnoColumn) : QStringLiteral("0");
+    return placeOf(QString("SELECT %1, %2 FROM %3 ORDER BY %4 %5 LIMIT 1")
+                       .arg(keyField(), recno, header()->table()->qualifiedName(), storedOrder ? recno : keyField(),
+                            last ? "DESC" : "ASC"),
+                   {});
 }
 
 void FPointer::load(const QString& key) {
@@ -211,6 +231,12 @@ void FPointer::load(const QString& key) {
     db::Cursor* h = header();
     h->setParameter(text::rtrim(key));
     h->requery();
+}
+
+void FPointer::load(const Place& p) {
+    load(p.key);
+    db::Cursor* h = header();
+    if (p.recno != 0 && !h->locate([&](const db::Cursor& c) { return c.recordNumber() == p.recno; })) h->goTop();
 }
 
 bool FPointer::show(const QString& key) {
@@ -225,7 +251,7 @@ bool FPointer::show(const QString& key) {
                 return true;
             }
         }
-        if (const auto k = extreme(false)) load(*k);
+        if (const auto first = extreme(false)) load(*first);
         else load(key);
         done();
         return false;
@@ -240,19 +266,19 @@ bool FPointer::show(const QString& key) {
     return found;
 }
 
-void FPointer::afterDelete(const QString& key) {
+void FPointer::afterDelete(const QString& key, qint64 recno) {
     db::Cursor* h = header();
     if (!h) return;
     if (!byKey() || !h->eof()) {
         form()->refresh();
         return;
     }
-    if (const auto n = neighbour(key, true)) {
+    if (const auto n = neighbour({key, recno}, true)) {
         load(*n);
         done();
     } else if (const auto l = extreme(true)) {
         load(*l);
-        h->goBottom();
+        if (!storedOrder) h->goBottom();
         done();
     } else {
         form()->refresh();
@@ -276,13 +302,17 @@ void FPointer::firstOrLast(bool last) {
     db::Cursor* h = header();
     if (!h) return;
     db::DataSession::SelectGuard guard(form()->session());
-    if (byKey()) {
-        if (const auto k = extreme(last)) load(*k);
+    const bool keyed = byKey();
+    if (keyed) {
+        if (const auto p = extreme(last)) load(*p);
     } else if (pviewdbf) {
         h->requery();
     }
-    if (last) h->goBottom();
-    else h->goTop();
+    // In stored order the load stood on the record itself.
+    if (!(keyed && storedOrder)) {
+        if (last) h->goBottom();
+        else h->goTop();
+    }
     if (h->eof()) {
         msgbox(zhEn(QStringLiteral("S檔內無任何資料"), QStringLiteral("SFile without any data")));
         return;
@@ -316,6 +346,16 @@ void FPointer::step(bool forward) {
         }
         return;
     }
+    if (storedOrder) {
+        const auto n = neighbour(current(), forward);
+        if (!n) {
+            atEdge();
+            return;
+        }
+        load(*n);
+        done();
+        return;
+    }
     // Records of the same key (the key is not unique) come one after the other.
     const QString field = keyField();
     const QString key = h->text(field);
@@ -326,7 +366,7 @@ void FPointer::step(bool forward) {
         return;
     }
     h->go(recno);
-    const auto n = neighbour(key, forward);
+    const auto n = neighbour({key}, forward);
     if (!n) {
         atEdge();
         return;

@@ -8,7 +8,9 @@
 //   keep in the cursor only the records of the key shown (a view of the rows whose
 //   key equals its parameter); a move finds the first, last, next or previous key
 //   in the table by its key order and reads that key's records, so opening and
-//   moving cost the same for ten records as for a hundred thousand.
+//   moving cost the same for ten records as for a hundred thousand. With
+//   `storedOrder` the keys follow one another in the table's stored order (the
+//   order the records were added in) instead of their key order.
 // The detail views follow every completed move.
 #include <QStringList>
 #include <QWidget>
@@ -48,6 +50,8 @@ public:
     // that key again.
     bool psqlview = false;
     QString psqlmaindbf, psqlwhere;
+    // By key: first, previous, next and last follow the stored order of the records.
+    bool storedOrder = false;
     // The window's browse action; none: the button does nothing.
     std::function<void()> browse;
 
@@ -72,18 +76,28 @@ public:
     bool byKey() const;
     // Shows the record of that key; when there is none, the first record. False then.
     bool show(const QString& key);
-    // After the record of `key` was deleted (by key): the next key, else the last one.
-    void afterDelete(const QString& key);
+    // After the record of `key` (record number `recno`) was deleted (by key): the
+    // next record, else the last one.
+    void afterDelete(const QString& key, qint64 recno);
 
 private:
     db::Cursor* header() const;
     void firstOrLast(bool last);
     void step(bool forward);
-    // By key: the key nearest to `from` after (or before) it, the first or last key.
-    std::optional<QString> neighbour(const QString& from, bool after) const;
-    std::optional<QString> extreme(bool last) const;
+    // By key: a record's key, and its record number in stored order (0 in key order).
+    struct Place {
+        QString key;
+        qint64 recno = 0;
+    };
+    // The place nearest to `from` after (or before) it, the first or last place.
+    std::optional<Place> neighbour(const Place& from, bool after) const;
+    std::optional<Place> extreme(bool last) const;
+    std::optional<Place> placeOf(const QString& sql, const QVariantList& values) const;
+    Place current() const;
     QString keyField() const;
     void load(const QString& key);
+    // That key's records, on the one of the place's record number when it has one.
+    void load(const Place& p);
     bool relocate();
     void done();
     void followUp();

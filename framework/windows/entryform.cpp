@@ -138,6 +138,7 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
     nav_->ptablename = spec.header;
     nav_->pmainkey = spec.key;
     nav_->potom = nav_->pviewdbf = !spec.details.isEmpty();
+    nav_->storedOrder = spec.storedOrder;
     for (int i = 0; i < spec.details.size() && i < 10; ++i) bar_->pitemtable[i] = nav_->pitemtable[i] = spec.details[i];
 
     grid_ = new QGridLayout;
@@ -716,8 +717,9 @@ void EntryForm::wireBar() {
     if (nav_->byKey())
         bar_->setHandler(CmdMenu::Delete, [this] {
             const QString key = header_->eof() ? QString() : header_->text(spec_.key);
+            const qint64 recno = header_->eof() ? 0 : header_->recordNumber();
             bar_->runDefault(CmdMenu::Delete);
-            nav_->afterDelete(key);
+            nav_->afterDelete(key, recno);
         });
 }
 

@@ -108,6 +108,9 @@ struct EntrySpec {
     // The register's wiring, which the bar and the navigator use.
     QString query;           // 查詢: this query window, then the record its variable names
     QString browse;          // 瀏灠: this browse window, then the record it chose
+    // A header read by key: the navigator, the first record shown and the one after
+    // a delete follow the records' stored order (the order they were added in).
+    bool storedOrder = false;
     QString listPrint;       // 列印: this list print with the register's print rights
     // A document's 查詢, 瀏灠 and 列印: the query's variable (empty: the query's own),
     // set to that many blanks first (-1: the key's width); a query or browse that

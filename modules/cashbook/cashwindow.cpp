@@ -131,8 +131,9 @@ void CashForm::newDocument() {
     fw::numberBoxByMode(*this, DocumentKind::CashBook);
     // The serial mode shows the number that would come next; the date modes the
     // one of the entry's date. The number is taken when the entry is saved.
-    if (numberingMode(DocumentKind::CashBook) != NumberingMode::Manual)
-        storeValue(kHeader + ".tradeno", documentNumber(DocumentKind::CashBook, kPeek, env().date("_xtoday")));
+    if (numberingMode(DocumentKind::CashBook) != NumberingMode::Manual &&
+        !fw::peekNumberOrGiveUp(*this, kNumber, env().date("_xtoday")))
+        return;
     refresh();
     if (QWidget* date = control("Text1")) date->setFocus(Qt::OtherFocusReason);
 }

@@ -171,14 +171,15 @@ QString QuickRentalForm::openingKey(const QVariantList& args) {
     return args.size() >= 3 ? args[2].toString().trimmed() : QString();
 }
 
-void QuickRentalForm::newRental() {
+bool QuickRentalForm::newRental() {
     bar()->runDefault(fw::CmdMenu::New);
     db::Cursor& h = rental();
     const QDate today = env().date("_xtoday");
     h.setValue("tradedate", today);
     // The number is peeked in every mode but the manual one; the save takes it.
     const NumberingMode mode = numberingMode(DocumentKind::Rental);
-    if (mode != NumberingMode::Manual) h.setValue("tradeno", documentNumber(DocumentKind::Rental, kPeek, today));
+    if (mode != NumberingMode::Manual && !fw::peekNumberOrGiveUp(*this, {DocumentKind::Rental, "tradeno", "tradedate"}, today))
+        return false;
     fw::numberBoxByMode(*this, DocumentKind::Rental);
     h.setValue("taxmark", reservations::defaultTaxKind(settings_.charges));
     reservations::addDefaultLines(database(), h, lines(), settings_.charges);
@@ -192,10 +193,11 @@ void QuickRentalForm::newRental() {
     h.setValue("curtype", currency);
     setAmount(h, "exrate", reservations::currencyRateOrOne(database(), currency));
     lines().goTop();
+    return true;
 }
 
 void QuickRentalForm::fillFromCounter() {
-    newRental();
+    if (!newRental()) return;
     reservations::takeCounterHandover(*this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
     db::Cursor& h = rental();
     const QDate d = deskDate();

@@ -38,7 +38,8 @@ protected:
 
 private:
     void fillFromCounter();
-    void newRental();
+    // False when the New was given up (no number could be shown).
+    bool newRental();
     void copyCustomer();
     void copyVehicle();
     void rentalDays();

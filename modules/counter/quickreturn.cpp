@@ -191,7 +191,8 @@ void QuickReturnForm::start() {
     const NumberingMode mode = numberingMode(DocumentKind::Return);
     // Every mode but the manual one shows a peeked number (the date modes from the
     // return date, which is today); the save takes it.
-    if (mode != NumberingMode::Manual) h.setValue("tradeno", documentNumber(DocumentKind::Return, kPeek, today));
+    if (mode != NumberingMode::Manual && !fw::peekNumberOrGiveUp(*this, {DocumentKind::Return, "tradeno", "tradedate"}, today))
+        return;
     fw::numberBoxByMode(*this, DocumentKind::Return);
     const QString kind = getmark(263, 1);
     h.setValue("taxmark", kind == "0" ? 1 : kind == "1" ? 2 : 3);

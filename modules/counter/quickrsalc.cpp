@@ -143,7 +143,9 @@ void QuickReservationForm::start() {
     const NumberingMode mode = numberingMode(DocumentKind::Reservation);
     h.setValue("datadate", numberedByDate(mode) ? env().date("_xtoday") : d);
     // Every mode but the manual one shows the number peeked from the booking date.
-    if (mode != NumberingMode::Manual) h.setValue("rsalcno", documentNumber(DocumentKind::Reservation, kPeek, h.date("datadate")));
+    if (mode != NumberingMode::Manual &&
+        !fw::peekNumberOrGiveUp(*this, {DocumentKind::Reservation, "rsalcno", "datadate"}, h.date("datadate")))
+        return;
     fw::numberBoxByMode(*this, DocumentKind::Reservation);
     h.setValue("taxmark", reservations::defaultTaxKind(settings_.charges));
     h.setValue("taxrate", QVariant::fromValue(reservations::taxRateFor(reservations::kTaxAdded, settings_.charges)));

@@ -134,7 +134,7 @@ std::optional<Decimal> readTaxRateAnswer(const QString& text) {
 }
 
 AccountMonthOptions accountMonthSettings() {
-    return {.shortForm = getNmark("5", 23, 1) == "0", .rocYear = getmark(31, 1) == "0"};
+    return {.shortForm = getNmark("5", kAccountMonthFormPos, 1) == "0", .rocYear = getmark(31, 1) == "0"};
 }
 
 TaxOptions purchaseTaxOptions() {

@@ -245,8 +245,9 @@ void PayableWriteOffForm::newDocument() {
     const QDate today = env().date("_xtoday");
     h.setValue("datadate", today);
     fw::numberBoxByMode(*this, DocumentKind::ApWriteOff);
-    if (numberingMode(DocumentKind::ApWriteOff) != NumberingMode::Manual)
-        h.setValue("cashino", documentNumber(DocumentKind::ApWriteOff, kPeek, today));
+    if (numberingMode(DocumentKind::ApWriteOff) != NumberingMode::Manual &&
+        !fw::peekNumberOrGiveUp(*this, {DocumentKind::ApWriteOff, "cashino", "datadate"}, today))
+        return;
     h.setValue("curtype", localCurrency());
     h.setValue("exrate", dec(1));
     refresh();

@@ -85,6 +85,14 @@ struct HeaderBoxes {
 
 const QString kOnlyInInput = QStringLiteral("S 此功能只可在新增或修改狀態下使用");
 
+// The line grid's columns; F5 in the line number goes to the account month, and
+// with `onlyThatKey` no other function key acts there.
+QVector<fw::ColumnSpec> lineColumns(QVector<fw::ColumnSpec> columns, bool onlyThatKey) {
+    columns[0].functionKeys = {{Qt::Key_F5, "Form1.Getkey8"}};
+    columns[0].onlyOwnFunctionKeys = onlyThatKey;
+    return columns;
+}
+
 fw::ButtonSpec convertButton() {
     return {.name = "Scmdbtn4", .caption = QStringLiteral("含稅轉未稅"), .tip = QStringLiteral("將單價含稅轉未稅"),
             .outsideInput = kOnlyInInput};
@@ -140,8 +148,10 @@ const fw::EntrySpec& purchaseSpec() {
             },
             .keyPicker = "seekinp",
             .grids = {{.source = "ipitem_v",
-                       .columns = stockLineColumns(QStringLiteral("貨品代號"), QStringLiteral("貨品名稱"),
-                                                   QStringLiteral("進貨數量 "), QStringLiteral("單價"), QStringLiteral("總價")),
+                       .columns = lineColumns(stockLineColumns(QStringLiteral("貨品代號"), QStringLiteral("貨品名稱"),
+                                                               QStringLiteral("進貨數量 "), QStringLiteral("單價"),
+                                                               QStringLiteral("總價")),
+                                              true),
                        .pbrowmark = "1101010",
                        .numberRows = true}},
             .views = {"stock_v", "cur_v"},
@@ -290,9 +300,10 @@ const fw::EntrySpec& purchaseReturnSpec() {
             },
             .keyPicker = "seekibp",
             .grids = {{.source = "ibitem_v",
-                       .columns = stockLineColumns(QStringLiteral("貨 品 代 號"), QStringLiteral("貨   品   名   稱"),
-                                                   QStringLiteral("退貨數量"), QStringLiteral("單    價"),
-                                                   QStringLiteral("總       價")),
+                       .columns = lineColumns(stockLineColumns(QStringLiteral("貨 品 代 號"), QStringLiteral("貨   品   名   稱"),
+                                                               QStringLiteral("退貨數量"), QStringLiteral("單    價"),
+                                                               QStringLiteral("總       價")),
+                                              false),
                        .pbrowmark = "1101010",
                        .numberRows = true}},
             .views = {"stock_v", "cur_v"},

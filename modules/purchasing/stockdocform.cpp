@@ -165,8 +165,9 @@ void StockDocumentForm::newDocument() {
     h.setValue("tradedate", today);
     fw::numberBoxByMode(*this, kind_.numbering);
     const NumberingMode mode = numberingMode(kind_.numbering);
-    if (mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial)
-        h.setValue("tradeno", documentNumber(kind_.numbering, kPeek, today));
+    if ((mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial) &&
+        !fw::peekNumberOrGiveUp(*this, {kind_.numbering, "tradeno", "tradedate"}, today))
+        return;
     const QString taxKind = getmark(263, 1);
     if (taxKind == "0" || taxKind == "1" || taxKind == "2") h.setValue("taxmark", taxKind.toInt() + 1);
     h.setValue("taxrate", dec(tax_.taxRate));

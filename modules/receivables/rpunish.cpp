@@ -107,6 +107,7 @@ const fw::EntrySpec& ticketSpec() {
             .keyPicker = "seekrpu",
             .query = "rpusfmt",
             .browse = "lookrpubrs",
+            .storedOrder = true,
             .queryVariable = "cTradeno",
             .queryBlanks = 10,
             .keyRequired = true,

@@ -206,8 +206,8 @@ void ReturnForm::newDocument() {
     const QDate today = env().date("_xtoday");
     h.setValue("tradedate", today);
     h.setValue("ttime", Clock::now().time().toString("HH:mm"));
-    if (mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial)
-        h.setValue("tradeno", documentNumber(DocumentKind::Return, kPeek, today));
+    if ((mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial) && !fw::peekNumberOrGiveUp(*this, kNumber, today))
+        return;
     h.setValue("taxmark", reservations::defaultTaxKind(settings_));
     h.setValue("curtype", reservations::defaultCurrency(settings_.currency));
     h.setValue("exrate", 1);

@@ -263,8 +263,9 @@ void RentalForm::newDocument() {
     const NumberingMode mode = numberingMode(DocumentKind::Rental);
     h.setValue("tradedate", env().date("_xtoday"));
     h.setValue("ttime", Clock::now().time().toString("HH:mm"));
-    if (mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial)
-        h.setValue("tradeno", documentNumber(DocumentKind::Rental, kPeek, h.date("tradedate")));
+    if ((mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial) &&
+        !fw::peekNumberOrGiveUp(*this, kNumber, h.date("tradedate")))
+        return;
     h.setValue("taxmark", reservations::defaultTaxKind(settings_));
     reservations::addDefaultLines(database(), h, lines(), settings_);
     reservations::writeLineAmountTotals(h, lines(), settings_);

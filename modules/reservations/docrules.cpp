@@ -114,6 +114,8 @@ namespace {
 void fillFromCounter(fw::EntryForm& form, const std::function<void()>& copyCustomer, const std::function<void()>& copyVehicle) {
     const QString alias = form.spec().header;
     form.bar()->click(fw::CmdMenu::New);
+    // A New given up (no number could be shown) leaves the record shown as it is.
+    if (!form.inputAllowed()) return;
     takeCounterHandover(form, copyCustomer, copyVehicle);
     form.storeValue(alias + ".driverno", env().text("lcDriverno"));
     form.storeValue(alias + ".rentdate", env().date("ldDate"));

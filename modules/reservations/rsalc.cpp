@@ -246,8 +246,8 @@ void ReservationForm::newDocument() {
     db::Cursor& h = reservation();
     const NumberingMode mode = numberingMode(DocumentKind::Reservation);
     const QDate today = env().date("_xtoday");
-    if (mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial)
-        h.setValue("rsalcno", documentNumber(DocumentKind::Reservation, kPeek, today));
+    if ((mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial) && !fw::peekNumberOrGiveUp(*this, kNumber, today))
+        return;
     h.setValue("datadate", today);
     const int taxmark = defaultTaxKind(settings_);
     h.setValue("taxmark", taxmark);

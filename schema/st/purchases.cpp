@@ -85,10 +85,10 @@ TableDef ibitem() {
 Group purchaseTables() {
     return {{inp(), ipitem(), inpback(), ibitem()},
             {seekView("inp_sv", "inp", "tradeno", {"tradeno", "tradedate"}),
-             editView("inp_v", "inp", {"tradeno"}, {"tradeno"}),
+             keyedView("inp_v", "inp", "tradeno"),
              lineView("ipitem_v", "ipitem", "tradeno", "inp_v", {"line_no"}, {"tradeno", "line_no"}),
              seekView("inpback_sv", "inpback", "tradeno"),
-             editView("inpback_v", "inpback", {"tradeno"}, {"tradeno"}),
+             keyedView("inpback_v", "inpback", "tradeno"),
              lineView("ibitem_v", "ibitem", "tradeno", "inpback_v", {"line_no"}, {"tradeno", "line_no"})}};
 }
 

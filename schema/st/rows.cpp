@@ -69,10 +69,14 @@ void writeFields(Database& db, const TableDef& table, qint64 recno, const QStrin
         params << stored(f, values.value(i));
     }
     params << recno;
-    db.exec(QString("UPDATE %1 SET %2 WHERE %3 = ?%4")
-                .arg(table.qualifiedName(), sets.join(", "), kRecnoColumn)
-                .arg(params.size()),
-            params);
+    // Kept prepared: postings write fields of a row for each line of a document.
+    Statement& s = db.cached(QString("UPDATE %1 SET %2 WHERE %3 = ?%4")
+                                 .arg(table.qualifiedName(), sets.join(", "), kRecnoColumn)
+                                 .arg(params.size()));
+    s.bindAll(params);
+    while (s.step()) {
+    }
+    s.reset();
 }
 
 qint64 appendRow(Database& db, const TableDef& table, const QStringList& fields, const QVariantList& values) {

@@ -9,11 +9,15 @@
 #include "app/mainwindow.h"
 #include "app/shell.h"
 
+#include "framework/controls/cmdmenu.h"
+#include "framework/windows/entryform.h"
 #include "framework/windows/guard.h"
 #include "framework/windows/stdforms.h"
 #include "framework/registry/windowregistry.h"
 #include "services/backup7.h"
 #include "services/db/database.h"
+#include "services/env.h"
+#include "services/settings.h"
 #include "services/runtime.h"
 #include "tests/support/busyholder.h"
 #include "tests/support/runtimefixture.h"
@@ -356,4 +360,45 @@ TEST_F(BusyWalk, EveryWindowsControlsOnBusyDatabasesSayWhyAndLeaveTheWindowAsItW
 
     EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.size() << " faults:\n" << walk.faults.join("\n").toStdString();
     EXPECT_TRUE(modal.isEmpty()) << modal.join("\n").toStdString();
+}
+
+// Another workstation writing while a document is begun on a new installation,
+// whose counter record the first peek must write: the New is given up with the
+// numbering's words and the window stays as it was, in every document window and
+// in the counter's quick windows, which begin their document as they open.
+TEST_F(BusyWalk, ANewWhoseNumberCannotBeShownIsGivenUp) {
+    app::MainWindow main;
+    fw::StdForm::setWorkArea(main.workArea());
+    main.show();
+    env().set("lcCtmno", "C001");   // the counter hands a customer over
+    // Serial numbers for every kind (string 1 starts blank, which is typed numbers).
+    for (int mode : {267, 272, 276, 289, 291, 293, 338, 342}) setmark("1", mode, 1, "0");
+    const struct {
+        const char* window;
+        bool opensNew;
+    } windows[] = {
+        {"cash", false},   {"cashout", false}, {"input", false},     {"inpback", false},
+        {"preout", false}, {"rcdebt", false},  {"retcar", false},    {"routp", false},
+        {"rpunish", false}, {"rsalc", false},  {"wkmsg", false},     {"countrent", true},
+        {"countret", true}, {"countrsalc", true},
+    };
+    // One hold for all the windows (it lasts its time whatever is done meanwhile).
+    test::DatabasesHeldBusy writing(dir.path(), 10000);
+    ASSERT_TRUE(writing.ok()) << writing.error().toStdString();
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.window);
+        const size_t before = answers->shown.size();
+        QPointer<fw::EntryForm> form = qobject_cast<fw::EntryForm*>(fw::openWindow(w.window, {}));
+        QApplication::processEvents();
+        ASSERT_TRUE(form);
+        if (!w.opensNew) form->bar()->click(fw::CmdMenu::New);
+        QApplication::processEvents();
+        EXPECT_EQ(form->condflag(), fw::kIdle);
+        QStringList said;
+        for (size_t i = before; i < answers->shown.size(); ++i) said << answers->shown[i].text;
+        EXPECT_TRUE(said.join("|").contains(QStringLiteral("無法取得單據編號"))) << said.join("|").toStdString();
+        form->release();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    fw::StdForm::setWorkArea(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "services/clock.h"
 #include "services/lookups.h"
+#include "services/scripthost.h"
 #include "services/settings.h"
 #include "tests/support/runtimefixture.h"
 
@@ -91,6 +92,47 @@ TEST_F(Lookups, TheLookedUpCursorMovesAndTheSelectionStays) {
     EXPECT_TRUE(ctm().eof());
     EXPECT_EQ(Runtime::instance().currentSession().selectedAlias(), "");
     EXPECT_THROW(getfldname("A001", "notopen", "ctmno", "ctmname"), db::SchemaError);
+}
+
+// getname1 as the library and as a user program call it: nothing found is empty
+// text whatever the field's type; the cursor moves, the selection stays.
+TEST_F(Lookups, Getname1AnswersEmptyTextForAKeyNotOnFile) {
+    const struct {
+        const char* value;
+        const char* field;
+        QVariant expected;
+    } cases[] = {
+        {"A001", "ctmname", "王小明"},
+        {"A001   ", "ctmname", "王小明"},
+        {"A00", "ctmname", ""},
+        {"A002", "ctmname", "李大同"},
+        {"A001", "lastdate", QDate(2024, 3, 2)},
+        {"A001", "tamount", QVariant::fromValue(Decimal::fromString("100.00"))},
+        {"Z999", "lastdate", ""},
+        {"Z999", "tamount", ""},
+        {"Z999", "stopmark", ""},
+    };
+    for (const auto& c : cases) {
+        const QVariant v = getname1(c.value, "ctm", "ctmno", c.field);
+        EXPECT_EQ(v.metaType(), c.expected.metaType()) << c.value << " " << c.field;
+        EXPECT_EQ(v, c.expected) << c.value << " " << c.field;
+    }
+    getname1("A002", "ctm", "ctmno", "ctmname");
+    EXPECT_EQ(ctm().recno(), 2);
+    getname1("Z999", "ctm", "ctmno", "ctmname");
+    EXPECT_TRUE(ctm().eof());
+    EXPECT_EQ(Runtime::instance().currentSession().selectedAlias(), "");
+
+    ScriptHost host;
+    const ScriptResult r = host.run("getname1('A001', 'ctm', 'ctmno', 'ctmname') + '|' + getname1('Z', 'ctm', 'ctmno', 'lastdate')"
+                                    " + '|' + getname1('A001', 'ctm', 'ctmno', 'tamount').plus('1')",
+                                    "Scr_test.js");
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.value.toString(), QStringLiteral("王小明||101"));
+    // A table that is not open is the program's error, not the window's.
+    const ScriptResult bad = host.run("getname1('A001', 'notopen', 'ctmno', 'ctmname')", "Scr_test.js");
+    EXPECT_FALSE(bad.ok);
+    EXPECT_TRUE(bad.error.contains("notopen")) << bad.error.toStdString();
 }
 
 TEST_F(Lookups, SeveralKeysMustAllBeEqual) {

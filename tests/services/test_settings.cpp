@@ -41,6 +41,25 @@ TEST_F(SettingsTest, StartUpPadsAndCutsEachKindOfString) {
     EXPECT_EQ(env().mark("1").size(), 500);
 }
 
+// The account month's form takes its own place from 5/23 when that place is not
+// set yet, and keeps it once it is.
+TEST_F(SettingsTest, TheAccountMonthFormTakesItsOwnPlaceOnce) {
+    const struct {
+        QString at23;
+        QString own;
+        const char* form;
+    } cases[] = {
+        {"0", " ", "0"}, {"/", " ", "1"}, {" ", " ", "1"}, {"/", "0", "0"}, {"0", "1", "1"},
+    };
+    for (const auto& c : cases) {
+        QString five = QString(400, '0').leftJustified(500);
+        five[22] = c.at23[0];
+        five[kAccountMonthFormPos - 1] = c.own[0];
+        startWith({{"_xsysmark5", five}});
+        EXPECT_EQ(getNmark("5", kAccountMonthFormPos, 1), c.form) << c.at23.toStdString() << "|" << c.own.toStdString();
+    }
+}
+
 TEST_F(SettingsTest, PositionsCountBig5BytesAndWritesMoveNothingElse) {
     setmark("2", 256, 10, QStringLiteral("王小明"));
     EXPECT_EQ(get2mark(256, 6), QStringLiteral("王小明"));

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 QT_BEGIN_NAMESPACE
@@ -41,7 +42,7 @@ protected:
         setting("1", 252, "0");
         setting("1", 263, "0");
         setting("1", 31, "0");
-        setting("5", 23, "0");
+        setting("5", kAccountMonthFormPos, "0");
         addRow("st.sup", {{"supno", "S1"}, {"supname", QStringLiteral("台北汽材")}, {"debtday", 25}, {"paytype", 2},
                           {"payday", 30}, {"addresss", QStringLiteral("台北市中山路1號")}, {"tel1", "02-5555"}});
         addRow("st.sup", {{"supno", "S2"}, {"supname", QStringLiteral("高雄輪胎")}});
@@ -96,6 +97,20 @@ protected:
         }
         ASSERT_TRUE(g->model()->setData(g->model()->index(row - 1, column - 1), value, Qt::EditRole));
         QApplication::processEvents();
+    }
+    // A function key pressed in the open cell of the first line (column from 1); the
+    // widget that has the focus after it.
+    QWidget* keyInCell(int column, int key) {
+        fw::CursorGrid* g = form->lineGrid()->grid1();
+        const QModelIndex at = g->model()->index(0, column - 1);
+        g->setFocus(Qt::OtherFocusReason);
+        g->setCurrentIndex(at);
+        g->edit(at);
+        QApplication::processEvents();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::processEvents();
+        return QApplication::focusWidget();
     }
     void rightClickCell(int row, int column) {
         fw::CursorGrid* g = form->lineGrid()->grid1();

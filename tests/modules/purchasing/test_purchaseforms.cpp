@@ -10,6 +10,7 @@
 #include "services/changelog.h"
 
 #include <QAbstractButton>
+#include <QCalendarWidget>
 
 using namespace zv;
 using namespace zv::test;
@@ -199,6 +200,39 @@ TEST_F(Purchase, AFailedSaveKeepsThePurchaseForAnotherTry) {
     EXPECT_EQ(stock("G1"), "15@90 W1:15 W2:-");
 }
 
+// In the line number F5 goes to the account month and no other function key acts
+// (F3 saves nothing); the goods code takes the window's keys.
+TEST_F(Purchase, InTheLineNumberOnlyF5ActsAndGoesToTheAccountMonth) {
+    open();
+    click(fw::CmdMenu::New);
+    typeCell(1, 2, "G1");
+    EXPECT_EQ(keyInCell(1, Qt::Key_F5), form->lineEdit("Getkey8"));
+    for (int key : {Qt::Key_F3, Qt::Key_F7}) EXPECT_NE(keyInCell(1, key), form->lineEdit("Getkey1"));
+    EXPECT_EQ(form->condflag(), fw::kAdding);
+    EXPECT_EQ(keyInCell(2, Qt::Key_F7), form->lineEdit("Getkey1"));
+}
+
+// A date picked in the calendar goes into the box unchecked, so no number is peeked;
+// the save takes the number of the date then in the box.
+TEST_F(Purchase, TheCalendarsDatePeeksNoNumberAndTheSaveNumbersByIt) {
+    setting("1", 272, "2");   // daily numbers
+    open();
+    click(fw::CmdMenu::New);
+    EXPECT_EQ(header("tradeno"), "");
+    ui->onDialog("zvcalendar", [](QDialog& d) {
+        d.findChild<QCalendarWidget*>()->setSelectedDate(QDate(2024, 6, 10));
+        d.accept();
+        return d.result();
+    });
+    press("CalGetkey1");
+    EXPECT_EQ(header("tradedate"), "2024-06-10");
+    EXPECT_EQ(header("tradeno"), "");
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("|").toStdString();
+    EXPECT_EQ(text("SELECT tradeno FROM st.inp"), "0113061001");
+}
+
 class PurchaseReturn : public PurchasingTest<PurchaseReturnForm> {
 protected:
     void SetUp() override {
@@ -257,18 +291,27 @@ TEST_F(PurchaseReturn, TakesStockOutByItsLinesThroughSaveEditAndDelete) {
 
     // Offset by a write-off, it cannot be deleted; once open again it can.
     Runtime::instance().database()->exec("UPDATE st.inpback SET paymark = 2");
-    form->headerCursor().requery();
+    form->showRecord("B13060001");
     ui->answer(kYes);
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(text("SELECT count(*) FROM st.inpback"), "1") << messages().join("; ").toStdString();
     EXPECT_TRUE(messages().last().contains(QStringLiteral("已沖帳")));
     Runtime::instance().database()->exec("UPDATE st.inpback SET paymark = 1");
-    form->headerCursor().requery();
+    form->showRecord("B13060001");
     ui->answer(kYes);
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(text("SELECT count(*) FROM st.inpback") + text("SELECT count(*) FROM st.ibitem"), "00");
     EXPECT_EQ(stock("G1"), "10@90 W1:10 W2:0");
     EXPECT_EQ(stock("G2"), "0@0 W1:0 W2:0");
+}
+
+// F5 in the line number goes to the account month; the other keys are the window's.
+TEST_F(PurchaseReturn, InTheLineNumberF5GoesToTheAccountMonth) {
+    open();
+    click(fw::CmdMenu::New);
+    typeCell(1, 2, "G1");
+    EXPECT_EQ(keyInCell(1, Qt::Key_F5), form->lineEdit("Getkey8"));
+    EXPECT_EQ(keyInCell(1, Qt::Key_F7), form->lineEdit("Getkey1"));
 }
 
 TEST_F(PurchaseReturn, ThePackingDialogShowsALineReadOnlyWhileBrowsing) {

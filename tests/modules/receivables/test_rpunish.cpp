@@ -5,6 +5,7 @@
 #include "modules/receivables/rpunish.h"
 #include "tests/modules/receivables/formfixture.h"
 
+#include "framework/controls/fpointer.h"
 #include "framework/controls/imagefield.h"
 #include "framework/controls/showgrid.h"
 #include "framework/windows/querywindow.h"
@@ -58,6 +59,54 @@ TEST_F(Ticket, TakenOverWithPicturesAndGuardedAgainstAnotherSave) {
     ui->answer(kOk);
     click(fw::CmdMenu::Save);
     EXPECT_EQ(text("SELECT drname || '|' || okrem FROM rc.rpunish"), "|x");
+}
+
+// Tickets added out of number order: the window opens on the first one added, the
+// navigator goes through them in the order they were added, a delete shows the next
+// one added (else the last), and a query that chose nothing the first one added.
+TEST_F(Ticket, TheNavigatorFollowsTheOrderTheTicketsWereAdded) {
+    for (const char* no : {"P3", "P1", "P4", "P2"}) row("rc.rpunish", {{"tradeno", no}});
+    openWith(&receivables::openTicketForm, {5, 4});
+    fw::FPointer* nav = form->navigator();
+    auto shown = [&] { return form->ticket().text("tradeno").trimmed(); };
+    auto on = [&](fw::FPointer::Button b) { return nav->button(b)->isEnabled(); };
+    EXPECT_EQ(shown(), "P3");
+    EXPECT_FALSE(on(fw::FPointer::Top) || on(fw::FPointer::Back));
+    EXPECT_TRUE(on(fw::FPointer::Next) && on(fw::FPointer::End));
+    QStringList walked{shown()};
+    for (int i = 0; i < 3; ++i) {
+        nav->next();
+        walked << shown();
+    }
+    EXPECT_EQ(walked, (QStringList{"P3", "P1", "P4", "P2"}));
+    EXPECT_FALSE(on(fw::FPointer::Next) || on(fw::FPointer::End));
+    nav->next();   // already the last
+    EXPECT_EQ(shown(), "P2");
+    EXPECT_EQ(messages().last(), QStringLiteral("已最後一筆"));
+    nav->back();
+    EXPECT_EQ(shown(), "P4");
+    nav->top();
+    EXPECT_EQ(shown(), "P3");
+    nav->end();
+    EXPECT_EQ(shown(), "P2");
+
+    nav->back();
+    nav->back();   // P1
+    ui->answer(kYes);
+    click(fw::CmdMenu::Delete);
+    EXPECT_EQ(shown(), "P4");
+    nav->end();
+    ui->answer(kYes);
+    click(fw::CmdMenu::Delete);   // the last one added: the one before it is now last
+    EXPECT_EQ(shown(), "P4");
+    EXPECT_FALSE(on(fw::FPointer::Next));
+
+    ui->onDialog("rpusfmt", [](QDialog& d) {
+        d.findChild<QToolButton*>("Command2")->click();   // quit
+        return d.result();
+    });
+    click(fw::CmdMenu::Query);
+    EXPECT_EQ(shown(), "P3");
 }
 
 TEST_F(Ticket, PerVehicleStatisticsCountAndTotal) {
