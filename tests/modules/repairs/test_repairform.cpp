@@ -5,12 +5,18 @@
 // save that keeps what was typed.
 #include "tests/modules/purchasing/purchasefixture.h"
 
+#include "modules/repairs/listwindows.h"
 #include "modules/repairs/repairform.h"
 #include "modules/repairs/windows.h"
+
+#include "services/changelog.h"
 
 #include "framework/controls/cursorgrid.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
 
 using namespace zv;
 using namespace zv::test;
@@ -22,6 +28,8 @@ class RepairWindow : public PurchasingTest<RepairOrderForm> {
 protected:
     void SetUp() override {
         PurchasingTest::SetUp();
+        // As the program does: the lists first, which the order window declares.
+        repairs::registerListWindows();
         repairs::registerEntryWindows();
         setting("5", 389, "1");
         setting("5", 390, "0");   // serial order numbers with head R
@@ -164,6 +172,70 @@ TEST_F(RepairWindow, ARefusedSaveKeepsWhatWasTyped) {
     click(fw::CmdMenu::Save);
     EXPECT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
     EXPECT_EQ(postings(), "6@90 W1:6 W2:- | 0@0 W1:- W2:- | C1:400 C2:0 | 2024-06-03");
+}
+
+TEST_F(RepairWindow, TheChangeLogTracesEachButtonAndHowTheSaveOrDeleteEnded) {
+    Crtzvlog(*Runtime::instance().database());
+    setting("1", 104, "1");
+    env().set("_xsysrunid", QString());   // the note stands alone after the date
+    setting("5", 390, "1");   // numbers typed
+    addRow("rv.outrv", {{"tradeno", "R1"}, {"tradedate", QDate(2024, 6, 1)}});
+    open();
+    auto rows = [&] {
+        const QString r = text("SELECT group_concat(cmdname || ':' || trim(tradeno) || ':' || okmark || ':' || "
+                               "substr(transnote, 10), ' ') FROM (SELECT * FROM main.syszvlog "
+                               "WHERE sysname = '車輛維修管理系統' AND cmdname <> 'Form1' ORDER BY rowid)");
+        Runtime::instance().database()->exec("DELETE FROM main.syszvlog");
+        return r;
+    };
+    rows();
+    click(fw::CmdMenu::New);
+    click(fw::CmdMenu::Save);   // no number: refused before anything is written
+    EXPECT_EQ(rows(), QStringLiteral("新增::: 存檔::START:R#1"));
+    put("tradeno", "R1");       // on file: the transaction is undone
+    typeInto("Fgetkey2", "V-1");
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kAdding);
+    EXPECT_EQ(rows(), QStringLiteral("存檔:R1:START:R#1 存檔:R1:REVERT:R#1"));
+    put("tradeno", "R2");
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kIdle);
+    EXPECT_EQ(rows(), QStringLiteral("存檔:R2:START:R#1 存檔:R2:COMMIT:R#1"));
+    click(fw::CmdMenu::Edit);
+    click(fw::CmdMenu::Undo);
+    form->findChild<QAbstractButton*>("Carinfobtn")->click();
+    EXPECT_EQ(rows(), QStringLiteral("修改:R2:: 放棄:R2:: 車籍資料:R2::"));
+    ui->answer(kNo);
+    click(fw::CmdMenu::Delete);
+    EXPECT_EQ(rows(), QStringLiteral("刪除:R2:START: 刪除:R2:ABORT:"));
+    ui->answer(kYes);
+    click(fw::CmdMenu::Delete);
+    EXPECT_EQ(rows(), QStringLiteral("刪除:R2:START: 刪除:R2:COMMIT:"));
+    EXPECT_EQ(text("SELECT count(*) FROM rv.outrv WHERE tradeno = 'R2'"), "0");
+}
+
+TEST_F(RepairWindow, FunctionKeysMoveToTheAccountMonthAndTheTaxCheck) {
+    open();
+    click(fw::CmdMenu::New);
+    cell(1, "goodno", "G1");
+    QWidget* month = form->lineEdit("Getkey4");
+    QWidget* taxAdded = form->control("Check2");
+    const struct {
+        Qt::Key key;
+        QWidget* target;
+    } cases[] = {{Qt::Key_F8, month}, {Qt::Key_F9, taxAdded}};
+    for (const auto& c : cases) {
+        QLineEdit* from = form->lineEdit("Getkey7");
+        from->setFocus();
+        QTest::keyClick(from, c.key);
+        EXPECT_EQ(QApplication::focusWidget(), c.target) << c.key;
+    }
+    fw::CursorGrid* g = form->lineGrid()->grid1();
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(0, column("line_no") - 1));
+    QTest::keyClick(g, Qt::Key_F5);
+    EXPECT_EQ(QApplication::focusWidget(), month);
 }
 
 TEST_F(RepairWindow, TheCostColumnFollowsTheRightAndTheSettings) {
