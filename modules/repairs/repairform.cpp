@@ -143,9 +143,14 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
         whenThere(kStockPicker).isEmpty() ? column("stno", QStringLiteral("庫別代號"), 6)
                                           : keyColumn("stno", QStringLiteral("庫別代號"), 6, kStockPicker, "stock", "stno"),
         keyColumn("rvsalesno", QStringLiteral("維修人員"), 6, "seeksales", "sales", "salesno"),
-        shownColumn("rvsalesname", QStringLiteral("人員姓名"), 6, [](const db::Cursor& l) -> QVariant {
-            return lookedUp("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1", l.text("rvsalesno"));
-        }),
+        [] {
+            fw::ColumnSpec mechanic = shownColumn("rvsalesname", QStringLiteral("人員姓名"), 6, [](const db::Cursor& l) -> QVariant {
+                return lookedUp("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1", l.text("rvsalesno"));
+            });
+            // Without the cost column a line ends at the mechanic.
+            mechanic.endsRow = getNmark("5", 392, 1) == "0";
+            return mechanic;
+        }(),
         keyColumn("supno", QStringLiteral("廠商代號"), 6, "seeksup", "sup", "supno"),
         shownColumn("supname", QStringLiteral("廠商名稱"), 8, [](const db::Cursor& l) -> QVariant {
             return lookedUp("SELECT supname FROM st.sup WHERE supno = ? LIMIT 1", l.text("supno"));

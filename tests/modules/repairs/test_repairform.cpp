@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -236,6 +237,26 @@ TEST_F(RepairWindow, FunctionKeysMoveToTheAccountMonthAndTheTaxCheck) {
     g->setCurrentIndex(g->model()->index(0, column("line_no") - 1));
     QTest::keyClick(g, Qt::Key_F5);
     EXPECT_EQ(QApplication::focusWidget(), month);
+}
+
+TEST_F(RepairWindow, EnterEndsALineAtTheMechanicOnlyWithoutTheCostColumn) {
+    const struct {
+        const char* costShown;
+        const char* expected;   // the cell Enter in 維修人員 goes to: "row,column"
+    } cases[] = {{"0", "2,1"}, {"1", "1,16"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.costShown);
+        setting("5", 392, c.costShown);
+        open();
+        click(fw::CmdMenu::New);
+        cell(1, "goodno", "G1");
+        fw::CursorGrid* g = form->lineGrid()->grid1();
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(0, column("rvsalesno") - 1));
+        QTest::keyClick(g, Qt::Key_Return);
+        EXPECT_EQ(QString("%1,%2").arg(g->currentRowNumber()).arg(g->currentColumnNumber()), c.expected);
+        click(fw::CmdMenu::Undo);
+    }
 }
 
 TEST_F(RepairWindow, TheCostColumnFollowsTheRightAndTheSettings) {
@@ -470,12 +491,20 @@ TEST_F(RepairWindow, TheBatchAddTakesTheTickedGoodsOfTheCustomersEarlierRepairs)
     click(fw::CmdMenu::New);
     typeInto("Fgetkey2", "V-1");
     cell(1, "goodno", "G2");   // priced, no quantity: dropped by the batch add
-    // Cancelled: nothing to add.
-    ui->onDialog("orvgoodadd", [](QDialog& d) {
+    // A right-click on the upper code makes the range one code; cancelled: nothing to add.
+    QString range;
+    ui->onDialog("orvgoodadd", [&range](QDialog& d) {
+        auto* from = d.findChild<QLineEdit*>("Text1");
+        auto* to = d.findChild<QLineEdit*>("Text2");
+        range = from->text().trimmed() + "-" + to->text().trimmed();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(2, 2));
+        QApplication::sendEvent(to, &rightClick);
+        range += " " + from->text().trimmed() + "-" + to->text().trimmed();
         d.findChild<QAbstractButton*>("Command2")->click();
         return int(QDialog::Rejected);
     });
     press("Addbtn");
+    EXPECT_EQ(range, "G1-G2 G1-G1");
     EXPECT_EQ(messages().last(), QStringLiteral("無資料代入"));
     EXPECT_EQ(shownLines(), QStringList{"1 G2 0 50"});
     // This customer's repairs of June: G1 once, ticked with 3.
