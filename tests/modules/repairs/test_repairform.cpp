@@ -12,6 +12,7 @@
 #include "services/changelog.h"
 
 #include "framework/controls/cursorgrid.h"
+#include "framework/controls/keyfields.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -214,6 +215,16 @@ TEST_F(RepairWindow, TheChangeLogTracesEachButtonAndHowTheSaveOrDeleteEnded) {
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(rows(), QStringLiteral("刪除:R2:START: 刪除:R2:COMMIT:"));
     EXPECT_EQ(text("SELECT count(*) FROM rv.outrv WHERE tradeno = 'R2'"), "0");
+}
+
+TEST_F(RepairWindow, TheRepairListsRegisteredBeforeItAreOpenedFromTheWindow) {
+    open();
+    EXPECT_EQ(form->findChild<fw::FGetKey*>("Fgetkey1")->pshowform, "seekoutrv");
+    EXPECT_EQ(form->lineGrid()->grid1()->columnSpecs().value(column("stno") - 1).keyCell.value("pshowform"), "seekstock");
+    for (const char* b : {"Histbtn", "Chkbtn", "Sugbtn"})
+        EXPECT_TRUE(form->findChild<QAbstractButton*>(b)->isEnabled()) << b;
+    EXPECT_EQ(form->spec().browse, "lookoutrvbrs");
+    EXPECT_EQ(form->spec().listPrint, "poutpay");
 }
 
 TEST_F(RepairWindow, FunctionKeysMoveToTheAccountMonthAndTheTaxCheck) {
