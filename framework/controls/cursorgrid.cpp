@@ -530,7 +530,9 @@ void CursorGrid::moveToNextCell() {
     if (row == 0) return;
     // Cells of the row that take no typing are passed over (a grid without any walks
     // them all); the next row starts at its first cell, which numbers it.
-    const int next = nextEditableColumn(0) > 0 ? nextEditableColumn(col) : col < columns() ? col + 1 : 0;
+    int next = nextEditableColumn(0) > 0 ? nextEditableColumn(col) : col < columns() ? col + 1 : 0;
+    for (int n = col; next > 0 && n < next; ++n)
+        if (specs_[n - 1].endsRow) next = 0;
     if (next > 0) activate(row, next);
     else if (row < model_->rowCount()) activate(row + 1, 1);
     else if (allowAddNew_) appendRow(1);

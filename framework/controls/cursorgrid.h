@@ -44,6 +44,9 @@ struct ColumnSpec {
     // A right-click in the column runs the window's rule (cellRightClicked) instead
     // of the edit menu, also while the cell is open.
     bool rightClick = false;
+    // Enter in this column, or Enter that would pass over it, goes on to the next
+    // row: the columns after it are left to the mouse.
+    bool endsRow = false;
     // A key cell whose code the window checks itself: the code accepted (it may
     // replace what was typed), or nothing to refuse it after the window's message.
     std::function<std::optional<QString>(QWidget& cell, const QString& typed)> codeCheck;

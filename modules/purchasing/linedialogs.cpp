@@ -330,6 +330,9 @@ std::unique_ptr<fw::PickWindow> makeGoodsTakeOver(const GoodsTakeOverDialog& d, 
     }
     fw::BGetKey* from = codeBox("Text1", false);
     fw::BGetKey* to = codeBox("Text2", true);
+    // A right-click on the upper end makes the range the one lower code.
+    to->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(to, &QLineEdit::customContextMenuRequested, to, [from, to] { to->setText(from->text()); });
     range->addWidget(new QLabel(QStringLiteral("貨品代號從"), w->form1()));
     range->addWidget(from, 1);
     range->addWidget(new QLabel(QStringLiteral("至"), w->form1()));

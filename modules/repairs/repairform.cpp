@@ -17,6 +17,7 @@
 #include "framework/windows/pickparts.h"
 #include "framework/windows/querywindow.h"
 
+#include "services/changelog.h"
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/formats.h"
@@ -142,9 +143,14 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
         whenThere(kStockPicker).isEmpty() ? column("stno", QStringLiteral("庫別代號"), 6)
                                           : keyColumn("stno", QStringLiteral("庫別代號"), 6, kStockPicker, "stock", "stno"),
         keyColumn("rvsalesno", QStringLiteral("維修人員"), 6, "seeksales", "sales", "salesno"),
-        shownColumn("rvsalesname", QStringLiteral("人員姓名"), 6, [](const db::Cursor& l) -> QVariant {
-            return lookedUp("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1", l.text("rvsalesno"));
-        }),
+        [] {
+            fw::ColumnSpec mechanic = shownColumn("rvsalesname", QStringLiteral("人員姓名"), 6, [](const db::Cursor& l) -> QVariant {
+                return lookedUp("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1", l.text("rvsalesno"));
+            });
+            // Without the cost column a line ends at the mechanic.
+            mechanic.endsRow = getNmark("5", 392, 1) == "0";
+            return mechanic;
+        }(),
         keyColumn("supno", QStringLiteral("廠商代號"), 6, "seeksup", "sup", "supno"),
         shownColumn("supname", QStringLiteral("廠商名稱"), 8, [](const db::Cursor& l) -> QVariant {
             return lookedUp("SELECT supname FROM st.sup WHERE supno = ? LIMIT 1", l.text("supno"));
@@ -283,6 +289,11 @@ RepairOrderForm::RepairOrderForm(QWidget* parent) : EntryForm(repairOrderSpec(),
     bar()->saveHooks = repairSaveHooks(order(), lines());
     bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
     bar()->deleteHooks = repairDeleteHooks();
+    logBarButtons();
+    // F5 (from the line number) and F8 go to the account month, F9 to 外加稅.
+    setFocusPath(5, "Form1.Getkey4");
+    setFocusPath(8, "Form1.Getkey4");
+    setFocusPath(9, "Form1.Check2");
 
     rules({{"Getkey1", [this] { fw::peekDateNumber(*this, kNumber, QStringLiteral("W日期未輸入"), "Getkey1"); }},
            {"Fgetkey2.Text1", [this] { plateLeft(); }},
@@ -299,8 +310,14 @@ RepairOrderForm::RepairOrderForm(QWidget* parent) : EntryForm(repairOrderSpec(),
                 if (QLineEdit* box = lineEdit("Fgetkey3")) box->setFocus(Qt::OtherFocusReason);
             }},
            {"Histbtn", [this] { history(); }},
-           {"Carinfobtn", [this] { fw::openWindow("ctmr", {7, 1, order().eof() ? QString() : order().text("carno")}); }},
-           {"Ctminfobtn", [this] { fw::openWindow("ctm", {7, 2, order().eof() ? QString() : order().text("ctmno")}); }},
+           {"Carinfobtn", [this] {
+                logAction(QStringLiteral("車籍資料"), shownNumber());
+                fw::openWindow("ctmr", {7, 1, order().eof() ? QString() : order().text("carno")});
+            }},
+           {"Ctminfobtn", [this] {
+                logAction(QStringLiteral("車主資料"), shownNumber());
+                fw::openWindow("ctm", {7, 2, order().eof() ? QString() : order().text("ctmno")});
+            }},
            {"Chkbtn", [this] { fw::pickOverHeader(*this, kChecklist, {condflag()}); }},
            {"Sugbtn", [this] { fw::pickOverHeader(*this, kAdvice, {condflag()}); }},
            {"Inpbtn", [this] { convertToPurchase(); }},
@@ -349,6 +366,72 @@ RepairOrderForm::RepairOrderForm(QWidget* parent) : EntryForm(repairOrderSpec(),
         lines().goTop();
         refresh();
     };
+}
+
+// ---------------------------------------------------------------- the change log
+
+QString RepairOrderForm::shownNumber() const { return order().eof() ? QString() : order().text("tradeno"); }
+
+void RepairOrderForm::logAction(const QString& command, const QString& number, const QString& mark, const QString& note) {
+    insertlog(windowTitle(), number, command, mark, note, {});
+}
+
+void RepairOrderForm::logBarButtons() {
+    using Button = fw::CmdMenu::Button;
+    fw::CmdMenu* b = bar();
+    auto runBefore = [b](Button button, const std::function<void()>& before) {
+        if (before) before();
+        else b->runDefault(button);
+    };
+    // New is logged with the number it shows; the others before they act.
+    b->setHandler(Button::New, [this, runBefore, before = b->handler(Button::New)] {
+        runBefore(Button::New, before);
+        logAction("newbtn", shownNumber());
+    });
+    const std::pair<Button, const char*> loggedFirst[] = {
+        {Button::Query, "seabtn"}, {Button::Edit, "editbtn"}, {Button::Print, "prnbtn"}, {Button::Adjust, "showbtn"}};
+    for (const auto& [button, command] : loggedFirst)
+        b->setHandler(button, [this, runBefore, button, command = QString(command), before = b->handler(button)] {
+            logAction(command, shownNumber());
+            runBefore(button, before);
+        });
+
+    // The save and the delete: START before the work; COMMIT from the commit's own
+    // hook, so only what was stored has one; REVERT when the transaction was tried
+    // and undone; ABORT when the delete was declined. A save refused before its
+    // transaction (no number) leaves its START alone.
+    const QString saveNote = getNmark("5", 391, 1) + "#" + getNmark("5", 390, 1);
+    struct Logged {
+        Button button;
+        const char* command;
+        db::SaveHooks* hooks;
+        QString note;
+    };
+    for (const Logged& l : {Logged{Button::Save, "savebtn", &b->saveHooks, saveNote},
+                            Logged{Button::Delete, "delbtn", &b->deleteHooks, {}}}) {
+        const QString command = l.command, note = l.note;
+        const bool saving = l.button == Button::Save;
+        l.hooks->validate = [this, before = l.hooks->validate](db::SaveContext& c) {
+            written_ = Written::Tried;
+            return before ? before(c) : QString();
+        };
+        l.hooks->afterCommit = [this, command, note, saving, before = l.hooks->afterCommit](db::SaveContext& c) {
+            written_ = Written::Committed;
+            // A new order's number is the one the save took.
+            if (saving && !c.header.eof()) loggedNumber_ = c.header.text("tradeno");
+            logAction(command, loggedNumber_, "COMMIT", note);
+            if (before) before(c);
+        };
+        const Button button = l.button;
+        b->setHandler(button, [this, runBefore, button, command, note, saving, before = b->handler(button)] {
+            written_ = Written::Not;
+            loggedNumber_ = shownNumber();
+            logAction(command, loggedNumber_, "START", note);
+            runBefore(button, before);
+            if (written_ == Written::Tried) logAction(command, loggedNumber_, "REVERT", note);
+            else if (written_ == Written::Not && !saving) logAction(command, loggedNumber_, "ABORT");
+        });
+    }
 }
 
 // ---------------------------------------------------------------- New and the header

@@ -66,6 +66,17 @@ private:
     void showOpenBalance();
     // The order chosen by a window that left its number in cTradeno, shown.
     void showChosen();
+    // A row of the change log under the window's caption, with the order number.
+    void logAction(const QString& command, const QString& number, const QString& mark = {}, const QString& note = {});
+    QString shownNumber() const;
+    // The bar's buttons that leave a row in the change log, the save and delete with
+    // their outcome.
+    void logBarButtons();
+
+    // How far the bar's save or delete got, for the row that ends it.
+    enum class Written { Not, Tried, Committed };
+    Written written_ = Written::Not;
+    QString loggedNumber_;
 
     RepairOptions options_;
     int priceDecimals_ = 0;

@@ -5,12 +5,20 @@
 // save that keeps what was typed.
 #include "tests/modules/purchasing/purchasefixture.h"
 
+#include "modules/repairs/listwindows.h"
 #include "modules/repairs/repairform.h"
 #include "modules/repairs/windows.h"
 
+#include "services/changelog.h"
+
 #include "framework/controls/cursorgrid.h"
+#include "framework/controls/keyfields.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QTest>
 
 using namespace zv;
 using namespace zv::test;
@@ -22,6 +30,8 @@ class RepairWindow : public PurchasingTest<RepairOrderForm> {
 protected:
     void SetUp() override {
         PurchasingTest::SetUp();
+        // As the program does: the lists first, which the order window declares.
+        repairs::registerListWindows();
         repairs::registerEntryWindows();
         setting("5", 389, "1");
         setting("5", 390, "0");   // serial order numbers with head R
@@ -164,6 +174,100 @@ TEST_F(RepairWindow, ARefusedSaveKeepsWhatWasTyped) {
     click(fw::CmdMenu::Save);
     EXPECT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
     EXPECT_EQ(postings(), "6@90 W1:6 W2:- | 0@0 W1:- W2:- | C1:400 C2:0 | 2024-06-03");
+}
+
+TEST_F(RepairWindow, TheChangeLogTracesEachButtonAndHowTheSaveOrDeleteEnded) {
+    Crtzvlog(*Runtime::instance().database());
+    setting("1", 104, "1");
+    env().set("_xsysrunid", QString());   // the note stands alone after the date
+    setting("5", 390, "1");   // numbers typed
+    addRow("rv.outrv", {{"tradeno", "R1"}, {"tradedate", QDate(2024, 6, 1)}});
+    open();
+    auto rows = [&] {
+        const QString r = text("SELECT group_concat(cmdname || ':' || trim(tradeno) || ':' || okmark || ':' || "
+                               "substr(transnote, 10), ' ') FROM (SELECT * FROM main.syszvlog "
+                               "WHERE sysname = '車輛維修管理系統' AND cmdname <> 'Form1' ORDER BY rowid)");
+        Runtime::instance().database()->exec("DELETE FROM main.syszvlog");
+        return r;
+    };
+    rows();
+    click(fw::CmdMenu::New);
+    click(fw::CmdMenu::Save);   // no number: refused before anything is written
+    EXPECT_EQ(rows(), QStringLiteral("新增::: 存檔::START:R#1"));
+    put("tradeno", "R1");       // on file: the transaction is undone
+    typeInto("Fgetkey2", "V-1");
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kAdding);
+    EXPECT_EQ(rows(), QStringLiteral("存檔:R1:START:R#1 存檔:R1:REVERT:R#1"));
+    put("tradeno", "R2");
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kIdle);
+    EXPECT_EQ(rows(), QStringLiteral("存檔:R2:START:R#1 存檔:R2:COMMIT:R#1"));
+    click(fw::CmdMenu::Edit);
+    click(fw::CmdMenu::Undo);
+    form->findChild<QAbstractButton*>("Carinfobtn")->click();
+    EXPECT_EQ(rows(), QStringLiteral("修改:R2:: 放棄:R2:: 車籍資料:R2::"));
+    ui->answer(kNo);
+    click(fw::CmdMenu::Delete);
+    EXPECT_EQ(rows(), QStringLiteral("刪除:R2:START: 刪除:R2:ABORT:"));
+    ui->answer(kYes);
+    click(fw::CmdMenu::Delete);
+    EXPECT_EQ(rows(), QStringLiteral("刪除:R2:START: 刪除:R2:COMMIT:"));
+    EXPECT_EQ(text("SELECT count(*) FROM rv.outrv WHERE tradeno = 'R2'"), "0");
+}
+
+TEST_F(RepairWindow, TheRepairListsRegisteredBeforeItAreOpenedFromTheWindow) {
+    open();
+    EXPECT_EQ(form->findChild<fw::FGetKey*>("Fgetkey1")->pshowform, "seekoutrv");
+    EXPECT_EQ(form->lineGrid()->grid1()->columnSpecs().value(column("stno") - 1).keyCell.value("pshowform"), "seekstock");
+    for (const char* b : {"Histbtn", "Chkbtn", "Sugbtn"})
+        EXPECT_TRUE(form->findChild<QAbstractButton*>(b)->isEnabled()) << b;
+    EXPECT_EQ(form->spec().browse, "lookoutrvbrs");
+    EXPECT_EQ(form->spec().listPrint, "poutpay");
+}
+
+TEST_F(RepairWindow, FunctionKeysMoveToTheAccountMonthAndTheTaxCheck) {
+    open();
+    click(fw::CmdMenu::New);
+    cell(1, "goodno", "G1");
+    QWidget* month = form->lineEdit("Getkey4");
+    QWidget* taxAdded = form->control("Check2");
+    const struct {
+        Qt::Key key;
+        QWidget* target;
+    } cases[] = {{Qt::Key_F8, month}, {Qt::Key_F9, taxAdded}};
+    for (const auto& c : cases) {
+        QLineEdit* from = form->lineEdit("Getkey7");
+        from->setFocus();
+        QTest::keyClick(from, c.key);
+        EXPECT_EQ(QApplication::focusWidget(), c.target) << c.key;
+    }
+    fw::CursorGrid* g = form->lineGrid()->grid1();
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(0, column("line_no") - 1));
+    QTest::keyClick(g, Qt::Key_F5);
+    EXPECT_EQ(QApplication::focusWidget(), month);
+}
+
+TEST_F(RepairWindow, EnterEndsALineAtTheMechanicOnlyWithoutTheCostColumn) {
+    const struct {
+        const char* costShown;
+        const char* expected;   // the cell Enter in 維修人員 goes to: "row,column"
+    } cases[] = {{"0", "2,1"}, {"1", "1,16"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.costShown);
+        setting("5", 392, c.costShown);
+        open();
+        click(fw::CmdMenu::New);
+        cell(1, "goodno", "G1");
+        fw::CursorGrid* g = form->lineGrid()->grid1();
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(0, column("rvsalesno") - 1));
+        QTest::keyClick(g, Qt::Key_Return);
+        EXPECT_EQ(QString("%1,%2").arg(g->currentRowNumber()).arg(g->currentColumnNumber()), c.expected);
+        click(fw::CmdMenu::Undo);
+    }
 }
 
 TEST_F(RepairWindow, TheCostColumnFollowsTheRightAndTheSettings) {
@@ -398,12 +502,20 @@ TEST_F(RepairWindow, TheBatchAddTakesTheTickedGoodsOfTheCustomersEarlierRepairs)
     click(fw::CmdMenu::New);
     typeInto("Fgetkey2", "V-1");
     cell(1, "goodno", "G2");   // priced, no quantity: dropped by the batch add
-    // Cancelled: nothing to add.
-    ui->onDialog("orvgoodadd", [](QDialog& d) {
+    // A right-click on the upper code makes the range one code; cancelled: nothing to add.
+    QString range;
+    ui->onDialog("orvgoodadd", [&range](QDialog& d) {
+        auto* from = d.findChild<QLineEdit*>("Text1");
+        auto* to = d.findChild<QLineEdit*>("Text2");
+        range = from->text().trimmed() + "-" + to->text().trimmed();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(2, 2));
+        QApplication::sendEvent(to, &rightClick);
+        range += " " + from->text().trimmed() + "-" + to->text().trimmed();
         d.findChild<QAbstractButton*>("Command2")->click();
         return int(QDialog::Rejected);
     });
     press("Addbtn");
+    EXPECT_EQ(range, "G1-G2 G1-G1");
     EXPECT_EQ(messages().last(), QStringLiteral("無資料代入"));
     EXPECT_EQ(shownLines(), QStringList{"1 G2 0 50"});
     // This customer's repairs of June: G1 once, ticked with 3.
