@@ -61,6 +61,8 @@ qint64 leadingNumber(const QString& s) {
 
 QString digits(qint64 n, int width) { return QString::number(n).rightJustified(width, '0'); }
 
+thread_local bool peekSaysUsedUp = false;
+
 void refuseExhausted(const QString& what) {
     msgbox(zhEn(QStringLiteral("W單據編號已用完,無法取號("), QStringLiteral("WThe document numbers are used up; no number can be issued (")) +
            what + ")");
@@ -164,6 +166,9 @@ std::optional<qint64> firstFreeSerial(db::Database& db, const Target& doc, const
 
 }  // namespace
 
+PeekSaysUsedUp::PeekSaysUsedUp() : before_(peekSaysUsedUp) { peekSaysUsedUp = true; }
+PeekSaysUsedUp::~PeekSaysUsedUp() { peekSaysUsedUp = before_; }
+
 QString getbotno(const QString& counterTable, const QString& counterField, const QString& head,
                  const QString& request, const QString& /*givenBack*/, const QString& documentTable,
                  const QString& documentKey) {
@@ -175,7 +180,7 @@ QString getbotno(const QString& counterTable, const QString& counterField, const
         const qint64 start = (leadingNumber(rec.value.mid(1, kSerialDigits)) + 1) % kSerialCount;
         const std::optional<qint64> serial = firstFreeSerial(db, doc, head, start);
         if (!serial) {
-            if (r == Request::Take) refuseExhausted(head);
+            if (r == Request::Take || (r == Request::Peek && peekSaysUsedUp)) refuseExhausted(head);
             return {};
         }
         const std::optional<QString> number = fitted(counter, head + digits(*serial, kSerialDigits));
@@ -193,7 +198,7 @@ QString getbotnom(const QString& counterTable, const QString& counterField, cons
         const CounterRecord rec = counterRecord(db, counter);
         const qint64 serial = leadingNumber(rec.value.mid(3, kMachineDigits)) + 1;
         if (serial > kMachineLast) {
-            if (r == Request::Take) refuseExhausted(prefix);
+            if (r == Request::Take || (r == Request::Peek && peekSaysUsedUp)) refuseExhausted(prefix);
             return {};
         }
         const std::optional<QString> number = fitted(counter, prefix + digits(serial, kMachineDigits));
@@ -227,7 +232,7 @@ QString getbotn(const QString& periodTable, const QString& field, const QString&
         // A serial past its last number would carry into the period prefix and give a
         // number of another period.
         if (next % serialSpan == 0) {
-            if (r == Request::Take) refuseExhausted(head + periodPrefix);
+            if (r == Request::Take || (r == Request::Peek && peekSaysUsedUp)) refuseExhausted(head + periodPrefix);
             return {};
         }
         const QString text = addMode.trimmed() == "0" ? digits(next, 10).left(width) : digits(next, width);

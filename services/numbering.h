@@ -44,6 +44,20 @@ QString getbotn(const QString& periodTable, const QString& field, const QString&
 QString getbotnom(const QString& counterTable, const QString& counterField, const QString& prefix,
                   const QString& request, const QString& givenBack);
 
+// While one is alive, a peek that finds the numbers used up says so as a take does
+// (a window that gives up its New on an empty peek would otherwise go back without
+// a word).
+class PeekSaysUsedUp {
+public:
+    PeekSaysUsedUp();
+    ~PeekSaysUsedUp();
+    PeekSaysUsedUp(const PeekSaysUsedUp&) = delete;
+    PeekSaysUsedUp& operator=(const PeekSaysUsedUp&) = delete;
+
+private:
+    bool before_;
+};
+
 // ---------------------------------------------------------------- document kinds
 
 enum class NumberingMode { Serial, Manual, Daily, Monthly, ShortYearDaily, MachineSerial };

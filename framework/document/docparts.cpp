@@ -96,6 +96,7 @@ QString takeNumber(const DocumentNumber& n, const db::Cursor& header) {
 }
 
 bool peekNumberOrGiveUp(EntryForm& form, const DocumentNumber& n, const QDate& date) {
+    const PeekSaysUsedUp saysUsedUp;
     const QString number = documentNumber(n.kind, kPeek, date);
     if (number.isEmpty()) {
         form.bar()->runDefault(CmdMenu::Undo);

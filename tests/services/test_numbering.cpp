@@ -103,6 +103,14 @@ TEST_F(Numbering, SerialRefusesWhenEveryNumberOfTheHeadIsOnFile) {
     }
     EXPECT_EQ(serial(kPeek), "");
     EXPECT_TRUE(ui->shown.empty());
+    {
+        const PeekSaysUsedUp says;   // a window that gives up its New on the empty peek
+        EXPECT_EQ(serial(kPeek), "");
+        EXPECT_TRUE(lastMessage().startsWith("單據編號已用完")) << lastMessage().toStdString();
+    }
+    ui->shown.clear();
+    EXPECT_EQ(serial(kPeek), "");
+    EXPECT_TRUE(ui->shown.empty());
     EXPECT_EQ(serial(kTake), "");
     EXPECT_TRUE(lastMessage().startsWith("單據編號已用完")) << lastMessage().toStdString();
     EXPECT_EQ(counter(), "A00500");
