@@ -255,7 +255,9 @@ void WriteOffForm::newDocument() {
     // Only the manual mode types the number; the others show the one that would
     // come next and take it at the save.
     fw::numberBoxByMode(*this, DocumentKind::Receipt);
-    peekNumber();
+    if (numberingMode(DocumentKind::Receipt) != NumberingMode::Manual &&
+        !fw::peekNumberOrGiveUp(*this, {DocumentKind::Receipt, "cashino", "datadate"}, h.date("datadate")))
+        return;
     for (const char* f : {"ctmno", "ctmname", "tel1", "mobtel"}) h.setValue(f, QString());
     openTotal_ = 0;
     showOpenTotal(true);

@@ -4,6 +4,7 @@
 #include "lines.h"
 #include "pricelist.h"
 
+#include "framework/document/docparts.h"
 #include "framework/windows/guard.h"
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/xbrowse.h"
@@ -168,7 +169,7 @@ void CarChargeForm::startNew() {
         control("Fgetkey1.Text1")->setFocus(Qt::OtherFocusReason);
     } else {
         // Only a preview: the number is taken at the save.
-        storeValue("carcharge_v.chargeno", documentNumber(DocumentKind::PriceList, kPeek, env().date("_xtoday")));
+        if (!fw::peekNumberOrGiveUp(*this, {DocumentKind::PriceList, "chargeno", {}}, env().date("_xtoday"))) return;
         keyBox->setEnabled(false);
         control("Text1")->setFocus(Qt::OtherFocusReason);
     }

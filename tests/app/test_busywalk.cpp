@@ -372,7 +372,7 @@ TEST_F(BusyWalk, ANewWhoseNumberCannotBeShownIsGivenUp) {
     main.show();
     env().set("lcCtmno", "C001");   // the counter hands a customer over
     // Serial numbers for every kind (string 1 starts blank, which is typed numbers).
-    for (int mode : {267, 272, 276, 289, 291, 293, 338, 342}) setmark("1", mode, 1, "0");
+    for (int mode : {255, 267, 272, 276, 289, 291, 293, 338, 340, 342}) setmark("1", mode, 1, "0");
     const struct {
         const char* window;
         bool opensNew;
@@ -380,7 +380,7 @@ TEST_F(BusyWalk, ANewWhoseNumberCannotBeShownIsGivenUp) {
         {"cash", false},   {"cashout", false}, {"input", false},     {"inpback", false},
         {"preout", false}, {"rcdebt", false},  {"retcar", false},    {"routp", false},
         {"rpunish", false}, {"rsalc", false},  {"wkmsg", false},     {"countrent", true},
-        {"countret", true}, {"countrsalc", true},
+        {"countret", true}, {"countrsalc", true}, {"rcashin", false}, {"carcharge", false},
     };
     // One hold for all the windows (it lasts its time whatever is done meanwhile).
     test::DatabasesHeldBusy writing(dir.path(), 10000);
