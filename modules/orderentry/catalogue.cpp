@@ -113,10 +113,18 @@ CatalogueScreen::CatalogueScreen(Sizes sizes, QWidget* parent)
     PagingControl* tastes = panel("menuctn")->point1;
     fw::onAction(tastes->backbtn, &QPushButton::clicked, this, [this] { tastePage(false); });
     fw::onAction(tastes->nextbtn, &QPushButton::clicked, this, [this] { tastePage(true); });
+    // English texts are shown in Arial, the paging captions bold.
     if (english())
         for (Panel* p : panels_) {
             p->point1->backbtn->setText("PgUp");
             p->point1->nextbtn->setText("PgDn");
+            for (QPushButton* c : {p->point1->backbtn, p->point1->nextbtn}) {
+                QFont f = c->font();
+                f.setFamily("Arial");
+                f.setBold(true);
+                c->setFont(f);
+            }
+            for (int i = 1; i <= p->count(); ++i) p->button(i)->setTextFamily("Arial");
         }
     panel("kindctn")->clearAll(kCatalogueColor);
     panel("goodctn")->clearAll(kItemColor);

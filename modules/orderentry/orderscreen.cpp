@@ -527,6 +527,8 @@ void OrderScreen::categoryTap(PanelButton* b) {
 }
 
 void OrderScreen::goodsTap(PanelButton* b) {
+    const QModelIndex was = grid_->currentIndex();
+    const int clerksColumn = was.isValid() ? was.column() : int(OrderModel::Name);
     const MenuTouchResult r = touchMenuGoods(
         database(), order_,
         {b->pgoodno, b->pgoodname, b->pprice, b->ptsmenuno, b->ptskno, b->ptsgno, boxes_["fgetkey2"]->text()},
@@ -578,6 +580,14 @@ void OrderScreen::goodsTap(PanelButton* b) {
                                 line ? line->tradeqty : Decimal(), line ? line->saleprice : Decimal(),
                                 line ? order_.lineAmount(*line) : Decimal(), order_.liveLineCount(), total};
         writeSecondScreenSummary(database(), sum, kQtyDec, kPriDec, kAmoDec);
+    }
+
+    // Last the grid takes the focus on the line made current above, in the column the
+    // clerk was in, so the next touch or key goes on from the new line.
+    const int activeRow = current >= 0 && current < order_.lines().size() ? model_->rowOfLine(current) : -1;
+    if (activeRow >= 0) {
+        grid_->setFocus();
+        grid_->setCurrentIndex(model_->index(activeRow, clerksColumn));
     }
 }
 

@@ -95,6 +95,17 @@ void PanelButton::setColors(int textColor, int backColor) {
 
 void PanelButton::setFontText(const QString& fontText) { applyFontText(gname_, fontText); }
 
+void PanelButton::setTextFamily(const QString& family) {
+    for (QLabel* l : {gname_, gprice_}) {
+        if (!l) continue;
+        QFont f = l->font();
+        f.setFamily(family);
+        l->setFont(f);
+    }
+}
+
+QString PanelButton::textFamily() const { return gname_->font().family(); }
+
 PagingControl::PagingControl(QWidget* parent) : QFrame(parent) {
     setObjectName("point1");
     auto* row = new QHBoxLayout(this);

@@ -30,6 +30,9 @@ public:
     void setPriceText(const QString& text);
     void setColors(int textColor, int backColor);
     void setFontText(const QString& fontText);
+    // The name and the price in the font family `family`, their sizes kept.
+    void setTextFamily(const QString& family);
+    QString textFamily() const;
 
     QString ptsmenuno;
     int ptskno = 0;

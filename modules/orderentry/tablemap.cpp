@@ -131,15 +131,27 @@ void TableButton::resetTime() {
 
 void TableButton::resizeEvent(QResizeEvent*) { placeInside(); }
 
+void TableButton::setCompact(bool compact) {
+    compact_ = compact;
+    placeInside();
+}
+
 void TableButton::placeInside() {
     const int w = width(), h = height();
     tableform->setGeometry(0, 0, w, h);
     execbtn->setGeometry(0, 0, w, h);
     const int line = qMax(14, h / 5);
-    tbname->setGeometry(2, 2, w - 4, line + 4);
-    tbintime->setGeometry(2, line + 6, w - 4, line);
+    if (compact_) {
+        tbname->setGeometry(5, 3, w - 6, 11);
+        tbintime->setGeometry(2, 14, w - 4, line);
+    } else {
+        tbname->setGeometry(2, 2, w - 4, line + 4);
+        tbintime->setGeometry(2, line + 6, w - 4, line);
+    }
     tbinpno->setGeometry(2, 2 * line + 6, w - 4, line);
     tbnowcond->setGeometry(2, 3 * line + 6, w - 4, line);
+    tbinpno->setVisible(!compact_);
+    tbnowcond->setVisible(!compact_);
     timebar->setGeometry(0, h - 5, int(w * used_), 5);
     notelight->move(w - 16, 2);
     notelight2->move(w - 16, 16);
@@ -694,8 +706,12 @@ void TableMap::splitClick(TableButton* b) {
         return endOperation();
     }
     tables_.split(*row, d.parts());
+    const bool compact = getNmark("7", 350, 1) == "0";
     for (const TableRow& r : tables_.ofArea(pNowareano))
-        if (num(r, "mpkno") == b->ppkno && num(r, "zvmark") == 1) drawTable(r);
+        if (num(r, "mpkno") == b->ppkno && num(r, "zvmark") == 1) {
+            drawTable(r);
+            if (TableButton* drawn = button(num(r, "pkno"))) drawn->setCompact(compact);
+        }
     msgbox("W" + text(*row, "tableno") + QStringLiteral("拆桌作業完成!"));
     endOperation();
 }

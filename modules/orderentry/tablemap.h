@@ -33,6 +33,9 @@ public:
     Border border() const { return border_; }
     // Back to no time bar and no lights.
     void resetTime();
+    // The compact text layout of a split table: the number and the seat time only.
+    void setCompact(bool compact);
+    bool compact() const { return compact_; }
 
     int ppkno = 0;
     int prunmode = 0;
@@ -61,6 +64,7 @@ protected:
 private:
     void placeInside();
     Border border_ = Border::None;
+    bool compact_ = false;
     double used_ = 0;  // the used part of the use time, for the bar's width
 };
 

@@ -168,6 +168,12 @@ TEST_F(CatalogueTest, EnglishTextsTakeTheProgramsKindWords) {
     addRow("tststg", {{"tsmno", "C1"}, {"pkno", 1}, {"goodname", "Tea"}, {"saleprice", 20}});
     open();
     EXPECT_EQ(screen->panel("goodctn")->point1->nextbtn->text(), "PgDn");
+    for (const char* name : {"kindctn", "goodctn", "menuctn"}) {
+        Panel* p = screen->panel(name);
+        EXPECT_EQ(p->point1->backbtn->font().family(), "Arial") << name;
+        EXPECT_TRUE(p->point1->backbtn->font().bold()) << name;
+        EXPECT_EQ(p->button(1)->textFamily(), "Arial") << name;
+    }
     screen->panel("kindctn")->button(1)->click();
     screen->panel("goodctn")->button(1)->click();
     ASSERT_EQ(live().size(), 2);

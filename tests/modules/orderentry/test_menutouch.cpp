@@ -97,6 +97,24 @@ TEST_F(MenuTouchTest, TheScreenShowsTheItemTheTaxTheKeypadAndARefusal) {
     env().set("_xMobilemark", 0);
 }
 
+// After each touch the grid holds the focus on the new line, in the column the clerk
+// was in, and never on a row past the last.
+TEST_F(MenuTouchTest, TheGridStaysOnTheNewLineInTheClerksColumn) {
+    screen = new OrderScreen;
+    screen->open();
+    PanelButton* b = steakButton();
+    screen->goodsTap(b);
+    EXPECT_EQ(screen->grid()->currentIndex().row(), 0);
+    EXPECT_EQ(screen->grid()->currentIndex().column(), int(OrderModel::Name));
+    screen->grid()->setCurrentIndex(screen->grid()->model()->index(0, OrderModel::Qty));
+    screen->goodsTap(b);
+    screen->goodsTap(b);
+    const QModelIndex at = screen->grid()->currentIndex();
+    EXPECT_EQ(at.row(), 2) << "the last line, not one below it";
+    EXPECT_EQ(at.row(), screen->grid()->model()->rowCount() - 1);
+    EXPECT_EQ(at.column(), int(OrderModel::Qty));
+}
+
 TEST_F(MenuTouchTest, ThePoleDisplayOrTheSecondScreenAfterEveryTouch) {
     screen = new OrderScreen;
     screen->open();

@@ -253,8 +253,20 @@ TEST_F(TableMapTest, SplitWithoutAnAreaRowNumbersAfterTheAreasKeysAndAnAbandoned
         static_cast<SplitDialog&>(d).addPart();
         return QDialog::Accepted;
     });
+    setmark("7", 350, 1, "0");
     click(1);
     EXPECT_EQ(row(5).value("tableno").toString(), "T01-1") << "keys 1 to 4 are taken";
+    // The compact layout: the number at the top, the seat time below it, nothing else.
+    for (int k : {1, 5}) {
+        TableButton* b = map->button(k);
+        ASSERT_TRUE(b) << k;
+        EXPECT_TRUE(b->compact()) << k;
+        EXPECT_EQ(b->tbname->geometry().topLeft(), QPoint(5, 3)) << k;
+        EXPECT_EQ(b->tbintime->y(), 14) << k;
+        EXPECT_TRUE(b->tbinpno->isHidden()) << k;
+        EXPECT_TRUE(b->tbnowcond->isHidden()) << k;
+    }
+    EXPECT_FALSE(map->button(2)->compact()) << "an unsplit table keeps its layout";
     EXPECT_EQ(db().scalar("SELECT imaxno FROM st.tsarea WHERE areano = 'A'").toInt(), 5);
 }
 
