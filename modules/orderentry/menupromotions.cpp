@@ -24,8 +24,8 @@ Decimal dec(const Row& r, const QString& f) { return r.value(f).value<Decimal>()
 int num(const Row& r, const QString& f) { return int(dec(r, f).toInt64()); }
 
 // The promotion rows of the touched item, in table order.
-QVector<Row> rowsOf(db::Database& db, const QString& table, const MenuTouch& t) {
-    return readRows(db, table, {{"tsmno", t.tsmno}, {"gpkno", t.gpkno}}, {});
+QVector<Row> rowsOf(const TableSource& src, const QString& table, const MenuTouch& t) {
+    return src.rows(table, {{"tsmno", t.tsmno}, {"gpkno", t.gpkno}}, {});
 }
 
 std::optional<Row> firstRunning(const QVector<Row>& rows, const QDateTime& now) {
@@ -54,7 +54,7 @@ void applyPriceRule(OrderLine& line, const Row& r, const MenuTouch& t) {
     line.okind = QStringLiteral("促");
 }
 
-bool isHoliday(db::Database& db, const QDate& day) { return countRows(db, "holitem", {{"holdate", day}}) > 0; }
+bool isHoliday(const TableSource& src, const QDate& day) { return src.count("holitem", {{"holdate", day}}) > 0; }
 
 // The quantity of the touched item's lines that can still earn an offer.
 Decimal countedQuantity(const Order& order, const MenuTouch& t) {
@@ -74,19 +74,19 @@ void markCounted(Order& order, const MenuTouch& t) {
     }
 }
 
-std::optional<Row> menuItem(db::Database& db, const QString& tsmno, int pkno) {
-    const QVector<Row> rows = readRows(db, "tsmmg", {{"tsmno", tsmno.trimmed()}, {"pkno", pkno}}, {}, 1, 1);
+std::optional<Row> menuItem(const TableSource& src, const QString& tsmno, int pkno) {
+    const QVector<Row> rows = src.rows("tsmmg", {{"tsmno", tsmno.trimmed()}, {"pkno", pkno}}, {}, 1, 1);
     if (rows.isEmpty()) return std::nullopt;
     return rows[0];
 }
 
-Decimal goodsCost(db::Database& db, const QString& goodno) {
-    const QVector<Row> rows = readRows(db, "goods", {{"goodno", goodno}}, {}, 1, 1);
+Decimal goodsCost(const TableSource& src, const QString& goodno) {
+    const QVector<Row> rows = src.rows("goods", {{"goodno", goodno}}, {}, 1, 1);
     return rows.isEmpty() ? Decimal() : dec(rows[0], "cost");
 }
 
-QString touchedName(db::Database& db, const MenuTouch& t) {
-    const auto item = menuItem(db, t.tsmno, t.gpkno);
+QString touchedName(const TableSource& src, const MenuTouch& t) {
+    const auto item = menuItem(src, t.tsmno, t.gpkno);
     return item ? item->value("goodname2").toString() : QString();
 }
 
@@ -109,16 +109,16 @@ void appendAddOn(Order& order, const QString& tsmno, int gpkno, const std::optio
     order.appendLine(l);
 }
 
-void quantityPromotion(db::Database& db, Order& order, const MenuTouch& t, const Row& r, QWidget* parent) {
+void quantityPromotion(const TableSource& src, Order& order, const MenuTouch& t, const Row& r, QWidget* parent) {
     AddOnOffer offer;
-    offer.lcMgoodname2 = touchedName(db, t);
+    offer.lcMgoodname2 = touchedName(src, t);
     const QString tsmno2 = r.value("tsmno2").toString();
     const int gpkno2 = num(r, "gpkno2");
-    const auto item = menuItem(db, tsmno2, gpkno2);
+    const auto item = menuItem(src, tsmno2, gpkno2);
     offer.lcRet_goodno = item ? item->value("goodno").toString() : QString();
     offer.lcRet_goodname = item ? item->value("goodname2").toString() : QString();
     offer.lnRet_listprice = item ? dec(*item, "listprice") : Decimal();
-    offer.lnRet_gcost = goodsCost(db, offer.lcRet_goodno);
+    offer.lnRet_gcost = goodsCost(src, offer.lcRet_goodno);
     offer.lnPromprice = dec(r, "promprice");
     offer.lnPromdis = dec(r, "promdis");
     offer.lnSelqty = dec(r, "tradeqty");
@@ -140,17 +140,17 @@ void quantityPromotion(db::Database& db, Order& order, const MenuTouch& t, const
     appendAddOn(order, tsmno2, gpkno2, item, offer.lcRet_goodname, offer.lnRet_gqty, price, offer.lnRet_gcost, true);
 }
 
-void matchingPromotion(db::Database& db, Order& order, const MenuTouch& t, const Row& r, QWidget* parent) {
-    const QString name = touchedName(db, t);
+void matchingPromotion(const TableSource& src, Order& order, const MenuTouch& t, const Row& r, QWidget* parent) {
+    const QString name = touchedName(src, t);
     const Decimal count = countedQuantity(order, t);
     const Decimal required = dec(r, "tradeqty");
     if (!(required > Decimal() && required <= count && count > Decimal())) return;
     QVector<OfferRow> offer;
-    for (const Row& o : readRows(db, "promotion5", {{"promno", r.value("promno")}}, {"line_no"})) {
+    for (const Row& o : src.rows("promotion5", {{"promno", r.value("promno")}}, {"line_no"})) {
         OfferRow row;
         row.tsmno2 = o.value("tsmno2").toString();
         row.gpkno2 = num(o, "gpkno2");
-        const auto item = menuItem(db, row.tsmno2, row.gpkno2);
+        const auto item = menuItem(src, row.tsmno2, row.gpkno2);
         row.goodname2 = item ? item->value("goodname2").toString() : QString();
         row.mkdname = item ? item->value("mkdname").toString() : QString();
         row.saleprice = item ? dec(*item, "listprice") : Decimal();
@@ -164,9 +164,9 @@ void matchingPromotion(db::Database& db, Order& order, const MenuTouch& t, const
     for (const OfferRow& row : offer) {
         if (!row.chkmark) continue;
         markCounted(order, t);
-        const auto item = menuItem(db, row.tsmno2, row.gpkno2);
+        const auto item = menuItem(src, row.tsmno2, row.gpkno2);
         appendAddOn(order, row.tsmno2, row.gpkno2, item, row.goodname2, row.selqty, row.promprice,
-                    goodsCost(db, item ? item->value("goodno").toString() : QString()), false);
+                    goodsCost(src, item ? item->value("goodno").toString() : QString()), false);
     }
 }
 
@@ -259,14 +259,14 @@ bool dayRuleApplies(const QVariantMap& r, const QDate& day, bool holiday, bool t
     return timedKind && holiday && dec(r, "day9") == 1;
 }
 
-Refusal applyMenuPromotions(db::Database& db, Order& order, const MenuTouch& t, const PromotionSwitches& on,
+Refusal applyMenuPromotions(const TableSource& src, Order& order, const MenuTouch& t, const PromotionSwitches& on,
                             const QDateTime& now, QWidget* parent) {
     auto refreshMainLine = [&] {
-        if (on.secondScreenLines) refreshSecondScreenLine(db, order.lines()[t.mainLine], t.goodname);
+        if (on.secondScreenLines) refreshSecondScreenLine(src.db, order.lines()[t.mainLine], t.goodname);
     };
-    const bool holiday = (on.timed || on.quantity || on.amount || on.matching) && isHoliday(db, now.date());
+    const bool holiday = (on.timed || on.quantity || on.amount || on.matching) && isHoliday(src, now.date());
     if (on.limitedSale) {
-        const QVector<Row> rows = rowsOf(db, "promotion3", t);
+        const QVector<Row> rows = rowsOf(src, "promotion3", t);
         if (!rows.isEmpty()) {
             if (!promotionRuns(rows[0], now)) return Refusal::LimitedSale;
             if (const auto priced = rowForSize(rows, t.sizeName)) applyPriceRule(order.line(t.mainLine), *priced, t);
@@ -274,7 +274,7 @@ Refusal applyMenuPromotions(db::Database& db, Order& order, const MenuTouch& t, 
     }
     if (on.timed) {
         QVector<Row> running;
-        for (const Row& r : rowsOf(db, "promotion1", t))
+        for (const Row& r : rowsOf(src, "promotion1", t))
             if (promotionRuns(r, now)) running << r;
         if (!running.isEmpty()) {
             if (dayRuleApplies(running[0], now.date(), holiday, true)) {
@@ -288,28 +288,28 @@ Refusal applyMenuPromotions(db::Database& db, Order& order, const MenuTouch& t, 
     }
     const int beforeAddOns = int(order.lines().size());
     if (on.quantity)
-        if (const auto r = firstRunning(rowsOf(db, "promotion2", t), now);
+        if (const auto r = firstRunning(rowsOf(src, "promotion2", t), now);
             r && dayRuleApplies(*r, now.date(), holiday, false))
-            quantityPromotion(db, order, t, *r, parent);
+            quantityPromotion(src, order, t, *r, parent);
     if (on.amount) {
         QVector<Row> lineRows;
-        for (const Row& r : rowsOf(db, "promotion4", t))
+        for (const Row& r : rowsOf(src, "promotion4", t))
             if (num(r, "dstype") == 2) lineRows << r;
         if (const auto r = firstRunning(lineRows, now); r && dayRuleApplies(*r, now.date(), holiday, false))
             amountPromotion(order, t, *r);
         refreshMainLine();
     }
     if (on.matching)
-        if (const auto r = firstRunning(rowsOf(db, "promotion5", t), now);
+        if (const auto r = firstRunning(rowsOf(src, "promotion5", t), now);
             r && dayRuleApplies(*r, now.date(), holiday, false))
-            matchingPromotion(db, order, t, *r, parent);
+            matchingPromotion(src, order, t, *r, parent);
     // Each add-on line shows with its own name and without a kind or note.
     if (on.secondScreenLines)
         for (int i = beforeAddOns; i < order.lines().size(); ++i) {
             OrderLine shown = order.lines()[i];
             shown.okind.clear();
             shown.gnote2.clear();
-            appendSecondScreenLine(db, shown, shown.goodname2);
+            appendSecondScreenLine(src.db, shown, shown.goodname2);
         }
     return Refusal::None;
 }

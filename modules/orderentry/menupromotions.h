@@ -3,6 +3,7 @@
 // time-limited sale, the timed, quantity, amount and matching promotions, and the
 // add-on and offer dialogs they open.
 #include "order.h"
+#include "serverdata.h"
 #include "services/db/database.h"
 
 #include <QDateTime>
@@ -85,7 +86,7 @@ bool dayRuleApplies(const QVariantMap& row, const QDate& day, bool holiday, bool
 // Applies the switched-on kinds in their order at the moment `now`. A refused item
 // gets no quantity, amount or matching promotion: its main line goes, and nothing may
 // be earned by it.
-Refusal applyMenuPromotions(db::Database& db, Order& order, const MenuTouch& touch, const PromotionSwitches& on,
+Refusal applyMenuPromotions(const TableSource& src, Order& order, const MenuTouch& touch, const PromotionSwitches& on,
                             const QDateTime& now, QWidget* parent);
 
 }  // namespace zv::orderentry

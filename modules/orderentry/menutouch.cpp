@@ -13,11 +13,6 @@ namespace {
 Decimal dec(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
 int num(const Row& r, const QString& f) { return int(dec(r, f).toInt64()); }
 
-std::optional<Row> first(db::Database& db, const QString& table, const QVector<Match>& where) {
-    const QVector<Row> rows = readRows(db, table, where, {}, 1, 1);
-    if (rows.isEmpty()) return std::nullopt;
-    return rows[0];
-}
 
 // The remark of a menu line: the size names, then "/" and the seasoning names.
 QString menuRemark(const Selection& s) {
@@ -25,19 +20,18 @@ QString menuRemark(const Selection& s) {
     return seasonings.isEmpty() ? size : size + "/" + seasonings;
 }
 
-}  // namespace
-
-MenuTouchResult touchMenuGoods(db::Database& db, Order& order, const MenuGoodsTouch& t, const QDateTime& now,
-                               QWidget* parent) {
-    MenuTouchResult out;
+// The touch's steps; `early` stays true while the reads of the menu item and its
+// category run, whose failure has a message of its own.
+void addMenuGoods(const TableSource& src, Order& order, const MenuGoodsTouch& t, const QDateTime& now,
+                  QWidget* parent, MenuTouchResult& out, bool& early) {
     const QString name = t.goodname.trimmed();
-    if (name.isEmpty()) return out;
+    if (name.isEmpty()) return;
     const QString tsmno = t.tsmno.left(10).trimmed();
-    const auto item = first(db, "tsmmg", {{"tsmno", tsmno}, {"kpkno", t.kpkno}, {"pkno", t.pkno}});
+    const auto item = src.first("tsmmg", {{"tsmno", tsmno}, {"kpkno", t.kpkno}, {"pkno", t.pkno}});
     auto flag = [&](const char* f) { return item ? num(*item, f) : 0; };
     if (flag("stopmark") == 1) {
         out.message = QStringLiteral("S 此商品已停售");
-        return out;
+        return;
     }
     OptionStepInput in;
     in.keys = {tsmno, t.kpkno, t.pkno, "0"};
@@ -46,18 +40,19 @@ MenuTouchResult touchMenuGoods(db::Database& db, Order& order, const MenuGoodsTo
     in.pakqty = flag("pakqty");
     in.tstqty = flag("tstqty");
     if (in.tstqty == 0)
-        if (const auto category = first(db, "tsmmk", {{"tsmno", tsmno}, {"pkno", t.kpkno}})) {
+        if (const auto category = src.first("tsmmk", {{"tsmno", tsmno}, {"pkno", t.kpkno}})) {
             in.tstqty = num(*category, "tstqty");
             in.keys.podatatype = "1";
         }
+    early = false;
     const QString goodno = t.goodno.trimmed();
-    const auto goods = first(db, "goods", {{"goodno", goodno}});
+    const auto goods = src.first("goods", {{"goodno", goodno}});
     const Decimal list = goods ? dec(*goods, "listprice") : Decimal();
     Decimal cost = goods ? dec(*goods, getmark(328, 1) == "0" ? "scost" : "cost") : Decimal();
     in.basePrice = t.pprice > Decimal() ? t.pprice : list;
 
-    OptionStepResult options = runOptionStep(db, in, parent);
-    if (options.gaveUp) return out;
+    OptionStepResult options = runOptionStep(src, in, parent);
+    if (options.gaveUp) return;
     const Selection& sel = options.selection;
     if (item) cost = dec(*item, "cost");
 
@@ -85,21 +80,21 @@ MenuTouchResult touchMenuGoods(db::Database& db, Order& order, const MenuGoodsTo
     main.notdis = getNmark("3", 381, 1) == "1" && flag("notdis") == 1;
     main.nosmark = flag("nosmark") == 1;
     if (getNmark("8", 317, 1) == "1" && !main.notdis)
-        if (const auto c = first(db, "ctm", {{"ctmno", t.customer.trimmed()}}); c && !t.customer.trimmed().isEmpty())
+        if (const auto c = src.first("ctm", {{"ctmno", t.customer.trimmed()}}); c && !t.customer.trimmed().isEmpty())
             if (const Decimal rate = dec(*c, "discrate"); !rate.isZero())
                 main.saleprice = (main.saleprice * rate).divide(100, kPriceDecimals);
     out.mainLine = order.appendLine(main);
     const bool details = secondScreenDetails();
-    if (details) appendSecondScreenLine(db, order.lines()[out.mainLine], name);
+    if (details) appendSecondScreenLine(src.db, order.lines()[out.mainLine], name);
 
     MenuTouch touch{out.mainLine, tsmno, t.pkno, name, main.bpkno, sel.lnOaddprice, sel.lnPaddprice, sel.lcSmemon};
-    const Refusal refusal = applyMenuPromotions(db, order, touch, PromotionSwitches::fromSettings(), now, parent);
+    const Refusal refusal = applyMenuPromotions(src, order, touch, PromotionSwitches::fromSettings(), now, parent);
     if (refusal != Refusal::None) {
         out.message = refusal == Refusal::LimitedSale ? QStringLiteral("S 此商品為限時銷售")
                                                       : QStringLiteral("S 此商品為限時促銷");
         order.removeLine(out.mainLine);
         out.mainLine = -1;
-        return out;
+        return;
     }
     for (OrderLine l : options.pending) {
         l.bpkno = main.bpkno;
@@ -107,7 +102,7 @@ MenuTouchResult touchMenuGoods(db::Database& db, Order& order, const MenuGoodsTo
         l.tskno = t.kpkno;
         l.tsgno = t.pkno;
         out.lineIndex = order.appendLine(l);
-        if (details) appendSecondScreenLine(db, order.lines()[out.lineIndex], l.goodname2);
+        if (details) appendSecondScreenLine(src.db, order.lines()[out.lineIndex], l.goodname2);
     }
     out.added = true;
     out.keypad = flag("kbmark") == 1;
@@ -119,6 +114,20 @@ MenuTouchResult touchMenuGoods(db::Database& db, Order& order, const MenuGoodsTo
                 out.lineIndex = i;
                 break;
             }
+}
+
+}  // namespace
+
+MenuTouchResult touchMenuGoods(const TableSource& src, Order& order, const MenuGoodsTouch& t, const QDateTime& now,
+                               QWidget* parent) {
+    MenuTouchResult out;
+    bool early = true;
+    try {
+        addMenuGoods(src, order, t, now, parent, out, early);
+    } catch (const ServerReadError&) {
+        out.failed = true;
+        out.message = early ? QStringLiteral("S 通道無法建立,請重新進入系統") : QStringLiteral("S 無法建立通道,請重新進入系統");
+    }
     return out;
 }
 

@@ -2,7 +2,7 @@
 // A touch on a menu goods button: the item, its options and set-meal details, the
 // customer discount and the menu promotions, added to the open order.
 #include "order.h"
-#include "services/db/database.h"
+#include "serverdata.h"
 
 #include <QDateTime>
 
@@ -27,9 +27,11 @@ struct MenuTouchResult {
     int mainLine = -1;
     bool keypad = false;  // the item asks for the quantity keypad after adding
     QString message;
+    bool failed = false;  // a server read failed: the click ends with what it had done
 };
 
-MenuTouchResult touchMenuGoods(db::Database& db, Order& order, const MenuGoodsTouch& touch, const QDateTime& now,
+// Reads go through `src`; a failed server read ends the touch with its message.
+MenuTouchResult touchMenuGoods(const TableSource& src, Order& order, const MenuGoodsTouch& touch, const QDateTime& now,
                                QWidget* parent);
 
 }  // namespace zv::orderentry

@@ -134,9 +134,9 @@ struct OptionDialog::Paged {
     bool items = false;
 };
 
-OptionDialog::OptionDialog(db::Database& db, Kind kind, const OptionKeys& keys, Selection& selection,
+OptionDialog::OptionDialog(const TableSource& src, Kind kind, const OptionKeys& keys, Selection& selection,
                            const OptionPanelSizes& sizes, QWidget* parent)
-    : QDialog(parent), db_(db), kind_(kind), keys_(keys), sel_(selection) {
+    : QDialog(parent), src_(src), kind_(kind), keys_(keys), sel_(selection) {
     setObjectName(kind == SetMeal ? dialogName("tsbomadd2") : dialogName("tsbomadd1"));
     setWindowTitle(kind == SetMeal ? QStringLiteral("套餐選擇") : QStringLiteral("規格口味選擇"));
     auto* root = new QVBoxLayout(this);
@@ -212,7 +212,7 @@ OptionDialog::Paged OptionDialog::paged(Panel* p) {
 void OptionDialog::fillSizes() {
     Panel* p = panel("menuctn");
     const QVector<Row> rows =
-        readRows(db_, "tsmmgs", {{"tsmno", menu10(keys_.tsmno)}, {"kpkno", keys_.kpkno}, {"gpkno", keys_.gpkno}},
+        src_.rows("tsmmgs", {{"tsmno", menu10(keys_.tsmno)}, {"kpkno", keys_.kpkno}, {"gpkno", keys_.gpkno}},
                  {"line_no"}, 1, p->count());
     for (int k = 0; k < rows.size(); ++k) {
         auto* b = p->buttonAs<OptionItemButton>(k + 1);
@@ -228,14 +228,14 @@ void OptionDialog::fillSizes() {
 
 QVector<Row> OptionDialog::groupRows(int page, int perPage) {
     const QVector<Match> goods = {{"tsmno", menu10(keys_.tsmno)}, {"kpkno", keys_.kpkno}, {"gpkno", keys_.gpkno}};
-    if (kind_ == SetMeal) return readRows(db_, "tsmmgp", goods, {"line_no"}, page, perPage);
-    if (keys_.podatatype == "0") return readRows(db_, "tsmmgt", goods, {"line_no"}, page, perPage);
-    return readRows(db_, "tsmmkt", {{"tsmno", menu10(keys_.tsmno)}, {"kpkno", keys_.kpkno}}, {"line_no"}, page,
+    if (kind_ == SetMeal) return src_.rows("tsmmgp", goods, {"line_no"}, page, perPage);
+    if (keys_.podatatype == "0") return src_.rows("tsmmgt", goods, {"line_no"}, page, perPage);
+    return src_.rows("tsmmkt", {{"tsmno", menu10(keys_.tsmno)}, {"kpkno", keys_.kpkno}}, {"line_no"}, page,
                     perPage);
 }
 
 QVector<Row> OptionDialog::itemRows(int page, int perPage) {
-    return readRows(db_, itemTable(), {{"gtstno", group20(ptsgsno).trimmed()}}, {"line_no"}, page, perPage);
+    return src_.rows(itemTable(), {{"gtstno", group20(ptsgsno).trimmed()}}, {"line_no"}, page, perPage);
 }
 
 // The group panel's page: seasoning groups captioned from their master, set-meal groups
@@ -255,7 +255,7 @@ void OptionDialog::fillGroups(int page) {
         b->pprice = Decimal();
         QString caption = rows[k].value("pkname").toString();
         if (kind_ == SizesAndSeasonings) {
-            const QVector<Row> master = readRows(db_, "tstst", {{"gtstno", b->ptsgsno}}, {}, 1, 1);
+            const QVector<Row> master = src_.rows("tstst", {{"gtstno", b->ptsgsno}}, {}, 1, 1);
             caption = master.isEmpty() ? QString() : master[0].value("gtstname").toString();
         }
         b->setCaption(caption.trimmed());
@@ -368,7 +368,7 @@ void OptionDialog::sizeTap(OptionItemButton* b) {
     }
     QString names;
     for (const Row& r :
-         readRows(db_, "tsmmgs", {{"tsmno", menu10(keys_.tsmno)}, {"kpkno", keys_.kpkno}, {"gpkno", keys_.gpkno}},
+         src_.rows("tsmmgs", {{"tsmno", menu10(keys_.tsmno)}, {"kpkno", keys_.kpkno}, {"gpkno", keys_.gpkno}},
                   {"line_no"}))
         if (!sel_.lcSmemo.isEmpty() && sizeKey(num(r, "pkno")) == sel_.lcSmemo) {
             names += "," + r.value("sizename").toString().trimmed();
@@ -385,7 +385,7 @@ bool OptionDialog::choiceTap(OptionItemButton* b, const QString& code) {
     const bool setMeal = kind_ == SetMeal;
     const int tail = setMeal ? 5 : 0;
     QString& m = memo();
-    const QVector<Row> rows = readRows(db_, itemTable(), {{"gtstno", group20(ptsgsno).trimmed()}, {"pkno", b->ppkno}},
+    const QVector<Row> rows = src_.rows(itemTable(), {{"gtstno", group20(ptsgsno).trimmed()}, {"pkno", b->ppkno}},
                                        {}, 1, 1);
     const qint64 oneflag = rows.isEmpty() ? 0 : num(rows[0], "oneflag");
     const qint64 maxflag = rows.isEmpty() ? 0 : num(rows[0], "maxflag");
@@ -431,7 +431,7 @@ void OptionDialog::summarizeSeasonings() {
     QString names;
     Decimal total;
     for (const Row& g : groupRows(1, 0))
-        for (const Row& it : readRows(db_, "tststm", {{"gtstno", g.value("gtstno")}}, {"line_no"})) {
+        for (const Row& it : src_.rows("tststm", {{"gtstno", g.value("gtstno")}}, {"line_no"})) {
             if (!sel_.lcOmemo.contains(optionCode(it.value("gtstno").toString(), num(it, "pkno")))) continue;
             const Decimal add = dec(it, "addprice");
             names += "," + it.value("tstname").toString().trimmed() + (add.isZero() ? QString() : addonText(add));
@@ -450,12 +450,12 @@ void OptionDialog::summarizeSetMeal() {
     Decimal total;
     for (const Row& g : groupRows(1, 0)) {
         const QString gtstno = g.value("gtstno").toString();
-        const QVector<Row> head = readRows(db_, "tststg", {{"gtstno", gtstno}}, {}, 1, 1);
+        const QVector<Row> head = src_.rows("tststg", {{"gtstno", gtstno}}, {}, 1, 1);
         const bool byQuantity = !head.isEmpty() && num(head[0], "addmark") != 0;
         const Decimal fixed = head.isEmpty() ? Decimal() : dec(head[0], "taddpri");
         Decimal groupTotal;
         bool chosen = false;
-        for (const Row& it : readRows(db_, "tststgi", {{"gtstno", gtstno}}, {"line_no"})) {
+        for (const Row& it : src_.rows("tststgi", {{"gtstno", gtstno}}, {"line_no"})) {
             const int q = entryQuantity(sel_.lcPmemo, optionCode(gtstno, num(it, "pkno")));
             if (q < 0) continue;
             chosen = true;
@@ -471,14 +471,14 @@ void OptionDialog::summarizeSetMeal() {
     stextbox(3)->setText(total.toString(kPriceDecimals));
 }
 
-OptionStepResult runOptionStep(db::Database& db, const OptionStepInput& in, QWidget* parent,
+OptionStepResult runOptionStep(const TableSource& src, const OptionStepInput& in, QWidget* parent,
                                const OptionPanelSizes& sizes) {
     OptionStepResult out;
     out.basePrice = in.basePrice;
     Selection& sel = out.selection;
     if ((in.sizeqty > 0 || in.tstqty > 0) && !in.setMeal) {
         sel.lnSizeprice = Decimal();
-        OptionDialog d(db, OptionDialog::SizesAndSeasonings, in.keys, sel, sizes, parent);
+        OptionDialog d(src, OptionDialog::SizesAndSeasonings, in.keys, sel, sizes, parent);
         Interaction::current().exec(d, d.objectName());
         if (sel.lRet) {
             if (!sel.lnSizeprice.isZero()) out.basePrice = sel.lnSizeprice;
@@ -488,7 +488,7 @@ OptionStepResult runOptionStep(db::Database& db, const OptionStepInput& in, QWid
     }
     if (in.setMeal && in.pakqty > 0) {
         sel.lnPaddprice = Decimal();
-        OptionDialog d(db, OptionDialog::SetMeal, in.keys, sel, sizes, parent);
+        OptionDialog d(src, OptionDialog::SetMeal, in.keys, sel, sizes, parent);
         Interaction::current().exec(d, d.objectName());
         // A cancelled set-meal dialog takes nothing of what was touched on it.
         if (!sel.lRet) {
@@ -497,11 +497,11 @@ OptionStepResult runOptionStep(db::Database& db, const OptionStepInput& in, QWid
             sel.lnPaddprice = Decimal();
         }
         if (!sel.lcPmemo.isEmpty())
-            for (const Row& g : readRows(db, "tsmmgp",
+            for (const Row& g : src.rows("tsmmgp",
                                          {{"tsmno", menu10(in.keys.tsmno)}, {"kpkno", in.keys.kpkno},
                                           {"gpkno", in.keys.gpkno}},
                                          {"line_no"}))
-                for (const Row& it : readRows(db, "tststgi", {{"gtstno", g.value("gtstno")}}, {"line_no"})) {
+                for (const Row& it : src.rows("tststgi", {{"gtstno", g.value("gtstno")}}, {"line_no"})) {
                     const QString code = optionCode(it.value("gtstno").toString(), num(it, "pkno"));
                     const int q = entryQuantity(sel.lcPmemo, code);
                     if (q < 0) continue;

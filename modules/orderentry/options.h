@@ -4,6 +4,7 @@
 // main line's prices, codes and names and the set's detail lines.
 #include "order.h"
 #include "panels.h"
+#include "serverdata.h"
 #include "services/db/database.h"
 
 #include <QDialog>
@@ -82,7 +83,7 @@ class OptionDialog : public QDialog {
     Q_OBJECT
 public:
     enum Kind { SizesAndSeasonings, SetMeal };
-    OptionDialog(db::Database& db, Kind kind, const OptionKeys& keys, Selection& selection,
+    OptionDialog(const TableSource& src, Kind kind, const OptionKeys& keys, Selection& selection,
                  const OptionPanelSizes& sizes, QWidget* parent = nullptr);
 
     Panel* panel(const QString& name) const;
@@ -117,7 +118,7 @@ private:
     QString itemTable() const { return kind_ == SetMeal ? "tststgi" : "tststm"; }
     QString& memo() { return kind_ == SetMeal ? sel_.lcPmemo : sel_.lcOmemo; }
 
-    db::Database& db_;
+    TableSource src_;
     Kind kind_;
     OptionKeys keys_;
     Selection& sel_;
@@ -138,7 +139,7 @@ struct OptionStepResult {
     Selection selection;
     QVector<OrderLine> pending;  // the set's detail lines, keys and numbers still to give
 };
-OptionStepResult runOptionStep(db::Database& db, const OptionStepInput& in, QWidget* parent,
+OptionStepResult runOptionStep(const TableSource& src, const OptionStepInput& in, QWidget* parent,
                                const OptionPanelSizes& sizes = OptionPanelSizes());
 
 }  // namespace zv::orderentry

@@ -232,8 +232,8 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
     for (const auto& [name, mode] : modes) {
         PagingControl* c = panel(name)->point1;
         c->ppmode = mode;
-        fw::onAction(c->backbtn, &QPushButton::clicked, this, [this, c] { pageBack(c->ppmode); });
-        fw::onAction(c->nextbtn, &QPushButton::clicked, this, [this, c] { pageNext(c->ppmode); });
+        fw::onAction(c->backbtn, &QPushButton::clicked, this, [this, c] { readingMenus([&] { pageBack(c->ppmode); }); });
+        fw::onAction(c->nextbtn, &QPushButton::clicked, this, [this, c] { readingMenus([&] { pageNext(c->ppmode); }); });
     }
     for (Panel* p : panels_) p->clearAll(0);
 }
@@ -419,14 +419,14 @@ void OrderScreen::fillGoodsButton(PanelButton* b, const Row& r, const CategorySt
 
 OrderScreen::CategoryStyle OrderScreen::categoryStyle() {
     const QVector<Row> rows =
-        readRows(database(), "tsmmk", {{"tsmno", menuKey()}, {"pkno", ptskno}}, {"line_no"}, 1, 1);
+        source().rows("tsmmk", {{"tsmno", menuKey()}, {"pkno", ptskno}}, {"line_no"}, 1, 1);
     if (rows.isEmpty()) return {};
     return {num(rows[0], "tskcolor"), rows[0].value("tskfont").toString()};
 }
 
 // The goods master's list price, the menu row's own when the master has none.
 Decimal OrderScreen::masterPrice(const Row& menuGoods) {
-    const QVector<Row> goods = readRows(database(), "goods", {{"goodno", menuGoods.value("goodno")}}, {}, 1, 1);
+    const QVector<Row> goods = source().rows("goods", {{"goodno", menuGoods.value("goodno")}}, {}, 1, 1);
     const Decimal master = goods.isEmpty() ? Decimal() : dec(goods[0], "listprice");
     return master.isZero() ? dec(menuGoods, "listprice") : master;
 }
@@ -445,11 +445,11 @@ void OrderScreen::turnTo(int ppmode, int page) {
     const int back = ppmode == 1 ? kMenuColor : ppmode == 2 ? kKindColor : kGoodsColor;
     QVector<Row> rows;
     CategoryStyle style;
-    if (ppmode == 1) rows = readRows(database(), "tsmenu", {}, {"tsmno"}, page, per);
-    if (ppmode == 2) rows = readRows(database(), "tsmmk", {{"tsmno", menuKey()}}, {"line_no"}, page, per);
+    if (ppmode == 1) rows = source().rows("tsmenu", {}, {"tsmno"}, page, per);
+    if (ppmode == 2) rows = source().rows("tsmmk", {{"tsmno", menuKey()}}, {"line_no"}, page, per);
     if (ppmode == 3) {
         style = categoryStyle();
-        rows = readRows(database(), "tsmmg", {{"tsmno", menuKey()}, {"kpkno", ptskno}}, {"line_no"}, page, per);
+        rows = source().rows("tsmmg", {{"tsmno", menuKey()}, {"kpkno", ptskno}}, {"line_no"}, page, per);
     }
     for (int k = 0; k < rows.size(); ++k) {
         PanelButton* b = p.panel->button(k + 1);
@@ -479,19 +479,19 @@ void OrderScreen::pageNext(int ppmode) {
 void OrderScreen::fillMenus() {
     Panel* p = panel("menuctn");
     p->clearAll(kMenuColor);
-    ptsmpage = pageCount(countRows(database(), "tsmenu", {}), p->count());
+    ptsmpage = pageCount(source().count("tsmenu", {}), p->count());
     ptsmpagen = 1;
-    const QVector<Row> rows = readRows(database(), "tsmenu", {}, {"tsmno"}, 1, rowsPerPage(p->count()));
+    const QVector<Row> rows = source().rows("tsmenu", {}, {"tsmno"}, 1, rowsPerPage(p->count()));
     for (int k = 0; k < rows.size(); ++k) fillMenuButton(p->button(k + 1), rows[k]);
     if (ptsmpage > 1) p->point1->show();
 }
 
 void OrderScreen::showCategories() {
     Panel* p = panel("kindctn");
-    ptskpage = pageCount(countRows(database(), "tsmmk", {{"tsmno", menuKey()}}), p->count());
+    ptskpage = pageCount(source().count("tsmmk", {{"tsmno", menuKey()}}), p->count());
     ptskpagen = 1;
     const QVector<Row> rows =
-        readRows(database(), "tsmmk", {{"tsmno", menuKey()}}, {"line_no"}, 1, rowsPerPage(p->count()));
+        source().rows("tsmmk", {{"tsmno", menuKey()}}, {"line_no"}, 1, rowsPerPage(p->count()));
     if (!rows.isEmpty()) ptskno = num(rows[0], "pkno");
     for (int k = 0; k < rows.size(); ++k) fillCategoryButton(p->button(k + 1), rows[k]);
     if (ptskpage > 1) p->point1->show();
@@ -500,10 +500,10 @@ void OrderScreen::showCategories() {
 void OrderScreen::showGoods(bool withMasterPrice) {
     Panel* p = panel("goodctn");
     const QVector<Match> where = {{"tsmno", menuKey()}, {"kpkno", ptskno}};
-    ptsgpage = pageCount(countRows(database(), "tsmmg", where), p->count());
+    ptsgpage = pageCount(source().count("tsmmg", where), p->count());
     ptsgpagen = 1;
     const CategoryStyle style = categoryStyle();
-    const QVector<Row> rows = readRows(database(), "tsmmg", where, {"line_no"}, 1, rowsPerPage(p->count()));
+    const QVector<Row> rows = source().rows("tsmmg", where, {"line_no"}, 1, rowsPerPage(p->count()));
     if (!rows.isEmpty()) ptsgno = num(rows[0], "pkno");
     for (int k = 0; k < rows.size(); ++k)
         fillGoodsButton(p->button(k + 1), rows[k], style,
@@ -511,30 +511,47 @@ void OrderScreen::showGoods(bool withMasterPrice) {
     if (ptsgpage > 1) p->point1->show();
 }
 
+TableSource OrderScreen::source() { return {database(), psqlquery}; }
+
+// A step over the menu tables; a server that cannot answer ends it with its message,
+// leaving what it had shown so far.
+void OrderScreen::readingMenus(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const ServerReadError&) {
+        msgbox(QStringLiteral("S 無法建立通道,請重新進入系統"));
+    }
+}
+
 void OrderScreen::menuTap(PanelButton* b) {
-    ptsmenuno = b->ptsmenuno;
-    panel("kindctn")->clearAll(kKindColor);
-    panel("goodctn")->clearAll(kGoodsColor);
-    showCategories();
-    showGoods(true);
+    readingMenus([&] {
+        ptsmenuno = b->ptsmenuno;
+        panel("kindctn")->clearAll(kKindColor);
+        panel("goodctn")->clearAll(kGoodsColor);
+        showCategories();
+        showGoods(true);
+    });
 }
 
 void OrderScreen::categoryTap(PanelButton* b) {
-    ptsmenuno = b->ptsmenuno;
-    ptskno = b->ptskno;
-    panel("goodctn")->clearAll(kGoodsColor);
-    showGoods(true);
+    readingMenus([&] {
+        ptsmenuno = b->ptsmenuno;
+        ptskno = b->ptskno;
+        panel("goodctn")->clearAll(kGoodsColor);
+        showGoods(true);
+    });
 }
 
 void OrderScreen::goodsTap(PanelButton* b) {
     const QModelIndex was = grid_->currentIndex();
     const int clerksColumn = was.isValid() ? was.column() : int(OrderModel::Name);
     const MenuTouchResult r = touchMenuGoods(
-        database(), order_,
+        source(), order_,
         {b->pgoodno, b->pgoodname, b->pprice, b->ptsmenuno, b->ptskno, b->ptsgno, boxes_["fgetkey2"]->text()},
         Clock::now(), this);
     if (!r.message.isEmpty()) msgbox(r.message);
     model_->reload();
+    if (r.failed) return;
     if (r.added) {
         boxes_["stextbox1"]->setText(b->pgoodname.trimmed());
         boxes_["stextbox10"]->setText(Decimal(1).toString(kQtyDec));

@@ -12,6 +12,8 @@
 #include "poledisplay.h"
 #include "touchtotals.h"
 
+#include <functional>
+
 class QLineEdit;
 class QPushButton;
 class QSerialPort;
@@ -104,6 +106,9 @@ private:
     void fillCategoryButton(PanelButton* b, const Row& r);
     void fillGoodsButton(PanelButton* b, const Row& r, const CategoryStyle& style, const Decimal& price);
     CategoryStyle categoryStyle();
+    // Where the menu reads go: the local tables, or the server's in server data mode.
+    TableSource source();
+    void readingMenus(const std::function<void()>& step);
     Decimal masterPrice(const Row& menuGoods);
     QString menuKey() const;
     void showTotals(int lineIndex);

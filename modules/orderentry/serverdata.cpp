@@ -33,18 +33,22 @@ QVariant typed(const QVariant& v, const db::FieldDef& f) {
 
 }  // namespace
 
-QVector<Row> serverRows(const QString& table, const QVector<Match>& where, const QStringList& order, int limit) {
-    const db::TableDef* t = db::Catalog::global().table(table);
+namespace {
+
+// A prepared read of the server twin of `table`: `what` over the rows matching every
+// condition, then `tail` (order, row count), each value bound. Throws ServerReadError.
+QSqlQuery serverQuery(const db::TableDef*& t, const QString& table, const QString& what,
+                      const QVector<Match>& where, const QString& tail, const QVariantList& tailValues) {
+    t = db::Catalog::global().table(table);
     const QString server = schema::serverTableName(table);
     if (!t || server.isEmpty()) throw ServerReadError("no server table for " + table);
     const std::optional<QSqlDatabase> connection = currentConnection();
     if (!connection) throw ServerReadError("no server connection");
-    QStringList conditions, sort;
+    QStringList conditions;
     for (const Match& m : where) conditions << t->field(m.field).name + " = ?";
-    for (const QString& f : order) sort << t->field(f).name;
-    QString sql = "SELECT * FROM " + server;
+    QString sql = "SELECT " + what + " FROM " + server;
     if (!conditions.isEmpty()) sql += " WHERE " + conditions.join(" AND ");
-    if (!sort.isEmpty()) sql += " ORDER BY " + sort.join(", ");
+    sql += tail;
     QSqlQuery q(*connection);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) throw ServerReadError(q.lastError().text());
@@ -55,9 +59,34 @@ QVector<Row> serverRows(const QString& table, const QVector<Match>& where, const
         else if (m.value.userType() == qMetaTypeId<Decimal>()) q.addBindValue(m.value.value<Decimal>().toString());
         else q.addBindValue(m.value);
     }
+    for (const QVariant& v : tailValues) q.addBindValue(v);
     if (!q.exec()) throw ServerReadError(q.lastError().text());
+    return q;
+}
+
+}  // namespace
+
+int serverCount(const QString& table, const QVector<Match>& where) {
+    const db::TableDef* t = nullptr;
+    QSqlQuery q = serverQuery(t, table, "COUNT(*)", where, {}, {});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+QVector<Row> serverRows(const QString& table, const QVector<Match>& where, const QStringList& order, int limit,
+                        int offset) {
+    const db::TableDef* t = db::Catalog::global().table(table);
+    if (!t) throw ServerReadError("no server table for " + table);
+    QStringList sort;
+    for (const QString& f : order) sort << t->field(f).name;
+    QString tail = sort.isEmpty() ? QString() : " ORDER BY " + sort.join(", ");
+    QVariantList counts;
+    if (limit > 0) {
+        tail += " LIMIT ? OFFSET ?";
+        counts << limit << qMax(0, offset);
+    }
+    QSqlQuery q = serverQuery(t, table, "*", where, tail, counts);
     QVector<Row> rows;
-    while (q.next() && (limit <= 0 || rows.size() < limit)) {
+    while (q.next()) {
         const QSqlRecord rec = q.record();
         Row r;
         for (const db::FieldDef& f : t->fields) {
@@ -69,8 +98,14 @@ QVector<Row> serverRows(const QString& table, const QVector<Match>& where, const
     return rows;
 }
 
-QVector<Row> TableSource::rows(const QString& table, const QVector<Match>& where, const QStringList& order) const {
-    return server ? serverRows(table, where, order) : readRows(db, table, where, order);
+QVector<Row> TableSource::rows(const QString& table, const QVector<Match>& where, const QStringList& order, int page,
+                               int perPage) const {
+    if (!server) return readRows(db, table, where, order, page, perPage);
+    return serverRows(table, where, order, perPage, perPage > 0 ? qMax(0, page - 1) * perPage : 0);
+}
+
+int TableSource::count(const QString& table, const QVector<Match>& where) const {
+    return server ? serverCount(table, where) : countRows(db, table, where);
 }
 
 std::optional<Row> TableSource::first(const QString& table, const QVector<Match>& where) const {

@@ -17,10 +17,12 @@ public:
 };
 
 // The rows of the server twin of a local table matching every condition, in `order`
-// (empty: as the server gives them), at most `limit` rows (0: all). A null reads as
-// the empty value of its field. Throws ServerReadError.
+// (empty: as the server gives them), at most `limit` rows (0: all) after the first
+// `offset`. A null reads as the empty value of its field. Throws ServerReadError.
 QVector<Row> serverRows(const QString& table, const QVector<Match>& where, const QStringList& order = {},
-                        int limit = 0);
+                        int limit = 0, int offset = 0);
+// How many rows of the server twin match every condition. Throws ServerReadError.
+int serverCount(const QString& table, const QVector<Match>& where);
 
 // Where the order-entry screens read a table: the local table, or in server data mode
 // (the screen's `psqlquery`) its server twin. Server reads throw ServerReadError.
@@ -28,8 +30,11 @@ struct TableSource {
     db::Database& db;
     bool server = false;
 
-    QVector<Row> rows(const QString& table, const QVector<Match>& where, const QStringList& order = {}) const;
+    // Page `page` (1 = first) of `perPage` rows; perPage 0: all rows.
+    QVector<Row> rows(const QString& table, const QVector<Match>& where, const QStringList& order = {}, int page = 0,
+                      int perPage = 0) const;
     std::optional<Row> first(const QString& table, const QVector<Match>& where) const;
+    int count(const QString& table, const QVector<Match>& where) const;
 };
 
 }  // namespace zv::orderentry

@@ -159,4 +159,42 @@ TEST_F(ServerGoodsTest, TheLocalButtonInServerModeReadsTheServersMasters) {
     EXPECT_EQ(screen->order().lines().size(), 1) << "the order is unchanged";
 }
 
+// The menu panels and the menu goods button in server data mode: menus, categories,
+// goods rows and master prices from the server; a server that cannot answer ends the
+// click with the message of the read that failed and leaves the order as it was.
+TEST_F(ServerGoodsTest, TheMenuButtonsReadTheServersMenusAndStopWhenItCannotAnswer) {
+    exec("CREATE TABLE ts_tsmmk (tsmno varchar(10), pkno numeric(5), line_no numeric(5), mkdname varchar(20))");
+    exec("CREATE TABLE ts_tsmmg (tsmno varchar(10), kpkno numeric(5), pkno numeric(5), line_no numeric(5),"
+         " goodno varchar(20), goodname2 varchar(40), listprice numeric(14,4), cost numeric(14,4), stopmark numeric(1))");
+    exec("INSERT INTO ts_tsmmk VALUES ('M1', 1, 1, '主餐')");
+    exec("INSERT INTO ts_tsmmg VALUES ('M1', 1, 1, 1, 'A1', '便當', 0, 30, 0), ('M1', 1, 2, 2, 'P1', '排骨', 50, 10, 1)");
+    PanelButton* menu = screen->panel("menuctn")->button(1);
+    menu->ptsmenuno = "M1";
+    screen->menuTap(menu);
+    EXPECT_EQ(screen->panel("kindctn")->button(1)->caption(), QStringLiteral("主餐"));
+    PanelButton* lunch = screen->panel("goodctn")->button(1);
+    PanelButton* stopped = screen->panel("goodctn")->button(2);
+    EXPECT_EQ(lunch->pgoodno, "A1");
+    EXPECT_EQ(lunch->pprice, Decimal(100)) << "the server master's list price";
+    screen->goodsTap(lunch);
+    ASSERT_EQ(screen->order().lines().size(), 1) << lastMessage().toStdString();
+    EXPECT_EQ(screen->order().lines()[0].saleprice, Decimal(100));
+    EXPECT_EQ(screen->order().lines()[0].cost, Decimal(30)) << "the server menu row's cost";
+    screen->goodsTap(stopped);
+    EXPECT_EQ(lastMessage(), QStringLiteral("此商品已停售")) << "the stop mark of the server's row";
+
+    struct Case {
+        const char* drop;
+        const char* message;
+    };
+    for (const Case& c : {Case{"st_goods", "無法建立通道,請重新進入系統"}, Case{"ts_tsmmg", "通道無法建立,請重新進入系統"}}) {
+        exec(QString("DROP TABLE ") + c.drop);
+        screen->goodsTap(lunch);
+        EXPECT_EQ(lastMessage(), QString::fromUtf8(c.message)) << c.drop;
+        EXPECT_EQ(screen->order().lines().size(), 1) << c.drop;
+    }
+    screen->menuTap(menu);
+    EXPECT_EQ(lastMessage(), QStringLiteral("無法建立通道,請重新進入系統"));
+}
+
 }  // namespace zv::test
