@@ -94,25 +94,25 @@ CatalogueScreen::CatalogueScreen(Sizes sizes, QWidget* parent)
 
     for (int i = 1; i <= panel("kindctn")->count(); ++i) {
         PanelButton* b = panel("kindctn")->button(i);
-        fw::onAction(b, &QPushButton::clicked, this, [this, b] { catalogueTap(b); });
+        fw::onAction(b, &QPushButton::clicked, this, [this, b] { endingOnFailedRead([&] { catalogueTap(b); }); });
     }
     for (int i = 1; i <= panel("goodctn")->count(); ++i) {
         PanelButton* b = panel("goodctn")->button(i);
-        fw::onAction(b, &QPushButton::clicked, this, [this, b] { itemTap(b); });
+        fw::onAction(b, &QPushButton::clicked, this, [this, b] { endingOnFailedRead([&] { itemTap(b); }); });
     }
     for (int i = 1; i <= panel("menuctn")->count(); ++i) {
         auto* b = panel("menuctn")->buttonAs<TasteButton>(i);
-        fw::onAction(b, &QPushButton::clicked, this, [this, b] { tasteTap(b); });
+        fw::onAction(b, &QPushButton::clicked, this, [this, b] { endingOnFailedRead([&] { tasteTap(b); }); });
     }
     panel("kindctn")->point1->ppmode = 1;
     for (const QString& name : {"kindctn", "goodctn"}) {
         PagingControl* c = panel(name)->point1;
-        fw::onAction(c->backbtn, &QPushButton::clicked, this, [this, c] { pageBack(c->ppmode); });
-        fw::onAction(c->nextbtn, &QPushButton::clicked, this, [this, c] { pageNext(c->ppmode); });
+        fw::onAction(c->backbtn, &QPushButton::clicked, this, [this, c] { endingOnFailedRead([&] { pageBack(c->ppmode); }); });
+        fw::onAction(c->nextbtn, &QPushButton::clicked, this, [this, c] { endingOnFailedRead([&] { pageNext(c->ppmode); }); });
     }
     PagingControl* tastes = panel("menuctn")->point1;
-    fw::onAction(tastes->backbtn, &QPushButton::clicked, this, [this] { tastePage(false); });
-    fw::onAction(tastes->nextbtn, &QPushButton::clicked, this, [this] { tastePage(true); });
+    fw::onAction(tastes->backbtn, &QPushButton::clicked, this, [this] { endingOnFailedRead([&] { tastePage(false); }); });
+    fw::onAction(tastes->nextbtn, &QPushButton::clicked, this, [this] { endingOnFailedRead([&] { tastePage(true); }); });
     // English texts are shown in Arial, the paging captions bold.
     if (english())
         for (Panel* p : panels_) {
@@ -133,13 +133,15 @@ CatalogueScreen::CatalogueScreen(Sizes sizes, QWidget* parent)
 
 Panel* CatalogueScreen::panel(const QString& name) const { return panels_.value(name); }
 
+TableSource CatalogueScreen::source() { return {database(), psqlquery}; }
+
 void CatalogueScreen::formInit() {
     StdForm::formInit();
     schema::ensureOrderEntryTables(database());
-    ptskpage = pageCount(countRows(database(), "tsmenu", {{"showmk", 1}}), panel("kindctn")->count());
+    ptskpage = pageCount(source().count("tsmenu", {{"showmk", 1}}), panel("kindctn")->count());
     ptskpagen = 1;
     fillCatalogues(1);
-    ptsmpage = pageCount(countRows(database(), "taste", {}), panel("menuctn")->count());
+    ptsmpage = pageCount(source().count("taste", {}), panel("menuctn")->count());
     ptsmpagen = 1;
     fillTastes(1);
     showTotals("");
@@ -149,7 +151,7 @@ void CatalogueScreen::fillCatalogues(int page) {
     Panel* p = panel("kindctn");
     p->clearAll(kCatalogueColor);
     const QVector<Row> rows =
-        readRows(database(), "tsmenu", {{"showmk", 1}}, {"tsmno"}, page, rowsPerPage(p->count()));
+        source().rows("tsmenu", {{"showmk", 1}}, {"tsmno"}, page, rowsPerPage(p->count()));
     for (int k = 0; k < rows.size(); ++k) {
         PanelButton* b = p->button(k + 1);
         b->setCaption(rows[k].value("tsmname").toString());
@@ -163,7 +165,7 @@ void CatalogueScreen::fillItems(int page) {
     Panel* p = panel("goodctn");
     p->clearAll(kItemColor);
     const QString prefix = getNmark("0", 95, 1) == "!" ? "$" : "NT$";
-    const QVector<Row> rows = readRows(database(), "tsmenui", {{"tsmno", code10(ptsmenuno).trimmed()}}, {"goodname"},
+    const QVector<Row> rows = source().rows("tsmenui", {{"tsmno", code10(ptsmenuno).trimmed()}}, {"goodname"},
                                        page, rowsPerPage(p->count()));
     for (int k = 0; k < rows.size(); ++k) {
         PanelButton* b = p->button(k + 1);
@@ -183,10 +185,10 @@ void CatalogueScreen::fillItems(int page) {
 
 void CatalogueScreen::catalogueTap(PanelButton* b) {
     ptsmenuno = b->ptsmenuno;
-    ptsgpage = pageCount(countRows(database(), "tsmenui", {{"tsmno", code10(ptsmenuno).trimmed()}}),
+    ptsgpage = pageCount(source().count("tsmenui", {{"tsmno", code10(ptsmenuno).trimmed()}}),
                          panel("goodctn")->count());
     ptsgpagen = 1;
-    const QVector<Row> first = readRows(database(), "tsmenui", {{"tsmno", code10(ptsmenuno).trimmed()}},
+    const QVector<Row> first = source().rows("tsmenui", {{"tsmno", code10(ptsmenuno).trimmed()}},
                                         {"goodname"}, 1, 1);
     if (!first.isEmpty()) ptsgno = num(first[0], "pkno");
     fillItems(1);
@@ -209,18 +211,18 @@ void CatalogueScreen::pageNext(int ppmode) {
 
 void CatalogueScreen::itemTap(PanelButton* b) {
     if (b->pgoodname.trimmed().isEmpty()) return;
-    db::Database& db = database();
+    const TableSource src = source();
     const QString code = code10(b->ptsmenuno).trimmed();
     const int pkno = b->ptsgno;
     auto catalogueName = [&](const QString& tsmno) {
-        const QVector<Row> r = readRows(db, "tsmenu", {{"tsmno", tsmno.trimmed()}}, {}, 1, 1);
+        const QVector<Row> r = src.rows("tsmenu", {{"tsmno", tsmno.trimmed()}}, {}, 1, 1);
         return r.isEmpty() ? QString() : r[0].value("tsmname").toString();
     };
-    const QVector<Row> items = readRows(db, "tsmenui", {{"tsmno", code}, {"pkno", pkno}}, {}, 1, 1);
+    const QVector<Row> items = src.rows("tsmenui", {{"tsmno", code}, {"pkno", pkno}}, {}, 1, 1);
     const Row item = items.value(0);
     QVector<OrderLine> details;
     if (num(item, "goodtype") == 2)
-        for (const Row& r : readRows(db, "tststg", {{"tsmno", code}, {"pkno", pkno}}, {})) {
+        for (const Row& r : src.rows("tststg", {{"tsmno", code}, {"pkno", pkno}}, {})) {
             OrderLine l;
             l.goodname2 = "-" + r.value("goodname").toString().trimmed();
             l.tradeqty = 1;
@@ -262,7 +264,7 @@ void CatalogueScreen::itemTap(PanelButton* b) {
 void CatalogueScreen::fillTastes(int page) {
     Panel* p = panel("menuctn");
     p->clearAll(kTasteColor);
-    const QVector<Row> rows = readRows(database(), "taste", {}, {"tasteno"}, page, rowsPerPage(p->count()));
+    const QVector<Row> rows = source().rows("taste", {}, {"tasteno"}, page, rowsPerPage(p->count()));
     const int line = currentLine();
     const QString codes = line >= 0 ? order_.lines()[line].omemo : QString();
     for (int k = 0; k < rows.size(); ++k) {
@@ -318,7 +320,7 @@ void CatalogueScreen::tasteTap(TasteButton* b) {
     else codes.remove("," + code);
     QString names;
     Decimal add;
-    for (const Row& t : readRows(database(), "taste", {}, {"tasteno"}))
+    for (const Row& t : source().rows("taste", {}, {"tasteno"}))
         if (codes.contains(code10(t.value("tasteno").toString()))) {
             names += "," + t.value("taname").toString().trimmed();
             add += dec(t, "taprice");

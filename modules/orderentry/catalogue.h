@@ -5,6 +5,7 @@
 #include "framework/windows/stdforms.h"
 #include "order.h"
 #include "panels.h"
+#include "serverdata.h"
 
 class QLineEdit;
 class QSerialPort;
@@ -41,6 +42,7 @@ public:
     Order& order() { return order_; }
     QTableView* grid() const { return grid_; }
 
+    bool psqlquery = false;  // server data mode: catalogues, items and tastes from the server
     QString ptsmenuno;
     int ptsgno = 0;
     int ptskpage = 0, ptskpagen = 0;
@@ -61,6 +63,7 @@ protected:
     void formInit() override;
 
 private:
+    TableSource source();
     void fillCatalogues(int page);
     void fillItems(int page);
     void fillTastes(int page);

@@ -232,8 +232,8 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
     for (const auto& [name, mode] : modes) {
         PagingControl* c = panel(name)->point1;
         c->ppmode = mode;
-        fw::onAction(c->backbtn, &QPushButton::clicked, this, [this, c] { readingMenus([&] { pageBack(c->ppmode); }); });
-        fw::onAction(c->nextbtn, &QPushButton::clicked, this, [this, c] { readingMenus([&] { pageNext(c->ppmode); }); });
+        fw::onAction(c->backbtn, &QPushButton::clicked, this, [this, c] { endingOnFailedRead([&] { pageBack(c->ppmode); }); });
+        fw::onAction(c->nextbtn, &QPushButton::clicked, this, [this, c] { endingOnFailedRead([&] { pageNext(c->ppmode); }); });
     }
     for (Panel* p : panels_) p->clearAll(0);
 }
@@ -513,18 +513,8 @@ void OrderScreen::showGoods(bool withMasterPrice) {
 
 TableSource OrderScreen::source() { return {database(), psqlquery}; }
 
-// A step over the menu tables; a server that cannot answer ends it with its message,
-// leaving what it had shown so far.
-void OrderScreen::readingMenus(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const ServerReadError&) {
-        msgbox(QStringLiteral("S 無法建立通道,請重新進入系統"));
-    }
-}
-
 void OrderScreen::menuTap(PanelButton* b) {
-    readingMenus([&] {
+    endingOnFailedRead([&] {
         ptsmenuno = b->ptsmenuno;
         panel("kindctn")->clearAll(kKindColor);
         panel("goodctn")->clearAll(kGoodsColor);
@@ -534,7 +524,7 @@ void OrderScreen::menuTap(PanelButton* b) {
 }
 
 void OrderScreen::categoryTap(PanelButton* b) {
-    readingMenus([&] {
+    endingOnFailedRead([&] {
         ptsmenuno = b->ptsmenuno;
         ptskno = b->ptskno;
         panel("goodctn")->clearAll(kGoodsColor);

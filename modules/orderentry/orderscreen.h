@@ -12,8 +12,6 @@
 #include "poledisplay.h"
 #include "touchtotals.h"
 
-#include <functional>
-
 class QLineEdit;
 class QPushButton;
 class QSerialPort;
@@ -108,7 +106,6 @@ private:
     CategoryStyle categoryStyle();
     // Where the menu reads go: the local tables, or the server's in server data mode.
     TableSource source();
-    void readingMenus(const std::function<void()>& step);
     Decimal masterPrice(const Row& menuGoods);
     QString menuKey() const;
     void showTotals(int lineIndex);

@@ -3,6 +3,7 @@
 #include "schema/ts/ts.h"
 #include "services/db/schema.h"
 #include "services/decimal.h"
+#include "services/messages.h"
 #include "services/sqlconn.h"
 
 #include <QSqlError>
@@ -106,6 +107,14 @@ QVector<Row> TableSource::rows(const QString& table, const QVector<Match>& where
 
 int TableSource::count(const QString& table, const QVector<Match>& where) const {
     return server ? serverCount(table, where) : countRows(db, table, where);
+}
+
+void endingOnFailedRead(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const ServerReadError&) {
+        msgbox(QStringLiteral("S 無法建立通道,請重新進入系統"));
+    }
 }
 
 std::optional<Row> TableSource::first(const QString& table, const QVector<Match>& where) const {

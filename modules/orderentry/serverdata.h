@@ -5,6 +5,7 @@
 // local field declares.
 #include "menudata.h"
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -36,5 +37,9 @@ struct TableSource {
     std::optional<Row> first(const QString& table, const QVector<Match>& where) const;
     int count(const QString& table, const QVector<Match>& where) const;
 };
+
+// Runs a click's step over the tables; a server that cannot answer ends it with the
+// channel message, leaving what the step had done so far.
+void endingOnFailedRead(const std::function<void()>& step);
 
 }  // namespace zv::orderentry

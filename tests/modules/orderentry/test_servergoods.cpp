@@ -1,6 +1,7 @@
 // The server goods button against a real server (the private PostgreSQL cluster of
 // tools/pgserver.sh): its masters, prices, assembled products and tax marks read from
 // the st_ tables, and a server that cannot answer.
+#include "modules/orderentry/catalogue.h"
 #include "modules/orderentry/orderscreen.h"
 #include "schema/ts/ts.h"
 #include "services/env.h"
@@ -195,6 +196,39 @@ TEST_F(ServerGoodsTest, TheMenuButtonsReadTheServersMenusAndStopWhenItCannotAnsw
     }
     screen->menuTap(menu);
     EXPECT_EQ(lastMessage(), QStringLiteral("無法建立通道,請重新進入系統"));
+}
+
+// The catalogue in server data mode: its items and tastes from the server; a read that
+// fails ends the click and changes nothing.
+TEST_F(ServerGoodsTest, TheCatalogueReadsTheServersItemsAndTastes) {
+    exec("CREATE TABLE ts_tsmenu (tsmno varchar(10), tsmname varchar(20), showmk numeric(1))");
+    exec("CREATE TABLE ts_tsmenui (tsmno varchar(10), pkno numeric(5), goodname varchar(40), saleprice numeric(14,4))");
+    exec("CREATE TABLE ts_taste (tasteno varchar(10), taname varchar(20), taprice numeric(14,4))");
+    exec("INSERT INTO ts_tsmenu VALUES ('C1', '飲料', 1)");
+    exec("INSERT INTO ts_tsmenui VALUES ('C1', 1, '咖啡', 60)");
+    exec("INSERT INTO ts_taste VALUES ('T1', '少冰', 5)");
+    CatalogueScreen catalogue({3, 3, 3});
+    catalogue.open();
+    catalogue.psqlquery = true;
+    PanelButton* kind = catalogue.panel("kindctn")->button(1);
+    kind->ptsmenuno = "C1";
+    kind->click();
+    PanelButton* coffee = catalogue.panel("goodctn")->button(1);
+    EXPECT_EQ(coffee->pgoodname, QStringLiteral("咖啡"));
+    coffee->click();
+    ASSERT_EQ(catalogue.order().lines().size(), 1) << lastMessage().toStdString();
+    EXPECT_EQ(catalogue.order().lines()[0].saleprice, Decimal(60));
+    catalogue.panel("menuctn")->point1->nextbtn->click();
+    auto* lessIce = catalogue.panel("menuctn")->buttonAs<TasteButton>(1);
+    EXPECT_EQ(lessIce->ptasteno, "T1");
+    lessIce->click();
+    EXPECT_EQ(catalogue.order().lines()[0].rem, QStringLiteral("少冰"));
+    EXPECT_EQ(catalogue.order().lines()[0].saleprice, Decimal(65));
+
+    exec("DROP TABLE ts_tsmenui");
+    coffee->click();
+    EXPECT_EQ(lastMessage(), QStringLiteral("無法建立通道,請重新進入系統"));
+    EXPECT_EQ(catalogue.order().lines().size(), 1) << "nothing is added";
 }
 
 }  // namespace zv::test
