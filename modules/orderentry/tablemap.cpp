@@ -10,6 +10,8 @@
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/settings.h"
+#include "services/sqlserver.h"
+#include "serverdata.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -522,7 +524,17 @@ void TableMap::takeOrder(TableButton* b) {
         msgbox(QStringLiteral("S 目前此桌") + text(*row, "opuser") + QStringLiteral("已在點餐中"));
         free = false;
     }
-    if (!staff.isEmpty() && free) {
+    bool unlocked = true;
+    if (psqlquery) {
+        try {
+            unlocked = settleLockAllows(tableno);
+        } catch (const ServerReadError&) {
+            msgbox(QStringLiteral("S 無法建立通道,請重新進入系統"));
+            timer1_->start();
+            return;
+        }
+    }
+    if (!staff.isEmpty() && free && unlocked) {
         QString holder;
         const DiningTables::Mark mark = tables_.takeMark(pNowareano, tableno, me, &holder);
         if (mark == DiningTables::Mark::HeldElsewhere) {
@@ -546,6 +558,27 @@ void TableMap::takeOrder(TableButton* b) {
         if (!text(*row, "intime").isEmpty() && num(*row, "tablebind") == 1) refreshBound(*row);
     }
     timer1_->start();
+}
+
+bool TableMap::settleLockAllows(const QString& tableno) {
+    const auto row = TableSource{database(), true}.first("tstable", {{"areano", pNowareano}, {"tableno", tableno}});
+    const bool locked = row && num(*row, "paylock") == 1;
+    const QString no = tableno.trimmed();
+    if (stextbox1 == QStringLiteral("鎖定處理")) {
+        paddlock = false;
+        stextbox1.clear();
+        // A lock the server did not take leaves the table as it was: no order on it.
+        if (!sqlrun("UPDATE " + schema::serverTableName("tstable") + " SET paylock = ? WHERE areano = ? AND tableno = ?",
+                    {locked ? 0 : 1, pNowareano.trimmed(), no}))
+            return false;
+        msgbox("S " + no + (locked ? QStringLiteral("用餐結帳鎖定已解鎖,目前可再加點餐!")
+                                   : QStringLiteral("用餐結帳鎖定,目前無法再加點餐!")));
+        return locked;
+    }
+    if (!locked) return true;
+    msgbox("S " + no + QStringLiteral("目前此桌用餐結帳鎖定,無法加點餐!"));
+    paddlock = false;
+    return false;
 }
 
 // The tables bound to a main table show its state, seat time and time bar.

@@ -139,6 +139,9 @@ public:
     int paddtablepk = 0;
     QString pNowareano;
     bool paddmode = false;
+    bool psqlquery = false;  // server data mode: the settle lock is the server row's
+    QString stextbox1;       // "鎖定處理" asks the next order click to toggle the settle lock
+    bool paddlock = false;
     int pprepkno = 0;
     bool pTablesize = false, pTablemove = false;
     bool layoutMode = false;
@@ -148,6 +151,9 @@ protected:
 
 private:
     void takeOrder(TableButton* b);
+    // The settle lock of a table on the server: toggled when asked, else checked.
+    // Answers whether ordering may go on.
+    bool settleLockAllows(const QString& tableno);
     void takeAreaOrder(TableButton* b);
     QString say(const QString& chinese, const QString& english) const;
     QString notFree() const;

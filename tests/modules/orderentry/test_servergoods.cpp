@@ -3,6 +3,7 @@
 // the st_ tables, and a server that cannot answer.
 #include "modules/orderentry/catalogue.h"
 #include "modules/orderentry/orderscreen.h"
+#include "modules/orderentry/tablemap.h"
 #include "schema/ts/ts.h"
 #include "services/env.h"
 #include "services/runtime.h"
@@ -14,6 +15,7 @@
 #include "tests/modules/orderentry/finger.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -229,6 +231,49 @@ TEST_F(ServerGoodsTest, TheCatalogueReadsTheServersItemsAndTastes) {
     coffee->click();
     EXPECT_EQ(lastMessage(), QStringLiteral("無法建立通道,請重新進入系統"));
     EXPECT_EQ(catalogue.order().lines().size(), 1) << "nothing is added";
+}
+
+// The settle lock stands on the server's table row: each click in lock handling toggles
+// it, a locked table takes no order, and local data mode has no lock.
+TEST_F(ServerGoodsTest, TheSettleLockOfTheServersTableRowStopsOrdering) {
+    exec("CREATE TABLE st_tstable (areano varchar(10), tableno varchar(20), paylock numeric(1))");
+    exec("INSERT INTO st_tstable VALUES ('A', 'T01', 0)");
+    env().set("_xnowuser", "u1");
+    addRow("psusermark", {{"logno", "u1"}, {"salesno", "S01"}});
+    setmark("8", 369, 1, "1");
+    addRow("tstable", {{"areano", "A"}, {"pkno", 1}, {"line_no", 1}, {"tableno", "T01"}, {"tbwidth", 100},
+                       {"tbheight", 80}});
+    int orders = 0;
+    ui->onEveryDialog("output4", [&](QDialog&) {
+        ++orders;
+        return int(QDialog::Rejected);
+    });
+    TableMap map;
+    map.open();
+    map.psqlquery = true;
+    auto lock = [&] {
+        QSqlQuery q(*connectionOf(handle));
+        q.exec("SELECT paylock FROM st_tstable");
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    map.stextbox1 = QStringLiteral("鎖定處理");
+    map.button(1)->execbtn->click();
+    EXPECT_EQ(lastMessage(), QStringLiteral("T01用餐結帳鎖定,目前無法再加點餐!"));
+    EXPECT_EQ(lock(), 1);
+    EXPECT_EQ(orders, 0);
+    EXPECT_TRUE(map.stextbox1.isEmpty());
+    map.button(1)->execbtn->click();
+    EXPECT_EQ(lastMessage(), QStringLiteral("T01目前此桌用餐結帳鎖定,無法加點餐!"));
+    EXPECT_EQ(orders, 0);
+    map.psqlquery = false;
+    map.button(1)->execbtn->click();
+    EXPECT_EQ(orders, 1) << "the local tables have no settle lock";
+    map.psqlquery = true;
+    map.stextbox1 = QStringLiteral("鎖定處理");
+    map.button(1)->execbtn->click();
+    EXPECT_EQ(lastMessage(), QStringLiteral("T01用餐結帳鎖定已解鎖,目前可再加點餐!"));
+    EXPECT_EQ(lock(), 0);
+    EXPECT_EQ(orders, 2) << "an unlocked table opens its order";
 }
 
 }  // namespace zv::test
