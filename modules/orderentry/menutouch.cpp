@@ -122,9 +122,14 @@ MenuTouchResult touchMenuGoods(const TableSource& src, Order& order, const MenuG
                                QWidget* parent) {
     MenuTouchResult out;
     bool early = true;
+    // A read that fails part-way leaves the order as it was before the touch: a main
+    // line without its options or detail lines would be charged wrongly.
+    const Order before = order;
     try {
         addMenuGoods(src, order, t, now, parent, out, early);
     } catch (const ServerReadError&) {
+        order = before;
+        out = {};
         out.failed = true;
         out.message = early ? QStringLiteral("S 通道無法建立,請重新進入系統") : QStringLiteral("S 無法建立通道,請重新進入系統");
     }

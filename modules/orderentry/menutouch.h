@@ -27,10 +27,11 @@ struct MenuTouchResult {
     int mainLine = -1;
     bool keypad = false;  // the item asks for the quantity keypad after adding
     QString message;
-    bool failed = false;  // a server read failed: the click ends with what it had done
+    bool failed = false;  // a server read failed: the click ends, the order unchanged
 };
 
-// Reads go through `src`; a failed server read ends the touch with its message.
+// Reads go through `src`; a failed server read ends the touch with its message and
+// the order as it was.
 MenuTouchResult touchMenuGoods(const TableSource& src, Order& order, const MenuGoodsTouch& touch, const QDateTime& now,
                                QWidget* parent);
 

@@ -190,6 +190,15 @@ TEST_F(ServerGoodsTest, TheMenuButtonsReadTheServersMenusAndStopWhenItCannotAnsw
         const char* drop;
         const char* message;
     };
+    // The timed promotions are read after the main line is added: their failure takes
+    // the line and the raised counters back.
+    setmark("8", 362, 1, "1");
+    const int keys = screen->order().header().imaxno;
+    screen->goodsTap(lunch);
+    EXPECT_EQ(lastMessage(), QStringLiteral("無法建立通道,請重新進入系統"));
+    EXPECT_EQ(screen->order().lines().size(), 1);
+    EXPECT_EQ(screen->order().header().imaxno, keys);
+    setmark("8", 362, 1, "0");
     for (const Case& c : {Case{"st_goods", "無法建立通道,請重新進入系統"}, Case{"ts_tsmmg", "通道無法建立,請重新進入系統"}}) {
         exec(QString("DROP TABLE ") + c.drop);
         screen->goodsTap(lunch);
