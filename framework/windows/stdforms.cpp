@@ -204,10 +204,10 @@ void StdForm::open(const QVariantList& args) {
                 applyRights();
             }
         });
-        sub_->show();
+        pfillscreen ? sub_->showMaximized() : sub_->show();
     } else {
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
-        show();
+        pfillscreen ? showMaximized() : show();
     }
     Runtime::instance().setCurrentSession(session_);
     applyRights();

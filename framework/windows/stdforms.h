@@ -111,6 +111,8 @@ public:
     QString pscrprg;
     int psetbackcolor = 1;
     int pxytype = 0;
+    // The window opens filling its work area (touch screens use the whole screen).
+    bool pfillscreen = false;
     // Server data mode: the greatest key of the main table is read when the window
     // opens, and the window's views are queried again.
     bool pSqlQuery = false;

@@ -50,6 +50,7 @@ void TasteButton::refresh() {
 
 CatalogueScreen::CatalogueScreen(Sizes sizes, QWidget* parent)
     : fw::StdForm("tscatalog", QStringLiteral("目錄點餐"), false, parent), order_(kAmountDecimals) {
+    pfillscreen = true;
     order_.header().taxrate = 5;
     zvmscom_ = newPolePort(this);
     QWidget* f = form1();

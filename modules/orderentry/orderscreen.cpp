@@ -110,6 +110,7 @@ Decimal boxNumber(const QLineEdit* e) { return Decimal::parse(e->text().trimmed(
 
 OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
     : fw::StdForm("tsorder", QStringLiteral("點餐作業"), false, parent), sizes_(sizes), order_(kAmoDec) {
+    pfillscreen = true;
     order_.header().taxrate = 5;
     QWidget* f = form1();
     auto* root = new QVBoxLayout(f);

@@ -282,6 +282,7 @@ void SplitDialog::show() {
 
 TableMap::TableMap(QWidget* parent, bool areaButtons)
     : fw::StdForm("tstablemap", QStringLiteral("桌位圖"), false, parent), areaButtons_(areaButtons) {
+    pfillscreen = true;
     QWidget* f = form1();
     auto* root = new QVBoxLayout(f);
     auto* bar = new QHBoxLayout;
