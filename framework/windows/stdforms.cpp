@@ -204,7 +204,10 @@ void StdForm::open(const QVariantList& args) {
                 applyRights();
             }
         });
-        pfillscreen ? sub_->showMaximized() : sub_->show();
+        // Filled by its size, not maximized: a maximized sub-window would make the
+        // area open every later window maximized too.
+        if (pfillscreen) sub_->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
+        sub_->show();
     } else {
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
         pfillscreen ? showMaximized() : show();
