@@ -96,6 +96,15 @@ TEST_F(OrderSaveTest, AnOrderTakenByTouchesIsStoredUnderItsNumberAndReadBack) {
     EXPECT_EQ(lastMessage(), QStringLiteral("點餐單已存檔:T00002"));
 }
 
+// The screen as a cashier sees it after three touches, under ZV_SCREENSHOT_DIR.
+TEST_F(OrderSaveTest, ScreenshotsWhenAsked) {
+    const QString out = QString::fromLocal8Bit(qgetenv("ZV_SCREENSHOT_DIR"));
+    if (out.isEmpty()) GTEST_SKIP() << "ZV_SCREENSHOT_DIR not set";
+    for (int n : {1, 2, 2}) touch(n);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    screen->grab().save(out + "/tsorder.png");
+}
+
 TEST_F(OrderSaveTest, AFailedSaveKeepsTheOrderOnScreenAndStoresNothing) {
     touch(1);
     touch(2);
