@@ -106,6 +106,21 @@ bool peekNumberOrGiveUp(EntryForm& form, const DocumentNumber& n, const QDate& d
     return true;
 }
 
+bool numberReadyToSave(const EntryForm& form, const DocumentNumber& n, const db::Cursor& header,
+                       const QString& blankNumber, const QString& missingDate) {
+    const NumberingMode mode = numberingMode(n.kind);
+    const bool taken = form.condflag() == kAdding && mode != NumberingMode::Manual;
+    if (!taken && header.text(n.keyField).trimmed().isEmpty()) {
+        msgbox(blankNumber);
+        return false;
+    }
+    if (taken && !missingDate.isEmpty() && numberedByDate(mode) && !header.date(n.dateField).isValid()) {
+        msgbox(missingDate);
+        return false;
+    }
+    return true;
+}
+
 void peekDateNumber(EntryForm& form, const DocumentNumber& n, const QString& missingDate, const QString& dateBox) {
     if (form.condflag() != kAdding || !numberedByDate(numberingMode(n.kind))) return;
     const QDate d = form.headerCursor().date(n.dateField);

@@ -64,6 +64,11 @@ QString takeNumber(const DocumentNumber& n, const db::Cursor& header);
 // field. Where there is none the numbering has said why, the New is given up and
 // false comes back.
 bool peekNumberOrGiveUp(EntryForm& form, const DocumentNumber& n, const QDate& date);
+// Before a save: the number a manual mode (or an edit) leaves blank is refused with
+// `blankNumber`; a New numbered by its date refuses a blank date with `missingDate`
+// (empty: the kind is never numbered by a date). False after saying which.
+bool numberReadyToSave(const EntryForm& form, const DocumentNumber& n, const db::Cursor& header,
+                       const QString& blankNumber, const QString& missingDate = {});
 // In a date mode, while adding: the number the document's date would take, shown.
 // An empty date gives no number: `missingDate` is said instead and, when it is
 // answered OK, the focus goes to `dateBox` (empty: stays).

@@ -280,7 +280,7 @@ void OrderScreen::addOnDialog(AddOnOffer& offer) {
     Interaction::current().exec(d, "getitemg");
 }
 
-// The process steps of a process product: each chosen with its specification, and
+// The process steps of a process product: each chosen with its own detail text, and
 // the product's quantity and price.
 void OrderScreen::processDialog(ProcessChoice& choice) {
     QDialog d(this);

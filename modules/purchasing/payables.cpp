@@ -344,11 +344,8 @@ void PayableWriteOffForm::allocate() {
 bool PayableWriteOffForm::beforeSave() {
     db::Cursor& h = payment();
     if (h.eof()) return false;
-    const bool taken = condflag() == fw::kAdding && numberingMode(DocumentKind::ApWriteOff) != NumberingMode::Manual;
-    if (!taken && h.text("cashino").trimmed().isEmpty()) {
-        msgbox(QStringLiteral("S 沖帳單號無法為空白,故不可存檔"));
+    if (!fw::numberReadyToSave(*this, {DocumentKind::ApWriteOff, "cashino", {}}, h, QStringLiteral("S 沖帳單號無法為空白,故不可存檔")))
         return false;
-    }
     recomputeTotal();
     db::Cursor& a = purchaseLines();
     Decimal settled;

@@ -407,17 +407,8 @@ void StockDocumentForm::openRemark() {
 bool StockDocumentForm::beforeSave() {
     db::Cursor& h = document();
     if (h.eof()) return false;
-    const NumberingMode mode = numberingMode(kind_.numbering);
-    const bool taken = condflag() == fw::kAdding && mode != NumberingMode::Manual;
-    if (!taken && h.text("tradeno").trimmed().isEmpty()) {
-        msgbox(kind_.blankNumber);
+    if (!fw::numberReadyToSave(*this, {kind_.numbering, "tradeno", "tradedate"}, h, kind_.blankNumber, kind_.missingDate))
         return false;
-    }
-    // A date-numbered document needs its date to be numbered by.
-    if (taken && numberedByDate(mode) && !h.date("tradedate").isValid()) {
-        msgbox(kind_.missingDate);
-        return false;
-    }
     db::Cursor& l = lines();
     for (l.goTop(); !l.eof();) {
         if (l.decimal("line_no").isZero() || l.text("goodno").trimmed().isEmpty() || l.decimal("tradeqty").isZero())

@@ -652,17 +652,8 @@ void RepairOrderForm::convertToPurchase() {
 bool RepairOrderForm::beforeSave() {
     db::Cursor& h = order();
     if (h.eof()) return false;
-    const NumberingMode mode = numberingMode(kNumber.kind);
-    const bool taken = condflag() == fw::kAdding && mode != NumberingMode::Manual;
-    if (!taken && h.text("tradeno").trimmed().isEmpty()) {
-        msgbox(QStringLiteral("S 銷貨單號無法為空白,故不可存檔"));
+    if (!fw::numberReadyToSave(*this, kNumber, h, QStringLiteral("S 銷貨單號無法為空白,故不可存檔"), QStringLiteral("W日期未輸入")))
         return false;
-    }
-    // A date-numbered order needs its date to be numbered by.
-    if (taken && numberedByDate(mode) && !h.date("tradedate").isValid()) {
-        msgbox(QStringLiteral("W日期未輸入"));
-        return false;
-    }
     prepareRepairSave(h, lines(), items(), options_);
     lines().goTop();
     return true;
