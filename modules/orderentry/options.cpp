@@ -186,8 +186,8 @@ OptionDialog::OptionDialog(const TableSource& src, Kind kind, const OptionKeys& 
             else if (auto* it = qobject_cast<OptionItemButton*>(b))
                 fw::onAction(it, &QPushButton::clicked, this, [this, it] { itemTap(it); });
         }
-        fw::onAction(p->point1->backbtn, &QPushButton::clicked, this, [this, p] { pageBack(p); });
-        fw::onAction(p->point1->nextbtn, &QPushButton::clicked, this, [this, p] { pageNext(p); });
+        fw::onAction(p->point1->backbtn, &QPushButton::clicked, this, [this, p] { turnPage(p, -1); });
+        fw::onAction(p->point1->nextbtn, &QPushButton::clicked, this, [this, p] { turnPage(p, +1); });
         p->clearAll(p->objectName().endsWith('i') || p->objectName() == "menuctn" ? kOptionColor : kGroupColor);
     }
     if (kind == SizesAndSeasonings) fillSizes();
@@ -316,24 +316,12 @@ void OptionDialog::groupTap(OptionGroupButton* b) {
     fillItems(1, true);
 }
 
-void OptionDialog::pageBack(Panel* p) {
+// One page back (-1) or on (+1), within the pages the panel has.
+void OptionDialog::turnPage(Panel* p, int step) {
     Paged pg = paged(p);
     if (!pg.panel) return;
-    if (*pg.current > 1) --*pg.current;
-    const int page = qMax(1, *pg.current);
-    if (pg.items) {
-        clearItems();
-        fillItems(page, false);
-    } else {
-        p->clearAll(kGroupColor);
-        fillGroups(page);
-    }
-}
-
-void OptionDialog::pageNext(Panel* p) {
-    Paged pg = paged(p);
-    if (!pg.panel) return;
-    if (*pg.current < *pg.last) ++*pg.current;
+    if (step < 0 && *pg.current > 1) --*pg.current;
+    if (step > 0 && *pg.current < *pg.last) ++*pg.current;
     const int page = qMax(1, *pg.current);
     if (pg.items) {
         clearItems();

@@ -97,8 +97,7 @@ public:
     void groupTap(OptionGroupButton* b);
     // False when a choice limit refuses the tap.
     bool itemTap(OptionItemButton* b);
-    void pageBack(Panel* p);
-    void pageNext(Panel* p);
+    void turnPage(Panel* p, int step);
 
 private:
     struct Paged;
