@@ -83,14 +83,23 @@ bool saveInTransaction(const std::function<bool(QSqlDatabase&)>& writes) {
     const int handle = connectionHandle();
     if (sqlsettrans(handle, 2) != 1) return false;
     auto server = connectionOf(handle);
-    bool ok = server && writes(*server);
-    if (!ok) {
+    auto giveUp = [&] {
         if (server) {
             server->rollback();
             // Back to automatic, with nothing left to commit.
             server->transaction();
         }
         sqlsettrans(handle, 1);
+    };
+    bool ok = false;
+    try {
+        ok = server && writes(*server);
+    } catch (...) {
+        giveUp();
+        throw;
+    }
+    if (!ok) {
+        giveUp();
         return false;
     }
     ok = sqlsetcomi(handle) == 1;

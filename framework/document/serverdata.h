@@ -33,8 +33,8 @@ KeyAnswer greatestKey(const QString& table, const QString& keyField, const QStri
 
 // The writes of a save in one manual transaction of the connection (switched with
 // the retries of sqlsettrans, committed through sqlsetcomi); a write that answers
-// false rolls everything back. The connection is automatic again afterwards. False
-// when nothing was stored.
+// false, or throws, rolls everything back (the exception goes on to the caller). The
+// connection is automatic again afterwards. False when nothing was stored.
 bool saveInTransaction(const std::function<bool(QSqlDatabase&)>& writes);
 
 // Deletes the document of `key` in one transaction: with 1/76 "1" and `killMark`

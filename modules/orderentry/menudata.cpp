@@ -20,19 +20,12 @@ const db::TableDef& tableOf(const QString& table) {
     return *t;
 }
 
-// The WHERE clause with one placeholder a condition; names are checked declared fields.
-QString whereClause(const db::TableDef& t, const QVector<Match>& where) {
-    QStringList parts;
-    for (const Match& m : where) parts << t.field(m.field).name + " = ?";
-    return parts.isEmpty() ? QString() : " WHERE " + parts.join(" AND ");
-}
-
 // A text longer than its field (a long scanned code against a goods number) can
 // match no row; it is not an error.
 bool canMatch(const db::TableDef& t, const QVector<Match>& where) {
     for (const Match& m : where) {
         const db::FieldDef& f = t.field(m.field);
-        if (f.type == db::FieldType::Char && m.value.toString().trimmed().size() > f.width) return false;
+        if (!m.differs && f.type == db::FieldType::Char && m.value.toString().trimmed().size() > f.width) return false;
     }
     return true;
 }
@@ -43,6 +36,18 @@ void bindWhere(db::Statement& s, const db::TableDef& t, const QVector<Match>& wh
 }
 
 }  // namespace
+
+QString whereClause(const db::TableDef& t, const QVector<Match>& where) {
+    QStringList parts;
+    for (const Match& m : where) {
+        const QString f = t.field(m.field).name;
+        if (m.differs) parts << "(" + f + " <> ? OR " + f + " IS NULL)";
+        else if (m.value.typeId() == QMetaType::QString && m.value.toString().trimmed().isEmpty())
+            parts << "(" + f + " = ? OR " + f + " IS NULL)";
+        else parts << f + " = ?";
+    }
+    return parts.isEmpty() ? QString() : " WHERE " + parts.join(" AND ");
+}
 
 QVector<Row> readRows(db::Database& db, const QString& table, const QVector<Match>& where, const QStringList& order,
                       int page, int perPage) {

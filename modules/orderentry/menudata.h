@@ -16,11 +16,17 @@ using Row = QVariantMap;
 int pageCount(int rows, int buttons);
 int rowsPerPage(int buttons);
 
-// A condition on one field of a table, its value bound as a parameter.
+// A condition on one field of a table, its value bound as a parameter: the field
+// equals the value or, with `differs`, does not (a null field differs from any value).
 struct Match {
     QString field;
     QVariant value;
+    bool differs = false;
 };
+
+// The WHERE clause of the conditions, one placeholder each ("" for none); the names
+// are checked fields of the table. An empty text matches a null field as well.
+QString whereClause(const db::TableDef& t, const QVector<Match>& where);
 
 // The rows of a local table matching every condition, ordered by `order`, page `page`
 // (from 1) of `perPage` rows (perPage 0: every row). Values in the fields' own types.

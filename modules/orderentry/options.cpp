@@ -182,12 +182,14 @@ OptionDialog::OptionDialog(const TableSource& src, Kind kind, const OptionKeys& 
         for (int i = 1; i <= p->count(); ++i) {
             PanelButton* b = p->button(i);
             if (auto* g = qobject_cast<OptionGroupButton*>(b))
-                fw::onAction(g, &QPushButton::clicked, this, [this, g] { groupTap(g); });
+                fw::onAction(g, &QPushButton::clicked, this, [this, g] { endingOnFailedRead([&] { groupTap(g); }); });
             else if (auto* it = qobject_cast<OptionItemButton*>(b))
                 fw::onAction(it, &QPushButton::clicked, this, [this, it] { itemTap(it); });
         }
-        fw::onAction(p->point1->backbtn, &QPushButton::clicked, this, [this, p] { turnPage(p, -1); });
-        fw::onAction(p->point1->nextbtn, &QPushButton::clicked, this, [this, p] { turnPage(p, +1); });
+        fw::onAction(p->point1->backbtn, &QPushButton::clicked, this,
+                     [this, p] { endingOnFailedRead([&] { turnPage(p, -1); }); });
+        fw::onAction(p->point1->nextbtn, &QPushButton::clicked, this,
+                     [this, p] { endingOnFailedRead([&] { turnPage(p, +1); }); });
         p->clearAll(p->objectName().endsWith('i') || p->objectName() == "menuctn" ? kOptionColor : kGroupColor);
     }
     if (kind == SizesAndSeasonings) fillSizes();
@@ -234,35 +236,48 @@ QVector<Row> OptionDialog::groupRows(int page, int perPage) {
                     perPage);
 }
 
-QVector<Row> OptionDialog::itemRows(int page, int perPage) {
-    return src_.rows(itemTable(), {{"gtstno", group20(ptsgsno).trimmed()}}, {"line_no"}, page, perPage);
+QVector<Row> OptionDialog::itemRows(const QString& group, int page, int perPage) {
+    return src_.rows(itemTable(), {{"gtstno", group20(group).trimmed()}}, {"line_no"}, page, perPage);
 }
 
 // The group panel's page: seasoning groups captioned from their master, set-meal groups
 // by their own caption.
 void OptionDialog::fillGroups(int page) {
     Paged pg = paged(panel(kind_ == SetMeal ? "menuctnp" : "menuctno"));
-    const int per = rowsPerPage(pg.panel->count());
     if (page == 1 && *pg.current == 0) {
         *pg.last = pageCount(int(groupRows(1, 0).size()), pg.panel->count());
         *pg.current = 1;
         pg.panel->point1->ppmode = 2;
     }
-    const QVector<Row> rows = groupRows(page, per);
-    for (int k = 0; k < rows.size(); ++k) {
-        auto* b = pg.panel->buttonAs<OptionGroupButton>(k + 1);
-        b->ptsgsno = rows[k].value("gtstno").toString();
-        b->pprice = Decimal();
-        QString caption = rows[k].value("pkname").toString();
+    showGroups(groupPage(page));
+}
+
+// A page of groups with their captions, read whole before the panel changes.
+QVector<OptionDialog::Group> OptionDialog::groupPage(int page) {
+    Paged pg = paged(panel(kind_ == SetMeal ? "menuctnp" : "menuctno"));
+    QVector<Group> out;
+    for (const Row& r : groupRows(page, rowsPerPage(pg.panel->count()))) {
+        Group g{r.value("gtstno").toString(), r.value("pkname").toString()};
         if (kind_ == SizesAndSeasonings) {
-            const QVector<Row> master = src_.rows("tstst", {{"gtstno", b->ptsgsno}}, {}, 1, 1);
-            caption = master.isEmpty() ? QString() : master[0].value("gtstname").toString();
+            const QVector<Row> master = src_.rows("tstst", {{"gtstno", g.code}}, {}, 1, 1);
+            g.caption = master.isEmpty() ? QString() : master[0].value("gtstname").toString();
         }
-        b->setCaption(caption.trimmed());
+        out << g;
+    }
+    return out;
+}
+
+void OptionDialog::showGroups(const QVector<Group>& groups) {
+    Paged pg = paged(panel(kind_ == SetMeal ? "menuctnp" : "menuctno"));
+    for (int k = 0; k < groups.size(); ++k) {
+        auto* b = pg.panel->buttonAs<OptionGroupButton>(k + 1);
+        b->ptsgsno = groups[k].code;
+        b->pprice = Decimal();
+        b->setCaption(groups[k].caption.trimmed());
         b->setChecked(!ptsgsno.isEmpty() && b->ptsgsno == ptsgsno);
         b->show();
     }
-    if (!rows.isEmpty() && *pg.last > 1) pg.panel->point1->show();
+    if (!groups.isEmpty() && *pg.last > 1) pg.panel->point1->show();
 }
 
 void OptionDialog::clearItems() {
@@ -292,9 +307,8 @@ void OptionDialog::fillItemButton(OptionItemButton* b, const Row& r, int mode, b
     b->refresh();
 }
 
-void OptionDialog::fillItems(int page, bool setMode) {
+void OptionDialog::showItems(const QVector<Row>& rows, bool setMode) {
     Paged pg = paged(panel(kind_ == SetMeal ? "menuctnpi" : "menuctnoi"));
-    const QVector<Row> rows = itemRows(page, rowsPerPage(pg.panel->count()));
     for (int k = 0; k < rows.size(); ++k)
         fillItemButton(pg.panel->buttonAs<OptionItemButton>(k + 1), rows[k], kind_ == SetMeal ? 2 : 1, setMode);
     if (!rows.isEmpty() && *pg.last > 1) {
@@ -305,30 +319,38 @@ void OptionDialog::fillItems(int page, bool setMode) {
 
 void OptionDialog::groupTap(OptionGroupButton* b) {
     Panel* groups = panel(kind_ == SetMeal ? "menuctnp" : "menuctno");
-    for (int i = 1; i <= groups->count(); ++i) groups->button(i)->setChecked(groups->button(i) == b);
     Paged pg = paged(panel(kind_ == SetMeal ? "menuctnpi" : "menuctnoi"));
+    // The group's items are read before anything on view changes.
+    const int count = int(itemRows(b->ptsgsno, 1, 0).size());
+    const QVector<Row> rows = itemRows(b->ptsgsno, 1, rowsPerPage(pg.panel->count()));
+    for (int i = 1; i <= groups->count(); ++i) groups->button(i)->setChecked(groups->button(i) == b);
     ptsgsno = b->ptsgsno;
     clearItems();
-    *pg.last = pageCount(int(itemRows(1, 0).size()), pg.panel->count());
+    *pg.last = pageCount(count, pg.panel->count());
     *pg.current = 1;
-    const QVector<Row> first = itemRows(1, 1);
-    if (!first.isEmpty()) ptsgxno = num(first[0], "pkno");
-    fillItems(1, true);
+    if (!rows.isEmpty()) ptsgxno = num(rows[0], "pkno");
+    showItems(rows, true);
 }
 
-// One page back (-1) or on (+1), within the pages the panel has.
+// One page back (-1) or on (+1), within the pages the panel has. The page is read
+// before the panel changes: a read that fails leaves the page on view as it was.
 void OptionDialog::turnPage(Panel* p, int step) {
     Paged pg = paged(p);
     if (!pg.panel) return;
-    if (step < 0 && *pg.current > 1) --*pg.current;
-    if (step > 0 && *pg.current < *pg.last) ++*pg.current;
-    const int page = qMax(1, *pg.current);
+    int page = *pg.current;
+    if (step < 0 && page > 1) --page;
+    if (step > 0 && page < *pg.last) ++page;
+    page = qMax(1, page);
     if (pg.items) {
+        const QVector<Row> rows = itemRows(ptsgsno, page, rowsPerPage(p->count()));
+        *pg.current = page;
         clearItems();
-        fillItems(page, false);
+        showItems(rows, false);
     } else {
+        const QVector<Group> groups = groupPage(page);
+        *pg.current = page;
         p->clearAll(kGroupColor);
-        fillGroups(page);
+        showGroups(groups);
     }
 }
 

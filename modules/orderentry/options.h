@@ -103,8 +103,15 @@ private:
     struct Paged;
     Paged paged(Panel* p);
     void fillSizes();
+    // A seasoning or set-meal group as its button shows it.
+    struct Group {
+        QString code;
+        QString caption;
+    };
     void fillGroups(int page);
-    void fillItems(int page, bool setMode);
+    QVector<Group> groupPage(int page);
+    void showGroups(const QVector<Group>& groups);
+    void showItems(const QVector<QVariantMap>& rows, bool setMode);
     void fillItemButton(OptionItemButton* b, const QVariantMap& row, int mode, bool setMode);
     void clearItems();
     void sizeTap(OptionItemButton* b);
@@ -113,7 +120,7 @@ private:
     void summarizeSeasonings();
     void summarizeSetMeal();
     QVector<QVariantMap> groupRows(int page, int perPage);
-    QVector<QVariantMap> itemRows(int page, int perPage);
+    QVector<QVariantMap> itemRows(const QString& group, int page, int perPage);
     QString itemTable() const { return kind_ == SetMeal ? "tststgi" : "tststm"; }
     QString& memo() { return kind_ == SetMeal ? sel_.lcPmemo : sel_.lcOmemo; }
 

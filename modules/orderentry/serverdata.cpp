@@ -1,6 +1,9 @@
 #include "serverdata.h"
 
+#include "framework/document/serverdata.h"
+#include "schema/st/rows.h"
 #include "schema/ts/ts.h"
+#include "services/sqlserver.h"
 #include "services/db/schema.h"
 #include "services/decimal.h"
 #include "services/messages.h"
@@ -36,6 +39,30 @@ QVariant typed(const QVariant& v, const db::FieldDef& f) {
 
 namespace {
 
+// A value as it goes to the server: texts without the blanks that pad them (and never
+// null), numbers in their exact decimal text.
+QVariant serverValue(const db::FieldDef& f, const QVariant& v) {
+    if (f.type == db::FieldType::Char || f.type == db::FieldType::Memo) {
+        const QString s = v.toString().trimmed();
+        return s.isNull() ? QString("") : s;
+    }
+    if (v.userType() == qMetaTypeId<Decimal>()) return v.value<Decimal>().toString();
+    return v;
+}
+
+const db::TableDef& declared(const QString& table) {
+    const db::TableDef* t = db::Catalog::global().table(table);
+    if (!t) throw db::SchemaError("no declaration of table " + table);
+    return *t;
+}
+
+// The server twin's name; a table kept only locally has none.
+QString serverName(const QString& table) {
+    const QString server = schema::serverTableName(table);
+    if (server.isEmpty()) throw db::SchemaError("no server table for " + table);
+    return server;
+}
+
 // A prepared read of the server twin of `table`: `what` over the rows matching every
 // condition, then `tail` (order, row count), each value bound. Throws ServerReadError.
 QSqlQuery serverQuery(const db::TableDef*& t, const QString& table, const QString& what,
@@ -45,21 +72,11 @@ QSqlQuery serverQuery(const db::TableDef*& t, const QString& table, const QStrin
     if (!t || server.isEmpty()) throw ServerReadError("no server table for " + table);
     const std::optional<QSqlDatabase> connection = currentConnection();
     if (!connection) throw ServerReadError("no server connection");
-    QStringList conditions;
-    for (const Match& m : where) conditions << t->field(m.field).name + " = ?";
-    QString sql = "SELECT " + what + " FROM " + server;
-    if (!conditions.isEmpty()) sql += " WHERE " + conditions.join(" AND ");
-    sql += tail;
+    const QString sql = "SELECT " + what + " FROM " + server + whereClause(*t, where) + tail;
     QSqlQuery q(*connection);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) throw ServerReadError(q.lastError().text());
-    for (const Match& m : where) {
-        const db::FieldDef& f = t->field(m.field);
-        // Keys go to the server without the blanks that pad them.
-        if (f.type == db::FieldType::Char) q.addBindValue(m.value.toString().trimmed());
-        else if (m.value.userType() == qMetaTypeId<Decimal>()) q.addBindValue(m.value.value<Decimal>().toString());
-        else q.addBindValue(m.value);
-    }
+    for (const Match& m : where) q.addBindValue(serverValue(t->field(m.field), m.value));
     for (const QVariant& v : tailValues) q.addBindValue(v);
     if (!q.exec()) throw ServerReadError(q.lastError().text());
     return q;
@@ -109,11 +126,89 @@ int TableSource::count(const QString& table, const QVector<Match>& where) const 
     return server ? serverCount(table, where) : countRows(db, table, where);
 }
 
+namespace {
+
+// A write to the server twin through sqlrun, which tells the clerk when it fails.
+void serverWrite(const QString& sql, const QVariantList& params) {
+    if (!sqlrun(sql, params)) throw ServerWriteError("the server refused: " + sql);
+}
+
+QVariantList whereValues(const db::TableDef& t, const QVector<Match>& where, bool server) {
+    QVariantList out;
+    for (const Match& m : where) {
+        const db::FieldDef& f = t.field(m.field);
+        out << (server ? serverValue(f, m.value) : f.toStorage(f.normalize(m.value)));
+    }
+    return out;
+}
+
+}  // namespace
+
+void TableSource::update(const QString& table, const Row& values, const QVector<Match>& where) const {
+    const db::TableDef& t = declared(table);
+    QStringList sets;
+    QVariantList params;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const db::FieldDef& f = t.field(it.key());
+        sets << f.name + " = ?";
+        params << (server ? serverValue(f, it.value()) : f.toStorage(f.normalize(it.value())));
+    }
+    params << whereValues(t, where, server);
+    const QString tail = " SET " + sets.join(", ") + whereClause(t, where);
+    if (server) serverWrite("UPDATE " + serverName(table) + tail, params);
+    else db.exec("UPDATE " + t.qualifiedName() + tail, params);
+}
+
+void TableSource::insert(const QString& table, const Row& values) const {
+    const db::TableDef& t = declared(table);
+    if (!server) {
+        schema::appendRow(db, t, values.keys(), values.values());
+        return;
+    }
+    QStringList names, marks;
+    QVariantList params;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const db::FieldDef& f = t.field(it.key());
+        names << f.name;
+        marks << "?";
+        params << serverValue(f, it.value());
+    }
+    serverWrite("INSERT INTO " + serverName(table) + " (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")",
+                params);
+}
+
+void TableSource::remove(const QString& table, const QVector<Match>& where) const {
+    const db::TableDef& t = declared(table);
+    const QVariantList params = whereValues(t, where, server);
+    if (server) serverWrite("DELETE FROM " + serverName(table) + whereClause(t, where), params);
+    else db.exec("DELETE FROM " + t.qualifiedName() + whereClause(t, where), params);
+}
+
+bool TableSource::atomically(const std::function<bool()>& body) const {
+    if (!server) {
+        db::Transaction tx(db);
+        if (!body()) return false;
+        tx.commit();
+        return true;
+    }
+    bool ran = false, verdict = false;
+    const bool stored = fw::serverdata::saveInTransaction([&](QSqlDatabase&) {
+        ran = true;
+        verdict = body();
+        return verdict;
+    });
+    // The transaction could not begin or commit: its own message has been shown.
+    if (!ran || (verdict && !stored)) throw ServerWriteError("the server did not store the transaction");
+    return verdict;
+}
+
 void endingOnFailedRead(const std::function<void()>& step) {
     try {
         step();
     } catch (const ServerReadError&) {
         msgbox(QStringLiteral("S 無法建立通道,請重新進入系統"));
+    } catch (const ServerWriteError&) {
+        // sqlrun or the transaction's calls have said why.
     }
 }
 

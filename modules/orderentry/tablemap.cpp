@@ -51,6 +51,16 @@ int twoDigits(const char* string, int pos) { return getNmark(string, pos, 2).tri
 
 QString hhmm(const QDateTime& t) { return t.time().toString("HH:mm"); }
 
+// Runs a write of the order dialog: false, the clerk told why, when it was not stored.
+bool stored(const std::function<void()>& write) {
+    bool done = false;
+    endingOnFailedRead([&] {
+        write();
+        done = true;
+    });
+    return done;
+}
+
 }  // namespace
 
 QString personsText(const TableRow& row) {
@@ -228,8 +238,7 @@ TableOrderDialog::TableOrderDialog(const QString& tableno, const QString& staff,
     form->addRow(QStringLiteral("人數"), persons_);
     auto* buttons = okCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this, tableno, seat] {
-        seat(persons_->value(), Clock::now().toString("yyyyMMddHHmmss") + tableno.trimmed());
-        accept();
+        if (seat(persons_->value(), Clock::now().toString("yyyyMMddHHmmss") + tableno.trimmed())) accept();
     });
     form->addRow(buttons);
 }
@@ -291,7 +300,8 @@ TableMap::TableMap(QWidget* parent, bool areaButtons)
     areas_->setObjectName("areano");
     bar->addWidget(new QLabel(QStringLiteral("區域"), f));
     bar->addWidget(areas_);
-    fw::onAction(areas_, &QComboBox::activated, this, [this] { showArea(areas_->currentText()); });
+    fw::onAction(areas_, &QComboBox::activated, this,
+                 [this] { endingOnFailedRead([&] { showArea(areas_->currentText()); }); });
     const QStringList modes = {"點餐", "清桌", "保留", "換桌", "拆桌", "併桌", "結帳併桌"};
     for (int m = 0; m < modes.size(); ++m) {
         auto* b = new QPushButton(modes[m], f);
@@ -307,7 +317,7 @@ TableMap::TableMap(QWidget* parent, bool areaButtons)
     auto* done = new QPushButton(QStringLiteral("執行"), f);
     done->setObjectName("complete");
     done->setMinimumHeight(36);
-    fw::onAction(done, &QPushButton::clicked, this, [this] { complete(); });
+    fw::onAction(done, &QPushButton::clicked, this, [this] { endingOnFailedRead([&] { complete(); }); });
     bar->addWidget(done);
     auto* layout = new QPushButton(QStringLiteral("排版"), f);
     layout->setObjectName("layoutmode");
@@ -345,8 +355,13 @@ TableMap::TableMap(QWidget* parent, bool areaButtons)
     timer1_ = new QTimer(this);
     timer1_->setObjectName("timer1");
     timer1_->setInterval(60 * 1000);
+    // A repaint the server cannot answer stops the timer: the next click starts it again.
     fw::onAction(timer1_, &QTimer::timeout, this, [this] {
-        for (TableButton* b : buttons_) repaint(b);
+        timer1_->stop();
+        endingOnFailedRead([&] {
+            for (TableButton* b : buttons_) repaint(b);
+            timer1_->start();
+        });
     });
     modeButtons_[0]->setChecked(true);
 }
@@ -355,12 +370,16 @@ void TableMap::formInit() {
     StdForm::formInit();
     schema::ensureOrderEntryTables(database());
     areas_->clear();
-    areas_->addItems(tables_.areas());
-    if (areas_->count() > 0) showArea(areas_->itemText(0));
+    endingOnFailedRead([&] {
+        areas_->addItems(tables().areas());
+        if (areas_->count() > 0) showArea(areas_->itemText(0));
+    });
     timer1_->start();
 }
 
 TableButton* TableMap::button(int pkno) const { return buttons_.value(pkno); }
+
+DiningTables TableMap::tables() { return DiningTables(TableSource{database(), psqlquery}); }
 
 void TableMap::showArea(const QString& area) {
     // Listed tables are keys of the area they were listed in; a pending move keeps
@@ -373,7 +392,7 @@ void TableMap::showArea(const QString& area) {
     pNowareano = area;
     qDeleteAll(buttons_);
     buttons_.clear();
-    for (const TableRow& r : tables_.ofArea(area)) drawTable(r);
+    for (const TableRow& r : tables().ofArea(area)) drawTable(r);
 }
 
 // A table's button at its place: while split at its split place.
@@ -383,7 +402,7 @@ void TableMap::drawTable(const TableRow& row) {
     if (!b) {
         b = areaButtons_ ? new AreaTableButton(k, tablectn_) : new TableButton(k, tablectn_);
         buttons_.insert(k, b);
-        fw::onAction(b->execbtn, &QPushButton::clicked, this, [this, b] { tableClick(b); });
+        fw::onAction(b->execbtn, &QPushButton::clicked, this, [this, b] { endingOnFailedRead([&] { tableClick(b); }); });
     }
     const bool split = num(row, "zvmark") == 1;
     auto at = [&](const char* layout, const char* act, int fallback) {
@@ -395,23 +414,23 @@ void TableMap::drawTable(const TableRow& row) {
     b->prunmode = layoutMode ? 1 : 0;
     b->pbtableno.clear();
     b->resetTime();
-    if (areaButtons_) static_cast<AreaTableButton*>(b)->paintFromArea(row, tables_.areaState(pNowareano, k), Clock::now());
+    if (areaButtons_) static_cast<AreaTableButton*>(b)->paintFromArea(row, tables().areaState(pNowareano, k), Clock::now());
     else b->paint(row, Clock::now());
     b->show();
 }
 
 void TableMap::repaint(TableButton* b) {
-    const auto row = tables_.byKey(pNowareano, b->ppkno);
+    const auto row = tables().byKey(pNowareano, b->ppkno);
     if (!row) return;
     if (areaButtons_)
-        static_cast<AreaTableButton*>(b)->paintFromArea(*row, tables_.areaState(pNowareano, b->ppkno), Clock::now());
+        static_cast<AreaTableButton*>(b)->paintFromArea(*row, tables().areaState(pNowareano, b->ppkno), Clock::now());
     else
         b->paint(*row, Clock::now());
 }
 
 void TableMap::setMode(int mode) {
     pcmdtype = mode;
-    for (int m = 0; m < modeButtons_.size(); ++m) modeButtons_[m]->setChecked(m == mode);
+    showMode();
     pPklist.clear();
     paddtableno.clear();
     paddtablepk = 0;
@@ -429,8 +448,12 @@ void TableMap::clearBorders() {
 
 void TableMap::endOperation() {
     pcmdtype = 0;
-    for (int m = 0; m < modeButtons_.size(); ++m) modeButtons_[m]->setChecked(m == 0);
+    showMode();
     timer1_->start();
+}
+
+void TableMap::showMode() {
+    for (int m = 0; m < modeButtons_.size(); ++m) modeButtons_[m]->setChecked(m == pcmdtype);
 }
 
 QString TableMap::station() const {
@@ -458,9 +481,7 @@ QString TableMap::staffNumber(QString* shift) {
         *shift = sch->text().trimmed();
         return user->text().trimmed();
     }
-    const QVector<Row> rows =
-        readRows(database(), "psusermark", {{"logno", env().text("_xnowuser").trimmed()}}, {}, 1, 1);
-    return rows.isEmpty() ? QString() : rows[0].value("salesno").toString().trimmed();
+    return tables().staffOf(env().text("_xnowuser"));
 }
 
 void TableMap::tableClick(TableButton* b) {
@@ -494,7 +515,7 @@ void TableMap::tableClick(TableButton* b) {
 void TableMap::layoutClick(TableButton* b) {
     if (pTablesize || pTablemove) return;
     if (TableButton* old = button(pprepkno); old && pprepkno != 0) old->setBorder(TableButton::Border::None);
-    if (const auto row = areaButtons_ ? std::nullopt : tables_.byKey(pNowareano, b->ppkno)) {
+    if (const auto row = areaButtons_ ? std::nullopt : tables().byKey(pNowareano, b->ppkno)) {
         const QStringList fields = {"tbtype", "tbwidth", "tbheight", "tbcolor", "tbfont",
                                     "tableno", "tablename", "pkno", "tbleft", "tbtop"};
         for (int i = 0; i < fields.size(); ++i) {
@@ -520,41 +541,33 @@ void TableMap::takeOrder(TableButton* b) {
     const QString me = station();
     const QString tableno = b->pnowtableno;
     bool free = true;
-    if (const auto row = tables_.byNumber(pNowareano, tableno);
+    if (const auto row = tables().byNumber(pNowareano, tableno);
         row && num(*row, "opmark") == 1 && text(*row, "opuser") != me) {
         msgbox(QStringLiteral("S 目前此桌") + text(*row, "opuser") + QStringLiteral("已在點餐中"));
         free = false;
     }
-    bool unlocked = true;
-    if (psqlquery) {
-        try {
-            unlocked = settleLockAllows(tableno);
-        } catch (const ServerReadError&) {
-            msgbox(QStringLiteral("S 無法建立通道,請重新進入系統"));
-            timer1_->start();
-            return;
-        }
-    }
+    // Locally there is no settle lock.
+    const bool unlocked = !psqlquery || settleLockAllows(tableno);
     if (!staff.isEmpty() && free && unlocked) {
         QString holder;
-        const DiningTables::Mark mark = tables_.takeMark(pNowareano, tableno, me, &holder);
+        const DiningTables::Mark mark = tables().takeMark(pNowareano, tableno, me, &holder);
         if (mark == DiningTables::Mark::HeldElsewhere) {
             msgbox(QStringLiteral("S 目前此桌") + holder + QStringLiteral("已在點餐中"));
         } else {
             if (!shift.isEmpty()) env().set("_xSchno", shift);
             const QString time = hhmm(Clock::now()), area = pNowareano;
-            const auto row = tables_.byNumber(area, tableno);
+            const auto row = tables().byNumber(area, tableno);
             TableOrderDialog d(tableno, staff, row ? num(*row, "inpeople") : 0,
                                [&](int persons, const QString& tradeno) {
-                                   tables_.seat(area, tableno, time, persons, tradeno);
+                                   return stored([&] { tables().seat(area, tableno, time, persons, tradeno); });
                                },
                                this);
             Interaction::current().exec(d, "output4");
-            if (mark == DiningTables::Mark::Taken) tables_.releaseMark(pNowareano, tableno, me);
+            if (mark == DiningTables::Mark::Taken) tables().releaseMark(pNowareano, tableno, me);
             paddmode = false;
         }
     }
-    if (const auto row = tables_.byNumber(pNowareano, tableno)) {
+    if (const auto row = tables().byNumber(pNowareano, tableno)) {
         b->paint(*row, Clock::now());
         if (!text(*row, "intime").isEmpty() && num(*row, "tablebind") == 1) refreshBound(*row);
     }
@@ -562,16 +575,15 @@ void TableMap::takeOrder(TableButton* b) {
 }
 
 bool TableMap::settleLockAllows(const QString& tableno) {
-    const auto row = TableSource{database(), true}.first("tstable", {{"areano", pNowareano}, {"tableno", tableno}});
+    const auto row = tables().byNumber(pNowareano, tableno);
     const bool locked = row && num(*row, "paylock") == 1;
     const QString no = tableno.trimmed();
     if (stextbox1 == QStringLiteral("鎖定處理")) {
+        // A lock the server did not take ends the click with the table and the
+        // request as they were.
+        tables().setSettleLock(pNowareano, tableno, !locked);
         paddlock = false;
         stextbox1.clear();
-        // A lock the server did not take leaves the table as it was: no order on it.
-        if (!sqlrun("UPDATE " + schema::serverTableName("tstable") + " SET paylock = ? WHERE areano = ? AND tableno = ?",
-                    {locked ? 0 : 1, pNowareano.trimmed(), no}))
-            return false;
         msgbox("S " + no + (locked ? QStringLiteral("用餐結帳鎖定已解鎖,目前可再加點餐!")
                                    : QStringLiteral("用餐結帳鎖定,目前無法再加點餐!")));
         return locked;
@@ -589,10 +601,10 @@ void TableMap::takeAreaOrder(TableButton* b) {
     poldpkno = 0;
     const QString time = hhmm(Clock::now()), area = pNowareano, tableno = b->pnowtableno;
     const int pkno = b->ppkno;
-    const auto state = tables_.areaState(area, pkno);
+    const auto state = tables().areaState(area, pkno);
     TableOrderDialog d(tableno, env().text("_xnowuser").trimmed(), state ? state->persons : 0,
                        [&](int persons, const QString& tradeno) {
-                           tables_.seatInArea(area, pkno, tableno, time, persons, tradeno);
+                           return stored([&] { tables().seatInArea(area, pkno, tableno, time, persons, tradeno); });
                        },
                        this);
     Interaction::current().exec(d, "output4");
@@ -603,7 +615,7 @@ void TableMap::takeAreaOrder(TableButton* b) {
 
 void TableMap::refreshBound(const TableRow& main) {
     const QString no = text(main, "tableno");
-    for (const TableRow& r : tables_.ofArea(pNowareano)) {
+    for (const TableRow& r : tables().ofArea(pNowareano)) {
         if (text(r, "btableno") != no || text(r, "tableno") == no) continue;
         TableRow shown = r;
         for (const char* f : {"nowcond", "tamount", "prncond", "intime", "inpeople"}) shown.insert(f, main.value(f));
@@ -625,7 +637,7 @@ void TableMap::listForClearing(TableButton* b) {
     }
     pPklist += "," + QString::number(b->ppkno);
     if (b->ptablebind != 1) return;
-    for (const TableRow& r : tables_.ofArea(pNowareano)) {
+    for (const TableRow& r : tables().ofArea(pNowareano)) {
         if (num(r, "tablebind") != 1) continue;
         if (text(r, "btableno") != b->pnowtableno && text(r, "tableno") != b->pnowtableno) continue;
         const int k = num(r, "pkno");
@@ -649,7 +661,7 @@ QString TableMap::notFree() const {
 }
 
 void TableMap::moveClick(TableButton* b) {
-    const auto row = tables_.byKey(pNowareano, b->ppkno);
+    const auto row = tables().byKey(pNowareano, b->ppkno);
     if (poldpkno == 0) {
         auto refuse = [this](const QString& message) {
             msgbox(message);
@@ -662,12 +674,12 @@ void TableMap::moveClick(TableButton* b) {
             return refuse(say(QStringLiteral("W本桌") + state + QStringLiteral(",無法執行換桌作業!"),
                               "WThe table" + state + ",can not change table!"));
         if (b->ptablebind == 1) return refuse(QStringLiteral("W本桌已併桌,無法執行換桌作業!"));
-        const QStringList orders = tables_.ordersOn(b->pnowtableno);
+        const QStringList orders = tables().ordersOn(b->pnowtableno);
         if (orders.isEmpty())
             return refuse(say(QStringLiteral("W本桌無點餐資料,不須執行換桌作業!"),
                               "WThis table without order item,not required to perform change table!"));
         if (row && !areaButtons_)
-            if (const QString why = tables_.busyReason(*row, station()); !why.isEmpty()) return refuse(why);
+            if (const QString why = tables().busyReason(*row, station()); !why.isEmpty()) return refuse(why);
         poldpkno = b->ppkno;
         pOldtradeno = orders.first();
         pOldtableno = b->pnowtableno;
@@ -685,10 +697,10 @@ void TableMap::moveClick(TableButton* b) {
     }
     if (msgbox(say(QStringLiteral("Y確定換桌至") + b->pnowtableno + "?", "YChange table to " + b->pnowtableno + "?")) ==
         kYes) {
-        const auto from = tables_.byNumber(pOldareano, pOldtableno);
+        const auto from = tables().byNumber(pOldareano, pOldtableno);
         const QString why = !from || !row ? QStringLiteral("W桌位已撤桌,無法執行換桌作業!")
-                            : areaButtons_ ? tables_.moveInAreas(pOldtableno, poldpkno, b->pnowtableno, b->ppkno)
-                                           : tables_.move(*from, *row, station());
+                            : areaButtons_ ? tables().moveInAreas(pOldtableno, poldpkno, b->pnowtableno, b->ppkno)
+                                           : tables().move(*from, *row, station());
         if (why.isEmpty()) msgbox(say(QStringLiteral("S換桌完成!"), "SIn other tables to complete!"));
         else msgbox(why == kNotFree ? notFree() : why);
         if (TableButton* old = pOldareano == pNowareano ? button(poldpkno) : nullptr) {
@@ -711,12 +723,12 @@ void TableMap::splitClick(TableButton* b) {
         msgbox(message);
         endOperation();
     };
-    const auto row = tables_.byKey(pNowareano, b->ppkno);
+    const auto row = tables().byKey(pNowareano, b->ppkno);
     if (!row) return refuse(QStringLiteral("W本桌已撤桌無法執行拆桌作業,請重新選擇"));
     const QString state = text(*row, "nowcond");
     if (num(*row, "tablebind") == 1) return refuse(QStringLiteral("W本桌已併桌,無法再執行拆桌作業,請重新選擇"));
     if (state == kReserved) return refuse(QStringLiteral("W本桌保留中,無法執行拆桌作業,請重新選擇"));
-    if (const QString why = tables_.busyReason(*row, station()); !why.isEmpty()) return refuse(why);
+    if (const QString why = tables().busyReason(*row, station()); !why.isEmpty()) return refuse(why);
     if (num(*row, "zvmark") == 1) {
         if (state == kDining) return refuse(QStringLiteral("W本桌用餐中,無法取消拆桌作業,請重新選擇"));
         if (num(*row, "mpkno") != b->ppkno) {
@@ -725,23 +737,24 @@ void TableMap::splitClick(TableButton* b) {
         }
         if (msgbox(QStringLiteral("Y確定執行還原拆桌處理?")) != kYes) return endOperation();
         QVector<int> removed;
-        if (const QString why = tables_.undoSplit(pNowareano, b->ppkno, station(), &removed); !why.isEmpty())
+        if (const QString why = tables().undoSplit(pNowareano, b->ppkno, station(), &removed); !why.isEmpty())
             return refuse(why);
         for (int k : removed) delete buttons_.take(k);
-        if (const auto back = tables_.byKey(pNowareano, b->ppkno)) drawTable(*back);
+        if (const auto back = tables().byKey(pNowareano, b->ppkno)) drawTable(*back);
         msgbox(QStringLiteral("S桌位併桌已取消完成!"));
         return endOperation();
     }
     SplitDialog d(*row, this);
     Interaction::current().exec(d, "sptable");
     pcmdtype = 0;
+    showMode();
     if (d.result() != QDialog::Accepted || d.lcWork_mark == "0") {
         msgbox(QStringLiteral("W放棄拆桌作業"));
         return endOperation();
     }
-    tables_.split(*row, d.parts());
+    tables().split(*row, d.parts());
     const bool compact = getNmark("7", 350, 1) == "0";
-    for (const TableRow& r : tables_.ofArea(pNowareano))
+    for (const TableRow& r : tables().ofArea(pNowareano))
         if (num(r, "mpkno") == b->ppkno && num(r, "zvmark") == 1) {
             drawTable(r);
             if (TableButton* drawn = button(num(r, "pkno"))) drawn->setCompact(compact);
@@ -751,7 +764,7 @@ void TableMap::splitClick(TableButton* b) {
 }
 
 void TableMap::bindClick(TableButton* b) {
-    const auto row = tables_.byKey(pNowareano, b->ppkno);
+    const auto row = tables().byKey(pNowareano, b->ppkno);
     const QString state = b->pnowcond;
     const bool adding = !paddtableno.isEmpty();
     if (state == kReserved || state == kSettled || (adding && pcmdtype == 5 && state == kDining)) {
@@ -776,10 +789,10 @@ void TableMap::bindClick(TableButton* b) {
 void TableMap::complete() {
     const QVector<int> keys = keysOf(pPklist);
     QString why;
-    if (pcmdtype == 1) why = tables_.clear(pNowareano, keys, station());
-    else if (pcmdtype == 2) why = tables_.reserve(pNowareano, keys, station());
+    if (pcmdtype == 1) why = tables().clear(pNowareano, keys, station());
+    else if (pcmdtype == 2) why = tables().reserve(pNowareano, keys, station());
     else if ((pcmdtype == 5 || pcmdtype == 6) && paddtablepk != 0)
-        why = tables_.bind(pNowareano, paddtablepk, keys, station());
+        why = tables().bind(pNowareano, paddtablepk, keys, station());
     else return;
     if (!why.isEmpty()) {
         msgbox(why);

@@ -89,8 +89,9 @@ double usedPart(const TableRow& row, const QDateTime& now);
 class TableOrderDialog : public QDialog {
     Q_OBJECT
 public:
-    // Seats the table with the persons and the new order's number when accepted.
-    using Seat = std::function<void(int persons, const QString& tradeno)>;
+    // Seats the table with the persons and the new order's number when accepted; the
+    // dialog stays open when the seat was not stored.
+    using Seat = std::function<bool(int persons, const QString& tradeno)>;
     TableOrderDialog(const QString& tableno, const QString& staff, int persons, Seat seat, QWidget* parent = nullptr);
     QSpinBox* persons() const { return persons_; }
 
@@ -139,7 +140,7 @@ public:
     int paddtablepk = 0;
     QString pNowareano;
     bool paddmode = false;
-    bool psqlquery = false;  // server data mode: the settle lock is the server row's
+    bool psqlquery = false;  // server data mode: the tables' rows are the server's
     QString stextbox1;       // "鎖定處理" asks the next order click to toggle the settle lock
     bool paddlock = false;
     int pprepkno = 0;
@@ -166,12 +167,15 @@ private:
     void repaint(TableButton* b);
     void refreshBound(const TableRow& main);
     void endOperation();
+    // The mode buttons show the mode in force.
+    void showMode();
+    // The tables where the map reads and writes them: locally or, in server data mode, on the server.
+    DiningTables tables();
     QString station() const;
     QString staffNumber(QString* shift);
     void clearBorders();
 
     const bool areaButtons_;
-    DiningTables tables_{database()};
     QFrame* tablectn_ = nullptr;
     QComboBox* areas_ = nullptr;
     QHash<int, TableButton*> buttons_;

@@ -1,7 +1,5 @@
 #include "tables.h"
 
-#include "menudata.h"
-#include "schema/st/rows.h"
 #include "schema/ts/ts.h"
 
 namespace zv::orderentry {
@@ -12,14 +10,10 @@ Decimal dec(const TableRow& r, const QString& f) { return r.value(f).value<Decim
 int num(const TableRow& r, const QString& f) { return int(dec(r, f).toInt64()); }
 QString text(const TableRow& r, const QString& f) { return r.value(f).toString().trimmed(); }
 
-const db::TableDef& table(const QString& name) {
-    const db::TableDef* t = db::Catalog::global().table(name);
-    if (!t) throw db::SchemaError("no declaration of table " + name);
-    return *t;
-}
-
 // The state a table carries, moved with its order.
 const QStringList kStateFields = {"nowcond", "intime", "inpeople", "tamount", "btableno", "prncond"};
+
+QVariant v(const Decimal& d) { return QVariant::fromValue(d); }
 
 }  // namespace
 
@@ -31,6 +25,15 @@ QVector<int> keysOf(const QString& list) {
     return out;
 }
 
+QString DiningTables::atomically(const std::function<QString()>& body) {
+    QString why;
+    src_.atomically([&] {
+        why = body();
+        return why.isEmpty();
+    });
+    return why;
+}
+
 namespace {
 QString areaField(const char* name, int key) { return QString::fromLatin1(name) + QString::number(key); }
 bool hasAreaKey(int key) { return key >= 1 && key <= schema::kAreaTableKeys; }
@@ -38,119 +41,110 @@ bool hasAreaKey(int key) { return key >= 1 && key <= schema::kAreaTableKeys; }
 
 std::optional<DiningTables::AreaState> DiningTables::areaState(const QString& area, int pkno) {
     if (!hasAreaKey(pkno)) return std::nullopt;
-    const QVector<Row> rows = readRows(db_, "tsareatable", {{"areano", area.trimmed()}}, {}, 1, 1);
-    if (rows.isEmpty()) return std::nullopt;
-    const Row& r = rows[0];
+    const auto r = src_.first("tsareatable", {{"areano", area.trimmed()}});
+    if (!r) return std::nullopt;
     AreaState s;
-    s.seat = text(r, areaField("ttime", pkno));
-    s.persons = num(r, areaField("tmqty", pkno));
-    s.amount = dec(r, areaField("tamo", pkno));
-    s.color = num(r, areaField("tabcolor", pkno));
-    s.usetime = num(r, "usetime");
+    s.seat = text(*r, areaField("ttime", pkno));
+    s.persons = num(*r, areaField("tmqty", pkno));
+    s.amount = dec(*r, areaField("tamo", pkno));
+    s.color = num(*r, areaField("tabcolor", pkno));
+    s.usetime = num(*r, "usetime");
     return s;
 }
 
 void DiningTables::seatInArea(const QString& area, int pkno, const QString& tableno, const QString& time,
                               int persons, const QString& tradeno) {
     if (!hasAreaKey(pkno)) return;
-    db::Transaction tx(db_);
-    QVariantMap set{{areaField("tmqty", pkno), persons}};
-    if (const auto state = areaState(area, pkno); state && !state->dining()) set.insert(areaField("ttime", pkno), time);
-    update("tsareatable", set, {{"areano", area.trimmed()}});
-    if (ordersOn(tableno).isEmpty() && !tradeno.isEmpty())
-        schema::appendRow(db_, table("toutp"), {"tradeno", "deskno"}, {tradeno, tableno.trimmed()});
-    tx.commit();
+    atomically([&] {
+        Row set{{areaField("tmqty", pkno), persons}};
+        if (const auto state = areaState(area, pkno); state && !state->dining())
+            set.insert(areaField("ttime", pkno), time);
+        src_.update("tsareatable", set, {{"areano", area.trimmed()}});
+        if (ordersOn(tableno).isEmpty() && !tradeno.isEmpty())
+            src_.insert("toutp", {{"tradeno", tradeno}, {"deskno", tableno.trimmed()}});
+        return QString();
+    });
 }
 
 QString DiningTables::moveInAreas(const QString& fromTableno, int fromKey, const QString& toTableno, int toKey) {
     if (!hasAreaKey(fromKey) || !hasAreaKey(toKey)) return QStringLiteral("W桌位已撤桌,無法執行換桌作業!");
     const QString fromArea = fromTableno.trimmed().left(1), toArea = toTableno.trimmed().left(1);
-    db::Transaction tx(db_);
-    // The target as it stands now, inside the write: another station may have seated it.
-    if (const auto target = areaState(toArea, toKey); target && target->dining())
-        return QStringLiteral("W本桌不是空桌,無法執行換桌作業,請重新點選");
-    const auto from = areaState(fromArea, fromKey);
-    update("toutp", {{"deskno", toTableno.trimmed()}}, {{"deskno", fromTableno.trimmed()}});
-    if (from) {
-        update("tsareatable", {{areaField("ttime", fromKey), QString()}, {areaField("tmqty", fromKey), 0},
-                               {areaField("tamo", fromKey), 0}},
-               {{"areano", fromArea}});
-        update("tsareatable", {{areaField("ttime", toKey), from->seat}, {areaField("tmqty", toKey), from->persons},
-                               {areaField("tamo", toKey), QVariant::fromValue(from->amount)}},
-               {{"areano", toArea}});
-    }
-    tx.commit();
-    return {};
-}
-
-int DiningTables::update(const QString& name, const QVariantMap& set, const QVariantMap& where) {
-    const db::TableDef& t = table(name);
-    QStringList sets, conds;
-    QVariantList params;
-    for (auto it = set.begin(); it != set.end(); ++it) {
-        const db::FieldDef& f = t.field(it.key());
-        sets << f.name + " = ?";
-        params << f.toStorage(f.normalize(it.value()));
-    }
-    for (auto it = where.begin(); it != where.end(); ++it) {
-        const db::FieldDef& f = t.field(it.key());
-        conds << f.name + " = ?";
-        params << f.toStorage(f.normalize(it.value()));
-    }
-    db_.exec("UPDATE " + t.qualifiedName() + " SET " + sets.join(", ") + " WHERE " + conds.join(" AND "), params);
-    return db_.changes();
+    return atomically([&] {
+        // The target as it stands now, inside the write: another station may have seated it.
+        if (const auto target = areaState(toArea, toKey); target && target->dining())
+            return QStringLiteral("W本桌不是空桌,無法執行換桌作業,請重新點選");
+        const auto from = areaState(fromArea, fromKey);
+        src_.update("toutp", {{"deskno", toTableno.trimmed()}}, {{"deskno", fromTableno.trimmed()}});
+        if (from) {
+            src_.update("tsareatable",
+                        {{areaField("ttime", fromKey), QString()}, {areaField("tmqty", fromKey), 0},
+                         {areaField("tamo", fromKey), 0}},
+                        {{"areano", fromArea}});
+            src_.update("tsareatable",
+                        {{areaField("ttime", toKey), from->seat}, {areaField("tmqty", toKey), from->persons},
+                         {areaField("tamo", toKey), v(from->amount)}},
+                        {{"areano", toArea}});
+        }
+        return QString();
+    });
 }
 
 std::optional<TableRow> DiningTables::byKey(const QString& area, int pkno) {
-    const QVector<Row> rows = readRows(db_, "tstable", {{"areano", area.trimmed()}, {"pkno", pkno}}, {}, 1, 1);
-    if (rows.isEmpty()) return std::nullopt;
-    return rows[0];
+    return src_.first("tstable", {{"areano", area.trimmed()}, {"pkno", pkno}});
 }
 
 std::optional<TableRow> DiningTables::byNumber(const QString& area, const QString& tableno) {
-    const QVector<Row> rows =
-        readRows(db_, "tstable", {{"areano", area.trimmed()}, {"tableno", tableno.trimmed()}}, {}, 1, 1);
-    if (rows.isEmpty()) return std::nullopt;
-    return rows[0];
+    return src_.first("tstable", {{"areano", area.trimmed()}, {"tableno", tableno.trimmed()}});
 }
 
 QVector<TableRow> DiningTables::ofArea(const QString& area) {
-    return readRows(db_, "tstable", {{"areano", area.trimmed()}}, {"line_no", "pkno"});
+    return src_.rows("tstable", {{"areano", area.trimmed()}}, {"line_no", "pkno"});
 }
 
 QStringList DiningTables::areas() {
     QStringList out;
-    for (const Row& r : readRows(db_, "tsarea", {}, {"areano"})) out << text(r, "areano");
-    for (const Row& r : readRows(db_, "tstable", {}, {"areano"}))
+    for (const Row& r : src_.rows("tsarea", {}, {"areano"})) out << text(r, "areano");
+    for (const Row& r : src_.rows("tstable", {}, {"areano"}))
         if (!out.contains(text(r, "areano"))) out << text(r, "areano");
     return out;
 }
 
 QStringList DiningTables::ordersOn(const QString& tableno) {
     QStringList out;
-    for (const Row& r : readRows(db_, "toutp", {{"deskno", tableno.trimmed()}}, {})) out << text(r, "tradeno");
+    for (const Row& r : src_.rows("toutp", {{"deskno", tableno.trimmed()}})) out << text(r, "tradeno");
     return out;
+}
+
+QString DiningTables::staffOf(const QString& logno) {
+    const auto r = src_.first("psusermark", {{"logno", logno.trimmed()}});
+    return r ? text(*r, "salesno") : QString();
 }
 
 DiningTables::Mark DiningTables::takeMark(const QString& area, const QString& tableno, const QString& station,
                                           QString* holder) {
-    // One conditional statement: two stations touching a free table at once cannot
-    // both take it.
-    const db::TableDef& t = table("tstable");
-    db_.exec("UPDATE " + t.qualifiedName() +
-                 " SET opmark = 1, opuser = ? WHERE areano = ? AND tableno = ? AND opmark <> 1",
-             {station, area.trimmed(), tableno.trimmed()});
-    if (db_.changes() == 1) return Mark::Taken;
-    const auto row = byNumber(area, tableno);
-    if (!row) return Mark::Taken;  // no row to mark
-    if (text(*row, "opuser") == station.trimmed()) return Mark::Own;
-    if (holder) *holder = text(*row, "opuser");
-    return Mark::HeldElsewhere;
+    const QVector<Match> table{{"areano", area.trimmed()}, {"tableno", tableno.trimmed()}};
+    const auto before = src_.first("tstable", table);
+    if (!before) return Mark::Taken;  // no row to mark
+    if (num(*before, "opmark") == 1 && text(*before, "opuser") == station.trimmed()) return Mark::Own;
+    // One conditional statement: of two stations touching a free table at once, the
+    // first write takes it and the second finds it taken.
+    src_.update("tstable", {{"opmark", 1}, {"opuser", station.trimmed()}},
+                QVector<Match>(table) << Match{"opmark", 1, true});
+    const auto after = src_.first("tstable", table);
+    if (after && num(*after, "opmark") == 1 && text(*after, "opuser") != station.trimmed()) {
+        if (holder) *holder = text(*after, "opuser");
+        return Mark::HeldElsewhere;
+    }
+    return Mark::Taken;
 }
 
 void DiningTables::releaseMark(const QString& area, const QString& tableno, const QString& station) {
-    update("tstable", {{"opmark", 0}, {"opuser", QString()}},
-           {{"areano", area.trimmed()}, {"tableno", tableno.trimmed()}, {"opuser", station.trimmed()}});
+    src_.update("tstable", {{"opmark", 0}, {"opuser", QString()}},
+                {{"areano", area.trimmed()}, {"tableno", tableno.trimmed()}, {"opuser", station.trimmed()}});
+}
+
+void DiningTables::setSettleLock(const QString& area, const QString& tableno, bool locked) {
+    src_.update("tstable", {{"paylock", locked ? 1 : 0}}, {{"areano", area.trimmed()}, {"tableno", tableno.trimmed()}});
 }
 
 QString DiningTables::busyReason(const TableRow& row, const QString& station) {
@@ -164,105 +158,107 @@ QString DiningTables::busyReason(const TableRow& row, const QString& station) {
 
 void DiningTables::seat(const QString& area, const QString& tableno, const QString& time, int persons,
                         const QString& tradeno) {
-    db::Transaction tx(db_);
-    const auto row = byNumber(area, tableno);
-    QVariantMap set{{"inpeople", persons}};
-    if (row && text(*row, "nowcond").isEmpty()) {
-        set.insert("nowcond", kDining);
-        set.insert("intime", time);
-    }
-    update("tstable", set, {{"areano", area.trimmed()}, {"tableno", tableno.trimmed()}});
-    if (ordersOn(tableno).isEmpty() && !tradeno.isEmpty())
-        schema::appendRow(db_, table("toutp"), {"tradeno", "deskno"}, {tradeno, tableno.trimmed()});
-    tx.commit();
+    atomically([&] {
+        const auto row = byNumber(area, tableno);
+        Row set{{"inpeople", persons}};
+        if (row && text(*row, "nowcond").isEmpty()) {
+            set.insert("nowcond", kDining);
+            set.insert("intime", time);
+        }
+        src_.update("tstable", set, {{"areano", area.trimmed()}, {"tableno", tableno.trimmed()}});
+        if (ordersOn(tableno).isEmpty() && !tradeno.isEmpty())
+            src_.insert("toutp", {{"tradeno", tradeno}, {"deskno", tableno.trimmed()}});
+        return QString();
+    });
 }
 
 QString DiningTables::move(const TableRow& fromRow, const TableRow& toRow, const QString& station) {
-    db::Transaction tx(db_);
-    // Both rows as they stand now, inside the write: another station may have seated
-    // the target or opened the table since the clicks.
-    const auto from = byNumber(text(fromRow, "areano"), text(fromRow, "tableno"));
-    const auto to = byNumber(text(toRow, "areano"), text(toRow, "tableno"));
-    if (!from || !to) return QStringLiteral("W桌位已撤桌,無法執行換桌作業!");
-    for (const TableRow& r : {*from, *to})
-        if (const QString why = busyReason(r, station); !why.isEmpty()) return why;
-    if (!text(*to, "nowcond").isEmpty()) return QStringLiteral("W本桌不是空桌,無法執行換桌作業,請重新點選");
-    const QString area = text(*from, "areano"), tableno = text(*from, "tableno");
-    // Every order on the table goes with it.
-    update("toutp", {{"deskno", text(*to, "tableno")}}, {{"deskno", tableno}});
-    QVariantMap state;
-    for (const QString& f : kStateFields) state.insert(f, from->value(f));
-    state.insert("savemark", 0);
-    update("tstable", state, {{"areano", text(*to, "areano")}, {"tableno", text(*to, "tableno")}});
-    update("tstable",
-           {{"nowcond", QString()}, {"intime", QString()}, {"btableno", QString()}, {"inpeople", 0},
-            {"tamount", 0}, {"prncond", 0}, {"savemark", 0}},
-           {{"areano", area}, {"tableno", tableno}});
-    tx.commit();
-    return {};
+    return atomically([&] {
+        // Both rows as they stand now, inside the write: another station may have seated
+        // the target or opened the table since the clicks.
+        const auto from = byNumber(text(fromRow, "areano"), text(fromRow, "tableno"));
+        const auto to = byNumber(text(toRow, "areano"), text(toRow, "tableno"));
+        if (!from || !to) return QStringLiteral("W桌位已撤桌,無法執行換桌作業!");
+        for (const TableRow& r : {*from, *to})
+            if (const QString why = busyReason(r, station); !why.isEmpty()) return why;
+        if (!text(*to, "nowcond").isEmpty()) return QStringLiteral("W本桌不是空桌,無法執行換桌作業,請重新點選");
+        const QString area = text(*from, "areano"), tableno = text(*from, "tableno");
+        // Every order on the table goes with it.
+        src_.update("toutp", {{"deskno", text(*to, "tableno")}}, {{"deskno", tableno}});
+        Row state;
+        for (const QString& f : kStateFields) state.insert(f, from->value(f));
+        state.insert("savemark", 0);
+        src_.update("tstable", state, {{"areano", text(*to, "areano")}, {"tableno", text(*to, "tableno")}});
+        src_.update("tstable",
+                    {{"nowcond", QString()}, {"intime", QString()}, {"btableno", QString()}, {"inpeople", 0},
+                     {"tamount", 0}, {"prncond", 0}, {"savemark", 0}},
+                    {{"areano", area}, {"tableno", tableno}});
+        return QString();
+    });
 }
 
 QVector<int> DiningTables::split(const TableRow& main, const QVector<SplitPart>& parts) {
     const QString area = text(main, "areano");
     const int m = num(main, "pkno");
-    db::Transaction tx(db_);
-    // New keys follow every key the area has given, whether or not its area row knows them.
-    const auto areaRow = readRows(db_, "tsarea", {{"areano", area}}, {}, 1, 1);
-    int i = areaRow.isEmpty() ? 0 : num(areaRow[0], "imaxno");
-    Decimal lastLine;
-    for (const TableRow& r : ofArea(area)) {
-        i = qMax(i, num(r, "pkno"));
-        lastLine = qMax(lastLine, dec(r, "line_no"));
-    }
     QVector<int> added;
-    int n = 0;
-    for (const SplitPart& p : parts) {
-        if (p.tableno.trimmed() == text(main, "tableno")) {
-            update("tstable",
-                   {{"sonmark", 0}, {"zvmark", 1}, {"tablebind", 2}, {"acttop", QVariant::fromValue(p.top)},
-                    {"actleft", QVariant::fromValue(p.left)}, {"actheight", QVariant::fromValue(p.height)},
-                    {"actwidth", QVariant::fromValue(p.width)}, {"mtableno", text(main, "tableno")}, {"mpkno", m}},
-                   {{"areano", area}, {"pkno", m}});
-            continue;
+    atomically([&] {
+        added.clear();
+        // New keys follow every key the area has given, whether or not its area row knows them.
+        const auto areaRow = src_.first("tsarea", {{"areano", area}});
+        int i = areaRow ? num(*areaRow, "imaxno") : 0;
+        Decimal lastLine;
+        for (const TableRow& r : ofArea(area)) {
+            i = qMax(i, num(r, "pkno"));
+            lastLine = qMax(lastLine, dec(r, "line_no"));
         }
-        ++n;
-        const QVariantMap row{{"areano", area},
-                              {"pkno", i + n},
-                              {"line_no", QVariant::fromValue(lastLine + Decimal(n))},
-                              {"tableno", p.tableno.trimmed()},
-                              {"tbtype", main.value("tbtype")},
-                              {"tbcolor", main.value("tbcolor")},
-                              {"tbfont", main.value("tbfont")},
-                              {"tbpamt", QVariant::fromValue(p.tbpamt)},
-                              {"tbtop", QVariant::fromValue(p.top)},
-                              {"tbleft", QVariant::fromValue(p.left)},
-                              {"tbwidth", QVariant::fromValue(p.width)},
-                              {"tbheight", QVariant::fromValue(p.height)},
-                              {"acttop", QVariant::fromValue(p.top)},
-                              {"actleft", QVariant::fromValue(p.left)},
-                              {"actwidth", QVariant::fromValue(p.width)},
-                              {"actheight", QVariant::fromValue(p.height)},
-                              {"mpkno", m},
-                              {"mtableno", text(main, "tableno")},
-                              {"sonmark", 1},
-                              {"zvmark", 1},
-                              {"tablebind", 2},
-                              {"usetime", main.value("usetime")}};
-        schema::appendRow(db_, table("tstable"), row.keys(), row.values());
-        added << i + n;
-    }
-    if (n > 0) {
-        if (areaRow.isEmpty()) schema::appendRow(db_, table("tsarea"), {"areano", "imaxno"}, {area, i + n});
-        else update("tsarea", {{"imaxno", i + n}}, {{"areano", area}});
-    }
-    tx.commit();
+        int n = 0;
+        for (const SplitPart& p : parts) {
+            if (p.tableno.trimmed() == text(main, "tableno")) {
+                src_.update("tstable",
+                            {{"sonmark", 0}, {"zvmark", 1}, {"tablebind", 2}, {"acttop", v(p.top)},
+                             {"actleft", v(p.left)}, {"actheight", v(p.height)}, {"actwidth", v(p.width)},
+                             {"mtableno", text(main, "tableno")}, {"mpkno", m}},
+                            {{"areano", area}, {"pkno", m}});
+                continue;
+            }
+            ++n;
+            src_.insert("tstable", {{"areano", area},
+                                    {"pkno", i + n},
+                                    {"line_no", v(lastLine + Decimal(n))},
+                                    {"tableno", p.tableno.trimmed()},
+                                    {"tbtype", main.value("tbtype")},
+                                    {"tbcolor", main.value("tbcolor")},
+                                    {"tbfont", main.value("tbfont")},
+                                    {"tbpamt", v(p.tbpamt)},
+                                    {"tbtop", v(p.top)},
+                                    {"tbleft", v(p.left)},
+                                    {"tbwidth", v(p.width)},
+                                    {"tbheight", v(p.height)},
+                                    {"acttop", v(p.top)},
+                                    {"actleft", v(p.left)},
+                                    {"actwidth", v(p.width)},
+                                    {"actheight", v(p.height)},
+                                    {"mpkno", m},
+                                    {"mtableno", text(main, "tableno")},
+                                    {"sonmark", 1},
+                                    {"zvmark", 1},
+                                    {"tablebind", 2},
+                                    {"usetime", main.value("usetime")}});
+            added << i + n;
+        }
+        if (n > 0) {
+            if (!areaRow) src_.insert("tsarea", {{"areano", area}, {"imaxno", i + n}});
+            else src_.update("tsarea", {{"imaxno", i + n}}, {{"areano", area}});
+        }
+        return QString();
+    });
     return added;
 }
 
 // A split group comes back together only when none of its tables is in use: a state,
 // an order or another station's mark would be lost with the part's row.
 QString DiningTables::undoRefusal(const QString& area, int mainPkno, const QString& station) {
-    QVector<Row> group = readRows(db_, "tstable", {{"areano", area.trimmed()}, {"mpkno", mainPkno}}, {"tableno"});
+    QVector<Row> group = src_.rows("tstable", {{"areano", area.trimmed()}, {"mpkno", mainPkno}}, {"tableno"});
     std::reverse(group.begin(), group.end());
     for (const Row& r : group) {
         const QString no = text(r, "tableno"), state = text(r, "nowcond");
@@ -275,24 +271,27 @@ QString DiningTables::undoRefusal(const QString& area, int mainPkno, const QStri
 }
 
 QString DiningTables::undoSplit(const QString& area, int mainPkno, const QString& station, QVector<int>* removed) {
-    db::Transaction tx(db_);
-    if (const QString why = undoRefusal(area, mainPkno, station); !why.isEmpty()) return why;
-    for (const Row& r : readRows(db_, "tstable", {{"areano", area.trimmed()}, {"mpkno", mainPkno}}, {})) {
-        const int k = num(r, "pkno");
-        if (k == mainPkno) {
-            update("tstable",
-                   {{"zvmark", 0}, {"tablebind", 0}, {"acttop", 0}, {"actleft", 0}, {"actheight", 0},
-                    {"actwidth", 0}, {"nowcond", QString()}, {"intime", QString()}, {"inpeople", 0},
-                    {"tamount", 0}},
-                   {{"areano", area.trimmed()}, {"pkno", k}});
-        } else {
-            const db::TableDef& t = table("tstable");
-            db_.exec("DELETE FROM " + t.qualifiedName() + " WHERE areano = ? AND pkno = ?", {area.trimmed(), k});
-            *removed << k;
+    QVector<int> parts;
+    const QString why = atomically([&] {
+        parts.clear();
+        if (const QString refused = undoRefusal(area, mainPkno, station); !refused.isEmpty()) return refused;
+        for (const Row& r : src_.rows("tstable", {{"areano", area.trimmed()}, {"mpkno", mainPkno}})) {
+            const int k = num(r, "pkno");
+            if (k == mainPkno) {
+                src_.update("tstable",
+                            {{"zvmark", 0}, {"tablebind", 0}, {"acttop", 0}, {"actleft", 0}, {"actheight", 0},
+                             {"actwidth", 0}, {"nowcond", QString()}, {"intime", QString()}, {"inpeople", 0},
+                             {"tamount", 0}},
+                            {{"areano", area.trimmed()}, {"pkno", k}});
+            } else {
+                src_.remove("tstable", {{"areano", area.trimmed()}, {"pkno", k}});
+                parts << k;
+            }
         }
-    }
-    tx.commit();
-    return {};
+        return QString();
+    });
+    if (why.isEmpty()) *removed << parts;
+    return why;
 }
 
 QString DiningTables::busyAmong(const QString& area, const QVector<int>& keys, const QString& station) {
@@ -303,38 +302,39 @@ QString DiningTables::busyAmong(const QString& area, const QVector<int>& keys, c
 }
 
 QString DiningTables::clear(const QString& area, const QVector<int>& keys, const QString& station) {
-    db::Transaction tx(db_);
-    if (const QString why = busyAmong(area, keys, station); !why.isEmpty()) return why;
-    for (int k : keys)
-        update("tstable",
-               {{"nowcond", QString()}, {"intime", QString()}, {"inpeople", 0}, {"tamount", 0}, {"prncond", 0},
-                {"tablebind", 0}, {"btableno", QString()}},
-               {{"areano", area.trimmed()}, {"pkno", k}});
-    tx.commit();
-    return {};
+    return atomically([&] {
+        if (const QString why = busyAmong(area, keys, station); !why.isEmpty()) return why;
+        for (int k : keys)
+            src_.update("tstable",
+                        {{"nowcond", QString()}, {"intime", QString()}, {"inpeople", 0}, {"tamount", 0},
+                         {"prncond", 0}, {"tablebind", 0}, {"btableno", QString()}},
+                        {{"areano", area.trimmed()}, {"pkno", k}});
+        return QString();
+    });
 }
 
 QString DiningTables::reserve(const QString& area, const QVector<int>& keys, const QString& station) {
-    db::Transaction tx(db_);
-    if (const QString why = busyAmong(area, keys, station); !why.isEmpty()) return why;
-    for (int k : keys)
-        update("tstable", {{"nowcond", kReserved}}, {{"areano", area.trimmed()}, {"pkno", k}, {"nowcond", QString()}});
-    tx.commit();
-    return {};
+    return atomically([&] {
+        if (const QString why = busyAmong(area, keys, station); !why.isEmpty()) return why;
+        for (int k : keys)
+            src_.update("tstable", {{"nowcond", kReserved}},
+                        {{"areano", area.trimmed()}, {"pkno", k}, {"nowcond", QString()}});
+        return QString();
+    });
 }
 
 QString DiningTables::bind(const QString& area, int mainPkno, const QVector<int>& keys, const QString& station) {
-    db::Transaction tx(db_);
-    const auto main = byKey(area, mainPkno);
-    if (!main) return QStringLiteral("W本桌已撤桌無法執行併桌作業,請重新選擇");
-    if (const QString why = busyAmong(area, QVector<int>(keys) << mainPkno, station); !why.isEmpty()) return why;
-    update("tstable", {{"tablebind", 1}}, {{"areano", area.trimmed()}, {"pkno", mainPkno}});
-    for (int k : keys)
-        if (k != mainPkno)
-            update("tstable", {{"tablebind", 1}, {"btableno", text(*main, "tableno")}},
-                   {{"areano", area.trimmed()}, {"pkno", k}});
-    tx.commit();
-    return {};
+    return atomically([&] {
+        const auto main = byKey(area, mainPkno);
+        if (!main) return QStringLiteral("W本桌已撤桌無法執行併桌作業,請重新選擇");
+        if (const QString why = busyAmong(area, QVector<int>(keys) << mainPkno, station); !why.isEmpty()) return why;
+        src_.update("tstable", {{"tablebind", 1}}, {{"areano", area.trimmed()}, {"pkno", mainPkno}});
+        for (int k : keys)
+            if (k != mainPkno)
+                src_.update("tstable", {{"tablebind", 1}, {"btableno", text(*main, "tableno")}},
+                            {{"areano", area.trimmed()}, {"pkno", k}});
+        return QString();
+    });
 }
 
 }  // namespace zv::orderentry

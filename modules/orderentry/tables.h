@@ -1,8 +1,11 @@
 #pragma once
-// The dining tables' rows as the table map changes them: the ordering mark taken and
-// given back in one statement each, and the moves, splits, undone splits and the
-// host's clearing, reserving and binding, each in one transaction. Every read and
-// write names a table by its area and its number or key.
+// The dining tables' rows as the table map changes them, in the local tables or their
+// server twins: the ordering mark taken and given back in one statement each, and the
+// moves, splits, undone splits and the host's clearing, reserving and binding, each in
+// one transaction that checks again, inside it, what the clicks saw. Every read and
+// write names a table by its area and its number or key. Server reads that fail throw
+// ServerReadError, writes the server did not take ServerWriteError.
+#include "serverdata.h"
 #include "services/db/database.h"
 #include "services/decimal.h"
 
@@ -23,7 +26,8 @@ inline const QString kSettled = QStringLiteral("已結帳");
 
 class DiningTables {
 public:
-    explicit DiningTables(db::Database& db) : db_(db) {}
+    explicit DiningTables(db::Database& db) : src_{db, false} {}
+    explicit DiningTables(const TableSource& src) : src_(src) {}
 
     std::optional<TableRow> byKey(const QString& area, int pkno);
     std::optional<TableRow> byNumber(const QString& area, const QString& tableno);
@@ -37,6 +41,10 @@ public:
     enum class Mark { Taken, Own, HeldElsewhere };
     Mark takeMark(const QString& area, const QString& tableno, const QString& station, QString* holder);
     void releaseMark(const QString& area, const QString& tableno, const QString& station);
+    // The settle lock of a table (kept on the server's rows only).
+    void setSettleLock(const QString& area, const QString& tableno, bool locked);
+    // The staff number of a login id, blank when it has none.
+    QString staffOf(const QString& logno);
 
     // A table the operations may change: no other station ordering at it, no settle lock.
     // Empty when it may, else the clerk's message.
@@ -89,8 +97,10 @@ public:
 private:
     QString undoRefusal(const QString& area, int mainPkno, const QString& station);
     QString busyAmong(const QString& area, const QVector<int>& keys, const QString& station);
-    int update(const QString& table, const QVariantMap& set, const QVariantMap& where);
-    db::Database& db_;
+    // Runs the checks and writes of one operation as one transaction: the reason the
+    // checks refused it, or empty once it is stored.
+    QString atomically(const std::function<QString()>& body);
+    TableSource src_;
 };
 
 // A list of table keys as the host keeps it: ",3,7".

@@ -2,8 +2,8 @@
 // tools/pgserver.sh): its masters, prices, assembled products and tax marks read from
 // the st_ tables, and a server that cannot answer.
 #include "modules/orderentry/catalogue.h"
+#include "modules/orderentry/options.h"
 #include "modules/orderentry/orderscreen.h"
-#include "modules/orderentry/tablemap.h"
 #include "schema/ts/ts.h"
 #include "services/env.h"
 #include "services/runtime.h"
@@ -12,6 +12,7 @@
 #include "tests/support/runtimefixture.h"
 #include "tests/support/tablerows.h"
 #include "tests/support/testserver.h"
+#include "tests/modules/orderentry/serverfixture.h"
 #include "tests/modules/orderentry/finger.h"
 
 #include <QApplication>
@@ -25,18 +26,11 @@ namespace zv::test {
 
 using namespace orderentry;
 
-class ServerGoodsTest : public ConnectedTest {
+class ServerGoodsTest : public OrderEntryServerTest {
 protected:
     void SetUp() override {
-        ConnectedTest::SetUp();
+        OrderEntryServerTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        createDeclaredDatabases();
-        schema::ensureOrderEntryTables(*Runtime::instance().database());
-        // The tests run side by side: this process's tables stand in a schema of its own.
-        schemaName = QString("oe_%1").arg(QCoreApplication::applicationPid());
-        exec("DROP SCHEMA IF EXISTS " + schemaName + " CASCADE");
-        exec("CREATE SCHEMA " + schemaName);
-        exec("SET search_path TO " + schemaName);
         exec("CREATE TABLE st_goods (goodno varchar(20), goodname varchar(40), gbarcode varchar(25), listprice numeric(14,4),"
              " listprice1 numeric(14,4), listprice2 numeric(14,4), listprice3 numeric(14,4), listprice4 numeric(14,4),"
              " listprice5 numeric(14,4), discrate numeric(10,4), cost numeric(14,4), scost numeric(14,4), cobmk numeric(1),"
@@ -62,12 +56,7 @@ protected:
     }
     void TearDown() override {
         delete screen;
-        if (handle > 0 && !schemaName.isEmpty()) exec("DROP SCHEMA IF EXISTS " + schemaName + " CASCADE");
-        ConnectedTest::TearDown();
-    }
-    void exec(const QString& sql) {
-        QSqlQuery q(*connectionOf(handle));
-        ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+        OrderEntryServerTest::TearDown();
     }
     void touch(const QString& code) {
         screen->goodsButton(1)->pgoodno = code;
@@ -75,7 +64,6 @@ protected:
     }
     QString box(const QString& name) const { return screen->box(name)->text(); }
 
-    QString schemaName;
     OrderScreen* screen = nullptr;
 };
 
@@ -242,47 +230,39 @@ TEST_F(ServerGoodsTest, TheCatalogueReadsTheServersItemsAndTastes) {
     EXPECT_EQ(catalogue.order().lines().size(), 1) << "nothing is added";
 }
 
-// The settle lock stands on the server's table row: each click in lock handling toggles
-// it, a locked table takes no order, and local data mode has no lock.
-TEST_F(ServerGoodsTest, TheSettleLockOfTheServersTableRowStopsOrdering) {
-    exec("CREATE TABLE st_tstable (areano varchar(10), tableno varchar(20), paylock numeric(1))");
-    exec("INSERT INTO st_tstable VALUES ('A', 'T01', 0)");
-    env().set("_xnowuser", "u1");
-    addRow("psusermark", {{"logno", "u1"}, {"salesno", "S01"}});
-    setmark("8", 369, 1, "1");
-    addRow("tstable", {{"areano", "A"}, {"pkno", 1}, {"line_no", 1}, {"tableno", "T01"}, {"tbwidth", 100},
-                       {"tbheight", 80}});
-    int orders = 0;
-    ui->onEveryDialog("output4", [&](QDialog&) {
-        ++orders;
-        return int(QDialog::Rejected);
-    });
-    TableMap map;
-    map.open();
-    map.psqlquery = true;
-    auto lock = [&] {
-        QSqlQuery q(*connectionOf(handle));
-        q.exec("SELECT paylock FROM st_tstable");
-        return q.next() ? q.value(0).toInt() : -1;
-    };
-    map.stextbox1 = QStringLiteral("鎖定處理");
-    map.button(1)->execbtn->click();
-    EXPECT_EQ(lastMessage(), QStringLiteral("T01用餐結帳鎖定,目前無法再加點餐!"));
-    EXPECT_EQ(lock(), 1);
-    EXPECT_EQ(orders, 0);
-    EXPECT_TRUE(map.stextbox1.isEmpty());
-    map.button(1)->execbtn->click();
-    EXPECT_EQ(lastMessage(), QStringLiteral("T01目前此桌用餐結帳鎖定,無法加點餐!"));
-    EXPECT_EQ(orders, 0);
-    map.psqlquery = false;
-    map.button(1)->execbtn->click();
-    EXPECT_EQ(orders, 1) << "the local tables have no settle lock";
-    map.psqlquery = true;
-    map.stextbox1 = QStringLiteral("鎖定處理");
-    map.button(1)->execbtn->click();
-    EXPECT_EQ(lastMessage(), QStringLiteral("T01用餐結帳鎖定已解鎖,目前可再加點餐!"));
-    EXPECT_EQ(lock(), 0);
-    EXPECT_EQ(orders, 2) << "an unlocked table opens its order";
+// The option dialog in server data mode: a page turn the server cannot answer ends with
+// the channel message and leaves the page on view as it was.
+TEST_F(ServerGoodsTest, AnOptionPageTurnTheServerCannotAnswerKeepsThePageOnView) {
+    for (const char* t : {"tsmmgs", "tsmmgt", "tstst", "tststm"}) createTwin(t);
+    for (int g = 1; g <= 7; ++g) {
+        exec(QString("INSERT INTO ts_tsmmgt (tsmno, kpkno, gpkno, line_no, gtstno) VALUES ('M1', 1, 1, %1, 'G%1')").arg(g));
+        exec(QString("INSERT INTO ts_tstst (gtstno, gtstname) VALUES ('G%1', '口味%1')").arg(g));
+    }
+    for (int i = 1; i <= 12; ++i)
+        exec(QString("INSERT INTO ts_tststm (gtstno, line_no, pkno, tstname) VALUES ('G1', %1, %1, '選項%1')").arg(i));
+    Selection chosen;
+    OptionDialog d(TableSource{*Runtime::instance().database(), true}, OptionDialog::SizesAndSeasonings,
+                   {"M1", 1, 1, "0"}, chosen, {});
+    Panel* items = d.panel("menuctnoi");
+    Panel* groups = d.panel("menuctno");
+    ASSERT_EQ(items->button(1)->caption(), QStringLiteral("選項1"));
+    ASSERT_EQ(groups->button(5)->caption(), QStringLiteral("口味5"));
+    ASSERT_EQ(d.ptsmpageoi, 2) << "two pages of items";
+    ASSERT_EQ(d.ptsmpageo, 2) << "two pages of groups";
+    struct Case {
+        const char* drop;
+        Panel* panel;
+        int* page;  // the page on view
+        const char* shown;
+    } cases[] = {{"ts_tststm", items, &d.ptsmpageoin, "選項1"}, {"ts_tstst", groups, &d.ptsmpageon, "口味1"}};
+    for (const Case& c : cases) {
+        exec(QString("DROP TABLE ") + c.drop);
+        c.panel->point1->nextbtn->click();
+        EXPECT_EQ(lastMessage(), QStringLiteral("無法建立通道,請重新進入系統")) << c.drop;
+        EXPECT_EQ(*c.page, 1) << c.drop;
+        EXPECT_EQ(c.panel->button(1)->caption(), QString::fromUtf8(c.shown)) << c.drop;
+        EXPECT_FALSE(c.panel->point1->isHidden()) << c.drop << ": the pages can still be turned";
+    }
 }
 
 }  // namespace zv::test

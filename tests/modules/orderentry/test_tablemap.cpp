@@ -8,6 +8,7 @@
 #include "services/interaction.h"
 #include "services/runtime.h"
 #include "services/settings.h"
+#include "tests/modules/orderentry/tablefinger.h"
 #include "tests/support/runtimefixture.h"
 #include "tests/support/tablerows.h"
 
@@ -53,20 +54,11 @@ protected:
         map->open();
         QApplication::processEvents();
     }
-    void click(int pkno) {
-        ASSERT_TRUE(map->button(pkno)) << "no button of table " << pkno;
-        map->button(pkno)->execbtn->click();
-    }
+    void click(int pkno) { touchTable(map, pkno); }
     TableRow row(int pkno, const QString& area = "A") { return DiningTables(db()).byKey(area, pkno).value_or(TableRow()); }
     QString state(int pkno, const QString& area = "A") { return row(pkno, area).value("nowcond").toString(); }
     int field(int pkno, const char* f) { return int(row(pkno).value(f).value<Decimal>().toInt64()); }
-    void seatWith(int persons) {
-        ui->onDialog("output4", [persons](QDialog& d) {
-            d.findChild<QSpinBox*>("inpeople")->setValue(persons);
-            d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-            return QDialog::Accepted;
-        });
-    }
+    void seatWith(int persons) { seatingWith(*ui, persons); }
 
     TableMap* map = nullptr;
 };
