@@ -149,6 +149,14 @@ TEST_F(ServerTablesTest, AServerThatCannotAnswerOrRefusesAWriteLeavesBothSidesAs
     reconnect();
     EXPECT_EQ(column("SELECT opmark FROM st_tstable WHERE pkno = 2"), QStringList{"0"});
 
+    // A seat the server refuses is not stored, and the mark is given back all the same.
+    exec("ALTER TABLE st_tstable ADD CONSTRAINT few_persons CHECK (inpeople < 50)");
+    seatWith(60);
+    click(2);
+    EXPECT_EQ(lastMessage(), QStringLiteral("通道無法建立,請重新進入"));
+    EXPECT_EQ(column("SELECT coalesce(nowcond, '') || '|' || opmark FROM st_tstable WHERE pkno = 2"), QStringList{"|0"});
+    EXPECT_EQ(desks(), QStringList{"T01"});
+
     // A part the server refuses to add takes the main table's split mark back with it.
     exec("ALTER TABLE st_tstable ADD CONSTRAINT few_tables CHECK (pkno < 6)");
     map->setMode(4);
