@@ -192,6 +192,7 @@ OptionDialog::OptionDialog(const TableSource& src, Kind kind, const OptionKeys& 
                      [this, p] { endingOnFailedRead([&] { turnPage(p, +1); }); });
         p->clearAll(p->objectName().endsWith('i') || p->objectName() == "menuctn" ? kOptionColor : kGroupColor);
     }
+    sizeForTouch(this, {900, 620});
     if (kind == SizesAndSeasonings) fillSizes();
     fillGroups(1);
     // The first group's items are on view when the dialog opens.

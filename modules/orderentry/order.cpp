@@ -150,6 +150,7 @@ QVariant OrderModel::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
         case LineNo: return l.lineNo;
         case Name: return l.goodname2;
+        case Remark: return l.rem;
         case Qty: return l.tradeqty.toString(qtyDecimals_);
         case Price: return l.saleprice.toString(priceDecimals_);
         case Amount: return order_.lineAmount(l).toString();
@@ -160,7 +161,7 @@ QVariant OrderModel::data(const QModelIndex& index, int role) const {
 
 QVariant OrderModel::headerData(int section, Qt::Orientation o, int role) const {
     if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const QStringList captions = {"序", "品名", "數量", "單價", "金額", "類別"};
+    static const QStringList captions = {"序", "品名", "備註", "數量", "單價", "金額", "類別"};
     return captions.value(section);
 }
 

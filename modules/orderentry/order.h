@@ -152,7 +152,8 @@ bool showsTaxApart(const QString& invoiceKind);
 // The order grid's model over the live lines of an order.
 class OrderModel : public QAbstractTableModel {
 public:
-    enum Column { LineNo, Name, Qty, Price, Amount, Kind, ColumnCount };
+    // The remark shows what the touches added to a line: its options, tastes or process steps.
+    enum Column { LineNo, Name, Remark, Qty, Price, Amount, Kind, ColumnCount };
 
     OrderModel(Order& order, int qtyDecimals, int priceDecimals, QObject* parent = nullptr);
     int rowCount(const QModelIndex& = {}) const override;

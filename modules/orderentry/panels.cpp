@@ -3,6 +3,8 @@
 #include "order.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -161,8 +163,15 @@ QDialogButtonBox* okCancelButtons(QDialog* d) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("確定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    for (QAbstractButton* b : buttons->buttons()) b->setMinimumSize(100, kTouchHeight);
     QObject::connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
     return buttons;
+}
+
+void sizeForTouch(QDialog* d, QSize wanted) {
+    const QScreen* screen = d->parentWidget() ? d->parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen) wanted = wanted.boundedTo(screen->availableGeometry().size() * 0.9);
+    d->resize(wanted.expandedTo(d->minimumSizeHint()));
 }
 
 QTableView* orderGrid(OrderModel* model, QWidget* parent) {
@@ -175,6 +184,7 @@ QTableView* orderGrid(OrderModel* model, QWidget* parent) {
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid->horizontalHeader()->setSectionResizeMode(OrderModel::Name, QHeaderView::Stretch);
+    grid->horizontalHeader()->setSectionResizeMode(OrderModel::Remark, QHeaderView::Stretch);
     grid->verticalHeader()->hide();
     return grid;
 }

@@ -88,8 +88,14 @@ private:
     QVector<PanelButton*> buttons_;
 };
 
-// The 確定 and 取消 buttons of a touch dialog; 取消 rejects it, 確定 is the caller's.
+// The least height of a key or box a finger touches on the order-entry screens.
+inline constexpr int kTouchHeight = 40;
+
+// The 確定 and 取消 buttons of a touch dialog, finger-sized; 取消 rejects it, 確定 is the caller's.
 QDialogButtonBox* okCancelButtons(QDialog* dialog);
+
+// Gives a dialog of touch keys room for a finger: the wanted size, within the screen it opens on.
+void sizeForTouch(QDialog* dialog, QSize wanted);
 
 class OrderModel;
 // The order grid `xbrowse1` over a model of the order's lines: whole rows, read-only.

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace zv::orderentry {
 
 namespace {
@@ -235,7 +237,23 @@ TableOrderDialog::TableOrderDialog(const QString& tableno, const QString& staff,
     persons_->setObjectName("inpeople");
     persons_->setRange(0, 99999);
     persons_->setValue(persons);
-    form->addRow(QStringLiteral("人數"), persons_);
+    // A finger changes the persons on two keys of its size; the box's own arrows are too small.
+    persons_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    persons_->setAlignment(Qt::AlignCenter);
+    persons_->setMinimumSize(90, kTouchHeight);
+    auto* row = new QHBoxLayout;
+    auto step = [this, row](const QString& caption, const char* name, int by) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setMinimumSize(kTouchHeight + 8, kTouchHeight);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, by] { persons_->stepBy(by); });
+        row->addWidget(b);
+    };
+    step(QStringLiteral("－"), "fewer", -1);
+    row->addWidget(persons_, 1);
+    step(QStringLiteral("＋"), "more", +1);
+    form->addRow(QStringLiteral("人數"), row);
     auto* buttons = okCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this, tableno, seat] {
         if (seat(persons_->value(), Clock::now().toString("yyyyMMddHHmmss") + tableno.trimmed())) accept();
@@ -255,6 +273,7 @@ SplitDialog::SplitDialog(const TableRow& main, QWidget* parent) : QDialog(parent
     self.usetime = dec(main, "usetime");
     self.prncond = num(main, "prncond");
     parts_ << self;
+    place_ = self;
     auto* box = new QVBoxLayout(this);
     list_ = new QTableWidget(0, 2, this);
     list_->setObjectName("parts");
@@ -263,6 +282,7 @@ SplitDialog::SplitDialog(const TableRow& main, QWidget* parent) : QDialog(parent
     box->addWidget(list_);
     auto* add = new QPushButton(QStringLiteral("加一桌"), this);
     add->setObjectName("addpart");
+    add->setMinimumHeight(kTouchHeight);
     connect(add, &QPushButton::clicked, this, &SplitDialog::addPart);
     box->addWidget(add);
     auto* buttons = okCancelButtons(this);
@@ -275,9 +295,21 @@ SplitDialog::SplitDialog(const TableRow& main, QWidget* parent) : QDialog(parent
 void SplitDialog::addPart() {
     DiningTables::SplitPart p = parts_.last();
     p.tableno = mainNo_ + "-" + QString::number(parts_.size());
-    p.left = p.left + p.width + Decimal(8);
     p.prncond = 0;
     parts_ << p;
+    // The group shares the main table's place, in rows and columns of equal cells, so
+    // that no part covers a neighbouring table.
+    const int n = int(parts_.size());
+    const int columns = int(std::ceil(std::sqrt(double(n)))), rows = (n + columns - 1) / columns;
+    const Decimal gap(4);
+    const Decimal w = ((place_.width - gap * Decimal(columns - 1)).divide(columns, 0)),
+                  h = ((place_.height - gap * Decimal(rows - 1)).divide(rows, 0));
+    for (int i = 0; i < n; ++i) {
+        parts_[i].left = place_.left + (w + gap) * Decimal(i % columns);
+        parts_[i].top = place_.top + (h + gap) * Decimal(i / columns);
+        parts_[i].width = w;
+        parts_[i].height = h;
+    }
     show();
 }
 
@@ -298,6 +330,7 @@ TableMap::TableMap(QWidget* parent, bool areaButtons)
     root->addLayout(bar);
     areas_ = new QComboBox(f);
     areas_->setObjectName("areano");
+    areas_->setMinimumSize(110, kTouchHeight);
     bar->addWidget(new QLabel(QStringLiteral("區域"), f));
     bar->addWidget(areas_);
     fw::onAction(areas_, &QComboBox::activated, this,
@@ -307,7 +340,7 @@ TableMap::TableMap(QWidget* parent, bool areaButtons)
         auto* b = new QPushButton(modes[m], f);
         b->setObjectName(QString("cmdtype%1").arg(m));
         b->setCheckable(true);
-        b->setMinimumHeight(36);
+        b->setMinimumHeight(kTouchHeight);
         // The mode in force stands out: every click on a table follows it.
         b->setStyleSheet("QPushButton:checked { background: #2f6fd0; color: white; font-weight: bold; }");
         fw::onAction(b, &QPushButton::clicked, this, [this, m] { setMode(m); });
@@ -316,13 +349,13 @@ TableMap::TableMap(QWidget* parent, bool areaButtons)
     }
     auto* done = new QPushButton(QStringLiteral("執行"), f);
     done->setObjectName("complete");
-    done->setMinimumHeight(36);
+    done->setMinimumHeight(kTouchHeight);
     fw::onAction(done, &QPushButton::clicked, this, [this] { endingOnFailedRead([&] { complete(); }); });
     bar->addWidget(done);
     auto* layout = new QPushButton(QStringLiteral("排版"), f);
     layout->setObjectName("layoutmode");
     layout->setCheckable(true);
-    layout->setMinimumHeight(36);
+    layout->setMinimumHeight(kTouchHeight);
     fw::onAction(layout, &QPushButton::toggled, this, [this](bool on) {
         layoutMode = on;
         layoutPanel_->setVisible(on);
@@ -472,6 +505,7 @@ QString TableMap::staffNumber(QString* shift) {
         user->setObjectName("cUserno");
         auto* sch = new QLineEdit(&d);
         sch->setObjectName("cSchno");
+        for (QLineEdit* e : {user, sch}) e->setMinimumSize(180, kTouchHeight);
         form->addRow(QStringLiteral("人員"), user);
         form->addRow(QStringLiteral("班別"), sch);
         auto* buttons = okCancelButtons(&d);

@@ -105,13 +105,15 @@ class SplitDialog : public QDialog {
 public:
     SplitDialog(const TableRow& main, QWidget* parent = nullptr);
     QVector<DiningTables::SplitPart>& parts() { return parts_; }
-    // Adds a part next to the last one, numbered after the main table.
+    // Adds a part numbered after the main table; the parts and the main table share
+    // the main table's place.
     void addPart();
     QString lcWork_mark = "1";
 
 private:
     void show();
     QVector<DiningTables::SplitPart> parts_;
+    DiningTables::SplitPart place_;  // the main table's own place
     QTableWidget* list_;
     QString mainNo_;
 };

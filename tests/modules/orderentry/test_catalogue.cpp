@@ -195,6 +195,8 @@ TEST_F(CatalogueTest, TastesFollowTheCurrentLineAndMoveADetailLinesAddOnToItsSet
     OrderLine tea = live()[teaRow];
     EXPECT_EQ(tea.omemo, ",T3        ,T2        ") << "in the order touched";
     EXPECT_EQ(tea.rem, "加珍珠,加椰果") << "in code order";
+    EXPECT_EQ(screen->grid()->model()->index(teaRow, OrderModel::Remark).data().toString(), tea.rem)
+        << "the cashier sees the tastes on the line";
     EXPECT_EQ(tea.oaddpri, Decimal::fromString("15.5"));
     EXPECT_EQ(tea.saleprice, Decimal::fromString("55.5"));
     taste(3);

@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRect>
 #include <QSpinBox>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -72,7 +73,8 @@ TEST_F(TableMapTest, OrderTakingSeatsATableUnderTheOrderingMarkAndRefusesWhatItM
     ui->onDialog("output4", [&](QDialog& d) {
         EXPECT_EQ(field(1, "opmark"), 1) << "the mark is held while the order is open";
         EXPECT_EQ(row(1).value("opuser").toString(), me);
-        d.findChild<QSpinBox*>("inpeople")->setValue(4);
+        d.findChild<QSpinBox*>("inpeople")->setValue(5);
+        d.findChild<QPushButton*>("fewer")->click();  // the finger's key
         d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         return QDialog::Accepted;
     });
@@ -205,6 +207,14 @@ TEST_F(TableMapTest, SplitNumbersPartsAfterEveryKeyAndUndoWaitsForFreeParts) {
         EXPECT_EQ(map->button(k)->objectName(), QString("Tablebtn%1").arg(k));
     }
     EXPECT_EQ(row(21).value("tableno").toString(), "T02-1");
+    // The group keeps to the main table's place (130,20 100x80): it covers no neighbour.
+    QRect group;
+    for (int k : {2, 21, 22}) {
+        const QRect at(field(k, "actleft"), field(k, "acttop"), field(k, "actwidth"), field(k, "actheight"));
+        EXPECT_TRUE(QRect(130, 20, 100, 80).contains(at)) << k;
+        EXPECT_FALSE(group.intersects(at)) << k << " overlaps another table of the group";
+        group |= at;
+    }
     EXPECT_EQ(db().scalar("SELECT imaxno FROM st.tsarea WHERE areano = 'A'").toInt(), 22);
     EXPECT_EQ(map->pcmdtype, 0);
 
