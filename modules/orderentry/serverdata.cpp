@@ -184,6 +184,15 @@ void TableSource::remove(const QString& table, const QVector<Match>& where) cons
     else db.exec("DELETE FROM " + t.qualifiedName() + whereClause(t, where), params);
 }
 
+void TableSource::holdRows(const QString& table, const QVector<Match>& where) const {
+    if (!server || where.isEmpty()) return;
+    // A write that changes nothing takes the rows' write locks on any server.
+    const db::TableDef& t = declared(table);
+    const QString f = t.field(where.first().field).name;
+    serverWrite("UPDATE " + serverName(table) + " SET " + f + " = " + f + whereClause(t, where),
+                whereValues(t, where, true));
+}
+
 bool TableSource::atomically(const std::function<bool()>& body) const {
     if (!server) {
         db::Transaction tx(db);

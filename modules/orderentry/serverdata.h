@@ -51,6 +51,10 @@ struct TableSource {
     // Appends a row of these field values (the others empty).
     void insert(const QString& table, const Row& values) const;
     void remove(const QString& table, const QVector<Match>& where) const;
+    // Inside `atomically`: holds the rows matching the conditions for this transaction,
+    // so that what it reads of them stays true until it ends (another station's write
+    // to them waits). Locally the transaction holds every table already.
+    void holdRows(const QString& table, const QVector<Match>& where) const;
     // Runs `body` as one transaction of the source: under the local write lock, or as
     // one manual transaction of the server connection, where its reads see its writes.
     // Stored when the body answers true, rolled back when it answers false or throws.

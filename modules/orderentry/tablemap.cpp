@@ -447,6 +447,8 @@ void TableMap::drawTable(const TableRow& row) {
     b->prunmode = layoutMode ? 1 : 0;
     b->pbtableno.clear();
     b->resetTime();
+    // A split table keeps its text layout whenever the map is drawn.
+    b->setCompact(split && getNmark("7", 350, 1) == "0");
     if (areaButtons_) static_cast<AreaTableButton*>(b)->paintFromArea(row, tables().areaState(pNowareano, k), Clock::now());
     else b->paint(row, Clock::now());
     b->show();
@@ -787,12 +789,8 @@ void TableMap::splitClick(TableButton* b) {
         return endOperation();
     }
     tables().split(*row, d.parts());
-    const bool compact = getNmark("7", 350, 1) == "0";
     for (const TableRow& r : tables().ofArea(pNowareano))
-        if (num(r, "mpkno") == b->ppkno && num(r, "zvmark") == 1) {
-            drawTable(r);
-            if (TableButton* drawn = button(num(r, "pkno"))) drawn->setCompact(compact);
-        }
+        if (num(r, "mpkno") == b->ppkno && num(r, "zvmark") == 1) drawTable(r);
     msgbox("W" + text(*row, "tableno") + QStringLiteral("拆桌作業完成!"));
     endOperation();
 }

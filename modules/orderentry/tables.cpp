@@ -56,6 +56,7 @@ void DiningTables::seatInArea(const QString& area, int pkno, const QString& tabl
                               int persons, const QString& tradeno) {
     if (!hasAreaKey(pkno)) return;
     atomically([&] {
+        src_.holdRows("tsareatable", {{"areano", area.trimmed()}});
         Row set{{areaField("tmqty", pkno), persons}};
         if (const auto state = areaState(area, pkno); state && !state->dining())
             set.insert(areaField("ttime", pkno), time);
@@ -70,6 +71,7 @@ QString DiningTables::moveInAreas(const QString& fromTableno, int fromKey, const
     if (!hasAreaKey(fromKey) || !hasAreaKey(toKey)) return QStringLiteral("W桌位已撤桌,無法執行換桌作業!");
     const QString fromArea = fromTableno.trimmed().left(1), toArea = toTableno.trimmed().left(1);
     return atomically([&] {
+        for (const QString& a : {fromArea, toArea}) src_.holdRows("tsareatable", {{"areano", a}});
         // The target as it stands now, inside the write: another station may have seated it.
         if (const auto target = areaState(toArea, toKey); target && target->dining())
             return QStringLiteral("W本桌不是空桌,無法執行換桌作業,請重新點選");
@@ -159,6 +161,7 @@ QString DiningTables::busyReason(const TableRow& row, const QString& station) {
 void DiningTables::seat(const QString& area, const QString& tableno, const QString& time, int persons,
                         const QString& tradeno) {
     atomically([&] {
+        src_.holdRows("tstable", {{"areano", area.trimmed()}, {"tableno", tableno.trimmed()}});
         const auto row = byNumber(area, tableno);
         Row set{{"inpeople", persons}};
         if (row && text(*row, "nowcond").isEmpty()) {
@@ -176,6 +179,8 @@ QString DiningTables::move(const TableRow& fromRow, const TableRow& toRow, const
     return atomically([&] {
         // Both rows as they stand now, inside the write: another station may have seated
         // the target or opened the table since the clicks.
+        for (const TableRow& r : {fromRow, toRow})
+            src_.holdRows("tstable", {{"areano", text(r, "areano")}, {"tableno", text(r, "tableno")}});
         const auto from = byNumber(text(fromRow, "areano"), text(fromRow, "tableno"));
         const auto to = byNumber(text(toRow, "areano"), text(toRow, "tableno"));
         if (!from || !to) return QStringLiteral("W桌位已撤桌,無法執行換桌作業!");
@@ -203,6 +208,10 @@ QVector<int> DiningTables::split(const TableRow& main, const QVector<SplitPart>&
     QVector<int> added;
     atomically([&] {
         added.clear();
+        // Two splits in one area at once would give out the same keys: the area's rows
+        // are held while the keys are counted and used.
+        src_.holdRows("tsarea", {{"areano", area}});
+        src_.holdRows("tstable", {{"areano", area}});
         // New keys follow every key the area has given, whether or not its area row knows them.
         const auto areaRow = src_.first("tsarea", {{"areano", area}});
         int i = areaRow ? num(*areaRow, "imaxno") : 0;
@@ -274,6 +283,7 @@ QString DiningTables::undoSplit(const QString& area, int mainPkno, const QString
     QVector<int> parts;
     const QString why = atomically([&] {
         parts.clear();
+        src_.holdRows("tstable", {{"areano", area.trimmed()}, {"mpkno", mainPkno}});
         if (const QString refused = undoRefusal(area, mainPkno, station); !refused.isEmpty()) return refused;
         for (const Row& r : src_.rows("tstable", {{"areano", area.trimmed()}, {"mpkno", mainPkno}})) {
             const int k = num(r, "pkno");
@@ -303,6 +313,7 @@ QString DiningTables::busyAmong(const QString& area, const QVector<int>& keys, c
 
 QString DiningTables::clear(const QString& area, const QVector<int>& keys, const QString& station) {
     return atomically([&] {
+        src_.holdRows("tstable", {{"areano", area.trimmed()}});
         if (const QString why = busyAmong(area, keys, station); !why.isEmpty()) return why;
         for (int k : keys)
             src_.update("tstable",
@@ -315,6 +326,7 @@ QString DiningTables::clear(const QString& area, const QVector<int>& keys, const
 
 QString DiningTables::reserve(const QString& area, const QVector<int>& keys, const QString& station) {
     return atomically([&] {
+        src_.holdRows("tstable", {{"areano", area.trimmed()}});
         if (const QString why = busyAmong(area, keys, station); !why.isEmpty()) return why;
         for (int k : keys)
             src_.update("tstable", {{"nowcond", kReserved}},
@@ -325,6 +337,7 @@ QString DiningTables::reserve(const QString& area, const QVector<int>& keys, con
 
 QString DiningTables::bind(const QString& area, int mainPkno, const QVector<int>& keys, const QString& station) {
     return atomically([&] {
+        src_.holdRows("tstable", {{"areano", area.trimmed()}});
         const auto main = byKey(area, mainPkno);
         if (!main) return QStringLiteral("W本桌已撤桌無法執行併桌作業,請重新選擇");
         if (const QString why = busyAmong(area, QVector<int>(keys) << mainPkno, station); !why.isEmpty()) return why;

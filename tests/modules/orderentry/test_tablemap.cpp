@@ -269,6 +269,9 @@ TEST_F(TableMapTest, SplitWithoutAnAreaRowNumbersAfterTheAreasKeysAndAnAbandoned
         EXPECT_TRUE(b->tbnowcond->isHidden()) << k;
     }
     EXPECT_FALSE(map->button(2)->compact()) << "an unsplit table keeps its layout";
+    map->showArea("A");
+    EXPECT_TRUE(map->button(5)->compact()) << "drawn again, a split table keeps the compact layout";
+    EXPECT_FALSE(map->button(2)->compact());
     EXPECT_EQ(db().scalar("SELECT imaxno FROM st.tsarea WHERE areano = 'A'").toInt(), 5);
 }
 
