@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <QSqlQuery>
 
 namespace zv::test {
 
@@ -173,6 +174,29 @@ TEST_F(ServerTablesTest, AServerThatCannotAnswerOrRefusesAWriteLeavesBothSidesAs
     EXPECT_TRUE(column("SELECT imaxno FROM st_tsarea").isEmpty());
     EXPECT_FALSE(map->button(5));
     EXPECT_EQ(map->button(2)->ptablebind, 0);
+
+    // Another station writing a table of the area: a split does not count the area's
+    // keys under it (here it gives up waiting) and adds nothing.
+    exec("ALTER TABLE st_tstable DROP CONSTRAINT few_tables");
+    QString error;
+    const int other = openTestServer(&error, schemaName);
+    ASSERT_GT(other, 0) << error.toStdString();
+    QSqlDatabase station = *connectionOf(other);
+    ASSERT_TRUE(station.transaction());
+    ASSERT_TRUE(QSqlQuery(station).exec("UPDATE st_tstable SET inpeople = 1 WHERE pkno = 4"));
+    exec("SET lock_timeout = '300ms'");
+    map->setMode(4);
+    ui->onDialog("sptable", [](QDialog& d) {
+        static_cast<SplitDialog&>(d).addPart();
+        return QDialog::Accepted;
+    });
+    click(2);
+    EXPECT_EQ(lastMessage(), QStringLiteral("通道無法建立,請重新進入"));
+    station.rollback();
+    closeConnection(other);
+    exec("SET lock_timeout = 0");
+    EXPECT_EQ(column("SELECT count(*) FROM st_tstable"), QStringList{"4"});
+    EXPECT_EQ(serverTable(2), "|0|0|");
 }
 
 // The settle lock stands on the server's table row: each click in lock handling toggles
