@@ -1,6 +1,6 @@
 #pragma once
-// The clerk's hand on the table map: a table touched on its click surface, and the
-// persons the next order dialog seats.
+// The clerk's hand on the table map: a table touched on its click surface, the
+// persons the next order dialog seats, and the parts of the next split.
 #include "modules/orderentry/tablemap.h"
 #include "services/interaction.h"
 
@@ -19,6 +19,15 @@ inline void touchTable(orderentry::TableMap* map, int pkno) {
 inline void seatingWith(ScriptedInteraction& ui, int persons) {
     ui.onDialog("output4", [persons](QDialog& d) {
         d.findChild<QSpinBox*>("inpeople")->setValue(persons);
+        d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        return QDialog::Accepted;
+    });
+}
+
+// The next split dialog adds this many parts to the main table and is accepted.
+inline void splittingInto(ScriptedInteraction& ui, int parts) {
+    ui.onDialog("sptable", [parts](QDialog& d) {
+        for (int i = 0; i < parts; ++i) static_cast<orderentry::SplitDialog&>(d).addPart();
         d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         return QDialog::Accepted;
     });

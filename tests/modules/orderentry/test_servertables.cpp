@@ -91,13 +91,7 @@ TEST_F(ServerTablesTest, ATableIsOpenedMovedSplitJoinedAndBoundOnTheServer) {
     EXPECT_EQ(map->button(3)->tbnowcond->text(), kDining);
 
     map->setMode(4);
-    ui->onDialog("sptable", [](QDialog& d) {
-        auto& s = static_cast<SplitDialog&>(d);
-        s.addPart();
-        s.addPart();
-        d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        return QDialog::Accepted;
-    });
+    splittingInto(*ui, 2);
     click(2);
     EXPECT_EQ(lastMessage(), "T02拆桌作業完成!");
     EXPECT_EQ(column("SELECT pkno || ':' || tableno || ':' || tablebind || ':' || mpkno FROM st_tstable "
@@ -161,12 +155,7 @@ TEST_F(ServerTablesTest, AServerThatCannotAnswerOrRefusesAWriteLeavesBothSidesAs
     // A part the server refuses to add takes the main table's split mark back with it.
     exec("ALTER TABLE st_tstable ADD CONSTRAINT few_tables CHECK (pkno < 6)");
     map->setMode(4);
-    ui->onDialog("sptable", [](QDialog& d) {
-        auto& s = static_cast<SplitDialog&>(d);
-        s.addPart();
-        s.addPart();
-        return QDialog::Accepted;
-    });
+    splittingInto(*ui, 2);
     click(2);
     EXPECT_EQ(lastMessage(), QStringLiteral("通道無法建立,請重新進入")) << "sqlrun's message, no completion";
     EXPECT_EQ(column("SELECT pkno || ':' || coalesce(tablebind, 0) FROM st_tstable ORDER BY pkno"),
@@ -186,10 +175,7 @@ TEST_F(ServerTablesTest, AServerThatCannotAnswerOrRefusesAWriteLeavesBothSidesAs
     ASSERT_TRUE(QSqlQuery(station).exec("UPDATE st_tstable SET inpeople = 1 WHERE pkno = 4"));
     exec("SET lock_timeout = '300ms'");
     map->setMode(4);
-    ui->onDialog("sptable", [](QDialog& d) {
-        static_cast<SplitDialog&>(d).addPart();
-        return QDialog::Accepted;
-    });
+    splittingInto(*ui, 1);
     click(2);
     EXPECT_EQ(lastMessage(), QStringLiteral("通道無法建立,請重新進入"));
     station.rollback();

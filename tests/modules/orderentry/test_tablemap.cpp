@@ -187,13 +187,7 @@ TEST_F(TableMapTest, SplitNumbersPartsAfterEveryKeyAndUndoWaitsForFreeParts) {
     addRow("tsarea", {{"areano", "A"}, {"imaxno", 20}});
     open();
     map->setMode(4);
-    ui->onDialog("sptable", [](QDialog& d) {
-        auto& s = static_cast<SplitDialog&>(d);
-        s.addPart();
-        s.addPart();
-        d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        return QDialog::Accepted;
-    });
+    splittingInto(*ui, 2);
     click(2);
     EXPECT_EQ(lastMessage(), "T02拆桌作業完成!");
     EXPECT_EQ(field(2, "tablebind"), 2);
@@ -251,10 +245,7 @@ TEST_F(TableMapTest, SplitWithoutAnAreaRowNumbersAfterTheAreasKeysAndAnAbandoned
     EXPECT_EQ(lastMessage(), "放棄拆桌作業");
     EXPECT_EQ(field(1, "tablebind"), 0);
     map->setMode(4);
-    ui->onDialog("sptable", [](QDialog& d) {
-        static_cast<SplitDialog&>(d).addPart();
-        return QDialog::Accepted;
-    });
+    splittingInto(*ui, 1);
     setmark("7", 350, 1, "0");
     click(1);
     EXPECT_EQ(row(5).value("tableno").toString(), "T01-1") << "keys 1 to 4 are taken";
