@@ -103,10 +103,11 @@ std::unique_ptr<db::Cursor> incomeStatement(const QString& alias, const LineSele
 }
 
 Decimal balanceBefore(const QDate& from) {
-    const db::FieldDef date = cashi().field("datadate");
-    db::Statement st = database().prepare("SELECT COALESCE(SUM(tpricea - tpriceb), 0) FROM rc.cashi WHERE datadate < ?1");
-    st.bind(1, date.toStorage(from));
-    return st.step() ? st.columnAs(0, money("b")).value<Decimal>() : Decimal();
+    // The lines' monthly sums before the month of `from`, then that month's lines.
+    db::Statement st = database().prepare(db::sumsBeforeSql(cashi()));
+    st.bind(1, cashi().field("datadate").toStorage(from));
+    if (!st.step()) return Decimal();
+    return st.columnAs(0, money("a")).value<Decimal>() - st.columnAs(1, money("b")).value<Decimal>();
 }
 
 std::unique_ptr<db::Cursor> periodLedger(const QString& alias, const QDate& from, const QDate& to, bool daily) {

@@ -21,7 +21,7 @@ TableDef cash() {
 }
 
 TableDef cashi() {
-    return {"rc", "cashi",
+    TableDef t{"rc", "cashi",
             {
                 C("tradeno", 10),
                 N("line_no", 5, 1),
@@ -44,6 +44,9 @@ TableDef cashi() {
             // serves the reports' periods.
             {tag("cashin", "tradeno"), sortTag("cashid", "datadate", "tradeno"), sortTag("cashiitem", "itemno", "tradeno"),
              sortTag("cashictm", "ctmno", "tradeno"), sortTag("cashiname", "ctmname", "tradeno")}};
+    // The ledger's opening balance: income and expense before its first day.
+    t.monthSums = {"datadate", {"tpricea", "tpriceb"}};
+    return t;
 }
 
 // A cash book grows large: the window holds the entry it shows and moves from number to number.

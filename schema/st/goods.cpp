@@ -51,7 +51,9 @@ TableDef goods() {
              sortTag("goodbc", "gbarcode", "goodno"),
              sortTag("goodsp", "spec", "goodno"),
              sortTag("goodsu", "supno", "goodno"),
-             sortTag("goodsg", "sgoodno", "goodno")}};
+             sortTag("goodsg", "sgoodno", "goodno")},
+            // The goods query's contains-criteria.
+            {"goodname", "spec", "gbarcode", "sgoodno"}};
 }
 
 TableDef stock() {

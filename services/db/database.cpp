@@ -6,6 +6,8 @@
 #include "../decimal.h"
 #include "../text.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
@@ -666,7 +668,7 @@ QStringList Database::ensureTables(const DatabaseDef& def) {
     // The statements of what the database lacks: whole tables, or the tags of one.
     auto missing = [&] {
         QSet<QString> have;
-        Statement s = prepare(QString("SELECT lower(name) FROM %1.sqlite_master WHERE type IN ('table', 'index')").arg(def.name));
+        Statement s = prepare(QString("SELECT lower(name) FROM %1.sqlite_master WHERE type IN ('table', 'index', 'trigger')").arg(def.name));
         while (s.step()) have.insert(s.columnText(0));
         // The columns of each index, so that a tag declared with other fields is made again.
         QHash<QString, QStringList> indexed;
@@ -700,6 +702,11 @@ QStringList Database::ensureTables(const DatabaseDef& def) {
             }
             if (!t.searchable.isEmpty() && !have.contains(searchIndexName(t).toLower()))
                 ddl << searchIndexDdl(t);   // a table made before it had its search index
+            // A table made before its monthly sums, or one made again without their
+            // triggers: the sums are made again from its rows.
+            const QStringList sums = monthSumsObjects(t);
+            if (std::any_of(sums.begin(), sums.end(), [&](const QString& o) { return !have.contains(o.toLower()); }))
+                ddl << monthSumsDdl(t);
         }
         return ddl;
     };

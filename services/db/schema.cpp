@@ -360,6 +360,79 @@ QString searchCondition(const TableDef& t, const QString& field, const QString& 
     return QString("%1 IN (SELECT rowid FROM %2.%3 WHERE %3 MATCH ?)").arg(kRecnoColumn, t.database, fts);
 }
 
+QString monthSumsName(const TableDef& t) { return t.name + "_months"; }
+
+namespace {
+const char* const kMonthTriggers[] = {"_ai", "_ad", "_au"};
+}
+
+QStringList monthSumsObjects(const TableDef& t) {
+    if (t.monthSums.fields.isEmpty()) return {};
+    QStringList out{monthSumsName(t)};
+    for (const char* suffix : kMonthTriggers) out << monthSumsName(t) + suffix;
+    return out;
+}
+
+QStringList monthSumsDdl(const TableDef& t) {
+    const TableDef::MonthSums& m = t.monthSums;
+    if (m.fields.isEmpty()) return {};
+    const QString date = t.field(m.date).name;   // throws for a field not declared
+    QStringList names, cols, sums, added, taken, zero;
+    for (const QString& f : m.fields) {
+        const QString name = t.field(f).name;
+        names << name;
+        if (t.field(f).type != FieldType::Numeric && t.field(f).type != FieldType::Integer)
+            throw SchemaError(t.name + ": monthly sum of a field that is not a number: " + name);
+        cols << name + " INTEGER NOT NULL DEFAULT 0";
+        sums << QString("SUM(%1)").arg(name);
+        added << QString("%1 = %1 + new.%1").arg(name);
+        taken << QString("%1 = %1 - old.%1").arg(name);
+        zero << name + " = 0";
+    }
+    const QString months = monthSumsName(t);
+    // A month is the first seven characters of the stored date ("yyyy-MM"). Its row
+    // is made before it is added to, with no conflict clause (an outer statement's
+    // would override it), and dropped when its sums come back to 0, so that an
+    // emptied table leaves none behind.
+    auto into = [&](const QString& row, const QStringList& change) {
+        const QString month = QString("substr(%1.%2, 1, 7)").arg(row, date);
+        QString sql = QString("INSERT INTO %1 (month) SELECT %2 WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE month = %2); "
+                              "UPDATE %1 SET %3 WHERE month = %2;")
+                          .arg(months, month, change.join(", "));
+        if (row == "old") sql += QString(" DELETE FROM %1 WHERE month = %2 AND %3;").arg(months, month, zero.join(" AND "));
+        return sql;
+    };
+    QStringList ddl;
+    for (const char* suffix : kMonthTriggers) ddl << QString("DROP TRIGGER IF EXISTS %1.%2%3").arg(t.database, months, suffix);
+    ddl << QString("DROP TABLE IF EXISTS %1.%2").arg(t.database, months);
+    ddl << QString("CREATE TABLE %1.%2 (month TEXT PRIMARY KEY, %3)").arg(t.database, months, cols.join(", "));
+    ddl << QString("INSERT INTO %1.%2 (month, %3) SELECT substr(%4, 1, 7), %5 FROM %6 GROUP BY 1")
+               .arg(t.database, months, names.join(", "), date, sums.join(", "), t.qualifiedName());
+    // Trigger bodies name tables of their own database without a prefix.
+    ddl << QString("CREATE TRIGGER %1.%2_ai AFTER INSERT ON %3 BEGIN %4 END").arg(t.database, months, t.name, into("new", added));
+    ddl << QString("CREATE TRIGGER %1.%2_ad AFTER DELETE ON %3 BEGIN %4 END").arg(t.database, months, t.name, into("old", taken));
+    ddl << QString("CREATE TRIGGER %1.%2_au AFTER UPDATE OF %3 ON %4 BEGIN %5 %6 END")
+               .arg(t.database, months, (QStringList{date} + names).join(", "), t.name, into("old", taken), into("new", added));
+    return ddl;
+}
+
+QString sumsBeforeSql(const TableDef& t) {
+    const TableDef::MonthSums& m = t.monthSums;
+    if (m.fields.isEmpty()) throw SchemaError(t.name + ": no monthly sums");
+    const QString date = t.field(m.date).name;
+    QStringList total, sums;
+    for (int i = 0; i < m.fields.size(); ++i) {
+        total << QString("m.s%1 + r.s%1").arg(i);
+        sums << QString("COALESCE(SUM(%1), 0) AS s%2").arg(t.field(m.fields[i]).name).arg(i);
+    }
+    // The months before the date's, then the rows of its month before it: a text
+    // sorts before the date exactly when its month sorts before the date's month or
+    // it lies in that month before the date.
+    return QString("SELECT %1 FROM (SELECT %2 FROM %3.%4 WHERE month < substr(?1, 1, 7)) m, "
+                   "(SELECT %5 FROM %6 WHERE %7 >= substr(?1, 1, 7) AND %7 < ?1) r")
+        .arg(total.join(", "), sums.join(", "), t.database, monthSumsName(t), sums.join(", "), t.qualifiedName(), date);
+}
+
 QStringList tableDdl(const TableDef& t) {
     QStringList cols;
     cols << QString("%1 INTEGER PRIMARY KEY").arg(kRecnoColumn);
@@ -371,6 +444,7 @@ QStringList tableDdl(const TableDef& t) {
                    .arg(tag.unique ? "UNIQUE " : "", t.database, t.name, tag.name, tag.columns.join(", "),
                         tag.skipBlank ? QString(" WHERE %1 <> ''").arg(tag.columns.value(0)) : QString());
     ddl << searchIndexDdl(t);
+    ddl << monthSumsDdl(t);
     return ddl;
 }
 

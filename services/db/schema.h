@@ -75,6 +75,14 @@ struct TableDef {
     // Text fields that contains-queries find through a trigram index of the table
     // (an FTS5 table `<name>_fts` kept by triggers) instead of reading every row.
     QStringList searchable;
+    // Numeric fields summed per month of a date field in a table `<name>_months`,
+    // kept by triggers inside each write's own transaction, so that the total of
+    // every row before a date reads the months before it and the rows of its own
+    // month instead of the whole history (an opening balance).
+    struct MonthSums {
+        QString date;
+        QStringList fields;
+    } monthSums;
 
     int fieldIndex(const QString& name) const;  // -1 when absent; names ignore case
     const FieldDef& field(const QString& name) const;  // throws SchemaError
@@ -147,6 +155,17 @@ QString searchIndexName(const TableDef& t);
 QString searchCondition(const TableDef& t, const QString& field, const QString& text, QVariant* value);
 // How many candidates the index finds for the condition's value, counted up to `atMost`.
 QString searchCountSql(const TableDef& t, int atMost);
+
+// The monthly sums of a table's `monthSums`: their table, the triggers that keep it
+// and its filling from the rows already there (nothing for a table without).
+QStringList monthSumsDdl(const TableDef& t);
+QString monthSumsName(const TableDef& t);
+// What a data folder must hold for the sums to be kept: their table and triggers.
+QStringList monthSumsObjects(const TableDef& t);
+// A statement of one bound value, the date's stored text: one row with the total of
+// each summed field over the rows dated before it (blank dates sort first); throws
+// SchemaError for a table without monthly sums.
+QString sumsBeforeSql(const TableDef& t);
 
 // Checks that an identifier is a plain name safe to splice into SQL.
 bool isPlainIdentifier(const QString& s);

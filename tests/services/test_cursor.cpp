@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QRegularExpression>
 
 using namespace zv::db;
 using zv::Decimal;
@@ -422,4 +423,70 @@ TEST(SearchIndex, TriggersKeepItAndTheExactMatchDecidesOnItsCandidates) {
     EXPECT_EQ(hits("name", "\"x"), std::pair(QString(), false));
     EXPECT_EQ(hits("name", "a\"b c"), std::pair(QString(), true));                // quotes stay inside the phrase
     EXPECT_EQ(hits("tel", "02-"), std::pair(QString(), false));                   // not searchable
+}
+
+// The monthly sums of a table: made at start over the rows stored before them, kept
+// by triggers through inserts, updates that move a row to another month or change
+// an amount, deletes and a rolled-back transaction, made again when a trigger is
+// gone, and giving before every date the total of the rows dated before it.
+TEST(MonthSums, TheTotalBeforeADateIsTheSumOfEveryRowBeforeIt) {
+    zv::test::ProgramFolder folder;
+    Database& db = folder.db();
+    TableDef t{"rc", "tbook", {C("no", 5), D("ddate"), N("inc", 14, 2), N("exp", 14, 2), C("rem", 10)},
+               {{"tbookd", "ddate", {"ddate"}}}};
+    db.ensureTables(DatabaseDef{"rc", {t}, {}});
+    db.exec("INSERT INTO rc.tbook (no, ddate, inc, exp) VALUES ('1', '2024-01-31', 1050, 0), ('2', '2024-02-01', 0, 333), "
+            "('3', '', 700, 0), ('4', '2024-02-29', 125, 1)");
+    t.monthSums = {"ddate", {"inc", "exp"}};
+    db.ensureTables(DatabaseDef{"rc", {t}, {}});
+
+    auto before = [&](const QString& date) {
+        Statement s = db.prepare(sumsBeforeSql(t));
+        s.bind(1, date);
+        return s.step() ? s.columnText(0) + "/" + s.columnText(1) : QString();
+    };
+    auto everyRow = [&](const QString& date) {
+        return db.scalar("SELECT COALESCE(SUM(inc), 0) || '/' || COALESCE(SUM(exp), 0) FROM rc.tbook WHERE ddate < ?1", {date})
+            .toString();
+    };
+    auto agree = [&](const char* after) {
+        for (const char* d : {"", "2023-12-31", "2024-01-01", "2024-01-31", "2024-02-01", "2024-02-02", "2024-02-29",
+                              "2024-03-01", "2024-03-06", "2025-01-01"})
+            EXPECT_EQ(before(d), everyRow(d)) << after << ", before " << d;
+    };
+    agree("made over stored rows");
+    EXPECT_EQ(before("2024-02-15"), "1750/333");   // the blank date sorts first
+
+    db.exec("UPDATE rc.tbook SET ddate = '2024-03-05' WHERE no = '2'");
+    db.exec("UPDATE rc.tbook SET inc = 99999 WHERE no = '1'");
+    db.exec("UPDATE rc.tbook SET rem = 'x'");
+    db.exec("DELETE FROM rc.tbook WHERE no = '4'");
+    db.exec("INSERT INTO rc.tbook (no, ddate, inc, exp) VALUES ('5', '2024-01-01', 1, 2)");
+    agree("writes");
+    EXPECT_EQ(before("2024-03-06"), "100700/335");
+    {
+        Transaction tx(db);
+        db.exec("DELETE FROM rc.tbook");
+        db.exec("INSERT INTO rc.tbook (no, ddate, inc) VALUES ('6', '2020-01-01', 5)");
+    }
+    agree("a rolled-back transaction");
+    EXPECT_EQ(before("2025-01-01"), "100700/335");
+
+    db.exec("DROP TRIGGER rc.tbook_months_ai");
+    db.exec("INSERT INTO rc.tbook (no, ddate, inc) VALUES ('7', '2024-01-15', 10)");
+    db.ensureTables(DatabaseDef{"rc", {t}, {}});
+    agree("made again without a trigger");
+    db.exec("INSERT INTO rc.tbook (no, ddate, inc) VALUES ('8', '2024-01-16', 20)");
+    agree("a write after they were made again");
+
+    db.exec("DELETE FROM rc.tbook");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM rc.tbook_months").toInt(), 0);
+    agree("emptied");
+
+    // Neither the months nor the rows are read whole: the rows of the date's own
+    // month are found through the date's index.
+    Statement plan = db.prepare("EXPLAIN QUERY PLAN " + sumsBeforeSql(t));
+    QStringList steps;
+    while (plan.step()) steps << plan.columnText(3);
+    EXPECT_FALSE(steps.join('\n').contains(QRegularExpression("SCAN (rc\\.)?tbook"))) << steps.join('\n').toStdString();
 }

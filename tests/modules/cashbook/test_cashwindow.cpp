@@ -3,6 +3,7 @@
 // totals it stores, an entry a receipt posted deleted with its back link, the
 // remark's phrase pick, and the query window with its result list.
 #include "modules/cashbook/cashposting.h"
+#include "modules/cashbook/cashreports.h"
 #include "modules/cashbook/cashwindow.h"
 #include "modules/cashbook/windows.h"
 
@@ -129,6 +130,7 @@ TEST_F(CashWindow, AnEntryTypedByHandIsSavedWithTheLinesThatHaveAnAccount) {
               "C00001 2024-06-03 500 200");
     EXPECT_EQ(storedLines().toStdString(), std::string("C00001 1 A001 500 0 2024-06-03  , C00001 2 B001 0 200 2024-06-03 C1 大安租車"));
     EXPECT_EQ(total("tpricea"), "500");
+    EXPECT_EQ(cashbook::balanceBefore({2024, 6, 4}).toString(2), "300.00");
 
     // An edit with another date keeps the number; the lines take the new date.
     click(fw::CmdMenu::Edit);
@@ -137,6 +139,9 @@ TEST_F(CashWindow, AnEntryTypedByHandIsSavedWithTheLinesThatHaveAnAccount) {
     ui->answer(kNo);
     click(fw::CmdMenu::Save);
     EXPECT_EQ(text("SELECT group_concat(DISTINCT datadate) FROM rc.cashi"), "2024-06-05");
+    // The opening balance of a ledger follows the lines to their new day.
+    EXPECT_EQ(cashbook::balanceBefore({2024, 6, 5}).toString(2), "0.00");
+    EXPECT_EQ(cashbook::balanceBefore({2024, 7, 1}).toString(2), "300.00");
     EXPECT_EQ(text("SELECT count(*) FROM rc.cash"), "1");
 }
 
@@ -216,6 +221,7 @@ TEST_F(CashWindow, DeletingAPostedEntryClearsTheBackLinkOfItsReceipt) {
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(text("SELECT count(*) FROM rc.cash") + text("SELECT count(*) FROM rc.cashi"), "00");
     EXPECT_EQ(text("SELECT cashno FROM rc.rcashin"), "");
+    EXPECT_EQ(cashbook::balanceBefore({2024, 7, 1}).toString(2), "0.00");
 
     // An entry of a supplier write-off (found by the write-off through the entry's
     // link alone) goes; a receipt of the same number linked to another entry keeps

@@ -3,6 +3,8 @@
 #include "partnersfixture.h"
 
 #include "framework/controls/showgrid.h"
+#include "framework/controls/fpointer.h"
+#include "framework/windows/querywindow.h"
 #include "modules/partners/goods.h"
 
 #include "services/db/cursor.h"
@@ -132,6 +134,37 @@ TEST_F(Goods, TheLongDescriptionChangesOnlyWhileEditing) {
         goods->button("descbtn")->click();
         EXPECT_EQ(goods->goods().text("desc12"), editing ? "new text" : "long text");
     }
+}
+
+// The name query reads the candidates of the goods' search index: a rename, a new
+// goods item and a delete saved through the register are what it finds.
+TEST_F(Goods, TheNameQueryFindsTheGoodsAsTheRegisterSavedThem) {
+    open();
+    click(fw::CmdMenu::Edit);
+    typeInto(at<QLineEdit>(goods->form1(), "Getkey1.Text1"), "Air filter");
+    click(fw::CmdMenu::Save);
+    click(fw::CmdMenu::New);
+    typeInto(at<QLineEdit>(goods->form1(), "Fgetkey1.Text1"), "G003");
+    typeInto(at<QLineEdit>(goods->form1(), "Getkey1.Text1"), "Fuel filter");
+    click(fw::CmdMenu::Save);
+    goods->navigator()->button(fw::FPointer::Top)->click();
+    goods->navigator()->button(fw::FPointer::Next)->click();
+    ASSERT_EQ(goods->goods().text("goodno"), "G002");
+    ui->answer(kYes);
+    click(fw::CmdMenu::Delete);
+    auto byName = [&](const QString& part) {
+        onDialog("goodsfmt", [part](QDialog& d) {
+            at<QLineEdit>(d.findChild<QWidget*>("Getkey1"), "Text1")->setText(part);
+            d.findChild<QToolButton*>("Command1")->click();
+        });
+        env().set("cGoodno", QString(20, ' '));
+        fw::runQuery("goodsfmt", goods);
+        return env().text("cGoodno").trimmed();
+    };
+    EXPECT_EQ(byName("Air fil"), "G001");
+    EXPECT_EQ(byName("Fuel fil"), "G003");
+    EXPECT_EQ(byName("Oil fil"), "");
+    EXPECT_EQ(byName("Wiper"), "");
 }
 
 TEST_F(Goods, DeletingGoodsWithStockLeavesTheWarehouseRows) {
