@@ -1,8 +1,9 @@
 // The cash book over 2,000,000 lines (1,000,000 entries of two lines, twenty years
 // of an office) through its windows on the offscreen platform: the income statement
 // and the period ledger over a year printed to PDF with the program's layouts
-// (target under 2 s each), and the cash-book window opened and moved to its last
-// entry (target under 50 ms).
+// (target under 2 s each), a ledger's opening balance beside the sum of every line
+// before it, and the cash-book window opened and moved to its last entry (target
+// under 50 ms).
 #include "windowbench.h"
 
 #include <benchmark/benchmark.h>
@@ -93,6 +94,26 @@ void PeriodLedgerRowsOverAYear(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(cashbook::periodLedger("_l", QDate(2024, 1, 1), kToday, false)->count());
 }
 
+// A ledger's opening balance late in a month of the last year: the monthly sums
+// before it and the lines of its own month (about 8,000).
+const QDate kOpening(2024, 6, 28);
+void OpeningBalance(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(cashbook::balanceBefore(kOpening));
+}
+
+// Its anchor: every line before the day summed, as the balance was read before the
+// monthly sums; the two must agree.
+void OpeningBalanceOverTheWholeHistory(benchmark::State& state) {
+    db::Statement st = Runtime::instance().database()->prepare("SELECT COALESCE(SUM(tpricea - tpriceb), 0) FROM rc.cashi WHERE datadate < ?1");
+    Decimal sum;
+    for (auto _ : state) {
+        st.bind(1, kOpening.toString(Qt::ISODate));
+        sum = st.step() ? st.columnAs(0, db::N("b", 14, 2)).value<Decimal>() : Decimal();
+        st.reset();
+    }
+    if (sum != cashbook::balanceBefore(kOpening)) state.SkipWithError("the opening balance is not the sum of the lines before it");
+}
+
 void OpenAndGoToTheLastEntry(benchmark::State& state) {
     for (auto _ : state) {
         auto* w = bench::openRegister<cashbook::CashForm>(cashbook::openCashForm, {9, 4});
@@ -108,14 +129,20 @@ void OpenAndGoToTheLastEntry(benchmark::State& state) {
 BENCHMARK(IncomeStatementOverAYear)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PeriodLedgerOverAYear)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PeriodLedgerRowsOverAYear)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OpeningBalance)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OpeningBalanceOverTheWholeHistory)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(OpenAndGoToTheLastEntry)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The opening balance and its anchor run in turn, repetition by repetition.
+    std::vector<char*> args;
+    bench::interleaveByDefault(argc, argv, args);
     return bench::runInProgram(
         argc, argv,
         [](bench::WindowProgram& program) {
+            bench::ratio("OpeningBalance", "OpeningBalanceOverTheWholeHistory");
             ui = program.ui;
             Clock::fix(QDateTime(kToday, QTime(18, 0)));
             for (const auto& [pos, value] : {std::pair{113, "1"}, {252, "2"}}) setmark("1", pos, 1, value);
