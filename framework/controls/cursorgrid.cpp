@@ -11,6 +11,8 @@
 #include "services/settings.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -20,6 +22,8 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <cmath>
 
 namespace zv::fw {
 
@@ -68,6 +72,35 @@ int shownWidth(const db::FieldDef& f, int decimalsAt) {
     default: return f.width;
     }
 }
+
+// The widths of the texts a column shows, each character's advance measured once:
+// a grid's first page is a few thousand cells, and shaping each to measure it took
+// longer than painting the page. Characters that draw as glyphs of their own (Latin,
+// punctuation, CJK) add up to the shaped width but for kerning, which narrows as a
+// rule and which the cell's margin covers; a text with any other character is
+// shaped whole.
+class TextWidths {
+public:
+    explicit TextWidths(const QFont& font) : fm_(font) {}
+    int of(const QString& text) {
+        qreal width = 0;
+        for (const QChar c : text) {
+            if (!ownGlyph(c.unicode())) return int(std::ceil(fm_.horizontalAdvance(text)));
+            auto it = advances_.constFind(c.unicode());
+            if (it == advances_.constEnd()) it = advances_.insert(c.unicode(), fm_.horizontalAdvance(c));
+            width += *it;
+        }
+        return int(std::ceil(width));
+    }
+
+private:
+    static bool ownGlyph(char16_t c) {
+        return (c >= 0x20 && c < 0x0300) || (c >= 0x2000 && c < 0x2070) || (c >= 0x3000 && c < 0xA000) ||
+               (c >= 0xF900 && c < 0xFB00) || (c >= 0xFF00 && c < 0xFFF0);
+    }
+    QFontMetricsF fm_;
+    QHash<char16_t, qreal> advances_;
+};
 
 }  // namespace
 
@@ -382,6 +415,7 @@ void CursorGrid::bind(const QString& alias, const QVector<ColumnSpec>& columns) 
     for (int n = 1; n <= specs_.size(); ++n) columnObjects_ << new GridColumn(this, n);
     reload();
     const QFontMetrics fm(font());
+    TextWidths widths(font());
     db::Cursor* c = cursor();
     // The rows read so far (the first page of a long list) show whole.
     const int sampled = std::min(model_->rowCount(), 200);
@@ -397,7 +431,7 @@ void CursorGrid::bind(const QString& alias, const QVector<ColumnSpec>& columns) 
         chars = std::max(chars, 4);
         int pixels = fm.averageCharWidth() * (chars + 2);
         for (int r = 0; r < sampled; ++r)
-            pixels = std::max(pixels, fm.horizontalAdvance(model_->index(r, i).data().toString()) + 2 * fm.averageCharWidth());
+            pixels = std::max(pixels, widths.of(model_->index(r, i).data().toString()) + 2 * fm.averageCharWidth());
         // The heading shows whole, in the header's own font and margins.
         setColumnWidth(i, std::max(std::min(pixels, 60 * fm.averageCharWidth()), horizontalHeader()->sectionSizeHint(i)));
     }

@@ -100,7 +100,13 @@ QIcon clockIcon() {
 QIcon barIcon(const QString& picture, QStyle::StandardPixmap fallback, const QWidget* w) {
     const QIcon& icon = pictureOf(Runtime::instance().path("jpg/" + picture));
     if (!icon.isNull()) return icon;
-    return w->style()->standardIcon(fallback);
+    // The style decodes its picture files again at every call: each is kept once
+    // per style and picture, as the pictures of the folder are.
+    static QHash<std::pair<QString, int>, QIcon> standard;
+    const std::pair key{w->style()->name(), int(fallback)};
+    auto it = standard.constFind(key);
+    if (it == standard.constEnd()) it = standard.insert(key, w->style()->standardIcon(fallback));
+    return *it;
 }
 
 QToolButton* pictureButton(QWidget* parent, const QString& name, const char* picture, QStyle::StandardPixmap fallback) {

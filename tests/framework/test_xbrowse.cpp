@@ -397,9 +397,13 @@ TEST_F(LineGrid, TheRowButtonsOfAnEmptyGridShowTheirRowWithTheFocusInIt) {
     }
 }
 
-// Every column shows its heading whole, and a number column its widest number.
+// Every column shows its heading whole, a number column its widest number, and a
+// text column the texts of the rows read: kerned, CJK, combining and mixed.
 TEST_F(LineGrid, ColumnsAreAsWideAsTheirHeadingAndTheirNumbers) {
-    documents(1);
+    documents(4);
+    const QStringList notes = {"WAVAWAVAWAVAWAVAWAVA", QStringLiteral("很長很長的說明欄位內容很長很長的說明"),
+                               QStringLiteral("Cafe\u0301 \u0e01\u0e34\u0e19 mixed 中文 (ABC)"), "iiiiiiiiiiiiiiiiiiiiiiiiii"};
+    for (int i = 0; i < notes.size(); ++i) exec("UPDATE rv.xline SET note = ? WHERE line_no = ?", {notes[i], i + 1});
     setmark("1", 250, 1, "2");
     auto w = window();
     fw::CursorGrid* g = w->lines->grid1();
@@ -408,4 +412,5 @@ TEST_F(LineGrid, ColumnsAreAsWideAsTheirHeadingAndTheirNumbers) {
                                  {"note", QStringLiteral("很長很長的說明欄位標題"), 2, {}}}});
     for (int i = 0; i < g->columns(); ++i) EXPECT_GE(g->columnWidth(i), g->horizontalHeader()->sectionSizeHint(i)) << i;
     EXPECT_GE(g->columnWidth(1), g->fontMetrics().horizontalAdvance("1234567.12"));
+    for (const QString& n : notes) EXPECT_GE(g->columnWidth(2), g->fontMetrics().horizontalAdvance(n)) << n.toStdString();
 }
