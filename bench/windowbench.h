@@ -80,11 +80,23 @@ inline void closeWindow(fw::StdForm* w) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// A dialog shown and painted, as the clerk sees it.
+// A dialog shown and painted once, as the clerk sees it: the platform's expose
+// paints it; where none came, it is painted into a picture instead.
 inline void shownAndPainted(QDialog& d) {
+    struct Painted : QObject {
+        explicit Painted(QDialog& d) : d(d) {}
+        QDialog& d;
+        bool seen = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && o->isWidgetType() && (o == &d || d.isAncestorOf(static_cast<QWidget*>(o)))) seen = true;
+            return false;
+        }
+    } painted(d);
+    QApplication::instance()->installEventFilter(&painted);
     d.show();
     QApplication::processEvents();
-    d.grab();
+    QApplication::instance()->removeEventFilter(&painted);
+    if (!painted.seen) d.grab();
 }
 
 // The table sizes `--rows=10000,100000` asks for (taken off the command line),
