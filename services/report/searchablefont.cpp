@@ -11,8 +11,13 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <mutex>
 
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <malloc.h>
 
 namespace zv::report {
@@ -137,55 +142,189 @@ QByteArray writeName(const QString& family, const QString& style) {
     return b + strings;
 }
 
-quint32 checksum(const QByteArray& t) {
-    quint32 sum = 0;
-    QByteArray padded = t;
-    while (padded.size() % 4) padded.append('\0');
-    for (qsizetype i = 0; i < padded.size(); i += 4) sum += u32(padded, i);
-    return sum;
-}
+// A table's checksum: its big-endian words summed, the last one padded with zeros;
+// the table may come in pieces of any length.
+class Checksum {
+public:
+    void add(QByteArrayView piece) {
+        const char* d = piece.data();
+        qsizetype n = piece.size();
+        while (have_ > 0 && n > 0) takeByte(*d++), --n;
+        for (; n >= 4; d += 4, n -= 4) sum_ += qFromBigEndian<quint32>(d);
+        while (n > 0) takeByte(*d++), --n;
+    }
+    quint32 value() const {
+        if (have_ == 0) return sum_;
+        char last[4] = {};
+        std::memcpy(last, word_, size_t(have_));
+        return sum_ + qFromBigEndian<quint32>(last);
+    }
 
-// The font file of a set of tables.
-QByteArray writeSfnt(const QMap<QByteArray, QByteArray>& tables) {
-    const int n = int(tables.size());
+private:
+    void takeByte(char c) {
+        word_[have_++] = c;
+        if (have_ == 4) sum_ += qFromBigEndian<quint32>(word_), have_ = 0;
+    }
+    quint32 sum_ = 0;
+    char word_[4] = {};
+    int have_ = 0;
+};
+
+// Hands the bytes of the table `tag` to `take` in pieces (none for a table the font
+// lacks); false when reading or `take` fails.
+using PieceTaker = std::function<bool(QByteArrayView)>;
+using TableReader = std::function<bool(const QByteArray& tag, const PieceTaker& take)>;
+
+// Writes the font file of the tables `tags` names (in that order, absent ones left
+// out), each read twice: once for the length and checksum the file's directory
+// gives it, once more to write it. Tables pass in pieces, so the font is never held
+// whole (a CJK font's outlines are tens of megabytes).
+bool writeSfnt(QIODevice& out, const QList<QByteArray>& tags, const TableReader& table) {
+    struct Entry {
+        QByteArray tag;
+        quint32 checksum, length;
+    };
+    QList<Entry> entries;
+    for (const QByteArray& tag : tags) {
+        Checksum sum;
+        qint64 length = 0;
+        if (!table(tag, [&](QByteArrayView piece) {
+                sum.add(piece);
+                length += piece.size();
+                return true;
+            }))
+            return false;
+        if (length > 0) entries.push_back({tag, sum.value(), quint32(length)});
+    }
+    const int n = int(entries.size());
     int power = 1, log = 0;
     while (power * 2 <= n) power *= 2, ++log;
-    QByteArray b;
-    put32(b, tables.contains("CFF ") ? 0x4F54544F : 0x00010000);
-    put16(b, quint16(n));
-    put16(b, quint16(power * 16));
-    put16(b, quint16(log));
-    put16(b, quint16(n * 16 - power * 16));
+    const bool cff = std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.tag == "CFF "; });
+    QByteArray head;
+    put32(head, cff ? 0x4F54544F : 0x00010000);
+    put16(head, quint16(n));
+    put16(head, quint16(power * 16));
+    put16(head, quint16(log));
+    put16(head, quint16(n * 16 - power * 16));
     quint32 offset = quint32(12 + 16 * n);
-    QByteArray body;
-    for (auto it = tables.begin(); it != tables.end(); ++it) {
-        b.append(it.key());
-        put32(b, checksum(it.value()));
-        put32(b, offset + quint32(body.size()));
-        put32(b, quint32(it.value().size()));
-        body += it.value();
-        while (body.size() % 4) body.append('\0');
+    for (const Entry& e : entries) {
+        head.append(e.tag);
+        put32(head, e.checksum);
+        put32(head, offset);
+        put32(head, e.length);
+        offset += (e.length + 3) & ~3u;
     }
-    return b + body;
+    if (out.write(head) != head.size()) return false;
+    static const char padding[4] = {};
+    for (const Entry& e : entries) {
+        qint64 length = 0;
+        const bool written = table(e.tag, [&](QByteArrayView piece) {
+            length += piece.size();
+            return out.write(piece.data(), piece.size()) == piece.size();
+        });
+        if (!written || length != e.length) return false;
+        if (const qint64 pad = (4 - e.length % 4) % 4; pad && out.write(padding, pad) != pad) return false;
+    }
+    return true;
 }
+
+// The tables of a font read straight from its file, a piece at a time: reading a
+// table through the font engine copies it whole, and the engine's mapping of the
+// file keeps every page it read in the program's memory.
+class FontFile {
+public:
+    // The file the font database drew `raw` from: among the files fontconfig lists
+    // for its family, the face whose header and character map are the font's own.
+    bool open(const QRawFont& raw, const QByteArray& head, const QByteArray& cmap) {
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(raw.familyName().toUtf8().constData()));
+        FcObjectSet* wanted = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+        FcFontSet* fonts = FcFontList(nullptr, pattern, wanted);
+        bool found = false;
+        for (int i = 0; fonts && i < fonts->nfont && !found; ++i) {
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+            FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
+            found = openFace(QString::fromUtf8(reinterpret_cast<const char*>(file)), index & 0xFFFF) &&
+                    whole("head") == head && whole("cmap") == cmap;
+        }
+        if (fonts) FcFontSetDestroy(fonts);
+        FcObjectSetDestroy(wanted);
+        FcPatternDestroy(pattern);
+        if (!found) tables_.clear();
+        return found;
+    }
+
+    bool read(const QByteArray& tag, const PieceTaker& take) {
+        const auto it = tables_.constFind(tag);
+        if (it == tables_.cend()) return true;
+        QByteArray piece;
+        for (qint64 at = 0; at < it->second;) {
+            const qint64 n = std::min<qint64>(kPiece, it->second - at);
+            piece.resize(n);
+            if (!file_.seek(it->first + at) || file_.read(piece.data(), n) != n || !take(piece)) return false;
+            at += n;
+        }
+        return true;
+    }
+
+private:
+    static constexpr qint64 kPiece = 256 * 1024;
+
+    QByteArray whole(const QByteArray& tag) {
+        QByteArray t;
+        read(tag, [&t](QByteArrayView piece) {
+            t.append(piece);
+            return true;
+        });
+        return t;
+    }
+    // The table directory of face `index` of a font file or collection.
+    bool openFace(const QString& path, int index) {
+        tables_.clear();
+        file_.close();
+        file_.setFileName(path);
+        if (!file_.open(QIODevice::ReadOnly)) return false;
+        const QByteArray start = file_.read(12 + 4 * qint64(index + 1));
+        qint64 face = 0;
+        if (start.startsWith("ttcf")) {
+            if (index >= int(u32(start, 8))) return false;
+            face = u32(start, 12 + 4 * index);
+        } else if (index != 0) {
+            return false;
+        }
+        if (!file_.seek(face)) return false;
+        const QByteArray offsets = file_.read(12);
+        const int count = u16(offsets, 4);
+        const QByteArray records = file_.read(16 * qint64(count));
+        if (offsets.size() != 12 || records.size() != 16 * count) return false;
+        for (int i = 0; i < count; ++i)
+            tables_.insert(records.mid(16 * i, 4), {u32(records, 16 * i + 8), u32(records, 16 * i + 12)});
+        return file_.size() > 0;
+    }
+
+    QFile file_;
+    QHash<QByteArray, std::pair<qint64, qint64>> tables_;   // tag -> offset, length
+};
 
 // Every table a report font may carry.
 const char* const kTables[] = {"BASE", "CFF ", "CFF2", "DSIG", "GDEF", "GPOS", "GSUB", "OS/2", "VORG", "cmap", "cvt ",
                                "fpgm", "gasp", "glyf", "head", "hhea", "hmtx", "kern", "loca", "maxp", "name", "post",
                                "prep", "vhea", "vmtx"};
 
-// The copy's file in the program's cache folder, named after the font it is made
-// from: its family, style, header and character map (which the copy changes) and
-// the version of the copy's making.
-QString cachedCopy(const QRawFont& raw, const QString& family, const QString& style, const QByteArray& cmap) {
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (cache.isEmpty()) cache = QDir::tempPath();
+// The copy's file in `folder`, named after the font it is made from: its family,
+// style, header and character map (which the copy changes) and the version of the
+// copy's making.
+QString copyPath(const QString& folder, const QRawFont& raw, const QString& family, const QString& style, const QByteArray& cmap) {
     QCryptographicHash h(QCryptographicHash::Sha1);
     h.addData(QByteArrayView("searchable copy 2"));
     h.addData(raw.fontTable("head"));
     h.addData(cmap);
-    return cache + "/fonts/" + QString(family + style).remove(' ') + "-" + h.result().toHex().left(16) + ".otf";
+    return folder + "/" + QString(family + style).remove(' ') + "-" + h.result().toHex().left(16) + ".otf";
 }
+
+QString copyFamily(const QRawFont& raw) { return "ZV Searchable " + raw.familyName(); }
 
 // The copy's family once the font database knows the file; "" when it cannot.
 QString registered(const QString& path, const QString& family) {
@@ -194,17 +333,18 @@ QString registered(const QString& path, const QString& family) {
     return families.contains(family) ? family : QString();
 }
 
-QString makeSearchable(const QFont& font) {
+}  // namespace
+
+QString searchableCopy(const QFont& font, const QString& folder) {
     const QRawFont raw = QRawFont::fromFont(font);
     if (!raw.isValid()) return {};
     const QByteArray cmap = raw.fontTable("cmap");
-    const QString family = "ZV Searchable " + raw.familyName();
+    const QString family = copyFamily(raw);
     const QString style = raw.weight() >= QFont::Bold ? "Bold" : "Regular";
-    // A copy made by an earlier run is used as it is: making one copies every table
+    // A copy made by an earlier run is used as it is: making one reads every table
     // of the font (tens of megabytes for a CJK font).
-    const QString path = cachedCopy(raw, family, style, cmap);
-    if (QFile::exists(path))
-        if (const QString f = registered(path, family); !f.isEmpty()) return f;
+    const QString path = copyPath(folder, raw, family, style, cmap);
+    if (QFile::exists(path)) return path;
     QMap<uint, quint32> map = readCmap(cmap);
     if (map.isEmpty()) return {};
     // The radicals that share a glyph with a character above them go.
@@ -221,19 +361,45 @@ QString makeSearchable(const QFont& font) {
         }
     }
     if (!shared) return {};
-    {
-        QMap<QByteArray, QByteArray> tables;
-        for (const char* tag : kTables)
-            if (const QByteArray t = raw.fontTable(tag); !t.isEmpty()) tables.insert(tag, t);
-        tables["cmap"] = writeCmap(map);
-        tables["name"] = writeName(family, style);
-        const QByteArray file = writeSfnt(tables);
-        // One file per font and version of this copy, kept between runs.
-        QDir().mkpath(QFileInfo(path).path());
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit()) return {};
-    }
-    return registered(path, family);
+    const QByteArray cmapCopy = writeCmap(map);
+    const QByteArray nameCopy = writeName(family, style);
+    map.clear();
+    users.clear();
+    QList<QByteArray> tags;
+    for (const char* tag : kTables) tags << QByteArray(tag);
+    // One file per font and version of this copy, kept between runs.
+    QDir().mkpath(folder);
+    QSaveFile out(path);
+    // The tables come from the font's file where it is found, else whole from the engine.
+    FontFile file;
+    const bool fromFile = file.open(raw, raw.fontTable("head"), cmap);
+    const auto table = [&](const QByteArray& tag, const PieceTaker& take) {
+        if (tag == "cmap") return take(cmapCopy);
+        if (tag == "name") return take(nameCopy);
+        if (fromFile) return file.read(tag, take);
+        const QByteArray t = raw.fontTable(tag.constData());
+        return t.isEmpty() || take(t);
+    };
+    if (!out.open(QIODevice::WriteOnly) || !writeSfnt(out, tags, table) || !out.commit()) return {};
+    // The pages just written leave the system's file cache: the kernel keeps written
+    // pages in large blocks, and every process that maps the font would hold whole
+    // blocks of it (the whole font) where reading it back holds only what it reads.
+    if (QFile written(path); written.open(QIODevice::ReadOnly)) posix_fadvise(written.handle(), 0, 0, POSIX_FADV_DONTNEED);
+    return path;
+}
+
+namespace {
+
+QString makeSearchable(const QFont& font) {
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cache.isEmpty()) cache = QDir::tempPath();
+    const QString family = copyFamily(QRawFont::fromFont(font));
+    const QString path = searchableCopy(font, cache + "/fonts");
+    if (path.isEmpty()) return {};
+    if (const QString f = registered(path, family); !f.isEmpty()) return f;
+    // A kept copy the font database refuses is made again.
+    QFile::remove(path);
+    return path == searchableCopy(font, cache + "/fonts") ? registered(path, family) : QString();
 }
 
 }  // namespace

@@ -14,4 +14,9 @@ namespace zv::report {
 // font maps no radical onto an ideograph's glyph (or the copy cannot be made).
 QString searchableFamily(const QFont& font);
 
+// The file of `font`'s searchable copy in `folder`, written there unless an earlier
+// run did; "" when the font needs no copy or the file cannot be written. The copy is
+// written a table at a time, so the font is never held whole.
+QString searchableCopy(const QFont& font, const QString& folder);
+
 }  // namespace zv::report
