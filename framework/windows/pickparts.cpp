@@ -261,7 +261,8 @@ int appendRows(db::Cursor& c, const RowQuery& q, QVariantList* last) {
         }
         c.appendRead(std::move(values));
         ++n;
-        if (last) {
+        // A limited read's next `after` is its last row's, the row the limit stops at.
+        if (last && (q.limit <= 0 || n == q.limit)) {
             // The sort values as the columns hold them, to be bound again as they are.
             last->clear();
             for (int i = fields.size(); i < s.columnCount(); ++i) *last << s.column(i);
@@ -283,11 +284,14 @@ std::unique_ptr<db::Cursor> streamRows(const QString& alias, const RowQuery& q, 
     paged.limit = batch;
     paged.offset = 0;
     c->streamRows(
-        [paged](db::Cursor& c, bool fromStart) mutable {
-            if (fromStart) paged.after.clear();
+        [paged, ended = false](db::Cursor& c, bool fromStart) mutable {
+            if (fromStart) paged.after.clear(), ended = false;
+            if (ended) return 0;
             QVariantList last;
             const int n = appendRows(c, paged, &last);
-            if (n > 0) paged.after = last;
+            // A batch short of its size is the last: no rows come after it.
+            ended = n < paged.limit;
+            paged.after = last;
             return n;
         },
         countRows(q));
@@ -343,8 +347,8 @@ void PagedRows::more() {
     q_.offset = 0;
     QVariantList last;
     const int n = appendRows(c_, q_, &last);
-    if (n > 0) q_.after = last;
     done_ = n < kPage;
+    if (!done_) q_.after = last;
     if (current == 0 || !c_.go(current)) c_.goTop();
 }
 

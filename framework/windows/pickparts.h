@@ -91,7 +91,8 @@ std::unique_ptr<db::Cursor> selectRows(const QString& alias, const RowQuery& q);
 // its memory does not grow with the rows (db::Cursor::streamRows).
 std::unique_ptr<db::Cursor> streamRows(const QString& alias, const RowQuery& q, int batch = 2000);
 // Appends the query's rows to a cursor that has its fields; returns how many. With
-// `last`, the sort values of the last row read go there (the query's next `after`).
+// `last`, the sort values of the last row read go there (the query's next `after`);
+// under a limit, only when the limit is reached (fewer rows are the last of them).
 int appendRows(db::Cursor& c, const RowQuery& q, QVariantList* last = nullptr);
 // The number of rows the query selects (limit and offset aside).
 int countRows(const RowQuery& q);

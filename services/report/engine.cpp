@@ -427,6 +427,7 @@ private:
         page_ = Page();
         page_.number = pageNo_;
         page_.size = size_;
+        if (content(pageNo_)) page_.bands.reserve(bandsPerPage_);
         y_ = top_;
         if (pageNo_ == 1 && byKind_.contains(int(BandKind::Title))) placeAt(prepare(byKind_[int(BandKind::Title)]), left_, y_);
         if (byKind_.contains(int(BandKind::PageHeader))) placeAt(prepare(byKind_[int(BandKind::PageHeader)]), left_, y_);
@@ -453,6 +454,7 @@ private:
                 stop_ = true;
             }
         }
+        bandsPerPage_ = std::max(bandsPerPage_, page_.bands.size());
         page_ = Page();
         if (ranged_ && pageNo_ >= last_) stop_ = true;
     }
@@ -481,11 +483,11 @@ private:
         Prepared p;
         p.band = b;
         const int n = int(band.objects.size());
-        p.items.resize(n);
         for (int k = 0; k < n; ++k) {
             const ObjectDef& o = band.objects[k];
             if (!o.stretch || (o.kind != ObjectKind::Text && o.kind != ObjectKind::Field)) continue;
             if (p.done.isEmpty()) {
+                p.items.resize(n);
                 p.done.fill(false, n);
                 p.extra.fill(0, n);
             }
@@ -502,6 +504,7 @@ private:
 
     void fill(Prepared& p) {
         const BandDef& band = layout_.bands[p.band];
+        p.items.resize(band.objects.size());
         for (int k = 0; k < band.objects.size(); ++k) {
             if (!p.done.isEmpty() && p.done[k]) continue;
             const ObjectDef& o = band.objects[k];
@@ -590,7 +593,8 @@ private:
             placed.group = band.group;
             placed.rect = QRectF(x, y, band.kind == BandKind::Detail && layout_.page.columns > 1 ? columnWidth_ : contentWidth_,
                                  p.height);
-            placed.items.reserve(band.objects.size());
+            // The prepared items are placed where they are, one for each object.
+            placed.items = std::move(p.items);
             for (int k = 0; k < band.objects.size(); ++k) {
                 const ObjectDef& o = band.objects[k];
                 double shift = 0;
@@ -599,11 +603,10 @@ private:
                     if (p.extra[j] > 0 && s.y + s.h <= o.y + 1e-6) shift = std::max(shift, p.extra[j]);
                 }
                 const bool grows = o.stretch && (o.kind == ObjectKind::Box || o.kind == ObjectKind::Line);
-                Item it = std::move(p.items[k]);
+                Item& it = placed.items[k];
                 it.def = &o;
                 it.style = &report_.style(p.band, k);
                 it.rect = QRectF(x + o.x, y + o.y + shift, o.w, o.h + p.extraOf(k) + (grows ? p.growth : 0));
-                placed.items << std::move(it);
             }
             page_.bands << std::move(placed);
         }
@@ -626,6 +629,7 @@ private:
     double left_ = 0, top_ = 0, contentWidth_ = 0, footerTop_ = 0, columnWidth_ = 0;
     Page page_;
     int pageNo_ = 0;
+    qsizetype bandsPerPage_ = 0;   // the most a page has held, reserved for the next
     double y_ = 0;
     bool bodyEmpty_ = true;
     int column_ = 0;

@@ -217,6 +217,19 @@ TEST_F(Lists, StreamedRowsPassEveryRowInOrderHoldingOneBatch) {
     }
 }
 
+// Rows gone after the count was taken: the short batch is the last, and no batch
+// starts over from the first row to make the count up.
+TEST_F(Lists, StreamedRowsEndAtAShortBatchWhenRowsWentAfterTheCount) {
+    customers(450);
+    const auto streamed = fw::streamRows("streamed", {"xcust", {"ctmno"}, {}, {}, {"ctmno"}}, 200);
+    ASSERT_EQ(streamed->count(), 450);
+    exec("DELETE FROM ga.xcust WHERE _recno > 430");
+    QStringList read;
+    for (streamed->goTop(); !streamed->eof(); streamed->skip()) read << streamed->text("ctmno");
+    EXPECT_EQ(read.size(), 430);
+    EXPECT_EQ(read.removeDuplicates(), 0);
+}
+
 // No batch is asked for past the total: one batch is read once however often it is
 // gone through; more are read again from the first at each pass.
 TEST_F(Lists, StreamedRowsAskForNoBatchPastTheirTotal) {
