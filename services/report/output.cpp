@@ -18,6 +18,8 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <vector>
+
 #include <dlfcn.h>
 #include <zlib.h>
 
@@ -126,26 +128,26 @@ private:
         runColor_ = o.color;
         x /= kFontScale;
         const double y = (top + st.ascent) / kFontScale;
-        const qsizetype at = runGlyphs_.size(), n = glyphs_.size();
+        const size_t at = runGlyphs_.size(), n = size_t(glyphs_.size());
         runGlyphs_.resize(at + n);
         runPositions_.resize(at + n);
         quint32* glyph = runGlyphs_.data() + at;
         QPointF* position = runPositions_.data() + at;
-        for (qsizetype i = 0; i < n; ++i) {
-            glyph[i] = glyphs_[i];
+        for (size_t i = 0; i < n; ++i) {
+            glyph[i] = glyphs_[qsizetype(i)];
             position[i] = QPointF(x, y);
-            x += advances_[i];
+            x += advances_[qsizetype(i)];
         }
         return true;
     }
 
     void flushRun() {
         if (!runStyle_) return;
-        if (!runGlyphs_.isEmpty()) {
+        if (!runGlyphs_.empty()) {
             QGlyphRun run;
             run.setRawFont(runStyle_->rawFont());
-            run.setGlyphIndexes(runGlyphs_);
-            run.setPositions(runPositions_);
+            // The run draws from the painter's own arrays, which keep their room from page to page.
+            run.setRawData(runGlyphs_.data(), runPositions_.data(), int(runGlyphs_.size()));
             inTextScale();
             usePen(runColor_);
             p_.drawGlyphRun(QPointF(0, 0), run);
@@ -229,8 +231,8 @@ private:
     // The glyphs waiting to be drawn in one font and colour, at their baseline points.
     const ObjectStyle* runStyle_ = nullptr;
     QColor runColor_;
-    QList<quint32> runGlyphs_;
-    QList<QPointF> runPositions_;
+    std::vector<quint32> runGlyphs_;
+    std::vector<QPointF> runPositions_;
     QVarLengthArray<quint32, 64> glyphs_;
     QVarLengthArray<double, 64> advances_;
 };
