@@ -18,8 +18,6 @@
 #include <QSaveFile>
 #include <QTextStream>
 
-#include <vector>
-
 #include <dlfcn.h>
 #include <zlib.h>
 
@@ -51,7 +49,10 @@ namespace {
 // own scale, everything else in the report's units.
 class ItemPainter {
 public:
-    explicit ItemPainter(QPainter& p) : p_(p), units_(p.worldTransform()) {
+    ItemPainter(QPainter& p, GlyphRuns& runs)
+        : p_(p), units_(p.worldTransform()), runGlyphs_(runs.glyphs), runPositions_(runs.positions) {
+        runGlyphs_.clear();
+        runPositions_.clear();
         text_ = QTransform::fromScale(kFontScale, kFontScale) * units_;
     }
     ~ItemPainter() {
@@ -146,7 +147,7 @@ private:
         if (!runGlyphs_.empty()) {
             QGlyphRun run;
             run.setRawFont(runStyle_->rawFont());
-            // The run draws from the painter's own arrays, which keep their room from page to page.
+            // The run draws from the arrays as they stand, without a copy.
             run.setRawData(runGlyphs_.data(), runPositions_.data(), int(runGlyphs_.size()));
             inTextScale();
             usePen(runColor_);
@@ -231,8 +232,8 @@ private:
     // The glyphs waiting to be drawn in one font and colour, at their baseline points.
     const ObjectStyle* runStyle_ = nullptr;
     QColor runColor_;
-    std::vector<quint32> runGlyphs_;
-    std::vector<QPointF> runPositions_;
+    std::vector<quint32>& runGlyphs_;
+    std::vector<QPointF>& runPositions_;
     QVarLengthArray<quint32, 64> glyphs_;
     QVarLengthArray<double, 64> advances_;
 };
@@ -306,7 +307,12 @@ void ItemPainter::paintShape(const Item& it) { report::paintShape(p_, it); }
 }  // namespace
 
 void paintPage(QPainter& painter, const Page& page) {
-    ItemPainter items(painter);
+    GlyphRuns runs;
+    paintPage(painter, page, runs);
+}
+
+void paintPage(QPainter& painter, const Page& page, GlyphRuns& runs) {
+    ItemPainter items(painter, runs);
     for (const PlacedBand& b : page.bands)
         for (const Item& it : b.items) items.paint(it);
 }
@@ -317,7 +323,7 @@ bool PainterSink::page(const Page& page) {
         return false;
     }
     first_ = false;
-    paintPage(painter_, page);
+    paintPage(painter_, page, runs_);
     return true;
 }
 

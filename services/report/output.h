@@ -7,14 +7,23 @@
 #include <QPageLayout>
 
 #include <functional>
+#include <vector>
 
 class QPainter;
 class QPrinter;
 
 namespace zv::report {
 
+// The glyphs a page's texts gather in their font and colour before they are drawn
+// together; a device that paints many pages keeps one, so their room is made once.
+struct GlyphRuns {
+    std::vector<quint32> glyphs;
+    std::vector<QPointF> positions;
+};
+
 // Paints one laid-out page; the painter's units are the report's (0.01 mm).
 void paintPage(QPainter& painter, const Page& page);
+void paintPage(QPainter& painter, const Page& page, GlyphRuns& runs);
 // Scales a painter on a device of that resolution to the report's units.
 void scaleToUnits(QPainter& painter, double dpiX, double dpiY);
 
@@ -30,6 +39,7 @@ private:
     std::function<bool()> newPage_;
     bool first_ = true;
     QString error_;
+    GlyphRuns runs_;
 };
 
 // Counts and nothing else.

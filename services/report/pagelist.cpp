@@ -504,6 +504,7 @@ QPageLayout PageDocument::pageLayout() const {
 
 void PageDocument::paint(QPrinter& printer) const {
     QPainter painter;
+    GlyphRuns runs;
     for (int i = 0; i < pages_.size(); ++i) {
         if (i == 0) {
             if (!painter.begin(&printer)) return;
@@ -511,7 +512,7 @@ void PageDocument::paint(QPrinter& printer) const {
         } else {
             printer.newPage();
         }
-        paintPage(painter, page(i));
+        paintPage(painter, page(i), runs);
     }
 }
 
@@ -531,6 +532,7 @@ bool PageDocument::writePdf(const QString& path, QString* error, int first, int 
         writer.setTitle(name_);
         writer.setCreator(QStringLiteral("zvrental"));
         QPainter painter;
+        GlyphRuns runs;
         forEachPage(first, last, [&](const Page& p) {
             if (failed || canceled) return;
             if (!stepLongWork(written, pageCount())) {
@@ -544,7 +546,7 @@ bool PageDocument::writePdf(const QString& path, QString* error, int first, int 
                 failed = !writer.newPage();
             }
             if (failed) return;
-            paintPage(painter, p);
+            paintPage(painter, p, runs);
             ++written;
         });
         failed = failed || canceled || !painter.isActive() || !painter.end();
