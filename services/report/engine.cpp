@@ -298,6 +298,10 @@ private:
     bool inRange(int page) const { return page >= first_ && (!ranged_ || page <= last_); }
     bool content(int page) const { return sink_.wantsContent() && (inRange(page) || inRange(page + 1)); }
 
+    // The long work the render runs under, stepped at the first row and every eighth
+    // after it: a step asks the clock and the thread, more than a list's row costs.
+    static bool stepRows(int done, int total) { return (done & 7) != 1 ? true : stepLongWork(done, total); }
+
     // Whether every band is as high whatever the rows hold: no text grows with what it prints.
     bool fixedHeights() const {
         for (const BandDef& b : layout_.bands)
@@ -315,7 +319,7 @@ private:
         const int rows = cursor_.count();
         openPage();
         for (int r = 0; r < rows && !stop_; ++r) {
-            if (!stepLongWork(r + 1, rows)) {
+            if (!stepRows(r + 1, rows)) {
                 canceled_ = true;
                 stop_ = true;
                 break;
@@ -348,7 +352,7 @@ private:
         const int total = cursor_.count();
         for (; !cursor_.eof() && !stop_; cursor_.skip()) {
             // Under a progress window the windows paint between rows, and 取消 stops here.
-            if (!stepLongWork(cursor_.recno(), total)) {
+            if (!stepRows(cursor_.recno(), total)) {
                 canceled_ = true;
                 stop_ = true;
                 break;
