@@ -324,15 +324,13 @@ int runProgram(QApplication& app) {
     Runtime& rt = Runtime::instance();
     rt.setProgramDir(QDir::currentPath());
     if (!checkProgramFolder(rt.programDir())) return 1;
-    // The default layouts and programs are needed from the first print on, not
-    // before: they are written (each synced to disk, a wait on a first start) while
-    // the main window comes up, and what could not be written is told once it is up.
-    std::future<DefaultFilesResult> defaults = std::async(std::launch::async, installDefaultFiles, rt.programDir());
     try {
         // The files are checked whole once the main window is up (a check reads every
         // page, about two seconds a gigabyte); a damaged page read before that is
-        // found by the read.
-        rt.openDatabases(false);
+        // found by the read. A new folder's databases are made whole from their
+        // declarations before they are attached (one sync each).
+        schema::registerDatabases();
+        rt.openDatabases(false, &db::Catalog::global());
         prepareDatabases();
     } catch (const db::DbError& e) {
         msgbox("W" + dbFailureText(e));
@@ -341,6 +339,11 @@ int runProgram(QApplication& app) {
         msgbox("W" + QString::fromUtf8(e.what()));
         return 1;
     }
+    // The default layouts and programs are needed from the first print on, not
+    // before: they are written (each synced to disk, a wait on a first start) while
+    // the main window comes up, and what could not be written is told once it is up.
+    // They start once the databases are open, whose making syncs too.
+    std::future<DefaultFilesResult> defaults = std::async(std::launch::async, installDefaultFiles, rt.programDir());
     registerWindows();
     InitResult started = InitResult::Continue;
     startStep({}, [&] { started = init(1); });
@@ -357,11 +360,6 @@ int runProgram(QApplication& app) {
         applySearchPathRule();
         env().set("_xverno", kVersion);
     });
-    startStep({}, [&] {
-        if (!prepareNewOffice(*rt.database())) return;
-        const SettingsFileResult saved = saveSettingsFile(rt.path("sysinit.ovl"));
-        if (!saved.ok) msgbox("W" + saved.error);
-    });
     bool goOn = true;
     startStep({}, [&] { goOn = upgradeStep(); });
     if (!goOn) return 0;
@@ -372,7 +370,16 @@ int runProgram(QApplication& app) {
         w.setWindowTitle(mainCaption());
         fw::StdForm::setWorkArea(w.workArea());
         w.showMaximized();
-        afterFirstPaint(w, [&rt] { rt.checkDatabasesInBackground(); });
+        afterFirstPaint(w, [&rt] {
+            rt.checkDatabasesInBackground();
+            // A new office's tax kind and rent item wait for the window: its first
+            // settings save hashes the login password (slow by design) and syncs.
+            startStep({}, [&rt] {
+                if (!prepareNewOffice(*rt.database())) return;
+                const SettingsFileResult saved = saveSettingsFile(rt.path("sysinit.ovl"));
+                if (!saved.ok) msgbox("W" + saved.error);
+            });
+        });
         tellWhenWritten(w, defaults);
         if (getmark(104, 1) == "1")
             startStep(QStringLiteral("異動記錄:"), [] {

@@ -61,11 +61,11 @@ void Runtime::setProgramDir(const QString& dir) { programDir_ = QDir(dir).absolu
 
 QString Runtime::path(const QString& relative) const { return QDir(programDir_).filePath(relative); }
 
-db::Database& Runtime::openDatabases(bool checkFiles) {
+db::Database& Runtime::openDatabases(bool checkFiles, const db::Catalog* declarations) {
     if (!db_) {
         // Present in the folder before the first read, so maintenance never runs under us.
         if (!presence_) presence_ = std::make_unique<PresenceLock>(path("data"));
-        db_ = db::Database::open(programDir_, checkFiles);
+        db_ = db::Database::open(programDir_, checkFiles, declarations);
         ++openings_;
     }
     return *db_;

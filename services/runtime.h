@@ -58,8 +58,9 @@ public:
     QString path(const QString& relative) const;
 
     // Opens the databases of the program folder (once); throws db::DbError.
-    // `checkFiles` false leaves the check of the whole files to checkInBackground.
-    db::Database& openDatabases(bool checkFiles = true);
+    // `checkFiles` false leaves the check of the whole files to checkInBackground;
+    // a database missing from the folder is made whole from `declarations`.
+    db::Database& openDatabases(bool checkFiles = true, const db::Catalog* declarations = nullptr);
     // The check of the whole files that opening leaves out, off the UI thread; a file
     // found damaged is marked as a damaged page read marks it (every write refused
     // from then on) and the clerk is told, on the UI thread.

@@ -21,7 +21,11 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <fcntl.h>
 #include <thread>
@@ -382,9 +386,105 @@ bool holdsRows(const QString& file) {
     return rows;
 }
 
+// What a database file is named while it is being made: beside its real name, so
+// that the rename that gives it that name stays inside the folder.
+constexpr const char* kUnfinished = ".new-";
+
+void syncFolder(const QString& dir) {
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Gives `from` the name `to` unless a file has that name already (another start
+// made it first, and may have cleared `from` away since): false then.
+bool renameUnlessTaken(const QString& from, const QString& to) {
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST || (errno == ENOENT && QFileInfo::exists(to))) return false;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        throw DbError(QString("cannot rename %1 to %2: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(errno))), SQLITE_CANTOPEN);
+    // A file system without the no-replace rename: a second name, then the first goes.
+    if (::link(f.constData(), t.constData()) != 0) {
+        if (errno == EEXIST || (errno == ENOENT && QFileInfo::exists(to))) return false;
+        throw DbError(QString("cannot rename %1 to %2: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(errno))), SQLITE_CANTOPEN);
+    }
+    ::unlink(f.constData());
+    return true;
+}
+
+// Makes the database `file` whole before anyone attaches it: its declared tables
+// (none without a declaration: the file then holds its first page only) written in
+// one transaction without a journal into a new file beside it, synced once, and
+// only then given its name. A start killed part-way leaves no half-made database
+// under the real name, only the new file, which a later open clears away.
+void makeWhole(const QString& file, const QString& schema, const DatabaseDef* def) {
+    if (Database::beforeMakingHook()) Database::beforeMakingHook()(file);
+    const QString unfinished = file + kUnfinished + QString::number(QRandomGenerator::system()->generate64(), 36);
+    sqlite3* c = nullptr;
+    auto fail = [&](const QString& what, int rc) {
+        const QString text = what + ": " + (c ? QString::fromUtf8(sqlite3_errmsg(c)) : QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close_v2(c);
+        QFile::remove(unfinished);
+        throw DbError("create " + file + ": " + text, rc);
+    };
+    int rc = sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, faultVfsName());
+    if (rc != SQLITE_OK) fail("open", rc);
+    sqlite3_extended_result_codes(c, 1);
+    sqlite3_create_collation_v2(c, "BIG5", SQLITE_UTF8, nullptr, big5Collate, nullptr);
+    // Attached under its own name, the declarations' statements apply as they stand.
+    sqlite3_stmt* attach = nullptr;
+    const QByteArray attachSql = QString("ATTACH DATABASE ? AS %1").arg(schema).toUtf8(), path = unfinished.toUtf8();
+    rc = sqlite3_prepare_v2(c, attachSql.constData(), -1, &attach, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_text(attach, 1, path.constData(), int(path.size()), SQLITE_STATIC);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(attach)) == SQLITE_DONE) rc = SQLITE_OK;
+    sqlite3_finalize(attach);
+    if (rc != SQLITE_OK) fail("attach", rc);
+    QStringList sql{QString("PRAGMA %1.journal_mode=OFF").arg(schema), QString("PRAGMA %1.synchronous=FULL").arg(schema),
+                    "BEGIN IMMEDIATE"};
+    if (def)
+        for (const TableDef& t : def->tables) sql << tableDdl(t);
+    sql << "COMMIT";
+    for (const QString& s : sql) {
+        rc = sqlite3_exec(c, s.toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) fail(s, rc);
+    }
+    rc = sqlite3_close_v2(c);
+    c = nullptr;
+    if (rc != SQLITE_OK) fail("close", rc);
+    try {
+        if (!renameUnlessTaken(unfinished, file)) QFile::remove(unfinished);
+    } catch (...) {
+        QFile::remove(unfinished);
+        throw;
+    }
+}
+
+// Clears the new files of databases that a killed start left behind once the
+// database has its file (any start still making one then fails its rename and
+// takes the file there).
+void clearUnfinished(const QString& dir, const QStringList& files) {
+    const QStringList left = QDir(dir).entryList({QStringLiteral("*.db") + kUnfinished + "*"}, QDir::Files | QDir::Hidden);
+    for (const QString& f : left) {
+        const QString real = QDir(dir).filePath(f.left(f.indexOf(kUnfinished)));
+        if (files.contains(real) && QFileInfo::exists(real)) QFile::remove(QDir(dir).filePath(f));
+    }
+}
+
 }  // namespace
 
-std::unique_ptr<Database> Database::open(const QString& programDir, bool checkFiles) {
+std::function<void(const QString&)>& Database::beforeMakingHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+std::unique_ptr<Database> Database::open(const QString& programDir, bool checkFiles, const Catalog* declarations) {
+    // Before SQLite's first use in the process: no count of its memory, which takes a
+    // mutex of the whole process at every allocation (connections on several
+    // threads then wait for each other at every statement).
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)configured;
     std::unique_ptr<Database> d(new Database(QDir(programDir).absolutePath()));
     if (!QDir().mkpath(d->dataDir())) throw DbError("cannot create folder " + d->dataDir(), SQLITE_CANTOPEN);
     const QString unswapped = recoverDatabaseSwap(d->dataDir());
@@ -397,6 +497,35 @@ std::unique_ptr<Database> Database::open(const QString& programDir, bool checkFi
         for (const QString& file : present)
             if (holdsRows(file))
                 throw DbError::toClerk(QStringLiteral("資料庫檔案遺失或是空的,請由備份回存: ") + lost.join(", "), SQLITE_CANTOPEN);
+    if (declarations) {
+        // A new folder's files are made whole, each on a thread of its own (the
+        // statements that make a database's tables take milliseconds of processor
+        // time), then the folders synced once each.
+        std::vector<std::future<void>> made;
+        for (const auto& name : everyFile())
+            if (!QFileInfo::exists(d->fileOf(name)))
+                made.push_back(std::async(std::launch::async, makeWhole, d->fileOf(name), name == "main" ? QStringLiteral("log") : name,
+                                          name == "main" ? nullptr : declarations->database(name)));
+        std::exception_ptr failed;
+        for (auto& m : made) {
+            try {
+                m.get();
+            } catch (...) {
+                if (!failed) failed = std::current_exception();
+            }
+        }
+        if (failed) std::rethrow_exception(failed);
+        if (!made.empty()) {
+            syncFolder(d->dataDir());
+            syncFolder(d->programDir_);
+        }
+    }
+    {
+        QStringList files;
+        for (const auto& name : kDatabases) files << d->fileOf(name);
+        clearUnfinished(d->dataDir(), files);
+        clearUnfinished(d->programDir_, {d->fileOf("main")});
+    }
     d->waitFd_ = ::open(QFile::encodeName(QDir(d->dataDir()).filePath("zv.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     const QByteArray mainFile = d->fileOf("main").toUtf8();
     int rc = sqlite3_open_v2(mainFile.constData(), &d->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, faultVfsName());

@@ -97,8 +97,15 @@ public:
 
     // Opens, creating them when missing, programDir/syszvlog.db and the five
     // databases programDir/data/<name>.db. `checkFiles` false leaves the check of
-    // the whole files (below) to checkInBackground.
-    static std::unique_ptr<Database> open(const QString& programDir, bool checkFiles = true);
+    // the whole files (below) to checkInBackground. With `declarations`, a file that
+    // does not exist is made whole before it is attached: each database with the
+    // tables declared for it, under a temporary name and renamed into place once it
+    // is on disk; without, attaching creates it empty.
+    static std::unique_ptr<Database> open(const QString& programDir, bool checkFiles = true,
+                                          const Catalog* declarations = nullptr);
+    // Tests: called with a missing file's name as the making of it begins (on the
+    // thread that makes it).
+    static std::function<void(const QString& file)>& beforeMakingHook();
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

@@ -15,9 +15,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -270,6 +274,131 @@ TEST(FolderCreation, AStartKilledWhileCreatingLeavesAFolderTheNextStartCompletes
             EXPECT_EQ(indexesOf(*db, n), (QStringList{"tone_code", "ttwo_code"})) << n.toStdString() << " after " << delayUs;
         }
     }
+}
+
+namespace {
+// The declarations a first start makes its databases from: st, ga and cr (rv and rc
+// have none and are made empty).
+db::Catalog sampleCatalog() {
+    db::Catalog c;
+    for (const char* n : {"st", "ga", "cr"}) c.add(sampleDatabase(n));
+    return c;
+}
+
+// The tables of the file under a database's real name, read without opening it as
+// the program would (no journal played back).
+QStringList tablesInFile(const QString& file) {
+    sqlite3* h = nullptr;
+    QStringList out;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &s, nullptr) != SQLITE_OK)
+            out << "unreadable";
+        while (s && sqlite3_step(s) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close_v2(h);
+    return out;
+}
+
+QStringList unfinishedFiles(const QTemporaryDir& dir) {
+    return QDir(dir.filePath("data")).entryList({"*.new-*"}, QDir::Files | QDir::Hidden) +
+           QDir(dir.path()).entryList({"*.new-*"}, QDir::Files | QDir::Hidden);
+}
+
+void waitFor(const QString& marker) {
+    for (int i = 0; i < 5000 && !QFileInfo::exists(marker); ++i) ::usleep(1000);
+}
+}  // namespace
+
+TEST(FolderCreation, DatabasesMadeFromTheirDeclarationsAppearWholeOrNotAtAll) {
+    QTemporaryDir dir;
+    const db::Catalog catalog = sampleCatalog();
+    for (int delayUs : {0, 1000, 2000, 4000, 8000, 20000}) {
+        QDir(dir.filePath("data")).removeRecursively();
+        QFile::remove(dir.filePath("syszvlog.db"));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            db::Database::open(dir.path(), true, &catalog);
+            ::_exit(0);
+        }
+        ::usleep(delayUs);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        // Under its own name a database is either not there or has every table.
+        for (const QString& n : {"st", "ga", "cr"}) {
+            const QString file = dir.filePath("data/" + n + ".db");
+            if (QFileInfo::exists(file)) EXPECT_EQ(tablesInFile(file), (QStringList{"tone", "ttwo"})) << n.toStdString() << " after " << delayUs;
+        }
+        // The next start makes what is missing and clears what the killed one left.
+        auto db = db::Database::open(dir.path(), true, &catalog);
+        for (const QString& n : {"st", "ga", "cr"}) EXPECT_EQ(indexesOf(*db, n), (QStringList{"tone_code", "ttwo_code"}));
+        EXPECT_EQ(db->scalar("SELECT count(*) FROM rv.sqlite_master").toInt(), 0);
+        EXPECT_EQ(unfinishedFiles(dir), QStringList()) << "after " << delayUs;
+    }
+}
+
+TEST(FolderCreation, AFullDiskWhileMakingTheDatabasesLeavesNoneUnderTheirNames) {
+    FaultsCleared cleared;
+    QTemporaryDir dir;
+    const db::Catalog catalog = sampleCatalog();
+    QDir().mkpath(dir.filePath("data"));
+    filefault::fillDisk(dir.filePath("data"), 4096);   // room for a page
+    try {
+        db::Database::open(dir.path(), true, &catalog);
+        FAIL() << "the databases were made on a full disk";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.diskFull()) << e.message.toStdString();
+    }
+    for (const QString& n : {"st", "ga", "cr"}) EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/" + n + ".db"))) << n.toStdString();
+    EXPECT_EQ(unfinishedFiles(dir), QStringList());
+    filefault::clear();
+    auto db = db::Database::open(dir.path(), true, &catalog);
+    EXPECT_EQ(indexesOf(*db, "st"), (QStringList{"tone_code", "ttwo_code"}));
+}
+
+// Two workstations starting at once on a new folder: neither takes a database away
+// from under the other. The first finds st missing and is held there while the
+// second makes the folder, attaches it and writes a row: that row stays.
+TEST(FolderCreation, TwoStartsMakingTheSameFolderShareItsDatabases) {
+    QTemporaryDir dir;
+    const db::Catalog catalog = sampleCatalog();
+    const QString waiting = dir.filePath("first-waits"), written = dir.filePath("second-wrote");
+    auto start = [&](int k) {
+        try {
+            auto db = db::Database::open(dir.path(), true, &catalog);
+            db->setBusyHandler([](int attempt) { return attempt < 20; });
+            db->exec("INSERT INTO st.tone (code, name) VALUES (?, 'started')", {QString("W%1").arg(k)});
+        } catch (const db::DbError& e) {
+            std::fprintf(stderr, "start %d: %s\n", k, qPrintable(e.message));
+            ::_exit(1);
+        }
+    };
+    const pid_t first = ::fork();
+    if (first == 0) {
+        db::Database::beforeMakingHook() = [&](const QString& file) {
+            if (!file.endsWith("st.db")) return;
+            put(waiting, {});
+            waitFor(written);
+        };
+        start(0);
+        ::_exit(0);
+    }
+    const pid_t second = ::fork();
+    if (second == 0) {
+        waitFor(waiting);
+        start(1);
+        put(written, {});
+        ::_exit(0);
+    }
+    for (pid_t pid : {first, second}) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto db = db::Database::open(dir.path(), true, &catalog);
+    EXPECT_EQ(db->scalar("SELECT group_concat(code) FROM (SELECT code FROM st.tone ORDER BY code)").toString(), "W0,W1");
+    EXPECT_EQ(unfinishedFiles(dir), QStringList());
 }
 
 TEST(FolderCreation, MissingTagsAreMadeAtStartAndALostFileStopsTheStart) {
