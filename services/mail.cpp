@@ -1,5 +1,6 @@
 #include "mail.h"
 
+#include "curllib.h"
 #include "filesave.h"
 #include "interaction.h"
 #include "progress.h"
@@ -14,8 +15,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
-
-#include <curl/curl.h>
 
 #include <cstdio>
 #include <memory>
@@ -187,15 +186,16 @@ QByteArray encodedWords(const QString& text) {
 }
 
 struct CurlCleanup {
+    const CurlLibrary& lib;
     CURL* curl = nullptr;
     curl_mime* mime = nullptr;
     curl_slist* headers = nullptr;
     curl_slist* recipients = nullptr;
     ~CurlCleanup() {
-        if (mime) curl_mime_free(mime);
-        if (headers) curl_slist_free_all(headers);
-        if (recipients) curl_slist_free_all(recipients);
-        if (curl) curl_easy_cleanup(curl);
+        if (mime) lib.mime_free(mime);
+        if (headers) lib.slist_free_all(headers);
+        if (recipients) lib.slist_free_all(recipients);
+        if (curl) lib.easy_cleanup(curl);
     }
 };
 
@@ -229,8 +229,11 @@ std::optional<SendFailure> send(const QString& sender, const QString& recipient,
     if (from.isEmpty()) return SendFailure{0, kConfigure, QStringLiteral("not a mail address: ") + sender.trimmed()};
     if (to.isEmpty()) return SendFailure{0, kConfigure, QStringLiteral("no recipient")};
 
-    CurlCleanup c;
-    c.curl = curl_easy_init();
+    QString unavailable;
+    const CurlLibrary* curl = curlLibrary(&unavailable);
+    if (!curl) return SendFailure{CURLE_FAILED_INIT, kConfigure, unavailable};
+    CurlCleanup c{*curl};
+    c.curl = curl->easy_init();
     if (!c.curl) return SendFailure{CURLE_FAILED_INIT, kConfigure, QStringLiteral("the mail library could not start")};
     const SmtpServer& server = smtpServer();
     const QByteArray url = QStringLiteral("smtps://%1:%2").arg(server.host).arg(server.port).toUtf8();
@@ -238,20 +241,20 @@ std::optional<SendFailure> send(const QString& sender, const QString& recipient,
     const QByteArray mailFrom = "<" + from.toUtf8() + ">";
     const QByteArray caFile = QFile::encodeName(server.caFile);
     char errors[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(c.curl, CURLOPT_ERRORBUFFER, errors);
-    curl_easy_setopt(c.curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c.curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c.curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    if (!caFile.isEmpty()) curl_easy_setopt(c.curl, CURLOPT_CAINFO, caFile.constData());
-    curl_easy_setopt(c.curl, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(c.curl, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(c.curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(c.curl, CURLOPT_TIMEOUT, long(server.timeoutSeconds));
-    curl_easy_setopt(c.curl, CURLOPT_MAIL_FROM, mailFrom.constData());
+    curl->easy_setopt(c.curl, CURLOPT_ERRORBUFFER, errors);
+    curl->easy_setopt(c.curl, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(c.curl, CURLOPT_URL, url.constData());
+    curl->easy_setopt(c.curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    if (!caFile.isEmpty()) curl->easy_setopt(c.curl, CURLOPT_CAINFO, caFile.constData());
+    curl->easy_setopt(c.curl, CURLOPT_USERNAME, user.constData());
+    curl->easy_setopt(c.curl, CURLOPT_PASSWORD, password.constData());
+    curl->easy_setopt(c.curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl->easy_setopt(c.curl, CURLOPT_TIMEOUT, long(server.timeoutSeconds));
+    curl->easy_setopt(c.curl, CURLOPT_MAIL_FROM, mailFrom.constData());
     QStringList envelope = to;
     if (!envelope.contains(from, Qt::CaseInsensitive)) envelope << from;   // the blind copy to the sender
-    for (const QString& r : envelope) c.recipients = curl_slist_append(c.recipients, ("<" + r + ">").toUtf8().constData());
-    curl_easy_setopt(c.curl, CURLOPT_MAIL_RCPT, c.recipients);
+    for (const QString& r : envelope) c.recipients = curl->slist_append(c.recipients, ("<" + r + ">").toUtf8().constData());
+    curl->easy_setopt(c.curl, CURLOPT_MAIL_RCPT, c.recipients);
 
     const QByteArrayList header{
         "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1(),
@@ -259,38 +262,38 @@ std::optional<SendFailure> send(const QString& sender, const QString& recipient,
         "To: " + to.join(", ").toUtf8(),
         "Subject: " + encodedWords(subject),
     };
-    for (const QByteArray& h : header) c.headers = curl_slist_append(c.headers, h.constData());
-    curl_easy_setopt(c.curl, CURLOPT_HTTPHEADER, c.headers);
+    for (const QByteArray& h : header) c.headers = curl->slist_append(c.headers, h.constData());
+    curl->easy_setopt(c.curl, CURLOPT_HTTPHEADER, c.headers);
 
-    c.mime = curl_mime_init(c.curl);
-    curl_mimepart* text = curl_mime_addpart(c.mime);
+    c.mime = curl->mime_init(c.curl);
+    curl_mimepart* text = curl->mime_addpart(c.mime);
     const QByteArray content = body.toUtf8();
     const bool html = body.left(6).compare(QStringLiteral("<HTML>"), Qt::CaseInsensitive) == 0;
-    if (curl_mime_data(text, content.constData(), size_t(content.size())) != CURLE_OK ||
-        curl_mime_type(text, html ? "text/html; charset=utf-8" : "text/plain; charset=utf-8") != CURLE_OK ||
-        curl_mime_encoder(text, "base64") != CURLE_OK)
+    if (curl->mime_data(text, content.constData(), size_t(content.size())) != CURLE_OK ||
+        curl->mime_type(text, html ? "text/html; charset=utf-8" : "text/plain; charset=utf-8") != CURLE_OK ||
+        curl->mime_encoder(text, "base64") != CURLE_OK)
         return SendFailure{CURLE_OUT_OF_MEMORY, kCompose, QStringLiteral("the message could not be composed")};
 
     QMimeDatabase types;
     for (const QString& path : attachmentPaths(attachments)) {
-        curl_mimepart* part = curl_mime_addpart(c.mime);
-        const CURLcode r = curl_mime_filedata(part, QFile::encodeName(path).constData());
-        if (r != CURLE_OK) return SendFailure{long(r), kAttach, path + ": " + QString::fromUtf8(curl_easy_strerror(r))};
-        curl_mime_filename(part, QFileInfo(path).fileName().toUtf8().constData());
-        curl_mime_type(part, types.mimeTypeForFile(path).name().toUtf8().constData());
-        curl_mime_encoder(part, "base64");
+        curl_mimepart* part = curl->mime_addpart(c.mime);
+        const CURLcode r = curl->mime_filedata(part, QFile::encodeName(path).constData());
+        if (r != CURLE_OK) return SendFailure{long(r), kAttach, path + ": " + QString::fromUtf8(curl->easy_strerror(r))};
+        curl->mime_filename(part, QFileInfo(path).fileName().toUtf8().constData());
+        curl->mime_type(part, types.mimeTypeForFile(path).name().toUtf8().constData());
+        curl->mime_encoder(part, "base64");
     }
-    curl_easy_setopt(c.curl, CURLOPT_MIMEPOST, c.mime);
+    curl->easy_setopt(c.curl, CURLOPT_MIMEPOST, c.mime);
 
     // 取消 of the progress window stops the transfer.
-    curl_easy_setopt(c.curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c.curl, CURLOPT_XFERINFOFUNCTION, +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+    curl->easy_setopt(c.curl, CURLOPT_NOPROGRESS, 0L);
+    curl->easy_setopt(c.curl, CURLOPT_XFERINFOFUNCTION, +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
         return currentWorkCanceled() ? 1 : 0;
     });
-    const CURLcode r = curl_easy_perform(c.curl);
+    const CURLcode r = curl->easy_perform(c.curl);
     if (r == CURLE_OK) return std::nullopt;
     if (r == CURLE_ABORTED_BY_CALLBACK) return SendFailure{long(r), kSend, QStringLiteral("已取消,郵件未傳送")};
-    QString why = QString::fromUtf8(curl_easy_strerror(r));
+    QString why = QString::fromUtf8(curl->easy_strerror(r));
     if (errors[0]) why += QStringLiteral(": ") + QString::fromUtf8(errors).trimmed();
     return SendFailure{long(r), kSend, why};
 }

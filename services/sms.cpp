@@ -1,11 +1,10 @@
 #include "sms.h"
 
+#include "curllib.h"
 #include "progress.h"
 #include "text.h"
 
 #include <QUrl>
-
-#include <curl/curl.h>
 
 namespace zv {
 
@@ -78,9 +77,11 @@ SmsOutcome smsOutcome(long httpStatus, const QByteArray& body) {
 }
 
 struct SmsSender::Handle {
-    CURL* curl = curl_easy_init();
+    QString unavailable;   // why the transfer library could not be loaded
+    const CurlLibrary* lib = curlLibrary(&unavailable);
+    CURL* curl = lib ? lib->easy_init() : nullptr;
     ~Handle() {
-        if (curl) curl_easy_cleanup(curl);
+        if (curl) lib->easy_cleanup(curl);
     }
 };
 
@@ -90,34 +91,36 @@ SmsSender::~SmsSender() = default;
 SmsOutcome SmsSender::send(const QString& account, const QString& password, const QString& mobile,
                            const QString& text) {
     if (gateway_.host.isEmpty()) return {false, QStringLiteral("簡訊主機未設定 (ZV_SMS_GATEWAY)")};
+    if (!handle_->lib) return {false, handle_->unavailable};
     CURL* c = handle_->curl;
     if (!c) return {false, QStringLiteral("網路元件無法啟動")};
+    const CurlLibrary& curl = *handle_->lib;
     const QByteArray url = smsSendUrl(gateway_, account, password, mobile, text).toLatin1();
     QByteArray body;
     char errors[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errors);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(gateway_.timeoutSeconds));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(gateway_.timeoutSeconds));
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+    curl.easy_setopt(c, CURLOPT_URL, url.constData());
+    curl.easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl.easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl.easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    curl.easy_setopt(c, CURLOPT_ERRORBUFFER, errors);
+    curl.easy_setopt(c, CURLOPT_TIMEOUT, long(gateway_.timeoutSeconds));
+    curl.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(gateway_.timeoutSeconds));
+    curl.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
         return currentWorkCanceled() ? 1 : 0;
     });
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = curl.easy_perform(c);
     if (rc != CURLE_OK) {
         // Never the address or the error buffer's copy of it: they hold the password.
         if (rc == CURLE_ABORTED_BY_CALLBACK) return {false, QStringLiteral("已取消")};
         if (rc == CURLE_OPERATION_TIMEDOUT)
             return {false, QStringLiteral("簡訊主機於 %1 秒內未回應").arg(gateway_.timeoutSeconds)};
-        return {false, QString::fromUtf8(curl_easy_strerror(rc))};
+        return {false, QString::fromUtf8(curl.easy_strerror(rc))};
     }
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     return smsOutcome(status, body);
 }
 

@@ -7,6 +7,7 @@
 #include "framework/registry/windowregistry.h"
 
 #include "services/changelog.h"
+#include "services/curllib.h"
 #include "services/env.h"
 #include "services/interaction.h"
 #include "services/messages.h"
@@ -22,7 +23,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <curl/curl.h>
 
 namespace zv::settings {
 
@@ -137,32 +137,34 @@ size_t collect(char* data, size_t size, size_t count, void* into) {
 }
 
 bool curlFetch(const QString& url, QString* page, QString* error) {
-    CURL* c = curl_easy_init();
+    const CurlLibrary* curl = curlLibrary(error);
+    if (!curl) return false;
+    CURL* c = curl->easy_init();
     if (!c) {
         *error = QStringLiteral("curl");
         return false;
     }
     QByteArray body;
     const QByteArray u = url.toUtf8();
-    curl_easy_setopt(c, CURLOPT_URL, u.constData());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(kTimeoutSeconds));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(kTimeoutSeconds));
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(c, CURLOPT_URL, u.constData());
+    curl->easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl->easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    curl->easy_setopt(c, CURLOPT_TIMEOUT, long(kTimeoutSeconds));
+    curl->easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(kTimeoutSeconds));
+    curl->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl->easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    curl->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     // 取消 of the progress window stops the transfer.
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+    curl->easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl->easy_setopt(c, CURLOPT_XFERINFOFUNCTION, +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
         return currentWorkCanceled() ? 1 : 0;
     });
-    const CURLcode rc = curl_easy_perform(c);
-    curl_easy_cleanup(c);
+    const CURLcode rc = curl->easy_perform(c);
+    curl->easy_cleanup(c);
     if (rc != CURLE_OK) {
         // Never the address: it holds the password.
         *error = rc == CURLE_OPERATION_TIMEDOUT ? QStringLiteral("閘道於 %1 秒內未回應").arg(kTimeoutSeconds)
-                                                : QString::fromUtf8(curl_easy_strerror(rc));
+                                                : QString::fromUtf8(curl->easy_strerror(rc));
         return false;
     }
     *page = QString::fromUtf8(body);

@@ -1,6 +1,7 @@
 // Mail through the mail client (xdg-email) and over SMTP with TLS, the latter
 // against a small SMTP server on loopback that this test starts with a throwaway
 // certificate; nothing leaves the machine.
+#include "services/curllib.h"
 #include "services/mail.h"
 
 #include "tests/support/runtimefixture.h"
@@ -224,6 +225,22 @@ TEST_F(Mail, AddressesThatCouldStartAHeaderAreRefused) {
                                  "office@example.com", "s3cret-pass"));
     EXPECT_TRUE(server->mails().empty());
     EXPECT_EQ(ui->shown.back().title, QStringLiteral("傳送失敗"));
+}
+
+// The transfer library is loaded when mail or SMS first needs it: where the system
+// has none, the load fails with a message that names it, and nothing is called.
+TEST(TransferLibrary, AMissingLibraryIsNamedAndTheSystemsOneLoads) {
+    CurlLibrary lib{};
+    QString why;
+    EXPECT_FALSE(loadCurlLibrary(QStringLiteral("libzv-no-such-curl.so.4"), lib, &why));
+    EXPECT_TRUE(why.contains("libcurl")) << why.toStdString();
+    EXPECT_TRUE(why.contains("libzv-no-such-curl")) << why.toStdString();
+    const CurlLibrary* loaded = curlLibrary(&why);
+    ASSERT_NE(loaded, nullptr) << why.toStdString();
+    CURL* c = loaded->easy_init();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(loaded->easy_setopt(c, CURLOPT_URL, "smtps://127.0.0.1:1"), CURLE_OK);
+    loaded->easy_cleanup(c);
 }
 
 TEST(MCarray, SplitsIntoTheArrayAndEmptiesTheRest) {
