@@ -5,8 +5,11 @@
 // window shown maximized and painted the same way (this program run with --bare).
 // Start-up must not scan business tables, so the last two should take about the
 // same time. The sides run in turn, run by run; medians of --repetitions=N runs
-// (5 unless told); --seed=DIR only fills DIR as the large case's folder. The platform is QT_QPA_PLATFORM's (offscreen unless set: run
-// under an X server with QT_QPA_PLATFORM=xcb for the figures on X).
+// (5 unless told); --seed=DIR only fills DIR as the large case's folder;
+// --before=PROGRAM adds the same three cases for another build of the program, run in
+// turn with these, to compare two versions under the same load. The platform is
+// QT_QPA_PLATFORM's (offscreen unless set: run under an X server with
+// QT_QPA_PLATFORM=xcb for the figures on X).
 #include "schema/schema.h"
 #include "services/db/database.h"
 #include "tablefill.h"
@@ -52,7 +55,7 @@ double paintedAfterMs(const QString& program, const QStringList& args, const QSt
     return ms;
 }
 
-double programMs(const QString& folder) { return paintedAfterMs(programPath(), {}, folder); }
+double programMs(const QString& folder, const QString& program = programPath()) { return paintedAfterMs(program, {}, folder); }
 double bareMs() { return paintedAfterMs(QCoreApplication::applicationFilePath(), {"--bare"}, QDir::tempPath()); }
 
 void seed(const QString& folder, int n) {
@@ -99,34 +102,43 @@ int main(int argc, char** argv) {
         if (QByteArray(argv[i]) == "--bare") return bareWindow(argc, argv);
     QCoreApplication app(argc, argv);
     int repetitions = 5;
+    QString before;
     for (const QString& a : app.arguments()) {
         if (a.startsWith("--repetitions=")) repetitions = std::max(1, a.mid(14).toInt());
+        if (a.startsWith("--before=")) before = a.mid(9);
         // --seed=DIR fills DIR as the large case's folder and stops, to look into one start.
         if (a.startsWith("--seed=")) {
             seed(a.mid(7), 100000);
             return 0;
         }
     }
-    QTemporaryDir empty, full;
+    QTemporaryDir empty, emptyBefore, full;
     programMs(empty.path());   // creates its databases
     seed(full.path(), 100000);
     programMs(full.path());    // the system's file cache holds it, as after any start
     struct Case {
-        const char* what;
+        QString what;
         std::function<double()> run;
         QVector<double> runs;
-    } cases[] = {
+    };
+    QVector<Case> cases = {
         {"bare Qt main window (the anchor)", bareMs, {}},
         {"first start in a folder without databases", [] { QTemporaryDir fresh; return programMs(fresh.path()); }, {}},
         {"a later start, empty databases", [&] { return programMs(empty.path()); }, {}},
         {"100,000 customers and 100,000 rentals", [&] { return programMs(full.path()); }, {}},
     };
+    if (!before.isEmpty()) {
+        programMs(emptyBefore.path(), before);
+        cases << Case{"before: first start", [&] { QTemporaryDir fresh; return programMs(fresh.path(), before); }, {}}
+              << Case{"before: a later start, empty databases", [&] { return programMs(emptyBefore.path(), before); }, {}}
+              << Case{"before: 100,000 customers and rentals", [&] { return programMs(full.path(), before); }, {}};
+    }
     for (int i = 0; i < repetitions; ++i)
         for (Case& c : cases) c.runs << c.run();
     const double anchor = median(cases[0].runs);
     std::printf("start-up to the painted main window, platform %s, medians of %d runs\n",
                 qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ? qgetenv("QT_QPA_PLATFORM").constData() : "offscreen", repetitions);
     for (const Case& c : cases)
-        std::printf("%-46s %8.1f ms  %5.2fx the anchor\n", c.what, median(c.runs), median(c.runs) / anchor);
+        std::printf("%-46s %8.1f ms  %5.2fx the anchor\n", qPrintable(c.what), median(c.runs), median(c.runs) / anchor);
     return 0;
 }
