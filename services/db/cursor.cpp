@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 
 namespace zv::db {
 
@@ -116,6 +117,7 @@ void Cursor::fill(Statement& s) {
             r.recno = s.columnInt(0);
             r.pendingRecno = 0;
             r.state = RowState::Clean;
+            r.touched = 0;
         }
     } catch (...) {
         // A read that fails part-way leaves no rows rather than some.
@@ -270,14 +272,36 @@ void Cursor::setValue(int i, const QVariant& v) {
     if (!r) throw FieldError(QString("%1: 沒有目前的記錄").arg(alias_));
     QVariant nv = fields_[i].normalize(v);
     r->values[i] = std::move(nv);
+    r->touched |= touchBit(i);
     if (r->state == RowState::Clean || r->state == RowState::Changed) {
         // Only this field moved: it decides unless it went back to what was read,
         // when a changed row is clean again only if every other field is too.
         bool changed = !fields_[i].equal(r->values[i], r->original[i]);
-        for (int k = 0; k < fields_.size() && !changed && r->state == RowState::Changed; ++k)
-            changed = !fields_[k].equal(r->values[k], r->original[k]);
+        if (!changed && r->state == RowState::Changed) {
+            thread_local QVector<int> others;
+            changedOf(*r, others);
+            changed = !others.isEmpty();
+        }
         r->state = changed ? RowState::Changed : RowState::Clean;
     }
+}
+
+template <class F>
+void Cursor::forTouched(const Row& r, F&& each) const {
+    const int n = fields_.size();
+    for (quint64 bits = r.touched; bits;) {
+        const int k = std::countr_zero(bits);
+        bits &= bits - 1;
+        // The last bit stands for every field from it on.
+        for (int f = k, last = k == kTouchBits - 1 ? n - 1 : k; f <= last && f < n; ++f) each(f);
+    }
+}
+
+void Cursor::changedOf(const Row& r, QVector<int>& out) const {
+    out.clear();
+    forTouched(r, [&](int f) {
+        if (!fields_[f].equal(r.values[f], r.original[f])) out << f;
+    });
 }
 
 void Cursor::append() {
@@ -319,6 +343,7 @@ void Cursor::revertRow() {
     }
     r->values = r->original;
     r->state = RowState::Clean;
+    r->touched = 0;
 }
 
 void Cursor::revertAll() {
@@ -328,6 +353,7 @@ void Cursor::revertAll() {
         if (r.state == RowState::New) continue;
         r.values = r.original;
         r.state = RowState::Clean;
+        r.touched = 0;
         kept.push_back(std::move(r));
     }
     const bool moved = kept.size() != rows_.size();
@@ -375,10 +401,7 @@ bool Cursor::hasChanges() const {
 
 QVector<int> Cursor::changedFields() const {
     QVector<int> out;
-    const Row* r = current();
-    if (!r) return out;
-    for (int k = 0; k < fields_.size(); ++k)
-        if (!fields_[k].equal(r->values[k], r->original[k])) out << k;
+    if (const Row* r = current()) changedOf(*r, out);
     return out;
 }
 
@@ -432,38 +455,41 @@ WriteOutcome Cursor::write(Database& db, bool forced, bool wholeRecord) {
         if (state == RowState::Deleted) return QString("DELETE FROM %1 WHERE %2").arg(table, w.join(" AND "));
         return QString("UPDATE %1 SET %2 = ? WHERE %3").arg(table, cols.join(" = ?, "), w.join(" AND "));
     };
-    auto changedOf = [&](const Row& r) {
-        QVector<int> ch;
-        if (r.state == RowState::New) return ch;
-        for (int k = 0; k < fields_.size(); ++k)
-            if (!fields_[k].equal(r.values[k], r.original[k])) ch << k;
-        return ch;
+    // By state and changed fields: the shape and its prepared statement. A save has
+    // few shapes (mostly one), so they are looked up in order, the last one first.
+    struct Known {
+        RowState state;
+        QVector<int> changed;
+        Shape shape;
+        Statement* statement;
     };
-
-    // By state and changed fields: the shape and its prepared statement.
-    QHash<QVector<int>, std::pair<Shape, Statement*>> statements;
-    QVector<int> shapeKey;
+    std::vector<Known> statements;
+    size_t last = 0;
+    QVector<int> ch;   // the changed fields of the row at hand, its storage kept
     try {
         for (auto& r : rows_) {
             r.pendingRecno = 0;
             if (r.state == RowState::Clean) continue;
-            const QVector<int> ch = changedOf(r);
+            if (r.state == RowState::New) ch.clear();
+            else changedOf(r, ch);
             if (r.state == RowState::Changed && ch.isEmpty()) continue;
-            shapeKey = ch;
-            shapeKey.prepend(int(r.state));
-            auto found = statements.find(shapeKey);
-            if (found == statements.end()) {
-                const Shape sh = shapeOf(r, ch);
-                found = statements.insert(shapeKey, {sh, &db.cached(sqlOf(r.state, sh))});
+            auto same = [&](const Known& k) { return k.state == r.state && k.changed == ch; };
+            if (last >= statements.size() || !same(statements[last])) {
+                last = std::find_if(statements.begin(), statements.end(), same) - statements.begin();
+                if (last == statements.size()) {
+                    Shape sh = shapeOf(r, ch);
+                    Statement* st = &db.cached(sqlOf(r.state, sh));
+                    statements.push_back({r.state, ch, std::move(sh), st});
+                }
             }
-            const Shape& sh = found->first;
-            Statement* s = found->second;
+            const Shape& sh = statements[last].shape;
+            Statement* s = statements[last].statement;
             int n = 0;
             for (int c : sh.sets) s->bindHeld(++n, r.values[c], fields_[c]);
-            if (r.state != RowState::New) s->bind(++n, r.recno);
+            if (r.state != RowState::New) s->bindInt(++n, r.recno);
             for (int c : sh.where) s->bindHeld(++n, r.original[c], fields_[c]);
             s->step();
-            s->reset();
+            s->rewind();
             if (r.state == RowState::New) {
                 r.pendingRecno = db.lastInsertRowid();
             } else if (db.changes() != 1) {
@@ -490,10 +516,17 @@ void Cursor::acceptWrite() {
     if (std::none_of(rows_.begin(), rows_.end(), [](const Row& r) { return r.state == RowState::Deleted; })) {
         for (Row& r : rows_) {
             if (r.state == RowState::Clean) continue;
-            if (r.state == RowState::New) r.recno = r.pendingRecno;
+            if (r.state == RowState::New) {
+                r.recno = r.pendingRecno;
+                r.original = r.values;
+            } else {
+                // The fields set into the row's own copy of what was read, so the next
+                // change of the row finds its values unshared (no copy of them).
+                forTouched(r, [&](int f) { r.original[f] = r.values[f]; });
+            }
             r.pendingRecno = 0;
-            r.original = r.values;
             r.state = RowState::Clean;
+            r.touched = 0;
         }
         return;
     }
@@ -508,6 +541,7 @@ void Cursor::acceptWrite() {
         r.pendingRecno = 0;
         r.original = r.values;
         r.state = RowState::Clean;
+        r.touched = 0;
         if (&r == cur) newPos = kept.size();
         kept.push_back(std::move(r));
     }

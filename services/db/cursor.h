@@ -121,7 +121,17 @@ private:
         qint64 recno = 0;          // the base table's record number, 0 for new rows
         qint64 pendingRecno = 0;   // record number of an insert not yet committed
         RowState state = RowState::Clean;
+        // The fields set since the row was read or written (bit k for field k, the
+        // last bit for every field from it on): only these can differ from `original`.
+        quint64 touched = 0;
     };
+    static constexpr int kTouchBits = 64;
+    static quint64 touchBit(int field) { return quint64(1) << std::min(field, kTouchBits - 1); }
+    // Calls `each` with every field of `r` set since it was read, in field order.
+    template <class F>
+    void forTouched(const Row& r, F&& each) const;
+    // The fields of `r` whose value differs from the one read, into `out` (emptied first).
+    void changedOf(const Row& r, QVector<int>& out) const;
     Row* current();
     const Row* current() const;
     int firstVisible() const;

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -157,20 +158,37 @@ Statement& Statement::bind(int index, const QVariant& v, const FieldDef& field) 
 Statement& Statement::bindHeld(int index, const QVariant& v, const FieldDef& field) {
     int rc;
     switch (field.type) {
-    case FieldType::Numeric:
-        rc = sqlite3_bind_int64(s_, index, v.value<Decimal>().unitsAt(field.decimals));
+    case FieldType::Numeric: {
+        // The value as held, read in place (a cursor's values are of its field's type).
+        const Decimal d = v.metaType() == QMetaType::fromType<Decimal>() ? *static_cast<const Decimal*>(v.constData())
+                                                                         : v.value<Decimal>();
+        rc = sqlite3_bind_int64(s_, index, d.unitsAt(field.decimals));
         break;
+    }
     case FieldType::Integer: rc = sqlite3_bind_int64(s_, index, v.toLongLong()); break;
     case FieldType::Logical: rc = sqlite3_bind_int64(s_, index, v.toBool() ? 1 : 0); break;
     case FieldType::Char:
     case FieldType::Memo: {
-        const QByteArray u = v.toString().toUtf8();   // a null text as the empty one
-        rc = sqlite3_bind_text(s_, index, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+        // Encoded into one buffer kept for the thread, which SQLite copies: no
+        // allocation for each value (a null text binds as the empty one).
+        thread_local QByteArray u;
+        const QString* t = v.metaType() == QMetaType::fromType<QString>() ? static_cast<const QString*>(v.constData()) : nullptr;
+        const QString converted = t ? QString() : v.toString();
+        const QString& text = t ? *t : converted;
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        u.resize(utf8.requiredSpace(text.size()));
+        const qsizetype n = utf8.appendToBuffer(u.data(), text) - u.data();
+        rc = sqlite3_bind_text(s_, index, u.constData(), static_cast<int>(n), SQLITE_TRANSIENT);
         break;
     }
     default: return bind(index, field.toStorage(v));
     }
     if (rc != SQLITE_OK) db_->fail("bind", rc);
+    return *this;
+}
+
+Statement& Statement::bindInt(int index, qint64 v) {
+    if (const int rc = sqlite3_bind_int64(s_, index, v); rc != SQLITE_OK) db_->fail("bind", rc);
     return *this;
 }
 
@@ -196,6 +214,8 @@ void Statement::reset() {
     sqlite3_reset(s_);
     sqlite3_clear_bindings(s_);
 }
+
+void Statement::rewind() { sqlite3_reset(s_); }
 
 int Statement::columnCount() const { return sqlite3_column_count(s_); }
 

@@ -70,9 +70,13 @@ public:
     // A value a cursor of that field holds (already of the field's type), bound in
     // its stored form straight from the value, as bind(index, field.toStorage(v)).
     Statement& bindHeld(int index, const QVariant& v, const FieldDef& field);
+    Statement& bindInt(int index, qint64 v);
     Statement& bindAll(const QVariantList& params);
     bool step();            // true while a row is there
     void reset();
+    // Ready to step again, the values bound kept (for a statement whose every
+    // parameter is bound anew before each step).
+    void rewind();
     int columnCount() const;
     QVariant column(int i) const;
     qint64 columnInt(int i) const;

@@ -315,6 +315,52 @@ TEST_F(CursorTest, AnEditChangesTheOneRowItRead) {
     EXPECT_EQ(rowsIn(folder.db(), "st.tdoc"), 1);
 }
 
+// A row's changed fields are found among the fields set since it was read: on a
+// table wider than the bits that name them one by one, a change of any field is
+// saved; saved rows changed again save again (what was read follows each save), and
+// a field set back to what was read is no change.
+TEST(CursorSaves, EveryChangedFieldOfAWideTableIsSavedSaveAfterSave) {
+    zv::test::ProgramFolder folder;
+    QVector<FieldDef> fields;
+    for (int i = 0; i < 70; ++i) fields << C(QString("f%1").arg(i), 8);
+    fields << N("amt", 10, 2);
+    const TableDef t{"st", "twide", fields, {}};
+    folder.db().ensureTables({"st", {t}, {}});
+    folder.db().exec("INSERT INTO st.twide (f0) VALUES ('r1'), ('r2')");
+    const ViewDef v{"twide_v", ViewFamily::Edit, "twide", {}, ViewRows::All, {}, {}, {}, {}, true, {}};
+    Cursor c("twide_v", folder.db(), v, t);
+    c.requery();
+    const struct {
+        QVector<int> set;   // the fields given a new value (by index) in this round
+    } rounds[] = {{{2, 65}}, {{2, 69, 70}}, {{66}}, {{1, 2, 3, 64, 65, 66, 67, 68, 69, 70}}};
+    int round = 0;
+    for (const auto& r : rounds) {
+        ++round;
+        for (int row = 1; row <= 2; ++row) {
+            c.go(row);
+            for (int f : r.set)
+                c.setValue(f, f == 70 ? QVariant::fromValue(Decimal(round * 10 + row)) : QVariant(QString("v%1.%2").arg(round).arg(row)));
+            EXPECT_EQ(c.changedFields(), r.set) << "round " << round;
+        }
+        const SaveResult saved = saveCursors(folder.db(), {{&c, false}});
+        ASSERT_TRUE(saved.ok) << saved.errors.join("; ").toStdString();
+        Cursor fresh("twide_v", folder.db(), v, t);
+        fresh.requery();
+        for (int row = 1; row <= 2; ++row) {
+            fresh.go(row);
+            c.go(row);
+            for (int f = 0; f < fields.size(); ++f)
+                EXPECT_TRUE(fields[f].equal(fresh.value(f), c.value(f))) << "round " << round << " field " << f;
+        }
+    }
+    c.go(1);
+    const QVariant before = c.value(66);
+    c.setValue(66, "other");
+    c.setValue(66, before);
+    EXPECT_EQ(c.state(), RowState::Clean);
+    EXPECT_FALSE(c.hasChanges());
+}
+
 TEST_F(CursorTest, NumberFieldsTakeEveryValueThatFitsAndBindTheirStoredForm) {
     const FieldDef amt = N("amt", 14, 4);   // up to 999999999.9999
     struct Fit {
