@@ -465,6 +465,22 @@ void makeWhole(const QString& file, const QString& schema, const DatabaseDef* de
                     "BEGIN IMMEDIATE"};
     if (def)
         for (const TableDef& t : def->tables) sql << tableDdl(t);
+    for (const QString& s : sql) {
+        rc = sqlite3_exec(c, s.toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) fail(s, rc);
+    }
+    sql.clear();
+    if (def) {
+        // Marked as ensureTables marks a database it looked through, so a start finds
+        // it whole without looking.
+        sqlite3_stmt* cookie = nullptr;
+        const QByteArray cookieSql = QString("PRAGMA %1.schema_version").arg(schema).toUtf8();
+        qint64 version = -1;
+        if (sqlite3_prepare_v2(c, cookieSql.constData(), -1, &cookie, nullptr) == SQLITE_OK && sqlite3_step(cookie) == SQLITE_ROW)
+            version = sqlite3_column_int64(cookie, 0);
+        sqlite3_finalize(cookie);
+        if (version >= 0) sql << QString("PRAGMA %1.user_version = %2").arg(schema).arg(schemaMark(*def, version));
+    }
     sql << "COMMIT";
     for (const QString& s : sql) {
         rc = sqlite3_exec(c, s.toUtf8().constData(), nullptr, nullptr, nullptr);
@@ -812,8 +828,32 @@ namespace {
 QString tagIndexName(const TableDef& t, const TagDef& tag) { return (t.name + "_" + tag.name).toLower(); }
 }  // namespace
 
+qint64 schemaMark(const DatabaseDef& def, qint64 schemaCookie) {
+    // FNV-1a over the statements that make the declaration, and the cookie.
+    quint32 h = 2166136261u;
+    const auto mix = [&h](QStringView text) {
+        for (const QChar c : text) {
+            h ^= c.unicode();
+            h *= 16777619u;
+        }
+        h ^= 0xffffu;
+        h *= 16777619u;
+    };
+    for (const TableDef& t : def.tables)
+        for (const QString& sql : tableDdl(t)) mix(sql);
+    mix(QString::number(schemaCookie));
+    return qint64(h & 0x7fffffffu) | 1;   // never 0, what a database without a mark holds
+}
+
 QStringList Database::ensureTables(const DatabaseDef& def) {
     if (!isPlainIdentifier(def.name)) throw DbError("bad database name " + def.name, SQLITE_MISUSE);
+    // A database marked as holding this declaration on its schema as it stands is not
+    // looked through again (the look reads every table's columns and every index's):
+    // any change of its schema since, by anyone, moves SQLite's schema cookie and so
+    // the mark it should bear.
+    const auto cookie = [&] { return scalar(QString("PRAGMA %1.schema_version").arg(def.name)).toLongLong(); };
+    const auto mark = [&] { exec(QString("PRAGMA %1.user_version = %2").arg(def.name).arg(schemaMark(def, cookie()))); };
+    if (scalar(QString("PRAGMA %1.user_version").arg(def.name)).toLongLong() == schemaMark(def, cookie())) return {};
     // The statements of what the database lacks: whole tables, or the tags of one.
     auto missing = [&] {
         QSet<QString> have;
@@ -859,7 +899,15 @@ QStringList Database::ensureTables(const DatabaseDef& def) {
         }
         return ddl;
     };
-    if (missing().isEmpty()) return {};
+    if (missing().isEmpty()) {
+        // Marked for the next start when the database can be written now; else it is
+        // looked through again then.
+        try {
+            mark();
+        } catch (const DbError&) {
+        }
+        return {};
+    }
     const bool own = !inTransaction();
     if (own) begin();
     QStringList unmade;
@@ -879,6 +927,7 @@ QStringList Database::ensureTables(const DatabaseDef& def) {
             }
             exec("RELEASE unique_tag");
         }
+        if (unmade.isEmpty()) mark();
         if (own) commit();
     } catch (...) {
         if (own) rollback();

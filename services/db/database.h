@@ -209,6 +209,10 @@ private:
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
 
+// The mark ensureTables leaves in a database (its user_version) once it holds every
+// table, field and tag of `def`, on the schema whose cookie is `schemaCookie`.
+qint64 schemaMark(const DatabaseDef& def, qint64 schemaCookie);
+
 // Runs a write transaction and rolls it back unless committed.
 class Transaction {
 public:
