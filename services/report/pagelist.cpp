@@ -12,12 +12,14 @@
 #include <QBuffer>
 #include <QCborValue>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
@@ -219,6 +221,73 @@ struct PageDocument::Store {
     std::deque<ObjectStyle> styles;
 };
 
+// ---------------------------------------------------------------- the spill file
+
+namespace {
+qint64 spillThreshold = 4 * 1024 * 1024;
+}
+
+void PageDocument::setSpillThreshold(qint64 bytes) { spillThreshold = bytes; }
+
+// The packed pages of a long document, one after the other in a file of the temp
+// folder. Its name is removed as soon as it is open, so the file goes with the last
+// document that holds it, and with the process however that ends.
+class PageDocument::Spill {
+public:
+    // Null with `error` set when no file can be made there.
+    static std::shared_ptr<Spill> open(QString* error) {
+        QString folder = env().text("_xtemppath").trimmed();
+        if (folder.isEmpty()) folder = QDir::tempPath();
+        auto s = std::shared_ptr<Spill>(new Spill(QDir(folder).filePath(QStringLiteral("zvpages-XXXXXX"))));
+        if (!s->file_.open()) {
+            *error = QDir::toNativeSeparators(folder) + ": " + s->file_.errorString();
+            return nullptr;
+        }
+        QFile::remove(s->file_.fileName());
+        return s;
+    }
+    // Where `bytes` now are, or -1 with `error` set when they could not be written
+    // whole (what was written of them is not used).
+    qint64 write(const QByteArray& bytes, QString* error) {
+        const qint64 at = end_;
+        if (!file_.seek(at) || file_.write(bytes) != bytes.size() || !file_.flush()) {
+            *error = file_.errorString();
+            return -1;
+        }
+        end_ += bytes.size();
+        return at;
+    }
+    QByteArray read(qint64 offset, int length) {
+        if (!file_.seek(offset)) return {};
+        return file_.read(length);
+    }
+
+private:
+    explicit Spill(const QString& nameTemplate) : file_(nameTemplate) {}
+    QTemporaryFile file_;
+    qint64 end_ = 0;
+};
+
+void PageDocument::spillPages() {
+    if (!spillError_.isEmpty()) return;   // told once; the pages stay in memory
+    QString error;
+    if (!spill_) spill_ = Spill::open(&error);
+    for (Packed& p : pages_) {
+        if (!spill_) break;
+        if (p.offset >= 0) continue;
+        const qint64 at = spill_->write(p.bytes, &error);
+        if (at < 0) break;
+        bytesInMemory_ -= p.bytes.size();
+        p.offset = at;
+        p.length = int(p.bytes.size());
+        p.bytes = QByteArray();
+    }
+    if (!error.isEmpty())
+        spillError_ = zhEn(QStringLiteral("報表頁面無法寫入暫存檔，留在記憶體中(%1)"),
+                           QStringLiteral("The report's pages cannot be written to a temporary file and stay in memory (%1)"))
+                          .arg(error);
+}
+
 PageDocument PageDocument::render(std::shared_ptr<const Report> report, db::Cursor& cursor, const RenderOptions& options,
                                   RenderResult* result) {
     PageDocument d;
@@ -257,7 +326,9 @@ void PageDocument::append(const Page& page) {
     // keeps only the bytes of each page (a seventh of that for a list).
     QByteArray packed = qCompress(raw, 1);
     packed.squeeze();
+    bytesInMemory_ += packed.size();
     pages_ << Packed{page.number, page.size, std::move(packed)};
+    if (bytesInMemory_ > spillThreshold) spillPages();
 }
 
 Page PageDocument::page(int index) const {
@@ -266,7 +337,7 @@ Page PageDocument::page(int index) const {
     Page page;
     page.number = packed.number;
     page.size = packed.size;
-    const QByteArray raw = qUncompress(packed.bytes);
+    const QByteArray raw = qUncompress(packed.offset < 0 ? packed.bytes : spill_->read(packed.offset, packed.length));
     QDataStream in(raw);
     qint32 bands = 0;
     in >> bands;

@@ -54,6 +54,13 @@ public:
     // One page as a 24-bit picture.
     QImage image(int index, int dpi) const;
 
+    // Why the pages could not go to the spill file and stay in memory ("" when they
+    // could, or when the document is short enough to be kept in memory anyway).
+    const QString& spillError() const { return spillError_; }
+    // The packed bytes a document keeps in memory before its pages go to a spill file
+    // in the temp folder (a few megabytes; tests lower it).
+    static void setSpillThreshold(qint64 bytes);
+
     // The paper of the pages, for a printer or a preview.
     QPageLayout pageLayout() const;
     // Paints every page on a printer that a painter has not opened yet.
@@ -61,19 +68,26 @@ public:
 
 private:
     struct Store;
+    class Spill;
     // A page as kept: its objects packed into a compressed byte string, so a long
     // report held for the preview costs a few bytes a text instead of a full object
-    // tree a text. Pictures and bar codes stay shared beside the packed pages.
+    // tree a text. Pictures and bar codes stay shared beside the packed pages. Once a
+    // document's packed bytes pass the spill threshold they are written to its spill
+    // file (`offset` and `length` there) and read back when the page is unpacked.
     struct Packed {
         int number = 0;
         QSizeF size;
         QByteArray bytes;
+        qint64 offset = -1;
+        int length = 0;
     };
     struct Shared {
         QVector<QImage> images;
         QVector<std::shared_ptr<const BarcodeShape>> barcodes;
     };
     void append(const Page& page);
+    // Moves the packed bytes kept in memory to the spill file, opening it first.
+    void spillPages();
     // Calls `f` with every page in the range (see the writers), one unpacked at a time.
     void forEachPage(int first, int last, const std::function<void(const Page&)>& f) const;
     static std::optional<PageDocument> fromTree(const QVariant& tree, const QString& path, QString* error);
@@ -81,6 +95,9 @@ private:
 
     QString name_;
     QVector<Packed> pages_;
+    qint64 bytesInMemory_ = 0;
+    std::shared_ptr<Spill> spill_;   // shared between the copies of a document
+    QString spillError_;
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     mutable int unpackedIndex_ = -1;
     mutable Page unpacked_;

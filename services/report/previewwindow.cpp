@@ -274,6 +274,7 @@ void PreviewWindowBase::showEvent(QShowEvent* e) {
 
 void PreviewWindowBase::display(const PageDocument* document) {
     shown_ = document;
+    if (document && !document->spillError().isEmpty()) msgbox("W" + document->spillError());
     container_->setDocument(document);
     // The page fills the window's width; the clerk scrolls down it.
     container_->fitToWidth();
