@@ -243,7 +243,7 @@ public:
             *error = QDir::toNativeSeparators(folder) + ": " + s->file_.errorString();
             return nullptr;
         }
-        QFile::remove(s->file_.fileName());
+        if (QFile::remove(s->file_.fileName())) s->file_.setAutoRemove(false);
         return s;
     }
     // Where `bytes` now are, or -1 with `error` set when they could not be written
