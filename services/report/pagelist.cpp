@@ -337,7 +337,18 @@ Page PageDocument::page(int index) const {
     Page page;
     page.number = packed.number;
     page.size = packed.size;
-    const QByteArray raw = qUncompress(packed.offset < 0 ? packed.bytes : spill_->read(packed.offset, packed.length));
+    QByteArray raw;
+    if (packed.offset < 0) {
+        raw = qUncompress(packed.bytes);
+    } else {
+        const QByteArray bytes = spill_->read(packed.offset, packed.length);
+        if (bytes.size() == packed.length) raw = qUncompress(bytes);
+        if (raw.isEmpty()) {
+            readError_ = zhEn(QStringLiteral("報表第%1頁無法從暫存檔讀回"), QStringLiteral("Page %1 of the report cannot be read back from its temporary file"))
+                             .arg(index + 1);
+            return page;
+        }
+    }
     QDataStream in(raw);
     qint32 bands = 0;
     in >> bands;
@@ -364,6 +375,12 @@ Page PageDocument::page(int index) const {
     unpackedIndex_ = index;
     unpacked_ = page;
     return page;
+}
+
+bool PageDocument::pagesReadWhole(QString* error) const {
+    if (readError_.isEmpty()) return true;
+    if (error) *error = readError_;
+    return false;
 }
 
 void PageDocument::forEachPage(int first, int last, const std::function<void(const Page&)>& f) const {
@@ -518,6 +535,7 @@ std::optional<PageDocument> PageDocument::fromTree(const QVariant& tree, const Q
 
 bool PageDocument::saveRpk(const QString& path, QString* error, int first, int last) const {
     const QByteArray cbor = QCborValue::fromVariant(toTree(first, last)).toCbor();
+    if (!pagesReadWhole(error)) return false;
     return writeBytes(path, QByteArray(kRpkMagic) + qCompress(cbor, 9), error);
 }
 
@@ -547,6 +565,7 @@ bool PageDocument::saveXml(const QString& path, QString* error, int first, int l
     writeValue(x, toTree(first, last));
     x.writeEndElement();
     x.writeEndDocument();
+    if (!pagesReadWhole(error)) return false;
     return writeBytes(path, xml, error);
 }
 
@@ -622,6 +641,10 @@ bool PageDocument::writePdf(const QString& path, QString* error, int first, int 
         });
         failed = failed || canceled || !painter.isActive() || !painter.end();
     }
+    if (!failed && !pagesReadWhole(error)) {
+        file.cancelWriting();
+        return false;
+    }
     if (!failed) {
         const FileSaveResult saved = finishSave(file, opened);
         if (saved.ok) return true;
@@ -652,6 +675,7 @@ QImage PageDocument::image(int index, int dpi) const {
 
 bool PageDocument::writeXlsx(const QString& path, QString* error, int first, int last) const {
     const Grid g = gridOf([&](const auto& f) { forEachPage(first, last, f); });
+    if (!pagesReadWhole(error)) return false;
     XlsxBook book(path);
     for (int c = 0; c < g.lefts.size(); ++c) {
         const double span = c + 1 < g.lefts.size() ? g.lefts[c + 1] - g.lefts[c] : 2400;
@@ -681,6 +705,7 @@ bool PageDocument::writeXlsx(const QString& path, QString* error, int first, int
 
 bool PageDocument::writeOdt(const QString& path, QString* error, int first, int last) const {
     const Grid g = gridOf([&](const auto& f) { forEachPage(first, last, f); });
+    if (!pagesReadWhole(error)) return false;
     QTextDocument doc;
     QTextCursor cursor(&doc);
     for (int r = 0; r < g.rows.size();) {

@@ -57,6 +57,9 @@ public:
     // Why the pages could not go to the spill file and stay in memory ("" when they
     // could, or when the document is short enough to be kept in memory anyway).
     const QString& spillError() const { return spillError_; }
+    // Why a page could not be read back from the spill file ("" while every page
+    // could); such a page shows empty, and no writer reports success after it.
+    const QString& readError() const { return readError_; }
     // The packed bytes a document keeps in memory before its pages go to a spill file
     // in the temp folder (a few megabytes; tests lower it).
     static void setSpillThreshold(qint64 bytes);
@@ -98,6 +101,9 @@ private:
     qint64 bytesInMemory_ = 0;
     std::shared_ptr<Spill> spill_;   // shared between the copies of a document
     QString spillError_;
+    mutable QString readError_;
+    // False with `error` set once a page could not be read back whole.
+    bool pagesReadWhole(QString* error) const;
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     mutable int unpackedIndex_ = -1;
     mutable Page unpacked_;

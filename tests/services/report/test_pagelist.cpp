@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 using namespace zv;
 using namespace zv::report;
 
@@ -104,6 +106,33 @@ TEST_F(SpilledPages, ASpillFileThatCannotBeMadeKeepsThePagesInMemoryAndSaysWhy) 
     const PageDocument d = rendered(8 * 1024);
     EXPECT_TRUE(d.spillError().contains(QDir::toNativeSeparators(temp.path() + "/missing"))) << d.spillError().toStdString();
     expectSameOutput(kept, d);
+}
+
+// A spill file that loses its pages (here cut short under the document) shows them
+// empty and lets no writer report a file it wrote without them.
+TEST_F(SpilledPages, APageThatCannotBeReadBackFailsEveryWriter) {
+    env().set("_xtemppath", temp.path());
+    const PageDocument d = rendered(8 * 1024);
+    ASSERT_EQ(d.spillError(), QString());
+    bool cut = false;   // the one file the document holds open in the temp folder
+    for (int fd = 0; fd < 1024; ++fd) {
+        char target[4096];
+        const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
+        if (n > 0 && QByteArray(target, int(n)).startsWith(QFile::encodeName(temp.path() + "/")))
+            cut = ::ftruncate(fd, 0) == 0;
+    }
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(d.texts(2), QStringList());
+    EXPECT_TRUE(d.readError().contains("3")) << d.readError().toStdString();
+    using Writer = bool (PageDocument::*)(const QString&, QString*, int, int) const;
+    for (const auto& [ext, write] : {std::pair<const char*, Writer>{"rpk", &PageDocument::saveRpk},
+                                     {"xml", &PageDocument::saveXml}, {"pdf", &PageDocument::writePdf},
+                                     {"xlsx", &PageDocument::writeXlsx}, {"odt", &PageDocument::writeOdt}}) {
+        QString error;
+        EXPECT_FALSE((d.*write)(written(QStringLiteral("d.") + ext), &error, 0, 0)) << ext;
+        EXPECT_EQ(error, d.readError()) << ext;
+        EXPECT_FALSE(QFile::exists(written(QStringLiteral("d.") + ext))) << ext;
+    }
 }
 
 }  // namespace
