@@ -35,63 +35,34 @@ QStringList keysWhere(db::Database& db, const QString& sql, const std::function<
     return out;
 }
 
-struct Document {
-    QString key;
-    QString number;
-    QDate rentdate;
-    QDate retdate;
-    QString deptno;
-    bool stillOut = false;   // not returned and past its agreed return date
+// A list of document numbers as its field will hold it, and its width as the field
+// counts it. A number is added alone into a blank list, else after a comma; what
+// does not fit the field's width is cut off, and a full list takes nothing more.
+struct NumberList {
+    QString text;
+    int width = 0;
+    bool full(int limit) const { return width >= limit; }
+    void add(const QString& number, int limit) {
+        if (full(limit)) return;
+        const int comma = text.isEmpty() ? 0 : 1;
+        const int w = text::big5Width(number);
+        if (width + comma + w <= limit) {
+            if (comma) text += QLatin1Char(',');
+            text += number;
+            width += comma + w;
+            return;
+        }
+        text = text::rtrim(text::big5Cut(comma ? text + "," + number : number, limit));
+        width = text::big5Width(text);
+    }
 };
 
-// The counted documents of a few keys, each key's in rent date order (then stored
-// order). One statement for many keys: the keys go into an IN list of bound values.
-QHash<QString, QVector<Document>> documentsOf(db::Database& db, bool rentals, const QString& keyField,
-                                              const QStringList& keys, const QDate& start, const QDate& end,
-                                              const std::optional<QDate>& holdUnreturned) {
-    // keyField is carno or driverno, chosen by the caller's kind; the keys are bound.
-    const bool hold = rentals && holdUnreturned && holdUnreturned->isValid();
-    QStringList marks;
-    for (int i = 0; i < keys.size(); ++i) marks << QString("?%1").arg(i + 5);
-    const QString in = QString("%1 IN (%2)").arg(keyField, marks.join(", "));
-    QString sql;
-    if (!rentals) {
-        sql = QString("SELECT %1, rsalcno, rentdate, retdate, deptno, 0, %2 FROM rc.rsalc WHERE %3 AND cancelmk = 0 "
-                      "AND obmark = 0 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 "
-                      "ORDER BY 3, 7")
-                  .arg(keyField, db::kRecnoColumn, in);
-    } else if (!hold) {
-        sql = QString("SELECT %1, tradeno, rentdate, retdate, deptno, 0, %2 FROM rc.routp WHERE %3 AND rentdate <> '' "
-                      "AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 ORDER BY 3, 7")
-                  .arg(keyField, db::kRecnoColumn, in);
-    } else {
-        // Those of the period, and apart (each by its own index) those still out
-        // whose agreed return lies before the period.
-        sql = QString("SELECT %1, tradeno, rentdate, retdate, deptno, rtradeno = '' AND retdate < ?4, %2 FROM rc.routp "
-                      "WHERE %3 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 "
-                      "UNION ALL SELECT %1, tradeno, rentdate, retdate, deptno, 1, %2 FROM rc.routp "
-                      "WHERE rtradeno = '' AND %3 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 "
-                      "AND retdate < ?3 AND retdate < ?4 ORDER BY 3, 7")
-                  .arg(keyField, db::kRecnoColumn, in);
-    }
-    db::Statement q = db.prepare(sql);
-    q.bind(2, end.toString(Qt::ISODate)).bind(3, start.toString(Qt::ISODate));
-    q.bind(4, hold ? holdUnreturned->toString(Qt::ISODate) : QString());
-    for (int i = 0; i < keys.size(); ++i) q.bind(i + 5, keys[i]);
-    QHash<QString, QVector<Document>> out;
-    while (q.step()) {
-        const QString key = q.columnText(0);
-        out[key].push_back({key, q.columnText(1), q.columnDate(2), q.columnDate(3), q.columnText(4), q.columnInt(5) != 0});
-    }
-    return out;
-}
-
 // One schedule row while it is made: a cell per day, the numbers of days 1 to 7
-// and every number of the row, each as its field will hold it.
+// and every number of the row.
 struct ScheduleRow {
-    QString cells[31];
-    QString days[7];
-    QString memo;
+    const QString* cells[31] = {};
+    NumberList days[7];
+    NumberList memo;
 };
 
 // Where the row's fields are in the cursor, and how wide the number lists may grow.
@@ -106,21 +77,80 @@ struct ScheduleLayout {
     }
 };
 
-// Adds a number to a list: alone into a blank list, else after a comma; what does
-// not fit the width is cut off.
-void addNumber(QString& list, const QString& number, int width) {
-    list = text::big5Cut(list.isEmpty() ? number.trimmed() : list + "," + number.trimmed(), width);
-    list = text::rtrim(list);
+// The statement of the counted documents of some keys, each key's in rent date
+// order (then stored order), giving key, number, rent date, return date,
+// department and whether a rental is still out past its agreed return. The keys
+// go into an IN list of bound values from ?5 on.
+db::Statement documentsOf(db::Database& db, bool rentals, const QString& keyField, const QStringList& keys,
+                          const QDate& start, const QDate& end, const std::optional<QDate>& holdUnreturned) {
+    // keyField is carno or driverno, chosen by the caller's kind; the keys are bound.
+    const bool hold = rentals && holdUnreturned && holdUnreturned->isValid();
+    QStringList marks;
+    for (int i = 0; i < keys.size(); ++i) marks << QString("?%1").arg(i + 5);
+    const QString in = QString("%1 IN (%2)").arg(keyField, marks.join(", "));
+    // Each read lies inside the index of the key and the return date, which holds
+    // every field it reads.
+    QString sql;
+    if (!rentals) {
+        sql = QString("SELECT %1, rsalcno, rentdate, retdate, deptno, 0, %2 FROM rc.rsalc WHERE %3 AND cancelmk = 0 "
+                      "AND obmark = 0 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 "
+                      "ORDER BY 1, 3, 7")
+                  .arg(keyField, db::kRecnoColumn, in);
+    } else if (!hold) {
+        sql = QString("SELECT %1, tradeno, rentdate, retdate, deptno, 0, %2 FROM rc.routp WHERE %3 AND rentdate <> '' "
+                      "AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 ORDER BY 1, 3, 7")
+                  .arg(keyField, db::kRecnoColumn, in);
+    } else {
+        // Those of the period, and apart (each by its own index) those still out
+        // whose agreed return lies before the period.
+        sql = QString("SELECT %1, tradeno, rentdate, retdate, deptno, rtradeno = '' AND retdate < ?4, %2 FROM rc.routp "
+                      "WHERE %3 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 "
+                      "UNION ALL SELECT %1, tradeno, rentdate, retdate, deptno, 1, %2 FROM rc.routp "
+                      "WHERE rtradeno = '' AND %3 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 "
+                      "AND retdate < ?3 AND retdate < ?4 ORDER BY 1, 3, 7")
+                  .arg(keyField, db::kRecnoColumn, in);
+    }
+    db::Statement q = db.prepare(sql);
+    q.bind(2, end.toString(Qt::ISODate)).bind(3, start.toString(Qt::ISODate));
+    q.bind(4, hold ? holdUnreturned->toString(Qt::ISODate) : QString());
+    for (int i = 0; i < keys.size(); ++i) q.bind(i + 5, keys[i]);
+    return q;
 }
 
-void mark(ScheduleRow& row, const ScheduleLayout& layout, const Document& d, const QDate& start, const QString& mark) {
-    const qint64 first = std::max<qint64>(1, start.daysTo(d.rentdate) + 1);
-    const qint64 last = d.stillOut ? 31 : std::min<qint64>(31, start.daysTo(d.retdate) + 1);
-    for (qint64 n = first; n <= last; ++n) {
-        row.cells[n - 1] = mark;
-        if (n <= 7) addNumber(row.days[n - 1], d.number, layout.dayWidth);
+// Marks the documents the statement gives on the rows of their keys.
+void markDocuments(db::Statement& q, const QHash<QString, int>& rowOfKey, QVector<ScheduleRow>& rows,
+                   const ScheduleLayout& layout, const QDate& start, const std::optional<CodeRange>& departments,
+                   const QString& mark) {
+    QString lastKey;
+    int row = -1;
+    while (q.step()) {
+        // The rows come key by key: a key is looked up where it changes.
+        const QString key = q.columnText(0);
+        if (row < 0 || key != lastKey) {
+            lastKey = key;
+            row = rowOfKey.value(key, -1);
+        }
+        if (row < 0) continue;
+        if (departments && !departments->contains(q.columnText(4))) continue;
+        const QDate rentdate = q.columnDate(2), retdate = q.columnDate(3);
+        const bool stillOut = q.columnInt(5) != 0;
+        const qint64 first = std::max<qint64>(1, start.daysTo(rentdate) + 1);
+        const qint64 last = stillOut ? 31 : std::min<qint64>(31, start.daysTo(retdate) + 1);
+        ScheduleRow& r = rows[row];
+        // The number is read only while a list has room for it.
+        QString number;
+        bool read = false;
+        auto add = [&](NumberList& list, int width) {
+            if (list.full(width)) return;
+            if (!read) number = q.columnText(1).trimmed(), read = true;
+            list.add(number, width);
+        };
+        for (qint64 n = first; n <= last; ++n) {
+            r.cells[n - 1] = &mark;
+            if (n <= 7) add(r.days[n - 1], layout.dayWidth);
+        }
+        add(r.memo, layout.memoWidth);
     }
-    addNumber(row.memo, d.number, layout.memoWidth);
 }
 
 }  // namespace
@@ -153,33 +183,36 @@ void fillSchedule(db::Database& db, db::Cursor& rows, ScheduleKind kind, const Q
     rows.clear();
     const ScheduleLayout layout(rows, keyField);
     // A range of two blank bounds takes every department.
-    const bool everyDepartment =
-        !query.departments || (query.departments->from.trimmed().isEmpty() && query.departments->to.trimmed().isEmpty());
-    const int width = int(rows.fields().size());
-    // The keys a few hundred at a time, each group read in two statements; each row
-    // is made apart and goes into the cursor whole.
+    std::optional<CodeRange> departments = query.departments;
+    if (departments && departments->from.trimmed().isEmpty() && departments->to.trimmed().isEmpty()) departments.reset();
+    // The rows are made in plain arrays, key by key in the given order (a key given
+    // twice gets the same marks twice), and go into the cursor whole.
+    QVector<ScheduleRow> made(keys.size());
+    QHash<QString, int> rowOfKey;
+    rowOfKey.reserve(keys.size());
+    for (int i = 0; i < keys.size(); ++i) rowOfKey.insert(keys[i], i);  // the last of equal keys
+    // The keys a few hundred at a time, each group read in two statements:
+    // reservations first, then rentals.
     constexpr int kKeysAtOnce = 400;
     for (int first = 0; first < keys.size(); first += kKeysAtOnce) {
         const QStringList some = keys.mid(first, kKeysAtOnce);
-        const QHash<QString, QVector<Document>> documents[] = {
-            documentsOf(db, false, keyField, some, query.start, end, query.holdUnreturned),
-            documentsOf(db, true, keyField, some, query.start, end, query.holdUnreturned)};
-        for (const QString& key : some) {
-            ScheduleRow row;
-            for (int rentals = 0; rentals < 2; ++rentals)
-                for (const Document& d : documents[rentals].value(key))
-                    if (everyDepartment || query.departments->contains(d.deptno))
-                        mark(row, layout, d, query.start, rentals ? kRentedMark : kReservedMark);
-            // Fields left invalid take their empty value.
-            QVector<QVariant> values(width);
-            values[layout.key] = rows.fields()[layout.key].normalize(key);
-            for (int n = 0; n < 31; ++n)
-                if (!row.cells[n].isEmpty()) values[layout.cells[n]] = row.cells[n];
-            for (int n = 0; n < 7; ++n)
-                if (!row.days[n].isEmpty()) values[layout.days[n]] = row.days[n];
-            if (!row.memo.isEmpty()) values[layout.memo] = row.memo;
-            rows.appendRead(std::move(values));
+        for (const bool rentals : {false, true}) {
+            db::Statement q = documentsOf(db, rentals, keyField, some, query.start, end, query.holdUnreturned);
+            markDocuments(q, rowOfKey, made, layout, query.start, departments, rentals ? kRentedMark : kReservedMark);
         }
+    }
+    const int width = int(rows.fields().size());
+    for (int i = 0; i < keys.size(); ++i) {
+        const ScheduleRow& row = made[rowOfKey.value(keys[i])];
+        // Fields left invalid take their empty value.
+        QVector<QVariant> values(width);
+        values[layout.key] = rows.fields()[layout.key].normalize(keys[i]);
+        for (int n = 0; n < 31; ++n)
+            if (row.cells[n]) values[layout.cells[n]] = *row.cells[n];
+        for (int n = 0; n < 7; ++n)
+            if (!row.days[n].text.isEmpty()) values[layout.days[n]] = row.days[n].text;
+        if (!row.memo.text.isEmpty()) values[layout.memo] = row.memo.text;
+        rows.appendRead(std::move(values));
     }
     rows.goTop();
 }

@@ -11,6 +11,11 @@ QVector<FieldDef> extraDocument(int n) {
     return {C("idname" + k, 40), C("idcno" + k, 20), C("idcphoto" + k, 40)};
 }
 
+// What the schedules read of a rental they find by vehicle, driver or return:
+// the rental's period, department and number, and whether it came back.
+const QStringList kScheduleCarries = {"rentdate", "deptno", "tradeno"};
+const QStringList kScheduleCarriesWithReturn = kScheduleCarries + QStringList{"rtradeno"};
+
 }  // namespace
 
 TableDef routp() {
@@ -94,11 +99,12 @@ TableDef routp() {
              // The write-off fetches a customer's open rentals; the browse sorts by customer.
              sortTag("routpc", "ctmno", "tradeno"),
              // The schedules, the availability lists and the counter read a vehicle's
-             // or a driver's documents from a day on.
-             {"routpcar", "carno + DTOS(retdate)", {"carno", "retdate"}, false},
-             {"routpdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false},
+             // or a driver's documents from a day on; the schedules find all they show
+             // in the index.
+             {"routpcar", "carno + DTOS(retdate)", {"carno", "retdate"}, false, false, kScheduleCarriesWithReturn},
+             {"routpdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false, false, kScheduleCarriesWithReturn},
              // Rentals not yet returned, by vehicle: a vehicle still out is not free.
-             {"routpopen", "rtradeno + carno + DTOS(retdate)", {"rtradeno", "carno", "retdate"}, false},
+             {"routpopen", "rtradeno + carno + DTOS(retdate)", {"rtradeno", "carno", "retdate"}, false, false, kScheduleCarries},
              // The browse's other sorts, each followed by the number.
              sortTag("routpd", "tradedate", "tradeno"), sortTag("routpr", "rentname", "tradeno"),
              sortTag("routpm", "ctmname", "tradeno"), sortTag("routpv", "carno", "tradeno"),

@@ -3,6 +3,14 @@
 
 namespace zv::schema::rc {
 
+namespace {
+
+// What the schedules read of a reservation they find by vehicle or driver: its
+// period, whether it was cancelled or taken over, its department and number.
+const QStringList kScheduleCarries = {"rentdate", "cancelmk", "obmark", "deptno", "rsalcno"};
+
+}  // namespace
+
 TableDef rsalc() {
     QVector<FieldDef> f = {
         C("rsalcno", 15),   // 預約單號, the key
@@ -59,9 +67,9 @@ TableDef rsalc() {
     };
     return {"rc", "rsalc", f, {tag("rsalcn", "rsalcno"),
             // The schedules, the availability lists and the counter read a vehicle's or a driver's
-            // documents from a day on.
-            {"rsalccar", "carno + DTOS(retdate)", {"carno", "retdate"}, false},
-            {"rsalcdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false},
+            // documents from a day on; the schedules find all they show in the index.
+            {"rsalccar", "carno + DTOS(retdate)", {"carno", "retdate"}, false, false, kScheduleCarries},
+            {"rsalcdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false, false, kScheduleCarries},
             // The browse's sorts, each followed by the number.
             sortTag("rsalcd", "datadate", "rsalcno"), sortTag("rsalcc", "ctmno", "rsalcno"),
             sortTag("rsalcm", "ctmname", "rsalcno"), sortTag("rsalct", "tel1", "rsalcno"),

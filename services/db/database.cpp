@@ -884,7 +884,7 @@ QStringList Database::ensureTables(const DatabaseDef& def) {
             for (int i = 0; i < t.tags.size(); ++i) {
                 const QString index = tagIndexName(t, t.tags[i]);
                 QStringList declared;
-                for (const QString& c : t.tags[i].columns) declared << c.toLower();
+                for (const QString& c : t.tags[i].indexColumns()) declared << c.toLower();
                 if (have.contains(index) && indexed.value(index) == declared) continue;
                 if (have.contains(index)) ddl << QString("DROP INDEX %1.%2").arg(def.name, index);
                 ddl << all.value(i + 1);

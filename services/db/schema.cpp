@@ -288,7 +288,7 @@ QStringList Catalog::check(const DatabaseDef& def) {
         }
         for (const auto& tag : t.tags) {
             if (!isPlainIdentifier(tag.name)) problems << t.name + ": bad tag name " + tag.name;
-            for (const auto& c : tag.columns)
+            for (const auto& c : tag.indexColumns())
                 if (t.fieldIndex(c) < 0) problems << t.name + "." + tag.name + ": no column " + c;
         }
     }
@@ -441,7 +441,7 @@ QStringList tableDdl(const TableDef& t) {
     ddl << QString("CREATE TABLE %1 (%2)").arg(t.qualifiedName(), cols.join(", "));
     for (const auto& tag : t.tags)
         ddl << QString("CREATE %1INDEX %2.%3_%4 ON %3 (%5)%6")
-                   .arg(tag.unique ? "UNIQUE " : "", t.database, t.name, tag.name, tag.columns.join(", "),
+                   .arg(tag.unique ? "UNIQUE " : "", t.database, t.name, tag.name, tag.indexColumns().join(", "),
                         tag.skipBlank ? QString(" WHERE %1 <> ''").arg(tag.columns.value(0)) : QString());
     ddl << searchIndexDdl(t);
     ddl << monthSumsDdl(t);

@@ -65,6 +65,11 @@ struct TagDef {
     // Unique only among the rows whose first field is not blank (a link that most
     // rows leave empty).
     bool skipBlank = false;
+    // Fields stored in the index after the ordering ones, so that a read through
+    // the tag that needs only these finds them there without visiting the rows.
+    QStringList carried = {};
+    // The index's columns: the ordering fields, then the carried ones.
+    QStringList indexColumns() const { return columns + carried; }
 };
 
 struct TableDef {

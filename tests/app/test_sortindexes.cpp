@@ -133,10 +133,14 @@ TEST_F(SortIndexes, EveryQueryByACodeOrASearchableTextReadsOnlyItsHits) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
 }
 
-// A database made before a tag took more fields gets the tag's index made again.
+// A database made before a tag took more fields, ordering or carried, gets the
+// tag's index made again.
 TEST_F(SortIndexes, ATagDeclaredWithMoreFieldsIsMadeAgainAtStart) {
-    auto def = [](const QStringList& columns) {
-        return db::DatabaseDef{"st", {{"st", "tagprobe", {db::C("code", 5), db::C("name", 20)}, {{"tagprobem", "name", columns}}}}, {}};
+    auto def = [](const QStringList& columns, const QStringList& carried = {}) {
+        return db::DatabaseDef{"st",
+                               {{"st", "tagprobe", {db::C("code", 5), db::C("name", 20), db::C("tel", 20)},
+                                 {{"tagprobem", "name", columns, false, false, carried}}}},
+                               {}};
     };
     auto indexed = [] {
         QStringList columns;
@@ -150,4 +154,6 @@ TEST_F(SortIndexes, ATagDeclaredWithMoreFieldsIsMadeAgainAtStart) {
     EXPECT_EQ(indexed(), (QStringList{"name", "code"}));
     database().ensureTables(def({"name", "code"}));   // nothing left to make
     EXPECT_EQ(indexed(), (QStringList{"name", "code"}));
+    database().ensureTables(def({"name", "code"}, {"tel"}));
+    EXPECT_EQ(indexed(), (QStringList{"name", "code", "tel"}));
 }

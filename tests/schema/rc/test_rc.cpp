@@ -257,7 +257,7 @@ TEST_F(RcTest, CreatesEveryTableAsDeclaredAndAgainOverAnExistingDatabase) {
                 const bool text = t.field(r[2]).type == FieldType::Char;
                 EXPECT_EQ(r[4], text ? "BIG5" : "BINARY") << index.toStdString() << " " << r[2].toStdString();
             }
-            EXPECT_EQ(keyCols, tag.columns) << index.toStdString();
+            EXPECT_EQ(keyCols, tag.indexColumns()) << index.toStdString();
         }
 
         // A new row holds blanks, zeros, empty dates and false; every text field keeps

@@ -107,7 +107,7 @@ TEST_F(StGaBuild, CreatesEveryTableWithItsFieldsAndTagsAsDeclared) {
             tags << tag.name + (tag.unique ? "*" : "");
             const QString index = t.name + "_" + tag.name;
             EXPECT_EQ(column(st.db(), "SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno", {index, t.database}),
-                      tag.columns);
+                      tag.indexColumns());
             EXPECT_EQ(column(st.db(), "SELECT \"unique\" FROM pragma_index_list(?1, ?2) WHERE name = ?3",
                              {t.name, t.database, index}),
                       QStringList{tag.unique ? "1" : "0"});
