@@ -168,7 +168,10 @@ QColor CursorModel::colourAt(int row, const std::function<QColor(const db::Curso
 }
 
 QVariant CursorModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
+    // Only these roles have values; a cell painted asks for many more.
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole &&
+                             role != Qt::BackgroundRole && role != Qt::TextAlignmentRole))
+        return {};
     // A logical field is a check box in its cell (the grid's chkbox).
     if (isLogical(index.column())) {
         if (role == Qt::CheckStateRole) return valueAt(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace zv::reservations {
 
@@ -77,17 +79,15 @@ struct ScheduleLayout {
     }
 };
 
-// The statement of the counted documents of some keys, each key's in rent date
+// The statement of the counted documents of the keys, each key's in rent date
 // order (then stored order), giving key, number, rent date, return date,
 // department and whether a rental is still out past its agreed return. The keys
-// go into an IN list of bound values from ?5 on.
-db::Statement documentsOf(db::Database& db, bool rentals, const QString& keyField, const QStringList& keys,
-                          const QDate& start, const QDate& end, const std::optional<QDate>& holdUnreturned) {
+// are bound as one JSON array.
+db::Statement& documentsOf(db::Database& db, bool rentals, const QString& keyField, const QStringList& keys,
+                           const QDate& start, const QDate& end, const std::optional<QDate>& holdUnreturned) {
     // keyField is carno or driverno, chosen by the caller's kind; the keys are bound.
     const bool hold = rentals && holdUnreturned && holdUnreturned->isValid();
-    QStringList marks;
-    for (int i = 0; i < keys.size(); ++i) marks << QString("?%1").arg(i + 5);
-    const QString in = QString("%1 IN (%2)").arg(keyField, marks.join(", "));
+    const QString in = QString("%1 IN (SELECT value FROM json_each(?1))").arg(keyField);
     // Each read lies inside the index of the key and the return date, which holds
     // every field it reads.
     QString sql;
@@ -110,10 +110,10 @@ db::Statement documentsOf(db::Database& db, bool rentals, const QString& keyFiel
                       "AND retdate < ?3 AND retdate < ?4 ORDER BY 1, 3, 7")
                   .arg(keyField, db::kRecnoColumn, in);
     }
-    db::Statement q = db.prepare(sql);
+    db::Statement& q = db.cached(sql);
+    q.bind(1, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact)));
     q.bind(2, end.toString(Qt::ISODate)).bind(3, start.toString(Qt::ISODate));
-    q.bind(4, hold ? holdUnreturned->toString(Qt::ISODate) : QString());
-    for (int i = 0; i < keys.size(); ++i) q.bind(i + 5, keys[i]);
+    if (hold) q.bind(4, holdUnreturned->toString(Qt::ISODate));
     return q;
 }
 
@@ -191,15 +191,15 @@ void fillSchedule(db::Database& db, db::Cursor& rows, ScheduleKind kind, const Q
     QHash<QString, int> rowOfKey;
     rowOfKey.reserve(keys.size());
     for (int i = 0; i < keys.size(); ++i) rowOfKey.insert(keys[i], i);  // the last of equal keys
-    // The keys a few hundred at a time, each group read in two statements:
-    // reservations first, then rentals.
-    constexpr int kKeysAtOnce = 400;
-    for (int first = 0; first < keys.size(); first += kKeysAtOnce) {
-        const QStringList some = keys.mid(first, kKeysAtOnce);
-        for (const bool rentals : {false, true}) {
-            db::Statement q = documentsOf(db, rentals, keyField, some, query.start, end, query.holdUnreturned);
-            markDocuments(q, rowOfKey, made, layout, query.start, departments, rentals ? kRentedMark : kReservedMark);
-        }
+    // Reservations first, then rentals.
+    for (const bool rentals : {false, true}) {
+        db::Statement& q = documentsOf(db, rentals, keyField, keys, query.start, end, query.holdUnreturned);
+        // A kept statement ends its read as soon as it is done with, also on a failure.
+        const struct Done {
+            db::Statement& q;
+            ~Done() { q.reset(); }
+        } done{q};
+        markDocuments(q, rowOfKey, made, layout, query.start, departments, rentals ? kRentedMark : kReservedMark);
     }
     const int width = int(rows.fields().size());
     for (int i = 0; i < keys.size(); ++i) {

@@ -112,7 +112,10 @@ bool mayOpen(int pad, int function) {
 DayGrid::DayGrid(fw::StdForm& form, GridRole role) : QObject(&form), form_(form), role_(role) {
     view_ = role == GridRole::Drivers ? "drvsch_tv" : "vehisch_tv";
     keyField_ = role == GridRole::Drivers ? "driverno" : "carno";
-    if (!form_.session().cursor(view_)) form_.session().openView(view_, {}, false);
+    // The picker works in its caller's session, where the rows of its last opening
+    // may still be: they go, so the grid is laid out over no rows.
+    if (db::Cursor* before = form_.session().cursor(view_)) before->clear();
+    else form_.session().openView(view_, {}, false);
     build();
 }
 
