@@ -124,7 +124,8 @@ void QuickRentalSaveOnly(benchmark::State& state) {
 // The clerk's quick rental at the counter: the vehicle in the counter's header, the
 // rental button opening the quick window; then, timed, the total and the cash typed
 // into their boxes, OK pressed, and everything up to the counter painted again
-// after it rebuilt its lists.
+// after it rebuilt its lists (the events handled paint it once; a grab would paint
+// it a second time, which the clerk does not wait for).
 void QuickRentalThroughItsWindow(benchmark::State& state) {
     auto* counterForm = bench::openRegister<counter::CounterForm>(&counter::openCounter, {});
     counterForm->grab();
@@ -153,7 +154,6 @@ void QuickRentalThroughItsWindow(benchmark::State& state) {
         QTest::mouseClick(ok, Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
-        counterForm->grab();
         state.PauseTiming();
         if (rent) {
             const QString said = program->ui->shown.empty() ? QString() : program->ui->shown.back().text;
