@@ -34,17 +34,6 @@ protected:
         if (handle > 0) exec("DROP TABLE IF EXISTS " + head + ", " + line);
         ConnectedTest::TearDown();
     }
-    void exec(const QString& sql) {
-        QSqlQuery q(*connectionOf(handle));
-        ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
-    }
-    QStringList column(const QString& sql) {
-        QSqlQuery q(*connectionOf(handle));
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        QStringList out;
-        while (q.next()) out << q.value(0).toString().trimmed();
-        return out;
-    }
     QString key(KeyMove m, const QString& current = {}, const QString& where = {}) {
         const KeyAnswer a = moveKey(m, head, "tradeno", where, current);
         EXPECT_TRUE(a.reached);

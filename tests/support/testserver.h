@@ -5,7 +5,12 @@
 #include "services/sqlconn.h"
 #include "tests/support/runtimefixture.h"
 
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 namespace zv::test {
 
@@ -40,6 +45,21 @@ protected:
         if (handle > 0) closeConnection(handle);
         env().set("_xconnectionid", 0);
         RuntimeTest::TearDown();
+    }
+    // Runs a statement on the connection, its values bound in turn.
+    void exec(const QString& sql, const QVariantList& params = {}) {
+        QSqlQuery q(*connectionOf(handle));
+        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
+        for (const QVariant& p : params) q.addBindValue(p);
+        ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+    // The first column of the rows a query answers, each value as trimmed text.
+    QStringList column(const QString& sql) {
+        QSqlQuery q(*connectionOf(handle));
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        QStringList out;
+        while (q.next()) out << q.value(0).toString().trimmed();
+        return out;
     }
     int handle = 0;
 };

@@ -33,18 +33,6 @@ protected:
         if (handle > 0 && !schemaName.isEmpty()) exec("DROP SCHEMA IF EXISTS " + schemaName + " CASCADE");
         ConnectedTest::TearDown();
     }
-    void exec(const QString& sql) {
-        QSqlQuery q(*connectionOf(handle));
-        ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
-    }
-    // The first column of the server's rows, each row's value as text.
-    QStringList column(const QString& sql) {
-        QSqlQuery q(*connectionOf(handle));
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        QStringList out;
-        while (q.next()) out << q.value(0).toString().trimmed();
-        return out;
-    }
     // The server twin of a local order-entry table, with the local table's fields.
     void createTwin(const QString& local) {
         const db::TableDef* t = db::Catalog::global().table(local);

@@ -35,12 +35,6 @@ protected:
         tables << name;
         return name;
     }
-    void exec(const QString& sql, const QVariantList& params = {}) {
-        QSqlQuery q(*connectionOf(handle));
-        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
-        for (const QVariant& p : params) q.addBindValue(p);
-        ASSERT_TRUE(q.exec()) << sql.toStdString();
-    }
     QStringList waitTexts() const {
         QStringList r;
         for (const auto& w : ui->waits) r << w.first;
