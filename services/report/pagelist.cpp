@@ -10,6 +10,8 @@
 #include "../progress.h"
 
 #include <QBuffer>
+#include <QCborStreamReader>
+#include <QCborStreamWriter>
 #include <QCborValue>
 #include <QDataStream>
 #include <QDir>
@@ -27,8 +29,12 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <zlib.h>
+
+#include <cstring>
 #include <deque>
 #include <map>
+#include <tuple>
 
 namespace zv::report {
 
@@ -49,61 +55,15 @@ private:
     std::function<void(const Page&)> keep_;
 };
 
-QVariantList rectList(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 QRectF rectOf(const QVariant& v) {
     const QVariantList l = v.toList();
     return QRectF(l.value(0).toDouble(), l.value(1).toDouble(), l.value(2).toDouble(), l.value(3).toDouble());
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) return true;
-    if (error) *error = path + ": " + f.errorString();
-    return false;
-}
-
-std::optional<QByteArray> readBytes(const QString& path, QString* error) {
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) return f.readAll();
-    if (error) *error = path + ": " + f.errorString();
-    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- XML form of a tree
 
 // Values of the tree as elements: m (map of e entries with a key), a (list),
 // s (text), i (whole number), d (number), b (bytes, base64), t and f (truth), n.
-void writeValue(QXmlStreamWriter& x, const QVariant& v) {
-    switch (v.metaType().id()) {
-    case QMetaType::QVariantMap: {
-        x.writeStartElement("m");
-        const QVariantMap m = v.toMap();
-        for (auto it = m.begin(); it != m.end(); ++it) {
-            x.writeStartElement("e");
-            x.writeAttribute("k", it.key());
-            writeValue(x, it.value());
-            x.writeEndElement();
-        }
-        x.writeEndElement();
-        break;
-    }
-    case QMetaType::QVariantList:
-        x.writeStartElement("a");
-        for (const QVariant& e : v.toList()) writeValue(x, e);
-        x.writeEndElement();
-        break;
-    case QMetaType::Bool: x.writeEmptyElement(v.toBool() ? "t" : "f"); break;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong: x.writeTextElement("i", QString::number(v.toLongLong())); break;
-    case QMetaType::Double: x.writeTextElement("d", QString::number(v.toDouble(), 'g', 17)); break;
-    case QMetaType::QByteArray: x.writeTextElement("b", QString::fromLatin1(v.toByteArray().toBase64())); break;
-    case QMetaType::UnknownType: x.writeEmptyElement("n"); break;
-    default: x.writeTextElement("s", v.toString()); break;
-    }
-}
-
 QVariant readValue(QXmlStreamReader& x) {
     const QString n = x.name().toString();
     if (n == "m") {
@@ -306,6 +266,7 @@ PageDocument PageDocument::render(std::shared_ptr<const Report> report, db::Curs
 void PageDocument::append(const Page& page) {
     QByteArray raw;
     QDataStream out(&raw, QIODevice::WriteOnly);
+    QVector<const ObjectStyle*> styles;
     out << qint32(page.bands.size());
     for (const PlacedBand& b : page.bands) {
         out << qint32(b.kind) << qint32(b.group) << b.rect << qint32(b.items.size());
@@ -319,6 +280,7 @@ void PageDocument::append(const Page& page) {
                 barcode = qint32(shared_->barcodes.size());
                 shared_->barcodes << it.barcode;
             }
+            if (!styles.contains(it.style)) styles << it.style;
             out << quintptr(it.def) << quintptr(it.style) << it.rect << it.text << it.lines << image << barcode;
         }
     }
@@ -327,7 +289,7 @@ void PageDocument::append(const Page& page) {
     QByteArray packed = qCompress(raw, 1);
     packed.squeeze();
     bytesInMemory_ += packed.size();
-    pages_ << Packed{page.number, page.size, std::move(packed)};
+    pages_ << Packed{page.number, page.size, std::move(packed), -1, 0, std::move(styles)};
     if (bytesInMemory_ > spillThreshold) spillPages();
 }
 
@@ -383,10 +345,13 @@ bool PageDocument::pagesReadWhole(QString* error) const {
     return false;
 }
 
+bool PageDocument::inRange(int index, int first, int last) const {
+    return first <= 0 || last <= 0 || (pages_[index].number >= first && pages_[index].number <= last);
+}
+
 void PageDocument::forEachPage(int first, int last, const std::function<void(const Page&)>& f) const {
-    const bool all = first <= 0 || last <= 0;
     for (int i = 0; i < pages_.size(); ++i)
-        if (all || (pages_[i].number >= first && pages_[i].number <= last)) f(page(i));
+        if (inRange(i, first, last)) f(page(i));
 }
 
 QStringList PageDocument::texts(int index) const {
@@ -400,78 +365,512 @@ QStringList PageDocument::texts(int index) const {
 
 // ---------------------------------------------------------------- saving and reading
 
-QVariant PageDocument::toTree(int first, int last) const {
-    QHash<const ObjectStyle*, int> styleIndex;
-    QVariantList styles, pages;
-    forEachPage(first, last, [&](const Page& p) {
-        QVariantList bands;
-        for (const PlacedBand& b : p.bands) {
-            QVariantList items;
-            for (const Item& it : b.items) {
-                const ObjectDef& o = *it.def;
-                int s = styleIndex.value(it.style, -1);
-                if (s < 0) {
-                    s = int(styles.size());
-                    styleIndex.insert(it.style, s);
-                    styles << QVariantMap{{"font", it.style->font.toString()}, {"hint", int(it.style->font.hintingPreference())}};
-                }
-                QVariantMap m{{"o", int(o.kind)},      {"a", int(o.align)},   {"v", int(o.valign)}, {"c", qulonglong(o.color.rgba())},
-                              {"p", o.pen},           {"rad", o.radius},     {"sc", int(o.scale)}, {"s", s},
-                              {"r", rectList(it.rect)}};
-                if (o.fill.isValid()) m["f"] = qulonglong(o.fill.rgba());
-                if (!it.text.isEmpty()) m["t"] = it.text;
-                if (!it.lines.isEmpty()) m["l"] = it.lines;
-                if (!it.image.isNull()) {
-                    QByteArray png;
-                    QBuffer buf(&png);
-                    buf.open(QIODevice::WriteOnly);
-                    it.image.save(&buf, "PNG");
-                    m["img"] = png;
-                }
-                if (it.barcode) {
-                    const BarcodeShape& bc = *it.barcode;
-                    QVariantList bars, dots, texts;
-                    for (const QRectF& r : bc.bars) bars << QVariant(rectList(r));
-                    for (const BarcodeShape::Dot& d : bc.dots) dots << QVariant(QVariantList{d.centre.x(), d.centre.y(), d.diameter, d.hexagon});
-                    for (const BarcodeShape::Text& t : bc.texts)
-                        texts << QVariant(QVariantList{t.at.x(), t.at.y(), t.size, t.halign, t.text});
-                    m["bc"] = QVariantMap{{"w", bc.size.width()}, {"h", bc.size.height()}, {"bars", bars},
-                                          {"dots", dots},         {"texts", texts},        {"fixed", bc.fixedRatio}};
-                }
-                items << m;
-            }
-            bands << QVariantMap{{"k", int(b.kind)}, {"g", b.group}, {"r", rectList(b.rect)}, {"items", items}};
+// The saved files hold the document as one tree of values: a map of its format,
+// name, pages, styles and version, each page a map of its bands and each band a
+// map of its items. Maps are written with their keys in sorted order. The writers
+// go page by page straight into the file and the readers pack each page as it is
+// read, so neither holds the whole report.
+class TreeWriter {
+public:
+    virtual ~TreeWriter() = default;
+    virtual void startMap(qsizetype entries) = 0;
+    virtual void key(const QString& key) = 0;   // its value follows
+    virtual void endMap() = 0;
+    virtual void startList(qsizetype elements) = 0;
+    virtual void endList() = 0;
+    virtual void integer(qint64 v) = 0;
+    virtual void number(double v) = 0;
+    virtual void truth(bool v) = 0;
+    virtual void text(const QString& v) = 0;
+    virtual void bytes(const QByteArray& v) = 0;
+    // After the root's value.
+    virtual void end() {}
+};
+
+namespace {
+
+constexpr qint64 kPiece = 256 * 1024;
+// The uncompressed length of a portable file's tree is kept in 32 bits before it.
+constexpr quint64 kLargestRpkTree = 0xffffffffu;
+
+// What a saver writes goes to the file being saved in pieces through writeAll (a full
+// disk or a failed write stops it, the cause in `result`), deflated first in zlib's
+// format when a level is given. Past `limit` bytes it fails with `overLimit`.
+class FileSink : public QIODevice {
+public:
+    FileSink(QSaveFile& file, FileSaveResult& result, int level, quint64 limit, QString overLimit)
+        : file_(file), result_(result), limit_(limit), overLimit_(std::move(overLimit)) {
+        if (level >= 0) {
+            deflating_ = true;
+            if (deflateInit(&z_, level) != Z_OK) fail(QStringLiteral("the compressor cannot start"));
         }
-        pages << QVariantMap{{"n", p.number}, {"w", p.size.width()}, {"h", p.size.height()}, {"bands", bands}};
-    });
-    return QVariantMap{{"format", "zvrpk"}, {"version", kFormatVersion}, {"name", name_}, {"styles", styles}, {"pages", pages}};
+        open(QIODevice::WriteOnly);
+    }
+    ~FileSink() override {
+        if (deflating_) deflateEnd(&z_);
+    }
+    bool isSequential() const override { return true; }
+    // The bytes written to the sink (before they were deflated).
+    quint64 bytesIn() const { return in_; }
+    // Writes what is held, and the deflated stream's end; false after any failure.
+    bool finish() {
+        pass(true);
+        return result_.ok;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 n) override {
+        if (!result_.ok) return -1;
+        in_ += quint64(n);
+        if (in_ > limit_) {
+            fail(overLimit_);
+            return -1;
+        }
+        held_.append(data, n);
+        if (held_.size() >= kPiece) pass(false);
+        return result_.ok ? n : -1;
+    }
+
+private:
+    void fail(const QString& why) {
+        if (!result_.ok) return;
+        result_.ok = false;
+        result_.error = file_.fileName() + ": " + why;
+    }
+    void pass(bool last) {
+        if (!result_.ok) return;
+        if (!deflating_) {
+            writeAll(file_, held_, result_);
+            held_.clear();
+            return;
+        }
+        z_.next_in = reinterpret_cast<Bytef*>(held_.data());
+        z_.avail_in = uInt(held_.size());
+        for (;;) {
+            out_.resize(kPiece);
+            z_.next_out = reinterpret_cast<Bytef*>(out_.data());
+            z_.avail_out = uInt(kPiece);
+            const int rc = deflate(&z_, last ? Z_FINISH : Z_NO_FLUSH);
+            if (rc == Z_STREAM_ERROR) {
+                fail(QStringLiteral("the compressor failed"));
+                break;
+            }
+            out_.resize(kPiece - z_.avail_out);
+            if (!out_.isEmpty() && !writeAll(file_, out_, result_)) break;
+            if (last ? rc == Z_STREAM_END : z_.avail_out != 0) break;
+        }
+        held_.clear();
+    }
+
+    QSaveFile& file_;
+    FileSaveResult& result_;
+    quint64 limit_;
+    QString overLimit_;
+    bool deflating_ = false;
+    z_stream z_{};
+    quint64 in_ = 0;
+    QByteArray held_, out_;
+};
+
+// The inflated bytes of the zlib stream that `file` holds from where it stands, made
+// as they are read. A stream that is cut short or damaged ends early with failed().
+class InflatingSource : public QIODevice {
+public:
+    explicit InflatingSource(QIODevice& file) : file_(file) {
+        ok_ = inflateInit(&z_) == Z_OK;
+        open(QIODevice::ReadOnly);
+    }
+    ~InflatingSource() override { inflateEnd(&z_); }
+    bool isSequential() const override { return true; }
+    // Whether the stream came to its end whole, its checksum right.
+    bool endedWhole() {
+        while (fill()) outAt_ = out_.size();   // what a reader left unread after its value
+        return ok_ && ended_;
+    }
+    // A CBOR reader asks what is available before it reads.
+    qint64 bytesAvailable() const override {
+        fill();
+        return QIODevice::bytesAvailable() + (out_.size() - outAt_);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        qint64 n = 0;
+        while (n < max && fill()) {
+            const qint64 k = std::min<qint64>(max - n, out_.size() - outAt_);
+            std::memcpy(data + n, out_.constData() + outAt_, size_t(k));
+            outAt_ += k;
+            n += k;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    // Inflates the next piece once the last is used up; false at the stream's end.
+    bool fill() const {
+        while (outAt_ == out_.size() && ok_ && !ended_) {
+            if (z_.avail_in == 0) {
+                in_ = file_.read(kPiece);
+                if (in_.isEmpty()) {   // the file ends before the stream
+                    ok_ = false;
+                    break;
+                }
+                z_.next_in = reinterpret_cast<Bytef*>(in_.data());
+                z_.avail_in = uInt(in_.size());
+            }
+            out_.resize(kPiece);
+            z_.next_out = reinterpret_cast<Bytef*>(out_.data());
+            z_.avail_out = uInt(kPiece);
+            const int rc = inflate(&z_, Z_NO_FLUSH);
+            out_.resize(kPiece - z_.avail_out);
+            outAt_ = 0;
+            if (rc == Z_STREAM_END) ended_ = true;
+            else if (rc != Z_OK) ok_ = false;
+        }
+        return outAt_ < out_.size();
+    }
+
+    QIODevice& file_;
+    mutable z_stream z_{};
+    mutable QByteArray in_, out_;
+    mutable qint64 outAt_ = 0;
+    mutable bool ok_ = false, ended_ = false;
+};
+
+class CborTreeWriter : public TreeWriter {
+public:
+    explicit CborTreeWriter(QIODevice* device) : w_(device) {}
+    void startMap(qsizetype entries) override { w_.startMap(quint64(entries)); }
+    void key(const QString& key) override { w_.append(key); }
+    void endMap() override { w_.endMap(); }
+    void startList(qsizetype elements) override { w_.startArray(quint64(elements)); }
+    void endList() override { w_.endArray(); }
+    void integer(qint64 v) override { w_.append(v); }
+    void number(double v) override { w_.append(v); }
+    void truth(bool v) override { w_.append(v); }
+    void text(const QString& v) override { w_.append(v); }
+    void bytes(const QByteArray& v) override { w_.append(v); }
+
+private:
+    QCborStreamWriter w_;
+};
+
+class XmlTreeWriter : public TreeWriter {
+public:
+    explicit XmlTreeWriter(QIODevice* device) : x_(device) {
+        x_.setAutoFormatting(true);
+        x_.writeStartDocument();
+        x_.writeStartElement("zvreport");
+    }
+    void startMap(qsizetype) override {
+        x_.writeStartElement("m");
+        inMap_.push_back(true);
+    }
+    void key(const QString& key) override {
+        x_.writeStartElement("e");
+        x_.writeAttribute("k", key);
+    }
+    void endMap() override { endContainer(); }
+    void startList(qsizetype) override {
+        x_.writeStartElement("a");
+        inMap_.push_back(false);
+    }
+    void endList() override { endContainer(); }
+    void integer(qint64 v) override { element("i", QString::number(v)); }
+    void number(double v) override { element("d", QString::number(v, 'g', 17)); }
+    void truth(bool v) override {
+        x_.writeEmptyElement(v ? "t" : "f");
+        valueDone();
+    }
+    void text(const QString& v) override { element("s", v); }
+    void bytes(const QByteArray& v) override { element("b", QString::fromLatin1(v.toBase64())); }
+    void end() override {
+        x_.writeEndElement();
+        x_.writeEndDocument();
+    }
+
+private:
+    void element(const char* name, const QString& text) {
+        x_.writeTextElement(name, text);
+        valueDone();
+    }
+    void endContainer() {
+        x_.writeEndElement();
+        inMap_.pop_back();
+        valueDone();
+    }
+    // A value in a map closes its entry.
+    void valueDone() {
+        if (!inMap_.isEmpty() && inMap_.back()) x_.writeEndElement();
+    }
+    QXmlStreamWriter x_;
+    QVector<bool> inMap_;
+};
+
+void writeRect(TreeWriter& w, const QRectF& r) {
+    w.startList(4);
+    for (double v : {r.x(), r.y(), r.width(), r.height()}) w.number(v);
+    w.endList();
 }
 
-std::optional<PageDocument> PageDocument::fromTree(const QVariant& tree, const QString& path, QString* error) {
-    const QVariantMap root = tree.toMap();
-    if (root.value("format").toString() != "zvrpk" || root.value("version").toInt() < 1 ||
-        root.value("version").toInt() > kFormatVersion) {
-        if (error) *error = path + ": not a report file of this program";
-        return std::nullopt;
+void writeBarcode(TreeWriter& w, const BarcodeShape& bc) {
+    w.startMap(6);
+    w.key("bars");
+    w.startList(bc.bars.size());
+    for (const QRectF& r : bc.bars) writeRect(w, r);
+    w.endList();
+    w.key("dots");
+    w.startList(bc.dots.size());
+    for (const BarcodeShape::Dot& d : bc.dots) {
+        w.startList(4);
+        w.number(d.centre.x());
+        w.number(d.centre.y());
+        w.number(d.diameter);
+        w.truth(d.hexagon);
+        w.endList();
     }
-    auto store = std::make_shared<Store>();
+    w.endList();
+    w.key("fixed");
+    w.truth(bc.fixedRatio);
+    w.key("h");
+    w.number(bc.size.height());
+    w.key("texts");
+    w.startList(bc.texts.size());
+    for (const BarcodeShape::Text& t : bc.texts) {
+        w.startList(5);
+        w.number(t.at.x());
+        w.number(t.at.y());
+        w.number(t.size);
+        w.integer(t.halign);
+        w.text(t.text);
+        w.endList();
+    }
+    w.endList();
+    w.key("w");
+    w.number(bc.size.width());
+    w.endMap();
+}
+
+void writeItem(TreeWriter& w, const Item& it, int style) {
+    const ObjectDef& o = *it.def;
+    w.startMap(9 + o.fill.isValid() + !it.text.isEmpty() + !it.lines.isEmpty() + !it.image.isNull() + bool(it.barcode));
+    w.key("a");
+    w.integer(int(o.align));
+    if (it.barcode) {
+        w.key("bc");
+        writeBarcode(w, *it.barcode);
+    }
+    w.key("c");
+    w.integer(o.color.rgba());
+    if (o.fill.isValid()) {
+        w.key("f");
+        w.integer(o.fill.rgba());
+    }
+    if (!it.image.isNull()) {
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        it.image.save(&buf, "PNG");
+        w.key("img");
+        w.bytes(png);
+    }
+    if (!it.lines.isEmpty()) {
+        w.key("l");
+        w.startList(it.lines.size());
+        for (const QString& line : it.lines) w.text(line);
+        w.endList();
+    }
+    w.key("o");
+    w.integer(int(o.kind));
+    w.key("p");
+    w.number(o.pen);
+    w.key("r");
+    writeRect(w, it.rect);
+    w.key("rad");
+    w.number(o.radius);
+    w.key("s");
+    w.integer(style);
+    w.key("sc");
+    w.integer(int(o.scale));
+    if (!it.text.isEmpty()) {
+        w.key("t");
+        w.text(it.text);
+    }
+    w.key("v");
+    w.integer(int(o.valign));
+    w.endMap();
+}
+
+void writePage(TreeWriter& w, const Page& p, const QHash<const ObjectStyle*, int>& styleIndex) {
+    w.startMap(4);
+    w.key("bands");
+    w.startList(p.bands.size());
+    for (const PlacedBand& b : p.bands) {
+        w.startMap(4);
+        w.key("g");
+        w.integer(b.group);
+        w.key("items");
+        w.startList(b.items.size());
+        for (const Item& it : b.items) writeItem(w, it, styleIndex.value(it.style));
+        w.endList();
+        w.key("k");
+        w.integer(int(b.kind));
+        w.key("r");
+        writeRect(w, b.rect);
+        w.endMap();
+    }
+    w.endList();
+    w.key("h");
+    w.number(p.size.height());
+    w.key("n");
+    w.integer(p.number);
+    w.key("w");
+    w.number(p.size.width());
+    w.endMap();
+}
+
+QString canceledText(const QString& path) { return path + ": " + zhEn(QStringLiteral("已取消"), QStringLiteral("canceled")); }
+
+}  // namespace
+
+bool PageDocument::writeTree(TreeWriter& w, int first, int last, bool* canceled) const {
+    // The styles are numbered in the order the pages first use them.
+    QVector<int> pages;
+    QHash<const ObjectStyle*, int> styleIndex;
     QVector<const ObjectStyle*> styles;
-    for (const QVariant& s : root.value("styles").toList()) {
-        QFont f;
-        f.fromString(s.toMap().value("font").toString());
-        f.setHintingPreference(QFont::HintingPreference(s.toMap().value("hint").toInt()));
-        ObjectStyle st;
-        st.font = f;
-        st.metrics = QFontMetricsF(f);
-        st.lineHeight = st.metrics.lineSpacing() * kFontScale;
-        st.ascent = st.metrics.ascent() * kFontScale;
-        store->styles.push_back(st);
-        styles << &store->styles.back();
+    for (int i = 0; i < pages_.size(); ++i) {
+        if (!inRange(i, first, last)) continue;
+        pages << i;
+        for (const ObjectStyle* s : pages_[i].styles)
+            if (!styleIndex.contains(s)) {
+                styleIndex.insert(s, int(styles.size()));
+                styles << s;
+            }
     }
-    PageDocument d;
-    d.name_ = root.value("name").toString();
-    for (const QVariant& pv : root.value("pages").toList()) {
-        const QVariantMap pm = pv.toMap();
+    w.startMap(5);
+    w.key("format");
+    w.text(QStringLiteral("zvrpk"));
+    w.key("name");
+    w.text(name_);
+    w.key("pages");
+    w.startList(pages.size());
+    for (int k = 0; k < pages.size(); ++k) {
+        if (!stepLongWork(k, pages.size())) {
+            *canceled = true;
+            return false;
+        }
+        const Page p = page(pages[k]);
+        if (!readError_.isEmpty()) return false;
+        writePage(w, p, styleIndex);
+    }
+    w.endList();
+    w.key("styles");
+    w.startList(styles.size());
+    for (const ObjectStyle* s : styles) {
+        w.startMap(2);
+        w.key("font");
+        w.text(s->font.toString());
+        w.key("hint");
+        w.integer(int(s->font.hintingPreference()));
+        w.endMap();
+    }
+    w.endList();
+    w.key("version");
+    w.integer(kFormatVersion);
+    w.endMap();
+    w.end();
+    return true;
+}
+
+bool PageDocument::saveTree(const QString& path, QString* error, int first, int last, bool rpk) const {
+    // Written beside the asked name and renamed over it when whole: a failure or a
+    // cancel leaves no part of a file under that name.
+    QSaveFile file(path);
+    FileSaveResult result = openForSave(file);
+    bool canceled = false, whole = false;
+    // A portable file is its mark, the tree's length (big-endian, set when known) and
+    // the tree deflated.
+    const QByteArray head = rpk ? QByteArray(kRpkMagic) + QByteArray(4, '\0') : QByteArray();
+    if (result.ok && writeAll(file, head, result)) {
+        FileSink sink(file, result, rpk ? 9 : -1, rpk ? kLargestRpkTree : std::numeric_limits<quint64>::max(),
+                      zhEn(QStringLiteral("報表超過4GB,無法存成RPK檔"), QStringLiteral("the report is over 4 GB and cannot be saved as an RPK file")));
+        {
+            std::unique_ptr<TreeWriter> w;
+            if (rpk) w = std::make_unique<CborTreeWriter>(&sink);
+            else w = std::make_unique<XmlTreeWriter>(&sink);
+            whole = writeTree(*w, first, last, &canceled);
+        }
+        whole = whole && sink.finish();
+        if (whole && rpk) {
+            const quint32 n = quint32(sink.bytesIn());
+            const char length[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+            if (!file.seek(head.size() - 4)) {
+                result.ok = false;
+                result.error = path + ": " + file.errorString();
+            }
+            whole = writeAll(file, QByteArray(length, 4), result);
+        }
+    }
+    if (!pagesReadWhole(error) || canceled) {
+        file.cancelWriting();
+        if (canceled && error) *error = canceledText(path);
+        return false;
+    }
+    result = finishSave(file, result);
+    if (result.ok) return true;
+    if (error) *error = result.error;
+    return false;
+}
+
+bool PageDocument::saveRpk(const QString& path, QString* error, int first, int last) const {
+    return saveTree(path, error, first, last, true);
+}
+
+bool PageDocument::saveXml(const QString& path, QString* error, int first, int last) const {
+    return saveTree(path, error, first, last, false);
+}
+
+// Makes the document of a saved tree as it is read: the root's entries one by one,
+// each page packed (and spilled) as soon as it is whole. The styles come after the
+// pages in the tree, so a page's items point at styles that are filled in later.
+class PageDocument::Loader {
+public:
+    explicit Loader(QString path) : path_(std::move(path)) {}
+
+    // Whether reading on is of use: the file is not plainly of another kind, nor damaged.
+    bool wanted() const { return !notReport_ && !damaged_; }
+    void damaged() { damaged_ = true; }
+    void notAReport() { notReport_ = true; }
+
+    void entry(const QString& key, const QVariant& value) {
+        if (key == u"format") {
+            format_ = value.toString();
+            if (format_ != u"zvrpk") notReport_ = true;
+        } else if (key == u"version") {
+            version_ = value.toInt();
+        } else if (key == u"name") {
+            d_.name_ = value.toString();
+        } else if (key == u"styles") {
+            const QVariantList styles = value.toList();
+            for (int i = 0; i < styles.size(); ++i) {
+                const QVariantMap m = styles[i].toMap();
+                QFont f;
+                f.fromString(m.value("font").toString());
+                f.setHintingPreference(QFont::HintingPreference(m.value("hint").toInt()));
+                ObjectStyle& st = style(i);
+                st.font = f;
+                st.metrics = QFontMetricsF(f);
+                st.lineHeight = st.metrics.lineSpacing() * kFontScale;
+                st.ascent = st.metrics.ascent() * kFontScale;
+            }
+            styles_ = int(styles.size());
+        }
+    }
+
+    void page(const QVariant& tree) {
+        const QVariantMap pm = tree.toMap();
         Page page;
         page.number = pm.value("n").toInt();
         page.size = QSizeF(pm.value("w").toDouble(), pm.value("h").toDouble());
@@ -484,102 +883,166 @@ std::optional<PageDocument> PageDocument::fromTree(const QVariant& tree, const Q
             for (const QVariant& iv : bm.value("items").toList()) {
                 const QVariantMap m = iv.toMap();
                 const int s = m.value("s").toInt();
-                if (s < 0 || s >= styles.size()) {
-                    if (error) *error = path + ": the file is damaged";
-                    return std::nullopt;
+                if (s < 0) {
+                    itemDamaged_ = true;
+                    return;
                 }
-                ObjectDef o;
-                o.kind = ObjectKind(m.value("o").toInt());
-                o.align = HAlign(m.value("a").toInt());
-                o.valign = VAlign(m.value("v").toInt());
-                o.color = QColor::fromRgba(QRgb(m.value("c").toULongLong()));
-                o.pen = m.value("p").toDouble();
-                o.radius = m.value("rad").toDouble();
-                o.scale = PictureScale(m.value("sc").toInt());
-                if (m.contains("f")) o.fill = QColor::fromRgba(QRgb(m.value("f").toULongLong()));
-                store->defs.push_back(o);
+                usedStyles_ = std::max(usedStyles_, s + 1);
                 Item it;
-                it.def = &store->defs.back();
-                it.style = styles[s];
+                it.def = def(m);
+                it.style = &style(s);
                 it.rect = rectOf(m.value("r"));
                 it.text = m.value("t").toString();
                 it.lines = m.value("l").toStringList();
                 if (m.contains("img")) it.image.loadFromData(m.value("img").toByteArray(), "PNG");
-                if (m.contains("bc")) {
-                    const QVariantMap bm2 = m.value("bc").toMap();
-                    auto bc = std::make_shared<BarcodeShape>();
-                    bc->size = QSizeF(bm2.value("w").toDouble(), bm2.value("h").toDouble());
-                    bc->fixedRatio = bm2.value("fixed").toBool();
-                    for (const QVariant& r : bm2.value("bars").toList()) bc->bars << rectOf(r);
-                    for (const QVariant& dv : bm2.value("dots").toList()) {
-                        const QVariantList l = dv.toList();
-                        bc->dots << BarcodeShape::Dot{QPointF(l.value(0).toDouble(), l.value(1).toDouble()), l.value(2).toDouble(),
-                                                      l.value(3).toBool()};
-                    }
-                    for (const QVariant& tv : bm2.value("texts").toList()) {
-                        const QVariantList l = tv.toList();
-                        bc->texts << BarcodeShape::Text{QPointF(l.value(0).toDouble(), l.value(1).toDouble()), l.value(2).toDouble(),
-                                                        l.value(3).toInt(), l.value(4).toString()};
-                    }
-                    it.barcode = bc;
-                }
+                if (m.contains("bc")) it.barcode = barcodeOf(m.value("bc").toMap());
                 band.items << it;
             }
             page.bands << band;
         }
-        d.append(page);
+        d_.append(page);
     }
-    d.owner_ = store;
-    return d;
+
+    std::optional<PageDocument> finish(QString* error) {
+        QString why;
+        if (damaged_) why = QStringLiteral("the file is damaged");
+        else if (notReport_ || format_ != u"zvrpk" || version_ < 1 || version_ > kFormatVersion) why = QStringLiteral("not a report file of this program");
+        else if (itemDamaged_ || usedStyles_ > styles_) why = QStringLiteral("the file is damaged");
+        if (!why.isEmpty()) {
+            if (error) *error = path_ + ": " + why;
+            return std::nullopt;
+        }
+        d_.owner_ = store_;
+        return std::move(d_);
+    }
+
+private:
+    ObjectStyle& style(int index) {
+        while (int(store_->styles.size()) <= index) store_->styles.emplace_back();
+        return store_->styles[size_t(index)];
+    }
+    // Items drawn alike share one definition.
+    const ObjectDef* def(const QVariantMap& m) {
+        ObjectDef o;
+        o.kind = ObjectKind(m.value("o").toInt());
+        o.align = HAlign(m.value("a").toInt());
+        o.valign = VAlign(m.value("v").toInt());
+        o.color = QColor::fromRgba(QRgb(m.value("c").toULongLong()));
+        o.pen = m.value("p").toDouble();
+        o.radius = m.value("rad").toDouble();
+        o.scale = PictureScale(m.value("sc").toInt());
+        if (m.contains("f")) o.fill = QColor::fromRgba(QRgb(m.value("f").toULongLong()));
+        const auto key = std::make_tuple(int(o.kind), int(o.align), int(o.valign), o.color.rgba(), o.fill.isValid(), o.fill.rgba(),
+                                         o.pen, o.radius, int(o.scale));
+        auto it = defs_.find(key);
+        if (it == defs_.end()) {
+            store_->defs.push_back(o);
+            it = defs_.emplace(key, &store_->defs.back()).first;
+        }
+        return it->second;
+    }
+    static std::shared_ptr<const BarcodeShape> barcodeOf(const QVariantMap& m) {
+        auto bc = std::make_shared<BarcodeShape>();
+        bc->size = QSizeF(m.value("w").toDouble(), m.value("h").toDouble());
+        bc->fixedRatio = m.value("fixed").toBool();
+        for (const QVariant& r : m.value("bars").toList()) bc->bars << rectOf(r);
+        for (const QVariant& dv : m.value("dots").toList()) {
+            const QVariantList l = dv.toList();
+            bc->dots << BarcodeShape::Dot{QPointF(l.value(0).toDouble(), l.value(1).toDouble()), l.value(2).toDouble(), l.value(3).toBool()};
+        }
+        for (const QVariant& tv : m.value("texts").toList()) {
+            const QVariantList l = tv.toList();
+            bc->texts << BarcodeShape::Text{QPointF(l.value(0).toDouble(), l.value(1).toDouble()), l.value(2).toDouble(),
+                                            l.value(3).toInt(), l.value(4).toString()};
+        }
+        return bc;
+    }
+
+    QString path_;
+    PageDocument d_;
+    std::shared_ptr<Store> store_ = std::make_shared<Store>();
+    std::map<std::tuple<int, int, int, QRgb, bool, QRgb, double, double, int>, const ObjectDef*> defs_;
+    QString format_;
+    int version_ = 0;
+    int styles_ = 0, usedStyles_ = 0;
+    bool notReport_ = false, damaged_ = false, itemDamaged_ = false;
+};
+
+namespace {
+
+bool openToRead(QFile& f, const QString& path, QString* error) {
+    if (f.open(QIODevice::ReadOnly)) return true;
+    if (error) *error = path + ": " + f.errorString();
+    return false;
 }
 
-bool PageDocument::saveRpk(const QString& path, QString* error, int first, int last) const {
-    const QByteArray cbor = QCborValue::fromVariant(toTree(first, last)).toCbor();
-    if (!pagesReadWhole(error)) return false;
-    return writeBytes(path, QByteArray(kRpkMagic) + qCompress(cbor, 9), error);
-}
+}  // namespace
 
 std::optional<PageDocument> PageDocument::loadRpk(const QString& path, QString* error) {
-    const std::optional<QByteArray> bytes = readBytes(path, error);
-    if (!bytes) return std::nullopt;
-    if (!bytes->startsWith(kRpkMagic)) {
-        if (error) *error = path + ": not a report file of this program";
-        return std::nullopt;
+    QFile f(path);
+    if (!openToRead(f, path, error)) return std::nullopt;
+    Loader loader(path);
+    if (f.read(sizeof(kRpkMagic) - 1) != kRpkMagic) {
+        loader.notAReport();
+        return loader.finish(error);
     }
-    const QByteArray cbor = qUncompress(bytes->mid(int(sizeof(kRpkMagic) - 1)));
-    QCborParserError parse;
-    const QCborValue v = QCborValue::fromCbor(cbor, &parse);
-    if (cbor.isEmpty() || parse.error != QCborError::NoError) {
-        if (error) *error = path + ": the file is damaged";
-        return std::nullopt;
+    // The tree's length before it is not needed: the stream says where it ends.
+    if (f.read(4).size() < 4) {
+        loader.damaged();
+        return loader.finish(error);
     }
-    return fromTree(v.toVariant(), path, error);
-}
-
-bool PageDocument::saveXml(const QString& path, QString* error, int first, int last) const {
-    QByteArray xml;
-    QXmlStreamWriter x(&xml);
-    x.setAutoFormatting(true);
-    x.writeStartDocument();
-    x.writeStartElement("zvreport");
-    writeValue(x, toTree(first, last));
-    x.writeEndElement();
-    x.writeEndDocument();
-    if (!pagesReadWhole(error)) return false;
-    return writeBytes(path, xml, error);
+    InflatingSource tree(f);
+    QCborStreamReader r(&tree);
+    auto fine = [&] { return r.lastError() == QCborError::NoError; };
+    if (!r.isMap()) {
+        if (fine()) loader.notAReport();
+    } else if (r.enterContainer()) {
+        while (fine() && r.hasNext() && loader.wanted()) {
+            const QString key = QCborValue::fromCbor(r).toVariant().toString();
+            if (key == u"pages" && r.isArray() && r.enterContainer()) {
+                while (fine() && r.hasNext() && loader.wanted()) {
+                    const QCborValue page = QCborValue::fromCbor(r);
+                    if (fine()) loader.page(page.toVariant());
+                }
+                if (fine() && loader.wanted()) r.leaveContainer();
+            } else {
+                const QCborValue value = QCborValue::fromCbor(r);
+                if (fine()) loader.entry(key, value.toVariant());
+            }
+        }
+        if (fine() && loader.wanted()) r.leaveContainer();
+    }
+    if (!fine() || (loader.wanted() && !tree.endedWhole())) loader.damaged();
+    return loader.finish(error);
 }
 
 std::optional<PageDocument> PageDocument::loadXml(const QString& path, QString* error) {
-    const std::optional<QByteArray> bytes = readBytes(path, error);
-    if (!bytes) return std::nullopt;
-    QXmlStreamReader x(*bytes);
-    QVariant tree;
-    if (x.readNextStartElement() && x.name() == u"zvreport" && x.readNextStartElement()) tree = readValue(x);
-    if (x.hasError() || !tree.isValid()) {
-        if (error) *error = path + ": not a report file of this program" + (x.hasError() ? " (" + x.errorString() + ")" : QString());
+    QFile f(path);
+    if (!openToRead(f, path, error)) return std::nullopt;
+    Loader loader(path);
+    QXmlStreamReader x(&f);
+    if (!x.readNextStartElement() || x.name() != u"zvreport" || !x.readNextStartElement() || x.name() != u"m") {
+        loader.notAReport();
+    } else {
+        while (loader.wanted() && x.readNextStartElement()) {   // an entry
+            const QString key = x.attributes().value("k").toString();
+            if (!x.readNextStartElement()) {   // without a value
+                loader.entry(key, QVariant());
+                continue;
+            }
+            if (key == u"pages" && x.name() == u"a") {
+                while (loader.wanted() && x.readNextStartElement()) loader.page(readValue(x));
+            } else {
+                loader.entry(key, readValue(x));
+            }
+            if (loader.wanted()) x.skipCurrentElement();   // the end of the entry
+        }
+    }
+    if (x.hasError()) {
+        if (error) *error = path + ": not a report file of this program (" + x.errorString() + ")";
         return std::nullopt;
     }
-    return fromTree(tree, path, error);
+    return loader.finish(error);
 }
 
 // ---------------------------------------------------------------- devices
@@ -653,7 +1116,7 @@ bool PageDocument::writePdf(const QString& path, QString* error, int first, int 
     }
     file.cancelWriting();
     if (error)
-        *error = canceled ? path + ": " + zhEn(QStringLiteral("已取消"), QStringLiteral("canceled"))
+        *error = canceled ? canceledText(path)
                           : path + (written == 0 ? QStringLiteral(": there is no page to write") : QStringLiteral(": the file could not be written"));
     return false;
 }

@@ -20,6 +20,9 @@ class QPrinter;
 
 namespace zv::report {
 
+// How the saved files' values are written: as CBOR or as XML elements (pagelist.cpp).
+class TreeWriter;
+
 class PageDocument {
 public:
     PageDocument() = default;
@@ -72,6 +75,7 @@ public:
 private:
     struct Store;
     class Spill;
+    class Loader;
     // A page as kept: its objects packed into a compressed byte string, so a long
     // report held for the preview costs a few bytes a text instead of a full object
     // tree a text. Pictures and bar codes stay shared beside the packed pages. Once a
@@ -83,6 +87,9 @@ private:
         QByteArray bytes;
         qint64 offset = -1;
         int length = 0;
+        // The styles of its items in the order they are first used, so a writer
+        // numbers the styles of a range without unpacking its pages twice.
+        QVector<const ObjectStyle*> styles;
     };
     struct Shared {
         QVector<QImage> images;
@@ -91,10 +98,15 @@ private:
     void append(const Page& page);
     // Moves the packed bytes kept in memory to the spill file, opening it first.
     void spillPages();
-    // Calls `f` with every page in the range (see the writers), one unpacked at a time.
+    // Whether the page at `index` is in the range `first`..`last` (see the writers).
+    bool inRange(int index, int first, int last) const;
+    // Calls `f` with every page in the range, one unpacked at a time.
     void forEachPage(int first, int last, const std::function<void(const Page&)>& f) const;
-    static std::optional<PageDocument> fromTree(const QVariant& tree, const QString& path, QString* error);
-    QVariant toTree(int first, int last) const;
+    // Writes the pages in the range as one tree of values (the saved files' content),
+    // page by page; false when a page could not be read back, the work was
+    // canceled (`canceled` set) or `w` failed.
+    bool writeTree(TreeWriter& w, int first, int last, bool* canceled) const;
+    bool saveTree(const QString& path, QString* error, int first, int last, bool rpk) const;
 
     QString name_;
     QVector<Packed> pages_;

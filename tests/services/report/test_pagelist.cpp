@@ -1,13 +1,20 @@
 #include "reportfixture.h"
 
 #include "services/env.h"
+#include "services/filesave.h"
+#include "services/report/barcode.h"
+#include "services/report/layout.h"
 #include "services/report/pagelist.h"
 #include "tests/support/runtimefixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QCborArray>
+#include <QCborValue>
 #include <QDir>
 #include <QFile>
+#include <QXmlStreamWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -133,6 +140,273 @@ TEST_F(SpilledPages, APageThatCannotBeReadBackFailsEveryWriter) {
         EXPECT_EQ(error, d.readError()) << ext;
         EXPECT_FALSE(QFile::exists(written(QStringLiteral("d.") + ext))) << ext;
     }
+}
+
+// ---------------------------------------------------------------- saved files
+
+// The files as the writers made them when they built the whole document as one tree
+// of values first (its maps in key order) and wrote that tree at once: what older
+// builds write and read.
+QVariantList rectList(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+QVariant wholeTree(const PageDocument& d, int first, int last) {
+    QHash<const ObjectStyle*, int> styleIndex;
+    QVariantList styles, pages;
+    for (int i = 0; i < d.pageCount(); ++i) {
+        const Page p = d.page(i);
+        if (first > 0 && last > 0 && (p.number < first || p.number > last)) continue;
+        QVariantList bands;
+        for (const PlacedBand& b : p.bands) {
+            QVariantList items;
+            for (const Item& it : b.items) {
+                const ObjectDef& o = *it.def;
+                int s = styleIndex.value(it.style, -1);
+                if (s < 0) {
+                    s = int(styles.size());
+                    styleIndex.insert(it.style, s);
+                    styles << QVariantMap{{"font", it.style->font.toString()}, {"hint", int(it.style->font.hintingPreference())}};
+                }
+                QVariantMap m{{"o", int(o.kind)}, {"a", int(o.align)},  {"v", int(o.valign)}, {"c", qulonglong(o.color.rgba())},
+                              {"p", o.pen},       {"rad", o.radius},   {"sc", int(o.scale)}, {"s", s},
+                              {"r", rectList(it.rect)}};
+                if (o.fill.isValid()) m["f"] = qulonglong(o.fill.rgba());
+                if (!it.text.isEmpty()) m["t"] = it.text;
+                // (A list of lines was once written to XML as one text, empty for
+                // two lines or more; it is a list of texts in both forms now.)
+                if (!it.lines.isEmpty()) m["l"] = QVariant(QVariantList(it.lines.begin(), it.lines.end()));
+                if (!it.image.isNull()) {
+                    QByteArray png;
+                    QBuffer buf(&png);
+                    buf.open(QIODevice::WriteOnly);
+                    it.image.save(&buf, "PNG");
+                    m["img"] = png;
+                }
+                if (it.barcode) {
+                    const BarcodeShape& bc = *it.barcode;
+                    QVariantList bars, dots, texts;
+                    for (const QRectF& r : bc.bars) bars << QVariant(rectList(r));
+                    for (const BarcodeShape::Dot& dot : bc.dots)
+                        dots << QVariant(QVariantList{dot.centre.x(), dot.centre.y(), dot.diameter, dot.hexagon});
+                    for (const BarcodeShape::Text& t : bc.texts)
+                        texts << QVariant(QVariantList{t.at.x(), t.at.y(), t.size, t.halign, t.text});
+                    m["bc"] = QVariantMap{{"w", bc.size.width()}, {"h", bc.size.height()}, {"bars", bars},
+                                          {"dots", dots},         {"texts", texts},        {"fixed", bc.fixedRatio}};
+                }
+                items << m;
+            }
+            bands << QVariantMap{{"k", int(b.kind)}, {"g", b.group}, {"r", rectList(b.rect)}, {"items", items}};
+        }
+        pages << QVariantMap{{"n", p.number}, {"w", p.size.width()}, {"h", p.size.height()}, {"bands", bands}};
+    }
+    return QVariantMap{{"format", "zvrpk"}, {"version", 1}, {"name", d.name()}, {"styles", styles}, {"pages", pages}};
+}
+
+QByteArray wholeRpk(const PageDocument& d, int first, int last) {
+    return QByteArray("ZVRPK1\n") + qCompress(QCborValue::fromVariant(wholeTree(d, first, last)).toCbor(), 9);
+}
+
+void writeXmlValue(QXmlStreamWriter& x, const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::QVariantMap: {
+        x.writeStartElement("m");
+        const QVariantMap m = v.toMap();
+        for (auto it = m.begin(); it != m.end(); ++it) {
+            x.writeStartElement("e");
+            x.writeAttribute("k", it.key());
+            writeXmlValue(x, it.value());
+            x.writeEndElement();
+        }
+        x.writeEndElement();
+        break;
+    }
+    case QMetaType::QVariantList:
+        x.writeStartElement("a");
+        for (const QVariant& e : v.toList()) writeXmlValue(x, e);
+        x.writeEndElement();
+        break;
+    case QMetaType::Bool: x.writeEmptyElement(v.toBool() ? "t" : "f"); break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: x.writeTextElement("i", QString::number(v.toLongLong())); break;
+    case QMetaType::Double: x.writeTextElement("d", QString::number(v.toDouble(), 'g', 17)); break;
+    case QMetaType::QByteArray: x.writeTextElement("b", QString::fromLatin1(v.toByteArray().toBase64())); break;
+    case QMetaType::UnknownType: x.writeEmptyElement("n"); break;
+    default: x.writeTextElement("s", v.toString()); break;
+    }
+}
+
+QByteArray wholeXml(const PageDocument& d, int first, int last) {
+    QByteArray xml;
+    QXmlStreamWriter x(&xml);
+    x.setAutoFormatting(true);
+    x.writeStartDocument();
+    x.writeStartElement("zvreport");
+    writeXmlValue(x, wholeTree(d, first, last));
+    x.writeEndElement();
+    x.writeEndDocument();
+    return xml;
+}
+
+// Everything a page can hold: a wrapped text, a picture, a filled box with round
+// corners, a line, bar codes with and without their text, over a few pages.
+const char* kEveryObject = R"(zvreport 1
+page paper=A6 margins=5,5,5,5
+font family="Noto Sans CJK TC" size=10
+band detail height=40
+  field x=0 y=0 w=30 h=5 expr=name stretch
+  picture x=32 y=0 w=20 h=10 expr=photo
+  box x=54 y=0 w=20 h=10 fill=#ffe0a0 radius=2 pen=0.3
+  line x=0 y=12 w=80 h=0
+  barcode x=0 y=14 w=40 h=12 expr=code type=code128
+  barcode x=42 y=14 w=30 h=20 expr=code type=qrcode text=no
+)";
+
+class SavedReports : public SpilledPages {
+protected:
+    void TearDown() override {
+        filefault::clear();
+        SpilledPages::TearDown();
+    }
+    static PageDocument everyObject(qint64 threshold) {
+        PageDocument::setSpillThreshold(threshold);
+        auto c = std::make_unique<db::Cursor>("rptcur", QVector<db::FieldDef>{db::C("name", 80), db::C("code", 10)});
+        for (int i = 0; i < 12; ++i) {
+            c->append();
+            c->setValue("name", i % 3 ? QString("客戶%1號").arg(i) : QString("很長的客戶名稱會折成好幾行文字第%1號").arg(i));
+            c->setValue("code", QString("C%1").arg(i, 4, 10, QChar('0')));
+        }
+        c->goTop();
+        QImage photo(8, 6, QImage::Format_RGB32);
+        photo.fill(QColor(30, 120, 200));
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        photo.save(&buf, "PNG");
+        RenderOptions options;
+        options.variables = {{"photo", png}};
+        RenderResult r;
+        PageDocument d = PageDocument::render(std::make_shared<const Report>(parseLayout(kEveryObject, "every.rpt")), *c, options, &r);
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        return d;
+    }
+    static void put(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+// Written page by page, the files are byte for byte those of the whole tree, for every
+// page or a range, from pages in memory, in the spill file, or read from a file.
+TEST_F(SavedReports, AreTheBytesOfTheWholeTreeWrittenAtOnce) {
+    env().set("_xtemppath", temp.path());
+    const PageDocument objects = everyObject(qint64(1) << 40);
+    ASSERT_GE(objects.pageCount(), 3);
+    const PageDocument spilled = rendered(8 * 1024);
+    QString error;
+    ASSERT_TRUE(spilled.saveRpk(written("spilled.rpk"), &error));
+    const auto reopened = PageDocument::loadRpk(written("spilled.rpk"), &error);
+    ASSERT_TRUE(reopened) << error.toStdString();
+    const std::pair<const char*, const PageDocument*> documents[] = {{"objects", &objects}, {"spilled", &spilled}, {"reopened", &*reopened}};
+    for (const auto& [name, d] : documents)
+        for (const auto& [first, last] : {std::pair{0, 0}, std::pair{2, 3}, std::pair{40, 50}}) {
+            const QString at = QStringLiteral("%1 %2-%3").arg(name).arg(first).arg(last);
+            ASSERT_TRUE(d->saveRpk(written("d.rpk"), &error, first, last)) << error.toStdString();
+            EXPECT_EQ(read(written("d.rpk")), wholeRpk(*d, first, last)) << at.toStdString();
+            ASSERT_TRUE(d->saveXml(written("d.xml"), &error, first, last)) << error.toStdString();
+            EXPECT_EQ(read(written("d.xml")), wholeXml(*d, first, last)) << at.toStdString();
+        }
+}
+
+// Files written the old way, and long ones written now, open as the document that
+// wrote them, their pages spilled as they are read.
+TEST_F(SavedReports, OpenAsTheDocumentThatWroteThem) {
+    env().set("_xtemppath", temp.path());
+    const PageDocument objects = everyObject(qint64(1) << 40);
+    const PageDocument spilled = rendered(8 * 1024);
+    QString error;
+    put(written("old.rpk"), wholeRpk(objects, 0, 0));
+    put(written("old.xml"), wholeXml(objects, 0, 0));
+    ASSERT_TRUE(spilled.saveRpk(written("new.rpk"), &error)) << error.toStdString();
+    ASSERT_TRUE(spilled.saveXml(written("new.xml"), &error)) << error.toStdString();
+    const std::pair<const char*, const PageDocument*> files[] = {
+        {"old.rpk", &objects}, {"old.xml", &objects}, {"new.rpk", &spilled}, {"new.xml", &spilled}};
+    for (const auto& [name, source] : files) {
+        const QString path = written(name);
+        const auto d = path.endsWith("xml") ? PageDocument::loadXml(path, &error) : PageDocument::loadRpk(path, &error);
+        ASSERT_TRUE(d) << name << ": " << error.toStdString();
+        ASSERT_EQ(d->pageCount(), source->pageCount()) << name;
+        for (int i = 0; i < source->pageCount(); ++i) ASSERT_EQ(d->texts(i), source->texts(i)) << name << " " << i;
+        for (int i : {0, 2, source->pageCount() - 1}) EXPECT_EQ(d->image(i, 72), source->image(i, 72)) << name << " " << i;
+        EXPECT_EQ(wholeRpk(*d, 0, 0), wholeRpk(*source, 0, 0)) << name;
+    }
+    EXPECT_TRUE(QDir(temp.path()).isEmpty());
+}
+
+// A file cut short or damaged anywhere is refused with what it is, and nothing else
+// is made of it.
+TEST_F(SavedReports, CutOrDamagedFilesAreRefused) {
+    const PageDocument d = rendered(qint64(1) << 40);
+    QString error;
+    ASSERT_TRUE(d.saveRpk(written("whole.rpk"), &error));
+    ASSERT_TRUE(d.saveXml(written("whole.xml"), &error));
+    const QByteArray rpk = read(written("whole.rpk")), xml = read(written("whole.xml"));
+    QByteArray flipped = rpk;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x5a);
+    const QString damaged = QStringLiteral("the file is damaged"), notReport = QStringLiteral("not a report file of this program");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString says;
+    };
+    const Case cases[] = {
+        {"empty.rpk", {}, notReport},
+        {"other.rpk", xml, notReport},
+        {"mark.rpk", rpk.left(7), damaged},
+        {"length.rpk", rpk.left(11), damaged},
+        {"half.rpk", rpk.left(rpk.size() / 2), damaged},
+        {"checksum.rpk", rpk.left(rpk.size() - 1), damaged},
+        {"flipped.rpk", flipped, damaged},
+        {"tree.rpk", QByteArray("ZVRPK1\n") + qCompress(QCborValue(QCborArray{1, 2}).toCbor(), 9), notReport},
+        {"empty.xml", {}, notReport},
+        {"half.xml", xml.left(xml.size() / 2), notReport},
+        {"other.xml", rpk, notReport},
+        {"tree.xml", "<?xml version=\"1.0\"?><zvreport><a><i>1</i></a></zvreport>", notReport},
+    };
+    for (const Case& c : cases) {
+        const QString path = written(c.name);
+        put(path, c.bytes);
+        const auto opened = path.endsWith("xml") ? PageDocument::loadXml(path, &error) : PageDocument::loadRpk(path, &error);
+        EXPECT_FALSE(opened) << c.name;
+        EXPECT_TRUE(error.startsWith(path + ": " + c.says)) << c.name << ": " << error.toStdString();
+    }
+}
+
+// A file that cannot be written whole fails with its cause and leaves the file of that
+// name as it was, or none.
+TEST_F(SavedReports, AFailedWriteLeavesNoFile) {
+    const PageDocument d = rendered(qint64(1) << 40);
+    QString error;
+    for (const char* name : {"full.rpk", "full.xml"}) {
+        const QString path = written(name);
+        put(path, "before");
+        filefault::fillDisk(out.path(), 2048);
+        EXPECT_FALSE(QString(name).endsWith("xml") ? d.saveXml(path, &error) : d.saveRpk(path, &error)) << name;
+        filefault::clear();
+        EXPECT_EQ(error, path + ": " + diskFullText()) << name;
+        EXPECT_EQ(read(path), QByteArray("before")) << name;
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{name}) << name;
+        QFile::remove(path);
+    }
+    const QString nowhere = written("missing/report.rpk");
+    EXPECT_FALSE(d.saveRpk(nowhere, &error));
+    EXPECT_TRUE(error.startsWith(nowhere + ": ")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(nowhere));
 }
 
 }  // namespace
