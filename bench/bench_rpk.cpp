@@ -1,6 +1,8 @@
 // A long preview saved as a portable report file (RPK) and as its XML form, and each
 // file opened again: the customer list (its layout, nine fields a row, landscape) over
 // 10,000 and 100,000 customers, or the sizes `--rows=10000,100000,1000000` asks for.
+// The files are written in a folder of the working directory (the XML form takes
+// about 19 kB a customer, so it is left out from 1,000,000 customers on).
 // The document is rendered once a size before its cases; each case's peak memory is
 // what it adds to the process (the memory of the render given back to the system
 // first), so a writer or reader that holds the whole report shows it.
@@ -18,7 +20,7 @@ using namespace zv;
 
 namespace {
 
-QTemporaryDir* folder = nullptr;
+std::unique_ptr<QTemporaryDir> folder;
 int renderedRows = 0;
 std::optional<report::PageDocument> document;
 
@@ -108,11 +110,17 @@ void OpenXml(benchmark::State& state) { open(state, "xml", &report::PageDocument
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::runInProgram(argc, argv, [&](bench::WindowProgram& program) {
-        folder = &program.dir;
+    return bench::runInProgram(argc, argv, [&](bench::WindowProgram&) {
+        folder = std::make_unique<QTemporaryDir>(QDir::current().filePath(QStringLiteral("rpkbench-XXXXXX")));
+        // The document's fonts and the files go while the application is still there.
+        qAddPostRoutine([] {
+            document.reset();
+            folder.reset();
+        });
         for (const int n : bench::sizesFrom(argc, argv)) {
             benchmark::RegisterBenchmark("SaveRpk", SaveRpk)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", bench::largest);
             benchmark::RegisterBenchmark("OpenRpk", OpenRpk)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", bench::largest);
+            if (n >= 1000000) continue;
             benchmark::RegisterBenchmark("SaveXml", SaveXml)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", bench::largest);
             benchmark::RegisterBenchmark("OpenXml", OpenXml)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", bench::largest);
         }

@@ -735,7 +735,7 @@ QString canceledText(const QString& path) { return path + ": " + zhEn(QStringLit
 
 }  // namespace
 
-bool PageDocument::writeTree(TreeWriter& w, int first, int last, bool* canceled) const {
+bool PageDocument::writeTree(TreeWriter& w, int first, int last, const std::function<bool()>& writing, bool* canceled) const {
     // The styles are numbered in the order the pages first use them.
     QVector<int> pages;
     QHash<const ObjectStyle*, int> styleIndex;
@@ -762,7 +762,7 @@ bool PageDocument::writeTree(TreeWriter& w, int first, int last, bool* canceled)
             return false;
         }
         const Page p = page(pages[k]);
-        if (!readError_.isEmpty()) return false;
+        if (!readError_.isEmpty() || !writing()) return false;
         writePage(w, p, styleIndex);
     }
     w.endList();
@@ -800,7 +800,7 @@ bool PageDocument::saveTree(const QString& path, QString* error, int first, int 
             std::unique_ptr<TreeWriter> w;
             if (rpk) w = std::make_unique<CborTreeWriter>(&sink);
             else w = std::make_unique<XmlTreeWriter>(&sink);
-            whole = writeTree(*w, first, last, &canceled);
+            whole = writeTree(*w, first, last, [&result] { return result.ok; }, &canceled);
         }
         whole = whole && sink.finish();
         if (whole && rpk) {
@@ -840,7 +840,7 @@ public:
     explicit Loader(QString path) : path_(std::move(path)) {}
 
     // Whether reading on is of use: the file is not plainly of another kind, nor damaged.
-    bool wanted() const { return !notReport_ && !damaged_; }
+    bool wanted() const { return !notReport_ && !damaged_ && !itemDamaged_; }
     void damaged() { damaged_ = true; }
     void notAReport() { notReport_ = true; }
 
@@ -882,8 +882,10 @@ public:
             band.rect = rectOf(bm.value("r"));
             for (const QVariant& iv : bm.value("items").toList()) {
                 const QVariantMap m = iv.toMap();
+                // Styles are numbered as the pages first use them, so a page can use
+                // at most the next one (a damaged number makes no styles for it).
                 const int s = m.value("s").toInt();
-                if (s < 0) {
+                if (s < 0 || (s > usedStyles_ && s >= styles_)) {
                     itemDamaged_ = true;
                     return;
                 }

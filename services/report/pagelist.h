@@ -104,8 +104,8 @@ private:
     void forEachPage(int first, int last, const std::function<void(const Page&)>& f) const;
     // Writes the pages in the range as one tree of values (the saved files' content),
     // page by page; false when a page could not be read back, the work was
-    // canceled (`canceled` set) or `w` failed.
-    bool writeTree(TreeWriter& w, int first, int last, bool* canceled) const;
+    // canceled (`canceled` set) or `writing` says the file failed.
+    bool writeTree(TreeWriter& w, int first, int last, const std::function<bool()>& writing, bool* canceled) const;
     bool saveTree(const QString& path, QString* error, int first, int last, bool rpk) const;
 
     QString name_;
