@@ -907,9 +907,11 @@ public:
 
     std::optional<PageDocument> finish(QString* error) {
         QString why;
-        if (damaged_) why = QStringLiteral("the file is damaged");
-        else if (notReport_ || format_ != u"zvrpk" || version_ < 1 || version_ > kFormatVersion) why = QStringLiteral("not a report file of this program");
-        else if (itemDamaged_ || usedStyles_ > styles_) why = QStringLiteral("the file is damaged");
+        // A damaged item stops the reading before the version.
+        const bool report = !notReport_ && format_ == u"zvrpk";
+        if (damaged_ || (report && itemDamaged_)) why = QStringLiteral("the file is damaged");
+        else if (!report || version_ < 1 || version_ > kFormatVersion) why = QStringLiteral("not a report file of this program");
+        else if (usedStyles_ > styles_) why = QStringLiteral("the file is damaged");
         if (!why.isEmpty()) {
             if (error) *error = path_ + ": " + why;
             return std::nullopt;

@@ -358,6 +358,23 @@ TEST_F(SavedReports, CutOrDamagedFilesAreRefused) {
     const QByteArray rpk = read(written("whole.rpk")), xml = read(written("whole.xml"));
     QByteArray flipped = rpk;
     flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x5a);
+    // The first item of the first page naming a style far past any the pages made.
+    QVariantMap tree = wholeTree(d, 1, 1).toMap(), page = tree["pages"].toList()[0].toMap();
+    QVariantList bands = page["bands"].toList();
+    QVariantMap band = bands[0].toMap();
+    QVariantList items = band["items"].toList();
+    QVariantMap item = items[0].toMap();
+    item["s"] = 1000000000;
+    items[0] = item;
+    band["items"] = items;
+    bands[0] = band;
+    page["bands"] = bands;
+    tree["pages"] = QVariantList{page};
+    QByteArray styleXml;
+    QXmlStreamWriter x(&styleXml);
+    x.writeStartElement("zvreport");
+    writeXmlValue(x, tree);
+    x.writeEndElement();
     const QString damaged = QStringLiteral("the file is damaged"), notReport = QStringLiteral("not a report file of this program");
     struct Case {
         const char* name;
@@ -373,7 +390,9 @@ TEST_F(SavedReports, CutOrDamagedFilesAreRefused) {
         {"checksum.rpk", rpk.left(rpk.size() - 1), damaged},
         {"flipped.rpk", flipped, damaged},
         {"tree.rpk", QByteArray("ZVRPK1\n") + qCompress(QCborValue(QCborArray{1, 2}).toCbor(), 9), notReport},
+        {"style.rpk", QByteArray("ZVRPK1\n") + qCompress(QCborValue::fromVariant(tree).toCbor(), 9), damaged},
         {"empty.xml", {}, notReport},
+        {"style.xml", styleXml, damaged},
         {"half.xml", xml.left(xml.size() / 2), notReport},
         {"other.xml", rpk, notReport},
         {"tree.xml", "<?xml version=\"1.0\"?><zvreport><a><i>1</i></a></zvreport>", notReport},
