@@ -10,6 +10,8 @@
 #include "../progress.h"
 
 #include <QBuffer>
+#include <QCborArray>
+#include <QCborMap>
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
 #include <QCborValue>
@@ -55,22 +57,25 @@ private:
     std::function<void(const Page&)> keep_;
 };
 
-QRectF rectOf(const QVariant& v) {
-    const QVariantList l = v.toList();
-    return QRectF(l.value(0).toDouble(), l.value(1).toDouble(), l.value(2).toDouble(), l.value(3).toDouble());
+// A saved tree's values are read as CBOR values, from either form.
+QCborValue valueAt(const QCborMap& m, const char* key) { return m.value(QLatin1StringView(key)); }
+
+QRectF rectOf(const QCborValue& v) {
+    const QCborArray l = v.toArray();
+    return QRectF(l.at(0).toDouble(), l.at(1).toDouble(), l.at(2).toDouble(), l.at(3).toDouble());
 }
 
 // ---------------------------------------------------------------- XML form of a tree
 
 // Values of the tree as elements: m (map of e entries with a key), a (list),
 // s (text), i (whole number), d (number), b (bytes, base64), t and f (truth), n.
-QVariant readValue(QXmlStreamReader& x) {
-    const QString n = x.name().toString();
-    if (n == "m") {
-        QVariantMap m;
+QCborValue readValue(QXmlStreamReader& x) {
+    const QStringView n = x.name();
+    if (n == u"m") {
+        QCborMap m;
         while (x.readNextStartElement()) {
             const QString key = x.attributes().value("k").toString();
-            QVariant value;
+            QCborValue value;
             if (x.readNextStartElement()) {
                 value = readValue(x);
                 x.skipCurrentElement();   // the end of the entry
@@ -79,19 +84,21 @@ QVariant readValue(QXmlStreamReader& x) {
         }
         return m;
     }
-    if (n == "a") {
-        QVariantList l;
-        while (x.readNextStartElement()) l << readValue(x);
+    if (n == u"a") {
+        QCborArray l;
+        while (x.readNextStartElement()) l.append(readValue(x));
         return l;
     }
-    if (n == "t" || n == "f" || n == "n") {
+    if (n == u"t" || n == u"f" || n == u"n") {
+        const bool truth = n == u"t", none = n == u"n";
         x.skipCurrentElement();
-        return n == "n" ? QVariant() : QVariant(n == "t");
+        return none ? QCborValue() : QCborValue(truth);
     }
+    const bool whole = n == u"i", number = n == u"d", bytes = n == u"b";
     const QString text = x.readElementText();
-    if (n == "i") return text.toLongLong();
-    if (n == "d") return text.toDouble();
-    if (n == "b") return QByteArray::fromBase64(text.toLatin1());
+    if (whole) return text.toLongLong();
+    if (number) return text.toDouble();
+    if (bytes) return QByteArray::fromBase64(text.toLatin1());
     return text;
 }
 
@@ -844,21 +851,21 @@ public:
     void damaged() { damaged_ = true; }
     void notAReport() { notReport_ = true; }
 
-    void entry(const QString& key, const QVariant& value) {
+    void entry(const QString& key, const QCborValue& value) {
         if (key == u"format") {
             format_ = value.toString();
             if (format_ != u"zvrpk") notReport_ = true;
         } else if (key == u"version") {
-            version_ = value.toInt();
+            version_ = value.toInteger();
         } else if (key == u"name") {
             d_.name_ = value.toString();
         } else if (key == u"styles") {
-            const QVariantList styles = value.toList();
+            const QCborArray styles = value.toArray();
             for (int i = 0; i < styles.size(); ++i) {
-                const QVariantMap m = styles[i].toMap();
+                const QCborMap m = styles[i].toMap();
                 QFont f;
-                f.fromString(m.value("font").toString());
-                f.setHintingPreference(QFont::HintingPreference(m.value("hint").toInt()));
+                f.fromString(valueAt(m, "font").toString());
+                f.setHintingPreference(QFont::HintingPreference(valueAt(m, "hint").toInteger()));
                 ObjectStyle& st = style(i);
                 st.font = f;
                 st.metrics = QFontMetricsF(f);
@@ -869,35 +876,40 @@ public:
         }
     }
 
-    void page(const QVariant& tree) {
-        const QVariantMap pm = tree.toMap();
+    void page(const QCborValue& tree) {
+        const QCborMap pm = tree.toMap();
         Page page;
-        page.number = pm.value("n").toInt();
-        page.size = QSizeF(pm.value("w").toDouble(), pm.value("h").toDouble());
-        for (const QVariant& bv : pm.value("bands").toList()) {
-            const QVariantMap bm = bv.toMap();
+        page.number = int(valueAt(pm, "n").toInteger());
+        page.size = QSizeF(valueAt(pm, "w").toDouble(), valueAt(pm, "h").toDouble());
+        for (const QCborValue bv : valueAt(pm, "bands").toArray()) {
+            const QCborMap bm = bv.toMap();
             PlacedBand band;
-            band.kind = BandKind(bm.value("k").toInt());
-            band.group = bm.value("g").toInt();
-            band.rect = rectOf(bm.value("r"));
-            for (const QVariant& iv : bm.value("items").toList()) {
-                const QVariantMap m = iv.toMap();
+            band.kind = BandKind(valueAt(bm, "k").toInteger());
+            band.group = int(valueAt(bm, "g").toInteger());
+            band.rect = rectOf(valueAt(bm, "r"));
+            for (const QCborValue iv : valueAt(bm, "items").toArray()) {
+                const QCborMap m = iv.toMap();
                 // Styles are numbered as the pages first use them, so a page can use
                 // at most the next one (a damaged number makes no styles for it).
-                const int s = m.value("s").toInt();
+                const qint64 s = valueAt(m, "s").toInteger();
                 if (s < 0 || (s > usedStyles_ && s >= styles_)) {
                     itemDamaged_ = true;
                     return;
                 }
-                usedStyles_ = std::max(usedStyles_, s + 1);
+                usedStyles_ = std::max(usedStyles_, int(s) + 1);
                 Item it;
                 it.def = def(m);
-                it.style = &style(s);
-                it.rect = rectOf(m.value("r"));
-                it.text = m.value("t").toString();
-                it.lines = m.value("l").toStringList();
-                if (m.contains("img")) it.image.loadFromData(m.value("img").toByteArray(), "PNG");
-                if (m.contains("bc")) it.barcode = barcodeOf(m.value("bc").toMap());
+                it.style = &style(int(s));
+                it.rect = rectOf(valueAt(m, "r"));
+                it.text = valueAt(m, "t").toString();
+                // A list of texts (once written to XML as one text when it had one line).
+                const QCborValue lines = valueAt(m, "l");
+                if (lines.isString()) it.lines << lines.toString();
+                for (const QCborValue line : lines.toArray()) it.lines << line.toString();
+                const QCborValue image = valueAt(m, "img");
+                if (image.isByteArray()) it.image.loadFromData(image.toByteArray(), "PNG");
+                const QCborValue barcode = valueAt(m, "bc");
+                if (barcode.isMap()) it.barcode = barcodeOf(barcode.toMap());
                 band.items << it;
             }
             page.bands << band;
@@ -926,16 +938,17 @@ private:
         return store_->styles[size_t(index)];
     }
     // Items drawn alike share one definition.
-    const ObjectDef* def(const QVariantMap& m) {
+    const ObjectDef* def(const QCborMap& m) {
         ObjectDef o;
-        o.kind = ObjectKind(m.value("o").toInt());
-        o.align = HAlign(m.value("a").toInt());
-        o.valign = VAlign(m.value("v").toInt());
-        o.color = QColor::fromRgba(QRgb(m.value("c").toULongLong()));
-        o.pen = m.value("p").toDouble();
-        o.radius = m.value("rad").toDouble();
-        o.scale = PictureScale(m.value("sc").toInt());
-        if (m.contains("f")) o.fill = QColor::fromRgba(QRgb(m.value("f").toULongLong()));
+        o.kind = ObjectKind(valueAt(m, "o").toInteger());
+        o.align = HAlign(valueAt(m, "a").toInteger());
+        o.valign = VAlign(valueAt(m, "v").toInteger());
+        o.color = QColor::fromRgba(QRgb(valueAt(m, "c").toInteger()));
+        o.pen = valueAt(m, "p").toDouble();
+        o.radius = valueAt(m, "rad").toDouble();
+        o.scale = PictureScale(valueAt(m, "sc").toInteger());
+        const QCborValue fill = valueAt(m, "f");
+        if (!fill.isUndefined()) o.fill = QColor::fromRgba(QRgb(fill.toInteger()));
         const auto key = std::make_tuple(int(o.kind), int(o.align), int(o.valign), o.color.rgba(), o.fill.isValid(), o.fill.rgba(),
                                          o.pen, o.radius, int(o.scale));
         auto it = defs_.find(key);
@@ -945,19 +958,19 @@ private:
         }
         return it->second;
     }
-    static std::shared_ptr<const BarcodeShape> barcodeOf(const QVariantMap& m) {
+    static std::shared_ptr<const BarcodeShape> barcodeOf(const QCborMap& m) {
         auto bc = std::make_shared<BarcodeShape>();
-        bc->size = QSizeF(m.value("w").toDouble(), m.value("h").toDouble());
-        bc->fixedRatio = m.value("fixed").toBool();
-        for (const QVariant& r : m.value("bars").toList()) bc->bars << rectOf(r);
-        for (const QVariant& dv : m.value("dots").toList()) {
-            const QVariantList l = dv.toList();
-            bc->dots << BarcodeShape::Dot{QPointF(l.value(0).toDouble(), l.value(1).toDouble()), l.value(2).toDouble(), l.value(3).toBool()};
+        bc->size = QSizeF(valueAt(m, "w").toDouble(), valueAt(m, "h").toDouble());
+        bc->fixedRatio = valueAt(m, "fixed").toBool();
+        for (const QCborValue r : valueAt(m, "bars").toArray()) bc->bars << rectOf(r);
+        for (const QCborValue dv : valueAt(m, "dots").toArray()) {
+            const QCborArray l = dv.toArray();
+            bc->dots << BarcodeShape::Dot{QPointF(l.at(0).toDouble(), l.at(1).toDouble()), l.at(2).toDouble(), l.at(3).toBool()};
         }
-        for (const QVariant& tv : m.value("texts").toList()) {
-            const QVariantList l = tv.toList();
-            bc->texts << BarcodeShape::Text{QPointF(l.value(0).toDouble(), l.value(1).toDouble()), l.value(2).toDouble(),
-                                            l.value(3).toInt(), l.value(4).toString()};
+        for (const QCborValue tv : valueAt(m, "texts").toArray()) {
+            const QCborArray l = tv.toArray();
+            bc->texts << BarcodeShape::Text{QPointF(l.at(0).toDouble(), l.at(1).toDouble()), l.at(2).toDouble(), int(l.at(3).toInteger()),
+                                            l.at(4).toString()};
         }
         return bc;
     }
@@ -967,7 +980,7 @@ private:
     std::shared_ptr<Store> store_ = std::make_shared<Store>();
     std::map<std::tuple<int, int, int, QRgb, bool, QRgb, double, double, int>, const ObjectDef*> defs_;
     QString format_;
-    int version_ = 0;
+    qint64 version_ = 0;
     int styles_ = 0, usedStyles_ = 0;
     bool notReport_ = false, damaged_ = false, itemDamaged_ = false;
 };
@@ -1002,16 +1015,16 @@ std::optional<PageDocument> PageDocument::loadRpk(const QString& path, QString* 
         if (fine()) loader.notAReport();
     } else if (r.enterContainer()) {
         while (fine() && r.hasNext() && loader.wanted()) {
-            const QString key = QCborValue::fromCbor(r).toVariant().toString();
+            const QString key = QCborValue::fromCbor(r).toString();
             if (key == u"pages" && r.isArray() && r.enterContainer()) {
                 while (fine() && r.hasNext() && loader.wanted()) {
                     const QCborValue page = QCborValue::fromCbor(r);
-                    if (fine()) loader.page(page.toVariant());
+                    if (fine()) loader.page(page);
                 }
                 if (fine() && loader.wanted()) r.leaveContainer();
             } else {
                 const QCborValue value = QCborValue::fromCbor(r);
-                if (fine()) loader.entry(key, value.toVariant());
+                if (fine()) loader.entry(key, value);
             }
         }
         if (fine() && loader.wanted()) r.leaveContainer();
@@ -1031,7 +1044,7 @@ std::optional<PageDocument> PageDocument::loadXml(const QString& path, QString* 
         while (loader.wanted() && x.readNextStartElement()) {   // an entry
             const QString key = x.attributes().value("k").toString();
             if (!x.readNextStartElement()) {   // without a value
-                loader.entry(key, QVariant());
+                loader.entry(key, QCborValue());
                 continue;
             }
             if (key == u"pages" && x.name() == u"a") {
