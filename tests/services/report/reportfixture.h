@@ -1,10 +1,15 @@
 #pragma once
 // Shared pieces of the report tests: the fixture layouts, a customer cursor, the
-// text of a PDF file as pdftotext reads it, and a sink that keeps the pages.
+// text of a PDF file as pdftotext reads it, a sink that keeps the pages, and the
+// progress window's 取消 pressed as soon as it shows.
 #include "tests/support/sourcefile.h"
 #include "services/decimal.h"
 #include "services/db/cursor.h"
+#include "services/progress.h"
 #include "services/report/engine.h"
+#include "tests/support/replaced.h"
+
+#include <QAbstractButton>
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,6 +76,18 @@ public:
         return out;
     }
     std::vector<report::Page> pages;
+};
+
+// The progress window's 取消, pressed as soon as the window shows.
+struct CancelWhenShown {
+    test::Replaced<int> delay{progressShowDelayMs(), 0};
+    test::Replaced<std::function<void(QWidget&)>> hook{progressShownHook(), [this](QWidget& w) {
+                                                             title = w.windowTitle();
+                                                             auto* b = w.findChild<QAbstractButton*>("cancelbtn");
+                                                             caption = b ? b->text() : QString();
+                                                             if (b) b->click();
+                                                         }};
+    QString title, caption;
 };
 
 }  // namespace zv::test

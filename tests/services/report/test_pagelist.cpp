@@ -406,6 +406,25 @@ TEST_F(SavedReports, CutOrDamagedFilesAreRefused) {
     }
 }
 
+// 取消 during a save leaves the file of that name as it was.
+TEST_F(SavedReports, ACanceledSaveKeepsTheOldFile) {
+    const PageDocument d = rendered(qint64(1) << 40);
+    for (const char* name : {"canceled.rpk", "canceled.xml"}) {
+        const QString path = written(name);
+        put(path, "before");
+        test::CancelWhenShown cancel;
+        QString error;
+        bool saved = true;
+        EXPECT_EQ(runSliced("save", [&](LongWork&) { saved = QString(name).endsWith("xml") ? d.saveXml(path, &error) : d.saveRpk(path, &error); }),
+                  WorkEnd::Canceled);
+        EXPECT_FALSE(saved) << name;
+        EXPECT_EQ(error, path + ": 已取消") << name;
+        EXPECT_EQ(read(path), QByteArray("before")) << name;
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{name}) << name;
+        QFile::remove(path);
+    }
+}
+
 // A file that cannot be written whole fails with its cause and leaves the file of that
 // name as it was, or none.
 TEST_F(SavedReports, AFailedWriteLeavesNoFile) {

@@ -5,11 +5,9 @@
 
 #include "services/progress.h"
 #include "services/report/output.h"
-#include "tests/support/replaced.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,18 +36,6 @@ struct Ticker {
     }
 };
 
-// The progress window's 取消, pressed as soon as the window shows.
-struct CancelWhenShown {
-    test::Replaced<int> delay{progressShowDelayMs(), 0};
-    test::Replaced<std::function<void(QWidget&)>> hook{progressShownHook(), [this](QWidget& w) {
-                                                             title = w.windowTitle();
-                                                             auto* b = w.findChild<QAbstractButton*>("cancelbtn");
-                                                             caption = b ? b->text() : QString();
-                                                             if (b) b->click();
-                                                         }};
-    QString title, caption;
-};
-
 TEST(LongWork, TheEventLoopTurnsWhileTheWorkRunsAndCancelStopsIt) {
     for (const bool background : {true, false}) {
         SCOPED_TRACE(background ? "in the background" : "sliced");
@@ -68,7 +54,7 @@ TEST(LongWork, TheEventLoopTurnsWhileTheWorkRunsAndCancelStopsIt) {
             // The timer goes on ticking (how often is the benchmark's to measure).
             EXPECT_GT(ticker.ticks, 5);
         }
-        CancelWhenShown cancel;
+        test::CancelWhenShown cancel;
         bool sawCancel = false;
         auto endless = [&](LongWork& w) {
             QElapsedTimer limit;
@@ -128,7 +114,7 @@ TEST(LongWork, ACanceledPdfKeepsTheOldFileAndLeavesNoPart) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("the old file");
     old.close();
-    CancelWhenShown cancel;
+    test::CancelWhenShown cancel;
     RenderResult r;
     EXPECT_EQ(runSliced("print", [&](LongWork&) { r = writePdf(*report, *cursor, pdf, {}); }), WorkEnd::Canceled);
     EXPECT_FALSE(r.ok);
