@@ -409,7 +409,7 @@ public:
         : file_(file), result_(result), limit_(limit), overLimit_(std::move(overLimit)) {
         if (level >= 0) {
             deflating_ = true;
-            if (deflateInit(&z_, level) != Z_OK) fail(QStringLiteral("the compressor cannot start"));
+            if (deflateInit(&z_, level) != Z_OK) fail(zhEn(QStringLiteral("無法開始壓縮"), QStringLiteral("the compressor cannot start")));
         }
         open(QIODevice::WriteOnly);
     }
@@ -460,7 +460,7 @@ private:
             z_.avail_out = uInt(kPiece);
             const int rc = deflate(&z_, last ? Z_FINISH : Z_NO_FLUSH);
             if (rc == Z_STREAM_ERROR) {
-                fail(QStringLiteral("the compressor failed"));
+                fail(zhEn(QStringLiteral("壓縮失敗"), QStringLiteral("the compressor failed")));
                 break;
             }
             out_.resize(kPiece - z_.avail_out);
@@ -802,7 +802,7 @@ bool PageDocument::saveTree(const QString& path, QString* error, int first, int 
     const QByteArray head = rpk ? QByteArray(kRpkMagic) + QByteArray(4, '\0') : QByteArray();
     if (result.ok && writeAll(file, head, result)) {
         FileSink sink(file, result, rpk ? 9 : -1, rpk ? kLargestRpkTree : std::numeric_limits<quint64>::max(),
-                      zhEn(QStringLiteral("報表超過4GB,無法存成RPK檔"), QStringLiteral("the report is over 4 GB and cannot be saved as an RPK file")));
+                      zhEn(QStringLiteral("報表超過4GB，無法存成RPK檔"), QStringLiteral("the report is over 4 GB and cannot be saved as an RPK file")));
         {
             std::unique_ptr<TreeWriter> w;
             if (rpk) w = std::make_unique<CborTreeWriter>(&sink);
@@ -817,7 +817,7 @@ bool PageDocument::saveTree(const QString& path, QString* error, int first, int 
                 result.ok = false;
                 result.error = path + ": " + file.errorString();
             }
-            whole = writeAll(file, QByteArray(length, 4), result);
+            writeAll(file, QByteArray(length, 4), result);
         }
     }
     if (!pagesReadWhole(error) || canceled) {
