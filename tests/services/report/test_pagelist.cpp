@@ -149,7 +149,9 @@ TEST_F(SpilledPages, APageThatCannotBeReadBackFailsEveryWriter) {
 // builds write and read.
 QVariantList rectList(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
-QVariant wholeTree(const PageDocument& d, int first, int last) {
+// `linesAsText` writes a list of lines as the XML form once did (as one text, which
+// kept a single line only).
+QVariant wholeTree(const PageDocument& d, int first, int last, bool linesAsText = false) {
     QHash<const ObjectStyle*, int> styleIndex;
     QVariantList styles, pages;
     for (int i = 0; i < d.pageCount(); ++i) {
@@ -173,7 +175,8 @@ QVariant wholeTree(const PageDocument& d, int first, int last) {
                 if (!it.text.isEmpty()) m["t"] = it.text;
                 // (A list of lines was once written to XML as one text, empty for
                 // two lines or more; it is a list of texts in both forms now.)
-                if (!it.lines.isEmpty()) m["l"] = QVariant(QVariantList(it.lines.begin(), it.lines.end()));
+                if (!it.lines.isEmpty())
+                    m["l"] = linesAsText ? QVariant(it.lines) : QVariant(QVariantList(it.lines.begin(), it.lines.end()));
                 if (!it.image.isNull()) {
                     QByteArray png;
                     QBuffer buf(&png);
@@ -236,13 +239,13 @@ void writeXmlValue(QXmlStreamWriter& x, const QVariant& v) {
     }
 }
 
-QByteArray wholeXml(const PageDocument& d, int first, int last) {
+QByteArray wholeXml(const PageDocument& d, int first, int last, bool linesAsText = false) {
     QByteArray xml;
     QXmlStreamWriter x(&xml);
     x.setAutoFormatting(true);
     x.writeStartDocument();
     x.writeStartElement("zvreport");
-    writeXmlValue(x, wholeTree(d, first, last));
+    writeXmlValue(x, wholeTree(d, first, last, linesAsText));
     x.writeEndElement();
     x.writeEndDocument();
     return xml;
@@ -332,10 +335,13 @@ TEST_F(SavedReports, OpenAsTheDocumentThatWroteThem) {
     QString error;
     put(written("old.rpk"), wholeRpk(objects, 0, 0));
     put(written("old.xml"), wholeXml(objects, 0, 0));
+    // Every customer's name fits one line.
+    put(written("oldlines.xml"), wholeXml(spilled, 0, 0, true));
+    ASSERT_NE(read(written("oldlines.xml")), wholeXml(spilled, 0, 0));
     ASSERT_TRUE(spilled.saveRpk(written("new.rpk"), &error)) << error.toStdString();
     ASSERT_TRUE(spilled.saveXml(written("new.xml"), &error)) << error.toStdString();
     const std::pair<const char*, const PageDocument*> files[] = {
-        {"old.rpk", &objects}, {"old.xml", &objects}, {"new.rpk", &spilled}, {"new.xml", &spilled}};
+        {"old.rpk", &objects}, {"old.xml", &objects}, {"oldlines.xml", &spilled}, {"new.rpk", &spilled}, {"new.xml", &spilled}};
     for (const auto& [name, source] : files) {
         const QString path = written(name);
         const auto d = path.endsWith("xml") ? PageDocument::loadXml(path, &error) : PageDocument::loadRpk(path, &error);
