@@ -397,8 +397,7 @@ public:
 namespace {
 
 constexpr qint64 kPiece = 256 * 1024;
-// The uncompressed length of a portable file's tree is kept in 32 bits before it.
-constexpr quint64 kLargestRpkTree = 0xffffffffu;
+quint64 largestRpkTree = 0xffffffffu;
 
 // What a saver writes goes to the file being saved in pieces through writeAll (a full
 // disk or a failed write stops it, the cause in `result`), deflated first in zlib's
@@ -742,6 +741,8 @@ QString canceledText(const QString& path) { return path + ": " + zhEn(QStringLit
 
 }  // namespace
 
+void PageDocument::setLargestRpkTree(quint64 bytes) { largestRpkTree = bytes; }
+
 bool PageDocument::writeTree(TreeWriter& w, int first, int last, const std::function<bool()>& writing, bool* canceled) const {
     // The styles are numbered in the order the pages first use them.
     QVector<int> pages;
@@ -801,7 +802,7 @@ bool PageDocument::saveTree(const QString& path, QString* error, int first, int 
     // the tree deflated.
     const QByteArray head = rpk ? QByteArray(kRpkMagic) + QByteArray(4, '\0') : QByteArray();
     if (result.ok && writeAll(file, head, result)) {
-        FileSink sink(file, result, rpk ? 9 : -1, rpk ? kLargestRpkTree : std::numeric_limits<quint64>::max(),
+        FileSink sink(file, result, rpk ? 9 : -1, rpk ? largestRpkTree : std::numeric_limits<quint64>::max(),
                       zhEn(QStringLiteral("報表超過4GB，無法存成RPK檔"), QStringLiteral("the report is over 4 GB and cannot be saved as an RPK file")));
         {
             std::unique_ptr<TreeWriter> w;

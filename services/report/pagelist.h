@@ -66,6 +66,9 @@ public:
     // The packed bytes a document keeps in memory before its pages go to a spill file
     // in the temp folder (a few megabytes; tests lower it).
     static void setSpillThreshold(qint64 bytes);
+    // The largest tree a portable file holds before compression: its length is kept in
+    // 32 bits, so a longer report is refused (tests lower it).
+    static void setLargestRpkTree(quint64 bytes);
 
     // The paper of the pages, for a printer or a preview.
     QPageLayout pageLayout() const;

@@ -269,6 +269,7 @@ class SavedReports : public SpilledPages {
 protected:
     void TearDown() override {
         filefault::clear();
+        PageDocument::setLargestRpkTree(0xffffffffu);
         SpilledPages::TearDown();
     }
     static PageDocument everyObject(qint64 threshold) {
@@ -429,6 +430,23 @@ TEST_F(SavedReports, ACanceledSaveKeepsTheOldFile) {
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{name}) << name;
         QFile::remove(path);
     }
+}
+
+// A report whose tree would not fit the length in front of a portable file is
+// refused, not written with a wrong length; one that just fits is written.
+TEST_F(SavedReports, AnRpkTreeLongerThanItsLengthCanSayIsRefused) {
+    const PageDocument d = rendered(qint64(1) << 40);
+    const quint64 tree = quint64(QCborValue::fromVariant(wholeTree(d, 0, 0)).toCbor().size());
+    const QString path = written("large.rpk");
+    QString error;
+    PageDocument::setLargestRpkTree(tree - 1);
+    EXPECT_FALSE(d.saveRpk(path, &error));
+    EXPECT_EQ(error, path + ": 報表超過4GB，無法存成RPK檔");
+    EXPECT_FALSE(QFile::exists(path));
+    PageDocument::setLargestRpkTree(tree);
+    EXPECT_TRUE(d.saveRpk(path, &error)) << error.toStdString();
+    PageDocument::setLargestRpkTree(0xffffffffu);
+    EXPECT_EQ(read(path), wholeRpk(d, 0, 0));
 }
 
 // A file that cannot be written whole fails with its cause and leaves the file of that
