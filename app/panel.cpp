@@ -21,6 +21,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -59,21 +61,128 @@ const Group kGroups[] = {
     {5, "索賠管理", "#a33a3a"}, {7, "基本資料", "#3f6e1f"}, {8, "參考資料", "#505c6b"},
 };
 
+// The shortcut buttons' pictures, drawn here rather than taken from the style: the
+// style looks its icons up in the desktop's icon theme first, and reading the theme's
+// index alone held the panel up some milliseconds at every start.
+enum class Picture { Exit, About, Counter, Todo, Mail, Sms, Call, Backup, Adjust };
+
+QIcon drawnIcon(Picture picture, qreal ratio) {
+    constexpr int kSide = 28;
+    QPixmap pixmap(QSize(kSide, kSide) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x34, 0x49, 0x5e), red(0xc0, 0x39, 0x2b), blue(0x2e, 0x86, 0xc1), green(0x27, 0xae, 0x60);
+    auto pen = [](const QColor& c, qreal width) { return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); };
+    auto disc = [&](const QColor& c) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(QRectF(2, 2, 24, 24));
+    };
+    switch (picture) {
+    case Picture::Exit:   // a cross on a red disc
+        disc(red);
+        p.setPen(pen(Qt::white, 3));
+        p.drawLine(QPointF(9.5, 9.5), QPointF(18.5, 18.5));
+        p.drawLine(QPointF(18.5, 9.5), QPointF(9.5, 18.5));
+        break;
+    case Picture::About:   // an i on a blue disc
+        disc(blue);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(12.2, 6.2, 3.6, 3.6));
+        p.setPen(pen(Qt::white, 3.4));
+        p.drawLine(QPointF(14, 13), QPointF(14, 21));
+        break;
+    case Picture::Counter:   // a screen on its stand
+        p.setPen(pen(ink, 1.5));
+        p.setBrush(QColor(0xd6, 0xea, 0xf8));
+        p.drawRoundedRect(QRectF(3, 4, 22, 15), 2, 2);
+        p.setPen(pen(ink, 2));
+        p.drawLine(QPointF(14, 19.5), QPointF(14, 23));
+        p.drawLine(QPointF(9, 24), QPointF(19, 24));
+        break;
+    case Picture::Todo:   // a list of ticked lines
+        p.setPen(pen(ink, 1.5));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(5, 3, 18, 22), 2, 2);
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = 9 + i * 5.5;
+            p.setPen(pen(green, 1.8));
+            p.drawPolyline(QPolygonF{QPointF(8, y), QPointF(9.5, y + 1.5), QPointF(12, y - 1.5)});
+            p.setPen(pen(ink, 1.5));
+            p.drawLine(QPointF(14, y), QPointF(20, y));
+        }
+        break;
+    case Picture::Mail:   // an envelope
+        p.setPen(pen(ink, 1.5));
+        p.setBrush(QColor(0xfd, 0xf2, 0xe9));
+        p.drawRect(QRectF(3, 7, 22, 15));
+        p.drawPolyline(QPolygonF{QPointF(3, 7), QPointF(14, 16), QPointF(25, 7)});
+        break;
+    case Picture::Sms: {   // a speech bubble
+        QPainterPath bubble;
+        bubble.addRoundedRect(QRectF(3, 4, 22, 15), 4, 4);
+        bubble.addPolygon(QPolygonF{QPointF(8, 18), QPointF(7, 25), QPointF(14, 18)});
+        p.setPen(pen(ink, 1.5));
+        p.setBrush(QColor(0xe8, 0xf8, 0xf5));
+        p.drawPath(bubble.simplified());
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(9 + 5 * i, 11.5), 1.6, 1.6);
+        break;
+    }
+    case Picture::Call:   // a handset on a green disc
+        disc(green);
+        p.translate(14, 14);
+        p.rotate(-45);
+        p.setPen(pen(Qt::white, 3.2));
+        p.drawArc(QRectF(-7, -7, 14, 14), 100 * 16, 160 * 16);
+        p.setPen(pen(Qt::white, 5));
+        p.drawLine(QPointF(-2.5, -7.5), QPointF(-0.5, -7.5));
+        p.drawLine(QPointF(-2.5, 7.5), QPointF(-0.5, 7.5));
+        break;
+    case Picture::Backup:   // an arrow into a drive
+        p.setPen(pen(ink, 1.5));
+        p.setBrush(QColor(0xea, 0xec, 0xee));
+        p.drawRoundedRect(QRectF(3, 12, 22, 11), 2.5, 2.5);
+        p.drawLine(QPointF(7, 17.5), QPointF(14, 17.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(green);
+        p.drawEllipse(QPointF(20.5, 17.5), 1.6, 1.6);
+        p.setPen(pen(blue, 2.2));
+        p.drawLine(QPointF(14, 2.5), QPointF(14, 9));
+        p.drawPolyline(QPolygonF{QPointF(10.5, 6), QPointF(14, 9.5), QPointF(17.5, 6)});
+        break;
+    case Picture::Adjust:   // three sliders
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = 7 + i * 7;
+            p.setPen(pen(ink, 1.8));
+            p.drawLine(QPointF(4, y), QPointF(24, y));
+            p.setBrush(Qt::white);
+            p.drawEllipse(QPointF(i == 1 ? 18 : i == 2 ? 12 : 9, y), 2.8, 2.8);
+        }
+        break;
+    }
+    p.end();
+    return QIcon(pixmap);
+}
+
 struct ShortcutSpec {
     const char* name;
     const char* caption;
-    QStyle::StandardPixmap icon;
+    Picture picture;
     const char* window;  // the window it opens (none for 結束)
 };
 const ShortcutSpec kShortcuts[] = {
-    {"exitbtn", "結束", QStyle::SP_DialogCloseButton, nullptr},
-    {"aboutbtn", "關於", QStyle::SP_MessageBoxInformation, "versview"},
-    {"counterbtn", "櫃檯", QStyle::SP_DesktopIcon, "counter"},
-    {"todobtn", "待辦", QStyle::SP_FileDialogDetailedView, "wkregistry"},
-    {"mailbtn", "郵件", QStyle::SP_DirLinkIcon, "addmail"},
-    {"smsbtn", "簡訊", QStyle::SP_MessageBoxQuestion, "addmsg2"},
-    {"callbtn", "來電", QStyle::SP_DriveNetIcon, "registry"},
-    {"backupbtn", "備份", QStyle::SP_DriveHDIcon, "backup7"},
+    {"exitbtn", "結束", Picture::Exit, nullptr},
+    {"aboutbtn", "關於", Picture::About, "versview"},
+    {"counterbtn", "櫃檯", Picture::Counter, "counter"},
+    {"todobtn", "待辦", Picture::Todo, "wkregistry"},
+    {"mailbtn", "郵件", Picture::Mail, "addmail"},
+    {"smsbtn", "簡訊", Picture::Sms, "addmsg2"},
+    {"callbtn", "來電", Picture::Call, "registry"},
+    {"backupbtn", "備份", Picture::Backup, "backup7"},
 };
 
 // A button whose window the program does not have yet is disabled and says so.
@@ -177,7 +286,7 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
         auto* b = new QToolButton(f);
         b->setObjectName(spec.name);
         b->setText(QString::fromUtf8(spec.caption));
-        b->setIcon(style()->standardIcon(spec.icon));
+        b->setIcon(drawnIcon(spec.picture, devicePixelRatioF()));
         b->setIconSize(QSize(28, 28));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
@@ -199,7 +308,7 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
     }
     auto* adjustBtn = new QToolButton(f);
     adjustBtn->setObjectName("adjustbtn");
-    adjustBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    adjustBtn->setIcon(drawnIcon(Picture::Adjust, devicePixelRatioF()));
     adjustBtn->setToolTip(QStringLiteral("調整劃面"));
     adjustBtn->setVisible(QFile::exists(Runtime::instance().path("sysinit.set")));
     connect(adjustBtn, &QToolButton::clicked, this, [this, adjustBtn] { fw::guarded(adjustBtn, fw::actionCaption(adjustBtn), [this] { adjust(); }); });

@@ -50,6 +50,7 @@
 #include <QEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSaveFile>
@@ -322,6 +323,13 @@ void quitAfterFirstPaint(QWidget& window) {
 
 int runProgram(QApplication& app) {
     Runtime& rt = Runtime::instance();
+    // The font database (every installed font, listed through fontconfig) and the
+    // Chinese fallback of the program's font are looked up on a thread of their own
+    // while the databases open: the main panel's first text would otherwise wait some
+    // ten milliseconds for them. The font database is safe to use from any thread.
+    std::future<void> fonts = std::async(std::launch::async, [] {
+        QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("汽車租賃管理系統"));
+    });
     rt.setProgramDir(QDir::currentPath());
     if (!checkProgramFolder(rt.programDir())) return 1;
     try {

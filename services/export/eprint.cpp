@@ -9,6 +9,7 @@
 #include "../scripthost.h"
 #include "../scriptlibrary.h"
 #include "../searchpath.h"
+#include "../loadlib.h"
 #include "../settings.h"
 #include "../report/dispatch.h"
 #include "../report/exportprogram.h"
@@ -33,7 +34,67 @@ namespace zv {
 
 // ---------------------------------------------------------------- XlsxBook
 
+namespace {
+
+// The spreadsheet writer is loaded when a workbook is first written.
+struct Xlsx {
+    decltype(&::workbook_new) workbook_new;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet;
+    decltype(&::workbook_close) workbook_close;
+    decltype(&::workbook_add_format) workbook_add_format;
+    decltype(&::format_set_font_name) format_set_font_name;
+    decltype(&::format_set_font_size) format_set_font_size;
+    decltype(&::format_set_bold) format_set_bold;
+    decltype(&::format_set_italic) format_set_italic;
+    decltype(&::format_set_num_format) format_set_num_format;
+    decltype(&::format_set_align) format_set_align;
+    decltype(&::format_set_text_wrap) format_set_text_wrap;
+    decltype(&::format_set_left) format_set_left;
+    decltype(&::format_set_right) format_set_right;
+    decltype(&::format_set_top) format_set_top;
+    decltype(&::format_set_bottom) format_set_bottom;
+    decltype(&::worksheet_write_number) worksheet_write_number;
+    decltype(&::worksheet_write_blank) worksheet_write_blank;
+    decltype(&::worksheet_write_datetime) worksheet_write_datetime;
+    decltype(&::worksheet_write_boolean) worksheet_write_boolean;
+    decltype(&::worksheet_write_string) worksheet_write_string;
+    decltype(&::worksheet_set_column) worksheet_set_column;
+    decltype(&::worksheet_gridlines) worksheet_gridlines;
+    decltype(&::worksheet_set_h_pagebreaks) worksheet_set_h_pagebreaks;
+    decltype(&::lxw_strerror) lxw_strerror;
+};
+
+std::vector<LibraryFunction> xlsxFunctions(Xlsx& x) {
+    return {{x.workbook_new, "workbook_new"},
+            {x.workbook_add_worksheet, "workbook_add_worksheet"},
+            {x.workbook_close, "workbook_close"},
+            {x.workbook_add_format, "workbook_add_format"},
+            {x.format_set_font_name, "format_set_font_name"},
+            {x.format_set_font_size, "format_set_font_size"},
+            {x.format_set_bold, "format_set_bold"},
+            {x.format_set_italic, "format_set_italic"},
+            {x.format_set_num_format, "format_set_num_format"},
+            {x.format_set_align, "format_set_align"},
+            {x.format_set_text_wrap, "format_set_text_wrap"},
+            {x.format_set_left, "format_set_left"},
+            {x.format_set_right, "format_set_right"},
+            {x.format_set_top, "format_set_top"},
+            {x.format_set_bottom, "format_set_bottom"},
+            {x.worksheet_write_number, "worksheet_write_number"},
+            {x.worksheet_write_blank, "worksheet_write_blank"},
+            {x.worksheet_write_datetime, "worksheet_write_datetime"},
+            {x.worksheet_write_boolean, "worksheet_write_boolean"},
+            {x.worksheet_write_string, "worksheet_write_string"},
+            {x.worksheet_set_column, "worksheet_set_column"},
+            {x.worksheet_gridlines, "worksheet_gridlines"},
+            {x.worksheet_set_h_pagebreaks, "worksheet_set_h_pagebreaks"},
+            {x.lxw_strerror, "lxw_strerror"}};
+}
+
+}  // namespace
+
 struct XlsxBook::Impl {
+    const Xlsx* lib = nullptr;
     lxw_workbook* book = nullptr;
     lxw_worksheet* sheet = nullptr;
     QHash<QString, lxw_format*> formats;
@@ -47,14 +108,17 @@ QString partPath(const QString& path) { return path + ".part"; }
 }  // namespace
 
 XlsxBook::XlsxBook(const QString& path) : d_(std::make_unique<Impl>()), path_(path) {
-    d_->book = workbook_new(QFile::encodeName(partPath(path)).constData());
-    if (d_->book) d_->sheet = workbook_add_worksheet(d_->book, nullptr);
+    d_->lib = libraryOnDemand<Xlsx>("libxlsxwriter.so." LXW_SOVERSION, "試算表元件(libxlsxwriter)無法載入,請安裝 libxlsxwriter4: ",
+                                    xlsxFunctions, &error_);
+    if (!d_->lib) return;
+    d_->book = d_->lib->workbook_new(QFile::encodeName(partPath(path)).constData());
+    if (d_->book) d_->sheet = d_->lib->workbook_add_worksheet(d_->book, nullptr);
 }
 
 XlsxBook::~XlsxBook() {
     // A book that was never closed is dropped: the library writes it to free it.
     if (!d_->book) return;
-    workbook_close(d_->book);
+    d_->lib->workbook_close(d_->book);
     QFile::remove(partPath(path_));
 }
 
@@ -67,53 +131,53 @@ void XlsxBook::write(int row, int col, const QVariant& value, const CellStyle& s
                             .join('|');
     lxw_format*& f = d_->formats[key];
     if (!f) {
-        f = workbook_add_format(d_->book);
-        if (!s.font.isEmpty()) format_set_font_name(f, s.font.toUtf8().constData());
-        if (s.size > 0) format_set_font_size(f, s.size);
-        if (s.bold) format_set_bold(f);
-        if (s.italic) format_set_italic(f);
-        if (s.text) format_set_num_format(f, "@");
-        else if (!s.numberFormat.isEmpty()) format_set_num_format(f, s.numberFormat.toUtf8().constData());
-        if (s.centre) format_set_align(f, LXW_ALIGN_CENTER);
-        if (s.top) format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
-        if (s.wrap) format_set_text_wrap(f);
+        f = d_->lib->workbook_add_format(d_->book);
+        if (!s.font.isEmpty()) d_->lib->format_set_font_name(f, s.font.toUtf8().constData());
+        if (s.size > 0) d_->lib->format_set_font_size(f, s.size);
+        if (s.bold) d_->lib->format_set_bold(f);
+        if (s.italic) d_->lib->format_set_italic(f);
+        if (s.text) d_->lib->format_set_num_format(f, "@");
+        else if (!s.numberFormat.isEmpty()) d_->lib->format_set_num_format(f, s.numberFormat.toUtf8().constData());
+        if (s.centre) d_->lib->format_set_align(f, LXW_ALIGN_CENTER);
+        if (s.top) d_->lib->format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+        if (s.wrap) d_->lib->format_set_text_wrap(f);
         auto border = [](int b) { return uint8_t(b == 2 ? LXW_BORDER_MEDIUM : b == 1 ? LXW_BORDER_THIN : LXW_BORDER_NONE); };
-        if (s.left) format_set_left(f, border(s.left));
-        if (s.right) format_set_right(f, border(s.right));
-        if (s.above) format_set_top(f, border(s.above));
-        if (s.below) format_set_bottom(f, border(s.below));
+        if (s.left) d_->lib->format_set_left(f, border(s.left));
+        if (s.right) d_->lib->format_set_right(f, border(s.right));
+        if (s.above) d_->lib->format_set_top(f, border(s.above));
+        if (s.below) d_->lib->format_set_bottom(f, border(s.below));
     }
     const lxw_row_t r = lxw_row_t(row - 1);
     const lxw_col_t c = lxw_col_t(col - 1);
     const QMetaType t = value.metaType();
     if (t == QMetaType::fromType<Decimal>()) {
         // The file keeps numbers as binary floating point; this is where they leave.
-        worksheet_write_number(d_->sheet, r, c, value.value<Decimal>().toDouble(), f);
+        d_->lib->worksheet_write_number(d_->sheet, r, c, value.value<Decimal>().toDouble(), f);
     } else if (t.id() == QMetaType::Int || t.id() == QMetaType::LongLong || t.id() == QMetaType::Double) {
-        worksheet_write_number(d_->sheet, r, c, value.toDouble(), f);
+        d_->lib->worksheet_write_number(d_->sheet, r, c, value.toDouble(), f);
     } else if (t.id() == QMetaType::QDate) {
         const QDate d = value.toDate();
         if (!d.isValid()) {
-            worksheet_write_blank(d_->sheet, r, c, f);
+            d_->lib->worksheet_write_blank(d_->sheet, r, c, f);
             return;
         }
         lxw_datetime dt{d.year(), uint8_t(d.month()), uint8_t(d.day()), 0, 0, 0};
-        worksheet_write_datetime(d_->sheet, r, c, &dt, f);
+        d_->lib->worksheet_write_datetime(d_->sheet, r, c, &dt, f);
     } else if (t.id() == QMetaType::Bool) {
-        worksheet_write_boolean(d_->sheet, r, c, value.toBool(), f);
+        d_->lib->worksheet_write_boolean(d_->sheet, r, c, value.toBool(), f);
     } else if (value.isValid()) {
-        worksheet_write_string(d_->sheet, r, c, value.toString().toUtf8().constData(), f);
+        d_->lib->worksheet_write_string(d_->sheet, r, c, value.toString().toUtf8().constData(), f);
     } else {
-        worksheet_write_blank(d_->sheet, r, c, f);
+        d_->lib->worksheet_write_blank(d_->sheet, r, c, f);
     }
 }
 
 void XlsxBook::setColumnWidth(int col, double width) {
-    if (d_->sheet && col >= 1) worksheet_set_column(d_->sheet, lxw_col_t(col - 1), lxw_col_t(col - 1), width, nullptr);
+    if (d_->sheet && col >= 1) d_->lib->worksheet_set_column(d_->sheet, lxw_col_t(col - 1), lxw_col_t(col - 1), width, nullptr);
 }
 
 void XlsxBook::hideGridlines() {
-    if (d_->sheet) worksheet_gridlines(d_->sheet, LXW_HIDE_ALL_GRIDLINES);
+    if (d_->sheet) d_->lib->worksheet_gridlines(d_->sheet, LXW_HIDE_ALL_GRIDLINES);
 }
 
 void XlsxBook::pageBreakBefore(int row) {
@@ -122,19 +186,20 @@ void XlsxBook::pageBreakBefore(int row) {
 
 bool XlsxBook::close() {
     if (!d_->book) {
-        error_ = path_ + ": the workbook could not be created";
+        // A library that could not be loaded has said so already.
+        if (error_.isEmpty()) error_ = path_ + ": the workbook could not be created";
         return false;
     }
     std::vector<lxw_row_t> breaks = d_->breaks;
     if (!breaks.empty() && d_->sheet) {
         breaks.push_back(0);
-        worksheet_set_h_pagebreaks(d_->sheet, breaks.data());
+        d_->lib->worksheet_set_h_pagebreaks(d_->sheet, breaks.data());
     }
-    const lxw_error e = workbook_close(d_->book);
+    const lxw_error e = d_->lib->workbook_close(d_->book);
     d_->book = nullptr;
     if (e != LXW_NO_ERROR) {
         QFile::remove(partPath(path_));
-        error_ = path_ + ": " + QString::fromUtf8(lxw_strerror(e));
+        error_ = path_ + ": " + QString::fromUtf8(d_->lib->lxw_strerror(e));
         return false;
     }
     // rename(2) replaces an older file of the name in one step.

@@ -1,10 +1,37 @@
 #include "barcode.h"
 
+#include "../loadlib.h"
+
 #include <zint.h>
 
 #include <memory>
 
 namespace zv::report {
+
+namespace {
+
+// zint is loaded when a barcode is first encoded (most starts draw none).
+struct Zint {
+    decltype(&ZBarcode_ValidID) validId;
+    decltype(&ZBarcode_Create) create;
+    decltype(&ZBarcode_Delete) remove;
+    decltype(&ZBarcode_Encode_and_Buffer_Vector) encodeVector;
+    decltype(&ZBarcode_Cap) cap;
+};
+
+std::vector<LibraryFunction> zintFunctions(Zint& z) {
+    return {{z.validId, "ZBarcode_ValidID"},
+            {z.create, "ZBarcode_Create"},
+            {z.remove, "ZBarcode_Delete"},
+            {z.encodeVector, "ZBarcode_Encode_and_Buffer_Vector"},
+            {z.cap, "ZBarcode_Cap"}};
+}
+
+const Zint* zint(QString* why = nullptr) {
+    return libraryOnDemand<Zint>(ZV_ZINT_SONAME, "條碼元件(zint)無法載入,請安裝 libzint: ", zintFunctions, why);
+}
+
+}  // namespace
 
 int symbologyOf(const QString& name) {
     struct Kind {
@@ -23,11 +50,16 @@ int symbologyOf(const QString& name) {
         if (n == QLatin1String(k.name)) return k.id;
     bool ok = false;
     const int id = n.toInt(&ok);
-    return ok && ZBarcode_ValidID(id) ? id : 0;
+    if (!ok || id <= 0) return 0;
+    // Without the library the number stands, and encoding it says what is missing.
+    const Zint* z = zint();
+    return !z || z->validId(id) ? id : 0;
 }
 
 bool encodeBarcode(int symbology, const QString& data, bool humanReadable, BarcodeShape* out, QString* error) {
-    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
+    const Zint* z = zint(error);
+    if (!z) return false;
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(z->create(), z->remove);
     if (!sym) {
         *error = QStringLiteral("out of memory");
         return false;
@@ -36,7 +68,7 @@ bool encodeBarcode(int symbology, const QString& data, bool humanReadable, Barco
     sym->input_mode = UNICODE_MODE;
     sym->show_hrt = humanReadable ? 1 : 0;
     const QByteArray utf8 = data.toUtf8();
-    const int rc = ZBarcode_Encode_and_Buffer_Vector(sym.get(), reinterpret_cast<const unsigned char*>(utf8.constData()),
+    const int rc = z->encodeVector(sym.get(), reinterpret_cast<const unsigned char*>(utf8.constData()),
                                                      int(utf8.size()), 0);
     if (rc >= ZINT_ERROR || !sym->vector) {
         *error = QString::fromUtf8(sym->errtxt);
@@ -44,7 +76,7 @@ bool encodeBarcode(int symbology, const QString& data, bool humanReadable, Barco
     }
     const zint_vector* v = sym->vector;
     out->size = QSizeF(v->width, v->height);
-    out->fixedRatio = (ZBarcode_Cap(symbology, ZINT_CAP_FIXED_RATIO) & ZINT_CAP_FIXED_RATIO) != 0;
+    out->fixedRatio = (z->cap(symbology, ZINT_CAP_FIXED_RATIO) & ZINT_CAP_FIXED_RATIO) != 0;
     for (const zint_vector_rect* r = v->rectangles; r; r = r->next)
         if (r->colour <= 0 || r->colour == 7) out->bars << QRectF(r->x, r->y, r->width, r->height);
     for (const zint_vector_hexagon* h = v->hexagons; h; h = h->next)

@@ -172,5 +172,16 @@ TEST_F(Panel, LooksLikeAHomeScreen) {
     QApplication::processEvents();
     if (!out.isEmpty()) w.grab().save(QString::fromLocal8Bit(out) + "/main-window.png");
     fw::StdForm::setWorkArea(nullptr);
-    EXPECT_NE(w.workArea()->viewport()->findChild<app::MainPanel*>(), nullptr);
+    auto* panel = w.workArea()->viewport()->findChild<app::MainPanel*>();
+    ASSERT_NE(panel, nullptr);
+    // The shortcut buttons' pictures are the program's own: each one drawn, none blank.
+    for (const char* name : {"exitbtn", "aboutbtn", "counterbtn", "todobtn", "mailbtn", "smsbtn", "callbtn", "backupbtn", "adjustbtn"}) {
+        auto* b = panel->findChild<QToolButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        const QImage picture = b->icon().pixmap(QSize(28, 28)).toImage();
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) inked += qAlpha(picture.pixel(x, y)) > 128;
+        EXPECT_GT(inked, 40) << name;
+    }
 }
