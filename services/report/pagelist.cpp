@@ -845,10 +845,13 @@ bool PageDocument::saveXml(const QString& path, QString* error, int first, int l
 // pages in the tree, so a page's items point at styles that are filled in later.
 class PageDocument::Loader {
 public:
-    explicit Loader(QString path) : path_(std::move(path)) {}
+    // `file` is what the tree is read from: how far in it the reading is shows on the
+    // progress window of the work it runs under.
+    Loader(QString path, const QFile& file) : path_(std::move(path)), file_(file) {}
 
-    // Whether reading on is of use: the file is not plainly of another kind, nor damaged.
-    bool wanted() const { return !notReport_ && !damaged_ && !itemDamaged_; }
+    // Whether reading on is of use: the file is not plainly of another kind, nor
+    // damaged, and the clerk has not canceled the reading.
+    bool wanted() const { return !notReport_ && !damaged_ && !itemDamaged_ && !canceled_; }
     void damaged() { damaged_ = true; }
     void notAReport() { notReport_ = true; }
 
@@ -916,9 +919,14 @@ public:
             page.bands << band;
         }
         d_.append(page);
+        if (!stepLongWork(file_.pos(), file_.size())) canceled_ = true;
     }
 
     std::optional<PageDocument> finish(QString* error) {
+        if (canceled_) {
+            if (error) *error = canceledText(path_);
+            return std::nullopt;
+        }
         QString why;
         // A damaged item stops the reading before the version.
         const bool report = !notReport_ && format_ == u"zvrpk";
@@ -977,13 +985,14 @@ private:
     }
 
     QString path_;
+    const QFile& file_;
     PageDocument d_;
     std::shared_ptr<Store> store_ = std::make_shared<Store>();
     std::map<std::tuple<int, int, int, QRgb, bool, QRgb, double, double, int>, const ObjectDef*> defs_;
     QString format_;
     qint64 version_ = 0;
     int styles_ = 0, usedStyles_ = 0;
-    bool notReport_ = false, damaged_ = false, itemDamaged_ = false;
+    bool notReport_ = false, damaged_ = false, itemDamaged_ = false, canceled_ = false;
 };
 
 namespace {
@@ -999,7 +1008,7 @@ bool openToRead(QFile& f, const QString& path, QString* error) {
 std::optional<PageDocument> PageDocument::loadRpk(const QString& path, QString* error) {
     QFile f(path);
     if (!openToRead(f, path, error)) return std::nullopt;
-    Loader loader(path);
+    Loader loader(path, f);
     if (f.read(sizeof(kRpkMagic) - 1) != kRpkMagic) {
         loader.notAReport();
         return loader.finish(error);
@@ -1037,7 +1046,7 @@ std::optional<PageDocument> PageDocument::loadRpk(const QString& path, QString* 
 std::optional<PageDocument> PageDocument::loadXml(const QString& path, QString* error) {
     QFile f(path);
     if (!openToRead(f, path, error)) return std::nullopt;
-    Loader loader(path);
+    Loader loader(path, f);
     QXmlStreamReader x(&f);
     if (!x.readNextStartElement() || x.name() != u"zvreport" || !x.readNextStartElement() || x.name() != u"m") {
         loader.notAReport();

@@ -345,8 +345,13 @@ void PreviewWindowBase::openSaved() {
 
 bool PreviewWindowBase::openFile(const QString& path) {
     QString error;
-    std::optional<PageDocument> d =
-        path.toUpper().contains("XML") ? PageDocument::loadXml(path, &error) : PageDocument::loadRpk(path, &error);
+    std::optional<PageDocument> d;
+    // A long report takes a while to read: under the progress window, where 取消
+    // keeps the pages on view as they were.
+    const WorkEnd end = runSliced(zhEn(QStringLiteral("報表開啟中"), QStringLiteral("Opening the report")), [&](LongWork&) {
+        d = path.toUpper().contains("XML") ? PageDocument::loadXml(path, &error) : PageDocument::loadRpk(path, &error);
+    });
+    if (end == WorkEnd::Canceled) return false;
     if (!d) {
         msgbox(zhEn(QStringLiteral("W報表檔無法開啟:"), QStringLiteral("WThe report file cannot be opened: ")) + error);
         return false;

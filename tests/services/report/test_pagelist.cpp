@@ -432,6 +432,28 @@ TEST_F(SavedReports, ACanceledSaveKeepsTheOldFile) {
     }
 }
 
+// Opening a long file stops at the clerk's 取消 with no document made of it, and its
+// pages read so far leave nothing in the temp folder.
+TEST_F(SavedReports, ACanceledOpenMakesNoDocument) {
+    env().set("_xtemppath", temp.path());
+    const PageDocument d = rendered(8 * 1024);
+    QString error;
+    ASSERT_TRUE(d.saveRpk(written("long.rpk"), &error)) << error.toStdString();
+    ASSERT_TRUE(d.saveXml(written("long.xml"), &error)) << error.toStdString();
+    for (const char* name : {"long.rpk", "long.xml"}) {
+        const QString path = written(name);
+        test::CancelWhenShown cancel;
+        std::optional<PageDocument> opened;
+        EXPECT_EQ(runSliced("open", [&](LongWork&) {
+                      opened = QString(name).endsWith("xml") ? PageDocument::loadXml(path, &error) : PageDocument::loadRpk(path, &error);
+                  }),
+                  WorkEnd::Canceled);
+        EXPECT_FALSE(opened) << name;
+        EXPECT_EQ(error, path + ": 已取消") << name;
+    }
+    EXPECT_TRUE(QDir(temp.path()).isEmpty());
+}
+
 // A report whose tree would not fit the length in front of a portable file is
 // refused, not written with a wrong length; one that just fits is written.
 TEST_F(SavedReports, AnRpkTreeLongerThanItsLengthCanSayIsRefused) {
