@@ -18,7 +18,9 @@ constexpr int kGap = 12;             // pixels between two pages
 constexpr double kZoomStep = 1.25;
 constexpr double kSmallest = 0.002;  // pixels per unit: a page about 40 pixels wide
 constexpr double kLargest = 0.5;
-constexpr int kCachedPages = 8;
+// The most a band of a page's picture holds: a strip of the screen's width, so
+// the view never holds a whole page's picture.
+constexpr qsizetype kBandBytes = 512 * 1024;
 
 }  // namespace
 
@@ -31,7 +33,7 @@ PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void PageView::setDocument(const PageDocument* document) {
     document_ = document;
-    cache_.clear();
+    inView_.clear();
     current_ = pageCount() > 0 ? 1 : 0;
     fit();
     verticalScrollBar()->setValue(0);
@@ -112,7 +114,7 @@ void PageView::resizeEvent(QResizeEvent* e) {
     else fit();
 }
 
-void PageView::scrollContentsBy(int, int) {
+void PageView::scrollContentsBy(int dx, int dy) {
     const int n = pageCount();
     if (n > 0) {
         const int slot = int(std::ceil(pageSize().height())) + kGap;
@@ -123,36 +125,77 @@ void PageView::scrollContentsBy(int, int) {
             emit previewChanged();
         }
     }
-    viewport()->update();
+    // What stays in view moves; only the strip it uncovers is painted.
+    viewport()->scroll(dx, dy);
 }
 
-QImage PageView::picture(int index) {
-    for (const Cached& c : cache_)
-        if (c.index == index && c.scale == scale_) return c.image;
-    const QImage image = document_->image(index, scale_ * 25.4 * kUnitsPerMm);
-    cache_.prepend({index, scale_, image});
-    if (cache_.size() > kCachedPages) cache_.removeLast();
-    return image;
+const Page& PageView::page(int index) {
+    for (const auto& [i, p] : inView_)
+        if (i == index) return p;
+    inView_.append({index, document_->page(index)});
+    return inView_.last().second;
+}
+
+int PageView::dpi() const { return int(scale_ * 25.4 * kUnitsPerMm); }
+
+QRect PageView::pageRect(int index) const {
+    const QSize page = pageSize().toSize();
+    const int left = page.width() + 2 * kMargin <= viewport()->width() ? (viewport()->width() - page.width()) / 2
+                                                                          : kMargin - horizontalScrollBar()->value();
+    return {QPoint(left, pageTop(index) - verticalScrollBar()->value()), page};
+}
+
+int PageView::pageAt(int y) const {
+    const int slot = int(std::ceil(pageSize().height())) + kGap;
+    return std::clamp((verticalScrollBar()->value() + y - kMargin) / std::max(1, slot), 0, std::max(0, pageCount() - 1));
+}
+
+void PageView::paintPart(QPainter& onto, int index, const QRect& picture, const QRect& part) {
+    // The page is drawn as its picture at this resolution is (PageDocument::image),
+    // in bands of the picture's whole width: moved down by whole rows only, a band's
+    // pixels are those of the same rows of the whole picture (a text cut at a band's
+    // left edge would not be).
+    const int rows = int(std::clamp<qsizetype>(kBandBytes / (3 * qsizetype(picture.width())), 1, part.height()));
+    if (band_.width() < picture.width() || band_.height() < rows)
+        band_ = QImage(QSize(picture.width(), rows).expandedTo(band_.size()), QImage::Format_RGB888);
+    band_.setDotsPerMeterX(int(dpi() / 0.0254 + 0.5));
+    band_.setDotsPerMeterY(int(dpi() / 0.0254 + 0.5));
+    const Page& shown = page(index);
+    for (int y = part.top(); y <= part.bottom(); y += rows) {
+        const int height = std::min(rows, part.bottom() + 1 - y);
+        QPainter p(&band_);
+        p.setClipRect(QRect(0, 0, picture.width(), height));
+        p.fillRect(QRect(0, 0, picture.width(), height), Qt::white);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(0, picture.top() - y);
+        scaleToUnits(p, dpi(), dpi());
+        paintPage(p, shown, runs_);
+        p.end();
+        onto.drawImage(QPoint(part.left(), y), band_, QRect(part.left() - picture.left(), 0, part.width(), height));
+    }
 }
 
 void PageView::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     const int n = pageCount();
     if (n == 0) return;
-    const QSize page = pageSize().toSize();
-    const int slot = int(std::ceil(pageSize().height())) + kGap;
-    const int top = verticalScrollBar()->value();
-    const int left = page.width() + 2 * kMargin <= viewport()->width() ? (viewport()->width() - page.width()) / 2
-                                                                          : kMargin - horizontalScrollBar()->value();
+    // A page's picture at the shown resolution may be a pixel smaller than its slot.
+    const double perUnit = dpi() / (25.4 * kUnitsPerMm);
     const QRect shown = e->rect();
-    const int first = std::max(0, (top + shown.top() - kMargin) / std::max(1, slot));
-    for (int i = first; i < n; ++i) {
-        const QRect where(left, pageTop(i) - top, page.width(), page.height());
+    for (int i = pageAt(shown.top()); i < n; ++i) {
+        const QRect where = pageRect(i);
         if (where.top() > shown.bottom()) break;
         if (!where.intersects(shown)) continue;
         p.fillRect(where.translated(3, 3), QColor(0, 0, 0, 90));
-        p.drawImage(where.topLeft(), picture(i));
+        const QSizeF units = document_->pageSize(i);
+        const QSize picture(int(units.width() * perUnit + 0.5), int(units.height() * perUnit + 0.5));
+        const QRect at(where.topLeft(), picture);
+        if (const QRect part = at & shown; !part.isEmpty()) paintPart(p, i, at, part);
     }
+    // Only the pages in view stay unpacked.
+    const int first = pageAt(0), last = pageAt(viewport()->height());
+    inView_.removeIf([&](const auto& kept) { return kept.first < first || kept.first > last; });
 }
 
 }  // namespace zv::report

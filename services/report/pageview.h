@@ -1,8 +1,10 @@
 #pragma once
 // The page area of the report previews: the pages of a document one under the
-// other on a grey ground, scrolled and zoomed. Only the pages in sight are painted,
-// each when it comes into view, so a report of thousands of pages opens at once
-// and costs no more to show than the pages on the screen.
+// other on a grey ground, scrolled and zoomed. Only what is in sight is painted:
+// a scroll paints the strip it uncovers, and a page is drawn a band of rows at a
+// time through one small picture, so showing or paging through a report of
+// thousands of pages holds no picture of a whole page.
+#include "output.h"
 #include "pagelist.h"
 
 #include <QAbstractScrollArea>
@@ -25,6 +27,11 @@ public:
     void setCurrentPage(int page);
 
     ZoomMode zoomMode() const { return mode_; }
+    // The resolution the pages are shown at: a page shows as its picture at this
+    // resolution (PageDocument::image) would.
+    int dpi() const;
+    // Where a page's picture stands, in the viewport's pixels (it may reach outside).
+    QRect pageRect(int index) const;
     void fitToWidth();
     void fitInView();
     void zoomIn();
@@ -42,22 +49,25 @@ protected:
 private:
     QSizeF pageSize() const;      // pixels at the current zoom
     int pageTop(int index) const;   // pixels from the top of the first page's slot
+    int pageAt(int y) const;        // the index of the page whose slot holds viewport row y
     void setScale(double pixelsPerUnit, ZoomMode mode);
     void fit();
     void layoutBars();
-    QImage picture(int index);
+    // The page unpacked, kept while it is in view so a repaint does not unpack it again.
+    const Page& page(int index);
+    // Paints the part `part` of the page whose picture stands at `picture` (both in
+    // the viewport's pixels).
+    void paintPart(QPainter& onto, int index, const QRect& picture, const QRect& part);
 
     const PageDocument* document_ = nullptr;
     ZoomMode mode_ = FitToWidth;
     int current_ = 0;
     double scale_ = 0.03;           // pixels per unit
-    // The last pages painted, so scrolling over them does not paint them again.
-    struct Cached {
-        int index;
-        double scale;
-        QImage image;
-    };
-    QVector<Cached> cache_;
+    QVector<std::pair<int, Page>> inView_;
+    // A band of rows of a page's picture, drawn as PageDocument::image draws the
+    // whole (24-bit), so the screen shows the page's picture pixel for pixel.
+    QImage band_;
+    GlyphRuns runs_;
 };
 
 }  // namespace zv::report
