@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -214,8 +215,13 @@ tbrpreviewer::tbrpreviewer(PreviewWindowBase* window) : QToolBar(window) {
         {"cmdText", "TXT", QStringLiteral("轉文字檔TXT"), QStyle::SP_FileIcon, [window] { window->convert("TXT"); }},
         {"cmdPortable", "RPK", QStringLiteral("轉RPK行動報表檔"), QStyle::SP_DriveFDIcon, [window] { window->convert("RPK"); }},
     };
-    auto add = [this](const Button& b) {
-        QAction* a = addAction(style()->standardIcon(b.icon), b.text);
+    // Each picture once, at the size the bar shows it: the style's icon holds every
+    // size of its picture, 128 pixels the largest, and makes a new one at every call.
+    QHash<int, QIcon> icons;
+    auto add = [this, &icons](const Button& b) {
+        auto icon = icons.constFind(int(b.icon));
+        if (icon == icons.constEnd()) icon = icons.insert(int(b.icon), QIcon(style()->standardIcon(b.icon).pixmap(iconSize())));
+        QAction* a = addAction(*icon, b.text);
         a->setObjectName(b.name);
         a->setToolTip(b.tip.isEmpty() ? b.text : b.tip);
         connect(a, &QAction::triggered, this, b.run);
