@@ -18,8 +18,8 @@ constexpr int kGap = 12;             // pixels between two pages
 constexpr double kZoomStep = 1.25;
 constexpr double kSmallest = 0.002;  // pixels per unit: a page about 40 pixels wide
 constexpr double kLargest = 0.5;
-// The most a band of a page's picture holds: a strip of the screen's width, so
-// the view never holds a whole page's picture.
+// The most a band of a page's picture holds (rows of the page's whole width), so
+// the view never holds a whole page's picture however far it is zoomed in.
 constexpr qsizetype kBandBytes = 512 * 1024;
 
 }  // namespace
