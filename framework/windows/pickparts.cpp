@@ -220,7 +220,13 @@ int appendRows(db::Cursor& c, const RowQuery& q, QVariantList* last) {
     const db::TableDef& t = tableOf(q);
     const QStringList fields = selectedFields(t, q);
     QVariantList params;
-    db::Statement s = database().prepare(selectSql(t, q, fields, params, last != nullptr));
+    // Kept prepared: a list read a batch at a time runs the same statement for every
+    // batch after its first. Rewound however the read ends, so it holds no read open.
+    db::Statement& s = database().cached(selectSql(t, q, fields, params, last != nullptr));
+    const struct Rewind {
+        db::Statement& s;
+        ~Rewind() { s.rewind(); }
+    } rewind{s};
     s.bindAll(params);
     QVector<db::FieldDef> defs;
     for (const QString& f : fields) defs << t.field(f);

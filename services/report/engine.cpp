@@ -244,12 +244,14 @@ public:
         const int cols = std::max(1, layout_.page.columns);
         columnWidth_ = layout_.page.columnWidth > 0 ? layout_.page.columnWidth
                                                     : (contentWidth_ - layout_.page.columnGap * (cols - 1)) / cols;
+        byKind_.fill(-1);
+        spareItems_.resize(size_t(layout_.bands.size()));
         for (int b = 0; b < layout_.bands.size(); ++b) {
             const BandDef& band = layout_.bands[b];
             switch (band.kind) {
             case BandKind::GroupHeader: groupHeader_[band.group] = b; break;
             case BandKind::GroupFooter: groupFooter_[band.group] = b; break;
-            default: byKind_[int(band.kind)] = b; break;
+            default: byKind_[size_t(band.kind)] = b; break;
             }
         }
         ranged_ = o.firstPage > 0 && o.lastPage > 0;
@@ -324,10 +326,10 @@ private:
                 stop_ = true;
                 break;
             }
-            if (byKind_.contains(int(BandKind::Detail))) place(prepare(byKind_[int(BandKind::Detail)]));
+            if (has(BandKind::Detail)) place(prepare(bandOf(BandKind::Detail)));
         }
         if (stop_) return;
-        if (byKind_.contains(int(BandKind::Summary))) place(prepare(byKind_[int(BandKind::Summary)]));
+        if (has(BandKind::Summary)) place(prepare(bandOf(BandKind::Summary)));
         closePage();
     }
 
@@ -375,7 +377,7 @@ private:
                 if (layout_.groups[g].newPage && havePrevious && !bodyEmpty_) breakPage();
                 if (groupHeader_.contains(g)) place(prepare(groupHeader_[g]), true);
             }
-            if (byKind_.contains(int(BandKind::Detail))) place(prepare(byKind_[int(BandKind::Detail)]));
+            if (has(BandKind::Detail)) place(prepare(bandOf(BandKind::Detail)));
             accumulate();
             std::swap(previous, current);
             current.resize(fieldCount);
@@ -386,7 +388,7 @@ private:
         if (stop_) return;
         scope_.row = havePrevious ? &previous : &noRow;
         for (int g = groups - 1; g >= 0 && havePrevious; --g) groupFooter(g);
-        if (byKind_.contains(int(BandKind::Summary))) place(prepare(byKind_[int(BandKind::Summary)]));
+        if (has(BandKind::Summary)) place(prepare(bandOf(BandKind::Summary)));
         closePage();
     }
 
@@ -428,13 +430,11 @@ private:
     void openPage() {
         ++pageNo_;
         scope_.pageNo = pageNo_;
-        page_ = Page();
         page_.number = pageNo_;
         page_.size = size_;
-        if (content(pageNo_)) page_.bands.reserve(bandsPerPage_);
         y_ = top_;
-        if (pageNo_ == 1 && byKind_.contains(int(BandKind::Title))) placeAt(prepare(byKind_[int(BandKind::Title)]), left_, y_);
-        if (byKind_.contains(int(BandKind::PageHeader))) placeAt(prepare(byKind_[int(BandKind::PageHeader)]), left_, y_);
+        if (pageNo_ == 1 && has(BandKind::Title)) placeAt(prepare(bandOf(BandKind::Title)), left_, y_);
+        if (has(BandKind::PageHeader)) placeAt(prepare(bandOf(BandKind::PageHeader)), left_, y_);
         bodyEmpty_ = true;
         column_ = 0;
         rowHeight_ = 0;
@@ -442,11 +442,11 @@ private:
 
     void closePage() {
         endRow();
-        if (byKind_.contains(int(BandKind::PageFooter))) {
+        if (has(BandKind::PageFooter)) {
             const QVector<QVariant>* row = scope_.row;
             if (lastRow_) scope_.row = lastRow_;
             double at = footerTop_;
-            placeAt(prepare(byKind_[int(BandKind::PageFooter)]), left_, at);
+            placeAt(prepare(bandOf(BandKind::PageFooter)), left_, at);
             scope_.row = row;
         }
         for (int t = 0; t < totals_.size(); ++t)
@@ -458,9 +458,25 @@ private:
                 stop_ = true;
             }
         }
-        bandsPerPage_ = std::max(bandsPerPage_, page_.bands.size());
-        page_ = Page();
+        recycle();
         if (ranged_ && pageNo_ >= last_) stop_ = true;
+    }
+
+    // The items of a page handed to the sink go back to their bands' spares, so the
+    // next page's bands are laid out in them: a page of fixed bands allocates nothing.
+    // A sink that kept the page shares the items, and the next page's writes copy them.
+    void recycle() {
+        for (qsizetype i = 0; i < page_.bands.size(); ++i) spareItems_[pageBands_[i]].push_back(std::move(page_.bands[i].items));
+        page_.bands.clear();
+        pageBands_.clear();
+    }
+
+    QVector<Item> takeItems(int band) {
+        std::vector<QVector<Item>>& spare = spareItems_[band];
+        if (spare.empty()) return QVector<Item>(layout_.bands[band].objects.size());
+        QVector<Item> items = std::move(spare.back());
+        spare.pop_back();
+        return items;
     }
 
     void breakPage() {
@@ -477,9 +493,19 @@ private:
 
     // ---- bands
 
-    QString textOf(const ObjectDef& o, int band, int object) {
-        if (o.kind == ObjectKind::Text) return o.text;
-        return formatValue(program_.eval(program_.objectExpr[band][object], scope_), o.format, options_.dateFormat);
+    // The text an object prints, into `out`. A field that names a column of the row
+    // formats the row's value where it is, without evaluating a copy of it.
+    void textOf(QString& out, const ObjectDef& o, int band, int object) {
+        if (o.kind == ObjectKind::Text) {
+            out = o.text;
+            return;
+        }
+        const int expr = program_.objectExpr[band][object];
+        const int field = program_.fieldOf(expr);
+        if (field >= 0 && scope_.row && field < scope_.row->size())
+            formatValueInto(out, scope_.row->at(field), o.format, options_.dateFormat);
+        else
+            formatValueInto(out, program_.eval(expr, scope_), o.format, options_.dateFormat);
     }
 
     Prepared prepare(int b) {
@@ -491,12 +517,12 @@ private:
             const ObjectDef& o = band.objects[k];
             if (!o.stretch || (o.kind != ObjectKind::Text && o.kind != ObjectKind::Field)) continue;
             if (p.done.isEmpty()) {
-                p.items.resize(n);
+                p.items = takeItems(b);
                 p.done.fill(false, n);
                 p.extra.fill(0, n);
             }
             Item& it = p.items[k];
-            it.text = textOf(o, b, k);
+            textOf(it.text, o, b, k);
             it.lines = wrapText(it.text, report_.style(b, k), o.w);
             p.extra[k] = std::max(0.0, it.lines.size() * report_.style(b, k).lineHeight - o.h);
             p.done[k] = true;
@@ -508,14 +534,14 @@ private:
 
     void fill(Prepared& p) {
         const BandDef& band = layout_.bands[p.band];
-        p.items.resize(band.objects.size());
+        if (p.items.isEmpty()) p.items = takeItems(p.band);
         for (int k = 0; k < band.objects.size(); ++k) {
             if (!p.done.isEmpty() && p.done[k]) continue;
             const ObjectDef& o = band.objects[k];
             Item& it = p.items[k];
             switch (o.kind) {
             case ObjectKind::Text:
-            case ObjectKind::Field: it.text = textOf(o, p.band, k); break;
+            case ObjectKind::Field: textOf(it.text, o, p.band, k); break;
             case ObjectKind::Picture: it.image = pictureOf(o, p.band, k); break;
             case ObjectKind::Barcode: barcodeOf(o, p.band, k, it); break;
             case ObjectKind::Line:
@@ -539,6 +565,7 @@ private:
     }
 
     void barcodeOf(const ObjectDef& o, int band, int object, Item& it) {
+        it.barcode.reset();
         it.text = formatValue(program_.eval(program_.objectExpr[band][object], scope_), {}, options_.dateFormat).trimmed();
         if (it.text.isEmpty()) return;
         const int symbology = symbologyOf(o.symbology);
@@ -563,7 +590,7 @@ private:
             return;
         }
         double need = p.height;
-        if (keepWithDetail && byKind_.contains(int(BandKind::Detail))) need += layout_.bands[byKind_[int(BandKind::Detail)]].height;
+        if (keepWithDetail && has(BandKind::Detail)) need += layout_.bands[bandOf(BandKind::Detail)].height;
         if (y_ + need > footerTop_ + 1e-6 && !bodyEmpty_) {
             // Heights were measured on this page; a stretched band measures the same on the next.
             breakPage();
@@ -613,6 +640,9 @@ private:
                 it.rect = QRectF(x + o.x, y + o.y + shift, o.w, o.h + p.extraOf(k) + (grows ? p.growth : 0));
             }
             page_.bands << std::move(placed);
+            pageBands_ << p.band;
+        } else if (!p.items.isEmpty()) {
+            spareItems_[p.band].push_back(std::move(p.items));
         }
         y += p.height;
     }
@@ -625,7 +655,10 @@ private:
     const RenderOptions& options_;
     Scope scope_;
     QVector<TotalState> totals_;
-    QHash<int, int> byKind_, groupHeader_, groupFooter_;
+    std::array<int, 7> byKind_;   // the band of each kind but the groups'; -1: none
+    QHash<int, int> groupHeader_, groupFooter_;
+    int bandOf(BandKind k) const { return byKind_[size_t(k)]; }
+    bool has(BandKind k) const { return byKind_[size_t(k)] >= 0; }
     QHash<QString, QImage> pictures_;
     const QVector<QVariant>* lastRow_ = nullptr;
 
@@ -633,7 +666,8 @@ private:
     double left_ = 0, top_ = 0, contentWidth_ = 0, footerTop_ = 0, columnWidth_ = 0;
     Page page_;
     int pageNo_ = 0;
-    qsizetype bandsPerPage_ = 0;   // the most a page has held, reserved for the next
+    QVector<int> pageBands_;        // the band of each of page_.bands
+    std::vector<std::vector<QVector<Item>>> spareItems_;   // by band: laid-out items to lay out again
     double y_ = 0;
     bool bodyEmpty_ = true;
     int column_ = 0;

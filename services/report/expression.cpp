@@ -398,15 +398,22 @@ const NumberPattern& numberPattern(const QString& pattern) {
     return *parsed.insert(pattern, p);
 }
 
-QString numberText(const Decimal& d, const QString& pattern) {
-    if (pattern.isEmpty()) return d.toString();
+void numberText(QString& out, const Decimal& d, const QString& pattern) {
+    if (pattern.isEmpty()) {
+        out = d.toString();
+        return;
+    }
     const NumberPattern& p = numberPattern(pattern);
-    if (!p.valid) return pattern;
+    if (!p.valid) {
+        out = pattern;
+        return;
+    }
     const Decimal rounded = d.round(p.decimals);
     const QString digits = rounded.abs().toString(p.decimals);
     const qsizetype point = digits.indexOf('.');
     const qsizetype whole = point < 0 ? digits.size() : point;
-    QString out;
+    // Truncated, not freed: the room stays for the next number.
+    out.truncate(0);
     out.reserve(p.before.size() + 1 + digits.size() + whole / 3 + p.after.size());
     out += p.before;
     if (rounded.isNegative()) out += QLatin1Char('-');
@@ -416,14 +423,13 @@ QString numberText(const Decimal& d, const QString& pattern) {
     }
     out += QStringView(digits).mid(whole);
     out += p.after;
-    return out;
 }
 
 // A date in a form of numbers alone ("yyyy.MM.dd", "yyyy/MM/dd", "dd-MM-yy") written
 // directly, without the locale's calendar that QDate::toString goes through; false
 // for any other form.
 bool numericDate(const QDate& d, const QString& format, QString& out) {
-    out.clear();
+    out.truncate(0);
     out.reserve(format.size());
     const auto put = [&out](int v, int digits) {
         for (int k = digits - 1, div = digits == 4 ? 1000 : 10; k >= 0; --k, div /= 10) out += QChar(u'0' + (v / div) % 10);
@@ -451,26 +457,40 @@ bool numericDate(const QDate& d, const QString& format, QString& out) {
 }  // namespace
 
 QString formatValue(const QVariant& v, const QString& pattern, const QString& dateFormat) {
+    QString out;
+    formatValueInto(out, v, pattern, dateFormat);
+    return out;
+}
+
+void formatValueInto(QString& out, const QVariant& v, const QString& pattern, const QString& dateFormat) {
     const QMetaType t = v.metaType();
-    if (!v.isValid()) return {};
-    if (t == QMetaType::fromType<Decimal>()) return numberText(v.value<Decimal>(), pattern);
+    if (t == QMetaType::fromType<QString>()) {
+        out = *static_cast<const QString*>(v.constData());
+        return;
+    }
+    if (!v.isValid()) {
+        out.truncate(0);
+        return;
+    }
+    if (t == QMetaType::fromType<Decimal>()) return numberText(out, *static_cast<const Decimal*>(v.constData()), pattern);
     switch (t.id()) {
     case QMetaType::LongLong:
-    case QMetaType::Int: return numberText(Decimal(v.toLongLong()), pattern);
-    case QMetaType::Double: return QString::number(v.toDouble());
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral(".T.") : QStringLiteral(".F.");
+    case QMetaType::Int: return numberText(out, Decimal(v.toLongLong()), pattern);
+    case QMetaType::Double: out = QString::number(v.toDouble()); return;
+    case QMetaType::Bool: out = v.toBool() ? QStringLiteral(".T.") : QStringLiteral(".F."); return;
     case QMetaType::QDate: {
         const QDate d = v.toDate();
-        if (!d.isValid()) return {};
         const QString& format = pattern.isEmpty() ? dateFormat : pattern;
-        QString text;
-        return numericDate(d, format, text) ? text : d.toString(format);
+        if (!d.isValid()) out.truncate(0);
+        else if (!numericDate(d, format, out)) out = d.toString(format);
+        return;
     }
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        return dt.toString(pattern.isEmpty() ? dateFormat + " hh:mm:ss" : pattern);
+        out = dt.toString(pattern.isEmpty() ? dateFormat + " hh:mm:ss" : pattern);
+        return;
     }
-    default: return v.toString();
+    default: out = v.toString(); return;
     }
 }
 

@@ -41,6 +41,11 @@ public:
     // Compiles an expression; `line` is its line in the layout. Throws ReportError.
     int add(const QString& text, int line);
     QVariant eval(int id, const Scope& scope) const;
+    // The field an expression that is a bare field name reads, by its index; -1 for any other.
+    int fieldOf(int id) const {
+        const Expr& e = exprs_[id];
+        return e.direct && e.direct->source == Source::Field ? e.direct->index : -1;
+    }
     // The further names the programs read, in the order Scope::names holds them.
     const QStringList& names() const { return usedNames_; }
     // The cursor fields the programs read, by their index among the fields given.
@@ -104,5 +109,8 @@ int compareValues(const QVariant& a, const QVariant& b);
 // stand before and after), dates by a pattern such as "yyyy/MM/dd"; without a pattern
 // numbers print as they are and dates in `dateFormat`.
 QString formatValue(const QVariant& v, const QString& pattern, const QString& dateFormat);
+// The same text into `out`: a text value is shared, a number is written in the room
+// `out` already has, so a text laid out row after row allocates nothing for a number.
+void formatValueInto(QString& out, const QVariant& v, const QString& pattern, const QString& dateFormat);
 
 }  // namespace zv::report

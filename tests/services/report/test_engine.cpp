@@ -360,6 +360,7 @@ TEST(ReportValues, FormatsOfNumbersAndDates) {
         {QVariant::fromValue(Decimal::fromString("0.5")), "0.000", "0.500"},
         {QVariant::fromValue(Decimal::fromString("12.30")), "", "12.30"},
         {QVariant(qint64(42)), "#,##0", "42"},
+        {QVariant(QStringLiteral("台北市 ")), "", "台北市 "},
         {QVariant::fromValue(Decimal::fromString("-999999.995")), "#,##0.00", "-1,000,000.00"},
         {QVariant::fromValue(Decimal::fromString("-0.004")), "#,##0.00", "0.00"},
         {QVariant::fromValue(Decimal::fromString("123.4")), "#,##0.00 元", "123.40 元"},
@@ -372,6 +373,15 @@ TEST(ReportValues, FormatsOfNumbersAndDates) {
         {QVariant(true), "", ".T."},
     };
     for (const Case& c : cases) EXPECT_EQ(formatValue(c.value, c.pattern, "yyyy.MM.dd"), QString::fromUtf8(c.expected)) << c.pattern;
+    // Written one after the other into one text, as a field's text is row after row:
+    // each comes out whole, and a copy kept of the one before it is left as it was.
+    QString kept;
+    for (const Case& c : cases) {
+        const QString before = kept, beforeCopy = QString(before.constData(), before.size());
+        formatValueInto(kept, c.value, c.pattern, "yyyy.MM.dd");
+        EXPECT_EQ(kept, QString::fromUtf8(c.expected)) << c.pattern;
+        EXPECT_EQ(before, beforeCopy) << c.pattern;
+    }
     // Script numbers come back as exact decimals of fifteen digits.
     EXPECT_EQ(fromScript(QJSValue(0.1 + 0.2)).value<Decimal>(), Decimal::fromString("0.3"));
 }
