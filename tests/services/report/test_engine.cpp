@@ -496,3 +496,52 @@ TEST(ReportEngine, AFixedHeightListCountsItsPagesWithoutReadingItsRows) {
         EXPECT_EQ(counted.pages, int(printed.pages.size())) << rows << " rows";
     }
 }
+
+// A page is laid out in the items of the pages before it: each item shows its own
+// row alone (an empty code draws no barcode of an earlier row), and a page a sink
+// kept is left as it was printed.
+TEST(ReportEngine, EachPageShowsOnlyItsOwnRowsWhereItsItemsAreLaidOutAgain) {
+    const Report report(parsed("page paper=A5 margins=10,10,10,10\n"
+                               "band detail height=150\n"
+                               "  field x=0 y=0 w=60 h=6 expr=ctmname\n"
+                               "  field x=0 y=8 w=60 h=6 expr=amount format=\"#,##0.00\"\n"
+                               "  barcode x=0 y=20 w=60 h=20 expr=code\n"));
+    db::Cursor cursor("rows", {db::C("ctmname", 20), db::N("amount", 14, 2), db::C("code", 10)});
+    const QStringList codes{"A1", "", "B2", "", ""};
+    for (int i = 0; i < codes.size(); ++i) {
+        cursor.append();
+        cursor.setValue("ctmname", QString("客戶%1").arg(i + 1));
+        cursor.setValue("amount", QVariant::fromValue(Decimal::fromUnits(i % 2 ? 5 : 1234567, 2)));
+        cursor.setValue("code", codes[i]);
+    }
+    cursor.goTop();
+    struct Seen {
+        QString name, amount;
+        bool barcode;
+    };
+    // Looks at each page as it comes and keeps nothing of it.
+    class Looking : public PageSink {
+    public:
+        bool page(const Page& p) override {
+            const auto& items = p.bands.at(0).items;
+            seen.push_back({items[0].text, items[1].text, bool(items[2].barcode)});
+            return true;
+        }
+        std::vector<Seen> seen;
+    } looking;
+    ASSERT_TRUE(report.render(cursor, looking).ok);
+    RecordingSink kept;
+    ASSERT_TRUE(report.render(cursor, kept).ok);
+    ASSERT_EQ(looking.seen.size(), size_t(codes.size()));
+    ASSERT_EQ(kept.pages.size(), size_t(codes.size()));
+    for (int i = 0; i < codes.size(); ++i) {
+        const QString amount = i % 2 ? "0.05" : "12,345.67";
+        EXPECT_EQ(looking.seen[i].name, QString("客戶%1").arg(i + 1));
+        EXPECT_EQ(looking.seen[i].amount, amount) << i;
+        EXPECT_EQ(looking.seen[i].barcode, !codes[i].isEmpty()) << i;
+        const auto& items = kept.pages[i].bands.at(0).items;
+        EXPECT_EQ(items[0].text, QString("客戶%1").arg(i + 1));
+        EXPECT_EQ(items[1].text, amount) << i;
+        EXPECT_EQ(bool(items[2].barcode), !codes[i].isEmpty()) << i;
+    }
+}
