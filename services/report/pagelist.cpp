@@ -191,7 +191,7 @@ struct PageDocument::Store {
 // ---------------------------------------------------------------- the spill file
 
 namespace {
-qint64 spillThreshold = 4 * 1024 * 1024;
+qint64 spillThreshold = PageDocument::kSpillThreshold;
 }
 
 void PageDocument::setSpillThreshold(qint64 bytes) { spillThreshold = bytes; }
@@ -239,16 +239,17 @@ void PageDocument::spillPages() {
     if (!spillError_.isEmpty()) return;   // told once; the pages stay in memory
     QString error;
     if (!spill_) spill_ = Spill::open(&error);
-    for (Packed& p : pages_) {
-        if (!spill_) break;
-        if (p.offset >= 0) continue;
-        const qint64 at = spill_->write(p.bytes, &error);
+    const int first = firstInMemory();
+    int moved = 0;
+    for (; spill_ && moved < memory_.size(); ++moved) {
+        const QByteArray& bytes = memory_[moved];
+        const qint64 at = spill_->write(bytes, &error);
         if (at < 0) break;
-        bytesInMemory_ -= p.bytes.size();
-        p.offset = at;
-        p.length = int(p.bytes.size());
-        p.bytes = QByteArray();
+        bytesInMemory_ -= bytes.size();
+        pages_[first + moved].offset = at;
+        pages_[first + moved].length = int(bytes.size());
     }
+    memory_.remove(0, moved);
     if (!error.isEmpty())
         spillError_ = zhEn(QStringLiteral("報表頁面無法寫入暫存檔，留在記憶體中(%1)"),
                            QStringLiteral("The report's pages cannot be written to a temporary file and stay in memory (%1)"))
@@ -296,8 +297,15 @@ void PageDocument::append(const Page& page) {
     QByteArray packed = qCompress(raw, 1);
     packed.squeeze();
     bytesInMemory_ += packed.size();
-    pages_ << Packed{page.number, page.size, std::move(packed), -1, 0, std::move(styles)};
+    pages_.push_back(Packed{-1, 0, page.number, shapeOf(page.size, std::move(styles))});
+    memory_ << std::move(packed);
     if (bytesInMemory_ > spillThreshold) spillPages();
+}
+
+int PageDocument::shapeOf(QSizeF size, QVector<const ObjectStyle*>&& styles) {
+    auto [at, made] = shapeIndex_.try_emplace({size.width(), size.height(), styles}, int(shapes_.size()));
+    if (made) shapes_ << Shape{size, std::move(styles)};
+    return at->second;
 }
 
 Page PageDocument::page(int index) const {
@@ -305,10 +313,10 @@ Page PageDocument::page(int index) const {
     const Packed& packed = pages_[index];
     Page page;
     page.number = packed.number;
-    page.size = packed.size;
+    page.size = shapes_[packed.shape].size;
     QByteArray raw;
     if (packed.offset < 0) {
-        raw = qUncompress(packed.bytes);
+        raw = qUncompress(memory_[index - firstInMemory()]);
     } else {
         const QByteArray bytes = spill_->read(packed.offset, packed.length);
         if (bytes.size() == packed.length) raw = qUncompress(bytes);
@@ -357,13 +365,13 @@ bool PageDocument::inRange(int index, int first, int last) const {
 }
 
 void PageDocument::forEachPage(int first, int last, const std::function<void(const Page&)>& f) const {
-    for (int i = 0; i < pages_.size(); ++i)
+    for (int i = 0; i < pageCount(); ++i)
         if (inRange(i, first, last)) f(page(i));
 }
 
 QStringList PageDocument::texts(int index) const {
     QStringList out;
-    if (index < 0 || index >= pages_.size()) return out;
+    if (index < 0 || index >= pageCount()) return out;
     for (const PlacedBand& b : page(index).bands)
         for (const Item& it : b.items)
             if (!it.text.isEmpty()) out << it.text;
@@ -748,10 +756,10 @@ bool PageDocument::writeTree(TreeWriter& w, int first, int last, const std::func
     QVector<int> pages;
     QHash<const ObjectStyle*, int> styleIndex;
     QVector<const ObjectStyle*> styles;
-    for (int i = 0; i < pages_.size(); ++i) {
+    for (int i = 0; i < pageCount(); ++i) {
         if (!inRange(i, first, last)) continue;
         pages << i;
-        for (const ObjectStyle* s : pages_[i].styles)
+        for (const ObjectStyle* s : shapes_[pages_[i].shape].styles)
             if (!styleIndex.contains(s)) {
                 styleIndex.insert(s, int(styles.size()));
                 styles << s;
@@ -1075,7 +1083,7 @@ std::optional<PageDocument> PageDocument::loadXml(const QString& path, QString* 
 // ---------------------------------------------------------------- devices
 
 QPageLayout PageDocument::pageLayout() const {
-    const QSizeF s = pages_.isEmpty() ? QSizeF(21000, 29700) : pages_.first().size;
+    const QSizeF s = pages_.empty() ? QSizeF(21000, 29700) : pageSize(0);
     const QSizeF mm(s.width() / kUnitsPerMm, s.height() / kUnitsPerMm);
     if (mm.width() > mm.height())
         return QPageLayout(QPageSize(mm.transposed(), QPageSize::Millimeter), QPageLayout::Landscape, QMarginsF());
@@ -1085,7 +1093,7 @@ QPageLayout PageDocument::pageLayout() const {
 void PageDocument::paint(QPrinter& printer) const {
     QPainter painter;
     GlyphRuns runs;
-    for (int i = 0; i < pages_.size(); ++i) {
+    for (int i = 0; i < pageCount(); ++i) {
         if (i == 0) {
             if (!painter.begin(&printer)) return;
             scaleToUnits(painter, printer.logicalDpiX(), printer.logicalDpiY());

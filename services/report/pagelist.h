@@ -11,9 +11,12 @@
 #include <QString>
 #include <QVector>
 
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class QPagedPaintDevice;
 class QPrinter;
@@ -41,7 +44,7 @@ public:
     // A page unpacked; the last one asked for is kept, so painting it again is cheap.
     Page page(int index) const;
     // The size of a page (units) without unpacking it.
-    QSizeF pageSize(int index) const { return pages_[index].size; }
+    QSizeF pageSize(int index) const { return shapes_[pages_[index].shape].size; }
     // The texts of a page, in the order they print (for finding a text).
     QStringList texts(int index) const;
 
@@ -64,7 +67,9 @@ public:
     // could); such a page shows empty, and no writer reports success after it.
     const QString& readError() const { return readError_; }
     // The packed bytes a document keeps in memory before its pages go to a spill file
-    // in the temp folder (a few megabytes; tests lower it).
+    // in the temp folder (tests lower it). A megabyte: the few hundred pages a preview
+    // shows first are read back from the system's file cache just as quickly.
+    static constexpr qint64 kSpillThreshold = 1024 * 1024;
     static void setSpillThreshold(qint64 bytes);
     // The largest tree a portable file holds before compression: its length is kept in
     // 32 bits, so a longer report is refused (tests lower it).
@@ -84,14 +89,19 @@ private:
     // tree a text. Pictures and bar codes stay shared beside the packed pages. Once a
     // document's packed bytes pass the spill threshold they are written to its spill
     // file (`offset` and `length` there) and read back when the page is unpacked.
+    // Kept small, since a long report has one for each of its tens of thousands of
+    // pages: the bytes still in memory are in `memory_`, the size and styles in
+    // `shapes_`, which the pages of a report share.
     struct Packed {
-        int number = 0;
-        QSizeF size;
-        QByteArray bytes;
-        qint64 offset = -1;
+        qint64 offset = -1;   // -1 while the bytes are in memory
         int length = 0;
-        // The styles of its items in the order they are first used, so a writer
-        // numbers the styles of a range without unpacking its pages twice.
+        int number = 0;
+        int shape = 0;
+    };
+    // A page's size and the styles of its items in the order they are first used,
+    // so a writer numbers the styles of a range without unpacking its pages twice.
+    struct Shape {
+        QSizeF size;
         QVector<const ObjectStyle*> styles;
     };
     struct Shared {
@@ -112,8 +122,14 @@ private:
     bool saveTree(const QString& path, QString* error, int first, int last, bool rpk) const;
 
     QString name_;
-    QVector<Packed> pages_;
+    std::deque<Packed> pages_;   // no copy of the whole index each time it grows
+    // The packed bytes of the last pages, those not in the spill file.
+    QVector<QByteArray> memory_;
+    int firstInMemory() const { return pageCount() - int(memory_.size()); }
     qint64 bytesInMemory_ = 0;
+    QVector<Shape> shapes_;
+    std::map<std::tuple<qreal, qreal, QVector<const ObjectStyle*>>, int> shapeIndex_;
+    int shapeOf(QSizeF size, QVector<const ObjectStyle*>&& styles);
     std::shared_ptr<Spill> spill_;   // shared between the copies of a document
     QString spillError_;
     mutable QString readError_;

@@ -18,6 +18,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace zv;
@@ -28,7 +31,7 @@ namespace {
 class SpilledPages : public test::RuntimeTest {
 protected:
     void TearDown() override {
-        PageDocument::setSpillThreshold(4 * 1024 * 1024);
+        PageDocument::setSpillThreshold(PageDocument::kSpillThreshold);
         test::RuntimeTest::TearDown();
     }
 
@@ -112,6 +115,25 @@ TEST_F(SpilledPages, ASpillFileThatCannotBeMadeKeepsThePagesInMemoryAndSaysWhy) 
     env().set("_xtemppath", temp.path() + "/missing/");
     const PageDocument d = rendered(8 * 1024);
     EXPECT_TRUE(d.spillError().contains(QDir::toNativeSeparators(temp.path() + "/missing"))) << d.spillError().toStdString();
+    expectSameOutput(kept, d);
+}
+
+// A spill file that fills up part-way keeps the pages it holds there and the rest in
+// memory, each page where it went.
+TEST_F(SpilledPages, ASpillFileThatFillsUpPartWayKeepsTheRestInMemoryAndSaysWhy) {
+    const PageDocument kept = rendered(qint64(1) << 40);
+    env().set("_xtemppath", temp.path());
+    // Writes past 40 KB fail (EFBIG) instead of ending the process.
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = 40 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const PageDocument d = rendered(8 * 1024);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_NE(d.spillError(), QString());
     expectSameOutput(kept, d);
 }
 
