@@ -105,17 +105,20 @@ using bench::shownAndPainted;
 partners::CustomerForm* openRegister() { return bench::openRegister<partners::CustomerForm>(partners::openCustomerForm, {7, 2}); }
 
 // The customer list ("一 般") run from a button of its print window into the PDF
-// file `pdf`; `prepare` sets up what the button's run asks for.
-void listToPdf(benchmark::State& state, const QString& pdf, const char* button, const std::function<void()>& prepare) {
+// file `pdf`; `prepare` sets up what the button's run asks for, noting in `memory`
+// where a window it answers holds the most.
+void listToPdf(benchmark::State& state, const QString& pdf, const char* button,
+               const std::function<void(const bench::PeakMemory& memory)>& prepare) {
     const int n = int(state.range(0));
     fillTo(n);
     const bench::PeakMemory memory;
     for (auto _ : state) {
         QFile::remove(pdf);
-        prepare();
-        ui->onDialog("pctm", [button](QDialog& d) {
+        prepare(memory);
+        ui->onDialog("pctm", [button, &memory](QDialog& d) {
             shownAndPainted(d);
             d.findChild<QToolButton*>(button)->click();
+            memory.mark();
             d.findChild<QToolButton*>("exitbtn")->click();
             return d.result();
         });
@@ -133,7 +136,7 @@ void listToPdf(benchmark::State& state, const QString& pdf, const char* button, 
 // Printed from the print button to a PDF printer.
 void ListPrintToPdf(benchmark::State& state) {
     const QString pdf = folder->filePath("list.pdf");
-    listToPdf(state, pdf, "prtbtn", [pdf] {
+    listToPdf(state, pdf, "prtbtn", [pdf](const bench::PeakMemory&) {
         currentPrinter().setOutputFormat(QPrinter::PdfFormat);
         currentPrinter().setOutputFileName(pdf);
     });
@@ -290,8 +293,9 @@ void OpenListPrint(benchmark::State& state) {
     fillTo(int(state.range(0)));
     const bench::PeakMemory memory;
     for (auto _ : state) {
-        ui->onDialog("pctm", [](QDialog& d) {
+        ui->onDialog("pctm", [&memory](QDialog& d) {
             shownAndPainted(d);
+            memory.mark();
             d.findChild<QToolButton*>("exitbtn")->click();
             return d.result();
         });
@@ -304,16 +308,18 @@ void OpenListPrint(benchmark::State& state) {
 // list, shows its first page, and writes every page into the file.
 void PreviewAndConvertToPdf(benchmark::State& state) {
     const QString pdf = folder->filePath("converted.PDF");
-    listToPdf(state, pdf, "trsbtn", [pdf] {
+    listToPdf(state, pdf, "trsbtn", [pdf](const bench::PeakMemory& memory) {
         ui->onDialog("frmoptions", [pdf](QDialog& d) {
             d.findChild<QLineEdit*>("Text1")->setText(pdf);
             d.findChild<QPushButton*>("Command1")->click();
             return d.result();
         });
-        ui->onDialog("reportpreview", [](QDialog& d) {
+        ui->onDialog("reportpreview", [&memory](QDialog& d) {
             shownAndPainted(d);
+            memory.mark();
             for (QAction* a : d.findChildren<QAction*>())
                 if (a->objectName() == "cmdPdf") a->trigger();
+            memory.mark();
             return int(QDialog::Accepted);
         });
     });

@@ -17,23 +17,40 @@ namespace zv::bench {
 
 // The memory of a case: the high-water mark of the process is reset when it is
 // made, so peakMB is the highest resident size since then and addedMB what the case
-// added to the resident size it started from.
+// added to the resident size it started from. What the added memory is made of is
+// noted at the moments a case calls mark() (where its memory peaks) and at its
+// report: at the largest of them, how much is anonymous (the heap, buffers) and how
+// much file pages (code of libraries first touched, fonts mapped).
 class PeakMemory {
 public:
     PeakMemory() { reset(); }
     void reset() {
         std::ofstream("/proc/self/clear_refs") << "5";
         baseKb_ = statusKb("VmRSS:");
+        base_ = split();
+        atPeak_ = base_;
     }
     double peakMB() const { return statusKb("VmHWM:") / 1024.0; }
     double addedMB() const { return (statusKb("VmHWM:") - baseKb_) / 1024.0; }
-    // Both as counters of the case.
+    void mark() const {
+        const Split now = split();
+        if (now.anonKb + now.fileKb > atPeak_.anonKb + atPeak_.fileKb) atPeak_ = now;
+    }
+    // As counters of the case.
     void report(benchmark::State& state) const {
+        mark();
         state.counters["peak_MB"] = peakMB();
         state.counters["added_MB"] = addedMB();
+        state.counters["added_anon_MB"] = (atPeak_.anonKb - base_.anonKb) / 1024.0;
+        state.counters["added_file_MB"] = (atPeak_.fileKb - base_.fileKb) / 1024.0;
     }
 
 private:
+    struct Split {
+        long anonKb = 0;
+        long fileKb = 0;   // shared memory counted with the files
+    };
+    static Split split() { return {statusKb("RssAnon:"), statusKb("RssFile:") + statusKb("RssShmem:")}; }
     static long statusKb(const char* key) {
         std::ifstream f("/proc/self/status");
         std::string k;
@@ -44,6 +61,8 @@ private:
         return 0;
     }
     long baseKb_ = 0;
+    Split base_;
+    mutable Split atPeak_;   // the split at the largest resident size noted
 };
 
 // A statistic of the repetitions: the largest (the first run's memory, where the
