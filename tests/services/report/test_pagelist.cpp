@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <utility>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -123,12 +124,13 @@ TEST_F(SpilledPages, ASpillFileThatCannotBeMadeKeepsThePagesInMemoryAndSaysWhy) 
 TEST_F(SpilledPages, ASpillFileThatFillsUpPartWayKeepsTheRestInMemoryAndSaysWhy) {
     const PageDocument kept = rendered(qint64(1) << 40);
     env().set("_xtemppath", temp.path());
-    // Writes past 40 KB fail (EFBIG) instead of ending the process.
+    // Writes past 16 KB (the second batch of pages) fail (EFBIG) instead of ending
+    // the process.
     const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     ::getrlimit(RLIMIT_FSIZE, &old);
     rlimit limited = old;
-    limited.rlim_cur = 40 * 1024;
+    limited.rlim_cur = 16 * 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     const PageDocument d = rendered(8 * 1024);
     ::setrlimit(RLIMIT_FSIZE, &old);
@@ -226,9 +228,9 @@ QVariant wholeTree(const PageDocument& d, int first, int last, bool linesAsText 
     return QVariantMap{{"format", "zvrpk"}, {"version", 1}, {"name", d.name()}, {"styles", styles}, {"pages", pages}};
 }
 
-QByteArray wholeRpk(const PageDocument& d, int first, int last) {
-    return QByteArray("ZVRPK1\n") + qCompress(QCborValue::fromVariant(wholeTree(d, first, last)).toCbor(), 9);
-}
+QByteArray rpkOf(const QVariant& tree) { return QByteArray("ZVRPK1\n") + qCompress(QCborValue::fromVariant(tree).toCbor(), 9); }
+
+QByteArray wholeRpk(const PageDocument& d, int first, int last) { return rpkOf(wholeTree(d, first, last)); }
 
 void writeXmlValue(QXmlStreamWriter& x, const QVariant& v) {
     switch (v.metaType().id()) {
@@ -374,6 +376,24 @@ TEST_F(SavedReports, OpenAsTheDocumentThatWroteThem) {
         for (int i : {0, 2, source->pageCount() - 1}) EXPECT_EQ(d->image(i, 72), source->image(i, 72)) << name << " " << i;
         EXPECT_EQ(wholeRpk(*d, 0, 0), wholeRpk(*source, 0, 0)) << name;
     }
+
+    // Pages of another size among the others keep each its own.
+    QVariantMap tree = wholeTree(spilled, 0, 0).toMap();
+    QVariantList pages = tree["pages"].toList();
+    for (int i = 0; i < pages.size(); i += 3) {
+        QVariantMap p = pages[i].toMap();
+        std::swap(p["w"], p["h"]);
+        pages[i] = p;
+    }
+    tree["pages"] = pages;
+    put(written("sizes.rpk"), rpkOf(tree));
+    const auto sized = PageDocument::loadRpk(written("sizes.rpk"), &error);
+    ASSERT_TRUE(sized) << error.toStdString();
+    for (int i = 0; i < pages.size(); ++i) {
+        const QVariantMap p = pages[i].toMap();
+        ASSERT_EQ(sized->pageSize(i), QSizeF(p["w"].toDouble(), p["h"].toDouble())) << i;
+    }
+    EXPECT_EQ(wholeRpk(*sized, 0, 0), rpkOf(tree));
     EXPECT_TRUE(QDir(temp.path()).isEmpty());
 }
 
