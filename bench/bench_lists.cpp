@@ -11,6 +11,7 @@
 // others (the table grows from one size to the next). Each case runs five times and
 // shows its median unless `--benchmark_repetitions=N` says otherwise; with one size
 // the cases run in turn, repetition by repetition.
+#include "app/panel.h"
 #include "framework/windows/browsewindow.h"
 #include "framework/windows/querywindow.h"
 #include "framework/controls/cursorgrid.h"
@@ -413,6 +414,14 @@ int main(int argc, char** argv) {
             ui = program.ui;
             env().set("_xtitle", QStringLiteral("測試租車有限公司"));
             partners::registerWindows();
+            // The program's home screen shown and painted, as it stands behind every
+            // window the clerk opens: a case's memory is then what it adds to the
+            // program as the clerk has it, not what the first window painted in a
+            // process costs (the interface font's pages, the drawing code first run).
+            auto* home = new app::MainPanel;   // up until the process ends
+            home->openPanel();
+            home->resize(1366, 768);
+            bench::shownAndPainted(*home);
             // One size after the other, so the table only grows.
             for (const int n : sizes) {
                 // The first print of the process also loads the fonts: its memory is the max.

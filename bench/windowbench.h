@@ -80,12 +80,12 @@ inline void closeWindow(fw::StdForm* w) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// A dialog shown and painted once, as the clerk sees it: the platform's expose
+// A window shown and painted once, as the clerk sees it: the platform's expose
 // paints it; where none came, it is painted into a picture instead.
-inline void shownAndPainted(QDialog& d) {
+inline void shownAndPainted(QWidget& d) {
     struct Painted : QObject {
-        explicit Painted(QDialog& d) : d(d) {}
-        QDialog& d;
+        explicit Painted(QWidget& d) : d(d) {}
+        QWidget& d;
         bool seen = false;
         bool eventFilter(QObject* o, QEvent* e) override {
             if (e->type() == QEvent::Paint && o->isWidgetType() && (o == &d || d.isAncestorOf(static_cast<QWidget*>(o)))) seen = true;
