@@ -19,8 +19,8 @@ namespace zv {
 
 namespace {
 
-// The type bytes of the table files the repairs know. 31h and 32h are the FoxPro
-// tables with autoincrement and binary fields: valid, never rewritten.
+// The type bytes of the table files the repairs know. 31h and 32h are the xBase
+// tables (version bytes 30h and up) with autoincrement and binary fields: valid, never rewritten.
 bool knownType(quint8 type) {
     static const quint8 known[] = {0x02, 0x03, 0x30, 0x31, 0x32, 0x43, 0x63, 0x83, 0x8B, 0xCB, 0xF5, 0xFB};
     return std::find(std::begin(known), std::end(known), type) != std::end(known);

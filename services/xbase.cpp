@@ -15,7 +15,7 @@ namespace {
 constexpr int kFieldSize = 32;
 constexpr char kFieldEnd = 0x0d;
 constexpr char kFileEnd = 0x1a;
-constexpr unsigned char kDbase3 = 0x03;
+constexpr unsigned char kXbaseVersion3 = 0x03;
 constexpr unsigned char kBig5Driver = 0x78;  // the language-driver mark of code page 950
 constexpr int kMemoHeaderSize = 8;
 
@@ -40,7 +40,7 @@ QByteArray readMemoFile(const QString& tablePath) {
 }
 
 QString memoText(const QByteArray& memo, const QByteArray& pointer) {
-    // FoxPro tables keep the block number as four binary bytes, older ones as digits.
+    // Tables of version byte 30h and up keep the block number as four binary bytes, older ones as digits.
     const qint64 block = pointer.size() == 4 ? qint64(le32(pointer, 0)) : pointer.trimmed().toLongLong();
     const int blockSize = memo.size() >= kMemoHeaderSize ? be16(memo, 6) : 0;
     const qint64 at = block * blockSize;
@@ -165,7 +165,7 @@ bool writeXbase(const QString& path, const XbaseTable& table, QString* error) {
     }
     const int headerLength = kHeaderSize + kFieldSize * table.fields.size() + 1;
     QByteArray out(headerLength, '\0');
-    out[0] = char(kDbase3);
+    out[0] = char(kXbaseVersion3);
     const QDate today = Clock::today();
     out[1] = char(today.year() - 1900);
     out[2] = char(today.month());

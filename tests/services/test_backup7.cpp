@@ -24,7 +24,7 @@ protected:
         env().set("_xbkdisk", drive);
         env().set("_xbkdir", "ZV_BACK");
         env().set("_xprogram", "ZVRC");
-        put("rpt/r1.frx", "layout");
+        put("rpt/r1.rpt", "layout");
         put("prg/p1.js", "program");
         put("sysinit.ovl", "settings");
         put("sysinit.key", "secrets");
@@ -98,7 +98,7 @@ TEST_F(WeekdayBackup, CopiesTheFoldersAndReplacesLastWeeksCopyWhenComplete) {
     const QString root = drive + "/ZV_BACK/RC";
     EXPECT_EQ(ui->shown.front().text, QStringLiteral("備份目錄不存,產生備份目錄") + root);
     for (int d = 1; d <= 7; ++d) EXPECT_TRUE(QFileInfo(root + "/" + QString::number(d)).isDir()) << d;
-    EXPECT_TRUE(QFile::exists(root + "/3/rpt/r1.frx"));
+    EXPECT_TRUE(QFile::exists(root + "/3/rpt/r1.rpt"));
     EXPECT_TRUE(QFile::exists(root + "/3/prg/p1.js"));
     EXPECT_TRUE(QFile::exists(root + "/3/sysinit.ovl"));
     // The secrets the settings file leaves blank go along, for the owner only.
@@ -118,13 +118,13 @@ TEST_F(WeekdayBackup, CopiesTheFoldersAndReplacesLastWeeksCopyWhenComplete) {
     EXPECT_EQ(ended, 1);
 
     // A week later: no question, and what the old copy held alone is gone.
-    put("drive/ZV_BACK/RC/3/rpt/old.frx", "stale");
+    put("drive/ZV_BACK/RC/3/rpt/old.rpt", "stale");
     Runtime::instance().database()->exec("INSERT INTO st.probe VALUES ('second')");
     onWednesday(1);
     ui->shown.clear();
     EXPECT_TRUE(backup7());
     EXPECT_EQ(ui->shown.size(), 1u);
-    EXPECT_FALSE(QFile::exists(root + "/3/rpt/old.frx"));
+    EXPECT_FALSE(QFile::exists(root + "/3/rpt/old.rpt"));
     EXPECT_EQ(probe(root + "/3/data/st.db"), "first,second");
     EXPECT_FALSE(QFileInfo::exists(root + "/3.new"));
     EXPECT_FALSE(QFileInfo::exists(root + "/3.old"));
@@ -144,7 +144,7 @@ TEST_F(WeekdayBackup, AFailedCopyKeepsThePreviousOneAndStops) {
     // The cause in words: a damaged file, not data in use.
     EXPECT_TRUE(ui->shown.back().text.startsWith(root + QStringLiteral("資料庫檔案已損壞: "))) << ui->shown.back().text.toStdString();
     EXPECT_EQ(probe(root + "/3/data/st.db"), "first");
-    EXPECT_TRUE(QFile::exists(root + "/3/rpt/r1.frx"));
+    EXPECT_TRUE(QFile::exists(root + "/3/rpt/r1.rpt"));
     EXPECT_FALSE(QFileInfo::exists(root + "/3.new"));
     EXPECT_EQ(ended, 2);
 }

@@ -18,10 +18,10 @@ struct FixtureField {
     int length;
 };
 
-// A table file laid out by hand as FoxPro writes it (version 0x30, with the
-// 263-byte back link after the field list), so the reader is not checked against
+// An xBase table of version byte 0x30 laid out by hand (with the 263-byte back link
+// after the field list), so the reader is not checked against
 // our own writer.
-QByteArray foxproFile(const QVector<FixtureField>& fields, const QVector<QPair<bool, QStringList>>& rows) {
+QByteArray xbaseV30File(const QVector<FixtureField>& fields, const QVector<QPair<bool, QStringList>>& rows) {
     int recordLength = 1;
     for (const auto& f : fields) recordLength += f.length;
     const int headerLength = 32 + 32 * fields.size() + 1 + 263;
@@ -59,7 +59,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 // Three roads of two cities in the order a source list gives them, one row deleted.
 QByteArray sourceList() {
-    return foxproFile({{"CITY", 'C', 6}, {"AREA", 'C', 6}, {"ROAD", 'C', 20}, {"ZIPCODE", 'C', 5}, {"ZIP3A", 'C', 3},
+    return xbaseV30File({{"CITY", 'C', 6}, {"AREA", 'C', 6}, {"ROAD", 'C', 20}, {"ZIPCODE", 'C', 5}, {"ZIP3A", 'C', 3},
                        {"SCOOP", 'C', 30}, {"SEQ", 'N', 4}},
                       {{false, {"臺北市", "中正區", "八德路１段", "10058", "100", "全　　段", "1"}},
                        {false, {"基隆市", "仁愛區", "愛一路", "20041", "200", "", "2"}},
@@ -76,7 +76,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Address, ReadsAFoxproTableFileAndLeavesDeletedRowsOut) {
+TEST_F(Address, ReadsAnXbaseTableFileAndLeavesDeletedRowsOut) {
     writeFile(path("rall1.dbf"), sourceList());
     const auto t = readXbase(path("rall1.dbf"));
     ASSERT_TRUE(t);
@@ -117,7 +117,7 @@ TEST_F(Address, ConvertsAFlatListIntoTheThreeLevelTree) {
     for (int i = 0; i < want.size(); ++i) EXPECT_EQ(out->rows[i], want[i]) << i;
 
     EXPECT_EQ(addrtran2(path("none.dbf"), path("x.dbf")).message, QStringLiteral("W找不到檔案"));
-    writeFile(path("bad.dbf"), foxproFile({{"CITY", 'C', 6}}, {{false, {"臺北市"}}}));
+    writeFile(path("bad.dbf"), xbaseV30File({{"CITY", 'C', 6}}, {{false, {"臺北市"}}}));
     EXPECT_EQ(addrtran2(path("bad.dbf"), path("x.dbf")).message, QStringLiteral("錯誤"));
     EXPECT_FALSE(QFile::exists(path("x.dbf")));
 }
@@ -133,9 +133,9 @@ TEST_F(Address, ImportReplacesTheTreeOrLeavesItWhole) {
     EXPECT_EQ(st.db().scalar("SELECT fatherno FROM st.addr WHERE serno = '300003'").toString(), "200002");
 
     // A file whose columns are not the tree's, a value too wide for its field, no file.
-    writeFile(path("cols.dbf"), foxproFile({{"SERNO", 'C', 6}, {"NAME", 'C', 16}}, {}));
+    writeFile(path("cols.dbf"), xbaseV30File({{"SERNO", 'C', 6}, {"NAME", 'C', 16}}, {}));
     EXPECT_EQ(addrtran(st.db(), path("cols.dbf")).message, QStringLiteral("W所選擇的匯入檔格式不正確，請確認"));
-    writeFile(path("wide.dbf"), foxproFile({{"SERNO", 'C', 8}, {"FATHERNO", 'C', 6}, {"NAME", 'C', 16}, {"AREANO", 'C', 5},
+    writeFile(path("wide.dbf"), xbaseV30File({{"SERNO", 'C', 8}, {"FATHERNO", 'C', 6}, {"NAME", 'C', 16}, {"AREANO", 'C', 5},
                                             {"TYPE", 'C', 4}, {"SCOOP", 'C', 10}},
                                            {{false, {"1", "", "a"}}, {false, {"12345678", "", "b"}}}));
     r = addrtran(st.db(), path("wide.dbf"));
