@@ -106,7 +106,7 @@ CatalogueScreen::CatalogueScreen(Sizes sizes, QWidget* parent)
         fw::onAction(b, &QPushButton::clicked, this, [this, b] { endingOnFailedRead([&] { tasteTap(b); }); });
     }
     panel("kindctn")->point1->ppmode = 1;
-    for (const QString& name : {"kindctn", "goodctn"}) {
+    for (const char* name : {"kindctn", "goodctn"}) {
         PagingControl* c = panel(name)->point1;
         fw::onAction(c->backbtn, &QPushButton::clicked, this, [this, c] { endingOnFailedRead([&] { pageBack(c->ppmode); }); });
         fw::onAction(c->nextbtn, &QPushButton::clicked, this, [this, c] { endingOnFailedRead([&] { pageNext(c->ppmode); }); });

@@ -314,7 +314,7 @@ void fillFromGoods(db::Cursor& row) {
                                                                                      "udcname3"},
                                                        .where = {{fw::Match::Equals, "goodno", code}}, .limit = 1});
     if (goods->eof()) return;
-    for (const QString& f : {"goodname", "nw", "gwunit", "udcname1", "udcname2", "udcname3"}) {
+    for (const char* f : {"goodname", "nw", "gwunit", "udcname1", "udcname2", "udcname3"}) {
         const QVariant v = row.value(f);
         const bool blank = v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().isZero() : v.toString().trimmed().isEmpty();
         if (blank) row.setValue(f, goods->value(f));

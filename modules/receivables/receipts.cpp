@@ -64,10 +64,6 @@ QVector<QPair<QString, QVariant>> fieldsOf(const QString& cashino, const Allocat
             {"tpay", dec(l.tpay)}};
 }
 
-void setAll(db::Cursor& c, const QVector<QPair<QString, QVariant>>& fields) {
-    for (const auto& [name, value] : fields) c.setValue(name, value);
-}
-
 void appendTo(db::Database& db, const QString& table, const QVector<QPair<QString, QVariant>>& fields) {
     QStringList names;
     QVariantList values;

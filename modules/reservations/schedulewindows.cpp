@@ -44,8 +44,6 @@ namespace {
 constexpr int kDays = 31;
 const int kSpans[] = {7, 15, 31};
 
-bool isVehicles(GridRole r) { return r != GridRole::Drivers; }
-
 QToolButton* textButton(QWidget* parent, const QString& name, const QString& caption) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);

@@ -10,11 +10,6 @@ namespace {
 
 using FieldList = QVector<FieldDef>;
 
-FieldList operator+(FieldList a, const FieldList& b) {
-    a += b;
-    return a;
-}
-
 // A price or an amount: N(14,4), as the masters hold them.
 FieldDef P(const QString& name) { return N(name, 14, 4); }
 

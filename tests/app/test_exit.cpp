@@ -81,7 +81,7 @@ TEST_F(Exit, AnEditedWindowIsSavedDiscardedOrKeptBeforeTheProgramEnds) {
         EXPECT_TRUE(ui->shown[0].text.contains(QStringLiteral("客戶資料"))) << c.what;   // names the window
         EXPECT_EQ(stored(), QString::fromUtf8(c.stored)) << c.what;
         EXPECT_EQ(w->hasUnsavedInput(), c.stillEditing) << c.what;
-        if (c.stillEditing) EXPECT_EQ(w->headerCursor().text("ctmname"), QStringLiteral("陳大文")) << c.what;   // the typing stays
+        if (c.stillEditing) { EXPECT_EQ(w->headerCursor().text("ctmname"), QStringLiteral("陳大文")) << c.what; }   // the typing stays
         w->release();
         QApplication::processEvents();
     }

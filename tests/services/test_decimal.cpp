@@ -91,6 +91,6 @@ TEST(Decimal, DoublesBecomeTheirFifteenDigitDecimal) {
         const auto d = Decimal::fromDouble(c.in);
         if (!c.out) EXPECT_FALSE(d.has_value());
         else ASSERT_TRUE(d.has_value()) << c.out;
-        if (c.out && d) EXPECT_EQ(*d, Decimal::fromString(c.out));
+        if (c.out && d) { EXPECT_EQ(*d, Decimal::fromString(c.out)); }
     }
 }

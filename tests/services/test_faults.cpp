@@ -269,7 +269,7 @@ TEST(FolderCreation, AStartKilledWhileCreatingLeavesAFolderTheNextStartCompletes
         ::waitpid(pid, nullptr, 0);
         auto db = db::Database::open(dir.path());  // never refused: the folder holds no data yet
         for (const auto& d : defs) db->ensureTables(d);
-        for (const QString& n : {"st", "ga", "cr"}) {
+        for (const QString n : {"st", "ga", "cr"}) {
             EXPECT_EQ(db->integrityCheck(n), "ok");
             EXPECT_EQ(indexesOf(*db, n), (QStringList{"tone_code", "ttwo_code"})) << n.toStdString() << " after " << delayUs;
         }
@@ -326,13 +326,13 @@ TEST(FolderCreation, DatabasesMadeFromTheirDeclarationsAppearWholeOrNotAtAll) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
         // Under its own name a database is either not there or has every table.
-        for (const QString& n : {"st", "ga", "cr"}) {
+        for (const QString n : {"st", "ga", "cr"}) {
             const QString file = dir.filePath("data/" + n + ".db");
-            if (QFileInfo::exists(file)) EXPECT_EQ(tablesInFile(file), (QStringList{"tone", "ttwo"})) << n.toStdString() << " after " << delayUs;
+            if (QFileInfo::exists(file)) { EXPECT_EQ(tablesInFile(file), (QStringList{"tone", "ttwo"})) << n.toStdString() << " after " << delayUs; }
         }
         // The next start makes what is missing and clears what the killed one left.
         auto db = db::Database::open(dir.path(), true, &catalog);
-        for (const QString& n : {"st", "ga", "cr"}) EXPECT_EQ(indexesOf(*db, n), (QStringList{"tone_code", "ttwo_code"}));
+        for (const QString n : {"st", "ga", "cr"}) EXPECT_EQ(indexesOf(*db, n), (QStringList{"tone_code", "ttwo_code"}));
         EXPECT_EQ(db->scalar("SELECT count(*) FROM rv.sqlite_master").toInt(), 0);
         EXPECT_EQ(unfinishedFiles(dir), QStringList()) << "after " << delayUs;
     }
@@ -350,7 +350,7 @@ TEST(FolderCreation, AFullDiskWhileMakingTheDatabasesLeavesNoneUnderTheirNames) 
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.diskFull()) << e.message.toStdString();
     }
-    for (const QString& n : {"st", "ga", "cr"}) EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/" + n + ".db"))) << n.toStdString();
+    for (const QString n : {"st", "ga", "cr"}) EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/" + n + ".db"))) << n.toStdString();
     EXPECT_EQ(unfinishedFiles(dir), QStringList());
     filefault::clear();
     auto db = db::Database::open(dir.path(), true, &catalog);

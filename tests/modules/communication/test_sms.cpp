@@ -89,7 +89,7 @@ TEST_F(Sms, TheGatewaysAnswerDecidesWhetherItWasSent) {
         server.answer(c.status, c.body);
         const SmsOutcome o = sender.send("a", "b", "0911", "hi");
         EXPECT_EQ(o.sent, c.sent) << c.status << " " << c.body.toStdString();
-        if (!o.sent) EXPECT_FALSE(o.why.contains("p&ss")) << "the password never shows";
+        if (!o.sent) { EXPECT_FALSE(o.why.contains("p&ss")) << "the password never shows"; }
     }
     qputenv("ZV_SMS_GATEWAY", "127.0.0.1:1");   // nobody listens there
     EXPECT_FALSE(SmsSender().send("a", "b", "0911", "hi").sent);

@@ -81,11 +81,11 @@ TEST_F(GoodsTouchTest, SaleStopsBlockOnlyInsideTheirDays) {
         order = Order(0);
         const GoodsTouchResult r = touch("A1");
         EXPECT_EQ(order.lines().isEmpty(), c.blocks) << c.from.toString().toStdString() << c.to.toString().toStdString();
-        if (c.blocks)
+        if (c.blocks) {
             EXPECT_EQ(r.message.toStdString(),
                       (QStringLiteral("S 此商品目前於") + (c.from.isValid() ? "2024/05/01" : "") +
                        "~2024/05/20停賣狀態,請選擇其它商品")
-                          .toStdString());
+                          .toStdString()); }
     }
 }
 

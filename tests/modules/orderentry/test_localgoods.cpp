@@ -143,7 +143,7 @@ TEST_F(LocalGoodsTest, AProcessProductComesWithItsChosenStepsInOneGroup) {
     screen->box("getkey11")->setText(QStringLiteral("三聯"));
     touch("A1");
 
-    ui->onDialog("prbom1", [](QDialog& d) { return int(QDialog::Rejected); });
+    ui->onDialog("prbom1", [](QDialog&) { return int(QDialog::Rejected); });
     touch("W");
     EXPECT_EQ(screen->order().lines().size(), 1) << "a cancelled dialog adds nothing";
     EXPECT_EQ(box("getkey6"), "120");

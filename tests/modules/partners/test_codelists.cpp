@@ -162,7 +162,7 @@ TEST_F(CodeLists, ACopiedCurrencyKeepsItsValuesAndGetsTheNextRowNumber) {
 }
 
 TEST_F(CodeLists, AnEmptyListSavedUnchangedStoresNothing) {
-    ReferenceList& l = open("stock");
+    open("stock");
     QApplication::processEvents();
     save();
     EXPECT_EQ(scalar("SELECT count(*) FROM st.stock").toInt(), 0);

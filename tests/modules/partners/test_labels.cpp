@@ -385,8 +385,8 @@ TEST_F(GoodsLabels, PicturesAndDownloadsReachTheLabelPrinter) {
             EXPECT_EQ(rest.size(), size + 2 + c.placed.size());
         }
         EXPECT_EQ(rest.startsWith("BM"), c.bmp);
-        if (!c.bmp) EXPECT_TRUE(rest.startsWith("\x0a\x05\x01\x01PCXDATA"));
-        if (c.bmp) EXPECT_EQ(QImage::fromData(rest.left(rest.size() - c.placed.size())).depth(), 1);
+        if (!c.bmp) { EXPECT_TRUE(rest.startsWith("\x0a\x05\x01\x01PCXDATA")); }
+        if (c.bmp) { EXPECT_EQ(QImage::fromData(rest.left(rest.size() - c.placed.size())).depth(), 1); }
         EXPECT_TRUE(sent.endsWith(c.placed.isEmpty() ? QByteArray("\r\n") : c.placed));
     }
 

@@ -171,7 +171,7 @@ TEST_F(Masters, QueryAndBrowseWithoutAChoiceStayOrMoveAsEachRegisterSays) {
         pickRow(c.browse, 0);
         f->navigator()->button(fw::FPointer::Browse)->click();
         EXPECT_EQ(shownKey(f), c.browseStays ? c.start : f->headerCursor().text(f->spec().key)) << c.name;
-        if (!c.browseStays) EXPECT_NE(shownKey(f), c.start) << c.name;
+        if (!c.browseStays) { EXPECT_NE(shownKey(f), c.start) << c.name; }
         pickRow(c.browse, 1);
         f->navigator()->button(fw::FPointer::Browse)->click();
         EXPECT_NE(shownKey(f).trimmed(), "") << c.name;

@@ -463,7 +463,7 @@ TEST_F(Payment, EightDesksSettlingOneBalanceAtOnceStoreNoMoreThanOwedWithoutAYes
             const QString result = said.section('|', 0, 0), asked = said.section('|', 1);
             if (result == "ok") (asked.isEmpty() ? stored : storedAsked)++;
             else EXPECT_EQ(result, c.refusal) << said.toStdString();
-            if (!asked.isEmpty() && !c.asked.isEmpty()) EXPECT_EQ(asked.section(';', 0, 0), c.asked);
+            if (!asked.isEmpty() && !c.asked.isEmpty()) { EXPECT_EQ(asked.section(';', 0, 0), c.asked); }
         }
         for (auto& p : desks) {
             p->closeWriteChannel();

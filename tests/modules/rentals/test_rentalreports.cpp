@@ -172,7 +172,7 @@ TEST_F(RentalReports, CriteriaAreBoundAndComparedAsFarAsTheTypedText) {
         for (listed->goTop(); !listed->eof(); listed->skip())
             if (!got.contains(listed->text("tradeno"))) got << listed->text("tradeno");
         // That report takes the name as a pattern, checked on its own below.
-        if (x.ctmname.isEmpty()) EXPECT_EQ(got, k.want) << k.name;
+        if (x.ctmname.isEmpty()) { EXPECT_EQ(got, k.want) << k.name; }
         QStringList overdue;
         for (const QString& t : k.want)
             if (t != "O4") overdue << t;

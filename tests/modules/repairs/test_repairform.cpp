@@ -508,7 +508,7 @@ TEST_F(RepairWindow, TheBatchAddTakesTheTickedGoodsOfTheCustomersEarlierRepairs)
         auto* from = d.findChild<QLineEdit*>("Text1");
         auto* to = d.findChild<QLineEdit*>("Text2");
         range = from->text().trimmed() + "-" + to->text().trimmed();
-        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(2, 2));
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(2, 2), to->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(to, &rightClick);
         range += " " + from->text().trimmed() + "-" + to->text().trimmed();
         d.findChild<QAbstractButton*>("Command2")->click();

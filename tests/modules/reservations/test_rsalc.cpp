@@ -320,7 +320,7 @@ TEST_F(Reservation, IsNumberedByEveryModeAndTheNumberIsTakenAtTheSave) {
         const QString saved = scalar("SELECT rsalcno FROM rc.rsalc ORDER BY rowid DESC LIMIT 1").toString();
         EXPECT_EQ(saved, c.typed.isEmpty() ? peeked : c.typed) << c.mode.toStdString();
         EXPECT_TRUE(saved.startsWith(c.prefix)) << saved.toStdString();
-        if (c.digits >= 0) EXPECT_EQ(saved.size(), c.prefix.size() + c.digits) << saved.toStdString();
+        if (c.digits >= 0) { EXPECT_EQ(saved.size(), c.prefix.size() + c.digits) << saved.toStdString(); }
         delete form;
         form = nullptr;
     }

@@ -72,7 +72,7 @@ TEST_F(ConnectionTest, SaysWhetherTheUploadServerCanBeReached) {
         w.connectionTest(12);
         ASSERT_FALSE(ui->shown.empty()) << c.what;
         EXPECT_TRUE(lastMessage().startsWith(c.says)) << c.what << ": " << lastMessage().toStdString();
-        if (c.says != QStringLiteral("通道測試成功")) EXPECT_GT(lastMessage().size(), c.says.size()) << c.what;   // with the cause
+        if (c.says != QStringLiteral("通道測試成功")) { EXPECT_GT(lastMessage().size(), c.says.size()) << c.what; }   // with the cause
     }
 }
 

@@ -59,7 +59,7 @@ protected:
         }
         const QList<QTabWidget*> tabs = w->findChildren<QTabWidget*>();
         if (tabs.isEmpty()) {
-            if (clerkScreen) EXPECT_EQ(cutCaptions(w), QStringList()) << name.toStdString();
+            if (clerkScreen) { EXPECT_EQ(cutCaptions(w), QStringList()) << name.toStdString(); }
             save(w, name);
             return;
         }
@@ -67,7 +67,7 @@ protected:
         for (int i = 0; i < t->count(); ++i) {
             t->setCurrentIndex(i);
             QApplication::processEvents();
-            if (clerkScreen) EXPECT_EQ(cutCaptions(t->widget(i)), QStringList()) << name.toStdString() << " page " << i + 1;
+            if (clerkScreen) { EXPECT_EQ(cutCaptions(t->widget(i)), QStringList()) << name.toStdString() << " page " << i + 1; }
             save(w, QString("%1-%2").arg(name).arg(i + 1));
         }
     }

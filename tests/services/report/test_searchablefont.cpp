@@ -72,7 +72,7 @@ TEST(SearchableFont, TheCopyKeepsEveryTableAndGlyphAndDropsTheSharedRadicals) {
         bytes.append(QByteArray((4 - length % 4) % 4, '\0'));
         for (qsizetype at = 0; at < bytes.size(); at += 4) sum += be32(bytes, at);
         EXPECT_EQ(be32(file, record + 4), sum) << tag.constData();
-        if (i > 0) EXPECT_LT(file.mid(record - 16, 4), tag);
+        if (i > 0) { EXPECT_LT(file.mid(record - 16, 4), tag); }
         end = offset + ((length + 3) & ~3u);
     }
     EXPECT_EQ(end, file.size());
