@@ -36,9 +36,15 @@ void Crtzvlog(db::Database& db) {
 
 void checkChangeLog(db::Database& db) {
     if (db.tableExists("main", "syszvlog")) {
-        bool hasRem = false;
+        bool hasRem = false, hasVersion = false;
         db::Statement s = db.prepare("PRAGMA main.table_info(syszvlog)");
-        while (s.step()) hasRem = hasRem || s.columnText(1).compare("rem", Qt::CaseInsensitive) == 0;
+        while (s.step()) {
+            hasRem = hasRem || s.columnText(1).compare("rem", Qt::CaseInsensitive) == 0;
+            hasVersion = hasVersion || s.columnText(1) == db::kVersionColumn;
+        }
+        s.reset();
+        if (hasRem && !hasVersion)
+            db.exec(QString("ALTER TABLE main.syszvlog ADD COLUMN %1 INTEGER NOT NULL DEFAULT 0").arg(db::kVersionColumn));
         if (hasRem) return;
     }
     Crtzvlog(db);

@@ -1,6 +1,7 @@
 #include "numbering.h"
 
 #include "db/database.h"
+#include "db/docsave.h"
 #include "db/schema.h"
 #include "formats.h"
 #include "messages.h"
@@ -63,9 +64,22 @@ QString digits(qint64 n, int width) { return QString::number(n).rightJustified(w
 
 thread_local bool peekSaysUsedUp = false;
 
-void refuseExhausted(const QString& what) {
-    msgbox(zhEn(QStringLiteral("W單據編號已用完,無法取號("), QStringLiteral("WThe document numbers are used up; no number can be issued (")) +
-           what + ")");
+// What stops a number from being issued, said only once no lock is held: an
+// allocation's own lock has been rolled back by then, and a caller's transaction (a
+// save's) is refused with it, so the save shows it after its rollback. Nobody
+// waits on a clerk reading it.
+struct NumberingStop {
+    QString message;
+};
+
+void tell(const QString& message) {
+    if (database().inTransaction()) throw db::SaveRefusal(message);
+    msgbox(message);
+}
+
+[[noreturn]] void refuseExhausted(const QString& what) {
+    throw NumberingStop{zhEn(QStringLiteral("W單據編號已用完,無法取號("), QStringLiteral("WThe document numbers are used up; no number can be issued (")) +
+                        what + ")"};
 }
 
 // A number that could not be taken, said in words; a busy lock the clerk gave up
@@ -78,12 +92,11 @@ void refuseFailure(const db::DbError& e, bool peek) {
 }
 
 // The value as the field stores it; a number too wide for its field cannot be issued.
-std::optional<QString> fitted(const Target& t, const QString& value) {
+QString fitted(const Target& t, const QString& value) {
     try {
         return t.field->normalize(value).toString();
     } catch (const db::FieldError& e) {
-        msgbox("W" + e.message);
-        return std::nullopt;
+        throw NumberingStop{"W" + e.message};
     }
 }
 
@@ -100,7 +113,11 @@ QString allocate(Request r, const std::function<QString(db::Database&)>& body) {
         lock.commit();
         return number;
     } catch (const db::DbError& e) {
+        if (db.inTransaction()) throw;   // the caller's save fails with it
         refuseFailure(e, r == Request::Peek);
+        return {};
+    } catch (const NumberingStop& stop) {
+        tell(stop.message);
         return {};
     }
 }
@@ -183,10 +200,10 @@ QString getbotno(const QString& counterTable, const QString& counterField, const
             if (r == Request::Take || (r == Request::Peek && peekSaysUsedUp)) refuseExhausted(head);
             return {};
         }
-        const std::optional<QString> number = fitted(counter, head + digits(*serial, kSerialDigits));
+        const QString number = fitted(counter, head + digits(*serial, kSerialDigits));
         // A give back never steps the counter back: a number once taken stays issued.
-        if (number && r == Request::Take) storeCounter(db, counter, rec.recno, *number);
-        return number.value_or(QString());
+        if (r == Request::Take) storeCounter(db, counter, rec.recno, number);
+        return number;
     });
 }
 
@@ -201,9 +218,9 @@ QString getbotnom(const QString& counterTable, const QString& counterField, cons
             if (r == Request::Take || (r == Request::Peek && peekSaysUsedUp)) refuseExhausted(prefix);
             return {};
         }
-        const std::optional<QString> number = fitted(counter, prefix + digits(serial, kMachineDigits));
-        if (number && r == Request::Take) storeCounter(db, counter, rec.recno, *number);
-        return number.value_or(QString());
+        const QString number = fitted(counter, prefix + digits(serial, kMachineDigits));
+        if (r == Request::Take) storeCounter(db, counter, rec.recno, number);
+        return number;
     });
 }
 
@@ -236,17 +253,17 @@ QString getbotn(const QString& periodTable, const QString& field, const QString&
             return {};
         }
         const QString text = addMode.trimmed() == "0" ? digits(next, 10).left(width) : digits(next, width);
-        const std::optional<QString> number = fitted(period, text);
-        if (number && r == Request::Take) {
+        const QString number = fitted(period, text);
+        if (r == Request::Take) {
             if (recno)
                 db.cached(QString("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(period.qualified(), period.column(), db::kRecnoColumn))
-                    .bind(1, *number)
+                    .bind(1, number)
                     .bind(2, *recno)
                     .step();
             else
-                db.cached(QString("INSERT INTO %1 (%2) VALUES (?)").arg(period.qualified(), period.column())).bind(1, *number).step();
+                db.cached(QString("INSERT INTO %1 (%2) VALUES (?)").arg(period.qualified(), period.column())).bind(1, number).step();
         }
-        return number ? head + *number : QString();
+        return head + number;
     });
 }
 
@@ -330,8 +347,8 @@ QString documentNumber(DocumentKind kind, const QString& request, const QDate& d
     // A date mode numbers only the dates whose year it can write.
     if (numberedByDate(mode) && !inDateRange(date)) {
         if (requestOf(request) == Request::Take)
-            msgbox(zhEn(QStringLiteral("S單據日期不在可編號的範圍,無法取號:"), QStringLiteral("SThe document date cannot be numbered: ")) +
-                   dateRangeText());
+            tell(zhEn(QStringLiteral("S單據日期不在可編號的範圍,無法取號:"), QStringLiteral("SThe document date cannot be numbered: ")) +
+                 dateRangeText());
         return {};
     }
     switch (mode) {
@@ -375,18 +392,16 @@ bool setCounterNumber(const QString& counterTable, const QString& counterField, 
     const Target counter = resolve(counterTable, counterField);
     const QString typed = number.trimmed();
     const auto [headWidth, digitCount] = counterLayout(counterTable, counterField);
-    auto refuse = [](const QString& zh, const QString& en) {
-        msgbox("W" + zhEn(zh, en));
-        return false;
-    };
+    // Said once the lock is given back.
+    auto refuse = [](const QString& zh, const QString& en) -> bool { throw NumberingStop{"W" + zhEn(zh, en)}; };
     auto allDigits = [](const QString& s) {
         return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= '0' && c <= '9'; });
     };
-    if (!typed.isEmpty() && (typed.size() != headWidth + digitCount || !allDigits(typed.mid(headWidth))))
-        return refuse(QStringLiteral("目前編號需為%1碼起始字元加%2位數字").arg(headWidth).arg(digitCount),
-                      QStringLiteral("The current number is %1 head character(s) and %2 digits").arg(headWidth).arg(digitCount));
     db::Database& db = database();
     try {
+        if (!typed.isEmpty() && (typed.size() != headWidth + digitCount || !allDigits(typed.mid(headWidth))))
+            return refuse(QStringLiteral("目前編號需為%1碼起始字元加%2位數字").arg(headWidth).arg(digitCount),
+                          QStringLiteral("The current number is %1 head character(s) and %2 digits").arg(headWidth).arg(digitCount));
         db::Transaction lock(db);
         const CounterRecord rec = counterRecord(db, counter);
         const QString stored = rec.value.trimmed();
@@ -396,13 +411,14 @@ bool setCounterNumber(const QString& counterTable, const QString& counterField, 
             leadingNumber(typed.mid(headWidth)) < leadingNumber(stored.mid(headWidth)))
             return refuse(QStringLiteral("目前編號不可小於已發出的編號 ") + stored,
                           QStringLiteral("The current number cannot go below the number issued: ") + stored);
-        const std::optional<QString> value = fitted(counter, typed);
-        if (!value) return false;
-        storeCounter(db, counter, rec.recno, *value);
+        storeCounter(db, counter, rec.recno, fitted(counter, typed));
         lock.commit();
         return true;
     } catch (const db::DbError& e) {
         refuseFailure(e, false);
+        return false;
+    } catch (const NumberingStop& stop) {
+        tell(stop.message);
         return false;
     }
 }

@@ -15,7 +15,10 @@
 // Tables and fields are named as declared in the catalog; the databases are those of
 // the runtime. An empty result means no number: the lock was not had (the user gave
 // up the retry), or the serial has run out (a stop message has been shown), or a
-// peek found the serial run out.
+// peek found the serial run out. No message opens while a lock is held: the
+// allocation's own is given back first, and inside the caller's transaction (a
+// save's) the take throws db::SaveRefusal with the message instead, so the save
+// rolls back and shows it (and a database error is thrown on as it is).
 #include <QDate>
 #include <QString>
 

@@ -245,9 +245,10 @@ db::DocumentSave CmdMenu::documentSave(const db::SaveHooks& hooks, bool withLine
     if (!asking.ask) asking.ask = [](const QString& question) { return msgbox(question) == kYes; };
     db::DocumentSave save(f->database(), *h, std::move(asking));
     if (h->fieldIndex(pmainfield) >= 0) save.key = pmainfield;
-    // With lines, header and lines overwrite what others saved meanwhile (unless the
-    // window says otherwise); a single record fails on any change made to it since
-    // it was read.
+    // A document another workstation saved or deleted since it was read is refused
+    // by its version, lines or none; with lines the header's fields are then written
+    // as they are (unless the window says otherwise), a single record also fails on
+    // any change made to it since it was read.
     save.overwrite = overwriteHeader.value_or(potom);
     if (withLines)
         for (int i = 0; i < int(pitemtable.size()); ++i) {

@@ -121,6 +121,7 @@ void CmdMenu2::doSave(db::Cursor& c, const QString& remembered) {
     // The last writer wins: rows others changed meanwhile are overwritten.
     db::DocumentSave save(f->database(), c, saveHooks);
     save.overwrite = true;
+    save.versioned = false;
     const db::SaveOutcome r = save.save();
     if (!r.ok) {
         // Nothing typed is lost: the window stays editing, so the user can save again.

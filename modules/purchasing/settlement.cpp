@@ -66,7 +66,9 @@ QString overSettlementQuestion(db::Database& db, const WriteOffRows& rows, int d
     for (const auto& p : purchases) {
         auto row = firstRow(db, inp, {"tradeno"}, {p.tradeno});
         if (!row) continue;
-        const Decimal open = schema::readFields(db, inp, *row, {"unpay"}).value(0).value<Decimal>();
+        // What it owes as stored: its total less what is paid and discounted.
+        const QVariantList v = schema::readFields(db, inp, *row, {"tamount", "moneypay", "discount"});
+        const Decimal open = v[0].value<Decimal>() - v[1].value<Decimal>() - v[2].value<Decimal>();
         if (p.tpay <= open) continue;
         over << (purchases.size() == 1 ? open.toString(decimals) : p.tradeno.trimmed() + " " + open.toString(decimals));
     }
@@ -107,6 +109,11 @@ QString openConditions(const db::TableDef& t, const QString& supno, const OpenIt
 }
 
 }  // namespace
+
+void keepOpenBalance(db::Database& db, const db::TableDef& t, const QString& tradeno) {
+    if (const auto row = tradeno.trimmed().isEmpty() ? std::nullopt : firstRow(db, t, {"tradeno"}, {tradeno.trimmed()}))
+        settleState(db, t, *row);
+}
 
 WriteOffRows storedWriteOff(db::Database& db, const QString& cashino) {
     WriteOffRows out;

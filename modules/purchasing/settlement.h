@@ -41,6 +41,12 @@ WriteOffRows storedWriteOff(db::Database& db, const QString& cashino);
 void replaceWriteOff(db::Database& db, const WriteOffRows& stored, const WriteOffRows& current,
                      const std::function<void(const QString&)>& confirm = {}, int decimals = 0);
 
+// The open balance `unpay` and the settled mark `clsmark` of the stored purchase or
+// purchase return `tradeno` of table `t` (inp, inpback), from its total and what is
+// paid and discounted as stored now: inside the transaction of a save that wrote the
+// document or what pays it.
+void keepOpenBalance(db::Database& db, const db::TableDef& t, const QString& tradeno);
+
 // The automatic allocation of a new write-off: spreads its discount `dispay`, then the
 // rest of its total `totpay`, over the purchase rows in order, each up to its open
 // balance, and stops once the total is used.

@@ -1,6 +1,7 @@
 #include "stockdocform.h"
 
 #include "currency.h"
+#include "settlement.h"
 
 #include "framework/controls/bindable.h"
 #include "framework/controls/controls.h"
@@ -9,6 +10,7 @@
 #include "framework/registry/pickers.h"
 #include "framework/windows/guard.h"
 #include "framework/windows/resultlist.h"
+#include "schema/st/rows.h"
 
 #include "services/env.h"
 #include "services/formats.h"
@@ -118,6 +120,18 @@ StockDocumentForm::StockDocumentForm(const fw::EntrySpec& spec, StockDocumentKin
         if (c.adding && kind_.stock == StockDocument::Purchase)
             average = AverageCost{document().decimal("exrate"), tax_.priceDecimals, quantityDecimals_};
         replaceStock(c.db, kind_.stock, stored_, currentStock(), average);
+        // What it still owes, as stored: its total as saved now less what write-offs
+        // have paid and discounted meanwhile.
+        keepOpenBalance(c.db, *c.header.table(), document().text("tradeno"));
+    };
+    bar()->saveHooks.afterCommit = [this](db::SaveContext& c) {
+        db::Cursor& h = document();
+        const auto row = schema::firstRow(c.db, *h.table(), {"tradeno"}, {h.text("tradeno").trimmed()});
+        if (!row) return;
+        const QVariantList v = schema::readFields(c.db, *h.table(), *row, {"unpay", "clsmark"});
+        h.setValue("unpay", v[0]);
+        h.setValue("clsmark", v[1]);
+        h.acceptWrite();
     };
     bar()->deleteHooks.beforeWrite = [this](db::SaveContext& c) { stored_ = storedStock(c.db, document().text("tradeno")); };
     bar()->deleteHooks.postings = [this](db::SaveContext& c) { takeBackStock(c.db, kind_.stock, stored_); };

@@ -29,6 +29,8 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace zv::receivables {
 
 namespace {
@@ -127,12 +129,13 @@ PrepaymentForm::PrepaymentForm(QWidget* parent) : EntryForm(prepaymentSpec(), pa
     if (QAbstractButton* post = declaredButton("Postbtn")) post->setVisible(options_.cashBook && options_.posting == 2);
 
     // The prepayment, its customer and its cash-book entry are written as they are
-    // now, whatever another workstation saved meanwhile (the balances move by
-    // differences read under the lock).
+    // now (the balances move by differences read under the lock); a prepayment
+    // another workstation saved or deleted meanwhile is refused by its version.
     bar()->overwriteHeader = true;
     bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
                         .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"), .askAfterEdit = false,
                         .deleteFailed = QStringLiteral("S刪除不成功,請重新操作!")};
+    bar()->saveHooks.validate = [this](db::SaveContext&) { return negativePrepayRefusal(amounts()); };
     bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
     bar()->saveHooks.beforeWrite = [this](db::SaveContext& c) {
         prepayment().setValue("crdno", maskedCardNumber(prepayment().text("crdno")));
@@ -161,7 +164,25 @@ PrepaymentForm::PrepaymentForm(QWidget* parent) : EntryForm(prepaymentSpec(), pa
            {"Chkbtn", [this] { openCheque(); }},
            {"Postbtn", [this] { postByButton(); }},
            {"Ctmbtn", [this] { reservations::queryCustomer(*this, [this] { refresh(); }, "Fgetkey2"); }}});
-    for (const char* box : kAmountBoxes) whenTyped(box, [this] { recomputeTotal(); });
+    for (const char* box : kAmountBoxes) whenTyped(box, [this, box] { amountTyped(box); });
+}
+
+void PrepaymentForm::amountTyped(const QString& box) {
+    db::Cursor& h = prepayment();
+    const QString field = kAmounts.value(int(std::find(std::begin(kAmountBoxes), std::end(kAmountBoxes), box) -
+                                             std::begin(kAmountBoxes)));
+    if (!h.eof() && inputAllowed() && !field.isEmpty() && h.decimal(field).isNegative()) {
+        // Refused at the box: it goes back to nothing and keeps the focus.
+        msgbox(negativePrepayRefusal(amounts()));
+        h.setValue(field, dec(Decimal(0)));
+        if (QLineEdit* edit = lineEdit(box)) edit->setFocus(Qt::OtherFocusReason);
+    }
+    recomputeTotal();
+}
+
+PrepayAmounts PrepaymentForm::amounts() const {
+    const db::Cursor& h = prepayment();
+    return {h.decimal("cashpay"), h.decimal("chkpay"), h.decimal("ttpay"), h.decimal("crdpay"), h.decimal("subpay")};
 }
 
 void PrepaymentForm::newDocument() {

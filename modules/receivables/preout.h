@@ -29,6 +29,9 @@ protected:
 private:
     void peekNumber();
     void recomputeTotal();
+    // A typed amount: a negative one is refused at its box.
+    void amountTyped(const QString& box);
+    PrepayAmounts amounts() const;
     Prepayment current() const;
 
     PrepayCashOptions options_;

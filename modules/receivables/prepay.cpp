@@ -22,6 +22,12 @@ cashbook::CashPosting postingOf(db::Database& db, const Prepayment& p, const Pre
 
 Decimal preamt(const PrepayAmounts& a) { return a.cashpay + a.chkpay + a.ttpay + a.crdpay + a.subpay; }
 
+QString negativePrepayRefusal(const PrepayAmounts& a) {
+    for (const Decimal& d : {a.cashpay, a.chkpay, a.ttpay, a.crdpay, a.subpay})
+        if (d.isNegative()) return QStringLiteral("S 預收金額不可為負數,請確認");
+    return {};
+}
+
 QDate pcashdate(const QDate& cashdate, int cashday) { return cashdate.isValid() ? cashdate.addDays(cashday) : QDate(); }
 
 std::optional<Prepayment> readPrepayment(db::Database& db, const QString& cashino) {

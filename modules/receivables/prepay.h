@@ -19,6 +19,10 @@ struct PrepayAmounts {
 // The total prepaid (`preamt`): every payment kind and the bonus.
 Decimal preamt(const PrepayAmounts& a);
 
+// A prepayment takes money in: a negative amount is refused with this text, empty
+// when there is none. A refund is the deletion of a prepayment.
+QString negativePrepayRefusal(const PrepayAmounts& a);
+
 // The expected clearing date of a cheque (`pcashdate`).
 QDate pcashdate(const QDate& cashdate, int cashday);
 

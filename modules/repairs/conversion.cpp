@@ -1,5 +1,6 @@
 #include "conversion.h"
 
+#include "modules/purchasing/settlement.h"
 #include "services/db/docsave.h"
 #include "services/db/schema.h"
 #include "services/env.h"
@@ -70,6 +71,7 @@ QString convertToPurchase(db::Database& db, const db::Cursor& order, db::Cursor&
     hooks.beforeWrite = [&](db::SaveContext& c) {
         if (convertedBefore(c.db, tradeno)) c.refuse(kConvertedBefore);
     };
+    hooks.postings = [&](db::SaveContext& c) { purchasing::keepOpenBalance(c.db, *c.header.table(), inp.text("tradeno")); };
     db::DocumentSave save(db, inp, hooks);
     save.key = "tradeno";
     save.addLines(ipitem);

@@ -52,6 +52,7 @@ QString Cursor::selectSql() const {
     QStringList cols;
     cols << kRecnoColumn;
     for (const auto& f : fields_) cols << f.name;
+    cols << kVersionColumn;
     QString sql = QString("SELECT %1 FROM %2").arg(cols.join(", "), table_->qualifiedName());
     QStringList where;
     switch (view_->rows) {
@@ -89,8 +90,8 @@ void Cursor::requery() {
     fill(s);
 }
 
-// Fills the rows from a bound statement whose columns are the record number and
-// then the cursor's fields, and goes to the first row. The values are read into the
+// Fills the rows from a bound statement whose columns are the record number,
+// then the cursor's fields and the version, and goes to the first row. The values are read into the
 // storage of the rows held, row by row, so a requery allocates no new rows.
 void Cursor::fill(Statement& s) {
     const int n = fields_.size();
@@ -115,6 +116,7 @@ void Cursor::fill(Statement& s) {
             for (int i = 0; i < n; ++i) values[i] = s.columnAs(i + 1, fields_[i]);
             r.original = r.values;
             r.recno = s.columnInt(0);
+            r.version = s.columnInt(n + 1);
             r.pendingRecno = 0;
             r.state = RowState::Clean;
             r.touched = 0;
@@ -247,6 +249,15 @@ qint64 Cursor::recordNumber() const {
     return r ? r->recno : 0;
 }
 
+qint64 Cursor::readVersion() const {
+    const Row* r = current();
+    return r ? r->version : 0;
+}
+
+void Cursor::setReadVersion(qint64 version) {
+    if (Row* r = current()) r->version = version;
+}
+
 void Cursor::readRecord(qint64 recno) {
     rows_.clear();
     if (!view_ || !db_) {
@@ -255,6 +266,7 @@ void Cursor::readRecord(qint64 recno) {
     }
     QStringList cols{kRecnoColumn};
     for (const auto& f : fields_) cols << f.name;
+    cols << kVersionColumn;
     Statement& s =
         db_->cached(QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(", "), table_->qualifiedName(), kRecnoColumn));
     s.bind(1, recno);
@@ -396,6 +408,17 @@ RowState Cursor::state() const {
 bool Cursor::hasChanges() const {
     for (const auto& r : rows_)
         if (r.state != RowState::Clean) return true;
+    return false;
+}
+
+bool Cursor::hasStoredChanges() const {
+    QVector<int> changed;
+    for (const auto& r : rows_) {
+        if (r.state == RowState::Deleted) return true;
+        if (r.state != RowState::Changed) continue;
+        changedOf(r, changed);
+        if (!changed.isEmpty()) return true;
+    }
     return false;
 }
 

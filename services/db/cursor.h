@@ -84,6 +84,10 @@ public:
     QVariant originalValue(const QString& field) const;
     // The base table's record number of the current row; 0 for a new row or none.
     qint64 recordNumber() const;
+    // The stored version of the current row as it was read (0 for a new row or none);
+    // setReadVersion() is for the save that moved it on.
+    qint64 readVersion() const;
+    void setReadVersion(qint64 version);
     // Fills the cursor with the one stored row of that record number (no rows when
     // it is gone), whatever rows the view selects.
     void readRecord(qint64 recno);
@@ -99,6 +103,8 @@ public:
     void clear();                          // no rows at all (zap of a work cursor)
     RowState state() const;                // of the current row
     bool hasChanges() const;
+    // A row read from the table is changed or deleted (new rows do not count).
+    bool hasStoredChanges() const;
     QVector<int> changedFields() const;    // of the current row
 
     // Writes the buffered changes inside the caller's open transaction. Every update
@@ -119,6 +125,7 @@ private:
         QVector<QVariant> values;
         QVector<QVariant> original;
         qint64 recno = 0;          // the base table's record number, 0 for new rows
+        qint64 version = 0;        // the row's stored version when it was read
         qint64 pendingRecno = 0;   // record number of an insert not yet committed
         RowState state = RowState::Clean;
         // The fields set since the row was read or written (bit k for field k, the

@@ -881,6 +881,8 @@ QStringList Database::ensureTables(const DatabaseDef& def) {
             for (const auto& f : t.fields)
                 if (!stored.contains(f.name.toLower()))
                     ddl << QString("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t.qualifiedName(), f.name, f.sqlType());
+            if (!stored.contains(kVersionColumn))
+                ddl << QString("ALTER TABLE %1 ADD COLUMN %2 INTEGER NOT NULL DEFAULT 0").arg(t.qualifiedName(), kVersionColumn);
             for (int i = 0; i < t.tags.size(); ++i) {
                 const QString index = tagIndexName(t, t.tags[i]);
                 QStringList declared;

@@ -132,6 +132,44 @@ QSet<qint64> storedKeys(Database& db, const Cursor& lines, const QString& keyFie
 
 }  // namespace
 
+bool DocumentSave::changesDocument() const {
+    if (!header_.eof() && header_.state() != RowState::Clean) return true;
+    return std::any_of(lines_.begin(), lines_.end(), [](const Lines& l) { return l.cursor->hasChanges(); });
+}
+
+bool DocumentSave::changesStoredDocument() const {
+    if (std::any_of(lines_.begin(), lines_.end(), [](const Lines& l) { return l.cursor->hasStoredChanges(); }))
+        return true;
+    if (header_.eof()) return false;
+    // The line counters move whenever lines are added; they are given from what is
+    // stored, so only the other fields conflict.
+    for (const int f : header_.changedFields()) {
+        const QString& name = header_.fields()[f].name;
+        if (std::none_of(lines_.begin(), lines_.end(),
+                         [&](const Lines& l) { return l.keys.counter.compare(name, Qt::CaseInsensitive) == 0; }))
+            return true;
+    }
+    return false;
+}
+
+bool DocumentSave::takeVersion(const SaveContext& ctx, bool checked, std::optional<qint64>& version) {
+    const TableDef& t = *header_.table();
+    Statement& read = db_.cached(QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(kVersionColumn, t.qualifiedName(), kRecnoColumn));
+    read.bind(1, ctx.recno_);
+    const std::optional<qint64> stored = read.step() ? std::optional<qint64>(read.columnInt(0)) : std::nullopt;
+    read.reset();
+    const qint64 seen = header_.readVersion();
+    if (!stored || (checked && *stored != seen)) return false;
+    db_.cached(QString("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(t.qualifiedName(), kVersionColumn, kRecnoColumn))
+        .bind(1, *stored + 1)
+        .bind(2, ctx.recno_)
+        .step();
+    // A window that read the version before this save is up to date after it; one
+    // that only added lines to a document saved meanwhile is still behind.
+    version = *stored == seen ? *stored + 1 : seen;
+    return true;
+}
+
 void DocumentSave::keyLines(const SaveContext& ctx) {
     // A stored document's counter as stored now, once per counter and moved on by
     // each line cursor keyed by it.
@@ -156,8 +194,11 @@ void DocumentSave::keyLines(const SaveContext& ctx) {
             nextKey[l.keys.counter] = next;
         }
         // A stored line the grid wrote again as a new row (to move it) keeps its key,
-        // once; other new lines take the next keys.
+        // once; other new lines take the next keys. A key above the counter as this
+        // window read it was given on screen, never stored here: it may be the key of
+        // a line another workstation added since.
         QSet<qint64> keep;
+        const qint64 readCounter = fromStored ? wholeKey(header_.originalValue(l.keys.counter)) : 0;
         if (fromStored && !keyField.isEmpty() && c.table()) {
             keep = storedKeys(db_, c, keyField, l.keys.key, headerKey);
             for (c.goTop(); !c.eof(); c.skip())
@@ -172,7 +213,7 @@ void DocumentSave::keyLines(const SaveContext& ctx) {
                 // Given again at every try: a failed one may have given keys another
                 // workstation has taken since.
                 const qint64 own = c.decimal(l.keys.key).unitsAt(0);
-                const bool moved = c.state() == RowState::New && own != 0 && keep.remove(own);
+                const bool moved = c.state() == RowState::New && own != 0 && own <= readCounter && keep.remove(own);
                 if (!moved && (c.state() == RowState::New || own == 0)) c.setValue(l.keys.key, ++nextKey[l.keys.counter]);
             } else if (giveKeys) {
                 issueLineKey(header_, l.keys.counter, c, l.keys.key);
@@ -234,6 +275,12 @@ SaveOutcome DocumentSave::run(bool removing) {
     }
     if (removing && header_.eof()) return refused({}, true);
 
+    // Whether the save changes the document, and whether what it changes may have
+    // been changed by another workstation too: read before any hook or key moves it.
+    const bool takesVersion = versioned && header_.table() && !ctx.adding && ctx.recno_ != 0 && (removing || changesDocument());
+    const bool checked = removing || changesStoredDocument();
+    std::optional<qint64> version;
+
     QVector<SaveItem> items{{&header_, removing || overwrite.value_or(!lines_.isEmpty()), !removing}};
     for (const Lines& l : lines_) items.push_back({l.cursor, true});
 
@@ -260,6 +307,12 @@ SaveOutcome DocumentSave::run(bool removing) {
             keyOnFile(header_.value(key))) {
             out.code[0] = '0';
             throw SaveRefusal(zhEn(QStringLiteral("W此編號已存在檔內"), QStringLiteral("WThis number already exists within the file")));
+        }
+        if (takesVersion && !takeVersion(ctx, checked, version)) {
+            fail();
+            out.code[0] = '0';
+            out.errors << header_.alias() + ": the document was changed or removed by another user since it was read";
+            return out;
         }
         if (hooks_.beforeWrite) hooks_.beforeWrite(ctx);
         if (removing) {
@@ -311,6 +364,7 @@ SaveOutcome DocumentSave::run(bool removing) {
         return out;
     }
     for (const SaveItem& it : items) it.cursor->acceptWrite();
+    if (version && !removing) header_.setReadVersion(*version);
     out.ok = true;
     if (hooks_.afterCommit) hooks_.afterCommit(ctx);
     return out;

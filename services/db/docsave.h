@@ -33,6 +33,16 @@
 //  4. `key`, when the header's row is new or its key changed: a key already on file
 //     refuses with "W此編號已存在檔內" (code 01111111111). Of two workstations
 //     saving the same new key at once, one stores it and the other is told.
+//  4b. The document's version, when the save changes it: the header's row as stored
+//     carries a version that every save of the document moves on. A save that
+//     changes what another workstation may have changed too (a header field other
+//     than a line counter, or a stored line) is refused unless the stored version
+//     is still the one this window read: of two desks editing one document, the
+//     later is told "資料已被其他工作站修改或刪除,請重新讀取" (a failed header,
+//     its typing kept) instead of overwriting what the first saved. A remove is
+//     checked the same way, and a header gone meanwhile refuses every save. A save
+//     that only adds lines is not refused: its lines take the next keys of the
+//     counter as stored (step 6). One read and one comparison, under the lock.
 //  5. hooks.beforeWrite: the place for reversals. context.storedHeader() and
 //     context.storedLines() read the document as stored now, under the lock, not
 //     as it was read when editing began.
@@ -43,8 +53,10 @@
 //     by the lines given keys: of several workstations adding lines to one
 //     document at once, each line gets a key and a line number of its own.
 //  7. The header, then every line cursor, written. With `overwrite` (the default
-//     when there are lines) the last writer wins; without it the header's row
-//     fails when another workstation changed any of its fields since it was read.
+//     when there are lines) the header's changed fields are written as they are
+//     (the version of step 4b has found the document as this window read it);
+//     without it the header's row also fails when another workstation changed any
+//     of its fields since it was read.
 //     Every cursor is tried, so the code tells each one's result.
 //     Lines another workstation added since this one read the document are
 //     numbered after this one's.
@@ -179,8 +191,13 @@ public:
     // The header's key field: a taken number goes into it, and a new row's key
     // (or a changed key) must not be on file. Empty: neither.
     QString key;
-    // Last writer wins for the header; unset: when there are lines.
+    // Last writer wins for the header's fields; unset: when there are lines. The
+    // version (step 4b) is checked either way.
     std::optional<bool> overwrite;
+    // The header's current row is one document whose version is checked; false
+    // for a cursor of many records saved together (a code list), whose rows are
+    // written each as the cursor's write says.
+    bool versioned = true;
 
     // A line cursor in the next slot of the code, or in `slot` (0-9: pitemtable,
     // pitemtable2 .. pitemtablea). Lines are always overwritten.
@@ -198,6 +215,11 @@ private:
     SaveOutcome askingRun(bool removing);
     SaveOutcome run(bool removing);
     void keyLines(const SaveContext& ctx);
+    // Step 4b: false when the document was changed or deleted since it was read;
+    // `version` gets what the header's row is read at after the save.
+    bool takeVersion(const SaveContext& ctx, bool checked, std::optional<qint64>& version);
+    bool changesStoredDocument() const;
+    bool changesDocument() const;
     void numberOthersLines(const SaveContext& ctx, const Lines& l);
     QString numberField(const Lines& l) const;
     bool keyOnFile(const QVariant& value) const;

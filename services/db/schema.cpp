@@ -278,7 +278,7 @@ QStringList Catalog::check(const DatabaseDef& def) {
         tables.insert(t.name);
         QSet<QString> fields;
         for (const auto& f : t.fields) {
-            if (!isPlainIdentifier(f.name) || f.name == kRecnoColumn) problems << t.name + ": bad field name " + f.name;
+            if (!isPlainIdentifier(f.name) || f.name == kRecnoColumn || f.name == kVersionColumn) problems << t.name + ": bad field name " + f.name;
             if (fields.contains(f.name)) problems << t.name + ": field twice: " + f.name;
             fields.insert(f.name);
             if (f.type == FieldType::Char && f.width <= 0) problems << t.name + "." + f.name + ": no width";
@@ -437,6 +437,7 @@ QStringList tableDdl(const TableDef& t) {
     QStringList cols;
     cols << QString("%1 INTEGER PRIMARY KEY").arg(kRecnoColumn);
     for (const auto& f : t.fields) cols << f.name + " " + f.sqlType();
+    cols << QString("%1 INTEGER NOT NULL DEFAULT 0").arg(kVersionColumn);
     QStringList ddl;
     ddl << QString("CREATE TABLE %1 (%2)").arg(t.qualifiedName(), cols.join(", "));
     for (const auto& tag : t.tags)

@@ -97,6 +97,10 @@ struct TableDef {
 
 // The record number column every table carries.
 inline constexpr const char* kRecnoColumn = "_recno";
+// The version column every table carries: a document's save moves its header's on
+// by one, so a save of what was read at an older version knows another workstation
+// saved the document meanwhile. Not a field: no window, report or exchange sees it.
+inline constexpr const char* kVersionColumn = "_ver";
 
 enum class ViewFamily { Edit, Seek, Posting, Work, List };
 enum class ViewRows {

@@ -286,42 +286,108 @@ TEST_F(DocSave, AQuestionIsAskedWithNoLockHeldAndAgainWhenTheStoredFigureChanged
     EXPECT_EQ(stock(), Decimal(-10));  // posted once
 }
 
+// Workstations on document D1, each a process of its own (the child's "lines" mode).
+class Desks {
+public:
+    Desks(const QString& folder, int count) {
+        Runtime::instance().closeDatabases();  // the children open the files themselves
+        for (int i = 0; i < count; ++i) {
+            desks_.push_back(std::make_unique<QProcess>());
+            desks_.back()->start(ZV_DOCSAVE_CHILD, {folder, QString("desk%1").arg(i), "lines"});
+        }
+        for (int i = 0; i < count; ++i) EXPECT_EQ(answer(i), "ready");
+    }
+    ~Desks() {
+        for (auto& p : desks_) {
+            p->closeWriteChannel();
+            EXPECT_TRUE(p->waitForFinished(30000));
+        }
+        Runtime::instance().openDatabases();
+    }
+    int size() const { return int(desks_.size()); }
+    void tell(int desk, const QString& command) {
+        desks_[desk]->write((command + "\n").toUtf8());
+        desks_[desk]->waitForBytesWritten(5000);
+    }
+    QString answer(int desk) {
+        QProcess& p = *desks_[desk];
+        while (!p.canReadLine())
+            if (!p.waitForReadyRead(30000)) return QString("(no answer) ") + p.readAllStandardError();
+        return QString::fromUtf8(p.readLine()).trimmed();
+    }
+    // Every desk reads the document, then all are told `command` at once.
+    QStringList all(const QString& command) {
+        for (int i = 0; i < size(); ++i) tell(i, "read");
+        for (int i = 0; i < size(); ++i) EXPECT_EQ(answer(i), "read");
+        for (int i = 0; i < size(); ++i) tell(i, command);
+        QStringList out;
+        for (int i = 0; i < size(); ++i) out << answer(i);
+        return out;
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> desks_;
+};
+
+const QString kChanged = QStringLiteral("changed or removed by another user");
+
+// Messages answered as scripted, each noting whether it was asked while this
+// workstation held the write lock, so that another one would wait on the clerk.
+class LockWatch : public ScriptedInteraction {
+public:
+    explicit LockWatch(Database& db) : db_(db) {}
+    int ask(const Message& m) override {
+        underLock << db_.inTransaction();
+        return ScriptedInteraction::ask(m);
+    }
+    QVector<bool> underLock;
+
+private:
+    Database& db_;
+};
+
+// A number the save cannot take (the serial used up) is said with no lock held: the save gives the lock back and
+// is refused with the numbering's words, shown by its caller.
+TEST_F(DocSave, ANumberThatCannotBeTakenIsSaidWithNoLockHeld) {
+    auto watch = std::make_shared<LockWatch>(db());
+    const auto before = Interaction::install(watch);
+    db().exec("UPDATE rc.rcseqno SET rsseqno = 'XYR9999999'");
+    DataSession s("doc", &db());
+    Cursor& doc = s.openView("tdoc_v", {}, false);
+    doc.append();
+    SaveHooks hooks;
+    hooks.number = [](SaveContext&) { return getbotnom("rcseqno", "rsseqno", "XYR", kTake, {}); };
+    DocumentSave save(db(), doc, hooks);
+    save.key = "docno";
+    const SaveOutcome r = save.save();
+    Interaction::install(before);
+    EXPECT_EQ(watch->underLock, QVector<bool>());
+    EXPECT_TRUE(r.refused);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("W單據編號已用完"))) << r.message.toStdString();
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(rows("st.tdoc"), 0);
+    EXPECT_EQ(doc.state(), RowState::New);
+    // Outside a save the numbering says it itself, once its own lock is given back.
+    auto watchAlone = std::make_shared<LockWatch>(db());
+    Interaction::install(watchAlone);
+    EXPECT_EQ(getbotnom("rcseqno", "rsseqno", "XYR", kTake, {}), "");
+    Interaction::install(before);
+    EXPECT_EQ(watchAlone->underLock, QVector<bool>{false});
+}
+
 // Eight workstations read one document and each add a line to it at the same
 // moment, three times over: every line gets a key and a line number of its own, and
 // the document's counter follows the keys given.
 TEST_F(DocSave, EightWorkstationsAddingLinesToOneDocumentGetKeysAndNumbersOfTheirOwn) {
     db().exec("INSERT INTO st.tdoc (docno, imaxno) VALUES ('D1', 1)");
     db().exec("INSERT INTO st.tline (docno, pkno, line_no, item) VALUES ('D1', 1, 10, 'first')");
-    Runtime::instance().closeDatabases();  // the children open the files themselves
-    std::vector<std::unique_ptr<QProcess>> desks;
-    auto readLine = [](QProcess& p) {
-        while (!p.canReadLine())
-            if (!p.waitForReadyRead(30000)) return QString("(no answer) ") + p.readAllStandardError();
-        return QString::fromUtf8(p.readLine()).trimmed();
-    };
-    for (int i = 0; i < 8; ++i) {
-        desks.push_back(std::make_unique<QProcess>());
-        desks.back()->start(ZV_DOCSAVE_CHILD, {dir.path(), QString("desk%1").arg(i), "lines"});
-    }
-    for (auto& p : desks) ASSERT_EQ(readLine(*p), "ready");
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        for (auto& p : desks) {
-            p->write("read\n");
-            p->waitForBytesWritten(5000);
+    {
+        Desks desks(dir.path(), 8);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            EXPECT_EQ(desks.all("save"), QStringList(8, "ok"));
         }
-        for (auto& p : desks) ASSERT_EQ(readLine(*p), "read");
-        for (auto& p : desks) {  // all at once
-            p->write("save\n");
-            p->waitForBytesWritten(5000);
-        }
-        for (auto& p : desks) EXPECT_EQ(readLine(*p), "ok");
     }
-    for (auto& p : desks) {
-        p->closeWriteChannel();
-        ASSERT_TRUE(p->waitForFinished(30000));
-    }
-    Runtime::instance().openDatabases();
     EXPECT_EQ(rows("st.tline"), 25);
     EXPECT_EQ(scalar("SELECT count(DISTINCT pkno) || ' ' || min(pkno) || '-' || max(pkno) FROM st.tline").toString(), "25 1-25");
     EXPECT_EQ(scalar("SELECT count(DISTINCT line_no) || ' ' || (min(line_no) / 10) || '-' || (max(line_no) / 10) FROM st.tline")
@@ -329,6 +395,62 @@ TEST_F(DocSave, EightWorkstationsAddingLinesToOneDocumentGetKeysAndNumbersOfThei
               "25 1-25");
     EXPECT_EQ(scalar("SELECT imaxno FROM st.tdoc").toInt(), 25);
     EXPECT_EQ(scalar("SELECT line_no FROM st.tline WHERE item = 'first'").toInt(), 10);  // the stored line stays first
+}
+
+// Four workstations add a line to one document at once, each with the key its line
+// grid gave on screen from the counter it read (all the same): each line is stored
+// with a key and a number of its own, and the counter follows them.
+TEST_F(DocSave, LinesKeyedOnScreenTakeTheStoredCounterUnderTheLock) {
+    db().exec("INSERT INTO st.tdoc (docno, imaxno) VALUES ('D1', 1)");
+    db().exec("INSERT INTO st.tline (docno, pkno, line_no, item) VALUES ('D1', 1, 10, 'first')");
+    {
+        Desks desks(dir.path(), 4);
+        for (int round = 0; round < 2; ++round) EXPECT_EQ(desks.all("keyed"), QStringList(4, "ok"));
+    }
+    EXPECT_EQ(scalar("SELECT count(*) || ' ' || count(DISTINCT pkno) || ' ' || max(pkno) || ' ' || count(DISTINCT line_no) "
+                     "FROM st.tline").toString(),
+              "9 9 9 9");
+    EXPECT_EQ(scalar("SELECT imaxno FROM st.tdoc").toInt(), 9);
+}
+
+// Two workstations read one document and change it at once, and an edit races a
+// deletion: the first save stands, the later one is refused as changed by another
+// workstation and writes nothing, whichever desk comes first.
+TEST_F(DocSave, ASaveOfADocumentChangedOrDeletedSinceItWasReadIsRefused) {
+    db().exec("INSERT INTO st.tdoc (docno, amt, imaxno) VALUES ('D1', 10000, 1)");
+    db().exec("INSERT INTO st.tline (docno, pkno, line_no, item) VALUES ('D1', 1, 10, 'first')");
+    auto readBoth = [](Desks& desks, int first, int later) {
+        for (int i : {first, later}) desks.tell(i, "read");
+        for (int i : {first, later}) ASSERT_EQ(desks.answer(i), "read");
+    };
+    {
+        Desks desks(dir.path(), 2);
+        for (int first = 0; first < 2; ++first) {
+            SCOPED_TRACE(first);
+            const int later = 1 - first;
+            readBoth(desks, first, later);
+            desks.tell(first, QString("amt %1").arg(first + 5));
+            EXPECT_EQ(desks.answer(first), "ok");
+            desks.tell(later, "amt 7");   // typed over the document as it read it
+            EXPECT_TRUE(desks.answer(later).contains(kChanged));
+            desks.tell(later, "delete");  // nor may it delete what it has not seen
+            EXPECT_TRUE(desks.answer(later).contains(kChanged));
+        }
+        Runtime::instance().openDatabases();
+        EXPECT_EQ(scalar("SELECT amt FROM st.tdoc").toLongLong(), 60000);  // the second round's first desk: 6
+        EXPECT_EQ(rows("st.tline"), 1);
+        Runtime::instance().closeDatabases();
+        // Edit against delete: the deletion first, then the edit finds nothing to change.
+        readBoth(desks, 0, 1);
+        desks.tell(0, "delete");
+        EXPECT_EQ(desks.answer(0), "ok");
+        desks.tell(1, "amt 9");
+        EXPECT_TRUE(desks.answer(1).contains(kChanged));
+        desks.tell(1, "keyed");
+        EXPECT_TRUE(desks.answer(1).contains(kChanged));
+    }
+    EXPECT_EQ(rows("st.tdoc"), 0);
+    EXPECT_EQ(rows("st.tline"), 0);
 }
 
 // Two workstations add the same new customer number at the same moment, twenty

@@ -11,6 +11,7 @@
 #include "framework/document/docparts.h"
 #include "tests/support/busyholder.h"
 #include "tests/support/documentformtest.h"
+#include "tests/support/otherdesk.h"
 #include "tests/support/runtimefixture.h"
 #include "tests/support/tablerows.h"
 
@@ -134,6 +135,30 @@ protected:
                                                                                 : v.toString().trimmed();
     }
     QStringList messages() const { return shownTexts(*ui); }
+    // The window is editing its stored document: another workstation saves it with
+    // `change` (or deletes it, with none), then this one saves. The save is refused
+    // with the words for it, the window stays editing with the lines as typed, and
+    // the document as the other desk left it, its lines and the stock stand.
+    void expectRefusedOverAnotherDesk(const std::function<void(db::Cursor&)>& change) {
+        const QString table = form->headerCursor().table()->qualifiedName();
+        const QString key = form->headerCursor().text(form->spec().key);
+        const QStringList typed = shownLines();
+        ASSERT_TRUE(otherDeskSaves(dir.path(), form->spec().header, key, change).ok);
+        auto stored = [&] {
+            return text(QString("SELECT count(*) || ' ' || ifnull(group_concat(remark || _ver), '') FROM %1 WHERE %2 = '%3'")
+                            .arg(table, form->spec().key, key)) +
+                   " | " + text("SELECT group_concat(goodno || tradeqty) FROM " + form->lines().table()->qualifiedName()) + " | " +
+                   stock("G1");
+        };
+        const QString before = stored();
+        const size_t shown = ui->shown.size();
+        this->click(fw::CmdMenu::Save);
+        ASSERT_GT(ui->shown.size(), shown) << form->condflag() << " " << stored().toStdString() << " / " << before.toStdString();
+        EXPECT_TRUE(ui->shown[shown].text.endsWith(kChangedElsewhere)) << ui->shown[shown].text.toStdString();
+        EXPECT_EQ(form->condflag(), fw::kEditing);
+        EXPECT_EQ(shownLines(), typed);
+        EXPECT_EQ(stored(), before);
+    }
 };
 
 }  // namespace zv::test

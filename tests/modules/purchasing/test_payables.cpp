@@ -10,6 +10,7 @@
 #include "framework/controls/controls.h"
 
 #include <QAbstractButton>
+#include <QProcess>
 
 using namespace zv;
 using namespace zv::test;
@@ -154,6 +155,49 @@ TEST_F(PayableWriteOff, APurchaseSettledElsewhereMeanwhileIsAskedAboutBeforeItIs
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
     EXPECT_EQ(documents(), "PA 1600/0/-600N, PB 0/0/500N, PC 0/0/300N | R1 1 0");
+}
+
+// Eight desks pay one purchase of 1,050 at once, each its whole total, every clerk
+// answering no to a question: one pays it without being asked, the others are asked
+// about what it owes as stored then (0) and store nothing. The purchase was stored
+// with a blank open balance, as purchases were before it was kept: its total less
+// what is paid is what counts.
+TEST_F(PayableWriteOff, EightDesksPayingOnePurchaseStoreItsTotalOnce) {
+    addRow("st.inp", {{"tradeno", "P1050"}, {"supno", "S2"}, {"tradedate", QDate(2024, 6, 1)}, {"amount", dec(1000)},
+                      {"tax", dec(50)}, {"tamount", dec(1050)}});
+    Runtime::instance().closeDatabases();  // the desks open the files themselves
+    std::vector<std::unique_ptr<QProcess>> desks;
+    auto answer = [](QProcess& p) {
+        while (!p.canReadLine())
+            if (!p.waitForReadyRead(30000)) return QString("(no answer) ") + p.readAllStandardError();
+        return QString::fromUtf8(p.readLine()).trimmed();
+    };
+    auto tellAll = [&](const QByteArray& line) {
+        for (auto& p : desks) {
+            p->write(line);
+            p->waitForBytesWritten(5000);
+        }
+    };
+    for (int i = 0; i < 8; ++i) {
+        desks.push_back(std::make_unique<QProcess>());
+        desks.back()->start(ZV_PAYMENT_CHILD, {dir.path(), "desk", "no"});
+    }
+    for (auto& p : desks) ASSERT_EQ(answer(*p), "ready");
+    tellAll("read inp_v P1050\n");
+    for (auto& p : desks) ASSERT_EQ(answer(*p), "read");
+    tellAll("supplier 1050\n");
+    QStringList results;
+    for (auto& p : desks) results << answer(*p);
+    for (auto& p : desks) {
+        p->closeWriteChannel();
+        ASSERT_TRUE(p->waitForFinished(30000));
+    }
+    Runtime::instance().openDatabases();
+    EXPECT_EQ(results.count("ok|"), 1) << results.join("\n").toStdString();
+    EXPECT_EQ(results.count(QStringLiteral("declined|Y付款金額超過未付金額(0),是否繼續存檔?")), 7) << results.join("\n").toStdString();
+    EXPECT_EQ(text("SELECT (moneypay / 10000) || ' ' || (unpay / 10000) || ' ' || clsmark FROM st.inp WHERE tradeno = 'P1050'"),
+              "1050 0 Y");
+    EXPECT_EQ(text("SELECT count(*) FROM st.cashout") + text("SELECT count(*) FROM st.cashotra"), "11");
 }
 
 TEST_F(PayableWriteOff, AMonthTypedShortFetchesEveryMonthItBegins) {

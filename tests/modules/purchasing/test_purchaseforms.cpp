@@ -5,6 +5,7 @@
 #include "purchasefixture.h"
 
 #include "modules/purchasing/purchaseforms.h"
+#include "modules/purchasing/settlement.h"
 
 #include "framework/controls/controls.h"
 #include "services/changelog.h"
@@ -34,6 +35,17 @@ protected:
         openWith(&purchasing::openPurchaseForm, {4, 1});
         form->show();
         QApplication::processEvents();
+    }
+    // A new purchase of `qty` G1 into W1, at `price` when one is given, saved.
+    void saveNewPurchase(const QString& qty, const QString& price = {}) {
+        open();
+        click(fw::CmdMenu::New);
+        put("stno", "W1");
+        typeCell(1, 2, "G1");
+        typeCell(1, 4, qty);
+        if (!price.isEmpty()) typeCell(1, 6, price);
+        ui->answer(kNo);   // Y存檔完成,是否繼續
+        click(fw::CmdMenu::Save);
     }
     // The packing dialog answered with `boxes` big units and `units` base units.
     void packing(const QString& boxes, const QString& units) {
@@ -115,14 +127,7 @@ TEST_F(Purchase, PostsStockAndAverageCostThroughSaveEditAndDelete) {
 }
 
 TEST_F(Purchase, DeletingAPurchaseTakesItsStockBackAndKeepsTheCost) {
-    open();
-    click(fw::CmdMenu::New);
-    put("stno", "W1");
-    typeCell(1, 2, "G1");
-    typeCell(1, 4, "5");
-    typeCell(1, 6, "130");
-    ui->answer(kNo);
-    click(fw::CmdMenu::Save);
+    saveNewPurchase("5", "130");
     // A typed tax of 0 on tax kind 1 is computed: 650 × 5 %, rounded.
     EXPECT_EQ(text("SELECT tax || ' ' || (tamount / 10000) FROM st.inp"), "33 683");
     EXPECT_EQ(stock("G1"), "15@103.33 W1:15 W2:-");
@@ -198,6 +203,51 @@ TEST_F(Purchase, AFailedSaveKeepsThePurchaseForAnotherTry) {
     click(fw::CmdMenu::Save);
     EXPECT_EQ(form->condflag(), fw::kIdle);
     EXPECT_EQ(stock("G1"), "15@90 W1:15 W2:-");
+}
+
+// What a purchase still owes is its total less what is paid and discounted as
+// stored: its save and its edit keep the open balance and the settled mark so, and
+// a write-off pays it against that figure, asking only past it.
+TEST_F(Purchase, ItsOpenBalanceIsTheTotalLessWhatIsPaidAsStored) {
+    saveNewPurchase("5", "100");
+    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+    auto open = [&] { return text("SELECT (tamount / 10000) || ' ' || (unpay / 10000) || ' ' || clsmark FROM st.inp"); };
+    EXPECT_EQ(open(), "525 525 N");
+    QStringList asked;
+    auto pay = [&](int amount) {
+        db::Database& db = *Runtime::instance().database();
+        db::Transaction t(db);
+        purchasing::replaceWriteOff(db, {}, {{{"P00001", Decimal(0), Decimal(amount)}}, {}},
+                                    [&](const QString& q) { asked << q; });
+        t.commit();
+    };
+    pay(300);
+    EXPECT_EQ(open(), "525 225 N");
+    click(fw::CmdMenu::Edit);
+    typeCell(1, 4, "7");
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+    EXPECT_EQ(open(), "725 425 N");   // the typed tax stays
+    EXPECT_EQ(header("unpay"), "425");
+    pay(425);
+    EXPECT_EQ(asked, QStringList());
+    EXPECT_EQ(open(), "725 0 Y");
+    pay(1);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Y付款金額超過未付金額(0),是否繼續存檔?")});
+}
+
+// A purchase another workstation saved or deleted since this one read it is not
+// overwritten by this one's edit.
+TEST_F(Purchase, AnEditOverWhatAnotherDeskSavedOrDeletedIsRefused) {
+    const std::function<void(db::Cursor&)> others[] = {[](db::Cursor& h) { h.setValue("remark", "other"); }, {}};
+    for (const auto& other : others) {
+        saveNewPurchase("5");
+        ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+        click(fw::CmdMenu::Edit);
+        typeCell(1, 4, "9");
+        expectRefusedOverAnotherDesk(other);
+        click(fw::CmdMenu::Undo);
+    }
 }
 
 // In the line number F5 goes to the account month and no other function key acts
@@ -306,6 +356,21 @@ TEST_F(PurchaseReturn, TakesStockOutByItsLinesThroughSaveEditAndDelete) {
 }
 
 // F5 in the line number goes to the account month; the other keys are the window's.
+TEST_F(PurchaseReturn, AnEditOverWhatAnotherDeskSavedIsRefused) {
+    open();
+    click(fw::CmdMenu::New);
+    typeInto("Getkey1", "2024/06/03");
+    typeInto("Fgetkey3", "P00009");
+    press("Scmdbtn2");
+    put("stno", "W1");
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+    click(fw::CmdMenu::Edit);
+    typeCell(1, 4, "1");
+    expectRefusedOverAnotherDesk([](db::Cursor& h) { h.setValue("remark", "other"); });
+}
+
 TEST_F(PurchaseReturn, InTheLineNumberF5GoesToTheAccountMonth) {
     open();
     click(fw::CmdMenu::New);

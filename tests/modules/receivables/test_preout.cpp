@@ -5,6 +5,7 @@
 #include "modules/receivables/preout.h"
 #include "modules/receivables/receipts.h"
 #include "tests/modules/receivables/formfixture.h"
+#include "tests/support/otherdesk.h"
 
 #include "framework/registry/windowregistry.h"
 #include "services/printer.h"
@@ -108,6 +109,60 @@ TEST_F(Prepayment, AForeignPrepaymentIsPostedSpentEditedAndDeleted) {
     EXPECT_EQ(text("SELECT count(*) FROM st.preout"), "0");
     EXPECT_EQ(prepaid(), 0);
     EXPECT_EQ(cashBook(), "");
+}
+
+// A prepayment takes money in: a negative amount is refused at its box, and at the
+// save when it got there another way; nothing is stored, no balance or cash book moves.
+TEST_F(Prepayment, ANegativeAmountIsRefusedAtTheBoxAndAtTheSave) {
+    openWith(&receivables::openPrepaymentForm, {9, 31});
+    form->show();
+    click(fw::CmdMenu::New);
+    db::Cursor& h = form->prepayment();
+    typeInto("Fgetkey2", "C1");
+    ui->answer(kOk);
+    typeInto("Text3", "-500");
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_TRUE(messages().last().contains(QStringLiteral("預收金額不可為負數"))) << messages().last().toStdString();
+    EXPECT_EQ(h.decimal("cashpay"), Decimal(0));
+    EXPECT_EQ(h.decimal("preamt"), Decimal(0));
+    for (const char* field : {"cashpay", "subpay"}) {
+        put(field, dec("-500"));
+        const qsizetype before = messages().size();
+        ui->answer(kOk);
+        click(fw::CmdMenu::Save);
+        EXPECT_EQ(form->condflag(), fw::kAdding) << field;
+        ASSERT_GT(messages().size(), before) << field;
+        EXPECT_TRUE(messages().last().contains(QStringLiteral("預收金額不可為負數"))) << messages().last().toStdString();
+        put(field, dec("0"));
+    }
+    EXPECT_EQ(text("SELECT count(*) FROM st.preout"), "0");
+    EXPECT_EQ(prepaid(), 0);
+    EXPECT_EQ(cashBook(), "");
+}
+
+// A prepayment another workstation saved since this one read it is not overwritten:
+// the edit is refused, its typing stays, the balance and the cash book stand.
+TEST_F(Prepayment, AnEditOverWhatAnotherDeskSavedIsRefused) {
+    openWith(&receivables::openPrepaymentForm, {9, 31});
+    form->show();
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey2", "C1");
+    typeInto("Text3", "100");
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("|").toStdString();
+    click(fw::CmdMenu::Edit);
+    typeInto("Text3", "300");
+    ASSERT_TRUE(otherDeskSaves(dir.path(), "preout_v", "P00001", [](db::Cursor& c) { c.setValue("remark", "other"); }).ok);
+    const qsizetype before = messages().size();
+    click(fw::CmdMenu::Save);
+    ASSERT_GT(messages().size(), before);
+    EXPECT_TRUE(messages().last().endsWith(kChangedElsewhere)) << messages().last().toStdString();
+    EXPECT_EQ(form->condflag(), fw::kEditing);
+    EXPECT_EQ(form->prepayment().decimal("cashpay"), Decimal(300));
+    EXPECT_EQ(text("SELECT (preamt / 10000) || ' ' || remark FROM st.preout"), "100 other");
+    EXPECT_EQ(prepaid(), 100);
+    EXPECT_EQ(cashBook(), "C00001 P00001 100 2201 100 ");
 }
 
 TEST_F(Prepayment, PeriodReportByCustomer) {

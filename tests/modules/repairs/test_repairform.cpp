@@ -176,6 +176,27 @@ TEST_F(RepairWindow, ARefusedSaveKeepsWhatWasTyped) {
     EXPECT_EQ(postings(), "6@90 W1:6 W2:- | 0@0 W1:- W2:- | C1:400 C2:0 | 2024-06-03");
 }
 
+// A repair order another workstation saved or deleted since this one read it is
+// not overwritten by this one's edit.
+TEST_F(RepairWindow, AnEditOverWhatAnotherDeskSavedOrDeletedIsRefused) {
+    const std::function<void(db::Cursor&)> others[] = {[](db::Cursor& h) { h.setValue("remark", "other"); }, {}};
+    for (const auto& other : others) {
+        open();
+        click(fw::CmdMenu::New);
+        typeInto("Fgetkey2", "V-1");
+        cell(1, "goodno", "G1");
+        cell(1, "stno", "W1");
+        cell(1, "tradeqty", "2");
+        ui->answer(kNo);
+        click(fw::CmdMenu::Save);
+        ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+        click(fw::CmdMenu::Edit);
+        cell(1, "tradeqty", "3");
+        expectRefusedOverAnotherDesk(other);
+        click(fw::CmdMenu::Undo);
+    }
+}
+
 TEST_F(RepairWindow, TheChangeLogTracesEachButtonAndHowTheSaveOrDeleteEnded) {
     Crtzvlog(*Runtime::instance().database());
     setting("1", 104, "1");

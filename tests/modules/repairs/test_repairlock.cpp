@@ -1,6 +1,6 @@
-// A repair order saved while another workstation saves the same order: what the
-// stored order posted is read once the save holds the lock, so the other's posting
-// is taken back and no stock is lost.
+// A repair order saved while another workstation saves the same order: the later
+// save of what was read before the other's is refused, and once read again what
+// the stored order posted is taken back, so no stock is lost.
 #include "modules/repairs/repairorder.h"
 #include "tests/modules/vehicles/fixture.h"
 
@@ -72,8 +72,14 @@ TEST_F(RepairOrderLock, ASaveTakesBackWhatTheOrderPostedWhenItGotTheLock) {
     here.setQuantity(4);
     const db::SaveOutcome r = saveRepairOrder(db(), *here.header, *here.lines, *here.items, options);
     ASSERT_TRUE(saved);
-    ASSERT_TRUE(r.ok) << r.errors.join("\n").toStdString();
-    // 10 less the 4 of this save: the other's 5 were given back, not the 3 read before.
+    // The order was saved by the other since this one read it: this save is refused
+    // and the stock is what the other's posted.
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(stock(), before - 5 * unit);
+    // Read again, the same 4 are saved: the other's 5 are given back, not the 3 read first.
+    here.load("R001");
+    here.setQuantity(4);
+    ASSERT_TRUE(saveRepairOrder(db(), *here.header, *here.lines, *here.items, options).ok);
     EXPECT_EQ(stock(), before - 4 * unit);
     EXPECT_EQ(db().scalar("SELECT quantity FROM st.dgoods").toLongLong(), before - 4 * unit);
     db().setBusyHandler({});

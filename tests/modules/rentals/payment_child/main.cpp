@@ -10,7 +10,9 @@
 //    document (routp_v or retcar_v) and prints "read"; "pay <amount>" pays it in
 //    the payment window's way, "writeoff <amount>" writes that much of it off in
 //    the write-off's way, each printing "ok", "declined" or the refusal, then "|"
-//    and the questions asked, joined by ";".
+//    and the questions asked, joined by ";". "supplier <amount>" pays that much of
+//    the purchase read (view inp_v) as the payable write-off saves a new one.
+#include "modules/purchasing/settlement.h"
 #include "modules/receivables/writeoff.h"
 #include "modules/rentals/payment.h"
 
@@ -63,6 +65,32 @@ db::SaveOutcome writeOff(db::DataSession& s, db::Cursor& doc, const Decimal& amo
     return save.save();
 }
 
+// As the payable write-off window saves a new write-off with one purchase row on `inp`.
+db::SaveOutcome paySupplier(db::DataSession& s, db::Cursor& inp, const Decimal& amount, const Ask& ask) {
+    db::Cursor& h = s.cursor("cashout_v") ? s.at("cashout_v") : s.openView("cashout_v", {}, false);
+    db::Cursor& l = s.cursor("cashotra_v") ? s.at("cashotra_v") : s.openView("cashotra_v", {}, false);
+    h.clear();
+    l.clear();
+    h.append();
+    h.setValue("datadate", env().date("_xtoday"));
+    h.setValue("supno", inp.text("supno"));
+    h.setValue("totpay", QVariant::fromValue(amount));
+    l.append();
+    l.setValue("tradeno", inp.text("tradeno"));
+    l.setValue("tpay", QVariant::fromValue(amount));
+    const purchasing::WriteOffRows rows{{{inp.text("tradeno"), Decimal(0), amount}}, {}};
+    db::SaveHooks hooks;
+    hooks.number = [&](db::SaveContext&) { return documentNumber(DocumentKind::ApWriteOff, kTake, h.date("datadate")); };
+    hooks.postings = [&](db::SaveContext& c) {
+        purchasing::replaceWriteOff(c.db, {}, rows, [&c](const QString& q) { c.confirm(q); });
+    };
+    hooks.ask = ask;
+    db::DocumentSave save(*s.database(), h, hooks);
+    save.key = "cashino";
+    save.addLines(l);
+    return save.save();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +109,8 @@ int main(int argc, char** argv) {
             int pos;
             const char* value;
         } settings[] = {{"1", 252, "0"}, {"1", 340, "0"}, {"1", 341, "I"}, {"5", 370, "1"}, {"5", 369, "1"},
-                        {"5", 359, "4101      "}, {"5", 371, "0"}, {"5", 372, "C"}};
+                        {"5", 359, "4101      "}, {"5", 371, "0"}, {"5", 372, "C"},
+                        {"1", 293, "0"}, {"1", 294, "K"}};
         for (const auto& s : settings) setmark(s.string, s.pos, int(qstrlen(s.value)), s.value);
         env().set("_xtoday", QDate(2024, 5, 20));
         db::DataSession s("routp", &db);
@@ -119,7 +148,8 @@ int main(int argc, char** argv) {
                     const rentals::PaymentOutcome r = rentals::confirmPayment(s, view, ps, ask);
                     result = r.result == rentals::PaymentOutcome::Saved ? "ok" : r.message.isEmpty() ? "declined" : r.message;
                 } else {
-                    const db::SaveOutcome r = writeOff(s, s.at(view), amount, ask);
+                    const db::SaveOutcome r = words.value(0) == "supplier" ? paySupplier(s, s.at(view), amount, ask)
+                                                                            : writeOff(s, s.at(view), amount, ask);
                     result = r.ok ? "ok" : !r.declined.isEmpty() ? "declined" : r.message + r.errors.join(";");
                 }
                 std::printf("%s|%s\n", qPrintable(result), qPrintable(asked.join(';')));

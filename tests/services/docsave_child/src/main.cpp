@@ -4,7 +4,10 @@
 //    "ok" or the save's message: two workstations adding the same number;
 //  - "lines": at "read" reads document D1 with its lines and prints "read"; at
 //    "save" adds a line named after itself to what it read and prints "ok" or the
-//    save's message: several workstations adding lines to one document.
+//    save's message: several workstations adding lines to one document. "keyed"
+//    adds it with the key the line grid gives on screen (the header's counter as
+//    read, plus one); "amt <n>" changes the document's amount and saves it;
+//    "delete" deletes the document with its lines.
 #include "services/db/docsave.h"
 #include "services/runtime.h"
 #include "tests/services/docsave_child/docsave_tables.h"
@@ -59,13 +62,23 @@ int main(int argc, char** argv) {
             std::printf("read\n");
             std::fflush(stdout);
         } else {
-            lines.goBottom();
-            lines.append();
-            lines.setValue("item", name);
+            const QString command = QString::fromStdString(line);
+            if (command == "save" || command == "keyed") {
+                lines.goBottom();
+                lines.append();
+                lines.setValue("item", name);
+                if (command == "keyed") {
+                    const qint64 key = doc.integer("imaxno") + 1;
+                    doc.setValue("imaxno", key);
+                    lines.setValue("pkno", key);
+                }
+            } else if (command.startsWith("amt ")) {
+                doc.setValue("amt", command.mid(4).toInt());
+            }
             // As a document window declares its lines: keys from the header's counter.
             zv::db::DocumentSave save(db, doc);
             save.addLines(lines, {.counter = "imaxno"});
-            say(save.save());
+            say(command == "delete" ? save.remove() : save.save());
         }
     }
     return 0;
