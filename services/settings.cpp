@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "sqldialect.h"
+
 #include <QSqlQuery>
 
 namespace zv {
@@ -376,9 +378,7 @@ int getsqlmark(const QString& prgname) {
     auto db = currentConnection();
     if (!db) return -1;
     QSqlQuery q(*db);
-    q.prepare("SELECT * FROM sysinit WHERE prgname = ?");
-    q.addBindValue(prgname);
-    if (!q.exec()) return -1;
+    if (!sql::prepareServer(q, "SELECT * FROM sysinit WHERE prgname = ?", {prgname}) || !q.exec()) return -1;
     if (!q.next()) return -2;
     for (const QString& s : Environment::markSuffixes()) {
         const QString col = s == "1" ? "sysmark" : "sysmark" + s;
@@ -395,22 +395,21 @@ int savesqlmark(const QString& prgname, const QString& column) {
     if (!db) return -1;
     const QString col = column.trimmed().toLower();  // one of the fixed names above
     QSqlQuery q(*db);
-    q.prepare("SELECT count(*) FROM sysinit WHERE prgname = ?");
-    q.addBindValue(prgname);
-    if (!q.exec() || !q.next()) return -1;
+    if (!sql::prepareServer(q, "SELECT count(*) FROM sysinit WHERE prgname = ?", {prgname}) || !q.exec() || !q.next())
+        return -1;
     const bool exists = q.value(0).toInt() > 0;
     const QString value = text::fromCp950(fitTo(env().mark(suffix), kLen));
     QSqlQuery w(*db);
     if (exists) {
-        w.prepare(QString("UPDATE sysinit SET %1 = ? WHERE prgname = ?").arg(col));
-        w.addBindValue(value);
-        w.addBindValue(prgname);
-        return w.exec() ? 1 : -2;
+        return sql::prepareServer(w, QString("UPDATE sysinit SET %1 = ? WHERE prgname = ?").arg(col), {value, prgname}) &&
+                       w.exec()
+                   ? 1
+                   : -2;
     }
-    w.prepare(QString("INSERT INTO sysinit (prgname, %1) VALUES (?, ?)").arg(col));
-    w.addBindValue(prgname);
-    w.addBindValue(value);
-    return w.exec() ? 1 : -3;
+    return sql::prepareServer(w, QString("INSERT INTO sysinit (prgname, %1) VALUES (?, ?)").arg(col), {prgname, value}) &&
+                   w.exec()
+               ? 1
+               : -3;
 }
 
 }  // namespace zv

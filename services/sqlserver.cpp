@@ -7,6 +7,7 @@
 #include "runtime.h"
 #include "settings.h"
 #include "sqlconn.h"
+#include "sqldialect.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -167,8 +168,9 @@ QVariant serverLookup(const QVector<Key>& keys, const QString& table, const QStr
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         int wait = 3;
-        if (q.prepare(sql)) {
-            for (const Key& k : keys) q.addBindValue(k.numeric ? QVariant(numberOf(k.value).toString(4)) : QVariant(k.value.toString()));
+        QVariantList values;
+        for (const Key& k : keys) values << (k.numeric ? QVariant(numberOf(k.value).toString(4)) : QVariant(k.value.toString()));
+        if (sql::prepareServer(q, sql, values)) {
             if (q.exec()) {
                 wait = 2;
                 if (q.isSelect()) {
@@ -283,13 +285,10 @@ bool sqlrun(const QString& statement, const QVariantList& params, const QString&
         QSqlQuery q(*db);
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (params.isEmpty()) {
-            ok = q.exec(statement);
-        } else if (q.prepare(statement)) {
-            for (const QVariant& p : params)
-                q.addBindValue(p.metaType() == QMetaType::fromType<Decimal>() ? QVariant(numberOf(p).toString()) : p);
-            ok = q.exec();
-        }
+        QVariantList values;
+        for (const QVariant& p : params)
+            values << (p.metaType() == QMetaType::fromType<Decimal>() ? QVariant(numberOf(p).toString()) : p);
+        ok = sql::prepareServer(q, statement, values) && q.exec();
         if (ok && !cursorName.trimmed().isEmpty() && q.isSelect()) session.add(resultCursor(q, cursorName.trimmed()));
     }
     if (!ok)
@@ -349,7 +348,9 @@ std::optional<ServerAddress> splitServerAddress(const QString& server) {
 QString sqlServerAttributes(const ServerAddress& a) {
     QString conn = odbcAttribute("DRIVER", sqlServerDriver()) + odbcAttribute("SERVER", a.host);
     if (!a.port.isEmpty()) conn += odbcAttribute("PORT", a.port);
-    return conn;
+    // Texts go to the driver as UTF-8 bytes whatever the workstation's locale; the
+    // driver converts them to and from the server's code page.
+    return conn + odbcAttribute("ClientCharset", "UTF-8");
 }
 
 int getcnt(const QString& server, const QString& database) {

@@ -207,7 +207,13 @@ void CmdMenu::doNew() {
     f->pNewflag = true;
     f->session().select(ptablename);
     h->append();
-    if (potom && pviewdbf) requeryDetails(f->session(), detailViews());
+    if (potom && pviewdbf && psqlview) {
+        // A new document has no lines on the server to read.
+        for (const QString& d : detailViews())
+            if (db::Cursor* c = f->session().cursor(d)) c->clear();
+    } else if (potom && pviewdbf) {
+        requeryDetails(f->session(), detailViews());
+    }
     f->refresh();
     onoffcmd(kInputSet);
     if (FPointer* p = f->pointer()) p->setAllEnabled(false);
@@ -260,6 +266,7 @@ db::DocumentSave CmdMenu::documentSave(const db::SaveHooks& hooks, bool withLine
 }
 
 void CmdMenu::doSave() {
+    if (psqlview) return serverSave();
     StdForm* f = form();
     db::Cursor* h = header();
     if (!f || !h) return;
@@ -282,6 +289,11 @@ void CmdMenu::doSave() {
         return;
     }
     if (potom && pviewdbf) requeryDetails(s, detailViews());
+    afterSave();
+}
+
+void CmdMenu::afterSave() {
+    StdForm* f = form();
     const int mode = f->condflag();
     const QString own = mode == kAdding ? saveTexts.continueAdding : saveTexts.continueEditing;
     const QString question =
@@ -306,7 +318,17 @@ bool CmdMenu::saveToLeave() {
     return f && !f->hasUnsavedInput();
 }
 
+bool CmdMenu::askDelete() {
+    if (pdelask && !saveTexts.deleteQuestion.isEmpty()) return msgbox(saveTexts.deleteQuestion) == kYes;
+    if (pdelask)
+        return Interaction::current().ask({englishTexts() ? QStringLiteral("Message window") : QStringLiteral("訊息視窗"),
+                                           zhEn(QStringLiteral("是否確定刪除?"), QStringLiteral("Are you sure you deleted?")),
+                                           Buttons::YesNo, Icon::Question, 2}) == kYes;
+    return true;
+}
+
 void CmdMenu::doDelete() {
+    if (psqlview) return serverDelete();
     StdForm* f = form();
     db::Cursor* h = header();
     if (!f || !h) return;
@@ -314,14 +336,7 @@ void CmdMenu::doDelete() {
     f->setCondflag(kDeleting);
     f->pNewflag = false;
     onoffcmd({"N0", "S0", "E0", "D0", "I0", "A0", "P0", "C0"});
-    bool yes = true;
-    if (pdelask && !saveTexts.deleteQuestion.isEmpty())
-        yes = msgbox(saveTexts.deleteQuestion) == kYes;
-    else if (pdelask)
-        yes = Interaction::current().ask({englishTexts() ? QStringLiteral("Message window") : QStringLiteral("訊息視窗"),
-                                          zhEn(QStringLiteral("是否確定刪除?"), QStringLiteral("Are you sure you deleted?")),
-                                          Buttons::YesNo, Icon::Question, 2}) == kYes;
-    if (yes && !h->eof()) {
+    if (askDelete() && !h->eof()) {
         const bool lines = potom && pviewdbf;
         s.select(ptablename);
         const db::SaveOutcome r = documentSave(deleteHooks, lines).remove();
@@ -367,16 +382,21 @@ void CmdMenu::doUndo() {
     if (!f || !h) return;
     db::DataSession& s = f->session();
     s.select(ptablename);
-    const bool lines = potom && pviewdbf;
+    const bool keyed = psqlview || f->pcsview;
+    const bool lines = potom && (pviewdbf || keyed);
     const int recno = h->recno();
     h->revertAll();
     if (lines)
         for (const QString& d : detailViews())
             if (db::Cursor* c = s.cursor(d)) c->revertAll();
     f->setCondflag(kUndoing);
-    if (f->pNewflag) h->goBottom();
-    else if (!h->go(recno)) h->goBottom();
-    if (lines) requeryDetails(s, detailViews());
+    if (keyed) {
+        serverUndoPlace();
+    } else {
+        if (f->pNewflag) h->goBottom();
+        else if (!h->go(recno)) h->goBottom();
+        if (lines) requeryDetails(s, detailViews());
+    }
     f->setCondflag(kIdle);
     formLogIfPresent(f->windowTitle(), keyBoxValue(), "abortbtn");
     f->refresh();

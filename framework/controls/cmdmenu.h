@@ -71,6 +71,8 @@ class CmdMenu : public QWidget, public RightsAware {
     Q_PROPERTY(bool pdelask MEMBER pdelask)
     Q_PROPERTY(bool pkillmark MEMBER pkillmark)
     Q_PROPERTY(bool psqlview MEMBER psqlview)
+    Q_PROPERTY(QString psqlmaindbf MEMBER psqlmaindbf)
+    Q_PROPERTY(QString psqlwhere MEMBER psqlwhere)
 
 public:
     enum Button { New, Query, Edit, Delete, Close, Save, Undo, Print, Adjust };
@@ -143,6 +145,21 @@ private:
     void doUndo();
     void doAdjust();
     void doClose();
+    // After a save that went through: the question whether to go on, else idle.
+    void afterSave();
+    // The delete question (when the bar asks it); true to delete.
+    bool askDelete();
+    // The server data mode (psqlview, cmdmenuserver.cpp): save, delete and undo over
+    // the window's server views (serverdata::openServerView).
+    void serverSave();
+    void serverDelete();
+    // Where an undo goes in a key query: the greatest key after an addition, the
+    // stored document after an edit.
+    void serverUndoPlace();
+    // Shows the document of the greatest key of psqlmaindbf (under psqlwhere when
+    // `withCondition`): pDispkey, the header and its lines read again. False when the
+    // server could not be asked (the clerk was told).
+    bool showGreatestKey(bool withCondition);
     void setIdle();
     StdForm* form() const;
     db::Cursor* header() const;

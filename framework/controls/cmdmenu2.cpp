@@ -1,5 +1,6 @@
 #include "framework/controls/cmdmenu2.h"
 
+#include "framework/document/serverdata.h"
 #include "framework/controls/helpbar.h"
 
 #include "framework/controls/cmdmenu.h"
@@ -119,10 +120,15 @@ void CmdMenu2::doSave(db::Cursor& c, const QString& remembered) {
             else c.skip();
         }
     // The last writer wins: rows others changed meanwhile are overwritten.
-    db::DocumentSave save(f->database(), c, saveHooks);
-    save.overwrite = true;
-    save.versioned = false;
-    const db::SaveOutcome r = save.save();
+    db::SaveOutcome r;
+    if (psqlview) {
+        r.ok = serverdata::saveRows(c);
+    } else {
+        db::DocumentSave save(f->database(), c, saveHooks);
+        save.overwrite = true;
+        save.versioned = false;
+        r = save.save();
+    }
     if (!r.ok) {
         // Nothing typed is lost: the window stays editing, so the user can save again.
         if (!r.refused)
@@ -135,14 +141,26 @@ void CmdMenu2::doSave(db::Cursor& c, const QString& remembered) {
         return;
     }
     msgbox(zhEn(QStringLiteral("S存檔完畢!"), QStringLiteral("SSave completed!")));
-    if (pviewdbf) c.requery();
+    if (pviewdbf) {
+        try {
+            c.requery();
+        } catch (const serverdata::ChannelError&) {
+            // Stored, but not read back (the clerk was told).
+        }
+    }
     s.select(remembered);
     toIdle();
 }
 
 void CmdMenu2::doUndo(db::Cursor& c, const QString& remembered) {
     c.revertAll();
-    if (pviewdbf) c.requery();
+    if (pviewdbf) {
+        try {
+            c.requery();
+        } catch (const serverdata::ChannelError&) {
+            // What the server holds could not be read (the clerk was told): the rows as they were read.
+        }
+    }
     form()->session().select(remembered);
     toIdle();
 }

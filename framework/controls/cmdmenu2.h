@@ -23,6 +23,7 @@ class CmdMenu2 : public QWidget, public RightsAware {
     Q_OBJECT
     Q_PROPERTY(QString ptablename MEMBER ptablename)
     Q_PROPERTY(bool pviewdbf MEMBER pviewdbf)
+    Q_PROPERTY(bool psqlview MEMBER psqlview)
 
 public:
     enum Button { Save, Undo, Print, Close, Edit, Query, Adjust };
@@ -38,6 +39,9 @@ public:
     std::function<bool(const db::Cursor&)> pdelkey = blankField("salesno");
     // The cursor is a view, read again after every save and undo.
     bool pviewdbf = true;
+    // The cursor is a server view (serverdata::openServerView): the save writes its
+    // rows back in one manual transaction of the server connection.
+    bool psqlview = false;
     // What the window adds to the save (db::DocumentSave): checks, postings.
     db::SaveHooks saveHooks;
 

@@ -126,6 +126,9 @@ void FPointer::settle() {
     StdForm* f = form();
     // While adding or editing the bar keeps the buttons off.
     if (!h || !f || f->inputAllowed()) return;
+    // The header of a key query holds one document: where it stands is known only
+    // by asking, so the buttons stay as the last move or the bar set them.
+    if (keyQuery()) return;
     db::DataSession::SelectGuard guard(f->session());
     const bool keyed = byKey();
     bool first = true, last = true;
@@ -154,10 +157,15 @@ void FPointer::settle() {
     buttons_[End]->setEnabled(!last);
 }
 
-void FPointer::top() { psqlview ? serverMove(0) : firstOrLast(false); }
-void FPointer::end() { psqlview ? serverMove(1) : firstOrLast(true); }
-void FPointer::next() { psqlview ? serverMove(3) : step(true); }
-void FPointer::back() { psqlview ? serverMove(2) : step(false); }
+bool FPointer::keyQuery() const {
+    const StdForm* f = form();
+    return psqlview || (f && f->pcsview);
+}
+
+void FPointer::top() { keyQuery() ? serverMove(0) : firstOrLast(false); }
+void FPointer::end() { keyQuery() ? serverMove(1) : firstOrLast(true); }
+void FPointer::next() { keyQuery() ? serverMove(3) : step(true); }
+void FPointer::back() { keyQuery() ? serverMove(2) : step(false); }
 
 void FPointer::serverMove(int move) {
     using serverdata::KeyMove;
@@ -167,12 +175,18 @@ void FPointer::serverMove(int move) {
     db::DataSession::SelectGuard guard(f->session());
     const KeyMove m = std::array{KeyMove::First, KeyMove::Last, KeyMove::Previous, KeyMove::Next}[move];
     const QString current = !h->eof() && h->fieldIndex(pmainkey) >= 0 ? text::rtrim(h->text(pmainkey)) : f->pDispkey;
-    const serverdata::KeyAnswer a = serverdata::moveKey(m, psqlmaindbf, pmainkey, psqlwhere, current);
+    // The local key query (the window set's pcsview) goes before the server's.
+    const bool local = f->pcsview;
+    serverdata::KeyAnswer a;
+    if (local) a = {true, serverdata::moveLocalKey(m, psqlmaindbf, pmainkey, psqlwhere, current)};
+    else a = serverdata::moveKey(m, psqlmaindbf, pmainkey, psqlwhere, current);
     if (!a.reached) return;  // the message is shown; nothing changes
     if (!a.key && move < 2) {
-        msgbox(zhEn(QStringLiteral("S檔內無任何資料"), QStringLiteral("WFile without any data")));
+        msgbox(zhEn(local ? QStringLiteral("W檔內無任何資料") : QStringLiteral("S檔內無任何資料"),
+                    QStringLiteral("WFile without any data")));
         return;
     }
+    const QString shown = f->pDispkey;
     if (!a.key) {
         msgbox(move == 2 ? zhEn(QStringLiteral("W檔內無任何資料或已是最上筆資料"), QStringLiteral("WFile without any data or top data"))
                          : zhEn(QStringLiteral("W檔內無任何資料或已是最後筆資料"),
@@ -180,9 +194,16 @@ void FPointer::serverMove(int move) {
     } else {
         f->pDispkey = *a.key;
     }
-    h->setParameter(f->pDispkey);
-    h->requery();
-    followUp();
+    try {
+        h->setParameter(f->pDispkey);
+        h->requery();
+        followUp();
+    } catch (const serverdata::ChannelError&) {
+        // The server could not be read (the clerk was told): the document shown stays.
+        f->pDispkey = shown;
+        h->setParameter(shown);
+        return;
+    }
     f->refresh();
     onoffbtn(!a.key ? (move == 2 ? 1 : 2) : move == 0 ? 1 : move == 1 ? 2 : 3);
 }

@@ -104,6 +104,8 @@ private:
     void tell(const QString& zh, const QString& en, bool bell);
     // A move in server mode: 0 first, 1 last, 2 previous, 3 next.
     void serverMove(int move);
+    // The moves go by key queries: server mode, or the window set's local key query.
+    bool keyQuery() const;
     StdForm* form() const;
 
     std::array<QToolButton*, 5> buttons_{};

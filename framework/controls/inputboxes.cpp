@@ -30,7 +30,13 @@ QString sharedGroup(BoxKind k) {
 }
 
 PhrasePick phrasePickOf(const InputSettings& s, BoxKind kind, const QString& group) {
-    return {group.trimmed(), sharedGroup(kind), s.plookform, s.pshowform, s.pshowrow, s.pshowcol};
+    PhrasePick p{group.trimmed(), sharedGroup(kind), s.plookform, s.pshowform, s.pshowrow, s.pshowcol};
+    p.server = s.psqlquery;
+    p.table = s.pphrasetable;
+    if (kind == BoxKind::Labelled && s.prefdata) p.refdata = s.prefdata();
+    // The labelled box says its failure in Chinese in both cases.
+    p.englishFailure = kind != BoxKind::Labelled;
+    return p;
 }
 
 // Phonetic input while in the box, US English again after it.

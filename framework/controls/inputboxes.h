@@ -9,6 +9,8 @@
 
 #include <QPlainTextEdit>
 
+#include <functional>
+
 class QLabel;
 
 namespace zv::fw {
@@ -31,6 +33,12 @@ struct InputSettings {
     int pdispvalue = 0;                   // bare box in a criteria range: 1 smallest, 2 largest first value
     QString pdispkey = "datadate";
     QString pdispselect = "outp";
+    // Server data mode: the phrase list is read from the server table pphrasetable
+    // (blank: pub_phrase); the labelled box limits it to the phrases whose phrefdata
+    // is the value prefdata gives, when it gives one (none, or blank: no limit).
+    bool psqlquery = false;
+    QString pphrasetable;
+    std::function<QString()> prefdata;
 };
 
 enum class BoxKind { Labelled, Memo, Bare };

@@ -1,5 +1,7 @@
 #include "framework/controls/keyfields.h"
 
+#include "framework/document/serverdata.h"
+
 #include "framework/windows/guard.h"
 #include "framework/registry/pickers.h"
 #include "framework/windows/stdforms.h"
@@ -70,7 +72,13 @@ void KeyBox::setInputAllowed(bool allowed) {
     BoundLineEdit::setInputAllowed(allowed && (!s_.pmainkey || (f && f->condflag() == kAdding)));
 }
 
-bool KeyBox::onFile(const QString& value) const {
+std::optional<bool> KeyBox::onFile(const QString& value) {
+    if (s_.psqlview) {
+        const std::optional<bool> found =
+            serverdata::serverHasKey(s_.pshowselect, s_.pshowkey, value, cell_ ? QString() : s_.psqlwhere);
+        if (!found) say(QStringLiteral("無法連接資料通道,請重新執行"), QStringLiteral("Can not connect the data connection,rerun"));
+        return found;
+    }
     // Key fields query the stored rows unless they seek in the open table; grid key
     // cells query the code as typed when setting 1/61 is "1", else seek it trimmed.
     const bool query = cell_ ? s_.pquery || getmark(61, 1) == "1" : !s_.pquickseek;
@@ -122,7 +130,9 @@ bool KeyBox::checkCode() {
         if (accepted && *accepted != v) setText(*accepted);
         return accepted.has_value();
     }
-    const bool found = onFile(v);
+    const std::optional<bool> onServer = onFile(v);
+    if (!onServer) return false;
+    const bool found = *onServer;
     const bool newNumber = s_.pmainkey && f->condflag() == kAdding;
     if (found != newNumber) return true;
     if (!found && s_.pexitcond.trimmed().compare(".t.", Qt::CaseInsensitive) == 0) return true;

@@ -25,6 +25,11 @@ struct KeySettings {
     QString pexitcond = ".f.";
     bool pmainkey = false;            // the window's own document or master number
     bool pquickseek = false;          // key field: seek in the open table instead of a query
+    // Server data mode: the code is looked up by a query of the server table
+    // pshowselect over `_xconnectionid`, with the key field's condition psqlwhere (a
+    // text of the window's design) appended; a grid key cell sends none.
+    bool psqlview = false;
+    QString psqlwhere;
     int pdispvalue = 0;               // grid key cell in a code range: 1 smallest, 2 largest key first
     // Grid key cell: look the code up in the stored rows whatever setting 1/61 says
     // (a range over a table the window does not hold open).
@@ -59,7 +64,8 @@ protected:
 
 private:
     bool checkCode();
-    bool onFile(const QString& value) const;
+    // Whether the code is on file; none when the server could not be asked (said).
+    std::optional<bool> onFile(const QString& value);
     void say(const QString& zh, const QString& en);
     void refuse(const QString& zh, const QString& en);
 
@@ -79,6 +85,8 @@ class FGetKey : public QWidget, public KeySettings {
     Q_PROPERTY(QString pexitcond MEMBER pexitcond)
     Q_PROPERTY(bool pmainkey MEMBER pmainkey)
     Q_PROPERTY(bool pquickseek MEMBER pquickseek)
+    Q_PROPERTY(bool psqlview MEMBER psqlview)
+    Q_PROPERTY(QString psqlwhere MEMBER psqlwhere)
 public:
     explicit FGetKey(QWidget* parent, const QString& name = "Fgetkey1", const QString& caption = QStringLiteral("欄位說明"));
     QLabel* label1() const { return label_; }

@@ -5,10 +5,15 @@
 #include "framework/windows/stdforms.h"
 
 #include "services/db/cursor.h"
+#include "services/interaction.h"
+#include "services/messages.h"
 #include "services/runtime.h"
 #include "services/settings.h"
+#include "services/sqlconn.h"
+#include "services/sqldialect.h"
 #include "services/text.h"
 
+#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace zv::fw {
@@ -65,6 +70,38 @@ db::Cursor& phraseList(db::DataSession& s, const QString& alias, const QString& 
     return s.add(std::move(list));
 }
 
+db::Cursor* serverPhraseList(db::DataSession& s, const QString& alias, const PhrasePick& p) {
+    const db::TableDef* t = db::Catalog::global().table("phrase");
+    if (!t) throw db::SchemaError("no table phrase");
+    const QString table = p.table.trimmed().isEmpty() ? QStringLiteral("pub_phrase") : p.table.trimmed();
+    if (!db::isPlainIdentifier(table)) throw db::SchemaError("server phrase table: not a plain name: " + table);
+    QStringList cols;
+    for (const db::FieldDef& f : t->fields) cols << f.name;
+    QVariantList params{p.shared, p.group};
+    QString sql = "SELECT " + cols.join(", ") + " FROM " + table + " WHERE (phmstno = ? OR phmstno = ?)";
+    if (!p.refdata.trimmed().isEmpty()) {
+        sql += " AND phrefdata = ?";
+        params << p.refdata.trimmed();
+    }
+    const auto server = currentConnection();
+    QSqlQuery q(server ? *server : QSqlDatabase());
+    q.setForwardOnly(true);
+    if (!server || !sql::prepareServer(q, sql + " ORDER BY phrasename", params) || !q.exec()) return nullptr;
+    auto list = std::make_unique<db::Cursor>(alias, t->fields);
+    while (q.next()) {
+        list->append();
+        for (int i = 0; i < t->fields.size(); ++i) {
+            const db::FieldDef& f = t->fields[i];
+            const QVariant v = q.value(i);
+            list->setValue(i, v.isNull() ? f.emptyValue()
+                              : f.type == db::FieldType::Integer ? QVariant(v.toLongLong())
+                                                                  : QVariant(text::big5Cut(text::rtrim(v.toString()), f.width)));
+        }
+    }
+    list->goTop();
+    return &s.add(std::move(list));
+}
+
 std::optional<QString> pickPhrase(QWidget* box, const QString& text, const PhrasePick& p) {
     StdForm* f = formOf(box);
     if (!f) return std::nullopt;
@@ -77,7 +114,19 @@ std::optional<QString> pickPhrase(QWidget* box, const QString& text, const Phras
             answer = runPick(p.showform, args, box);
         } else {
             const QString alias = tempfile("C");
-            phraseList(f->session(), alias, p.group.trimmed(), p.shared);
+            if (p.server || getmark(106, 1) == "2") {
+                if (!serverPhraseList(f->session(), alias, p)) {
+                    const bool english = p.englishFailure && englishTexts();
+                    Interaction::current().ask(
+                        {english ? QStringLiteral("Message window") : QStringLiteral("訊息視窗"),
+                         english ? QStringLiteral("The connection can not be established, please re-enter")
+                                 : QStringLiteral("無法連接資料通道,請重新執行"),
+                         Buttons::Ok, Icon::Stop, 1});
+                    return std::nullopt;
+                }
+            } else {
+                phraseList(f->session(), alias, p.group.trimmed(), p.shared);
+            }
             answer = runPick(p.lookform, args, box);
             f->session().close(alias);
         }

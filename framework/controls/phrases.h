@@ -26,7 +26,20 @@ struct PhrasePick {
     QString lookform = "lookphrase";    // the phrase list window
     QString showform = "seekphra";      // the phrase picker, when setting 1/106 is "0"
     int row = 5, col = 20;
+    // Server data mode (or setting 1/106 "2"): the list is read from the server
+    // table `table` (blank: pub_phrase), limited to the phrases whose phrefdata is
+    // `refdata` when that is not blank; `englishFailure`: the failure is said in
+    // English when English texts are on.
+    bool server = false;
+    QString table;
+    QString refdata;
+    bool englishFailure = true;
 };
+
+// The phrases of the shared group and of the group text on the server, ordered by
+// phrase text, as a work cursor `alias` of the session, selected; none when the
+// server could not be asked.
+db::Cursor* serverPhraseList(db::DataSession& s, const QString& alias, const PhrasePick& p);
 // The pick of a box holding `text`: the text trimmed and the chosen phrase right
 // after it, or nothing when the user cancelled. The box gets the focus back.
 std::optional<QString> pickPhrase(QWidget* box, const QString& text, const PhrasePick& p);

@@ -1,5 +1,6 @@
 #include "framework/report/criteria.h"
 
+#include "framework/document/serverdata.h"
 #include "framework/windows/guard.h"
 #include "framework/registry/pickers.h"
 #include "framework/windows/stdforms.h"
@@ -106,6 +107,12 @@ void PChoiceW::firstValue(BoundLineEdit* box) {
     auto* b = static_cast<BGetKey*>(box);
     if (b->pdispvalue != 1 && b->pdispvalue != 2) return;
     const bool largest = b->pdispvalue == 2;
+    if (b->psqlview) {
+        // From the server; one that refuses has said so, and the box keeps its value.
+        if (const std::optional<QString> v = serverdata::serverExtremeKey(b->pshowselect, b->pshowkey, largest))
+            b->showValue(*v);
+        return;
+    }
     db::Cursor* c = formOf(this)->session().cursor(b->pshowselect.trimmed());
     // A window that does not hold the table open takes the same key from the stored
     // rows: the first or last in key order is the smallest or largest key.

@@ -1,5 +1,6 @@
 #include "framework/windows/entryform.h"
 
+#include "framework/document/serverdata.h"
 #include "framework/windows/adjustforms.h"
 #include "framework/windows/browsewindow.h"
 #include "framework/document/docviews.h"
@@ -115,10 +116,37 @@ QHash<QString, QString> boxCaptions(const EntrySpec& spec) {
 
 void registerFieldKind(FieldKind kind, FieldFactory f) { factories().insert(int(kind), std::move(f)); }
 
+void EntryForm::openServerViews(const EntrySpec& spec) {
+    QStringList views{spec.header};
+    views << spec.details;
+    for (int i = 0; i < views.size() && i < spec.serverTables.size(); ++i) {
+        const db::ViewDef* v = db::Catalog::global().view(views[i]);
+        const db::TableDef* t = v ? db::Catalog::global().table(v->table) : nullptr;
+        if (!t) throw db::SchemaError("no declaration of view " + views[i]);
+        QVector<db::FieldDef> fields;
+        for (const db::FieldDef& f : t->fields)
+            if (v->fields.isEmpty() || v->fields.contains(f.name, Qt::CaseInsensitive)) fields << f;
+        db::Cursor& c = serverdata::openServerView(session(), views[i], spec.serverTables[i], spec.key, fields,
+                                                    i == 0 ? QString() : spec.header);
+        if (i == 0) header_ = &c;
+    }
+    // Read when the window opens: the document of the greatest key.
+    pSqlQuery = true;
+    pSqlmaindbf = spec.serverTables.first();
+    pSqlmainfield = spec.key;
+    pSqlwhere = spec.serverWhere;
+    pSqlmaintable = spec.header;
+    for (int i = 0; i < spec.details.size() && i < 10; ++i) pSqlItemtable[i] = spec.details[i];
+}
+
 EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
     : StdForm(spec.name, spec.caption, spec.ownSession, parent), spec_(spec) {
-    header_ = &openView(spec.header);
-    for (const QString& d : spec.details) openView(d);
+    if (spec.serverTables.isEmpty()) {
+        header_ = &openView(spec.header);
+        for (const QString& d : spec.details) openView(d);
+    } else {
+        openServerViews(spec);
+    }
     QStringList read = spec.views;
     // A look-up box reads its one name by the code (showLookups); a list shows every row.
     for (const FieldSpec& f : spec.fields)
@@ -140,6 +168,11 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
     nav_->potom = nav_->pviewdbf = !spec.details.isEmpty();
     nav_->storedOrder = spec.storedOrder;
     for (int i = 0; i < spec.details.size() && i < 10; ++i) bar_->pitemtable[i] = nav_->pitemtable[i] = spec.details[i];
+    if (!spec.serverTables.isEmpty()) {
+        bar_->psqlview = nav_->psqlview = true;
+        bar_->psqlmaindbf = nav_->psqlmaindbf = spec.serverTables.first();
+        bar_->psqlwhere = nav_->psqlwhere = spec.serverWhere;
+    }
 
     grid_ = new QGridLayout;
     grid_->setHorizontalSpacing(10);
@@ -154,6 +187,11 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
         keyBox->pshowform = spec.keyPicker.isEmpty() ? "seek" + table : spec.keyPicker == kNoPicker ? QString() : spec.keyPicker;
         keyBox->pshowselect = table;
         keyBox->pshowkey = spec.key;
+        if (!spec.serverTables.isEmpty()) {
+            // A new number is checked against the server's table.
+            keyBox->psqlview = true;
+            keyBox->pshowselect = spec.serverTables.first();
+        }
         keyBox->text1()->setControlSource(spec.header + "." + spec.key);
         keyBox->text1()->setCaption(QString(spec.keyCaption).remove(' '));
         tabChain_ << keyBox->text1();

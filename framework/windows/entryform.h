@@ -127,6 +127,14 @@ struct EntrySpec {
     QVector<ButtonSpec> tools;  // buttons beside the key box
     QString helpTopic;       // the help bar beside the tools
     bool helpBar = false;    // the help bar also without a topic of its own
+    // The server data mode: the header and each detail view are the rows of these
+    // tables of the server connection (the header's first, then each detail's, in
+    // order), read by the key the window shows; the views above give their aliases
+    // and fields. The window opens on the greatest key under `serverWhere` (a whole
+    // where-clause of the design), the navigator asks the server for each key, and
+    // the bar saves, deletes and undoes on the server. Empty: the local tables.
+    QStringList serverTables;
+    QString serverWhere;
 };
 
 // A control factory for field kinds that other parts of the framework add.
@@ -188,6 +196,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The header and detail views of the server data mode, opened empty.
+    void openServerViews(const EntrySpec& spec);
     QWidget* makeField(const FieldSpec& f);
     QWidget* placeField(const FieldSpec& f, int firstRow);
     QAbstractButton* makeButton(const ButtonSpec& b);

@@ -4,6 +4,7 @@
 #include "framework/controls/cmdmenu2.h"
 #include "framework/controls/controls.h"
 #include "framework/controls/cursorgrid.h"
+#include "framework/document/serverdata.h"
 #include "framework/windows/formlog.h"
 #include "framework/controls/fpointer.h"
 #include "framework/controls/inputboxes.h"
@@ -17,6 +18,7 @@
 #include "services/scripthost.h"
 #include "services/settings.h"
 #include "services/sqlconn.h"
+#include "services/sqldialect.h"
 #include "services/text.h"
 
 #include <QAbstractButton>
@@ -275,24 +277,30 @@ bool StdForm::serverFirstQuery() {
     // The names come from the window's own design, never from what a user typed.
     const QString sql = QString("select max(%1) as exp from %2").arg(pSqlmainfield, pSqlmaindbf) +
                         (pSqlwhere.trimmed().isEmpty() ? QString() : " " + pSqlwhere.trimmed());
-    if (!conn || !names || !q.exec(sql)) {
+    if (!conn || !names || !sql::prepareServer(q, sql) || !q.exec()) {
         msgbox(zhEn(QStringLiteral("W通道無法建立,請重新進入"), QStringLiteral("WThe connection can not be established, please re-enter")));
         return false;
     }
-    if (!q.next()) {
+    // The greatest key of an empty table comes back as a null.
+    if (!q.next() || q.value(0).toString().trimmed().isEmpty()) {
         msgbox(zhEn(QStringLiteral("W檔內無任何資料"), QStringLiteral("WFile without any data")));
         pDispkey.clear();
     } else {
-        pDispkey = q.value(0).toString();
+        pDispkey = text::rtrim(q.value(0).toString());
     }
     db::DataSession::SelectGuard guard(*session_);
     QStringList views{pSqlmaintable};
     for (const QString& v : pSqlItemtable) views << v;
-    for (const QString& v : views)
-        if (db::Cursor* c = v.trimmed().isEmpty() ? nullptr : session_->cursor(v.trimmed())) {
-            c->setParameter(pDispkey);
-            c->requery();
-        }
+    try {
+        for (const QString& v : views)
+            if (db::Cursor* c = v.trimmed().isEmpty() ? nullptr : session_->cursor(v.trimmed())) {
+                c->setParameter(pDispkey);
+                c->requery();
+            }
+    } catch (const serverdata::ChannelError&) {
+        // The server views could not be read (the clerk was told).
+        return false;
+    }
     return true;
 }
 

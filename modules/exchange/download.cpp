@@ -7,6 +7,7 @@
 #include "services/runtime.h"
 #include "services/settings.h"
 #include "services/sqlconn.h"
+#include "services/sqldialect.h"
 
 #include <QHash>
 #include <QSet>
@@ -18,6 +19,16 @@
 #include <optional>
 
 namespace zv::exchange {
+
+QDate dateFromServer(const QString& text) {
+    const QString s = text.trimmed();
+    if (s.isEmpty()) return {};
+    // A date column read over an older protocol comes as text with dashes, a date
+    // and time with its time after the day.
+    if (s.size() >= 10 && s[4] == '-') return QDate::fromString(s.left(10), "yyyy-MM-dd");
+    return QDate::fromString(s, "yyyyMMdd");
+}
+
 namespace {
 
 using Rows = QVector<QVariantList>;
@@ -29,8 +40,7 @@ QVariant localValue(const ServerColumn& c, const QVariant& v) {
     if (c.field.type == db::FieldType::Date) {
         if (v.metaType().id() == QMetaType::QDate) return v;
         if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date();
-        const QString s = v.toString().trimmed();
-        return s.isEmpty() ? QVariant(QDate()) : QVariant(QDate::fromString(s, "yyyyMMdd"));
+        return dateFromServer(v.toString());
     }
     if (c.field.type == db::FieldType::Logical) return v.toInt() != 0;
     return c.field.normalize(v);
@@ -72,9 +82,7 @@ std::optional<Rows> fetch(QSqlDatabase& server, const QString& sql, const QVaria
     QSqlQuery q(server);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);  // numbers as exact text
-    if (!q.prepare(sql)) return std::nullopt;
-    for (const QVariant& p : params) q.addBindValue(p);
-    if (!q.exec()) return std::nullopt;
+    if (!sql::prepareServer(q, sql, params) || !q.exec()) return std::nullopt;
     Rows rows;
     while (q.next()) {
         QVariantList row;

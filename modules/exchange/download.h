@@ -27,6 +27,11 @@ struct DownloadKind {
 
 const QVector<DownloadKind>& downloadKinds();
 
+// A date the server sends as text: "yyyyMMdd" (the quoted date columns), or
+// "yyyy-mm-dd" with or without a time after it (a date column over an older
+// protocol). Blank or unreadable: the empty date.
+QDate dateFromServer(const QString& text);
+
 struct DownloadOptions {
     QString branchDept;  // non-empty: documents of this department only (4/165 "1" and 4/155-164)
     static DownloadOptions fromSettings();

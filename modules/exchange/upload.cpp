@@ -5,6 +5,7 @@
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/settings.h"
+#include "services/sqldialect.h"
 #include "services/text.h"
 
 #include <QSet>
@@ -40,7 +41,11 @@ QVector<QVariantList> localRows(const TableSpec& spec, const QVector<ServerColum
     return rows;
 }
 
-QString paddedKey(const QVariant& key, const db::FieldDef& f) { return key.toString().leftJustified(f.width, ' ', true); }
+// A key as the local field holds it: its width counts Big5 bytes.
+QString paddedKey(const QVariant& key, const db::FieldDef& f) { return text::big5Pad(key.toString(), f.width); }
+
+// Keys as the server compares them: its collation ignores case.
+QString keyOf(const QString& key) { return text::rtrim(key).toCaseFolded(); }
 
 // Whether a server document's department claims it for another department than
 // ours (a blank department on either side claims nothing).
@@ -108,7 +113,7 @@ QSqlQuery* Uploader::statement(const QString& sql) {
         QSqlQuery q(server_);
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!q.prepare(sql)) return nullptr;
+        if (!sql::prepareServer(q, sql)) return nullptr;
         it = prepared_.insert(sql, q);
     }
     return &*it;
@@ -183,23 +188,38 @@ Uploader::Sent Uploader::sendDocument(const UploadKind& kind, const QVariantList
     return Sent::Done;
 }
 
+bool Uploader::run(QSqlQuery* q) {
+    if (q && q->exec()) return true;
+    if (q && sql::Dialect::mayRetry(q->lastError())) mayRetry_ = true;
+    return false;
+}
+
 Uploader::Sent Uploader::sendName(const UploadKind& kind, const QVector<ServerColumn>& cols, const QVariantList& row,
                                   QString& flags) {
+    const QString before = flags;
+    for (int attempt = 1;; ++attempt) {
+        mayRetry_ = false;
+        const Sent sent = sendNameOnce(kind, cols, row, flags);
+        if (sent != Sent::Failed || !mayRetry_ || attempt == 5) return sent;
+        channelLost_ = false;
+        flags = before;
+    }
+}
+
+Uploader::Sent Uploader::sendNameOnce(const UploadKind& kind, const QVector<ServerColumn>& cols, const QVariantList& row,
+                                      QString& flags) {
     const TableSpec& spec = kind.header();
     const QString name = paddedKey(row[0], cols[0].field);
-    // The check, the highest numbers and the insert hold the table against another
-    // branch's upload, so that two new names never get the same numbers.
-    const QSqlDriver::DbmsType dbms = server_.driver() ? server_.driver()->dbmsType() : QSqlDriver::UnknownDbms;
-    const QString hold = dbms == QSqlDriver::MSSqlServer ? " WITH (UPDLOCK, HOLDLOCK)" : QString();
+    // The check, the highest numbers and the insert hold the whole table against
+    // another branch's upload from the first statement on, so that two new names
+    // never get the same numbers and two uploads never wait on each other.
+    const sql::Dialect::TableLock hold = sql::Dialect::of(server_).holdTable(spec.server);
     if (!server_.transaction()) return lost();
-    if (dbms == QSqlDriver::PostgreSQL) {
-        QSqlQuery* lock = statement("LOCK TABLE " + spec.server + " IN SHARE ROW EXCLUSIVE MODE");
-        if (!lock || !lock->exec()) return lost();
-    }
-    QSqlQuery* q = statement("SELECT " + spec.keyField + " FROM " + spec.server + hold + " WHERE " + spec.keyField + " = ?");
+    if (!hold.statement.isEmpty() && !run(statement(hold.statement))) return lost();
+    QSqlQuery* q = statement("SELECT " + spec.keyField + " FROM " + spec.server + hold.hint + " WHERE " + spec.keyField + " = ?");
     if (!q) return lost();
     q->bindValue(0, name);
-    if (!q->exec()) return lost();
+    if (!run(q)) return lost();
     const bool exists = q->next();
     q->finish();
     if (exists) {
@@ -214,8 +234,8 @@ Uploader::Sent Uploader::sendName(const UploadKind& kind, const QVector<ServerCo
     const QStringList numbered = kind.numberedColumns();
     QStringList highest;
     for (const QString& c : numbered) highest << "max(" + c + ")";
-    QSqlQuery* m = statement("SELECT " + highest.join(", ") + " FROM " + spec.server + hold);
-    if (!m || !m->exec() || !m->next()) return fail(0);
+    QSqlQuery* m = statement("SELECT " + highest.join(", ") + " FROM " + spec.server);
+    if (!run(m) || !m->next()) return fail(0);
     QHash<QString, qint64> next;
     for (int i = 0; i < numbered.size(); ++i) {
         const QVariant v = m->value(i);
@@ -228,7 +248,11 @@ Uploader::Sent Uploader::sendName(const UploadKind& kind, const QVector<ServerCo
     for (int i = 0; i < cols.size(); ++i)
         ins->bindValue(i, cols[i].form == Form::NextNumber ? QVariant(next.value(cols[i].field.name))
                                                            : boundValue(cols[i], row[i]));
-    if (!ins->exec() || !server_.commit()) return fail(1);
+    if (!run(ins)) return fail(1);
+    if (!server_.commit()) {
+        if (sql::Dialect::mayRetry(server_.lastError())) mayRetry_ = true;
+        return fail(1);
+    }
     return Sent::Done;
 }
 
@@ -257,9 +281,13 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
     for (int i = 0; i < cols[0].size(); ++i)
         if (cols[0][i].form == Form::Department) deptIndex = i;
     QStringList keys;
-    for (const QVariantList& h : headers) keys << paddedKey(h[keyIndex], cols[0][keyIndex].field);
+    QSet<QString> distinct;
+    for (const QVariantList& h : headers) {
+        keys << paddedKey(h[keyIndex], cols[0][keyIndex].field);
+        distinct << keyOf(keys.back());
+    }
     // A key twice in the batch: each row replaces the one before it, document by document.
-    if (QSet<QString>(keys.begin(), keys.end()).size() != keys.size()) return std::nullopt;
+    if (distinct.size() != keys.size()) return std::nullopt;
 
     auto abandon = [&] {
         server_.rollback();
@@ -274,14 +302,14 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
     for (int i = 0; i < keys.size(); ++i) check->bindValue(i, keys[i]);
     if (!check->exec()) return abandon();
     QHash<QString, QVariantList> onServer;  // each key on the server, with the departments of its rows
-    while (check->next()) onServer[text::rtrim(check->value(0).toString())] << (deptIndex >= 0 ? check->value(1) : QVariant());
+    while (check->next()) onServer[keyOf(check->value(0).toString())] << (deptIndex >= 0 ? check->value(1) : QVariant());
     check->finish();
 
     QVector<Sent> sent(headers.size(), Sent::Done);
     QStringList replaced;
     QVector<int> sending;
     for (int i = 0; i < headers.size(); ++i) {
-        const auto found = onServer.constFind(text::rtrim(keys[i]));
+        const auto found = onServer.constFind(keyOf(keys[i]));
         if (found == onServer.constEnd()) {
             sending << i;
             continue;

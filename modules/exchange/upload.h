@@ -61,7 +61,12 @@ private:
     // What one document or name came to.
     enum class Sent { Done, Skipped, Collision, Failed };
     Sent sendDocument(const UploadKind& kind, const QVariantList& header, QString& flags);
+    // A name's numbering is tried again, a few times, when the server aborted its
+    // transaction for another's sake (a deadlock victim): nothing of it was stored.
     Sent sendName(const UploadKind& kind, const QVector<ServerColumn>& cols, const QVariantList& row, QString& flags);
+    Sent sendNameOnce(const UploadKind& kind, const QVector<ServerColumn>& cols, const QVariantList& row, QString& flags);
+    // Runs a prepared statement; a failure the server asks to try again marks the try.
+    bool run(QSqlQuery* q);
     Sent lost();
     // A batch of documents in one server transaction, with one check, one delete per
     // table and inserts of many rows; none when anything in it failed (nothing of it
@@ -79,6 +84,7 @@ private:
     Progress progress_;
     bool channelLost_ = false;
     bool canceled_ = false;
+    bool mayRetry_ = false;
     QHash<QString, QSqlQuery> prepared_;
 };
 

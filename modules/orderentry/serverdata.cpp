@@ -8,6 +8,7 @@
 #include "services/decimal.h"
 #include "services/messages.h"
 #include "services/sqlconn.h"
+#include "services/sqldialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -64,20 +65,22 @@ QString serverName(const QString& table) {
 }
 
 // A prepared read of the server twin of `table`: `what` over the rows matching every
-// condition, then `tail` (order, row count), each value bound. Throws ServerReadError.
+// condition, then the dialect's tail (order, row count), each value bound. Throws
+// ServerReadError.
 QSqlQuery serverQuery(const db::TableDef*& t, const QString& table, const QString& what,
-                      const QVector<Match>& where, const QString& tail, const QVariantList& tailValues) {
+                      const QVector<Match>& where, const QStringList& order = {}, int limit = 0, int offset = 0) {
     t = db::Catalog::global().table(table);
     const QString server = schema::serverTableName(table);
     if (!t || server.isEmpty()) throw ServerReadError("no server table for " + table);
     const std::optional<QSqlDatabase> connection = currentConnection();
     if (!connection) throw ServerReadError("no server connection");
-    const QString sql = "SELECT " + what + " FROM " + server + whereClause(*t, where) + tail;
     QSqlQuery q(*connection);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw ServerReadError(q.lastError().text());
-    for (const Match& m : where) q.addBindValue(serverValue(t->field(m.field), m.value));
-    for (const QVariant& v : tailValues) q.addBindValue(v);
+    const bool prepared = sql::prepareServer(q, [&](const sql::Dialect& dialect, QVariantList& params) {
+        for (const Match& m : where) params << serverValue(t->field(m.field), m.value);
+        return "SELECT " + what + " FROM " + server + whereClause(*t, where) + dialect.page(order, limit, offset, params);
+    });
+    if (!prepared) throw ServerReadError(q.lastError().text());
     if (!q.exec()) throw ServerReadError(q.lastError().text());
     return q;
 }
@@ -86,7 +89,7 @@ QSqlQuery serverQuery(const db::TableDef*& t, const QString& table, const QStrin
 
 int serverCount(const QString& table, const QVector<Match>& where) {
     const db::TableDef* t = nullptr;
-    QSqlQuery q = serverQuery(t, table, "COUNT(*)", where, {}, {});
+    QSqlQuery q = serverQuery(t, table, "COUNT(*)", where);
     return q.next() ? q.value(0).toInt() : 0;
 }
 
@@ -96,13 +99,7 @@ QVector<Row> serverRows(const QString& table, const QVector<Match>& where, const
     if (!t) throw ServerReadError("no server table for " + table);
     QStringList sort;
     for (const QString& f : order) sort << t->field(f).name;
-    QString tail = sort.isEmpty() ? QString() : " ORDER BY " + sort.join(", ");
-    QVariantList counts;
-    if (limit > 0) {
-        tail += " LIMIT ? OFFSET ?";
-        counts << limit << qMax(0, offset);
-    }
-    QSqlQuery q = serverQuery(t, table, "*", where, tail, counts);
+    QSqlQuery q = serverQuery(t, table, "*", where, sort, limit, offset);
     QVector<Row> rows;
     while (q.next()) {
         const QSqlRecord rec = q.record();

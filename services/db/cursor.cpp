@@ -69,7 +69,52 @@ QString Cursor::selectSql() const {
     return sql;
 }
 
+void Cursor::setOrigin(Origin origin, std::function<void(Cursor&)> fill) {
+    origin_ = std::move(origin);
+    originFill_ = std::move(fill);
+}
+
+void Cursor::appendStored(QVector<QVariant> values) {
+    appendRead(std::move(values));
+    Row& r = rows_.back();
+    r.original = r.values;
+    r.state = RowState::Clean;
+    r.touched = 0;
+}
+
+QVector<Cursor::Change> Cursor::changes() const {
+    QVector<Change> out;
+    QVector<int> changed;
+    for (const Row& r : rows_) {
+        if (r.state == RowState::Clean) continue;
+        if (r.state == RowState::Changed) {
+            changedOf(r, changed);
+            if (changed.isEmpty()) continue;
+        }
+        out.push_back({r.state, r.values, r.original});
+    }
+    return out;
+}
+
 void Cursor::requery() {
+    if (originFill_) {
+        // A fill that fails leaves the rows and the position as they were.
+        QVector<Row> kept = std::move(rows_);
+        const int keptPos = pos_;
+        const bool keptBof = bof_;
+        rows_.clear();
+        goTop();
+        try {
+            originFill_(*this);
+        } catch (...) {
+            rows_ = std::move(kept);
+            pos_ = keptPos;
+            bof_ = keptBof;
+            throw;
+        }
+        goTop();
+        return;
+    }
     if (!view_ || !db_) {
         rows_.clear();
         goTop();

@@ -44,6 +44,25 @@ public:
     // The view's parameter, read again by every requery.
     void setParameter(const QVariant& v) { parameter_ = v; }
     QVariant parameter() const { return parameter_; }
+    // A cursor whose rows are kept elsewhere (a table of a database server): every
+    // requery() empties it and has `fill` add the rows as they are stored there
+    // (appendStored); `origin` names that table and the key of its rows, for the
+    // save that writes them back. A fill that throws leaves the rows as they were.
+    struct Origin {
+        QString table;
+        QString keyField;
+    };
+    void setOrigin(Origin origin, std::function<void(Cursor&)> fill);
+    const Origin* origin() const { return originFill_ ? &origin_ : nullptr; }
+    // A row as it is stored where the cursor's rows are kept: unchanged, current.
+    void appendStored(QVector<QVariant> values);
+    // Every row that differs from what was read (added, changed or deleted), in
+    // order: its state, its values and the values it was read with.
+    struct Change {
+        RowState state;
+        QVector<QVariant> values, original;
+    };
+    QVector<Change> changes() const;
     // Reloads the rows from the base table; buffered changes are discarded.
     void requery();
 
@@ -158,6 +177,8 @@ private:
     mutable QVector<QVariant> emptyRow_;   // what newRow() shares
     // Read a batch at a time (streamRows): the rows before the batch held, and
     // whether the last batch was read.
+    Origin origin_;
+    std::function<void(Cursor&)> originFill_;
     std::function<int(Cursor&, bool)> stream_;
     int streamTotal_ = 0;
     int base_ = 0;

@@ -102,3 +102,220 @@ TEST_F(ServerData, ASaveStoresAllOrNothing) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- a window in server mode
+
+#include "framework/controls/cmdmenu.h"
+#include "framework/controls/fpointer.h"
+#include "framework/document/docviews.h"
+#include "services/db/database.h"
+#include "services/runtime.h"
+#include "services/text.h"
+#include "testwindow.h"
+
+#include <QToolButton>
+
+namespace {
+
+using zv::fw::CmdMenu;
+using zv::fw::FPointer;
+
+// A header-and-lines window declared in the server data mode, over server tables of
+// the test's own names that count text widths in Big5 bytes.
+class ServerWindow : public test::ConnectedTest {
+protected:
+    void SetUp() override {
+        ConnectedTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        test::declareFrameworkFixture();
+        for (const char* n : {"st", "rc"}) Runtime::instance().database()->ensureTables(*db::Catalog::global().database(n));
+        setmark("1", 113, 1, "1");  // no "continue?" question
+        setmark("1", 81, 3, "1  ");  // one attempt at the transaction calls
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        doc = "sw_doc_" + pid;
+        line = "sw_line_" + pid;
+        line2 = "sw_line2_" + pid;
+        exec("DROP TABLE IF EXISTS " + doc + ", " + line + ", " + line2);
+        exec("CREATE TABLE " + doc + " (docno char(10) PRIMARY KEY, name char(20)" + test::big5Limit("name", 20) +
+             ", amt numeric(14,2), flag smallint, delmark numeric(1), deldate date)");
+        exec("CREATE TABLE " + line + " (docno char(10), pkno numeric(5), item char(10) CHECK (item <> 'BAD'))");
+        exec("CREATE TABLE " + line2 + " (docno char(10), pkno numeric(5), memo char(10))");
+        exec("INSERT INTO " + doc + " (docno, name, amt, flag) VALUES ('D1', 'first', 10.50, 1), ('D2', 'second', 0, 0)");
+        exec("INSERT INTO " + line + " VALUES ('D1', 1, 'A'), ('D1', 2, 'B'), ('D2', 1, 'C')");
+    }
+    void TearDown() override {
+        w.reset();
+        if (handle > 0) exec("DROP TABLE IF EXISTS " + doc + ", " + line + ", " + line2);
+        ConnectedTest::TearDown();
+    }
+    void open() {
+        w = std::make_unique<test::TestWindow>(true, "tdocwin", QStringList{doc, line, line2});
+        w->open({1, 1});
+        w->refresh();
+    }
+    static void type(fw::BoundLineEdit* box, const QString& text) {
+        box->setText(text);
+        box->setModified(true);
+        box->commit();
+    }
+    void press(CmdMenu::Button b) { w->bar->button(b)->click(); }
+    QStringList shown() const {
+        QStringList out;
+        for (const auto& m : ui->shown) out << m.text;
+        return out;
+    }
+    QStringList held(db::Cursor* c, const QString& field) {
+        QStringList out;
+        for (c->goTop(); !c->eof(); c->skip()) out << text::rtrim(c->text(field));
+        c->goTop();
+        return out;
+    }
+
+    QString doc, line, line2;
+    std::unique_ptr<test::TestWindow> w;
+};
+
+TEST_F(ServerWindow, OpensOnTheGreatestKeyAndSavesHeaderAndLinesOnTheServer) {
+    open();
+    EXPECT_EQ(w->pDispkey, "D2");
+    EXPECT_EQ(w->name->text().trimmed(), "second");
+    EXPECT_EQ(held(w->lines, "item"), QStringList{"C"});
+
+    // A new number the server holds already is refused by the key box.
+    press(CmdMenu::New);
+    type(w->key, "D1");
+    EXPECT_EQ(shown().value(0), "此編號已存在檔內");
+    ui->shown.clear();
+
+    type(w->key, "D3");
+    type(w->name, QStringLiteral("一般客戶租車"));
+    for (int i = 1; i <= 2; ++i) {
+        w->lines->append();
+        w->lines->setValue("docno", "D3");
+        w->lines->setValue("pkno", QVariant::fromValue(Decimal(i)));
+        w->lines->setValue("item", QString("L%1").arg(i));
+    }
+    press(CmdMenu::Save);
+    EXPECT_TRUE(shown().isEmpty()) << shown().join("\n").toStdString();
+    EXPECT_EQ(w->condflag(), fw::kIdle);
+    EXPECT_EQ(w->pDispkey, "D3");
+    EXPECT_EQ(column("SELECT name FROM " + doc + " WHERE docno = 'D3'"), QStringList{QStringLiteral("一般客戶租車")});
+    EXPECT_EQ(column("SELECT item FROM " + line + " WHERE docno = 'D3' ORDER BY pkno"), (QStringList{"L1", "L2"}));
+
+    // An edit: the header's changed field, and the lines as they are held now.
+    press(CmdMenu::Edit);
+    type(w->name, "edited");
+    w->lines->goTop();
+    w->lines->deleteRow();
+    w->lines->setValue("item", "L2x");
+    press(CmdMenu::Save);
+    EXPECT_EQ(column("SELECT name || '|' || amt FROM " + doc + " WHERE docno = 'D3'"), QStringList{"edited|0.00"});
+    EXPECT_EQ(column("SELECT item FROM " + line + " WHERE docno = 'D3'"), QStringList{"L2x"});
+    EXPECT_EQ(column("SELECT count(*) FROM " + line + " WHERE docno = 'D1'"), QStringList{"2"});  // others' lines stay
+
+    // The navigator walks the server's keys.
+    w->nav->button(FPointer::Top)->click();
+    EXPECT_EQ(w->pDispkey, "D1");
+    EXPECT_EQ(held(w->lines, "item"), (QStringList{"A", "B"}));
+    w->nav->button(FPointer::Next)->click();
+    EXPECT_EQ(w->name->text().trimmed(), "second");
+}
+
+TEST_F(ServerWindow, AFailedSaveStoresNothingAndKeepsWhatWasTyped) {
+    open();
+    w->nav->button(FPointer::Top)->click();
+    press(CmdMenu::Edit);
+    type(w->name, "changed");
+    w->lines->goTop();
+    w->lines->setValue("item", "BAD");  // the server refuses the line
+    press(CmdMenu::Save);
+    EXPECT_EQ(shown().value(0), "存檔不成功!請檢查及重新輸入!(10111111111)");
+    EXPECT_EQ(w->condflag(), fw::kEditing);
+    EXPECT_EQ(w->name->text().trimmed(), "changed");
+    EXPECT_EQ(column("SELECT name FROM " + doc + " WHERE docno = 'D1'"), QStringList{"first"});
+    EXPECT_EQ(column("SELECT item FROM " + line + " WHERE docno = 'D1' ORDER BY pkno"), (QStringList{"A", "B"}));
+
+    // Changed at another workstation since it was read: a document overwrites.
+    ui->shown.clear();
+    w->lines->setValue("item", "A");
+    type(w->name, "mine");
+    exec("UPDATE " + doc + " SET amt = 99 WHERE docno = 'D1'");
+    press(CmdMenu::Save);
+    EXPECT_TRUE(shown().isEmpty()) << shown().join("\n").toStdString();
+    EXPECT_EQ(column("SELECT name || '|' || amt FROM " + doc + " WHERE docno = 'D1'"), QStringList{"mine|99.00"});
+}
+
+TEST_F(ServerWindow, DeleteMarksOrRemovesAndShowsTheGreatestKey) {
+    open();
+    env().set("_xtoday", QDate(2024, 5, 6));
+    setmark("1", 76, 1, "1");
+    ui->answer(kYes);
+    press(CmdMenu::Delete);
+    EXPECT_EQ(column("SELECT delmark || '|' || deldate FROM " + doc + " WHERE docno = 'D2'"), QStringList{"1|2024-05-06"});
+    EXPECT_EQ(column("SELECT count(*) FROM " + line + " WHERE docno = 'D2'"), QStringList{"1"});
+
+    setmark("1", 76, 1, "0");
+    ui->answer(kYes);
+    press(CmdMenu::Delete);
+    EXPECT_EQ(column("SELECT docno FROM " + doc), QStringList{"D1"});
+    EXPECT_EQ(column("SELECT count(*) FROM " + line + " WHERE docno = 'D2'"), QStringList{"0"});
+    EXPECT_EQ(w->pDispkey, "D1");
+    EXPECT_EQ(held(w->lines, "item"), (QStringList{"A", "B"}));
+    EXPECT_TRUE(w->nav->button(FPointer::Top)->isEnabled());
+    EXPECT_FALSE(w->nav->button(FPointer::End)->isEnabled());
+    EXPECT_EQ(w->condflag(), fw::kIdle);
+}
+
+TEST_F(ServerWindow, UndoShowsTheGreatestKeyAfterAnAdditionAndTheStoredDocumentAfterAnEdit) {
+    open();
+    w->nav->button(FPointer::Top)->click();
+    press(CmdMenu::New);
+    type(w->key, "D9");
+    press(CmdMenu::Undo);
+    EXPECT_EQ(w->pDispkey, "D2");
+    EXPECT_EQ(w->key->text().trimmed(), "D2");
+
+    press(CmdMenu::Edit);
+    type(w->name, "typed");
+    w->lines->goTop();
+    w->lines->deleteRow();
+    press(CmdMenu::Undo);
+    EXPECT_EQ(w->name->text().trimmed(), "second");
+    EXPECT_EQ(held(w->lines, "item"), QStringList{"C"});
+    EXPECT_EQ(column("SELECT count(*) FROM " + doc), QStringList{"2"});
+}
+
+TEST_F(ServerWindow, ALostChannelSaysSoAndChangesNothing) {
+    // The window works on a connection of its own, which then goes.
+    QString error;
+    const int own = test::openTestServer(&error);
+    ASSERT_GT(own, 0) << error.toStdString();
+    env().set("_xconnectionid", own);
+    open();
+    press(CmdMenu::Edit);
+    type(w->name, "lost");
+    closeConnection(own);
+
+    press(CmdMenu::Save);
+    EXPECT_EQ(w->condflag(), fw::kEditing);
+    EXPECT_EQ(w->name->text().trimmed(), "lost");
+    ASSERT_FALSE(shown().isEmpty());
+    EXPECT_TRUE(shown().last().startsWith("通道連結不成功")) << shown().join("\n").toStdString();
+    press(CmdMenu::Undo);
+    ui->shown.clear();
+
+    w->nav->button(FPointer::Top)->click();
+    EXPECT_EQ(shown(), QStringList{"通道無法建立,請重新進入"});
+    EXPECT_EQ(w->pDispkey, "D2");
+    EXPECT_EQ(w->name->text().trimmed(), "second");
+
+    ui->shown.clear();
+    press(CmdMenu::New);
+    type(w->key, "D1");
+    EXPECT_EQ(shown(), QStringList{"無法連接資料通道,請重新執行"});
+    press(CmdMenu::Undo);
+    env().set("_xconnectionid", handle);
+    EXPECT_EQ(column("SELECT name FROM " + doc + " ORDER BY docno"), (QStringList{"first", "second"}));
+}
+
+}  // namespace

@@ -20,8 +20,8 @@ void declareFrameworkFixture() {
 }
 
 namespace {
-fw::EntrySpec specOf(bool withLines, const QString& name) {
-    return {.name = name,
+fw::EntrySpec specOf(bool withLines, const QString& name, const QStringList& serverTables) {
+    fw::EntrySpec spec{.name = name,
             .caption = QStringLiteral("測試單據"),
             .header = "fdoc_v",
             .details = withLines ? QStringList{"fline_v", "fline2_v"} : QStringList{},
@@ -31,10 +31,13 @@ fw::EntrySpec specOf(bool withLines, const QString& name) {
                        {.name = "Text3", .caption = QStringLiteral("金額"), .source = "fdoc_v.amt", .column = 1},
                        {.name = "Check1", .caption = QStringLiteral("已確認"), .source = "fdoc_v.flag", .kind = fw::FieldKind::Check,
                         .row = 1}}};
+    spec.serverTables = serverTables;
+    return spec;
 }
 }  // namespace
 
-TestWindow::TestWindow(bool withLines, const QString& n) : EntryForm(specOf(withLines, n)) {
+TestWindow::TestWindow(bool withLines, const QString& n, const QStringList& serverTables)
+    : EntryForm(specOf(withLines, n, serverTables)) {
     bar = EntryForm::bar();
     nav = navigator();
     key = qobject_cast<fw::BoundLineEdit*>(control("Fgetkey1.Text1"));

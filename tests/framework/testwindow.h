@@ -9,7 +9,9 @@ void declareFrameworkFixture();
 
 class TestWindow : public fw::EntryForm {
 public:
-    explicit TestWindow(bool withLines, const QString& name = "tdocwin");
+    // With server tables (the header's, then each line table's): the same window in
+    // the server data mode.
+    explicit TestWindow(bool withLines, const QString& name = "tdocwin", const QStringList& serverTables = {});
     fw::CmdMenu* bar;
     fw::FPointer* nav;
     fw::BoundLineEdit* key;

@@ -3,6 +3,7 @@
 // per exchanged field, of a type that takes the value's form and gives the same
 // value back (fixed-width text compares ignoring trailing blanks, as SQL Server's).
 #include "modules/exchange/exchangekinds.h"
+#include "tests/support/testserver.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -33,7 +34,8 @@ inline bool createExchangeTables(QSqlDatabase server) {
         for (const exchange::TableSpec& t : k.tables) {
             QStringList cols;
             for (const exchange::ServerColumn& c : exchange::serverColumns(t, &t == &k.header()))
-                cols << c.field.name + " " + serverType(c);
+                cols << c.field.name + " " + serverType(c) +
+                            (serverType(c).startsWith("char(") ? big5Limit(c.field.name, c.field.width) : QString());
             QSqlQuery q(server);
             if (!q.exec("CREATE TABLE " + t.server + " (" + cols.join(", ") + ")") ||
                 !q.exec("CREATE INDEX " + t.server + "_key ON " + t.server + " (" + t.keyField + ")"))

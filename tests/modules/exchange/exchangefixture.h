@@ -41,6 +41,7 @@ protected:
         ASSERT_TRUE(test::createExchangeTables(server()));
     }
     void TearDown() override {
+        statements.check();
         if (handle > 0) {
             exec("DROP SCHEMA IF EXISTS " + schemaName + " CASCADE");
             closeConnection(handle);
@@ -86,6 +87,8 @@ protected:
     const QDate day{2024, 5, 6};
     int handle = 0;
     QString schemaName;
+    // Every statement the test has the program send, checked in T-SQL at the end.
+    test::StatementLog statements;
 };
 
 }  // namespace zv::test

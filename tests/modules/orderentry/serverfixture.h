@@ -42,7 +42,7 @@ protected:
             const QString type = f.type == db::FieldType::Char ? QString("varchar(%1)").arg(f.width)
                                  : f.type == db::FieldType::Date ? QString("date")
                                                                  : QString("numeric(%1,%2)").arg(f.width).arg(f.decimals);
-            columns << f.name + " " + type;
+            columns << f.name + " " + type + (f.type == db::FieldType::Char ? big5Limit(f.name, f.width) : QString());
         }
         exec("CREATE TABLE " + schema::serverTableName(local) + " (" + columns.join(", ") + ")");
     }

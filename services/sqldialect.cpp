@@ -1,0 +1,89 @@
+#include "sqldialect.h"
+
+#include <QSqlDriver>
+
+#include <utility>
+
+namespace zv::sql {
+namespace {
+
+StatementRecorder& recorder() {
+    static StatementRecorder r;
+    return r;
+}
+
+}  // namespace
+
+Dialect Dialect::of(const QSqlDriver* driver) {
+    return Dialect(driver && driver->dbmsType() == QSqlDriver::MSSqlServer ? TSql : PostgreSQL);
+}
+
+Dialect Dialect::of(const QSqlDatabase& db) { return of(db.driver()); }
+
+QString Dialect::page(const QStringList& order, int limit, int offset, QVariantList& params) const {
+    QString tail = order.isEmpty() ? QString() : " ORDER BY " + order.join(", ");
+    if (limit <= 0) return tail;
+    if (tsql()) {
+        // OFFSET and FETCH belong to an ORDER BY; a constant one keeps the server's order.
+        if (order.isEmpty()) tail += " ORDER BY (SELECT NULL)";
+        params << qMax(0, offset) << limit;
+        return tail + " OFFSET ? ROWS FETCH NEXT ? ROWS ONLY";
+    }
+    params << limit << qMax(0, offset);
+    return tail + " LIMIT ? OFFSET ?";
+}
+
+Dialect::TableLock Dialect::holdTable(const QString& table) const {
+    // One lock for the whole table, taken by the first statement and held to the
+    // end: two transactions numbering the same table wait in turn, never on each other.
+    if (tsql()) return {{}, " WITH (TABLOCKX, HOLDLOCK)"};
+    return {"LOCK TABLE " + table + " IN SHARE ROW EXCLUSIVE MODE", {}};
+}
+
+QString Dialect::occursIn(const QString& expr, const QString& list, QVariantList& params) const {
+    // A blank code occurs in no list, on either server (one finds the empty text at
+    // the first place, the other nowhere): a row without a group is no group's row.
+    // The list goes as a varchar of its width, never as a long text type the string
+    // functions refuse; its UTF-8 bytes are at least its bytes in any code page here.
+    const qsizetype bytes = qMax<qsizetype>(1, list.toUtf8().size());
+    const QString type = bytes > 8000 ? QStringLiteral("varchar(max)") : QString("varchar(%1)").arg(bytes);
+    params << list;
+    if (tsql()) return QString("(RTRIM(%1) <> '' AND CHARINDEX(RTRIM(%1), CAST(? AS %2)) > 0)").arg(expr, type);
+    return QString("(rtrim(%1) <> '' AND strpos(CAST(? AS %2), rtrim(%1)) > 0)")
+        .arg(expr, bytes > 8000 ? QStringLiteral("text") : type);
+}
+
+bool Dialect::mayRetry(const QSqlError& e) {
+    // 1205: SQL Server's deadlock victim; 40001 and 40P01: the standard states of a
+    // transaction rolled back for serialization or a deadlock.
+    const QString code = e.nativeErrorCode() + " " + e.databaseText() + " " + e.driverText();
+    for (const char* s : {"1205", "40001", "40P01"})
+        if (code.contains(QLatin1String(s))) return true;
+    return code.contains(QLatin1String("deadlock"), Qt::CaseInsensitive);
+}
+
+bool prepareServer(QSqlQuery& q, const StatementBuilder& build) {
+    const Dialect own = Dialect::of(q.driver());
+    QVariantList params;
+    const QString sql = build(own, params);
+    if (const StatementRecorder& r = recorder()) {
+        r(own.kind(), sql);
+        QVariantList unused;
+        const Dialect other(own.tsql() ? Dialect::PostgreSQL : Dialect::TSql);
+        r(other.kind(), build(other, unused));
+    }
+    if (!q.prepare(sql)) return false;
+    for (const QVariant& p : params) q.addBindValue(p);
+    return true;
+}
+
+bool prepareServer(QSqlQuery& q, const QString& sql, const QVariantList& params) {
+    return prepareServer(q, [&](const Dialect&, QVariantList& p) {
+        p = params;
+        return sql;
+    });
+}
+
+StatementRecorder setStatementRecorder(StatementRecorder r) { return std::exchange(recorder(), std::move(r)); }
+
+}  // namespace zv::sql

@@ -1,0 +1,68 @@
+#pragma once
+// The two languages the central server may speak: PostgreSQL's and SQL Server's
+// T-SQL. Every statement the program sends to a server takes its paging, locking
+// and string pieces from here, so that one statement text serves either server.
+// Statements are prepared through prepareServer(), which also hands the text to a
+// recorder when one is set (the tests record every statement in both dialects).
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+
+namespace zv::sql {
+
+class Dialect {
+public:
+    enum Kind { PostgreSQL, TSql };
+    explicit constexpr Dialect(Kind kind) : kind_(kind) {}
+    // The dialect of a connection: T-SQL for SQL Server, else PostgreSQL's.
+    static Dialect of(const QSqlDatabase& db);
+    static Dialect of(const QSqlDriver* driver);
+    Kind kind() const { return kind_; }
+    bool tsql() const { return kind_ == TSql; }
+
+    // The tail of a select after its conditions: the order (names, may be empty),
+    // then at most `limit` rows after the first `offset`; the counts are appended to
+    // `params`. T-SQL pages only an ordered select: without an order the rows come as
+    // the server gives them, as the other dialect's do.
+    QString page(const QStringList& order, int limit, int offset, QVariantList& params) const;
+
+    // How a transaction holds a table against other writers until it ends, for a
+    // numbering read from the table itself: a statement sent first (empty: none) and
+    // a hint that follows the table's name in the first select (empty: none).
+    struct TableLock {
+        QString statement;
+        QString hint;
+    };
+    TableLock holdTable(const QString& table) const;
+
+    // A condition true when the trimmed text of `expr` is not blank and occurs within
+    // the text `list`, which is appended to `params` as a varchar of its own length.
+    QString occursIn(const QString& expr, const QString& list, QVariantList& params) const;
+
+    // A failure the server gives a transaction it chose to abort for another's sake
+    // (a deadlock victim, a serialization failure): the same work may be tried again.
+    static bool mayRetry(const QSqlError& e);
+
+private:
+    Kind kind_;
+};
+
+// Builds a statement for a dialect, its values appended to `params` in order.
+using StatementBuilder = std::function<QString(const Dialect&, QVariantList& params)>;
+
+// Prepares the statement `build` makes for the query's connection and binds its
+// values. False when the server refused to prepare it.
+bool prepareServer(QSqlQuery& q, const StatementBuilder& build);
+// The same for a statement text that is one in both dialects.
+bool prepareServer(QSqlQuery& q, const QString& sql, const QVariantList& params = {});
+
+// Receives the text of every statement prepareServer() prepares, in each dialect.
+using StatementRecorder = std::function<void(Dialect::Kind, const QString& sql)>;
+// Sets the recorder (an empty one stops the recording); answers the one it replaced.
+StatementRecorder setStatementRecorder(StatementRecorder recorder);
+
+}  // namespace zv::sql
