@@ -1,7 +1,9 @@
 // The claim, ticket and prepayment windows over 200,000 claims (with two lines
 // each), 200,000 tickets and 100,000 prepayments on the offscreen platform: each
 // form opened and moved to its last record (target under 50 ms), and each period
-// report over a year printed to PDF with the program's layouts (under 2 s).
+// report over a year printed to PDF with the program's layouts (under 2 s), the
+// claim and ticket lists beside their rows, header, rules, page numbers and summary
+// drawn straight into QPdfWriter (within 1.5x).
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/fpointer.h"
 #include "framework/report/reportwindow.h"
@@ -12,6 +14,8 @@
 #include "services/env.h"
 #include "services/formats.h"
 #include "services/printer.h"
+#include "services/runtime.h"
+#include "pdfanchor.h"
 #include "windowbench.h"
 
 #include <benchmark/benchmark.h>
@@ -87,6 +91,44 @@ void OpenAndGoToLast(benchmark::State& state, const QString& name, const QVarian
     }
 }
 
+// The year's claims or tickets as their layouts lay them out, drawn straight into
+// QPdfWriter from a bare statement.
+bench::AnchorLayout yearLayout(bool tickets) {
+    using C = bench::AnchorColumn;
+    bench::AnchorLayout l;
+    l.company = QStringLiteral("測試租車有限公司");
+    l.params = {QStringLiteral("2024-01-01"), kToday.toString(Qt::ISODate)};
+    auto captions = [&](std::initializer_list<std::tuple<const char*, double, double, bool>> list) {
+        for (const auto& [t, x, w, right] : list)
+            l.header.push_back({QString::fromUtf8(t), x, 21, w, right ? Qt::AlignRight : Qt::AlignLeft, true});
+    };
+    if (tickets) {
+        l.title = QStringLiteral("期間租車罰單明細報表");
+        captions({{"罰單單號", 0, 27, false}, {"接單日期", 28, 21, false}, {"租車單號", 50, 27, false}, {"客戶名稱", 78, 40, false},
+                  {"車牌號碼", 119, 21, false}, {"違規日期", 141, 21, false}, {"違規地點", 163, 55, false}, {"駕駛人", 219, 25, false},
+                  {"結案", 245, 10, false}, {"違規金額", 256, 21, true}});
+        l.columns = {{0, 0, 27}, {1, 28, 21, C::Date}, {2, 50, 27}, {3, 78, 40}, {4, 119, 21}, {5, 141, 21, C::Date}, {6, 163, 55},
+                     {7, 219, 25}, {8, 245, 10, C::Flag}, {9, 256, 21, C::Number, 4, 2, true}};
+        l.sql = "SELECT tradeno, datadate, otradeno, ctmname, carno, pundate, punaddr, drname, okmark, punamo FROM rc.rpunish "
+                "WHERE datadate >= ?1 AND datadate <= ?2 ORDER BY datadate, _recno";
+    } else {
+        l.title = QStringLiteral("期間租車索賠明細報表");
+        captions({{"索賠單號", 0, 27, false}, {"建檔日期", 28, 21, false}, {"租車單號", 50, 27, false}, {"客戶名稱", 78, 45, false},
+                  {"車牌號碼", 124, 21, false}, {"索賠原因", 146, 60, false}, {"結案", 207, 12, false}, {"已收金額", 220, 27, true},
+                  {"合計金額", 248, 29, true}});
+        l.columns = {{0, 0, 27}, {1, 28, 21, C::Date}, {2, 50, 27}, {3, 78, 45}, {4, 124, 21}, {5, 146, 60}, {6, 207, 12, C::Flag},
+                     {7, 220, 27, C::Number, 4, 2, true}, {8, 248, 29, C::Number, 4, 2, true}};
+        l.sql = "SELECT tradeno, datadate, otradeno, ctmname, carno, debtrem, clsmark, moneypay, tamount FROM rc.rcdebt "
+                "WHERE datadate >= ?1 AND datadate <= ?2 ORDER BY datadate, _recno";
+    }
+    return l;
+}
+
+void YearAnchor(benchmark::State& state, bool tickets) {
+    const bench::AnchorLayout layout = yearLayout(tickets);
+    bench::anchorCase(state, Runtime::instance().database()->handle(), [&] { return layout; }, folder->filePath("anchor.pdf"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +154,13 @@ int main(int argc, char** argv) {
                                              })
                     ->Unit(benchmark::kMillisecond)
                     ->Iterations(1);
+            for (const auto& [name, tickets] : {std::pair{"pdrcdebt", false}, {"pdrpunish", true}}) {
+                benchmark::RegisterBenchmark(QString("YearAnchor/%1").arg(name).toStdString().c_str(),
+                                             [tickets = tickets](benchmark::State& s) { YearAnchor(s, tickets); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1);
+                bench::ratio(QString("YearToPdf/%1").arg(name).toStdString(), QString("YearAnchor/%1").arg(name).toStdString());
+            }
         },
         [](bench::WindowProgram& program) {
             folder = &program.dir;

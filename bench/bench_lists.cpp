@@ -27,6 +27,7 @@
 #include "services/runtime.h"
 
 #include "interleaved.h"
+#include "pdfanchor.h"
 #include "windowbench.h"
 
 #include <sqlite3.h>
@@ -143,66 +144,8 @@ void ListPrintToPdf(benchmark::State& state) {
     });
 }
 
-// A font of the anchor: glyphs and advances looked up once a character, and the
-// glyphs of a page gathered into one run drawn at the page's end.
-class AnchorFont {
-public:
-    AnchorFont(double points, bool bold, double dpi) {
-        QFont f(QStringLiteral("Noto Sans CJK TC"));
-        f.setBold(bold);
-        f.setFamily(report::searchableFamily(f));
-        f.setPixelSize(100);
-        f.setHintingPreference(QFont::PreferNoHinting);
-        raw_ = QRawFont::fromFont(f);
-        raw_.setPixelSize(points * dpi / 72);
-        ascent_ = raw_.ascent();
-    }
-    // `text` in the box from x to x + w (device pixels) on the line whose top is y.
-    void add(const QString& text, double x, double y, double w, Qt::Alignment align = Qt::AlignLeft) {
-        const qsizetype first = glyphs_.size();
-        double width = 0;
-        for (const QChar c : text) {
-            auto it = cache_.find(c.unicode());
-            if (it == cache_.end()) {
-                quint32 g = 0;
-                int count = 1;
-                raw_.glyphIndexesForChars(&c, 1, &g, &count);
-                QPointF advance;
-                raw_.advancesForGlyphIndexes(&g, &advance, 1, QRawFont::SeparateAdvances);
-                it = cache_.insert(c.unicode(), {g, advance.x()});
-            }
-            glyphs_.append(it->first);
-            positions_.append(QPointF(x + width, y + ascent_));
-            width += it->second;
-        }
-        const double shift = align & Qt::AlignRight ? w - width : align & Qt::AlignHCenter ? (w - width) / 2 : 0;
-        if (shift != 0)
-            for (qsizetype i = first; i < positions_.size(); ++i) positions_[i].rx() += shift;
-    }
-    void flush(QPainter& p) {
-        if (glyphs_.isEmpty()) return;
-        QGlyphRun run;
-        run.setRawFont(raw_);
-        run.setGlyphIndexes(glyphs_);
-        run.setPositions(positions_);
-        p.drawGlyphRun(QPointF(0, 0), run);
-        glyphs_.clear();
-        positions_.clear();
-    }
-
-private:
-    QRawFont raw_;
-    double ascent_ = 0;
-    QHash<char16_t, std::pair<quint32, double>> cache_;
-    QVector<quint32> glyphs_;
-    QVector<QPointF> positions_;
-};
-
-QString grouped(qint64 v) {
-    QString digits = QString::number(std::abs(v));
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, ',');
-    return v < 0 ? "-" + digits : digits;
-}
+using bench::AnchorFont;
+using bench::grouped;
 
 // The anchor of the print: the customer list's page (landscape A4, its header,
 // captions, lines, the nine fields of each row and its total) drawn straight into

@@ -1,8 +1,10 @@
 // The repair windows over 300,000 repair orders with 3,000,000 lines (ten years, 20,000
 // vehicles) on the offscreen platform: the vehicle register's repair history of one
-// vehicle shown and painted (target under 100 ms), beside the bare query of the same
-// orders; a month's period reports printed to PDF with the program's layouts (target
-// under 1 s), beside the same rows drawn straight into QPdfWriter.
+// vehicle shown and painted (target under 100 ms), beside the same orders read by a
+// bare statement into a bare table shown and painted; a month's period reports
+// printed to PDF with the program's layouts (target under 1 s), beside the same
+// rows, header, rules, page numbers and summary drawn straight into QPdfWriter.
+// The tables get no statistics: a clerk's data never does.
 #include "framework/registry/windowregistry.h"
 #include "framework/windows/entryform.h"
 #include "modules/repairs/listwindows.h"
@@ -12,6 +14,7 @@
 #include "services/env.h"
 #include "services/settings.h"
 #include "benchrun.h"
+#include "pdfanchor.h"
 #include "windowbench.h"
 
 #include <sqlite3.h>
@@ -23,6 +26,8 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
 using namespace zv;
 
@@ -96,7 +101,6 @@ void fill(db::Database& db) {
                    text(s, 7, QString("G%1").arg(i % 200, 4, 10, QChar('0')));
                });
     t.commit();
-    db.exec("ANALYZE");
 }
 
 // The vehicle register on the vehicle; its repair history button pressed and the
@@ -118,18 +122,33 @@ void RepairHistory(benchmark::State& state) {
     bench::closeWindow(w);
 }
 
-// The same orders by the bare statement, each with its owner's name.
-void HistoryQueryAnchor(benchmark::State& state) {
+// The same orders by the bare statement, each with its owner's name, put into a
+// bare table of the window's columns in a bare dialog, shown and painted.
+void HistoryAnchor(benchmark::State& state) {
     sqlite3* db = Runtime::instance().database()->handle();
     int rows = 0;
     for (auto _ : state) {
+        QDialog d;
+        auto* table = new QTableWidget(&d);
+        auto* layout = new QVBoxLayout(&d);
+        layout->addWidget(table);
+        d.resize(900, 500);
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT o.*, (SELECT ctmname FROM rv.ctmr c WHERE c.carno = o.carno LIMIT 1) FROM rv.outrv o "
+        sqlite3_prepare_v2(db, "SELECT o.tradeno, o.tradedate, o.carno, o.rvkindno, o.inmile, o.tamount, o.moneypay, "
+                               "(SELECT ctmname FROM rv.ctmr c WHERE c.carno = o.carno LIMIT 1) FROM rv.outrv o "
                                "WHERE o.carno = ? ORDER BY o.tradedate DESC", -1, &s, nullptr);
         text(s, 1, kPlate);
+        const int columns = sqlite3_column_count(s);
+        table->setColumnCount(columns);
         rows = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) ++rows;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            table->setRowCount(rows + 1);
+            for (int c = 0; c < columns; ++c)
+                table->setItem(rows, c, new QTableWidgetItem(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)))));
+            ++rows;
+        }
         sqlite3_finalize(s);
+        bench::shownAndPainted(d);
     }
     state.counters["orders"] = rows;
 }
@@ -138,44 +157,53 @@ void MonthToPdf(benchmark::State& state, const QString& report, const QVariantLi
     bench::printReportToPdf(state, *folder, *ui, report, args, "ldBtradedate", kMonthFrom, "ldEtradedate", kMonthTo);
 }
 
-// The month's orders drawn straight into QPdfWriter: twelve texts a row, 30 rows a
-// landscape A4 page, a header line per page.
-void MonthPdfWriterAnchor(benchmark::State& state, bool lines) {
-    const QString pdf = folder->filePath("anchor.pdf");
-    sqlite3* db = Runtime::instance().database()->handle();
-    for (auto _ : state) {
-        QFile::remove(pdf);
-        QPdfWriter writer(pdf);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
-        const double mm = writer.resolution() / 25.4;
-        QPainter p(&writer);
-        QFont f(QStringLiteral("Noto Sans CJK TC"));
-        f.setPointSizeF(9);
-        p.setFont(f);
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db,
-                           lines ? "SELECT i.tradeno, i.tradedate, i.carno, i.rvdeptname, i.goodno, g.goodname, g.unit, i.tradeqty, "
-                                   "i.saleprice, i.disprice, i.wkprice, i.gamount FROM rv.orvitem i LEFT JOIN st.goods g ON "
-                                   "g.goodno = i.goodno WHERE i.tradedate BETWEEN ? AND ? ORDER BY i.tradeno"
-                                 : "SELECT tradeno, tradedate, carno, ctmno, rvkindno, inmile, psamount, pwamount, pdamount, tax, "
-                                   "tamount, moneypay FROM rv.outrv WHERE tradedate BETWEEN ? AND ? ORDER BY tradedate",
-                           -1, &s, nullptr);
-        text(s, 1, kMonthFrom.toString(Qt::ISODate));
-        text(s, 2, kMonthTo.toString(Qt::ISODate));
-        int row = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            if (row == 30) {
-                writer.newPage();
-                row = 0;
-            }
-            if (row == 0) p.drawText(QPointF(0, 5 * mm), QStringLiteral("期間維修明細表"));
-            for (int c = 0; c < 12; ++c)
-                p.drawText(QPointF(c * 23 * mm, (12 + row * 5.5) * mm),
-                           QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c))));
-            ++row;
-        }
-        sqlite3_finalize(s);
+// The month's orders or lines drawn straight into QPdfWriter as their layouts lay
+// them out: the page header with the period and "第 n 頁 / 共 m 頁", rules, captions,
+// a row a line, the count and the sums at the end.
+bench::AnchorLayout monthLayout(bool lines) {
+    using C = bench::AnchorColumn;
+    bench::AnchorLayout l;
+    l.company = QStringLiteral("測試汽車修護廠");
+    l.params = {kMonthFrom.toString(Qt::ISODate), kMonthTo.toString(Qt::ISODate)};
+    l.header = {{QStringLiteral("進廠期間:"), 0, 15, 18}, {kMonthFrom.toString("yyyy/MM/dd"), 18, 15, 20}, {QStringLiteral("~"), 38, 15, 4},
+                {kMonthTo.toString("yyyy/MM/dd"), 42, 15, 24}};
+    auto captions = [&](std::initializer_list<std::tuple<const char*, double, double, bool>> list) {
+        for (const auto& [t, x, w, right] : list)
+            l.header.push_back({QString::fromUtf8(t), x, 21, w, right ? Qt::AlignRight : Qt::AlignLeft, true});
+    };
+    if (lines) {
+        l.title = QStringLiteral("期間車輛零件維修明細表");
+        l.header.push_back({QStringLiteral("零件代號:"), 66, 15, 16});
+        l.header.push_back({QStringLiteral(" ~ G0199"), 82, 15, 70});
+        captions({{"進廠單號", 0, 21, false}, {"進廠日期", 22, 19, false}, {"車牌號碼", 42, 19, false}, {"維修部門", 62, 20, false},
+                  {"零件編號", 83, 30, false}, {"零件名稱", 114, 50, false}, {"單位", 165, 9, false}, {"數量", 175, 16, true},
+                  {"單價", 192, 20, true}, {"折扣額", 213, 18, true}, {"工資", 232, 18, true}, {"金額合計", 251, 26, true}});
+        l.columns = {{0, 0, 21}, {1, 22, 19, C::Date}, {2, 42, 19}, {3, 62, 20}, {4, 83, 30}, {5, 114, 50}, {6, 165, 9},
+                     {7, 175, 16, C::Number, 3, 3, false, true}, {8, 192, 20, C::Number, 4}, {9, 213, 18, C::Number, 4, 2, true},
+                     {10, 232, 18, C::Number, 4, 2, true}, {11, 251, 26, C::Number, 4, 2, true}};
+        l.sql = "SELECT i.tradeno, i.tradedate, i.carno, i.rvdeptname, i.goodno, COALESCE(g.goodname, ''), COALESCE(g.unit, ''), "
+                "i.tradeqty, i.saleprice, i.disprice, i.wkprice, i.gamount FROM rv.orvitem i LEFT JOIN st.goods g ON g._recno = "
+                "(SELECT MIN(_recno) FROM st.goods WHERE goodno = i.goodno) WHERE i.tradedate >= ?1 AND i.tradedate <= ?2 "
+                "ORDER BY i.tradeno, i._recno";
+    } else {
+        l.title = QStringLiteral("期間維修明細表");
+        l.header.push_back({QStringLiteral("車主代號:"), 66, 15, 16});
+        l.header.push_back({QStringLiteral(" ~ C04999"), 82, 15, 50});
+        captions({{"進廠單號", 0, 22, false}, {"進廠日期", 23, 19, false}, {"車牌號碼", 43, 20, false}, {"車主代號", 64, 20, false},
+                  {"維修類別", 85, 26, false}, {"里程", 112, 17, true}, {"零件", 130, 23, true}, {"工資", 154, 23, true},
+                  {"折扣", 178, 20, true}, {"稅金", 199, 16, true}, {"應收總計", 216, 30, true}, {"已收金額", 247, 30, true}});
+        l.columns = {{0, 0, 22}, {1, 23, 19, C::Date}, {2, 43, 20}, {3, 64, 20}, {4, 85, 26}, {5, 112, 17, C::Number, 0, 0},
+                     {6, 130, 23, C::Number, 4, 2, true}, {7, 154, 23, C::Number, 4, 2, true}, {8, 178, 20, C::Number, 4, 2, true},
+                     {9, 199, 16, C::Number, 0, 0, true}, {10, 216, 30, C::Number, 3, 2, true}, {11, 247, 30, C::Number, 3, 2, true}};
+        l.sql = "SELECT tradeno, tradedate, carno, ctmno, rvkindno, inmile, psamount, pwamount, pdamount, tax, tamount, moneypay "
+                "FROM rv.outrv WHERE tradedate >= ?1 AND tradedate <= ?2 ORDER BY tradedate, _recno";
     }
+    return l;
+}
+
+void MonthPdfWriterAnchor(benchmark::State& state, bool lines) {
+    const bench::AnchorLayout layout = monthLayout(lines);
+    bench::anchorCase(state, Runtime::instance().database()->handle(), [&] { return layout; }, folder->filePath("anchor.pdf"));
 }
 
 }  // namespace
@@ -193,11 +221,11 @@ int main(int argc, char** argv) {
             fill(program.db());
             vehicles::registerWindows();
             repairs::registerListWindows();
-            bench::ratio("RepairHistory", "HistoryQueryAnchor");
+            bench::ratio("RepairHistory", "HistoryAnchor");
             bench::ratio("MonthToPdf/pdayrvo", "MonthPdfWriterAnchor/orders");
             bench::ratio("MonthToPdf/pdayrvp", "MonthPdfWriterAnchor/lines");
             benchmark::RegisterBenchmark("RepairHistory", RepairHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
-            benchmark::RegisterBenchmark("HistoryQueryAnchor", HistoryQueryAnchor)->Unit(benchmark::kMillisecond)->Iterations(3);
+            benchmark::RegisterBenchmark("HistoryAnchor", HistoryAnchor)->Unit(benchmark::kMillisecond)->Iterations(3);
             for (const auto& [name, bar, lines] : {std::tuple{"pdayrvo", 36, false}, {"pdayrvp", 37, true}}) {
                 benchmark::RegisterBenchmark(QString("MonthToPdf/%1").arg(name).toStdString().c_str(),
                                              [name = QString(name), bar](benchmark::State& s) { MonthToPdf(s, name, {9, bar}); })

@@ -6,13 +6,23 @@
 //    click to the end; the fonts of the first layout a process loads are timed apart;
 //  - the backup window's copy of about 1 GB of data runs (off the UI thread);
 //  - the SMS balance is asked of a gateway that answers after two seconds: a server
-//    of the benchmark's own on 127.0.0.1:9600, serving a bounded number of requests.
-// `--rows=N` and `--megabytes=N` change the sizes.
+//    of the benchmark's own on 127.0.0.1:9600, serving a bounded number of requests;
+//  - a year's income statement over a cash book of 2,000,000 lines, a year's claims
+//    (the summary and the detail form) over 200,000 claims of two lines, and a
+//    month of repair lines over 3,000,000 lines print to a PDF printer from their
+//    report windows' print buttons, from the click to the end.
+// `--rows=N`, `--megabytes=N`, `--cashlines=N`, `--claims=N` and `--repairlines=N`
+// change the sizes.
 #include "framework/registry/windowregistry.h"
+#include "framework/report/reportwindow.h"
+#include "modules/cashbook/windows.h"
 #include "modules/partners/windows.h"
+#include "modules/receivables/windows.h"
+#include "modules/repairs/listwindows.h"
 #include "modules/settings/backup.h"
 #include "modules/settings/settingswindows.h"
 #include "services/env.h"
+#include "services/formats.h"
 #include "services/printer.h"
 #include "services/report/engine.h"
 #include "services/runtime.h"
@@ -22,10 +32,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QTimer>
 #include <QToolButton>
@@ -45,6 +57,9 @@ namespace {
 bench::WindowProgram* program = nullptr;
 int rows = 100000;
 int megabytes = 1024;
+int cashLines = 2000000;
+int claims = 200000;
+int repairLines = 3000000;
 
 // The longest gap between two ticks of a 2 ms timer over the life of the object.
 class StallMeter {
@@ -166,6 +181,83 @@ void SlowGatewayRequest(benchmark::State& state) {
     report(state, "slow gateway", stall);
 }
 
+// A report window opened as the menu does, its period typed, printed to a PDF
+// printer from its print button: from the click to the end of the print. `choose`
+// sets the window's other boxes.
+void reportPrint(benchmark::State& state, const char* what, const QString& name, const QVariantList& args,
+                 const QString& beginBox, const QDate& from, const QString& endBox, const QDate& to,
+                 const std::function<void(QWidget&)>& choose = {}) {
+    const QString pdf = program->dir.filePath(name + ".pdf");
+    double stall = 0;
+    for (auto _ : state) {
+        QFile::remove(pdf);
+        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
+        currentPrinter().setOutputFileName(pdf);
+        auto* w = qobject_cast<fw::StdForm*>(fw::openWindow(name, args));
+        bench::shownAndPainted(*w);
+        qobject_cast<QLineEdit*>(fw::reportWindowControl(w, beginBox))->setText(dtoc(from));
+        qobject_cast<QLineEdit*>(fw::reportWindowControl(w, endBox))->setText(dtoc(to));
+        if (choose) choose(*w);
+        StallMeter meter;
+        w->findChild<QToolButton*>("prtbtn")->click();
+        stall = std::max(stall, meter.longestMs());
+        bench::closeWindow(w);
+        if (!QFile::exists(pdf)) state.SkipWithError("no PDF was written");
+    }
+    report(state, what, stall);
+}
+
+void YearIncomeStatement(benchmark::State& state) {
+    reportPrint(state, "a year's income statement", "pcashio", {9, 10}, "dBdate", QDate(2024, 1, 1), "dEdate", QDate(2024, 12, 31));
+}
+
+void YearClaims(benchmark::State& state, bool lines) {
+    reportPrint(state, lines ? "a year's claim lines" : "a year's claims", "pdrcdebt", {5, 2}, "ldBdate", QDate(2024, 1, 1), "ldEdate",
+                QDate(2024, 12, 31), [lines](QWidget& w) {
+                    if (!lines) return;
+                    // The detail form: the second option of the report form.
+                    const auto buttons = fw::reportWindowControl(&w, "lnRptype")->findChildren<QAbstractButton*>();
+                    if (buttons.size() > 1) buttons[1]->click();
+                });
+}
+
+void MonthRepairLines(benchmark::State& state) {
+    reportPrint(state, "a month of repair lines", "pdayrvp", {9, 37}, "ldBtradedate", QDate(2024, 5, 1), "ldEtradedate",
+                QDate(2024, 5, 31));
+}
+
+// The period reports' tables, spread evenly over the dates before the working day.
+void fillReportTables(db::Database& db) {
+    db::Transaction t(db);
+    const auto fill = [&](const QString& sql, qint64 n) {
+        db.exec(QString("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(n - 1) + sql);
+    };
+    // Twenty years of a cash book, two lines an entry, sixty accounts.
+    fill("INSERT INTO rc.costi (itemno, itemname) SELECT printf('A%03d', i), printf('科目%d', i) FROM n", 60);
+    fill(QString("INSERT INTO rc.cashi (tradeno, line_no, itemno, rem, tpricea, tpriceb, datadate, ctmno) "
+                 "SELECT printf('C%09d', i / 2), 10 + i % 2 * 10, printf('A%03d', (i / 2 + i % 2 * 7) % 60), "
+                 "CASE i % 2 WHEN 0 THEN '收入' ELSE '支出' END, CASE i % 2 WHEN 0 THEN (100 + i / 2 % 900) * 100 ELSE 0 END, "
+                 "CASE i % 2 WHEN 1 THEN (30 + i / 2 % 300) * 100 ELSE 0 END, date('2005-01-01', '+' || (i * 7304 / %1) || ' days'), "
+                 "printf('C%05d', i / 2 % 5000) FROM n").arg(cashLines),
+         cashLines);
+    // Five years of claims of two lines each.
+    fill(QString("INSERT INTO rc.rcdebt (tradeno, datadate, ctmno, ctmname, carno, tamount, imaxno) SELECT printf('D%08d', i), "
+                 "date('2020-01-01', '+' || (i * 1826 / %1) || ' days'), printf('C%05d', i % 10000), printf('Customer %d', i % 10000), "
+                 "printf('CAR%d', i % 3000), 30000000, 2 FROM n").arg(claims),
+         claims);
+    fill("INSERT INTO rc.rcditem (tradeno, line_no, pkno, itkno, tradeqty, saleprice, gamount) SELECT printf('D%08d', i / 2), "
+         "(i % 2 + 1) * 10, i % 2 + 1, '鈑金', 10000, 15000000, 15000000 FROM n",
+         qint64(claims) * 2);
+    // Ten years of repair lines, ten an order.
+    fill("INSERT INTO st.goods (goodno, goodname, unit) SELECT printf('G%04d', i), printf('零件%d', i), '個' FROM n", 200);
+    fill(QString("INSERT INTO rv.orvitem (tradeno, tradedate, carno, ctmno, pkno, line_no, goodno, rvdeptname, tradeqty, "
+                 "saleprice, gamount) SELECT printf('R%07d', i / 10), date('2016-01-01', '+' || (i / 10 * 3653 / %1) || ' days'), "
+                 "printf('CAR%05d', i / 10 % 20000), printf('C%05d', i / 10 % 5000), i % 10 + 1, (i % 10 + 1) * 10, "
+                 "printf('G%04d', i % 200), 'D1', 1000, 4000000, 4000000 FROM n").arg(repairLines / 10),
+         repairLines);
+    t.commit();
+}
+
 // Takes `--name=N` out of the arguments; `fallback` when it is not there.
 int option(int& argc, char** argv, const QString& name, int fallback) {
     for (int i = 1; i < argc; ++i)
@@ -182,13 +274,21 @@ int option(int& argc, char** argv, const QString& name, int fallback) {
 int main(int argc, char** argv) {
     rows = option(argc, argv, "rows", rows);
     megabytes = option(argc, argv, "megabytes", megabytes);
+    cashLines = option(argc, argv, "cashlines", cashLines);
+    claims = option(argc, argv, "claims", claims);
+    repairLines = option(argc, argv, "repairlines", repairLines);
     return bench::runInProgram(
         argc, argv,
         [](bench::WindowProgram& p) {
             program = &p;
             env().set("_xtitle", QStringLiteral("測試租車有限公司"));
+            env().set("_xtoday", QDate(2024, 12, 31));
             partners::registerWindows();
+            cashbook::registerWindows();
+            receivables::registerWindows();
+            repairs::registerListWindows();
             db::Database& db = p.db();
+            fillReportTables(db);
             db.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                             "INSERT INTO st.ctm (ctmno, ctmname, tel1, addresss) SELECT printf('C%07d', i), printf('客戶名稱%07d號', i), "
                             "printf('02-%08d', i), printf('台北市中山路%d號', i) FROM n")
@@ -207,6 +307,14 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark("ListPrint", ListPrint)->Unit(benchmark::kMillisecond)->Iterations(1);
             benchmark::RegisterBenchmark("Backup", Backup)->Unit(benchmark::kMillisecond)->Iterations(1);
             benchmark::RegisterBenchmark("SlowGatewayRequest", SlowGatewayRequest)->Unit(benchmark::kMillisecond)->Iterations(1);
+            benchmark::RegisterBenchmark("YearIncomeStatement", YearIncomeStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
+            benchmark::RegisterBenchmark("YearClaims", [](benchmark::State& s) { YearClaims(s, false); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+            benchmark::RegisterBenchmark("YearClaimLines", [](benchmark::State& s) { YearClaims(s, true); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+            benchmark::RegisterBenchmark("MonthRepairLines", MonthRepairLines)->Unit(benchmark::kMillisecond)->Iterations(1);
         },
         [](bench::WindowProgram& p) { p.installLayouts(QStringLiteral(ZV_SOURCE_DIR "/rpt")); });
 }

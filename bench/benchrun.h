@@ -107,15 +107,31 @@ private:
     std::map<std::string, double> times_;
 };
 
+// Whether the cases must run in the order they were registered, one after the
+// other (a table that only grows from one size to the next); set by a benchmark's
+// set-up before the run.
+inline bool& casesInOrder() {
+    static bool inOrder = false;
+    return inOrder;
+}
+
 // Runs the benchmarks registered with the command line's options; five repetitions
-// with their aggregates shown unless the command line sets the repetitions.
+// with their aggregates shown unless the command line sets the repetitions. The
+// cases run in turn, repetition by repetition (a case and its anchor alternate, so
+// a slower minute of the machine weighs on both alike), unless the command line
+// says how to interleave or the cases must keep their order.
 inline int runBenchmarks(int& argc, char** argv) {
     std::vector<std::string> defaults = {"--benchmark_repetitions=5", "--benchmark_display_aggregates_only=true"};
     std::vector<char*> args(argv, argv + argc);
-    bool told = false;
-    for (int i = 1; i < argc; ++i) told = told || std::string(argv[i]).find("repetitions") != std::string::npos;
+    bool told = false, interleaving = false;
+    for (int i = 1; i < argc; ++i) {
+        told = told || std::string(argv[i]).find("repetitions") != std::string::npos;
+        interleaving = interleaving || std::string(argv[i]).find("interleaving") != std::string::npos;
+    }
     if (!told)
         for (std::string& d : defaults) args.push_back(d.data());
+    static std::string inTurn = "--benchmark_enable_random_interleaving=true";
+    if (!interleaving && !casesInOrder()) args.push_back(inTurn.data());
     int n = int(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&n, args.data());

@@ -113,6 +113,8 @@ inline QVector<int> sizesFrom(int& argc, char** argv, QVector<int> otherwise = {
         break;
     }
     std::sort(sizes.begin(), sizes.end());
+    // A table grown from one size to the next: the cases keep their order.
+    if (sizes.size() > 1) casesInOrder() = true;
     return sizes;
 }
 
@@ -128,6 +130,7 @@ inline void printReportToPdf(benchmark::State& state, const QTemporaryDir& folde
                              const QString& name, const QVariantList& args, const QString& beginBox, const QDate& from,
                              const QString& endBox, const QDate& to) {
     const QString pdf = folder.filePath(name + ".pdf");
+    const PeakMemory memory;
     for (auto _ : state) {
         QFile::remove(pdf);
         currentPrinter().setOutputFormat(QPrinter::PdfFormat);
@@ -144,6 +147,7 @@ inline void printReportToPdf(benchmark::State& state, const QTemporaryDir& folde
         }
     }
     state.counters["pdf_kB"] = double(QFileInfo(pdf).size()) / 1024.0;
+    memory.report(state);
 }
 
 // The whole of a window benchmark's main: an offscreen application over a started

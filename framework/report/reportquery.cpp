@@ -1,5 +1,6 @@
 #include "framework/report/reportquery.h"
 
+#include "services/progress.h"
 #include "services/runtime.h"
 
 namespace zv::fw {
@@ -80,33 +81,126 @@ void ReportQuery::condition(const QString& sql, const QVariantList& values) {
 
 QString ReportQuery::where() const { return parts_.isEmpty() ? QString() : " WHERE " + parts_.join(" AND "); }
 
-int appendQueried(db::Cursor& cursor, const QString& sql, const QVariantList& values, const QVector<db::FieldDef>& columns) {
+namespace {
+
+db::Database& openDatabase() {
     db::Database* database = Runtime::instance().database();
     if (!database) throw db::SchemaError("the databases are not open");
-    db::Statement s = database->prepare(sql);
-    s.bindAll(values);
-    QVector<int> target;
-    QVector<bool> converted;
-    for (const db::FieldDef& f : columns) {
-        const int i = cursor.fieldIndex(f.name);
-        target << i;
-        const db::FieldDef* mine = i >= 0 ? &cursor.fields()[i] : nullptr;
-        converted << (mine && (mine->type != f.type || mine->width < f.width || mine->decimals != f.decimals));
-    }
-    const int width = int(cursor.fields().size());
-    int n = 0;
-    while (s.step()) {
-        QVector<QVariant> row(width);
-        for (int i = 0; i < width; ++i) row[i] = cursor.fields()[i].emptyValue();
-        for (int i = 0; i < columns.size(); ++i) {
-            if (target[i] < 0) continue;
-            const QVariant v = s.columnAs(i, columns[i]);
-            row[target[i]] = converted[i] ? cursor.fields()[target[i]].normalize(v) : v;
+    return *database;
+}
+
+// Where each column of a statement lands in a cursor's row, and whether its value
+// must be fitted to the cursor's field first.
+class ColumnMap {
+public:
+    ColumnMap(const db::Cursor& cursor, const QVector<db::FieldDef>& columns) : cursor_(cursor), columns_(columns) {
+        for (const db::FieldDef& f : columns) {
+            const int i = cursor.fieldIndex(f.name);
+            target_ << i;
+            const db::FieldDef* mine = i >= 0 ? &cursor.fields()[i] : nullptr;
+            converted_ << (mine && (mine->type != f.type || mine->width < f.width || mine->decimals != f.decimals));
         }
-        cursor.appendRead(std::move(row));
+    }
+    // The statement's current row as a row of the cursor.
+    ResultRow row(const db::Statement& s) const {
+        const QVector<db::FieldDef>& fields = cursor_.fields();
+        const int width = int(fields.size());
+        ResultRow row(width);
+        for (int i = 0; i < width; ++i) row[i] = fields[i].emptyValue();
+        for (int i = 0; i < columns_.size(); ++i) {
+            if (target_[i] < 0) continue;
+            const QVariant v = s.columnAs(i, columns_[i]);
+            row[target_[i]] = converted_[i] ? fields[target_[i]].normalize(v) : v;
+        }
+        return row;
+    }
+
+private:
+    const db::Cursor& cursor_;
+    QVector<db::FieldDef> columns_;
+    QVector<int> target_;
+    QVector<bool> converted_;
+};
+
+}  // namespace
+
+int appendQueried(db::Cursor& cursor, const QString& sql, const QVariantList& values, const QVector<db::FieldDef>& columns) {
+    db::Statement s = openDatabase().prepare(sql);
+    s.bindAll(values);
+    const ColumnMap map(cursor, columns);
+    int n = 0;
+    // Under a progress window the windows paint between rows, and 取消 stops the read.
+    while (stepLongWork() && s.step()) {
+        cursor.appendRead(map.row(s));
         ++n;
     }
     return n;
+}
+
+std::unique_ptr<db::Cursor> streamQueried(const QString& alias, const QVector<db::FieldDef>& fields, const QString& sql,
+                                          const QVariantList& values, const QVector<db::FieldDef>& columns, RowStream how,
+                                          int batch) {
+    db::Database& database = openDatabase();
+    // Counted without the order: a count need not sort.
+    const qsizetype order = sql.lastIndexOf(" ORDER BY ");
+    const QString unordered = order >= 0 && sql.indexOf(')', order) < 0 ? sql.left(order) : sql;
+    db::Statement counting = database.prepare("SELECT count(*) FROM (" + unordered + ")");
+    counting.bindAll(values);
+    const int rows = counting.step() ? int(counting.columnInt(0)) : 0;
+    auto c = std::make_unique<db::Cursor>(alias, fields);
+    // The statement stays prepared while the cursor is read; it is read through from
+    // its first row again each time the cursor goes back to the first batch.
+    struct Reading {
+        db::Statement s;
+        QVariantList values;
+        ColumnMap map;
+        RowStream how;
+        int batch;
+        int leading = 0;   // the leading rows given so far
+        bool ended = false;
+    };
+    auto r = std::make_shared<Reading>(Reading{database.prepare(sql), values, ColumnMap(*c, columns), std::move(how),
+                                               std::max(batch, 1)});
+    const int total = rows + int(r->how.leading.size());
+    c->streamRows(
+        [r](db::Cursor& c, bool fromStart) {
+            if (fromStart) {
+                r->s.reset();
+                r->s.bindAll(r->values);
+                r->leading = 0;
+                r->ended = false;
+                if (r->how.restart) r->how.restart();
+            }
+            int n = 0;
+            for (; n < r->batch && r->leading < r->how.leading.size(); ++n) c.appendRead(r->how.leading[r->leading++]);
+            while (n < r->batch && !r->ended) {
+                if (!r->s.step()) {
+                    // Read through: the statement lets go of what it read.
+                    r->ended = true;
+                    r->s.rewind();
+                    break;
+                }
+                ResultRow row = r->map.row(r->s);
+                if (r->how.each) r->how.each(row);
+                c.appendRead(std::move(row));
+                ++n;
+            }
+            return n;
+        },
+        total);
+    return c;
+}
+
+std::unique_ptr<db::Cursor> heldRows(db::Cursor& rows) {
+    auto out = std::make_unique<db::Cursor>(rows.alias(), rows.fields());
+    const int n = int(rows.fields().size());
+    for (rows.goTop(); !rows.eof(); rows.skip()) {
+        ResultRow r(n);
+        for (int i = 0; i < n; ++i) r[i] = rows.value(i);
+        out->appendRead(std::move(r));
+    }
+    out->goTop();
+    return out;
 }
 
 const db::TableDef& declaredTable(const QString& name) {

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,25 @@ private:
 // has none). Returns how many rows.
 int appendQueried(db::Cursor& cursor, const QString& sql, const QVariantList& values,
                   const QVector<db::FieldDef>& columns);
+// How a streamed read shapes its rows: `leading` rows come before the statement's,
+// `each` may change a statement's row as it is read (in order), and `restart` runs
+// each time the rows are read from the first again (a running figure starts over).
+struct RowStream {
+    QVector<QVector<QVariant>> leading;
+    std::function<void(QVector<QVariant>& row)> each;
+    std::function<void()> restart;
+};
+constexpr int kReportBatch = 2000;
+// A work cursor of `fields` over the rows of a statement, read a batch at a time as
+// the report goes through them (db::Cursor::streamRows), so its memory does not
+// grow with the rows; its count is the statement's rows and the leading ones.
+// Columns land as appendQueried() places them.
+std::unique_ptr<db::Cursor> streamQueried(const QString& alias, const QVector<db::FieldDef>& fields, const QString& sql,
+                                          const QVariantList& values, const QVector<db::FieldDef>& columns,
+                                          RowStream how = {}, int batch = kReportBatch);
+// The rows of a cursor (a streamed one too) held whole under its alias, for what
+// moves about in them (an export program).
+std::unique_ptr<db::Cursor> heldRows(db::Cursor& rows);
 // A declared table by name; throws db::SchemaError when there is none.
 const db::TableDef& declaredTable(const QString& name);
 // The fields of a declared table by name (throws db::SchemaError for an undeclared one).

@@ -6,12 +6,14 @@
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/keyfields.h"
 #include "framework/report/prtseter.h"
+#include "framework/report/reportquery.h"
 #include "framework/windows/stdforms.h"
 #include "framework/registry/windowregistry.h"
 
 #include "services/decimal.h"
 #include "services/env.h"
 #include "services/messages.h"
+#include "services/progress.h"
 #include "services/interaction.h"
 #include "services/report/dispatch.h"
 #include "services/runtime.h"
@@ -290,8 +292,15 @@ public:
         ReportRun r(spec_, *this, tempfile("C"), mode, first, last, exportProgram, values);
         r.layout = chosenLayout(values);
         if (!spec_.layoutVariable.isEmpty()) env().set(spec_.layoutVariable, r.layout);
-        std::unique_ptr<db::Cursor> rows = spec_.build ? spec_.build(r) : nullptr;
-        if (!rows) return;
+        // The rows are read under the progress window: the windows paint meanwhile
+        // and 取消 ends the run before anything prints.
+        std::unique_ptr<db::Cursor> rows;
+        const WorkEnd built = runSliced(zhEn(QStringLiteral("報表資料整理中"), QStringLiteral("Preparing the report")), [&](LongWork&) {
+            rows = spec_.build ? spec_.build(r) : nullptr;
+            // An export program may move about in its rows: it gets them whole.
+            if (rows && mode == kToExport) rows = heldRows(*rows);
+        });
+        if (built == WorkEnd::Canceled || !rows) return;
         const QString alias = rows->alias();
         s.add(std::move(rows));
         struct Drop {

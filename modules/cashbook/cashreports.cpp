@@ -34,11 +34,14 @@ db::FieldDef itemNameField() { return db::C("itemname", 30); }
 db::FieldDef money(const QString& name) { return db::N(name, 14, 2); }
 
 // The conditions of a selection on the lines `i`. Codes compare as whole texts:
-// a blank end of the range is a blank code, not an open end.
+// a blank end of the range is a blank code, not an open end. The lines are found
+// through the date index, so a month reads a month's lines: the account range is
+// kept off the account index (the unary +), which would walk every line of the
+// accounts whatever the period.
 fw::ReportQuery selection(const LineSelection& s) {
     fw::ReportQuery q(cashi(), "i");
     q.dateRange("datadate", s.from, s.to);
-    q.condition("i.itemno >= ? AND i.itemno <= ?", {s.itemFrom.trimmed(), s.itemTo.trimmed()});
+    q.condition("+i.itemno >= ? AND +i.itemno <= ?", {s.itemFrom.trimmed(), s.itemTo.trimmed()});
     if (!s.ctmno.trimmed().isEmpty()) q.condition("i.ctmno = ?", {s.ctmno.trimmed()});
     return q;
 }
@@ -63,7 +66,7 @@ std::unique_ptr<db::Cursor> perAccount(const QString& alias, const LineSelection
     read << itemNameField();
     fw::appendQueried(*out,
                       QString("SELECT %1 FROM (SELECT i.itemno AS code, MIN(i._recno) AS first, SUM(i.tpricea) AS a, "
-                              "SUM(i.tpriceb) AS b FROM rc.cashi i%2 GROUP BY i.itemno) g "
+                              "SUM(i.tpriceb) AS b FROM rc.cashi i%2 GROUP BY +i.itemno) g "
                               "JOIN rc.cashi i ON i._recno = g.first ORDER BY g.code")
                           .arg(columns.join(", "), q.where()),
                       q.values(), read);
@@ -81,13 +84,10 @@ std::unique_ptr<db::Cursor> accountTotals(const QString& alias, const LineSelect
 
 std::unique_ptr<db::Cursor> accountDetails(const QString& alias, const LineSelection& s) {
     const fw::ReportQuery q = selection(s);
-    auto out = std::make_unique<db::Cursor>(alias, fw::tableFieldsWith("cashi", {itemNameField()}));
-    fw::appendQueried(*out,
-                      QString("SELECT %1, %2 FROM rc.cashi i%3 ORDER BY i.datadate, i.tradeno, i.line_no, i._recno")
-                          .arg(fw::columnList(cashi().fields, "i"), kItemName, q.where()),
-                      q.values(), cashi().fields + QVector<db::FieldDef>{itemNameField()});
-    out->goTop();
-    return out;
+    return fw::streamQueried(alias, fw::tableFieldsWith("cashi", {itemNameField()}),
+                             QString("SELECT %1, %2 FROM rc.cashi i%3 ORDER BY i.datadate, i.tradeno, i.line_no, i._recno")
+                                 .arg(fw::columnList(cashi().fields, "i"), kItemName, q.where()),
+                             q.values(), cashi().fields + QVector<db::FieldDef>{itemNameField()});
 }
 
 std::unique_ptr<db::Cursor> incomeStatement(const QString& alias, const LineSelection& s) {
@@ -125,26 +125,23 @@ std::unique_ptr<db::Cursor> periodLedger(const QString& alias, const QDate& from
               : QString("SELECT i.datadate, %1, i.tpricea, i.tpriceb, i.rem FROM rc.cashi i%2 "
                         "ORDER BY i.datadate, i.tradeno, i.line_no, i._recno")
                     .arg(kItemName, q.where());
-    db::Cursor rows(alias, read);
-    fw::appendQueried(rows, sql, q.values(), read);
-
-    auto out = std::make_unique<db::Cursor>(alias, fields);
-    if (rows.count() == 0) return out;
+    // A period without lines prints nothing, not even its opening balance.
+    if (!database().scalar("SELECT EXISTS (" + sql + ")", q.values()).toBool()) return std::make_unique<db::Cursor>(alias, fields);
     const Decimal opening = balanceBefore(from);
-    const auto add = [&](const QDate& d, const QString& name, const Decimal& in, const Decimal& outgo, const Decimal& balance,
-                         const QString& rem) {
-        out->appendRead({d, QString(), QString(), name, dec(in), dec(outgo), dec(balance.round(0)), rem});
+    const int in = 4, outgo = 5, presum = 6;
+    // The rows are read as the report goes through them, the balance carried along:
+    // it keeps its cents; only the figure a row holds is rounded.
+    auto balance = std::make_shared<Decimal>(opening);
+    fw::RowStream how;
+    if (daily || !opening.isZero())
+        how.leading.push_back({from.addDays(-1), QString(), QString(), QString(), dec(0), dec(0), dec(opening.round(0)),
+                               QStringLiteral("上期結餘")});
+    how.restart = [balance, opening] { *balance = opening; };
+    how.each = [balance](fw::ResultRow& r) {
+        *balance += r[in].value<Decimal>() - r[outgo].value<Decimal>();
+        r[presum] = dec(balance->round(0));
     };
-    if (daily || !opening.isZero()) add(from.addDays(-1), QString(), 0, 0, opening, QStringLiteral("上期結餘"));
-    // The balance keeps its cents; only the stored figure is rounded.
-    Decimal balance = opening;
-    for (rows.goTop(); !rows.eof(); rows.skip()) {
-        balance += rows.decimal("tpricea") - rows.decimal("tpriceb");
-        add(rows.date("datadate"), rows.text("itemname"), rows.decimal("tpricea"), rows.decimal("tpriceb"), balance,
-            rows.text("rem"));
-    }
-    out->goTop();
-    return out;
+    return fw::streamQueried(alias, fields, sql, q.values(), read, std::move(how));
 }
 
 std::unique_ptr<db::Cursor> monthlyAnalysis(const QString& alias, int year, const QString& itemFrom, const QString& itemTo,

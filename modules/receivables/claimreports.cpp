@@ -4,6 +4,7 @@
 #include "framework/report/reportwindow.h"
 
 #include "services/messages.h"
+#include "services/runtime.h"
 
 namespace zv::receivables {
 
@@ -67,14 +68,20 @@ std::unique_ptr<db::Cursor> selected(const QString& alias, const Selection& s, c
         extraColumns << expr;
     }
     const fw::ReportQuery q = queryOf(s);
-    auto c = std::make_unique<db::Cursor>(alias, fw::tableFieldsWith(s.table, extraFields));
-    fw::appendQueried(*c,
-                      QString("SELECT %1%2 FROM rc.%3 r%4 ORDER BY r.%5, r.%6")
-                          .arg(fw::columnList(t.fields, "r"), extraColumns.isEmpty() ? QString() : ", " + extraColumns.join(", "),
-                               s.table, q.where(), order, db::kRecnoColumn),
-                      q.values(), t.fields + extraFields);
-    c->goTop();
-    return c;
+    return fw::streamQueried(alias, fw::tableFieldsWith(s.table, extraFields),
+                             QString("SELECT %1%2 FROM rc.%3 r%4 ORDER BY r.%5, r.%6")
+                                 .arg(fw::columnList(t.fields, "r"), extraColumns.isEmpty() ? QString() : ", " + extraColumns.join(", "),
+                                      s.table, q.where(), order, db::kRecnoColumn),
+                             q.values(), t.fields + extraFields);
+}
+
+// Whether the criteria select any row.
+bool anySelected(const Selection& s) {
+    const fw::ReportQuery q = queryOf(s);
+    db::Statement st = Runtime::instance().database()->prepare(
+        QString("SELECT EXISTS (SELECT 1 FROM rc.%1 r%2)").arg(s.table, q.where()));
+    st.bindAll(q.values());
+    return st.step() && st.columnInt(0) != 0;
 }
 
 QVector<std::pair<db::FieldDef, QString>> vehicleExtras(bool withCapacity) {
@@ -87,26 +94,36 @@ QVector<std::pair<db::FieldDef, QString>> vehicleExtras(bool withCapacity) {
 
 }  // namespace
 
-std::unique_ptr<db::Cursor> periodClaims(const QString& alias, const ClaimCriteria& c, bool lines) {
-    const Selection s{.table = "rcdebt", .dateField = "datadate", .from = c.from, .to = c.to, .ctmnoFrom = c.ctmnoFrom,
+namespace {
+
+Selection claimSelection(const ClaimCriteria& c) {
+    return {.table = "rcdebt", .dateField = "datadate", .from = c.from, .to = c.to, .ctmnoFrom = c.ctmnoFrom,
                       .ctmnoTo = c.ctmnoTo, .ctmname = c.ctmname, .salesno = c.salesno, .carno = c.carno,
                       .deptno = c.deptno, .rentname = c.rentname, .closed = c.closed};
+}
+
+}  // namespace
+
+bool anyClaims(const ClaimCriteria& c) { return anySelected(claimSelection(c)); }
+
+std::unique_ptr<db::Cursor> periodClaims(const QString& alias, const ClaimCriteria& c, bool lines) {
+    const Selection s = claimSelection(c);
+    if (lines) {
+        // The lines of the selected claims, by claim number, each claim's as stored:
+        // the claims of the period found by their date, then their lines.
+        const db::TableDef& rcditem = table("rcditem");
+        const fw::ReportQuery q = queryOf(s);
+        return fw::streamQueried(alias, rcditem.fields,
+                                 QString("SELECT %1 FROM rc.rcdebt r CROSS JOIN rc.rcditem i ON i.tradeno = r.tradeno%2 "
+                                         "ORDER BY i.tradeno, i.%3")
+                                     .arg(fw::columnList(rcditem.fields, "i"), q.where(), db::kRecnoColumn),
+                                 q.values(), rcditem.fields);
+    }
     auto extras = vehicleExtras(false);
     extras.push_back({table("routp").field("rentname"),
                       QString("COALESCE((SELECT o.rentname FROM rc.routp o WHERE o.tradeno = r.otradeno ORDER BY o.%1 LIMIT 1), '')")
                           .arg(db::kRecnoColumn)});
-    auto claims = selected(alias, s, "datadate", extras);
-    if (!lines || claims->count() == 0) return claims;
-    // The lines of the selected claims, by claim number, each claim's as stored.
-    const db::TableDef& rcditem = table("rcditem");
-    const fw::ReportQuery q = queryOf(s);
-    auto out = std::make_unique<db::Cursor>(alias, rcditem.fields);
-    fw::appendQueried(*out,
-                      QString("SELECT %1 FROM rc.rcditem i JOIN rc.rcdebt r ON r.tradeno = i.tradeno%2 ORDER BY i.tradeno, i.%3")
-                          .arg(fw::columnList(rcditem.fields, "i"), q.where(), db::kRecnoColumn),
-                      q.values(), rcditem.fields);
-    out->goTop();
-    return out;
+    return selected(alias, s, "datadate", extras);
 }
 
 std::unique_ptr<db::Cursor> periodTickets(const QString& alias, const ClaimCriteria& c, bool byOffenceDate) {
@@ -120,11 +137,32 @@ std::unique_ptr<db::Cursor> perVehicle(const QString& alias, const ClaimCriteria
     const Selection s{.table = tickets ? "rpunish" : "rcdebt", .dateField = "datadate", .from = c.from, .to = c.to,
                       .ctmnoFrom = c.ctmnoFrom, .ctmnoTo = c.ctmnoTo, .carnoFrom = c.carnoFrom, .carnoTo = c.carnoTo,
                       .ctmname = c.ctmname, .salesno = c.salesno};
-    const QString count = tickets ? "rpucount" : "rcdcount";
-    auto extras = vehicleExtras(true);
-    extras.prepend({db::N(count, 9, 0), "1"});
-    auto rows = selected(alias + "_r", s, db::kRecnoColumn, extras);
-    return fw::totalRows(*rows, alias, {"carno"}, {count, tickets ? "punamo" : "tamount"});
+    const QString count = tickets ? "rpucount" : "rcdcount", amount = tickets ? "punamo" : "tamount";
+    const db::TableDef& t = table(s.table);
+    // The database groups the period's rows by plate (a plate's trailing blanks do
+    // not make another vehicle); each group's row is its first row as stored, with
+    // the group's count and sum.
+    QStringList columns;
+    for (const db::FieldDef& f : t.fields) columns << (f.name == amount ? QStringLiteral("g.total") : "r." + f.name);
+    QVector<db::FieldDef> read = t.fields;
+    QVector<db::FieldDef> extraFields{db::N(count, 9, 0)};
+    columns << "g.n";
+    read << extraFields.back();
+    for (const auto& [f, expr] : vehicleExtras(true)) {
+        extraFields << f;
+        columns << expr;
+        read << f;
+    }
+    const fw::ReportQuery q = queryOf(s);
+    auto out = std::make_unique<db::Cursor>(alias, fw::tableFieldsWith(s.table, extraFields));
+    fw::appendQueried(*out,
+                      QString("SELECT %1 FROM (SELECT MIN(r.%2) AS first, count(*) AS n, SUM(r.%3) AS total FROM rc.%4 r%5 "
+                              "GROUP BY rtrim(r.carno)) g JOIN rc.%4 r ON r.%2 = g.first")
+                          .arg(columns.join(", "), db::kRecnoColumn, amount, s.table, q.where()),
+                      q.values(), read);
+    // The groups in plate order, Big5 order for the plates' Chinese.
+    fw::sortRows(*out, {"carno"});
+    return out;
 }
 
 namespace {
@@ -193,12 +231,14 @@ void registerClaimReports() {
          .emptyMessage = QString(),
          .build = [](fw::ReportRun& run) -> std::unique_ptr<db::Cursor> {
              const ClaimCriteria c = criteriaOf(run);
-             if (periodClaims(run.alias, c, false)->count() == 0) {
+             const bool lines = run.number("lnRptype") == 2;
+             // The detail form prints its lines, also when the claims have none.
+             std::unique_ptr<db::Cursor> rows = lines && !anyClaims(c) ? nullptr : periodClaims(run.alias, c, lines);
+             if (!rows || (!lines && rows->count() == 0)) {
                  msgbox(kNothing);
                  return nullptr;
              }
-             // The detail form prints its lines, also when the claims have none.
-             return periodClaims(run.alias, c, run.number("lnRptype") == 2);
+             return rows;
          }});
     const auto statistic = [](const QString& name, const QString& caption, const QString& layout, bool tickets) {
         return fw::ReportWindowSpec{

@@ -23,6 +23,8 @@ struct ClaimCriteria {
 // The claims by claim date, with the vehicle's brand and model and the rental's
 // rent type; with `lines`, the lines of those claims by claim number instead.
 std::unique_ptr<db::Cursor> periodClaims(const QString& alias, const ClaimCriteria& c, bool lines);
+// Whether the criteria select any claim.
+bool anyClaims(const ClaimCriteria& c);
 // The tickets of the period of the received date, or of the offence date, in that order.
 std::unique_ptr<db::Cursor> periodTickets(const QString& alias, const ClaimCriteria& c, bool byOffenceDate);
 // One row per plate (a blank plate too) in plate order: the count (rcdcount or

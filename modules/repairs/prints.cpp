@@ -138,12 +138,10 @@ RepairCriteria criteriaOf(const fw::ReportRun& run) {
 std::unique_ptr<db::Cursor> periodOrders(const QString& alias, const RepairCriteria& c) {
     const db::TableDef& outrv = table("outrv");
     const fw::ReportQuery q = periodQuery(c, "outrv");
-    auto out = std::make_unique<db::Cursor>(alias, outrv.fields);
-    fw::appendQueried(*out, QString("SELECT %1 FROM rv.outrv%2 ORDER BY tradedate, %3")
-                                .arg(fw::columnList(outrv.fields), q.where(), db::kRecnoColumn),
-                      q.values(), outrv.fields);
-    out->goTop();
-    return out;
+    return fw::streamQueried(alias, outrv.fields,
+                             QString("SELECT %1 FROM rv.outrv%2 ORDER BY tradedate, %3")
+                                 .arg(fw::columnList(outrv.fields), q.where(), db::kRecnoColumn),
+                             q.values(), outrv.fields);
 }
 
 std::unique_ptr<db::Cursor> periodLines(const QString& alias, const RepairCriteria& c) {
@@ -152,18 +150,18 @@ std::unique_ptr<db::Cursor> periodLines(const QString& alias, const RepairCriter
     q.range("goodno", c.goodnoFrom, c.goodnoTo);
     if (!c.deptno.trimmed().isEmpty()) q.condition("i.rvdeptname = ?", {c.deptno.trimmed()});
     const QVector<db::FieldDef> goods = {db::C("goodname", 40), db::C("unit2", 4)};
-    auto out = std::make_unique<db::Cursor>(alias, fw::tableFieldsWith("orvitem", goods));
+    const QVector<db::FieldDef> fields = fw::tableFieldsWith("orvitem", goods);
+    // The line's unit is the goods record's.
+    fw::RowStream how;
+    const int unit = orvitem.fieldIndex("unit"), unit2 = int(fields.size()) - 1;
+    how.each = [unit, unit2](fw::ResultRow& r) { r[unit] = r[unit2]; };
     // The first goods record of the code; a line whose code has none keeps its row.
-    fw::appendQueried(*out,
-                      QString("SELECT %1, COALESCE(g.goodname, ''), COALESCE(g.unit, '') FROM rv.orvitem i "
-                              "LEFT JOIN st.goods g ON g.%2 = (SELECT MIN(%2) FROM st.goods WHERE goodno = i.goodno)%3 "
-                              "ORDER BY i.tradeno, i.%2")
-                          .arg(fw::columnList(orvitem.fields, "i"), db::kRecnoColumn, q.where()),
-                      q.values(), orvitem.fields + goods);
-    const int unit = out->fieldIndex("unit"), unit2 = out->fieldIndex("unit2");
-    for (out->goTop(); !out->eof(); out->skip()) out->setValue(unit, out->value(unit2));
-    out->goTop();
-    return out;
+    return fw::streamQueried(alias, fields,
+                             QString("SELECT %1, COALESCE(g.goodname, ''), COALESCE(g.unit, '') FROM rv.orvitem i "
+                                     "LEFT JOIN st.goods g ON g.%2 = (SELECT MIN(%2) FROM st.goods WHERE goodno = i.goodno)%3 "
+                                     "ORDER BY i.tradeno, i.%2")
+                                 .arg(fw::columnList(orvitem.fields, "i"), db::kRecnoColumn, q.where()),
+                             q.values(), orvitem.fields + goods, std::move(how));
 }
 
 void registerPrints() {

@@ -99,7 +99,9 @@ TableDef rpunish() {
                 C("drname", 20),      // driver at the time
             },
             {tag("rpunishn", "tradeno"), sortTag("rpunishd", "datadate", "tradeno"), sortTag("rpunishc", "ctmno", "tradeno"),
-             sortTag("rpunisho", "otradeno", "tradeno"), sortTag("rpunishv", "carno", "tradeno")}};
+             sortTag("rpunisho", "otradeno", "tradeno"), sortTag("rpunishv", "carno", "tradeno"),
+             // The tickets of a period by offence date.
+             sortTag("rpunishp", "pundate", "tradeno")}};
 }
 
 ViewDef rpunish_sv() { return seekView("rpunish_sv", "rpunish", "tradeno"); }

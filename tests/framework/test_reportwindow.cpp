@@ -2,6 +2,7 @@
 // run over the report button bar (variables, the empty message, the layout chosen,
 // the result printed to PDF and dropped), modal opening, and the result helpers.
 #include "framework/report/reportwindow.h"
+#include "framework/report/reportquery.h"
 
 #include "framework/controls/controls.h"
 #include "framework/report/criteria.h"
@@ -14,7 +15,9 @@
 #include "services/db/database.h"
 #include "services/env.h"
 #include "services/formats.h"
+#include "services/progress.h"
 #include "services/settings.h"
+#include "tests/support/replaced.h"
 #include "tests/support/reporttext.h"
 #include "tests/support/runtimefixture.h"
 #include "tests/support/tablerows.h"
@@ -25,9 +28,11 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace zv;
@@ -255,3 +260,73 @@ TEST(ReportHelpers, TotalsGroupByKeyInBig5OrderWithTheFirstRowsValues) {
 }
 
 }  // namespace
+
+// A build that reads a while: the windows keep their events meanwhile, under the
+// progress window, and its 取消 ends the run before anything prints or is said.
+TEST_F(ReportWindows, TheRowsAreReadUnderTheProgressWindowWhoseCancelPrintsNothing) {
+    ReportWindowSpec s = spec();
+    s.name = "ptestslow";
+    const ReportBuild rows = s.build;
+    int ticks = 0;
+    bool underWork = false;
+    s.build = [&](ReportRun& r) {
+        underWork = currentWork() != nullptr;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(1);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 150 && stepLongWork()) {
+        }
+        return rows(r);
+    };
+    registerReportWindow(s);
+    window = qobject_cast<StdForm*>(openWindow("ptestslow", {}));
+    EXPECT_FALSE(print().isEmpty());
+    EXPECT_TRUE(underWork);
+    EXPECT_GT(ticks, 3);   // the timer's events ran while the rows were read
+
+    const test::Replaced<int> delay(progressShowDelayMs(), 0);
+    const test::Replaced<std::function<void(QWidget&)>> cancel(progressShownHook(), [](QWidget& w) {
+        if (auto* b = w.findChild<QAbstractButton*>("cancelbtn")) b->click();
+    });
+    ui->shown.clear();
+    EXPECT_TRUE(print().isEmpty());
+    EXPECT_TRUE(ui->shown.empty());
+    EXPECT_FALSE(window->session().cursor(lastAlias));
+    window->release();
+}
+
+// A streamed report read holds one batch: every row passes in order however often
+// it is gone through, its running figure starting over each time, with the leading
+// rows first; held whole, the same rows can be moved about in.
+TEST_F(ReportWindows, AStreamedReadPassesEveryRowInOrderEachTimeAndHeldWholeTheSame) {
+    for (int i = 4; i <= 9; ++i) reservation(QString("R%1").arg(i), "C001", QString("2024-04-%1").arg(i, 2, 10, QChar('0')), "S1", i);
+    const db::TableDef& rsalc = declaredTable("rsalc");
+    const QVector<db::FieldDef> read = fieldsOf(rsalc, {"rsalcno", "tamount"});
+    QVector<db::FieldDef> fields = read;
+    fields << db::N("running", 14, 2);
+    auto total = std::make_shared<Decimal>();
+    RowStream how;
+    how.leading = {{QStringLiteral("FIRST"), QVariant::fromValue(Decimal()), QVariant::fromValue(Decimal())}};
+    how.restart = [total] { *total = Decimal(); };
+    how.each = [total](ResultRow& r) {
+        *total += r[1].value<Decimal>();
+        r[2] = QVariant::fromValue(*total);
+    };
+    auto c = streamQueried("_s", fields, "SELECT rsalcno, tamount FROM rc.rsalc WHERE datadate <= ?1 ORDER BY datadate, rsalcno",
+                           {QStringLiteral("2024-05-20")}, read, how, 3);
+    EXPECT_EQ(c->count(), 9);   // R3 is later; the leading row counts
+    const auto walk = [](db::Cursor& rows) {
+        QStringList out;
+        for (rows.goTop(); !rows.eof(); rows.skip()) out << rows.text("rsalcno").trimmed() + "=" + QString::number(rows.decimal("running").toInt64());
+        return out.join(" ");
+    };
+    const QString expected = "FIRST=0 R4=4 R5=9 R6=15 R7=22 R8=30 R9=39 R1=139 R2=389";
+    EXPECT_EQ(walk(*c), expected);
+    EXPECT_EQ(walk(*c), expected);
+    const std::unique_ptr<db::Cursor> held = heldRows(*c);
+    EXPECT_EQ(walk(*held), expected);
+    ASSERT_TRUE(held->go(8));
+    EXPECT_EQ(held->text("rsalcno").trimmed(), "R1");
+}

@@ -41,7 +41,8 @@ const QVector<ExpectedTable> kTables = {
     {"retseq", 1, {}},
     {"rpuseq", 1, {}},
     {"rpunish", 29, {{"rpunishn", "tradeno"}, {"rpunishd", "datadate + tradeno"}, {"rpunishc", "ctmno + tradeno"},
-                     {"rpunisho", "otradeno + tradeno"}, {"rpunishv", "carno + tradeno"}}},
+                     {"rpunisho", "otradeno + tradeno"}, {"rpunishv", "carno + tradeno"},
+                     {"rpunishp", "pundate + tradeno"}}},
     {"renttype", 3, {{"renttypen", "pkno"}}},
     {"idtype", 4, {{"idtypen", "pkno"}}},
     {"costi", 11, {{"itemn", "itemno"}}},
@@ -182,7 +183,7 @@ TEST_F(RcTest, DeclarationHoldsTheTablesTagsAndViewsInTheirOrder) {
             if (f.type == FieldType::Char) maxText = std::max(maxText, f.width);
     }
     EXPECT_EQ(fields, 551);
-    EXPECT_EQ(tags, 63);
+    EXPECT_EQ(tags, 64);   // with the offence date of the tickets
     EXPECT_EQ(unique, 1);
     EXPECT_EQ(maxText, 150);  // below the width at which a view would turn text into memo
 
