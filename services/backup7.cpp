@@ -13,7 +13,9 @@
 #include "db/schema.h"
 #include "text.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -46,7 +48,7 @@ bool isDatabaseFile(const QString& path) {
 // Files of the data folder that are not data: the presence lock and its list, and
 // journals, which belong to the live file and are never copied on their own.
 bool copiedFromData(const QString& name) {
-    return name != "zv.lock" && name != "zv.users" && !name.endsWith("-journal");
+    return name != "zv.lock" && name != "zv.users" && name != kBackupManifest && !name.endsWith("-journal");
 }
 
 // The cause of a failed write of `r` into the folder of `target`.
@@ -81,7 +83,13 @@ DatabaseCopy copyFolderFiles(const QString& from, const QString& to, bool dataFo
         }
         if (work.canceled()) return {CopyCause::Canceled, {}};
     }
-    return databases.isEmpty() ? DatabaseCopy{} : copyDatabaseSet(databases, copies, &work);
+    if (!databases.isEmpty())
+        if (DatabaseCopy r = copyDatabaseSet(databases, copies, &work); !r.ok()) return r;
+    if (!dataFolder) return {};
+    // Last, the list of what was copied.
+    QStringList copied;
+    for (const QString& name : QDir(to).entryList(QDir::Files)) copied << QDir(to).filePath(name);
+    return writeBackupManifest(to, copied, &work);
 }
 
 DatabaseCopy renameFolder(const QString& from, const QString& to) {
@@ -409,6 +417,9 @@ QString copyCauseText(CopyCause cause) {
     case CopyCause::NotOneMoment:
         return zhEn(QStringLiteral("資料庫為 WAL 模式,各檔案無法於同一時點複製"),
                     QStringLiteral("the databases are in WAL mode and cannot be copied as of one moment"));
+    case CopyCause::NotOneBackup:
+        return zhEn(QStringLiteral("備份的檔案與備份清單不符(不是同一次備份的檔案),未還原任何資料"),
+                    QStringLiteral("the backup's files do not match its list (they are not of one backup); nothing was restored"));
     case CopyCause::DiskFull: return zhEn(QStringLiteral("磁碟空間已滿,請清出空間或改用其他磁碟"), QStringLiteral("the disk is full; free some space or use another disk"));
     case CopyCause::ReadOnly:
         return zhEn(QStringLiteral("目錄無法寫入(唯讀或沒有權限),請檢查目錄"), QStringLiteral("the folder cannot be written (read-only or no permission)"));
@@ -562,6 +573,100 @@ bool copyDatabase(const QString& source, const QString& target, QString* error) 
     const DatabaseCopy r = copyDatabaseSet({source}, {target});
     if (!r.ok() && error) *error = r.detail.isEmpty() ? copyCauseText(r.cause) : r.detail;
     return r.ok();
+}
+
+namespace {
+
+constexpr char kManifestHead[] = "zvbackup 1";
+
+// The size and SHA-256 (hex) of a file read whole; false when it cannot be read.
+bool fileDigest(const QString& path, qint64* size, QByteArray* digest, LongWork* work, bool* canceled) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        if (work && work->canceled()) {
+            *canceled = true;
+            return false;
+        }
+        const qint64 n = f.read(chunk.data(), chunk.size());
+        if (n < 0) return false;
+        if (n == 0) break;
+        hash.addData(QByteArrayView(chunk.constData(), n));
+        total += n;
+    }
+    *size = total;
+    *digest = hash.result().toHex();
+    return true;
+}
+
+}  // namespace
+
+DatabaseCopy backupManifest(const QStringList& files, QByteArray* text, LongWork* work) {
+    QByteArray out = QByteArray(kManifestHead) + "\n";
+    for (const QString& file : files) {
+        qint64 size = 0;
+        QByteArray digest;
+        bool canceled = false;
+        if (!fileDigest(file, &size, &digest, work, &canceled))
+            return canceled ? DatabaseCopy{CopyCause::Canceled, {}} : DatabaseCopy{CopyCause::Failed, file};
+        out += digest + ' ' + QByteArray::number(size) + ' ' + QFileInfo(file).fileName().toUtf8() + '\n';
+    }
+    *text = out;
+    return {};
+}
+
+DatabaseCopy writeBackupManifest(const QString& folder, const QStringList& files, LongWork* work) {
+    QByteArray text;
+    if (DatabaseCopy r = backupManifest(files, &text, work); !r.ok()) return r;
+    const QString target = QDir(folder).filePath(kBackupManifest);
+    const FileSaveResult r = saveFile(target, text);
+    if (r.ok) return {};
+    return {writeCause(r, target), r.error};
+}
+
+DatabaseCopy checkBackupManifest(const QString& folder, const QList<std::pair<QString, QString>>& files, LongWork* work) {
+    QFile f(QDir(folder).filePath(kBackupManifest));
+    if (!f.exists()) return {};
+    const QString listName = f.fileName();
+    if (!f.open(QIODevice::ReadOnly)) return {CopyCause::Failed, listName + ": " + f.errorString()};
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    struct Listed {
+        qint64 size;
+        QByteArray digest;
+    };
+    QHash<QString, Listed> listed;
+    const QString damaged = listName + zhEn(QStringLiteral(": 備份清單已損壞"), QStringLiteral(": the list is damaged"));
+    if (lines.value(0) != kManifestHead) return {CopyCause::NotOneBackup, damaged};
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty()) continue;
+        const qsizetype a = lines[i].indexOf(' '), b = lines[i].indexOf(' ', a + 1);
+        bool number = false;
+        const qint64 size = a == 64 && b > a ? lines[i].mid(a + 1, b - a - 1).toLongLong(&number) : -1;
+        if (!number || size < 0) return {CopyCause::NotOneBackup, damaged};
+        listed.insert(QString::fromUtf8(lines[i].mid(b + 1)), {size, lines[i].left(a)});
+    }
+    for (const auto& [name, file] : files) {
+        const bool exists = QFileInfo(file).isFile();
+        const auto it = listed.constFind(name);
+        if (it == listed.cend()) {
+            if (!exists) continue;
+            return {CopyCause::NotOneBackup, name + zhEn(QStringLiteral(": 不在備份清單中"), QStringLiteral(": not in the list"))};
+        }
+        if (!exists) return {CopyCause::NotOneBackup, name + zhEn(QStringLiteral(": 檔案不存在"), QStringLiteral(": missing"))};
+        qint64 size = 0;
+        QByteArray digest;
+        bool canceled = false;
+        if (QFileInfo(file).size() != it->size)
+            return {CopyCause::NotOneBackup, name + zhEn(QStringLiteral(": 檔案大小不符"), QStringLiteral(": of another size"))};
+        if (!fileDigest(file, &size, &digest, work, &canceled))
+            return canceled ? DatabaseCopy{CopyCause::Canceled, {}} : DatabaseCopy{CopyCause::Failed, file};
+        if (size != it->size || digest != it->digest)
+            return {CopyCause::NotOneBackup, name + zhEn(QStringLiteral(": 檔案內容不符"), QStringLiteral(": of other content"))};
+    }
+    return {};
 }
 
 QString WeekdayFolders::folder() const { return QDir(root).filePath(QString::number(weekday)); }

@@ -8,13 +8,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 namespace zv {
 
 class LongWork;
 
 // Why a copy of databases failed, for the clerk's message.
-enum class CopyCause { None, Missing, Damaged, InUse, NotOneMoment, DiskFull, ReadOnly, Canceled, Failed };
+enum class CopyCause { None, Missing, Damaged, InUse, NotOneMoment, NotOneBackup, DiskFull, ReadOnly, Canceled, Failed };
 // The cause in words ("磁碟空間已滿,..."); empty for None.
 QString copyCauseText(CopyCause cause);
 
@@ -42,6 +43,21 @@ int& databaseSetLockWaitMs();
 DatabaseCopy checkDatabaseSet(const QStringList& files, bool declaredTables = false);
 // One file: copyDatabaseSet of it. False, with the cause and file in `error`.
 bool copyDatabase(const QString& source, const QString& target, QString* error = nullptr);
+
+// The list a backup leaves beside its files, written after all of them: each file's
+// name, size and SHA-256, so that a restore takes only files of that one backup.
+inline constexpr char kBackupManifest[] = "zvbackup.lst";
+// The list's text for `files` (full paths; each is read whole).
+DatabaseCopy backupManifest(const QStringList& files, QByteArray* text, LongWork* work = nullptr);
+// Writes the list of `files` into `folder` (the files need not lie there).
+DatabaseCopy writeBackupManifest(const QString& folder, const QStringList& files, LongWork* work = nullptr);
+// Whether the files a restore would take from the backup in `folder` are those its
+// list names: `files` pairs each name of the set with the file to compare (the
+// backup's own, or a copy of it). A file of the set the list lacks, a listed one
+// that is missing, or one of another size or content fails with NotOneBackup,
+// naming the file. A backup without a list (made before there were lists) passes.
+DatabaseCopy checkBackupManifest(const QString& folder, const QList<std::pair<QString, QString>>& files,
+                                 LongWork* work = nullptr);
 
 // Where a backup of `today` goes, from the settings `_xbkdisk` (the backup drive,
 // here a folder; blank: the user's home folder), `_xbkdir` (the

@@ -24,7 +24,8 @@ std::vector<LibraryFunction> curlFunctions(CurlLibrary& into) {
             {into.mime_filedata, "curl_mime_filedata"},
             {into.mime_filename, "curl_mime_filename"},
             {into.mime_type, "curl_mime_type"},
-            {into.mime_encoder, "curl_mime_encoder"}};
+            {into.mime_encoder, "curl_mime_encoder"},
+            {into.mime_headers, "curl_mime_headers"}};
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ struct CurlLibrary {
     CURLcode (*mime_filename)(curl_mimepart*, const char*);
     CURLcode (*mime_type)(curl_mimepart*, const char*);
     CURLcode (*mime_encoder)(curl_mimepart*, const char*);
+    CURLcode (*mime_headers)(curl_mimepart*, curl_slist*, int);
 };
 
 // The library, loaded on the first call (from any thread); nullptr when it cannot be

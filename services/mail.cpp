@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -160,29 +161,115 @@ QString mailboxOf(const QString& s) {
     return a;
 }
 
-// A header text in UTF-8 encoded words, as mail headers carry non-ASCII text.
-QByteArray encodedWords(const QString& text) {
+// The text with every control character (line breaks and tabs too) made a blank, so
+// that nothing in it can end a header line or start another.
+QString headerSafe(const QString& text) {
     QString clean = text;
-    clean.replace(QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" "));
-    bool plain = true;
-    for (QChar c : clean)
-        if (c.unicode() < 32 || c.unicode() > 126) plain = false;
-    if (plain && !clean.contains("=?")) return clean.toLatin1();
-    // Words of at most 45 bytes of UTF-8 each, never cutting a character.
+    for (QChar& c : clean)
+        if (c.unicode() < 32 || c.unicode() == 127) c = QLatin1Char(' ');
+    return clean;
+}
+
+bool isPlainAscii(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() < 32 || c.unicode() > 126) return false;
+    return true;
+}
+
+// A header text as UTF-8 encoded words of at most 39 bytes each, never cutting a
+// character, so that each word fits a folded line.
+QByteArrayList encodedWordList(const QString& text) {
     QByteArrayList words;
     QByteArray chunk;
-    for (qsizetype i = 0; i < clean.size(); ++i) {
-        qsizetype n = clean[i].isHighSurrogate() && i + 1 < clean.size() ? 2 : 1;
-        const QByteArray bytes = clean.mid(i, n).toUtf8();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray bytes = text.mid(i, n).toUtf8();
         i += n - 1;
-        if (chunk.size() + bytes.size() > 45) {
+        if (chunk.size() + bytes.size() > 39) {
             words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
             chunk.clear();
         }
         chunk += bytes;
     }
     if (!chunk.isEmpty()) words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
-    return words.join(' ');
+    return words;
+}
+
+// A whole header line "Name: text", folded onto continuation lines so that no line
+// runs past 78 characters where the text allows it: plain text is folded at its
+// blanks, other text (or a plain word too long for a line) is carried in encoded
+// words, one to a line.
+QByteArray foldedHeader(const QByteArray& name, const QString& text) {
+    const QString clean = headerSafe(text);
+    const QByteArray head = name + ": ";
+    if (isPlainAscii(clean) && !clean.contains(QLatin1String("=?"))) {
+        const QList<QByteArray> words = clean.toLatin1().split(' ');
+        bool fits = true;
+        for (const QByteArray& w : words) fits = fits && w.size() <= 76;
+        if (fits) {
+            QByteArray out = head, line = head;
+            for (qsizetype i = 0; i < words.size(); ++i) {
+                if (i > 0 && line.size() + 1 + words[i].size() > 78 && !line.trimmed().endsWith(':')) {
+                    out += "\r\n";
+                    line.clear();
+                }
+                const QByteArray piece = (i > 0 ? " " : "") + words[i];
+                out += piece;
+                line += piece;
+            }
+            return out;
+        }
+    }
+    return head + encodedWordList(clean).join("\r\n ");
+}
+
+// "Name <address>" with the name as a quoted string, or as encoded words when it is
+// not plain ASCII; the bare address when there is no name.
+QByteArray mailboxHeader(const QString& s, const QString& address) {
+    QString name = s.trimmed();
+    const qsizetype open = name.lastIndexOf('<');
+    name = open >= 0 && name.endsWith('>') ? headerSafe(name.left(open)).trimmed() : QString();
+    if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"')) name = name.mid(1, name.size() - 2);
+    if (name.isEmpty()) return address.toUtf8();
+    QByteArray phrase;
+    if (isPlainAscii(name) && !name.contains(QLatin1String("=?"))) {
+        QString quoted = name;
+        quoted.replace('\\', QLatin1String("\\\\")).replace('"', QLatin1String("\\\""));
+        phrase = '"' + quoted.toLatin1() + '"';
+    } else {
+        phrase = encodedWordList(name).join(' ');
+    }
+    return phrase + " <" + address.toUtf8() + ">";
+}
+
+// The header naming an attachment: its name as a quoted string when it is plain
+// ASCII; otherwise as encoded words for readers that know no more, and in the
+// parameter form with a character set and continuations, which names any file.
+QByteArray attachmentDisposition(const QString& fileName) {
+    const QString name = headerSafe(fileName);
+    QByteArray out = "Content-Disposition: attachment;\r\n filename=\"";
+    if (isPlainAscii(name) && !name.contains(QLatin1String("=?"))) {
+        QString quoted = name;
+        quoted.replace('\\', QLatin1String("\\\\")).replace('"', QLatin1String("\\\""));
+        return out + quoted.toLatin1() + '"';
+    }
+    out += encodedWordList(name).join("\r\n ") + "\"";
+    // Percent-encoded UTF-8 in pieces of at most 45 characters, never splitting a
+    // %XX triple.
+    const QByteArray encoded = name.toUtf8().toPercentEncoding("!#$&+-.^_`|~");
+    QByteArrayList pieces;
+    for (qsizetype at = 0; at < encoded.size();) {
+        qsizetype n = std::min<qsizetype>(45, encoded.size() - at);
+        if (at + n < encoded.size()) {
+            if (encoded[at + n - 1] == '%') n -= 1;
+            else if (n >= 2 && encoded[at + n - 2] == '%') n -= 2;
+        }
+        pieces << encoded.mid(at, n);
+        at += n;
+    }
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        out += ";\r\n filename*" + QByteArray::number(i) + "*=" + (i == 0 ? "UTF-8''" : "") + pieces[i];
+    return out;
 }
 
 struct CurlCleanup {
@@ -258,9 +345,9 @@ std::optional<SendFailure> send(const QString& sender, const QString& recipient,
 
     const QByteArrayList header{
         "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1(),
-        "From: " + sender.trimmed().toUtf8(),
-        "To: " + to.join(", ").toUtf8(),
-        "Subject: " + encodedWords(subject),
+        "From: " + mailboxHeader(sender, from),
+        foldedHeader("To", to.join(", ")),
+        foldedHeader("Subject", subject),
     };
     for (const QByteArray& h : header) c.headers = curl->slist_append(c.headers, h.constData());
     curl->easy_setopt(c.curl, CURLOPT_HTTPHEADER, c.headers);
@@ -279,7 +366,15 @@ std::optional<SendFailure> send(const QString& sender, const QString& recipient,
         curl_mimepart* part = curl->mime_addpart(c.mime);
         const CURLcode r = curl->mime_filedata(part, QFile::encodeName(path).constData());
         if (r != CURLE_OK) return SendFailure{long(r), kAttach, path + ": " + QString::fromUtf8(curl->easy_strerror(r))};
-        curl->mime_filename(part, QFileInfo(path).fileName().toUtf8().constData());
+        // The part's name is written here, encoded, instead of by the library,
+        // which would put the file's name raw into the header.
+        curl->mime_filename(part, nullptr);
+        curl_slist* disposition =
+            curl->slist_append(nullptr, attachmentDisposition(QFileInfo(path).fileName()).constData());
+        if (!disposition || curl->mime_headers(part, disposition, 1) != CURLE_OK) {
+            if (disposition) curl->slist_free_all(disposition);
+            return SendFailure{CURLE_OUT_OF_MEMORY, kAttach, QStringLiteral("the message could not be composed")};
+        }
         curl->mime_type(part, types.mimeTypeForFile(path).name().toUtf8().constData());
         curl->mime_encoder(part, "base64");
     }

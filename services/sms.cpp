@@ -22,9 +22,22 @@ SmsGateway smsGateway() {
 
 namespace {
 
+// Keeps the answer up to what a reply can hold; a byte past it stops the transfer
+// (a write error to the library), so no answer, however long, fills the memory.
+struct Reply {
+    QByteArray body;
+    bool overlong = false;
+};
+
 size_t collect(char* data, size_t size, size_t count, void* into) {
-    static_cast<QByteArray*>(into)->append(data, qsizetype(size * count));
-    return size * count;
+    auto* reply = static_cast<Reply*>(into);
+    const size_t n = size * count;
+    if (reply->body.size() + qsizetype(n) > kSmsMaxReplyBytes) {
+        reply->overlong = true;
+        return 0;
+    }
+    reply->body.append(data, qsizetype(n));
+    return n;
 }
 
 }  // namespace
@@ -96,12 +109,12 @@ SmsOutcome SmsSender::send(const QString& account, const QString& password, cons
     if (!c) return {false, QStringLiteral("網路元件無法啟動")};
     const CurlLibrary& curl = *handle_->lib;
     const QByteArray url = smsSendUrl(gateway_, account, password, mobile, text).toLatin1();
-    QByteArray body;
+    Reply reply;
     char errors[CURL_ERROR_SIZE] = {0};
     curl.easy_setopt(c, CURLOPT_URL, url.constData());
     curl.easy_setopt(c, CURLOPT_HTTPGET, 1L);
     curl.easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl.easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    curl.easy_setopt(c, CURLOPT_WRITEDATA, &reply);
     curl.easy_setopt(c, CURLOPT_ERRORBUFFER, errors);
     curl.easy_setopt(c, CURLOPT_TIMEOUT, long(gateway_.timeoutSeconds));
     curl.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(gateway_.timeoutSeconds));
@@ -112,6 +125,7 @@ SmsOutcome SmsSender::send(const QString& account, const QString& password, cons
         return currentWorkCanceled() ? 1 : 0;
     });
     const CURLcode rc = curl.easy_perform(c);
+    if (reply.overlong) return {false, QStringLiteral("簡訊主機的回應無法辨識 (超過 %1 位元組)").arg(kSmsMaxReplyBytes)};
     if (rc != CURLE_OK) {
         // Never the address or the error buffer's copy of it: they hold the password.
         if (rc == CURLE_ABORTED_BY_CALLBACK) return {false, QStringLiteral("已取消")};
@@ -121,7 +135,7 @@ SmsOutcome SmsSender::send(const QString& account, const QString& password, cons
     }
     long status = 0;
     curl.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    return smsOutcome(status, body);
+    return smsOutcome(status, reply.body);
 }
 
 }  // namespace zv

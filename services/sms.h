@@ -12,6 +12,10 @@ namespace zv {
 // The longest text a message carries, in Big5 bytes (a Chinese character counts 2).
 constexpr int kSmsMaxBytes = 160;
 
+// The longest answer of the gateway that is read: a reply is a few short lines, so
+// anything longer is not one and is not read on.
+constexpr qsizetype kSmsMaxReplyBytes = 8192;
+
 struct SmsGateway {
     QString scheme = QStringLiteral("http");
     QString host;              // empty: no gateway set up

@@ -32,6 +32,9 @@ namespace zv::settings {
 
 namespace {
 
+// The settings files a backup carries beside the databases.
+const QStringList kSettingsFiles = {QStringLiteral("sysinit.ovl"), QStringLiteral("sysinit.key")};
+
 QStringList databaseNames() { return db::Catalog::global().databases(); }
 
 QString dbFile(const QString& folder, const QString& name) { return QDir(folder).filePath(name + ".db"); }
@@ -106,12 +109,17 @@ CopyOutcome backupData(const QString& dataDir, const QString& backupDir) {
         return {false, failureMessage("S", backupDir.trimmed(), {probe.diskFull ? CopyCause::DiskFull : CopyCause::ReadOnly, target})};
     const QString staging = QDir(target).filePath(".zv-backup-new");
     const Runtime& rt = Runtime::instance();
-    const QStringList settingsFiles = {rt.path("sysinit.ovl"), rt.path("sysinit.key")};
+    QStringList settingsFiles;
+    for (const QString& f : kSettingsFiles) settingsFiles << rt.path(f);
     DatabaseCopy r;
+    QByteArray manifest;
     runInBackground(QStringLiteral("資料庫備份"), [&](LongWork& work) {
         r = stageCopies(data, staging, false, work);
         for (const QString& f : settingsFiles)
             if (r.ok()) r = copyWhole(f, QDir(staging).filePath(QFileInfo(f).fileName()));
+        QStringList staged;
+        for (const QString& f : QDir(staging).entryList(QDir::Files)) staged << QDir(staging).filePath(f);
+        if (r.ok()) r = backupManifest(staged, &manifest, &work);
     });
     if (!r.ok()) {
         QDir(staging).removeRecursively();
@@ -124,6 +132,9 @@ CopyOutcome backupData(const QString& dataDir, const QString& backupDir) {
         if (!QFile::rename(QDir(staging).filePath(f), t.filePath(f)))
             return {false, failureMessage("S", backupDir.trimmed(), {CopyCause::Failed, t.filePath(f)})};
     QDir(staging).removeRecursively();
+    // The list of the backup's files comes last: a backup that has it is whole.
+    if (const FileSaveResult saved = saveFile(t.filePath(kBackupManifest), manifest); !saved.ok)
+        return {false, failureMessage("S", backupDir.trimmed(), {saved.diskFull ? CopyCause::DiskFull : CopyCause::Failed, saved.error})};
     return {true, QStringLiteral("S 資料庫備份完成，請重新進入系統")};
 }
 
@@ -157,6 +168,12 @@ CopyOutcome restoreData(const QString& backupDir, const QString& dataDir) {
     bool staged = false;
     runInBackground(QStringLiteral("資料庫還原"), [&](LongWork& work) {
         r = stageCopies(source, staging, true, work);
+        // The copies, and the settings files as they lie in the backup, are the
+        // files its list names, or nothing is replaced.
+        QList<std::pair<QString, QString>> set;
+        for (const QString& name : databaseNames()) set.append({name + ".db", dbFile(staging, name)});
+        for (const QString& f : kSettingsFiles) set.append({f, QDir(source).filePath(f)});
+        if (r.ok()) r = checkBackupManifest(source, set, &work);
         staged = r.ok();
         if (r.ok()) r = keepReplaced(data, kept, work);
     });
@@ -173,7 +190,7 @@ CopyOutcome restoreData(const QString& backupDir, const QString& dataDir) {
         return {false, failureMessage("W", dataDir.trimmed(), {CopyCause::Failed, e})};
     }
     QDir(staging).removeRecursively();
-    for (const QString& f : {QStringLiteral("sysinit.ovl"), QStringLiteral("sysinit.key")})
+    for (const QString& f : kSettingsFiles)
         if (const DatabaseCopy c = copyWhole(QDir(source).filePath(f), rt.path(f)); !c.ok())
             return {false, failureMessage("W", dataDir.trimmed(), c)};
     return {true, QStringLiteral("W 資料庫還原成功，請重新進入系統")};

@@ -106,6 +106,7 @@ TEST_F(WeekdayBackup, CopiesTheFoldersAndReplacesLastWeeksCopyWhenComplete) {
     EXPECT_TRUE(QFile::exists(root + "/3/sysinit.key"));
     EXPECT_EQ(probe(root + "/3/data/st.db"), "first");
     EXPECT_FALSE(QFile::exists(root + "/3/data/zv.lock"));
+    ASSERT_TRUE(QFile::copy(root + "/3/data/st.db", drive + "/st-first.db"));
     EXPECT_EQ(waits().mid(1), (QStringList{QStringLiteral("資料整理中>1--2--3--4--5--6--7--OK"),
                                            QStringLiteral("資料整理中>1>>2--3--4--5--6--7--OK"),
                                            QStringLiteral("資料整理中>1>>2>>3--4--5--6--7--OK"),
@@ -126,6 +127,11 @@ TEST_F(WeekdayBackup, CopiesTheFoldersAndReplacesLastWeeksCopyWhenComplete) {
     EXPECT_EQ(ui->shown.size(), 1u);
     EXPECT_FALSE(QFile::exists(root + "/3/rpt/old.rpt"));
     EXPECT_EQ(probe(root + "/3/data/st.db"), "first,second");
+    // The data folder's list names this week's files: last week's st.db is refused.
+    EXPECT_TRUE(checkBackupManifest(root + "/3/data", {{"st.db", root + "/3/data/st.db"}}).ok());
+    const DatabaseCopy mixed = checkBackupManifest(root + "/3/data", {{"st.db", drive + "/st-first.db"}});
+    EXPECT_EQ(mixed.cause, CopyCause::NotOneBackup);
+    EXPECT_TRUE(mixed.detail.startsWith("st.db")) << mixed.detail.toStdString();
     EXPECT_FALSE(QFileInfo::exists(root + "/3.new"));
     EXPECT_FALSE(QFileInfo::exists(root + "/3.old"));
 }

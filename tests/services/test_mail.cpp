@@ -81,13 +81,37 @@ std::pair<Part, std::vector<Part>> parseMessage(const QByteArray& data) {
     return {top, parts};
 }
 
+// A header text as a reader shows it: encoded words decoded, the blank between two
+// of them dropped.
 QString decodedSubject(QByteArray h) {
     QString out;
+    bool lastEncoded = false;
     for (const QByteArray& w : h.split(' ')) {
-        if (w.startsWith("=?UTF-8?B?")) out += QString::fromUtf8(QByteArray::fromBase64(w.mid(10).chopped(2)));
-        else out += QString::fromUtf8(w);
+        const bool encoded = w.startsWith("=?UTF-8?B?") && w.endsWith("?=");
+        if (!out.isEmpty() && !(encoded && lastEncoded)) out += ' ';
+        out += encoded ? QString::fromUtf8(QByteArray::fromBase64(w.mid(10).chopped(2))) : QString::fromUtf8(w);
+        lastEncoded = encoded;
     }
     return out;
+}
+
+// The file name a part's Content-Disposition gives: the character-set form
+// (filename*0*=UTF-8''..., filename*1*=...) where there is one, else the quoted one.
+QString dispositionName(const QByteArray& h) {
+    QByteArray extended;
+    for (int i = 0;; ++i) {
+        const QByteArray key = "filename*" + QByteArray::number(i) + "*=";
+        const qsizetype at = h.indexOf(key);
+        if (at < 0) break;
+        QByteArray v = h.mid(at + key.size());
+        v.truncate(v.indexOf(';') < 0 ? v.size() : v.indexOf(';'));
+        extended += v.trimmed();
+    }
+    if (!extended.isEmpty()) return QString::fromUtf8(QByteArray::fromPercentEncoding(extended.mid(extended.indexOf("''") + 2)));
+    const qsizetype at = h.indexOf("filename=\"");
+    QByteArray q;
+    for (qsizetype i = at + 10; i < h.size() && h[i] != '"'; ++i) q += h[i] == '\\' ? h[++i] : h[i];
+    return QString::fromUtf8(q);
 }
 
 class Mail : public test::RuntimeTest {
@@ -177,7 +201,7 @@ TEST_F(Mail, AttachmentListsAndHtmlBodies) {
         EXPECT_EQ(QString::fromUtf8(parts[0].body), c.body);
         for (int i = 0; i < c.names.size(); ++i) {
             const Part& p = parts[size_t(i) + 1];
-            EXPECT_TRUE(QString::fromUtf8(p.headers.value("content-disposition")).contains(c.names[i]));
+            EXPECT_EQ(dispositionName(p.headers.value("content-disposition")), c.names[i]);
             EXPECT_EQ(p.body, c.names[i] == "a.txt" ? QByteArray("first attachment") : QByteArray("%PDF-1.4 second"));
         }
     }
@@ -225,6 +249,45 @@ TEST_F(Mail, AddressesThatCouldStartAHeaderAreRefused) {
                                  "office@example.com", "s3cret-pass"));
     EXPECT_TRUE(server->mails().empty());
     EXPECT_EQ(ui->shown.back().title, QStringLiteral("傳送失敗"));
+}
+
+// Names and texts that reach a header: a file name with quotes and line breaks, a
+// long Chinese one, a long subject, a sender's name. Each is read back from what the
+// server received: nothing in them starts a header, no line runs past what a header
+// line may hold, and each decodes to the name given (line breaks made blanks).
+TEST_F(Mail, NamesAndTextsReachTheHeadersEncoded) {
+    const QString hostile = QStringLiteral("x\"\r\nBcc: evil@example.net\r\nX-A: \"y.txt");
+    const QString longName = QString(70, QChar(0x5831)) + QStringLiteral(".pdf");
+    const QString subject = QStringLiteral("三月份對帳單 ") + QString(60, QChar(0x5E33)) + " and some plain words at the end";
+    const QString a = file(hostile, "one"), b = file(longName, "two"), c = file("plain \"q\\.txt", "three");
+    ui->answer(kOk);
+    ASSERT_TRUE(SendMailByGmail(QStringLiteral("王小明 <office@example.com>"), "client@example.org", subject, "body",
+                                a + ";" + b + ";" + c, "office@example.com", "s3cret-pass"));
+    ASSERT_EQ(server->mails().size(), 1u);
+    const Received m = server->mails()[0];
+    EXPECT_EQ(m.recipients, (QStringList{"client@example.org", "office@example.com"}));
+    for (const QByteArray& line : m.data.split('\n')) {
+        EXPECT_FALSE(line.toLower().startsWith("bcc:")) << line.toStdString();
+        EXPECT_FALSE(line.startsWith("X-A:")) << line.toStdString();
+        // 78 and the CR; the library's own boundary line is its own
+        if (!line.startsWith("Content-Type: multipart/")) EXPECT_LE(line.size(), 79) << line.toStdString();
+    }
+    const auto [top, parts] = parseMessage(m.data);
+    EXPECT_FALSE(top.headers.contains("bcc"));
+    EXPECT_EQ(decodedSubject(top.headers.value("subject")), subject);
+    const QByteArray from = top.headers.value("from");
+    EXPECT_TRUE(from.endsWith(" <office@example.com>")) << from.toStdString();
+    EXPECT_EQ(decodedSubject(from.left(from.indexOf(" <"))), QStringLiteral("王小明"));
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(m.data.count("Content-Disposition:"), 3) << "one for each attachment, the library's own left out";
+    const QString names[] = {QStringLiteral("x\"  Bcc: evil@example.net  X-A: \"y.txt"), longName, "plain \"q\\.txt"};
+    const QByteArray bodies[] = {"one", "two", "three"};
+    for (int i = 0; i < 3; ++i) {
+        const Part& p = parts[size_t(i) + 1];
+        EXPECT_FALSE(p.headers.contains("bcc"));
+        EXPECT_EQ(dispositionName(p.headers.value("content-disposition")), names[i]);
+        EXPECT_EQ(p.body, bodies[i]);
+    }
 }
 
 // The transfer library is loaded when mail or SMS first needs it: where the system

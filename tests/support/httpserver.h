@@ -11,7 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -47,6 +49,14 @@ public:
         std::lock_guard l(m_);
         status_ = status;
         body_ = body;
+    }
+    // What every following request is answered instead: a 200 whose body is `bytes`
+    // bytes long, sent as a stream (never held in memory) until the client stops
+    // reading; with `pauseMs`, one byte at a time with that pause between them.
+    void answerEndless(qint64 bytes, int pauseMs = 0) {
+        std::lock_guard l(m_);
+        endless_ = bytes;
+        pauseMs_ = pauseMs;
     }
     // Requests whose target holds `needle` are answered 500.
     void failFor(const QByteArray& needle) {
@@ -84,15 +94,34 @@ private:
             in.remove(0, end + 4);
             const QByteArray line = head.left(head.indexOf("\r\n"));
             QByteArray reply;
+            qint64 endless = 0;
+            int pauseMs = 0;
             {
                 std::lock_guard l(m_);
                 const QByteArray target = line.split(' ').value(1);
                 targets_ << target;
                 const int status = !fail_.isEmpty() && target.contains(fail_) ? 500 : status_;
-                reply = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " +
+                endless = endless_;
+                pauseMs = pauseMs_;
+                if (endless > 0)
+                    reply = "HTTP/1.1 200 X\r\nContent-Length: " + QByteArray::number(endless) + "\r\n\r\n";
+                else
+                    reply = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " +
                         QByteArray::number(body_.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body_;
             }
             ::send(c, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+            if (endless > 0) {
+                const QByteArray chunk(64 * 1024, 'x');
+                for (qint64 left = endless; left > 0 && !stop_;) {
+                    const qint64 size = pauseMs > 0 ? 1 : std::min<qint64>(left, chunk.size());
+                    if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                    const ssize_t n = ::send(c, chunk.constData(), size_t(size), MSG_NOSIGNAL);
+                    if (n <= 0) break;
+                    left -= n;
+                }
+                ::close(c);
+                return;
+            }
         }
     }
 
@@ -105,6 +134,8 @@ private:
     int status_ = 200;
     QByteArray body_ = "msgid=1\r\nstatuscode=1\r\n";
     QByteArray fail_;
+    qint64 endless_ = 0;
+    int pauseMs_ = 0;
     QList<QByteArray> targets_;
 };
 

@@ -15,6 +15,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QAbstractButton>
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
 
 using namespace zv;
 using namespace zv::communication;
@@ -93,6 +96,44 @@ TEST_F(Sms, TheGatewaysAnswerDecidesWhetherItWasSent) {
     }
     qputenv("ZV_SMS_GATEWAY", "127.0.0.1:1");   // nobody listens there
     EXPECT_FALSE(SmsSender().send("a", "b", "0911", "hi").sent);
+}
+
+// A gateway that answers a gigabyte: the sender reads no more than a reply can hold,
+// stops the transfer and reports the answer as not understood, without the memory
+// of it. The connection is kept usable for the next text.
+TEST_F(Sms, AnEndlessAnswerIsCutShortAndNotTakenAsSent) {
+    const auto peakKb = [] {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return u.ru_maxrss;
+    };
+    const long before = peakKb();
+    server.answerEndless(qint64(1) << 30);
+    SmsSender sender;
+    QElapsedTimer clock;
+    clock.start();
+    const SmsOutcome o = sender.send("a", "b", "0911", "hi");
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(o.sent);
+    EXPECT_TRUE(o.why.contains(QStringLiteral("無法辨識"))) << o.why.toStdString();
+    EXPECT_LT(peakKb() - before, 64 * 1024) << "kB more at the peak";
+
+    server.answerEndless(0);
+    const SmsOutcome next = sender.send("a", "b", "0911", "hi");
+    EXPECT_TRUE(next.sent) << next.why.toStdString();
+}
+
+// The limit covers the whole exchange, not only the wait for a first byte: a
+// gateway that trickles its answer is given up on when the time is out.
+TEST_F(Sms, ATricklingAnswerEndsAtTheTimeLimit) {
+    SmsGateway g = smsGateway();
+    g.timeoutSeconds = 1;
+    server.answerEndless(qint64(1) << 40, 20);
+    QElapsedTimer clock;
+    clock.start();
+    const SmsOutcome o = SmsSender(g).send("a", "b", "0911", "hi");
+    EXPECT_FALSE(o.sent);
+    EXPECT_LT(clock.elapsed(), 4000);
 }
 
 TEST_F(Sms, TextsUpTo160Big5BytesGo) {

@@ -162,6 +162,69 @@ TEST_F(BackupRestore, ARestoreThatCannotCompleteLeavesTheDataAsItWas) {
     }
 }
 
+// A backup lists its files last; a restore takes a set only as its list has it.
+// Files of two backups mixed in one folder, a listed file missing, an unlisted one
+// added or a damaged list: refused, naming the file, with the data as it was.
+TEST_F(BackupRestore, AMixedBackupSetIsRefusedNamingTheFile) {
+    const QString first = bak() + "/first", second = bak() + "/second";
+    QDir().mkpath(first);
+    QDir().mkpath(second);
+    ASSERT_TRUE(saveSettingsFile(Runtime::instance().path("sysinit.ovl")).ok);
+    ASSERT_EQ(runWindow(false, data(), first), QStringLiteral("資料庫備份完成，請重新進入系統"));
+    db().exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES ('C3', 'after the first')");
+    db().exec("INSERT INTO rc.costi (itemno) VALUES ('I2')");
+    setmark("1", 31, 1, "2");
+    ASSERT_TRUE(saveSettingsFile(Runtime::instance().path("sysinit.ovl")).ok);
+    ASSERT_EQ(runWindow(false, data(), second), QStringLiteral("資料庫備份完成，請重新進入系統"));
+    ASSERT_TRUE(QFile::exists(QDir(second).filePath(kBackupManifest)));
+    db().exec("DELETE FROM st.ctm");
+    const QString mixed = bak() + "/mixed";
+    auto copySet = [&] {
+        QDir(mixed).removeRecursively();
+        QDir().mkpath(mixed);
+        for (const QString& f : QDir(second).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(QDir(second).filePath(f), QDir(mixed).filePath(f)));
+    };
+    auto replace = [&](const QString& name) {
+        QFile::remove(QDir(mixed).filePath(name));
+        ASSERT_TRUE(QFile::copy(QDir(first).filePath(name), QDir(mixed).filePath(name)));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> tamper;
+        QString named;
+    } cases[] = {
+        {"st.db of the other backup", [&] { replace("st.db"); }, "st.db"},
+        {"rc.db of the other backup", [&] { replace("rc.db"); }, "rc.db"},
+        {"the settings file of the other backup", [&] { replace("sysinit.ovl"); }, "sysinit.ovl"},
+        {"the settings file missing", [&] { QFile::remove(QDir(mixed).filePath("sysinit.ovl")); }, "sysinit.ovl"},
+        {"a file the list does not name", [&] {
+             QFile::rename(QDir(mixed).filePath("sysinit.ovl"), QDir(mixed).filePath("keep.ovl"));
+             QFile f(QDir(mixed).filePath(kBackupManifest));
+             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+             QByteArrayList lines = f.readAll().split('\n');
+             f.close();
+             lines.removeIf([](const QByteArray& l) { return l.endsWith(" sysinit.ovl"); });
+             ASSERT_TRUE(saveFile(f.fileName(), lines.join('\n')).ok);
+             QFile::rename(QDir(mixed).filePath("keep.ovl"), QDir(mixed).filePath("sysinit.ovl"));
+         }, "sysinit.ovl"},
+        {"a damaged list", [&] { ASSERT_TRUE(saveFile(QDir(mixed).filePath(kBackupManifest), "zvbackup 1\nnonsense\n").ok); },
+         kBackupManifest},
+    };
+    for (const auto& c : cases) {
+        copySet();
+        c.tamper();
+        const QString says = runWindow(true, mixed, data());
+        EXPECT_TRUE(says.contains(QStringLiteral("不是同一次備份"))) << c.what << ": " << says.toStdString();
+        EXPECT_TRUE(says.contains(c.named)) << c.what << ": " << says.toStdString();
+        EXPECT_EQ(rows(), 2) << c.what;   // nothing replaced
+        EXPECT_TRUE(keptFolders().isEmpty()) << c.what;
+    }
+    copySet();
+    EXPECT_EQ(runWindow(true, mixed, data()), QStringLiteral("資料庫還原成功，請重新進入系統"));
+    EXPECT_EQ(rows(), 5);
+}
+
 // The replaced files are kept by a second name; where none can be made, by a copy,
 // and a copy that cannot be made stops the restore before anything is replaced.
 TEST_F(BackupRestore, TheReplacedDataIsKeptByLinkOrByCopy) {
