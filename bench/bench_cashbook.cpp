@@ -98,9 +98,6 @@ void printOver(benchmark::State& state, const QString& name, const QString& begi
 void IncomeStatement(benchmark::State& state) { printOver(state, "pcashio", "dBdate", "dEdate", state.range(0) == 1); }
 void PeriodLedger(benchmark::State& state) { printOver(state, "pcashlist", "xBeginno", "xEndno", state.range(0) == 1); }
 
-// The income statement's page drawn straight into QPdfWriter: the accounts of the
-// period with their sums, grouped by the database over the period's lines, and the
-// running net result.
 // The cash book's portrait page of ten-point rows, its page number on the criteria line.
 bench::AnchorLayout cashPage(const QString& title, const QString& summary) {
     bench::AnchorLayout l;
@@ -116,6 +113,9 @@ bench::AnchorLayout cashPage(const QString& title, const QString& summary) {
     return l;
 }
 
+// The income statement's page drawn straight into QPdfWriter: the accounts of the
+// period with their sums, grouped by the database over the period's lines (found by
+// their date, not walked in account order), and the running net result.
 bench::AnchorLayout statementLayout(bool month) {
     using C = bench::AnchorColumn;
     bench::AnchorLayout l = cashPage(QStringLiteral("收支損益表"), QStringLiteral("本期損益"));
@@ -128,7 +128,7 @@ bench::AnchorLayout statementLayout(bool month) {
     l.columns = {{0, 0, 24}, {1, 25, 55}, {2, 82, 34, C::Number, 2, 2, true}, {3, 118, 34, C::Number, 2, 2, true},
                  {2, 154, 36, C::Running, 2, 2, true, false, Qt::AlignRight, 3}};
     l.sql = "SELECT i.itemno, COALESCE((SELECT k.itemname FROM rc.costi k WHERE k.itemno = i.itemno ORDER BY k._recno LIMIT 1), ''), "
-            "SUM(i.tpricea), SUM(i.tpriceb) FROM rc.cashi i WHERE i.datadate >= ?1 AND i.datadate <= ?2 GROUP BY i.itemno "
+            "SUM(i.tpricea), SUM(i.tpriceb) FROM rc.cashi i WHERE i.datadate >= ?1 AND i.datadate <= ?2 GROUP BY +i.itemno "
             "ORDER BY i.itemno";
     return l;
 }
@@ -173,9 +173,15 @@ void anchorOver(benchmark::State& state, bool ledger) {
 void IncomeStatementAnchor(benchmark::State& state) { anchorOver(state, false); }
 void PeriodLedgerAnchor(benchmark::State& state) { anchorOver(state, true); }
 
-// The ledger's rows alone, without the layout: what the print adds is the report engine's.
+// The ledger's rows alone, read through once without the layout: what the print adds
+// is the report engine's.
 void PeriodLedgerRowsOverAYear(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(cashbook::periodLedger("_l", QDate(2024, 1, 1), kToday, false)->count());
+    for (auto _ : state) {
+        const std::unique_ptr<db::Cursor> rows = cashbook::periodLedger("_l", QDate(2024, 1, 1), kToday, false);
+        int n = 0;
+        for (rows->goTop(); !rows->eof(); rows->skip()) ++n;
+        benchmark::DoNotOptimize(n);
+    }
 }
 
 // A ledger's opening balance late in a month of the last year: the monthly sums
