@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -113,10 +114,10 @@ bench::AnchorLayout cashPage(const QString& title, const QString& summary) {
     return l;
 }
 
-// The income statement's page drawn straight into QPdfWriter: the accounts of the
-// period with their sums, grouped by the database over the period's lines (found by
-// their date, not walked in account order), and the running net result.
-bench::AnchorLayout statementLayout(bool month) {
+// The income statement's page drawn straight into QPdfWriter: the period's lines
+// found by their date and summed by account as they are read, as the program sums
+// them, then the accounts in code order with their names and the running net result.
+bench::AnchorLayout statementLayout(bool month, sqlite3* db) {
     using C = bench::AnchorColumn;
     bench::AnchorLayout l = cashPage(QStringLiteral("收支損益表"), QStringLiteral("本期損益"));
     l.params = {periodStart(month).toString(Qt::ISODate), kToday.toString(Qt::ISODate)};
@@ -127,9 +128,25 @@ bench::AnchorLayout statementLayout(bool month) {
                 {QStringLiteral("支出"), 118, 21, 34, Qt::AlignRight, true}, {QStringLiteral("累計損益"), 154, 21, 36, Qt::AlignRight, true}};
     l.columns = {{0, 0, 24}, {1, 25, 55}, {2, 82, 34, C::Number, 2, 2, true}, {3, 118, 34, C::Number, 2, 2, true},
                  {2, 154, 36, C::Running, 2, 2, true, false, Qt::AlignRight, 3}};
-    l.sql = "SELECT i.itemno, COALESCE((SELECT k.itemname FROM rc.costi k WHERE k.itemno = i.itemno ORDER BY k._recno LIMIT 1), ''), "
-            "SUM(i.tpricea), SUM(i.tpriceb) FROM rc.cashi i WHERE i.datadate >= ?1 AND i.datadate <= ?2 GROUP BY +i.itemno "
-            "ORDER BY i.itemno";
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT itemno, tpricea, tpriceb FROM rc.cashi WHERE datadate >= ?1 AND datadate <= ?2", -1, &s, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray b = l.params[i].toUtf8();
+        sqlite3_bind_text(s, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    QHash<QString, std::pair<qint64, qint64>> sums;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        auto& a = sums[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))];
+        a.first += sqlite3_column_int64(s, 1);
+        a.second += sqlite3_column_int64(s, 2);
+    }
+    sqlite3_finalize(s);
+    QStringList values;
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+        values << QString("('%1', %2, %3)").arg(it.key()).arg(it.value().first).arg(it.value().second);   // the benchmark's own codes
+    l.sql = QString("WITH g(code, a, b) AS (VALUES %1) SELECT g.code, COALESCE((SELECT k.itemname FROM rc.costi k WHERE k.itemno = "
+                    "g.code ORDER BY k._recno LIMIT 1), ''), g.a, g.b FROM g ORDER BY g.code")
+                .arg(values.join(", "));
     return l;
 }
 
@@ -163,11 +180,12 @@ bench::AnchorLayout ledgerLayout(bool month, sqlite3* db) {
     return l;
 }
 
-// The ledger's layout reads its balance carried forward each time, as the program does.
+// The layouts read their sums and the ledger its balance carried forward each time,
+// as the program does.
 void anchorOver(benchmark::State& state, bool ledger) {
     const bool month = state.range(0) == 1;
     sqlite3* db = Runtime::instance().database()->handle();
-    bench::anchorCase(state, db, [&] { return ledger ? ledgerLayout(month, db) : statementLayout(month); },
+    bench::anchorCase(state, db, [&] { return ledger ? ledgerLayout(month, db) : statementLayout(month, db); },
                       folder->filePath("anchor.pdf"));
 }
 void IncomeStatementAnchor(benchmark::State& state) { anchorOver(state, false); }
