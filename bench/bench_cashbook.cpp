@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -98,9 +99,6 @@ void printOver(benchmark::State& state, const QString& name, const QString& begi
 void IncomeStatement(benchmark::State& state) { printOver(state, "pcashio", "dBdate", "dEdate", state.range(0) == 1); }
 void PeriodLedger(benchmark::State& state) { printOver(state, "pcashlist", "xBeginno", "xEndno", state.range(0) == 1); }
 
-// The income statement's page drawn straight into QPdfWriter: the accounts of the
-// period with their sums, grouped by the database over the period's lines, and the
-// running net result.
 // The cash book's portrait page of ten-point rows, its page number on the criteria line.
 bench::AnchorLayout cashPage(const QString& title, const QString& summary) {
     bench::AnchorLayout l;
@@ -116,7 +114,10 @@ bench::AnchorLayout cashPage(const QString& title, const QString& summary) {
     return l;
 }
 
-bench::AnchorLayout statementLayout(bool month) {
+// The income statement's page drawn straight into QPdfWriter: the period's lines
+// found by their date and summed by account as they are read, as the program sums
+// them, then the accounts in code order with their names and the running net result.
+bench::AnchorLayout statementLayout(bool month, sqlite3* db) {
     using C = bench::AnchorColumn;
     bench::AnchorLayout l = cashPage(QStringLiteral("收支損益表"), QStringLiteral("本期損益"));
     l.params = {periodStart(month).toString(Qt::ISODate), kToday.toString(Qt::ISODate)};
@@ -127,9 +128,25 @@ bench::AnchorLayout statementLayout(bool month) {
                 {QStringLiteral("支出"), 118, 21, 34, Qt::AlignRight, true}, {QStringLiteral("累計損益"), 154, 21, 36, Qt::AlignRight, true}};
     l.columns = {{0, 0, 24}, {1, 25, 55}, {2, 82, 34, C::Number, 2, 2, true}, {3, 118, 34, C::Number, 2, 2, true},
                  {2, 154, 36, C::Running, 2, 2, true, false, Qt::AlignRight, 3}};
-    l.sql = "SELECT i.itemno, COALESCE((SELECT k.itemname FROM rc.costi k WHERE k.itemno = i.itemno ORDER BY k._recno LIMIT 1), ''), "
-            "SUM(i.tpricea), SUM(i.tpriceb) FROM rc.cashi i WHERE i.datadate >= ?1 AND i.datadate <= ?2 GROUP BY i.itemno "
-            "ORDER BY i.itemno";
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT itemno, tpricea, tpriceb FROM rc.cashi WHERE datadate >= ?1 AND datadate <= ?2", -1, &s, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray b = l.params[i].toUtf8();
+        sqlite3_bind_text(s, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    QHash<QString, std::pair<qint64, qint64>> sums;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        auto& a = sums[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))];
+        a.first += sqlite3_column_int64(s, 1);
+        a.second += sqlite3_column_int64(s, 2);
+    }
+    sqlite3_finalize(s);
+    QStringList values;
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+        values << QString("('%1', %2, %3)").arg(it.key()).arg(it.value().first).arg(it.value().second);   // the benchmark's own codes
+    l.sql = QString("WITH g(code, a, b) AS (VALUES %1) SELECT g.code, COALESCE((SELECT k.itemname FROM rc.costi k WHERE k.itemno = "
+                    "g.code ORDER BY k._recno LIMIT 1), ''), g.a, g.b FROM g ORDER BY g.code")
+                .arg(values.join(", "));
     return l;
 }
 
@@ -163,19 +180,26 @@ bench::AnchorLayout ledgerLayout(bool month, sqlite3* db) {
     return l;
 }
 
-// The ledger's layout reads its balance carried forward each time, as the program does.
+// The layouts read their sums and the ledger its balance carried forward each time,
+// as the program does.
 void anchorOver(benchmark::State& state, bool ledger) {
     const bool month = state.range(0) == 1;
     sqlite3* db = Runtime::instance().database()->handle();
-    bench::anchorCase(state, db, [&] { return ledger ? ledgerLayout(month, db) : statementLayout(month); },
+    bench::anchorCase(state, db, [&] { return ledger ? ledgerLayout(month, db) : statementLayout(month, db); },
                       folder->filePath("anchor.pdf"));
 }
 void IncomeStatementAnchor(benchmark::State& state) { anchorOver(state, false); }
 void PeriodLedgerAnchor(benchmark::State& state) { anchorOver(state, true); }
 
-// The ledger's rows alone, without the layout: what the print adds is the report engine's.
+// The ledger's rows alone, read through once without the layout: what the print adds
+// is the report engine's.
 void PeriodLedgerRowsOverAYear(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(cashbook::periodLedger("_l", QDate(2024, 1, 1), kToday, false)->count());
+    for (auto _ : state) {
+        const std::unique_ptr<db::Cursor> rows = cashbook::periodLedger("_l", QDate(2024, 1, 1), kToday, false);
+        int n = 0;
+        for (rows->goTop(); !rows->eof(); rows->skip()) ++n;
+        benchmark::DoNotOptimize(n);
+    }
 }
 
 // A ledger's opening balance late in a month of the last year: the monthly sums

@@ -68,7 +68,7 @@ struct RowStream {
     std::function<void(QVector<QVariant>& row)> each;
     std::function<void()> restart;
 };
-constexpr int kReportBatch = 2000;
+constexpr int kReportBatch = 500;
 // A work cursor of `fields` over the rows of a statement, read a batch at a time as
 // the report goes through them (db::Cursor::streamRows), so its memory does not
 // grow with the rows; its count is the statement's rows and the leading ones.

@@ -8,6 +8,7 @@
 #include "services/env.h"
 #include "services/formats.h"
 #include "services/numerals.h"
+#include "services/progress.h"
 #include "services/runtime.h"
 #include "services/settings.h"
 #include "services/text.h"
@@ -49,14 +50,33 @@ fw::ReportQuery selection(const LineSelection& s) {
 QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
 
 // The accounts of the selection with their sums, each with the fields of its
-// first line: one read, grouped by the database.
+// first line (as stored), in code order. The period's lines are read one at a time
+// and summed here, so that under the progress window the windows paint between
+// them; the first lines are read after.
 std::unique_ptr<db::Cursor> perAccount(const QString& alias, const LineSelection& s, const QVector<db::FieldDef>& fields) {
     const fw::ReportQuery q = selection(s);
+    struct Sums {
+        qint64 first = 0;
+        qint64 in = 0, outgo = 0;   // in the stored units of the amounts
+    };
+    QHash<QString, Sums> accounts;
+    db::Statement lines = database().prepare(QString("SELECT i._recno, i.itemno, i.tpricea, i.tpriceb FROM rc.cashi i%1").arg(q.where()));
+    lines.bindAll(q.values());
+    while (stepLongWork() && lines.step()) {
+        Sums& a = accounts[lines.columnText(1)];
+        const qint64 recno = lines.columnInt(0);
+        if (a.first == 0 || recno < a.first) a.first = recno;
+        a.in += lines.columnInt(2);
+        a.outgo += lines.columnInt(3);
+    }
     auto out = std::make_unique<db::Cursor>(alias, fields);
-    const QVector<db::FieldDef>& line = cashi().fields;
+    if (accounts.isEmpty()) return out;
+    // The sums go into the statement as the program's own integers.
+    QStringList sums;
+    for (const Sums& a : accounts) sums << QString("(%1, %2, %3)").arg(a.first).arg(a.in).arg(a.outgo);
     QStringList columns;
     QVector<db::FieldDef> read;
-    for (const db::FieldDef& f : line) {
+    for (const db::FieldDef& f : cashi().fields) {
         if (f.name == "tpricea") columns << "g.a";
         else if (f.name == "tpriceb") columns << "g.b";
         else columns << "i." + f.name;
@@ -65,11 +85,10 @@ std::unique_ptr<db::Cursor> perAccount(const QString& alias, const LineSelection
     columns << kItemName;
     read << itemNameField();
     fw::appendQueried(*out,
-                      QString("SELECT %1 FROM (SELECT i.itemno AS code, MIN(i._recno) AS first, SUM(i.tpricea) AS a, "
-                              "SUM(i.tpriceb) AS b FROM rc.cashi i%2 GROUP BY +i.itemno) g "
-                              "JOIN rc.cashi i ON i._recno = g.first ORDER BY g.code")
-                          .arg(columns.join(", "), q.where()),
-                      q.values(), read);
+                      QString("WITH g(first, a, b) AS (VALUES %1) SELECT %2 FROM g JOIN rc.cashi i ON i._recno = g.first "
+                              "ORDER BY i.itemno")
+                          .arg(sums.join(", "), columns.join(", ")),
+                      {}, read);
     out->goTop();
     return out;
 }
