@@ -12,9 +12,13 @@
 #include <QVariant>
 
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 
 namespace zv::exchange {
+
+class ServerThread;
 
 struct UploadOptions {
     bool replace = true;          // 4/82 '0': replace a document already on the server, else leave it
@@ -44,7 +48,12 @@ public:
     // Shows the progress text, and how many of the kind's documents are done of how
     // many (-1 when not known yet); false when the clerk canceled the run.
     using Progress = std::function<bool(const QString& text, qint64 done, qint64 total)>;
+    // The server work runs on a thread of its own, over a connection of that thread to
+    // the server of `server`; the local databases are read here.
     Uploader(QSqlDatabase server, UploadOptions options, Progress progress = {});
+    ~Uploader();
+    Uploader(const Uploader&) = delete;
+    Uploader& operator=(const Uploader&) = delete;
 
     // One kind over its range (ignored for a whole-table kind). Shows the failure
     // message itself; none when the server could not be reached: `channelLost` then
@@ -60,26 +69,50 @@ public:
 private:
     // What one document or name came to.
     enum class Sent { Done, Skipped, Collision, Failed };
-    Sent sendDocument(const UploadKind& kind, const QVariantList& header, QString& flags);
+    // A header row with the rows of each line table (none for the header's own index).
+    struct Document {
+        QVariantList header;
+        QVector<QVector<QVariantList>> lines;
+    };
+    // The server side, on the server thread.
+    Sent sendDocument(const UploadKind& kind, const QVariantList& header, const QVector<QVector<QVariantList>>& lines,
+                      QString& flags);
     Sent sendName(const UploadKind& kind, const QVector<ServerColumn>& cols, const QVariantList& row, QString& flags);
     Sent lost();
     // A batch of documents in one server transaction, with one check, one delete per
     // table and inserts of many rows; none when anything in it failed (nothing of it
     // stays on the server) and the documents must go one by one.
-    std::optional<QVector<Sent>> sendBatch(const UploadKind& kind, const QVector<QVariantList>& headers);
+    std::optional<QVector<Sent>> sendBatch(const UploadKind& kind, const QVector<Document>& docs);
     QVector<QVector<ServerColumn>> kindColumns(const UploadKind& kind) const;
-    QVector<QVector<QVariantList>> lineRows(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
-                                            const QVariant& key) const;
+    // The local side, on the run's thread: the record numbers of the kind's documents
+    // in sending order, and `count` of those documents from `from` with their lines.
+    QVector<qint64> documentRecnos(const UploadKind& kind, const KindRange& range) const;
+    QVector<Document> readDocuments(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
+                                    const QVector<qint64>& recnos, qsizetype from, qsizetype count) const;
+    // The progress, kept to show again while the server works; false (and canceled)
+    // when the clerk canceled.
+    bool tell(const QString& text, qint64 done, qint64 total);
+    // A job for the server thread, and its answer waited for with the windows painting.
+    template <class Job>
+    auto onServer(Job job);
+    template <class R>
+    R await(std::future<R>& answer);
     // A statement of the run, prepared on its first use and kept for the documents
     // after it; nullptr when the server refused it.
     QSqlQuery* statement(const QString& sql);
 
-    QSqlDatabase server_;
+    QSqlDatabase origin_;  // the window's connection, to this thread
+    QSqlDatabase server_;  // the server thread's connection, used there only
     UploadOptions options_;
     Progress progress_;
     bool channelLost_ = false;
     bool canceled_ = false;
-    QHash<QString, QSqlQuery> prepared_;
+    QHash<QString, QSqlQuery> prepared_;  // the server thread's statements
+    struct Told {
+        QString text;
+        qint64 done = -1, total = -1;
+    } told_;
+    std::unique_ptr<ServerThread> thread_;
 };
 
 // The whole run over the ticked kinds (kind number and its range), in kind order,

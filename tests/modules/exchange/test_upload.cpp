@@ -460,17 +460,26 @@ TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
         }
         tx.commit();
     }
+    // The upload works over a copy of the window's connection on a thread of its own:
+    // the copy is found by the application name the two share.
+    QString error;
+    closeConnection(handle);
+    handle = test::openTestServer(&error, schemaName, odbcAttribute("pqopt", "application_name=" + schemaName));
+    ASSERT_GT(handle, 0) << error.toStdString();
     QSqlQuery pid(server());
     ASSERT_TRUE(pid.exec("SELECT pg_backend_pid()") && pid.next());
-    const int backend = pid.value(0).toInt();
-    QString error;
+    const int window = pid.value(0).toInt();
     const int other = test::openTestServer(&error, schemaName);
     ASSERT_GT(other, 0) << error.toStdString();
     bool killed = false;
     runUpload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString&, qint64 done, qint64) {
         if (done >= 500 && !killed) {
             QSqlQuery kill(*connectionOf(other));
-            killed = kill.exec(QString("SELECT pg_terminate_backend(%1)").arg(backend));
+            killed = kill.exec(QString("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = '%1' "
+                                       "AND pid <> %2")
+                                   .arg(schemaName)
+                                   .arg(window)) &&
+                     kill.next() && kill.value(0).toInt() == 1;
         }
         return true;
     });
@@ -483,9 +492,6 @@ TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
     EXPECT_EQ(q.value(0).toInt(), 500);
     EXPECT_EQ(q.value(1).toInt(), 500);
     closeConnection(other);
-    // The lost connection cannot drop the schema afterwards: a fresh one does.
-    closeConnection(handle);
-    handle = test::openTestServer(&error, schemaName);
 }
 
 }  // namespace
