@@ -5,6 +5,7 @@
 // The run's own thread waits for each answer with the windows painting, and reads or
 // writes the local databases meanwhile.
 #include <QSqlDatabase>
+#include <QString>
 
 #include <chrono>
 #include <condition_variable>
@@ -49,13 +50,38 @@ private:
     std::thread thread_;
 };
 
-// The answer of `f`, `tick` called about every 20 ms until it is there (the progress
-// window shows and paints in it); without a tick, it just waits.
-template <class R>
-R awaitAnswer(std::future<R>& f, const std::function<void()>& tick) {
-    if (tick)
-        while (f.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) tick();
-    return f.get();
-}
+// The progress of a run: shown before each step, and shown again about every 20 ms
+// while the run waits for the server, so that the progress window paints and its
+// 取消 is seen. A cancel while the server works takes effect once it answered.
+class RunProgress {
+public:
+    // Shows the text and how many are done of how many; false when the clerk canceled.
+    using Callback = std::function<bool(const QString& text, qint64 done, qint64 total)>;
+    explicit RunProgress(Callback callback) : callback_(std::move(callback)) {}
+
+    // False (and canceled from then on) when the clerk canceled.
+    bool tell(const QString& text, qint64 done = -1, qint64 total = -1) {
+        text_ = text;
+        done_ = done;
+        total_ = total;
+        if (!callback_ || callback_(text, done, total)) return true;
+        canceled_ = true;
+        return false;
+    }
+    bool canceled() const { return canceled_; }
+
+    template <class R>
+    R await(std::future<R>& answer) {
+        if (callback_)
+            while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) tell(text_, done_, total_);
+        return answer.get();
+    }
+
+private:
+    Callback callback_;
+    QString text_;
+    qint64 done_ = -1, total_ = -1;
+    bool canceled_ = false;
+};
 
 }  // namespace zv::exchange

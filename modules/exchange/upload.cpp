@@ -386,13 +386,6 @@ QVector<Uploader::Document> Uploader::readDocuments(const UploadKind& kind, cons
     return docs;
 }
 
-bool Uploader::tell(const QString& text, qint64 done, qint64 total) {
-    told_ = {text, done, total};
-    if (!progress_ || progress_(text, done, total)) return true;
-    canceled_ = true;
-    return false;
-}
-
 template <class Job>
 auto Uploader::onServer(Job job) {
     if (!thread_)
@@ -405,14 +398,6 @@ auto Uploader::onServer(Job job) {
         return job();
     });
     return answer;
-}
-
-template <class R>
-R Uploader::await(std::future<R>& answer) {
-    // The clerk's 取消 while the server works takes effect once it answered: what it
-    // was sending goes whole.
-    return awaitAnswer<R>(answer, progress_ ? std::function<void()>([this] { tell(told_.text, told_.done, told_.total); })
-                                            : std::function<void()>());
 }
 
 KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
@@ -442,16 +427,16 @@ KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
             docs = readDocuments(kind, cols, recnos, from, kBatch);
             continue;
         }
-        if (!tell(text(docs.front()), from, total)) return out;
+        if (!progress_.tell(text(docs.front()), from, total)) return out;
         QVector<Document> next;
         bool nextRead = false;
         if (!kind.nameList && docs.size() > 1) {
             auto answer = onServer([this, &kind, docs] { return sendBatch(kind, docs); });
             next = readDocuments(kind, cols, recnos, from + read, kBatch);
             nextRead = true;
-            if (const auto sent = await(answer)) {
+            if (const auto sent = progress_.await(answer)) {
                 for (qsizetype j = 0; j < docs.size(); ++j) count((*sent)[j], docs[j].header);
-                if (canceled_) return out;
+                if (progress_.canceled()) return out;
                 from += read;
                 docs = std::move(next);
                 continue;
@@ -459,11 +444,11 @@ KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
         }
         for (qsizetype j = 0; j < docs.size(); ++j) {
             const Document& d = docs[j];
-            if (j > 0 && !tell(text(d), from + j, total)) return out;
+            if (j > 0 && !progress_.tell(text(d), from + j, total)) return out;
             auto answer = onServer([this, &kind, &cols, &d, &out] {
                 return kind.nameList ? sendName(kind, cols[0], d.header, out.flags) : sendDocument(kind, d.header, d.lines, out.flags);
             });
-            const Sent sent = await(answer);
+            const Sent sent = progress_.await(answer);
             if (sent == Sent::Failed) {
                 if (channelLost_) {
                     msgbox(kind.channelMessage());
@@ -473,7 +458,7 @@ KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
                 break;
             }
             count(sent, d.header);
-            if (canceled_) return out;
+            if (progress_.canceled()) return out;
         }
         if (out.failed) break;
         from += read;

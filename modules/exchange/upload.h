@@ -3,6 +3,7 @@
 // central server's tables. Every document (its existence check, deletes and inserts)
 // goes in one server transaction, so a failure leaves the server's copy as it was.
 #include "exchangekinds.h"
+#include "serverthread.h"
 
 #include <QDate>
 #include <QHash>
@@ -17,8 +18,6 @@
 #include <optional>
 
 namespace zv::exchange {
-
-class ServerThread;
 
 struct UploadOptions {
     bool replace = true;          // 4/82 '0': replace a document already on the server, else leave it
@@ -47,7 +46,7 @@ class Uploader {
 public:
     // Shows the progress text, and how many of the kind's documents are done of how
     // many (-1 when not known yet); false when the clerk canceled the run.
-    using Progress = std::function<bool(const QString& text, qint64 done, qint64 total)>;
+    using Progress = RunProgress::Callback;
     // The server work runs on a thread of its own, over a connection of that thread to
     // the server of `server`; the local databases are read here.
     Uploader(QSqlDatabase server, UploadOptions options, Progress progress = {});
@@ -61,7 +60,7 @@ public:
     KindOutcome runKind(const UploadKind& kind, const KindRange& range);
     bool channelLost() const { return channelLost_; }
     // The clerk canceled between two documents: the documents sent stay whole.
-    bool canceled() const { return canceled_; }
+    bool canceled() const { return progress_.canceled(); }
 
     // The value a column binds for a local value.
     QVariant boundValue(const ServerColumn& c, const QVariant& local) const;
@@ -89,14 +88,9 @@ private:
     QVector<qint64> documentRecnos(const UploadKind& kind, const KindRange& range) const;
     QVector<Document> readDocuments(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
                                     const QVector<qint64>& recnos, qsizetype from, qsizetype count) const;
-    // The progress, kept to show again while the server works; false (and canceled)
-    // when the clerk canceled.
-    bool tell(const QString& text, qint64 done, qint64 total);
-    // A job for the server thread, and its answer waited for with the windows painting.
+    // A job for the server thread; its answer is waited for with the windows painting.
     template <class Job>
     auto onServer(Job job);
-    template <class R>
-    R await(std::future<R>& answer);
     // A statement of the run, prepared on its first use and kept for the documents
     // after it; nullptr when the server refused it.
     QSqlQuery* statement(const QString& sql);
@@ -104,14 +98,9 @@ private:
     QSqlDatabase origin_;  // the window's connection, to this thread
     QSqlDatabase server_;  // the server thread's connection, used there only
     UploadOptions options_;
-    Progress progress_;
+    RunProgress progress_;
     bool channelLost_ = false;
-    bool canceled_ = false;
     QHash<QString, QSqlQuery> prepared_;  // the server thread's statements
-    struct Told {
-        QString text;
-        qint64 done = -1, total = -1;
-    } told_;
     std::unique_ptr<ServerThread> thread_;
 };
 
