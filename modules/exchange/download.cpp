@@ -290,6 +290,8 @@ public:
 
     // One kind; false when the run ends here (the server could not be reached, or the clerk canceled).
     bool runKind(const DownloadKind& k, const KindRange& range);
+    // Parts from the server, the progress shown while it takes its time.
+    void finish() { finishShowing(thread_.get(), progress_); }
 
 private:
     // A page read on the server thread while this one writes the page before.
@@ -333,6 +335,16 @@ bool Downloader::runKind(const DownloadKind& k, const KindRange& range) {
     const PagedQueries queries(k, range, options_);
     const QVector<QVector<ServerColumn>>& cols = queries.columns();
     auto pending = readPage(queries, {}, false, true);
+    // A page still being read when the kind ends early is waited for (it reads the
+    // queries), the windows painting.
+    const struct Drain {
+        std::future<Page>& page;
+        RunProgress& progress;
+        ~Drain() {
+            if (page.valid())
+                while (page.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) progress.tick();
+        }
+    } drain{pending, progress_};
     Page page = progress_.await(pending);
     if (page.failedQuery >= 0) {
         msgbox(channelText(k, page.failedQuery));
@@ -467,8 +479,9 @@ void runDownload(QSqlDatabase server, const QVector<QPair<int, KindRange>>& tick
     for (const DownloadKind& k : downloadKinds()) {
         const auto it = std::find_if(ticked.begin(), ticked.end(), [&](const auto& t) { return t.first == k.no; });
         if (it == ticked.end()) continue;
-        if (!run.runKind(k, it->second)) return;
+        if (!run.runKind(k, it->second)) return run.finish();
     }
+    run.finish();
     msgbox("S 下載處理結束!");
 }
 

@@ -8,12 +8,19 @@ ServerThread::ServerThread(const QSqlDatabase& server, std::function<void()> clo
     : closing_(std::move(closing)), thread_([this, server] { loop(server); }) {}
 
 ServerThread::~ServerThread() {
+    finish();
+    thread_.join();
+}
+
+std::future<void> ServerThread::finish() {
+    std::future<void> closed;
     {
         std::lock_guard lock(mutex_);
+        if (!stopping_) closed = closed_.get_future();
         stopping_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    return closed;
 }
 
 void ServerThread::enqueue(std::function<void(QSqlDatabase&)> job) {
@@ -25,20 +32,23 @@ void ServerThread::enqueue(std::function<void(QSqlDatabase&)> job) {
 }
 
 void ServerThread::loop(QSqlDatabase origin) {
-    ThreadConnection connection(origin);
-    origin = QSqlDatabase();
-    for (;;) {
-        std::function<void(QSqlDatabase&)> job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty()) break;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+    {
+        ThreadConnection connection(origin);
+        origin = QSqlDatabase();
+        for (;;) {
+            std::function<void(QSqlDatabase&)> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                if (jobs_.empty()) break;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job(connection.db());
         }
-        job(connection.db());
+        if (closing_) closing_();
     }
-    if (closing_) closing_();
+    closed_.set_value();
 }
 
 }  // namespace zv::exchange

@@ -38,6 +38,11 @@ public:
         return answer;
     }
 
+    // Ends the thread's work: the jobs handed to it run, then `closing` and the close of
+    // its connection, which the answer waits for (a server may take its time to part);
+    // no answer (not valid) once asked before.
+    std::future<void> finish();
+
 private:
     void enqueue(std::function<void(QSqlDatabase&)> job);
     void loop(QSqlDatabase origin);
@@ -46,6 +51,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void(QSqlDatabase&)>> jobs_;
     bool stopping_ = false;
+    std::promise<void> closed_;
     std::function<void()> closing_;
     std::thread thread_;
 };
@@ -69,11 +75,14 @@ public:
         return false;
     }
     bool canceled() const { return canceled_; }
+    // The last progress shown again (between slices of work that has no new figure).
+    bool tick() { return tell(text_, done_, total_); }
 
+    // The answer of `answer`, the progress shown again while it is not there.
     template <class R>
     R await(std::future<R>& answer) {
         if (callback_)
-            while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) tell(text_, done_, total_);
+            while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) tick();
         return answer.get();
     }
 
@@ -83,5 +92,13 @@ private:
     qint64 done_ = -1, total_ = -1;
     bool canceled_ = false;
 };
+
+// Ends the work of `thread` (when there is one), the progress shown while the
+// server parts.
+inline void finishShowing(ServerThread* thread, RunProgress& progress) {
+    if (!thread) return;
+    auto closed = thread->finish();
+    if (closed.valid()) progress.await(closed);
+}
 
 }  // namespace zv::exchange

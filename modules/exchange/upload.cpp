@@ -77,6 +77,8 @@ Uploader::Uploader(QSqlDatabase server, UploadOptions options, Progress progress
 // The server thread goes first: its statements and connection close on it.
 Uploader::~Uploader() { thread_.reset(); }
 
+void Uploader::finish() { finishShowing(thread_.get(), progress_); }
+
 QVariant Uploader::boundValue(const ServerColumn& c, const QVariant& v) const {
     switch (c.form) {
     case Form::Text: return textValue(v.toString().trimmed());
@@ -326,12 +328,15 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
     return sent;
 }
 
-QVector<qint64> Uploader::documentRecnos(const UploadKind& kind, const KindRange& range) const {
+QVector<qint64> Uploader::documentRecnos(const UploadKind& kind, const KindRange& range) {
     db::Database& db = *Runtime::instance().database();
     const TableSpec& spec = kind.header();
     const db::TableDef& t = localTable(spec);
     QString where;
-    if (!kind.rangeField.isEmpty()) where = " WHERE " + kind.rangeField + " BETWEEN ?1 AND ?2";
+    // The range is checked on each row ("+" keeps its index out), so that the rows come
+    // in the order of the key's index with no sort to wait for, and the windows paint
+    // between steps.
+    if (!kind.rangeField.isEmpty()) where = " WHERE +" + kind.rangeField + " BETWEEN ?1 AND ?2";
     db::Statement st = db.prepare("SELECT " + QString(db::kRecnoColumn) + " FROM " + t.qualifiedName() + where +
                                   " ORDER BY " + kind.orderField + ", " + db::kRecnoColumn);
     if (!kind.rangeField.isEmpty()) {
@@ -341,12 +346,27 @@ QVector<qint64> Uploader::documentRecnos(const UploadKind& kind, const KindRange
         st.bind(2, range.end, rf);
     }
     QVector<qint64> recnos;
-    while (st.step()) recnos << st.columnInt(0);
+    while (st.step()) {
+        recnos << st.columnInt(0);
+        if (recnos.size() % 1000 == 0 && !progress_.tell(kind.progressText({}), 0, 0)) return {};
+    }
     return recnos;
 }
 
 QVector<Uploader::Document> Uploader::readDocuments(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
-                                                    const QVector<qint64>& recnos, qsizetype from, qsizetype count) const {
+                                                    const QVector<qint64>& recnos, qsizetype from, qsizetype count) {
+    // In slices, the progress shown between them, so that the windows paint.
+    constexpr qsizetype kSlice = 100;
+    QVector<Document> docs;
+    for (qsizetype at = from; at < std::min(from + count, recnos.size()); at += kSlice) {
+        if (at > from) progress_.tick();
+        docs += readSlice(kind, cols, recnos, at, std::min(kSlice, from + count - at));
+    }
+    return docs;
+}
+
+QVector<Uploader::Document> Uploader::readSlice(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
+                                                const QVector<qint64>& recnos, qsizetype from, qsizetype count) const {
     const qsizetype n = std::min(count, recnos.size() - from);
     if (n <= 0) return {};
     auto marks = [](qsizetype k) {
@@ -407,6 +427,7 @@ KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
     // Only the record numbers of the kind are held; the documents are read a batch at
     // a time, the next one while the server takes the one before.
     const QVector<qint64> recnos = documentRecnos(kind, range);
+    if (progress_.canceled()) return out;
     const qsizetype total = recnos.size();
     int keyIndex = 0;
     while (cols[0][keyIndex].form != Form::Key) ++keyIndex;
@@ -476,9 +497,10 @@ void runUpload(QSqlDatabase server, const QVector<QPair<int, KindRange>>& ticked
         for (const auto& [no, range] : ticked) {
             if (no != kind.no) continue;
             up.runKind(kind, range);
-            if (up.channelLost() || up.canceled()) return;
+            if (up.channelLost() || up.canceled()) return up.finish();
         }
     }
+    up.finish();
     msgbox("S 上傳處理結束!");
 }
 

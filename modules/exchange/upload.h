@@ -59,6 +59,8 @@ public:
     // tells the run to stop.
     KindOutcome runKind(const UploadKind& kind, const KindRange& range);
     bool channelLost() const { return channelLost_; }
+    // Parts from the server, the progress shown while it takes its time.
+    void finish();
     // The clerk canceled between two documents: the documents sent stay whole.
     bool canceled() const { return progress_.canceled(); }
 
@@ -85,9 +87,11 @@ private:
     QVector<QVector<ServerColumn>> kindColumns(const UploadKind& kind) const;
     // The local side, on the run's thread: the record numbers of the kind's documents
     // in sending order, and `count` of those documents from `from` with their lines.
-    QVector<qint64> documentRecnos(const UploadKind& kind, const KindRange& range) const;
+    QVector<qint64> documentRecnos(const UploadKind& kind, const KindRange& range);
     QVector<Document> readDocuments(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
-                                    const QVector<qint64>& recnos, qsizetype from, qsizetype count) const;
+                                    const QVector<qint64>& recnos, qsizetype from, qsizetype count);
+    QVector<Document> readSlice(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
+                                const QVector<qint64>& recnos, qsizetype from, qsizetype count) const;
     // A job for the server thread; its answer is waited for with the windows painting.
     template <class Job>
     auto onServer(Job job);

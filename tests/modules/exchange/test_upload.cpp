@@ -465,8 +465,10 @@ TEST_F(Upload, ACancelBetweenBatchesLeavesWholeDocuments) {
     reservations(1200, day);
     QVector<qint64> steps;
     runUpload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString& text, qint64 done, qint64 total) {
-        steps << done;
-        EXPECT_EQ(total, 1200) << text.toStdString();
+        if (total > 0) {  // a document's step, not one of the reading of the order
+            EXPECT_EQ(total, 1200) << text.toStdString();
+            steps << done;
+        }
         return done < 1000;
     });
     EXPECT_EQ(messages(), QStringList{});  // canceled: no end of the run
