@@ -10,12 +10,17 @@
 //  - a year's income statement over a cash book of 2,000,000 lines, a year's claims
 //    (the summary and the detail form) over 200,000 claims of two lines, and a
 //    month of repair lines over 3,000,000 lines print to a PDF printer from their
-//    report windows' print buttons, from the click to the end.
-// `--rows=N`, `--megabytes=N`, `--cashlines=N`, `--claims=N` and `--repairlines=N`
-// change the sizes.
+//    report windows' print buttons, from the click to the end;
+//  - the upload and the download of 100,000 rentals with two lines each under their
+//    progress window, as the exchange windows run them, against the test server of
+//    tools/pgserver.sh (its ZV_TEST_ODBC_* exports; without them these two do not run).
+// `--rows=N`, `--megabytes=N`, `--cashlines=N`, `--claims=N`, `--repairlines=N` and
+// `--rentals=N` change the sizes.
 #include "framework/registry/windowregistry.h"
 #include "framework/report/reportwindow.h"
 #include "modules/cashbook/windows.h"
+#include "modules/exchange/download.h"
+#include "modules/exchange/upload.h"
 #include "modules/partners/windows.h"
 #include "modules/receivables/windows.h"
 #include "modules/repairs/listwindows.h"
@@ -26,7 +31,10 @@
 #include "services/printer.h"
 #include "services/report/engine.h"
 #include "services/runtime.h"
+#include "services/progress.h"
 #include "services/settings.h"
+#include "services/sqlconn.h"
+#include "tests/support/exchangeserver.h"
 
 #include "windowbench.h"
 
@@ -39,6 +47,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QToolButton>
 
@@ -60,6 +69,9 @@ int megabytes = 1024;
 int cashLines = 2000000;
 int claims = 200000;
 int repairLines = 3000000;
+int rentals = 100000;
+const QDate kRentalDay(2024, 5, 6);
+QSqlDatabase server;
 
 // The longest gap between two ticks of a 2 ms timer over the life of the object.
 class StallMeter {
@@ -256,6 +268,77 @@ void fillReportTables(db::Database& db) {
                  "printf('G%04d', i % 200), 'D1', 1000, 4000000, 4000000 FROM n").arg(repairLines / 10),
          repairLines);
     t.commit();
+
+// The upload or the download of the rentals under its progress window, stepped as
+// the exchange windows step it.
+double exchangeStall(const QString& title, const std::function<void(const exchange::Uploader::Progress&)>& run) {
+    StallMeter meter;
+    runSliced(title, [&](LongWork& work) {
+        run([&work](const QString& text, qint64 done, qint64 total) {
+            Interaction::current().wait(text, false);
+            return work.step(done, total);
+        });
+    });
+    return meter.longestMs();
+}
+
+void Upload(benchmark::State& state) {
+    double stall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const char* t : {"rc_routp", "rc_roitem"}) QSqlQuery(server).exec(QString("DELETE FROM %1").arg(t));
+        state.ResumeTiming();
+        stall = std::max(stall, exchangeStall("上傳資料處理系統", [](const exchange::Uploader::Progress& p) {
+                             exchange::runUpload(server, {{2, {kRentalDay, kRentalDay}}}, {}, p);
+                         }));
+    }
+    QSqlQuery q(server);
+    if (!q.exec("SELECT count(*) FROM rc_roitem") || !q.next() || q.value(0).toInt() != 2 * rentals)
+        state.SkipWithError("the server does not hold every line");
+    report(state, "upload", stall);
+}
+
+void Download(benchmark::State& state) {
+    double stall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const char* t : {"rc.routp", "rc.roitem"}) program->db().exec(QString("DELETE FROM %1").arg(t));
+        state.ResumeTiming();
+        stall = std::max(stall, exchangeStall("下載資料處理系統", [](const exchange::Uploader::Progress& p) {
+                             exchange::runDownload(server, {{2, {kRentalDay, kRentalDay}}}, {}, p);
+                         }));
+    }
+    if (program->db().scalar("SELECT count(*) FROM rc.roitem").toInt() != 2 * rentals)
+        state.SkipWithError("the local tables do not hold every line");
+    report(state, "download", stall);
+}
+
+// The rentals in the local tables and on the server, in a schema of the test
+// server's made afresh; false without a test server.
+bool exchangeReady(db::Database& db) {
+    const auto at = [](const char* name) { return qEnvironmentVariable(name); };
+    if (at("ZV_TEST_ODBC_DSN").isEmpty()) return false;
+    const QString schema = "bench_stalls";
+    const int handle = openOdbcConnection(odbcAttribute("DSN", at("ZV_TEST_ODBC_DSN")) + odbcAttribute("UID", at("ZV_TEST_ODBC_UID")) +
+                                          odbcAttribute("PWD", at("ZV_TEST_ODBC_PWD")) +
+                                          odbcAttribute("ConnSettings", "SET search_path TO " + schema));
+    if (handle <= 0) return false;
+    server = *connectionOf(handle);
+    QSqlQuery q(server);
+    if (!q.exec("DROP SCHEMA IF EXISTS " + schema + " CASCADE") || !q.exec("CREATE SCHEMA " + schema) ||
+        !test::createExchangeTables(server))
+        return false;
+    const QString numbers = QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(rentals);
+    db.exec(numbers + "INSERT INTO rc.routp (tradeno, tradedate, deptno, ctmno, ctmname, carno, amount) SELECT printf('T%09d', i), "
+                      "'2024-05-06', 'D1', printf('C%d', i % 5000), printf('客戶名稱%d', i), printf('CAR%d', i % 800), 36015000 FROM n");
+    db.exec(numbers + "INSERT INTO rc.roitem (tradeno, pkno, line_no, itemno, tradeqty, saleprice, deptno) SELECT printf('T%09d', i), "
+                      "p, p, 'RENT', 3, 12005000, 'D1' FROM n, (SELECT 1 AS p UNION ALL SELECT 2)");
+    // What the download finds when it runs first.
+    const QString series = QString(" FROM generate_series(1, %1) i").arg(rentals);
+    return q.exec("INSERT INTO rc_routp (tradeno, tradedate, deptno, ctmno, ctmname, carno, amount) SELECT 'T' || lpad(i::text, 9, '0'), "
+                  "DATE '2024-05-06', 'D1', 'C' || (i % 5000), '客戶名稱' || i, 'CAR' || (i % 800), 3601.5" + series) &&
+           q.exec("INSERT INTO rc_roitem (tradeno, pkno, line_no, itemno, tradeqty, saleprice, deptno) SELECT 'T' || lpad(i::text, 9, '0'), "
+                  "p, p, 'RENT', 3, 1200.5, 'D1'" + series + ", generate_series(1, 2) p");
 }
 
 // Takes `--name=N` out of the arguments; `fallback` when it is not there.
@@ -277,6 +360,7 @@ int main(int argc, char** argv) {
     cashLines = option(argc, argv, "cashlines", cashLines);
     claims = option(argc, argv, "claims", claims);
     repairLines = option(argc, argv, "repairlines", repairLines);
+    rentals = option(argc, argv, "rentals", rentals);
     return bench::runInProgram(
         argc, argv,
         [](bench::WindowProgram& p) {
@@ -315,6 +399,12 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1);
             benchmark::RegisterBenchmark("MonthRepairLines", MonthRepairLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+            if (exchangeReady(db)) {
+                benchmark::RegisterBenchmark("Upload", Upload)->Unit(benchmark::kMillisecond)->Iterations(1);
+                benchmark::RegisterBenchmark("Download", Download)->Unit(benchmark::kMillisecond)->Iterations(1);
+            } else {
+                std::fprintf(stderr, "no test server: the upload and the download are not measured\n");
+            }
         },
         [](bench::WindowProgram& p) { p.installLayouts(QStringLiteral(ZV_SOURCE_DIR "/rpt")); });
 }

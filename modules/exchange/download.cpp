@@ -8,15 +8,19 @@
 #include "services/settings.h"
 #include "services/sqlconn.h"
 #include "services/sqldialect.h"
+#include "services/text.h"
+
+#include "serverthread.h"
 
 #include <QHash>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
-#include <chrono>
-#include <vector>
+#include <functional>
 #include <future>
-#include <optional>
+#include <memory>
+#include <vector>
 
 namespace zv::exchange {
 
@@ -77,21 +81,6 @@ QString headerCondition(const DownloadKind& k, const KindRange& r, const Downloa
     return where.isEmpty() ? QString() : " WHERE " + where.join(" AND ");
 }
 
-std::optional<Rows> fetch(QSqlDatabase& server, const QString& sql, const QVariantList& params,
-                          const QVector<ServerColumn>& cols) {
-    QSqlQuery q(server);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);  // numbers as exact text
-    if (!sql::prepareServer(q, sql, params) || !q.exec()) return std::nullopt;
-    Rows rows;
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < cols.size(); ++i) row << localValue(cols[i], q.value(i));
-        rows << row;
-    }
-    return rows;
-}
-
 QString selectList(const QVector<ServerColumn>& cols, const QString& alias) {
     QStringList r;
     for (const ServerColumn& c : cols) r << alias + "." + c.field.name;
@@ -146,25 +135,165 @@ DownloadOptions DownloadOptions::fromSettings() {
 
 namespace {
 
-// What the server reads of a kind gave: the rows of each table, or the query that failed.
-struct Fetched {
-    QVector<Rows> rows;
-    int failedQuery = -1;
+// One page of a kind's documents as the server thread read them: the headers of a
+// run of keys in key order and every line of those keys, in the local fields' forms.
+// All rows of a key fall in one page.
+struct Page {
+    QVector<Rows> rows;   // each table's rows
+    // Documents whose values a local field cannot hold: the key and what was wrong.
+    QVector<QPair<QString, QString>> refused;
+    int failedQuery = -1;  // the table whose query failed
+    qint64 total = -1;     // the kind's count of headers, read with the first page
+    bool last = true;
+    QVariant nextKey;      // the server's own key where the next page starts
+    bool nextAfter = false;  // the next page takes the keys after nextKey (else from it)
 };
 
-Fetched fetchKind(QSqlDatabase& server, const QStringList& sqls, const QVariantList& params,
-                  const QVector<QVector<ServerColumn>>& cols) {
-    Fetched out;
-    for (int t = 0; t < sqls.size(); ++t) {
-        auto rows = fetch(server, sqls[t], params, cols[t]);
-        if (!rows) {
-            out.failedQuery = t;
-            return out;
-        }
-        out.rows << std::move(*rows);
+// The queries of a kind, a page at a time by the header key.
+class PagedQueries {
+public:
+    static constexpr int kPageSize = 500;
+
+    PagedQueries(const DownloadKind& k, const KindRange& range, const DownloadOptions& options) : kind_(k.tables()) {
+        where_ = headerCondition(k, range, options, params_);
+        const int n = static_cast<int>(kind_.tables.size());
+        for (int t = 0; t < n; ++t) cols_ << serverColumns(kind_.tables[t], t == 0);
+        keyColumn_ = keyIndex(cols_[0], kind_.header().keyField);
     }
-    return out;
-}
+    const QVector<QVector<ServerColumn>>& columns() const { return cols_; }
+
+    // The page from `from` (none: the first page), on the server thread.
+    Page read(QSqlDatabase& server, const QVariant& from, bool after, bool withTotal) const {
+        Page page;
+        page.rows.resize(cols_.size());
+        const QString h = "h." + kind_.header().keyField;
+        // `limit` rows at most in the key's order, or every row (0) in the order given.
+        auto query = [&](const QString& sql, const QVariantList& bounds, const std::function<void(QSqlQuery&)>& row,
+                         const QStringList& order = {}, int limit = 0) {
+            QSqlQuery q(server);
+            q.setForwardOnly(true);
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);  // numbers as exact text
+            const bool prepared = sql::prepareServer(q, [&](const sql::Dialect& dialect, QVariantList& params) {
+                params << params_ << bounds;
+                if (limit > 0) return sql + dialect.page(order, limit, 0, params);
+                return order.isEmpty() ? sql : sql + " ORDER BY " + order.join(", ");
+            });
+            if (!prepared || !q.exec()) return false;
+            while (q.next()) row(q);
+            return true;
+        };
+        if (withTotal && !query("SELECT count(*) FROM " + kind_.header().server + " h" + where_, {},
+                                [&](QSqlQuery& q) { page.total = q.value(0).toLongLong(); })) {
+            page.failedQuery = 0;
+            return page;
+        }
+        // The headers: a page's worth from the start key; the trailing rows of the last
+        // key the page reached go to the next page, so that a key is never split.
+        QString bound;
+        QVariantList bounds;
+        if (from.isValid()) {
+            bound = h + (after ? " > ?" : " >= ?");
+            bounds << from;
+        }
+        QVector<QVariant> keys;  // the server's own key of each header read
+        Rows headers;
+        auto header = [&](QSqlQuery& q) {
+            keys << q.value(keyColumn_);
+            headers << QVariantList();
+            for (int i = 0; i < cols_[0].size(); ++i) headers.back() << q.value(i);
+        };
+        const QString select = "SELECT " + selectList(cols_[0], "h") + " FROM " + kind_.header().server + " h";
+        if (!query(select + conditions(bound), bounds, header, {h}, kPageSize)) {
+            page.failedQuery = 0;
+            return page;
+        }
+        if (headers.size() == kPageSize) {
+            qsizetype cut = headers.size() - 1;
+            while (cut > 0 && sameKey(keys[cut - 1], keys.back())) --cut;
+            if (cut > 0) {
+                page.nextKey = keys[cut];
+                headers.resize(cut);
+                keys.resize(cut);
+            } else {
+                // A whole page of one key: every row of it, and the next page after it.
+                const QVariant only = keys.back();
+                keys.clear();
+                headers.clear();
+                if (!query(select + conditions(bound, h + " <= ?"), bounds + QVariantList{only}, header, {h})) {
+                    page.failedQuery = 0;
+                    return page;
+                }
+                page.nextKey = only;
+                page.nextAfter = true;
+            }
+            page.last = false;
+        }
+        if (headers.isEmpty()) return page;
+        QSet<QString> refused;
+        auto refuse = [&](const QVariant& key, const db::FieldError& e) {
+            const QString k = text::rtrim(key.toString());
+            if (!refused.contains(k)) page.refused.push_back({k, e.message});
+            refused.insert(k);
+        };
+        for (qsizetype i = 0; i < headers.size(); ++i) {
+            try {
+                page.rows[0] << converted(cols_[0], headers[i]);
+            } catch (const db::FieldError& e) {
+                refuse(keys[i], e);
+            }
+        }
+        // The lines of the page's keys.
+        const QVariantList range = {keys.front(), keys.back()};
+        for (int t = 1; t < cols_.size(); ++t) {
+            const TableSpec& spec = kind_.tables[t];
+            const int lk = keyIndex(cols_[t], spec.keyField);
+            const bool ok = query("SELECT " + selectList(cols_[t], "l") + " FROM " + spec.server + " l JOIN " +
+                                      kind_.header().server + " h ON " + h + " = l." + spec.keyField +
+                                      conditions(h + " >= ?", h + " <= ?"),
+                                  range,
+                                  [&](QSqlQuery& q) {
+                                      QVariantList raw;
+                                      for (int i = 0; i < cols_[t].size(); ++i) raw << q.value(i);
+                                      try {
+                                          page.rows[t] << converted(cols_[t], raw);
+                                      } catch (const db::FieldError& e) {
+                                          refuse(raw[lk], e);
+                                      }
+                                  },
+                                  {"l." + spec.keyField});
+            if (!ok) {
+                page.failedQuery = t;
+                return page;
+            }
+        }
+        return page;
+    }
+
+private:
+    // The kind's condition and more, as a WHERE clause.
+    QString conditions(const QString& a, const QString& b = {}) const {
+        QStringList more;
+        for (const QString& c : {a, b})
+            if (!c.isEmpty()) more << c;
+        if (more.isEmpty()) return where_;
+        return (where_.isEmpty() ? " WHERE " : where_ + " AND ") + more.join(" AND ");
+    }
+    // Whether two keys are one on a server that may compare without case or trailing blanks.
+    static bool sameKey(const QVariant& a, const QVariant& b) {
+        return text::rtrim(a.toString()).compare(text::rtrim(b.toString()), Qt::CaseInsensitive) == 0;
+    }
+    static QVariantList converted(const QVector<ServerColumn>& cols, const QVariantList& raw) {
+        QVariantList row;
+        for (int i = 0; i < cols.size(); ++i) row << localValue(cols[i], raw[i]);
+        return row;
+    }
+
+    const UploadKind& kind_;
+    QVariantList params_;
+    QString where_;
+    QVector<QVector<ServerColumn>> cols_;
+    int keyColumn_ = 0;
+};
 
 class Downloader {
 public:
@@ -173,138 +302,185 @@ public:
 
     // One kind; false when the run ends here (the server could not be reached, or the clerk canceled).
     bool runKind(const DownloadKind& k, const KindRange& range);
+    // Parts from the server, the progress shown while it takes its time.
+    void finish() { finishShowing(thread_.get(), progress_); }
 
 private:
-    bool tell(const QString& text, qint64 done = -1, qint64 total = -1) {
-        if (!progress_ || progress_(text, done, total)) return true;
-        canceled_ = true;
-        return false;
+    // A page read on the server thread while this one writes the page before.
+    std::future<Page> readPage(const PagedQueries& queries, const QVariant& from, bool after, bool withTotal) {
+        if (!thread_) thread_ = std::make_unique<ServerThread>(server_);
+        return thread_->post([&queries, from, after, withTotal](QSqlDatabase& db) { return queries.read(db, from, after, withTotal); });
     }
-    Fetched fetchOffThread(const DownloadKind& k, const QStringList& sqls, const QVariantList& params,
-                           const QVector<QVector<ServerColumn>>& cols);
-    void write(const DownloadKind& k, const QVector<QVector<ServerColumn>>& cols, const QVector<Rows>& rows);
+    // A page's documents into the local tables, in the kind's transaction; false when the clerk canceled.
+    bool write(const DownloadKind& k, const QVector<QVector<ServerColumn>>& cols, const Page& page, qint64& done, qint64 total);
 
     QSqlDatabase server_;
     DownloadOptions options_;
-    Uploader::Progress progress_;
-    bool canceled_ = false;
+    RunProgress progress_;
+    // The statements of the kind being written.
+    std::vector<db::Statement> deletes_, inserts_;
+    std::unique_ptr<ServerThread> thread_;
 };
 
-Fetched Downloader::fetchOffThread(const DownloadKind& k, const QStringList& sqls, const QVariantList& params,
-                                   const QVector<QVector<ServerColumn>>& cols) {
-    // The reads wait on the server: they run on a thread of their own, over a
-    // connection of that thread, while this one keeps the windows painting.
-    auto reads = std::async(std::launch::async, [&] {
-        ThreadConnection c(server_);
-        if (!c.isOpen()) return Fetched{{}, 0};
-        return fetchKind(c.db(), sqls, params, cols);
-    });
-    const QString text = k.name() + "資料下載中..";
-    while (reads.wait_for(std::chrono::milliseconds(progress_ ? 20 : 1000)) != std::future_status::ready) tell(text, 0, 0);
-    return reads.get();
+// The channel message of a failed query of a kind.
+QString channelText(const DownloadKind& k, int query) {
+    const QString mark = query == 0 ? "f" : query == 1 ? "f1" : k.secondLineMark;
+    return "S 無法建立通道,請重新進入系統(" + k.name() + mark + ")";
+}
+
+// The documents a kind could not store, named with what was wrong; the list shows
+// the first few of many.
+QString refusedText(const DownloadKind& k, const QVector<QPair<QString, QString>>& refused) {
+    constexpr int kShown = 10;
+    QStringList items;
+    for (qsizetype i = 0; i < std::min<qsizetype>(refused.size(), kShown); ++i)
+        items << refused[i].first + "(" + refused[i].second + ")";
+    QString text = "W " + k.name() + "下列單號的資料本機無法存入,未下載:" + items.join(", ");
+    if (refused.size() > kShown) text += QString(" 等共 %1 筆").arg(refused.size());
+    return text;
 }
 
 bool Downloader::runKind(const DownloadKind& k, const KindRange& range) {
     const UploadKind& u = k.tables();
     const int n = static_cast<int>(u.tables.size());
-    if (!tell(k.name() + "資料下載中..", 0, 0)) return false;
-    QVariantList params;
-    const QString where = headerCondition(k, range, options_, params);
-    QVector<QVector<ServerColumn>> cols(n);
-    QStringList sqls;
-    for (int t = 0; t < n; ++t) {
-        cols[t] = serverColumns(u.tables[t], t == 0);
-        const TableSpec& spec = u.tables[t];
-        sqls << (t == 0 ? "SELECT " + selectList(cols[t], "h") + " FROM " + spec.server + " h" + where + " ORDER BY h." +
-                              u.orderField
-                        : "SELECT " + selectList(cols[t], "l") + " FROM " + spec.server + " l JOIN " +
-                              u.header().server + " h ON h." + u.header().keyField + " = l." + spec.keyField + where +
-                              " ORDER BY l." + spec.keyField);
-    }
-    const Fetched fetched = fetchOffThread(k, sqls, params, cols);
-    if (fetched.failedQuery >= 0) {
-        const int t = fetched.failedQuery;
-        const QString mark = t == 0 ? "f" : t == 1 ? "f1" : k.secondLineMark;
-        msgbox("S 無法建立通道,請重新進入系統(" + k.name() + mark + ")");
+    if (!progress_.tell(k.name() + "資料下載中..", 0, 0)) return false;
+    const PagedQueries queries(k, range, options_);
+    const QVector<QVector<ServerColumn>>& cols = queries.columns();
+    auto pending = readPage(queries, {}, false, true);
+    // A page still being read when the kind ends early is waited for (it reads the
+    // queries), the windows painting.
+    const struct Drain {
+        std::future<Page>& page;
+        RunProgress& progress;
+        ~Drain() {
+            if (page.valid())
+                while (page.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) progress.tick();
+        }
+    } drain{pending, progress_};
+    Page page = progress_.await(pending);
+    if (page.failedQuery >= 0) {
+        msgbox(channelText(k, page.failedQuery));
         return false;
     }
-    if (canceled_) return false;
-    write(k, cols, fetched.rows);
-    return !canceled_;
+    if (progress_.canceled()) return false;
+    const qint64 total = page.total;
+    QVector<QPair<QString, QString>> refused;
+    db::Database& local = *Runtime::instance().database();
+    try {
+        // Every page of the kind in one local transaction: a cancel or a failure leaves
+        // the kind as it was.
+        db::Transaction tx(local);
+        deletes_.clear();
+        inserts_.clear();
+        for (int t = 0; t < n; ++t)
+            deletes_.push_back(local.prepare("DELETE FROM " + localTable(u.tables[t]).qualifiedName() + " WHERE " +
+                                             u.tables[t].keyField + " = ?1"));
+        qint64 done = 0;
+        for (;;) {
+            // The next page is read while this one is written.
+            const bool more = !page.last;
+            if (more) pending = readPage(queries, page.nextKey, page.nextAfter, false);
+            refused += page.refused;
+            if (!write(k, cols, page, done, total)) return false;
+            if (!more) break;
+            page = progress_.await(pending);
+            if (page.failedQuery >= 0) {
+                tx.rollback();
+                msgbox(channelText(k, page.failedQuery));
+                return false;
+            }
+            if (progress_.canceled()) return false;
+        }
+        if (!k.renumbered.isEmpty()) renumber(local, localTable(u.header()), k.renumbered);
+        tx.commit();
+    } catch (const std::exception&) {
+        msgbox("S " + k.name() + "下載失敗");
+        return true;
+    }
+    if (!refused.isEmpty()) msgbox(refusedText(k, refused));
+    return true;
 }
 
-void Downloader::write(const DownloadKind& k, const QVector<QVector<ServerColumn>>& cols, const QVector<Rows>& rows) {
+bool Downloader::write(const DownloadKind& k, const QVector<QVector<ServerColumn>>& cols, const Page& page, qint64& done,
+                       qint64 total) {
     db::Database& local = *Runtime::instance().database();
     const UploadKind& u = k.tables();
     const int n = static_cast<int>(u.tables.size());
+    const QVector<Rows>& rows = page.rows;
     // The lines of each document by its key; lines whose header did not come (stored
-    // on the server between the queries) are left out, so none is orphaned.
+    // on the server between the queries, or refused) are left out, so none is orphaned.
     const int hk = keyIndex(cols[0], u.header().keyField);
     QVector<QHash<QString, QVector<int>>> linesOf(n);
     for (int t = 1; t < n; ++t) {
         const int lk = keyIndex(cols[t], u.tables[t].keyField);
         for (int i = 0; i < rows[t].size(); ++i) linesOf[t][rows[t][i][lk].toString()] << i;
     }
+    QSet<QString> refused;
+    for (const auto& r : page.refused) refused.insert(r.first);
     const db::TableDef& headerTable = localTable(u.header());
     // The header fields the server table lacks, and those the branch keeps as its
     // own, stay as they were for a key the branch already has; a new key gets them blank.
     QStringList kept = u.header().omitted;
     for (const QString& f : k.keptLocally)
         if (!kept.contains(f, Qt::CaseInsensitive)) kept << f;
-    QStringList headerFields;
-    for (const ServerColumn& c : cols[0])
-        if (!kept.contains(c.field.name, Qt::CaseInsensitive)) headerFields << c.field.name;
-    const QStringList appendedHeaderFields = headerFields + kept;
     QVector<int> headerColumn;  // the fetched column of each appended header field
-    for (const QString& f : headerFields) headerColumn << keyIndex(cols[0], f);
-
-    QVector<QStringList> lineFields(n);
-    for (int t = 1; t < n; ++t)
-        for (const ServerColumn& c : cols[t]) lineFields[t] << c.field.name;
-
-    QSet<QString> done;
-    try {
-        db::Transaction tx(local);
-        std::vector<db::Statement> deletes;
-        for (int t = 0; t < n; ++t)
-            deletes.push_back(local.prepare("DELETE FROM " + localTable(u.tables[t]).qualifiedName() + " WHERE " +
-                                     u.tables[t].keyField + " = ?1"));
-        const db::FieldDef& headerKey = headerTable.field(u.header().keyField);
-        for (qsizetype i = 0; i < rows[0].size(); ++i) {
-            const QVariantList& h = rows[0][i];
-            const QString key = h[hk].toString();
-            if (!tell(k.name() + "資料下載中.." + key, i, rows[0].size())) {
-                tx.rollback();
-                return;
-            }
-            // A key fetched twice (a list holding one name twice) is replaced once and appended twice.
-            const bool first = !done.contains(key);
-            done.insert(key);
-            QVariantList keptValues;
-            if (!kept.isEmpty()) {
-                const auto recno = schema::firstRow(local, headerTable, {headerKey.name}, {key});
-                for (int i = 0; i < kept.size(); ++i)
-                    keptValues << (recno ? schema::readFields(local, headerTable, *recno, {kept[i]}).value(0)
-                                         : headerTable.field(kept[i]).emptyValue());
-            }
-            if (first)
-                for (int t = 0; t < n; ++t) {
-                    deletes[t].bind(1, key, localTable(u.tables[t]).field(u.tables[t].keyField));
-                    while (deletes[t].step()) {}
-                    deletes[t].reset();
-                }
-            QVariantList values;
-            for (int c : headerColumn) values << h[c];
-            schema::appendRow(local, headerTable, appendedHeaderFields, values + keptValues);
-            if (!first) continue;
-            for (int t = 1; t < n; ++t)
-                for (int i : linesOf[t].value(key)) schema::appendRow(local, localTable(u.tables[t]), lineFields[t], rows[t][i]);
+    QVector<const db::FieldDef*> headerFields;
+    for (const ServerColumn& c : cols[0])
+        if (!kept.contains(c.field.name, Qt::CaseInsensitive)) {
+            headerColumn << keyIndex(cols[0], c.field.name);
+            headerFields << &headerTable.field(c.field.name);
         }
-        if (!k.renumbered.isEmpty()) renumber(local, headerTable, k.renumbered);
-        tx.commit();
-    } catch (const std::exception&) {
-        msgbox("S " + k.name() + "下載失敗");
+    for (const QString& f : kept) headerFields << &headerTable.field(f);
+    QVector<QVector<const db::FieldDef*>> lineFields(n);
+    for (int t = 1; t < n; ++t)
+        for (const ServerColumn& c : cols[t]) lineFields[t] << &localTable(u.tables[t]).field(c.field.name);
+    if (inserts_.empty()) {
+        auto insert = [&](const db::TableDef& table, const QVector<const db::FieldDef*>& fields) {
+            QStringList names, marks;
+            for (const db::FieldDef* f : fields) names << f->name, marks << QString("?%1").arg(marks.size() + 1);
+            return local.prepare("INSERT INTO " + table.qualifiedName() + " (" + names.join(", ") + ") VALUES (" +
+                                 marks.join(", ") + ")");
+        };
+        inserts_.push_back(insert(headerTable, headerFields));
+        for (int t = 1; t < n; ++t) inserts_.push_back(insert(localTable(u.tables[t]), lineFields[t]));
     }
+    auto append = [](db::Statement& st, const QVector<const db::FieldDef*>& fields, const QVariantList& values) {
+        for (int i = 0; i < fields.size(); ++i) st.bindHeld(i + 1, values[i], *fields[i]);
+        while (st.step()) {}
+        st.reset();
+    };
+
+    QSet<QString> seen;  // every row of a key comes in one page
+    const db::FieldDef& headerKey = headerTable.field(u.header().keyField);
+    for (qsizetype i = 0; i < rows[0].size(); ++i) {
+        const QVariantList& h = rows[0][i];
+        const QString key = h[hk].toString();
+        if (!progress_.tell(k.name() + "資料下載中.." + key, done, total)) return false;
+        ++done;
+        // A document a local field cannot hold stays as the branch has it.
+        if (refused.contains(key)) continue;
+        // A key fetched twice (a list holding one name twice) is replaced once and appended twice.
+        const bool first = !seen.contains(key);
+        seen.insert(key);
+        QVariantList values;
+        for (int c : headerColumn) values << h[c];
+        if (!kept.isEmpty()) {
+            const auto recno = schema::firstRow(local, headerTable, {headerKey.name}, {key});
+            for (const QString& f : kept)
+                values << (recno ? schema::readFields(local, headerTable, *recno, {f}).value(0) : headerTable.field(f).emptyValue());
+        }
+        if (first)
+            for (int t = 0; t < n; ++t) {
+                deletes_[t].bind(1, key, localTable(u.tables[t]).field(u.tables[t].keyField));
+                while (deletes_[t].step()) {}
+                deletes_[t].reset();
+            }
+        append(inserts_[0], headerFields, values);
+        if (!first) continue;
+        for (int t = 1; t < n; ++t)
+            for (int l : linesOf[t].value(key)) append(inserts_[t], lineFields[t], rows[t][l]);
+    }
+    return true;
 }
 
 }  // namespace
@@ -315,8 +491,9 @@ void runDownload(QSqlDatabase server, const QVector<QPair<int, KindRange>>& tick
     for (const DownloadKind& k : downloadKinds()) {
         const auto it = std::find_if(ticked.begin(), ticked.end(), [&](const auto& t) { return t.first == k.no; });
         if (it == ticked.end()) continue;
-        if (!run.runKind(k, it->second)) return;
+        if (!run.runKind(k, it->second)) return run.finish();
     }
+    run.finish();
     msgbox("S 下載處理結束!");
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The download run: each ticked kind's server rows of its range into the local
-// tables. All server reads of a kind come first, on a thread of their own over a
-// connection of that thread, while the windows keep painting; then one local
-// transaction replaces, document by document, the local rows of every fetched key.
+// tables. The server is read a page of documents at a time, on a thread of its own
+// over a connection of that thread, the next page while this thread writes the one
+// before; one local transaction a kind replaces, document by document, the local rows
+// of every fetched key. A document whose values a local field cannot hold is left as
+// the branch has it and named at the end of its kind; the others go on.
 #include "exchangekinds.h"
 #include "upload.h"
 
@@ -39,9 +41,9 @@ struct DownloadOptions {
 
 // The whole run over the ticked kinds (download kind number and its range), in kind
 // order, ending with "S 下載處理結束!" unless the server could not be reached or the
-// clerk canceled. `progress` (as the upload's) is called while each kind's server
-// reads run and before each document is written; when it answers false the run stops
-// there and the kind being written is rolled back whole.
+// clerk canceled. `progress` (as the upload's) is called while the server is read
+// and before each document is written; when it answers false the run stops there and
+// the kind being written is rolled back whole.
 void runDownload(QSqlDatabase server, const QVector<QPair<int, KindRange>>& ticked, const DownloadOptions& options,
                  const Uploader::Progress& progress = {});
 

@@ -8,6 +8,8 @@
 #include "services/sqldialect.h"
 #include "services/text.h"
 
+#include "serverthread.h"
+
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -31,7 +33,9 @@ QVector<QVariantList> localRows(const TableSpec& spec, const QVector<ServerColum
     const db::TableDef& t = localTable(spec);
     db::Statement st = db.prepare("SELECT " + names(cols).join(", ") + " FROM " + t.qualifiedName() +
                                   (where.isEmpty() ? QString() : " WHERE " + where) + " ORDER BY " + order);
-    for (int i = 0; i < params.size(); ++i) st.bind(i + 1, params[i], *paramFields[i]);
+    for (int i = 0; i < params.size(); ++i)
+        if (paramFields[i]) st.bind(i + 1, params[i], *paramFields[i]);
+        else st.bind(i + 1, params[i]);
     QVector<QVariantList> rows;
     while (st.step()) {
         QVariantList row;
@@ -73,7 +77,12 @@ UploadOptions UploadOptions::fromSettings() {
 }
 
 Uploader::Uploader(QSqlDatabase server, UploadOptions options, Progress progress)
-    : server_(std::move(server)), options_(std::move(options)), progress_(std::move(progress)) {}
+    : origin_(std::move(server)), options_(std::move(options)), progress_(std::move(progress)) {}
+
+// The server thread goes first: its statements and connection close on it.
+Uploader::~Uploader() { thread_.reset(); }
+
+void Uploader::finish() { finishShowing(thread_.get(), progress_); }
 
 QVariant Uploader::boundValue(const ServerColumn& c, const QVariant& v) const {
     switch (c.form) {
@@ -125,7 +134,8 @@ Uploader::Sent Uploader::lost() {
     return Sent::Failed;
 }
 
-Uploader::Sent Uploader::sendDocument(const UploadKind& kind, const QVariantList& header, QString& flags) {
+Uploader::Sent Uploader::sendDocument(const UploadKind& kind, const QVariantList& header,
+                                      const QVector<QVector<QVariantList>>& lines, QString& flags) {
     const int n = static_cast<int>(kind.tables.size());
     const QVector<ServerColumn> headerCols = serverColumns(kind.header(), true);
     int keyIndex = 0;
@@ -136,9 +146,7 @@ Uploader::Sent Uploader::sendDocument(const UploadKind& kind, const QVariantList
     for (int i = 0; i < headerCols.size(); ++i)
         if (headerCols[i].form == Form::Department) deptIndex = i;
 
-    // The line rows, read before anything goes to the server.
     const QVector<QVector<ServerColumn>> cols = kindColumns(kind);
-    const QVector<QVector<QVariantList>> lines = lineRows(kind, cols, header[keyIndex]);
 
     if (!server_.transaction()) return lost();
     auto fail = [&](int step) {
@@ -262,18 +270,9 @@ QVector<QVector<ServerColumn>> Uploader::kindColumns(const UploadKind& kind) con
     return cols;
 }
 
-QVector<QVector<QVariantList>> Uploader::lineRows(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
-                                                  const QVariant& key) const {
-    QVector<QVector<QVariantList>> lines(kind.tables.size());
-    for (qsizetype t = 1; t < kind.tables.size(); ++t) {
-        const TableSpec& spec = kind.tables[t];
-        const db::FieldDef& lineKey = localTable(spec).field(spec.keyField);
-        lines[t] = localRows(spec, cols[t], spec.keyField + " = ?1", {key}, {&lineKey}, db::kRecnoColumn);
-    }
-    return lines;
-}
-
-std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kind, const QVector<QVariantList>& headers) {
+std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kind, const QVector<Document>& docs) {
+    QVector<QVariantList> headers;
+    for (const Document& d : docs) headers << d.header;
     const QVector<QVector<ServerColumn>> cols = kindColumns(kind);
     const int n = static_cast<int>(kind.tables.size());
     int keyIndex = 0, deptIndex = -1;
@@ -336,8 +335,7 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
     QVector<QVector<QVariantList>> rows(n);
     for (int i : sending) {
         rows[0] << headers[i];
-        const QVector<QVector<QVariantList>> lines = lineRows(kind, cols, headers[i][keyIndex]);
-        for (int t = 1; t < n; ++t) rows[t] += lines[t];
+        for (int t = 1; t < n; ++t) rows[t] += docs[i].lines[t];
     }
     for (int t = 0; t < n; ++t) {
         const int width = static_cast<int>(cols[t].size());
@@ -358,51 +356,148 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
     return sent;
 }
 
+QVector<qint64> Uploader::documentRecnos(const UploadKind& kind, const KindRange& range) {
+    db::Database& db = *Runtime::instance().database();
+    const TableSpec& spec = kind.header();
+    const db::TableDef& t = localTable(spec);
+    QString where;
+    // The range is checked on each row ("+" keeps its index out), so that the rows come
+    // in the order of the key's index with no sort to wait for, and the windows paint
+    // between steps.
+    if (!kind.rangeField.isEmpty()) where = " WHERE +" + kind.rangeField + " BETWEEN ?1 AND ?2";
+    db::Statement st = db.prepare("SELECT " + QString(db::kRecnoColumn) + " FROM " + t.qualifiedName() + where +
+                                  " ORDER BY " + kind.orderField + ", " + db::kRecnoColumn);
+    if (!kind.rangeField.isEmpty()) {
+        // An empty date stores as the earliest of all, so an empty begin takes the undated rows too.
+        const db::FieldDef& rf = t.field(kind.rangeField);
+        st.bind(1, range.begin, rf);
+        st.bind(2, range.end, rf);
+    }
+    QVector<qint64> recnos;
+    while (st.step()) {
+        recnos << st.columnInt(0);
+        if (recnos.size() % 1000 == 0 && !progress_.tell(kind.progressText({}), 0, 0)) return {};
+    }
+    return recnos;
+}
+
+QVector<Uploader::Document> Uploader::readDocuments(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
+                                                    const QVector<qint64>& recnos, qsizetype from, qsizetype count) {
+    // In slices, the progress shown between them, so that the windows paint.
+    constexpr qsizetype kSlice = 100;
+    QVector<Document> docs;
+    for (qsizetype at = from; at < std::min(from + count, recnos.size()); at += kSlice) {
+        if (at > from) progress_.tick();
+        docs += readSlice(kind, cols, recnos, at, std::min(kSlice, from + count - at));
+    }
+    return docs;
+}
+
+QVector<Uploader::Document> Uploader::readSlice(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
+                                                const QVector<qint64>& recnos, qsizetype from, qsizetype count) const {
+    const qsizetype n = std::min(count, recnos.size() - from);
+    if (n <= 0) return {};
+    auto marks = [](qsizetype k) {
+        QStringList m;
+        for (qsizetype i = 1; i <= k; ++i) m << QString("?%1").arg(i);
+        return m.join(", ");
+    };
+    // The headers of the slice of the sending order, in that order (a row deleted since
+    // the order was read is left out).
+    QVariantList params;
+    for (qsizetype i = from; i < from + n; ++i) params << recnos[i];
+    const QVector<QVariantList> headers =
+        localRows(kind.header(), cols[0], QString(db::kRecnoColumn) + " IN (" + marks(n) + ")", params,
+                  QVector<const db::FieldDef*>(n, nullptr), kind.orderField + ", " + db::kRecnoColumn);
+    int keyIndex = 0;
+    while (cols[0][keyIndex].form != Form::Key) ++keyIndex;
+    QVector<Document> docs;
+    QStringList keys;
+    for (const QVariantList& h : headers) {
+        docs.push_back({h, QVector<QVector<QVariantList>>(kind.tables.size())});
+        const QString key = h[keyIndex].toString();
+        if (!keys.contains(key)) keys << key;
+    }
+    // The lines of every document of the slice, each table in one statement, in stored order.
+    for (qsizetype t = 1; t < kind.tables.size(); ++t) {
+        const TableSpec& spec = kind.tables[t];
+        const db::FieldDef& lineKey = localTable(spec).field(spec.keyField);
+        int lineKeyIndex = 0;
+        while (cols[t][lineKeyIndex].field.name.compare(spec.keyField, Qt::CaseInsensitive) != 0) ++lineKeyIndex;
+        const QVector<QVariantList> lines =
+            localRows(spec, cols[t], spec.keyField + " IN (" + marks(keys.size()) + ")", QVariantList(keys.begin(), keys.end()),
+                      QVector<const db::FieldDef*>(keys.size(), &lineKey), db::kRecnoColumn);
+        QHash<QString, QVector<QVariantList>> byKey;
+        for (const QVariantList& l : lines) byKey[l[lineKeyIndex].toString()] << l;
+        for (Document& d : docs) d.lines[t] = byKey.value(d.header[keyIndex].toString());
+    }
+    return docs;
+}
+
+template <class Job>
+auto Uploader::onServer(Job job) {
+    if (!thread_)
+        thread_ = std::make_unique<ServerThread>(origin_, [this] {
+            prepared_.clear();
+            server_ = QSqlDatabase();
+        });
+    auto answer = thread_->post([this, job = std::move(job)](QSqlDatabase& db) {
+        server_ = db;
+        return job();
+    });
+    return answer;
+}
+
 KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
     KindOutcome out;
     out.flags = QString(kind.stepCount(), '1');
-    const TableSpec& spec = kind.header();
-    const QVector<ServerColumn> cols = serverColumns(spec, true);
-    QVector<QVariantList> headers;
-    if (kind.rangeField.isEmpty()) {
-        headers = localRows(spec, cols, {}, {}, {}, kind.orderField);
-    } else {
-        const db::FieldDef& rf = localTable(spec).field(kind.rangeField);
-        // An empty date stores as the earliest of all, so an empty begin takes the undated rows too.
-        headers = localRows(spec, cols, kind.rangeField + " BETWEEN ?1 AND ?2", {range.begin, range.end}, {&rf, &rf},
-                            kind.orderField);
-    }
+    const QVector<QVector<ServerColumn>> cols = kindColumns(kind);
+    // Only the record numbers of the kind are held; the documents are read a batch at
+    // a time, the next one while the server takes the one before.
+    const QVector<qint64> recnos = documentRecnos(kind, range);
+    if (progress_.canceled()) return out;
+    const qsizetype total = recnos.size();
     int keyIndex = 0;
-    while (cols[keyIndex].form != Form::Key) ++keyIndex;
+    while (cols[0][keyIndex].form != Form::Key) ++keyIndex;
     auto count = [&](Sent sent, const QVariantList& h) {
         if (sent == Sent::Collision) out.collisions << h[keyIndex].toString().trimmed();
         (sent == Sent::Done ? out.sent : out.skipped)++;
     };
+    auto text = [&](const Document& d) { return kind.progressText(paddedKey(d.header[keyIndex], cols[0][keyIndex].field)); };
     // Documents go in batches; a batch the server refuses in any part leaves nothing
     // on the server and goes again document by document, which finds the failing
-    // document and step as the messages tell them.
+    // document and step as the messages tell them. A name list goes name by name.
     constexpr qsizetype kBatch = 500;
-    for (qsizetype from = 0; from < headers.size();) {
-        const qsizetype size = kind.nameList ? 1 : std::min(kBatch, headers.size() - from);
-        const QVariantList& first = headers[from];
-        if (progress_ && !progress_(kind.progressText(paddedKey(first[keyIndex], cols[keyIndex].field)), from, headers.size())) {
-            canceled_ = true;
-            return out;
+    QVector<Document> docs = readDocuments(kind, cols, recnos, 0, kBatch);
+    for (qsizetype from = 0; from < total;) {
+        const qsizetype read = std::min(kBatch, total - from);
+        if (docs.isEmpty()) {  // the batch's rows were deleted since the order was read
+            from += read;
+            docs = readDocuments(kind, cols, recnos, from, kBatch);
+            continue;
         }
-        if (size > 1) {
-            if (const auto sent = sendBatch(kind, headers.mid(from, size))) {
-                for (qsizetype j = 0; j < size; ++j) count((*sent)[j], headers[from + j]);
-                from += size;
+        if (!progress_.tell(text(docs.front()), from, total)) return out;
+        QVector<Document> next;
+        bool nextRead = false;
+        if (!kind.nameList && docs.size() > 1) {
+            auto answer = onServer([this, &kind, docs] { return sendBatch(kind, docs); });
+            next = readDocuments(kind, cols, recnos, from + read, kBatch);
+            nextRead = true;
+            if (const auto sent = progress_.await(answer)) {
+                for (qsizetype j = 0; j < docs.size(); ++j) count((*sent)[j], docs[j].header);
+                if (progress_.canceled()) return out;
+                from += read;
+                docs = std::move(next);
                 continue;
             }
         }
-        for (qsizetype j = from; j < from + size; ++j) {
-            const QVariantList& h = headers[j];
-            if (j > from && progress_ && !progress_(kind.progressText(paddedKey(h[keyIndex], cols[keyIndex].field)), j, headers.size())) {
-                canceled_ = true;
-                return out;
-            }
-            const Sent sent = kind.nameList ? sendName(kind, cols, h, out.flags) : sendDocument(kind, h, out.flags);
+        for (qsizetype j = 0; j < docs.size(); ++j) {
+            const Document& d = docs[j];
+            if (j > 0 && !progress_.tell(text(d), from + j, total)) return out;
+            auto answer = onServer([this, &kind, &cols, &d, &out] {
+                return kind.nameList ? sendName(kind, cols[0], d.header, out.flags) : sendDocument(kind, d.header, d.lines, out.flags);
+            });
+            const Sent sent = progress_.await(answer);
             if (sent == Sent::Failed) {
                 if (channelLost_) {
                     msgbox(kind.channelMessage());
@@ -411,10 +506,12 @@ KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
                 out.failed = true;
                 break;
             }
-            count(sent, h);
+            count(sent, d.header);
+            if (progress_.canceled()) return out;
         }
         if (out.failed) break;
-        from += size;
+        from += read;
+        docs = nextRead ? std::move(next) : readDocuments(kind, cols, recnos, from, kBatch);
     }
     if (!out.collisions.isEmpty()) msgbox(kind.collisionMessage(out.collisions));
     if (out.failed) msgbox(kind.failureMessage(out.flags));
@@ -428,9 +525,10 @@ void runUpload(QSqlDatabase server, const QVector<QPair<int, KindRange>>& ticked
         for (const auto& [no, range] : ticked) {
             if (no != kind.no) continue;
             up.runKind(kind, range);
-            if (up.channelLost() || up.canceled()) return;
+            if (up.channelLost() || up.canceled()) return up.finish();
         }
     }
+    up.finish();
     msgbox("S 上傳處理結束!");
 }
 

@@ -3,6 +3,7 @@
 // central server's tables. Every document (its existence check, deletes and inserts)
 // goes in one server transaction, so a failure leaves the server's copy as it was.
 #include "exchangekinds.h"
+#include "serverthread.h"
 
 #include <QDate>
 #include <QHash>
@@ -12,6 +13,8 @@
 #include <QVariant>
 
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 
 namespace zv::exchange {
@@ -43,16 +46,23 @@ class Uploader {
 public:
     // Shows the progress text, and how many of the kind's documents are done of how
     // many (-1 when not known yet); false when the clerk canceled the run.
-    using Progress = std::function<bool(const QString& text, qint64 done, qint64 total)>;
+    using Progress = RunProgress::Callback;
+    // The server work runs on a thread of its own, over a connection of that thread to
+    // the server of `server`; the local databases are read here.
     Uploader(QSqlDatabase server, UploadOptions options, Progress progress = {});
+    ~Uploader();
+    Uploader(const Uploader&) = delete;
+    Uploader& operator=(const Uploader&) = delete;
 
     // One kind over its range (ignored for a whole-table kind). Shows the failure
     // message itself; none when the server could not be reached: `channelLost` then
     // tells the run to stop.
     KindOutcome runKind(const UploadKind& kind, const KindRange& range);
     bool channelLost() const { return channelLost_; }
+    // Parts from the server, the progress shown while it takes its time.
+    void finish();
     // The clerk canceled between two documents: the documents sent stay whole.
-    bool canceled() const { return canceled_; }
+    bool canceled() const { return progress_.canceled(); }
 
     // The value a column binds for a local value.
     QVariant boundValue(const ServerColumn& c, const QVariant& local) const;
@@ -60,7 +70,14 @@ public:
 private:
     // What one document or name came to.
     enum class Sent { Done, Skipped, Collision, Failed };
-    Sent sendDocument(const UploadKind& kind, const QVariantList& header, QString& flags);
+    // A header row with the rows of each line table (none for the header's own index).
+    struct Document {
+        QVariantList header;
+        QVector<QVector<QVariantList>> lines;
+    };
+    // The server side, on the server thread.
+    Sent sendDocument(const UploadKind& kind, const QVariantList& header, const QVector<QVector<QVariantList>>& lines,
+                      QString& flags);
     // A name's numbering is tried again, a few times, when the server aborted its
     // transaction for another's sake (a deadlock victim): nothing of it was stored.
     Sent sendName(const UploadKind& kind, const QVector<ServerColumn>& cols, const QVariantList& row, QString& flags);
@@ -71,21 +88,30 @@ private:
     // A batch of documents in one server transaction, with one check, one delete per
     // table and inserts of many rows; none when anything in it failed (nothing of it
     // stays on the server) and the documents must go one by one.
-    std::optional<QVector<Sent>> sendBatch(const UploadKind& kind, const QVector<QVariantList>& headers);
+    std::optional<QVector<Sent>> sendBatch(const UploadKind& kind, const QVector<Document>& docs);
     QVector<QVector<ServerColumn>> kindColumns(const UploadKind& kind) const;
-    QVector<QVector<QVariantList>> lineRows(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
-                                            const QVariant& key) const;
+    // The local side, on the run's thread: the record numbers of the kind's documents
+    // in sending order, and `count` of those documents from `from` with their lines.
+    QVector<qint64> documentRecnos(const UploadKind& kind, const KindRange& range);
+    QVector<Document> readDocuments(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
+                                    const QVector<qint64>& recnos, qsizetype from, qsizetype count);
+    QVector<Document> readSlice(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
+                                const QVector<qint64>& recnos, qsizetype from, qsizetype count) const;
+    // A job for the server thread; its answer is waited for with the windows painting.
+    template <class Job>
+    auto onServer(Job job);
     // A statement of the run, prepared on its first use and kept for the documents
     // after it; nullptr when the server refused it.
     QSqlQuery* statement(const QString& sql);
 
-    QSqlDatabase server_;
+    QSqlDatabase origin_;  // the window's connection, to this thread
+    QSqlDatabase server_;  // the server thread's connection, used there only
     UploadOptions options_;
-    Progress progress_;
+    RunProgress progress_;
     bool channelLost_ = false;
-    bool canceled_ = false;
     bool mayRetry_ = false;
-    QHash<QString, QSqlQuery> prepared_;
+    QHash<QString, QSqlQuery> prepared_;  // the server thread's statements
+    std::unique_ptr<ServerThread> thread_;
 };
 
 // The whole run over the ticked kinds (kind number and its range), in kind order,

@@ -23,11 +23,13 @@ inline const char* kNoTestServer =
 
 // A new connection to it: its handle, or -1 with the reason in `error`. With a
 // schema, the connection (and every copy of it, on any thread) works in that schema.
-inline int openTestServer(QString* error = nullptr, const QString& schema = {}) {
+// `more`: further attributes of the connection string.
+inline int openTestServer(QString* error = nullptr, const QString& schema = {}, const QString& more = {}) {
     return openOdbcConnection(odbcAttribute("DSN", serverSetting("ZV_TEST_ODBC_DSN")) +
                                   odbcAttribute("UID", serverSetting("ZV_TEST_ODBC_UID")) +
                                   odbcAttribute("PWD", serverSetting("ZV_TEST_ODBC_PWD")) +
-                                  (schema.isEmpty() ? QString() : odbcAttribute("ConnSettings", "SET search_path TO " + schema)),
+                                  (schema.isEmpty() ? QString() : odbcAttribute("ConnSettings", "SET search_path TO " + schema)) +
+                                  more,
                               error);
 }
 

@@ -449,28 +449,58 @@ TEST_F(Upload, RowsOfOneKeyReplaceOneAnotherOrTheFirstStays) {
 
 namespace {
 
-TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
+// `count` reservations of the day, each with one line.
+void reservations(int count, const QDate& day) {
     db::Database& local = *Runtime::instance().database();
-    {
-        db::Transaction tx(local);
-        for (int i = 0; i < 700; ++i) {
-            const QString no = QString("R%1").arg(i, 4, 10, QChar('0'));
-            local.exec("INSERT INTO rc.rsalc (rsalcno, datadate, deptno) VALUES (?, ?, 'D1')", {no, day});
-            local.exec("INSERT INTO rc.rsitem (rsalcno, pkno) VALUES (?, 1)", {no});
-        }
-        tx.commit();
+    db::Transaction tx(local);
+    for (int i = 0; i < count; ++i) {
+        const QString no = QString("R%1").arg(i, 4, 10, QChar('0'));
+        local.exec("INSERT INTO rc.rsalc (rsalcno, datadate, deptno) VALUES (?, ?, 'D1')", {no, day});
+        local.exec("INSERT INTO rc.rsitem (rsalcno, pkno) VALUES (?, 1)", {no});
     }
+    tx.commit();
+}
+
+TEST_F(Upload, ACancelBetweenBatchesLeavesWholeDocuments) {
+    reservations(1200, day);
+    QVector<qint64> steps;
+    runUpload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString& text, qint64 done, qint64 total) {
+        if (total > 0) {  // a document's step, not one of the reading of the order
+            EXPECT_EQ(total, 1200) << text.toStdString();
+            steps << done;
+        }
+        return done < 1000;
+    });
+    EXPECT_EQ(messages(), QStringList{});  // canceled: no end of the run
+    EXPECT_EQ(steps.front(), 0);
+    EXPECT_EQ(steps.back(), 1000);
+    // Every document sent is there with its line, and nothing after the cancel.
+    EXPECT_EQ(rows("rc_rsalc h LEFT JOIN rc_rsitem l ON l.rsalcno = h.rsalcno", "count(*), count(DISTINCT l.rsalcno), max(trim(h.rsalcno))", "1"),
+              QStringList{"1000|1000|R0999"});
+}
+
+TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
+    reservations(700, day);
+    // The upload works over a copy of the window's connection on a thread of its own:
+    // the copy is found by the application name the two share.
+    QString error;
+    closeConnection(handle);
+    handle = test::openTestServer(&error, schemaName, odbcAttribute("pqopt", "application_name=" + schemaName));
+    ASSERT_GT(handle, 0) << error.toStdString();
     QSqlQuery pid(server());
     ASSERT_TRUE(pid.exec("SELECT pg_backend_pid()") && pid.next());
-    const int backend = pid.value(0).toInt();
-    QString error;
+    const int window = pid.value(0).toInt();
     const int other = test::openTestServer(&error, schemaName);
     ASSERT_GT(other, 0) << error.toStdString();
     bool killed = false;
     runUpload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString&, qint64 done, qint64) {
         if (done >= 500 && !killed) {
             QSqlQuery kill(*connectionOf(other));
-            killed = kill.exec(QString("SELECT pg_terminate_backend(%1)").arg(backend));
+            killed = kill.exec(QString("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = '%1' "
+                                       "AND pid <> %2")
+                                   .arg(schemaName)
+                                   .arg(window)) &&
+                     kill.next() && kill.value(0).toInt() == 1;
         }
         return true;
     });
@@ -483,9 +513,75 @@ TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
     EXPECT_EQ(q.value(0).toInt(), 500);
     EXPECT_EQ(q.value(1).toInt(), 500);
     closeConnection(other);
-    // The lost connection cannot drop the schema afterwards: a fresh one does.
-    closeConnection(handle);
-    handle = test::openTestServer(&error, schemaName);
+}
+
+}  // namespace
+
+namespace {
+
+using test::UploadTest;
+using DownloadPages = UploadTest;
+
+// The local rows of a table as "value|count" of one field, by that field.
+QStringList countsBy(const QString& table, const QString& field) {
+    const db::TableDef& t = *db::Catalog::global().table(table);
+    db::Statement st = Runtime::instance().database()->prepare(
+        QString("SELECT %1, count(*) FROM %2 GROUP BY %1 ORDER BY %1").arg(field, t.qualifiedName()));
+    QStringList out;
+    while (st.step()) out << st.columnText(0) + "|" + QString::number(st.columnInt(1));
+    return out;
+}
+
+TEST_F(DownloadPages, EveryDocumentComesOnceWhereverThePagesEnd) {
+    // Rentals over three pages, each with two lines.
+    exec("INSERT INTO rc_routp (tradeno, tradedate, deptno) SELECT 'T' || lpad(i::text, 5, '0'), DATE '2024-05-06', 'D1' "
+         "FROM generate_series(1, 1234) i");
+    exec("INSERT INTO rc_roitem (tradeno, pkno) SELECT 'T' || lpad(i::text, 5, '0'), p FROM generate_series(1, 1234) i, "
+         "generate_series(1, 2) p");
+    // A name list whose names come many times: a whole page of one name, then a name
+    // across the end of the next page.
+    exec("INSERT INTO rc_renttype (rentname, line_no) SELECT 'A', i FROM generate_series(1, 600) i");
+    exec("INSERT INTO rc_renttype (rentname, line_no) SELECT 'B' || lpad(i::text, 3, '0'), i FROM generate_series(1, 498) i");
+    exec("INSERT INTO rc_renttype (rentname, line_no) SELECT 'C', i FROM generate_series(1, 5) i");
+    exec("INSERT INTO rc_renttype (rentname, line_no) VALUES ('D', 1)");
+    runDownload(server(), {{2, {day, day}}, {24, {}}}, {});
+    EXPECT_EQ(messages(), QStringList{"下載處理結束!"});
+    db::Database& local = *Runtime::instance().database();
+    EXPECT_EQ(local.scalar("SELECT count(DISTINCT tradeno) || '|' || count(*) FROM rc.routp").toString(), "1234|1234");
+    EXPECT_EQ(local.scalar("SELECT count(*) FROM rc.roitem l JOIN rc.routp h ON h.tradeno = l.tradeno").toInt(), 2468);
+    const QStringList names = countsBy("renttype", "rentname");
+    ASSERT_EQ(names.size(), 501);
+    EXPECT_EQ(names.front(), "A|600");
+    EXPECT_EQ(names.mid(499), (QStringList{"C|5", "D|1"}));
+    EXPECT_EQ(names.filter("|1").size(), 499);
+}
+
+TEST_F(DownloadPages, ADocumentALocalFieldCannotHoldIsNamedAndTheRestGoOn) {
+    // Twenty-five Chinese characters fit the server's column and not the local field's
+    // 40 bytes: the one reservation, and the one whose line holds such a text, stay as
+    // the branch has them; the others of the kind and the kind after come down.
+    const QString tooLong = QString(25, QChar(0x9577));
+    test::addRow("rsalc", {{"rsalcno", "R002"}, {"datadate", day}, {"remark", "branch"}});
+    test::addRow("rsitem", {{"rsalcno", "R002"}, {"pkno", 1}, {"itemno", "OLD"}});
+    QSqlQuery q(server());
+    ASSERT_TRUE(q.prepare("INSERT INTO rc_rsalc (rsalcno, datadate, rentname, remark) VALUES ('R001', '2024-05-06', '日租', 'server'), "
+                          "('R002', '2024-05-06', ?, 'server'), ('R003', '2024-05-06', '', 'server'), "
+                          "('R004', '2024-05-06', '', 'server')"));
+    q.addBindValue(tooLong);
+    ASSERT_TRUE(q.exec());
+    // Six characters in the ten bytes of a charge item.
+    exec("INSERT INTO rc_rsitem (rsalcno, pkno, itemno) VALUES ('R003', 1, 'A'), ('R004', 1, '長長長長長長')");
+    exec("INSERT INTO rc_routp (tradeno, tradedate) VALUES ('T001', '2024-05-06')");
+    runDownload(server(), {{1, {day, day}}, {2, {day, day}}}, {});
+
+    const QStringList said = messages();
+    ASSERT_EQ(said.size(), 2) << said.join("\n").toStdString();
+    EXPECT_TRUE(said[0].startsWith("預約單下列單號的資料本機無法存入,未下載:R002(欄位 rentname 的內容過長")) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(", R004(欄位 ")) << said[0].toStdString();
+    EXPECT_EQ(said[1], "下載處理結束!");
+    EXPECT_EQ(stored("rsalc", "rsalcno, remark"), (QStringList{"R002|branch", "R001|server", "R003|server"}));
+    EXPECT_EQ(stored("rsitem", "rsalcno, itemno"), (QStringList{"R002|OLD", "R003|A"}));
+    EXPECT_EQ(stored("routp", "tradeno"), QStringList{"T001"});
 }
 
 }  // namespace
