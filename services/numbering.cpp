@@ -113,7 +113,15 @@ QString allocate(Request r, const std::function<QString(db::Database&)>& body) {
         lock.commit();
         return number;
     } catch (const db::DbError& e) {
-        if (db.inTransaction()) throw;   // the caller's save fails with it
+        if (db.inTransaction()) {
+            // The caller's save fails with it, and says it in these words once it has
+            // rolled back.
+            db::DbError failed = e;
+            if (failed.clerkText.isEmpty())
+                failed.clerkText = zhEn(QStringLiteral("無法取得單據編號:"), QStringLiteral("No document number could be taken: ")) +
+                                   loggedCause(QStringLiteral("取號"), e);
+            throw failed;
+        }
         refuseFailure(e, r == Request::Peek);
         return {};
     } catch (const NumberingStop& stop) {

@@ -229,10 +229,11 @@ TEST_F(RcTest, CreatesEveryTableAsDeclaredAndAgainOverAnExistingDatabase) {
         EXPECT_EQ(db.scalar(QString("SELECT count(*) FROM %1").arg(t.qualifiedName())).toInt(), 0);
 
         // The record number, then every field in order, none nullable, each with the
-        // empty value of its type as default.
+        // empty value of its type as default, then the version.
         const auto cols = rowsOf(db, QString("PRAGMA rc.table_info(%1)").arg(t.name));
-        ASSERT_EQ(cols.size(), t.fields.size() + 1);
+        ASSERT_EQ(cols.size(), t.fields.size() + 2);
         EXPECT_EQ(cols[0][1], kRecnoColumn);
+        EXPECT_EQ(cols.last()[1], kVersionColumn);
         for (int k = 0; k < t.fields.size(); ++k) {
             const FieldDef& f = t.fields[k];
             const QStringList& c = cols[k + 1];

@@ -146,10 +146,12 @@ TEST_F(RvCrBuild, CreatesEveryTableTagAndViewAsDeclaredTwiceInARow) {
             ASSERT_EQ(t.name, want.name);
             EXPECT_EQ(t.fields.size(), want.fields);
 
-            // Columns as created: the record number, then every field in order, not null.
+            // Columns as created: the record number, then every field in order, not
+            // null, then the version.
             const auto cols = rowsOf(folder.db(), QString("PRAGMA %1.table_info(%2)").arg(e.name, t.name));
-            ASSERT_EQ(cols.size(), t.fields.size() + 1);
+            ASSERT_EQ(cols.size(), t.fields.size() + 2);
             EXPECT_EQ(cols[0][1], kRecnoColumn);
+            EXPECT_EQ(cols.last()[1], kVersionColumn);
             for (int k = 0; k < t.fields.size(); ++k) {
                 const FieldDef& f = t.fields[k];
                 const QStringList& c = cols[k + 1];

@@ -99,6 +99,8 @@ TEST_F(StGaBuild, CreatesEveryTableWithItsFieldsAndTagsAsDeclared) {
             wantTypes << (f.type == FieldType::Char || f.type == FieldType::Memo || f.type == FieldType::Date ? "TEXT"
                                                                                                              : "INTEGER");
         }
+        want << kVersionColumn;
+        wantTypes << "INTEGER";
         EXPECT_EQ(names, want);
         EXPECT_EQ(types, wantTypes);
 
