@@ -3,6 +3,7 @@
 // central server's tables. Every document (its existence check, deletes and inserts)
 // goes in one server transaction, so a failure leaves the server's copy as it was.
 #include "exchangekinds.h"
+#include "services/sqldialect.h"
 
 #include <QDate>
 #include <QHash>
@@ -78,6 +79,8 @@ private:
     // A statement of the run, prepared on its first use and kept for the documents
     // after it; nullptr when the server refused it.
     QSqlQuery* statement(const QString& sql);
+    // The same for a statement whose text the server's dialect gives.
+    QSqlQuery* statement(const sql::StatementBuilder& build);
 
     QSqlDatabase server_;
     UploadOptions options_;
