@@ -1,5 +1,6 @@
 #include "sqldialect.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 
 #include <utility>
@@ -55,11 +56,11 @@ QString Dialect::occursIn(const QString& expr, const QString& list, QVariantList
 
 bool Dialect::mayRetry(const QSqlError& e) {
     // 1205: SQL Server's deadlock victim; 40001 and 40P01: the standard states of a
-    // transaction rolled back for serialization or a deadlock.
-    const QString code = e.nativeErrorCode() + " " + e.databaseText() + " " + e.driverText();
-    for (const char* s : {"1205", "40001", "40P01"})
-        if (code.contains(QLatin1String(s))) return true;
-    return code.contains(QLatin1String("deadlock"), Qt::CaseInsensitive);
+    // transaction rolled back for serialization or a deadlock. The driver gives the
+    // native numbers or the states, one or more.
+    static const QRegularExpression codes(R"((^|[^0-9A-Z])(1205|40001|40P01)($|[^0-9A-Z]))");
+    return codes.match(e.nativeErrorCode()).hasMatch() ||
+           e.databaseText().contains(QLatin1String("deadlock"), Qt::CaseInsensitive);
 }
 
 bool prepareServer(QSqlQuery& q, const StatementBuilder& build) {

@@ -277,8 +277,9 @@ db::Cursor& openServerView(db::DataSession& session, const QString& alias, const
         QSqlQuery q(server ? *server : QSqlDatabase());
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        const QString sql = "SELECT " + names.join(", ") + " FROM " + t + " WHERE " + k + " = ?";
-        if (!server || !sql::prepareServer(q, sql, {bound(kf, key)}) || !q.exec()) {
+        const bool every = headerAlias.isEmpty() && !key.isValid();
+        const QString sql = "SELECT " + names.join(", ") + " FROM " + t + (every ? " ORDER BY " + k : " WHERE " + k + " = ?");
+        if (!server || !sql::prepareServer(q, sql, every ? QVariantList{} : QVariantList{bound(kf, key)}) || !q.exec()) {
             channelFailed();
             throw ChannelError("server view " + t.toStdString() + ": " + q.lastError().text().toStdString());
         }

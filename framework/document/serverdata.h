@@ -70,7 +70,8 @@ public:
 // Opens in the session, under `alias`, a cursor of these fields over the rows of the
 // server table `table` whose `keyField` equals the cursor's parameter or, with a
 // `headerAlias`, the key of that cursor's current row (the lines of the document it
-// shows). Every requery reads them again; one that cannot reach the server throws
+// shows); without either, every row of the table in key order (a list edited
+// whole). Every requery reads them again; one that cannot reach the server throws
 // ChannelError and leaves the rows as they were.
 db::Cursor& openServerView(db::DataSession& session, const QString& alias, const QString& table,
                            const QString& keyField, QVector<db::FieldDef> fields, const QString& headerAlias = {});

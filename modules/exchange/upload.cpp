@@ -117,12 +117,18 @@ QVariant Uploader::boundValue(const ServerColumn& c, const QVariant& v) const {
 }
 
 QSqlQuery* Uploader::statement(const QString& sql) {
+    return statement([&](const sql::Dialect&, QVariantList&) { return sql; });
+}
+
+QSqlQuery* Uploader::statement(const sql::StatementBuilder& build) {
+    QVariantList none;
+    const QString sql = build(sql::Dialect::of(server_), none);
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
         QSqlQuery q(server_);
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!sql::prepareServer(q, sql)) return nullptr;
+        if (!sql::prepareServer(q, build)) return nullptr;
         it = prepared_.insert(sql, q);
     }
     return &*it;
@@ -221,10 +227,14 @@ Uploader::Sent Uploader::sendNameOnce(const UploadKind& kind, const QVector<Serv
     // The check, the highest numbers and the insert hold the whole table against
     // another branch's upload from the first statement on, so that two new names
     // never get the same numbers and two uploads never wait on each other.
-    const sql::Dialect::TableLock hold = sql::Dialect::of(server_).holdTable(spec.server);
+    auto hold = [&](const sql::Dialect& d) { return d.holdTable(spec.server); };
     if (!server_.transaction()) return lost();
-    if (!hold.statement.isEmpty() && !run(statement(hold.statement))) return lost();
-    QSqlQuery* q = statement("SELECT " + spec.keyField + " FROM " + spec.server + hold.hint + " WHERE " + spec.keyField + " = ?");
+    if (!hold(sql::Dialect::of(server_)).statement.isEmpty() &&
+        !run(statement([&](const sql::Dialect& d, QVariantList&) { return hold(d).statement; })))
+        return lost();
+    QSqlQuery* q = statement([&](const sql::Dialect& d, QVariantList&) {
+        return "SELECT " + spec.keyField + " FROM " + spec.server + hold(d).hint + " WHERE " + spec.keyField + " = ?";
+    });
     if (!q) return lost();
     q->bindValue(0, name);
     if (!run(q)) return lost();

@@ -4,6 +4,7 @@
 // goes in one server transaction, so a failure leaves the server's copy as it was.
 #include "exchangekinds.h"
 #include "serverthread.h"
+#include "services/sqldialect.h"
 
 #include <QDate>
 #include <QHash>
@@ -103,6 +104,8 @@ private:
     // A statement of the run, prepared on its first use and kept for the documents
     // after it; nullptr when the server refused it.
     QSqlQuery* statement(const QString& sql);
+    // The same for a statement whose text the server's dialect gives.
+    QSqlQuery* statement(const sql::StatementBuilder& build);
 
     QSqlDatabase origin_;  // the window's connection, to this thread
     QSqlDatabase server_;  // the server thread's connection, used there only

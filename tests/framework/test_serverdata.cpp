@@ -1,10 +1,12 @@
 // The server data mode of the document windows against a real server: the private
 // PostgreSQL cluster of tools/pgserver.sh, reached through unixODBC.
 #include "framework/document/serverdata.h"
+#include "framework/controls/phrases.h"
 #include "services/env.h"
 #include "services/settings.h"
 #include "services/sqlconn.h"
 #include "tests/support/runtimefixture.h"
+#include "tests/support/tablerows.h"
 #include "tests/support/testserver.h"
 
 #include <QCoreApplication>
@@ -69,6 +71,79 @@ TEST_F(ServerData, KeyQueriesWalkTheKeysUnderEveryCondition) {
     EXPECT_FALSE(greatestKey(head, "tradeno", {}).reached);
     ASSERT_EQ(ui->shown.size(), 2);
     EXPECT_EQ(ui->shown[0].text, "通道無法建立,請重新進入");
+}
+
+TEST_F(ServerData, TheDataGroupMatchesNoBlankGroupAndTakesALongList) {
+    exec("INSERT INTO " + head + " (tradeno, titleno, dtgno) VALUES ('A0', 'C1', '')");
+    env().set("_xdtgmark", 1);
+    env().set("_xdtglist", "G1,,G3");
+    EXPECT_EQ(key(KeyMove::First), "A1");  // A0 has no group
+    env().set("_xdtglist", QString(300, 'X') + ",G3");
+    EXPECT_EQ(key(KeyMove::First), "A4");
+    EXPECT_EQ(key(KeyMove::Previous, "A4"), "<none>");
+    env().set("_xdtglist", "");
+    EXPECT_EQ(key(KeyMove::Last), "<none>");
+}
+
+TEST_F(ServerData, KeyChecksFirstValuesAndPhrasesFromTheServer) {
+    test::createDeclaredDatabases();
+    EXPECT_EQ(serverHasKey(head, "tradeno", "A2", {}), std::optional<bool>(true));
+    EXPECT_EQ(serverHasKey(head, "tradeno", "A2", "AND titleno = 'C1'"), std::optional<bool>(false));
+    EXPECT_EQ(serverHasKey(head, "tradeno", "A2' OR 'x'='x", {}), std::optional<bool>(false));
+    EXPECT_EQ(serverExtremeKey(head, "tradeno", false).value_or("?"), "A1");
+    EXPECT_EQ(serverExtremeKey(head, "tradeno", true).value_or("?"), "A4");
+
+    const QString phrases = "sd_phrase_" + QString::number(QCoreApplication::applicationPid());
+    exec("DROP TABLE IF EXISTS " + phrases);
+    exec("CREATE TABLE " + phrases + " (phraseno char(20), phrasename char(60), phmstno char(40), pkno integer, phrefdata char(10))");
+    exec("INSERT INTO " + phrases + " VALUES ('1', '乙', '共用片語', 1, 'R1'), ('2', '甲', '備註', 2, 'R2'), "
+         "('3', '丙', '備註二', 3, 'R1'), ('4', 'COMM', 'COMMDATA', 4, 'R1')");
+    db::DataSession session("sd");
+    fw::PhrasePick pick{QStringLiteral("備註"), QStringLiteral("共用片語")};
+    pick.table = phrases;
+    auto names = [&](db::Cursor* c) {
+        QStringList out;
+        for (c->goTop(); c && !c->eof(); c->skip()) out << c->text("phrasename").trimmed();
+        return out;
+    };
+    // The box's group and the shared one, no group that only begins so, no COMMDATA.
+    EXPECT_EQ(names(fw::serverPhraseList(session, "p1", pick)), (QStringList{"乙", "甲"}));
+    pick.refdata = "R1";
+    EXPECT_EQ(names(fw::serverPhraseList(session, "p2", pick)), QStringList{"乙"});
+    exec("DROP TABLE " + phrases);
+    EXPECT_EQ(fw::serverPhraseList(session, "p3", pick), nullptr);
+
+    closeConnection(handle);
+    EXPECT_EQ(serverHasKey(head, "tradeno", "A2", {}), std::nullopt);
+    ui->shown.clear();
+    EXPECT_EQ(serverExtremeKey(head, "tradeno", true), std::nullopt);
+    EXPECT_EQ(ui->shown.size(), 1u);
+    handle = test::openTestServer();
+    env().set("_xconnectionid", handle);
+}
+
+TEST_F(ServerData, AListEditedWholeIsWrittenBackRowByRow) {
+    db::DataSession session("sd");
+    db::Cursor& c = openServerView(session, "heads", head, "tradeno", {db::C("tradeno", 10), db::C("titleno", 4)});
+    c.requery();
+    ASSERT_EQ(c.count(), 4);
+    c.goTop();
+    c.deleteRow();                  // A1 goes
+    c.setValue("titleno", "C9");    // A2 changed
+    c.append();
+    c.setValue("tradeno", "A7");
+    c.setValue("titleno", "C7");
+    ASSERT_TRUE(saveRows(c));
+    EXPECT_EQ(column("SELECT tradeno || titleno FROM " + head + " ORDER BY 1"), (QStringList{"A2C9", "A3C1", "A4C1", "A7C7"}));
+    // One row refused: nothing of the save is stored.
+    c.requery();
+    c.goTop();
+    c.setValue("titleno", "C8");
+    c.skip();
+    c.deleteRow();
+    exec("ALTER TABLE " + head + " ADD CONSTRAINT refuse CHECK (titleno <> 'C8')");
+    EXPECT_FALSE(saveRows(c));
+    EXPECT_EQ(column("SELECT tradeno || titleno FROM " + head + " ORDER BY 1"), (QStringList{"A2C9", "A3C1", "A4C1", "A7C7"}));
 }
 
 TEST_F(ServerData, DeleteMarksOrRemovesTheDocumentWhole) {
@@ -316,6 +391,32 @@ TEST_F(ServerWindow, ALostChannelSaysSoAndChangesNothing) {
     press(CmdMenu::Undo);
     env().set("_xconnectionid", handle);
     EXPECT_EQ(column("SELECT name FROM " + doc + " ORDER BY docno"), (QStringList{"first", "second"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The local key query of the window set (pcsview): the same moves and group rule
+// over a local table.
+TEST_F(ServerWindow, TheLocalKeyQueryWalksTheLocalTableUnderTheDataGroup) {
+    db::Catalog::global().add({"st", {{"st", "sdkey", {db::C("docno", 10), db::C("dtgno", 4)}, {}}}, {}});
+    db::Database& local = *Runtime::instance().database();
+    local.ensureTables(*db::Catalog::global().database("st"));
+    local.exec("INSERT INTO st.sdkey (docno, dtgno) VALUES ('K1', 'G1'), ('K2', ''), ('K3', 'G2'), ('K4', 'G1')");
+    auto move = [](KeyMove m, const QString& from = {}) {
+        return moveLocalKey(m, "sdkey", "docno", {}, from).value_or("<none>").trimmed();
+    };
+    EXPECT_EQ(move(KeyMove::Last), "K4");
+    EXPECT_EQ(move(KeyMove::Next, "K1"), "K2");
+    EXPECT_EQ(moveLocalKey(KeyMove::First, "sdkey", "docno", "dtgno = 'G2'").value_or(""), "K3");
+    env().set("_xdtgmark", 1);
+    env().set("_xdtglist", "G1");
+    EXPECT_EQ(move(KeyMove::Next, "K1"), "K4");
+    EXPECT_EQ(move(KeyMove::Previous, "K1"), "<none>");
+    EXPECT_EQ(greatestLocalKey("sdkey", "docno").value_or("").trimmed(), "K4");
+    env().set("_xdtglist", "G9");
+    EXPECT_EQ(greatestLocalKey("sdkey", "docno"), std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // unixODBC (tools/pgserver.sh, started by tools/test.sh). Each test gets its own schema.
 #include "tests/modules/exchange/exchangefixture.h"
 
+#include "services/text.h"
+
 using namespace zv;
 using namespace zv::exchange;
 
@@ -582,6 +584,65 @@ TEST_F(DownloadPages, ADocumentALocalFieldCannotHoldIsNamedAndTheRestGoOn) {
     EXPECT_EQ(stored("rsalc", "rsalcno, remark"), (QStringList{"R002|branch", "R001|server", "R003|server"}));
     EXPECT_EQ(stored("rsitem", "rsalcno, itemno"), (QStringList{"R002|OLD", "R003|A"}));
     EXPECT_EQ(stored("routp", "tradeno"), QStringList{"T001"});
+}
+
+}  // namespace
+
+namespace {
+
+using test::UploadTest;
+
+// The server's text columns hold the local widths in Big5 bytes: a full-width key and
+// a name that fills its field go up padded in bytes and come back whole.
+TEST_F(Download, FullWidthKeysAndNamesFitTheirBig5WidthsBothWays) {
+    const db::FieldDef& key = db::Catalog::global().table("ctm")->field("ctmno");
+    const QString name = QString(25, QChar(0x4E00));  // 50 bytes, the whole field
+    test::addRow("ctm", {{"ctmno", QStringLiteral("甲客戶")}, {"ctmname", name}, {"datadate", day}});
+    const Uploader up(server(), {});
+    const UploadKind& customers = *uploadKind(14);
+    ServerColumn keyColumn = serverColumns(customers.header(), true).first();
+    for (const ServerColumn& c : serverColumns(customers.header(), true))
+        if (c.field.name == "ctmno") keyColumn = c;
+    EXPECT_EQ(text::big5Width(up.boundValue(keyColumn, QStringLiteral("甲客戶")).toString()), key.width);
+    run({14});
+    EXPECT_EQ(messages(), QStringList{"上傳處理結束!"});
+    EXPECT_EQ(rows("st_ctm", "ctmno, ctmname", "ctmno"), QStringList{QStringLiteral("甲客戶|") + name});
+
+    Runtime::instance().database()->exec("DELETE FROM st.ctm");
+    int no = 0;
+    for (const DownloadKind& k : downloadKinds())
+        if (k.sameAs == 14) no = k.no;
+    runDownload(server(), {{no, {day, day}}}, {});
+    db::Statement st = Runtime::instance().database()->prepare("SELECT ctmno, ctmname FROM st.ctm");
+    QStringList back;
+    while (st.step()) back << text::rtrim(st.columnText(0)) + "|" + text::rtrim(st.columnText(1));
+    EXPECT_EQ(back, QStringList{QStringLiteral("甲客戶|") + name});
+}
+
+// SQL Server's usual collation ignores case: a key differing only in case is the
+// document already there, found and replaced, never sent as another.
+TEST_F(Upload, AKeyDifferingInCaseIsTheDocumentOnACaseBlindServer) {
+    QSqlQuery q(server());
+    if (!q.exec("CREATE COLLATION " + schemaName + ".blind (provider = icu, locale = 'und-u-ks-level2', deterministic = false)"))
+        GTEST_SKIP() << "the test server has no case-blind collation";
+    exec("ALTER TABLE rc_rsalc ALTER COLUMN rsalcno TYPE char(15) COLLATE " + schemaName + ".blind");
+    exec("INSERT INTO rc_rsalc (rsalcno, datadate, deptno) VALUES ('R00A', '2024-05-06', 'D1')");
+    reservation("r00a", day, {{"remark", "local"}});
+    reservation("R002", day);
+    run({1});
+    EXPECT_EQ(messages(), QStringList{"上傳處理結束!"});
+    EXPECT_EQ(rows("rc_rsalc", "rsalcno, remark", "rsalcno COLLATE \"C\""), (QStringList{"R002|", "r00a|local"}));
+}
+
+TEST(DownloadDates, BothFormsOfADateAsText) {
+    const struct {
+        const char* text;
+        QDate date;
+    } cases[] = {
+        {"20240506", {2024, 5, 6}},   {"2024-05-06", {2024, 5, 6}}, {"2024-05-06 00:00:00.0000000", {2024, 5, 6}},
+        {" 20241231 ", {2024, 12, 31}}, {"", {}},                   {"2024-13-01", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dateFromServer(c.text), c.date) << c.text;
 }
 
 }  // namespace

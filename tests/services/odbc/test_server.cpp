@@ -5,11 +5,14 @@
 #include "services/env.h"
 #include "services/settings.h"
 #include "services/sqlconn.h"
+#include "services/sqldialect.h"
 #include "services/sqlserver.h"
 #include "tests/support/runtimefixture.h"
 #include "tests/support/testserver.h"
 
 #include <QCoreApplication>
+#include <clocale>
+#include <string>
 #include <QKeyEvent>
 #include <QSqlQuery>
 #include <QWidget>
@@ -171,6 +174,26 @@ TEST_F(Server, ConnectionsAsTheLoggedInUser) {
     EXPECT_EQ(q.value(0).toString(), serverSetting("ZV_TEST_ODBC_UID"));
     closeConnection(h);
 
+    // Chinese text reaches the server and comes back whole under the C locale.
+    const QByteArray lang = qgetenv("LANG"), all = qgetenv("LC_ALL");
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    qputenv("LANG", "C");
+    qputenv("LC_ALL", "C");
+    std::setlocale(LC_ALL, "C");
+    const int c = getcnt(server, database);
+    QStringList back;
+    if (c > 0) {
+        QSqlQuery t(*connectionOf(c));
+        if (t.prepare("SELECT CAST(? AS varchar(20))") && (t.addBindValue(QStringLiteral("一般客戶租車")), t.exec()) && t.next())
+            back << t.value(0).toString();
+        closeConnection(c);
+    }
+    std::setlocale(LC_ALL, before.c_str());
+    qputenv("LANG", lang);
+    qputenv("LC_ALL", all);
+    ASSERT_GT(c, 0);
+    EXPECT_EQ(back, QStringList{QStringLiteral("一般客戶租車")});
+
     env().set("_xnowpwd", serverSetting("ZV_TEST_ODBC_PWD") + "x");
     EXPECT_EQ(getcnt(server, database), -1);
     qunsetenv("ZV_ODBC_DRIVER");
@@ -249,8 +272,9 @@ TEST_F(ServerRules, AServerNamesItsPortAfterAComma) {
         EXPECT_EQ(a->port, c.port) << c.server;
     }
     qputenv("ZV_ODBC_DRIVER", "FreeTDS");
-    EXPECT_EQ(sqlServerAttributes({"host", "1433"}), "DRIVER=FreeTDS;SERVER=host;PORT=1433;");
-    EXPECT_EQ(sqlServerAttributes({"host", ""}), "DRIVER=FreeTDS;SERVER=host;");
+    // Texts go as UTF-8 whatever the workstation's locale.
+    EXPECT_EQ(sqlServerAttributes({"host", "1433"}), "DRIVER=FreeTDS;SERVER=host;PORT=1433;ClientCharset=UTF-8;");
+    EXPECT_EQ(sqlServerAttributes({"host", ""}), "DRIVER=FreeTDS;SERVER=host;ClientCharset=UTF-8;");
     qunsetenv("ZV_ODBC_DRIVER");
     // A bad port is not tried.
     EXPECT_EQ(getcnt("host,abc", "db"), -1);
@@ -288,6 +312,48 @@ TEST_F(ServerRules, LookupsWithoutAConnection) {
     EXPECT_EQ(ui->waits.size(), 1u);
     EXPECT_FALSE(sqlrun("SELECT 1"));
     EXPECT_EQ(lastMessage(), "通道無法建立,請重新進入");
+}
+
+}  // namespace
+
+namespace {
+
+// The pieces each dialect gives a statement, and what the other server would refuse.
+TEST(Dialect, PagingLockingAndStringPiecesOfBothServers) {
+    const sql::Dialect pg(sql::Dialect::PostgreSQL), ts(sql::Dialect::TSql);
+    QVariantList p;
+    EXPECT_EQ(pg.page({"a", "b"}, 10, 20, p), " ORDER BY a, b LIMIT ? OFFSET ?");
+    EXPECT_EQ(p, (QVariantList{10, 20}));
+    p.clear();
+    EXPECT_EQ(ts.page({"a"}, 10, 20, p), " ORDER BY a OFFSET ? ROWS FETCH NEXT ? ROWS ONLY");
+    EXPECT_EQ(p, (QVariantList{20, 10}));
+    p.clear();
+    EXPECT_EQ(ts.page({}, 1, 0, p), " ORDER BY (SELECT NULL) OFFSET ? ROWS FETCH NEXT ? ROWS ONLY");
+    EXPECT_EQ(ts.page({"a"}, 0, 0, p), " ORDER BY a");
+
+    EXPECT_EQ(pg.holdTable("t").statement, "LOCK TABLE t IN SHARE ROW EXCLUSIVE MODE");
+    EXPECT_TRUE(pg.holdTable("t").hint.isEmpty());
+    EXPECT_TRUE(ts.holdTable("t").statement.isEmpty());
+    EXPECT_EQ(ts.holdTable("t").hint, " WITH (TABLOCKX, HOLDLOCK)");
+
+    // The list as a varchar of its own width, however long; a blank code in none.
+    p.clear();
+    const QString list = QString(300, 'G');
+    EXPECT_EQ(ts.occursIn("dtgno", list, p), "(RTRIM(dtgno) <> '' AND CHARINDEX(RTRIM(dtgno), CAST(? AS varchar(300))) > 0)");
+    EXPECT_EQ(p, QVariantList{list});
+    p.clear();
+    EXPECT_EQ(pg.occursIn("dtgno", QStringLiteral("甲組"), p), "(rtrim(dtgno) <> '' AND strpos(CAST(? AS varchar(6)), rtrim(dtgno)) > 0)");
+    for (const QString& tsql : {ts.occursIn("dtgno", "G1", p), ts.page({}, 5, 5, p)})
+        EXPECT_TRUE(test::tsqlRefusals(tsql).isEmpty()) << tsql.toStdString();
+    for (const char* refused : {"SELECT a FROM t LIMIT 1", "SELECT a FROM t ORDER BY a OFFSET 5", "SELECT a || b FROM t",
+                                "SELECT a::text FROM t", "SELECT a FROM t WHERE a ILIKE 'x'", "INSERT INTO t VALUES (1) RETURNING a",
+                                "SELECT a FROM t WHERE b = true", "SELECT \"a\" FROM t"})
+        EXPECT_FALSE(test::tsqlRefusals(refused).isEmpty()) << refused;
+    EXPECT_TRUE(test::tsqlRefusals("SELECT a FROM t WHERE b = 'x || ::'").isEmpty());
+
+    QSqlError deadlock("", "Transaction (Process ID 52) was deadlocked on lock resources", QSqlError::StatementError, "1205");
+    EXPECT_TRUE(sql::Dialect::mayRetry(deadlock));
+    EXPECT_FALSE(sql::Dialect::mayRetry(QSqlError("", "duplicate key", QSqlError::StatementError, "2627")));
 }
 
 }  // namespace
