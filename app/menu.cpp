@@ -155,6 +155,7 @@ void fillMenu(QMenu* menu, const QVector<MenuItem>& items) {
         case MenuItem::Window: {
             // Opening a window by its name runs inside the guard.
             QAction* a = menu->addAction(item.prompt, [item] {
+                if (restoreMinimised(item.window)) return;
                 QVariantList args{item.pad, item.number};
                 args << item.extra;
                 fw::openWindow(item.window, args, item.prompt);
@@ -179,6 +180,25 @@ const QVector<MenuPad>& menuTable() {
     return t;
 }
 
+namespace {
+// The frame of an open window that is minimised, out of the clerk's sight.
+QWidget* minimisedFrame(const QString& name) {
+    auto* f = qobject_cast<fw::StdForm*>(Runtime::instance().window(name.trimmed()));
+    if (!f) return nullptr;
+    QWidget* frame = f->parentWidget() && qobject_cast<QMdiSubWindow*>(f->parentWidget()) ? f->parentWidget() : f;
+    return frame->isMinimized() ? frame : nullptr;
+}
+}  // namespace
+
+bool restoreMinimised(const QString& window) {
+    QWidget* frame = minimisedFrame(window);
+    if (!frame) return false;
+    frame->showNormal();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+    else frame->activateWindow();
+    return true;
+}
+
 bool entryDisabled(const MenuItem& item, QString* why) {
     auto say = [why](const QString& s) {
         if (why) *why = s;
@@ -188,7 +208,8 @@ bool entryDisabled(const MenuItem& item, QString* why) {
     if (item.kind == MenuItem::Nothing) return say(QStringLiteral("此選購模組未提供"));
     if (item.kind != MenuItem::Window) return false;
     if (!fw::hasWindowFactory(item.window)) return say(QStringLiteral("此功能尚未提供"));
-    if (isnullobj(item.window)) return say(QStringLiteral("視窗已開啟"));
+    // An open window minimised is brought back by its entry.
+    if (isnullobj(item.window) && !minimisedFrame(item.window)) return say(QStringLiteral("視窗已開啟"));
     if (isgetright(item.pad, item.number)) return say(QStringLiteral("使用權限不足"));
     if (!item.flag.isEmpty()) {
         const QString s = item.flag.section('/', 0, 0);

@@ -31,6 +31,9 @@ const QVector<MenuPad>& menuTable();
 
 // Whether an entry is disabled now, and why (for its tooltip).
 bool entryDisabled(const MenuItem& item, QString* why = nullptr);
+// The open window of that name brought back when it is minimised; false when it is
+// not open or not minimised.
+bool restoreMinimised(const QString& window);
 
 // Installs the menu in the main window's menu bar.
 void installMenu(QMainWindow& w);

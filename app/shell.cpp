@@ -33,6 +33,7 @@
 #include "modules/rentals/freevehicles.h"
 #include "modules/rentals/rentalwindows.h"
 #include "modules/settings/maintenance.h"
+#include "modules/settings/settingswindows.h"
 
 #include "modules/rentals/rentalreports.h"
 #include "modules/receivables/statements.h"
@@ -360,6 +361,10 @@ int runProgram(QApplication& app) {
         rt.closeDatabases();
         return 1;
     }
+    // A new folder's blank settings take what the settings windows show for them
+    // before any window reads one.
+    bool settled = false;
+    startStep({}, [&] { settled = settings::settleShownSettings(); });
     startStep({}, [] {
         // Setting 0/97 is read: Qt's own texts speak the program's language from here on.
         applyTextLanguage();
@@ -378,12 +383,12 @@ int runProgram(QApplication& app) {
         w.setWindowTitle(mainCaption());
         fw::StdForm::setWorkArea(w.workArea());
         w.showMaximized();
-        afterFirstPaint(w, [&rt] {
+        afterFirstPaint(w, [&rt, settled] {
             rt.checkDatabasesInBackground();
-            // A new office's tax kind and rent item wait for the window: its first
+            // A new office's settings and rent item wait for the window: its first
             // settings save hashes the login password (slow by design) and syncs.
-            startStep({}, [&rt] {
-                if (!prepareNewOffice(*rt.database())) return;
+            startStep({}, [&rt, settled] {
+                if (!prepareNewOffice(*rt.database()) && !settled) return;
                 const SettingsFileResult saved = saveSettingsFile(rt.path("sysinit.ovl"));
                 if (!saved.ok) msgbox("W" + saved.error);
             });

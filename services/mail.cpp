@@ -88,26 +88,44 @@ std::optional<MailAccount> defaultMailAccount(QString* error) {
         if (error) *error = why;
         return std::nullopt;
     };
-    const QString path = mailAccountFile();
-    QFile f(path);
-    if (!f.exists()) return fail(path + ": the default sender account is not set up");
+    const QString setUp = QStringLiteral("請在「精靈參數設定」的「郵件精靈」頁設定寄件帳號");
+    QFile f(mailAccountFile());
+    if (!f.exists()) return fail(QStringLiteral("寄件帳號尚未設定,") + setUp);
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (f.permissions() & others) return fail(path + ": others than its owner may read it; allow its owner alone (0600)");
-    if (!f.open(QIODevice::ReadOnly)) return fail(path + ": " + f.errorString());
-    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    if (f.permissions() & others)
+        return fail(QStringLiteral("寄件帳號的檔案可被其他使用者讀取,未使用;請在「精靈參數設定」的「郵件精靈」頁重新存檔"));
+    if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("寄件帳號的檔案無法讀取,") + setUp);
+    QStringList lines = QString::fromUtf8(f.read(64 * 1024)).split('\n');
+    for (QString& l : lines)
+        if (l.endsWith('\r')) l.chop(1);
     MailAccount a;
     a.account = lines.value(0).trimmed();
     a.password = lines.value(1);
-    if (a.password.endsWith('\r')) a.password.chop(1);
-    if (a.account.isEmpty() || a.password.isEmpty()) return fail(path + ": the account or its password is missing");
+    a.host = lines.value(2).trimmed();
+    a.port = lines.value(3).trimmed().toInt();
+    a.startTls = lines.value(4).trimmed().compare(QStringLiteral("starttls"), Qt::CaseInsensitive) == 0;
+    a.sender = lines.value(5).trimmed();
+    if (a.account.isEmpty() || a.password.isEmpty()) return fail(QStringLiteral("寄件帳號或密碼未設定,") + setUp);
     return a;
+}
+
+SmtpServer serverOf(const MailAccount& account) {
+    SmtpServer s = smtpServer();
+    if (account.host.trimmed().isEmpty()) return s;
+    s.host = account.host.trimmed();
+    s.startTls = account.startTls;
+    s.port = account.port > 0 ? account.port : account.startTls ? 587 : 465;
+    return s;
 }
 
 bool saveDefaultMailAccount(const MailAccount& account, QString* error) {
     const QString path = mailAccountFile();
     // Readable by its owner alone, and replacing the old one only when whole.
-    const FileSaveResult r = saveFile(path, (account.account.trimmed() + '\n' + account.password + '\n').toUtf8(), true);
+    const QStringList lines{account.account.trimmed(), account.password, account.host.trimmed(),
+                            account.port > 0 ? QString::number(account.port) : QString(),
+                            account.startTls ? QStringLiteral("starttls") : QStringLiteral("tls"), account.sender.trimmed()};
+    const FileSaveResult r = saveFile(path, (lines.join('\n') + '\n').toUtf8(), true);
     if (!r.ok && error) *error = r.error;
     return r.ok;
 }
@@ -322,8 +340,9 @@ std::optional<SendFailure> send(const QString& sender, const QString& recipient,
     CurlCleanup c{*curl};
     c.curl = curl->easy_init();
     if (!c.curl) return SendFailure{CURLE_FAILED_INIT, kConfigure, QStringLiteral("the mail library could not start")};
-    const SmtpServer& server = smtpServer();
-    const QByteArray url = QStringLiteral("smtps://%1:%2").arg(server.host).arg(server.port).toUtf8();
+    const SmtpServer server = serverOf(login);
+    const QByteArray url =
+        QStringLiteral("%1://%2:%3").arg(server.startTls ? "smtp" : "smtps", server.host).arg(server.port).toUtf8();
     const QByteArray user = login.account.toUtf8(), password = login.password.toUtf8();
     const QByteArray mailFrom = "<" + from.toUtf8() + ">";
     const QByteArray caFile = QFile::encodeName(server.caFile);
@@ -439,7 +458,7 @@ bool SendMailByGmail(const QString& sender, const QString& recipient, const QStr
 
 std::optional<QString> sendMailNow(const QString& recipient, const QString& subject, const QString& body,
                                    const MailAccount& login) {
-    const std::optional<SendFailure> f = send(login.account, recipient, subject, body, {}, login);
+    const std::optional<SendFailure> f = send(senderOf(login), recipient, subject, body, {}, login);
     if (!f) return std::nullopt;
     return f->text;
 }

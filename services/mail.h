@@ -31,18 +31,30 @@ struct SmtpServer {
     int port = 465;
     QString caFile;
     int timeoutSeconds = 120;
+    bool startTls = false;   // the plain port turned to TLS by STARTTLS; else TLS from the start
 };
 SmtpServer& smtpServer();
 
 struct MailAccount {
-    QString account;    // the login, also the default sender address
+    QString account;    // the login, also the sender address when none is named
     QString password;
+    // The account's own server, as the mail page of the add-on settings sets it; a
+    // blank host is smtpServer()'s. A port of 0 is the usual one of the TLS kind.
+    QString host;
+    int port = 0;
+    bool startTls = false;
+    QString sender;     // the sender address, when it is not the login
 };
+// The server an account's mail goes through.
+SmtpServer serverOf(const MailAccount& account);
+// The address the account's mail is sent from.
+inline QString senderOf(const MailAccount& a) { return a.sender.trimmed().isEmpty() ? a.account.trimmed() : a.sender.trimmed(); }
 // The file holding the default sender account: the account on its first line, the
-// password on its second, readable and writable by its owner alone.
+// password on its second, then the server, its port, "starttls" or "tls" and the
+// sender address; readable and writable by its owner alone.
 QString mailAccountFile();
-// The default sender account; nullopt with `error` set when the file is missing,
-// incomplete or readable by others than its owner.
+// The default sender account; nullopt with `error` set (in words, naming no file)
+// when the file is missing, incomplete or readable by others than its owner.
 std::optional<MailAccount> defaultMailAccount(QString* error = nullptr);
 // Writes the default sender account (owner-only, atomically).
 bool saveDefaultMailAccount(const MailAccount& account, QString* error = nullptr);

@@ -326,7 +326,9 @@ NumberingMode numberingMode(DocumentKind kind) {
     const NumberingKind& k = numberingKind(kind);
     const QString digit = setting(k.settingString, k.modePosition, 1);
     const int value = digit.size() == 1 && digit[0].isDigit() ? digit[0].digitValue() : -1;
-    return value >= 0 && value < int(k.modes.size()) ? k.modes[value] : NumberingMode::Manual;
+    // What the settings window shows for a value it has no button for (its first,
+    // the serial number): an unreadable setting never leaves the clerk to type numbers.
+    return value >= 0 && value < int(k.modes.size()) ? k.modes[value] : NumberingMode::Serial;
 }
 
 QString numberingHead(DocumentKind kind) {

@@ -88,8 +88,8 @@ struct NumberingKind {
 const std::vector<NumberingKind>& numberingKinds();
 const NumberingKind& numberingKind(DocumentKind kind);
 
-// The kind's mode by its setting; a value the kind does not handle allocates nothing,
-// as in manual mode.
+// The kind's mode by its setting; a blank or a value the kind does not handle is the
+// serial mode, as the settings window shows it.
 NumberingMode numberingMode(DocumentKind kind);
 QString numberingHead(DocumentKind kind);
 // The period prefix of a date mode (years minus 1911 when setting 1/31 is "0").

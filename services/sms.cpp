@@ -2,22 +2,41 @@
 
 #include "curllib.h"
 #include "progress.h"
+#include "settings.h"
 #include "text.h"
 
 #include <QUrl>
 
 namespace zv {
 
-SmsGateway smsGateway() {
+std::optional<SmsGateway> smsGatewayOf(const QString& host, const QString& port) {
     SmsGateway g;
-    QString s = qEnvironmentVariable("ZV_SMS_GATEWAY").trimmed();
-    if (s.isEmpty()) return g;
+    QString s = host.trimmed();
+    const QString p = port.trimmed();
+    if (s.isEmpty()) return p.isEmpty() ? std::optional(g) : std::nullopt;
     if (!s.contains("://")) s = "http://" + s;
-    const QUrl url(s);
-    g.scheme = url.scheme().isEmpty() ? QStringLiteral("http") : url.scheme();
+    const QUrl url(s, QUrl::StrictMode);
+    // The host alone: a path, a query or a login in it would change the request.
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment() ||
+        (!url.path().isEmpty() && url.path() != "/") || (url.scheme() != "http" && url.scheme() != "https"))
+        return std::nullopt;
+    g.scheme = url.scheme();
     g.host = url.host();
     g.port = url.port(9600);
+    if (!p.isEmpty()) {
+        bool number = false;
+        const int n = p.toInt(&number);
+        if (!number || n < 1 || n > 65535) return std::nullopt;
+        g.port = n;
+    }
     return g;
+}
+
+SmsGateway smsGateway() {
+    // The SMS page of the add-on settings; the workstation's variable where it names none.
+    if (const QString host = getNmark("5", kSmsHostPos, kSmsHostLen).trimmed(); !host.isEmpty())
+        return smsGatewayOf(host, getNmark("5", kSmsPortPos, kSmsPortLen)).value_or(SmsGateway{});
+    return smsGatewayOf(qEnvironmentVariable("ZV_SMS_GATEWAY"), {}).value_or(SmsGateway{});
 }
 
 namespace {
@@ -103,7 +122,7 @@ SmsSender::~SmsSender() = default;
 
 SmsOutcome SmsSender::send(const QString& account, const QString& password, const QString& mobile,
                            const QString& text) {
-    if (gateway_.host.isEmpty()) return {false, QStringLiteral("簡訊主機未設定 (ZV_SMS_GATEWAY)")};
+    if (gateway_.host.isEmpty()) return {false, kSmsGatewayMissing};
     if (!handle_->lib) return {false, handle_->unavailable};
     CURL* c = handle_->curl;
     if (!c) return {false, QStringLiteral("網路元件無法啟動")};

@@ -1,11 +1,14 @@
 #pragma once
 // The SMS gateway: one HTTP GET carries one text to one mobile number. Where the
-// gateway is (scheme, host, port) is the setting ZV_SMS_GATEWAY of the workstation
-// ("host", "host:port" or "https://host:port"; the port is 9600 unless named). The
-// account's password rides in the request, so the address is never logged or shown.
+// gateway is (scheme, host, port) is set on the SMS page of the add-on settings
+// (string 5, the host and the port), or else by the variable ZV_SMS_GATEWAY of the
+// workstation ("host", "host:port" or "https://host:port"; the port is 9600 unless
+// named). The account's password rides in the request, so the address is never
+// logged or shown.
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace zv {
 
@@ -22,7 +25,15 @@ struct SmsGateway {
     int port = 9600;
     int timeoutSeconds = 15;   // for the connection and for the whole exchange
 };
-// The gateway as the workstation's setting names it now.
+// Where the SMS page keeps the gateway's host ("host" or "https://host") and port.
+inline constexpr int kSmsHostPos = 415, kSmsHostLen = 40, kSmsPortPos = 455, kSmsPortLen = 5;
+inline const QString kSmsGatewayMissing = QStringLiteral("簡訊主機未設定,請在精靈參數設定的「簡訊精靈」頁填入簡訊主機");
+
+// The gateway of a host and a port as typed ("host", "host:port", "https://host";
+// a port typed apart wins); a blank host gives no gateway. Nullopt when it is not
+// one: a path, query or login in the host, another scheme, a port outside 1-65535.
+std::optional<SmsGateway> smsGatewayOf(const QString& host, const QString& port);
+// The gateway as the settings name it now.
 SmsGateway smsGateway();
 // "scheme://host:port", or empty when no gateway is set up.
 QString smsGatewayBase(const SmsGateway& g = smsGateway());

@@ -15,6 +15,7 @@
 #include "services/runtime.h"
 #include "services/settings.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -163,7 +164,19 @@ void CmdMenu::click(Button b) {
         const QScopedValueRollback<bool> acting(acting_, true);
         if (handlers_[b]) handlers_[b]();
         else runDefault(b);
+        // Whatever the window did to open the document (a number box it closed, a
+        // box it took away), the clerk types into a box: never into a button.
+        if (b == New || b == Edit) focusFirstBoxIfNone();
     });
+}
+
+void CmdMenu::focusFirstBoxIfNone() const {
+    StdForm* f = form();
+    if (!f || !f->inputAllowed()) return;
+    QWidget* now = f->window()->focusWidget();
+    const bool inBox = now && f->form1()->isAncestorOf(now) && now->isEnabled() && now->focusPolicy() != Qt::NoFocus &&
+                       !qobject_cast<QAbstractButton*>(now);
+    if (!inBox) focusGetkey();
 }
 
 void CmdMenu::runDefault(Button b) {
@@ -186,11 +199,13 @@ void CmdMenu::setIdle() { onoffcmd({"ALL"}); }
 
 void CmdMenu::focusGetkey() const {
     StdForm* f = form();
-    auto* w = f ? qobject_cast<QWidget*>(f->objectAt(f->pGetkey)) : nullptr;
-    if (!w) return;
-    // A key box closed in this mode (the own number while editing): the first box after it.
-    if (w->focusPolicy() == Qt::NoFocus && f->inputAllowed() && focusNextBox(w, true)) return;
-    w->setFocus(Qt::OtherFocusReason);
+    if (!f) return;
+    auto* w = qobject_cast<QWidget*>(f->objectAt(f->pGetkey));
+    // A key box closed in this mode (a number the program gives, the own number while
+    // editing), or a window without one: the first box after it.
+    const bool open = w && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
+    if (!open && f->inputAllowed() && focusNextBox(w ? w : f->form1(), true)) return;
+    if (w) w->setFocus(Qt::OtherFocusReason);
 }
 
 QString CmdMenu::keyBoxValue() const {

@@ -164,6 +164,8 @@ private:
     StdForm* form() const;
     db::Cursor* header() const;
     void focusGetkey() const;
+    // After New or Edit: the first box, unless the window put the focus in one.
+    void focusFirstBoxIfNone() const;
     QString keyBoxValue() const;
 
     BarButtons* buttons_;

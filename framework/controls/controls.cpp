@@ -418,9 +418,20 @@ void BoundLineEdit::showValue(const QVariant& v) {
     const QString shown = shownNumber(v, pdecimalsat);
     // A value the window puts into the box while the clerk types elsewhere (a short
     // name made from the name, a customer's telephone copied in) is a proposal.
-    if (shown != text() && inputAllowedFor(this)) proposed_ = true;
+    const bool proposal = shown != text() && inputAllowedFor(this);
+    if (proposal) proposed_ = true;
     setText(shown);
     setModified(false);
+    // Proposed while the clerk is already in the box (filled as the box before was
+    // left, after the focus came here): selected now, as on entry.
+    if (proposal && hasFocus()) {
+        proposed_ = false;
+        selectAll();
+        // Once the event is done too: a click that brought the focus places the caret after this.
+        QTimer::singleShot(0, this, [this, shown] {
+            if (hasFocus() && text() == shown && !isModified()) selectAll();
+        });
+    }
 }
 
 void BoundLineEdit::setInputAllowed(bool allowed) {
@@ -489,8 +500,10 @@ void BoundLineEdit::focusInEvent(QFocusEvent* e) {
     // gets its value after this too.
     const QString t = text();
     const bool blankMask = std::none_of(t.begin(), t.end(), [](QChar c) { return c.isLetterOrNumber(); });
-    const auto r = e->reason();
-    const bool proposed = r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason && std::exchange(proposed_, false);
+    // A proposal made while the box was not in front is still one when the focus
+    // comes back with its window (a window that opens with the focus in a filled
+    // box, a picker that filled it).
+    const bool proposed = std::exchange(proposed_, false);
     if (!proposed && !isEmpty() && !blankMask) return;
     selectAll();
     QTimer::singleShot(0, this, [this, t] {

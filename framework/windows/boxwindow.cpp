@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace zv::fw {
@@ -22,11 +23,31 @@ BoxWindow::BoxWindow(const QString& name, const QString& caption, QWidget* paren
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     form()->setCondflag(kEditing);
     auto* outer = new QVBoxLayout(form1());
-    grid_ = new QGridLayout;
+    auto* scroll = new FittingScroll(form1());
+    auto* boxes = new QWidget(scroll);
+    boxes->setObjectName("Boxes");
+    grid_ = new QGridLayout(boxes);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(boxes);
     buttons_ = new QHBoxLayout;
     buttons_->addStretch();
-    outer->addLayout(grid_);
+    outer->addWidget(scroll, 1);
     outer->addLayout(buttons_);
+}
+
+void BoxWindow::showEvent(QShowEvent* e) {
+    PickWindow::showEvent(e);
+    if (std::exchange(fitted_, true)) return;
+    // Held to the screen, title bar included: the buttons below the boxes stay in sight.
+    if (const QScreen* s = screen()) {
+        const QRect room = s->availableGeometry().adjusted(0, 0, 0, -2 * fontMetrics().height());
+        const QSize fit = size().expandedTo(sizeHint()).boundedTo(room.size());
+        if (fit != size()) resize(fit);
+        QPoint at = pos();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - fit.width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - fit.height())));
+        if (at != pos()) move(at);
+    }
 }
 
 void BoxWindow::placeRow(QWidget* w) { grid_->addWidget(w, grid_->rowCount(), 0, 1, 2, Qt::AlignLeft); }

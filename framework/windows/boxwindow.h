@@ -65,6 +65,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void showStaffName(const QString& name);
@@ -73,6 +74,7 @@ private:
     QHBoxLayout* buttons_;
     QHash<QString, QWidget*> boxes_;
     QHash<QString, QLineEdit*> staffNames_;
+    bool fitted_ = false;
 };
 
 }  // namespace zv::fw

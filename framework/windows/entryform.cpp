@@ -347,6 +347,8 @@ QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
         if (calendar && b.tip.isEmpty()) b.tip = QStringLiteral("萬年曆");
         QAbstractButton* button = makeButton(b);
         if (calendar && b.caption.isEmpty()) button->setIcon(calendarIcon());
+        // Connected before the window's own steps: where the focus was when it was pressed.
+        connect(button, &QAbstractButton::clicked, this, [this] { focusBeforeButton_ = window()->focusWidget(); });
         onAction(button, &QAbstractButton::clicked, this, [this, f, calendar] {
             if (calendar) pickDate(f);
             else if (!f.button.picker.isEmpty()) pickBeside(f);
@@ -620,6 +622,27 @@ void EntryForm::pickBeside(const FieldSpec& f) {
     box->end(false);
 }
 
+void EntryForm::focusBackBeside(const FieldSpec& f) {
+    if (!inputAllowed()) return;
+    QWidget* box = lineOf(control(f.name));
+    if (!box) box = control(f.name);
+    if (!box || !box->isEnabled() || box->focusPolicy() == Qt::NoFocus) return;
+    QWidget* now = window()->focusWidget();
+    const bool movedToAnotherBox = now && now != focusBeforeButton_ && now != box && form1()->isAncestorOf(now) &&
+                                   now->isEnabled() && now->focusPolicy() != Qt::NoFocus && !qobject_cast<QAbstractButton*>(now);
+    if (!movedToAnotherBox) box->setFocus(Qt::OtherFocusReason);
+}
+
+void EntryForm::connectFocusBack() {
+    // Connected last, once the window has connected its own steps to the buttons.
+    if (std::exchange(focusBackConnected_, true)) return;
+    for (const FieldSpec& f : spec_.fields) {
+        const QString name = !f.button.name.isEmpty() ? f.button.name : "Cal" + f.name;
+        if (QAbstractButton* b = buttons_.value(name))
+            connect(b, &QAbstractButton::clicked, this, [this, f] { focusBackBeside(f); });
+    }
+}
+
 void EntryForm::pickDate(const FieldSpec& f) {
     if (!inputAllowed()) return;
     db::Cursor* c = session().cursor(aliasOf(f.source));
@@ -791,6 +814,7 @@ QString EntryForm::openingKey(const QVariantList&) { return {}; }
 
 void EntryForm::init(const QVariantList& args) {
     StdForm::init(args);
+    connectFocusBack();
     const QString key = openingKey(args);
     if (nav_->byKey() || !key.trimmed().isEmpty()) showRecord(key);
     else nav_->settle();

@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QVector>
 
@@ -209,6 +210,11 @@ private:
     void applyUserField(const FieldSpec& f);
     void pickBeside(const FieldSpec& f);
     void pickDate(const FieldSpec& f);
+    // After a button beside a box has done its work (the framework's pick and the
+    // window's own steps): the focus back in the box, unless those steps put it in
+    // another box.
+    void focusBackBeside(const FieldSpec& f);
+    void connectFocusBack();
     void placeTools(int row);
     void wireBar();
     void save();
@@ -235,6 +241,8 @@ private:
     QGridLayout* grid_;
     db::Cursor* header_;
     QHash<QString, QAbstractButton*> buttons_;
+    QPointer<QWidget> focusBeforeButton_;
+    bool focusBackConnected_ = false;
     QVector<TypedRule> typedRules_;
     QVector<QWidget*> tabChain_;
     bool fitted_ = false;

@@ -42,24 +42,36 @@ QString readMark(const MarkRun& r) { return r.suffix == "1" ? getmark(r.pos, r.l
 // A one-digit setting as an index: a blank or any other character is 0.
 int digitOf(const QString& v) { return !v.isEmpty() && v[0] >= '0' && v[0] <= '9' ? v[0].digitValue() : 0; }
 
-// A page that scrolls once the window is held to a small screen; it asks for the
-// room of all its settings, so a large screen shows them without scrolling.
-class PageScroll : public QScrollArea {
-public:
-    explicit PageScroll(QWidget* parent) : QScrollArea(parent) {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        viewport()->setAutoFillBackground(false);
-    }
-    QSize sizeHint() const override {
-        const int bar = verticalScrollBar()->sizeHint().width();
-        return widget() ? widget()->sizeHint() + QSize(bar, bar) : QScrollArea::sizeHint();
-    }
-};
+bool isDigit(const QString& v) { return v.size() == 1 && v[0] >= '0' && v[0] <= '9'; }
+
+}  // namespace
+
+bool settleShownSettings(const QVector<SettingsPageSpec>& pages) {
+    bool changed = false;
+    for (const SettingsPageSpec& page : pages)
+        for (const SettingSpec& s : page.settings) {
+            if (!s.saved || (s.control != SettingControl::Option && s.control != SettingControl::Spin)) continue;
+            const MarkRun r = markRun(s.source);
+            if (r.suffix.isEmpty() || r.len != 1) continue;
+            const QString stored = readMark(r);
+            QString shown;
+            if (s.control == SettingControl::Option && (!isDigit(stored) || digitOf(stored) >= s.options.size()))
+                shown = QStringLiteral("0");
+            else if (s.control == SettingControl::Spin &&
+                     (!isDigit(stored) || std::clamp(digitOf(stored), s.minimum, s.maximum) != digitOf(stored)))
+                shown = QString::number(std::clamp(digitOf(stored), s.minimum, s.maximum));
+            if (shown.isEmpty()) continue;
+            setmark(r.suffix, r.pos, 1, shown);
+            changed = true;
+        }
+    return changed;
+}
+
+namespace {
 
 // The page widget that holds a page's settings, inside the tab's scroll area.
 QWidget* scrolledPage(QWidget* tab) {
-    auto* scroll = new PageScroll(tab);
+    auto* scroll = new FittingScroll(tab);
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
     scroll->setWidget(page);

@@ -54,6 +54,13 @@ struct MarkRun {
 };
 MarkRun markRun(const QString& source);
 
+// Puts into the settings strings (in memory) what the pages' option and spinner
+// boxes show for a one-position setting they have no button or value for: a blank
+// (as a new folder's string 1 holds everywhere), another character, an option
+// digit past the last button, a spinner's digit outside its range. What a settings window shows is then what is in
+// force. True when a position changed.
+bool settleShownSettings(const QVector<SettingsPageSpec>& pages);
+
 class SettingsForm : public StdForm {
     Q_OBJECT
 public:

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -84,6 +85,17 @@ db::DataSession& StdForm::session() { return *session_; }
 db::Database& StdForm::database() { return *Runtime::instance().database(); }
 
 db::Cursor& StdForm::openView(const QString& view, const QString& alias) { return session_->openView(view, alias); }
+
+FittingScroll::FittingScroll(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    viewport()->setAutoFillBackground(false);
+}
+
+QSize FittingScroll::sizeHint() const {
+    const int bar = verticalScrollBar()->sizeHint().width();
+    return widget() ? widget()->sizeHint() + QSize(bar, bar) : QScrollArea::sizeHint();
+}
 
 QObject* StdForm::objectAt(const QString& path) const {
     // Paths name Form1 first, as the windows write them; the window set itself is
@@ -198,7 +210,9 @@ void StdForm::open(const QVariantList& args) {
     setCondflag(condflag_);
     refresh();
     if (QMdiArea* area = workArea()) {
-        sub_ = area->addSubWindow(this, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+        // A window without a command bar (and so without its 結束) has a close box.
+        const Qt::WindowFlags close = cmdmenu() ? Qt::WindowFlags() : Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        sub_ = area->addSubWindow(this, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint | close);
         sub_->setAttribute(Qt::WA_DeleteOnClose);
         connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
             if (w && w == sub_) {
@@ -211,7 +225,8 @@ void StdForm::open(const QVariantList& args) {
         if (pfillscreen) sub_->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
         sub_->show();
     } else {
-        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint |
+                       (cmdmenu() ? Qt::WindowFlags() : Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint));
         pfillscreen ? showMaximized() : show();
     }
     Runtime::instance().setCurrentSession(session_);

@@ -7,6 +7,7 @@
 #include "services/db/cursor.h"
 
 #include <QPointer>
+#include <QScrollArea>
 #include <QStringList>
 #include <QVariantList>
 #include <QWidget>
@@ -19,6 +20,14 @@ class QMdiSubWindow;
 class QMenu;
 
 namespace zv::fw {
+
+// Boxes or settings that scroll once their window is held to a small screen: it asks
+// for the room of all of them, so a large screen shows them without scrolling.
+class FittingScroll : public QScrollArea {
+public:
+    explicit FittingScroll(QWidget* parent);
+    QSize sizeHint() const override;
+};
 
 class CmdMenu;
 class FPointer;

@@ -82,10 +82,10 @@ void MailWindow::send() {
     QString error;
     const std::optional<MailAccount> login = defaultMailAccount(&error);
     if (!login) {
-        msgbox(QStringLiteral("W電子郵件服務程式未安裝完整,請洽硬體資訊人員\n") + error);
+        msgbox("W" + error);
         return;
     }
-    SendMailByGmail(login->account, address, subject, body, attachment);
+    SendMailByGmail(senderOf(*login), address, subject, body, attachment);
 }
 
 void registerSendWindows() {

@@ -29,6 +29,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSerialPort>
@@ -159,14 +160,20 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
     model_ = new OrderModel(order_, kQtyDec, kPriDec);
     grid_ = orderGrid(model_, f);
     bottom->addWidget(grid_, 3);
-    auto* totals = new QFormLayout;
+    // The totals two to a row, so that they and the buttons below them fit a laptop's screen.
+    auto* totals = new QGridLayout;
     bottom->addLayout(totals, 1);
+    int placed = 0;
     auto box = [&](const QString& name, const QString& caption, bool editable = false) {
         auto* e = new QLineEdit(f);
         e->setObjectName(name);
         e->setReadOnly(!editable);
         if (!editable) e->setAlignment(Qt::AlignRight);
-        totals->addRow(caption, e);
+        auto* label = new QLabel(caption, f);
+        label->setBuddy(e);
+        totals->addWidget(label, placed / 2, (placed % 2) * 2);
+        totals->addWidget(e, placed / 2, (placed % 2) * 2 + 1);
+        ++placed;
         boxes_.insert(name, e);
         return e;
     };
@@ -188,16 +195,23 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
     box("getkey6", QStringLiteral("金額"));
     box("getkey7", QStringLiteral("稅額"))->setText("0");
     box("stextbox3", QStringLiteral("含稅合計"));
+    // The buttons on a row of their own below everything, always in sight.
     auto* actions = new QHBoxLayout;
-    totals->addRow(actions);
+    root->addLayout(actions);
+    actions->addStretch();
     auto* save = new QPushButton(QStringLiteral("存檔"), f);
     save->setObjectName("savebtn");
     auto* fresh = new QPushButton(QStringLiteral("新單"), f);
     fresh->setObjectName("newbtn");
+    auto* leave = new QPushButton(QStringLiteral("離開"), f);
+    leave->setObjectName("quitbtn");
+    leave->setToolTip(QStringLiteral("離開點餐作業 (Esc)"));
     actions->addWidget(save);
     actions->addWidget(fresh);
+    actions->addWidget(leave);
     fw::onAction(save, &QPushButton::clicked, this, [this] { saveOrder(); });
     fw::onAction(fresh, &QPushButton::clicked, this, [this] { newOrder(); });
+    fw::onAction(leave, &QPushButton::clicked, this, [this] { leaveScreen(); });
     // The host's line action and its quantity-and-price edit, clicked by the buttons.
     shape48_ = new QPushButton(f);
     shape48_->setObjectName("shape48");
@@ -220,7 +234,7 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
     image3_->setScaledContents(true);
     image3_->setFixedSize(160, 120);
     photoBox->addWidget(image3_);
-    totals->addRow(gphoto_);
+    totals->addWidget(gphoto_, (placed + 1) / 2, 0, 1, 4);
     gphoto_->hide();
     zvmscom_ = newPolePort(this);
     getitemg = [this](AddOnOffer& offer) { addOnDialog(offer); };
@@ -240,6 +254,20 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
 }
 
 Panel* OrderScreen::panel(const QString& name) const { return panels_.value(name); }
+
+void OrderScreen::leaveScreen() {
+    if (confirmLeaving()) release();
+}
+
+void OrderScreen::keyPressEvent(QKeyEvent* e) {
+    const bool escape = e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier;
+    const bool ctrlF4 = e->key() == Qt::Key_F4 && e->modifiers() == Qt::ControlModifier;
+    if (escape || ctrlF4) {
+        fw::guarded(this, QStringLiteral("離開"), [this] { leaveScreen(); });
+        return;
+    }
+    StdForm::keyPressEvent(e);
+}
 
 void OrderScreen::wire(Panel* p, void (OrderScreen::*tap)(PanelButton*)) {
     for (int i = 1; i <= p->count(); ++i) {

@@ -45,6 +45,8 @@ public:
     bool saveOrder();
     // A new, empty order on screen.
     void newOrder();
+    // "離開" (Esc, Ctrl+F4): the screen closes, asking first about an order not saved.
+    void leaveScreen();
 
     // The selection and pages on view.
     QString ptsmenuno;
@@ -83,6 +85,7 @@ public:
 
 protected:
     void formInit() override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     struct CategoryStyle {

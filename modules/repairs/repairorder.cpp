@@ -99,7 +99,10 @@ Decimal openBalance(const db::Cursor& header, int amountDecimals) {
 
 void prepareRepairSave(db::Cursor& header, db::Cursor& lines, db::Cursor& items, const RepairOptions& options) {
     using namespace vehicles;
-    dropLines(lines, [](const db::Cursor& l) { return l.decimal("line_no").isZero() || l.text("goodno").isEmpty(); });
+    // A line without goods that charges labour is a labour line and is kept.
+    dropLines(lines, [](const db::Cursor& l) {
+        return l.decimal("line_no").isZero() || (l.text("goodno").trimmed().isEmpty() && l.decimal("wkprice").isZero());
+    });
     stampLines(lines, {{"tradeno", header.value("tradeno")},
                        {"tradedate", header.value("tradedate")},
                        {"ctmno", header.value("ctmno")},

@@ -191,9 +191,12 @@ void paintSample(QLabel* sample, int colour) {
 
 }  // namespace
 
+QVector<SettingsPageSpec> rentalSettingsPages() {
+    return {generalPage(), operationPage(), numberingPage(), userFieldPage(), barcodePage()};
+}
+
 RentalSettings::RentalSettings(QWidget* parent)
-    : SettingsForm("setmark", QStringLiteral("系統參數設定處理"),
-                   {generalPage(), operationPage(), numberingPage(), userFieldPage(), barcodePage()}, parent),
+    : SettingsForm("setmark", QStringLiteral("系統參數設定處理"), rentalSettingsPages(), parent),
       colour_(int(env().number("_xformrgb").toInt64())) {
     setObjectName("setrcmark");
     // The picture folder of a new install (blank or forty "0") shows its default.

@@ -10,6 +10,7 @@
 #include "services/curllib.h"
 #include "services/env.h"
 #include "services/interaction.h"
+#include "services/mail.h"
 #include "services/messages.h"
 #include "services/progress.h"
 #include "services/runtime.h"
@@ -18,7 +19,10 @@
 #include "services/sqlconn.h"
 #include "services/sqlserver.h"
 
+#include <QDebug>
+#include <QFile>
 #include <QGridLayout>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QUrl>
 #include <QUrlQuery>
@@ -59,7 +63,9 @@ void numberingRow(QVector<SettingSpec>& s, int page, const QString& caption, int
       << SettingSpec{.name = QString("Seqno%1").arg(page), .source = counter, .control = SettingControl::Counter, .sameRow = true};
 }
 
-QVector<SettingsPageSpec> pages() {
+}  // namespace
+
+QVector<SettingsPageSpec> addOnSettingsPages() {
     QVector<SettingsPageSpec> p(17);
     const char* captions[] = {"收支精靈", "簡訊精靈", "待辦精靈", "郵件精靈", "來電精靈", "庫存精靈", "預收精靈", "駕駛應付",
                               "車貸分期", "車輛折舊", "維修紀錄", "上傳精靈", "下載精靈", "資料結轉", "雲端租車", "匯出匯入",
@@ -79,13 +85,31 @@ QVector<SettingsPageSpec> pages() {
     p[1].settings << option("Opkey4", QStringLiteral("[01]簡訊精靈"), "5/51", kOffOn)
                   << option("Opkey5", QStringLiteral("[02]簡訊ISP"), "5/52", {"ISP1", "ISP2", "ISP3"})
                   << text("Text3", QStringLiteral("[03]簡訊帳號"), "5/53-72", QStringLiteral("最長輸入20碼英數字"))
-                  << text("Text4", QStringLiteral("簡訊密碼"), "5/73-92", QStringLiteral("最長輸入20碼英數字"), SettingControl::Password);
+                  << text("Text4", QStringLiteral("簡訊密碼"), "5/73-92", QStringLiteral("最長輸入20碼英數字"), SettingControl::Password)
+                  << text("SmsHost", QStringLiteral("[04]簡訊主機"), QString("5/%1-%2").arg(kSmsHostPos).arg(kSmsHostPos + kSmsHostLen - 1),
+                          QStringLiteral("(名稱或位址,可加 https://)"))
+                  << text("SmsPort", QStringLiteral("連接埠"), QString("5/%1-%2").arg(kSmsPortPos).arg(kSmsPortPos + kSmsPortLen - 1),
+                          QStringLiteral("(空白為 9600)"));
 
     p[2].settings << option("Opkey6", QStringLiteral("[01]待辦精靈"), "5/95", kOffOn);
     numberingRow(p[2].settings, 3, QStringLiteral("[01]待辦單號"), 97, kFourModes, "crseqno.wkmsgno");
 
+    // The sender account is kept in the owner-only account file, not in the settings.
+    auto account = [](const QString& name, const QString& caption, const QString& hint = {},
+                      SettingControl c = SettingControl::Text) {
+        return SettingSpec{.name = name, .caption = caption, .control = c, .hint = hint, .saved = false};
+    };
+    SettingSpec tls = account("MailTls", QStringLiteral("加密方式"), {}, SettingControl::Option);
+    tls.options = {QStringLiteral("SSL/TLS"), QStringLiteral("STARTTLS")};
     p[3].settings << option("Opkey7", QStringLiteral("[01]郵件精靈"), "5/93", kOffOn)
-                  << option("Opkey8", QStringLiteral("[02]發送郵件出現郵件視窗"), "5/94", {QStringLiteral("否"), QStringLiteral("是")});
+                  << option("Opkey8", QStringLiteral("[02]發送郵件出現郵件視窗"), "5/94", {QStringLiteral("否"), QStringLiteral("是")})
+                  << SettingSpec{.name = "MailNote", .caption = QStringLiteral("[03]寄件帳號 (不出現郵件視窗時由本帳號寄出)"),
+                                 .control = SettingControl::Note}
+                  << account("MailHost", QStringLiteral("寄件伺服器"), QStringLiteral("(SMTP 主機名稱或位址)"))
+                  << account("MailPort", QStringLiteral("連接埠"), QStringLiteral("(空白: SSL/TLS 465, STARTTLS 587)")) << tls
+                  << account("MailUser", QStringLiteral("登入帳號"))
+                  << account("MailPassword", QStringLiteral("登入密碼"), {}, SettingControl::Password)
+                  << account("MailSender", QStringLiteral("寄件人地址"), QStringLiteral("(空白時同登入帳號)"));
 
     auto& call = p[4].settings;
     call << option("Opkey9", QStringLiteral("[01]來電精靈"), "5/1",
@@ -123,6 +147,8 @@ QVector<SettingsPageSpec> pages() {
                    << option("Opkey18", QStringLiteral("[03]資料下載部門"), "4/165", {QStringLiteral("不考慮"), QStringLiteral("依參數")});
     return p;
 }
+
+namespace {
 
 // The caller-ID settings that no box shows, and the account-month form that lies
 // inside the telephony folder: they stay exactly as stored.
@@ -210,7 +236,13 @@ PageFetcher& smsPageFetcher() {
     return f;
 }
 
-AddOnSettings::AddOnSettings(QWidget* parent) : SettingsForm("advmark", QStringLiteral("進階系統參數設定"), pages(), parent) {
+bool settleShownSettings() {
+    const bool rental = fw::settleShownSettings(rentalSettingsPages());
+    const bool addOns = fw::settleShownSettings(addOnSettingsPages());
+    return rental || addOns;
+}
+
+AddOnSettings::AddOnSettings(QWidget* parent) : SettingsForm("advmark", QStringLiteral("進階系統參數設定"), addOnSettingsPages(), parent) {
     pageFrame()->setUsesScrollButtons(false);  // every page tab in sight
     auto button = [this](int page, const QString& name, const QString& caption, auto action) {
         auto* b = new fw::SCmdBtn(pageFrame()->page(page), name, caption);
@@ -219,13 +251,106 @@ AddOnSettings::AddOnSettings(QWidget* parent) : SettingsForm("advmark", QStringL
         connect(b, &QPushButton::clicked, this, [this, caption, action] { fw::guarded(this, caption, [&] { action(); }); });
     };
     button(2, "Command3", QStringLiteral("簡訊餘額查詢"), [this] { smsBalance(); });
+    button(4, "Command7", QStringLiteral("測試寄信"), [this] { testMail(); });
+    showMailAccount();
     button(12, "Command4", QStringLiteral("測試通道"), [this] { connectionTest(12); });
     button(12, "Command5", QStringLiteral("設定單號編碼"), [this] { machineSerialSwitch(); });
     button(13, "Command6", QStringLiteral("測試通道"), [this] { connectionTest(13); });
     addConfirmAndQuit([this] { return save(); });
 }
 
+namespace {
+QLineEdit* lineBox(const fw::SettingsForm& w, const char* name) { return qobject_cast<QLineEdit*>(w.control(name)); }
+}  // namespace
+
+void AddOnSettings::showMailAccount() {
+    for (const char* name : {"MailHost", "MailUser", "MailPassword", "MailSender"}) {
+        QLineEdit* e = lineBox(*this, name);
+        e->setMaxLength(100);
+        e->setFixedWidth(e->fontMetrics().averageCharWidth() * 44);
+    }
+    lineBox(*this, "MailPort")->setMaxLength(5);
+    const std::optional<MailAccount> a = defaultMailAccount();
+    shownAccount_ = a;
+    if (!a) return;
+    lineBox(*this, "MailHost")->setText(a->host);
+    lineBox(*this, "MailPort")->setText(a->port > 0 ? QString::number(a->port) : QString());
+    qobject_cast<fw::OpKey*>(control("MailTls"))->setValue(a->startTls ? 2 : 1);
+    lineBox(*this, "MailUser")->setText(a->account);
+    lineBox(*this, "MailPassword")->setText(a->password);
+    lineBox(*this, "MailSender")->setText(a->sender);
+}
+
+std::optional<MailAccount> AddOnSettings::typedMailAccount(QString* refused) const {
+    MailAccount a;
+    a.host = builtValue("MailHost");
+    a.account = builtValue("MailUser");
+    a.password = lineBox(*this, "MailPassword")->text();
+    a.sender = builtValue("MailSender");
+    a.startTls = builtValue("MailTls") == "1";
+    const QString port = builtValue("MailPort");
+    bool number = port.isEmpty();
+    if (!port.isEmpty()) a.port = port.toInt(&number);
+    static const QRegularExpression hostForm(QStringLiteral("^[A-Za-z0-9.-]+$"));
+    static const QRegularExpression addressForm(QStringLiteral("^[^@\\s<>,;\"]+@[^@\\s<>,;\"]+$"));
+    if (!a.host.isEmpty() && !hostForm.match(a.host).hasMatch())
+        *refused = QStringLiteral("S寄件伺服器只填主機名稱或位址");
+    else if (!number || a.port < 0 || a.port > 65535)
+        *refused = QStringLiteral("S寄件伺服器的連接埠須為 1 到 65535 的數字,或留空白");
+    else if (a.account.isEmpty() || a.password.isEmpty())
+        *refused = QStringLiteral("S寄件帳號的登入帳號與登入密碼都須填入");
+    else if (!addressForm.match(senderOf(a)).hasMatch())
+        *refused = QStringLiteral("S寄件人地址不是郵件地址,請填入寄件人地址");
+    else
+        return a;
+    return std::nullopt;
+}
+
+bool AddOnSettings::mailAccountTyped() const {
+    for (const char* name : {"MailHost", "MailPort", "MailUser", "MailSender"})
+        if (!builtValue(name).isEmpty()) return true;
+    return !lineBox(*this, "MailPassword")->text().isEmpty();
+}
+
+void AddOnSettings::testMail() {
+    QString refused;
+    const std::optional<MailAccount> a = typedMailAccount(&refused);
+    if (!a) {
+        msgbox(refused);
+        return;
+    }
+    std::optional<QString> failure;
+    if (runInBackground(QStringLiteral("測試郵件傳送中"), [&](LongWork&) {
+            failure = sendMailNow(senderOf(*a), QStringLiteral("測試郵件"), QStringLiteral("這是寄件帳號設定的測試郵件。"), *a);
+        }) == WorkEnd::Canceled)
+        return;
+    if (failure) msgbox(QStringLiteral("W測試郵件未能寄出:\n") + *failure);
+    else msgbox(QStringLiteral("S測試郵件已寄出至 ") + senderOf(*a));
+}
+
 bool AddOnSettings::save() {
+    if (!smsGatewayOf(builtValue("SmsHost"), builtValue("SmsPort"))) {
+        msgbox(QStringLiteral("S簡訊主機不正確:主機只填名稱或位址(可加 http:// 或 https://),連接埠為 1 到 65535 的數字"));
+        control("SmsHost")->setFocus();
+        return false;
+    }
+    // The sender account first, into its owner-only file; put back as it was when
+    // the settings cannot be written.
+    std::optional<MailAccount> account;
+    if (mailAccountTyped() || shownAccount_) {
+        QString refused;
+        account = typedMailAccount(&refused);
+        if (!account) {
+            msgbox(refused);
+            return false;
+        }
+        QString error;
+        if (!saveDefaultMailAccount(*account, &error)) {
+            msgbox(QStringLiteral("W寄件帳號無法存檔,參數未變更"));
+            qWarning().noquote() << error;
+            return false;
+        }
+    }
     QVector<QString> hidden;
     for (const HiddenRun& h : kHidden) hidden << getNmark("5", h.pos, h.len);
     const bool written = commitSettings({}, [&] {
@@ -233,7 +358,12 @@ bool AddOnSettings::save() {
         // What no box shows goes back as it was loaded, untrimmed.
         for (int i = 0; i < hidden.size(); ++i) setmark("5", kHidden[i].pos, kHidden[i].len, hidden[i]);
     });
-    if (!written) return false;
+    if (!written) {
+        if (account && shownAccount_) saveDefaultMailAccount(*shownAccount_);
+        else if (account) QFile::remove(mailAccountFile());
+        return false;
+    }
+    shownAccount_ = account;
     msgbox(QStringLiteral("S進階參數更新完成,請關閉本系統,重新進入"));
     return true;
 }
@@ -283,7 +413,7 @@ void AddOnSettings::smsBalance() {
     const QString url = smsBalanceUrl(getNmark("5", 53, 20).trimmed(), getNmark("5", 73, 20).trimmed());
     const QString failed = QStringLiteral("S 查詢簡訊主機失敗,請檢查是否可上網或是稍候再查詢");
     if (url.isEmpty()) {
-        msgbox(failed + QStringLiteral("\n(簡訊主機未設定: ZV_SMS_GATEWAY)"));
+        msgbox(failed + "\n" + kSmsGatewayMissing);
         return;
     }
     Interaction::current().wait(QStringLiteral("網頁讀取中...."), false);

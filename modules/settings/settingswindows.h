@@ -4,6 +4,9 @@
 // the add-on settings `advmark` (strings 4 and 5 and the add-on counters), each a
 // settings form whose confirm button writes the settings file.
 #include "framework/windows/settingsform.h"
+#include "services/mail.h"
+
+#include <optional>
 
 namespace zv::settings {
 
@@ -32,6 +35,16 @@ public:
     void connectionTest(int page);
     // "簡訊餘額查詢".
     void smsBalance();
+    // "測試寄信": a message from the sender account typed on the mail page to its own
+    // address, said whether it went out.
+    void testMail();
+
+private:
+    void showMailAccount();
+    // The sender account as typed, or nullopt with the refusal in words.
+    std::optional<MailAccount> typedMailAccount(QString* refused) const;
+    bool mailAccountTyped() const;
+    std::optional<MailAccount> shownAccount_;   // the account on file when the window opened
 };
 
 // The connection string of a connection test: every value brace-quoted, the driver
@@ -42,13 +55,21 @@ QString exchangeConnectionString(const QString& server, const QString& login, co
 // The balance in the gateway's answer ("AccountPoint=" and the number), or empty
 // when the answer does not hold the key word.
 QString smsBalanceIn(const QString& page);
-// The balance page's address: the gateway host (ZV_SMS_GATEWAY, "host" or
-// "scheme://host"), port 9600, the account's name and password percent-encoded.
+// The balance page's address: the gateway host and port of the SMS page (or of
+// ZV_SMS_GATEWAY), the account's name and password percent-encoded.
 QString smsBalanceUrl(const QString& account, const QString& password);
 // Fetches a page with a time limit; false with the reason in `error`. Tests put
 // their own in place.
 using PageFetcher = std::function<bool(const QString& url, QString* page, QString* error)>;
 PageFetcher& smsPageFetcher();
+
+// The pages of the rental and the add-on settings windows.
+QVector<fw::SettingsPageSpec> rentalSettingsPages();
+QVector<fw::SettingsPageSpec> addOnSettingsPages();
+// What the two settings windows show for a setting they have no choice for is put
+// in force (in memory): a new folder numbers, dates and taxes as they show from its
+// first start. True when a setting changed (the caller saves the settings file).
+bool settleShownSettings();
 
 void registerSettingsWindows();
 

@@ -11,7 +11,7 @@
 #include "services/runtime.h"
 #include "services/interaction.h"
 #include "services/settings.h"
-#include "tests/support/runtimefixture.h"
+#include "tests/app/apptest.h"
 #include "tests/support/tablerows.h"
 #include "services/clock.h"
 #include "services/decimal.h"
@@ -31,12 +31,10 @@ namespace {
 
 QVariant dec(int v) { return QVariant::fromValue(Decimal(v)); }
 
-class KeyboardRoad : public test::RuntimeTest {
+class KeyboardRoad : public test::MainWindowTest {
 protected:
     void SetUp() override {
-        RuntimeTest::SetUp();
-        app::prepareDatabases();
-        app::registerWindows();
+        AppTest::SetUp();
         setmark("1", 113, 1, "1");   // no "continue?" after a save
         // Whole amounts with 5 % tax added, the rent item RENT priced from the vehicle by
         // calendar days, numbers by serial: reservations R, rentals O, returns T, receipts I.
@@ -49,19 +47,11 @@ protected:
         test::addRow("rc.costi", {{"itemno", "INS"}, {"itemname", QStringLiteral("保險")}, {"amount", dec(100)}, {"unit", QStringLiteral("次")}, {"bmark", 1}});
         test::addRow("rc.costi", {{"itemno", "RENT"}, {"itemname", QStringLiteral("租金")}, {"unit", QStringLiteral("天")}, {"amount", dec(0)}});
         test::addRow("rc.costi", {{"itemno", "OVT"}, {"itemname", QStringLiteral("超時費")}, {"amount", dec(200)}, {"unit", QStringLiteral("時")}});
-        main = std::make_unique<app::MainWindow>();
-        fw::StdForm::setWorkArea(main->workArea());
-        app::installMenu(*main);
-        main->resize(1366, 768);
-        main->show();
-        QApplication::setActiveWindow(main.get());
-        QApplication::processEvents();
+        showMain();
     }
     void TearDown() override {
         Clock::release();
-        fw::StdForm::setWorkArea(nullptr);
-        main.reset();
-        RuntimeTest::TearDown();
+        MainWindowTest::TearDown();
     }
     static QWidget* focus() { return QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(); }
     static void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
@@ -129,7 +119,6 @@ protected:
         for (const Message& m : ui->shown) out << m.text;
         return out.join("|").toStdString();
     }
-    std::unique_ptr<app::MainWindow> main;
 };
 
 }  // namespace

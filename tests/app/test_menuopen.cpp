@@ -8,7 +8,7 @@
 #include "framework/registry/windowregistry.h"
 #include "services/runtime.h"
 #include "services/settings.h"
-#include "tests/support/runtimefixture.h"
+#include "tests/app/apptest.h"
 
 #include <QApplication>
 
@@ -16,30 +16,11 @@ using namespace zv;
 
 namespace {
 
-const app::MenuItem* findItem(const QVector<app::MenuItem>& items, const QString& window) {
-    for (const app::MenuItem& i : items) {
-        if (i.kind == app::MenuItem::Window && i.window == window) return &i;
-        if (const app::MenuItem* sub = findItem(i.items, window)) return sub;
-    }
-    return nullptr;
-}
-
-const app::MenuItem* menuItem(const QString& window) {
-    for (const app::MenuPad& pad : app::menuTable())
-        if (const app::MenuItem* i = findItem(pad.items, window)) return i;
-    return nullptr;
-}
+const app::MenuItem* menuItem(const QString& window) { return test::menuEntry(window); }
 
 }  // namespace
 
-class MenuOpen : public test::RuntimeTest {
-protected:
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        app::prepareDatabases();
-        app::registerWindows();
-    }
-};
+class MenuOpen : public test::AppTest {};
 
 TEST_F(MenuOpen, ABarIsDisabledWhileItsWindowIsOpen) {
     for (const char* name : {"ctm", "ctmr", "carcharge", "carmodel", "sup", "goods", "rsalc"}) {

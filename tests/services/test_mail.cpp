@@ -114,28 +114,8 @@ QString dispositionName(const QByteArray& h) {
     return QString::fromUtf8(q);
 }
 
-class Mail : public test::RuntimeTest {
+class Mail : public test::SmtpTest {
 protected:
-    static void SetUpTestSuite() {
-        certs = new QTemporaryDir;
-        test::makeTestCertificate(*certs);
-    }
-    static void TearDownTestSuite() { delete certs; }
-
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        ASSERT_TRUE(QFile::exists(certs->filePath("cert.pem")));
-        server = std::make_unique<SmtpTestServer>(certs->filePath("cert.pem"), certs->filePath("key.pem"), "office@example.com",
-                                                  "s3cret-pass");
-        ASSERT_NE(server->port(), 0);
-        saved = smtpServer();
-        smtpServer() = {"127.0.0.1", server->port(), certs->filePath("cert.pem"), 20};
-    }
-    void TearDown() override {
-        smtpServer() = saved;
-        server.reset();
-        RuntimeTest::TearDown();
-    }
     QString file(const QString& name, const QByteArray& content) {
         QFile f(dir.filePath(name));
         f.open(QIODevice::WriteOnly);
@@ -147,13 +127,7 @@ protected:
         return SendMailByGmail("office@example.com", "client@example.org", QStringLiteral("三月份對帳單"), body, attachments,
                                "office@example.com", password);
     }
-
-    static QTemporaryDir* certs;
-    std::unique_ptr<SmtpTestServer> server;
-    SmtpServer saved;
 };
-
-QTemporaryDir* Mail::certs = nullptr;
 
 }  // namespace
 
@@ -225,7 +199,8 @@ TEST_F(Mail, DefaultAccountComesFromTheOwnerOnlyFile) {
     // Not set up: nothing is sent, and the failure says why.
     ui->answer(kOk);
     EXPECT_FALSE(SendMailByGmail("office@example.com", "client@example.org", "s", "b"));
-    EXPECT_TRUE(ui->shown.back().text.contains("smtp.key"));
+    EXPECT_TRUE(ui->shown.back().text.contains(QStringLiteral("寄件帳號尚未設定"))) << ui->shown.back().text.toStdString();
+    EXPECT_FALSE(ui->shown.back().text.contains(dir.path()));
 
     ASSERT_TRUE(saveDefaultMailAccount({"office@example.com", "s3cret-pass"}));
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
@@ -240,7 +215,8 @@ TEST_F(Mail, DefaultAccountComesFromTheOwnerOnlyFile) {
     QFile::setPermissions(mailAccountFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
     QString error;
     EXPECT_FALSE(defaultMailAccount(&error));
-    EXPECT_TRUE(error.contains("0600"));
+    EXPECT_TRUE(error.contains(QStringLiteral("其他使用者"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(mailAccountFile()));
 }
 
 TEST_F(Mail, AddressesThatCouldStartAHeaderAreRefused) {

@@ -258,12 +258,12 @@ TEST_F(Numbering, KindsReadTheirModeAndHeadFromTheSettings) {
         {DocumentKind::Reservation, "1", 267, "4", NumberingMode::ShortYearDaily},
         {DocumentKind::Reservation, "1", 267, "5", NumberingMode::MachineSerial},
         {DocumentKind::ApWriteOff, "1", 293, "2", NumberingMode::MachineSerial},
-        {DocumentKind::ApWriteOff, "1", 293, "3", NumberingMode::Manual},
+        {DocumentKind::ApWriteOff, "1", 293, "3", NumberingMode::Serial},   // no such choice: serial, as the window shows it
         {DocumentKind::PriceList, "1", 255, "2", NumberingMode::MachineSerial},
         {DocumentKind::CashBook, "5", 371, "2", NumberingMode::ShortYearDaily},
         {DocumentKind::CashBook, "5", 371, "3", NumberingMode::Monthly},
         {DocumentKind::TodoItem, "5", 97, "2", NumberingMode::Daily},
-        {DocumentKind::TodoItem, "5", 97, "5", NumberingMode::Manual},
+        {DocumentKind::TodoItem, "5", 97, "5", NumberingMode::Serial},
         {DocumentKind::CallRecord, "5", 49, "1", NumberingMode::Manual},
     };
     for (const Case& c : cases) {

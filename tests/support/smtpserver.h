@@ -1,7 +1,11 @@
 #pragma once
 // A small SMTP server with implicit TLS and PLAIN login on 127.0.0.1, on a thread of
 // its own, keeping every message it receives; nothing leaves the machine.
+#include "runtimefixture.h"
+#include "services/mail.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
@@ -13,7 +17,10 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <memory>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -158,6 +165,38 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<Received> mails_;
+};
+
+// A started program whose SMTP mail goes to a SmtpTestServer on loopback (login
+// office@example.com, password s3cret-pass) over a throwaway certificate made once
+// for the suite; the program's server is put back after each test.
+class SmtpTest : public RuntimeTest {
+protected:
+    static void SetUpTestSuite() {
+        certs = new QTemporaryDir;
+        makeTestCertificate(*certs);
+    }
+    static void TearDownTestSuite() {
+        delete certs;
+        certs = nullptr;
+    }
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        ASSERT_TRUE(QFile::exists(certs->filePath("cert.pem")));
+        server = std::make_unique<SmtpTestServer>(certs->filePath("cert.pem"), certs->filePath("key.pem"), "office@example.com",
+                                                  "s3cret-pass");
+        ASSERT_NE(server->port(), 0);
+        saved = smtpServer();
+        smtpServer() = {"127.0.0.1", server->port(), certs->filePath("cert.pem"), 20};
+    }
+    void TearDown() override {
+        smtpServer() = saved;
+        server.reset();
+        RuntimeTest::TearDown();
+    }
+    static inline QTemporaryDir* certs = nullptr;
+    std::unique_ptr<SmtpTestServer> server;
+    SmtpServer saved;
 };
 
 }  // namespace zv::test

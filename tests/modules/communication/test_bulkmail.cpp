@@ -17,37 +17,19 @@ using namespace zv::communication;
 
 namespace {
 
-class BulkMail : public test::RuntimeTest {
+class BulkMail : public test::SmtpTest {
 protected:
-    static void SetUpTestSuite() {
-        certs = new QTemporaryDir;
-        test::makeTestCertificate(*certs);
-    }
-    static void TearDownTestSuite() { delete certs; }
     void SetUp() override {
-        RuntimeTest::SetUp();
+        SmtpTest::SetUp();
         test::createDeclaredDatabases();
-        server = std::make_unique<test::SmtpTestServer>(certs->filePath("cert.pem"), certs->filePath("key.pem"),
-                                                        "office@example.com", "s3cret-pass");
-        saved = smtpServer();
-        smtpServer() = {"127.0.0.1", server->port(), certs->filePath("cert.pem"), 20};
         ASSERT_TRUE(saveDefaultMailAccount({"office@example.com", "s3cret-pass"}));
-    }
-    void TearDown() override {
-        smtpServer() = saved;
-        server.reset();
-        RuntimeTest::TearDown();
     }
     static void click(QWidget* w, const char* name) {
         w->findChild<QAbstractButton*>(name)->click();
         QApplication::processEvents();
     }
-    static QTemporaryDir* certs;
-    std::unique_ptr<test::SmtpTestServer> server;
-    SmtpServer saved;
 };
 
-QTemporaryDir* BulkMail::certs = nullptr;
 
 }  // namespace
 

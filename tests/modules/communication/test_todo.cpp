@@ -10,6 +10,7 @@
 #include "services/runtime.h"
 
 #include <QComboBox>
+#include <QScreen>
 #include <QTest>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -178,4 +179,34 @@ TEST_F(Todo, TheMessageBoardReadsAPageAtATimeOldestFirst) {
     });
     fw::openWindow("registry", {});
     EXPECT_TRUE(ran);
+}
+
+// The quick edit opened from the board fits the screen, its 存檔 and 取消 in sight;
+// its boxes scroll where the screen is lower than they are.
+TEST_F(Todo, TheQuickEditFitsTheScreenWithItsButtonsInSight) {
+    row("cr.wkmsg", {{"tradeno", "W1"}, {"wksub", "call"}, {"okmark", 0}});
+    bool seen = false;
+    ui->onDialog("wkregistry", [&](QDialog& d) {
+        auto& b = static_cast<communication::BoardWindow&>(d);
+        ui->onDialog("newwkmsg", [&](QDialog& q) {
+            q.show();
+            QApplication::processEvents();
+            const QRect screen = q.screen()->availableGeometry();
+            EXPECT_LE(q.frameGeometry().height(), screen.height());
+            for (const char* name : {"Command1", "Command2"}) {
+                auto* button = q.findChild<QAbstractButton*>(name);
+                EXPECT_TRUE(button) << name;
+                if (!button) continue;
+                const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
+                EXPECT_TRUE(button->isVisible() && screen.contains(at)) << name;
+            }
+            seen = true;
+            return int(QDialog::Rejected);
+        });
+        b.list().goTop();
+        b.openRow();
+        return int(QDialog::Accepted);
+    });
+    fw::openWindow("wkregistry", {});
+    EXPECT_TRUE(seen);
 }

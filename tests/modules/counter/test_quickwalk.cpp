@@ -15,6 +15,7 @@
 #include "framework/controls/controls.h"
 
 #include <QPushButton>
+#include <QTest>
 
 using namespace zv;
 using namespace zv::test;
@@ -270,3 +271,31 @@ TEST_F(QuickWalk, AQuickReturnDeclinedOverAChangedTotalShowsTheTotalAsStored) {
 }
 
 }  // namespace
+
+// The counter opens each quick window with the focus in a box it may have filled
+// (the quick rental's agreed return date): the clerk's keys replace what it holds.
+TEST_F(QuickWalk, TheBoxAQuickWindowOpensOnTakesTheTypingWhole) {
+    const std::pair<const char*, QWidget* (*)(const QVariantList&)> windows[] = {
+        {"quick rental", &counter::openQuickRental},
+        {"quick reservation", &counter::openQuickReservation},
+        {"quick return", &counter::openQuickReturn},
+    };
+    for (const auto& [name, open] : windows) {
+        SCOPED_TRACE(name);
+        openAgain(open);
+        ASSERT_TRUE(form);
+        auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!box) continue;   // a list or a button: no text to replace
+        EXPECT_TRUE(box->text().trimmed().isEmpty() || box->selectedText() == box->text())
+            << controlName(box).toStdString() << " " << box->text().toStdString();
+    }
+    openAgain(&counter::openQuickRental);
+    auto* date = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(date);
+    ASSERT_EQ(date->text(), "2024.05.20");
+    QTest::keyClicks(date, "2024.05.25");
+    QTest::keyClick(date, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(form->headerCursor().date("retdate"), QDate(2024, 5, 25));
+}
+

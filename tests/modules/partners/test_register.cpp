@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace zv;
@@ -115,6 +116,35 @@ TEST_F(Register, TheShortNameComesFromANameTypedNotFromTheFocusPassingThrough) {
     for (const QChar c : QStringLiteral("Zeta Motors")) key(name, Qt::Key_A, c);
     click(fw::CmdMenu::Save);
     EXPECT_EQ(scalar("SELECT shortname FROM st.ctm WHERE ctmno = 'C001'").toString().trimmed(), "Zeta Mot");
+}
+
+// The short name filled as the name is left, after the focus has come into its box,
+// is the clerk's to replace however the focus came: Enter, Tab or a click.
+TEST_F(Register, TypingIntoTheFilledShortNameReplacesIt) {
+    openRegister();
+    form->show();
+    QApplication::setActiveWindow(form);
+    QApplication::processEvents();
+    auto* name = box("Getkey1.Text1");
+    auto* shortName = box("Text2");
+    for (const char* way : {"enter", "tab", "click"}) {
+        SCOPED_TRACE(way);
+        click(fw::CmdMenu::New);
+        QApplication::processEvents();
+        name->setFocus(Qt::TabFocusReason);
+        for (const QChar c : QStringLiteral("Wang Xiaoming")) key(name, Qt::Key_A, c);
+        const QString w(way);
+        if (w == "enter") QTest::keyClick(name, Qt::Key_Return);
+        else if (w == "tab") QTest::keyClick(name, Qt::Key_Tab);
+        else QTest::mouseClick(shortName, Qt::LeftButton, {}, shortName->rect().center());
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), shortName);
+        EXPECT_EQ(shortName->text(), "Wang Xia");
+        for (const QChar c : QStringLiteral("Ming")) key(shortName, Qt::Key_A, c);
+        EXPECT_EQ(shortName->text(), "Ming");
+        click(fw::CmdMenu::Undo);
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(Register, AddressFunctionKeysCopyBetweenTheFiveBoxes) {

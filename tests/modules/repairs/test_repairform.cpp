@@ -197,6 +197,29 @@ TEST_F(RepairWindow, AnEditOverWhatAnotherDeskSavedOrDeletedIsRefused) {
     }
 }
 
+// Labour has no goods code (the name cell takes no typing): its line is kept by the
+// save with its charge, and moves no stock.
+TEST_F(RepairWindow, ALabourLineWithoutGoodsIsSavedWithItsCharge) {
+    open();
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey2", "V-1");
+    cell(1, "goodno", "G1");
+    cell(1, "stno", "W1");
+    cell(1, "tradeqty", "1");
+    cell(2, "wkprice", "800");
+    EXPECT_EQ(header("pwamount") + " " + header("amount"), "800 900");
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+    EXPECT_EQ(text("SELECT group_concat(pkno || ':' || goodno || ':' || (wkprice / 10000), ',') FROM rv.orvitem"),
+              "1:G1:0,2::800");
+    EXPECT_EQ(text("SELECT (pwamount / 10000) || ' ' || (amount / 1000) FROM rv.outrv"), "800 900");
+    EXPECT_EQ(header("pwamount") + " " + header("amount"), "800 900");
+    EXPECT_EQ(form->lines().count(), 2);
+    EXPECT_EQ(postings(), "9@90 W1:9 W2:- | 0@0 W1:- W2:- | C1:900 C2:0 | 2024-06-03");
+    EXPECT_EQ(text("SELECT count(*) FROM st.dgoods WHERE trim(goodno) = ''"), "0");
+}
+
 TEST_F(RepairWindow, TheChangeLogTracesEachButtonAndHowTheSaveOrDeleteEnded) {
     Crtzvlog(*Runtime::instance().database());
     setting("1", 104, "1");

@@ -6,6 +6,7 @@
 #include "services/numbering.h"
 #include "services/progress.h"
 #include "services/settings.h"
+#include "services/sms.h"
 #include "tests/support/replaced.h"
 #include "tests/support/runtimefixture.h"
 
@@ -367,4 +368,66 @@ TEST_F(SettingsWindows, EscapeClosesTheWindowSavingNothing) {
         EXPECT_TRUE(w.isNull());
         EXPECT_EQ(fileText(ovl()), before);
     }
+}
+
+// A new folder's string 1 is blank: from the first start each window's option and
+// spinner holds what it shows, so every document kind numbers by serial number
+// (never left to be typed), dates take the ROC year and the tax kind is triplicate.
+TEST_F(SettingsWindows, ANewFoldersSettingsHoldWhatTheWindowsShow) {
+    env().setMark("1", QByteArray(500, ' '));
+    setmark("5", 146, 1, "0");   // the add-on strings start as zeros: a spinner from 1
+    // Unread, a mode is never manual.
+    EXPECT_EQ(numberingMode(DocumentKind::Purchase), NumberingMode::Serial);
+    EXPECT_TRUE(settleShownSettings());
+    EXPECT_FALSE(settleShownSettings());   // the second start finds them
+    for (const NumberingKind& k : numberingKinds())
+        EXPECT_EQ(numberingMode(k.kind), NumberingMode::Serial) << k.documentTable.toStdString();
+    EXPECT_FALSE(documentNumber(DocumentKind::Reservation, kTake, QDate(2026, 12, 28)).isEmpty());
+    const MarkCase cases[] = {{"1", 31, 1, "0"}, {"1", 263, 1, "0"}, {"1", 272, 1, "0"}, {"1", 250, 1, "0"}, {"5", 146, 1, "1"}};
+    expectMarks(cases);
+
+    RentalSettings rental;
+    AddOnSettings addOns;
+    const std::pair<fw::SettingsForm*, QVector<fw::SettingsPageSpec>> windows[] = {{&rental, rentalSettingsPages()},
+                                                                                  {&addOns, addOnSettingsPages()}};
+    for (const auto& [w, pages] : windows)
+        for (const fw::SettingsPageSpec& page : pages)
+            for (const fw::SettingSpec& s : page.settings) {
+                const fw::MarkRun r = fw::markRun(s.source);
+                if ((s.control != fw::SettingControl::Option && s.control != fw::SettingControl::Spin) || r.len != 1) continue;
+                const QString stored = r.suffix == "1" ? getmark(r.pos, 1) : getNmark(r.suffix, r.pos, 1);
+                EXPECT_EQ(w->builtValue(s.name), stored) << s.source.toStdString();
+            }
+}
+
+// The SMS gateway is set up on the SMS page: kept across a restart and in force for
+// the sends and the balance query; a host that carries more than a host is refused.
+TEST_F(SettingsWindows, TheSmsPageSetsUpTheGateway) {
+    qunsetenv("ZV_SMS_GATEWAY");
+    EXPECT_TRUE(smsBalanceUrl("a", "b").isEmpty());
+    {
+        AddOnSettings w;
+        for (const auto& [host, port] : {std::pair{"sms.example/x?y=1", ""}, {"me@sms.example", ""}, {"ftp://sms.example", ""},
+                                         {"sms.example", "70000"}, {"sms.example", "8o"}, {"", "9601"}}) {
+            type(w, "SmsHost", host);
+            type(w, "SmsPort", port);
+            ui->shown.clear();
+            EXPECT_FALSE(w.save()) << host << " " << port;
+            EXPECT_TRUE(said(QStringLiteral("簡訊主機不正確"))) << host;
+        }
+        EXPECT_TRUE(smsGateway().host.isEmpty());
+        type(w, "SmsHost", "https://sms.example");
+        type(w, "SmsPort", "9601");
+        ASSERT_TRUE(w.save());
+    }
+    restart();
+    const SmsGateway g = smsGateway();
+    EXPECT_EQ(smsGatewayBase(g), "https://sms.example:9601");
+    EXPECT_TRUE(smsBalanceUrl("a", "b").startsWith("https://sms.example:9601/SmQueryGet.asp?"));
+    // The page wins over the workstation's variable.
+    qputenv("ZV_SMS_GATEWAY", "other.example");
+    EXPECT_EQ(smsGateway().host, "sms.example");
+    qunsetenv("ZV_SMS_GATEWAY");
+    AddOnSettings again;
+    EXPECT_EQ(again.builtValue("SmsHost"), "https://sms.example");
 }

@@ -1,0 +1,67 @@
+#pragma once
+// The program's windows registered over a started program, as the app tests use
+// it, and the menu entry that opens a window.
+#include "app/mainwindow.h"
+#include "app/menu.h"
+#include "app/shell.h"
+
+#include "framework/windows/stdforms.h"
+#include "tests/support/runtimefixture.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace zv::test {
+
+inline const app::MenuItem* menuEntryIn(const QVector<app::MenuItem>& items, const QString& window) {
+    for (const app::MenuItem& i : items) {
+        if (i.kind == app::MenuItem::Window && i.window == window) return &i;
+        if (const app::MenuItem* sub = menuEntryIn(i.items, window)) return sub;
+    }
+    return nullptr;
+}
+
+// The menu's entry for the window, or null when the menu has none.
+inline const app::MenuItem* menuEntry(const QString& window) {
+    for (const app::MenuPad& pad : app::menuTable())
+        if (const app::MenuItem* i = menuEntryIn(pad.items, window)) return i;
+    return nullptr;
+}
+
+class AppTest : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        app::prepareDatabases();
+        app::registerWindows();
+    }
+};
+
+// The main window up at a laptop's size, its menu installed and its work area the
+// windows' home.
+class MainWindowTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        showMain();
+    }
+    // For a test that sets up its settings and rows first.
+    void showMain() {
+        main = std::make_unique<app::MainWindow>();
+        fw::StdForm::setWorkArea(main->workArea());
+        app::installMenu(*main);
+        main->resize(1366, 768);
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        fw::StdForm::setWorkArea(nullptr);
+        main.reset();
+        AppTest::TearDown();
+    }
+    std::unique_ptr<app::MainWindow> main;
+};
+
+}  // namespace zv::test

@@ -1,0 +1,124 @@
+// Every document and register window as the clerk opens it from the menu: after 新增
+// the cursor is in the window's first box, so Enter there goes on through the form
+// and saves nothing; after a button beside a box has done its work (a pick, a
+// calendar, a keypad), the cursor is back in that box.
+#include "app/menu.h"
+#include "app/shell.h"
+
+#include "framework/controls/cmdmenu.h"
+#include "framework/windows/entryform.h"
+#include "framework/registry/windowregistry.h"
+#include "services/runtime.h"
+#include "services/settings.h"
+#include "tests/app/apptest.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+using namespace zv;
+
+namespace {
+
+// Where the clerk's keys go: a box of the window's fields, never a button.
+bool inABox(fw::EntryForm& f) {
+    QWidget* w = QApplication::focusWidget();
+    return w && f.form1()->isAncestorOf(w) && !qobject_cast<QAbstractButton*>(w) && w->isEnabled();
+}
+
+QString focusName() {
+    QWidget* w = QApplication::focusWidget();
+    if (!w) return QStringLiteral("(none)");
+    return QString("%1 %2 in %3").arg(w->metaObject()->className(), w->objectName(),
+                                     w->parentWidget() ? w->parentWidget()->objectName() : QString());
+}
+
+class FirstBox : public test::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        setmark("1", 113, 1, "1");   // no "continue?" after a save
+        // The add-ons on, as 精靈參數設定 switches them.
+        for (int pos : {370, 386, 389, 95}) setmark("5", pos, 1, "1");
+    }
+    fw::EntryForm* open(const QString& name) {
+        const app::MenuItem* item = test::menuEntry(name);
+        if (!item) return nullptr;
+        auto* f = qobject_cast<fw::EntryForm*>(fw::openWindow(name, {item->pad, item->number}));
+        if (!f) return nullptr;
+        f->resize(1200, 760);
+        f->show();
+        QApplication::setActiveWindow(f->window());
+        QApplication::processEvents();
+        return f;
+    }
+    static void close(fw::EntryForm* f) {
+        f->release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+const char* const kWindows[] = {"rsalc", "routp", "retcar", "rcashin", "input", "inpback", "cashout", "rcdebt", "rpunish",
+                                "cash", "preout", "outrv", "wkmsg", "ctmr", "ctm", "carcharge", "sup", "driver", "goods"};
+
+TEST_F(FirstBox, AfterNewTheCursorIsInTheFirstBoxAndEnterSavesNothing) {
+    int opened = 0;
+    for (const char* name : kWindows) {
+        SCOPED_TRACE(name);
+        fw::EntryForm* f = open(name);
+        if (!f) continue;
+        ++opened;
+        QAbstractButton* add = f->bar()->button(fw::CmdMenu::New);
+        ASSERT_TRUE(add && add->isEnabled());
+        // By a click, then as the bar's access key and a save's "continue" press it.
+        for (int way = 0; way < 2; ++way) {
+            if (way == 0) QTest::mouseClick(add, Qt::LeftButton);
+            else f->bar()->click(fw::CmdMenu::New);
+            QApplication::processEvents();
+            ASSERT_EQ(f->condflag(), fw::kAdding);
+            EXPECT_TRUE(inABox(*f)) << way << ": " << focusName().toStdString();
+            if (QWidget* w = QApplication::focusWidget()) QTest::keyClick(w, Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_EQ(f->condflag(), fw::kAdding) << way;   // nothing saved
+            f->bar()->click(fw::CmdMenu::Undo);
+            QApplication::processEvents();
+        }
+        close(f);
+    }
+    EXPECT_GE(opened, 15);
+}
+
+TEST_F(FirstBox, AButtonBesideABoxGivesTheCursorBackToTheBox) {
+    int buttons = 0;
+    for (const char* name : kWindows) {
+        SCOPED_TRACE(name);
+        fw::EntryForm* f = open(name);
+        if (!f) continue;
+        f->bar()->click(fw::CmdMenu::New);
+        QApplication::processEvents();
+        for (const fw::FieldSpec& field : f->spec().fields) {
+            QAbstractButton* b = f->declaredButton(field.button.name);
+            QWidget* box = f->control(field.name);
+            if (!b || !box || !b->isVisible() || !b->isEnabled()) continue;
+            if (auto* line = box->findChild<QLineEdit*>(); line && !qobject_cast<QLineEdit*>(box)) box = line;
+            if (auto* combo = qobject_cast<QComboBox*>(box); combo && combo->lineEdit()) box = combo->lineEdit();
+            if (!box->isEnabled() || box->focusPolicy() == Qt::NoFocus) continue;
+            SCOPED_TRACE(field.button.name.toStdString());
+            ++buttons;
+            // The scroll area or another box had the focus before, as after a click elsewhere.
+            f->bar()->button(fw::CmdMenu::Save)->setFocus(Qt::OtherFocusReason);
+            QTest::mouseClick(b, Qt::LeftButton);
+            QApplication::processEvents();
+            if (f->condflag() != fw::kAdding) break;   // a button that ends the document
+            EXPECT_EQ(QApplication::focusWidget(), box) << focusName().toStdString();
+        }
+        f->bar()->click(fw::CmdMenu::Undo);
+        close(f);
+    }
+    EXPECT_GE(buttons, 10);
+}
+
+}  // namespace
