@@ -215,7 +215,8 @@ bool entryDisabled(const MenuItem& item, QString* why) {
         const QString s = item.flag.section('/', 0, 0);
         const int pos = item.flag.section('/', 1).toInt();
         const QString v = s == "1" ? getmark(pos, 1) : getNmark(s, pos, 1);
-        if (v == "0") return say(QStringLiteral("此選購模組未啟用"));
+        // Said with where it is switched on: the add-on settings window.
+        if (v == "0") return say(QStringLiteral("此選購模組未啟用,請在「選購精靈」的「精靈參數設定」中啟動後重新進入系統"));
     }
     if (why) why->clear();
     return false;

@@ -7,11 +7,18 @@
 //                       cursor.goTop(), cursor.skip(n), cursor.eof(), cursor.count(),
 //                       cursor.value(name) (numbers as numbers), cursor.text(name)
 //                       (exact text)
-//   writecsv(file)      writes every row of the cursor to a CSV file, field names first
+//   askfile(".csv")     asks for the file to write, proposed in the export folder;
+//                       "" when the clerk cancels
+//   writecsv(file)      writes every row of the cursor to a CSV file: the columns
+//                       the report prints, headed as it heads them
+//   written(file)       tells the clerk where the file went
 //   shellopen(file)     opens a file with the desktop's program for it
 //   tempfile("F")       a new name in the temporary folder
 //   msgbox(text)        a message; the first letter chooses its kind ("S", "W", "Y", ...)
 //   getmark(pos, len)   a setting of the first settings string
 
-var file = tempfile("F") + ".csv";
-if (writecsv(file)) shellopen(file);
+var file = askfile(".csv");
+if (file !== "" && writecsv(file)) {
+    written(file);
+    shellopen(file);
+}

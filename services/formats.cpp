@@ -56,15 +56,48 @@ QString getcomma(const Decimal& value, int width, int decimals) {
 }
 
 QString dateFormatFor(const QString& code) {
+    if (code == "0") return "yyy.MM.dd";
     if (code == "1") return "MM/dd/yyyy";
     if (code == "2") return "yyyy/MM/dd";
     if (code == "3") return "dd/MM/yyyy";
     return "yyyy.MM.dd";
 }
 
-QString dtoc(const QDate& d) { return d.isValid() ? d.toString(dateFormatFor(getmark(31, 1))) : QString(); }
+namespace {
+// "yyy" alone, not as part of "yyyy".
+bool hasRocYear(const QString& format) { return format.contains("yyy") && !format.contains("yyyy"); }
+}  // namespace
 
-QDate ctod(const QString& text) { return QDate::fromString(text.trimmed(), dateFormatFor(getmark(31, 1))); }
+QString widgetDateFormat(const QString& format) {
+    return hasRocYear(format) ? QString(format).replace("yyy", "yyyy") : format;
+}
+
+QString dateText(const QDate& d, const QString& format) {
+    if (!d.isValid()) return {};
+    if (!hasRocYear(format)) return d.toString(format);
+    const QString roc = QString::number(d.year() - 1911).rightJustified(3, '0');
+    return d.toString(QString(format).replace("yyy", "'\x01'")).replace(QChar(1), roc);
+}
+
+QDate dateFromText(const QString& text, const QString& format) {
+    if (!hasRocYear(format)) return QDate::fromString(text.trimmed(), format);
+    // The format as a pattern: the year of one to three digits, month and day of two.
+    QString pattern = "^";
+    int year = -1, month = -1, day = -1, group = 0;
+    for (int i = 0; i < format.size();) {
+        if (format.mid(i, 3) == "yyy") pattern += "(\\d{1,3})", year = ++group, i += 3;
+        else if (format.mid(i, 2) == "MM") pattern += "(\\d{2})", month = ++group, i += 2;
+        else if (format.mid(i, 2) == "dd") pattern += "(\\d{2})", day = ++group, i += 2;
+        else pattern += QRegularExpression::escape(format.mid(i++, 1));
+    }
+    const QRegularExpressionMatch m = QRegularExpression(pattern + "$").match(text.trimmed());
+    if (!m.hasMatch() || year < 0 || month < 0 || day < 0) return {};
+    return QDate(m.captured(year).toInt() + 1911, m.captured(month).toInt(), m.captured(day).toInt());
+}
+
+QString dtoc(const QDate& d) { return dateText(d, dateFormatFor(getmark(31, 1))); }
+
+QDate ctod(const QString& text) { return dateFromText(text, dateFormatFor(getmark(31, 1))); }
 
 QString halfWidthNumerals(const QString& s) {
     QString out = s;
@@ -130,7 +163,7 @@ int GetMmaxday(const QString& dateCode, const QString& year, const QString& mont
         m = 1;
         ++y;
     }
-    const QString text = QDate(y, m, 1).toString(dateFormatFor(dateCode));
+    const QString text = dateText(QDate(y, m, 1), dateFormatFor(dateCode));
     const QDate first = ctod(text);
     return first.isValid() ? first.addDays(-1).day() : 0;
 }

@@ -35,11 +35,19 @@ inline bool inDateRange(const QDate& d) { return d.isValid() && d >= kFirstDate 
 // "日期須在 1912.01.01 至 2099.12.31 之間" in the date format in force.
 QString dateRangeText();
 
-// Dates as the environment shows and reads them: setting 1/31 "1" mm/dd/yyyy,
-// "2" yyyy/mm/dd, "3" dd/mm/yyyy, anything else yyyy.mm.dd.
+// Dates as the environment shows and reads them: setting 1/31 "0" (台灣年) yyy.mm.dd
+// with the year counted from 1911 in three digits (115.12.27), "1" mm/dd/yyyy,
+// "2" yyyy/mm/dd, "3" dd/mm/yyyy, anything else yyyy.mm.dd. In a format "yyy" alone
+// is that year; every other letter is Qt's.
 QString dateFormatFor(const QString& code);
 QString dtoc(const QDate& d);
 QDate ctod(const QString& text);
+// A date written and read in `format` (a "yyy" year too); empty and invalid for none.
+QString dateText(const QDate& d, const QString& format);
+QDate dateFromText(const QString& text, const QString& format);
+// The format for a widget that writes its dates itself (a date spinner, a
+// spreadsheet cell): a "yyy" year becomes the four-digit one.
+QString widgetDateFormat(const QString& format);
 // A date as a clerk types it: the shown form, the parts with "/", "-", "." or blanks
 // between them and one- or two-digit months and days (1980-5-12), or the digits
 // alone (19800512); the parts come in the order of setting 1/31, a leading

@@ -67,6 +67,28 @@ bool unseal(const QByteArray& content, QByteArray* body) {
            QCryptographicHash::hash(*body, QCryptographicHash::Sha256).toHex() == head[1];
 }
 
+// The runs of strings 0 and 3 to 5 that hold names, codes, accounts and logins
+// rather than switches: a string a new folder starts with zeros keeps them blank,
+// so that no account "0000000000", no server "000…" and no password of twenty
+// zeros is in force before anyone typed one.
+struct TextRun {
+    char suffix;
+    int pos, len;
+};
+constexpr TextRun kFreshBlankRuns[] = {
+    {'0', 41, 20},                    // picture file names
+    {'3', 35, 50},                    // the label printer's name
+    {'4', 2, 80},   {'4', 85, 80},    // upload and download: server, login, password, database, department
+    {'5', 53, 40},                    // SMS account and password
+    {'5', 135, 10}, {'5', 359, 10},   // cash-book accounts of prepayments and receipts
+    {'5', 373, 13},                   // cost symbols
+};
+
+void blankFreshTextRuns(const QString& suffix, QByteArray& b) {
+    for (const TextRun& r : kFreshBlankRuns)
+        if (suffix == QChar(r.suffix)) b.replace(r.pos - 1, r.len, QByteArray(r.len, ' '));
+}
+
 }  // namespace
 
 QString getmark(int pos, int len) { return slice(env().mark("1"), pos, len); }
@@ -98,6 +120,7 @@ void padSettingsStrings() {
         } else if (s[0].isDigit()) {
             if (empty) b = QByteArray(400, '0');
             b = fitTo(b, kLen);
+            if (empty) blankFreshTextRuns(s, b);
         } else if (empty) {
             b = QByteArray(kLen, '0');
         }

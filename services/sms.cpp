@@ -5,6 +5,7 @@
 #include "settings.h"
 #include "text.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace zv {
@@ -74,6 +75,19 @@ QString smsTextRefusal(const QString& typed) {
     return {};
 }
 
+bool isMobileNumber(const QString& typed) {
+    QString digits = typed.trimmed();
+    if (digits.startsWith('+')) digits.remove(0, 1);
+    digits.remove(QRegularExpression(QStringLiteral("[\\s()-]")));
+    static const QRegularExpression number(QStringLiteral("^[0-9]{8,15}$"));
+    return number.match(digits).hasMatch();
+}
+
+QString smsNumberRefusal(const QString& mobile) {
+    if (isMobileNumber(mobile)) return {};
+    return QStringLiteral("S 手機號碼「%1」不是正確的行動電話號碼,請確認").arg(mobile.trimmed());
+}
+
 QString smsSendUrl(const SmsGateway& g, const QString& account, const QString& password, const QString& mobile,
                    const QString& text) {
     // Percent-encoding each value by hand keeps the keys in this order and every
@@ -122,6 +136,7 @@ SmsSender::~SmsSender() = default;
 
 SmsOutcome SmsSender::send(const QString& account, const QString& password, const QString& mobile,
                            const QString& text) {
+    if (!isMobileNumber(mobile)) return {false, QStringLiteral("不是正確的行動電話號碼")};
     if (gateway_.host.isEmpty()) return {false, kSmsGatewayMissing};
     if (!handle_->lib) return {false, handle_->unavailable};
     CURL* c = handle_->curl;
@@ -150,7 +165,16 @@ SmsOutcome SmsSender::send(const QString& account, const QString& password, cons
         if (rc == CURLE_ABORTED_BY_CALLBACK) return {false, QStringLiteral("已取消")};
         if (rc == CURLE_OPERATION_TIMEDOUT)
             return {false, QStringLiteral("簡訊主機於 %1 秒內未回應").arg(gateway_.timeoutSeconds)};
-        return {false, QString::fromUtf8(curl.easy_strerror(rc))};
+        switch (rc) {
+        case CURLE_COULDNT_RESOLVE_HOST: return {false, QStringLiteral("找不到簡訊主機,請確認簡訊主機的名稱")};
+        case CURLE_COULDNT_CONNECT: return {false, QStringLiteral("無法連線到簡訊主機,請確認主機與連接埠是否正確、網路是否連通")};
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION: return {false, QStringLiteral("與簡訊主機的加密連線無法建立")};
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING: return {false, QStringLiteral("與簡訊主機的連線中斷,簡訊可能未送出")};
+        default: return {false, QStringLiteral("簡訊傳送失敗(網路錯誤代碼 %1)").arg(int(rc))};
+        }
     }
     long status = 0;
     curl.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

@@ -43,6 +43,12 @@ QString smsGatewayBase(const SmsGateway& g = smsGateway());
 // is taken trimmed.
 QString smsTextRefusal(const QString& text);
 
+// Whether `mobile` reads as a telephone number: 8 to 15 digits, with blanks,
+// dashes, brackets and a leading "+" allowed between them.
+bool isMobileNumber(const QString& mobile);
+// "S 手機號碼「abc」不是正確的行動電話號碼,請確認" for one that does not; empty when it does.
+QString smsNumberRefusal(const QString& mobile);
+
 // The send request's address: the eight keys in their fixed order, every value
 // percent-encoded (the text in Big5), so nothing in a value can end it or add a key.
 QString smsSendUrl(const SmsGateway& g, const QString& account, const QString& password, const QString& mobile,

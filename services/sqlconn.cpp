@@ -1,6 +1,7 @@
 #include "sqlconn.h"
 
 #include "env.h"
+#include "errorlog.h"
 
 #include <QHash>
 
@@ -40,6 +41,22 @@ std::optional<QSqlDatabase> currentConnection() {
     return connectionOf(static_cast<int>(env().number("_xconnectionid").toInt64()));
 }
 
+QString connectionFailureText(const QSqlError& e) {
+    const QString states = e.nativeErrorCode(), all = e.text();
+    // The driver's own words go to the error log; the clerk reads the cause.
+    logError(QStringLiteral("SQL Server"), states + " " + all);
+    const auto says = [&all](const char* words) { return all.contains(QLatin1String(words), Qt::CaseInsensitive); };
+    if (states.contains("28") || says("password") || says("login failed"))
+        return QStringLiteral("伺服器拒絕登入,請確認登入帳號與密碼");
+    if (states.contains("IM002") || states.contains("IM003") || says("driver"))
+        return QStringLiteral("找不到連線伺服器所需的驅動程式,請洽系統管理人員安裝");
+    if (states.contains("3D000") || says("database"))
+        return QStringLiteral("伺服器上沒有這個資料庫,或此帳號不能使用它,請確認資料庫名稱");
+    if (states.startsWith("08") || states.contains(";08") || states.contains("HYT0") || says("connect") || says("timeout"))
+        return QStringLiteral("無法連上伺服器,請確認伺服器名稱、連接埠與網路,以及伺服器是否已開啟");
+    return QStringLiteral("伺服器無法連線,原因已記在錯誤紀錄中");
+}
+
 int openOdbcConnection(const QString& connectionString, QString* error, int timeoutSeconds) {
     Registry& r = registry();
     const QString name = QString("zv_odbc_%1").arg(r.next);
@@ -59,7 +76,7 @@ int openOdbcConnection(const QString& connectionString, QString* error, int time
             r.opened.insert(h, name);
             return h;
         }
-        if (error) *error = db.lastError().text();
+        if (error) *error = connectionFailureText(db.lastError());
     }
     QSqlDatabase::removeDatabase(name);
     return -1;

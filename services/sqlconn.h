@@ -2,6 +2,7 @@
 // Connections to database servers, by the handle number that `_xconnectionid` and
 // the server procedures pass around. Handles are positive; 0 or less is none.
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <optional>
@@ -14,8 +15,13 @@ void removeConnection(int handle);
 // The connection of `_xconnectionid`, if it holds a live handle.
 std::optional<QSqlDatabase> currentConnection();
 
+// Why a connection could not be opened, in the clerk's words (the driver's own text
+// goes to the error log): a refused login, a missing driver, a database the server
+// does not hold, a server out of reach.
+QString connectionFailureText(const QSqlError& e);
+
 // Opens an ODBC connection from a connection string through Qt's ODBC driver and
-// registers it: its handle, or -1 when it cannot be opened (the reason in `error`).
+// registers it: its handle, or -1 when it cannot be opened (the reason, in words, in `error`).
 // A `timeoutSeconds` above 0 limits the login and the connection's requests.
 int openOdbcConnection(const QString& connectionString, QString* error = nullptr, int timeoutSeconds = 0);
 // Closes a connection opened here and forgets its handle.

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QToolTip>
 #include <QTimer>
 #include <QValidator>
 
@@ -83,17 +84,31 @@ public:
             // The Big5 check of the characters themselves belongs here as well.
             return text::big5Width(text::rtrim(input)) <= f_.width ? Acceptable : Invalid;
         case db::FieldType::Numeric:
-        case db::FieldType::Integer: input = halfWidthNumerals(input); return number(input) ? Acceptable : Invalid;
+        case db::FieldType::Integer: {
+            input = halfWidthNumerals(input);
+            if (number(input)) return Acceptable;
+            static const QRegularExpression numberChars("^[0-9 .+-]*$");
+            if (!numberChars.match(input).hasMatch())
+                refused(zhEn(QStringLiteral("此欄只能輸入數字"), QStringLiteral("Only figures go into this box")));
+            return Invalid;
+        }
         case db::FieldType::Date: {
             input = halfWidthNumerals(input);
             static const QRegularExpression dateChars("^[0-9/.\\- ]{0,10}$");
-            return dateChars.match(input).hasMatch() ? Acceptable : Invalid;
+            if (dateChars.match(input).hasMatch()) return Acceptable;
+            refused(zhEn(QStringLiteral("日期只能輸入數字及 / . -"), QStringLiteral("A date takes figures and / . - only")));
+            return Invalid;
         }
         default: return Acceptable;
         }
     }
 
 private:
+    // A key the box refuses is said beside it, not dropped without a word.
+    void refused(const QString& why) const {
+        if (auto* box = qobject_cast<QWidget*>(parent()); box && box->hasFocus())
+            QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), why, box);
+    }
     bool number(const QString& input) const {
         static const QRegularExpression shape("^ *([-+]?)(\\d*)(?:\\.(\\d*))? *$");
         const auto m = shape.match(input);

@@ -153,6 +153,8 @@ QString CursorModel::shownAt(int row, int column) const {
     const QVariant v = valueAt(row, column);
     const ColumnSpec& spec = grid_->columnSpecs()[column];
     // The row counter counts lines: 1, not 1.0.
+    if (v.metaType() == QMetaType::fromType<Decimal>() && spec.decimalsAt == kHeldDecimals)
+        return v.value<Decimal>().toString(heldDecimals(v.value<Decimal>()));
     if (spec.decimalsAt == 0 && v.metaType() == QMetaType::fromType<Decimal>() && cursor() &&
         spec.field.compare(rowNumberField(*cursor()), Qt::CaseInsensitive) == 0)
         return v.value<Decimal>().toString(heldDecimals(v.value<Decimal>()));
@@ -224,7 +226,10 @@ bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int r
     // reported and the typed value stays in the row.
     bool ok = false;
     const QString caption = grid_->columnSpecs()[index.column()].caption.trimmed();
-    guarded(grid_, caption.isEmpty() ? actionCaption(grid_) : caption, [&] {
+    const int recno = c->recno();
+    QVector<QVariant> before(c->fields().size());
+    for (int i = 0; i < before.size(); ++i) before[i] = c->value(i);
+    const bool done = guarded(grid_, caption.isEmpty() ? actionCaption(grid_) : caption, [&] {
         const bool ticked = value.toInt() == Qt::Checked;
         const bool logical = c->field(field).type == db::FieldType::Logical;
         const bool upper = grid_->columnSpecs()[index.column()].upper;
@@ -240,8 +245,21 @@ bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int r
         }
         ok = f->storeValue(grid_->recordSource() + "." + field, typed);
         emit dataChanged(index, index);
+        grid_->storeRefused_ = false;
         if (ok) emit grid_->valueStored(index.row() + 1, index.column() + 1);
     });
+    if (ok && (!done || std::exchange(grid_->storeRefused_, false))) {
+        // What the stored value set off failed (an amount it makes that its field
+        // cannot hold): the row goes back as it was, and the cell stays open with
+        // what was typed until it is put right.
+        if (c->go(recno))
+            for (int i = 0; i < before.size(); ++i) c->setValue(i, before[i]);
+        // The row's other cells show what they hold again; the open cell keeps the typing.
+        if (index.column() > 0) emit dataChanged(this->index(index.row(), 0), this->index(index.row(), index.column() - 1));
+        if (index.column() + 1 < columnCount())
+            emit dataChanged(this->index(index.row(), index.column() + 1), this->index(index.row(), columnCount() - 1));
+        ok = false;
+    }
     return ok;
 }
 

@@ -26,13 +26,16 @@ class StdForm;
 // The numeric field that numbers a cursor's rows: `line_no`, else `no`; "" for none.
 QString rowNumberField(const db::Cursor& c);
 
+constexpr int kHeldDecimals = -1;
+
 struct ColumnSpec {
     QString field;
     QString caption;
     int width = 0;         // characters; 0: as wide as the field (at most 30)
     QVariantMap keyCell;   // settings of a grid key cell (pshowform, pshowselect, ...); empty: a plain cell
     // A number column shows the decimals that this position of settings string 1
-    // gives (250 quantities, 251 prices, 252 amounts, 254 discounts); 0: the field's.
+    // gives (250 quantities, 251 prices, 252 amounts, 254 discounts); 0: the field's;
+    // kHeldDecimals: the decimals the value holds (a rate of 90, not 90.0000).
     int decimalsAt = 0;
     // A column made from its row (a name looked up by the row's code): shown, never
     // typed into; `field` then only names it.
@@ -179,6 +182,9 @@ public:
     void moveToNextCell();
     // The first column after `after` (from 1) that takes typing; 0 for none.
     int nextEditableColumn(int after) const;
+    // Called by a handler of valueStored whose rule failed on the value: the cell
+    // refuses it, the row goes back as it was and the typing stays open.
+    void refuseStoredValue() { storeRefused_ = true; }
 
 signals:
     // The current cell moved (row and column from 1).
@@ -201,6 +207,8 @@ protected:
 
 private:
     friend class GridDelegate;
+    friend class CursorModel;
+    bool storeRefused_ = false;
     void appendRow(int column);
     QString alias_;
     QVector<ColumnSpec> specs_;

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -148,8 +149,13 @@ public:
     void seek() {
         if (!snapshot_) return;
         db::Cursor& c = *snapshot_;
-        const QString t = seekBox_->text().trimmed();
+        QString t = seekBox_->text().trimmed();
         RowQuery q = sortedQuery();
+        // A date typed with its year counted from 1911 seeks the four-digit year the
+        // sort text holds.
+        static const QRegularExpression rocYear(QStringLiteral("^(\\d{1,3})(?=\\.|$)"));
+        if (!q.dateText.isEmpty() && dateFormatFor(getmark(31, 1)) != widgetDateFormat(dateFormatFor(getmark(31, 1))))
+            if (const auto m = rocYear.match(t); m.hasMatch()) t.replace(0, m.capturedLength(), QString::number(m.captured(1).toInt() + 1911));
         if (!t.isEmpty()) q.where << Match{Match::SortsFrom, q.order.first(), t};
         rowsBefore_ = 0;
         if (pages_->restart(q) == 0 && !t.isEmpty()) {
@@ -308,7 +314,8 @@ RowQuery browseQuery(const BrowseSpec& spec, int sort) {
         if (t && t->fieldIndex(field) < 0 && d.def.name.compare(field, Qt::CaseInsensitive) == 0 && !d.from.isEmpty())
             field = d.from.first();
     if (field.compare(key, Qt::CaseInsensitive) != 0) q.order.prepend(field);
-    if (s.key == SortChoice::DateText) q.dateText = dateFormatFor(getmark(31, 1));
+    // A year counted from 1911 sorts as the four-digit year does.
+    if (s.key == SortChoice::DateText) q.dateText = widgetDateFormat(dateFormatFor(getmark(31, 1)));
     if (s.key == SortChoice::DateDigits) q.dateText = "yyyyMMdd";
     return q;
 }

@@ -40,6 +40,7 @@
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -244,8 +245,15 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
         auto* x = new XBrowse(form1(), g.name);
         x->setup(g);
         if (g.name.compare("Xbrowse1", Qt::CaseInsensitive) != 0) x->pbrowcolname = "form1." + g.name.toLower() + ".grid1.column1";
-        if (g.page >= 1 && g.page <= pageLayouts.size()) pageLayouts[g.page - 1]->addWidget(x, 1);
-        else layout->addWidget(x, 1);
+        if (g.page >= 1 && g.page <= pageLayouts.size()) {
+            // A page scrolls with the boxes above it, so its grid asks for room for
+            // its heading and eight lines rather than being squeezed to a sliver.
+            QTableView* t = x->grid1();
+            t->setMinimumHeight(t->horizontalHeader()->height() + 8 * t->verticalHeader()->defaultSectionSize() + 2 * t->frameWidth());
+            pageLayouts[g.page - 1]->addWidget(x, 1);
+        } else {
+            layout->addWidget(x, 1);
+        }
         tabChain_ << x->grid1();
     }
     for (int i = 0; i < pageLayouts.size(); ++i)
@@ -493,7 +501,13 @@ QWidget* EntryForm::makeField(const FieldSpec& f) {
             l->setObjectName(f.name);
             l->setReadOnly(true);
             l->setFocusPolicy(Qt::NoFocus);
-            if (f.source.isEmpty()) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            // A box the window fills itself stands right while it shows a figure
+            // and left while it shows a name.
+            if (f.source.isEmpty())
+                connect(l, &QLineEdit::textChanged, l, [l](const QString& t) {
+                    static const QRegularExpression figure(QStringLiteral("^\\s*-?[0-9,]+(\\.[0-9]*)?\\s*$"));
+                    l->setAlignment((figure.match(t).hasMatch() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+                });
             w = l;
             break;
         }
@@ -692,11 +706,13 @@ void EntryForm::whenLineEntered(std::function<void(const QString& field)> rule, 
     XBrowse* x = lineGrid(grid);
     if (!x) throw db::SchemaError(QString("%1 has no line grid %2").arg(objectName(), grid));
     connect(x->grid1(), &CursorGrid::valueStored, this, [this, x, rule](int, int column) {
-        guarded(this, windowTitle(), [&] {
+        const bool done = guarded(this, windowTitle(), [&] {
             db::Cursor* lines = x->grid1()->cursor();
             if (!inputAllowed() || !lines || lines->eof()) return;
             rule(x->grid1()->columnSpecs().value(column - 1).field);
         });
+        // A rule that fails on the value (an amount its field cannot hold) refuses it.
+        if (!done) x->grid1()->refuseStoredValue();
     });
 }
 

@@ -26,6 +26,33 @@ SourceTexts textsOf(CashSource s) {
     return {"", ""};
 }
 
+// An account the charge items do not hold would post rows no report finds. Asked
+// before a save while another workstation writes, it is not refused then: the
+// posting asks again inside the save's transaction.
+bool accountOnFile(db::Database& db, const QString& itemno) {
+    try {
+        return db.scalar("SELECT count(*) FROM rc.costi WHERE itemno = ?1", {itemno.trimmed()}).toInt() > 0;
+    } catch (const db::DbError& e) {
+        if (!e.busy() || db.inTransaction()) throw;
+        return true;
+    }
+}
+
+// The line's description: the document's kind and number, then whom it is from.
+QString describedRem(const CashPosting& p) {
+    if (!p.rem.trimmed().isEmpty()) return p.rem;
+    const QString kind = p.source == CashSource::Prepayment ? QStringLiteral("預收單") : QStringLiteral("沖帳單");
+    return QStringList{kind + p.document.trimmed(), p.ctmname.trimmed()}.join(' ').trimmed();
+}
+
+}  // namespace
+
+QString unknownAccountMessage(const QString& itemno) {
+    return QStringLiteral("S 收支科目代號 %1 不在科目資料中,請至系統參數設定中確認").arg(itemno.trimmed());
+}
+
+namespace {
+
 // The entry's field that names the document.
 QString linkField(CashSource s) { return s == CashSource::Prepayment ? "cashino" : "cashino2"; }
 
@@ -58,6 +85,7 @@ QString cashPostingRefusal(db::Database& db, const CashPosting& p, const CashBoo
     if (postedFirst && posted()) return texts.alreadyPosted;
     if (options.manualNumbering) return "S 欲拋轉收支單，請先設定為流水號";
     if (p.itemno.trimmed().isEmpty()) return texts.noAccount;
+    if (!accountOnFile(db, p.itemno)) return unknownAccountMessage(p.itemno);
     if (!postedFirst && posted()) return texts.alreadyPosted;
     return {};
 }
@@ -81,7 +109,7 @@ QString postCashEntry(db::Database& db, const CashPosting& p, const CashBookOpti
     appendCut(db, schema::rcTable("cashi"),
               {"tradeno", "line_no", "itemno", "rem", "tpricea", "tpriceb", "checkno", "cashdate", "paybank", "amount",
                "datadate", "ctmno", "cashino", "cashino2", "ctmname"},
-              {tradeno, 1, p.itemno, p.rem, income, spent, p.cheque.checkno, p.cheque.cashdate, p.cheque.paybank,
+              {tradeno, 1, p.itemno, describedRem(p), income, spent, p.cheque.checkno, p.cheque.cashdate, p.cheque.paybank,
                QVariant::fromValue(p.cheque.amount), p.date, p.ctmno, cashino, cashino2, p.ctmname});
 
     if (p.source == CashSource::Receipt)

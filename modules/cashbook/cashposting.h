@@ -50,7 +50,7 @@ struct CashPosting {
     QString itemno;    // the account of the setting for this source
     QString ctmno;     // receipts and prepayments: the customer
     QString ctmname;
-    QString rem;       // supplier payments: the supplier's name
+    QString rem;       // supplier payments: the supplier's name; blank: the document's number and the customer
     Cheque cheque;
 };
 
@@ -73,10 +73,14 @@ public:
 // The entry that names the document, blank when none does.
 QString entryOf(db::Database& db, CashSource source, const QString& document);
 
-// Why the posting cannot be made, or empty: numbering by hand, no account set, or
+// Why the posting cannot be made, or empty: numbering by hand, no account set, an
+// account not on file, or
 // (for a button) the document already posted; a supplier payment's button checks
 // the last first.
 QString cashPostingRefusal(db::Database& db, const CashPosting& posting, const CashBookOptions& options);
+
+// The refusal of a posting to an account that is not a charge item on file.
+QString unknownAccountMessage(const QString& itemno);
 
 // Posts the entry and sets the document's back link; returns the entry's number.
 // At save a document that already has an entry gets no second one: the number of

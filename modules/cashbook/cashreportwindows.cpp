@@ -115,7 +115,7 @@ public:
                          .table = "cash",
                          .key = "tradeno",
                          .linesTable = "cashi",
-                         .variables = {{"lcTradeno", "tradeno"}},
+                         .variables = {{"lcTradeno", "tradeno"}, {"ldDatadate", "datadate"}},
                          .linesOrder = {"line_no"},
                          .rows = &entryPrintRows},
                         rights, parent) {}

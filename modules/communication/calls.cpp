@@ -13,6 +13,7 @@
 #include "schema/st/rows.h"
 #include "services/clock.h"
 #include "services/env.h"
+#include "services/formats.h"
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/numbering.h"
@@ -27,6 +28,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace zv::communication {
 
@@ -51,12 +54,17 @@ QString takeMessageNumber() { return documentNumber(DocumentKind::CallRecord, kT
 bool manualNumbering() { return numberingMode(DocumentKind::CallRecord) == NumberingMode::Manual; }
 
 // What the message windows hold: the message, the staff member, the reply date in
-// `dateBox` and the name.
-MessageInput typedMessage(const fw::BoxWindow& w, const QString& dateBox) {
+// `dateBox` and the name; nothing, after saying why, when the date typed is none.
+std::optional<MessageInput> typedMessage(const fw::BoxWindow& w, const QString& dateBox) {
     MessageInput in;
     in.askmemo = w.text("Edit1");
     in.salesno = w.text("Fgetkey1").trimmed();
-    in.svokdate = fw::typedValue(w.text(dateBox), QDate()).toDate();
+    const QString typed = w.text(dateBox).trimmed();
+    in.svokdate = readTypedDate(typed);
+    if (!typed.isEmpty() && !inDateRange(in.svokdate)) {
+        msgbox(QStringLiteral("W「預計回覆日期」%1 不是正確的日期,").arg(typed) + dateRangeText());
+        return std::nullopt;
+    }
     in.name = w.text("Text3").trimmed();
     return in;
 }
@@ -270,7 +278,9 @@ void UnlistedCallerWindow::createParty(bool customer) {
 
 void UnlistedCallerWindow::leaveMessage() {
     if (!takeTyping()) return;
-    MessageInput in = typedMessage(*this, "Text6");
+    std::optional<MessageInput> typed = typedMessage(*this, "Text6");
+    if (!typed) return;
+    MessageInput& in = *typed;
     in.address = text("Text4").trimmed();
     in.incomingNumber = phone_;
     // The pending call's row takes the message's date and time and keeps its codes;
@@ -311,7 +321,9 @@ bool LeaveMessageWindow::customer() const { return kind_ == kCustomer; }
 
 void LeaveMessageWindow::leaveMessage() {
     if (!takeTyping()) return;
-    MessageInput in = typedMessage(*this, "Text4");
+    std::optional<MessageInput> typed = typedMessage(*this, "Text4");
+    if (!typed) return;
+    MessageInput& in = *typed;
     in.caller = {customer() ? Caller::Kind::Customer : Caller::Kind::Supplier, code_};
     // A pending missed call's row keeps the time of the call.
     if (!checkMessage(in, manualNumbering()) || !record(pmsgtno, in)) return;

@@ -211,7 +211,7 @@ const fw::EntrySpec& messageSpec() {
             {.name = "Textget2", .caption = QStringLiteral("回　　覆"), .source = kTable + ".wksos", .kind = FieldKind::Memo,
              .row = 12, .props = {{"penablephrase", true}}, .span = 3},
         };
-        f[2].button = {.name = "Ctmbtn", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
+        f[2].button = {.name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
         return fw::EntrySpec{.name = "svevent",
                              .caption = QStringLiteral("留言記錄管理系統"),
                              .header = kTable,

@@ -144,7 +144,7 @@ RecipientWindow::RecipientWindow(const RecipientSpec& spec, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     auto* all = new QToolButton(form1());
     all->setObjectName("Command4");
-    all->setText("V");
+    all->setText(QStringLiteral("全選"));
     all->setToolTip(QStringLiteral("全選/全不選"));
     fw::onAction(all, &QToolButton::clicked, this, [this] { toggleAll(); });
     buttons->addWidget(all);

@@ -33,7 +33,8 @@ SendRun sendSms(const QStringList& numbers, const QString& text);
 // unreadable account fails every address with its reason.
 SendRun sendMails(const QStringList& addresses, const QString& subject, const QString& body);
 
-// What a bulk send says at its end: `done` once everything was tried, and the
+// What a bulk send says at its end: `done` with how many of how many went out once
+// everything was tried (a run where none went says so instead), and the
 // recipients that failed, each as `label(i)` followed by "傳送有誤,請檢查!" and why.
 void reportRun(const SendRun& run, const QString& done, int total, const std::function<QString(int)>& label);
 

@@ -10,6 +10,7 @@
 #include "services/mail.h"
 #include "services/messages.h"
 #include "services/settings.h"
+#include "services/sms.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -32,6 +33,10 @@ void SmsWindow::send() {
         msgbox(QStringLiteral("S 手機號碼或是簡訊內容未輸入"));
         return;
     }
+    if (const QString refusal = smsNumberRefusal(number); !refusal.isEmpty()) {
+        msgbox(refusal);
+        return;
+    }
     if (!checkSmsText(message, {}) || !smsGatewayUsable()) return;
     const SendRun run = sendSms({number}, message);
     if (run.canceled) return;
@@ -51,7 +56,7 @@ MailWindow::MailWindow(QWidget* parent) : BoxWindow("addmail", QStringLiteral("�
     box("Text2", QStringLiteral("類別"), 10, false)->setText(e.text("cTtype"));
     box("Text3", QStringLiteral("名　　稱"), 50)->setText(e.text("cTname"));
     box("Text4", QStringLiteral("EMAIL"), 60)->setText(e.text("cEmail").trimmed());
-    box("Text5", QStringLiteral("ATTN."), 30);
+    box("Text5", QStringLiteral("收  件  人"), 30);
     box("Text6", QStringLiteral("主      題"), 60);
     memo("Edit1", QStringLiteral("內      容"));
     box("Text7", QStringLiteral("郵件附件"), 60);

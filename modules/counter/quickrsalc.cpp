@@ -79,7 +79,7 @@ const fw::EntrySpec& quickReservationSpec() {
         .fields = {
             {.name = "Fgetkey2", .caption = QStringLiteral("客戶代號"), .source = kHeader + ".ctmno", .kind = FieldKind::Key,
              .width = 10, .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
-             .button = {.name = "Scmdbtn5", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
+             .button = {.name = "Scmdbtn5", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
             {.name = "Text2", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .column = 1, .width = 30, .span = 2},
             kBoxes.text("Text3", QStringLiteral("電話"), "tel1", 1, 0),
             kBoxes.text("Text4", QStringLiteral("行動"), "mobtel", 1, 1),

@@ -112,16 +112,16 @@ void renumber(db::Database& local, const db::TableDef& table, const QStringList&
 const QVector<DownloadKind>& downloadKinds() {
     static const QVector<DownloadKind> kinds = {
         {1, 1, true},    {2, 2, true},   {3, 3, true},   {4, 4, true},   {5, 12, false}, {6, 13, false},
-        {7, 14, false},  {8, 15, false}, {9, 5, true},   {10, 6, true, "f2"}, {11, 7, true}, {12, 8, true},
+        {7, 14, false},  {8, 15, false}, {9, 5, true},   {10, 6, true}, {11, 7, true}, {12, 8, true},
         {13, 9, true},   {14, 10, true}, {15, 16, false}, {16, 17, false},
-        {17, 18, false, "ff", {}, {}, {"quantity", "cost"}},
+        {17, 18, false, {}, {}, {"quantity", "cost"}},
         {18, 22, false}, {19, 11, false},
-        {20, 19, false, "ff", {}, {"pkno"}},
+        {20, 19, false, {}, {"pkno"}},
         {21, 20, false}, {22, 21, false},
-        {23, 23, false, "ff", {}, {"line_no"}},
-        {24, 24, false, "ff", {}, {"line_no", "pkno"}},
+        {23, 23, false, {}, {"line_no"}},
+        {24, 24, false, {}, {"line_no", "pkno"}},
         {25, 25, false}, {26, 26, false},
-        {27, 27, false, "ff", "證件類別檔", {"line_no", "pkno"}},
+        {27, 27, false, "證件類別檔", {"line_no", "pkno"}},
         {28, 28, false}, {29, 29, false}, {30, 30, false},
     };
     return kinds;
@@ -324,8 +324,7 @@ private:
 
 // The channel message of a failed query of a kind.
 QString channelText(const DownloadKind& k, int query) {
-    const QString mark = query == 0 ? "f" : query == 1 ? "f1" : k.secondLineMark;
-    return "S 無法建立通道,請重新進入系統(" + k.name() + mark + ")";
+    return serverUnreachable(k.name() + (query == 0 ? QString() : QStringLiteral("明細")));
 }
 
 // The documents a kind could not store, named with what was wrong; the list shows

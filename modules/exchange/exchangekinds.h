@@ -40,6 +40,12 @@ struct ServerColumn {
     Form form;
 };
 
+// The server could not be reached or read while working on `what`: what the clerk
+// can do about it.
+inline QString serverUnreachable(const QString& what) {
+    return "S 無法連上主機,請確認主機已開啟、網路已連通後再試一次(" + what + ")";
+}
+
 struct UploadKind {
     int no;              // the check box number
     QString name;        // the kind name of the texts, e.g. "預約單"
@@ -58,7 +64,7 @@ struct UploadKind {
     // The columns a name list numbers from the server.
     QStringList numberedColumns() const;
     QString progressText(const QString& key) const { return name + "資料上傳中.." + key; }
-    QString channelMessage() const { return "S 無法建立通道,請重新進入系統(" + name + ")"; }
+    QString channelMessage() const { return serverUnreachable(name); }
     QString failureMessage(const QString& flags) const;
     // The documents left alone because the server holds another department's under their numbers.
     QString collisionMessage(const QStringList& keys) const;

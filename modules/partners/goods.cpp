@@ -136,7 +136,7 @@ const fw::EntrySpec& goodsSpec() {
         .keyRequired = true,
         .changeDate = "datadate",
         .tools = {{.name = "copybtn", .caption = QStringLiteral("複製(&Q)"), .tip = QStringLiteral("按此鈕可拷貝已存在資料"), .inputOnly = true},
-                  {.name = "morebtn", .caption = "MORE"},
+                  {.name = "morebtn", .caption = QStringLiteral("更多欄位"), .tip = QStringLiteral("其他貨品資料")},
                   {.name = "descbtn", .caption = QStringLiteral("詳細規格")},
                   {.name = "qtybtn", .tip = QStringLiteral("查詢各個分倉庫存")}},
         .helpTopic = "CH05",

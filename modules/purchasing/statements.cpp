@@ -103,6 +103,23 @@ void addLines(std::vector<ResultRow>& rows, const QVector<db::FieldDef>& fields,
         r.back() = g.value(0, QString());
         rows.push_back(r);
     }
+    // The tax the document adds to its lines, on a row of its own after them, so
+    // that the rows add up to what is owed (an invoice with the tax included in its
+    // prices has none).
+    const Decimal tax = header[h.fieldIndex("tax")].value<Decimal>();
+    if (tax.isZero() || int(header[h.fieldIndex("taxmark")].value<Decimal>().toInt64()) == 2) return;
+    ResultRow t;
+    for (const db::FieldDef& f : fields) t << f.emptyValue();
+    const auto put = [&](const char* field, const QVariant& v) {
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i].name == QLatin1String(field)) t[i] = v;
+    };
+    put("tradeno", tradeno);
+    put("tradedate", header[h.fieldIndex("tradedate")]);
+    put("tax", QVariant::fromValue(tax));
+    put("goodname", QStringLiteral("營業稅"));
+    t[clsmark] = isReturn ? QStringLiteral("b") : QStringLiteral("t");
+    rows.push_back(t);
 }
 
 // The pre-tax amount and tax of a document as the summary counts them: a tax-included

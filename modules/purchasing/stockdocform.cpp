@@ -240,7 +240,11 @@ void StockDocumentForm::showSupplierName() {
     };
     show("Text3", v.value(0).toString());
     show("Text4", v.value(1).toString());
-    show("Text5", v.isEmpty() ? QString() : (v[2].toString().trimmed() + " / " + v[3].toString().trimmed()));
+    // Both telephones, or the one there is.
+    QStringList phones;
+    for (int i : {2, 3})
+        if (const QString t = v.value(i).toString().trimmed(); !t.isEmpty()) phones << t;
+    show("Text5", phones.join(" / "));
     show("Text6", v.value(4).toString());
 }
 
@@ -429,6 +433,19 @@ bool StockDocumentForm::beforeSave() {
             l.deleteRow();
         else
             l.skip();
+    }
+    {
+        QVector<StockLine> shown;
+        for (l.goTop(); !l.eof(); l.skip()) shown.push_back({h.text("stno"), l.text("goodno"), l.decimal("tradeqty"), {}});
+        const QString tradeno = h.text("tradeno").trimmed();
+        const QVector<StockLine> stored =
+            condflag() == fw::kAdding || tradeno.isEmpty() ? QVector<StockLine>{} : storedStock(database(), tradeno);
+        const QString purchase = h.fieldIndex("otradeno") >= 0 ? h.text("otradeno") : QString();
+        if (const QString q = quantityQuestion(database(), kind_.stock, shown, stored, purchase, quantityDecimals_);
+            !q.isEmpty() && msgbox(q) != kYes) {
+            l.goTop();
+            return false;
+        }
     }
     if (kind_.renumberLines) {
         // 1, 2, 3 ... in the order of the line numbers; equal numbers keep their grid order.

@@ -3,6 +3,8 @@
 #include "currency.h"
 #include "schema/st/rows.h"
 
+#include <QHash>
+
 namespace zv::purchasing {
 
 using schema::addToField;
@@ -122,6 +124,58 @@ QVector<StockLine> storedPurchaseLines(db::Database& db, const QString& tradeno)
 
 QVector<StockLine> storedReturnLines(db::Database& db, const QString& tradeno) {
     return storedLines(db, "inpback", "ibitem", tradeno, false);
+}
+
+namespace {
+// The purchase's quantity of a goods: the column holds scaled integers.
+Decimal purchasedQuantity(db::Database& db, const QString& purchase, const QString& goodno) {
+    const int decimals = stTable("ipitem").field("tradeqty").decimals;
+    const qint64 units = db.scalar("SELECT coalesce(sum(tradeqty), 0) FROM st.ipitem WHERE tradeno = ?1 AND goodno = ?2",
+                                   {purchase, goodno})
+                             .toLongLong();
+    return Decimal::fromUnits(units, decimals);
+}
+}  // namespace
+
+QString quantityQuestion(db::Database& db, StockDocument kind, const QVector<StockLine>& lines,
+                         const QVector<StockLine>& stored, const QString& purchase, int quantityDecimals) {
+    const auto shown = [&](const Decimal& d) { return d.toString(quantityDecimals); };
+    if (kind == StockDocument::Purchase) {
+        for (const StockLine& l : lines)
+            if (!l.goodno.trimmed().isEmpty() && l.quantity.isNegative())
+                return QStringLiteral("Y貨品 %1 的進貨數量為負數(%2),存檔將減少庫存且不計入平均成本;退貨請用應付退貨單,是否仍要存檔")
+                    .arg(l.goodno.trimmed(), shown(l.quantity));
+        return {};
+    }
+    if (kind != StockDocument::PurchaseReturn) return {};
+    // The return's quantity of each goods, in the order the lines first name it.
+    QStringList order;
+    QHash<QString, Decimal> returned;
+    for (const StockLine& l : lines) {
+        const QString g = l.goodno.trimmed();
+        if (g.isEmpty()) continue;
+        if (!returned.contains(g)) order << g;
+        returned[g] = returned.value(g) + l.quantity;
+    }
+    const auto& goods = stTable("goods");
+    for (const QString& g : order) {
+        const Decimal qty = returned.value(g);
+        if (qty.sign() <= 0) continue;
+        if (!purchase.trimmed().isEmpty()) {
+            const Decimal bought = purchasedQuantity(db, purchase.trimmed(), g);
+            if (qty > bought)
+                return QStringLiteral("Y貨品 %1 的退貨數量 %2 超過進貨單 %3 的進貨數量 %4,是否仍要存檔")
+                    .arg(g, shown(qty), purchase.trimmed(), shown(bought));
+        }
+        const auto row = firstRow(db, goods, {"goodno"}, {g});
+        if (!row) continue;
+        Decimal inStock = schema::readFields(db, goods, *row, {"quantity"}).value(0).value<Decimal>();
+        for (const StockLine& s : stored)
+            if (s.goodno.trimmed() == g) inStock = inStock + s.quantity;
+        if (qty > inStock)
+            return QStringLiteral("Y貨品 %1 的退貨數量 %2 超過庫存數量 %3,是否仍要存檔").arg(g, shown(qty), shown(inStock));
+    }
+    return {};
 }
 
 }  // namespace zv::purchasing

@@ -80,4 +80,12 @@ QVector<StockLine> storedPurchaseLines(db::Database& db, const QString& tradeno)
 // The lines that a stored purchase return took out, at its stored warehouse.
 QVector<StockLine> storedReturnLines(db::Database& db, const QString& tradeno);
 
+// What the clerk is asked before a purchase or a return is saved, or empty: a
+// purchase line of a negative quantity (it lowers stock and never enters the
+// average cost); a return that takes more of a goods than the purchase it names
+// (`purchase`, blank for none) holds, or more than is in stock once its own stored
+// lines (`stored`) are put back. `lines` are the document's lines as on screen.
+QString quantityQuestion(db::Database& db, StockDocument kind, const QVector<StockLine>& lines,
+                         const QVector<StockLine>& stored, const QString& purchase, int quantityDecimals);
+
 }  // namespace zv::purchasing

@@ -39,10 +39,11 @@ void peekNumber(fw::EntryForm& form, const fw::DocumentNumber& n) {
     fw::peekDateNumber(form, n, {});
 }
 
-void takeOverRental(fw::EntryForm& form, const QStringList& fields) {
-    if (!form.inputAllowed() || !fw::commitFocusedInput(&form)) return;
+void takeOverRental(fw::EntryForm& form, const QStringList& fields, bool typed) {
+    if (!form.inputAllowed() || (!typed && !fw::commitFocusedInput(&form))) return;
     if (form.headerCursor().text("otradeno").trimmed().isEmpty()) {
-        msgbox(QStringLiteral("S租車單號未輸入，請重新確認"));
+        // A number typed away leaves what the claim holds.
+        if (!typed) msgbox(QStringLiteral("S租車單號未輸入，請重新確認"));
         return;
     }
     fw::copyFromRecord(form.database(), form.headerCursor(), "routp", "tradeno", "otradeno", fields);

@@ -19,7 +19,9 @@ void start(fw::EntryForm& form, const fw::DocumentNumber& n, const QString& time
 void peekNumber(fw::EntryForm& form, const fw::DocumentNumber& n);
 // "..." beside the rental's number: the rental's `fields` into the document (of
 // routp's fields of the same names); "S租車單號未輸入，請重新確認" without a number.
-void takeOverRental(fw::EntryForm& form, const QStringList& fields);
+// `typed`: run as the rental number is typed into its box (not the button): a blank
+// number is left without a word.
+void takeOverRental(fw::EntryForm& form, const QStringList& fields, bool typed = false);
 // The check box `box` over `mark`: ticking it puts today into `date`, clearing it
 // empties the date.
 void datesClosing(fw::EntryForm& form, const QString& box, const QString& mark, const QString& date);

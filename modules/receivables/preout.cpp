@@ -69,7 +69,7 @@ fw::CodeList customerList(const char* field) { return {"ctm_sv", {"ctmno", field
 const fw::EntrySpec& prepaymentSpec() {
     static const fw::EntrySpec spec = [] {
         FieldSpec customer = kBoxes.key("Fgetkey2", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 0, 1);
-        customer.button = {.name = "Ctmbtn", .caption = ".....", .tip = QStringLiteral("查詢客戶資料"), .inputOnly = true};
+        customer.button = {.name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("查詢客戶資料"), .inputOnly = true};
         FieldSpec cheque = kBoxes.money("Text4", QStringLiteral("期票金額"), "chkpay", 4, 1, false);
         cheque.button = {.name = "Chkbtn", .caption = QStringLiteral("票"), .tip = QStringLiteral("應收票據輸入")};
         FieldSpec remark = {.name = "Text10", .caption = QStringLiteral("備        註"), .source = kTable + ".remark",

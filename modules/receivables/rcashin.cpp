@@ -105,7 +105,7 @@ const fw::EntrySpec& writeOffSpec() {
                 {.name = "Fgetkey2", .caption = QStringLiteral("客戶代號"), .source = kHeader + ".ctmno", .kind = FieldKind::Key,
                  .column = 1, .width = 10,
                  .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}, {"pshowrow", 4}, {"pshowcol", 20}},
-                 .button = {.name = "Ctmbtn", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
+                 .button = {.name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
                 {.name = "Text2", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 0, .column = 2,
                  .width = 24},
                 {.name = "Text3", .caption = QStringLiteral("電        話"), .source = kHeader + ".tel1", .row = 1},

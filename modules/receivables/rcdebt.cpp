@@ -68,7 +68,7 @@ const fw::EntrySpec& claimSpec() {
         FieldSpec rental = kBoxes.key("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 1, 0, 15);
         rental.button = {.name = "Rentbtn", .caption = "...", .tip = QStringLiteral("按此鈕帶入租車單資料"), .inputOnly = true};
         FieldSpec customer = keptWhenMissing(kBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 1));
-        customer.button = {.name = "Ctmbtn", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
+        customer.button = {.name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
         FieldSpec address = kBoxes.text("Text7", QStringLiteral("客戶地址"), "addressc", 4, 0, 44);
         address.span = 2;
         address.button = {.name = "Addrbtn1", .caption = "...", .tip = QStringLiteral("按此鈕將出現地址輸入法"), .picker = "getaddr",
@@ -155,6 +155,8 @@ ClaimForm::ClaimForm(QWidget* parent) : EntryForm(claimSpec(), parent) {
     rules({{"Text1", [this] { cases::peekNumber(*this, kNumber); }},
            {"Fgetkey3.Text1", [this] { copyCustomer(); }},
            {"Rentbtn", [this] { takeOverRental(); }},
+           // The rental's number typed in takes the rental over as the button does.
+           {"Fgetkey2.Text1", [this] { cases::takeOverRental(*this, kRentalFill, true); }},
            {"Ctmbtn", [this] { queryCustomer(); }}});
     cases::datesClosing(*this, "Check1", "clsmark", "clsdate");
     fw::fillWhenEnteredEmpty(*this, {"Text1"}, {});

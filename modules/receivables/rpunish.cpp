@@ -61,7 +61,7 @@ const fw::EntrySpec& ticketSpec() {
         rental.button = {.name = "Rentbtn", .caption = "...", .tip = QStringLiteral("按此鈕帶入租車單資料"), .inputOnly = true};
         FieldSpec customer = kBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 1);
         customer.props.insert("pexitcond", ".w.");
-        customer.button = {.name = "Ctmbtn", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
+        customer.button = {.name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
         FieldSpec staff = kBoxes.key("Fgetkey4", QStringLiteral("經辦代號"), "salesno", "seeksales", "sales", "salesno", 2, 0);
         staff.props.insert("pexitcond", ".w.");
         FieldSpec facts = kBoxes.memo("Textget1", QStringLiteral("舉發事實"), "atvmemo", 9);
@@ -126,6 +126,8 @@ TicketForm::TicketForm(QWidget* parent) : EntryForm(ticketSpec(), parent) {
     rules({{"Text1", [this] { cases::peekNumber(*this, kNumber); }},
            {"Fgetkey3.Text1", [this] { copyCustomer(); }},
            {"Rentbtn", [this] { takeOverRental(); }},
+           // The rental's number typed in takes the rental over as the button does.
+           {"Fgetkey2.Text1", [this] { cases::takeOverRental(*this, kRentalFill, true); }},
            {"Ctmbtn", [this] { reservations::queryCustomer(*this, [this] { copyCustomer(); }, "Fgetkey3"); }}});
     cases::datesClosing(*this, "Check1", "okmark", "okdate");
     fw::fillWhenEnteredEmpty(*this, {"Text1"}, {});

@@ -124,7 +124,7 @@ std::unique_ptr<fw::PickWindow> makeReservationFinder(const QVariantList&, QWidg
         auto* d = new QDateEdit(env().date("_xtoday"), form);
         d->setObjectName(name);
         d->setCalendarPopup(true);
-        d->setDisplayFormat(dateFormatFor(getmark(31, 1)));   // dates read as everywhere else
+        d->setDisplayFormat(widgetDateFormat(dateFormatFor(getmark(31, 1))));   // dates read as everywhere else
         return d;
     };
     QDateEdit* from = dateBox("Text8");

@@ -82,7 +82,7 @@ const fw::EntrySpec& rentalSpec() {
                  .column = 2, .list = {"renttype_v", {"rentname"}, true}},
                 {.name = "Fgetkey2", .caption = QStringLiteral("客戶代號"), .source = kHeader + ".ctmno", .kind = FieldKind::Key,
                  .row = 1, .width = 10, .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
-                 .button = {.name = "Ctmbtn", .caption = ".....", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
+                 .button = {.name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
                 {.name = "Text3", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 1, .column = 1, .span = 2},
                 box("Text4", QStringLiteral("電        話"), "tel1", 2, 0),
                 box("Text5", QStringLiteral("行        動"), "mobtel", 2, 1),

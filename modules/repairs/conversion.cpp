@@ -28,10 +28,15 @@ const QString kConvertedBefore = QStringLiteral("S 此維修單已拋轉過");
 
 }  // namespace
 
-QString convertToPurchase(db::Database& db, const db::Cursor& order, db::Cursor& lines) {
+QString convertToPurchase(db::Database& db, const db::Cursor& order, db::Cursor& lines,
+                          const std::function<bool(const QString&)>& ask) {
     if (getmark(272, 1) == "1") return QStringLiteral("S 進貨單號不可為自定，請確認");
     const QString tradeno = order.text("tradeno").trimmed();
     if (convertedBefore(db, tradeno)) return kConvertedBefore;
+    // A purchase without a supplier is one no payable write-off or statement finds.
+    if (order.text("supno").trimmed().isEmpty() &&
+        !(ask && ask(QStringLiteral("Y 此維修單未輸入維修廠商,轉出的進貨單將沒有廠商,是否仍要轉進貨單"))))
+        return QStringLiteral("S 請先輸入維修廠商再轉進貨單");
 
     const QDate date = order.date("tradedate").isValid() ? order.date("tradedate") : env().date("_xtoday");
     const QString curtype = getmark(278, 1) == "0" ? QStringLiteral("NTD") : getmark(335, 3).trimmed();
@@ -76,7 +81,10 @@ QString convertToPurchase(db::Database& db, const db::Cursor& order, db::Cursor&
     save.key = "tradeno";
     save.addLines(ipitem);
     const db::SaveOutcome r = save.save();
-    if (r.ok) return QStringLiteral("S存檔成功!");
+    // The purchase's lines are the parts at the prices charged; labour and discounts
+    // are only in its amounts: said, so that the lines' sum is no surprise.
+    if (r.ok)
+        return QStringLiteral("S存檔成功!已轉成進貨單 %1(明細為零件,工資與折讓只計入進貨單金額)").arg(inp.text("tradeno").trimmed());
     return r.refused && !r.message.isEmpty() ? r.message : QStringLiteral("S存檔不成功!");
 }
 

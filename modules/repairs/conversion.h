@@ -6,10 +6,15 @@
 #include "services/db/cursor.h"
 #include "services/db/database.h"
 
+#include <functional>
+
 namespace zv::repairs {
 
 // Converts the order that is the current row of `order`, with its stored `lines`.
-// Returns the message that tells the clerk how it ended.
-QString convertToPurchase(db::Database& db, const db::Cursor& order, db::Cursor& lines);
+// An order without a repair shop is converted only when `ask` answers the question
+// it is given with yes. Returns the message that tells the clerk how it ended, with
+// the new purchase's number.
+QString convertToPurchase(db::Database& db, const db::Cursor& order, db::Cursor& lines,
+                          const std::function<bool(const QString&)>& ask);
 
 }  // namespace zv::repairs

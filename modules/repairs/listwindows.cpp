@@ -263,7 +263,7 @@ private:
                             [](const db::Cursor& r) {
                                 return QVariant::fromValue((r.decimal("tradeqty") * r.decimal("saleprice")).round(amountDecimals()));
                             }, 252),
-                gridColumn("discrate", QStringLiteral("折扣%"), 7),
+                gridColumn("discrate", QStringLiteral("折扣%"), 7, fw::kHeldDecimals),
                 gridColumn("disprice", QStringLiteral("折扣額"), 12, 252),
                 gridColumn("wkprice", QStringLiteral("工資金額"), 12, 252),
                 gridColumn("gamount", QStringLiteral("金額合計"), 14, 252),

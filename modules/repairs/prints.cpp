@@ -30,7 +30,6 @@ const std::pair<const char*, const char*> kOrderVariables[] = {
 
 // The vehicle register's fields of the order's plate; blank for a plate not on file.
 const fw::DocumentPrintSpec::Lookup kVehicleLookups[] = {
-    {"cCtmname", "SELECT ctmname FROM rv.ctmr WHERE carno = ? LIMIT 1", "carno"},
     {"cIdno", "SELECT idno FROM rv.ctmr WHERE carno = ? LIMIT 1", "carno"},
     {"cAddresss", "SELECT addresss FROM rv.ctmr WHERE carno = ? LIMIT 1", "carno"},
     {"cTel1", "SELECT tel1 FROM rv.ctmr WHERE carno = ? LIMIT 1", "carno"},
@@ -60,6 +59,17 @@ fw::DocumentPrintSpec checkoutPrint() {
     p.variables = {std::begin(kOrderVariables), std::end(kOrderVariables)};
     p.lookups = {std::begin(kVehicleLookups), std::end(kVehicleLookups)};
     p.computed = {
+        // The customer the order is charged to by name; the vehicle's owner when the
+        // order names none on file.
+        {"cCtmname", [](const db::Cursor& h) {
+             db::Database& db = *Runtime::instance().database();
+             const QString charged =
+                 h.text("ctmno").trimmed().isEmpty()
+                     ? QString()
+                     : db.scalar("SELECT ctmname FROM st.ctm WHERE ctmno = ?1 LIMIT 1", {h.text("ctmno").trimmed()}).toString();
+             if (!charged.trimmed().isEmpty()) return QVariant(charged);
+             return QVariant(db.scalar("SELECT ctmname FROM rv.ctmr WHERE carno = ?1 LIMIT 1", {h.text("carno").trimmed()}).toString());
+         }},
         // The open balance of the stored figures, as they are.
         {"nUnpay", [](const db::Cursor& h) {
              return QVariant::fromValue(h.decimal("tamount") - h.decimal("moneypay") - h.decimal("discount"));

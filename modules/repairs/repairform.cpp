@@ -118,7 +118,7 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
     quantity.rightClick = true;
     fw::ColumnSpec price = column("saleprice", QStringLiteral("單     價"), 8, 251);
     price.rightClick = true;
-    fw::ColumnSpec rate = column("discrate", QStringLiteral("折扣%"), 5);
+    fw::ColumnSpec rate = column("discrate", QStringLiteral("折扣%"), 5, fw::kHeldDecimals);
     rate.rightClick = true;
     QVector<fw::ColumnSpec> c{
         column("line_no", QStringLiteral("項次"), 3),
@@ -643,7 +643,7 @@ void RepairOrderForm::convertToPurchase() {
         msgbox(QStringLiteral("S查無資料"));
         return;
     }
-    msgbox(repairs::convertToPurchase(database(), order(), lines()));
+    msgbox(repairs::convertToPurchase(database(), order(), lines(), [](const QString& q) { return msgbox(q) == kYes; }));
     refresh();
 }
 

@@ -110,6 +110,8 @@ void prepareRepairSave(db::Cursor& header, db::Cursor& lines, db::Cursor& items,
                        {"curtype", "NTD"},
                        {"exrate", 1}});
     issueMissingLineKeys(header, "imaxno", lines);
+    // What is kept reads 1, 2, 3 on screen, on the bill and in the history.
+    renumberLines(lines);
 
     dropLines(items, [](const db::Cursor& i) {
         return i.decimal("line_no").isZero() || (i.text("sopino").isEmpty() && i.text("sopiname").isEmpty());
@@ -119,6 +121,7 @@ void prepareRepairSave(db::Cursor& header, db::Cursor& lines, db::Cursor& items,
                        {"carno", header.value("carno")},
                        {"ctmno", header.value("ctmno")}});
     issueMissingLineKeys(header, "smaxno", items);
+    renumberLines(items);
 
     computeTotals(header, lines, options);
 }

@@ -44,7 +44,8 @@ Decimal openBalance(const db::Cursor& header, int amountDecimals);
 // lines without a position or a part and the service items without a position or
 // both texts; writes the order's number, date, customer and vehicle into every line
 // and item, with currency "NTD" and rate 1 on the lines; gives keys to the lines
-// (imaxno) and items (smaxno) without one; recomputes the totals.
+// (imaxno) and items (smaxno) without one; renumbers the lines and the items kept
+// 1, 2, 3 in their order; recomputes the totals.
 void prepareRepairSave(db::Cursor& header, db::Cursor& lines, db::Cursor& items, const RepairOptions& options);
 
 // The save's and the delete's hooks of the order shown in `header` with `lines`:

@@ -126,8 +126,7 @@ SettingsPageSpec numberingPage() {
     int n = 0;
     for (const Row& r : rows) {
         ++n;
-        const QStringList three = {QStringLiteral("流水號"), QStringLiteral("自定"),
-                                   r.mode == 293 ? QStringLiteral("簡碼+留水號") : QStringLiteral("簡碼+流水號")};
+        const QStringList three = {QStringLiteral("流水號"), QStringLiteral("自定"), QStringLiteral("簡碼+流水號")};
         p.settings << option(QString("Opnum%1").arg(n), QString::fromUtf8(r.caption), QString("1/%1").arg(r.mode), r.three ? three : kSixModes)
                    << text(QString("Head%1").arg(n), {}, QString("1/%1").arg(r.mode + 1), {}, true)
                    << SettingSpec{.name = QString("Seqno%1").arg(n), .source = r.counter,

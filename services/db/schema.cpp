@@ -109,7 +109,12 @@ QVariant FieldDef::normalize(const QVariant& v) const {
             throw FieldError(QString("欄位 %1 的數值超出範圍").arg(name), name);
         }
         if (textLength(d.unitsAt(decimals), decimals) > width)
-            throw FieldError(QString("欄位 %1 的數值超出範圍(%2): %3").arg(name, typeText(), d.toString(decimals)), name);
+            // Said in the clerk's words: how many digits the field holds, not its type.
+            throw FieldError(QString("欄位 %1 的數值 %2 超出範圍,最多 %3 位整數%4")
+                                 .arg(name, d.toString(decimals))
+                                 .arg(width - (decimals > 0 ? decimals + 1 : 0))
+                                 .arg(decimals > 0 ? QString("、%1 位小數").arg(decimals) : QString()),
+                             name);
         return QVariant::fromValue(Decimal::fromUnits(d.unitsAt(decimals), decimals));
     }
     case FieldType::Integer: {

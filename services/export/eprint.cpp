@@ -317,7 +317,7 @@ void applyLineStyle(CellStyle& s, int style, bool first, bool last) {
     }
 }
 
-QString excelDateFormat() { return dateFormatFor(getmark(31, 1)).replace("MM", "mm"); }
+QString excelDateFormat() { return widgetDateFormat(dateFormatFor(getmark(31, 1))).replace("MM", "mm"); }
 
 class HookApi;
 

@@ -134,17 +134,15 @@ void countForDispatch(const Report& report, db::Cursor& cursor) {
 // The rows as they stand into a CSV file the clerk names (in export/), headed by
 // the captions the window shows, under the progress window; then where it went,
 // and the desktop's program opens it when there is one.
-void rawExport(db::Cursor& cursor) {
+void rawExport(db::Cursor& cursor, const QVector<ExportColumn>& columns) {
     const QString title = exportTitle() ? exportTitle()() : QString();
     QString path = askSaveFile(proposedFileName(title, ".csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
     if (!path.endsWith(".csv", Qt::CaseInsensitive)) path += ".csv";
-    QStringList headings;
-    for (const db::FieldDef& f : cursor.fields()) headings << (fieldCaptionLookup() ? fieldCaptionLookup()(f.name) : QString());
     QString error;
     bool written = false;
     const WorkEnd end = runSliced(zhEn(QStringLiteral("資料匯出中"), QStringLiteral("Exporting the data")),
-                                  [&](LongWork&) { written = writeCursorCsv(cursor, path, &error, headings); });
+                                  [&](LongWork&) { written = writeCursorCsv(cursor, path, &error, columns); });
     if (end == WorkEnd::Canceled || (!written && error.isEmpty())) return;   // the clerk's 取消: the old file stays
     if (!written) {
         msgbox(zhEn(QStringLiteral("W無法寫入檔案:"), QStringLiteral("WThe file cannot be written: ")) + error);
@@ -179,14 +177,25 @@ void generateExportProgram(const QString& program) {
                 QStringLiteral(" Completed, modify the format to adjust the function to modify")));
 }
 
-void exportReport(const QString& program, const ExportScope& scope) {
+// The columns of the report's rows as its layout `name` prints and heads them.
+QVector<ExportColumn> columnsOf(const QString& name, const db::Cursor& cursor) {
+    try {
+        const std::unique_ptr<Report> report = Report::load(name);
+        return exportColumns(&report->layout(), cursor,
+                             report->fieldsRead(cursor.fields(), environmentOptions().variables.keys()));
+    } catch (const ReportError&) {
+        return exportColumns(nullptr, cursor);
+    }
+}
+
+void exportReport(const QString& name, const QString& program, const ExportScope& scope) {
     const QString file = program.trimmed() + ".js";
     QString path = findOnPath("prg/" + file);
     if (path.isEmpty()) path = findOnPath(file);
     db::Cursor* cursor = reportCursor();
     if (!path.isEmpty()) {
         if (noCursor(program)) return;
-        const ScriptResult r = runExportProgram(path, *cursor, scope);
+        const ScriptResult r = runExportProgram(path, *cursor, scope, columnsOf(name, *cursor));
         if (!r.ok)
             msgbox(zhEn(QStringLiteral("W匯出程式"), QStringLiteral("WExport program ")) + path +
                    zhEn(QStringLiteral("有誤,請修正\n"), QStringLiteral(" errors,please modify\n")) + r.error);
@@ -194,7 +203,7 @@ void exportReport(const QString& program, const ExportScope& scope) {
     }
     if (msgbox(zhEn(QStringLiteral("Y匯出格式檔未製作,檔名:"), QStringLiteral("YExport format file is not produced,filename:")) + file +
                zhEn(QStringLiteral("  !以原始資料匯出EXCEL"), QStringLiteral("  !Export raw excel data"))) == kYes) {
-        if (!noCursor(program)) rawExport(*cursor);
+        if (!noCursor(program)) rawExport(*cursor, columnsOf(name, *cursor));
         return;
     }
     if (msgbox(zhEn(QStringLiteral("Y自動產生匯出格式檔:"), QStringLiteral("YAutomatically generate the export format file:")) + file) ==
@@ -213,7 +222,7 @@ using namespace report;
 void xReport2(int mode, const QString& name, int firstPage, int lastPage, const QString& exportProgram, const ExportScope& scope) {
     totalPages();  // `nTotpage` exists as a number from here on
     if (mode == kToExport) {
-        exportReport(exportProgram, scope);
+        exportReport(name, exportProgram, scope);
         return;
     }
     if (mode != kToPrinter && mode != kToPreview && mode != kToPreviewWindow) return;

@@ -5,9 +5,14 @@
 #include "../progress.h"
 #include "../runtime.h"
 #include "../settings.h"
+#include "layout.h"
+
+#include "../interaction.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QHash>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
@@ -37,16 +42,100 @@ QString ScriptCursor::text(const QString& field) const {
     return v.toString();
 }
 
-bool writeCursorCsv(db::Cursor& cursor, const QString& path, QString* error, const QStringList& headings) {
+namespace {
+
+bool headerBand(BandKind k) { return k == BandKind::PageHeader || k == BandKind::GroupHeader; }
+
+// A heading as printed, without the blanks that spread it and a closing colon.
+QString headingText(QString t) {
+    t.remove(QRegularExpression(QStringLiteral("[\\s\u3000]+")));
+    while (t.endsWith(':') || t.endsWith(QChar(0xFF1A))) t.chop(1);
+    return t;
+}
+
+QString windowCaption(const QString& field) { return fieldCaptionLookup() ? fieldCaptionLookup()(field).trimmed() : QString(); }
+
+}  // namespace
+
+QVector<ExportColumn> exportColumns(const Layout* layout, const db::Cursor& cursor, const QStringList& read) {
+    QVector<ExportColumn> out;
+    if (layout) {
+        // The row band and the header band nearest above it.
+        int detail = -1, header = -1;
+        for (int b = 0; b < layout->bands.size() && detail < 0; ++b) {
+            if (layout->bands[b].kind == BandKind::Detail) detail = b;
+            else if (headerBand(layout->bands[b].kind))
+                for (const ObjectDef& o : layout->bands[b].objects)
+                    if (o.kind == ObjectKind::Text) header = b;
+        }
+        // The header's last row of texts: those reaching below the top of its lowest one.
+        QVector<const ObjectDef*> headings;
+        if (header >= 0) {
+            double lowest = -1;
+            for (const ObjectDef& o : layout->bands[header].objects)
+                if (o.kind == ObjectKind::Text) lowest = std::max(lowest, o.y);
+            for (const ObjectDef& o : layout->bands[header].objects)
+                if (o.kind == ObjectKind::Text && o.y + o.h > lowest) headings << &o;
+        }
+        QVector<std::pair<double, ExportColumn>> printed;
+        if (detail >= 0)
+            for (const ObjectDef& o : layout->bands[detail].objects) {
+                if (o.kind != ObjectKind::Field) continue;
+                const int i = cursor.fieldIndex(o.expr.trimmed());
+                if (i < 0) continue;
+                const QString field = cursor.fields()[i].name;
+                bool twice = false;
+                for (const auto& p : printed) twice = twice || p.second.field == field;
+                if (twice) continue;
+                const ObjectDef* best = nullptr;
+                double overlap = 0;
+                for (const ObjectDef* h : headings) {
+                    const double shared = std::min(o.x + o.w, h->x + h->w) - std::max(o.x, h->x);
+                    if (shared > overlap) overlap = shared, best = h;
+                }
+                QString heading = best ? headingText(best->text) : QString();
+                if (heading.isEmpty()) heading = windowCaption(field);
+                printed.push_back({o.x, {field, heading.isEmpty() ? field : heading}});
+            }
+        std::stable_sort(printed.begin(), printed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& p : printed) out << p.second;
+        // The other fields the layout reads (a group's, a total's), after them: a
+        // group heading printed as "'類別:' + kind" names its field.
+        QHash<QString, QString> labelled;
+        static const QRegularExpression label(QStringLiteral("^\\s*'([^']+)'\\s*\\+\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*$"));
+        for (const BandDef& b : layout->bands)
+            for (const ObjectDef& o : b.objects)
+                if (const auto m = label.match(o.expr); o.kind == ObjectKind::Field && m.hasMatch())
+                    labelled.insert(m.captured(2).toLower(), headingText(m.captured(1)));
+        for (const QString& f : read) {
+            bool listed = false;
+            for (const ExportColumn& c : out) listed = listed || c.field.compare(f, Qt::CaseInsensitive) == 0;
+            if (listed) continue;
+            QString heading = labelled.value(f.toLower());
+            if (heading.isEmpty()) heading = windowCaption(f);
+            out << ExportColumn{f, heading.isEmpty() ? f : heading};
+        }
+        if (!out.isEmpty()) return out;
+    }
+    for (const db::FieldDef& f : cursor.fields())
+        if (const QString c = windowCaption(f.name); !c.isEmpty()) out << ExportColumn{f.name, c};
+    if (!out.isEmpty()) return out;
+    for (const db::FieldDef& f : cursor.fields()) out << ExportColumn{f.name, f.name};
+    return out;
+}
+
+bool writeCursorCsv(db::Cursor& cursor, const QString& path, QString* error, const QVector<ExportColumn>& chosen) {
     ScriptCursor rows(cursor);
     auto cell = [](QString s) {
         if (s.contains(',') || s.contains('"') || s.contains('\n') || s.contains('\r')) s = '"' + s.replace('"', "\"\"") + '"';
         return s;
     };
+    QVector<ExportColumn> columns = chosen;
+    if (columns.isEmpty())
+        for (const QString& f : rows.fields()) columns << ExportColumn{f, f};
     QByteArray out("\xEF\xBB\xBF");
     QStringList line;
-    const QStringList fields = rows.fields();
-    for (int i = 0; i < fields.size(); ++i) line << cell(headings.value(i).isEmpty() ? fields[i] : headings[i]);
+    for (const ExportColumn& c : columns) line << cell(c.heading);
     out += line.join(',').toUtf8() + "\r\n";
     const int total = cursor.count();
     int done = 0;
@@ -57,7 +146,7 @@ bool writeCursorCsv(db::Cursor& cursor, const QString& path, QString* error, con
             return false;
         }
         line.clear();
-        for (const QString& f : fields) line << cell(rows.text(f));
+        for (const ExportColumn& c : columns) line << cell(rows.text(c.field));
         out += line.join(',').toUtf8() + "\r\n";
     }
     cursor.goTop();
@@ -101,14 +190,24 @@ namespace {
 class ExportProcedures : public QObject {
     Q_OBJECT
 public:
-    explicit ExportProcedures(db::Cursor& cursor) : cursor_(cursor) {}
+    ExportProcedures(db::Cursor& cursor, QVector<ExportColumn> columns) : cursor_(cursor), columns_(std::move(columns)) {}
+    // The file the clerk chooses, proposed in the export folder under the window's
+    // caption; empty when the clerk cancels.
+    Q_INVOKABLE QString askfile(const QString& suffix) {
+        const QString ext = suffix.trimmed().isEmpty() ? QStringLiteral(".csv") : suffix.trimmed();
+        const QString title = exportTitle() ? exportTitle()() : QString();
+        QString path = askSaveFile(proposedFileName(title, ext.startsWith('.') ? ext : "." + ext), {});
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += ext.startsWith('.') ? ext : "." + ext;
+        return path;
+    }
+    Q_INVOKABLE void written(const QString& path) { reportWritten(path); }
     Q_INVOKABLE bool writecsv(const QString& path) {
         QString error, real;
         if (!insideProgramFolders(path, &real, &error)) {
             zv::msgbox(error);
             return false;
         }
-        if (writeCursorCsv(cursor_, real, &error)) return true;
+        if (writeCursorCsv(cursor_, real, &error, columns_)) return true;
         zv::msgbox(zhEn(QStringLiteral("W無法寫入檔案:"), QStringLiteral("WThe file cannot be written: ")) + error);
         return false;
     }
@@ -124,16 +223,20 @@ public:
 
 private:
     db::Cursor& cursor_;
+    QVector<ExportColumn> columns_;
 };
 }  // namespace
 
-ScriptResult runExportProgram(const QString& path, db::Cursor& cursor, const std::function<void(ScriptHost&)>& scope) {
+ScriptResult runExportProgram(const QString& path, db::Cursor& cursor, const std::function<void(ScriptHost&)>& scope,
+                              const QVector<ExportColumn>& columns) {
     ScriptHost host;
     ScriptCursor handle(cursor);
-    ExportProcedures procedures(cursor);
+    ExportProcedures procedures(cursor, columns);
     host.expose("cursor", &handle);
     host.expose("__zv", &procedures);
     const ScriptResult prelude = host.run(
+        "function askfile(s) { return __zv.askfile(s === undefined ? '' : s); }\n"
+        "function written(p) { __zv.written(p); }\n"
         "function writecsv(p) { return __zv.writecsv(p); }\n"
         "function shellopen(p) { return __zv.shellopen(p); }\n"
         "function tempfile(k) { return __zv.tempfile(k === undefined ? '' : k); }\n"

@@ -432,7 +432,9 @@ bool numericDate(const QDate& d, const QString& format, QString& out) {
     out.truncate(0);
     out.reserve(format.size());
     const auto put = [&out](int v, int digits) {
-        for (int k = digits - 1, div = digits == 4 ? 1000 : 10; k >= 0; --k, div /= 10) out += QChar(u'0' + (v / div) % 10);
+        int div = 1;
+        for (int k = 1; k < digits; ++k) div *= 10;
+        for (; div > 0; div /= 10) out += QChar(u'0' + (v / div) % 10);
     };
     for (qsizetype i = 0; i < format.size();) {
         const QChar c = format[i];
@@ -446,6 +448,8 @@ bool numericDate(const QDate& d, const QString& format, QString& out) {
         qsizetype n = 1;
         while (i + n < format.size() && format[i + n] == c) ++n;
         if (c == 'y' && n == 4 && d.year() >= 1000 && d.year() <= 9999) put(d.year(), 4);
+        // The year counted from 1911, as dates are shown under 台灣年.
+        else if (c == 'y' && n == 3 && d.year() > 1911 && d.year() <= 2910) put(d.year() - 1911, 3);
         else if (c == 'y' && n == 2 && d.year() >= 0) put(d.year() % 100, 2);
         else if (c == 'M' && n == 2) put(d.month(), 2);
         else if (c == 'd' && n == 2) put(d.day(), 2);
@@ -476,18 +480,24 @@ void formatValueInto(QString& out, const QVariant& v, const QString& pattern, co
     switch (t.id()) {
     case QMetaType::LongLong:
     case QMetaType::Int: return numberText(out, Decimal(v.toLongLong()), pattern);
-    case QMetaType::Double: out = QString::number(v.toDouble()); return;
+    // A figure a layout computes (a line's amount) takes the field's pattern as a
+    // stored figure does.
+    case QMetaType::Double:
+        if (pattern.isEmpty() || !std::isfinite(v.toDouble())) out = QString::number(v.toDouble());
+        else numberText(out, Decimal::fromString(QString::number(v.toDouble(), 'f', 6)), pattern);
+        return;
     case QMetaType::Bool: out = v.toBool() ? QStringLiteral(".T.") : QStringLiteral(".F."); return;
     case QMetaType::QDate: {
         const QDate d = v.toDate();
         const QString& format = pattern.isEmpty() ? dateFormat : pattern;
         if (!d.isValid()) out.truncate(0);
-        else if (!numericDate(d, format, out)) out = d.toString(format);
+        else if (!numericDate(d, format, out)) out = dateText(d, format);
         return;
     }
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        out = dt.toString(pattern.isEmpty() ? dateFormat + " hh:mm:ss" : pattern);
+        if (pattern.isEmpty() && numericDate(dt.date(), dateFormat, out)) out += dt.time().toString(" hh:mm:ss");
+        else out = dt.toString(pattern.isEmpty() ? widgetDateFormat(dateFormat) + " hh:mm:ss" : pattern);
         return;
     }
     default: out = v.toString(); return;

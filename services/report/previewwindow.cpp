@@ -66,9 +66,9 @@ QString conversionHint(const QString& target) {
     if (target == "DOC") return "WORD" + zhEn(kInaccuracy, kInaccuracyEn);
     if (target == "HTML") return "HTML" + zhEn(kInaccuracy, kInaccuracyEn);
     if (target == "PDF")
-        return zhEn(QStringLiteral("本功能為簡易版,PDF僅支援英文字及英文版文件,可選購ZelvoraPDF轉檔套件"),
-                    QStringLiteral("This function is a simplified version of PDF supports only English words and English versions of "
-                                   "files, optional  PDF file conversion kit"));
+        // The PDF carries the report's own fonts: Chinese and English alike.
+        return zhEn(QStringLiteral("PDF檔以報表的字型輸出,中文與英文皆如列印所見"),
+                    QStringLiteral("The PDF file carries the report's fonts: Chinese and English print as they do on paper"));
     if (target == "JPG")
         return zhEn(QStringLiteral("本功能為簡易版,JPG轉檔因電腦環境有雜訊干擾或記憶體不足,會造成轉檔雜訊,可利用小畫家等圖形編輯軟體去除,或選購Zelvora圖檔轉檔套件"),
                     QStringLiteral("This function is a simple version, JPG file conversion computer environment noise interference or "
@@ -209,7 +209,7 @@ tbrpreviewer::tbrpreviewer(PreviewWindowBase* window) : QToolBar(window) {
          QStyle::SP_DialogOpenButton, [window] { window->openSaved(); }},
         {"cmdExcel", "Excel", QStringLiteral("轉EXCEL"), QStyle::SP_FileIcon, [window] { window->convert("XLS"); }},
         {"cmdWord", "Word", QStringLiteral("轉WORD"), QStyle::SP_FileIcon, [window] { window->convert("DOC"); }},
-        {"cmdPdf", "PDF", QStringLiteral("轉英文PDF"), QStyle::SP_FileIcon, [window] { window->convert("PDF"); }},
+        {"cmdPdf", "PDF", QStringLiteral("轉PDF"), QStyle::SP_FileIcon, [window] { window->convert("PDF"); }},
         {"cmdHtml", "HTML", QStringLiteral("轉HTML"), QStyle::SP_FileIcon, [window] { window->convert("HTML"); }},
         {"cmdJpg", "JPG", QStringLiteral("轉JPG"), QStyle::SP_FileIcon, [window] { window->pictures(); }},
         {"cmdText", "TXT", QStringLiteral("轉文字檔TXT"), QStyle::SP_FileIcon, [window] { window->convert("TXT"); }},

@@ -100,7 +100,7 @@ TEST_F(MenuOpen, TheTouchOrderEntryOpensOnlyWithItsAddOnSwitchOn) {
         setmark("9", 1, 1, "0");
         QString why;
         EXPECT_TRUE(app::entryDisabled(*item, &why));
-        EXPECT_EQ(why, QStringLiteral("此選購模組未啟用"));
+        EXPECT_EQ(why, QStringLiteral("此選購模組未啟用,請在「選購精靈」的「精靈參數設定」中啟動後重新進入系統"));
         setmark("9", 1, 1, "1");
         EXPECT_FALSE(app::entryDisabled(*item, &why)) << why.toStdString();
         QWidget* w = fw::openWindow(name, {item->pad, item->number});

@@ -38,7 +38,7 @@ TEST_F(Formats, DatesFollowTheDateOrderSetting) {
         const char* code;
         const char* text;
     };
-    const Case cases[] = {{"1", "12/25/2012"}, {"2", "2012/12/25"}, {"3", "25/12/2012"}, {"0", "2012.12.25"}, {"7", "2012.12.25"}};
+    const Case cases[] = {{"1", "12/25/2012"}, {"2", "2012/12/25"}, {"3", "25/12/2012"}, {"0", "101.12.25"}, {"7", "2012.12.25"}};   // 台灣年: the year from 1911
     for (const auto& c : cases) {
         setmark("1", 31, 1, c.code);
         EXPECT_EQ(dtoc(xmas), c.text) << c.code;

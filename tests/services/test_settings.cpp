@@ -41,6 +41,23 @@ TEST_F(SettingsTest, StartUpPadsAndCutsEachKindOfString) {
     EXPECT_EQ(env().mark("1").size(), 500);
 }
 
+// A new folder's strings start with zeros, which are the first option of every
+// switch; the runs that hold names, codes, accounts and logins start blank, so
+// nothing such as an account "0000000000" is in force before anyone typed one.
+// A string the file holds keeps whatever it has.
+TEST_F(SettingsTest, ANewFoldersTextSettingsStartBlankAndItsSwitchesAtTheirFirstOption) {
+    startWith({{"_xsysmark4", QString(400, '7')}});
+    struct Run {
+        const char* string;
+        int pos, len;
+    };
+    const Run blank[] = {{"5", 359, 10}, {"5", 135, 10}, {"5", 53, 20}, {"5", 73, 20}, {"5", 373, 13}, {"0", 41, 20}, {"3", 35, 50}};
+    for (const Run& r : blank) EXPECT_EQ(getNmark(r.string, r.pos, r.len), QString(r.len, ' ')) << r.string << "/" << r.pos;
+    const Run zero[] = {{"5", 370, 1}, {"5", 51, 1}, {"5", 52, 1}, {"5", 147, 2}, {"3", 28, 1}, {"0", 1, 40}};
+    for (const Run& r : zero) EXPECT_EQ(getNmark(r.string, r.pos, r.len), QString(r.len, '0')) << r.string << "/" << r.pos;
+    EXPECT_EQ(getNmark("4", 2, 20), QString(20, '7'));   // held by the file: kept
+}
+
 // The account month's form takes its own place from 5/23 when that place is not
 // set yet, and keeps it once it is.
 TEST_F(SettingsTest, TheAccountMonthFormTakesItsOwnPlaceOnce) {

@@ -16,6 +16,8 @@ protected:
     void SetUp() override {
         f.row("rc.rcashin", {{"cashino", "I00001"}});
         f.row("st.preout", {{"cashino", "P00001"}});
+        f.row("rc.costi", {{"itemno", "4101"}, {"itemname", "租金收入"}});
+        f.row("rc.costi", {{"itemno", "5101"}, {"itemname", "材料支出"}});
     }
     CashPosting receipt(PostingTrigger trigger = PostingTrigger::AtSave) {
         return {.source = CashSource::Receipt,
@@ -199,4 +201,36 @@ TEST_F(CashPostingTest, ASupplierPaymentIsRefusedAsPostedBeforeItsSettingsAreChe
         {rec, "S 欲拋轉收支單，請先設定為流水號"},       // a receipt checks its settings first
     };
     for (const Case& c : cases) EXPECT_EQ(cashPostingRefusal(f.db(), c.posting, options), c.message) << c.message;
+}
+
+// An account the charge items do not hold would post rows with no name that the
+// reports' account ranges leave out; a posted row says what it came from.
+TEST_F(CashPostingTest, EachSourcePostsOnlyToAnAccountOnFileAndDescribesItsRow) {
+    struct Case {
+        CashSource source;
+        const char* document;
+        const char* rem;       // as the document hands it on
+        const char* described;
+    };
+    const Case cases[] = {
+        {CashSource::Receipt, "I00001", "", "沖帳單I00001 王小明"},
+        {CashSource::Prepayment, "P00001", "", "預收單P00001 王小明"},
+        {CashSource::SupplierPayment, "K00001", "大同汽車材料有限公司", "大同汽車材料有限公司"},
+    };
+    for (const Case& c : cases) {
+        CashPosting p = receipt();
+        p.source = c.source;
+        p.document = c.document;
+        p.rem = c.rem;
+        p.itemno = "0000000000";   // what a new folder's settings once held
+        EXPECT_EQ(cashPostingRefusal(f.db(), p, options), "S 收支科目代號 0000000000 不在科目資料中,請至系統參數設定中確認")
+            << c.document;
+        EXPECT_THROW(post(p), CashPostingError) << c.document;
+        p.itemno = "4101";
+        const QString no = post(p);
+        EXPECT_EQ(text("SELECT rem FROM rc.cashi WHERE tradeno = '" + no + "'"), QString::fromUtf8(c.described)) << c.document;
+        EXPECT_EQ(text("SELECT k.itemname FROM rc.cashi i JOIN rc.costi k ON k.itemno = i.itemno WHERE i.tradeno = '" + no + "'"),
+                  "租金收入");
+    }
+    EXPECT_EQ(f.scalar("SELECT count(*) FROM rc.cashi WHERE itemno = '0000000000'").toInt(), 0);
 }

@@ -12,6 +12,8 @@
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"
+#include "services/formats.h"
+#include "services/runtime.h"
 #include "services/numerals.h"
 #include "services/printer.h"
 #include "services/settings.h"
@@ -228,7 +230,7 @@ TEST_F(CashReports, TheLedgersCarryTheBalanceForwardAndAfterEachLineOrDay) {
     ledger = periodLedger("_l", {2024, 5, 20}, {2024, 5, 20}, false);
     // 300 + 100 - 30 - 50.25 + 1000 = 1319.75 before the 20th; + 12.50 = 1332.25; + 250 = 1582.25
     EXPECT_EQ(rows(*ledger, {"rem", "presum"}),
-              (QStringList{QStringLiteral("上期結餘|1320"), QStringLiteral("雜項|1332"), "|1582"}));
+              (QStringList{QStringLiteral("上期結餘|1320"), QStringLiteral("雜項|1332"), QStringLiteral("沖帳單I00001|1582")}));
 
     // With nothing before the period the per-line ledger has no carried-forward row,
     // the daily one a row of 0; a period without lines gives neither.
@@ -264,7 +266,7 @@ TEST_F(CashReports, TheMonthlyAnalysisSpreadsAYearOverTwelveMonths) {
     EXPECT_TRUE(printed.contains(QStringLiteral("月收入分析表"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains("1,350")) << printed.toStdString();
     EXPECT_EQ(env().text("lcYear"), "0113");
-    EXPECT_EQ(env().text("dEdate"), "2024.12.31");
+    EXPECT_EQ(env().text("dEdate"), "113.12.31");   // in the date style in force
     EXPECT_EQ(env().text("cBitemno"), "A001      ");
     // An account of only income for the customer has no row of expense: "S 查無資料".
     open("pycasho", {9, 12});
@@ -367,5 +369,20 @@ TEST_F(CashReports, TheEntryPrintFillsPagesOfTenLines) {
     EXPECT_TRUE(printed.contains(QStringLiteral("月租")));
     EXPECT_TRUE(printed.contains("1,000.00"));
     EXPECT_TRUE(printed.contains(QStringLiteral("以   下   空   白")) || printed.contains(QStringLiteral("以 下 空 白")));
+    // The entry's date, in the date style in force as every box and print writes it.
+    const QDate date = Runtime::instance().database()->scalar("SELECT datadate FROM rc.cash WHERE tradeno = 'C00002'", {}).toDate();
+    ui->onEveryDialog("pcashfmt", [&](QDialog& d) {
+        printed = printedText(&d, dir.filePath("entry.pdf"));
+        return 1;
+    });
+    for (const char* style : {"0", "2"}) {
+        setmark("1", 31, 1, style);
+        form->bar()->click(fw::CmdMenu::Print);
+        QApplication::processEvents();
+        EXPECT_TRUE(printed.contains(QStringLiteral("傳票日期:"))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(dtoc(date))) << style << " " << dtoc(date).toStdString() << printed.toStdString();
+    }
+    setmark("1", 31, 1, "0");
+    EXPECT_EQ(dtoc(date), date.toString(QString::number(date.year() - 1911) + ".MM.dd"));   // 台灣年: the year from 1911
     delete form;
 }

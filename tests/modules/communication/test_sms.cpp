@@ -1,6 +1,7 @@
 // The SMS request against a local HTTP server standing in for the gateway, the
 // single SMS window and the bulk SMS window through their widgets.
 #include "modules/communication/recipients.h"
+#include "modules/communication/sending.h"
 #include "modules/communication/sendwindows.h"
 #include "services/settings.h"
 #include "services/sms.h"
@@ -12,6 +13,7 @@
 #include "framework/controls/xbrowse.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QAbstractButton>
@@ -61,9 +63,9 @@ TEST_F(Sms, TheRequestCarriesEveryValueWholeInItsKey) {
     };
     const Case cases[] = {
         {"0911-222 333", "a&b=c#d+e", kKeys + "0911-222%20333&DestName=&dlvtime=&vldtime=&smbody=a%26b%3Dc%23d%2Be&response="},
-        {" 0911 ", " line1\nline2 ", kKeys + "0911&DestName=&dlvtime=&vldtime=&smbody=line1%0Aline2&response="},
+        {" 0911000111 ", " line1\nline2 ", kKeys + "0911000111&DestName=&dlvtime=&vldtime=&smbody=line1%0Aline2&response="},
         // The text in Big5: 租 is AF B2.
-        {"0911", QStringLiteral("租&車"), kKeys + "0911&DestName=&dlvtime=&vldtime=&smbody=%AF%B2%26%A8%AE&response="},
+        {"0911000111", QStringLiteral("租&車"), kKeys + "0911000111&DestName=&dlvtime=&vldtime=&smbody=%AF%B2%26%A8%AE&response="},
     };
     SmsSender sender;
     for (const Case& c : cases) {
@@ -90,12 +92,12 @@ TEST_F(Sms, TheGatewaysAnswerDecidesWhetherItWasSent) {
     SmsSender sender;
     for (const Case& c : cases) {
         server.answer(c.status, c.body);
-        const SmsOutcome o = sender.send("a", "b", "0911", "hi");
+        const SmsOutcome o = sender.send("a", "b", "0911000111", "hi");
         EXPECT_EQ(o.sent, c.sent) << c.status << " " << c.body.toStdString();
         if (!o.sent) { EXPECT_FALSE(o.why.contains("p&ss")) << "the password never shows"; }
     }
     qputenv("ZV_SMS_GATEWAY", "127.0.0.1:1");   // nobody listens there
-    EXPECT_FALSE(SmsSender().send("a", "b", "0911", "hi").sent);
+    EXPECT_FALSE(SmsSender().send("a", "b", "0911000111", "hi").sent);
 }
 
 // A gateway that answers a gigabyte: the sender reads no more than a reply can hold,
@@ -156,8 +158,8 @@ TEST_F(Sms, TextsUpTo160Big5BytesGo) {
 
 TEST_F(Sms, TheSingleWindowSendsOnceAndSaysWhatHappened) {
     {
-        SmsWindow w(" 0911-000 ", nullptr);
-        EXPECT_EQ(w.text("Text1"), "0911-000");
+        SmsWindow w(" 0911-000111 ", nullptr);
+        EXPECT_EQ(w.text("Text1"), "0911-000111");
         click(&w, "Command1");   // no text
         EXPECT_EQ(shown().last(), QStringLiteral("手機號碼或是簡訊內容未輸入"));
         EXPECT_TRUE(server.targets().isEmpty());
@@ -168,12 +170,12 @@ TEST_F(Sms, TheSingleWindowSendsOnceAndSaysWhatHappened) {
         click(&w, "Command1");
         EXPECT_EQ(shown().last(), QStringLiteral("已成功傳送"));
         EXPECT_EQ(server.targets().size(), 1);
-        EXPECT_TRUE(server.targets()[0].contains("dstaddr=0911-000&"));
+        EXPECT_TRUE(server.targets()[0].contains("dstaddr=0911-000111&"));
         EXPECT_TRUE(w.text("Edit1").isEmpty());
     }
     {
         server.answer(503, "busy");
-        SmsWindow w("0911", nullptr);
+        SmsWindow w("0911000111", nullptr);
         w.setText("Edit1", "again");
         click(&w, "Command1");
         EXPECT_TRUE(shown().last().startsWith(QStringLiteral("傳送有誤,請檢查")));
@@ -181,7 +183,7 @@ TEST_F(Sms, TheSingleWindowSendsOnceAndSaysWhatHappened) {
     }
     {
         setmark("5", 52, 1, "1");   // a gateway kind without a request form
-        SmsWindow w("0911", nullptr);
+        SmsWindow w("0911000111", nullptr);
         w.setText("Edit1", "x");
         const int before = int(server.targets().size());
         click(&w, "Command1");
@@ -226,9 +228,46 @@ TEST_F(Sms, TheBulkWindowSendsToTheTickedRowsAndNamesTheFailures) {
     click(w, "Command2");
     EXPECT_EQ(server.targets().size(), 2);
     const QString report = shown().last();
-    EXPECT_TRUE(report.startsWith(QStringLiteral("簡訊傳送完成!")));
+    EXPECT_TRUE(report.startsWith(QStringLiteral("簡訊傳送完成! 共2筆, 已傳送1筆"))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QDir::currentPath())) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("0911000002傳送有誤,請檢查!")));
     EXPECT_FALSE(report.contains("0911000001"));
     EXPECT_EQ(list.count(), 2);   // kept for sending again
     click(w, "Command3");
+}
+
+// What is not a mobile number never goes out, and the clerk reads why in Chinese:
+// a number refused before the request, a gateway that cannot be reached, a run in
+// which nothing went.
+TEST_F(Sms, NumbersThatAreNoneAndGatewaysOutOfReachAreSaidInWords) {
+    const std::pair<const char*, bool> numbers[] = {
+        {"0911222333", true}, {"0911-222 333", true}, {"+886 911 222 333", true}, {"(02)2345-6789", true},
+        {"abc", false},       {"0911", false},        {"0911-22a-333", false},    {"", false},
+    };
+    for (const auto& [number, ok] : numbers) EXPECT_EQ(isMobileNumber(number), ok) << number;
+
+    SmsWindow w("abc", nullptr);
+    w.setText("Edit1", "hello");
+    click(&w, "Command1");
+    EXPECT_EQ(shown().last(), QStringLiteral("手機號碼「abc」不是正確的行動電話號碼,請確認"));
+    EXPECT_TRUE(server.targets().isEmpty());
+    EXPECT_EQ(w.text("Edit1"), "hello");   // kept for the corrected number
+
+    // No gateway listening at the address: said in words, no library text.
+    QByteArray port;
+    {
+        const test::HttpServer closed;
+        port = QByteArray::number(closed.port());
+    }
+    qputenv("ZV_SMS_GATEWAY", "127.0.0.1:" + port);
+    w.setText("Text1", "0911222333");
+    click(&w, "Command1");
+    EXPECT_TRUE(shown().last().contains(QStringLiteral("無法連線到簡訊主機"))) << shown().last().toStdString();
+    EXPECT_FALSE(shown().last().contains("connect", Qt::CaseInsensitive));
+
+    // A bulk run where every number failed does not say it is done.
+    reportRun(sendSms({"0911222333", "abc"}, "x"), QStringLiteral("S簡訊傳送完成!"), 2, [](int i) { return QString::number(i); });
+    const QString report = shown().last();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("全部傳送有誤,未傳送任何一筆: 共2筆"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("不是正確的行動電話號碼")));
 }

@@ -37,6 +37,7 @@ void CounterTest::SetUp() {
     setting(372, "K", "5");
     setting(359, "CASHIN", "5");
     row("rc.costi", {{"itemno", "RENT"}, {"itemname", QStringLiteral("租金")}, {"unit", QStringLiteral("天")}});
+    row("rc.costi", {{"itemno", "CASHIN"}, {"itemname", QStringLiteral("收款")}});   // the cash book's account
     row("rc.costi", {{"itemno", "OVT"}, {"itemname", QStringLiteral("超時")}, {"amount", QVariant::fromValue(Decimal(100))}});
     row("st.ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"tel1", "02-1234"}, {"mobtel", "0912"}});
     row("rv.ctmr", {{"carno", "V1"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"ckdname", QStringLiteral("轎車")},

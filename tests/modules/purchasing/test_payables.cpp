@@ -29,6 +29,7 @@ protected:
         setting("5", 371, "0");
         setting("5", 372, "C");
         setmark("5", 359, 10, "5101      ");
+        addRow("rc.costi", {{"itemno", "5101"}, {"itemname", QStringLiteral("進貨付款")}});
         purchase("PA", "S1", 1000, "1306");
         purchase("PB", "S1", 500, "1306");
         purchase("PC", "S1", 300, "1305");

@@ -321,9 +321,11 @@ TEST_F(PurchaseReturn, TakesStockOutByItsLinesThroughSaveEditAndDelete) {
     EXPECT_EQ(shownLines().size(), 22);
     put("stno", "W1");
     typeCell(1, 4, "4");
+    ui->answer(kYes);   // G2: more than is in stock
     ui->answer(kNo);
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+    EXPECT_TRUE(messages().contains(QStringLiteral("貨品 G2 的退貨數量 2 超過庫存數量 0,是否仍要存檔")));
     EXPECT_EQ(text("SELECT tradeno || ' ' || (amount / 10000) || ' ' || tax || ' ' || (tamount / 10000) FROM st.inpback"),
               "B13060001 260 0 260");
     EXPECT_EQ(text("SELECT count(*) FROM st.ibitem"), "2");
@@ -334,6 +336,7 @@ TEST_F(PurchaseReturn, TakesStockOutByItsLinesThroughSaveEditAndDelete) {
     click(fw::CmdMenu::Edit);
     typeCell(1, 4, "1");
     put("stno", "W2");
+    ui->answer(kYes);   // G2 still: what the return took is counted back first
     click(fw::CmdMenu::Save);
     EXPECT_EQ(stock("G1"), "9@90 W1:10 W2:-1");
     EXPECT_EQ(stock("G2"), "-2@0 W1:0 W2:-2");
@@ -405,3 +408,62 @@ TEST_F(PurchaseReturn, ThePackingDialogShowsALineReadOnlyWhileBrowsing) {
 }
 
 }  // namespace
+
+// A negative purchase quantity lowers stock and never enters the average cost: the
+// clerk is asked before it is saved, and No keeps the purchase on screen unsaved.
+TEST_F(Purchase, ANegativeQuantityIsAskedAboutBeforeTheSave) {
+    open();
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey2", "S1");
+    put("stno", "W1");
+    typeCell(1, 2, "G1");
+    typeCell(1, 4, "-5");
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(form->condflag(), fw::kAdding);
+    EXPECT_TRUE(messages().last().startsWith(QStringLiteral("貨品 G1 的進貨數量為負數(-5)"))) << messages().last().toStdString();
+    EXPECT_EQ(text("SELECT count(*) FROM st.inp"), "0");
+    EXPECT_EQ(stock("G1"), "10@90 W1:10 W2:-");
+    typeCell(1, 4, "5");
+    ui->answer(kNo);   // Y存檔完成,是否繼續
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+    EXPECT_EQ(stock("G1"), "15@90 W1:15 W2:-");
+}
+
+// A return that takes more of a goods than the purchase it names, or than is in
+// stock, is asked about; one within both saves without a word.
+TEST_F(PurchaseReturn, MoreThanThePurchaseOrTheStockIsAskedAbout) {
+    struct Case {
+        const char* purchase;
+        const char* goods;
+        const char* qty;
+        const char* asked;   // empty: saved without a question
+    };
+    const Case cases[] = {
+        {"P00009", "G1", "999", "貨品 G1 的退貨數量 999 超過進貨單 P00009 的進貨數量 6,是否仍要存檔"},
+        {"", "G1", "11", "貨品 G1 的退貨數量 11 超過庫存數量 10,是否仍要存檔"},
+        {"P00009", "G1", "5", ""},
+    };
+    open();
+    for (const Case& c : cases) {
+        click(fw::CmdMenu::New);
+        typeInto("Fgetkey2", "S1");
+        put("otradeno", c.purchase);
+        put("stno", "W1");
+        typeCell(1, 2, c.goods);
+        typeCell(1, 4, c.qty);
+        const qsizetype before = messages().size();
+        ui->answer(kNo);   // the question, or Y存檔完成,是否繼續
+        click(fw::CmdMenu::Save);
+        if (*c.asked) {
+            EXPECT_EQ(messages().value(before), QString::fromUtf8(c.asked)) << c.qty;
+            EXPECT_EQ(form->condflag(), fw::kAdding) << c.qty;
+            EXPECT_EQ(text("SELECT count(*) FROM st.inpback"), "0") << c.qty;
+            click(fw::CmdMenu::Undo);
+        } else {
+            EXPECT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+            EXPECT_EQ(stock("G1"), "5@90 W1:5 W2:-");
+        }
+    }
+}

@@ -70,10 +70,15 @@ TEST_F(SupplierStatements, DetailCarriesEarlierMonthsAndListsTheOpenLinesOfTheMo
     // P2 at 1050, P4 at 10 × 30; P3 is settled and adds nothing.
     EXPECT_EQ(plainNumber(s.predent) + " " + plainNumber(s.predent1), "1350 105");
     // The carried row first, then by date: P2, R1 (a return), P4; the goods' name with each line.
-    EXPECT_EQ(rows(*s.rows), (QStringList{QStringLiteral("上期未付 u 0"), "P2 N 10", "R1 a 1", "P4 N 1"}));
+    // A document's tax follows its lines on a row of its own ("b" for a return's, "t"
+    // for a purchase's), so that its rows add up to its total: R1's 100 and 5 are its
+    // 105; P2's prices include the tax and P4 has none.
+    EXPECT_EQ(rows(*s.rows), (QStringList{QStringLiteral("上期未付 u 0"), "P2 N 10", "R1 a 1", "R1 b 0", "P4 N 1"}));
     s.rows->goTop();
     s.rows->skip();
     EXPECT_EQ(s.rows->text("goodname"), QStringLiteral("機油"));
+    s.rows->skip(2);
+    EXPECT_EQ(s.rows->text("goodname") + " " + plainNumber(s.rows->decimal("tax")), QStringLiteral("營業稅 5"));
 }
 
 TEST_F(SupplierStatements, SummaryCountsTheWholeMonthAndSplitsTaxIncludedInvoices) {

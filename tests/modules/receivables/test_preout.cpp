@@ -30,6 +30,7 @@ protected:
         setmark("5", 370, 1, "1");   // the cash book, prepayments posted at save to 2201
         setmark("5", 145, 1, "1");
         setmark("5", 135, 10, "2201      ");
+        row("rc.costi", {{"itemno", "2201"}, {"itemname", QStringLiteral("預收款")}});
         setmark("5", 371, 1, "0");
         setmark("5", 372, 1, "C");
     }

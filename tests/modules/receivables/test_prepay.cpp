@@ -16,6 +16,7 @@ protected:
     void SetUp() override {
         schema::_indexrc(st.db());
         st.db().exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES ('A', 'Ace Travel'), ('B', 'Bay Tours')");
+        st.db().exec("INSERT INTO rc.costi (itemno, itemname) VALUES ('4101', 'Deposits')");
     }
     Decimal prepay(const char* code) {
         return Decimal::fromUnits(st.db().scalar("SELECT prepay FROM st.ctm WHERE ctmno = ?1", {code}).toLongLong(), 4);

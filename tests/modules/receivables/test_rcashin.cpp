@@ -69,6 +69,7 @@ protected:
         setting("5", 371, "0");
         setting("5", 372, "C");
         setmark("5", 359, 10, "4101      ");
+        row("rc.costi", {{"itemno", "4101"}, {"itemname", QStringLiteral("租金收入")}});
         row("st.ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"tel1", "02-1234"}, {"prepay", dec(500)}});
         row("st.ctm", {{"ctmno", "C2"}, {"ctmname", QStringLiteral("信義貿易")}, {"prepay", dec(100)}});
         // C1's rentals: O1 and O2 of one car, O3 returned by T1, which still owes its

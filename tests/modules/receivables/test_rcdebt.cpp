@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTest>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -205,4 +206,40 @@ TEST_F(Claim, DailyNumbersFollowTheDate) {
     form->refresh();
     typeInto("Text1", form->lineEdit("Text1")->text());
     EXPECT_EQ(form->claim().text("tradeno").trimmed(), "0113010501");
+}
+
+// A quantity whose amount the line's 總價 cannot hold is refused in the cell, in
+// words: the line keeps what it had, the cell stays open for the correction, and
+// the claim saves the line as it was.
+TEST_F(Claim, ALineWhoseAmountOverflowsRefusesTheTypedQuantity) {
+    open();
+    click(fw::CmdMenu::New);
+    addLine({{2, QStringLiteral("修理")}, {6, dec("1")}, {7, dec("900000000")}});
+    ASSERT_EQ(form->lines().decimal("gamount"), Decimal(900000000));
+    fw::CursorGrid* g = form->lineGrid()->grid1();
+    g->setFocus(Qt::MouseFocusReason);
+    g->activate(1, 6);
+    g->edit(g->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    editor->setText("10");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    const QString said = messages().last();
+    EXPECT_TRUE(said.contains(QStringLiteral("「總價」"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("超出範圍"))) << said.toStdString();
+    EXPECT_FALSE(said.contains("N(")) << said.toStdString();
+    EXPECT_EQ(form->lines().decimal("tradeqty"), Decimal(1));
+    EXPECT_EQ(form->lines().decimal("gamount"), Decimal(900000000));
+    EXPECT_EQ(QApplication::focusWidget(), editor);   // still open, with what was typed
+    EXPECT_EQ(editor->text(), "10");
+    editor->setText("2");   // put right: too large still
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(form->lines().decimal("tradeqty"), Decimal(1));
+    editor->setText("1");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    click(fw::CmdMenu::Save);
+    EXPECT_EQ(text("SELECT (tradeqty / 10000) || '=' || (gamount / 10000) FROM rc.rcditem"), "1=900000000");
 }

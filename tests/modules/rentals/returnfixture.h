@@ -46,6 +46,7 @@ protected:
         setting("5", 372, "C");
         row("rc.costi", {{"itemno", "OVT"}, {"itemname", "超時費"}, {"amount", QVariant::fromValue(Decimal(200))}, {"unit", "時"}});
         row("rc.costi", {{"itemno", "OIL"}, {"itemname", "油資"}, {"unit", "次"}});
+        row("rc.costi", {{"itemno", "4101"}, {"itemname", "租金收入"}});   // the cash book's account
         row("st.ctm", {{"ctmno", "C1"}, {"ctmname", "大安租車"}, {"tel1", "02-1234"}, {"sex", 2},
                        {"prepay", QVariant::fromValue(Decimal(500))}});
         row("st.sales", {{"salesno", "S1"}, {"salesname", "王經辦"}});

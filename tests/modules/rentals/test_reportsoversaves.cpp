@@ -147,6 +147,7 @@ protected:
         row("rc.costi", {{"itemno", "INS"}, {"itemname", QStringLiteral("保險")}, {"amount", money(100)}, {"unit", QStringLiteral("次")},
                          {"bmark", 1}});
         row("rc.costi", {{"itemno", "RENT"}, {"itemname", QStringLiteral("租金")}, {"unit", QStringLiteral("天")}});
+        row("rc.costi", {{"itemno", "CASHIN"}, {"itemname", QStringLiteral("收款")}});   // the cash book's account
         row("st.ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"tel1", "02-1234"}});
         row("st.ctm", {{"ctmno", "C2"}, {"ctmname", QStringLiteral("北投貨運")}, {"tel1", "02-5678"}});
         for (const Vehicle& v : kVehicles)

@@ -439,7 +439,7 @@ TEST_F(Return, AChargeLineIsTypedByKeyboardCellAfterCell) {
     g->activate(2, 2);
     ui->onDialog("seekcosti", [](QDialog& d) {
         auto* picker = d.findChild<fw::ShowGrid*>();
-        picker->grid()->activate(1, 1);   // OIL
+        picker->grid()->activate(2, 1);   // OIL, after the cash book's account 4101
         picker->okButton()->click();
         return d.result();
     });

@@ -89,6 +89,7 @@ protected:
         row("rc.costi", {{"itemno", "INS"}, {"itemname", "保險"}, {"amount", dec(100)}, {"unit", "次"}, {"bmark", 1}});
         row("rc.costi", {{"itemno", "RENT"}, {"itemname", "租金"}, {"unit", "天"}, {"amount", dec(0)}});
         row("rc.costi", {{"itemno", "OVT"}, {"itemname", "超時費"}, {"amount", dec(200)}, {"unit", "時"}});
+        row("rc.costi", {{"itemno", "4101"}, {"itemname", "租金收入"}});   // the cash book's account
         row("st.ctm", {{"ctmno", "C1"}, {"ctmname", "大安租車"}, {"tel1", "02-1234"}, {"sex", 2}});
         row("rv.ctmr", {{"carno", "AB-1234"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"carcap", "1800"},
                         {"dayprice", dec(1000)}, {"rentprice", dec(1500)}});

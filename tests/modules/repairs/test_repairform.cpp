@@ -131,7 +131,7 @@ TEST_F(RepairWindow, SavesEditsConvertsAndDeletesWithItsPostings) {
     typeInto("Fgetkey5", "S1");
     click(fw::CmdMenu::Save);
     press("Inpbtn");
-    EXPECT_EQ(messages().last(), QStringLiteral("存檔成功!"));
+    EXPECT_EQ(messages().last(), QStringLiteral("存檔成功!已轉成進貨單 P00001(明細為零件,工資與折讓只計入進貨單金額)"));
     EXPECT_EQ(text("SELECT tradeno || ' ' || stradeno || ' ' || supno || ' ' || stmark || ' ' || taxmark || ' ' || "
                    "(tamount / 10000) || ' ' || moneypay || ' ' || tkindno FROM st.inp"),
               QStringLiteral("P00001 R00001 S1 1 1 882 0 維修"));
@@ -438,7 +438,7 @@ TEST_F(RepairWindow, AConversionIsRefusedUnderManualPurchaseNumbersAndMayHaveNoL
     EXPECT_EQ(messages().last(), QStringLiteral("此功能僅能在查詢狀態下使用"));
     click(fw::CmdMenu::Undo);
     press("Inpbtn");
-    EXPECT_EQ(messages().last(), QStringLiteral("存檔成功!"));
+    EXPECT_TRUE(messages().last().startsWith(QStringLiteral("存檔成功!已轉成進貨單 P00001")));
     // Labour and discounts live only in the header's amounts; the customer's payment is not the shop's.
     EXPECT_EQ(text("SELECT supno || ' ' || (tamount / 10000) || ' ' || moneypay || ' ' || taxmark FROM st.inp"), "S2 500 0 3");
     EXPECT_EQ(text("SELECT count(*) FROM st.ipitem"), "0");
@@ -449,6 +449,45 @@ TEST_F(RepairWindow, AConversionIsRefusedUnderManualPurchaseNumbersAndMayHaveNoL
 }
 
 }  // namespace
+
+// An order without a repair shop would make a purchase no payable finds: the clerk
+// is asked, and No converts nothing.
+TEST_F(RepairWindow, AnOrderWithoutARepairShopIsAskedAboutBeforeItIsConverted) {
+    addRow("rv.outrv", {{"tradeno", "R1"}, {"tradedate", QDate(2024, 6, 1)}, {"amount", QVariant::fromValue(Decimal(500))},
+                        {"tamount", QVariant::fromValue(Decimal(500))}});
+    open();
+    ui->answer(kNo);
+    press("Inpbtn");
+    EXPECT_EQ(messages().value(messages().size() - 2), QStringLiteral("此維修單未輸入維修廠商,轉出的進貨單將沒有廠商,是否仍要轉進貨單"));
+    EXPECT_EQ(messages().last(), QStringLiteral("請先輸入維修廠商再轉進貨單"));
+    EXPECT_EQ(text("SELECT count(*) FROM st.inp"), "0");
+    ui->answer(kYes);
+    press("Inpbtn");
+    EXPECT_TRUE(messages().last().startsWith(QStringLiteral("存檔成功!已轉成進貨單 P00001"))) << messages().last().toStdString();
+    EXPECT_EQ(text("SELECT tradeno || '|' || supno FROM st.inp"), "P00001|");
+}
+
+// The lines kept after one is dropped read 1, 2, 3 as stored, on the bill and in the history.
+TEST_F(RepairWindow, TheLinesKeptAreNumberedAgainAtTheSave) {
+    open();
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey2", "V-1");
+    cell(1, "goodno", "G1");
+    cell(1, "tradeqty", "1");
+    cell(2, "goodno", "G2");
+    cell(2, "tradeqty", "1");
+    cell(3, "goodno", "G1");
+    cell(3, "tradeqty", "2");
+    fw::CursorGrid* g = form->lineGrid()->grid1();
+    g->activate(2, 1);
+    form->lineGrid()->click(fw::XBrowse::Delete);
+    QApplication::processEvents();
+    ui->answer(kNo);   // Y存檔完成,是否繼續
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+    EXPECT_EQ(text("SELECT group_concat((line_no / 10) || goodno, ',') FROM (SELECT * FROM rv.orvitem ORDER BY line_no)"), "1G1,2G1");
+    EXPECT_EQ(shownLines().mid(0, 2), (QStringList{"1 G1 1 100", "2 G1 2 100"}));
+}
 
 namespace {
 

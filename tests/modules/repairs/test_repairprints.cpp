@@ -104,6 +104,23 @@ TEST_F(RepairPrints, TheCheckoutPrintsTheStoredOrderWithItsLinesInPagesOfTwenty)
     EXPECT_TRUE(QString(printed).remove(' ').contains(QStringLiteral("第1頁/共1頁")));
 }
 
+// 車主名稱 names whom the order is charged to; the vehicle's owner when it names
+// no customer on file.
+TEST_F(RepairPrints, TheCheckoutNamesTheCustomerTheOrderIsChargedTo) {
+    addRow("st.ctm", {{"ctmno", "C7"}, {"ctmname", QStringLiteral("李大同")}});
+    struct Case {
+        const char* tradeno;
+        const char* ctmno;
+        const char* shown;
+    };
+    const Case cases[] = {{"R1", "C7", "李大同"}, {"R2", "", "大安租車"}, {"R4", "C9", "大安租車"}};
+    for (const Case& c : cases) {
+        order(c.tradeno, 1, {{"ctmno", c.ctmno}});
+        const QString printed = checkout(c.tradeno).simplified();
+        EXPECT_TRUE(printed.contains(QStringLiteral("車主名稱: ") + QString::fromUtf8(c.shown))) << printed.toStdString();
+    }
+}
+
 TEST_F(RepairPrints, TheLinesAreMadeUpToWholePagesWithOneMarkerRow) {
     const struct {
         const char* tradeno;

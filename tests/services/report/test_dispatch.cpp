@@ -165,15 +165,27 @@ TEST_F(Dispatch, AMissingExportProgramIsMadeFromTheStandardOneAndRunsNextTime) {
     EXPECT_TRUE(opened.isEmpty());  // nothing is exported this time
     EXPECT_FALSE(waited());
 
+    // The program made asks for its file in export/ and says where it went.
+    QString proposed;
+    ui->onEveryDialog("savefile", [&](QDialog& d) {
+        proposed = static_cast<QFileDialog&>(d).selectedFiles().value(0);
+        return int(QDialog::Accepted);
+    });
+    ui->answer(kOk);   // S檔案已寫入
     xReport2(kToExport, "customers", 0, 0, "ex_pcust");
     ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opened[0]).absoluteFilePath(), QFileInfo(proposed).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(proposed).absolutePath(), QFileInfo(Runtime::instance().path("export/x")).absolutePath());
+    EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("檔案已寫入:"))) << lastMessage().toStdString();
     QFile csv(opened[0]);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_TRUE(csv.peek(3) == "\xEF\xBB\xBF");  // a byte-order mark, so spreadsheets read it as UTF-8
     const QStringList lines = readAll(opened[0]).split("\r\n", Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.value(0), "ctmno,ctmname,kind,amount");
+    // The columns the report prints in their order across the page, then the group's
+    // kind under the heading its group band prints.
+    EXPECT_EQ(lines.value(0), QStringLiteral("ctmno,ctmname,amount,類別"));
     EXPECT_EQ(lines.size(), 31);
-    EXPECT_EQ(lines.value(2), "C002,客戶2號,甲類,200.50");
+    EXPECT_EQ(lines.value(2), "C002,客戶2號,200.50,甲類");
     EXPECT_TRUE(ui->unexpected.isEmpty()) << ui->unexpected.join("|").toStdString();
 }
 
@@ -196,7 +208,7 @@ TEST_F(Dispatch, ARawExportGoesWhereTheClerkSaysHeadedByTheWindowsCaptions) {
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(QFileInfo(opened[0]).absoluteFilePath(), QFileInfo(exported).absoluteFilePath());
     const QStringList lines = readAll(exported).split("\r\n", Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.value(0), QStringLiteral("ctmno,客戶名稱,kind,amount"));
+    EXPECT_EQ(lines.value(0), QStringLiteral("ctmno,客戶名稱,amount,類別"));
     EXPECT_EQ(lines.size(), 31);
     EXPECT_EQ(lastMessage(), "檔案已寫入:" + QDir::toNativeSeparators(exported));
 

@@ -308,7 +308,7 @@ TEST_F(ReportDates, ADateJoinedToTextReadsAsTheDateSettingSays) {
     const struct {
         const char* code;
         const char* text;
-    } cases[] = {{"0", "2026.12.27"}, {"1", "12/27/2026"}, {"2", "2026/12/27"}, {"3", "27/12/2026"}};
+    } cases[] = {{"0", "115.12.27"}, {"1", "12/27/2026"}, {"2", "2026/12/27"}, {"3", "27/12/2026"}};
     for (const auto& c : cases) {
         setmark("1", 31, 1, c.code);
         EXPECT_EQ(p.eval(joined, scope).toString(), QString("預租: %1 09:30").arg(c.text)) << c.code;
