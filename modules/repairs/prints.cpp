@@ -160,10 +160,24 @@ std::unique_ptr<db::Cursor> periodLines(const QString& alias, const RepairCriter
                               "ORDER BY i.tradeno, i.%2")
                           .arg(fw::columnList(orvitem.fields, "i"), db::kRecnoColumn, q.where()),
                       q.values(), orvitem.fields + goods);
-    const int unit = out->fieldIndex("unit"), unit2 = out->fieldIndex("unit2");
-    for (out->goTop(); !out->eof(); out->skip()) out->setValue(unit, out->value(unit2));
-    out->goTop();
-    return out;
+    const int unit = out->fieldIndex("unit"), unit2 = out->fieldIndex("unit2"), name = out->fieldIndex("goodname"),
+              code = out->fieldIndex("goodno");
+    // A code with no goods record has no name at all (null), not an empty one.
+    db::Statement& onFile = Runtime::instance().database()->cached("SELECT 1 FROM st.goods WHERE goodno = ? LIMIT 1");
+    QHash<QString, bool> known;
+    std::vector<fw::ResultRow> rows = fw::cursorRows(*out);
+    for (fw::ResultRow& row : rows) {
+        row[unit] = row[unit2];
+        const QString goodno = row[code].toString();
+        auto it = known.find(goodno);
+        if (it == known.end()) {
+            onFile.bind(1, goodno);
+            it = known.insert(goodno, onFile.step());
+            onFile.reset();
+        }
+        if (!*it) row[name] = QVariant::fromValue(nullptr);
+    }
+    return fw::cursorFromRows(alias, out->fields(), std::move(rows));
 }
 
 void registerPrints() {
