@@ -82,7 +82,9 @@ TEST_F(DateQuestion, AnEmptyDateIsAskedForUnderTheDateAndMachineSerialModes) {
                 const QStringList said = shownTexts(*ui);
                 EXPECT_EQ(said.contains(w.question), m.asks) << what << ": " << said.join("|").toStdString();
                 EXPECT_EQ(ui->pendingAnswers(), 0u) << what;
-                if (m.asks) EXPECT_EQ(QApplication::focusWidget() == date, answer == kOk) << what;
+                if (m.asks) {
+                    EXPECT_EQ(QApplication::focusWidget() == date, answer == kOk) << what;
+                }
             }
 }
 

@@ -49,11 +49,14 @@ TEST_F(LineTips, TheGridsNameTheirRightClicksAndDoubleClicks) {
         const auto specs = grid->columnSpecs();
         for (int c = 0; c < specs.size(); ++c) {
             const QString want = w.tips.value(specs[c].field);
-            if (model->rowCount() > 0)
+            if (model->rowCount() > 0) {
                 EXPECT_EQ(model->data(model->index(0, c), Qt::ToolTipRole).toString(), want) << w.what << " " << specs[c].field.toStdString();
+            }
             EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), want) << w.what;
         }
-        if (!w.supplierTip.isEmpty()) EXPECT_EQ(form->declaredButton("Scmdbtn1")->toolTip(), w.supplierTip) << w.what;
+        if (!w.supplierTip.isEmpty()) {
+            EXPECT_EQ(form->declaredButton("Scmdbtn1")->toolTip(), w.supplierTip) << w.what;
+        }
         form->bar()->click(fw::CmdMenu::Undo);
     }
 }
