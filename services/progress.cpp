@@ -31,10 +31,10 @@ public:
         setObjectName("progress");
         setWindowTitle(title);
         setWindowModality(Qt::ApplicationModal);
-        // A title and nothing else: the work ends it, or 取消.
+        // A title, the work's line and nothing else: the work ends it, or 取消.
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        auto* text = new QLabel(title, this);
-        text->setObjectName("title");
+        text_ = new QLabel(title, this);
+        text_->setObjectName("title");
         bar_ = new QProgressBar(this);
         bar_->setObjectName("bar");
         bar_->setMinimumWidth(fontMetrics().averageCharWidth() * 48);
@@ -45,12 +45,14 @@ public:
             cancel->setEnabled(false);
         });
         auto* layout = new QVBoxLayout(this);
-        layout->addWidget(text);
+        layout->addWidget(text_);
         layout->addWidget(bar_);
         layout->addWidget(cancel, 0, Qt::AlignHCenter);
         refresh();
     }
     void refresh() {
+        const QString line = work_.text();
+        text_->setText(line.isEmpty() ? windowTitle() : line);
         const qint64 total = work_.total(), done = work_.done();
         if (total <= 0) {
             bar_->setRange(0, 0);
@@ -65,6 +67,7 @@ public:
 
 private:
     LongWork& work_;
+    QLabel* text_;
     QProgressBar* bar_;
 };
 

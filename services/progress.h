@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class QWidget;
 
@@ -31,6 +32,15 @@ public:
     void setProgress(qint64 done, qint64 total) {
         done_ = done;
         total_ = total;
+    }
+    // The line the window shows over its bar, from any thread; empty: the title.
+    void setText(const QString& text) {
+        std::lock_guard lock(textLock_);
+        text_ = text;
+    }
+    QString text() const {
+        std::lock_guard lock(textLock_);
+        return text_;
     }
     bool canceled() const { return canceled_.load(); }
     void cancel() { canceled_ = true; }
@@ -44,6 +54,8 @@ public:
 private:
     std::atomic<qint64> done_{0}, total_{0};
     std::atomic<bool> canceled_{false};
+    mutable std::mutex textLock_;
+    QString text_;
 };
 
 enum class WorkEnd { Finished, Canceled };

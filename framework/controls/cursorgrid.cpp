@@ -172,8 +172,9 @@ QColor CursorModel::colourAt(int row, const std::function<QColor(const db::Curso
 QVariant CursorModel::data(const QModelIndex& index, int role) const {
     // Only these roles have values; a cell painted asks for many more.
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole &&
-                             role != Qt::BackgroundRole && role != Qt::TextAlignmentRole))
+                             role != Qt::BackgroundRole && role != Qt::TextAlignmentRole && role != Qt::ToolTipRole))
         return {};
+    if (role == Qt::ToolTipRole) return columnTip(index.column());
     // A logical field is a check box in its cell (the grid's chkbox).
     if (isLogical(index.column())) {
         if (role == Qt::CheckStateRole) return valueAt(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
@@ -194,7 +195,14 @@ QVariant CursorModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QVariant CursorModel::columnTip(int column) const {
+    if (column < 0 || column >= grid_->columns()) return {};
+    const QString& tip = grid_->columnSpecs()[column].tip;
+    return tip.isEmpty() ? QVariant() : QVariant(tip);
+}
+
 QVariant CursorModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (role == Qt::ToolTipRole && o == Qt::Horizontal) return columnTip(section);
     if (role != Qt::DisplayRole) return {};
     if (o == Qt::Vertical) return section == highlight_ ? QStringLiteral("▶") : QString();
     return section < grid_->columns() ? grid_->columnSpecs()[section].caption : QString();
@@ -524,6 +532,15 @@ void CursorGrid::currentChanged(const QModelIndex& current, const QModelIndex& p
     model_->moveCursorTo(current.row());
     if (current.row() != previous.row() || current.column() != previous.column())
         emit cellMoved(current.row() + 1, current.column() + 1);
+}
+
+void CursorGrid::focusInEvent(QFocusEvent* e) {
+    if (focusKeepsNoRow_ && !currentIndex().isValid() && model_->rowOfCursor() < 0) {
+        QWidget::focusInEvent(e);
+        viewport()->update();
+        return;
+    }
+    QTableView::focusInEvent(e);
 }
 
 void CursorGrid::keyPressEvent(QKeyEvent* e) {

@@ -58,6 +58,8 @@ struct ColumnSpec {
     // `onlyOwnFunctionKeys` the column's cells take no other function key.
     QHash<int, QString> functionKeys;
     bool onlyOwnFunctionKeys = false;
+    // What the column's cells and header say when the mouse rests on them.
+    QString tip;
 };
 
 // Column n of a grid, found by its path ("Form1.Xbrowse1.Grid1.Column1").
@@ -105,6 +107,8 @@ public:
     QColor colourAt(int row, const std::function<QColor(const db::Cursor&)>& colour) const;
     // Whether a column (from 0) shows a logical field, as a check box.
     bool isLogical(int column) const;
+    // The tip of a column (from 0); none when it has none.
+    QVariant columnTip(int column) const;
 
 private:
     db::Cursor* cursor() const;
@@ -204,8 +208,16 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* e) override;
+
+public:
+    // A grid whose cursor may stand past its last row on purpose (a browse's seek
+    // after every key) keeps no row current as it takes the focus, where the view
+    // would make its first row current.
+    void setFocusKeepsNoRow(bool on) { focusKeepsNoRow_ = on; }
 
 private:
+    bool focusKeepsNoRow_ = false;
     friend class GridDelegate;
     friend class CursorModel;
     bool storeRefused_ = false;

@@ -122,14 +122,17 @@ bool numberReadyToSave(const EntryForm& form, const DocumentNumber& n, const db:
 }
 
 void peekDateNumber(EntryForm& form, const DocumentNumber& n, const QString& missingDate, const QString& dateBox) {
-    if (form.condflag() != kAdding || !numberedByDate(numberingMode(n.kind))) return;
+    const NumberingMode mode = numberingMode(n.kind);
+    // The machine serial asks for the date as the date modes do; it peeks no number here.
+    if (form.condflag() != kAdding || !(numberedByDate(mode) || mode == NumberingMode::MachineSerial)) return;
     const QDate d = form.headerCursor().date(n.dateField);
     // No number is derived from an empty date: the save refuses it.
     if (!d.isValid()) {
-        if (msgbox(missingDate) == kOk && !dateBox.isEmpty())
+        if (!missingDate.isEmpty() && msgbox(missingDate) == kOk && !dateBox.isEmpty())
             if (QLineEdit* box = form.lineEdit(dateBox)) box->setFocus(Qt::OtherFocusReason);
         return;
     }
+    if (!numberedByDate(mode)) return;
     form.storeValue(form.spec().header + "." + n.keyField, documentNumber(n.kind, kPeek, d));
     form.refresh();
 }

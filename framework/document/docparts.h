@@ -70,8 +70,9 @@ bool peekNumberOrGiveUp(EntryForm& form, const DocumentNumber& n, const QDate& d
 bool numberReadyToSave(const EntryForm& form, const DocumentNumber& n, const db::Cursor& header,
                        const QString& blankNumber, const QString& missingDate = {});
 // In a date mode, while adding: the number the document's date would take, shown.
-// An empty date gives no number: `missingDate` is said instead and, when it is
-// answered OK, the focus goes to `dateBox` (empty: stays).
+// An empty date gives no number: `missingDate` is said instead (also in the machine
+// serial mode, which peeks nothing here) and, when it is answered OK, the focus
+// goes to `dateBox` (empty: stays).
 void peekDateNumber(EntryForm& form, const DocumentNumber& n, const QString& missingDate, const QString& dateBox = {});
 // The number box Fgetkey1 takes typing only in the manual mode; back to idle, it is
 // open again (for the navigator's seek).

@@ -456,11 +456,7 @@ void registerReportWindow(const ReportWindowSpec& spec) {
         const ReportWindowSpec& s = registered()[name];
         return openWindowSet(new ReportWindow(s), args.mid(0, 2), s.modal || args.value(2).toInt() == 1);
     });
-    if (spec.adjust && !spec.layouts.isEmpty()) {
-        const QStringList options{QStringLiteral("報表格式調整(Report)"), QStringLiteral("欄位名稱調整(Screen)"),
-                                  QStringLiteral("匯出程式調整(Export)")};
-        registerAdjustWindow({"scr_" + spec.name, QStringLiteral("調整處理視窗"), options, true, spec.layouts});
-    }
+    if (spec.adjust && !spec.layouts.isEmpty()) registerAdjustWindow(printAdjust(spec.name, spec.layouts));
 }
 
 const ReportWindowSpec* reportWindowSpec(const QString& name) {

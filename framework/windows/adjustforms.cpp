@@ -91,6 +91,17 @@ void registerAdjustWindow(const AdjustSpec& spec) {
     windowDeclarations().adjusts.insert(spec.name.toLower(), spec);
 }
 
+AdjustSpec entryAdjust(const QString& window, const QString& caption, const QString& first) {
+    return {"scr_" + window, caption, {first, QStringLiteral("欄位名稱調整(Screen)")}};
+}
+
+AdjustSpec printAdjust(const QString& window, const QVector<AdjustLayout>& layouts) {
+    return {"scr_" + window, QStringLiteral("調整處理視窗"),
+            {QStringLiteral("報表格式調整(Report)"), QStringLiteral("欄位名稱調整(Screen)"), QStringLiteral("匯出程式調整(Export)")},
+            true,
+            layouts};
+}
+
 void openAdjust(StdForm& form, const QVariantList& args) {
     const QString name = form.adjustProgramName();
     if (hasWindowFactory(name)) openWindow(name, args);

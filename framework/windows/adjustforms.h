@@ -29,6 +29,12 @@ struct AdjustSpec {
 };
 
 void registerAdjustWindow(const AdjustSpec& spec);
+// The adjust window of an entry window or a board (`scr_` + its name): two options,
+// the first captioned `first`, both editing the adjust program.
+AdjustSpec entryAdjust(const QString& window, const QString& caption = QStringLiteral("調整視窗"),
+                       const QString& first = QStringLiteral("欄位名稱調整(Screen)"));
+// The adjust window of a print window: its layout, adjust program and export program.
+AdjustSpec printAdjust(const QString& window, const QVector<AdjustLayout>& layouts);
 
 // The program `name` of folder prg (its file name matched without regard to case),
 // or the path it would have when there is none.

@@ -112,6 +112,7 @@ public:
         if (snapshot_) pages_ = new PagedRows(this, *snapshot_, {});
         grid_->setSource(f->pFuture1, spec.columns);
         g->cursorModel()->setHighlight(-1);
+        g->setFocusKeepsNoRow(true);
         connect(g, &CursorGrid::cellMoved, this, [g] { g->cursorModel()->setHighlight(-1); });
         enterMovesOn(g);
         if (pages_) pages_->readOnScroll(g);
@@ -156,7 +157,7 @@ public:
         static const QRegularExpression rocYear(QStringLiteral("^(\\d{1,3})(?=\\.|$)"));
         if (!q.dateText.isEmpty() && dateFormatFor(getmark(31, 1)) != widgetDateFormat(dateFormatFor(getmark(31, 1))))
             if (const auto m = rocYear.match(t); m.hasMatch()) t.replace(0, m.capturedLength(), QString::number(m.captured(1).toInt() + 1911));
-        if (!t.isEmpty()) q.where << Match{Match::SortsFrom, q.order.first(), t};
+        if (!t.isEmpty()) q.where << Match{Match::SortsFrom, q.orderExpression.isEmpty() ? q.order.first() : QString(), t};
         rowsBefore_ = 0;
         if (pages_->restart(q) == 0 && !t.isEmpty()) {
             pages_->restart(sortedQuery());
@@ -307,12 +308,17 @@ RowQuery browseQuery(const BrowseSpec& spec, int sort) {
         if (t && t->fieldIndex(c.field) >= 0) q.fields << c.field;
     if (sort < 0 || sort >= spec.sorts.size()) return q;
     const SortChoice& s = spec.sorts[sort];
-    // A column made from other fields (a name looked up by its code) sorts by the
-    // field it is made from: the database holds no other order of it.
+    // A column made from other fields (a name looked up by its code) sorts as its
+    // declaration says, or else by the field it is made from.
     QString field = s.field;
     for (const DerivedField& d : spec.derived)
-        if (t && t->fieldIndex(field) < 0 && d.def.name.compare(field, Qt::CaseInsensitive) == 0 && !d.from.isEmpty())
-            field = d.from.first();
+        if (t && t->fieldIndex(field) < 0 && d.def.name.compare(field, Qt::CaseInsensitive) == 0) {
+            if (!d.sortSql.isEmpty()) {
+                q.orderExpression = d.sortSql.arg(t->name);
+                return q;
+            }
+            if (!d.from.isEmpty()) field = d.from.first();
+        }
     if (field.compare(key, Qt::CaseInsensitive) != 0) q.order.prepend(field);
     // A year counted from 1911 sorts as the four-digit year does.
     if (s.key == SortChoice::DateText) q.dateText = widgetDateFormat(dateFormatFor(getmark(31, 1)));

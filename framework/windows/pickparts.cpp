@@ -31,6 +31,17 @@ DerivedField lookedUpField(const db::FieldDef& def, const QString& code, const Q
             }};
 }
 
+DerivedField lookedUpField(const db::FieldDef& def, const QString& code, const QString& table, const QString& key,
+                           const QString& column) {
+    const db::TableDef* t = db::Catalog::global().table(table);
+    if (!t) throw db::SchemaError("no table " + table);
+    const QString name = t->qualifiedName(), k = t->field(key).name, c = t->field(column).name;
+    DerivedField d = lookedUpField(def, code, QString("SELECT %1 FROM %2 WHERE %3 = ? LIMIT 1").arg(c, name, k));
+    // The row's own field, named by its table when the list's rows are read.
+    d.sortSql = QString("coalesce((SELECT %1 FROM %2 WHERE %3 = %4 LIMIT 1), '')").arg(c, name, k, "%1." + code);
+    return d;
+}
+
 namespace {
 
 const db::TableDef& tableOf(const RowQuery& q) {
@@ -81,6 +92,7 @@ bool yearFirst(const QString& format) {
 // that does not sort as the date does), then the record number.
 QStringList sortTerms(const db::TableDef& t, const RowQuery& q) {
     QStringList terms;
+    if (!q.orderExpression.isEmpty()) terms << q.orderExpression;
     for (int i = 0; i < q.order.size(); ++i) {
         const QString f = t.field(q.order[i]).name;
         terms << (i == 0 && !q.dateText.isEmpty() && !yearFirst(q.dateText) ? dateTextSql(f, q.dateText) : f);
@@ -123,7 +135,22 @@ QString whereOf(const db::TableDef& t, const RowQuery& q, QVariantList& params) 
     }
     if (!q.condition.isEmpty()) parts << "(" + q.condition + ")";
     for (const Match& m : q.where) {
+        if (m.kind == Match::SortsFrom && !q.orderExpression.isEmpty()) {
+            parts << "(" + q.orderExpression + ") >= ?";
+            params << m.value.toString();
+            continue;
+        }
         const db::FieldDef& f = t.field(m.field);
+        if (m.kind == Match::Contains && !m.orFields.isEmpty()) {
+            QStringList any{QString("instr(%1, ?) > 0").arg(f.name)};
+            params << m.value.toString();
+            for (const QString& other : m.orFields) {
+                any << QString("instr(%1, ?) > 0").arg(t.field(other).name);
+                params << m.value.toString();
+            }
+            parts << "(" + any.join(" OR ") + ")";
+            continue;
+        }
         // A contains-query of a searchable field reads the candidates its trigram
         // index finds (any case); the match below decides on each of them.
         QVariant candidates;
@@ -348,6 +375,8 @@ int PagedRows::restart(RowQuery query) {
 
 void PagedRows::more() {
     if (done_) return;
+    // Past the last row held (a seek after every key) stays past the last row.
+    const bool pastEnd = c_.count() > 0 && c_.eof();
     const int current = c_.eof() ? 0 : c_.recno();
     q_.limit = kPage;
     q_.offset = 0;
@@ -355,7 +384,12 @@ void PagedRows::more() {
     const int n = appendRows(c_, q_, &last);
     done_ = n < kPage;
     if (!done_) q_.after = last;
-    if (current == 0 || !c_.go(current)) c_.goTop();
+    if (pastEnd) {
+        c_.goBottom();
+        c_.skip(1);
+    } else if (current == 0 || !c_.go(current)) {
+        c_.goTop();
+    }
 }
 
 void PagedRows::readOnScroll(CursorGrid* g) {

@@ -34,11 +34,18 @@ struct DerivedField {
     db::FieldDef def;
     QStringList from;                                       // the table fields it is made of
     std::function<QVariant(const QVariantList& from)> make;
+    // How a list sorts by it: an SQL expression over the table's fields, from the
+    // code (never input); empty: by its first `from` field.
+    QString sortSql;
 };
 
 // A derived field that is the answer of `sql` (one bound code, the first row's first
 // column) for the row's field `code`: a name looked up by its code, empty when none.
 DerivedField lookedUpField(const db::FieldDef& def, const QString& code, const QString& sql);
+// The same, sorting by the name it looks up (blank first where none is): `sql`'s
+// column `column` of the row of `table` whose field `key` is the row's `code`.
+DerivedField lookedUpField(const db::FieldDef& def, const QString& code, const QString& table, const QString& key,
+                           const QString& column);
 
 // A condition on one field of the table with its value, always bound.
 struct Match {
@@ -56,6 +63,8 @@ struct Match {
     Kind kind;
     QString field;
     QVariant value;
+    // Contains: the value may occur in any of these fields instead.
+    QStringList orFields = {};
 };
 
 struct RowQuery {
@@ -74,6 +83,9 @@ struct RowQuery {
     QVariantList after;
     // A fixed condition of a declaration (a view's own), never outside input.
     QString condition;
+    // An SQL expression of a declaration (DerivedField::sortSql) the rows sort by
+    // before `order`; a SortsFrom match then seeks by it, whatever its field.
+    QString orderExpression;
 };
 
 // The rows of a declared view without a parameter, as a query: its table, fields,

@@ -174,6 +174,14 @@ private:
             finish();
             return;
         }
+        QueryCriterion::Hits hitsGive = QueryCriterion::Hits::AsQuery;
+        if (spec_.firstFilledOnly)
+            for (int i = 0; i < spec_.criteria.size(); ++i)
+                if (!texts[i].trimmed().isEmpty()) {
+                    hitsGive = spec_.criteria[i].hits;
+                    break;
+                }
+        if (hitsGive == QueryCriterion::Hits::FirstStored) q.order.clear();
         if (range_) {
             const QVariant from = range_->xbeginno()->value(), to = range_->xendno()->value();
             q.where << Match{Match::AtLeast, spec_.rangeField, from.metaType().id() == QMetaType::QDate ? from : QVariant(QDate())};
@@ -195,12 +203,15 @@ private:
             pages->restart(q);
         }
         db::Cursor& hits = *found;
-        if (spec_.alwaysList) {
+        if (hitsGive == QueryCriterion::Hits::FirstStored) {
+            hits.goTop();
+            if (!hits.eof()) write(paddedValue(hits, spec_.key));
+        } else if (spec_.alwaysList) {
             runResultList(spec_.resultList, this);
-        } else if (hits.count() == 0) {
+        } else if (hitsGive != QueryCriterion::Hits::AlwaysList && hits.count() == 0) {
             if (!spec_.noHitMessage.isEmpty()) msgbox(spec_.noHitMessage);
             if (spec_.noHit) write(*spec_.noHit);
-        } else if (hits.count() == 1) {
+        } else if (hitsGive != QueryCriterion::Hits::AlwaysList && hits.count() == 1) {
             write(paddedValue(hits, spec_.key));
         } else {
             QString answer = runResultList(spec_.resultList, this);
@@ -228,7 +239,7 @@ RowQuery hitsQuery(const QuerySpec& spec, const QStringList& typed) {
     for (int i = 0; i < spec.criteria.size() && i < typed.size(); ++i) {
         if (typed[i].trimmed().isEmpty()) continue;
         const QueryCriterion& c = spec.criteria[i];
-        q.where << Match{c.match, c.field, typed[i]};
+        q.where << Match{c.match, c.field, typed[i], c.orFields};
         if (spec.firstFilledOnly) {
             if (!c.order.isEmpty()) q.order = c.order;
             break;

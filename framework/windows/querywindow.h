@@ -25,6 +25,12 @@ struct QueryCriterion {
     QString picker, pickTable, pickKey;
     // The hits of this criterion in this order (with firstFilledOnly); empty: the query's.
     QStringList order;
+    // Contains: further fields the text may occur in instead.
+    QStringList orFields;
+    // What its hits give (with firstFilledOnly): as the query says; the result list
+    // whatever their number (also none or one), as several hits; the first hit in
+    // stored order (none: the variable keeps its value).
+    enum class Hits { AsQuery, AlwaysList, FirstStored } hits = Hits::AsQuery;
 };
 
 struct QuerySpec {

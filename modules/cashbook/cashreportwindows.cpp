@@ -183,11 +183,7 @@ void registerCashReports() {
         Interaction::current().exec(w, "pcashfmt");
         return nullptr;
     });
-    fw::registerAdjustWindow({"scr_pcashfmt", QStringLiteral("調整處理視窗"),
-                              {QStringLiteral("報表格式調整(Report)"), QStringLiteral("欄位名稱調整(Screen)"),
-                               QStringLiteral("匯出程式調整(Export)")},
-                              true,
-                              {{{}, "rpcashfmt"}}});
+    fw::registerAdjustWindow(fw::printAdjust("pcashfmt", {{{}, "rpcashfmt"}}));
 }
 
 }  // namespace zv::cashbook

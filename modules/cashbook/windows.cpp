@@ -93,8 +93,7 @@ void registerWindows() {
                                {QStringLiteral("客戶代號"), "ctmno"}, {QStringLiteral("客戶名稱"), "ctmname"}},
                               QStringLiteral("速        查"),
                               "cTradeno"});
-    fw::registerAdjustWindow({"scr_cash", QStringLiteral("調整視窗"),
-                              {QStringLiteral("欄位名稱調整(Screen)"), QStringLiteral("欄位名稱調整(Screen)")}});
+    fw::registerAdjustWindow(fw::entryAdjust("cash"));
     fw::registerEntryWindow(cashSpec(), &openCashForm);
     registerCashReports();
 }

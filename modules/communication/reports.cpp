@@ -80,8 +80,8 @@ fw::ReportWindowSpec messageReport() {
 }  // namespace
 
 void registerCommunicationReports() {
-    for (const char* w : {"scr_wkmsg", "scr_svevent", "scr_wkregistry", "scr_registry"})
-        fw::registerAdjustWindow({w, QStringLiteral("調整視窗"), {QStringLiteral("欄位名稱調整(Screen)")}});
+    for (const char* w : {"wkmsg", "svevent", "wkregistry", "registry"}) fw::registerAdjustWindow(fw::entryAdjust(w));
+    fw::registerAdjustWindow(fw::printAdjust("psvevent", {{{}, "rpsvevent"}}));
     fw::registerReportWindow(todoReport());
     fw::registerReportWindow(messageReport());
     // One message as last saved, with the message window's report rights.

@@ -14,13 +14,16 @@ namespace {
 
 constexpr int kListedFailures = 30;
 
+// `line`: the progress window's line for the row counted from 1 of the total;
+// none: the title.
 template <class SendOne>
-SendRun sendEach(const QString& title, int total, SendOne sendOne) {
+SendRun sendEach(const QString& title, int total, SendOne sendOne, std::function<QString(int, int)> line = {}) {
     SendRun run;
     const WorkEnd end = runInBackground(title, [&](LongWork& work) {
         for (int i = 0; i < total; ++i) {
             if (work.canceled()) return;
             work.setProgress(i, total);
+            if (line) work.setText(line(i + 1, total));
             const std::optional<QString> failure = sendOne(i);
             if (!failure) {
                 ++run.sent;
@@ -33,6 +36,12 @@ SendRun sendEach(const QString& title, int total, SendOne sendOne) {
     });
     run.canceled = end == WorkEnd::Canceled || run.tried() < total;
     return run;
+}
+
+// The bulk mail's line: the total and the mail being sent, each in five places.
+QString mailProgressLine(int count, int total) {
+    return QStringLiteral("傳送郵件中,共") + QString::number(total).rightJustified(5) + QStringLiteral("筆/目前第") +
+           QString::number(count).rightJustified(5) + QStringLiteral("筆");
 }
 
 }  // namespace
@@ -68,11 +77,15 @@ SendRun sendSms(const QStringList& numbers, const QString& text) {
 SendRun sendMails(const QStringList& addresses, const QString& subject, const QString& body) {
     QString error;
     const std::optional<MailAccount> login = defaultMailAccount(&error);
-    return sendEach(QStringLiteral("傳送郵件中"), int(addresses.size()), [&](int i) -> std::optional<QString> {
-        if (!login) return error;
-        return sendMailNow(addresses[i], subject, body, *login);
-    });
+    return sendEach(
+        QStringLiteral("傳送郵件中"), int(addresses.size()),
+        [&](int i) -> std::optional<QString> {
+            if (!login) return error;
+            return sendMailNow(addresses[i], subject, body, *login);
+        },
+        mailProgressLine);
 }
+
 
 void reportRun(const SendRun& run, const QString& done, int total, const std::function<QString(int)>& label) {
     QString text;

@@ -31,9 +31,6 @@ QString menu10(const QString& m) { return m.left(10).leftJustified(10, ' ').trim
 bool mobile() { return env().exists("_xMobilemark") && !env().number("_xMobilemark").isZero(); }
 QString dialogName(const QString& desktop) { return mobile() ? "m" + desktop : desktop; }
 
-// The currency prefix of prices: the three characters at 0/92 when 0/95 is "!".
-QString currencyPrefix() { return getNmark("0", 95, 1) == "!" ? getNmark("0", 92, 3).trimmed() : QString("NT"); }
-
 // An add-on price as the names show it: "(+" the whole number ")".
 QString addonText(const Decimal& price) { return "(+" + price.round(0).toString(0) + ")"; }
 

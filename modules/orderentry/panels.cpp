@@ -2,6 +2,8 @@
 
 #include "order.h"
 
+#include "services/settings.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -69,9 +71,11 @@ void PanelButton::clear(int backColor) {
 void PanelButton::setCaption(const QString& text) { gname_->setText(text); }
 QString PanelButton::caption() const { return gname_->text(); }
 
+QString currencyPrefix() { return getNmark("0", 95, 1) == "!" ? getNmark("0", 92, 3).trimmed() : QString("NT"); }
+
 void PanelButton::setPrice(const Decimal& price, int decimals) {
     pprice = price;
-    if (gprice_) gprice_->setText(price.toString(decimals));
+    setPriceText(price.isZero() ? QString() : currencyPrefix() + "$" + price.toString(decimals).trimmed());
 }
 
 void PanelButton::setPriceText(const QString& text) {

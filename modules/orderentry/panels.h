@@ -16,6 +16,10 @@ class QTableView;
 
 namespace zv::orderentry {
 
+// The currency prefix of prices: the three characters at 0/92 (trimmed) when 0/95
+// is "!", else "NT".
+QString currencyPrefix();
+
 // One touch button of a panel: a name label with word wrap, an optional price, and
 // what a menu, category or goods button carries for its tap.
 class PanelButton : public QPushButton {
@@ -25,6 +29,8 @@ public:
     virtual void clear(int backColor);
     void setCaption(const QString& text);
     QString caption() const;
+    // The price as a goods menu button shows it: the currency prefix, "$" and the
+    // price with `decimals`; nothing at a price of 0.
     void setPrice(const Decimal& price, int decimals);
     // A price line in a form of the button's own ("+10", "NT$120"); empty hides nothing.
     void setPriceText(const QString& text);

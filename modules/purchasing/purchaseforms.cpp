@@ -58,10 +58,11 @@ struct HeaderBoxes {
         if (shownOnly) f.props.insert("pshowonly", true);
         return f;
     }
-    FieldSpec supplier(int row) const {
+    // The supplier box and its query button, with the button's tip.
+    FieldSpec supplier(int row, const QString& tip) const {
         FieldSpec f = key("Fgetkey2", QStringLiteral("廠商代號"), "supno", "seeksup", "sup", "supno", row, 0);
         f.props.insert("pshowcol", 20);
-        f.button = {.name = "Scmdbtn1", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("按右鍵可查詢廠商資料"), .inputOnly = true};
+        f.button = {.name = "Scmdbtn1", .caption = QStringLiteral("查詢"), .tip = tip, .inputOnly = true};
         return f;
     }
     FieldSpec warehouse(const QString& caption, int row, int column) const {
@@ -122,7 +123,7 @@ const fw::EntrySpec& purchaseSpec() {
                 b.box("Getkey1", QStringLiteral("進貨日期"), "tradedate", 0, 0, 10, FieldKind::Date),
                 b.box("Getkey2", QStringLiteral("發票號碼"), "recpno", 0, 1, 10),
                 b.phrase("Getkey9", QStringLiteral("單據類別"), "tkindno", 0, 2, 10),
-                b.supplier(1),
+                b.supplier(1, QStringLiteral("按右鍵可查詢廠商資料")),
                 b.figure("Text3", QStringLiteral("廠商名稱"), 1, 1, 24),
                 b.figure("Text4", QStringLiteral("聯  絡 人"), 1, 2, 12),
                 b.figure("Text5", QStringLiteral("電        話"), 2, 0, 24),
@@ -281,7 +282,7 @@ const fw::EntrySpec& purchaseReturnSpec() {
                 b.box("Getkey1", QStringLiteral("退貨日期"), "tradedate", 0, 0, 10, FieldKind::Date),
                 b.box("Getkey2", QStringLiteral("發票號碼"), "recpno", 0, 1, 10),
                 b.box("Getkey8", QStringLiteral("帳款月份"), "monthsec", 0, 2, 10),
-                b.supplier(1),
+                b.supplier(1, QStringLiteral("廠商多重查詢")),
                 b.figure("Text3", QStringLiteral("廠商名稱"), 1, 1, 24),
                 b.warehouse(QStringLiteral("退貨庫別"), 1, 2),
                 b.phrase("Getkey4", QStringLiteral("進貨地址"), "addresss", 2, 0, 30),
@@ -302,7 +303,7 @@ const fw::EntrySpec& purchaseReturnSpec() {
             .grids = {{.source = "ibitem_v",
                        .columns = lineColumns(stockLineColumns(QStringLiteral("貨 品 代 號"), QStringLiteral("貨   品   名   稱"),
                                                                QStringLiteral("退貨數量"), QStringLiteral("單    價"),
-                                                               QStringLiteral("總       價")),
+                                                               QStringLiteral("總       價"), QStringLiteral("按右鍵可計算數量")),
                                               false),
                        .pbrowmark = "1101010",
                        .numberRows = true}},

@@ -29,7 +29,7 @@ fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0, 
 const QString k10(10, ' ');
 
 fw::DerivedField staffName() {
-    return fw::lookedUpField(db::C("salesname", 30), "salesno", "SELECT salesname FROM ga.sales WHERE salesno = ? LIMIT 1");
+    return fw::lookedUpField(db::C("salesname", 30), "salesno", "SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1");
 }
 
 fw::DerivedField taxKindText() {

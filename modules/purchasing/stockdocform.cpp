@@ -61,7 +61,7 @@ fw::DerivedField supplierName() {
 
 QVector<fw::ColumnSpec> stockLineColumns(const QString& goodsCaption, const QString& nameCaption,
                                          const QString& quantityCaption, const QString& priceCaption,
-                                         const QString& totalCaption) {
+                                         const QString& totalCaption, const QString& quantityTip) {
     fw::ColumnSpec goods{"goodno", goodsCaption, 14,
                          {{"pshowform", "seekgood"}, {"pshowselect", "goods"}, {"pshowkey", "goodno"}, {"pshoworder", "goodn"}}};
     goods.rightClick = true;
@@ -75,8 +75,10 @@ QVector<fw::ColumnSpec> stockLineColumns(const QString& goodsCaption, const QStr
         return QString(goods + " " + line.text("rem").trimmed()).trimmed();
     };
     name.rightClick = true;
+    name.tip = QStringLiteral("按右鍵輸入貨品備註");
     fw::ColumnSpec quantity{"tradeqty", quantityCaption, 10, {}, 250};
     quantity.rightClick = true;
+    quantity.tip = quantityTip;
     fw::ColumnSpec unit{"gunit", QStringLiteral("單位"), 5};
     unit.shown = [](const db::Cursor& line) -> QVariant {
         return goodsText(line.text("goodno"), "SELECT unit FROM st.goods WHERE goodno = ? LIMIT 1");

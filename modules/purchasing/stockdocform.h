@@ -30,10 +30,11 @@ struct StockDocumentKind {
     bool renumberLines;          // the save numbers the lines 1, 2, 3 ... by line number
 };
 
-// The columns of the line grid (its goods cell checked by the form).
+// The columns of the line grid (its goods cell checked by the form); the name
+// column's tip names its remark, the quantity's is `quantityTip`.
 QVector<fw::ColumnSpec> stockLineColumns(const QString& goodsCaption, const QString& nameCaption,
                                          const QString& quantityCaption, const QString& priceCaption,
-                                         const QString& totalCaption);
+                                         const QString& totalCaption, const QString& quantityTip = {});
 
 class StockDocumentForm : public fw::EntryForm {
     Q_OBJECT

@@ -29,7 +29,7 @@ const QString kNumber = QStringLiteral("沖帳序號");
 // The handler's name, as the browse shows it beside the code.
 fw::DerivedField handlerName() {
     return {db::C("salesname", 30), {"psalesno"}, [](const QVariantList& v) {
-                db::Statement& s = Runtime::instance().database()->cached("SELECT salesname FROM ga.sales WHERE salesno = ? LIMIT 1");
+                db::Statement& s = Runtime::instance().database()->cached("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1");
                 s.bind(1, v[0].toString().trimmed());
                 const QString found = s.step() ? s.column(0).toString() : QString();
                 s.reset();

@@ -37,9 +37,7 @@ namespace {
 using fw::gridColumn;
 
 // The owner registered for the row's plate now, blank for a plate not on file.
-fw::DerivedField ownerName() {
-    return fw::lookedUpField(db::C("ctmname", 50), "carno", "SELECT ctmname FROM rv.ctmr WHERE carno = ? LIMIT 1");
-}
+fw::DerivedField ownerName() { return fw::lookedUpField(db::C("ctmname", 50), "carno", "ctmr", "carno", "ctmname"); }
 
 // The first column of the first row `sql` answers for one bound code, trimmed;
 // blank when there is none.
@@ -91,12 +89,12 @@ void registerBrowseAndPickers() {
                      gridColumn("rvdest", QStringLiteral("保養目的"), 24), gridColumn("foutdate", QStringLiteral("出廠日期")),
                      gridColumn("rvkindno", QStringLiteral("維修類別"), 12), gridColumn("fouttime", QStringLiteral("出廠時間"))},
          .derived = {ownerName()},
-         // Both dates sort in date order, whatever the date format shows first. The
-         // owner's name is looked up per row, so no index can order by it: it is
-         // not offered.
+         // Both dates sort in date order, whatever the date format shows first; the
+         // owner's name as registered now, an unregistered plate's blank first.
          .sorts = {{QStringLiteral("進廠單號"), "tradeno"},
                    {QStringLiteral("進廠日期"), "tradedate", fw::SortChoice::DateDigits},
                    {QStringLiteral("車牌號碼"), "carno"},
+                   {QStringLiteral("車主名稱"), "ctmname"},
                    {QStringLiteral("出廠日期"), "foutdate", fw::SortChoice::DateDigits}},
          .variable = "cTradeno"});
 
@@ -111,9 +109,11 @@ void registerBrowseAndPickers() {
                             {gridColumn("stno", QStringLiteral("庫別代號")), gridColumn("stname", QStringLiteral("庫別名稱"))}},
                            "stdforms", true});
 
-    // One criterion at a time: the code taken as typed, a business number shared by
-    // several customers and the other criteria's hits offered in the customer list.
+    // One criterion at a time: the code taken as typed, a business number as the
+    // customer stored first with it, the other criteria's hits always offered in the
+    // customer list (also none or one).
     using fw::Match;
+    constexpr auto kFirst = fw::QueryCriterion::Hits::FirstStored, kList = fw::QueryCriterion::Hits::AlwaysList;
     fw::registerQueryWindow({.name = "outpcsfmt",
                              .caption = QStringLiteral("客戶資料查詢視窗"),
                              .internalName = "outpcsfmt",
@@ -123,14 +123,16 @@ void registerBrowseAndPickers() {
                              .keyCaption = QStringLiteral("客戶代號"),
                              .keyPicker = "seekctm",
                              .keyCapitals = false,
-                             .criteria = {{.caption = QStringLiteral("統一編號"), .field = "idno", .width = 8, .match = Match::Equals},
+                             .criteria = {{.caption = QStringLiteral("統一編號"), .field = "idno", .width = 8, .match = Match::Equals,
+                                           .hits = kFirst},
                                           {.caption = QStringLiteral("電        話"), .field = "tel1", .width = 20,
-                                           .match = Match::Prefix, .order = {"tel1"}},
+                                           .match = Match::Prefix, .order = {"tel1"}, .hits = kList},
                                           {.caption = QStringLiteral("客戶名稱"), .field = "ctmname", .width = 50,
-                                           .match = Match::Contains, .order = {"ctmname"}},
-                                          // The company address, which the search index holds.
+                                           .match = Match::Contains, .order = {"ctmname"}, .hits = kList},
+                                          // The text in any of the customer's four addresses.
                                           {.caption = QStringLiteral("公司地址"), .field = "addressc", .width = 60,
-                                           .match = Match::Contains, .order = {"addressc"}}},
+                                           .match = Match::Contains, .order = {"addressc"},
+                                           .orFields = {"addresss", "addresss2", "addresss3"}, .hits = kList}},
                              .lock = fw::QuerySpec::Lock::OneAtATime,
                              .firstFilledOnly = true,
                              .order = {"ctmno"},

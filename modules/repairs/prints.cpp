@@ -8,10 +8,14 @@
 #include "framework/windows/adjustforms.h"
 #include "framework/windows/stdforms.h"
 
+#include "services/db/database.h"
 #include "services/interaction.h"
 #include "services/runtime.h"
 
+#include <QHash>
 #include <QLineEdit>
+
+#include <memory>
 
 namespace zv::repairs {
 
@@ -163,8 +167,22 @@ std::unique_ptr<db::Cursor> periodLines(const QString& alias, const RepairCriter
     const QVector<db::FieldDef> fields = fw::tableFieldsWith("orvitem", goods);
     // The line's unit is the goods record's.
     fw::RowStream how;
-    const int unit = orvitem.fieldIndex("unit"), unit2 = int(fields.size()) - 1;
-    how.each = [unit, unit2](fw::ResultRow& r) { r[unit] = r[unit2]; };
+    const int unit = orvitem.fieldIndex("unit"), unit2 = int(fields.size()) - 1, name = unit2 - 1,
+              code = orvitem.fieldIndex("goodno");
+    // A code with no goods record has no name at all (null), not an empty one.
+    auto known = std::make_shared<QHash<QString, bool>>();
+    how.each = [unit, unit2, name, code, known](fw::ResultRow& r) {
+        r[unit] = r[unit2];
+        const QString goodno = r[code].toString();
+        auto it = known->find(goodno);
+        if (it == known->end()) {
+            db::Statement& onFile = Runtime::instance().database()->cached("SELECT 1 FROM st.goods WHERE goodno = ? LIMIT 1");
+            onFile.bind(1, goodno);
+            it = known->insert(goodno, onFile.step());
+            onFile.reset();
+        }
+        if (!*it) r[name] = QVariant::fromValue(nullptr);
+    };
     // The first goods record of the code; a line whose code has none keeps its row.
     return fw::streamQueried(alias, fields,
                              QString("SELECT %1, COALESCE(g.goodname, ''), COALESCE(g.unit, '') FROM rv.orvitem i "

@@ -114,10 +114,13 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
         return lookedUp("SELECT goodname FROM st.goods WHERE goodno = ? LIMIT 1", l.text("goodno")) + "  " + l.text("rem").trimmed();
     });
     name.rightClick = true;
+    name.tip = QStringLiteral("按右鍵輸入貨品備註");
     fw::ColumnSpec quantity = column("tradeqty", QStringLiteral("數量"), 6, 250);
     quantity.rightClick = true;
+    quantity.tip = QStringLiteral("按右鍵可計算數量");
     fw::ColumnSpec price = column("saleprice", QStringLiteral("單     價"), 8, 251);
     price.rightClick = true;
+    price.tip = QStringLiteral("點左鍵兩下可選擇客戶歷進廠價格");
     fw::ColumnSpec rate = column("discrate", QStringLiteral("折扣%"), 5, fw::kHeldDecimals);
     rate.rightClick = true;
     QVector<fw::ColumnSpec> c{
@@ -257,6 +260,7 @@ const fw::EntrySpec& repairOrderSpec() {
         .listPrint = whenThere(kCheckoutPrint),
         .queryVariable = kChosenOrder,
         .queryBlanks = 10,
+        .stayWhenNoneChosen = true,
         .linesTopAfterQuery = true,
         .printVariable = kPrintedOrder,
         .tools = {tool("Histbtn", QStringLiteral("維修歷史"), kHistory),

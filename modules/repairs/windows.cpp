@@ -5,6 +5,7 @@
 #include "repairquery.h"
 
 #include "framework/registry/windowdeclarations.h"
+#include "framework/windows/adjustforms.h"
 
 namespace zv::repairs {
 
@@ -12,6 +13,8 @@ void registerEntryWindows() {
     registerRepairDialogs();
     registerRepairQuery();
     fw::registerEntryWindow(repairOrderSpec(), &openRepairOrderForm);
+    fw::registerAdjustWindow(
+        fw::entryAdjust("outrv", QStringLiteral("進廠維修單管理調整劃面"), QStringLiteral("劃面欄位調整(Screen)")));
 }
 
 }  // namespace zv::repairs

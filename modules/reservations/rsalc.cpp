@@ -264,7 +264,7 @@ void ReservationForm::newDocument() {
     if (QLineEdit* date = lineEdit("Text1")) date->setFocus(Qt::OtherFocusReason);
 }
 
-void ReservationForm::peekDateNumber() { fw::peekDateNumber(*this, kNumber, QStringLiteral("X 訂單日期未輸入")); }
+void ReservationForm::peekDateNumber() { fw::peekDateNumber(*this, kNumber, QStringLiteral("X 訂單日期未輸入"), "Text1"); }
 
 // ---------------------------------------------------------------- pick-ups
 

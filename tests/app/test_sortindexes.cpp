@@ -81,6 +81,9 @@ TEST_F(SortIndexes, EveryBrowseSortReadsItsPagesAndSeeksThroughAnIndex) {
     for (const fw::BrowseSpec& b : d.browses) {
         for (int i = 0; i < b.sorts.size(); ++i, ++sorts) {
             const fw::RowQuery q = fw::browseQuery(b, i);
+            // A name looked up in another table (the owner of a plate) has no index
+            // of the browsed table to sort by: the sort reads the whole table.
+            if (!q.orderExpression.isEmpty()) continue;
             fw::RowQuery seek = firstPage(q);
             seek.where << fw::Match{fw::Match::SortsFrom, q.order.first(), QStringLiteral("2024")};
             const QString where = b.name + " by " + b.sorts[i].field;
@@ -122,6 +125,8 @@ TEST_F(SortIndexes, EveryQueryByACodeOrASearchableTextReadsOnlyItsHits) {
             const bool searchable = t->searchable.contains(c.field, Qt::CaseInsensitive) &&
                                     (c.match == fw::Match::Contains || c.match == fw::Match::ContainsPadded);
             if (c.match != fw::Match::Equals && !searchable) continue;
+            // A text sought in several fields at once has no one index to read.
+            if (!c.orFields.isEmpty()) continue;
             QStringList typed(q.criteria.size());
             typed[i] = QStringLiteral("abcd");
             const QString fault = faultOf(fw::hitsQuery(q, typed), Hits);

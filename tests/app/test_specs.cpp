@@ -270,3 +270,47 @@ TEST_F(Specs, DefaultFilesAreWrittenWhereMissingAndAChangedFileIsKept) {
 }
 
 }  // namespace
+
+// The adjust windows of the cash book, messaging and repairs, each as its window's
+// own: the caption, the options in their order and, for a print's, its layout.
+TEST_F(Specs, TheAdjustWindowsOfTheCashBookMessagingAndRepairsAreTheirWindowsOwn) {
+    const QString screen = QStringLiteral("欄位名稱調整(Screen)");
+    const QStringList entry{screen, screen};
+    const QStringList print{QStringLiteral("報表格式調整(Report)"), screen, QStringLiteral("匯出程式調整(Export)")};
+    struct Member {
+        const char* name;
+        QString caption;
+        QStringList options;
+        QString layout;   // a print's; empty for an entry window's
+    };
+    const QString kEntry = QStringLiteral("調整視窗"), kPrint = QStringLiteral("調整處理視窗");
+    const Member members[] = {
+        {"scr_cash", kEntry, entry, {}},
+        {"scr_pcash", kPrint, print, "rpcash"},
+        {"scr_pcashd", kPrint, print, "rpcashd"},
+        {"scr_pcashdd", kPrint, print, "rpcashdd"},
+        {"scr_pcashfmt", kPrint, print, "rpcashfmt"},
+        {"scr_pcashio", kPrint, print, "rpcashio"},
+        {"scr_pcashlist", kPrint, print, "rpcashlist"},
+        {"scr_pchksign", kPrint, print, "rpchksign"},
+        {"scr_pycashi", kPrint, print, "rpycashi"},
+        {"scr_pycasho", kPrint, print, "rpycasho"},
+        {"scr_wkmsg", kEntry, entry, {}},
+        {"scr_wkregistry", kEntry, entry, {}},
+        {"scr_pdwkmsg", kPrint, print, "rpdwkmsg"},
+        {"scr_svevent", kEntry, entry, {}},
+        {"scr_psvevent", kPrint, print, "rpsvevent"},
+        {"scr_registry", kEntry, entry, {}},
+        {"scr_pdaymsg", kPrint, print, "rpdaymsg"},
+        {"scr_outrv", QStringLiteral("進廠維修單管理調整劃面"), {QStringLiteral("劃面欄位調整(Screen)"), screen}, {}},
+    };
+    const fw::WindowDeclarations& d = fw::windowDeclarations();
+    for (const Member& m : members) {
+        ASSERT_TRUE(d.adjusts.contains(m.name)) << m.name;
+        const fw::AdjustSpec& a = d.adjusts[m.name];
+        EXPECT_EQ(a.caption, m.caption) << m.name;
+        EXPECT_EQ(a.options, m.options) << m.name;
+        EXPECT_EQ(a.print, !m.layout.isEmpty()) << m.name;
+        EXPECT_EQ(a.layouts.size() == 1 ? a.layouts[0].layout : QString(), m.layout) << m.name;
+    }
+}

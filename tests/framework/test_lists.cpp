@@ -368,6 +368,33 @@ TEST_F(Lists, ABrowseSeekPagesBothWays) {
     EXPECT_EQ(env().text("cctmno").trimmed(), "C00010");
 }
 
+// A seek past the last key of a list longer than a page leaves no row current as
+// the grid shows it and scrolls: OK then hands back blanks, on Enter as on the button.
+TEST_F(Lists, ABrowseSeekPastTheLastKeyLeavesNoRowAndHandsBackBlanks) {
+    fw::registerBrowseWindow({"browsepast", "stdforms", "browse", "xcust", {{"ctmno", "no", 10, {}}, {"ctmname", "name", 20, {}}},
+                              {}, {{"no", "ctmno"}, {"name", "ctmname"}}, QStringLiteral("速查"), "cctmno"});
+    customers(450);
+    host_ = window();
+    for (const bool byButton : {true, false}) {
+        int current = -1;
+        ui->onDialog("browsepast", [&](QDialog& d) {
+            ShowGrid& g = *d.findChild<ShowGrid*>();
+            d.show();
+            QApplication::processEvents();
+            auto* box = d.findChild<QLineEdit*>("Text1");
+            box->setText("c");   // lower case sorts after every key
+            key(box, Qt::Key_Return);
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            current = g.grid()->currentRowNumber();
+            if (byButton) g.okButton()->click();
+            else key(g.grid(), Qt::Key_Return);
+            return d.result();
+        });
+        EXPECT_EQ(fw::runBrowse("browsepast", *host_), QString(10, ' ')) << byButton;
+        EXPECT_EQ(current, 0) << byButton;
+    }
+}
+
 TEST_F(Lists, TheBrowseStepLeavesBlanksWhenNothingIsChosenAndClosesItsSnapshot) {
     fw::registerBrowseWindow({"browsequit", "stdforms", "browse", "xcust", {{"ctmno", "no", 10, {}}}, {}, {{"no", "ctmno"}},
                               QStringLiteral("速查"), "cctmno"});

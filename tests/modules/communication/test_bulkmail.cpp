@@ -1,14 +1,19 @@
 // The bulk mail window against the loopback SMTP server of the mail tests.
 #include "modules/communication/recipients.h"
 #include "services/mail.h"
+#include "services/progress.h"
+#include "tests/support/replaced.h"
 #include "tests/support/runtimefixture.h"
 #include "tests/support/smtpserver.h"
 #include "tests/support/tablerows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -59,5 +64,38 @@ TEST_F(BulkMail, FiftyTickedCustomersEachReceiveOneMailAndABadAddressIsNamed) {
     EXPECT_TRUE(report.contains(QStringLiteral("傳送有誤1筆")));
     EXPECT_TRUE(report.contains(QStringLiteral("not-an-address傳送有誤,請檢查!")));
     EXPECT_EQ(w->list().count(), 51);
+    click(w, "Command3");
+}
+
+// As it goes, the progress window's line names the total and the mail being sent,
+// each in five places, and comes to the last of them.
+TEST_F(BulkMail, TheProgressLineCountsTheMailsAsTheyGo) {
+    for (int i = 1; i <= 12; ++i)
+        test::addRow("ctm", {{"ctmno", QString("C%1").arg(i, 3, 10, QChar('0'))}, {"email", QString("c%1@example.org").arg(i)}});
+    QStringList lines;
+    const test::Replaced<int> delay(progressShowDelayMs(), 0);
+    const test::Replaced<std::function<void(QWidget&)>> shown(progressShownHook(), [&](QWidget& w) {
+        auto* timer = new QTimer(&w);
+        QObject::connect(timer, &QTimer::timeout, &w, [&lines, &w] {
+            const QString line = w.findChild<QLabel*>("title")->text();
+            if (lines.isEmpty() || lines.last() != line) lines << line;
+        });
+        timer->start(1);
+    });
+    auto* w = new RecipientWindow(recipientWindows()[2]);
+    w->open({9, 23});
+    QApplication::processEvents();
+    click(w, "Command1");
+    click(w, "Command4");
+    w->findChild<QLineEdit*>("Text3")->setText(QStringLiteral("通知"));
+    w->findChild<QPlainTextEdit*>("Edit1")->setPlainText("text");
+    click(w, "Command2");
+    ASSERT_EQ(server->mails().size(), 12u);
+    // The window may show before the first mail's line is set: its title then.
+    if (!lines.isEmpty() && lines.first() == QStringLiteral("傳送郵件中")) lines.removeFirst();
+    ASSERT_FALSE(lines.isEmpty());
+    const QRegularExpression line(QStringLiteral("^傳送郵件中,共   12筆/目前第 {3}[ 1]\\d筆$"));
+    for (const QString& l : lines) EXPECT_TRUE(line.match(l).hasMatch()) << l.toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("傳送郵件中,共   12筆/目前第   12筆"));
     click(w, "Command3");
 }

@@ -4,10 +4,12 @@
 #include "modules/orderentry/orderscreen.h"
 #include "schema/ts/ts.h"
 #include "services/runtime.h"
+#include "services/settings.h"
 #include "tests/support/runtimefixture.h"
 #include "tests/support/tablerows.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -111,6 +113,29 @@ TEST_F(OrderScreenTest, GoodsPriceIsTheMasterListPriceOnATapAndTheMenuPriceOnAPa
     goods->point1->nextbtn->click();
     goods->point1->backbtn->click();
     EXPECT_EQ(goods->button(1)->pprice, Decimal::fromString("35.5"));
+}
+
+// A goods button's price line: the currency prefix, "$" and the price with the price
+// decimals; the prefix of 0/92 when 0/95 is "!"; nothing at a price of 0.
+TEST_F(OrderScreenTest, AGoodsButtonShowsItsPriceWithTheCurrencyPrefix) {
+    menu(1, 1);
+    insert("tsmmg", {{"tsmno", "M1"}, {"kpkno", 10}, {"pkno", 2}, {"line_no", 2}, {"goodno", "G2"}, {"goodname2", "品2"},
+                     {"listprice", 0}});
+    insert("goods", {{"goodno", "G1"}, {"goodname", "雞腿飯"}, {"listprice", 120}});
+    const struct {
+        const char* mark95;
+        QString priced;
+    } cases[] = {{"0", "NT$120.00"}, {"!", "US$120.00"}};
+    setmark("0", 92, 3, "US ");
+    for (const auto& c : cases) {
+        setmark("0", 95, 1, c.mark95);
+        delete screen;
+        open({3, 3, 4});
+        screen->panel("menuctn")->button(1)->click();
+        Panel* goods = screen->panel("goodctn");
+        EXPECT_EQ(goods->button(1)->findChild<QLabel*>("gprice")->text(), c.priced) << c.mark95;
+        EXPECT_EQ(goods->button(2)->findChild<QLabel*>("gprice")->text(), QString()) << "a price of 0 shows nothing";
+    }
 }
 
 TEST_F(OrderScreenTest, GoodsTouchesAddLinesWithGrowingKeysAndExactTotals) {

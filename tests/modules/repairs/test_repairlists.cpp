@@ -10,6 +10,7 @@
 #include "framework/controls/controls.h"
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/inputboxes.h"
+#include "framework/controls/showgrid.h"
 #include "framework/registry/pickers.h"
 #include "framework/registry/windowregistry.h"
 #include "framework/windows/browsewindow.h"
@@ -126,9 +127,9 @@ TEST_F(RepairWindows, TheHistoryOfAnEmptyListHandsBackABlankNumberAndItsExitHand
     s.close("nohistory");
 }
 
-// The browse over every order: the owner registered now beside each plate, the
-// order date sorted in date order whatever the format shows first, and a quick seek
-// that lands on the first plate at or after the text.
+// The browse over every order: the owner registered now beside each plate and
+// sorted by, the order date sorted in date order whatever the format shows first,
+// and a quick seek that lands on the first key at or after the text.
 TEST_F(RepairWindows, TheBrowseSortsByDateInDateOrderAndSeeks) {
     setmark("1", 31, 1, "1");   // month/day/year
     addRow("rv.ctmr", {{"carno", "X-1"}, {"ctmname", QStringLiteral("陳先生")}});
@@ -136,16 +137,23 @@ TEST_F(RepairWindows, TheBrowseSortsByDateInDateOrderAndSeeks) {
     addRow("rv.outrv", {{"tradeno", "R1"}, {"carno", "X-3"}, {"tradedate", QDate(2024, 1, 5)}});
     addRow("rv.outrv", {{"tradeno", "R2"}, {"carno", "X-2"}, {"tradedate", QDate(2023, 12, 31)}});
     addRow("rv.outrv", {{"tradeno", "R3"}, {"carno", "X-1"}, {"tradedate", QDate(2024, 3, 1)}});
-    QStringList sorts, byDate, byPlate;
+    QStringList sorts, byDate, byPlate, byOwner;
+    QString ownerSought;
     ui->onDialog("lookoutrvbrs", [&](QDialog& d) {
         auto* sort = d.findChild<QComboBox*>("Combo1");
         for (int i = 0; i < sort->count(); ++i) sorts << sort->itemText(i);
         auto* g = d.findChild<fw::CursorGrid*>();
         sort->setCurrentText(QStringLiteral("進廠日期"));
         byDate = rows(g, {1});
+        sort->setCurrentText(QStringLiteral("車主名稱"));
+        byOwner = rows(g, {1, 5});
+        auto* seek = d.findChild<QLineEdit*>("Text1");
+        seek->setText(QStringLiteral("王"));
+        QKeyEvent seekOwner(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(seek, &seekOwner);
+        ownerSought = rows(g, {1}).value(g->currentRowNumber() - 1);
         sort->setCurrentText(QStringLiteral("車牌號碼"));
         byPlate = rows(g, {1, 4, 5});
-        auto* seek = d.findChild<QLineEdit*>("Text1");
         seek->setText("X-2");
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(seek, &enter);
@@ -155,18 +163,41 @@ TEST_F(RepairWindows, TheBrowseSortsByDateInDateOrderAndSeeks) {
     fw::StdForm caller("outrv", QStringLiteral("車輛維修管理系統"), false);
     EXPECT_EQ(fw::runBrowse("lookoutrvbrs", caller), "R2        ");
     EXPECT_EQ(sorts, (QStringList{QStringLiteral("進廠單號"), QStringLiteral("進廠日期"), QStringLiteral("車牌號碼"),
-                                  QStringLiteral("出廠日期")}));
+                                  QStringLiteral("車主名稱"), QStringLiteral("出廠日期")}));
+    // By the owner registered now, an unregistered plate's blank first; sought by name.
+    EXPECT_EQ(byOwner, (QStringList{"R2|", QStringLiteral("R1|王先生"), QStringLiteral("R3|陳先生")}));
+    EXPECT_EQ(ownerSought, "R1");
     EXPECT_EQ(byDate, (QStringList{"R2", "R1", "R3"}));
     EXPECT_EQ(byPlate, (QStringList{QStringLiteral("R3|X-1|陳先生"), "R2|X-2|", QStringLiteral("R1|X-3|王先生")}));
 }
 
-// The owner query: one box at a time, the code as typed, the others searched.
+// The owner query: one box at a time, the code as typed, a business number as the
+// customer stored first with it, the other boxes searched and their hits always
+// offered in the customer list, also none or one: its pick is the answer, its
+// cancel ten blanks.
 TEST_F(RepairWindows, TheOwnerQueryTakesOneCriterionAtATime) {
     partners::registerWindows();
-    addRow("st.ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"idno", "12345678"}});
     addRow("st.ctm", {{"ctmno", "C2"}, {"ctmname", QStringLiteral("信義貿易")}, {"idno", "12345678"}, {"tel1", "02-2700"}});
-    addRow("st.ctm", {{"ctmno", "C3"}, {"ctmname", "Alpha"}, {"addressc", QStringLiteral("台中市西屯路")}});
-    const auto query = [&](const char* box, const QString& typed, QStringList* offered = nullptr, QStringList* disabled = nullptr) {
+    addRow("st.ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"idno", "12345678"}});
+    addRow("st.ctm", {{"ctmno", "C3"}, {"ctmname", "Alpha"}, {"addresss2", QStringLiteral("台中市西屯路")}});
+    QStringList offered;   // the list's rows, once it opened
+    bool listed = false, pickFirst = false;
+    ui->onEveryDialog("lookctm", [&](QDialog& d) {
+        listed = true;
+        db::Cursor& rows = *Runtime::instance().currentSession().selected();
+        for (rows.goTop(); !rows.eof(); rows.skip()) offered << rows.text("ctmno");
+        if (pickFirst && !offered.isEmpty()) {
+            rows.goTop();
+            d.findChild<fw::ShowGrid*>()->okButton()->click();
+            return d.result();
+        }
+        d.reject();
+        return 0;
+    });
+    const auto query = [&](const char* box, const QString& typed, bool pick = false, QStringList* disabled = nullptr) {
+        offered.clear();
+        listed = false;
+        pickFirst = pick;
         ui->onDialog("outpcsfmt", [&, box, typed](QDialog& d) {
             auto* b = d.findChild<QWidget*>(box)->findChild<QLineEdit*>("Text1");
             b->setText(typed);
@@ -176,26 +207,38 @@ TEST_F(RepairWindows, TheOwnerQueryTakesOneCriterionAtATime) {
             d.findChild<QToolButton*>("Command1")->click();
             return d.result();
         });
-        if (offered)
-            ui->onDialog("lookctm", [offered](QDialog& d) {
-                db::Cursor& rows = *Runtime::instance().currentSession().selected();
-                for (rows.goTop(); !rows.eof(); rows.skip()) *offered << rows.text("ctmno");
-                d.reject();
-                return 0;
-            });
         env().set("cctmno", QString(10, ' '));
         fw::runQuery("outpcsfmt", nullptr);
         return env().text("cctmno");
     };
     QStringList disabled;
-    EXPECT_EQ(query("Fgetkey1", "C2", nullptr, &disabled), "C2        ");
+    EXPECT_EQ(query("Fgetkey1", "C2", false, &disabled), "C2        ");
     EXPECT_EQ(disabled, (QStringList{"Getkey1", "Getkey2", "Getkey3", "Getkey4"}));
-    QStringList shared;
-    EXPECT_EQ(query("Getkey1", "12345678", &shared), QString(10, ' '));   // two share it: both offered, none chosen
-    EXPECT_EQ(shared, (QStringList{"C1", "C2"}));
-    EXPECT_EQ(query("Getkey2", "02-27"), "C2        ");
-    EXPECT_EQ(query("Getkey3", "alpha"), QString(10, ' '));   // letters in the case typed
-    EXPECT_EQ(query("Getkey4", QStringLiteral("西屯路")), "C3        ");
+    EXPECT_FALSE(listed);
+    // Two share the number: the one stored first, no list.
+    EXPECT_EQ(query("Getkey1", "12345678"), "C2        ");
+    EXPECT_FALSE(listed);
+    EXPECT_EQ(query("Getkey1", "99999999"), QString(10, ' '));
+    EXPECT_FALSE(listed);
+    struct Search {
+        const char* box;
+        QString typed;
+        bool pick;
+        QStringList offered;
+        QString answer;
+    };
+    const Search searches[] = {
+        {"Getkey2", "02-27", true, {"C2"}, "C2        "},      // one hit: still the list
+        {"Getkey2", "02-27", false, {"C2"}, QString(10, ' ')},  // ... and its cancel
+        {"Getkey3", "alpha", false, {}, QString(10, ' ')},      // letters in the case typed: none, an empty list
+        {"Getkey3", QStringLiteral("租車"), true, {"C1"}, "C1        "},
+        {"Getkey4", QStringLiteral("西屯路"), true, {"C3"}, "C3        "},   // any of the four addresses
+    };
+    for (const Search& s : searches) {
+        EXPECT_EQ(query(s.box, s.typed, s.pick), s.answer) << s.box << " " << s.typed.toStdString();
+        EXPECT_TRUE(listed) << s.box << " " << s.typed.toStdString();
+        EXPECT_EQ(offered, s.offered) << s.box << " " << s.typed.toStdString();
+    }
 }
 
 // ---------------------------------------------------------------- checklist and advice

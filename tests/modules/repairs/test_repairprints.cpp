@@ -233,6 +233,10 @@ TEST_F(PeriodReports, TheLinesOfAPeriodWithTheirGoodsAndTheExactCriteria) {
     // file shows no name and no unit.
     EXPECT_EQ(lines(inMay), (QStringList{QStringLiteral("R1 G1 機油/瓶"), "R1 NOGOODS /", QStringLiteral("R2 G1 機油/瓶"), "R2 NOGOODS /",
                                        QStringLiteral("R3 G1 機油/瓶"), "R3 NOGOODS /"}));
+    // Its name is null, not an empty text; a goods record's name is a text.
+    auto rows = repairs::periodLines("lines", inMay);
+    for (rows->goTop(); !rows->eof(); rows->skip())
+        EXPECT_EQ(rows->value("goodname").isNull(), rows->text("goodno") == "NOGOODS") << rows->text("goodno").toStdString();
     repairs::RepairCriteria exact = inMay;
     exact.carno = "AB-1";
     exact.deptno = "D1";
