@@ -268,6 +268,7 @@ void fillReportTables(db::Database& db) {
                  "printf('G%04d', i % 200), 'D1', 1000, 4000000, 4000000 FROM n").arg(repairLines / 10),
          repairLines);
     t.commit();
+}
 
 // The upload or the download of the rentals under its progress window, stepped as
 // the exchange windows step it.
