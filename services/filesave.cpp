@@ -22,6 +22,7 @@ struct Fault {
     QString folder;
     qint64 allowed = -1;
     bool readOnly = false;
+    bool ioError = false;
 };
 QMutex& mutex() {
     static QMutex m;
@@ -46,6 +47,20 @@ void makeReadOnly(const QString& folder) {
     QMutexLocker l(&mutex());
     fault() = {QDir(folder).absolutePath(), 0, true};
     anyFault = true;
+}
+
+void failDatabaseWrites(const QString& folder) {
+    QMutexLocker l(&mutex());
+    fault() = {QDir(folder).absolutePath(), -1, false, true};
+    anyFault = true;
+}
+
+bool databaseWriteFails(const QString& path) {
+    QMutexLocker l(&mutex());
+    const Fault& f = fault();
+    if (!f.ioError) return false;
+    const QString p = QFileInfo(path).absoluteFilePath();
+    return p == f.folder || p.startsWith(f.folder + "/");
 }
 
 void clear() {

@@ -43,12 +43,17 @@ QString diskFullText();
 namespace filefault {
 void fillDisk(const QString& folder, qint64 allowedBytes);
 void makeReadOnly(const QString& folder);
+// The database files under `folder` fail every write with an I/O error, as a disk
+// or a share that has gone wrong does; other files are written as ever.
+void failDatabaseWrites(const QString& folder);
 void clear();
 // Whether any fault is armed (cheap: for the database file layer's every write).
 bool armed();
 // The fault armed for `path`: -1 none, else the bytes a file there may hold
 // (0 with readOnly true: the file cannot be made).
 qint64 allowedBytes(const QString& path, bool* readOnly = nullptr);
+// Whether writes of a database file at `path` fail with an I/O error.
+bool databaseWriteFails(const QString& path);
 }  // namespace filefault
 
 }  // namespace zv

@@ -102,6 +102,9 @@ QString causeInWords(db::Failure f) {
     case db::Failure::NotWritable:
         return zhEn(QStringLiteral("資料夾無法寫入(唯讀或權限不足),請檢查資料夾權限"),
                     QStringLiteral("the folder cannot be written (read-only or no permission); check its permissions"));
+    case db::Failure::IoError:
+        return zhEn(QStringLiteral("資料檔讀寫時發生輸入輸出錯誤(磁碟或網路共用資料夾的錯誤),請檢查磁碟與網路連線"),
+                    QStringLiteral("an input/output error met the data files (the disk or the shared folder); check the disk and the network"));
     case db::Failure::Damaged:
         return zhEn(QStringLiteral("資料檔已損壞,請由最近的備份回存"), QStringLiteral("a data file is damaged; restore the last backup"));
     case db::Failure::Duplicate:

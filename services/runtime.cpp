@@ -7,6 +7,7 @@
 #include "interaction.h"
 #include "keyboard.h"
 #include "messages.h"
+#include "progress.h"
 #include "settings.h"
 
 #include <QApplication>
@@ -20,10 +21,16 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSysInfo>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -65,29 +72,88 @@ db::Database& Runtime::openDatabases(bool checkFiles, const db::Catalog* declara
     if (!db_) {
         // Present in the folder before the first read, so maintenance never runs under us.
         if (!presence_) presence_ = std::make_unique<PresenceLock>(path("data"));
+        // A folder whose share does not lock between workstations is not written from
+        // here: found before anything can be typed, and the other one is told too.
+        QStringList unlocked;
+        if (presence_->lockUnseen()) {
+            if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+                runInBackground(zhEn(QStringLiteral("檢查其他工作站"), QStringLiteral("Looking at the other workstations")),
+                                [&](LongWork&) { unlocked = presence_->waitForUnlockedOthers(); });
+            else
+                unlocked = presence_->waitForUnlockedOthers();
+        }
+        if (!unlocked.isEmpty()) {
+            presence_->postNotice(QStringLiteral("unlocked"), PresenceLock::workstation());
+            presence_.reset();
+            throw db::DbError::toClerk(unlockedShareText(unlocked), SQLITE_BUSY);
+        }
         db_ = db::Database::open(programDir_, checkFiles, declarations);
         ++openings_;
+        db_->setWriteErrorHandler([this] { afterWriteError(); });
+        if (QCoreApplication::instance()) {
+            auto* timer = new QTimer;
+            QObject::connect(timer, &QTimer::timeout, timer, [this] { presenceBeat(); });
+            timer->start(PresenceLock::heartbeatMs());
+            beatTimer_.reset(timer);
+        }
     }
     return *db_;
 }
 
-void Runtime::checkDatabasesInBackground() {
+void Runtime::checkDatabasesInBackground() { checkFilesInBackground(false); }
+
+void Runtime::checkFilesInBackground(bool full) {
     if (!db_) return;
     const quint64 opening = openings_;
-    db_->checkInBackground([this, opening](const QString& file, const QString& technical) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, opening, file, technical] {
-                // The databases closed since (closing waits for the check) are not these.
-                if (!db_ || openings_ != opening) return;
-                db_->markDamaged(file, technical);
-                msgbox("W" + db::Database::damageText(file));
-            },
-            Qt::QueuedConnection);
-    });
+    db_->checkInBackground(
+        [this, opening](const QString& file, const QString& technical) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [this, opening, file, technical] {
+                    // The databases closed since (closing waits for the check) are not these.
+                    if (!db_ || openings_ != opening) return;
+                    db_->markDamaged(file, technical);
+                    // Every workstation of the folder stops writing too.
+                    if (presence_) presence_->postNotice(QStringLiteral("damaged"), QFileInfo(file).fileName());
+                    msgbox("W" + db::Database::damageText(file));
+                },
+                Qt::QueuedConnection);
+        },
+        full);
+}
+
+void Runtime::afterWriteError() {
+    // A write that failed half-way through the disk or the share may have left a
+    // file damaged that a quick look would pass: the whole check, off this thread.
+    checkFilesInBackground(true);
+}
+
+void Runtime::refuseUnlockedShare(const QStringList& others, bool tellClerk) {
+    if (!db_ || !db_->writesRefused().isEmpty()) return;
+    const QString text = unlockedShareText(others);
+    db_->refuseWrites(text);
+    if (tellClerk) msgbox("W" + text);
+}
+
+void Runtime::presenceBeat() {
+    // Not while a save holds the databases, nor while maintenance looks at the list.
+    if (!presence_ || !db_ || db_->inTransaction() || exclusiveCheck_) return;
+    presence_->beat();
+    for (const auto& [kind, text] : presence_->newNotices()) {
+        if (kind == QLatin1String("unlocked")) {
+            refuseUnlockedShare({text}, true);
+        } else if (kind == QLatin1String("damaged") && db_->damagedFile().isEmpty()) {
+            const QString inData = QDir(db_->dataDir()).filePath(text);
+            const QString file = QFileInfo::exists(inData) ? inData : path(text);
+            db_->markDamaged(file, "found by another workstation");
+            msgbox("W" + db::Database::damageText(file));
+        }
+    }
+    if (const QStringList unlocked = presence_->unlockedOthers(); !unlocked.isEmpty()) refuseUnlockedShare(unlocked, true);
 }
 
 void Runtime::closeDatabases() {
+    beatTimer_.reset();
     closeAllSessions();
     current_ = nullptr;
     default_.reset();
@@ -97,7 +163,15 @@ void Runtime::closeDatabases() {
 
 bool Runtime::takeExclusiveUse(QStringList* others) {
     if (!presence_) presence_ = std::make_unique<PresenceLock>(path("data"));
-    return presence_->makeExclusive(others);
+    // Entries whose locks cannot be seen are watched for a heartbeat or two.
+    if (!presence_->lockUnseen() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return presence_->makeExclusive(others);
+    bool ok = false;
+    exclusiveCheck_ = true;
+    runInBackground(zhEn(QStringLiteral("檢查其他工作站"), QStringLiteral("Looking at the other workstations")),
+                    [&](LongWork&) { ok = presence_->makeExclusive(others); });
+    exclusiveCheck_ = false;
+    return ok;
 }
 
 void Runtime::endExclusiveUse() {
@@ -111,17 +185,62 @@ void Runtime::endExclusiveUse() {
 namespace {
 constexpr int kPresenceByte = 0;  // shared by every program, exclusive for maintenance
 constexpr int kListByte = 1;      // held while the list of workstations is rewritten
+constexpr int kSlotBase = 16;     // from here, each entry's own byte
+constexpr int kSlots = 4096;
 constexpr char kLockFile[] = "zv.lock";
 constexpr char kListFile[] = "zv.users";
+constexpr char kNoticeFile[] = "zv.notice";
+constexpr int kNoticesKept = 50;
+
+// The fields of an entry: workstation, process, token, own byte, heartbeat. An
+// entry of three fields comes from a program that had no heartbeat yet.
+enum EntryField { kWorkstation, kProcess, kToken, kSlot, kBeat, kFields };
 
 // An entry of another program of this workstation whose process is gone.
 bool staleHere(const QStringList& fields) {
-    if (fields.size() < 2 || fields[0] != PresenceLock::workstation()) return false;
+    if (fields.size() < 2 || fields[kWorkstation] != PresenceLock::workstation()) return false;
     bool ok = false;
-    const qint64 pid = fields[1].toLongLong(&ok);
+    const qint64 pid = fields[kProcess].toLongLong(&ok);
     return ok && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
+
+bool onUiThread() { return !QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread(); }
 }  // namespace
+
+PresenceLockLayer systemPresenceLocks() {
+    PresenceLockLayer layer;
+    layer.lock = [](int fd, short type, int byte, bool wait) {
+        struct flock fl {};
+        fl.l_type = type;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = byte;
+        fl.l_len = 1;
+        // Open-file-description locks: a conversion that conflicts fails and keeps the old lock.
+        while (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) != 0)
+            if (errno != EINTR) return false;
+        return true;
+    };
+    layer.heldElsewhere = [](int fd, int byte) {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = byte;
+        fl.l_len = 1;
+        // A test that fails says nothing either way: taken as a lock seen.
+        return ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+    };
+    return layer;
+}
+
+PresenceLockLayer& presenceLockLayer() {
+    static PresenceLockLayer layer = systemPresenceLocks();
+    return layer;
+}
+
+int& PresenceLock::heartbeatMs() {
+    static int ms = 10000;
+    return ms;
+}
 
 PresenceLock::PresenceLock(const QString& dataDir) : dir_(dataDir) {
     if (!QDir().mkpath(dir_)) throw db::DbError("cannot create folder " + dir_, SQLITE_CANTOPEN);
@@ -135,14 +254,22 @@ PresenceLock::PresenceLock(const QString& dataDir) : dir_(dataDir) {
                               who + ")",
                           SQLITE_BUSY);
     }
-    entry_ = QStringList{workstation(), QString::number(::getpid()),
-                          QString::number(QRandomGenerator::system()->generate64(), 36)}.join('\t');
-    editList([this](QStringList& list) { list << entry_; });
+    token_ = QString::number(QRandomGenerator::system()->generate64(), 36);
+    // A byte of its own, one no listed entry names and no other holder has locked.
+    QSet<int> named;
+    for (const QString& e : entries())
+        if (const QStringList f = e.split('\t'); f.size() >= kFields) named << f[kSlot].toInt();
+    for (int attempt = 0; attempt < 64 && slot_ < 0; ++attempt) {
+        const int slot = int(QRandomGenerator::global()->bounded(kSlots));
+        if (!named.contains(slot) && lockByte(F_WRLCK, kSlotBase + slot, false)) slot_ = slot;
+    }
+    editList([this](QStringList& list) { list << entryLine(); });
+    newNotices();   // what was posted before this program came in is not for it
 }
 
 PresenceLock::~PresenceLock() {
     if (fd_ < 0) return;
-    editList([this](QStringList& list) { list.removeAll(entry_); });
+    editList([this](QStringList& list) { list.erase(std::remove_if(list.begin(), list.end(), [this](const QString& e) { return ownEntry(e); }), list.end()); });
     ::close(fd_);  // the locks of this open file go with it
 }
 
@@ -151,17 +278,15 @@ QString PresenceLock::workstation() {
     return host.isEmpty() ? QStringLiteral("localhost") : host;
 }
 
-bool PresenceLock::lockByte(short type, int byte, bool wait) const {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = byte;
-    fl.l_len = 1;
-    // Open-file-description locks: a conversion that conflicts fails and keeps the old lock.
-    while (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) != 0)
-        if (errno != EINTR) return false;
-    return true;
+QString PresenceLock::entryLine() const {
+    return QStringList{workstation(), QString::number(::getpid()), token_, QString::number(slot_),
+                       QString::number(beats_) + "." + QString::number(QDateTime::currentMSecsSinceEpoch())}
+        .join('\t');
 }
+
+bool PresenceLock::ownEntry(const QString& line) const { return line.section('\t', kToken, kToken) == token_; }
+
+bool PresenceLock::lockByte(short type, int byte, bool wait) const { return presenceLockLayer().lock(fd_, type, byte, wait); }
 
 QStringList PresenceLock::entries() const {
     QFile f(QDir(dir_).filePath(kListFile));
@@ -169,7 +294,7 @@ QStringList PresenceLock::entries() const {
     return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
-void PresenceLock::editList(const std::function<void(QStringList&)>& change) {
+void PresenceLock::editList(const std::function<void(QStringList&)>& change, bool tell) {
     lockByte(F_WRLCK, kListByte, true);
     QStringList list = entries();
     list.erase(std::remove_if(list.begin(), list.end(), [](const QString& e) { return staleHere(e.split('\t')); }), list.end());
@@ -178,7 +303,7 @@ void PresenceLock::editList(const std::function<void(QStringList&)>& change) {
     // keeps its old content, and the user is told.
     const FileSaveResult saved = saveFile(QDir(dir_).filePath(kListFile), (list.join('\n') + '\n').toUtf8());
     lockByte(F_UNLCK, kListByte, false);
-    if (!saved.ok)
+    if (!saved.ok && tell && onUiThread())
         msgbox(zhEn(QStringLiteral("W使用者名單無法寫入:"), QStringLiteral("WThe list of users cannot be written: ")) + saved.error);
 }
 
@@ -186,10 +311,121 @@ QStringList PresenceLock::others() const {
     QStringList names;
     for (const QString& e : entries()) {
         const QStringList fields = e.split('\t');
-        if (e == entry_ || staleHere(fields)) continue;
-        if (!names.contains(fields[0])) names << fields[0];
+        if (ownEntry(e) || staleHere(fields)) continue;
+        if (!names.contains(fields[kWorkstation])) names << fields[kWorkstation];
     }
     return names;
+}
+
+void PresenceLock::beat() {
+    ++beats_;
+    editList(
+        [this](QStringList& list) {
+            const auto own = std::find_if(list.begin(), list.end(), [this](const QString& e) { return ownEntry(e); });
+            if (own == list.end()) list << entryLine();
+            else *own = entryLine();
+        },
+        false);
+}
+
+QStringList PresenceLock::unlockedOthers() {
+    QStringList names;
+    for (const QString& e : entries()) {
+        const QStringList f = e.split('\t');
+        if (ownEntry(e) || f.size() < kFields || staleHere(f)) continue;
+        if (presenceLockLayer().heldElsewhere(fd_, kSlotBase + f[kSlot].toInt())) {
+            seenBeats_.remove(f[kToken]);
+            continue;
+        }
+        const auto seen = seenBeats_.constFind(f[kToken]);
+        if (seen != seenBeats_.cend() && *seen != f[kBeat] && !names.contains(f[kWorkstation])) names << f[kWorkstation];
+        seenBeats_[f[kToken]] = f[kBeat];
+    }
+    return names;
+}
+
+bool PresenceLock::lockUnseen() const {
+    for (const QString& e : entries()) {
+        const QStringList f = e.split('\t');
+        if (ownEntry(e) || f.size() < kFields || staleHere(f)) continue;
+        if (!presenceLockLayer().heldElsewhere(fd_, kSlotBase + f[kSlot].toInt())) return true;
+    }
+    return false;
+}
+
+QStringList PresenceLock::waitForUnlockedOthers() {
+    // The entries whose lock cannot be seen, and their heartbeat now.
+    QHash<QString, QString> watched;
+    for (const QString& e : entries()) {
+        const QStringList f = e.split('\t');
+        if (ownEntry(e) || f.size() < kFields || staleHere(f)) continue;
+        if (!presenceLockLayer().heldElsewhere(fd_, kSlotBase + f[kSlot].toInt())) watched.insert(f[kToken], f[kBeat]);
+    }
+    if (watched.isEmpty()) return {};
+    QElapsedTimer clock;
+    clock.start();
+    // The first beat half-way, out of step with one that has just entered.
+    qint64 lastBeat = -heartbeatMs() / 2;
+    const int poll = std::clamp(heartbeatMs() / 10, 10, 200);
+    // Two heartbeats, and half of one more for a beat that comes late (its write
+    // takes a moment) or that a crossing rewrite of the list lost.
+    while (clock.elapsed() < 2 * qint64(heartbeatMs()) + heartbeatMs() / 2 + poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(poll));
+        // Beating meanwhile, so that the others watching see this one too.
+        if (clock.elapsed() - lastBeat >= heartbeatMs()) {
+            beat();
+            lastBeat = clock.elapsed();
+        }
+        QStringList live;
+        for (const QString& e : entries()) {
+            const QStringList f = e.split('\t');
+            if (f.size() < kFields || !watched.contains(f[kToken])) continue;
+            if (watched.value(f[kToken]) != f[kBeat] && !live.contains(f[kWorkstation])) live << f[kWorkstation];
+        }
+        if (!live.isEmpty()) {
+            for (const QString& e : entries())
+                if (const QStringList f = e.split('\t'); f.size() >= kFields) seenBeats_[f[kToken]] = f[kBeat];
+            return live;
+        }
+        // An entry missing for a moment is not taken as gone: on a share that does not
+        // lock, two programs' rewrites of the list can cross.
+    }
+    // Neither lock nor heartbeat: left by programs that ended abruptly.
+    editList([&watched](QStringList& list) {
+        list.erase(std::remove_if(list.begin(), list.end(), [&watched](const QString& e) { return watched.contains(e.section('\t', kToken, kToken)); }),
+                   list.end());
+    });
+    return {};
+}
+
+void PresenceLock::postNotice(const QString& kind, const QString& text) {
+    lockByte(F_WRLCK, kListByte, true);
+    const QString file = QDir(dir_).filePath(kNoticeFile);
+    QStringList lines;
+    if (QFile f(file); f.open(QIODevice::ReadOnly)) lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    QString flat = text;
+    flat.replace(QRegularExpression(QStringLiteral("[\\t\\r\\n]+")), QStringLiteral(" "));
+    lines << QStringList{token_ + "." + QString::number(QRandomGenerator::global()->generate64(), 36), kind, flat}.join('\t');
+    if (lines.size() > kNoticesKept) lines = lines.mid(lines.size() - kNoticesKept);
+    saveFile(file, (lines.join('\n') + '\n').toUtf8());
+    lockByte(F_UNLCK, kListByte, false);
+    newNotices();   // its own is not news to it
+}
+
+QList<std::pair<QString, QString>> PresenceLock::newNotices() {
+    QList<std::pair<QString, QString>> out;
+    QFile f(QDir(dir_).filePath(kNoticeFile));
+    const bool first = !noticesRead_;
+    noticesRead_ = true;
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() < 3 || seenNotices_.contains(fields[0])) continue;
+        seenNotices_.insert(fields[0]);
+        if (!fields[0].startsWith(token_ + ".") && !first) out.append({fields[1], fields[2]});
+    }
+    return out;
 }
 
 bool PresenceLock::makeExclusive(QStringList* others) {
@@ -198,9 +434,25 @@ bool PresenceLock::makeExclusive(QStringList* others) {
         if (others) *others = this->others();
         return false;
     }
+    // Every program whose locks reach this one has left; one whose heartbeat goes on
+    // without a lock to be seen is in all the same.
+    if (const QStringList unlocked = waitForUnlockedOthers(); !unlocked.isEmpty()) {
+        lockByte(F_RDLCK, kPresenceByte, false);
+        if (others) {
+            others->clear();
+            for (const QString& w : unlocked)
+                *others << w + zhEn(QStringLiteral(" (此資料夾的共用無法在工作站之間鎖定)"), QStringLiteral(" (the folder's share does not lock between workstations)"));
+        }
+        return false;
+    }
     exclusive_ = true;
-    // Nobody else holds the folder: what the list still names was left by programs that ended abruptly.
-    editList([this](QStringList& list) { list = QStringList{entry_}; });
+    // What the list names besides, without a heartbeat, was left by programs of
+    // before that ended abruptly.
+    editList([this](QStringList& list) {
+        list.erase(std::remove_if(list.begin(), list.end(), [this](const QString& e) { return !ownEntry(e) && e.count('\t') + 1 < kFields; }),
+                   list.end());
+        if (std::none_of(list.begin(), list.end(), [this](const QString& e) { return ownEntry(e); })) list << entryLine();
+    });
     return true;
 }
 
@@ -208,6 +460,15 @@ void PresenceLock::makeShared() {
     if (!exclusive_) return;
     lockByte(F_RDLCK, kPresenceByte, false);
     exclusive_ = false;
+}
+
+QString unlockedShareText(const QStringList& others) {
+    return zhEn(QStringLiteral("此資料夾所在的網路共用無法在工作站之間鎖定檔案,兩台工作站同時使用會損壞資料。工作站 %1 正在使用此資料夾,"
+                               "本工作站不寫入資料庫。請改用可以鎖定檔案的共用方式,或請其他工作站離開本系統後再進入。"),
+                QStringLiteral("The share of this folder does not lock files between workstations; two workstations using it at once "
+                               "damage the data. Workstation %1 is using this folder, so this one does not write the databases. "
+                               "Use a share that locks files, or have the other workstation leave first."))
+        .arg(others.join(", "));
 }
 
 db::DataSession& Runtime::defaultSession() {

@@ -6,20 +6,44 @@
 #include "db/database.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zv {
+
+// How the presence lock takes and tests its byte locks on data/zv.lock: the
+// system's record locks. Tests put in a layer whose locks reach no other process,
+// as a share that does not lock between workstations grants them.
+struct PresenceLockLayer {
+    // Sets (F_RDLCK, F_WRLCK) or releases (F_UNLCK) a lock on one byte; false when
+    // another holder's lock is in the way.
+    std::function<bool(int fd, short type, int byte, bool wait)> lock;
+    // Whether another holder's lock on the byte can be seen from here.
+    std::function<bool(int fd, int byte)> heldElsewhere;
+};
+PresenceLockLayer& presenceLockLayer();
+// The layer of the system's record locks.
+PresenceLockLayer systemPresenceLocks();
 
 // Presence in a data folder: every program that has its databases open holds a
 // shared lock on data/zv.lock and is listed by workstation in data/zv.users beside
 // it; maintenance needs the lock to itself. The locks belong to the open file, so
 // two programs of one workstation (or two holders in one process) exclude each other.
+//
+// Each entry of the list names a byte of its own that its holder keeps locked, and
+// carries a heartbeat its holder renews. An entry whose byte shows no lock from here
+// while its heartbeat goes on is a program whose locks do not reach this one: the
+// share of the folder does not lock between workstations, and the databases must
+// not be written from both. An entry without lock and without heartbeat was left by
+// a program that ended abruptly.
 class PresenceLock {
 public:
     // Takes the shared lock and enters the list; throws db::DbError, naming the
@@ -30,7 +54,9 @@ public:
     PresenceLock& operator=(const PresenceLock&) = delete;
 
     // The lock to itself; false while other programs hold it, `others` then names
-    // their workstations. The shared lock is kept either way.
+    // their workstations. Programs whose locks cannot be seen from here but whose
+    // heartbeat goes on hold it too (see unlockedOthers). The shared lock is kept
+    // either way.
     bool makeExclusive(QStringList* others);
     void makeShared();
     bool exclusive() const { return exclusive_; }
@@ -38,15 +64,46 @@ public:
     QStringList others() const;
     static QString workstation();
 
+    // The heartbeat: renews this holder's entry (entering it again where another
+    // program's rewrite of the list lost it). Between two beats of its own a
+    // holder sees whose heartbeat went on.
+    void beat();
+    // The workstations of entries whose lock cannot be seen from here and whose
+    // heartbeat went on since this holder's previous look (or beat).
+    QStringList unlockedOthers();
+    // The same, looking for up to two heartbeats (the caller's own renewed
+    // meanwhile) at entries whose lock cannot be seen; those whose heartbeat stood
+    // still are removed from the list. Returns at once when every entry's lock is
+    // seen.
+    QStringList waitForUnlockedOthers();
+    // Whether any entry's lock cannot be seen from here (waitForUnlockedOthers would look).
+    bool lockUnseen() const;
+    // The time between two heartbeats (ms); tests shorten it.
+    static int& heartbeatMs();
+
+    // Notices to every program of the folder (data/zv.notice): a kind and a text.
+    void postNotice(const QString& kind, const QString& text);
+    // The notices posted since this holder entered the list (or last asked), its own
+    // left out: pairs of kind and text.
+    QList<std::pair<QString, QString>> newNotices();
+
 private:
     bool lockByte(short type, int byte, bool wait) const;
     QStringList entries() const;
-    void editList(const std::function<void(QStringList&)>& change);
+    // `tell`: a list that cannot be written is told to the clerk (the heartbeat's is not).
+    void editList(const std::function<void(QStringList&)>& change, bool tell = true);
+    QString entryLine() const;
+    bool ownEntry(const QString& line) const;
 
     QString dir_;
     int fd_ = -1;
     bool exclusive_ = false;
-    QString entry_;
+    QString token_;
+    int slot_ = -1;
+    qint64 beats_ = 0;
+    QHash<QString, QString> seenBeats_;   // token -> the heartbeat last seen
+    QSet<QString> seenNotices_;
+    bool noticesRead_ = false;
 };
 
 class Runtime {
@@ -74,6 +131,11 @@ public:
     bool takeExclusiveUse(QStringList* others);
     void endExclusiveUse();
     PresenceLock* presence() const { return presence_.get(); }
+    // The heartbeat of the presence while the databases are open: each beat looks
+    // for programs whose locks do not reach this one and for the notices of the
+    // others (a damaged file found); either refuses every write from then on and
+    // tells the clerk.
+    void presenceBeat();
 
     // The default data session and the session of the window that is current.
     db::DataSession& defaultSession();
@@ -102,7 +164,16 @@ private:
     std::vector<std::unique_ptr<db::DataSession>> sessions_;
     db::DataSession* current_ = nullptr;
     QHash<QString, QPointer<QObject>> windows_;
+    std::unique_ptr<QObject> beatTimer_;
+    void refuseUnlockedShare(const QStringList& others, bool tellClerk);
+    void checkFilesInBackground(bool full);
+    bool exclusiveCheck_ = false;
+    void afterWriteError();
 };
+
+// What the clerk is told when the folder's share does not lock between the
+// workstations `others` and this one.
+QString unlockedShareText(const QStringList& others);
 
 // Load types: 1 start-up, 2 a window's own data session, 0 shut-down, 3 reduced
 // start-up. EndProgram: start-up ran the parameter console and the program must end.

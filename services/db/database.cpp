@@ -45,7 +45,7 @@ Failure failureOfCode(int code) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return Failure::Damaged;
     case SQLITE_CONSTRAINT: return (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) ? Failure::Duplicate : Failure::Other;
-    case SQLITE_IOERR: return code == SQLITE_IOERR_WRITE ? Failure::NotWritable : Failure::Other;
+    case SQLITE_IOERR: return Failure::IoError;
     default: return Failure::Other;
     }
 }
@@ -66,6 +66,7 @@ Failure failureOfText(const QString& error) {
         {"unable to open database file", Failure::NotWritable},
         {"Read-only file system", Failure::NotWritable},
         {"Permission denied", Failure::NotWritable},
+        {"disk I/O error", Failure::IoError},
         {"file is not a database", Failure::Damaged},
         {"database disk image is malformed", Failure::Damaged},
         {"UNIQUE constraint failed", Failure::Duplicate},
@@ -313,11 +314,11 @@ struct Database::BackgroundCheck {
     }
 };
 
-void Database::checkInBackground(std::function<void(const QString& file, const QString& technical)> found) {
+void Database::checkInBackground(std::function<void(const QString& file, const QString& technical)> found, bool full) {
     QStringList files;
     for (const QString& name : everyFile()) files << fileOf(name);
     check_ = std::make_unique<BackgroundCheck>();
-    check_->thread = std::thread([check = check_.get(), files, found = std::move(found)] {
+    check_->thread = std::thread([check = check_.get(), files, found = std::move(found), full] {
         for (const QString& file : files) {
             if (check->stop) return;
             sqlite3* c = nullptr;
@@ -332,7 +333,7 @@ void Database::checkInBackground(std::function<void(const QString& file, const Q
                 check->current = c;
             }
             sqlite3_stmt* s = nullptr;
-            int rc = sqlite3_prepare_v2(c, "PRAGMA quick_check(1)", -1, &s, nullptr);
+            int rc = sqlite3_prepare_v2(c, full ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)", -1, &s, nullptr);
             QString result = "ok";
             if (rc == SQLITE_OK) rc = sqlite3_step(s);
             if (rc == SQLITE_ROW) result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
@@ -349,6 +350,14 @@ void Database::checkInBackground(std::function<void(const QString& file, const Q
             }
         }
     });
+}
+
+void Database::refuseWrites(const QString& clerkText) {
+    if (refused_.isEmpty()) refused_ = clerkText;
+}
+
+void Database::afterIoError(int rc) const {
+    if ((rc & 0xff) == SQLITE_IOERR && writeErrorHandler_) writeErrorHandler_();
 }
 
 void Database::markDamaged(const QString& file, const QString& technical) {
@@ -655,6 +664,7 @@ void Database::refuseDamaged(QString database, const QString& technical, int rc)
 
 void Database::refuseWriteWhenDamaged() const {
     if (!damaged_.isEmpty()) throw DbError::toClerk(damageText(damaged_), SQLITE_CORRUPT);
+    if (!refused_.isEmpty()) throw DbError::toClerk(refused_, SQLITE_READONLY);
 }
 
 // The super-journal of a commit over several files lies beside the change log. A
@@ -729,6 +739,7 @@ void Database::fail(const QString& what, int rc) const {
     if (db_) msg += ": " + QString::fromUtf8(sqlite3_errmsg(db_));
     else msg += ": " + QString::fromUtf8(sqlite3_errstr(rc));
     if (db_ && damageCode(rc)) const_cast<Database*>(this)->refuseDamaged({}, msg, rc);
+    afterIoError(rc);
     throw DbError(msg, rc);
 }
 
@@ -807,6 +818,7 @@ void Database::commit() {
         QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
         if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         if (damageCode(rc)) refuseDamaged({}, "COMMIT: " + msg, rc);
+        afterIoError(rc);
         throw DbError("COMMIT: " + msg, rc);
     }
 }

@@ -21,9 +21,10 @@ namespace zv::db {
 
 // What a failure of the databases comes to for the clerk, whatever the statement
 // was: the data in use by another workstation, a record another workstation
-// changed, a full disk, a folder or file that cannot be written, a damaged file,
-// a value already on file where it must be unique, or anything else.
-enum class Failure { InUse, Changed, DiskFull, NotWritable, Damaged, Duplicate, Other };
+// changed, a full disk, a folder or file that cannot be written, an input/output
+// error of the disk or the share, a damaged file, a value already on file where it
+// must be unique, or anything else.
+enum class Failure { InUse, Changed, DiskFull, NotWritable, IoError, Damaged, Duplicate, Other };
 
 // By SQLite's result code (extended or primary).
 Failure failureOfCode(int code);
@@ -172,9 +173,18 @@ public:
     // technical)` is called on the checking thread for the first file found damaged
     // (markDamaged then marks it on this object's thread). The check stops when this
     // object goes.
-    void checkInBackground(std::function<void(const QString& file, const QString& technical)> found);
+    // With `full`, the check is SQLite's integrity check (every row against its
+    // indexes too), as after an input/output error.
+    void checkInBackground(std::function<void(const QString& file, const QString& technical)> found, bool full = false);
     // Marks `file` found damaged, as reading a damaged page does.
     void markDamaged(const QString& file, const QString& technical);
+    // Refuses every write from now on with `clerkText` (the folder cannot be shared
+    // safely); reads go on.
+    void refuseWrites(const QString& clerkText);
+    QString writesRefused() const { return refused_; }
+    // Called after a statement or a commit failed with an input/output error (on
+    // this object's thread, before the error is thrown): the files may be damaged.
+    void setWriteErrorHandler(std::function<void()> h) { writeErrorHandler_ = std::move(h); }
 
     [[noreturn]] void fail(const QString& what, int rc) const;
 
@@ -205,6 +215,9 @@ private:
     qint64 waitStartMs_ = -1;
     qint64 longestWaitMs_ = 0;
     QString damaged_;  // the file found damaged; every write is refused once it is set
+    QString refused_;  // why every write is refused, in the clerk's words
+    std::function<void()> writeErrorHandler_;
+    void afterIoError(int rc) const;
     int waitFd_ = -1;  // data/zv.lock: a shared lock on byte 2 says "waiting for the databases"
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };

@@ -33,6 +33,7 @@ int shimWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
         const char* name = reinterpret_cast<ShimFile*>(f)->name;
         const qint64 allowed = name ? filefault::allowedBytes(QString::fromUtf8(name)) : -1;
         if (allowed >= 0 && o + n > allowed) return SQLITE_FULL;
+        if (name && filefault::databaseWriteFails(QString::fromUtf8(name))) return SQLITE_IOERR_WRITE;
     }
     return real(f)->pMethods->xWrite(real(f), p, n, o);
 }

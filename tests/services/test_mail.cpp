@@ -246,7 +246,9 @@ TEST_F(Mail, NamesAndTextsReachTheHeadersEncoded) {
         EXPECT_FALSE(line.toLower().startsWith("bcc:")) << line.toStdString();
         EXPECT_FALSE(line.startsWith("X-A:")) << line.toStdString();
         // 78 and the CR; the library's own boundary line is its own
-        if (!line.startsWith("Content-Type: multipart/")) { EXPECT_LE(line.size(), 79) << line.toStdString(); }
+        if (!line.startsWith("Content-Type: multipart/")) {
+            EXPECT_LE(line.size(), 79) << line.toStdString();
+        }
     }
     const auto [top, parts] = parseMessage(m.data);
     EXPECT_FALSE(top.headers.contains("bcc"));
