@@ -275,9 +275,9 @@ TEST_F(CounterDay, RightsOfTheButtonsCellDecide) {
         for (QWidget* t : QApplication::topLevelWidgets())
             if (qobject_cast<counter::CounterQueryForm*>(t) && t->isVisible()) opened = t;
         EXPECT_EQ(opened != nullptr, c.opens);
-        if (!c.opens) EXPECT_EQ(lastMessage(), QStringLiteral("使用權限不足,不可使用此功能"));
+        if (!c.opens) { EXPECT_EQ(lastMessage(), QStringLiteral("使用權限不足,不可使用此功能")); }
         // Opened or refused, a document button leaves the header cleared.
-        if (QString(c.button) == "Scmdbtn1") EXPECT_EQ(form->header().text("carno"), opened ? "V1" : "");
+        if (QString(c.button) == "Scmdbtn1") { EXPECT_EQ(form->header().text("carno"), opened ? "V1" : ""); }
         if (auto* f = qobject_cast<fw::StdForm*>(opened)) f->release();
         settle();
     }

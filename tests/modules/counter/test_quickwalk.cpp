@@ -103,7 +103,7 @@ TEST_F(QuickWalk, EnterWalksEveryBoxARefusedCodeStaysAndTheExitDropsOrSaves) {
             const bool number = v.metaType() == QMetaType::fromType<Decimal>();
             EXPECT_EQ(number ? plainNumber(v.value<Decimal>()) : v.toString(), it.value()) << it.key().toStdString();
         }
-        if (c.typed.contains("Cash")) EXPECT_EQ(form->findChild<QLineEdit*>("Cash")->text(), c.typed.value("Cash"));
+        if (c.typed.contains("Cash")) { EXPECT_EQ(form->findChild<QLineEdit*>("Cash")->text(), c.typed.value("Cash")); }
 
         // A customer not on file: told, the box keeps the focus and the code; OK saves nothing.
         QLineEdit* customer = form->control(c.customer)->findChild<QLineEdit*>();
