@@ -114,14 +114,14 @@ TEST_F(Sms, AnEndlessAnswerIsCutShortAndNotTakenAsSent) {
     SmsSender sender;
     QElapsedTimer clock;
     clock.start();
-    const SmsOutcome o = sender.send("a", "b", "0911", "hi");
+    const SmsOutcome o = sender.send("a", "b", "0911000111", "hi");
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_FALSE(o.sent);
     EXPECT_TRUE(o.why.contains(QStringLiteral("無法辨識"))) << o.why.toStdString();
     EXPECT_LT(peakKb() - before, 64 * 1024) << "kB more at the peak";
 
     server.answerEndless(0);
-    const SmsOutcome next = sender.send("a", "b", "0911", "hi");
+    const SmsOutcome next = sender.send("a", "b", "0911000111", "hi");
     EXPECT_TRUE(next.sent) << next.why.toStdString();
 }
 
@@ -133,7 +133,7 @@ TEST_F(Sms, ATricklingAnswerEndsAtTheTimeLimit) {
     server.answerEndless(qint64(1) << 40, 20);
     QElapsedTimer clock;
     clock.start();
-    const SmsOutcome o = SmsSender(g).send("a", "b", "0911", "hi");
+    const SmsOutcome o = SmsSender(g).send("a", "b", "0911000111", "hi");
     EXPECT_FALSE(o.sent);
     EXPECT_LT(clock.elapsed(), 4000);
 }

@@ -137,13 +137,13 @@ TEST_F(Upload, AnUnreachableServerEndsTheRunAtTheKind) {
     test::addRow("retcar", {{"tradeno", "B001"}, {"tradedate", day}});
     exec("DROP TABLE rc_routp");
     run({1, 2, 3});
-    EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(出租單)"});
+    EXPECT_EQ(messages(), QStringList{"無法連上主機,請確認主機已開啟、網路已連通後再試一次(出租單)"});
     EXPECT_EQ(rows("rc_rsalc", "trim(rsalcno)", "1"), QStringList{"R001"});
     EXPECT_EQ(rows("rc_retcar", "tradeno", "1"), QStringList{});
 
     ui->shown.clear();
     runUpload(QSqlDatabase(), {{1, {day, day}}}, {});
-    EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(預約單)"});
+    EXPECT_EQ(messages(), QStringList{"無法連上主機,請確認主機已開啟、網路已連通後再試一次(預約單)"});
 }
 
 }  // namespace
@@ -271,12 +271,12 @@ TEST_F(Download, RangesDepartmentsAndAFailedQuery) {
     Runtime::instance().database()->exec("DELETE FROM rc.rsalc");
     exec("DROP TABLE rc_rsitemp");
     runDownload(server(), {{1, {day, day}}, {2, {day, day}}}, {});
-    EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(預約單ff)"});
+    EXPECT_EQ(messages(), QStringList{"無法連上主機,請確認主機已開啟、網路已連通後再試一次(預約單明細)"});
     EXPECT_EQ(Runtime::instance().database()->scalar("SELECT count(*) FROM rc.rsalc").toInt(), 0);
     // No connection made when the window opened: the header query's message.
     ui->shown.clear();
     runDownload(QSqlDatabase(), {{2, {day, day}}}, {});
-    EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(出租單f)"});
+    EXPECT_EQ(messages(), QStringList{"無法連上主機,請確認主機已開啟、網路已連通後再試一次(出租單)"});
 }
 
 }  // namespace
@@ -371,7 +371,7 @@ TEST_F(NameLists, DownloadRenumbersTheWholeListInStoredOrder) {
     ui->shown.clear();
     exec("DROP TABLE rc_idtype");
     runDownload(server(), {{27, {}}}, {});
-    EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(證件類別檔f)"});
+    EXPECT_EQ(messages(), QStringList{"無法連上主機,請確認主機已開啟、網路已連通後再試一次(證件類別檔)"});
 }
 
 TEST_F(Download, CurrenciesAreReplacedByCodeAndNumberedOverTheTable) {
@@ -507,7 +507,7 @@ TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
         return true;
     });
     ASSERT_TRUE(killed);
-    EXPECT_EQ(messages(), QStringList{"無法建立通道,請重新進入系統(預約單)"});
+    EXPECT_EQ(messages(), QStringList{"無法連上主機,請確認主機已開啟、網路已連通後再試一次(預約單)"});
     // What went before the loss is there whole, every document with its line.
     QSqlQuery q(*connectionOf(other));
     ASSERT_TRUE(q.exec("SELECT count(*), count(DISTINCT l.rsalcno) FROM rc_rsalc h LEFT JOIN rc_rsitem l ON l.rsalcno = h.rsalcno") &&
@@ -565,6 +565,9 @@ TEST_F(DownloadPages, ADocumentALocalFieldCannotHoldIsNamedAndTheRestGoOn) {
     const QString tooLong = QString(25, QChar(0x9577));
     test::addRow("rsalc", {{"rsalcno", "R002"}, {"datadate", day}, {"remark", "branch"}});
     test::addRow("rsitem", {{"rsalcno", "R002"}, {"pkno", 1}, {"itemno", "OLD"}});
+    // This server's columns are wider than the local fields.
+    exec("ALTER TABLE rc_rsalc DROP CONSTRAINT IF EXISTS rc_rsalc_rentname_check");
+    exec("ALTER TABLE rc_rsitem DROP CONSTRAINT IF EXISTS rc_rsitem_itemno_check");
     QSqlQuery q(server());
     ASSERT_TRUE(q.prepare("INSERT INTO rc_rsalc (rsalcno, datadate, rentname, remark) VALUES ('R001', '2024-05-06', '日租', 'server'), "
                           "('R002', '2024-05-06', ?, 'server'), ('R003', '2024-05-06', '', 'server'), "

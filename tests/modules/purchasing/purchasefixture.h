@@ -154,7 +154,8 @@ protected:
         const size_t shown = ui->shown.size();
         this->click(fw::CmdMenu::Save);
         ASSERT_GT(ui->shown.size(), shown) << form->condflag() << " " << stored().toStdString() << " / " << before.toStdString();
-        EXPECT_TRUE(ui->shown[shown].text.endsWith(kChangedElsewhere)) << ui->shown[shown].text.toStdString();
+        // The refusal is the last word of the save (a question about the lines may come first).
+        EXPECT_TRUE(ui->shown.back().text.endsWith(kChangedElsewhere)) << ui->shown.back().text.toStdString();
         EXPECT_EQ(form->condflag(), fw::kEditing);
         EXPECT_EQ(shownLines(), typed);
         EXPECT_EQ(stored(), before);

@@ -366,11 +366,13 @@ TEST_F(PurchaseReturn, AnEditOverWhatAnotherDeskSavedIsRefused) {
     typeInto("Fgetkey3", "P00009");
     press("Scmdbtn2");
     put("stno", "W1");
+    ui->answer(kYes);   // G2: more than is in stock
     ui->answer(kNo);
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
     click(fw::CmdMenu::Edit);
     typeCell(1, 4, "1");
+    ui->answer(kYes);   // G2 still
     expectRefusedOverAnotherDesk([](db::Cursor& h) { h.setValue("remark", "other"); });
 }
 
