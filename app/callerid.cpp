@@ -31,10 +31,11 @@ Caller findCaller(const QString& typed) {
     // The number is looked for inside each phone field, its dashes removed; instr
     // takes the number as a value, so no character of it is a pattern.
     auto search = [&](const QString& table, const QString& key, const QString& name) -> std::optional<Caller> {
-        const QString where = "instr(replace(tel1, '-', ''), ?1) > 0 OR instr(replace(tel2, '-', ''), ?1) > 0 OR "
-                              "instr(replace(tellist, '-', ''), ?1) > 0 OR instr(replace(mobtel, '-', ''), ?1) > 0";
-        db::Statement s = db->prepare(QString("SELECT %1, %2, addressc, attention FROM st.%3 WHERE %4 ORDER BY %1 LIMIT 1")
-                                          .arg(key, name, table, where));
+        const QString where =
+            "instr(replace(tel1, '-', ''), ?1) > 0 OR instr(replace(tel2, '-', ''), ?1) > 0 OR "
+            "instr(replace(tellist, '-', ''), ?1) > 0 OR instr(replace(mobtel, '-', ''), ?1) > 0";
+        db::Statement s = db->prepare(
+            QString("SELECT %1, %2, addressc, attention FROM st.%3 WHERE %4 ORDER BY %1 LIMIT 1").arg(key, name, table, where));
         s.bind(1, number);
         if (!s.step()) return std::nullopt;
         return Caller{QString(), s.columnText(0), s.columnText(1), s.columnText(2), s.columnText(3)};
@@ -191,8 +192,8 @@ void CallPoller::passStatusTable() {
     if (!QFile::exists(file)) return;
     const auto table = settings::readXbase(file);
     if (!table) return;
-    const int fTel = table->fieldIndex("telidno"), fStatus = table->fieldIndex("wstatus"),
-              fCall = table->fieldIndex("callid"), fDate = table->fieldIndex("datem");
+    const int fTel = table->fieldIndex("telidno"), fStatus = table->fieldIndex("wstatus"), fCall = table->fieldIndex("callid"),
+              fDate = table->fieldIndex("datem");
     if (fTel < 0 || fStatus < 0 || fCall < 0) return;
     const QString mine = env().text("_xtelidno").remove(' ');
     const QStringList* first = nullptr;

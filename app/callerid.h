@@ -26,7 +26,7 @@ Caller findCaller(const QString& number);
 class CallerIdDevice {
 public:
     virtual ~CallerIdDevice() = default;
-    virtual int initDevice(quintptr window) = 0;   // 1 when ready
+    virtual int initDevice(quintptr window) = 0;  // 1 when ready
     virtual int getDevice() = 0;
     // > 0 when a number waits on the device line (0 .. 3); the number is written.
     virtual int getCallerId(int line, QString* number) = 0;

@@ -19,7 +19,8 @@ QStringList defaultFiles() {
     initDefaultsResource();
     QStringList out;
     for (const char* folder : kFolders)
-        for (const QString& name : QDir(kRoot + "/" + folder).entryList(QDir::Files, QDir::Name)) out << QString(folder) + "/" + name;
+        for (const QString& name : QDir(kRoot + "/" + folder).entryList(QDir::Files, QDir::Name))
+            out << QString(folder) + "/" + name;
     return out;
 }
 
@@ -42,7 +43,8 @@ DefaultFilesResult installDefaultFiles(const QString& programDir) {
             QFile in(kRoot + "/" + rel);
             QSaveFile out(dir.filePath(rel));
             // Written, not copied: a copy would keep the resource's read-only mode.
-            if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit()) {
+            if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 ||
+                !out.commit()) {
                 r.failed << rel + ": " + out.errorString();
                 continue;
             }

@@ -8,8 +8,8 @@
 namespace zv::app {
 
 struct DefaultFilesResult {
-    QStringList written;   // paths relative to the program folder
-    QStringList failed;    // files that could not be written, with the reason
+    QStringList written;  // paths relative to the program folder
+    QStringList failed;   // files that could not be written, with the reason
 };
 
 DefaultFilesResult installDefaultFiles(const QString& programDir);

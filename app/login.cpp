@@ -54,12 +54,11 @@ QString checkLogin(const QString& typedUser, const QString& typedPassword) {
     }
     if (!db) return refused;
     const QString id = text::rtrim(user);
-    const QVariant logid = db->scalar(
-        "SELECT logid FROM rc.usermark WHERE rtrim(substr(logno, 1, 10)) = ? ORDER BY _recno LIMIT 1", {id});
+    const QVariant logid =
+        db->scalar("SELECT logid FROM rc.usermark WHERE rtrim(substr(logno, 1, 10)) = ? ORDER BY _recno LIMIT 1", {id});
     if (!logid.isValid()) return QStringLiteral("W無此使用識別碼,請重新輸入");
     if (!passwordMatches(password, logid.toString(), false)) return refused;
-    db::Statement s = db->prepare(
-        "SELECT funno, usright FROM rc.useritem WHERE rtrim(substr(logno, 1, 10)) = ? ORDER BY _recno");
+    db::Statement s = db->prepare("SELECT funno, usright FROM rc.useritem WHERE rtrim(substr(logno, 1, 10)) = ? ORDER BY _recno");
     s.bind(1, id);
     QVector<RightsLine> lines;
     while (s.step()) lines.push_back({s.columnText(0), s.columnText(1)});

@@ -17,8 +17,8 @@ QVector<MenuFunction> fromMenu() {
         if (i.kind != MenuItem::Window) return;
         for (const MenuFunction& f : out)
             if (f.menucol == i.pad && f.menurow == i.number) return;
-        out.push_back({QString("%1-%2").arg(i.pad, 2, 10, QChar('0')).arg(i.number, 2, 10, QChar('0')), i.prompt, {},
-                       i.pad, i.number});
+        out.push_back(
+            {QString("%1-%2").arg(i.pad, 2, 10, QChar('0')).arg(i.number, 2, 10, QChar('0')), i.prompt, {}, i.pad, i.number});
     };
     for (const MenuPad& pad : menuTable())
         for (const MenuItem& item : pad.items) {
@@ -40,8 +40,8 @@ QVector<MenuFunction> fromFile(const QString& path) {
             if (!c.isEmpty() && c[0].trimmed().toLower() == "funno") continue;
         }
         if (c.size() < 2) continue;
-        out.push_back({c[0].trimmed(), c[1].trimmed(), c.value(2).trimmed(), c.value(3).trimmed().toInt(),
-                       c.value(4).trimmed().toInt()});
+        out.push_back(
+            {c[0].trimmed(), c[1].trimmed(), c.value(2).trimmed(), c.value(3).trimmed().toInt(), c.value(4).trimmed().toInt()});
     }
     return out;
 }

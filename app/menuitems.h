@@ -8,7 +8,7 @@
 namespace zv::app {
 
 struct MenuFunction {
-    QString funno;    // pad in characters 1-2, "-", function number in 4-5
+    QString funno;  // pad in characters 1-2, "-", function number in 4-5
     QString funname;
     QString rem;
     int menucol = 0;

@@ -32,18 +32,24 @@ namespace zv::app {
 
 const QVector<HotSpot>& hotSpots() {
     static const QVector<HotSpot> h = {
-        {1, 1, "rsalc", "預約租車管理系統"},   {1, 2, "vehisch", "車輛排程查詢作業"}, {1, 3, "drvsch", "駕駛排程查詢作業"},
-        {1, 4, "pdayrsalc", "期間預約明細報表"}, {2, 1, "routp", "車輛出租管理系統"},   {2, 2, "retcar", "車輛還車管理系統"},
-        {2, 4, "pdaypay", "每日營業結帳日報"},   {2, 6, "pnuselist", "當日待租車輛明細"}, {2, 7, "pdayroutp", "期間出租明細報表"},
-        {2, 11, "psalestot", "業務業績統計報表"}, {3, 1, "pctmde", "月結應收對帳單表"},   {3, 3, "rcashin", "應收沖帳管理系統"},
-        {3, 4, "pdayci", "期間收款明細報表"},    {3, 5, "ptotci", "客戶應收帳款統計"},   {4, 1, "input", "應付貨款管理系統"},
-        {4, 3, "psupde", "應付對帳單明細表"},    {4, 4, "psupde3", "應付對帳單總計表"},  {4, 5, "cashout", "應付沖帳管理系統"},
-        {4, 6, "pdaysis", "期間應付沖帳明細"},   {5, 1, "rcdebt", "租車索賠管理系統"},   {5, 2, "pdrcdebt", "期間租車索賠明細"},
-        {5, 3, "ptrcdebt", "車輛租車索賠統計"},  {5, 4, "rpunish", "車輛罰單管理系統"},  {5, 5, "pdrpunish", "期間租車罰單明細"},
-        {5, 6, "ptrpunish", "車輛租車罰單統計"}, {7, 1, "ctmr", "車輛資料建立系統"},     {7, 2, "ctm", "客戶資料建立系統"},
-        {7, 3, "carcharge", "租車價目建立系統"}, {7, 4, "sup", "廠商資料建立系統"},      {7, 5, "driver", "司機資料建立系統"},
-        {7, 6, "goods", "貨品資料建立系統"},     {8, 2, "carmodel", "車輛型別建立系統"}, {8, 4, "renttype", "租車類別建立系統"},
-        {8, 5, "sales", "人員資料建立系統"},     {8, 6, "dept", "部門資料建立系統"},     {8, 7, "costi", "費用科目建立系統"},
+        {1, 1, "rsalc", "預約租車管理系統"},     {1, 2, "vehisch", "車輛排程查詢作業"},
+        {1, 3, "drvsch", "駕駛排程查詢作業"},    {1, 4, "pdayrsalc", "期間預約明細報表"},
+        {2, 1, "routp", "車輛出租管理系統"},     {2, 2, "retcar", "車輛還車管理系統"},
+        {2, 4, "pdaypay", "每日營業結帳日報"},   {2, 6, "pnuselist", "當日待租車輛明細"},
+        {2, 7, "pdayroutp", "期間出租明細報表"}, {2, 11, "psalestot", "業務業績統計報表"},
+        {3, 1, "pctmde", "月結應收對帳單表"},    {3, 3, "rcashin", "應收沖帳管理系統"},
+        {3, 4, "pdayci", "期間收款明細報表"},    {3, 5, "ptotci", "客戶應收帳款統計"},
+        {4, 1, "input", "應付貨款管理系統"},     {4, 3, "psupde", "應付對帳單明細表"},
+        {4, 4, "psupde3", "應付對帳單總計表"},   {4, 5, "cashout", "應付沖帳管理系統"},
+        {4, 6, "pdaysis", "期間應付沖帳明細"},   {5, 1, "rcdebt", "租車索賠管理系統"},
+        {5, 2, "pdrcdebt", "期間租車索賠明細"},  {5, 3, "ptrcdebt", "車輛租車索賠統計"},
+        {5, 4, "rpunish", "車輛罰單管理系統"},   {5, 5, "pdrpunish", "期間租車罰單明細"},
+        {5, 6, "ptrpunish", "車輛租車罰單統計"}, {7, 1, "ctmr", "車輛資料建立系統"},
+        {7, 2, "ctm", "客戶資料建立系統"},       {7, 3, "carcharge", "租車價目建立系統"},
+        {7, 4, "sup", "廠商資料建立系統"},       {7, 5, "driver", "司機資料建立系統"},
+        {7, 6, "goods", "貨品資料建立系統"},     {8, 2, "carmodel", "車輛型別建立系統"},
+        {8, 4, "renttype", "租車類別建立系統"},  {8, 5, "sales", "人員資料建立系統"},
+        {8, 6, "dept", "部門資料建立系統"},      {8, 7, "costi", "費用科目建立系統"},
         {8, 8, "idtype", "證件類別建立系統"},
     };
     return h;
@@ -81,20 +87,20 @@ QIcon drawnIcon(Picture picture, qreal ratio) {
         p.drawEllipse(QRectF(2, 2, 24, 24));
     };
     switch (picture) {
-    case Picture::Exit:   // a cross on a red disc
+    case Picture::Exit:  // a cross on a red disc
         disc(red);
         p.setPen(pen(Qt::white, 3));
         p.drawLine(QPointF(9.5, 9.5), QPointF(18.5, 18.5));
         p.drawLine(QPointF(18.5, 9.5), QPointF(9.5, 18.5));
         break;
-    case Picture::About:   // an i on a blue disc
+    case Picture::About:  // an i on a blue disc
         disc(blue);
         p.setBrush(Qt::white);
         p.drawEllipse(QRectF(12.2, 6.2, 3.6, 3.6));
         p.setPen(pen(Qt::white, 3.4));
         p.drawLine(QPointF(14, 13), QPointF(14, 21));
         break;
-    case Picture::Counter:   // a screen on its stand
+    case Picture::Counter:  // a screen on its stand
         p.setPen(pen(ink, 1.5));
         p.setBrush(QColor(0xd6, 0xea, 0xf8));
         p.drawRoundedRect(QRectF(3, 4, 22, 15), 2, 2);
@@ -102,7 +108,7 @@ QIcon drawnIcon(Picture picture, qreal ratio) {
         p.drawLine(QPointF(14, 19.5), QPointF(14, 23));
         p.drawLine(QPointF(9, 24), QPointF(19, 24));
         break;
-    case Picture::Todo:   // a list of ticked lines
+    case Picture::Todo:  // a list of ticked lines
         p.setPen(pen(ink, 1.5));
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(5, 3, 18, 22), 2, 2);
@@ -114,13 +120,13 @@ QIcon drawnIcon(Picture picture, qreal ratio) {
             p.drawLine(QPointF(14, y), QPointF(20, y));
         }
         break;
-    case Picture::Mail:   // an envelope
+    case Picture::Mail:  // an envelope
         p.setPen(pen(ink, 1.5));
         p.setBrush(QColor(0xfd, 0xf2, 0xe9));
         p.drawRect(QRectF(3, 7, 22, 15));
         p.drawPolyline(QPolygonF{QPointF(3, 7), QPointF(14, 16), QPointF(25, 7)});
         break;
-    case Picture::Sms: {   // a speech bubble
+    case Picture::Sms: {  // a speech bubble
         QPainterPath bubble;
         bubble.addRoundedRect(QRectF(3, 4, 22, 15), 4, 4);
         bubble.addPolygon(QPolygonF{QPointF(8, 18), QPointF(7, 25), QPointF(14, 18)});
@@ -132,7 +138,7 @@ QIcon drawnIcon(Picture picture, qreal ratio) {
         for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(9 + 5 * i, 11.5), 1.6, 1.6);
         break;
     }
-    case Picture::Call:   // a handset on a green disc
+    case Picture::Call:  // a handset on a green disc
         disc(green);
         p.translate(14, 14);
         p.rotate(-45);
@@ -142,7 +148,7 @@ QIcon drawnIcon(Picture picture, qreal ratio) {
         p.drawLine(QPointF(-2.5, -7.5), QPointF(-0.5, -7.5));
         p.drawLine(QPointF(-2.5, 7.5), QPointF(-0.5, 7.5));
         break;
-    case Picture::Backup:   // an arrow into a drive
+    case Picture::Backup:  // an arrow into a drive
         p.setPen(pen(ink, 1.5));
         p.setBrush(QColor(0xea, 0xec, 0xee));
         p.drawRoundedRect(QRectF(3, 12, 22, 11), 2.5, 2.5);
@@ -154,7 +160,7 @@ QIcon drawnIcon(Picture picture, qreal ratio) {
         p.drawLine(QPointF(14, 2.5), QPointF(14, 9));
         p.drawPolyline(QPolygonF{QPointF(10.5, 6), QPointF(14, 9.5), QPointF(17.5, 6)});
         break;
-    case Picture::Adjust:   // three sliders
+    case Picture::Adjust:  // three sliders
         for (int i = 0; i < 3; ++i) {
             const qreal y = 7 + i * 7;
             p.setPen(pen(ink, 1.8));
@@ -175,14 +181,10 @@ struct ShortcutSpec {
     const char* window;  // the window it opens (none for 結束)
 };
 const ShortcutSpec kShortcuts[] = {
-    {"exitbtn", "結束", Picture::Exit, nullptr},
-    {"aboutbtn", "關於", Picture::About, "versview"},
-    {"counterbtn", "櫃檯", Picture::Counter, "counter"},
-    {"todobtn", "待辦", Picture::Todo, "wkregistry"},
-    {"mailbtn", "郵件", Picture::Mail, "addmail"},
-    {"smsbtn", "簡訊", Picture::Sms, "addmsg2"},
-    {"callbtn", "來電", Picture::Call, "registry"},
-    {"backupbtn", "備份", Picture::Backup, "backup7"},
+    {"exitbtn", "結束", Picture::Exit, nullptr},         {"aboutbtn", "關於", Picture::About, "versview"},
+    {"counterbtn", "櫃檯", Picture::Counter, "counter"}, {"todobtn", "待辦", Picture::Todo, "wkregistry"},
+    {"mailbtn", "郵件", Picture::Mail, "addmail"},       {"smsbtn", "簡訊", Picture::Sms, "addmsg2"},
+    {"callbtn", "來電", Picture::Call, "registry"},      {"backupbtn", "備份", Picture::Backup, "backup7"},
 };
 
 // A button whose window the program does not have yet is disabled and says so.
@@ -197,19 +199,22 @@ void offerWindow(QAbstractButton* b, const char* window) {
 // the start-up. The hot spots are the tool buttons inside the group boxes.
 constexpr int kTilePoints = 11;
 QString panelStyle() {
-    QString sheet = QStringLiteral(
-        "#Form1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #eef3f8, stop:1 #d9e3ee); }"
-        "#Title { font-size: 22pt; font-weight: bold; color: #1f3b57; }"
-        "#phonecall { background: #fff4c2; border: 1px solid #d9b300; border-radius: 4px; padding: 6px 12px;"
-        " font-size: 12pt; color: #5c4a00; }"
-        "QGroupBox { font-size: 12pt; font-weight: bold; border-width: 2px; border-style: solid;"
-        " border-radius: 8px; margin-top: 14px; background: #fbfcfd; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0 6px; }"
-        "QGroupBox QToolButton { border: 1px solid #c8d2dc; border-radius: 6px; background: #ffffff; padding: 6px 10px;"
-        " font-size: %1pt; font-weight: normal; text-align: left; }"
-        "QGroupBox QToolButton:hover { background: #eaf3fb; border-color: #5b9bd5; }"
-        "QGroupBox QToolButton:disabled { color: #9aa4ae; background: #f4f6f8; }").arg(kTilePoints);
-    for (const Group& g : kGroups) sheet += QString("QGroupBox#group%1 { color: %2; border-color: %2; }").arg(g.pad).arg(g.colour);
+    QString sheet =
+        QStringLiteral(
+            "#Form1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #eef3f8, stop:1 #d9e3ee); }"
+            "#Title { font-size: 22pt; font-weight: bold; color: #1f3b57; }"
+            "#phonecall { background: #fff4c2; border: 1px solid #d9b300; border-radius: 4px; padding: 6px 12px;"
+            " font-size: 12pt; color: #5c4a00; }"
+            "QGroupBox { font-size: 12pt; font-weight: bold; border-width: 2px; border-style: solid;"
+            " border-radius: 8px; margin-top: 14px; background: #fbfcfd; }"
+            "QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0 6px; }"
+            "QGroupBox QToolButton { border: 1px solid #c8d2dc; border-radius: 6px; background: #ffffff; padding: 6px 10px;"
+            " font-size: %1pt; font-weight: normal; text-align: left; }"
+            "QGroupBox QToolButton:hover { background: #eaf3fb; border-color: #5b9bd5; }"
+            "QGroupBox QToolButton:disabled { color: #9aa4ae; background: #f4f6f8; }")
+            .arg(kTilePoints);
+    for (const Group& g : kGroups)
+        sheet += QString("QGroupBox#group%1 { color: %2; border-color: %2; }").arg(g.pad).arg(g.colour);
     return sheet;
 }
 
@@ -269,7 +274,8 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             b->setMinimumWidth(tileMetrics.horizontalAdvance(b->text()) + 24);
             offerWindow(b, h.window);
-            connect(b, &QToolButton::clicked, this, [this, b, h] { fw::guarded(b, fw::actionCaption(b), [&] { openHotSpot(h.pad, h.bar); }); });
+            connect(b, &QToolButton::clicked, this,
+                    [this, b, h] { fw::guarded(b, fw::actionCaption(b), [&] { openHotSpot(h.pad, h.bar); }); });
             grid->addWidget(b, i / 2, i % 2);
             ++i;
         }
@@ -293,7 +299,8 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
         b->setCursor(Qt::PointingHandCursor);
         b->setMinimumWidth(64);
         offerWindow(b, spec.window);
-        connect(b, &QToolButton::clicked, this, [this, b, s] { fw::guarded(b, fw::actionCaption(b), [&] { shortcut(static_cast<Shortcut>(s)); }); });
+        connect(b, &QToolButton::clicked, this,
+                [this, b, s] { fw::guarded(b, fw::actionCaption(b), [&] { shortcut(static_cast<Shortcut>(s)); }); });
         bottom->addWidget(b);
         ++s;
     }
@@ -311,7 +318,8 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
     adjustBtn->setIcon(drawnIcon(Picture::Adjust, devicePixelRatioF()));
     adjustBtn->setToolTip(QStringLiteral("調整劃面"));
     adjustBtn->setVisible(QFile::exists(Runtime::instance().path("sysinit.set")));
-    connect(adjustBtn, &QToolButton::clicked, this, [this, adjustBtn] { fw::guarded(adjustBtn, fw::actionCaption(adjustBtn), [this] { adjust(); }); });
+    connect(adjustBtn, &QToolButton::clicked, this,
+            [this, adjustBtn] { fw::guarded(adjustBtn, fw::actionCaption(adjustBtn), [this] { adjust(); }); });
     bottom->addWidget(adjustBtn);
     layout->addLayout(bottom);
 
@@ -374,7 +382,8 @@ void MainPanel::applyPictures() {
 }
 
 void MainPanel::openHotSpot(int pad, int bar) {
-    const auto it = std::find_if(hotSpots().begin(), hotSpots().end(), [&](const HotSpot& h) { return h.pad == pad && h.bar == bar; });
+    const auto it =
+        std::find_if(hotSpots().begin(), hotSpots().end(), [&](const HotSpot& h) { return h.pad == pad && h.bar == bar; });
     if (it == hotSpots().end()) return;
     if (getmark(40, 1) != "0") {
         const QString cell = env().right(pad, bar);
@@ -436,7 +445,8 @@ bool MainPanel::eventFilter(QObject* o, QEvent* e) {
         setGeometry(host_->rect());
         lower();
     }
-    if (o == banner_ && e->type() == QEvent::MouseButtonRelease) fw::guarded(banner_, fw::actionCaption(banner_), [this] { bannerClicked(); });
+    if (o == banner_ && e->type() == QEvent::MouseButtonRelease)
+        fw::guarded(banner_, fw::actionCaption(banner_), [this] { bannerClicked(); });
     return StdForm::eventFilter(o, e);
 }
 

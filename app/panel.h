@@ -36,7 +36,7 @@ public:
     void openHotSpot(int pad, int bar);
     enum Shortcut { Exit, About, Counter, Todo, Mail, Sms, Calls, Backup };
     void shortcut(Shortcut s);
-    void runCustom(int n);   // 1 .. 7
+    void runCustom(int n);  // 1 .. 7
     void adjust();
 
     QToolButton* hotSpotButton(int pad, int bar) const;

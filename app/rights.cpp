@@ -47,8 +47,8 @@ int fillRights(const QVector<RightsLine>& lines) {
 }
 
 int loadUserRights(db::Database& db, const QString& logno) {
-    db::Statement q = db.prepare(
-        QString("SELECT funno, usright FROM rc.useritem WHERE logno = ?1 ORDER BY %1").arg(db::kRecnoColumn));
+    db::Statement q =
+        db.prepare(QString("SELECT funno, usright FROM rc.useritem WHERE logno = ?1 ORDER BY %1").arg(db::kRecnoColumn));
     q.bind(1, logno.trimmed());
     QVector<RightsLine> lines;
     while (q.step()) lines.push_back({q.columnText(0), q.columnText(1)});

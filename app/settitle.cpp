@@ -22,8 +22,8 @@ struct Box {
 };
 const Box kBoxes[] = {
     {"公司名稱", "_xtitle", 60},     {"公司地址", "_xaddress", 70}, {"英文名稱", "_xetitle", 70},
-    {"英文地址", "_xeaddress1", 70}, {"", "_xeaddress2", 70},      {"公司電話", "_xtel", 30},
-    {"傳真", "_xfax", 30},           {"電子信箱", "_xmail", 70},     {"公司網址 ", "_xip", 70},
+    {"英文地址", "_xeaddress1", 70}, {"", "_xeaddress2", 70},       {"公司電話", "_xtel", 30},
+    {"傳真", "_xfax", 30},           {"電子信箱", "_xmail", 70},    {"公司網址 ", "_xip", 70},
 };
 }  // namespace
 
@@ -57,8 +57,7 @@ SetTitleWindow::SetTitleWindow(QWidget* parent) : QDialog(parent) {
 }
 
 void SetTitleWindow::confirm() {
-    for (int i = 0; i < boxes_.size(); ++i)
-        env().set(kBoxes[i].variable, text::big5Pad(boxes_[i]->text(), kBoxes[i].width));
+    for (int i = 0; i < boxes_.size(); ++i) env().set(kBoxes[i].variable, text::big5Pad(boxes_[i]->text(), kBoxes[i].width));
     const SettingsFileResult r = saveSettingsFile(Runtime::instance().path("sysinit.ovl"));
     if (!r.ok) {
         msgbox("W" + r.error);

@@ -78,8 +78,8 @@ void declareShellVariables() {
     e.declare("_xtelidno", VarType::Text, callerId ? getNmark("5", 43, 5).trimmed() : QString(), false);
     e.declare("_xTelstatus", VarType::Number, 0, false);
     for (const char* n : {"_xCallids1", "_xCallids2", "_xCallids3", "_xCallids4"}) e.declare(n, VarType::Number, 0, false);
-    for (const char* n : {"cQtydec", "cPridec", "cAmodec", "cDisdec", "cQtypic", "cPripic", "cAmopic", "cDispic",
-                          "cOldaliasy", "cTradeno", "cctmno", "cQgoodno", "cSelctmno", "cCtmtemp"})
+    for (const char* n : {"cQtydec", "cPridec", "cAmodec", "cDisdec", "cQtypic", "cPripic", "cAmopic", "cDispic", "cOldaliasy",
+                          "cTradeno", "cctmno", "cQgoodno", "cSelctmno", "cCtmtemp"})
         e.declare(n, VarType::Text, QString(), false);
     for (const char* n : {"lnCostmark", "nSaleprice", "_xUpconnid", "_xDownconnid"}) e.declare(n, VarType::Number, 0, false);
     e.declare("_xsysidkey", VarType::Text, tempfile("C"), false);
@@ -297,7 +297,9 @@ private:
 };
 
 // Runs `then` once `window` has been painted the first time.
-void afterFirstPaint(QWidget& window, std::function<void()> then) { window.installEventFilter(new FirstPaint(&window, std::move(then))); }
+void afterFirstPaint(QWidget& window, std::function<void()> then) {
+    window.installEventFilter(new FirstPaint(&window, std::move(then)));
+}
 
 // Tells what `defaults` could not write once it is done, looking every few
 // milliseconds from the event loop so that the window is never held up by it.
@@ -328,9 +330,8 @@ int runProgram(QApplication& app) {
     // Chinese fallback of the program's font are looked up on a thread of their own
     // while the databases open: the main panel's first text would otherwise wait some
     // ten milliseconds for them. The font database is safe to use from any thread.
-    std::future<void> fonts = std::async(std::launch::async, [] {
-        QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("汽車租賃管理系統"));
-    });
+    std::future<void> fonts = std::async(
+        std::launch::async, [] { QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("汽車租賃管理系統")); });
     rt.setProgramDir(QDir::currentPath());
     if (!checkProgramFolder(rt.programDir())) return 1;
     try {

@@ -39,21 +39,26 @@ fw::EntrySpec userSpec() {
     grid.columns.push_back({"rem", QStringLiteral("特  別  說  明")});
     grid.pbrowmark = "0011111111110";
     grid.buttons = "000";
-    return {.name = "usermark",
-            .caption = QStringLiteral("系統權限設定"),
-            .header = "usermark_v",
-            .details = {"useritem_v"},
-            .key = "logno",
-            .keyCaption = QStringLiteral("使用識別碼"),
-            .fields = {{.name = "Text2", .caption = QStringLiteral("名    稱"), .source = "usermark_v.logname"},
-                       {.name = "Text4", .caption = QStringLiteral("地      址"), .source = "usermark_v.address", .row = 1},
-                       {.name = "Text5", .caption = QStringLiteral("連絡電話"), .source = "usermark_v.tel", .row = 1, .column = 1},
-                       {.name = "Text6", .caption = QStringLiteral("部    門"), .source = "usermark_v.deptno", .row = 2},
-                       {.name = "Check1", .caption = QStringLiteral("顯示成本"), .source = "usermark_v.costmark",
-                        .kind = fw::FieldKind::Check, .row = 2, .column = 1},
-                       {.name = "Text7", .caption = QStringLiteral("備    註"), .source = "usermark_v.rem", .row = 3, .width = 60}},
-            .keyPicker = "seekuser",
-            .grids = {grid}};
+    return {
+        .name = "usermark",
+        .caption = QStringLiteral("系統權限設定"),
+        .header = "usermark_v",
+        .details = {"useritem_v"},
+        .key = "logno",
+        .keyCaption = QStringLiteral("使用識別碼"),
+        .fields = {{.name = "Text2", .caption = QStringLiteral("名    稱"), .source = "usermark_v.logname"},
+                   {.name = "Text4", .caption = QStringLiteral("地      址"), .source = "usermark_v.address", .row = 1},
+                   {.name = "Text5", .caption = QStringLiteral("連絡電話"), .source = "usermark_v.tel", .row = 1, .column = 1},
+                   {.name = "Text6", .caption = QStringLiteral("部    門"), .source = "usermark_v.deptno", .row = 2},
+                   {.name = "Check1",
+                    .caption = QStringLiteral("顯示成本"),
+                    .source = "usermark_v.costmark",
+                    .kind = fw::FieldKind::Check,
+                    .row = 2,
+                    .column = 1},
+                   {.name = "Text7", .caption = QStringLiteral("備    註"), .source = "usermark_v.rem", .row = 3, .width = 60}},
+        .keyPicker = "seekuser",
+        .grids = {grid}};
 }
 
 }  // namespace
@@ -206,10 +211,11 @@ public:
         db::Cursor* lines = s.cursor("useritem_v");
         if (!account || !lines) return;
         Environment& e = env();
-        const std::pair<const char*, const char*> values[] = {
-            {"cLogno", "logno"},       {"cLogname", "logname"},   {"cDeptno", "deptno"},     {"cAddress", "address"},
-            {"cTel", "tel"},           {"cLogname2", "logname2"}, {"cLogname3", "logname3"}, {"cLogname4", "logname4"},
-            {"cLogname5", "logname5"}, {"cRem", "rem"}};
+        const std::pair<const char*, const char*> values[] = {{"cLogno", "logno"},       {"cLogname", "logname"},
+                                                              {"cDeptno", "deptno"},     {"cAddress", "address"},
+                                                              {"cTel", "tel"},           {"cLogname2", "logname2"},
+                                                              {"cLogname3", "logname3"}, {"cLogname4", "logname4"},
+                                                              {"cLogname5", "logname5"}, {"cRem", "rem"}};
         for (const auto& [variable, field] : values) e.set(variable, account->text(field));
         // The lines without the hash, as a scratch cursor of their own.
         QVector<db::FieldDef> fields;

@@ -39,7 +39,8 @@ VersionWindow::VersionWindow(QWidget* parent) : QDialog(parent) {
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Zelvora網站"),
                  link(kWebAddress, QStringLiteral("點此可連結ZelvoraERP全球資訊網"), &VersionWindow::openWeb));
-    form->addRow(QStringLiteral("與我們聯絡"), link(kMailAddress, QStringLiteral("點此可以email連絡Zelvora"), &VersionWindow::openMail));
+    form->addRow(QStringLiteral("與我們聯絡"),
+                 link(kMailAddress, QStringLiteral("點此可以email連絡Zelvora"), &VersionWindow::openMail));
     auto* name = new QLabel(QStringLiteral("ZelvoraVantorel管理系統[實用版]"), this);
     form->addRow(QStringLiteral("軟體名稱"), name);
     auto* version = new QLabel("Ver " + env().text("_xverno"), this);
@@ -60,8 +61,7 @@ VersionWindow::VersionWindow(QWidget* parent) : QDialog(parent) {
 }
 
 void VersionWindow::openWeb() {
-    if (!QDesktopServices::openUrl(QUrl(kWebAddress)))
-        msgbox(QStringLiteral("W網路無法連接或網路未設定完成,請洽硬體管理人員"));
+    if (!QDesktopServices::openUrl(QUrl(kWebAddress))) msgbox(QStringLiteral("W網路無法連接或網路未設定完成,請洽硬體管理人員"));
 }
 
 void VersionWindow::openMail() {

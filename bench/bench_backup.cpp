@@ -33,9 +33,10 @@ void fill() {
     db.exec("CREATE TABLE IF NOT EXISTS rc.benchfill (code TEXT, name TEXT, remark TEXT, amount REAL)");
     db.exec("CREATE INDEX IF NOT EXISTS rc.benchfill_code ON benchfill (code)");
     const qint64 rows = qint64(megabytes) * 1024 * 1024 / 560;
-    db.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                    "INSERT INTO rc.benchfill SELECT printf('C%08d', i), hex(randomblob(40)), hex(randomblob(200)), i * 1.25 FROM n")
-                .arg(rows));
+    db.exec(
+        QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                "INSERT INTO rc.benchfill SELECT printf('C%08d', i), hex(randomblob(40)), hex(randomblob(200)), i * 1.25 FROM n")
+            .arg(rows));
 }
 
 // Each side writes about 1 GB of new files and its clean-up (untimed) removes them

@@ -56,10 +56,11 @@ void fill(db::Database& db) {
     }
     db::Statement h = db.prepare("INSERT INTO rc.cash (tradeno, datadate, tpricea, tpriceb) VALUES (?, ?, ?, ?)");
     db::Statement l = db.prepare(
-        "INSERT INTO rc.cashi (tradeno, line_no, itemno, rem, tpricea, tpriceb, datadate, ctmno) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO rc.cashi (tradeno, line_no, itemno, rem, tpricea, tpriceb, datadate, ctmno) VALUES (?, ?, ?, ?, ?, ?, ?, "
+        "?)");
     for (int i = 0; i < kEntries; ++i) {
         const QString no = entryNo(i), date = dateOf(i);
-        const qint64 income = qint64(100 + i % 900) * 100, expense = qint64(30 + i % 300) * 100;   // two decimals, scaled
+        const qint64 income = qint64(100 + i % 900) * 100, expense = qint64(30 + i % 300) * 100;  // two decimals, scaled
         h.bindAll({no, date, income, expense});
         h.step();
         h.reset();
@@ -67,7 +68,8 @@ void fill(db::Database& db) {
                    QString("C%1").arg(i % 5000, 5, 10, QChar('0'))});
         l.step();
         l.reset();
-        l.bindAll({no, 20, QString("A%1").arg((i + 7) % kAccounts, 3, 10, QChar('0')), QStringLiteral("支出"), 0, expense, date, ""});
+        l.bindAll(
+            {no, 20, QString("A%1").arg((i + 7) % kAccounts, 3, 10, QChar('0')), QStringLiteral("支出"), 0, expense, date, ""});
         l.step();
         l.reset();
     }
@@ -121,15 +123,25 @@ bench::AnchorLayout statementLayout(bool month, sqlite3* db) {
     using C = bench::AnchorColumn;
     bench::AnchorLayout l = cashPage(QStringLiteral("收支損益表"), QStringLiteral("本期損益"));
     l.params = {periodStart(month).toString(Qt::ISODate), kToday.toString(Qt::ISODate)};
-    l.header = {{QStringLiteral("收支期間:"), 0, 15, 18}, {periodStart(month).toString("yyyy/MM/dd"), 18, 15, 22},
-                {QStringLiteral("~"), 40, 15, 4}, {kToday.toString("yyyy/MM/dd"), 44, 15, 22}, {QStringLiteral("客戶:"), 70, 15, 12},
-                {QStringLiteral("全部"), 82, 15, 60}, {QStringLiteral("科目代號"), 0, 21, 24, Qt::AlignLeft, true},
-                {QStringLiteral("科目名稱"), 25, 21, 55, Qt::AlignLeft, true}, {QStringLiteral("收入"), 82, 21, 34, Qt::AlignRight, true},
-                {QStringLiteral("支出"), 118, 21, 34, Qt::AlignRight, true}, {QStringLiteral("累計損益"), 154, 21, 36, Qt::AlignRight, true}};
-    l.columns = {{0, 0, 24}, {1, 25, 55}, {2, 82, 34, C::Number, 2, 2, true}, {3, 118, 34, C::Number, 2, 2, true},
+    l.header = {{QStringLiteral("收支期間:"), 0, 15, 18},
+                {periodStart(month).toString("yyyy/MM/dd"), 18, 15, 22},
+                {QStringLiteral("~"), 40, 15, 4},
+                {kToday.toString("yyyy/MM/dd"), 44, 15, 22},
+                {QStringLiteral("客戶:"), 70, 15, 12},
+                {QStringLiteral("全部"), 82, 15, 60},
+                {QStringLiteral("科目代號"), 0, 21, 24, Qt::AlignLeft, true},
+                {QStringLiteral("科目名稱"), 25, 21, 55, Qt::AlignLeft, true},
+                {QStringLiteral("收入"), 82, 21, 34, Qt::AlignRight, true},
+                {QStringLiteral("支出"), 118, 21, 34, Qt::AlignRight, true},
+                {QStringLiteral("累計損益"), 154, 21, 36, Qt::AlignRight, true}};
+    l.columns = {{0, 0, 24},
+                 {1, 25, 55},
+                 {2, 82, 34, C::Number, 2, 2, true},
+                 {3, 118, 34, C::Number, 2, 2, true},
                  {2, 154, 36, C::Running, 2, 2, true, false, Qt::AlignRight, 3}};
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT itemno, tpricea, tpriceb FROM rc.cashi WHERE datadate >= ?1 AND datadate <= ?2", -1, &s, nullptr);
+    sqlite3_prepare_v2(db, "SELECT itemno, tpricea, tpriceb FROM rc.cashi WHERE datadate >= ?1 AND datadate <= ?2", -1, &s,
+                       nullptr);
     for (int i = 0; i < 2; ++i) {
         const QByteArray b = l.params[i].toUtf8();
         sqlite3_bind_text(s, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
@@ -143,9 +155,11 @@ bench::AnchorLayout statementLayout(bool month, sqlite3* db) {
     sqlite3_finalize(s);
     QStringList values;
     for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-        values << QString("('%1', %2, %3)").arg(it.key()).arg(it.value().first).arg(it.value().second);   // the benchmark's own codes
-    l.sql = QString("WITH g(code, a, b) AS (VALUES %1) SELECT g.code, COALESCE((SELECT k.itemname FROM rc.costi k WHERE k.itemno = "
-                    "g.code ORDER BY k._recno LIMIT 1), ''), g.a, g.b FROM g ORDER BY g.code")
+        values
+            << QString("('%1', %2, %3)").arg(it.key()).arg(it.value().first).arg(it.value().second);  // the benchmark's own codes
+    l.sql = QString(
+                "WITH g(code, a, b) AS (VALUES %1) SELECT g.code, COALESCE((SELECT k.itemname FROM rc.costi k WHERE k.itemno = "
+                "g.code ORDER BY k._recno LIMIT 1), ''), g.a, g.b FROM g ORDER BY g.code")
                 .arg(values.join(", "));
     return l;
 }
@@ -158,12 +172,22 @@ bench::AnchorLayout ledgerLayout(bool month, sqlite3* db) {
     bench::AnchorLayout l = cashPage(QStringLiteral("期間收支帳"), QStringLiteral("本期合計"));
     const QDate from = periodStart(month);
     l.params = {from.toString(Qt::ISODate), kToday.toString(Qt::ISODate)};
-    l.header = {{QStringLiteral("查詢期間:"), 0, 15, 18}, {from.toString("yyyy/MM/dd"), 18, 15, 22}, {QStringLiteral("~"), 40, 15, 4},
+    l.header = {{QStringLiteral("查詢期間:"), 0, 15, 18},
+                {from.toString("yyyy/MM/dd"), 18, 15, 22},
+                {QStringLiteral("~"), 40, 15, 4},
                 {kToday.toString("yyyy/MM/dd"), 44, 15, 22}};
-    for (const auto& [t, x, w, right] : {std::tuple{"日期", 0, 22, false}, {"科目名稱", 23, 34, false}, {"摘要說明", 58, 50, false},
-                                         {"收入", 109, 26, true}, {"支出", 136, 26, true}, {"餘額", 163, 27, true}})
+    for (const auto& [t, x, w, right] : {std::tuple{"日期", 0, 22, false},
+                                         {"科目名稱", 23, 34, false},
+                                         {"摘要說明", 58, 50, false},
+                                         {"收入", 109, 26, true},
+                                         {"支出", 136, 26, true},
+                                         {"餘額", 163, 27, true}})
         l.header.push_back({QString::fromUtf8(t), double(x), 21, double(w), right ? Qt::AlignRight : Qt::AlignLeft, true});
-    l.columns = {{0, 0, 22, C::Date}, {1, 23, 34}, {2, 58, 50}, {3, 109, 26, C::Number, 2, 2, true}, {4, 136, 26, C::Number, 2, 2, true},
+    l.columns = {{0, 0, 22, C::Date},
+                 {1, 23, 34},
+                 {2, 58, 50},
+                 {3, 109, 26, C::Number, 2, 2, true},
+                 {4, 136, 26, C::Number, 2, 2, true},
                  {3, 163, 27, C::Running, 2, 0, false, false, Qt::AlignRight, 4}};
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, db::sumsBeforeSql(*db::Catalog::global().table("cashi")).toUtf8().constData(), -1, &s, nullptr);
@@ -172,11 +196,17 @@ bench::AnchorLayout ledgerLayout(bool month, sqlite3* db) {
     l.opening = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) - sqlite3_column_int64(s, 1) : 0;
     sqlite3_finalize(s);
     if (l.opening != 0)
-        l.openingRow = {from.addDays(-1).toString("yyyy/MM/dd"), QString(), QStringLiteral("上期結餘"), QStringLiteral("0.00"),
-                        QStringLiteral("0.00"), bench::number(l.opening, 2, 0)};
-    l.sql = "SELECT i.datadate, COALESCE((SELECT k.itemname FROM rc.costi k WHERE k.itemno = i.itemno ORDER BY k._recno LIMIT 1), ''), "
-            "i.rem, i.tpricea, i.tpriceb FROM rc.cashi i WHERE i.datadate >= ?1 AND i.datadate <= ?2 "
-            "ORDER BY i.datadate, i.tradeno, i.line_no, i._recno";
+        l.openingRow = {from.addDays(-1).toString("yyyy/MM/dd"),
+                        QString(),
+                        QStringLiteral("上期結餘"),
+                        QStringLiteral("0.00"),
+                        QStringLiteral("0.00"),
+                        bench::number(l.opening, 2, 0)};
+    l.sql =
+        "SELECT i.datadate, COALESCE((SELECT k.itemname FROM rc.costi k WHERE k.itemno = i.itemno ORDER BY k._recno LIMIT 1), "
+        "''), "
+        "i.rem, i.tpricea, i.tpriceb FROM rc.cashi i WHERE i.datadate >= ?1 AND i.datadate <= ?2 "
+        "ORDER BY i.datadate, i.tradeno, i.line_no, i._recno";
     return l;
 }
 
@@ -185,8 +215,8 @@ bench::AnchorLayout ledgerLayout(bool month, sqlite3* db) {
 void anchorOver(benchmark::State& state, bool ledger) {
     const bool month = state.range(0) == 1;
     sqlite3* db = Runtime::instance().database()->handle();
-    bench::anchorCase(state, db, [&] { return ledger ? ledgerLayout(month, db) : statementLayout(month, db); },
-                      folder->filePath("anchor.pdf"));
+    bench::anchorCase(
+        state, db, [&] { return ledger ? ledgerLayout(month, db) : statementLayout(month, db); }, folder->filePath("anchor.pdf"));
 }
 void IncomeStatementAnchor(benchmark::State& state) { anchorOver(state, false); }
 void PeriodLedgerAnchor(benchmark::State& state) { anchorOver(state, true); }
@@ -212,14 +242,16 @@ void OpeningBalance(benchmark::State& state) {
 // Its anchor: every line before the day summed, as the balance was read before the
 // monthly sums; the two must agree.
 void OpeningBalanceOverTheWholeHistory(benchmark::State& state) {
-    db::Statement st = Runtime::instance().database()->prepare("SELECT COALESCE(SUM(tpricea - tpriceb), 0) FROM rc.cashi WHERE datadate < ?1");
+    db::Statement st =
+        Runtime::instance().database()->prepare("SELECT COALESCE(SUM(tpricea - tpriceb), 0) FROM rc.cashi WHERE datadate < ?1");
     Decimal sum;
     for (auto _ : state) {
         st.bind(1, kOpening.toString(Qt::ISODate));
         sum = st.step() ? st.columnAs(0, db::N("b", 14, 2)).value<Decimal>() : Decimal();
         st.reset();
     }
-    if (sum != cashbook::balanceBefore(kOpening)) state.SkipWithError("the opening balance is not the sum of the lines before it");
+    if (sum != cashbook::balanceBefore(kOpening))
+        state.SkipWithError("the opening balance is not the sum of the lines before it");
 }
 
 void OpenAndGoToTheLastEntry(benchmark::State& state) {

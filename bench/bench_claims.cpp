@@ -51,29 +51,39 @@ void insertRows(db::Database& db, const QString& sql, int n, const std::function
 void fill(db::Database& db) {
     db.exec("PRAGMA rc.cache_size = -500000");
     db::Transaction t(db);
-    insertRows(db, "INSERT INTO st.ctm (ctmno, ctmname) VALUES (?, ?)", 10000,
-               [](int i) -> QVariantList { return {QString("C%1").arg(i, 5, 10, QChar('0')), QString("Customer %1").arg(i)}; });
+    insertRows(db, "INSERT INTO st.ctm (ctmno, ctmname) VALUES (?, ?)", 10000, [](int i) -> QVariantList {
+        return {QString("C%1").arg(i, 5, 10, QChar('0')), QString("Customer %1").arg(i)};
+    });
     auto customer = [](int i) { return QString("C%1").arg(i % 10000, 5, 10, QChar('0')); };
     auto car = [](int i) { return QString("CAR%1").arg(i % 3000); };
-    insertRows(db, "INSERT INTO rc.rcdebt (tradeno, datadate, ctmno, ctmname, carno, tamount, imaxno) VALUES (?, ?, ?, ?, ?, ?, 2)",
+    insertRows(db,
+               "INSERT INTO rc.rcdebt (tradeno, datadate, ctmno, ctmname, carno, tamount, imaxno) VALUES (?, ?, ?, ?, ?, ?, 2)",
                kClaims, [&](int i) -> QVariantList {
-                   return {QString("D%1").arg(i, 8, 10, QChar('0')), day(i), customer(i), QString("Customer %1").arg(i % 10000),
-                           car(i), qint64(3000) * 10000};
+                   return {QString("D%1").arg(i, 8, 10, QChar('0')), day(i), customer(i),
+                           QString("Customer %1").arg(i % 10000),    car(i), qint64(3000) * 10000};
                });
-    insertRows(db, "INSERT INTO rc.rcditem (tradeno, line_no, pkno, itkno, tradeqty, saleprice, gamount) VALUES (?, ?, ?, ?, 10000, ?, ?)",
-               kClaims * 2, [](int i) -> QVariantList {
-                   return {QString("D%1").arg(i / 2, 8, 10, QChar('0')), (i % 2 + 1) * 10, i % 2 + 1, QStringLiteral("鈑金"),
-                           qint64(1500) * 10000, qint64(1500) * 10000};
-               });
-    insertRows(db, "INSERT INTO rc.rpunish (tradeno, datadate, pundate, ctmno, ctmname, carno, punamo) VALUES (?, ?, ?, ?, ?, ?, ?)",
+    insertRows(
+        db,
+        "INSERT INTO rc.rcditem (tradeno, line_no, pkno, itkno, tradeqty, saleprice, gamount) VALUES (?, ?, ?, ?, 10000, ?, ?)",
+        kClaims * 2, [](int i) -> QVariantList {
+            return {QString("D%1").arg(i / 2, 8, 10, QChar('0')),
+                    (i % 2 + 1) * 10,
+                    i % 2 + 1,
+                    QStringLiteral("鈑金"),
+                    qint64(1500) * 10000,
+                    qint64(1500) * 10000};
+        });
+    insertRows(db,
+               "INSERT INTO rc.rpunish (tradeno, datadate, pundate, ctmno, ctmname, carno, punamo) VALUES (?, ?, ?, ?, ?, ?, ?)",
                kTickets, [&](int i) -> QVariantList {
-                   return {QString("P%1").arg(i, 8, 10, QChar('0')), day(i), day(i + 3), customer(i),
-                           QString("Customer %1").arg(i % 10000), car(i), qint64(1800) * 10000};
+                   return {QString("P%1").arg(i, 8, 10, QChar('0')), day(i), day(i + 3),          customer(i),
+                           QString("Customer %1").arg(i % 10000),    car(i), qint64(1800) * 10000};
                });
-    insertRows(db, "INSERT INTO st.preout (cashino, datadate, ctmno, cashpay, preamt, exrate) VALUES (?, ?, ?, ?, ?, 10000)",
-               kPrepayments, [&](int i) -> QVariantList {
-                   return {QString("R%1").arg(i, 8, 10, QChar('0')), day(i), customer(i), qint64(5000) * 10000, qint64(5000) * 10000};
-               });
+    insertRows(
+        db, "INSERT INTO st.preout (cashino, datadate, ctmno, cashpay, preamt, exrate) VALUES (?, ?, ?, ?, ?, 10000)",
+        kPrepayments, [&](int i) -> QVariantList {
+            return {QString("R%1").arg(i, 8, 10, QChar('0')), day(i), customer(i), qint64(5000) * 10000, qint64(5000) * 10000};
+        });
     t.commit();
 }
 
@@ -104,29 +114,60 @@ bench::AnchorLayout yearLayout(bool tickets) {
     };
     if (tickets) {
         l.title = QStringLiteral("期間租車罰單明細報表");
-        captions({{"罰單單號", 0, 27, false}, {"接單日期", 28, 21, false}, {"租車單號", 50, 27, false}, {"客戶名稱", 78, 40, false},
-                  {"車牌號碼", 119, 21, false}, {"違規日期", 141, 21, false}, {"違規地點", 163, 55, false}, {"駕駛人", 219, 25, false},
-                  {"結案", 245, 10, false}, {"違規金額", 256, 21, true}});
-        l.columns = {{0, 0, 27}, {1, 28, 21, C::Date}, {2, 50, 27}, {3, 78, 40}, {4, 119, 21}, {5, 141, 21, C::Date}, {6, 163, 55},
-                     {7, 219, 25}, {8, 245, 10, C::Flag}, {9, 256, 21, C::Number, 4, 2, true}};
-        l.sql = "SELECT tradeno, datadate, otradeno, ctmname, carno, pundate, punaddr, drname, okmark, punamo FROM rc.rpunish "
-                "WHERE datadate >= ?1 AND datadate <= ?2 ORDER BY datadate, _recno";
+        captions({{"罰單單號", 0, 27, false},
+                  {"接單日期", 28, 21, false},
+                  {"租車單號", 50, 27, false},
+                  {"客戶名稱", 78, 40, false},
+                  {"車牌號碼", 119, 21, false},
+                  {"違規日期", 141, 21, false},
+                  {"違規地點", 163, 55, false},
+                  {"駕駛人", 219, 25, false},
+                  {"結案", 245, 10, false},
+                  {"違規金額", 256, 21, true}});
+        l.columns = {{0, 0, 27},
+                     {1, 28, 21, C::Date},
+                     {2, 50, 27},
+                     {3, 78, 40},
+                     {4, 119, 21},
+                     {5, 141, 21, C::Date},
+                     {6, 163, 55},
+                     {7, 219, 25},
+                     {8, 245, 10, C::Flag},
+                     {9, 256, 21, C::Number, 4, 2, true}};
+        l.sql =
+            "SELECT tradeno, datadate, otradeno, ctmname, carno, pundate, punaddr, drname, okmark, punamo FROM rc.rpunish "
+            "WHERE datadate >= ?1 AND datadate <= ?2 ORDER BY datadate, _recno";
     } else {
         l.title = QStringLiteral("期間租車索賠明細報表");
-        captions({{"索賠單號", 0, 27, false}, {"建檔日期", 28, 21, false}, {"租車單號", 50, 27, false}, {"客戶名稱", 78, 45, false},
-                  {"車牌號碼", 124, 21, false}, {"索賠原因", 146, 60, false}, {"結案", 207, 12, false}, {"已收金額", 220, 27, true},
+        captions({{"索賠單號", 0, 27, false},
+                  {"建檔日期", 28, 21, false},
+                  {"租車單號", 50, 27, false},
+                  {"客戶名稱", 78, 45, false},
+                  {"車牌號碼", 124, 21, false},
+                  {"索賠原因", 146, 60, false},
+                  {"結案", 207, 12, false},
+                  {"已收金額", 220, 27, true},
                   {"合計金額", 248, 29, true}});
-        l.columns = {{0, 0, 27}, {1, 28, 21, C::Date}, {2, 50, 27}, {3, 78, 45}, {4, 124, 21}, {5, 146, 60}, {6, 207, 12, C::Flag},
-                     {7, 220, 27, C::Number, 4, 2, true}, {8, 248, 29, C::Number, 4, 2, true}};
-        l.sql = "SELECT tradeno, datadate, otradeno, ctmname, carno, debtrem, clsmark, moneypay, tamount FROM rc.rcdebt "
-                "WHERE datadate >= ?1 AND datadate <= ?2 ORDER BY datadate, _recno";
+        l.columns = {{0, 0, 27},
+                     {1, 28, 21, C::Date},
+                     {2, 50, 27},
+                     {3, 78, 45},
+                     {4, 124, 21},
+                     {5, 146, 60},
+                     {6, 207, 12, C::Flag},
+                     {7, 220, 27, C::Number, 4, 2, true},
+                     {8, 248, 29, C::Number, 4, 2, true}};
+        l.sql =
+            "SELECT tradeno, datadate, otradeno, ctmname, carno, debtrem, clsmark, moneypay, tamount FROM rc.rcdebt "
+            "WHERE datadate >= ?1 AND datadate <= ?2 ORDER BY datadate, _recno";
     }
     return l;
 }
 
 void YearAnchor(benchmark::State& state, bool tickets) {
     const bench::AnchorLayout layout = yearLayout(tickets);
-    bench::anchorCase(state, Runtime::instance().database()->handle(), [&] { return layout; }, folder->filePath("anchor.pdf"));
+    bench::anchorCase(
+        state, Runtime::instance().database()->handle(), [&] { return layout; }, folder->filePath("anchor.pdf"));
 }
 
 }  // namespace
@@ -143,10 +184,15 @@ int main(int argc, char** argv) {
             receivables::registerWindows();
             for (const auto& [name, pad, bar] : {std::tuple{"rcdebt", 5, 1}, {"rpunish", 5, 4}, {"preout", 9, 31}})
                 benchmark::RegisterBenchmark(QString("OpenAndGoToLast/%1").arg(name).toStdString().c_str(),
-                                             [name = QString(name), pad, bar](benchmark::State& s) { OpenAndGoToLast(s, name, {pad, bar}); })
+                                             [name = QString(name), pad, bar](benchmark::State& s) {
+                                                 OpenAndGoToLast(s, name, {pad, bar});
+                                             })
                     ->Unit(benchmark::kMillisecond);
-            for (const auto& [name, pad, bar] : {std::tuple{"pdrcdebt", 5, 2}, {"ptrcdebt", 5, 3}, {"pdrpunish", 5, 5},
-                                                 {"ptrpunish", 5, 6}, {"pdpreout", 9, 32}})
+            for (const auto& [name, pad, bar] : {std::tuple{"pdrcdebt", 5, 2},
+                                                 {"ptrcdebt", 5, 3},
+                                                 {"pdrpunish", 5, 5},
+                                                 {"ptrpunish", 5, 6},
+                                                 {"pdpreout", 9, 32}})
                 benchmark::RegisterBenchmark(QString("YearToPdf/%1").arg(name).toStdString().c_str(),
                                              [name = QString(name), pad, bar](benchmark::State& s) {
                                                  bench::printReportToPdf(s, *folder, *ui, name, {pad, bar}, "ldBdate",

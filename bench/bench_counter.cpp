@@ -44,25 +44,38 @@ void set(const QString& s, int pos, const QString& v) { setmark(s, pos, text::bi
 void fill(db::Database& db) {
     bench::insertRows(db, "rv.ctmr", {"carno", "carbrand", "carsize", "ckdname", "carcap", "colorname", "dayprice"}, 0, kVehicles,
                       [](int i) -> QVariantList {
-                          return {QString("CAR%1").arg(i, 4, 10, QChar('0')), QString("BRAND%1").arg(i % 10),
-                                  QString("MODEL%1").arg(i % 40), "SEDAN", "1800", "WHITE", 10000000};
+                          return {QString("CAR%1").arg(i, 4, 10, QChar('0')),
+                                  QString("BRAND%1").arg(i % 10),
+                                  QString("MODEL%1").arg(i % 40),
+                                  "SEDAN",
+                                  "1800",
+                                  "WHITE",
+                                  10000000};
                       });
     // Rentals over the years before today, all returned but the last kOut.
-    bench::insertRows(db, "rc.routp", {"tradeno", "tradedate", "ctmname", "carno", "rentdate", "retdate", "rtradeno"}, 0, kRentals,
-                      [](int i) -> QVariantList {
+    bench::insertRows(db, "rc.routp", {"tradeno", "tradedate", "ctmname", "carno", "rentdate", "retdate", "rtradeno"}, 0,
+                      kRentals, [](int i) -> QVariantList {
                           const bool out = i >= kRentals - kOut;
                           const QDate d = out ? kToday.addDays(-(i % 5)) : kToday.addDays(-4000 + (i * 4000LL) / kRentals);
                           const QString iso = d.toString(Qt::ISODate);
-                          return {QString("O%1").arg(i, 9, 10, QChar('0')), iso, QString("N%1").arg(i % 9000),
-                                  QString("CAR%1").arg(out ? (i % kOut) : (i % kVehicles), 4, 10, QChar('0')), iso,
-                                  d.addDays(2).toString(Qt::ISODate), out ? QString("") : QString("T%1").arg(i)};
+                          return {QString("O%1").arg(i, 9, 10, QChar('0')),
+                                  iso,
+                                  QString("N%1").arg(i % 9000),
+                                  QString("CAR%1").arg(out ? (i % kOut) : (i % kVehicles), 4, 10, QChar('0')),
+                                  iso,
+                                  d.addDays(2).toString(Qt::ISODate),
+                                  out ? QString("") : QString("T%1").arg(i)};
                       });
     bench::insertRows(db, "rc.rsalc", {"rsalcno", "datadate", "carno", "rentdate", "retdate", "obmark"}, 0, kReservations,
                       [](int i) -> QVariantList {
                           const QDate d = kToday.addDays(-1500 + (i * 1600LL) / kReservations);
                           const QString iso = d.toString(Qt::ISODate);
-                          return {QString("R%1").arg(i, 9, 10, QChar('0')), iso, QString("CAR%1").arg(i % kVehicles, 4, 10, QChar('0')),
-                                  iso, d.addDays(3).toString(Qt::ISODate), d < kToday ? 1 : 0};
+                          return {QString("R%1").arg(i, 9, 10, QChar('0')),
+                                  iso,
+                                  QString("CAR%1").arg(i % kVehicles, 4, 10, QChar('0')),
+                                  iso,
+                                  d.addDays(3).toString(Qt::ISODate),
+                                  d < kToday ? 1 : 0};
                       });
 }
 
@@ -192,8 +205,8 @@ int main(int argc, char** argv) {
         set("5", 371, "0");
         set("5", 372, "K");
         set("5", 359, "CASHIN");
-        set("1", 344, "1");   // the counter opens its quick windows
-        set("2", 346, "1");   // the total is typed on the quick window
+        set("1", 344, "1");  // the counter opens its quick windows
+        set("2", 346, "1");  // the total is typed on the quick window
         fill(p.db());
     });
 }

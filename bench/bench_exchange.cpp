@@ -48,10 +48,12 @@ void exec(const QString& sql) {
 
 void fillLocal(db::Database& db, int size) {
     db::Transaction t(db);
-    db::Statement h = db.prepare("INSERT INTO rc.routp (tradeno, tradedate, deptno, ctmno, ctmname, carno, amount) "
-                                 "VALUES (?, ?, 'D1', ?, ?, ?, ?)");
-    db::Statement l = db.prepare("INSERT INTO rc.roitem (tradeno, pkno, line_no, itemno, tradeqty, saleprice, deptno) "
-                                 "VALUES (?, ?, ?, 'RENT', 3, 1200.5, 'D1')");
+    db::Statement h = db.prepare(
+        "INSERT INTO rc.routp (tradeno, tradedate, deptno, ctmno, ctmname, carno, amount) "
+        "VALUES (?, ?, 'D1', ?, ?, ?, ?)");
+    db::Statement l = db.prepare(
+        "INSERT INTO rc.roitem (tradeno, pkno, line_no, itemno, tradeqty, saleprice, deptno) "
+        "VALUES (?, ?, ?, 'RENT', 3, 1200.5, 'D1')");
     for (int i = 0; i < size; ++i) {
         const QString no = prefixOf(size) + QString("%1").arg(i, 9, 10, QChar('0'));
         h.bindAll({no, dayOf(size).toString(Qt::ISODate), QString("C%1").arg(i % 5000), QString("CUSTOMER %1").arg(i),
@@ -68,7 +70,8 @@ void fillLocal(db::Database& db, int size) {
 }
 
 void emptyServer(int size) {
-    for (const char* t : {"rc_routp", "rc_roitem"}) exec(QString("DELETE FROM %1 WHERE tradeno LIKE '%2%'").arg(t, prefixOf(size)));
+    for (const char* t : {"rc_routp", "rc_roitem"})
+        exec(QString("DELETE FROM %1 WHERE tradeno LIKE '%2%'").arg(t, prefixOf(size)));
 }
 void emptyLocal(int size) {
     for (const char* t : {"rc.routp", "rc.roitem"})
@@ -109,9 +112,9 @@ QStringList names(const QVector<ServerColumn>& cols) {
 void boundRows(const TableSpec& spec, bool isHeader, int size, const std::function<void(const QVariantList&)>& row) {
     const Uploader forms(server, {});
     const QVector<ServerColumn> cols = serverColumns(spec, isHeader);
-    db::Statement st = Runtime::instance().database()->prepare(
-        "SELECT " + names(cols).join(", ") + " FROM " + localTable(spec).qualifiedName() + " WHERE tradeno LIKE '" +
-        prefixOf(size) + "%' ORDER BY tradeno, _recno");
+    db::Statement st =
+        Runtime::instance().database()->prepare("SELECT " + names(cols).join(", ") + " FROM " + localTable(spec).qualifiedName() +
+                                                " WHERE tradeno LIKE '" + prefixOf(size) + "%' ORDER BY tradeno, _recno");
     QVariantList r;
     while (st.step()) {
         r.clear();
@@ -160,15 +163,17 @@ bool copyUpload(int size) {
 // The same statements as the upload with no framework: per batch of documents one
 // transaction, the check of their numbers and inserts of many rows a statement.
 bool batchedUpload(int size) {
-    const QVector<QVector<ServerColumn>> cols = {serverColumns(rentals().tables[0], true), serverColumns(rentals().tables[1], false)};
+    const QVector<QVector<ServerColumn>> cols = {serverColumns(rentals().tables[0], true),
+                                                 serverColumns(rentals().tables[1], false)};
     const Uploader forms(server, {});
     db::Database& db = *Runtime::instance().database();
-    db::Statement headers = db.prepare("SELECT " + names(cols[0]).join(", ") + " FROM rc.routp WHERE tradedate = ? ORDER BY tradeno");
+    db::Statement headers =
+        db.prepare("SELECT " + names(cols[0]).join(", ") + " FROM rc.routp WHERE tradedate = ? ORDER BY tradeno");
     headers.bind(1, dayOf(size).toString(Qt::ISODate));
     QStringList marks;
     for (int i = 1; i <= kBatch; ++i) marks << QString("?%1").arg(i);
-    db::Statement lines = db.prepare("SELECT " + names(cols[1]).join(", ") + " FROM rc.roitem WHERE tradeno IN (" + marks.join(", ") +
-                                     ") ORDER BY _recno");
+    db::Statement lines = db.prepare("SELECT " + names(cols[1]).join(", ") + " FROM rc.roitem WHERE tradeno IN (" +
+                                     marks.join(", ") + ") ORDER BY _recno");
     QHash<QString, QSqlQuery> statements;
     auto statement = [&](const QString& sql) -> QSqlQuery& {
         auto it = statements.find(sql);
@@ -184,8 +189,8 @@ bool batchedUpload(int size) {
         const QString one = "(" + QStringList(width, "?").join(", ") + ")";
         for (qsizetype from = 0; from < rows.size(); from += per) {
             const int count = int(std::min<qsizetype>(per, rows.size() - from));
-            QSqlQuery& q = statement("INSERT INTO " + rentals().tables[t].server + " (" + names(cols[t]).join(", ") + ") VALUES " +
-                                     QStringList(count, one).join(", "));
+            QSqlQuery& q = statement("INSERT INTO " + rentals().tables[t].server + " (" + names(cols[t]).join(", ") +
+                                     ") VALUES " + QStringList(count, one).join(", "));
             for (int r = 0; r < count; ++r)
                 for (int c = 0; c < width; ++c) q.bindValue(r * width + c, rows[from + r][c]);
             if (!q.exec()) return false;
@@ -212,7 +217,8 @@ bool batchedUpload(int size) {
         }
         lines.reset();
         server.transaction();
-        QSqlQuery& check = statement("SELECT tradeno FROM rc_routp WHERE tradeno IN (" + QStringList(keys.size(), "?").join(", ") + ")");
+        QSqlQuery& check =
+            statement("SELECT tradeno FROM rc_routp WHERE tradeno IN (" + QStringList(keys.size(), "?").join(", ") + ")");
         for (int i = 0; i < keys.size(); ++i) check.bindValue(i, rows[0][i][key]);
         if (!check.exec()) return false;
         while (check.next()) {}
@@ -225,14 +231,15 @@ bool batchedUpload(int size) {
 // number and the lines of each page, stored by one prepared insert per table.
 void batchedDownload(int size) {
     db::Database& db = *Runtime::instance().database();
-    const QVector<QVector<ServerColumn>> cols = {serverColumns(rentals().tables[0], true), serverColumns(rentals().tables[1], false)};
+    const QVector<QVector<ServerColumn>> cols = {serverColumns(rentals().tables[0], true),
+                                                 serverColumns(rentals().tables[1], false)};
     db::Transaction tx(db);
     std::vector<db::Statement> inserts;
     for (int t = 0; t < 2; ++t) {
         QStringList marks;
         for (int i = 1; i <= cols[t].size(); ++i) marks << QString("?%1").arg(i);
-        inserts.push_back(db.prepare("INSERT INTO " + localTable(rentals().tables[t]).qualifiedName() + " (" + names(cols[t]).join(", ") +
-                                     ") VALUES (" + marks.join(", ") + ")"));
+        inserts.push_back(db.prepare("INSERT INTO " + localTable(rentals().tables[t]).qualifiedName() + " (" +
+                                     names(cols[t]).join(", ") + ") VALUES (" + marks.join(", ") + ")"));
     }
     QStringList select[2];
     for (int t = 0; t < 2; ++t)
@@ -305,16 +312,21 @@ void uploadCase(benchmark::State& state, const std::function<bool(int size, Wait
 }
 
 void UploadRentals(benchmark::State& state) {
-    uploadCase(state, [](int size, Waits& w) {
-        runUpload(server, {{2, {dayOf(size), dayOf(size)}}}, {}, w.callback());
-        return true;
-    }, true);
+    uploadCase(
+        state,
+        [](int size, Waits& w) {
+            runUpload(server, {{2, {dayOf(size), dayOf(size)}}}, {}, w.callback());
+            return true;
+        },
+        true);
 }
 void UploadRentalsCopy(benchmark::State& state) {
-    uploadCase(state, [](int size, Waits&) { return copyUpload(size); }, false);
+    uploadCase(
+        state, [](int size, Waits&) { return copyUpload(size); }, false);
 }
 void UploadRentalsBatched(benchmark::State& state) {
-    uploadCase(state, [](int size, Waits&) { return batchedUpload(size); }, false);
+    uploadCase(
+        state, [](int size, Waits&) { return batchedUpload(size); }, false);
 }
 
 // A download case: `fetch` into emptied local tables, which then hold the rentals.
@@ -340,10 +352,16 @@ void downloadCase(benchmark::State& state, const std::function<void(int size, Wa
 }
 
 void DownloadRentals(benchmark::State& state) {
-    downloadCase(state, [](int size, Waits& w) { runDownload(server, {{2, {dayOf(size), dayOf(size)}}}, {}, w.callback()); }, true);
+    downloadCase(
+        state,
+        [](int size, Waits& w) {
+            runDownload(server, {{2, {dayOf(size), dayOf(size)}}}, {}, w.callback());
+        },
+        true);
 }
 void DownloadRentalsBatched(benchmark::State& state) {
-    downloadCase(state, [](int size, Waits&) { batchedDownload(size); }, false);
+    downloadCase(
+        state, [](int size, Waits&) { batchedDownload(size); }, false);
 }
 
 }  // namespace
@@ -362,9 +380,9 @@ int main(int argc, char** argv) {
     bench::ratio("DownloadRentals", "DownloadRentalsBatched");
     return bench::runInProgram(argc, argv, [&](bench::WindowProgram& program) {
         // One schema of the private cluster, made afresh at each run.
-        const int handle = openOdbcConnection(odbcAttribute("DSN", at("ZV_TEST_ODBC_DSN")) + odbcAttribute("UID", at("ZV_TEST_ODBC_UID")) +
-                                              odbcAttribute("PWD", at("ZV_TEST_ODBC_PWD")) +
-                                              odbcAttribute("ConnSettings", "SET search_path TO " + kSchema));
+        const int handle = openOdbcConnection(
+            odbcAttribute("DSN", at("ZV_TEST_ODBC_DSN")) + odbcAttribute("UID", at("ZV_TEST_ODBC_UID")) +
+            odbcAttribute("PWD", at("ZV_TEST_ODBC_PWD")) + odbcAttribute("ConnSettings", "SET search_path TO " + kSchema));
         if (handle <= 0) qFatal("bench_exchange: the test server cannot be reached");
         server = *connectionOf(handle);
         exec("DROP SCHEMA IF EXISTS " + kSchema + " CASCADE");
@@ -372,8 +390,8 @@ int main(int argc, char** argv) {
         if (!test::createExchangeTables(server)) qFatal("bench_exchange: the server tables cannot be made");
         const QStringList hostPort = at("ZV_TEST_ODBC_SERVER").split(',');
         const QByteArray conninfo = QString("host=%1 port=%2 dbname=%3 user=%4 password=%5 options='-c search_path=%6'")
-                                        .arg(hostPort.value(0), hostPort.value(1), at("ZV_TEST_ODBC_DATABASE"), at("ZV_TEST_ODBC_UID"),
-                                             at("ZV_TEST_ODBC_PWD"), kSchema)
+                                        .arg(hostPort.value(0), hostPort.value(1), at("ZV_TEST_ODBC_DATABASE"),
+                                             at("ZV_TEST_ODBC_UID"), at("ZV_TEST_ODBC_PWD"), kSchema)
                                         .toUtf8();
         copyConnection = PQconnectdb(conninfo.constData());
         if (PQstatus(copyConnection) != CONNECTION_OK) qFatal("bench_exchange: %s", PQerrorMessage(copyConnection));

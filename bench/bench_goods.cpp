@@ -139,9 +139,15 @@ int main(int argc, char** argv) {
         for (const int n : bench::sizesFrom(argc, argv, {10000, 100000, 1000000})) {
             benchmark::RegisterBenchmark("OpenGoodsRegister", OpenGoodsRegister)->Arg(n)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("MoveToLastGoods", MoveToLastGoods)->Arg(n)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("GoodsPickerAtStartValue", GoodsPickerAtStartValue)->Arg(n)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("GoodsNameQueryWithOneHit", GoodsNameQueryWithOneHit)->Arg(n)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("GoodsPickerAtStartValue", GoodsPickerAtStartValue)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("GoodsNameQueryWithOneHit", GoodsNameQueryWithOneHit)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond);
         }
-        benchmark::RegisterBenchmark("ThousandGoodsLabelsToPdf", ThousandGoodsLabelsToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+        benchmark::RegisterBenchmark("ThousandGoodsLabelsToPdf", ThousandGoodsLabelsToPdf)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(2);
     });
 }

@@ -69,11 +69,13 @@ QVariant valueOf(const db::FieldDef& f, int i) {
     if (f.name == "ctmname") return name(i);
     if (f.name == "tel1") return QString("02-%1").arg(i, 8, 10, QChar('0'));
     // One customer in ten in the city the many-hits query asks for.
-    if (f.name == "addressc") return (i % 10 == 0 ? QStringLiteral("台北市中山路%1號") : QStringLiteral("高雄市中正路%1號")).arg(i % 977);
+    if (f.name == "addressc")
+        return (i % 10 == 0 ? QStringLiteral("台北市中山路%1號") : QStringLiteral("高雄市中正路%1號")).arg(i % 977);
     switch (f.type) {
     case db::FieldType::Char: return QString("%1%2").arg(f.name).arg(i % 977).left(f.width);
     case db::FieldType::Memo: return QString("備註 %1").arg(i);
-    case db::FieldType::Numeric: return f.decimals ? qint64((i % 1000) * 1000) : qint64(i % std::min(999999, int(std::pow(10, std::min(f.width, 6)) - 1)));
+    case db::FieldType::Numeric:
+        return f.decimals ? qint64((i % 1000) * 1000) : qint64(i % std::min(999999, int(std::pow(10, std::min(f.width, 6)) - 1)));
     case db::FieldType::Integer: return qint64(i % 2);
     case db::FieldType::Date: return QDate(2020, 1, 1).addDays(i % 1500).toString(Qt::ISODate);
     case db::FieldType::Logical: return qint64(i % 2);
@@ -89,7 +91,8 @@ void fillTo(int n) {
     QStringList marks;
     for (int k = 0; k < t.fields.size(); ++k) marks << "?";
     db::Transaction tx(db);
-    db::Statement s = db.prepare(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(t.qualifiedName(), t.fieldNames().join(", "), marks.join(", ")));
+    db::Statement s = db.prepare(
+        QString("INSERT INTO %1 (%2) VALUES (%3)").arg(t.qualifiedName(), t.fieldNames().join(", "), marks.join(", ")));
     for (int i = filled; i < n; ++i) {
         QVariantList row;
         for (const db::FieldDef& f : t.fields) row << valueOf(f, i);
@@ -100,7 +103,6 @@ void fillTo(int n) {
     tx.commit();
     filled = n;
 }
-
 
 using bench::closeWindow;
 using bench::shownAndPainted;
@@ -173,10 +175,12 @@ void PdfWriterAnchor(benchmark::State& state) {
         sqlite3_finalize(s);
         const int perPage = int((190 - 27) / 5.5);
         const qint64 pages = std::max<qint64>(1, (rows + perPage - 1) / perPage + ((rows % perPage) * 5.5 + 8 > 163 ? 1 : 0));
-        sqlite3_prepare_v2(db, "SELECT ctmno, ctmname, shortname, tel1, fax1, mobtel, attention, idno, credit FROM st.ctm ORDER BY ctmno",
-                           -1, &s, nullptr);
+        sqlite3_prepare_v2(
+            db, "SELECT ctmno, ctmname, shortname, tel1, fax1, mobtel, attention, idno, credit FROM st.ctm ORDER BY ctmno", -1,
+            &s, nullptr);
         const double left = 10 * mm, top = 10 * mm;
-        const double columns[][2] = {{0, 20}, {21, 62}, {84, 20}, {105, 30}, {136, 30}, {167, 28}, {196, 30}, {227, 18}, {246, 31}};
+        const double columns[][2] = {{0, 20},   {21, 62},  {84, 20},  {105, 30}, {136, 30},
+                                     {167, 28}, {196, 30}, {227, 18}, {246, 31}};
         const char* captions[] = {"客戶代號", "客戶名稱", "簡稱", "電話", "傳真", "行動電話", "聯絡人", "統一編號", "信用額度"};
         const QString today = QDate::currentDate().toString("yyyy/MM/dd");
         auto flush = [&] {
@@ -191,10 +195,12 @@ void PdfWriterAnchor(benchmark::State& state) {
             body.add(QStringLiteral("客戶代號: ~ "), left, top + 15 * mm, 165 * mm);
             body.add(QStringLiteral("列印日期:"), left + 167 * mm, top + 15 * mm, 20 * mm);
             body.add(today, left + 187 * mm, top + 15 * mm, 30 * mm);
-            body.add(QStringLiteral("第 %1 頁 / 共 %2 頁").arg(page).arg(pages), left + 217 * mm, top + 15 * mm, 60 * mm, Qt::AlignRight);
+            body.add(QStringLiteral("第 %1 頁 / 共 %2 頁").arg(page).arg(pages), left + 217 * mm, top + 15 * mm, 60 * mm,
+                     Qt::AlignRight);
             p.drawLine(QPointF(left, top + 20.5 * mm), QPointF(left + 277 * mm, top + 20.5 * mm));
             for (int c = 0; c < 9; ++c)
-                bold.add(QString::fromUtf8(captions[c]), left + columns[c][0] * mm, top + 21 * mm, columns[c][1] * mm, c == 8 ? Qt::AlignRight : Qt::AlignLeft);
+                bold.add(QString::fromUtf8(captions[c]), left + columns[c][0] * mm, top + 21 * mm, columns[c][1] * mm,
+                         c == 8 ? Qt::AlignRight : Qt::AlignLeft);
             p.drawLine(QPointF(left, top + 26.5 * mm), QPointF(left + 277 * mm, top + 26.5 * mm));
             y = top + 27 * mm;
         };
@@ -293,7 +299,7 @@ void NameQueryWithOneHit(benchmark::State& state) {
     fillTo(n);
     partners::CustomerForm* w = openRegister();
     const int wanted = n / 2 + 7;
-    const QString part = name(wanted).mid(2);   // "名稱0050007號"
+    const QString part = name(wanted).mid(2);  // "名稱0050007號"
     for (auto _ : state) {
         ui->onDialog("ctmsfmt", [&](QDialog& d) {
             shownAndPainted(d);
@@ -333,7 +339,8 @@ void AddressQueryWithATenthHit(benchmark::State& state) {
         });
         env().set("cctmno", QString(10, ' '));
         fw::runQuery("ctmsfmt", w);
-        if (env().text("cctmno").trimmed() != number(0)) state.SkipWithError("the query did not answer the first customer of the city");
+        if (env().text("cctmno").trimmed() != number(0))
+            state.SkipWithError("the query did not answer the first customer of the city");
     }
     closeWindow(w);
     state.counters["rows_listed"] = listed;
@@ -361,20 +368,43 @@ int main(int argc, char** argv) {
             // window the clerk opens: a case's memory is then what it adds to the
             // program as the clerk has it, not what the first window painted in a
             // process costs (the interface font's pages, the drawing code first run).
-            auto* home = new app::MainPanel;   // up until the process ends
+            auto* home = new app::MainPanel;  // up until the process ends
             home->openPanel();
             home->resize(1366, 768);
             bench::shownAndPainted(*home);
             // One size after the other, so the table only grows.
             for (const int n : sizes) {
                 // The first print of the process also loads the fonts: its memory is the max.
-                benchmark::RegisterBenchmark("ListPrintToPdf", ListPrintToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", bench::largest);
-                benchmark::RegisterBenchmark("PdfWriterAnchor", PdfWriterAnchor)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
-                benchmark::RegisterBenchmark("OpenListPrint", OpenListPrint)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
-                benchmark::RegisterBenchmark("PreviewAndConvertToPdf", PreviewAndConvertToPdf)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", bench::largest);
-                benchmark::RegisterBenchmark("OpenBrowse", OpenBrowse)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(n >= 1000000 ? 1 : 3);
-                benchmark::RegisterBenchmark("NameQueryWithOneHit", NameQueryWithOneHit)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(5);
-                benchmark::RegisterBenchmark("AddressQueryWithATenthHit", AddressQueryWithATenthHit)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(5);
+                benchmark::RegisterBenchmark("ListPrintToPdf", ListPrintToPdf)
+                    ->Arg(n)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1)
+                    ->ComputeStatistics("max", bench::largest);
+                benchmark::RegisterBenchmark("PdfWriterAnchor", PdfWriterAnchor)
+                    ->Arg(n)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1);
+                benchmark::RegisterBenchmark("OpenListPrint", OpenListPrint)
+                    ->Arg(n)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(3);
+                benchmark::RegisterBenchmark("PreviewAndConvertToPdf", PreviewAndConvertToPdf)
+                    ->Arg(n)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1)
+                    ->ComputeStatistics("max", bench::largest);
+                benchmark::RegisterBenchmark("OpenBrowse", OpenBrowse)
+                    ->Arg(n)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(n >= 1000000 ? 1 : 3);
+                benchmark::RegisterBenchmark("NameQueryWithOneHit", NameQueryWithOneHit)
+                    ->Arg(n)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(5);
+                benchmark::RegisterBenchmark("AddressQueryWithATenthHit", AddressQueryWithATenthHit)
+                    ->Arg(n)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(5);
             }
         },
         [](bench::WindowProgram& program) {

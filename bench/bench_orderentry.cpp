@@ -40,10 +40,12 @@ void fill(db::Database& db) {
     }
     // Promotions of other goods, and the goods on the first panel page priced by a
     // timed promotion all day and offering an add-on from a quantity of 1000.
-    db::Statement p1 = db.prepare("INSERT INTO st.promotion1 (goodno, begdate, enddate, beghour, begmin, endhour, endmin, promdis) "
-                                  "VALUES (?, '2000-01-01', '2099-12-31', 0, 0, 23, 59, 900000)");
-    db::Statement p2 = db.prepare("INSERT INTO st.promotion2 (goodno, begdate, enddate, beghour, begmin, endhour, endmin, goodno2, tradeqty, tradeqty2) "
-                                  "VALUES (?, '2000-01-01', '2099-12-31', 0, 0, 23, 59, ?, 1000000, 1000)");
+    db::Statement p1 = db.prepare(
+        "INSERT INTO st.promotion1 (goodno, begdate, enddate, beghour, begmin, endhour, endmin, promdis) "
+        "VALUES (?, '2000-01-01', '2099-12-31', 0, 0, 23, 59, 900000)");
+    db::Statement p2 = db.prepare(
+        "INSERT INTO st.promotion2 (goodno, begdate, enddate, beghour, begmin, endhour, endmin, goodno2, tradeqty, tradeqty2) "
+        "VALUES (?, '2000-01-01', '2099-12-31', 0, 0, 23, 59, ?, 1000000, 1000)");
     for (int i = 0; i < kPromotions / 2; ++i) {
         const QString goods = goodsNumber((i * 17) % kGoods);
         p1.bindAll({goods});
@@ -55,7 +57,8 @@ void fill(db::Database& db) {
     }
     db.exec("INSERT INTO st.tsmenu (tsmno, tsmname) VALUES ('M1', '午餐')");
     db.exec("INSERT INTO st.tsmmk (tsmno, pkno, line_no, mkdname) VALUES ('M1', 1, 1, '主餐')");
-    db::Statement m = db.prepare("INSERT INTO st.tsmmg (tsmno, kpkno, pkno, line_no, goodno, goodname2, listprice) VALUES ('M1', 1, ?, ?, ?, ?, ?)");
+    db::Statement m = db.prepare(
+        "INSERT INTO st.tsmmg (tsmno, kpkno, pkno, line_no, goodno, goodname2, listprice) VALUES ('M1', 1, ?, ?, ?, ?, ?)");
     for (int i = 1; i <= kMenuGoods; ++i) {
         m.bindAll({i, i, goodsNumber(i), QString("套餐%1號").arg(i), 800000});
         m.step();

@@ -38,8 +38,12 @@ QString number(int i) { return QString("C%1").arg(i, 7, 10, QChar('0')); }
 QString name(int i) { return QString("客戶名稱%1號").arg(i, 7, 10, QChar('0')); }
 
 bench::GrowingTable customers("st.ctm", {"ctmno", "ctmname", "shortname", "tel1", "addressc", "idno"}, [](int i) -> QVariantList {
-    return {number(i), name(i), QString("客戶%1").arg(i % 1000), QString("02-%1").arg(i, 8, 10, QChar('0')),
-            QString("台北市中正區重慶南路一段%1號").arg(i % 500), QString("%1").arg(i, 8, 10, QChar('0'))};
+    return {number(i),
+            name(i),
+            QString("客戶%1").arg(i % 1000),
+            QString("02-%1").arg(i, 8, 10, QChar('0')),
+            QString("台北市中正區重慶南路一段%1號").arg(i % 500),
+            QString("%1").arg(i, 8, 10, QChar('0'))};
 });
 // The customer the cases look for: in the middle of the table.
 int wanted(benchmark::State& state) {

@@ -40,12 +40,13 @@ band detail height=5
   field x=159 y=0 w=30 h=5 expr=amount format="#,##0.00" align=right
 )";
 
-constexpr int kRows = 4000;   // about 80 pages
+constexpr int kRows = 4000;  // about 80 pages
 constexpr int kPagesTurned = 60;
 
 std::unique_ptr<db::Cursor> rows(int n) {
-    auto c = std::make_unique<db::Cursor>("bench", QVector<db::FieldDef>{db::C("ctmno", 10), db::C("ctmname", 40), db::D("datadate"),
-                                                                          db::C("tel", 20), db::N("amount", 14, 2)});
+    auto c =
+        std::make_unique<db::Cursor>("bench", QVector<db::FieldDef>{db::C("ctmno", 10), db::C("ctmname", 40), db::D("datadate"),
+                                                                    db::C("tel", 20), db::N("amount", 14, 2)});
     for (int i = 0; i < n; ++i) {
         c->append();
         c->setValue("ctmno", QString("C%1").arg(i, 7, 10, QChar('0')));
@@ -84,7 +85,8 @@ struct ShownView {
 // eight kept, and the pages in view drawn from them onto the window's surface.
 class WholePictures {
 public:
-    explicit WholePictures(const report::PageView& view) : view_(view), surface_(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied) {}
+    explicit WholePictures(const report::PageView& view)
+        : view_(view), surface_(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied) {}
     void paint(int top) {
         surface_.fill(Qt::darkGray);
         QPainter p(&surface_);
@@ -136,7 +138,7 @@ void PageTurnWholePictures(benchmark::State& state) {
     int page = 1;
     for (auto _ : state) {
         page = page % kPagesTurned + 1;
-        shown.view.setCurrentPage(page);   // for the pages' places only: the view paints nothing here
+        shown.view.setCurrentPage(page);  // for the pages' places only: the view paints nothing here
         old.paint(0);
     }
     memory.report(state);
@@ -180,13 +182,19 @@ int main(int argc, char** argv) {
     bench::ratio("PageTurn", "PageTurnWholePictures");
     bench::ratio("ScrollStep", "ScrollStepWholePictures");
     {
-        ShownView warm;   // the fonts and glyphs every case uses
+        ShownView warm;  // the fonts and glyphs every case uses
     }
     // Each case turns 60 pages or scrolls through them more than once.
     benchmark::RegisterBenchmark("PageTurn", PageTurn)->Unit(benchmark::kMillisecond)->Iterations(120);
-    benchmark::RegisterBenchmark("PageTurnZoomed", PageTurnZoomed)->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(10);
+    benchmark::RegisterBenchmark("PageTurnZoomed", PageTurnZoomed)
+        ->Arg(4)
+        ->Arg(20)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
     benchmark::RegisterBenchmark("PageTurnWholePictures", PageTurnWholePictures)->Unit(benchmark::kMillisecond)->Iterations(120);
     benchmark::RegisterBenchmark("ScrollStep", ScrollStep)->Unit(benchmark::kMillisecond)->Iterations(600);
-    benchmark::RegisterBenchmark("ScrollStepWholePictures", ScrollStepWholePictures)->Unit(benchmark::kMillisecond)->Iterations(600);
+    benchmark::RegisterBenchmark("ScrollStepWholePictures", ScrollStepWholePictures)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(600);
     return bench::runBenchmarks(argc, argv);
 }

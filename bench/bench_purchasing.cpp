@@ -49,13 +49,15 @@ void fill(db::Database& db) {
         "INSERT INTO st.inp (tradeno, supno, tradedate, monthsec, stno, amount, tamount, unpay, taxmark, exrate, clsmark) "
         "VALUES (?, ?, ?, ?, 'W1', 10000000, 10000000, 10000000, 1, 10000, 'N')");
     db::Statement l = db.prepare(
-        "INSERT INTO st.ipitem (tradeno, supno, line_no, tradedate, goodno, saleprice, tradeqty) VALUES (?, ?, ?, ?, ?, 1000000, 1000)");
+        "INSERT INTO st.ipitem (tradeno, supno, line_no, tradedate, goodno, saleprice, tradeqty) VALUES (?, ?, ?, ?, ?, 1000000, "
+        "1000)");
     for (int i = 0; i < purchases; ++i) {
         const QString no = QString("P%1").arg(i, 9, 10, QChar('0'));
         const QString sup = supplierCode(i % kSuppliers);
         // Spread over 84 months, most of them settled long ago.
         const QDate date = QDate(2017, 1, 1).addDays(i % 2555);
-        const QString month = QString("%1%2").arg((date.year() - 1911) % 100, 2, 10, QChar('0')).arg(date.month(), 2, 10, QChar('0'));
+        const QString month =
+            QString("%1%2").arg((date.year() - 1911) % 100, 2, 10, QChar('0')).arg(date.month(), 2, 10, QChar('0'));
         h.bindAll({no, sup, date.toString(Qt::ISODate), month});
         h.step();
         h.reset();
@@ -106,8 +108,8 @@ void BM_PlainFiftyLineSave(benchmark::State& state) {
     db::Statement l = db.prepare(
         "INSERT INTO st.ipitem (tradeno, supno, line_no, tradedate, goodno, saleprice, tradeqty, exrate) "
         "VALUES (?, ?, ?, '2024-06-03', ?, 1200000, 3000, 10000)");
-    db::Statement g = db.prepare(
-        "UPDATE st.goods SET quantity = quantity + 3000, cost = ?, lastin = '2024-06-03' WHERE goodno = ?");
+    db::Statement g =
+        db.prepare("UPDATE st.goods SET quantity = quantity + 3000, cost = ?, lastin = '2024-06-03' WHERE goodno = ?");
     db::Statement d = db.prepare("UPDATE st.dgoods SET quantity = quantity + 3000 WHERE stno = 'W1' AND goodno = ?");
     int n = 0;
     for (auto _ : state) {

@@ -19,7 +19,7 @@ namespace {
 constexpr int kCustomers = 100000;
 constexpr int kRentals = 800000;
 constexpr int kReturns = 200000;
-constexpr int kOwnRentals = 400;   // of the customer fetched, among the documents above
+constexpr int kOwnRentals = 400;  // of the customer fetched, among the documents above
 constexpr int kOwnReturns = 100;
 const QString kCustomer = QStringLiteral("C9999999");
 
@@ -78,10 +78,10 @@ void FetchOf500OpenDocuments(benchmark::State& state) {
     newReceipt(w);
     for (auto _ : state) {
         state.PauseTiming();
-        ui->answer(kYes);   // the lines of the previous run are replaced
+        ui->answer(kYes);  // the lines of the previous run are replaced
         state.ResumeTiming();
         w->fetchOpenDocuments();
-        w->grab();   // the lines shown
+        w->grab();  // the lines shown
     }
     if (w->lines().count() != kOwnRentals + kOwnReturns) state.SkipWithError("not every open document fetched");
     w->bar()->click(fw::CmdMenu::Undo);
@@ -99,7 +99,7 @@ void SaveWith500Lines(benchmark::State& state) {
         w->storeValue("rcashin_v.cashpay", QVariant::fromValue(Decimal(kOwnRentals + kOwnReturns)));
         state.ResumeTiming();
         w->bar()->click(fw::CmdMenu::Save);
-        w->grab();   // the form repainted with what the save wrote
+        w->grab();  // the form repainted with what the save wrote
     }
     if (w->condflag() != fw::kIdle) state.SkipWithError("not saved");
     bench::closeWindow(w);

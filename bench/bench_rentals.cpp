@@ -29,7 +29,8 @@ std::shared_ptr<ScriptedInteraction> ui;
 void fill(db::Database& db) {
     db::Transaction t(db);
     db::Statement r = db.prepare(
-        "INSERT INTO rc.routp (tradeno, tradedate, ctmno, ctmname, carno, rentdate, retdate, salesno) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO rc.routp (tradeno, tradedate, ctmno, ctmname, carno, rentdate, retdate, salesno) VALUES (?, ?, ?, ?, ?, ?, "
+        "?, ?)");
     for (int i = 0; i < kRentals; ++i) {
         const QDate d = QDate(2020, 1, 1).addDays(i % 1500);
         r.bindAll({QString("T%1").arg(i, 9, 10, QChar('0')), d.toString(Qt::ISODate), QString("C%1").arg(i % 5000),
@@ -42,9 +43,7 @@ void fill(db::Database& db) {
     t.commit();
 }
 
-rentals::RentalForm* openForm() {
-    return bench::openRegister<rentals::RentalForm>(rentals::openRentalForm, {2, 1});
-}
+rentals::RentalForm* openForm() { return bench::openRegister<rentals::RentalForm>(rentals::openRentalForm, {2, 1}); }
 
 void SaveWith10Lines(benchmark::State& state) {
     rentals::RentalForm* w = openForm();
@@ -61,10 +60,10 @@ void SaveWith10Lines(benchmark::State& state) {
             l.setValue("saleprice", QVariant::fromValue(Decimal(100)));
             l.setValue("gamount", QVariant::fromValue(Decimal(100 * i)));
         }
-        ui->answer(7);   // 存檔完成,是否繼續? No
+        ui->answer(7);  // 存檔完成,是否繼續? No
         state.ResumeTiming();
         w->bar()->click(fw::CmdMenu::Save);
-        w->grab();   // the form repainted with what the save wrote
+        w->grab();  // the form repainted with what the save wrote
     }
     if (w->condflag() != fw::kIdle) state.SkipWithError("not saved");
     bench::closeWindow(w);

@@ -37,7 +37,7 @@ constexpr int kOrders = 300000;
 constexpr int kLinesPerOrder = 10;
 constexpr int kVehicles = 20000;
 const QDate kFirstDay(2016, 1, 1);
-constexpr int kDays = 3653;   // ten years
+constexpr int kDays = 3653;  // ten years
 const QDate kMonthFrom(2021, 5, 1), kMonthTo(2021, 5, 31);
 const QString kPlate = QStringLiteral("CAR01234");
 
@@ -77,7 +77,9 @@ void fill(db::Database& db) {
         text(s, 2, QString("C%1").arg(i % 5000, 5, 10, QChar('0')));
         text(s, 3, QStringLiteral("車主%1").arg(i));
     });
-    for (int g = 0; g < 200; ++g) db.exec(QString("INSERT INTO st.goods (goodno, goodname, unit) VALUES ('G%1', '零件%1', '個')").arg(g, 4, 10, QChar('0')));
+    for (int g = 0; g < 200; ++g)
+        db.exec(
+            QString("INSERT INTO st.goods (goodno, goodname, unit) VALUES ('G%1', '零件%1', '個')").arg(g, 4, 10, QChar('0')));
     insertRows(db,
                "INSERT INTO rv.outrv (tradeno, tradedate, carno, ctmno, rvkindno, inmile, psamount, pwamount, amount, tax, "
                "tamount, moneypay, imaxno) VALUES (?, ?, ?, ?, '保養', 12000, 40000000, 10000000, 50000, 2500, 52500, 20000, 10)",
@@ -87,19 +89,20 @@ void fill(db::Database& db) {
                    text(s, 3, plate(i));
                    text(s, 4, QString("C%1").arg(i % 5000, 5, 10, QChar('0')));
                });
-    insertRows(db,
-               "INSERT INTO rv.orvitem (tradeno, tradedate, carno, ctmno, pkno, line_no, goodno, rvdeptname, tradeqty, saleprice, "
-               "gamount) VALUES (?, ?, ?, ?, ?, ?, ?, 'D1', 1000, 4000000, 4000000)",
-               kOrders * kLinesPerOrder, [](sqlite3_stmt* s, int i) {
-                   const int o = i / kLinesPerOrder, n = i % kLinesPerOrder + 1;
-                   text(s, 1, orderNo(o));
-                   text(s, 2, orderDay(o));
-                   text(s, 3, plate(o));
-                   text(s, 4, QString("C%1").arg(o % 5000, 5, 10, QChar('0')));
-                   sqlite3_bind_int(s, 5, n);
-                   sqlite3_bind_int(s, 6, n * 10);
-                   text(s, 7, QString("G%1").arg(i % 200, 4, 10, QChar('0')));
-               });
+    insertRows(
+        db,
+        "INSERT INTO rv.orvitem (tradeno, tradedate, carno, ctmno, pkno, line_no, goodno, rvdeptname, tradeqty, saleprice, "
+        "gamount) VALUES (?, ?, ?, ?, ?, ?, ?, 'D1', 1000, 4000000, 4000000)",
+        kOrders * kLinesPerOrder, [](sqlite3_stmt* s, int i) {
+            const int o = i / kLinesPerOrder, n = i % kLinesPerOrder + 1;
+            text(s, 1, orderNo(o));
+            text(s, 2, orderDay(o));
+            text(s, 3, plate(o));
+            text(s, 4, QString("C%1").arg(o % 5000, 5, 10, QChar('0')));
+            sqlite3_bind_int(s, 5, n);
+            sqlite3_bind_int(s, 6, n * 10);
+            text(s, 7, QString("G%1").arg(i % 200, 4, 10, QChar('0')));
+        });
     t.commit();
 }
 
@@ -134,9 +137,11 @@ void HistoryAnchor(benchmark::State& state) {
         layout->addWidget(table);
         d.resize(900, 500);
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT o.tradeno, o.tradedate, o.carno, o.rvkindno, o.inmile, o.tamount, o.moneypay, "
-                               "(SELECT ctmname FROM rv.ctmr c WHERE c.carno = o.carno LIMIT 1) FROM rv.outrv o "
-                               "WHERE o.carno = ? ORDER BY o.tradedate DESC", -1, &s, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT o.tradeno, o.tradedate, o.carno, o.rvkindno, o.inmile, o.tamount, o.moneypay, "
+                           "(SELECT ctmname FROM rv.ctmr c WHERE c.carno = o.carno LIMIT 1) FROM rv.outrv o "
+                           "WHERE o.carno = ? ORDER BY o.tradedate DESC",
+                           -1, &s, nullptr);
         text(s, 1, kPlate);
         const int columns = sqlite3_column_count(s);
         table->setColumnCount(columns);
@@ -144,7 +149,8 @@ void HistoryAnchor(benchmark::State& state) {
         while (sqlite3_step(s) == SQLITE_ROW) {
             table->setRowCount(rows + 1);
             for (int c = 0; c < columns; ++c)
-                table->setItem(rows, c, new QTableWidgetItem(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)))));
+                table->setItem(rows, c,
+                               new QTableWidgetItem(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)))));
             ++rows;
         }
         sqlite3_finalize(s);
@@ -165,7 +171,9 @@ bench::AnchorLayout monthLayout(bool lines) {
     bench::AnchorLayout l;
     l.company = QStringLiteral("測試汽車修護廠");
     l.params = {kMonthFrom.toString(Qt::ISODate), kMonthTo.toString(Qt::ISODate)};
-    l.header = {{QStringLiteral("進廠期間:"), 0, 15, 18}, {kMonthFrom.toString("yyyy/MM/dd"), 18, 15, 20}, {QStringLiteral("~"), 38, 15, 4},
+    l.header = {{QStringLiteral("進廠期間:"), 0, 15, 18},
+                {kMonthFrom.toString("yyyy/MM/dd"), 18, 15, 20},
+                {QStringLiteral("~"), 38, 15, 4},
                 {kMonthTo.toString("yyyy/MM/dd"), 42, 15, 24}};
     auto captions = [&](std::initializer_list<std::tuple<const char*, double, double, bool>> list) {
         for (const auto& [t, x, w, right] : list)
@@ -175,35 +183,74 @@ bench::AnchorLayout monthLayout(bool lines) {
         l.title = QStringLiteral("期間車輛零件維修明細表");
         l.header.push_back({QStringLiteral("零件代號:"), 66, 15, 16});
         l.header.push_back({QStringLiteral(" ~ G0199"), 82, 15, 70});
-        captions({{"進廠單號", 0, 21, false}, {"進廠日期", 22, 19, false}, {"車牌號碼", 42, 19, false}, {"維修部門", 62, 20, false},
-                  {"零件編號", 83, 30, false}, {"零件名稱", 114, 50, false}, {"單位", 165, 9, false}, {"數量", 175, 16, true},
-                  {"單價", 192, 20, true}, {"折扣額", 213, 18, true}, {"工資", 232, 18, true}, {"金額合計", 251, 26, true}});
-        l.columns = {{0, 0, 21}, {1, 22, 19, C::Date}, {2, 42, 19}, {3, 62, 20}, {4, 83, 30}, {5, 114, 50}, {6, 165, 9},
-                     {7, 175, 16, C::Number, 3, 3, false, true}, {8, 192, 20, C::Number, 4}, {9, 213, 18, C::Number, 4, 2, true},
-                     {10, 232, 18, C::Number, 4, 2, true}, {11, 251, 26, C::Number, 4, 2, true}};
-        l.sql = "SELECT i.tradeno, i.tradedate, i.carno, i.rvdeptname, i.goodno, COALESCE(g.goodname, ''), COALESCE(g.unit, ''), "
-                "i.tradeqty, i.saleprice, i.disprice, i.wkprice, i.gamount FROM rv.orvitem i LEFT JOIN st.goods g ON g._recno = "
-                "(SELECT MIN(_recno) FROM st.goods WHERE goodno = i.goodno) WHERE i.tradedate >= ?1 AND i.tradedate <= ?2 "
-                "ORDER BY i.tradeno, i._recno";
+        captions({{"進廠單號", 0, 21, false},
+                  {"進廠日期", 22, 19, false},
+                  {"車牌號碼", 42, 19, false},
+                  {"維修部門", 62, 20, false},
+                  {"零件編號", 83, 30, false},
+                  {"零件名稱", 114, 50, false},
+                  {"單位", 165, 9, false},
+                  {"數量", 175, 16, true},
+                  {"單價", 192, 20, true},
+                  {"折扣額", 213, 18, true},
+                  {"工資", 232, 18, true},
+                  {"金額合計", 251, 26, true}});
+        l.columns = {{0, 0, 21},
+                     {1, 22, 19, C::Date},
+                     {2, 42, 19},
+                     {3, 62, 20},
+                     {4, 83, 30},
+                     {5, 114, 50},
+                     {6, 165, 9},
+                     {7, 175, 16, C::Number, 3, 3, false, true},
+                     {8, 192, 20, C::Number, 4},
+                     {9, 213, 18, C::Number, 4, 2, true},
+                     {10, 232, 18, C::Number, 4, 2, true},
+                     {11, 251, 26, C::Number, 4, 2, true}};
+        l.sql =
+            "SELECT i.tradeno, i.tradedate, i.carno, i.rvdeptname, i.goodno, COALESCE(g.goodname, ''), COALESCE(g.unit, ''), "
+            "i.tradeqty, i.saleprice, i.disprice, i.wkprice, i.gamount FROM rv.orvitem i LEFT JOIN st.goods g ON g._recno = "
+            "(SELECT MIN(_recno) FROM st.goods WHERE goodno = i.goodno) WHERE i.tradedate >= ?1 AND i.tradedate <= ?2 "
+            "ORDER BY i.tradeno, i._recno";
     } else {
         l.title = QStringLiteral("期間維修明細表");
         l.header.push_back({QStringLiteral("車主代號:"), 66, 15, 16});
         l.header.push_back({QStringLiteral(" ~ C04999"), 82, 15, 50});
-        captions({{"進廠單號", 0, 22, false}, {"進廠日期", 23, 19, false}, {"車牌號碼", 43, 20, false}, {"車主代號", 64, 20, false},
-                  {"維修類別", 85, 26, false}, {"里程", 112, 17, true}, {"零件", 130, 23, true}, {"工資", 154, 23, true},
-                  {"折扣", 178, 20, true}, {"稅金", 199, 16, true}, {"應收總計", 216, 30, true}, {"已收金額", 247, 30, true}});
-        l.columns = {{0, 0, 22}, {1, 23, 19, C::Date}, {2, 43, 20}, {3, 64, 20}, {4, 85, 26}, {5, 112, 17, C::Number, 0, 0},
-                     {6, 130, 23, C::Number, 4, 2, true}, {7, 154, 23, C::Number, 4, 2, true}, {8, 178, 20, C::Number, 4, 2, true},
-                     {9, 199, 16, C::Number, 0, 0, true}, {10, 216, 30, C::Number, 3, 2, true}, {11, 247, 30, C::Number, 3, 2, true}};
-        l.sql = "SELECT tradeno, tradedate, carno, ctmno, rvkindno, inmile, psamount, pwamount, pdamount, tax, tamount, moneypay "
-                "FROM rv.outrv WHERE tradedate >= ?1 AND tradedate <= ?2 ORDER BY tradedate, _recno";
+        captions({{"進廠單號", 0, 22, false},
+                  {"進廠日期", 23, 19, false},
+                  {"車牌號碼", 43, 20, false},
+                  {"車主代號", 64, 20, false},
+                  {"維修類別", 85, 26, false},
+                  {"里程", 112, 17, true},
+                  {"零件", 130, 23, true},
+                  {"工資", 154, 23, true},
+                  {"折扣", 178, 20, true},
+                  {"稅金", 199, 16, true},
+                  {"應收總計", 216, 30, true},
+                  {"已收金額", 247, 30, true}});
+        l.columns = {{0, 0, 22},
+                     {1, 23, 19, C::Date},
+                     {2, 43, 20},
+                     {3, 64, 20},
+                     {4, 85, 26},
+                     {5, 112, 17, C::Number, 0, 0},
+                     {6, 130, 23, C::Number, 4, 2, true},
+                     {7, 154, 23, C::Number, 4, 2, true},
+                     {8, 178, 20, C::Number, 4, 2, true},
+                     {9, 199, 16, C::Number, 0, 0, true},
+                     {10, 216, 30, C::Number, 3, 2, true},
+                     {11, 247, 30, C::Number, 3, 2, true}};
+        l.sql =
+            "SELECT tradeno, tradedate, carno, ctmno, rvkindno, inmile, psamount, pwamount, pdamount, tax, tamount, moneypay "
+            "FROM rv.outrv WHERE tradedate >= ?1 AND tradedate <= ?2 ORDER BY tradedate, _recno";
     }
     return l;
 }
 
 void MonthPdfWriterAnchor(benchmark::State& state, bool lines) {
     const bench::AnchorLayout layout = monthLayout(lines);
-    bench::anchorCase(state, Runtime::instance().database()->handle(), [&] { return layout; }, folder->filePath("anchor.pdf"));
+    bench::anchorCase(
+        state, Runtime::instance().database()->handle(), [&] { return layout; }, folder->filePath("anchor.pdf"));
 }
 
 }  // namespace
@@ -228,11 +275,14 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark("HistoryAnchor", HistoryAnchor)->Unit(benchmark::kMillisecond)->Iterations(3);
             for (const auto& [name, bar, lines] : {std::tuple{"pdayrvo", 36, false}, {"pdayrvp", 37, true}}) {
                 benchmark::RegisterBenchmark(QString("MonthToPdf/%1").arg(name).toStdString().c_str(),
-                                             [name = QString(name), bar](benchmark::State& s) { MonthToPdf(s, name, {9, bar}); })
+                                             [name = QString(name), bar](benchmark::State& s) {
+                                                 MonthToPdf(s, name, {9, bar});
+                                             })
                     ->Unit(benchmark::kMillisecond)
                     ->Iterations(1);
-                benchmark::RegisterBenchmark(QString("MonthPdfWriterAnchor/%1").arg(lines ? "lines" : "orders").toStdString().c_str(),
-                                             [lines](benchmark::State& s) { MonthPdfWriterAnchor(s, lines); })
+                benchmark::RegisterBenchmark(
+                    QString("MonthPdfWriterAnchor/%1").arg(lines ? "lines" : "orders").toStdString().c_str(),
+                    [lines](benchmark::State& s) { MonthPdfWriterAnchor(s, lines); })
                     ->Unit(benchmark::kMillisecond)
                     ->Iterations(1);
             }

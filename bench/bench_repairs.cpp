@@ -35,8 +35,9 @@ void insertAll(db::Statement& s, const QVariantList& values) {
 
 void fill(db::Database& db) {
     db::Transaction t(db);
-    db::Statement g = db.prepare("INSERT INTO st.goods (goodno, goodname, unit, quantity, listprice, scost) "
-                                 "VALUES (?, ?, 'PC', 100000000, 1200000, 800000)");
+    db::Statement g = db.prepare(
+        "INSERT INTO st.goods (goodno, goodname, unit, quantity, listprice, scost) "
+        "VALUES (?, ?, 'PC', 100000000, 1200000, 800000)");
     db::Statement d = db.prepare("INSERT INTO st.dgoods (stno, goodno, quantity) VALUES ('W1', ?, 100000000)");
     for (int i = 0; i < goodsCount(); ++i) {
         insertAll(g, {goodsCode(i), QString("Part %1").arg(i)});
@@ -48,10 +49,12 @@ void fill(db::Database& db) {
         insertAll(c, {customer(i), QString("Owner %1").arg(i)});
         insertAll(v, {plate(i), customer(i), QString("Owner %1").arg(i)});
     }
-    db::Statement h = db.prepare("INSERT INTO rv.outrv (tradeno, tradedate, carno, ctmno, amount, tamount, imaxno) "
-                                 "VALUES (?, ?, ?, ?, 1200000, 1200000, 10)");
-    db::Statement l = db.prepare("INSERT INTO rv.orvitem (tradeno, line_no, pkno, tradedate, goodno, stno, ctmno, carno, "
-                                 "tradeqty, saleprice, gamount) VALUES (?, ?, ?, ?, ?, 'W1', ?, ?, 1000, 1200000, 1200000)");
+    db::Statement h = db.prepare(
+        "INSERT INTO rv.outrv (tradeno, tradedate, carno, ctmno, amount, tamount, imaxno) "
+        "VALUES (?, ?, ?, ?, 1200000, 1200000, 10)");
+    db::Statement l = db.prepare(
+        "INSERT INTO rv.orvitem (tradeno, line_no, pkno, tradedate, goodno, stno, ctmno, carno, "
+        "tradeqty, saleprice, gamount) VALUES (?, ?, ?, ?, ?, 'W1', ?, ?, 1000, 1200000, 1200000)");
     for (int i = 0; i < orders; ++i) {
         const QString no = QString("A%1").arg(i, 9, 10, QChar('0'));
         const QString date = QDate(2017, 1, 1).addDays(i % 2555).toString(Qt::ISODate);
@@ -101,10 +104,12 @@ void BM_SaveFortyLineRepairOrder(benchmark::State& state) {
 // rows posted, the customer's credit and the vehicle's last visit, one transaction.
 void BM_RawSqliteOrderAnchor(benchmark::State& state) {
     db::Database& db = *Runtime::instance().database();
-    db::Statement h = db.prepare("INSERT INTO rv.outrv (tradeno, tradedate, carno, ctmno, amount, tamount, imaxno) "
-                                 "VALUES (?, '2024-06-03', ?, ?, 1200000, 1200000, 40)");
-    db::Statement l = db.prepare("INSERT INTO rv.orvitem (tradeno, line_no, pkno, tradedate, goodno, stno, ctmno, carno, "
-                                 "tradeqty, saleprice, gamount) VALUES (?, ?, ?, '2024-06-03', ?, 'W1', ?, ?, 2000, 1200000, 2900000)");
+    db::Statement h = db.prepare(
+        "INSERT INTO rv.outrv (tradeno, tradedate, carno, ctmno, amount, tamount, imaxno) "
+        "VALUES (?, '2024-06-03', ?, ?, 1200000, 1200000, 40)");
+    db::Statement l = db.prepare(
+        "INSERT INTO rv.orvitem (tradeno, line_no, pkno, tradedate, goodno, stno, ctmno, carno, "
+        "tradeqty, saleprice, gamount) VALUES (?, ?, ?, '2024-06-03', ?, 'W1', ?, ?, 2000, 1200000, 2900000)");
     db::Statement g = db.prepare("UPDATE st.goods SET quantity = quantity - 2000, lastout = '2024-06-03' WHERE goodno = ?");
     db::Statement d = db.prepare("UPDATE st.dgoods SET quantity = quantity - 2000 WHERE stno = 'W1' AND goodno = ?");
     db::Statement c = db.prepare("UPDATE st.ctm SET usecredit = usecredit + 1218 WHERE ctmno = ?");
@@ -145,9 +150,11 @@ int main(int argc, char** argv) {
         fill(program.db());
         bench::ratio("BM_SaveFortyLineRepairOrder", "BM_RawSqliteOrderAnchor");
         benchmark::RegisterBenchmark("BM_SaveFortyLineRepairOrder", BM_SaveFortyLineRepairOrder)
-            ->Unit(benchmark::kMillisecond)->Iterations(20);
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(20);
         benchmark::RegisterBenchmark("BM_RawSqliteOrderAnchor", BM_RawSqliteOrderAnchor)
-            ->Unit(benchmark::kMillisecond)->Iterations(20);
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(20);
         // Every new order answers "no" to going on with another.
         for (int i = 0; i < 1000; ++i) program.ui->answer(kNo);
     });

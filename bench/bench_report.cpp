@@ -39,9 +39,9 @@ band summary height=6
 )";
 
 std::unique_ptr<db::Cursor> rows(int n) {
-    auto c = std::make_unique<db::Cursor>("bench", QVector<db::FieldDef>{db::C("tradeno", 15), db::C("ctmname", 40),
-                                                                          db::D("datadate"), db::I("qty"),
-                                                                          db::N("amount", 14, 2), db::I("block")});
+    auto c =
+        std::make_unique<db::Cursor>("bench", QVector<db::FieldDef>{db::C("tradeno", 15), db::C("ctmname", 40), db::D("datadate"),
+                                                                    db::I("qty"), db::N("amount", 14, 2), db::I("block")});
     for (int i = 0; i < n; ++i) {
         c->append();
         c->setValue("tradeno", QString("R%1").arg(i, 9, 10, QChar('0')));

@@ -43,7 +43,8 @@ void insertRows(const QString& table, const QStringList& fields, int from, int t
     QStringList marks;
     for (int k = 0; k < fields.size(); ++k) marks << "?";
     db::Transaction tx(db);
-    db::Statement s = db.prepare(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(t.qualifiedName(), fields.join(", "), marks.join(", ")));
+    db::Statement s =
+        db.prepare(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(t.qualifiedName(), fields.join(", "), marks.join(", ")));
     for (int i = from; i < to; ++i) {
         s.bindAll(values(i));
         s.step();
@@ -60,15 +61,30 @@ QString vehicle(int i) { return QString("V%1").arg(i % 2000, 4, 10, QChar('0'));
 // Reservations over a year, one charge line each.
 void reservationsTo(int n) {
     if (reservationsFilled >= n) return;
-    insertRows("rsalc", {"rsalcno", "ctmno", "ctmname", "datadate", "rentdate", "salesno", "deptno", "cancelmk", "carno", "tamount"},
+    insertRows("rsalc",
+               {"rsalcno", "ctmno", "ctmname", "datadate", "rentdate", "salesno", "deptno", "cancelmk", "carno", "tamount"},
                reservationsFilled, n, [](int i) -> QVariantList {
-                   return {QString("R%1").arg(i, 9, 10, QChar('0')), customer(i), QString("客戶%1").arg(i % 5000), day(i), day(i + 3),
-                           staff(i), "D1", i % 10 == 0 ? 1 : 0, vehicle(i), qint64(1000 + i % 5000) * 10000};
+                   return {QString("R%1").arg(i, 9, 10, QChar('0')),
+                           customer(i),
+                           QString("客戶%1").arg(i % 5000),
+                           day(i),
+                           day(i + 3),
+                           staff(i),
+                           "D1",
+                           i % 10 == 0 ? 1 : 0,
+                           vehicle(i),
+                           qint64(1000 + i % 5000) * 10000};
                });
-    insertRows("rsitem", {"rsalcno", "pkno", "itemno", "gamount", "ctmno", "datadate", "salesno", "deptno"}, reservationsFilled, n,
-               [](int i) -> QVariantList {
-                   return {QString("R%1").arg(i, 9, 10, QChar('0')), 1, "RENT", qint64(1000 + i % 5000) * 10000, customer(i), day(i),
-                           staff(i), "D1"};
+    insertRows("rsitem", {"rsalcno", "pkno", "itemno", "gamount", "ctmno", "datadate", "salesno", "deptno"}, reservationsFilled,
+               n, [](int i) -> QVariantList {
+                   return {QString("R%1").arg(i, 9, 10, QChar('0')),
+                           1,
+                           "RENT",
+                           qint64(1000 + i % 5000) * 10000,
+                           customer(i),
+                           day(i),
+                           staff(i),
+                           "D1"};
                });
     reservationsFilled = n;
 }
@@ -78,27 +94,37 @@ void receiptsTo(int n) {
     if (receiptsFilled >= n) return;
     insertRows("rcashin", {"cashino", "datadate", "ctmno", "ctmname", "salesno", "deptno", "carlist", "cashpay", "totpay"},
                receiptsFilled, n, [](int i) -> QVariantList {
-                   return {QString("P%1").arg(i, 9, 10, QChar('0')), day(i), customer(i), QString("客戶%1").arg(i % 5000), staff(i), "D1",
-                           vehicle(i) + ",", qint64(500 + i % 900) * 10000, qint64(500 + i % 900) * 10000};
+                   return {QString("P%1").arg(i, 9, 10, QChar('0')),
+                           day(i),
+                           customer(i),
+                           QString("客戶%1").arg(i % 5000),
+                           staff(i),
+                           "D1",
+                           vehicle(i) + ",",
+                           qint64(500 + i % 900) * 10000,
+                           qint64(500 + i % 900) * 10000};
                });
-    insertRows("preout", {"cashino", "datadate", "ctmno", "cashpay", "preamt"}, receiptsFilled / 10, n / 10, [](int i) -> QVariantList {
-        return {QString("Q%1").arg(i, 9, 10, QChar('0')), day(i * 7), customer(i), qint64(3000) * 10000, qint64(3000) * 10000};
-    });
+    insertRows("preout", {"cashino", "datadate", "ctmno", "cashpay", "preamt"}, receiptsFilled / 10, n / 10,
+               [](int i) -> QVariantList {
+                   return {QString("Q%1").arg(i, 9, 10, QChar('0')), day(i * 7), customer(i), qint64(3000) * 10000,
+                           qint64(3000) * 10000};
+               });
     receiptsFilled = n;
 }
 
 // Rentals, returns and purchases of 2,000 vehicles: rows of the vehicle report are vehicles.
 void documentsTo(int n) {
     if (documentsFilled >= n) return;
-    if (documentsFilled == 0)
-        insertRows("ctmr", {"carno"}, 0, 2000, [](int i) -> QVariantList { return {vehicle(i)}; });
+    if (documentsFilled == 0) insertRows("ctmr", {"carno"}, 0, 2000, [](int i) -> QVariantList { return {vehicle(i)}; });
     for (const char* table : {"routp", "retcar"})
         insertRows(table, {"tradeno", "carno", "tradedate", "tamount"}, documentsFilled, n, [table](int i) -> QVariantList {
             return {QString("%1%2").arg(table[1]).arg(i, 9, 10, QChar('0')), vehicle(i), day(i), qint64(2000) * 10000};
         });
-    insertRows("inp", {"tradeno", "carno", "tradedate", "tkindno", "tamount"}, documentsFilled / 4, n / 4, [](int i) -> QVariantList {
-        return {QString("I%1").arg(i, 8, 10, QChar('0')), vehicle(i), day(i), i % 2 ? QStringLiteral("維修") : QString(), qint64(300) * 10000};
-    });
+    insertRows("inp", {"tradeno", "carno", "tradedate", "tkindno", "tamount"}, documentsFilled / 4, n / 4,
+               [](int i) -> QVariantList {
+                   return {QString("I%1").arg(i, 8, 10, QChar('0')), vehicle(i), day(i),
+                           i % 2 ? QStringLiteral("維修") : QString(), qint64(300) * 10000};
+               });
     documentsFilled = n;
 }
 
@@ -108,13 +134,21 @@ void DailyClosingMonthToPdf(benchmark::State& state) {
     auto date = [](int i) { return QDate(2023, 3, 1).addDays(i % 31).toString(Qt::ISODate); };
     insertRows("rcashin", {"cashino", "datadate", "ctmno", "ctmname", "salesno", "deptno", "carlist", "cashpay", "totpay"}, 0, n,
                [&](int i) -> QVariantList {
-                   return {QString("M%1").arg(i, 9, 10, QChar('0')), date(i), customer(i), QString("客戶%1").arg(i % 5000), staff(i),
-                           "D1", vehicle(i) + ",", qint64(500 + i % 900) * 10000, qint64(500 + i % 900) * 10000};
+                   return {QString("M%1").arg(i, 9, 10, QChar('0')),
+                           date(i),
+                           customer(i),
+                           QString("客戶%1").arg(i % 5000),
+                           staff(i),
+                           "D1",
+                           vehicle(i) + ",",
+                           qint64(500 + i % 900) * 10000,
+                           qint64(500 + i % 900) * 10000};
                });
     insertRows("preout", {"cashino", "datadate", "ctmno", "cashpay", "preamt"}, 0, n / 10, [&](int i) -> QVariantList {
         return {QString("N%1").arg(i, 9, 10, QChar('0')), date(i), customer(i), qint64(3000) * 10000, qint64(3000) * 10000};
     });
-    bench::printReportToPdf(state, *folder, *ui, "pdaypay", {1, 4}, "ldBdatadate", QDate(2023, 3, 1), "ldEdatadate", QDate(2023, 3, 31));
+    bench::printReportToPdf(state, *folder, *ui, "pdaypay", {1, 4}, "ldBdatadate", QDate(2023, 3, 1), "ldEdatadate",
+                            QDate(2023, 3, 31));
     state.counters["rows"] = n + n / 10;
 }
 
@@ -139,15 +173,21 @@ int main(int argc, char** argv) {
             reservations::registerReservationReports();
             rentals::registerClosingReports();
 
-            benchmark::RegisterBenchmark("DailyClosingMonthToPdf", DailyClosingMonthToPdf)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(3);
+            benchmark::RegisterBenchmark("DailyClosingMonthToPdf", DailyClosingMonthToPdf)
+                ->Arg(3000)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
             struct Report {
                 const char *name, *begin, *end;
                 std::function<void(int)> fill;
             };
             const Report reports[] = {
-                {"pdayrsalc", "ldBdatadate", "ldEdatadate", reservationsTo}, {"pdayrcar", "ldBdatadate", "ldEdatadate", reservationsTo},
-                {"pctmcancel", "ldBdatadate", "ldEdatadate", reservationsTo}, {"prsalcsales", "ldBdatadate", "ldEdatadate", reservationsTo},
-                {"ptotrsalc", "ldBdatadate", "ldEdatadate", reservationsTo},  {"pdaypay", "ldBdatadate", "ldEdatadate", receiptsTo},
+                {"pdayrsalc", "ldBdatadate", "ldEdatadate", reservationsTo},
+                {"pdayrcar", "ldBdatadate", "ldEdatadate", reservationsTo},
+                {"pctmcancel", "ldBdatadate", "ldEdatadate", reservationsTo},
+                {"prsalcsales", "ldBdatadate", "ldEdatadate", reservationsTo},
+                {"ptotrsalc", "ldBdatadate", "ldEdatadate", reservationsTo},
+                {"pdaypay", "ldBdatadate", "ldEdatadate", receiptsTo},
                 {"pcartot", "ldBdate", "ldEdate", documentsTo},
             };
             // One size after the other, so the tables only grow.

@@ -25,7 +25,8 @@ std::shared_ptr<ScriptedInteraction> ui;
 
 void fill(db::Database& db) {
     db::Transaction t(db);
-    db::Statement r = db.prepare("INSERT INTO rc.rsalc (rsalcno, datadate, ctmno, carno, rentdate, retdate) VALUES (?, ?, ?, ?, ?, ?)");
+    db::Statement r =
+        db.prepare("INSERT INTO rc.rsalc (rsalcno, datadate, ctmno, carno, rentdate, retdate) VALUES (?, ?, ?, ?, ?, ?)");
     for (int i = 0; i < kReservations; ++i) {
         const QDate d = QDate(2020, 1, 1).addDays(i % 1500);
         r.bindAll({QString("R%1").arg(i, 9, 10, QChar('0')), d.toString(Qt::ISODate), QString("C%1").arg(i % 5000),
@@ -41,12 +42,12 @@ void fill(db::Database& db) {
         e.step();
         e.reset();
     }
-    db::Statement s = db.prepare(
-        "INSERT INTO rv.carchargei (chargeno, begindate, enddate, ctmno, dcharge) VALUES (?, ?, ?, ?, 5000000)");
+    db::Statement s =
+        db.prepare("INSERT INTO rv.carchargei (chargeno, begindate, enddate, ctmno, dcharge) VALUES (?, ?, ?, ?, 5000000)");
     for (int i = 0; i < kSpecials; ++i) {
         const QDate d = QDate(2024, 1, 1).addDays(i % 300);
-        s.bindAll({QString("P%1").arg(i % kEntries, 6, 10, QChar('0')), d.toString(Qt::ISODate), d.addDays(2).toString(Qt::ISODate),
-                   QString("C%1").arg(i % 5000)});
+        s.bindAll({QString("P%1").arg(i % kEntries, 6, 10, QChar('0')), d.toString(Qt::ISODate),
+                   d.addDays(2).toString(Qt::ISODate), QString("C%1").arg(i % 5000)});
         s.step();
         s.reset();
     }

@@ -35,7 +35,8 @@ void fill(db::Database& db) {
     db::Transaction t(db);
     db::Statement o = db.prepare(
         "INSERT INTO rc.routp (tradeno, tradedate, ctmno, ctmname, carno, retdate, rettime, amount, tax, tamount, moneypay, "
-        "rtradeno, rdate, rtime, addcash) VALUES (?, ?, ?, 'customer', ?, ?, '09:00', 30000000, 1500000, 31500000, 31500000, ?, ?, ?, 0)");
+        "rtradeno, rdate, rtime, addcash) VALUES (?, ?, ?, 'customer', ?, ?, '09:00', 30000000, 1500000, 31500000, 31500000, ?, "
+        "?, ?, 0)");
     db::Statement r = db.prepare(
         "INSERT INTO rc.retcar (tradeno, otradeno, tradedate, ttime, ctmno, carno, amount, tax, tamount, moneypay) "
         "VALUES (?, ?, ?, '10:00', ?, ?, 2000000, 100000, 2100000, 2100000)");
@@ -81,9 +82,7 @@ void fill(db::Database& db) {
     t.commit();
 }
 
-rentals::ReturnForm* openForm() {
-    return bench::openRegister<rentals::ReturnForm>(rentals::openReturnForm, {2, 2});
-}
+rentals::ReturnForm* openForm() { return bench::openRegister<rentals::ReturnForm>(rentals::openReturnForm, {2, 2}); }
 
 // A new return with the number of the next rental still out typed.
 void newReturn(rentals::ReturnForm* w) {
@@ -181,8 +180,9 @@ int main(int argc, char** argv) {
             const char* string;
             int pos;
             const char* value;
-        } settings[] = {{"1", 252, "0"}, {"1", 263, "0"}, {"1", 289, "0"}, {"1", 290, "T"}, {"1", 340, "0"}, {"1", 341, "I"},
-                        {"5", 370, "1"}, {"5", 369, "1"}, {"5", 359, "4101      "}, {"5", 371, "0"}, {"5", 372, "C"}};
+        } settings[] = {{"1", 252, "0"},          {"1", 263, "0"}, {"1", 289, "0"}, {"1", 290, "T"},
+                        {"1", 340, "0"},          {"1", 341, "I"}, {"5", 370, "1"}, {"5", 369, "1"},
+                        {"5", 359, "4101      "}, {"5", 371, "0"}, {"5", 372, "C"}};
         for (const auto& s : settings) setmark(s.string, s.pos, int(qstrlen(s.value)), s.value);
         fill(program.db());
         rentals::registerReturnWindows();

@@ -48,8 +48,11 @@ const report::PageDocument& listOf(int n) {
         c->goTop();
         auto report = std::make_shared<const report::Report>(report::loadLayout(QStringLiteral(ZV_SOURCE_DIR "/rpt/rpctm.rpt")));
         report::RenderOptions options;
-        options.variables = {{"_xtitle", QStringLiteral("測試租車有限公司")}, {"_xtoday", QStringLiteral("2026/12/27")},
-                             {"cbctmno", QString()}, {"cectmno", QString()}, {"caddrno", QString()}};
+        options.variables = {{"_xtitle", QStringLiteral("測試租車有限公司")},
+                             {"_xtoday", QStringLiteral("2026/12/27")},
+                             {"cbctmno", QString()},
+                             {"cectmno", QString()},
+                             {"caddrno", QString()}};
         report::RenderResult r;
         document = report::PageDocument::render(report, *c, options, &r);
         if (!r.ok) qFatal("the customer list did not render: %s", qPrintable(r.error));
@@ -118,11 +121,27 @@ int main(int argc, char** argv) {
             folder.reset();
         });
         for (const int n : bench::sizesFrom(argc, argv)) {
-            benchmark::RegisterBenchmark("SaveRpk", SaveRpk)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", bench::largest);
-            benchmark::RegisterBenchmark("OpenRpk", OpenRpk)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", bench::largest);
+            benchmark::RegisterBenchmark("SaveRpk", SaveRpk)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->ComputeStatistics("max", bench::largest);
+            benchmark::RegisterBenchmark("OpenRpk", OpenRpk)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->ComputeStatistics("max", bench::largest);
             if (n >= 1000000) continue;
-            benchmark::RegisterBenchmark("SaveXml", SaveXml)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", bench::largest);
-            benchmark::RegisterBenchmark("OpenXml", OpenXml)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", bench::largest);
+            benchmark::RegisterBenchmark("SaveXml", SaveXml)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->ComputeStatistics("max", bench::largest);
+            benchmark::RegisterBenchmark("OpenXml", OpenXml)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->ComputeStatistics("max", bench::largest);
         }
     });
 }

@@ -25,9 +25,9 @@ using namespace zv;
 namespace {
 
 constexpr int kVehicles = 500;
-constexpr int kDays = 2000;   // the history's days, from kFirst
+constexpr int kDays = 2000;  // the history's days, from kFirst
 const QDate kFirst(2020, 1, 1);
-const QDate kToday(2025, 6, 1);   // the last of the history's days lies ahead of it
+const QDate kToday(2025, 6, 1);  // the last of the history's days lies ahead of it
 
 std::shared_ptr<ScriptedInteraction> ui;
 
@@ -36,18 +36,24 @@ QString iso(const QDate& d) { return d.toString(Qt::ISODate); }
 // Row i's day, scattered over the history so that the first rows of any size cover it all.
 QDate dayOf(int i, int stride) { return kFirst.addDays(int((qint64(i) * stride) % kDays)); }
 
-bench::GrowingTable reservationTable(
-    "rc.rsalc", {"rsalcno", "carno", "driverno", "rentdate", "retdate", "cancelmk", "obmark"}, [](int i) -> QVariantList {
-        const QDate d = dayOf(i, 7);
-        return {QString("R%1").arg(i, 9, 10, QChar('0')), car(i), QString("D%1").arg(i % 200), iso(d), iso(d.addDays(i % 4)),
-                i % 10 == 0 ? 1 : 0, i % 3 == 0 ? 1 : 0};
+bench::GrowingTable reservationTable("rc.rsalc", {"rsalcno", "carno", "driverno", "rentdate", "retdate", "cancelmk", "obmark"},
+                                     [](int i) -> QVariantList {
+                                         const QDate d = dayOf(i, 7);
+                                         return {QString("R%1").arg(i, 9, 10, QChar('0')),
+                                                 car(i),
+                                                 QString("D%1").arg(i % 200),
+                                                 iso(d),
+                                                 iso(d.addDays(i % 4)),
+                                                 i % 10 == 0 ? 1 : 0,
+                                                 i % 3 == 0 ? 1 : 0};
+                                     });
+bench::GrowingTable rentalTable(
+    "rc.routp", {"tradeno", "carno", "driverno", "rentdate", "retdate", "rtradeno"}, [](int i) -> QVariantList {
+        // Whole runs of the fleet on one day; a vehicle's days follow one another by a stride prime to the history's length.
+        const QDate d = dayOf(i / kVehicles, 1009);
+        return {QString("O%1").arg(i, 9, 10, QChar('0')),      car(i), QString("D%1").arg(i % 200), iso(d), iso(d.addDays(i % 3)),
+                d < kToday ? QString("T%1").arg(i) : QString()};
     });
-bench::GrowingTable rentalTable("rc.routp", {"tradeno", "carno", "driverno", "rentdate", "retdate", "rtradeno"}, [](int i) -> QVariantList {
-    // Whole runs of the fleet on one day; a vehicle's days follow one another by a stride prime to the history's length.
-    const QDate d = dayOf(i / kVehicles, 1009);
-    return {QString("O%1").arg(i, 9, 10, QChar('0')), car(i), QString("D%1").arg(i % 200), iso(d), iso(d.addDays(i % 3)),
-            d < kToday ? QString("T%1").arg(i) : QString()};
-});
 
 // The rows a case asks for: its rentals and three reservations for every ten.
 void grow(benchmark::State& state) {
@@ -113,7 +119,9 @@ int main(int argc, char** argv) {
         env().set("_xtoday", kToday);
         // One size after the other, so the tables only grow.
         for (const int n : bench::sizesFrom(argc, argv, {10000, 100000, 1000000})) {
-            benchmark::RegisterBenchmark("VehicleScheduleOf31Days", VehicleScheduleOf31Days)->Arg(n)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("VehicleScheduleOf31Days", VehicleScheduleOf31Days)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("AvailabilityPicker", AvailabilityPicker)->Arg(n)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("FreeVehiclesOfAMonth", FreeVehiclesOfAMonth)->Arg(n)->Unit(benchmark::kMillisecond);
         }

@@ -92,10 +92,10 @@ int main(int argc, char** argv) {
         most = std::max(most, rate);
         least = std::min(least, rate);
         longest = std::max(longest, all[w].longestWaitMs);
-        std::printf("workstation %d: %.1f saves/s, longest lock wait %ld ms, refused %ld\n", w + 1, rate,
-                    all[w].longestWaitMs, all[w].refused);
+        std::printf("workstation %d: %.1f saves/s, longest lock wait %ld ms, refused %ld\n", w + 1, rate, all[w].longestWaitMs,
+                    all[w].refused);
     }
-    std::printf("spread busiest/quietest: %.2f (target below 2)\nlongest lock wait: %ld ms\n",
-                least > 0 ? most / least : 0.0, longest);
+    std::printf("spread busiest/quietest: %.2f (target below 2)\nlongest lock wait: %ld ms\n", least > 0 ? most / least : 0.0,
+                longest);
     return least > 0 && most / least < 2 ? 0 : 1;
 }

@@ -220,12 +220,13 @@ void reportPrint(benchmark::State& state, const char* what, const QString& name,
 }
 
 void YearIncomeStatement(benchmark::State& state) {
-    reportPrint(state, "a year's income statement", "pcashio", {9, 10}, "dBdate", QDate(2024, 1, 1), "dEdate", QDate(2024, 12, 31));
+    reportPrint(state, "a year's income statement", "pcashio", {9, 10}, "dBdate", QDate(2024, 1, 1), "dEdate",
+                QDate(2024, 12, 31));
 }
 
 void YearClaims(benchmark::State& state, bool lines) {
-    reportPrint(state, lines ? "a year's claim lines" : "a year's claims", "pdrcdebt", {5, 2}, "ldBdate", QDate(2024, 1, 1), "ldEdate",
-                QDate(2024, 12, 31), [lines](QWidget& w) {
+    reportPrint(state, lines ? "a year's claim lines" : "a year's claims", "pdrcdebt", {5, 2}, "ldBdate", QDate(2024, 1, 1),
+                "ldEdate", QDate(2024, 12, 31), [lines](QWidget& w) {
                     if (!lines) return;
                     // The detail form: the second option of the report form.
                     const auto buttons = fw::reportWindowControl(&w, "lnRptype")->findChildren<QAbstractButton*>();
@@ -246,27 +247,34 @@ void fillReportTables(db::Database& db) {
     };
     // Twenty years of a cash book, two lines an entry, sixty accounts.
     fill("INSERT INTO rc.costi (itemno, itemname) SELECT printf('A%03d', i), printf('科目%d', i) FROM n", 60);
-    fill(QString("INSERT INTO rc.cashi (tradeno, line_no, itemno, rem, tpricea, tpriceb, datadate, ctmno) "
-                 "SELECT printf('C%09d', i / 2), 10 + i % 2 * 10, printf('A%03d', (i / 2 + i % 2 * 7) % 60), "
-                 "CASE i % 2 WHEN 0 THEN '收入' ELSE '支出' END, CASE i % 2 WHEN 0 THEN (100 + i / 2 % 900) * 100 ELSE 0 END, "
-                 "CASE i % 2 WHEN 1 THEN (30 + i / 2 % 300) * 100 ELSE 0 END, date('2005-01-01', '+' || (i * 7304 / %1) || ' days'), "
-                 "printf('C%05d', i / 2 % 5000) FROM n").arg(cashLines),
+    fill(QString(
+             "INSERT INTO rc.cashi (tradeno, line_no, itemno, rem, tpricea, tpriceb, datadate, ctmno) "
+             "SELECT printf('C%09d', i / 2), 10 + i % 2 * 10, printf('A%03d', (i / 2 + i % 2 * 7) % 60), "
+             "CASE i % 2 WHEN 0 THEN '收入' ELSE '支出' END, CASE i % 2 WHEN 0 THEN (100 + i / 2 % 900) * 100 ELSE 0 END, "
+             "CASE i % 2 WHEN 1 THEN (30 + i / 2 % 300) * 100 ELSE 0 END, date('2005-01-01', '+' || (i * 7304 / %1) || ' days'), "
+             "printf('C%05d', i / 2 % 5000) FROM n")
+             .arg(cashLines),
          cashLines);
     // Five years of claims of two lines each.
     fill(QString("INSERT INTO rc.rcdebt (tradeno, datadate, ctmno, ctmname, carno, tamount, imaxno) SELECT printf('D%08d', i), "
-                 "date('2020-01-01', '+' || (i * 1826 / %1) || ' days'), printf('C%05d', i % 10000), printf('Customer %d', i % 10000), "
-                 "printf('CAR%d', i % 3000), 30000000, 2 FROM n").arg(claims),
+                 "date('2020-01-01', '+' || (i * 1826 / %1) || ' days'), printf('C%05d', i % 10000), printf('Customer %d', i % "
+                 "10000), "
+                 "printf('CAR%d', i % 3000), 30000000, 2 FROM n")
+             .arg(claims),
          claims);
-    fill("INSERT INTO rc.rcditem (tradeno, line_no, pkno, itkno, tradeqty, saleprice, gamount) SELECT printf('D%08d', i / 2), "
-         "(i % 2 + 1) * 10, i % 2 + 1, '鈑金', 10000, 15000000, 15000000 FROM n",
-         qint64(claims) * 2);
+    fill(
+        "INSERT INTO rc.rcditem (tradeno, line_no, pkno, itkno, tradeqty, saleprice, gamount) SELECT printf('D%08d', i / 2), "
+        "(i % 2 + 1) * 10, i % 2 + 1, '鈑金', 10000, 15000000, 15000000 FROM n",
+        qint64(claims) * 2);
     // Ten years of repair lines, ten an order.
     fill("INSERT INTO st.goods (goodno, goodname, unit) SELECT printf('G%04d', i), printf('零件%d', i), '個' FROM n", 200);
-    fill(QString("INSERT INTO rv.orvitem (tradeno, tradedate, carno, ctmno, pkno, line_no, goodno, rvdeptname, tradeqty, "
-                 "saleprice, gamount) SELECT printf('R%07d', i / 10), date('2016-01-01', '+' || (i / 10 * 3653 / %1) || ' days'), "
-                 "printf('CAR%05d', i / 10 % 20000), printf('C%05d', i / 10 % 5000), i % 10 + 1, (i % 10 + 1) * 10, "
-                 "printf('G%04d', i % 200), 'D1', 1000, 4000000, 4000000 FROM n").arg(repairLines / 10),
-         repairLines);
+    fill(
+        QString("INSERT INTO rv.orvitem (tradeno, tradedate, carno, ctmno, pkno, line_no, goodno, rvdeptname, tradeqty, "
+                "saleprice, gamount) SELECT printf('R%07d', i / 10), date('2016-01-01', '+' || (i / 10 * 3653 / %1) || ' days'), "
+                "printf('CAR%05d', i / 10 % 20000), printf('C%05d', i / 10 % 5000), i % 10 + 1, (i % 10 + 1) * 10, "
+                "printf('G%04d', i % 200), 'D1', 1000, 4000000, 4000000 FROM n")
+            .arg(repairLines / 10),
+        repairLines);
     t.commit();
 }
 
@@ -320,9 +328,9 @@ bool exchangeReady(db::Database& db) {
     const auto at = [](const char* name) { return qEnvironmentVariable(name); };
     if (at("ZV_TEST_ODBC_DSN").isEmpty()) return false;
     const QString schema = "bench_stalls";
-    const int handle = openOdbcConnection(odbcAttribute("DSN", at("ZV_TEST_ODBC_DSN")) + odbcAttribute("UID", at("ZV_TEST_ODBC_UID")) +
-                                          odbcAttribute("PWD", at("ZV_TEST_ODBC_PWD")) +
-                                          odbcAttribute("ConnSettings", "SET search_path TO " + schema));
+    const int handle = openOdbcConnection(
+        odbcAttribute("DSN", at("ZV_TEST_ODBC_DSN")) + odbcAttribute("UID", at("ZV_TEST_ODBC_UID")) +
+        odbcAttribute("PWD", at("ZV_TEST_ODBC_PWD")) + odbcAttribute("ConnSettings", "SET search_path TO " + schema));
     if (handle <= 0) return false;
     server = *connectionOf(handle);
     QSqlQuery q(server);
@@ -330,16 +338,24 @@ bool exchangeReady(db::Database& db) {
         !test::createExchangeTables(server))
         return false;
     const QString numbers = QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(rentals);
-    db.exec(numbers + "INSERT INTO rc.routp (tradeno, tradedate, deptno, ctmno, ctmname, carno, amount) SELECT printf('T%09d', i), "
-                      "'2024-05-06', 'D1', printf('C%d', i % 5000), printf('客戶名稱%d', i), printf('CAR%d', i % 800), 36015000 FROM n");
-    db.exec(numbers + "INSERT INTO rc.roitem (tradeno, pkno, line_no, itemno, tradeqty, saleprice, deptno) SELECT printf('T%09d', i), "
-                      "p, p, 'RENT', 3, 12005000, 'D1' FROM n, (SELECT 1 AS p UNION ALL SELECT 2)");
+    db.exec(numbers +
+            "INSERT INTO rc.routp (tradeno, tradedate, deptno, ctmno, ctmname, carno, amount) SELECT printf('T%09d', i), "
+            "'2024-05-06', 'D1', printf('C%d', i % 5000), printf('客戶名稱%d', i), printf('CAR%d', i % 800), 36015000 FROM n");
+    db.exec(numbers +
+            "INSERT INTO rc.roitem (tradeno, pkno, line_no, itemno, tradeqty, saleprice, deptno) SELECT printf('T%09d', i), "
+            "p, p, 'RENT', 3, 12005000, 'D1' FROM n, (SELECT 1 AS p UNION ALL SELECT 2)");
     // What the download finds when it runs first.
     const QString series = QString(" FROM generate_series(1, %1) i").arg(rentals);
-    return q.exec("INSERT INTO rc_routp (tradeno, tradedate, deptno, ctmno, ctmname, carno, amount) SELECT 'T' || lpad(i::text, 9, '0'), "
-                  "DATE '2024-05-06', 'D1', 'C' || (i % 5000), '客戶名稱' || i, 'CAR' || (i % 800), 3601.5" + series) &&
-           q.exec("INSERT INTO rc_roitem (tradeno, pkno, line_no, itemno, tradeqty, saleprice, deptno) SELECT 'T' || lpad(i::text, 9, '0'), "
-                  "p, p, 'RENT', 3, 1200.5, 'D1'" + series + ", generate_series(1, 2) p");
+    return q.exec(
+               "INSERT INTO rc_routp (tradeno, tradedate, deptno, ctmno, ctmname, carno, amount) SELECT 'T' || lpad(i::text, 9, "
+               "'0'), "
+               "DATE '2024-05-06', 'D1', 'C' || (i % 5000), '客戶名稱' || i, 'CAR' || (i % 800), 3601.5" +
+               series) &&
+           q.exec(
+               "INSERT INTO rc_roitem (tradeno, pkno, line_no, itemno, tradeqty, saleprice, deptno) SELECT 'T' || lpad(i::text, "
+               "9, '0'), "
+               "p, p, 'RENT', 3, 1200.5, 'D1'" +
+               series + ", generate_series(1, 2) p");
 }
 
 // Takes `--name=N` out of the arguments; `fallback` when it is not there.
@@ -374,10 +390,12 @@ int main(int argc, char** argv) {
             repairs::registerListWindows();
             db::Database& db = p.db();
             fillReportTables(db);
-            db.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                            "INSERT INTO st.ctm (ctmno, ctmname, tel1, addresss) SELECT printf('C%07d', i), printf('客戶名稱%07d號', i), "
-                            "printf('02-%08d', i), printf('台北市中山路%d號', i) FROM n")
-                        .arg(rows));
+            db.exec(
+                QString(
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                    "INSERT INTO st.ctm (ctmno, ctmname, tel1, addresss) SELECT printf('C%07d', i), printf('客戶名稱%07d號', i), "
+                    "printf('02-%08d', i), printf('台北市中山路%d號', i) FROM n")
+                    .arg(rows));
             // The rest of the gigabyte in a table of wide rows.
             db.exec("CREATE TABLE rc.stallfill (code TEXT, remark TEXT)");
             db.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
@@ -392,7 +410,9 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark("ListPrint", ListPrint)->Unit(benchmark::kMillisecond)->Iterations(1);
             benchmark::RegisterBenchmark("Backup", Backup)->Unit(benchmark::kMillisecond)->Iterations(1);
             benchmark::RegisterBenchmark("SlowGatewayRequest", SlowGatewayRequest)->Unit(benchmark::kMillisecond)->Iterations(1);
-            benchmark::RegisterBenchmark("YearIncomeStatement", YearIncomeStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
+            benchmark::RegisterBenchmark("YearIncomeStatement", YearIncomeStatement)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
             benchmark::RegisterBenchmark("YearClaims", [](benchmark::State& s) { YearClaims(s, false); })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1);

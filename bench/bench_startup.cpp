@@ -61,14 +61,14 @@ double bareMs() { return paintedAfterMs(QCoreApplication::applicationFilePath(),
 void seed(const QString& folder, int n) {
     zv::schema::registerDatabases();
     auto db = zv::db::Database::open(folder);
-    for (const QString& name : zv::db::Catalog::global().databases())
-        db->ensureTables(*zv::db::Catalog::global().database(name));
+    for (const QString& name : zv::db::Catalog::global().databases()) db->ensureTables(*zv::db::Catalog::global().database(name));
     zv::bench::insertRows(*db, "st.ctm", {"ctmno", "ctmname", "tel1", "addresss"}, 0, n, [](int i) -> QVariantList {
-        return {QString("C%1").arg(i, 7, 10, QChar('0')), QString("客戶名稱%1").arg(i), QString("02-%1").arg(i, 8, 10, QChar('0')),
-                QString("台北市中山路%1號").arg(i % 997)};
+        return {QString("C%1").arg(i, 7, 10, QChar('0')), QString("客戶名稱%1").arg(i),
+                QString("02-%1").arg(i, 8, 10, QChar('0')), QString("台北市中山路%1號").arg(i % 997)};
     });
     zv::bench::insertRows(*db, "rc.routp", {"tradeno", "ctmno", "carno"}, 0, n, [](int i) -> QVariantList {
-        return {QString("R%1").arg(i, 9, 10, QChar('0')), QString("C%1").arg(i % 5000, 7, 10, QChar('0')), QString("CAR%1").arg(i % 300)};
+        return {QString("R%1").arg(i, 9, 10, QChar('0')), QString("C%1").arg(i % 5000, 7, 10, QChar('0')),
+                QString("CAR%1").arg(i % 300)};
     });
 }
 
@@ -113,9 +113,9 @@ int main(int argc, char** argv) {
         }
     }
     QTemporaryDir empty, emptyBefore, full;
-    programMs(empty.path());   // creates its databases
+    programMs(empty.path());  // creates its databases
     seed(full.path(), 100000);
-    programMs(full.path());    // the system's file cache holds it, as after any start
+    programMs(full.path());  // the system's file cache holds it, as after any start
     struct Case {
         QString what;
         std::function<double()> run;
@@ -123,13 +123,23 @@ int main(int argc, char** argv) {
     };
     QVector<Case> cases = {
         {"bare Qt main window (the anchor)", bareMs, {}},
-        {"first start in a folder without databases", [] { QTemporaryDir fresh; return programMs(fresh.path()); }, {}},
+        {"first start in a folder without databases",
+         [] {
+             QTemporaryDir fresh;
+             return programMs(fresh.path());
+         },
+         {}},
         {"a later start, empty databases", [&] { return programMs(empty.path()); }, {}},
         {"100,000 customers and 100,000 rentals", [&] { return programMs(full.path()); }, {}},
     };
     if (!before.isEmpty()) {
         programMs(emptyBefore.path(), before);
-        cases << Case{"before: first start", [&] { QTemporaryDir fresh; return programMs(fresh.path(), before); }, {}}
+        cases << Case{"before: first start",
+                      [&] {
+                          QTemporaryDir fresh;
+                          return programMs(fresh.path(), before);
+                      },
+                      {}}
               << Case{"before: a later start, empty databases", [&] { return programMs(emptyBefore.path(), before); }, {}}
               << Case{"before: 100,000 customers and rentals", [&] { return programMs(full.path(), before); }, {}};
     }

@@ -32,7 +32,8 @@ void fill(db::Database& db) {
     db::Statement l = db.prepare(
         "INSERT INTO rc.roitem (tradeno, pkno, line_no, itemno, tradeqty, saleprice, gamount, ctmno, tradedate) "
         "VALUES (?, ?, ?, ?, 10000, ?, ?, ?, ?)");
-    db::Statement ret = db.prepare("INSERT INTO rc.retcar (tradeno, ctmno, ctmname, tradedate, amount, tamount) VALUES (?, ?, ?, ?, ?, ?)");
+    db::Statement ret =
+        db.prepare("INSERT INTO rc.retcar (tradeno, ctmno, ctmname, tradedate, amount, tamount) VALUES (?, ?, ?, ?, ?, ?)");
     db::Statement rl = db.prepare(
         "INSERT INTO rc.rcitem (tradeno, pkno, line_no, itemno, tradeqty, saleprice, gamount, ctmno, tradedate) "
         "VALUES (?, 1, 10, 'OVT', 10000, ?, ?, ?, ?)");
@@ -50,7 +51,8 @@ void fill(db::Database& db) {
             r.step();
             r.reset();
             for (int j = 1; j <= 2; ++j) {
-                l.bindAll({no, j, j * 10, j == 1 ? "RENT" : "INS", j == 1 ? 10000000 : 5000000, j == 1 ? 10000000 : 5000000, ctmno, date});
+                l.bindAll({no, j, j * 10, j == 1 ? "RENT" : "INS", j == 1 ? 10000000 : 5000000, j == 1 ? 10000000 : 5000000,
+                           ctmno, date});
                 l.step();
                 l.reset();
             }

@@ -31,7 +31,7 @@ using namespace zv;
 namespace {
 
 constexpr int kEntries = 2000;
-constexpr int kSpecialsPerEntry = 25;   // about 50,000 in all; the first entry has 50
+constexpr int kSpecialsPerEntry = 25;  // about 50,000 in all; the first entry has 50
 
 std::shared_ptr<ScriptedInteraction> ui;
 
@@ -47,17 +47,20 @@ void vehicles(benchmark::State& state) { vehicleTable.growTo(*Runtime::instance(
 // The price lists and the vehicle models.
 void fill(db::Database& db) {
     db::Transaction t(db);
-    db::Statement e = db.prepare("INSERT INTO rv.carcharge (chargeno, carbrand, carsize, dayprice, imaxno) VALUES (?, ?, ?, ?, ?)");
+    db::Statement e =
+        db.prepare("INSERT INTO rv.carcharge (chargeno, carbrand, carsize, dayprice, imaxno) VALUES (?, ?, ?, ?, ?)");
     db::Statement s = db.prepare(
-        "INSERT INTO rv.carchargei (chargeno, line_no, pkno, begindate, enddate, ctmno) VALUES (?, ?, ?, '2024-01-01', '2024-12-31', 'C1')");
+        "INSERT INTO rv.carchargei (chargeno, line_no, pkno, begindate, enddate, ctmno) VALUES (?, ?, ?, '2024-01-01', "
+        "'2024-12-31', 'C1')");
     for (int i = 1; i <= kEntries; ++i) {
         const int lines = i == 1 ? 2 * kSpecialsPerEntry : kSpecialsPerEntry;
         // Prices are stored as scaled integers of four decimals.
-        e.bindAll({entryNo(i), QString("BRAND%1").arg(i % 40), QString("MODEL%1").arg(i % 200), qint64(800 + i % 100) * 10000, lines});
+        e.bindAll(
+            {entryNo(i), QString("BRAND%1").arg(i % 40), QString("MODEL%1").arg(i % 200), qint64(800 + i % 100) * 10000, lines});
         e.step();
         e.reset();
         for (int k = 1; k <= lines; ++k) {
-            s.bindAll({entryNo(i), k * 10, k});   // line_no N(5,1)
+            s.bindAll({entryNo(i), k * 10, k});  // line_no N(5,1)
             s.step();
             s.reset();
         }
@@ -130,22 +133,52 @@ void SaveEntryWith50SpecialPrices(benchmark::State& state) {
     close(w);
 }
 
-
 // The cases of the vehicle register, at `n` vehicles.
 void registerVehicleCases(int n) {
     const auto opens = &vehicles::openCtmrForm;
-    benchmark::RegisterBenchmark("OpenWindow/Vehicles", [=](benchmark::State& s) { OpenWindow(s, opens, {7, 1}); })->Arg(n)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("LastRecord/Vehicles", [=](benchmark::State& s) { LastRecord(s, opens, {7, 1}); })->Arg(n)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("PickerAtStartValue/Vehicles", [](benchmark::State& s) { PickerAtStartValue(s, "seekctmr", {}); })->Arg(n)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OpenWindow/Vehicles",
+                                 [=](benchmark::State& s) {
+                                     OpenWindow(s, opens, {7, 1});
+                                 })
+        ->Arg(n)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LastRecord/Vehicles",
+                                 [=](benchmark::State& s) {
+                                     LastRecord(s, opens, {7, 1});
+                                 })
+        ->Arg(n)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PickerAtStartValue/Vehicles",
+                                 [](benchmark::State& s) { PickerAtStartValue(s, "seekctmr", {}); })
+        ->Arg(n)
+        ->Unit(benchmark::kMillisecond);
 }
 
 // The cases of the price lists and models, over the price lists of fill() (0: no vehicles added).
 void registerPriceListCases() {
     const auto prices = &vehicles::openCarChargeForm;
-    benchmark::RegisterBenchmark("OpenWindow/CarModels", [](benchmark::State& s) { OpenWindow(s, &vehicles::openCarModelForm, {8, 2}); })->Arg(0)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("OpenWindow/PriceList", [=](benchmark::State& s) { OpenWindow(s, prices, {7, 3}); })->Arg(0)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("LastRecord/PriceList", [=](benchmark::State& s) { LastRecord(s, prices, {7, 3}); })->Arg(0)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("PickerAtStartValue/PriceList", [](benchmark::State& s) { PickerAtStartValue(s, "seekcarcharge", entryNo(1500)); })->Arg(0)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OpenWindow/CarModels",
+                                 [](benchmark::State& s) {
+                                     OpenWindow(s, &vehicles::openCarModelForm, {8, 2});
+                                 })
+        ->Arg(0)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OpenWindow/PriceList",
+                                 [=](benchmark::State& s) {
+                                     OpenWindow(s, prices, {7, 3});
+                                 })
+        ->Arg(0)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LastRecord/PriceList",
+                                 [=](benchmark::State& s) {
+                                     LastRecord(s, prices, {7, 3});
+                                 })
+        ->Arg(0)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PickerAtStartValue/PriceList",
+                                 [](benchmark::State& s) { PickerAtStartValue(s, "seekcarcharge", entryNo(1500)); })
+        ->Arg(0)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SaveEntryWith50SpecialPrices", SaveEntryWith50SpecialPrices)->Unit(benchmark::kMillisecond);
 }
 
@@ -154,7 +187,7 @@ void registerPriceListCases() {
 int main(int argc, char** argv) {
     return bench::runInProgram(argc, argv, [&](bench::WindowProgram& program) {
         ui = program.ui;
-        setmark("1", 113, 1, "1");   // no "continue?" after a save
+        setmark("1", 113, 1, "1");  // no "continue?" after a save
         fill(program.db());
         partners::registerWindows();
         vehicles::registerWindows();

@@ -48,7 +48,7 @@ public:
 private:
     struct Split {
         long anonKb = 0;
-        long fileKb = 0;   // shared memory counted with the files
+        long fileKb = 0;  // shared memory counted with the files
     };
     static Split split() { return {statusKb("RssAnon:"), statusKb("RssFile:") + statusKb("RssShmem:")}; }
     static long statusKb(const char* key) {
@@ -62,7 +62,7 @@ private:
     }
     long baseKb_ = 0;
     Split base_;
-    mutable Split atPeak_;   // the split at the largest resident size noted
+    mutable Split atPeak_;  // the split at the largest resident size noted
 };
 
 // A statistic of the repetitions: the largest (the first run's memory, where the
@@ -98,8 +98,8 @@ public:
                 if (run.compare(0, name.size(), name) != 0 || (run.size() > name.size() && run[name.size()] != '/')) continue;
                 const auto a = times_.find(anchor + run.substr(name.size()));
                 if (a == times_.end() || a->second <= 0) continue;
-                std::printf("%-40s %10.1f ms  /  %-32s %10.1f ms  = %5.2fx\n", run.c_str(), seconds * 1e3,
-                            a->first.c_str(), a->second * 1e3, seconds / a->second);
+                std::printf("%-40s %10.1f ms  /  %-32s %10.1f ms  = %5.2fx\n", run.c_str(), seconds * 1e3, a->first.c_str(),
+                            a->second * 1e3, seconds / a->second);
             }
     }
 

@@ -32,7 +32,8 @@ constexpr int kSaveRows = 10000;
 
 TableDef itemTable(int rows) {
     const QString name = QString("bitem%1").arg(rows);
-    return {"st", name,
+    return {"st",
+            name,
             {C("code", 10), C("name", 30), N("amount", 14, 4), D("ddate"), I("qty"), N("price", 10, 2)},
             {{name + "n", "code", {"code"}, true}}};
 }
@@ -55,8 +56,8 @@ struct Data {
         const TableDef t = itemTable(rows);
         db->ensureTables({t.database, {t}, {}});
         Transaction tx(*db);
-        Statement s = db->prepare(QString("INSERT INTO %1 (code, name, amount, ddate, qty, price) VALUES (?, ?, ?, ?, ?, ?)")
-                                      .arg(t.qualifiedName()));
+        Statement s = db->prepare(
+            QString("INSERT INTO %1 (code, name, amount, ddate, qty, price) VALUES (?, ?, ?, ?, ?, ?)").arg(t.qualifiedName()));
         const QDate base(2020, 1, 1);
         for (int i = 0; i < rows; ++i) {
             s.bindAll({QString("K%1").arg(i, 7, 10, QChar('0')), QString("客戶名稱 %1 號").arg(i % 9973),
@@ -94,7 +95,7 @@ void FillCursor(benchmark::State& state) {
     const int n = int(state.range(0));
     const TableDef& t = Data::get().table(n);
     Cursor c("bitem_v", *Data::get().db, itemView(t), t);
-    c.requery();   // timed: the requery of a cursor that holds the rows
+    c.requery();  // timed: the requery of a cursor that holds the rows
     for (auto _ : state) {
         c.requery();
         benchmark::DoNotOptimize(c.count());
@@ -121,7 +122,7 @@ void FillRaw(benchmark::State& state) {
         }
         sqlite3_reset(s);
     };
-    read();   // as the cursor's side, the rows are read again
+    read();  // as the cursor's side, the rows are read again
     for (auto _ : state) {
         read();
         benchmark::DoNotOptimize(rows.size());
@@ -177,7 +178,8 @@ void SaveRaw(benchmark::State& state) {
                 ++k;
             }
     }
-    Statement st = db.prepare(QString("UPDATE %1 SET amount = ? WHERE _recno = ? AND code = ? AND amount = ?").arg(t.qualifiedName()));
+    Statement st =
+        db.prepare(QString("UPDATE %1 SET amount = ? WHERE _recno = ? AND code = ? AND amount = ?").arg(t.qualifiedName()));
     sqlite3_stmt* s = st.handle();
     sqlite3* h = db.handle();
     qint64 round = 0;
@@ -210,15 +212,17 @@ void SaveRaw(benchmark::State& state) {
 void OpenChecksALargeDatabase(benchmark::State& state) {
     static QTemporaryDir dir;
     static const bool made = [] {
-        const qint64 megabytes = qEnvironmentVariableIsSet("ZV_BENCH_CHECK_MB") ? qEnvironmentVariableIntValue("ZV_BENCH_CHECK_MB") : 256;
+        const qint64 megabytes =
+            qEnvironmentVariableIsSet("ZV_BENCH_CHECK_MB") ? qEnvironmentVariableIntValue("ZV_BENCH_CHECK_MB") : 256;
         auto db = Database::open(dir.path());
         for (const QString& name : Database::kDatabases) db->exec(QString("CREATE TABLE %1.kept (a TEXT)").arg(name));
         db->exec("CREATE TABLE rv.big (a TEXT NOT NULL, b TEXT NOT NULL)");
         db->exec("CREATE INDEX rv.big_a ON big (a)");
         // A row and its index entry take some 340 bytes.
-        db->exec("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < ?) "
-                 "INSERT INTO rv.big SELECT hex(randomblob(20)), hex(randomblob(100)) FROM c",
-                 {megabytes * 1024 * 1024 / 340});
+        db->exec(
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < ?) "
+            "INSERT INTO rv.big SELECT hex(randomblob(20)), hex(randomblob(100)) FROM c",
+            {megabytes * 1024 * 1024 / 340});
         return true;
     }();
     for (auto _ : state) {
@@ -247,21 +251,23 @@ std::vector<int> sizesFrom(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    zv::Runtime::instance();   // the program's heap settings
+    zv::Runtime::instance();  // the program's heap settings
     for (const int n : sizesFrom(argc, argv)) {
-        Data::get().table(n);   // made before any case is timed
+        Data::get().table(n);  // made before any case is timed
         benchmark::RegisterBenchmark("FillCursor", FillCursor)->Arg(n)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("FillRaw", FillRaw)->Arg(n)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("SaveCursor", SaveCursor)->Arg(n)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("SaveRaw", SaveRaw)->Arg(n)->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("OpenChecksALargeDatabase", OpenChecksALargeDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("OpenChecksALargeDatabase", OpenChecksALargeDatabase)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     std::vector<char*> args;
     zv::bench::repeatByDefault(argc, argv, args);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    zv::bench::ratio("FillCursor", "FillRaw");   // a fill from a view
-    zv::bench::ratio("SaveCursor", "SaveRaw");   // a save of 10,000 changed rows
+    zv::bench::ratio("FillCursor", "FillRaw");  // a fill from a view
+    zv::bench::ratio("SaveCursor", "SaveRaw");  // a save of 10,000 changed rows
     zv::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

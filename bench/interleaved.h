@@ -14,7 +14,8 @@ namespace zv::bench {
 inline void interleaveByDefault(int& argc, char**& argv, std::vector<char*>& storage) {
     static std::string flag = "--benchmark_enable_random_interleaving=true";
     storage.assign(argv, argv + argc);
-    if (std::none_of(storage.begin(), storage.end(), [](const char* a) { return std::string(a).find("interleaving") != std::string::npos; }))
+    if (std::none_of(storage.begin(), storage.end(),
+                     [](const char* a) { return std::string(a).find("interleaving") != std::string::npos; }))
         storage.insert(storage.begin() + 1, flag.data());
     storage.push_back(nullptr);
     argc = int(storage.size()) - 1;
@@ -28,7 +29,8 @@ inline void interleaveByDefault(int& argc, char**& argv, std::vector<char*>& sto
 inline void repeatByDefault(int& argc, char**& argv, std::vector<char*>& storage, int repetitions = 5, bool interleave = true) {
     static std::string count, aggregates = "--benchmark_display_aggregates_only=true";
     count = "--benchmark_repetitions=" + std::to_string(repetitions);
-    const bool given = std::any_of(argv + 1, argv + argc, [](const char* a) { return std::string(a).find("repetitions") != std::string::npos; });
+    const bool given =
+        std::any_of(argv + 1, argv + argc, [](const char* a) { return std::string(a).find("repetitions") != std::string::npos; });
     if (interleave) {
         interleaveByDefault(argc, argv, storage);
     } else {

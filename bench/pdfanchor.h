@@ -108,13 +108,13 @@ struct AnchorColumn {
     // Flag: "結案" for a 1.
     enum Kind { Text, Date, Number, Running, Flag };
     int column;
-    double x, w;   // millimetres from the left margin
+    double x, w;  // millimetres from the left margin
     Kind kind = Text;
-    int scale = 0, shown = 2;   // Number: decimals stored and shown
-    bool summed = false;        // Number: its sum in the summary
-    bool trim = false;          // Number: trailing zero decimals dropped
+    int scale = 0, shown = 2;  // Number: decimals stored and shown
+    bool summed = false;       // Number: its sum in the summary
+    bool trim = false;         // Number: trailing zero decimals dropped
     Qt::Alignment align = Qt::AlignRight;
-    int minus = -1;             // Running: the column taken off
+    int minus = -1;  // Running: the column taken off
 };
 
 struct AnchorCaption {
@@ -130,13 +130,13 @@ struct AnchorLayout {
     double rowHeight = 5.5;
     double headerHeight = 27, summaryHeight = 8;
     QString company, title;
-    QVector<AnchorCaption> header;   // the criteria line and the column captions
-    double pageNoX = 217, pageNoY = 8;   // the "第 n 頁 / 共 m 頁" box, 60 mm wide
+    QVector<AnchorCaption> header;      // the criteria line and the column captions
+    double pageNoX = 217, pageNoY = 8;  // the "第 n 頁 / 共 m 頁" box, 60 mm wide
     QVector<AnchorColumn> columns;
-    QString countLabel = QStringLiteral("合計: %1 筆");   // empty: the summary counts nothing
-    AnchorCaption summaryLabel;      // a text of the summary ("本期損益"), bold
-    qint64 opening = 0;              // where a Running column starts
-    QStringList openingRow;          // a first row of these texts, one a column (the balance carried forward)
+    QString countLabel = QStringLiteral("合計: %1 筆");  // empty: the summary counts nothing
+    AnchorCaption summaryLabel;                          // a text of the summary ("本期損益"), bold
+    qint64 opening = 0;                                  // where a Running column starts
+    QStringList openingRow;                              // a first row of these texts, one a column (the balance carried forward)
     QString sql;
     QStringList params;
 };
@@ -203,7 +203,8 @@ inline qint64 drawAnchor(sqlite3* db, const AnchorLayout& l, const QString& pdf)
     if (!l.openingRow.isEmpty()) {
         for (int c = 0; c < l.columns.size(); ++c)
             body.add(l.openingRow.value(c), left + l.columns[c].x * mm, y, l.columns[c].w * mm,
-                     l.columns[c].kind == AnchorColumn::Text || l.columns[c].kind == AnchorColumn::Date ? Qt::AlignLeft : l.columns[c].align);
+                     l.columns[c].kind == AnchorColumn::Text || l.columns[c].kind == AnchorColumn::Date ? Qt::AlignLeft
+                                                                                                        : l.columns[c].align);
         y += l.rowHeight * mm;
         ++printed;
     }
@@ -241,7 +242,8 @@ inline qint64 drawAnchor(sqlite3* db, const AnchorLayout& l, const QString& pdf)
     }
     p.drawLine(QPointF(left, y + 0.5 * mm), QPointF(left + width * mm, y + 0.5 * mm));
     if (!l.countLabel.isEmpty()) body.add(l.countLabel.arg(printed), left, y + 1.5 * mm, 60 * mm);
-    if (!l.summaryLabel.text.isEmpty()) bold.add(l.summaryLabel.text, left + l.summaryLabel.x * mm, y + 1.5 * mm, l.summaryLabel.w * mm);
+    if (!l.summaryLabel.text.isEmpty())
+        bold.add(l.summaryLabel.text, left + l.summaryLabel.x * mm, y + 1.5 * mm, l.summaryLabel.w * mm);
     for (int c = 0; c < l.columns.size(); ++c)
         if (l.columns[c].summed)
             body.add(number(l.columns[c].kind == AnchorColumn::Running ? running - l.opening : sums[c], l.columns[c].scale,

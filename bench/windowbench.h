@@ -88,7 +88,8 @@ inline void shownAndPainted(QWidget& d) {
         QWidget& d;
         bool seen = false;
         bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Paint && o->isWidgetType() && (o == &d || d.isAncestorOf(static_cast<QWidget*>(o)))) seen = true;
+            if (e->type() == QEvent::Paint && o->isWidgetType() && (o == &d || d.isAncestorOf(static_cast<QWidget*>(o))))
+                seen = true;
             return false;
         }
     } painted(d);

@@ -21,9 +21,7 @@ inline QVector<FieldDef> numbered(const FieldDef& f, int count, int digits = 1) 
 
 // A period sequence table of the numbering: one row per day or month holding the
 // period prefix and the last serial issued in it.
-inline TableDef periodTable(const QString& database, const QString& name) {
-    return {database, name, {C("seqno", 10)}, {}};
-}
+inline TableDef periodTable(const QString& database, const QString& name) { return {database, name, {C("seqno", 10)}, {}}; }
 
 // A regular tag on one field.
 inline TagDef tag(const QString& name, const QString& field) { return {name, field, {field}, false}; }
@@ -36,38 +34,58 @@ inline TagDef sortTag(const QString& name, const QString& field, const QString& 
 
 // An edit view over a whole table, ordered and keyed by one field.
 inline ViewDef editView(const QString& name, const QString& table, const QString& key) {
-    return {.name = name, .family = ViewFamily::Edit, .table = table, .order = {key}, .keyFields = {key},
-            .sendUpdates = true};
+    return {.name = name, .family = ViewFamily::Edit, .table = table, .order = {key}, .keyFields = {key}, .sendUpdates = true};
 }
 
 // An edit view over a whole table with its own order and key fields (and, when
 // given, only these fields).
 inline ViewDef editView(const QString& name, const QString& table, const QStringList& order, const QStringList& keys,
                         const QStringList& fields = {}) {
-    return {.name = name, .family = ViewFamily::Edit, .table = table, .fields = fields, .order = order,
-            .keyFields = keys, .sendUpdates = true};
+    return {.name = name,
+            .family = ViewFamily::Edit,
+            .table = table,
+            .fields = fields,
+            .order = order,
+            .keyFields = keys,
+            .sendUpdates = true};
 }
 
 // A register too large to hold in memory: the rows whose key equals the parameter,
 // written back by the key; the record navigator moves from key to key.
 inline ViewDef keyedView(const QString& name, const QString& table, const QString& key) {
-    return {.name = name, .family = ViewFamily::Edit, .table = table, .rows = ViewRows::KeyEquals, .paramField = key,
-            .order = {key}, .keyFields = {key}, .sendUpdates = true};
+    return {.name = name,
+            .family = ViewFamily::Edit,
+            .table = table,
+            .rows = ViewRows::KeyEquals,
+            .paramField = key,
+            .order = {key},
+            .keyFields = {key},
+            .sendUpdates = true};
 }
 
 // The lines of the document current in headerView: rows whose param equals its key.
 inline ViewDef lineView(const QString& name, const QString& table, const QString& param, const QString& headerView,
                         const QStringList& order, const QStringList& keys) {
-    return {.name = name, .family = ViewFamily::Edit, .table = table, .rows = ViewRows::KeyEquals,
-            .paramField = param, .headerView = headerView, .order = order, .keyFields = keys,
+    return {.name = name,
+            .family = ViewFamily::Edit,
+            .table = table,
+            .rows = ViewRows::KeyEquals,
+            .paramField = param,
+            .headerView = headerView,
+            .order = order,
+            .keyFields = keys,
             .sendUpdates = true};
 }
 
 // A seek view: rows whose key is at or after the picker's key value, in key order
 // unless `order` says otherwise (an empty list keeps stored order).
 inline ViewDef seekView(const QString& name, const QString& table, const QString& key, const QStringList& order) {
-    return {.name = name, .family = ViewFamily::Seek, .table = table, .rows = ViewRows::KeyAtLeast,
-            .paramField = key, .order = order};
+    return {.name = name,
+            .family = ViewFamily::Seek,
+            .table = table,
+            .rows = ViewRows::KeyAtLeast,
+            .paramField = key,
+            .order = order};
 }
 inline ViewDef seekView(const QString& name, const QString& table, const QString& key) {
     return seekView(name, table, key, {key});
@@ -80,15 +98,18 @@ inline ViewDef listView(const QString& name, const QString& table, const QString
 
 // A posting view: the whole table, opened without rows; another document's window
 // appends rows to it and saves them.
-inline ViewDef postingView(const QString& name, const QString& table, const QStringList& order,
-                           const QStringList& keys) {
-    return {.name = name, .family = ViewFamily::Posting, .table = table, .rows = ViewRows::None, .order = order,
-            .keyFields = keys, .sendUpdates = true};
+inline ViewDef postingView(const QString& name, const QString& table, const QStringList& order, const QStringList& keys) {
+    return {.name = name,
+            .family = ViewFamily::Posting,
+            .table = table,
+            .rows = ViewRows::None,
+            .order = order,
+            .keyFields = keys,
+            .sendUpdates = true};
 }
 
 // A work view: a scratch list the window empties and fills itself, never written back.
-inline ViewDef workView(const QString& name, const QString& table, const QStringList& order,
-                        const QStringList& fields = {}) {
+inline ViewDef workView(const QString& name, const QString& table, const QStringList& order, const QStringList& fields = {}) {
     return {.name = name, .family = ViewFamily::Work, .table = table, .fields = fields, .order = order};
 }
 

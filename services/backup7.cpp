@@ -114,11 +114,13 @@ bool runBackup(bool brackets) {
         return false;
     }
     rt.currentSession().closeAll();
-    const QString cannotCreate = zhEn(QStringLiteral("W備份目錄無法產生,請確認權限或磁碟空間是否足夠"),
-                                      QStringLiteral("WBackup directory can not generate,please check authority or disk space is sufficient"));
+    const QString cannotCreate =
+        zhEn(QStringLiteral("W備份目錄無法產生,請確認權限或磁碟空間是否足夠"),
+             QStringLiteral("WBackup directory can not generate,please check authority or disk space is sufficient"));
     if (!QFileInfo(w.root).isDir()) {
         env().set("nchoice", 0);
-        if (msgbox(zhEn(QStringLiteral("Y備份目錄不存,產生備份目錄"), QStringLiteral("YBackup directory not exist, generate backup directory")) +
+        if (msgbox(zhEn(QStringLiteral("Y備份目錄不存,產生備份目錄"),
+                        QStringLiteral("YBackup directory not exist, generate backup directory")) +
                    shown(w.root)) != kYes)
             return false;
         bool made = QDir().mkpath(w.root);
@@ -166,7 +168,8 @@ bool runBackup(bool brackets) {
                 if (const DatabaseCopy back = renameFolder(previous, current); !back.ok()) {
                     movedBackFailed = true;
                     r.detail += "; " + back.detail +
-                                zhEn(QStringLiteral(",上一代備份保留於 "), QStringLiteral(", the previous backup is kept in ")) + previous;
+                                zhEn(QStringLiteral(",上一代備份保留於 "), QStringLiteral(", the previous backup is kept in ")) +
+                                previous;
                 }
             return r;
         },
@@ -181,22 +184,26 @@ bool runBackup(bool brackets) {
     for (const auto& step : steps) {
         msgbox(progressText(done));
         // The copies stop at a cancel; the renames that follow them do not look.
-        runInBackground(zhEn(QStringLiteral("資料庫備份"), QStringLiteral("Backup")), [&](LongWork& work) { failure = step(work); });
+        runInBackground(zhEn(QStringLiteral("資料庫備份"), QStringLiteral("Backup")),
+                        [&](LongWork& work) { failure = step(work); });
         if (!failure.ok()) break;
         ++done;
     }
     if (done == 7) {
         msgbox(progressText(done));
-        msgbox(zhEn(QStringLiteral("S備份完成,請離開系統,重新進入!"), QStringLiteral("SBackup is complete,please leave the system,re-enter!")));
+        msgbox(zhEn(QStringLiteral("S備份完成,請離開系統,重新進入!"),
+                    QStringLiteral("SBackup is complete,please leave the system,re-enter!")));
     } else {
         QDir(fresh).removeRecursively();
         if (failure.cause == CopyCause::InUse || failure.cause == CopyCause::Missing || failure.cause == CopyCause::Failed)
             msgbox("W " + shown(w.root) +
                    zhEn(QStringLiteral("資料被暫用或是檔案不存在，請確定其他人都退出系統或檢查目錄"),
-                        QStringLiteral("Data temporary file not exist, make sure that other people have to exit the system or check the directory")) +
+                        QStringLiteral("Data temporary file not exist, make sure that other people have to exit the system or "
+                                       "check the directory")) +
                    (movedBackFailed ? "\n" + failure.detail : QString()));
         else
-            msgbox("W " + shown(w.root) + copyCauseText(failure.cause) + (failure.detail.isEmpty() ? QString() : ": " + failure.detail));
+            msgbox("W " + shown(w.root) + copyCauseText(failure.cause) +
+                   (failure.detail.isEmpty() ? QString() : ": " + failure.detail));
     }
     backupEndProgram()();
     return done == 7;
@@ -293,9 +300,10 @@ int sqliteDescriptor(sqlite3_file* file, const QString& source) {
     bool registered = false;
     for (sqlite3_vfs* v = sqlite3_vfs_find(nullptr); v && !registered; v = v->pNext) registered = v == head->vfs;
     if (!registered || !head->vfs->zName || qstrncmp(head->vfs->zName, "unix", 4) != 0) return -1;
-    struct stat opened {}, named {};
-    if (fstat(head->fd, &opened) != 0 || stat(QFile::encodeName(source).constData(), &named) != 0 || opened.st_dev != named.st_dev ||
-        opened.st_ino != named.st_ino)
+    struct stat opened {
+    }, named{};
+    if (fstat(head->fd, &opened) != 0 || stat(QFile::encodeName(source).constData(), &named) != 0 ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
         return -1;
     return head->fd;
 }
@@ -313,8 +321,7 @@ SourceFile sourceFile(sqlite3* db, const QString& schema, const QString& source)
     if (sqlite3_file_control(db, schema.toUtf8().constData(), SQLITE_FCNTL_FILE_POINTER, &f.file) != SQLITE_OK || !f.file ||
         !f.file->pMethods)
         f.file = nullptr;
-    else
-        f.fd = sqliteDescriptor(f.file, source);
+    else f.fd = sqliteDescriptor(f.file, source);
     return f;
 }
 
@@ -340,7 +347,8 @@ DatabaseCopy streamFile(const SourceFile& from, const QString& source, const QSt
             chunk.resize(n);
             if (from.file->pMethods->xRead(from.file, chunk.data(), n, at) != SQLITE_OK) {
                 out.cancelWriting();
-                return failed(CopyCause::Damaged, source + ": " + zhEn(QStringLiteral("無法讀取"), QStringLiteral("cannot be read")));
+                return failed(CopyCause::Damaged,
+                              source + ": " + zhEn(QStringLiteral("無法讀取"), QStringLiteral("cannot be read")));
             }
             writeAll(out, chunk, r);
         }
@@ -349,7 +357,9 @@ DatabaseCopy streamFile(const SourceFile& from, const QString& source, const QSt
     }
     r = finishSave(out, r);
     if (r.ok) return {};
-    return failed(r.diskFull ? CopyCause::DiskFull : probeWritable(QFileInfo(target).path()).ok ? CopyCause::Failed : CopyCause::ReadOnly,
+    return failed(r.diskFull                                   ? CopyCause::DiskFull
+                  : probeWritable(QFileInfo(target).path()).ok ? CopyCause::Failed
+                                                               : CopyCause::ReadOnly,
                   r.error);
 }
 
@@ -372,7 +382,8 @@ DatabaseCopy backupWal(const QString& source, const QString& target) {
         } else {
             sqlite3_backup_step(b, -1);
             if (const int rc = sqlite3_backup_finish(b); rc != SQLITE_OK)
-                out = failed(causeOf(rc), ((rc & 0xff) == SQLITE_FULL ? target + ": " + diskFullText() : logged(source, sqliteText(dst))));
+                out = failed(causeOf(rc),
+                             ((rc & 0xff) == SQLITE_FULL ? target + ": " + diskFullText() : logged(source, sqliteText(dst))));
         }
     }
     sqlite3_close_v2(src);
@@ -387,8 +398,8 @@ QStringList missingTables(sqlite3* db, const QString& schema, const QString& fil
     QStringList missing;
     if (!def) return missing;
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, ("SELECT 1 FROM " + schema + ".sqlite_master WHERE type = 'table' AND name = ?").toUtf8().constData(), -1, &s,
-                       nullptr);
+    sqlite3_prepare_v2(db, ("SELECT 1 FROM " + schema + ".sqlite_master WHERE type = 'table' AND name = ?").toUtf8().constData(),
+                       -1, &s, nullptr);
     for (const db::TableDef& t : def->tables) {
         sqlite3_reset(s);
         const QByteArray n = t.name.toUtf8();
@@ -412,18 +423,25 @@ QString copyCauseText(CopyCause cause) {
     case CopyCause::Missing: return zhEn(QStringLiteral("資料庫檔案不存在"), QStringLiteral("a database file is missing"));
     case CopyCause::Damaged: return zhEn(QStringLiteral("資料庫檔案已損壞"), QStringLiteral("a database file is damaged"));
     case CopyCause::InUse:
-        return zhEn(QStringLiteral("資料正由其他工作站使用中(存檔未完成),請稍後再試或請其他人退出系統"),
-                    QStringLiteral("another workstation is using the data (a save is under way); try again later or ask the others to leave"));
+        return zhEn(
+            QStringLiteral("資料正由其他工作站使用中(存檔未完成),請稍後再試或請其他人退出系統"),
+            QStringLiteral(
+                "another workstation is using the data (a save is under way); try again later or ask the others to leave"));
     case CopyCause::NotOneMoment:
         return zhEn(QStringLiteral("資料庫為 WAL 模式,各檔案無法於同一時點複製"),
                     QStringLiteral("the databases are in WAL mode and cannot be copied as of one moment"));
     case CopyCause::NotOneBackup:
-        return zhEn(QStringLiteral("備份的檔案與備份清單不符(不是同一次備份的檔案),未還原任何資料"),
-                    QStringLiteral("the backup's files do not match its list (they are not of one backup); nothing was restored"));
-    case CopyCause::DiskFull: return zhEn(QStringLiteral("磁碟空間已滿,請清出空間或改用其他磁碟"), QStringLiteral("the disk is full; free some space or use another disk"));
+        return zhEn(
+            QStringLiteral("備份的檔案與備份清單不符(不是同一次備份的檔案),未還原任何資料"),
+            QStringLiteral("the backup's files do not match its list (they are not of one backup); nothing was restored"));
+    case CopyCause::DiskFull:
+        return zhEn(QStringLiteral("磁碟空間已滿,請清出空間或改用其他磁碟"),
+                    QStringLiteral("the disk is full; free some space or use another disk"));
     case CopyCause::ReadOnly:
-        return zhEn(QStringLiteral("目錄無法寫入(唯讀或沒有權限),請檢查目錄"), QStringLiteral("the folder cannot be written (read-only or no permission)"));
-    case CopyCause::Canceled: return zhEn(QStringLiteral("已取消,原有的檔案保留不變"), QStringLiteral("canceled; the files there stay as they were"));
+        return zhEn(QStringLiteral("目錄無法寫入(唯讀或沒有權限),請檢查目錄"),
+                    QStringLiteral("the folder cannot be written (read-only or no permission)"));
+    case CopyCause::Canceled:
+        return zhEn(QStringLiteral("已取消,原有的檔案保留不變"), QStringLiteral("canceled; the files there stay as they were"));
     case CopyCause::Failed: return zhEn(QStringLiteral("檔案無法複製"), QStringLiteral("a file cannot be copied"));
     }
     return {};
@@ -451,7 +469,8 @@ DatabaseCopy checkAttached(sqlite3* db, const QStringList& schemas, const QStrin
         if (lines != QStringList{"ok"}) return failed(CopyCause::Damaged, logged(files[i], lines.join("; ")));
         if (declaredTables)
             if (const QStringList missing = missingTables(db, schema, files[i]); !missing.isEmpty())
-                return failed(CopyCause::Damaged, zhEn(QStringLiteral("缺少資料表 "), QStringLiteral("Missing tables ")) + missing.join(", "));
+                return failed(CopyCause::Damaged,
+                              zhEn(QStringLiteral("缺少資料表 "), QStringLiteral("Missing tables ")) + missing.join(", "));
     }
     return {};
 }
@@ -479,7 +498,8 @@ DatabaseCopy checkDatabaseSet(const QStringList& files, bool declaredTables) {
         sqlite3_bind_text(s, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(s);
         sqlite3_finalize(s);
-        if (rc != SQLITE_DONE) out = failed(causeOf(rc) == CopyCause::Failed ? CopyCause::Damaged : causeOf(rc), logged(files[i], sqliteText(db)));
+        if (rc != SQLITE_DONE)
+            out = failed(causeOf(rc) == CopyCause::Failed ? CopyCause::Damaged : causeOf(rc), logged(files[i], sqliteText(db)));
     }
     if (out.ok()) out = checkAttached(db, schemas, files, declaredTables);
     sqlite3_close_v2(db);
@@ -523,8 +543,8 @@ DatabaseCopy copyDatabaseSet(const QStringList& sources, const QStringList& targ
         sqlite3_bind_text(s, 1, f.constData(), int(f.size()), SQLITE_TRANSIENT);
         // Attaching reads the file's schema, which a commit under way holds back a moment.
         int rc;
-        while ((rc = sqlite3_step(s)) != SQLITE_DONE && causeOf(rc) == CopyCause::InUse && clock.elapsed() < databaseSetLockWaitMs() &&
-               !(work && work->canceled())) {
+        while ((rc = sqlite3_step(s)) != SQLITE_DONE && causeOf(rc) == CopyCause::InUse &&
+               clock.elapsed() < databaseSetLockWaitMs() && !(work && work->canceled())) {
             sqlite3_reset(s);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -653,7 +673,8 @@ DatabaseCopy checkBackupManifest(const QString& folder, const QList<std::pair<QS
         const auto it = listed.constFind(name);
         if (it == listed.cend()) {
             if (!exists) continue;
-            return {CopyCause::NotOneBackup, name + zhEn(QStringLiteral(": 不在備份清單中"), QStringLiteral(": not in the list"))};
+            return {CopyCause::NotOneBackup,
+                    name + zhEn(QStringLiteral(": 不在備份清單中"), QStringLiteral(": not in the list"))};
         }
         if (!exists) return {CopyCause::NotOneBackup, name + zhEn(QStringLiteral(": 檔案不存在"), QStringLiteral(": missing"))};
         qint64 size = 0;

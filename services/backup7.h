@@ -65,8 +65,8 @@ DatabaseCopy checkBackupManifest(const QString& folder, const QList<std::pair<QS
 // in `_xbkdir`) and the program code `_xprogram` from its third character on.
 struct WeekdayFolders {
     QString drive;
-    QString root;     // drive/folder/code, or the drive itself when the folder is blank
-    int weekday = 0;  // 1 Monday .. 7 Sunday
+    QString root;            // drive/folder/code, or the drive itself when the folder is blank
+    int weekday = 0;         // 1 Monday .. 7 Sunday
     QString folder() const;  // root/weekday
 };
 WeekdayFolders weekdayFolders(const QDate& today);

@@ -21,8 +21,7 @@ const db::TableDef& zvlogTable() {
     static const TableDef t{"main",
                             "syszvlog",
                             {D("datadate"), C("sysname", 20), C("tradeno", 20), C("starttime", 15), C("cmdname", 15),
-                             C("hostid", 20), C("osuser", 20), C("dbuser", 20), C("okmark", 15), M("rem"),
-                             C("transnote", 20)},
+                             C("hostid", 20), C("osuser", 20), C("dbuser", 20), C("okmark", 15), M("rem"), C("transnote", 20)},
                             {}};
     return t;
 }
@@ -61,9 +60,8 @@ struct CommandWord {
     const char* en;
 };
 const CommandWord kCommandWords[] = {
-    {"NEWBTN", "新增", "New"},      {"SEABTN", "查詢", "Inquiry"},  {"EDITBTN", "修改", "Modify"},
-    {"DELBTN", "刪除", "Delete"},   {"SAVEBTN", "存檔", "Save"},    {"ABORTBTN", "放棄", "Abort"},
-    {"PRNBTN", "列印", "Print"},    {"SHOWBTN", "調整", "Adjustment"},
+    {"NEWBTN", "新增", "New"},   {"SEABTN", "查詢", "Inquiry"}, {"EDITBTN", "修改", "Modify"}, {"DELBTN", "刪除", "Delete"},
+    {"SAVEBTN", "存檔", "Save"}, {"ABORTBTN", "放棄", "Abort"}, {"PRNBTN", "列印", "Print"},   {"SHOWBTN", "調整", "Adjustment"},
 };
 
 QString commandWord(const QString& cmd) {
@@ -90,8 +88,8 @@ QString osUser() {
 
 QString workstationId() { return QSysInfo::machineHostName() + "#" + osUser(); }
 
-void insertlog(const QString& sysname, const QString& tradeno, const QString& cmdname, const QString& okmark,
-               const QString& note, const QString& suffix, const QString& dataMode, const QString& rem) {
+void insertlog(const QString& sysname, const QString& tradeno, const QString& cmdname, const QString& okmark, const QString& note,
+               const QString& suffix, const QString& dataMode, const QString& rem) {
     if (getmark(104, 1) == "0") return;
     Environment& e = env();
     const QDateTime now = Clock::now();
@@ -126,7 +124,8 @@ void insertlog(const QString& sysname, const QString& tradeno, const QString& cm
         const QString head = suffix.trimmed().isEmpty() ? e.text("_xLog_Head").trimmed() : suffix.trimmed();
         if (!head.isEmpty()) table += "_" + head;
         const bool named = db::isPlainIdentifier(table);
-        if (!named || !sqlrun(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(", "), marks.join(", ")), params))
+        if (!named ||
+            !sqlrun(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(", "), marks.join(", ")), params))
             msgbox(zhEn(QStringLiteral("WLOG通道無法建立"), QStringLiteral("WLog connection can not be established")));
         return;
     }
@@ -145,7 +144,8 @@ void insertlog(const QString& sysname, const QString& tradeno, const QString& cm
 namespace {
 
 std::optional<db::FieldDef> fieldClause(const QString& clause) {
-    static const QRegularExpression re(R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s+([A-Za-z])\s*(?:\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))?\s*$)");
+    static const QRegularExpression re(
+        R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s+([A-Za-z])\s*(?:\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))?\s*$)");
     const QRegularExpressionMatch m = re.match(clause);
     if (!m.hasMatch()) return std::nullopt;
     const QString name = m.captured(1);
@@ -207,8 +207,8 @@ Decimal wholeNumber(const QVariant& v) {
 
 }  // namespace
 
-bool Gengraph(const QString& dataTable, int seriesCount, const QString& xCaption, const QString& xField,
-              const QString& yFields, const QString& outputTable, const QString& outputAlias, int chartType) {
+bool Gengraph(const QString& dataTable, int seriesCount, const QString& xCaption, const QString& xField, const QString& yFields,
+              const QString& outputTable, const QString& outputAlias, int chartType) {
     db::DataSession& s = Runtime::instance().currentSession();
     const db::DataSession::SelectGuard keep(s);
     db::Cursor* data = s.cursor(aliasOf(dataTable));

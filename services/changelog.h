@@ -27,9 +27,8 @@ void checkChangeLog(db::Database& db);
 QString osUser();
 QString workstationId();
 
-void insertlog(const QString& sysname, const QString& tradeno, const QString& cmdname, const QString& okmark,
-               const QString& note, const QString& suffix, const QString& dataMode = QStringLiteral("DBF"),
-               const QString& rem = {});
+void insertlog(const QString& sysname, const QString& tradeno, const QString& cmdname, const QString& okmark, const QString& note,
+               const QString& suffix, const QString& dataMode = QStringLiteral("DBF"), const QString& rem = {});
 
 // A scratch table from the caller's variables: `nFldn` field clauses `cFld1`, ...
 // ("tradeno C(10)", "tamount N(14,2)", "datadate D"). It opens as a work cursor of the
@@ -42,7 +41,7 @@ bool createdbf(const QString& tableName);
 // records are copied into a work cursor named `outputAlias` (or after
 // `outputTable`), only record `chartType` kept unless it is 0, and each gets the
 // tab-separated text of the data table's x field and its y fields (whole numbers).
-bool Gengraph(const QString& dataTable, int seriesCount, const QString& xCaption, const QString& xField,
-              const QString& yFields, const QString& outputTable, const QString& outputAlias, int chartType);
+bool Gengraph(const QString& dataTable, int seriesCount, const QString& xCaption, const QString& xField, const QString& yFields,
+              const QString& outputTable, const QString& outputAlias, int chartType);
 
 }  // namespace zv

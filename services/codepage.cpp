@@ -66,8 +66,7 @@ QString decoded(const QByteArray& b, QString (*decode)(const QByteArray&), bool&
     if (s.contains(QChar::ReplacementCharacter)) exact = false;
     return s;
 }
-QByteArray encoded(const QString& s, QByteArray (*encode)(const QString&), QString (*decode)(const QByteArray&),
-                   bool& exact) {
+QByteArray encoded(const QString& s, QByteArray (*encode)(const QString&), QString (*decode)(const QByteArray&), bool& exact) {
     QByteArray b = encode(s);
     if (decode(b) != s) exact = false;
     return b;

@@ -23,8 +23,8 @@ QString gb2big(const QString& text, bool* exact = nullptr);
 bool chineseMappingAvailable();
 
 struct CodeResult {
-    bool ok = false;       // the table was opened and written
-    int unchanged = 0;     // values left as they were because they would lose characters
+    bool ok = false;    // the table was opened and written
+    int unchanged = 0;  // values left as they were because they would lose characters
 };
 
 // Converts every text field (character and memo) of a table in every row: target

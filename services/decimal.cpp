@@ -158,9 +158,7 @@ Decimal Decimal::operator-() const { return fromUnits(checked(-static_cast<i128>
 
 Decimal operator+(const Decimal& a, const Decimal& b) {
     int s = std::max(a.scale_, b.scale_);
-    return narrow(static_cast<i128>(a.units_) * pow10(s - a.scale_) +
-                      static_cast<i128>(b.units_) * pow10(s - b.scale_),
-                  s, s);
+    return narrow(static_cast<i128>(a.units_) * pow10(s - a.scale_) + static_cast<i128>(b.units_) * pow10(s - b.scale_), s, s);
 }
 
 Decimal operator-(const Decimal& a, const Decimal& b) { return a + (-b); }

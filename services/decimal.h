@@ -20,7 +20,7 @@ public:
     static constexpr int kMaxScale = 10;
 
     constexpr Decimal() = default;
-    constexpr Decimal(int v) : units_(v) {}  // NOLINT: whole numbers convert freely
+    constexpr Decimal(int v) : units_(v) {}        // NOLINT: whole numbers convert freely
     constexpr Decimal(long long v) : units_(v) {}  // NOLINT
     static Decimal fromUnits(std::int64_t units, int scale);
     // Parses "-12.345", "12", ".5"; nullopt on anything else.

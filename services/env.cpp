@@ -6,8 +6,8 @@
 namespace zv {
 
 const QStringList& Environment::markSuffixes() {
-    static const QStringList s = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "a", "b",
-                                  "c", "d", "e", "f", "g", "h", "i", "j"};
+    static const QStringList s = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0",
+                                  "a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
     return s;
 }
 
@@ -118,15 +118,17 @@ bool Environment::trySet(const QString& name, const QVariant& value, QString* wh
     else if (value.canConvert<double>() && value.metaType().id() != QMetaType::QString) t = VarType::Number;
     if (t == VarType::Text && value.metaType().id() == QMetaType::QString && value.toString().size() > kMaxTextLength) {
         if (why)
-            *why = zhEn(QStringLiteral("W文字過長,變數不予存放:"), QStringLiteral("WThe text is too long for the variable: ")) + name;
+            *why = zhEn(QStringLiteral("W文字過長,變數不予存放:"), QStringLiteral("WThe text is too long for the variable: ")) +
+                   name;
         return false;
     }
     const std::optional<QVariant> v = coerce(t, value);
     if (!v) {
         // The variable keeps what it held: a value it cannot hold never becomes 0.
         if (why)
-            *why = zhEn(QStringLiteral("W數值變數無法存放此值:"), QStringLiteral("WThe number variable cannot hold this value: ")) + name +
-                   " = " + value.toString();
+            *why =
+                zhEn(QStringLiteral("W數值變數無法存放此值:"), QStringLiteral("WThe number variable cannot hold this value: ")) +
+                name + " = " + value.toString();
         return false;
     }
     if (it != vars_.end()) it->value = *v;

@@ -73,7 +73,7 @@ private:
     };
     static std::optional<QVariant> coerce(VarType t, const QVariant& v);
     QHash<QString, Var> vars_;
-    QHash<QString, QByteArray> marks_;   // key: suffix, "y"+suffix for snapshots
+    QHash<QString, QByteArray> marks_;  // key: suffix, "y"+suffix for snapshots
     QVector<QString> rights_;
 };
 

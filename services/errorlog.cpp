@@ -18,8 +18,8 @@ QString errorLogPath() { return QDir(Runtime::instance().programDir()).filePath(
 
 void logError(const QString& action, const QString& detail) {
     const QString line = QStringLiteral("%1 %2 [%3] %4\n")
-                             .arg(QDateTime::currentDateTime().toString(Qt::ISODate), QSysInfo::machineHostName(), action.trimmed(),
-                                  QString(detail).replace('\n', ' '));
+                             .arg(QDateTime::currentDateTime().toString(Qt::ISODate), QSysInfo::machineHostName(),
+                                  action.trimmed(), QString(detail).replace('\n', ' '));
     qWarning().noquote() << "zv:" << line.trimmed();
     if (Runtime::instance().programDir().isEmpty()) return;
     const QString path = errorLogPath();

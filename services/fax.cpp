@@ -45,8 +45,8 @@ QString substituted(const QString& arg, const QHash<QString, QString>& fields) {
 int MSFaxon(const QString& server) {
     const QStringList command = faxCommand();
     if (command.isEmpty() || QStandardPaths::findExecutable(command.first()).isEmpty()) return status(kFaxOnFailed);
-    const QString name = server.trimmed().isEmpty() ? firstWord(QSysInfo::machineHostName().section('.', 0, 0))
-                                                    : firstWord(server);
+    const QString name =
+        server.trimmed().isEmpty() ? firstWord(QSysInfo::machineHostName().section('.', 0, 0)) : firstWord(server);
     env().set("ofaxserver", name);
     env().set("ofaxdoc", QString());
     return status(kFaxOn);
@@ -73,7 +73,7 @@ int MSFaxsend(const QString& recipient, const QString& faxNumber, const QString&
     const QString document = env().text("ofaxdoc");
     if (command.isEmpty() || env().text("ofaxserver").isEmpty() || document.isEmpty()) return status(kFaxSendFailed);
     const QHash<QString, QString> fields{
-        {"server", env().text("ofaxserver")}, {"file", document},         {"name", recipient.trimmed()},
+        {"server", env().text("ofaxserver")}, {"file", document},           {"name", recipient.trimmed()},
         {"number", faxNumber.trimmed()},      {"sender", sender.trimmed()}, {"senderfax", senderFax.trimmed()},
     };
     for (QString& arg : command) arg = substituted(arg, fields);

@@ -15,9 +15,12 @@ namespace zv {
 
 // Status values of the steps.
 enum FaxStatus : int {
-    kFaxOn = 1, kFaxOnFailed = -1,
-    kFaxDocSet = 2, kFaxDocFailed = -2,
-    kFaxSent = 3, kFaxSendFailed = -3,
+    kFaxOn = 1,
+    kFaxOnFailed = -1,
+    kFaxDocSet = 2,
+    kFaxDocFailed = -2,
+    kFaxSent = 3,
+    kFaxSendFailed = -3,
 };
 
 // Connects to the server (first word of `server`; blank: this computer). Fails when

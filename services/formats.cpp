@@ -68,9 +68,7 @@ namespace {
 bool hasRocYear(const QString& format) { return format.contains("yyy") && !format.contains("yyyy"); }
 }  // namespace
 
-QString widgetDateFormat(const QString& format) {
-    return hasRocYear(format) ? QString(format).replace("yyy", "yyyy") : format;
-}
+QString widgetDateFormat(const QString& format) { return hasRocYear(format) ? QString(format).replace("yyy", "yyyy") : format; }
 
 QString dateText(const QDate& d, const QString& format) {
     if (!d.isValid()) return {};
@@ -169,8 +167,7 @@ int GetMmaxday(const QString& dateCode, const QString& year, const QString& mont
 }
 
 QString capdate(const QDate& d) {
-    static const char* months[] = {"JAN.", "FEB.", "MAR.", "APR.", "MAY", "JUN.",
-                                   "JUL.", "AUG.", "SEP.", "OCT.", "NOV.", "DEC."};
+    static const char* months[] = {"JAN.", "FEB.", "MAR.", "APR.", "MAY", "JUN.", "JUL.", "AUG.", "SEP.", "OCT.", "NOV.", "DEC."};
     if (!d.isValid()) return {};
     return QString("%1 %2 ,%3").arg(months[d.month() - 1]).arg(d.day()).arg(d.year(), 4, 10, QChar('0'));
 }

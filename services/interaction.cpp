@@ -236,9 +236,10 @@ WaitWindow& waitWindow() {
 void WidgetInteraction::wait(const QString& text, bool untilInput) {
     WaitWindow& w = waitWindow();
     // A window that waits says so: it never waits silently for a key.
-    w.setText(untilInput ? text + "\n\n" + zhEn(QStringLiteral("(按任意鍵或按一下滑鼠繼續)"),
-                                                  QStringLiteral("(Press a key or click to go on)"))
-                         : text);
+    w.setText(untilInput
+                  ? text + "\n\n" +
+                        zhEn(QStringLiteral("(按任意鍵或按一下滑鼠繼續)"), QStringLiteral("(Press a key or click to go on)"))
+                  : text);
     w.adjustSize();
     w.place();
     w.show();

@@ -67,7 +67,7 @@ public:
 
 private:
     QPointer<QWidget> before_;
-    QPointer<QWidget> holder_;   // the nearest container of before_ that takes the focus
+    QPointer<QWidget> holder_;  // the nearest container of before_ that takes the focus
 };
 
 // Real dialogs.
@@ -96,10 +96,10 @@ public:
     void wait(const QString& text, bool untilInput) override { waits.push_back({text, untilInput}); }
 
     std::vector<std::pair<QString, bool>> waits;  // wait windows shown, and whether they waited
-    std::vector<Message> shown;      // every message asked, in order
-    QStringList statuses;            // every status text, in order
-    QStringList dialogsRun;          // names of the modal windows run
-    QStringList unexpected;          // messages and dialogs that had no scripted answer
+    std::vector<Message> shown;                   // every message asked, in order
+    QStringList statuses;                         // every status text, in order
+    QStringList dialogsRun;                       // names of the modal windows run
+    QStringList unexpected;                       // messages and dialogs that had no scripted answer
     size_t pendingAnswers() const { return answers_.size(); }
 
 private:

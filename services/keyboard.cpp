@@ -1,6 +1,5 @@
 #include "keyboard.h"
 
-
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -18,8 +17,7 @@ bool isChinese(quint32 layout) { return (layout & 0xFF) == 0x04; }
 std::function<void(bool)> desktopInputMethod() {
     for (const char* remote : {"fcitx5-remote", "fcitx-remote"}) {
         const QString program = QStandardPaths::findExecutable(remote);
-        if (!program.isEmpty())
-            return [program](bool chinese) { QProcess::startDetached(program, {chinese ? "-o" : "-c"}); };
+        if (!program.isEmpty()) return [program](bool chinese) { QProcess::startDetached(program, {chinese ? "-o" : "-c"}); };
     }
     return {};
 }

@@ -103,8 +103,7 @@ QVariant lookup(const QVector<Key>& keys, const QString& alias, const QString& r
         return true;
     });
     return evaluate(
-        terms, [&](const QString& f) -> const db::FieldDef& { return c.field(f); },
-        [&](const QString& f) { return c.value(f); });
+        terms, [&](const QString& f) -> const db::FieldDef& { return c.field(f); }, [&](const QString& f) { return c.value(f); });
 }
 
 }  // namespace
@@ -115,7 +114,7 @@ QVariant getfldname(const QVariant& value, const QString& alias, const QString& 
 
 QVariant getname1(const QVariant& value, const QString& alias, const QString& keyField, const QString& resultField) {
     const db::Cursor& c = Runtime::instance().currentSession().at(alias);
-    c.field(resultField);   // a field, not an expression
+    c.field(resultField);  // a field, not an expression
     const QVariant found = lookup({{keyField, value}}, alias, resultField);
     return c.eof() ? QVariant(QString()) : found;
 }
@@ -126,13 +125,12 @@ QVariant get2fldname(const QVariant& value1, const QVariant& value2, const QStri
 }
 
 QVariant get3fldname(const QVariant& value1, const QVariant& value2, const QVariant& value3, const QString& alias,
-                     const QString& keyField1, const QString& keyField2, const QString& keyField3,
-                     const QString& returnExpr) {
+                     const QString& keyField1, const QString& keyField2, const QString& keyField3, const QString& returnExpr) {
     return lookup({{keyField1, value1}, {keyField2, value2}, {keyField3, value3}}, alias, returnExpr);
 }
 
-QVariant getbfldname(const QVariant& keyValue, const QString& table, const QString& keyField,
-                     const QString& returnFields, const QString& returnType, int rowCount) {
+QVariant getbfldname(const QVariant& keyValue, const QString& table, const QString& keyField, const QString& returnFields,
+                     const QString& returnType, int rowCount) {
     const QString key = keyValue.toString();
     if (key.trimmed().isEmpty()) return QString();
     const db::TableDef* t = db::Catalog::global().table(table.trimmed());

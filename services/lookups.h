@@ -19,8 +19,7 @@ QVariant getfldname(const QVariant& value, const QString& alias, const QString& 
 QVariant get2fldname(const QVariant& value1, const QVariant& value2, const QString& alias, const QString& keyField1,
                      const QString& keyField2, const QString& returnExpr);
 QVariant get3fldname(const QVariant& value1, const QVariant& value2, const QVariant& value3, const QString& alias,
-                     const QString& keyField1, const QString& keyField2, const QString& keyField3,
-                     const QString& returnExpr);
+                     const QString& keyField1, const QString& keyField2, const QString& keyField3, const QString& returnExpr);
 
 // The result field of the first row of `alias` (open in the current data session),
 // from its first row in its order, whose key field equals the value; empty text when
@@ -33,8 +32,8 @@ QVariant getname1(const QVariant& value, const QString& alias, const QString& ke
 // every value is followed by ",". Return type "D" writes dates as the environment
 // shows them; "N" answers the number of the last row read. An empty key value
 // answers an empty text.
-QVariant getbfldname(const QVariant& keyValue, const QString& table, const QString& keyField,
-                     const QString& returnFields, const QString& returnType, int rowCount);
+QVariant getbfldname(const QVariant& keyValue, const QString& table, const QString& keyField, const QString& returnFields,
+                     const QString& returnType, int rowCount);
 
 // Opening step of a customer key picker: the window's `pKeyvalue` takes the key, its
 // Form1 moves to top and left (character cells), and the seek view `ctm_sv` of the

@@ -122,9 +122,12 @@ SmtpServer serverOf(const MailAccount& account) {
 bool saveDefaultMailAccount(const MailAccount& account, QString* error) {
     const QString path = mailAccountFile();
     // Readable by its owner alone, and replacing the old one only when whole.
-    const QStringList lines{account.account.trimmed(), account.password, account.host.trimmed(),
+    const QStringList lines{account.account.trimmed(),
+                            account.password,
+                            account.host.trimmed(),
                             account.port > 0 ? QString::number(account.port) : QString(),
-                            account.startTls ? QStringLiteral("starttls") : QStringLiteral("tls"), account.sender.trimmed()};
+                            account.startTls ? QStringLiteral("starttls") : QStringLiteral("tls"),
+                            account.sender.trimmed()};
     const FileSaveResult r = saveFile(path, (lines.join('\n') + '\n').toUtf8(), true);
     if (!r.ok && error) *error = r.error;
     return r.ok;
@@ -321,8 +324,8 @@ QStringList attachmentPaths(const QString& list) {
     return paths;
 }
 
-std::optional<SendFailure> send(const QString& sender, const QString& recipient, const QString& subject,
-                                const QString& body, const QString& attachments, const MailAccount& login) {
+std::optional<SendFailure> send(const QString& sender, const QString& recipient, const QString& subject, const QString& body,
+                                const QString& attachments, const MailAccount& login) {
     const QString from = mailboxOf(sender);
     QStringList to;
     for (const QString& r : recipient.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts)) {
@@ -358,7 +361,7 @@ std::optional<SendFailure> send(const QString& sender, const QString& recipient,
     curl->easy_setopt(c.curl, CURLOPT_TIMEOUT, long(server.timeoutSeconds));
     curl->easy_setopt(c.curl, CURLOPT_MAIL_FROM, mailFrom.constData());
     QStringList envelope = to;
-    if (!envelope.contains(from, Qt::CaseInsensitive)) envelope << from;   // the blind copy to the sender
+    if (!envelope.contains(from, Qt::CaseInsensitive)) envelope << from;  // the blind copy to the sender
     for (const QString& r : envelope) c.recipients = curl->slist_append(c.recipients, ("<" + r + ">").toUtf8().constData());
     curl->easy_setopt(c.curl, CURLOPT_MAIL_RCPT, c.recipients);
 
@@ -388,8 +391,7 @@ std::optional<SendFailure> send(const QString& sender, const QString& recipient,
         // The part's name is written here, encoded, instead of by the library,
         // which would put the file's name raw into the header.
         curl->mime_filename(part, nullptr);
-        curl_slist* disposition =
-            curl->slist_append(nullptr, attachmentDisposition(QFileInfo(path).fileName()).constData());
+        curl_slist* disposition = curl->slist_append(nullptr, attachmentDisposition(QFileInfo(path).fileName()).constData());
         if (!disposition || curl->mime_headers(part, disposition, 1) != CURLE_OK) {
             if (disposition) curl->slist_free_all(disposition);
             return SendFailure{CURLE_OUT_OF_MEMORY, kAttach, QStringLiteral("the message could not be composed")};
@@ -401,9 +403,9 @@ std::optional<SendFailure> send(const QString& sender, const QString& recipient,
 
     // 取消 of the progress window stops the transfer.
     curl->easy_setopt(c.curl, CURLOPT_NOPROGRESS, 0L);
-    curl->easy_setopt(c.curl, CURLOPT_XFERINFOFUNCTION, +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-        return currentWorkCanceled() ? 1 : 0;
-    });
+    curl->easy_setopt(
+        c.curl, CURLOPT_XFERINFOFUNCTION,
+        +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int { return currentWorkCanceled() ? 1 : 0; });
     const CURLcode r = curl->easy_perform(c.curl);
     if (r == CURLE_OK) return std::nullopt;
     if (r == CURLE_ABORTED_BY_CALLBACK) return SendFailure{long(r), kSend, QStringLiteral("已取消,郵件未傳送")};
@@ -429,7 +431,10 @@ bool reportSend(const QString& recipient, const std::optional<SendFailure>& fail
         m.icon = Icon::Information;
     } else {
         m.title = QStringLiteral("傳送失敗");
-        m.text = QStringLiteral("錯誤代號: %1\n錯誤行號: %2\n錯誤訊息: %3").arg(failure->code, 10).arg(failure->step, 10).arg(failure->text);
+        m.text = QStringLiteral("錯誤代號: %1\n錯誤行號: %2\n錯誤訊息: %3")
+                     .arg(failure->code, 10)
+                     .arg(failure->step, 10)
+                     .arg(failure->text);
         m.icon = Icon::Stop;
     }
     Interaction::current().ask(m);

@@ -17,8 +17,7 @@ namespace zv {
 // a folder of its own below mail/ in the program folder, because the client reads
 // it after this returns and callers often hand over temporary files. False when
 // the attachment cannot be copied or no mail client could be started.
-bool zvmail(const QString& address = {}, const QString& subject = {}, const QString& text = {},
-            const QString& attachment = {});
+bool zvmail(const QString& address = {}, const QString& subject = {}, const QString& text = {}, const QString& attachment = {});
 
 // Starts `xdg-email` with these arguments; false when it could not be started or
 // ended with a failure. Tests put their own in place.
@@ -31,19 +30,19 @@ struct SmtpServer {
     int port = 465;
     QString caFile;
     int timeoutSeconds = 120;
-    bool startTls = false;   // the plain port turned to TLS by STARTTLS; else TLS from the start
+    bool startTls = false;  // the plain port turned to TLS by STARTTLS; else TLS from the start
 };
 SmtpServer& smtpServer();
 
 struct MailAccount {
-    QString account;    // the login, also the sender address when none is named
+    QString account;  // the login, also the sender address when none is named
     QString password;
     // The account's own server, as the mail page of the add-on settings sets it; a
     // blank host is smtpServer()'s. A port of 0 is the usual one of the TLS kind.
     QString host;
     int port = 0;
     bool startTls = false;
-    QString sender;     // the sender address, when it is not the login
+    QString sender;  // the sender address, when it is not the login
 };
 // The server an account's mail goes through.
 SmtpServer serverOf(const MailAccount& account);
@@ -65,8 +64,8 @@ bool saveDefaultMailAccount(const MailAccount& account, QString* error = nullptr
 // ";" (the list ends at the first empty path; missing files are skipped). The
 // outcome is shown in a message box; the result is false when sending failed.
 // This form uses the default sender account for the login.
-bool SendMailByGmail(const QString& sender, const QString& recipient, const QString& subject = {},
-                     const QString& body = {}, const QString& attachments = {});
+bool SendMailByGmail(const QString& sender, const QString& recipient, const QString& subject = {}, const QString& body = {},
+                     const QString& attachments = {});
 // The same with the login given.
 bool SendMailByGmail(const QString& sender, const QString& recipient, const QString& subject, const QString& body,
                      const QString& attachments, const QString& account, const QString& password);

@@ -94,24 +94,31 @@ namespace {
 QString causeInWords(db::Failure f) {
     switch (f) {
     case db::Failure::InUse:
-        return zhEn(QStringLiteral("資料正被其他工作站使用中,請稍後再試"), QStringLiteral("another workstation is using the data; try again later"));
+        return zhEn(QStringLiteral("資料正被其他工作站使用中,請稍後再試"),
+                    QStringLiteral("another workstation is using the data; try again later"));
     case db::Failure::Changed:
-        return zhEn(QStringLiteral("資料已被其他工作站修改或刪除,請重新讀取"), QStringLiteral("another workstation changed the record; read it again"));
+        return zhEn(QStringLiteral("資料已被其他工作站修改或刪除,請重新讀取"),
+                    QStringLiteral("another workstation changed the record; read it again"));
     case db::Failure::DiskFull:
         return diskFullText() + zhEn(QStringLiteral(",請清出空間後再存檔"), QStringLiteral("; free some space and save again"));
     case db::Failure::NotWritable:
         return zhEn(QStringLiteral("資料夾無法寫入(唯讀或權限不足),請檢查資料夾權限"),
                     QStringLiteral("the folder cannot be written (read-only or no permission); check its permissions"));
     case db::Failure::IoError:
-        return zhEn(QStringLiteral("資料檔讀寫時發生輸入輸出錯誤(磁碟或網路共用資料夾的錯誤),請檢查磁碟與網路連線"),
-                    QStringLiteral("an input/output error met the data files (the disk or the shared folder); check the disk and the network"));
+        return zhEn(
+            QStringLiteral("資料檔讀寫時發生輸入輸出錯誤(磁碟或網路共用資料夾的錯誤),請檢查磁碟與網路連線"),
+            QStringLiteral(
+                "an input/output error met the data files (the disk or the shared folder); check the disk and the network"));
     case db::Failure::Damaged:
-        return zhEn(QStringLiteral("資料檔已損壞,請由最近的備份回存"), QStringLiteral("a data file is damaged; restore the last backup"));
+        return zhEn(QStringLiteral("資料檔已損壞,請由最近的備份回存"),
+                    QStringLiteral("a data file is damaged; restore the last backup"));
     case db::Failure::Duplicate:
-        return zhEn(QStringLiteral("檔內已有相同編號的資料,請改用其他編號"), QStringLiteral("the number is already on file; use another one"));
+        return zhEn(QStringLiteral("檔內已有相同編號的資料,請改用其他編號"),
+                    QStringLiteral("the number is already on file; use another one"));
     case db::Failure::Other: break;
     }
-    return zhEn(QStringLiteral("程式發生錯誤,詳見記錄檔 "), QStringLiteral("the program met an error; see the log file ")) + kErrorLogName;
+    return zhEn(QStringLiteral("程式發生錯誤,詳見記錄檔 "), QStringLiteral("the program met an error; see the log file ")) +
+           kErrorLogName;
 }
 
 // The text an exception carries, for the log.
@@ -121,8 +128,9 @@ QString ownText(const std::exception& e) {
     if (const auto* f = dynamic_cast<const db::FieldError*>(&e)) {
         if (f->field.isEmpty()) return f->message;
         const QString caption = fieldCaptionLookup() ? fieldCaptionLookup()(f->field) : QString();
-        return QString(f->message).replace(QStringLiteral("欄位 ") + f->field + ' ',
-                                           caption.isEmpty() ? QStringLiteral("此欄") : "「" + caption + "」");
+        return QString(f->message)
+            .replace(QStringLiteral("欄位 ") + f->field + ' ',
+                     caption.isEmpty() ? QStringLiteral("此欄") : "「" + caption + "」");
     }
     if (const auto* r = dynamic_cast<const db::SaveRefusal*>(&e)) return r->message;
     if (const auto* r = dynamic_cast<const report::ReportError*>(&e)) return r->message;
@@ -142,8 +150,9 @@ QString failureCause(const std::exception& e) {
     if (const auto* f = dynamic_cast<const db::FieldError*>(&e)) {
         if (f->field.isEmpty()) return f->message;
         const QString caption = fieldCaptionLookup() ? fieldCaptionLookup()(f->field) : QString();
-        return QString(f->message).replace(QStringLiteral("欄位 ") + f->field + ' ',
-                                           caption.isEmpty() ? QStringLiteral("此欄") : "「" + caption + "」");
+        return QString(f->message)
+            .replace(QStringLiteral("欄位 ") + f->field + ' ',
+                     caption.isEmpty() ? QStringLiteral("此欄") : "「" + caption + "」");
     }
     if (const auto* r = dynamic_cast<const db::SaveRefusal*>(&e)) return r->message;
     if (const auto* r = dynamic_cast<const report::ReportError*>(&e)) return r->message;

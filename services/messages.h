@@ -14,7 +14,7 @@ namespace zv {
 namespace db {
 class DbError;
 struct SaveOutcome;
-}
+}  // namespace db
 
 int msgbox(const QString& text);
 // Plays a sound file without waiting for it to end (the desktop's bell when the

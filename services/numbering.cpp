@@ -78,7 +78,8 @@ void tell(const QString& message) {
 }
 
 [[noreturn]] void refuseExhausted(const QString& what) {
-    throw NumberingStop{zhEn(QStringLiteral("W單據編號已用完,無法取號("), QStringLiteral("WThe document numbers are used up; no number can be issued (")) +
+    throw NumberingStop{zhEn(QStringLiteral("W單據編號已用完,無法取號("),
+                             QStringLiteral("WThe document numbers are used up; no number can be issued (")) +
                         what + ")"};
 }
 
@@ -118,8 +119,9 @@ QString allocate(Request r, const std::function<QString(db::Database&)>& body) {
             // rolled back.
             db::DbError failed = e;
             if (failed.clerkText.isEmpty())
-                failed.clerkText = zhEn(QStringLiteral("無法取得單據編號:"), QStringLiteral("No document number could be taken: ")) +
-                                   loggedCause(QStringLiteral("取號"), e);
+                failed.clerkText =
+                    zhEn(QStringLiteral("無法取得單據編號:"), QStringLiteral("No document number could be taken: ")) +
+                    loggedCause(QStringLiteral("取號"), e);
             throw failed;
         }
         refuseFailure(e, r == Request::Peek);
@@ -194,9 +196,8 @@ std::optional<qint64> firstFreeSerial(db::Database& db, const Target& doc, const
 PeekSaysUsedUp::PeekSaysUsedUp() : before_(peekSaysUsedUp) { peekSaysUsedUp = true; }
 PeekSaysUsedUp::~PeekSaysUsedUp() { peekSaysUsedUp = before_; }
 
-QString getbotno(const QString& counterTable, const QString& counterField, const QString& head,
-                 const QString& request, const QString& /*givenBack*/, const QString& documentTable,
-                 const QString& documentKey) {
+QString getbotno(const QString& counterTable, const QString& counterField, const QString& head, const QString& request,
+                 const QString& /*givenBack*/, const QString& documentTable, const QString& documentKey) {
     const Target counter = resolve(counterTable, counterField);
     const Target doc = resolve(documentTable, documentKey);
     const Request r = requestOf(request);
@@ -215,8 +216,8 @@ QString getbotno(const QString& counterTable, const QString& counterField, const
     });
 }
 
-QString getbotnom(const QString& counterTable, const QString& counterField, const QString& prefix,
-                  const QString& request, const QString& /*givenBack*/) {
+QString getbotnom(const QString& counterTable, const QString& counterField, const QString& prefix, const QString& request,
+                  const QString& /*givenBack*/) {
     const Target counter = resolve(counterTable, counterField);
     const Request r = requestOf(request);
     return allocate(r, [&](db::Database& db) -> QString {
@@ -269,7 +270,9 @@ QString getbotn(const QString& periodTable, const QString& field, const QString&
                     .bind(2, *recno)
                     .step();
             else
-                db.cached(QString("INSERT INTO %1 (%2) VALUES (?)").arg(period.qualified(), period.column())).bind(1, number).step();
+                db.cached(QString("INSERT INTO %1 (%2) VALUES (?)").arg(period.qualified(), period.column()))
+                    .bind(1, number)
+                    .step();
         }
         return head + number;
     });
@@ -283,8 +286,8 @@ const std::vector<M> kAllModes = {M::Serial, M::Manual, M::Daily, M::Monthly, M:
 const std::vector<M> kMachineAtTwo = {M::Serial, M::Manual, M::MachineSerial};
 const std::vector<M> kDailyMonthly = {M::Serial, M::Manual, M::Daily, M::Monthly};
 // The cash book numbers by month for every value from 3 on.
-const std::vector<M> kCashBook = {M::Serial, M::Manual, M::ShortYearDaily, M::Monthly, M::Monthly,
-                                  M::Monthly, M::Monthly, M::Monthly, M::Monthly, M::Monthly};
+const std::vector<M> kCashBook = {M::Serial,  M::Manual,  M::ShortYearDaily, M::Monthly, M::Monthly,
+                                  M::Monthly, M::Monthly, M::Monthly,        M::Monthly, M::Monthly};
 // Prepayments: any digit above "3" numbers monthly too.
 const std::vector<M> kPrepayment = {M::Serial,  M::Manual,  M::Daily,   M::Monthly, M::Monthly,
                                     M::Monthly, M::Monthly, M::Monthly, M::Monthly, M::Monthly};
@@ -357,19 +360,18 @@ QString documentNumber(DocumentKind kind, const QString& request, const QDate& d
     // A date mode numbers only the dates whose year it can write.
     if (numberedByDate(mode) && !inDateRange(date)) {
         if (requestOf(request) == Request::Take)
-            tell(zhEn(QStringLiteral("S單據日期不在可編號的範圍,無法取號:"), QStringLiteral("SThe document date cannot be numbered: ")) +
+            tell(zhEn(QStringLiteral("S單據日期不在可編號的範圍,無法取號:"),
+                      QStringLiteral("SThe document date cannot be numbered: ")) +
                  dateRangeText());
         return {};
     }
     switch (mode) {
     case NumberingMode::Serial:
         return getbotno(k.counterTable, k.counterField, head, request, {}, k.documentTable, k.documentKey);
-    case NumberingMode::MachineSerial:
-        return getbotnom(k.counterTable, k.counterField, getmark(376, 2) + head, request, {});
+    case NumberingMode::MachineSerial: return getbotnom(k.counterTable, k.counterField, getmark(376, 2) + head, request, {});
     case NumberingMode::Daily: return getbotn(k.periodTable, "seqno", {}, request, {}, periodPrefix(mode, date), 2, "1");
     case NumberingMode::Monthly: return getbotn(k.periodTable, "seqno", head, request, {}, periodPrefix(mode, date), 4, "1");
-    case NumberingMode::ShortYearDaily:
-        return getbotn(k.periodTable, "seqno", {}, request, {}, periodPrefix(mode, date), 3, "1");
+    case NumberingMode::ShortYearDaily: return getbotn(k.periodTable, "seqno", {}, request, {}, periodPrefix(mode, date), 3, "1");
     case NumberingMode::Manual: break;
     }
     return {};
@@ -392,7 +394,8 @@ std::pair<int, int> counterLayout(const QString& table, const QString& field) {
 QString counterNumber(const QString& counterTable, const QString& counterField) {
     const Target counter = resolve(counterTable, counterField);
     db::Database& db = database();
-    db::Statement& s = db.cached(QString("SELECT %1 FROM %2 ORDER BY %3 LIMIT 1").arg(counter.column(), counter.qualified(), db::kRecnoColumn));
+    db::Statement& s =
+        db.cached(QString("SELECT %1 FROM %2 ORDER BY %3 LIMIT 1").arg(counter.column(), counter.qualified(), db::kRecnoColumn));
     const QString v = s.step() ? s.columnText(0) : QString();
     s.reset();
     return v;
@@ -410,8 +413,9 @@ bool setCounterNumber(const QString& counterTable, const QString& counterField, 
     db::Database& db = database();
     try {
         if (!typed.isEmpty() && (typed.size() != headWidth + digitCount || !allDigits(typed.mid(headWidth))))
-            return refuse(QStringLiteral("目前編號需為%1碼起始字元加%2位數字").arg(headWidth).arg(digitCount),
-                          QStringLiteral("The current number is %1 head character(s) and %2 digits").arg(headWidth).arg(digitCount));
+            return refuse(
+                QStringLiteral("目前編號需為%1碼起始字元加%2位數字").arg(headWidth).arg(digitCount),
+                QStringLiteral("The current number is %1 head character(s) and %2 digits").arg(headWidth).arg(digitCount));
         db::Transaction lock(db);
         const CounterRecord rec = counterRecord(db, counter);
         const QString stored = rec.value.trimmed();

@@ -33,9 +33,8 @@ inline const QString kGiveBack = QStringLiteral("2");
 // Serial mode: head + five digits after the digits in characters 2 to 6 of the counter
 // field; a number whose key, or the beginning of whose key, is on file in the document
 // table is stepped over, wrapping after 99999.
-QString getbotno(const QString& counterTable, const QString& counterField, const QString& head,
-                 const QString& request, const QString& givenBack, const QString& documentTable,
-                 const QString& documentKey);
+QString getbotno(const QString& counterTable, const QString& counterField, const QString& head, const QString& request,
+                 const QString& givenBack, const QString& documentTable, const QString& documentKey);
 
 // Date modes: head + the period's greatest `seqno` (or prefix and zeros) plus one, in
 // as many digits as prefix and serial have together. `field` is always "seqno".
@@ -44,8 +43,8 @@ QString getbotn(const QString& periodTable, const QString& field, const QString&
 
 // Machine serial mode: prefix (machine code + head) + seven digits after the digits
 // in characters 4 to 10 of the counter field.
-QString getbotnom(const QString& counterTable, const QString& counterField, const QString& prefix,
-                  const QString& request, const QString& givenBack);
+QString getbotnom(const QString& counterTable, const QString& counterField, const QString& prefix, const QString& request,
+                  const QString& givenBack);
 
 // While one is alive, a peek that finds the numbers used up says so as a take does
 // (a window that gives up its New on an empty peek would otherwise go back without
@@ -71,8 +70,21 @@ inline bool numberedByDate(NumberingMode m) {
 }
 
 enum class DocumentKind {
-    Reservation, Rental, Return, TrafficTicket, Receipt, DamageClaim, CashBook,
-    Purchase, PurchaseReturn, ApWriteOff, Prepayment, PriceList, RepairOrder, CallRecord, TodoItem,
+    Reservation,
+    Rental,
+    Return,
+    TrafficTicket,
+    Receipt,
+    DamageClaim,
+    CashBook,
+    Purchase,
+    PurchaseReturn,
+    ApWriteOff,
+    Prepayment,
+    PriceList,
+    RepairOrder,
+    CallRecord,
+    TodoItem,
 };
 
 struct NumberingKind {

@@ -18,11 +18,11 @@ struct OsRow {
 
 // The first row whose text the version holds names it.
 constexpr OsRow kOsNames[] = {
-    {"6.02", Kind::Workstation, "WIN8"}, {"6.01", Kind::Workstation, "WIN7"}, {"6.01", Kind::Server, "WIN2008R2"},
-    {"6.00", Kind::Workstation, "VISTA"}, {"6.00", Kind::Server, "WIN2008"}, {"5.02", Kind::Any, "WIN2003"},
-    {"5.01", Kind::Any, "WINXP"},        {"5.0", Kind::Any, "WIN2000"},      {"NT", Kind::Any, "WINNT"},
-    {"4.0", Kind::Any, "WIN95"},         {"3.9", Kind::Any, "WIN95"},        {"4.1", Kind::Any, "WIN98"},
-    {"4.9", Kind::Any, "WINME"},         {"3.", Kind::Any, "WIN31"},
+    {"6.02", Kind::Workstation, "WIN8"},  {"6.01", Kind::Workstation, "WIN7"}, {"6.01", Kind::Server, "WIN2008R2"},
+    {"6.00", Kind::Workstation, "VISTA"}, {"6.00", Kind::Server, "WIN2008"},   {"5.02", Kind::Any, "WIN2003"},
+    {"5.01", Kind::Any, "WINXP"},         {"5.0", Kind::Any, "WIN2000"},       {"NT", Kind::Any, "WINNT"},
+    {"4.0", Kind::Any, "WIN95"},          {"3.9", Kind::Any, "WIN95"},         {"4.1", Kind::Any, "WIN98"},
+    {"4.9", Kind::Any, "WINME"},          {"3.", Kind::Any, "WIN31"},
 };
 
 // The version text of the running system. The name table knows Windows versions
@@ -37,10 +37,10 @@ QString runningVersionText() {
 // Whether an architecture the system reports is a 64-bit one; nothing when it is
 // not known.
 std::optional<bool> is64Bit(const QString& machine) {
-    static const char* const wide[] = {"x86_64", "amd64", "arm64", "aarch64", "ia64", "mips64", "power64",
-                                       "ppc64", "ppc64le", "riscv64", "s390x", "sparc64", "loongarch64"};
-    static const char* const narrow[] = {"i386", "i486", "i586", "i686", "x86", "arm", "armv7l", "mips",
-                                         "power", "ppc", "riscv32", "s390", "sparc"};
+    static const char* const wide[] = {"x86_64", "amd64",   "arm64",   "aarch64", "ia64",    "mips64",     "power64",
+                                       "ppc64",  "ppc64le", "riscv64", "s390x",   "sparc64", "loongarch64"};
+    static const char* const narrow[] = {"i386", "i486",  "i586", "i686",    "x86",  "arm",  "armv7l",
+                                         "mips", "power", "ppc",  "riscv32", "s390", "sparc"};
     const QString m = machine.trimmed().toLower();
     for (const char* w : wide)
         if (m == QLatin1String(w)) return true;

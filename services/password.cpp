@@ -18,8 +18,7 @@ QString normalizePassword(const QString& typed) {
 QString hashPassword(const QString& password) {
     // yescrypt where libcrypt offers it, else SHA-512; the salt comes from the OS.
     char salt[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt) &&
-        !crypt_gensalt_rn("$6$", 0, nullptr, 0, salt, sizeof salt))
+    if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt) && !crypt_gensalt_rn("$6$", 0, nullptr, 0, salt, sizeof salt))
         return {};
     auto data = std::make_unique<crypt_data>();
     std::memset(data.get(), 0, sizeof(crypt_data));

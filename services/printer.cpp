@@ -45,10 +45,10 @@ struct Source {
     QPrinter::PaperSource source;
 };
 const Source kSources[] = {
-    {1, QPrinter::Upper},        {2, QPrinter::Lower},          {3, QPrinter::Middle},   {4, QPrinter::Manual},
-    {5, QPrinter::Envelope},     {6, QPrinter::EnvelopeManual}, {7, QPrinter::Auto},     {8, QPrinter::Tractor},
-    {9, QPrinter::SmallFormat},  {10, QPrinter::LargeFormat},   {11, QPrinter::LargeCapacity},
-    {14, QPrinter::Cassette},    {15, QPrinter::FormSource},
+    {1, QPrinter::Upper},       {2, QPrinter::Lower},          {3, QPrinter::Middle},         {4, QPrinter::Manual},
+    {5, QPrinter::Envelope},    {6, QPrinter::EnvelopeManual}, {7, QPrinter::Auto},           {8, QPrinter::Tractor},
+    {9, QPrinter::SmallFormat}, {10, QPrinter::LargeFormat},   {11, QPrinter::LargeCapacity}, {14, QPrinter::Cassette},
+    {15, QPrinter::FormSource},
 };
 }  // namespace
 
@@ -72,7 +72,7 @@ namespace {
 // hundredths of a millimetre, of the printer's paper in tenths.
 struct Choice {
     QString device, form, driver, port;
-    int paperW = 0, paperH = 0;                       // 1/100 mm
+    int paperW = 0, paperH = 0;  // 1/100 mm
     int minLeft = 0, minTop = 0, minRight = 0, minBottom = 0;
     int left = 0, top = 0, right = 0, bottom = 0;
     int orientation = 1, paperSize = 0, paperLength = 0, paperWidth = 0;  // 1/10 mm
@@ -124,7 +124,8 @@ void setprinter() {
     if (Interaction::current().exec(dialog, "setprinter") != QDialog::Accepted) {
         // The page-setup dialog works on the system's printers only.
         if (printer.outputFormat() != QPrinter::NativeFormat)
-            msgbox(zhEn(QStringLiteral("W沒有可用的印表機,無法設定頁面"), QStringLiteral("WNo printer is available for the page setup")));
+            msgbox(zhEn(QStringLiteral("W沒有可用的印表機,無法設定頁面"),
+                        QStringLiteral("WNo printer is available for the page setup")));
         return;
     }
     const Choice c = choiceOf(printer);
@@ -132,7 +133,7 @@ void setprinter() {
         const char* src;
         const char* zh;
         const char* en;
-        QVariant value;   // numbers are written with two decimals
+        QVariant value;  // numbers are written with two decimals
     };
     // The ANSI DEVMODE is 156 bytes; its scale is 100 per cent; media and dither types are not known here.
     const Row rows[] = {
@@ -168,8 +169,8 @@ void setprinter() {
     };
     db::DataSession& session = Runtime::instance().currentSession();
     session.close("csResult");
-    db::Cursor& cs = session.add(std::make_unique<db::Cursor>(
-        "csResult", QVector<db::FieldDef>{db::C("src", 20), db::C("name", 40), db::C("value", 80)}));
+    db::Cursor& cs = session.add(
+        std::make_unique<db::Cursor>("csResult", QVector<db::FieldDef>{db::C("src", 20), db::C("name", 40), db::C("value", 80)}));
     for (const Row& r : rows) {
         const QString name = QString::fromUtf8(englishTexts() ? r.en : r.zh);
         QString value;
@@ -208,7 +209,8 @@ void set92pzno(const QString& layoutFile) {
     QString path = QFileInfo(layoutFile).isAbsolute() ? layoutFile : findOnPath(layoutFile);
     QFile in(path.isEmpty() ? layoutFile : path);
     if (path.isEmpty() || !in.open(QIODevice::ReadOnly)) {
-        msgbox(zhEn(QStringLiteral("W報表格式檔無法開啟:"), QStringLiteral("WThe report layout cannot be opened: ")) + layoutFile);
+        msgbox(zhEn(QStringLiteral("W報表格式檔無法開啟:"), QStringLiteral("WThe report layout cannot be opened: ")) +
+               layoutFile);
         return;
     }
     const QStringList lines = QString::fromUtf8(in.readAll()).split('\n');
@@ -231,14 +233,16 @@ void set92pzno(const QString& layoutFile) {
         if (ended) continue;
         QString out = value;
         for (const Key& k : keys)
-            if (value.startsWith(QLatin1String(k.key), Qt::CaseInsensitive)) out = QLatin1String(k.key) + QString::number(k.value);
+            if (value.startsWith(QLatin1String(k.key), Qt::CaseInsensitive))
+                out = QLatin1String(k.key) + QString::number(k.value);
         rebuilt << "printer " + out;
     }
     if (rebuilt.isEmpty()) return;  // a layout without printer settings is left as it is
     for (int i = 0; i < rebuilt.size(); ++i) kept.insert(at + i, rebuilt[i]);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(kept.join('\n').toUtf8()) < 0 || !out.commit())
-        msgbox(zhEn(QStringLiteral("W無法寫入檔案:"), QStringLiteral("WThe file cannot be written: ")) + path + " " + out.errorString());
+        msgbox(zhEn(QStringLiteral("W無法寫入檔案:"), QStringLiteral("WThe file cannot be written: ")) + path + " " +
+               out.errorString());
 }
 
 // ---------------------------------------------------------------- getpageno
@@ -264,7 +268,8 @@ void getpageno(int* lnbegpageno, int* lnendpageno) {
     };
     QSpinBox* first = spin("lnbegpageno", 1);
     QSpinBox* last = spin("lnendpageno", total);
-    grid->addWidget(new QLabel(zhEn(QStringLiteral("總頁數:"), QStringLiteral("Total pages:")) + QString::number(total)), 0, 0, 1, 4);
+    grid->addWidget(new QLabel(zhEn(QStringLiteral("總頁數:"), QStringLiteral("Total pages:")) + QString::number(total)), 0, 0, 1,
+                    4);
     grid->addWidget(new QLabel(zhEn(QStringLiteral("列印頁數:從"), QStringLiteral("Print page:From"))), 1, 0);
     grid->addWidget(first, 1, 1);
     grid->addWidget(new QLabel(zhEn(QStringLiteral(" 至"), QStringLiteral(" to"))), 1, 2);
@@ -276,8 +281,9 @@ void getpageno(int* lnbegpageno, int* lnendpageno) {
     Interaction::current().exec(dialog, "getpageno");
     int from = first->value(), to = last->value();
     if (to < from) {
-        msgbox("S" + zhEn(QStringLiteral("頁數起迄輸入錯誤,電腦自動調整為從"),
-                          QStringLiteral("page number input error,computer automatically replace from")) +
+        msgbox("S" +
+               zhEn(QStringLiteral("頁數起迄輸入錯誤,電腦自動調整為從"),
+                    QStringLiteral("page number input error,computer automatically replace from")) +
                QString::number(to).rightJustified(5) + zhEn(QStringLiteral(" 至 "), QStringLiteral(" to ")) +
                QString::number(from).rightJustified(5));
         std::swap(from, to);

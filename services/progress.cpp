@@ -124,7 +124,9 @@ thread_local LongWork* threadWork = nullptr;
 
 bool haveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
-bool onUiThreadNow() { return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread(); }
+bool onUiThreadNow() {
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
 
 // Shows the window once the work has run a while, brings its bar up to date and
 // handles the events that wait (waiting for one when `wait`).
@@ -193,7 +195,8 @@ int& progressShowDelayMs() {
 
 bool LongWork::step(qint64 done, qint64 total) {
     if (done >= 0) setProgress(done, total >= 0 ? total : total_.load());
-    if (onUiThreadNow() && running && running->work == this && running->sincePump.elapsed() >= kPumpEveryMs) pump(*running, false);
+    if (onUiThreadNow() && running && running->work == this && running->sincePump.elapsed() >= kPumpEveryMs)
+        pump(*running, false);
     return !canceled();
 }
 
@@ -233,7 +236,9 @@ WorkEnd runInBackground(const QString& title, const std::function<void(LongWork&
             }
             finished = true;
             // Wakes the loop below at once.
-            if (app) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+            if (app)
+                QMetaObject::invokeMethod(
+                    app, [] {}, Qt::QueuedConnection);
         });
         const bool ui = app && onUiThreadNow();
         while (!finished) {

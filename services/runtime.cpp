@@ -79,8 +79,7 @@ db::Database& Runtime::openDatabases(bool checkFiles, const db::Catalog* declara
             if (qobject_cast<QApplication*>(QCoreApplication::instance()))
                 runInBackground(zhEn(QStringLiteral("檢查其他工作站"), QStringLiteral("Looking at the other workstations")),
                                 [&](LongWork&) { unlocked = presence_->waitForUnlockedOthers(); });
-            else
-                unlocked = presence_->waitForUnlockedOthers();
+            else unlocked = presence_->waitForUnlockedOthers();
         }
         if (!unlocked.isEmpty()) {
             presence_->postNotice(QStringLiteral("unlocked"), PresenceLock::workstation());
@@ -245,12 +244,14 @@ int& PresenceLock::heartbeatMs() {
 PresenceLock::PresenceLock(const QString& dataDir) : dir_(dataDir) {
     if (!QDir().mkpath(dir_)) throw db::DbError("cannot create folder " + dir_, SQLITE_CANTOPEN);
     fd_ = ::open(QFile::encodeName(QDir(dir_).filePath(kLockFile)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw db::DbError(QDir(dir_).filePath(kLockFile) + ": " + QString::fromLocal8Bit(strerror(errno)), SQLITE_CANTOPEN);
+    if (fd_ < 0)
+        throw db::DbError(QDir(dir_).filePath(kLockFile) + ": " + QString::fromLocal8Bit(strerror(errno)), SQLITE_CANTOPEN);
     if (!lockByte(F_RDLCK, kPresenceByte, false)) {
         const QString who = others().join(", ");
         ::close(fd_);
         fd_ = -1;
-        throw db::DbError(zhEn(QStringLiteral("資料維護中,請稍後再進入本系統("), QStringLiteral("The data is being maintained; enter later (")) +
+        throw db::DbError(zhEn(QStringLiteral("資料維護中,請稍後再進入本系統("),
+                               QStringLiteral("The data is being maintained; enter later (")) +
                               who + ")",
                           SQLITE_BUSY);
     }
@@ -264,12 +265,14 @@ PresenceLock::PresenceLock(const QString& dataDir) : dir_(dataDir) {
         if (!named.contains(slot) && lockByte(F_WRLCK, kSlotBase + slot, false)) slot_ = slot;
     }
     editList([this](QStringList& list) { list << entryLine(); });
-    newNotices();   // what was posted before this program came in is not for it
+    newNotices();  // what was posted before this program came in is not for it
 }
 
 PresenceLock::~PresenceLock() {
     if (fd_ < 0) return;
-    editList([this](QStringList& list) { list.erase(std::remove_if(list.begin(), list.end(), [this](const QString& e) { return ownEntry(e); }), list.end()); });
+    editList([this](QStringList& list) {
+        list.erase(std::remove_if(list.begin(), list.end(), [this](const QString& e) { return ownEntry(e); }), list.end());
+    });
     ::close(fd_);  // the locks of this open file go with it
 }
 
@@ -304,7 +307,8 @@ void PresenceLock::editList(const std::function<void(QStringList&)>& change, boo
     const FileSaveResult saved = saveFile(QDir(dir_).filePath(kListFile), (list.join('\n') + '\n').toUtf8());
     lockByte(F_UNLCK, kListByte, false);
     if (!saved.ok && tell && onUiThread())
-        msgbox(zhEn(QStringLiteral("W使用者名單無法寫入:"), QStringLiteral("WThe list of users cannot be written: ")) + saved.error);
+        msgbox(zhEn(QStringLiteral("W使用者名單無法寫入:"), QStringLiteral("WThe list of users cannot be written: ")) +
+               saved.error);
 }
 
 QStringList PresenceLock::others() const {
@@ -392,7 +396,8 @@ QStringList PresenceLock::waitForUnlockedOthers() {
     }
     // Neither lock nor heartbeat: left by programs that ended abruptly.
     editList([&watched](QStringList& list) {
-        list.erase(std::remove_if(list.begin(), list.end(), [&watched](const QString& e) { return watched.contains(e.section('\t', kToken, kToken)); }),
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&watched](const QString& e) { return watched.contains(e.section('\t', kToken, kToken)); }),
                    list.end());
     });
     return {};
@@ -409,7 +414,7 @@ void PresenceLock::postNotice(const QString& kind, const QString& text) {
     if (lines.size() > kNoticesKept) lines = lines.mid(lines.size() - kNoticesKept);
     saveFile(file, (lines.join('\n') + '\n').toUtf8());
     lockByte(F_UNLCK, kListByte, false);
-    newNotices();   // its own is not news to it
+    newNotices();  // its own is not news to it
 }
 
 QList<std::pair<QString, QString>> PresenceLock::newNotices() {
@@ -441,7 +446,8 @@ bool PresenceLock::makeExclusive(QStringList* others) {
         if (others) {
             others->clear();
             for (const QString& w : unlocked)
-                *others << w + zhEn(QStringLiteral(" (此資料夾的共用無法在工作站之間鎖定)"), QStringLiteral(" (the folder's share does not lock between workstations)"));
+                *others << w + zhEn(QStringLiteral(" (此資料夾的共用無法在工作站之間鎖定)"),
+                                    QStringLiteral(" (the folder's share does not lock between workstations)"));
         }
         return false;
     }
@@ -449,7 +455,8 @@ bool PresenceLock::makeExclusive(QStringList* others) {
     // What the list names besides, without a heartbeat, was left by programs of
     // before that ended abruptly.
     editList([this](QStringList& list) {
-        list.erase(std::remove_if(list.begin(), list.end(), [this](const QString& e) { return !ownEntry(e) && e.count('\t') + 1 < kFields; }),
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [this](const QString& e) { return !ownEntry(e) && e.count('\t') + 1 < kFields; }),
                    list.end());
         if (std::none_of(list.begin(), list.end(), [this](const QString& e) { return ownEntry(e); })) list << entryLine();
     });
@@ -463,11 +470,13 @@ void PresenceLock::makeShared() {
 }
 
 QString unlockedShareText(const QStringList& others) {
-    return zhEn(QStringLiteral("此資料夾所在的網路共用無法在工作站之間鎖定檔案,兩台工作站同時使用會損壞資料。工作站 %1 正在使用此資料夾,"
-                               "本工作站不寫入資料庫。請改用可以鎖定檔案的共用方式,或請其他工作站離開本系統後再進入。"),
-                QStringLiteral("The share of this folder does not lock files between workstations; two workstations using it at once "
-                               "damage the data. Workstation %1 is using this folder, so this one does not write the databases. "
-                               "Use a share that locks files, or have the other workstation leave first."))
+    return zhEn(QStringLiteral(
+                    "此資料夾所在的網路共用無法在工作站之間鎖定檔案,兩台工作站同時使用會損壞資料。工作站 %1 正在使用此資料夾,"
+                    "本工作站不寫入資料庫。請改用可以鎖定檔案的共用方式,或請其他工作站離開本系統後再進入。"),
+                QStringLiteral(
+                    "The share of this folder does not lock files between workstations; two workstations using it at once "
+                    "damage the data. Workstation %1 is using this folder, so this one does not write the databases. "
+                    "Use a share that locks files, or have the other workstation leave first."))
         .arg(others.join(", "));
 }
 
@@ -555,10 +564,14 @@ void declareProgramVariables() {
         {"_xfaxcmd", VarType::Text, QString(), true},
         {"_xcalccmd", VarType::Text, QString(), true},
         {"_xcalleridport", VarType::Text, QString(), true},
-        {"_xtop1", VarType::Number, 0, true}, {"_xtop2", VarType::Number, 0, true},
-        {"_xtop3", VarType::Number, 0, true}, {"_xtop4", VarType::Number, 0, true},
-        {"_xleft1", VarType::Number, 0, true}, {"_xleft2", VarType::Number, 0, true},
-        {"_xleft3", VarType::Number, 0, true}, {"_xleft4", VarType::Number, 0, true},
+        {"_xtop1", VarType::Number, 0, true},
+        {"_xtop2", VarType::Number, 0, true},
+        {"_xtop3", VarType::Number, 0, true},
+        {"_xtop4", VarType::Number, 0, true},
+        {"_xleft1", VarType::Number, 0, true},
+        {"_xleft2", VarType::Number, 0, true},
+        {"_xleft3", VarType::Number, 0, true},
+        {"_xleft4", VarType::Number, 0, true},
         // the session's own values, made anew at every start
         {"_xnowpwd", VarType::Text, QString(), false},
         {"_xsysrunid", VarType::Text, QString(), false},
@@ -615,16 +628,17 @@ InitResult startUp(bool reduced) {
     // Defaults would switch the login off and every numbering to manual: a damaged
     // file is put right from its copy, or the program does not start.
     if (!restored.ok) {
-        msgbox(zhEn(QStringLiteral("S設定檔(sysinit.ovl)已損壞,也沒有完好的複本,系統無法啟動。請由最近一次的備份回存設定檔後再進入本系統。"),
+        msgbox(zhEn(QStringLiteral(
+                        "S設定檔(sysinit.ovl)已損壞,也沒有完好的複本,系統無法啟動。請由最近一次的備份回存設定檔後再進入本系統。"),
                     QStringLiteral("SThe settings file (sysinit.ovl) is damaged and has no whole copy; the program cannot start. "
                                    "Restore the settings file from the last backup, then start again.")));
-        qWarning().noquote() << restored.error;   // the technical detail, for whoever looks into it
+        qWarning().noquote() << restored.error;  // the technical detail, for whoever looks into it
         return InitResult::Refused;
     }
     if (restored.restoredFromCopy) {
         msgbox(zhEn(QStringLiteral("W設定檔(sysinit.ovl)已損壞,已由它的複本回復。"),
                     QStringLiteral("WThe settings file (sysinit.ovl) was damaged; it has been put back from its copy.")));
-        qWarning().noquote() << restored.error;   // the technical detail, for whoever looks into it
+        qWarning().noquote() << restored.error;  // the technical detail, for whoever looks into it
     }
     e.set("_xsysrunid", tempfile("C"));
     e.clearRights();
@@ -695,7 +709,9 @@ QString typedTempFolder(const QString& typed, QString* why) {
     if (t.isEmpty()) return {};
     if (QDir::isRelativePath(t)) {
         if (why)
-            *why = zhEn(QStringLiteral("S暫存目錄需輸入完整路徑(由/開始):"), QStringLiteral("SThe temporary folder must be a full path (from /): ")) + t;
+            *why = zhEn(QStringLiteral("S暫存目錄需輸入完整路徑(由/開始):"),
+                        QStringLiteral("SThe temporary folder must be a full path (from /): ")) +
+                   t;
         return {};
     }
     return t.endsWith('/') || t.endsWith('\\') ? t : t + '/';
@@ -719,12 +735,15 @@ bool issuedByTempfile(const QString& name) { return issuedNames().contains(name.
 
 bool erasetemp(const QString& name, QString* why) {
     auto refuse = [&](const QString& text) {
-        if (why) *why = zhEn(QStringLiteral("W只能刪除暫存檔名:"), QStringLiteral("WOnly temporary names can be erased: ")) + name + " " + text;
+        if (why)
+            *why = zhEn(QStringLiteral("W只能刪除暫存檔名:"), QStringLiteral("WOnly temporary names can be erased: ")) + name +
+                   " " + text;
         return false;
     };
     const QFileInfo fi(name.trimmed());
     const QString base = fi.fileName();
-    if (!issuedByTempfile(base)) return refuse(zhEn(QStringLiteral("(非暫存檔名)"), QStringLiteral("(not a name tempfile gave out)")));
+    if (!issuedByTempfile(base))
+        return refuse(zhEn(QStringLiteral("(非暫存檔名)"), QStringLiteral("(not a name tempfile gave out)")));
     const bool bare = !name.contains('/') && !name.contains('\\');
     const QString temp = realFolder(env().text("_xtemppath"));
     if (!bare && realFolder(fi.absolutePath()) != temp)
@@ -756,7 +775,8 @@ bool insideProgramFolders(const QString& path, QString* resolved, QString* why) 
     }
     if (why)
         *why = zhEn(QStringLiteral("W程式只能存取暫存資料夾及匯出資料夾(export)內的檔案:"),
-                    QStringLiteral("WPrograms may only use files in the temporary folder and the export folder: ")) + path;
+                    QStringLiteral("WPrograms may only use files in the temporary folder and the export folder: ")) +
+               path;
     return false;
 }
 

@@ -101,7 +101,7 @@ private:
     QString token_;
     int slot_ = -1;
     qint64 beats_ = 0;
-    QHash<QString, QString> seenBeats_;   // token -> the heartbeat last seen
+    QHash<QString, QString> seenBeats_;  // token -> the heartbeat last seen
     QSet<QString> seenNotices_;
     bool noticesRead_ = false;
 };
@@ -159,7 +159,7 @@ private:
     QString programDir_;
     std::unique_ptr<PresenceLock> presence_;
     std::unique_ptr<db::Database> db_;
-    quint64 openings_ = 0;   // counts the openings, so a late word of a check finds its own
+    quint64 openings_ = 0;  // counts the openings, so a late word of a check finds its own
     std::unique_ptr<db::DataSession> default_;
     std::vector<std::unique_ptr<db::DataSession>> sessions_;
     db::DataSession* current_ = nullptr;

@@ -233,11 +233,19 @@ const char kGrowthLimits[] = R"(
 class DecimalOps : public QObject {
     Q_OBJECT
 public:
-    Q_INVOKABLE QString plus(const QString& a, const QString& b) { return op(a, b, [](Decimal x, Decimal y) { return x + y; }); }
-    Q_INVOKABLE QString minus(const QString& a, const QString& b) { return op(a, b, [](Decimal x, Decimal y) { return x - y; }); }
-    Q_INVOKABLE QString times(const QString& a, const QString& b) { return op(a, b, [](Decimal x, Decimal y) { return x * y; }); }
+    Q_INVOKABLE QString plus(const QString& a, const QString& b) {
+        return op(a, b, [](Decimal x, Decimal y) { return x + y; });
+    }
+    Q_INVOKABLE QString minus(const QString& a, const QString& b) {
+        return op(a, b, [](Decimal x, Decimal y) { return x - y; });
+    }
+    Q_INVOKABLE QString times(const QString& a, const QString& b) {
+        return op(a, b, [](Decimal x, Decimal y) { return x * y; });
+    }
     Q_INVOKABLE QString div(const QString& a, const QString& b, int decimals) {
-        return op(a, b, [decimals](Decimal x, Decimal y) { return decimals < 0 ? x / y : x.divide(y, std::min(decimals, Decimal::kMaxScale)); });
+        return op(a, b, [decimals](Decimal x, Decimal y) {
+            return decimals < 0 ? x / y : x.divide(y, std::min(decimals, Decimal::kMaxScale));
+        });
     }
     Q_INVOKABLE QString round(const QString& a, int decimals) {
         return op(a, a, [decimals](Decimal x, Decimal) { return x.round(std::clamp(decimals, 0, Decimal::kMaxScale)); });
@@ -293,8 +301,9 @@ const char kDecimalType[] = R"(
 void prepareEngine(QJSEngine& engine) {
     QJSValue g = engine.globalObject();
     if (g.property("__zvlimited").toBool()) return;
-    const QJSValue limited = engine.evaluate(QString::fromLatin1(kGrowthLimits))
-                                .call({double(kMaxStringLength), double(kMaxArrayLength), double(kMaxTextPieces), double(kMaxItemsAtOnce)});
+    const QJSValue limited =
+        engine.evaluate(QString::fromLatin1(kGrowthLimits))
+            .call({double(kMaxStringLength), double(kMaxArrayLength), double(kMaxTextPieces), double(kMaxItemsAtOnce)});
     Q_ASSERT(!limited.isError());
     QJSValue ops = engine.newQObject(new DecimalOps);  // the engine owns it
     g.setProperty("Decimal", engine.evaluate(QString::fromLatin1(kDecimalType)).call({ops}));
@@ -374,7 +383,7 @@ ScriptWatch::Run::Run(ScriptWatch& w, int timeLimitMs) : w_(w) {
     w_.limitNs_ = qint64(timeLimitMs > 0 ? timeLimitMs : ScriptHost::kDefaultTimeLimitMs) * 1000000;
     w_.usedNs_ = 0;
     w_.lastNs_ = nowNs();
-    ++w_.runs_;   // the watcher takes the run's baseline at its first poll
+    ++w_.runs_;  // the watcher takes the run's baseline at its first poll
     w_.stop_ = ScriptStop::None;
     if (w_.idle_) w_.cv_.notify_all();
 }

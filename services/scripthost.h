@@ -28,14 +28,14 @@ enum class ScriptStop { None, Time, Memory };
 struct ScriptResult {
     bool ok = true;
     QJSValue value;
-    QString error;       // "file:line: message" when !ok
+    QString error;  // "file:line: message" when !ok
     int line = 0;
     bool timedOut = false;
-    ScriptStop stop = ScriptStop::None;   // why a watched run was interrupted
+    ScriptStop stop = ScriptStop::None;  // why a watched run was interrupted
 };
 
-constexpr qsizetype kMaxStringLength = 16 * 1024 * 1024;   // characters
-constexpr qsizetype kMaxArrayLength = 4 * 1024 * 1024;     // elements
+constexpr qsizetype kMaxStringLength = 16 * 1024 * 1024;  // characters
+constexpr qsizetype kMaxArrayLength = 4 * 1024 * 1024;    // elements
 // Arrays of texts a built-in makes in one go (the pieces of a split, the matches
 // of a pattern, the keys of an array): each piece costs a hundred bytes or so.
 constexpr qsizetype kMaxTextPieces = 1024 * 1024;
@@ -95,8 +95,8 @@ private:
     int depth_ = 0;
     qint64 limitNs_ = 0;
     qint64 usedNs_ = 0;
-    qint64 lastNs_ = 0;      // when the run's time was last counted
-    bool idle_ = false;      // the watcher sleeps until a run starts
+    qint64 lastNs_ = 0;  // when the run's time was last counted
+    bool idle_ = false;  // the watcher sleeps until a run starts
     qint64 memoryLimit_;
     // The resident size when the watcher first saw the current run (run number
     // baselineRun_); runs that end before a poll never cost a read.
@@ -135,8 +135,7 @@ public:
     ScriptResult run(const QString& source, const QString& fileName, int timeLimitMs = kDefaultTimeLimitMs);
     ScriptResult runFile(const QString& path, int timeLimitMs = kDefaultTimeLimitMs);
     // Calls a global function of the programs run so far, if it exists.
-    ScriptResult call(const QString& function, const QJSValueList& args = {},
-                      int timeLimitMs = kDefaultTimeLimitMs);
+    ScriptResult call(const QString& function, const QJSValueList& args = {}, int timeLimitMs = kDefaultTimeLimitMs);
 
 private:
     ScriptResult finish(const QJSValue& v, const QStringList& stack, const QString& fileName, ScriptStop stop);

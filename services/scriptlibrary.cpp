@@ -45,7 +45,8 @@ bool ScriptLibrary::erasetemp(const QString& name) const {
     // Every cursor a program finds open was opened by its window, which holds it.
     const bool bare = !name.contains('/') && !name.contains('\\');
     if (bare && Runtime::instance().currentSession().cursor(name.trimmed())) {
-        msgbox(zhEn(QStringLiteral("W此資料由視窗使用中,程式不能關閉:"), QStringLiteral("WThe window holds this cursor; a program cannot close it: ")) +
+        msgbox(zhEn(QStringLiteral("W此資料由視窗使用中,程式不能關閉:"),
+                    QStringLiteral("WThe window holds this cursor; a program cannot close it: ")) +
                name);
         return false;
     }
@@ -64,8 +65,8 @@ QString ScriptLibrary::getbotno(const QString& ct, const QString& cf, const QStr
                                 const QString& back, const QString& dt, const QString& dk) const {
     return zv::getbotno(ct, cf, head, request, back, dt, dk);
 }
-void ScriptLibrary::insertlog(const QString& sysname, const QString& tradeno, const QString& cmdname,
-                              const QString& okmark, const QString& note, const QString& suffix) const {
+void ScriptLibrary::insertlog(const QString& sysname, const QString& tradeno, const QString& cmdname, const QString& okmark,
+                              const QString& note, const QString& suffix) const {
     zv::insertlog(sysname, tradeno, cmdname, okmark, note, suffix);
 }
 QString ScriptLibrary::getOS() const { return zv::getOS(); }
@@ -157,10 +158,11 @@ void installLibrary(ScriptHost& host) {
     quint32 n = 0;
     for (const QString& name : env().names())
         if (lib->hasVar(name)) names.setProperty(n++, name);
-    e.evaluate("(function(names) { var g = (function() { return this; })(); names.forEach(function(n) {"
-               "  Object.defineProperty(g, n, { configurable: true,"
-               "    get: function() { return __zvlib.getVar(n); },"
-               "    set: function(v) { __zvlib.setVar(n, v); } }); }); })")
+    e.evaluate(
+         "(function(names) { var g = (function() { return this; })(); names.forEach(function(n) {"
+         "  Object.defineProperty(g, n, { configurable: true,"
+         "    get: function() { return __zvlib.getVar(n); },"
+         "    set: function(v) { __zvlib.setVar(n, v); } }); }); })")
         .call({names});
 }
 

@@ -32,8 +32,8 @@ public:
     Q_INVOKABLE QString getbotno(const QString& counterTable, const QString& counterField, const QString& head,
                                  const QString& request, const QString& givenBack, const QString& documentTable,
                                  const QString& documentKey) const;
-    Q_INVOKABLE void insertlog(const QString& sysname, const QString& tradeno, const QString& cmdname,
-                               const QString& okmark, const QString& note, const QString& suffix) const;
+    Q_INVOKABLE void insertlog(const QString& sysname, const QString& tradeno, const QString& cmdname, const QString& okmark,
+                               const QString& note, const QString& suffix) const;
     Q_INVOKABLE QString getOS() const;
     // A table that is not open, or a field it lacks, is the program's error.
     Q_INVOKABLE QJSValue getname1(const QJSValue& value, const QString& alias, const QString& keyField,

@@ -52,8 +52,8 @@ QByteArray fitTo(QByteArray b, int n) {
 constexpr char kSealMark[] = "zv-settings-sealed ";
 
 QByteArray sealed(const QByteArray& body) {
-    return kSealMark + QByteArray::number(body.size()) + ' ' + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() +
-           '\n' + body;
+    return kSealMark + QByteArray::number(body.size()) + ' ' +
+           QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n' + body;
 }
 
 bool unseal(const QByteArray& content, QByteArray* body) {
@@ -76,12 +76,12 @@ struct TextRun {
     int pos, len;
 };
 constexpr TextRun kFreshBlankRuns[] = {
-    {'0', 41, 20},                    // picture file names
-    {'3', 35, 50},                    // the label printer's name
-    {'4', 2, 80},   {'4', 85, 80},    // upload and download: server, login, password, database, department
-    {'5', 53, 40},                    // SMS account and password
-    {'5', 135, 10}, {'5', 359, 10},   // cash-book accounts of prepayments and receipts
-    {'5', 373, 13},                   // cost symbols
+    {'0', 41, 20},                   // picture file names
+    {'3', 35, 50},                   // the label printer's name
+    {'4', 2, 80},   {'4', 85, 80},   // upload and download: server, login, password, database, department
+    {'5', 53, 40},                   // SMS account and password
+    {'5', 135, 10}, {'5', 359, 10},  // cash-book accounts of prepayments and receipts
+    {'5', 373, 13},                  // cost symbols
 };
 
 void blankFreshTextRuns(const QString& suffix, QByteArray& b) {
@@ -129,7 +129,6 @@ void padSettingsStrings() {
     if (getNmark("5", kAccountMonthFormPos, 1).trimmed().isEmpty())
         setmark("5", kAccountMonthFormPos, 1, getNmark("5", 23, 1) == "0" ? "0" : "1");
 }
-
 
 // ---------------------------------------------------------------- settings file
 
@@ -183,7 +182,8 @@ QByteArray withoutPasswords(const QString& suffix, QByteArray b) {
 
 FileSaveResult saveSecrets(const QString& settingsPath) {
     QJsonObject o;
-    for (const SecretRun& r : kSecretRuns) o[runKey(r)] = QString::fromLatin1(env().mark(r.suffix).mid(r.pos - 1, r.len).toBase64());
+    for (const SecretRun& r : kSecretRuns)
+        o[runKey(r)] = QString::fromLatin1(env().mark(r.suffix).mid(r.pos - 1, r.len).toBase64());
     return saveFile(settingsSecretsFile(settingsPath), QJsonDocument(o).toJson(QJsonDocument::Compact), true);
 }
 
@@ -249,10 +249,22 @@ SettingsFileResult saveSettingsFile(const QString& path) {
         } else {
             const QVariant v = e.get(name);
             switch (e.type(name)) {
-            case VarType::Text: o["type"] = "C"; o["value"] = v.toString(); break;
-            case VarType::Number: o["type"] = "N"; o["value"] = v.value<Decimal>().toString(); break;
-            case VarType::Date: o["type"] = "D"; o["value"] = v.toDate().toString(Qt::ISODate); break;
-            case VarType::Logical: o["type"] = "L"; o["value"] = v.toBool(); break;
+            case VarType::Text:
+                o["type"] = "C";
+                o["value"] = v.toString();
+                break;
+            case VarType::Number:
+                o["type"] = "N";
+                o["value"] = v.value<Decimal>().toString();
+                break;
+            case VarType::Date:
+                o["type"] = "D";
+                o["value"] = v.toDate().toString(Qt::ISODate);
+                break;
+            case VarType::Logical:
+                o["type"] = "L";
+                o["value"] = v.toBool();
+                break;
             }
         }
         vars.append(o);
@@ -418,8 +430,7 @@ int savesqlmark(const QString& prgname, const QString& column) {
     if (!db) return -1;
     const QString col = column.trimmed().toLower();  // one of the fixed names above
     QSqlQuery q(*db);
-    if (!sql::prepareServer(q, "SELECT count(*) FROM sysinit WHERE prgname = ?", {prgname}) || !q.exec() || !q.next())
-        return -1;
+    if (!sql::prepareServer(q, "SELECT count(*) FROM sysinit WHERE prgname = ?", {prgname}) || !q.exec() || !q.next()) return -1;
     const bool exists = q.value(0).toInt() > 0;
     const QString value = text::fromCp950(fitTo(env().mark(suffix), kLen));
     QSqlQuery w(*db);

@@ -37,14 +37,13 @@ inline constexpr int kAccountMonthFormPos = 414;
 // Then the account month's form is put in its place when it is not there yet.
 void padSettingsStrings();
 
-
 // The settings file: every saved variable of the environment with its type and
 // value, written atomically (a new file renamed over the old one). The login
 // password is never written, and the single-login password only as its hash.
 struct SettingsFileResult {
     bool ok = true;
-    QString error;   // why the file could not be read or written
-    bool restoredFromCopy = false;   // the file was damaged or lost; its copy was read and put back
+    QString error;                  // why the file could not be read or written
+    bool restoredFromCopy = false;  // the file was damaged or lost; its copy was read and put back
 };
 // The password positions of strings 4 and 5 (4/42-61, 4/125-144, 5/73-92) are
 // written blank there and kept in the owner-only secrets file beside it, which the

@@ -60,18 +60,16 @@ bool genlnk(const QString& name, const QString& target, const QString& icon, con
     if (folder.isEmpty() || !QDir().mkpath(folder)) return false;
     // A desktop entry has no keys for the window style (maximised) and the hot key
     // (Ctrl+Shift+F) of the shortcut it stands in for; the program opens maximised.
-    const QString entry = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + entryValue(name) +
-                          "\nComment=" +
-                          entryValue(zhEn(QStringLiteral("ZelvoraERP執行捷徑 2005.05.10"),
-                                          QStringLiteral("Zelvora ERP run path 2005.05.10"))) +
-                          "\nExec=" + execValue(target) + "\nPath=" + entryValue(workingFolder) +
-                          "\nIcon=" + entryValue(icon) + "\nTerminal=false\n";
+    const QString entry =
+        "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + entryValue(name) + "\nComment=" +
+        entryValue(zhEn(QStringLiteral("ZelvoraERP執行捷徑 2005.05.10"), QStringLiteral("Zelvora ERP run path 2005.05.10"))) +
+        "\nExec=" + execValue(target) + "\nPath=" + entryValue(workingFolder) + "\nIcon=" + entryValue(icon) +
+        "\nTerminal=false\n";
     QSaveFile f(QDir(folder).filePath(name + ".desktop"));
     if (!f.open(QIODevice::WriteOnly) || f.write(entry.toUtf8()) < 0 || !f.commit()) return false;
     // Desktops start only launchers that are executable.
     return QFile::setPermissions(QDir(folder).filePath(name + ".desktop"),
-                                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                     QFile::ReadOther);
+                                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
 void addToolMenuActions(QMenu& menu) {

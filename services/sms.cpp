@@ -70,8 +70,7 @@ QString smsGatewayBase(const SmsGateway& g) {
 QString smsTextRefusal(const QString& typed) {
     const QString t = typed.trimmed();
     if (text::big5Width(t) > kSmsMaxBytes) return QStringLiteral("S 簡訊長度不可超過70個中文字或160個英數字");
-    if (const QString c = text::outsideCp950(t); !c.isEmpty())
-        return QStringLiteral("S 簡訊內容有無法傳送的字元: ") + c;
+    if (const QString c = text::outsideCp950(t); !c.isEmpty()) return QStringLiteral("S 簡訊內容有無法傳送的字元: ") + c;
     return {};
 }
 
@@ -93,10 +92,14 @@ QString smsSendUrl(const SmsGateway& g, const QString& account, const QString& p
     // Percent-encoding each value by hand keeps the keys in this order and every
     // byte of a value inside it ('&', '=', '#', '+', blanks and line breaks too).
     const std::pair<const char*, QByteArray> keys[] = {
-        {"username", account.trimmed().toUtf8()}, {"password", password.trimmed().toUtf8()},
-        {"dstaddr", mobile.trimmed().toUtf8()},   {"DestName", {}},
-        {"dlvtime", {}},                          {"vldtime", {}},
-        {"smbody", text::toCp950(text.trimmed())}, {"response", {}},
+        {"username", account.trimmed().toUtf8()},
+        {"password", password.trimmed().toUtf8()},
+        {"dstaddr", mobile.trimmed().toUtf8()},
+        {"DestName", {}},
+        {"dlvtime", {}},
+        {"vldtime", {}},
+        {"smbody", text::toCp950(text.trimmed())},
+        {"response", {}},
     };
     QByteArrayList parts;
     for (const auto& [key, value] : keys) parts << QByteArray(key) + "=" + value.toPercentEncoding();
@@ -111,8 +114,7 @@ SmsOutcome smsOutcome(long httpStatus, const QByteArray& body) {
         if (eq <= 0) continue;
         const QByteArray key = line.left(eq).trimmed().toLower(), value = line.mid(eq + 1).trimmed();
         const QString shown = text::fromCp950(value);
-        if ((key == "error" || key == "errormsg") && !value.isEmpty())
-            return {false, QStringLiteral("簡訊主機回應: ") + shown};
+        if ((key == "error" || key == "errormsg") && !value.isEmpty()) return {false, QStringLiteral("簡訊主機回應: ") + shown};
         if (key == "statuscode") {
             bool number = false;
             const int code = value.toInt(&number);
@@ -123,7 +125,7 @@ SmsOutcome smsOutcome(long httpStatus, const QByteArray& body) {
 }
 
 struct SmsSender::Handle {
-    QString unavailable;   // why the transfer library could not be loaded
+    QString unavailable;  // why the transfer library could not be loaded
     const CurlLibrary* lib = curlLibrary(&unavailable);
     CURL* curl = lib ? lib->easy_init() : nullptr;
     ~Handle() {
@@ -134,8 +136,7 @@ struct SmsSender::Handle {
 SmsSender::SmsSender(SmsGateway gateway) : gateway_(std::move(gateway)), handle_(std::make_unique<Handle>()) {}
 SmsSender::~SmsSender() = default;
 
-SmsOutcome SmsSender::send(const QString& account, const QString& password, const QString& mobile,
-                           const QString& text) {
+SmsOutcome SmsSender::send(const QString& account, const QString& password, const QString& mobile, const QString& text) {
     if (!isMobileNumber(mobile)) return {false, QStringLiteral("不是正確的行動電話號碼")};
     if (gateway_.host.isEmpty()) return {false, kSmsGatewayMissing};
     if (!handle_->lib) return {false, handle_->unavailable};
@@ -155,9 +156,9 @@ SmsOutcome SmsSender::send(const QString& account, const QString& password, cons
     curl.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-        return currentWorkCanceled() ? 1 : 0;
-    });
+    curl.easy_setopt(
+        c, CURLOPT_XFERINFOFUNCTION,
+        +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int { return currentWorkCanceled() ? 1 : 0; });
     const CURLcode rc = curl.easy_perform(c);
     if (reply.overlong) return {false, QStringLiteral("簡訊主機的回應無法辨識 (超過 %1 位元組)").arg(kSmsMaxReplyBytes)};
     if (rc != CURLE_OK) {

@@ -21,9 +21,9 @@ constexpr qsizetype kSmsMaxReplyBytes = 8192;
 
 struct SmsGateway {
     QString scheme = QStringLiteral("http");
-    QString host;              // empty: no gateway set up
+    QString host;  // empty: no gateway set up
     int port = 9600;
-    int timeoutSeconds = 15;   // for the connection and for the whole exchange
+    int timeoutSeconds = 15;  // for the connection and for the whole exchange
 };
 // Where the SMS page keeps the gateway's host ("host" or "https://host") and port.
 inline constexpr int kSmsHostPos = 415, kSmsHostLen = 40, kSmsPortPos = 455, kSmsPortLen = 5;
@@ -57,7 +57,7 @@ QString smsSendUrl(const SmsGateway& g, const QString& account, const QString& p
 // What the gateway made of one request.
 struct SmsOutcome {
     bool sent = false;
-    QString why;   // a failure in words: the transfer's error, the HTTP status, or the gateway's own answer
+    QString why;  // a failure in words: the transfer's error, the HTTP status, or the gateway's own answer
 };
 // How the gateway's answer reads: an HTTP status other than 2xx, or a body that
 // names an error ("error=..."/"errormsg=...", or a "statuscode=" that is negative or

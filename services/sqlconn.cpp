@@ -13,7 +13,7 @@ namespace zv {
 namespace {
 struct Registry {
     QHash<int, QSqlDatabase> connections;
-    QHash<int, QString> opened;   // Qt connection names of the connections opened here
+    QHash<int, QString> opened;  // Qt connection names of the connections opened here
     int next = 1;
 };
 Registry& registry() {

@@ -66,8 +66,7 @@ bool isNumberType(QMetaType t) {
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
+    case QMetaType::Float: return true;
     default: return t == QMetaType::fromType<Decimal>();
     }
 }
@@ -139,15 +138,14 @@ private:
 struct Key {
     QString field;
     QVariant value;
-    bool numeric;   // compared as a number of 14 digits with 4 decimals
+    bool numeric;  // compared as a number of 14 digits with 4 decimals
 };
 
 QString remoteWait(int n) {
     return zhEn(QStringLiteral("C遠端存取中.........#"), QStringLiteral("CRemote Access.........#")) + QString::number(n);
 }
 
-QVariant serverLookup(const QVector<Key>& keys, const QString& table, const QString& selectList,
-                      const QString& resultColumn) {
+QVariant serverLookup(const QVector<Key>& keys, const QString& table, const QString& selectList, const QString& resultColumn) {
     if (keys[0].value.isNull() || !keys[0].value.isValid()) return QStringLiteral(" ");
     QStringList where;
     for (const Key& k : keys) where << checkedName(k.field) + (k.numeric ? " = CAST(? AS DECIMAL(14,4))" : " = ?");
@@ -226,8 +224,7 @@ std::unique_ptr<db::Cursor> resultCursor(QSqlQuery& q, const QString& alias) {
             if (v.isNull()) continue;
             if (fields[i].type == db::FieldType::Char && v.metaType().id() == QMetaType::QDateTime)
                 c->setValue(i, v.toDateTime().toString("yyyy-MM-dd HH:mm:ss"));
-            else
-                c->setValue(i, serverValue(v, columnType(rec.field(i))));
+            else c->setValue(i, serverValue(v, columnType(rec.field(i))));
         }
     }
     c->goTop();
@@ -269,10 +266,10 @@ QVariant get2sqlname(const QVariant& value1, const QVariant& value2, const QStri
 }
 
 QVariant get3sqlname(const QVariant& value1, const QVariant& value2, const QVariant& value3, const QString& table,
-                     const QString& keyField1, const QString& keyField2, const QString& keyField3,
-                     const QString& selectList, const QString& resultColumn) {
-    return serverLookup({{keyField1, value1, false}, {keyField2, value2, false}, {keyField3, value3, false}}, table,
-                        selectList, resultColumn);
+                     const QString& keyField1, const QString& keyField2, const QString& keyField3, const QString& selectList,
+                     const QString& resultColumn) {
+    return serverLookup({{keyField1, value1, false}, {keyField2, value2, false}, {keyField3, value3, false}}, table, selectList,
+                        resultColumn);
 }
 
 bool sqlrun(const QString& statement, const QString& cursorName) { return sqlrun(statement, {}, cursorName); }
@@ -406,17 +403,16 @@ bool GetSQLServersList(QStringList& names) {
         const QByteArray request = QString("DRIVER={%1};").arg(sqlServerDriver()).toUtf8();
         QByteArray answer(2048, '\0');
         SQLSMALLINT length = 0;
-        const SQLRETURN rc = browse(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>(request.constData())),
-                                    SQLSMALLINT(request.size()), reinterpret_cast<SQLCHAR*>(answer.data()),
-                                    SQLSMALLINT(answer.size()), &length);
+        const SQLRETURN rc =
+            browse(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>(request.constData())), SQLSMALLINT(request.size()),
+                   reinterpret_cast<SQLCHAR*>(answer.data()), SQLSMALLINT(answer.size()), &length);
         if (rc == SQL_NEED_DATA) addBrowsedServers(QString::fromUtf8(answer.constData()), computer, names);
         disconnect(dbc);
     }
     if (dbc != SQL_NULL_HDBC) freeHandle(SQL_HANDLE_DBC, dbc);
     if (envHandle != SQL_NULL_HENV) freeHandle(SQL_HANDLE_ENV, envHandle);
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return true;
 }
 

@@ -24,8 +24,8 @@ QVariant getsqlname(const QVariant& value, const QString& table, const QString& 
 QVariant get2sqlname(const QVariant& value1, const QVariant& value2, const QString& table, const QString& keyField1,
                      const QString& keyField2, const QString& selectList, const QString& resultColumn);
 QVariant get3sqlname(const QVariant& value1, const QVariant& value2, const QVariant& value3, const QString& table,
-                     const QString& keyField1, const QString& keyField2, const QString& keyField3,
-                     const QString& selectList, const QString& resultColumn);
+                     const QString& keyField1, const QString& keyField2, const QString& keyField3, const QString& selectList,
+                     const QString& resultColumn);
 
 // Runs a statement on the server, its rows into a cursor of the current session when
 // a name is given. A failure shows "W通道無法建立,請重新進入" and answers false.

@@ -160,7 +160,8 @@ int FixTable(const QString& file, int copy, int display) {
     const xbase::Header h = xbase::readHeader(f.read(0, xbase::kHeaderSize));
     // Without a record length no count can be computed: change nothing.
     if (h.recordLength == 0) {
-        if (show) msgbox(zhEn(QStringLiteral("W表格記錄長度為零,無法修覆"), "WThe record length is 0; the table cannot be repaired"));
+        if (show)
+            msgbox(zhEn(QStringLiteral("W表格記錄長度為零,無法修覆"), "WThe record length is 0; the table cannot be repaired"));
         return -3;
     }
     int repairs = 0;
@@ -176,7 +177,8 @@ int FixTable(const QString& file, int copy, int display) {
         if (!f.write(4, countBytes(count)) || !f.flush()) return -2;
         ++repairs;
     } else if (show) {
-        msgbox(zhEn(QStringLiteral("D 2、檢查表記錄數目     正常"), QStringLiteral("D 2、Check the number of table records     normal")));
+        msgbox(zhEn(QStringLiteral("D 2、檢查表記錄數目     正常"),
+                    QStringLiteral("D 2、Check the number of table records     normal")));
     }
     if (show) {
         if (repairs == 0)

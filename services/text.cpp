@@ -71,10 +71,22 @@ private:
     iconv_t cd_;
 };
 
-Converter& toBig5() { thread_local Converter c("CP950", "UTF-8"); return c; }
-Converter& fromBig5() { thread_local Converter c("UTF-8", "CP950"); return c; }
-Converter& toGb() { thread_local Converter c("CP936", "UTF-8"); return c; }
-Converter& fromGb() { thread_local Converter c("UTF-8", "CP936"); return c; }
+Converter& toBig5() {
+    thread_local Converter c("CP950", "UTF-8");
+    return c;
+}
+Converter& fromBig5() {
+    thread_local Converter c("UTF-8", "CP950");
+    return c;
+}
+Converter& toGb() {
+    thread_local Converter c("CP936", "UTF-8");
+    return c;
+}
+Converter& fromGb() {
+    thread_local Converter c("UTF-8", "CP936");
+    return c;
+}
 
 QByteArray encode(Converter& c, const QString& s) {
     const QByteArray u = s.toUtf8();

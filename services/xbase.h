@@ -37,7 +37,7 @@ Header readHeader(const QByteArray& first);
 quint32 wholeRecords(qint64 fileSize, const Header& h);
 
 struct XbaseField {
-    QString name;   // as stored in the file, lower-cased
+    QString name;  // as stored in the file, lower-cased
     char type = 'C';
     int length = 0;
     int decimals = 0;

@@ -38,15 +38,15 @@ struct MenuItem {
     const char* en;
 };
 const MenuItem kMenu[] = {
-    {"1", "[1].設定參數", "[1].set param"},        {"2", "[2].設定參數2", "[2].set param2"},
-    {"3", "[3].設定參數3", "[3].set param3"},      {"4", "[4].設定參數4", "[4].set param4"},
-    {"5", "[5].設定參數5", "[5].set param5"},      {"6", "[6].設定參數6", "[6].set param6"},
-    {"7", "[7].設定參數7", "[7].set param7"},      {"8", "[8].設定參數8", "[8].set param8"},
-    {"9", "[9].設定參數9", "[9].set param9"},      {"A", "[A].設定參數0", "[A].set param0"},
-    {"B", "[B].設定變數", "[B].set var"},          {"C", "[C].執行指令", "[C].run command"},
-    {"D", "[D].管理端設定", "[D].Manage set"},     {"E", "[E].工作站端設定", "[E].clinet set"},
-    {"G", "[G].暫存路徑", "[G].temp path"},        {"J", "[J ].Sql通道測試", "[J].Sql conn test"},
-    {"K", "[K].選擇頁數", "[K].Select page"},      {"0", "[0 ].結束作業", "[0].quit"},
+    {"1", "[1].設定參數", "[1].set param"},    {"2", "[2].設定參數2", "[2].set param2"},
+    {"3", "[3].設定參數3", "[3].set param3"},  {"4", "[4].設定參數4", "[4].set param4"},
+    {"5", "[5].設定參數5", "[5].set param5"},  {"6", "[6].設定參數6", "[6].set param6"},
+    {"7", "[7].設定參數7", "[7].set param7"},  {"8", "[8].設定參數8", "[8].set param8"},
+    {"9", "[9].設定參數9", "[9].set param9"},  {"A", "[A].設定參數0", "[A].set param0"},
+    {"B", "[B].設定變數", "[B].set var"},      {"C", "[C].執行指令", "[C].run command"},
+    {"D", "[D].管理端設定", "[D].Manage set"}, {"E", "[E].工作站端設定", "[E].clinet set"},
+    {"G", "[G].暫存路徑", "[G].temp path"},    {"J", "[J ].Sql通道測試", "[J].Sql conn test"},
+    {"K", "[K].選擇頁數", "[K].Select page"},  {"0", "[0 ].結束作業", "[0].quit"},
 };
 
 QString tr2(const char* zh, const char* en) { return zhEn(QString::fromUtf8(zh), QString::fromUtf8(en)); }
@@ -108,7 +108,8 @@ bool editMark(ConsoleIo& io, const QString& suffix) {
     const int n = pos->trimmed().toInt(&ok);
     if (!ok || n < 1 || n > 400) return true;
     if (suffix == "2" && n >= kPasswordFrom && n <= kPasswordTo) {
-        msgbox(tr2("S此位置為登入密碼,請於系統參數設定修改", "SThis position holds the login password; change it in the settings window"));
+        msgbox(tr2("S此位置為登入密碼,請於系統參數設定修改",
+                   "SThis position holds the login password; change it in the settings window"));
         return true;
     }
     const auto ch = io.read(tr2("改為:", "Replaced:"), getNmark(suffix == "1" ? "1" : suffix, n, 1), 1);

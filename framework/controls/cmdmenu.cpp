@@ -45,14 +45,22 @@ const BarButtonSpec kSpecs[CmdMenu::kButtons] = {
 // Which button a code's first character names; -1 for none.
 int buttonOfCode(QChar c) {
     switch (c.toUpper().unicode()) {
-    case 'N': case '1': return CmdMenu::New;
-    case 'S': case '2': return CmdMenu::Query;
-    case 'E': case '3': return CmdMenu::Edit;
-    case 'D': case '4': return CmdMenu::Delete;
-    case 'I': case '5': return CmdMenu::Save;
-    case 'A': case '6': return CmdMenu::Undo;
-    case 'P': case '7': return CmdMenu::Print;   // print and adjust together
-    case 'C': case '8': return CmdMenu::Close;
+    case 'N':
+    case '1': return CmdMenu::New;
+    case 'S':
+    case '2': return CmdMenu::Query;
+    case 'E':
+    case '3': return CmdMenu::Edit;
+    case 'D':
+    case '4': return CmdMenu::Delete;
+    case 'I':
+    case '5': return CmdMenu::Save;
+    case 'A':
+    case '6': return CmdMenu::Undo;
+    case 'P':
+    case '7': return CmdMenu::Print;  // print and adjust together
+    case 'C':
+    case '8': return CmdMenu::Close;
     default: return -1;
     }
 }
@@ -293,13 +301,12 @@ void CmdMenu::doSave() {
         // The typed document stays on screen, still being added or edited. The cause
         // in words; what the databases said goes to the error log.
         const QString cause = r.errors.isEmpty() ? QString() : "\n" + loggedCause(actionCaption(button(Save)), r);
-        if (!r.refused && !saveTexts.failed.isEmpty())
-            msgbox(saveTexts.failed + cause);
+        if (!r.refused && !saveTexts.failed.isEmpty()) msgbox(saveTexts.failed + cause);
         else if (!r.refused)
-            msgbox(zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("), QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
+            msgbox(zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("),
+                        QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
                    r.code + ")" + cause);
-        else if (!r.message.isEmpty())
-            msgbox(r.message);
+        else if (!r.message.isEmpty()) msgbox(r.message);
         f->refresh();
         return;
     }
@@ -378,8 +385,9 @@ void CmdMenu::doDelete() {
             const QString cause = r.errors.isEmpty() ? QString() : "\n" + loggedCause(actionCaption(button(Delete)), r);
             if (!r.refused)
                 msgbox((!saveTexts.deleteFailed.isEmpty() ? saveTexts.deleteFailed
-                        : !saveTexts.failed.isEmpty()     ? saveTexts.failed
-                                                          : zhEn(QStringLiteral("S存檔不成功!請重存!"), QStringLiteral("SSave unsuccessful re-deposit!"))) +
+                        : !saveTexts.failed.isEmpty()
+                            ? saveTexts.failed
+                            : zhEn(QStringLiteral("S存檔不成功!請重存!"), QStringLiteral("SSave unsuccessful re-deposit!"))) +
                        cause);
             else if (!r.message.isEmpty()) msgbox(r.message);
             h->goBottom();

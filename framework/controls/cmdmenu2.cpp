@@ -133,8 +133,7 @@ void CmdMenu2::doSave(db::Cursor& c, const QString& remembered) {
         // Nothing typed is lost: the window stays editing, so the user can save again.
         if (!r.refused)
             msgbox(zhEn(QStringLiteral("W存檔不成功!請重存!"), QStringLiteral("WSave unsuccessful,please check and re-save!")));
-        else if (!r.message.isEmpty())
-            msgbox(r.message);
+        else if (!r.message.isEmpty()) msgbox(r.message);
         c.goTop();
         s.select(remembered);
         f->refresh();
@@ -180,7 +179,8 @@ QString freeAlias(const db::DataSession& s, const QString& view) {
 }  // namespace
 
 CodeListForm::CodeListForm(const CodeListSpec& spec, QWidget* parent)
-    : StdForm(spec.name, spec.caption, spec.ownSession, parent), ownSession_(spec.ownSession),
+    : StdForm(spec.name, spec.caption, spec.ownSession, parent),
+      ownSession_(spec.ownSession),
       alias_(spec.ownSession ? spec.view : freeAlias(session(), spec.view)) {
     openView(spec.view, alias_);
     if (!ownSession_) followOwnerOfSession();
@@ -194,7 +194,10 @@ CodeListForm::CodeListForm(const CodeListSpec& spec, QWidget* parent)
     group_->button(CmdMenu2::Query)->hide();
     if (!spec.adjust) group_->button(CmdMenu2::Adjust)->hide();
     browse_ = new XBrowse(form1());
-    browse_->setup({.source = alias_, .columns = spec.columns, .pbrowmark = spec.pbrowmark, .numberRows = spec.numberRows,
+    browse_->setup({.source = alias_,
+                    .columns = spec.columns,
+                    .pbrowmark = spec.pbrowmark,
+                    .numberRows = spec.numberRows,
                     .copyKey = spec.copyKey});
     auto* top = new QHBoxLayout;
     top->addWidget(group_);

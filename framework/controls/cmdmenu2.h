@@ -16,7 +16,6 @@
 
 class QToolButton;
 
-
 namespace zv::fw {
 
 class CmdMenu2 : public QWidget, public RightsAware {
@@ -76,10 +75,10 @@ struct CodeListSpec {
     QString blankKey;
     QVector<ColumnSpec> columns;
     QString pbrowmark = "1111111";
-    bool adjust = false;   // keeps the adjust button (the others hide it with print and query)
-    bool numberRows = false;             // entering column 1 of a row whose line_no is 0 numbers it
-    CopyKey copyKey = CopyKey::Same;     // what a copied row's pkno becomes
-    QString helpTopic;                   // the help buttons' topic
+    bool adjust = false;              // keeps the adjust button (the others hide it with print and query)
+    bool numberRows = false;          // entering column 1 of a row whose line_no is 0 numbers it
+    CopyKey copyKey = CopyKey::Same;  // what a copied row's pkno becomes
+    QString helpTopic;                // the help buttons' topic
     // false: the list works in the data session current when it opens (its caller's),
     // under the view's name or, when the caller has that name open, an alias of its own.
     bool ownSession = true;

@@ -26,8 +26,7 @@ bool CmdMenu::showGreatestKey(bool withCondition) {
     if (f->pcsview) {
         key = serverdata::greatestLocalKey(psqlmaindbf, pmainfield);
     } else {
-        const serverdata::KeyAnswer a =
-            serverdata::greatestKey(psqlmaindbf, pmainfield, withCondition ? psqlwhere : QString());
+        const serverdata::KeyAnswer a = serverdata::greatestKey(psqlmaindbf, pmainfield, withCondition ? psqlwhere : QString());
         if (!a.reached) return false;
         if (!a.key) msgbox(zhEn(QStringLiteral("W檔內無任何資料"), QStringLiteral("WFile without any data")));
         key = a.key;
@@ -62,10 +61,10 @@ void CmdMenu::serverSave() {
         // Nothing was stored; the typed document stays on screen, still being added
         // or edited, whatever 1/64 says: the safety copies are the buffers themselves.
         if (r.reached)
-            msgbox(!saveTexts.failed.isEmpty()
-                       ? saveTexts.failed
-                       : zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("), QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
-                             r.code + ")");
+            msgbox(!saveTexts.failed.isEmpty() ? saveTexts.failed
+                                               : zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("),
+                                                      QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
+                                                     r.code + ")");
         f->refresh();
         return;
     }

@@ -35,7 +35,7 @@ void placeCaptionAndBox(QWidget* container, QLabel* label, QWidget* box) {
     label->setObjectName("Label1");
     auto* layout = new QHBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);   // the spacing of the entry form's field grid, so captions line up
+    layout->setSpacing(10);  // the spacing of the entry form's field grid, so captions line up
     layout->addWidget(label);
     layout->addWidget(box, 1);
     container->setFocusProxy(box);
@@ -166,8 +166,7 @@ QString refusalMessage(const db::FieldDef& field, const QString& caption, const 
         // A date the numbers and prints cannot hold is refused as no date.
         const bool outOfRange = field.type == db::FieldType::Date && stored.toDate().isValid() && !inDateRange(stored.toDate());
         if (!outOfRange) return {};
-    } catch (const db::FieldError&) {
-    }
+    } catch (const db::FieldError&) {}
     QString why;
     switch (field.type) {
     case db::FieldType::Char:
@@ -178,20 +177,23 @@ QString refusalMessage(const db::FieldDef& field, const QString& caption, const 
     case db::FieldType::Numeric: {
         const int decimals = field.decimals;
         const int digits = field.width - (decimals > 0 ? decimals + 1 : 0);
-        why = zhEn(QStringLiteral("須為數字,最多 %1 位整數、%2 位小數"), QStringLiteral("must be a number of at most %1 digits and %2 decimals"))
+        why = zhEn(QStringLiteral("須為數字,最多 %1 位整數、%2 位小數"),
+                   QStringLiteral("must be a number of at most %1 digits and %2 decimals"))
                   .arg(digits)
                   .arg(decimals);
         break;
     }
     case db::FieldType::Integer: why = zhEn(QStringLiteral("須為整數"), QStringLiteral("must be a whole number")); break;
     case db::FieldType::Date:
-        why = zhEn(QStringLiteral("不是有效的日期,%1,請輸入如 %2 的日期"), QStringLiteral("is not a valid date (%1); type a date such as %2"))
+        why = zhEn(QStringLiteral("不是有效的日期,%1,請輸入如 %2 的日期"),
+                   QStringLiteral("is not a valid date (%1); type a date such as %2"))
                   .arg(dateRangeText(), dtoc(QDate(1980, 5, 12)));
         break;
     default: why = zhEn(QStringLiteral("內容無法存入"), QStringLiteral("cannot be stored")); break;
     }
-    const QString name = caption.trimmed().isEmpty() ? zhEn(QStringLiteral("此欄"), QStringLiteral("This box")) : caption.trimmed();
-    return "W" + name + zhEn(QStringLiteral("：") , QStringLiteral(": ")) + why;
+    const QString name =
+        caption.trimmed().isEmpty() ? zhEn(QStringLiteral("此欄"), QStringLiteral("This box")) : caption.trimmed();
+    return "W" + name + zhEn(QStringLiteral("："), QStringLiteral(": ")) + why;
 }
 
 QString rangeRefusal(const QString& caption, const QVariant& v, qint64 least, qint64 most) {
@@ -199,7 +201,8 @@ QString rangeRefusal(const QString& caption, const QVariant& v, qint64 least, qi
     if (v.metaType() == QMetaType::fromType<Decimal>()) d = v.value<Decimal>();
     else if (const QString t = v.toString().trimmed(); !t.isEmpty()) d = Decimal::parse(t);
     if (!d || (*d >= Decimal(least) && *d <= Decimal(most))) return {};
-    const QString name = caption.trimmed().isEmpty() ? zhEn(QStringLiteral("此欄"), QStringLiteral("This box")) : caption.trimmed();
+    const QString name =
+        caption.trimmed().isEmpty() ? zhEn(QStringLiteral("此欄"), QStringLiteral("This box")) : caption.trimmed();
     return "W" + name + zhEn(QStringLiteral("：須為 %1 至 %2"), QStringLiteral(": must be from %1 to %2")).arg(least).arg(most);
 }
 
@@ -355,8 +358,7 @@ void OpKey::setInputAllowed(bool allowed) {
 }
 
 bool OpKey::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::KeyPress && handleFunctionKey(static_cast<QWidget*>(o), static_cast<QKeyEvent*>(e)))
-        return true;
+    if (e->type() == QEvent::KeyPress && handleFunctionKey(static_cast<QWidget*>(o), static_cast<QKeyEvent*>(e))) return true;
     if (e->type() == QEvent::KeyPress && isEnterKey(static_cast<QKeyEvent*>(e)) && focusNextBox(static_cast<QWidget*>(o), true))
         return true;
     return QGroupBox::eventFilter(o, e);
@@ -376,7 +378,7 @@ void Spin::showValue(const QVariant& v) {
 
 void Spin::keyPressEvent(QKeyEvent* e) {
     if (handleFunctionKey(this, e)) return;
-    QSpinBox::keyPressEvent(e);   // Enter ends the editing first
+    QSpinBox::keyPressEvent(e);  // Enter ends the editing first
     if (isEnterKey(e)) focusNextBox(this, true);
 }
 
@@ -522,7 +524,7 @@ void BoundLineEdit::focusInEvent(QFocusEvent* e) {
     if (!proposed && !isEmpty() && !blankMask) return;
     selectAll();
     QTimer::singleShot(0, this, [this, t] {
-        if (hasFocus() && text() == t) selectAll();   // nothing typed meanwhile
+        if (hasFocus() && text() == t) selectAll();  // nothing typed meanwhile
     });
 }
 

@@ -99,7 +99,7 @@ class OpKey : public QGroupBox, public Bindable {
     Q_OBJECT
 public:
     explicit OpKey(QWidget* parent, const QString& name = "Opkey1");
-    void setOptions(const QStringList& captions);   // two to eight buttons
+    void setOptions(const QStringList& captions);  // two to eight buttons
     int value() const;
     void setValue(int v);
     void showValue(const QVariant& v) override;
@@ -177,7 +177,7 @@ protected:
 private:
     QVariant shown_;
     bool validatorChecked_ = false;
-    bool proposed_ = false;   // the window put in the value shown; the clerk has not been in the box since
+    bool proposed_ = false;  // the window put in the value shown; the clerk has not been in the box since
     bool committing_ = false;
 };
 

@@ -115,9 +115,7 @@ QString rowNumberField(const db::Cursor& c) {
 
 // ---------------------------------------------------------------- GridColumn
 
-GridColumn::GridColumn(CursorGrid* grid, int n) : QObject(grid), grid_(grid), n_(n) {
-    setObjectName(QString("Column%1").arg(n));
-}
+GridColumn::GridColumn(CursorGrid* grid, int n) : QObject(grid), grid_(grid), n_(n) { setObjectName(QString("Column%1").arg(n)); }
 
 QString GridColumn::controlSource() const {
     const auto& specs = grid_->columnSpecs();
@@ -352,8 +350,8 @@ bool GridDelegate::storeAndClose(QWidget* editor, QAbstractItemDelegate::EndEdit
     if (editor->isVisible()) {
         emit closeEditor(editor, hint);
     } else if (hint == EditNextItem || hint == EditPreviousItem) {
-        const QModelIndex next =
-            grid_->moveCursor(hint == EditNextItem ? QAbstractItemView::MoveNext : QAbstractItemView::MovePrevious, Qt::NoModifier);
+        const QModelIndex next = grid_->moveCursor(
+            hint == EditNextItem ? QAbstractItemView::MoveNext : QAbstractItemView::MovePrevious, Qt::NoModifier);
         if (next.isValid()) grid_->setCurrentIndex(next);
     }
     return true;
@@ -455,7 +453,8 @@ void CursorGrid::bind(const QString& alias, const QVector<ColumnSpec>& columns) 
             // A text longer than its column scrolls in the cell; a number or a date
             // is never cut.
             if (chars == 0) chars = std::min(f.width, 30);
-            else if (f.type != db::FieldType::Char && f.type != db::FieldType::Memo) chars = std::max(chars, shownWidth(f, specs_[i].decimalsAt));
+            else if (f.type != db::FieldType::Char && f.type != db::FieldType::Memo)
+                chars = std::max(chars, shownWidth(f, specs_[i].decimalsAt));
         }
         chars = std::max(chars, 4);
         int pixels = fm.averageCharWidth() * (chars + 2);

@@ -31,8 +31,8 @@ constexpr int kHeldDecimals = -1;
 struct ColumnSpec {
     QString field;
     QString caption;
-    int width = 0;         // characters; 0: as wide as the field (at most 30)
-    QVariantMap keyCell;   // settings of a grid key cell (pshowform, pshowselect, ...); empty: a plain cell
+    int width = 0;        // characters; 0: as wide as the field (at most 30)
+    QVariantMap keyCell;  // settings of a grid key cell (pshowform, pshowselect, ...); empty: a plain cell
     // A number column shows the decimals that this position of settings string 1
     // gives (250 quantities, 251 prices, 252 amounts, 254 discounts); 0: the field's;
     // kHeldDecimals: the decimals the value holds (a rate of 90, not 90.0000).
@@ -113,7 +113,7 @@ public:
 private:
     db::Cursor* cursor() const;
     CursorGrid* grid_;
-    QVector<int> recnos_;   // record numbers of the shown rows
+    QVector<int> recnos_;  // record numbers of the shown rows
     int highlight_ = -1;
 };
 
@@ -134,7 +134,7 @@ private:
     // Stores the editor's value; closes it with `hint` unless the value was refused.
     bool storeAndClose(QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
     CursorGrid* grid_;
-    mutable bool stored_ = true;   // whether the last value given to the model was taken
+    mutable bool stored_ = true;  // whether the last value given to the model was taken
 };
 
 class CursorGrid : public QTableView {
@@ -148,7 +148,7 @@ public:
     db::Cursor* cursor() const;
     StdForm* form() const;
     const QVector<ColumnSpec>& columnSpecs() const { return specs_; }
-    GridColumn* column(int n) const;   // from 1
+    GridColumn* column(int n) const;  // from 1
     int columns() const { return int(specs_.size()); }
     CursorModel* cursorModel() const { return model_; }
 
@@ -171,8 +171,8 @@ public:
     void reload();
     // Puts the current cell on the cursor's current row (none past its end).
     void followCursor();
-    int currentRowNumber() const;      // from 1, 0 for none
-    int currentColumnNumber() const;   // from 1, 0 for none
+    int currentRowNumber() const;     // from 1, 0 for none
+    int currentColumnNumber() const;  // from 1, 0 for none
     void activate(int row, int column);
     // Rows and columns counted from the first one on screen.
     int firstShownRow() const;

@@ -78,10 +78,14 @@ void FPointer::onoffpor(const QStringList& codes) {
         if (c.size() < 2) continue;
         int b = -1;
         switch (c[0].toUpper().unicode()) {
-        case 'T': case '1': b = Top; break;
-        case 'B': case '2': b = Back; break;
-        case 'N': case '3': b = Next; break;
-        case 'E': case '4': b = End; break;
+        case 'T':
+        case '1': b = Top; break;
+        case 'B':
+        case '2': b = Back; break;
+        case 'N':
+        case '3': b = Next; break;
+        case 'E':
+        case '4': b = End; break;
         default: break;
         }
         if (b < 0) continue;
@@ -188,9 +192,10 @@ void FPointer::serverMove(int move) {
     }
     const QString shown = f->pDispkey;
     if (!a.key) {
-        msgbox(move == 2 ? zhEn(QStringLiteral("W檔內無任何資料或已是最上筆資料"), QStringLiteral("WFile without any data or top data"))
-                         : zhEn(QStringLiteral("W檔內無任何資料或已是最後筆資料"),
-                                QStringLiteral("WFile without any data or Has been for the last data")));
+        msgbox(move == 2
+                   ? zhEn(QStringLiteral("W檔內無任何資料或已是最上筆資料"), QStringLiteral("WFile without any data or top data"))
+                   : zhEn(QStringLiteral("W檔內無任何資料或已是最後筆資料"),
+                          QStringLiteral("WFile without any data or Has been for the last data")));
     } else {
         f->pDispkey = *a.key;
     }
@@ -241,10 +246,10 @@ std::optional<FPointer::Place> FPointer::neighbour(const Place& from, bool after
 
 std::optional<FPointer::Place> FPointer::extreme(bool last) const {
     const QString recno = storedOrder ? QString(db::kRecnoColumn) : QStringLiteral("0");
-    return placeOf(QString("SELECT %1, %2 FROM %3 ORDER BY %4 %5 LIMIT 1")
-                       .arg(keyField(), recno, header()->table()->qualifiedName(), storedOrder ? recno : keyField(),
-                            last ? "DESC" : "ASC"),
-                   {});
+    return placeOf(
+        QString("SELECT %1, %2 FROM %3 ORDER BY %4 %5 LIMIT 1")
+            .arg(keyField(), recno, header()->table()->qualifiedName(), storedOrder ? recno : keyField(), last ? "DESC" : "ASC"),
+        {});
 }
 
 void FPointer::load(const QString& key) {

@@ -25,8 +25,7 @@ namespace zv::fw {
 namespace {
 
 // Calculators of the common desktops, tried in order when no command is set.
-const char* const kDesktopCalculators[] = {"gnome-calculator", "kcalc", "mate-calc", "galculator", "qalculate-gtk",
-                                           "xcalc"};
+const char* const kDesktopCalculators[] = {"gnome-calculator", "kcalc", "mate-calc", "galculator", "qalculate-gtk", "xcalc"};
 
 QStringList calculatorCommand() {
     const QStringList set = QProcess::splitCommand(env().text("_xcalccmd").trimmed());
@@ -107,7 +106,9 @@ void FHelp::calculator() {
         msgbox(zhEn(QStringLiteral("W計算機無法啟動:"), QStringLiteral("WThe calculator cannot be started: ")) + shown);
 }
 
-QString noHelpTableMessage() { return zhEn(QStringLiteral("S系統操作說明檔不存在"), QStringLiteral("SThe help file is missing")); }
+QString noHelpTableMessage() {
+    return zhEn(QStringLiteral("S系統操作說明檔不存在"), QStringLiteral("SThe help file is missing"));
+}
 
 void FHelp::help() {
     if (ptopic.trimmed().isEmpty()) return;

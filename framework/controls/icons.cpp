@@ -78,9 +78,9 @@ void drawClock(QPainter& p) {
         p.restore();
     }
     p.setPen(QPen(ink, 2.4, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(16, 16), QPointF(10.5, 12.5));   // hours
+    p.drawLine(QPointF(16, 16), QPointF(10.5, 12.5));  // hours
     p.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(16, 16), QPointF(22, 8.5));      // minutes
+    p.drawLine(QPointF(16, 16), QPointF(22, 8.5));  // minutes
     p.setBrush(ink);
     p.drawEllipse(QPointF(16, 16), 1.5, 1.5);
 }

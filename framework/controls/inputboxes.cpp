@@ -41,7 +41,8 @@ PhrasePick phrasePickOf(const InputSettings& s, BoxKind kind, const QString& gro
 
 // Phonetic input while in the box, US English again after it.
 void switchLayout(const InputSettings& s, bool entering) {
-    if (s.pimemode7 && getNmark("0", 129, 1) == "!") ActivateKeyboardLayout(entering ? kLayoutChineseTaiwan : kLayoutUsEnglish, 0);
+    if (s.pimemode7 && getNmark("0", 129, 1) == "!")
+        ActivateKeyboardLayout(entering ? kLayoutChineseTaiwan : kLayoutUsEnglish, 0);
 }
 
 // The system's open-file dialog; "" when cancelled.
@@ -54,7 +55,8 @@ QString chooseFile(QWidget* parent) {
 
 class Calendar : public PickWindow {
 public:
-    Calendar(const QDate& d, QWidget* parent) : PickWindow("zvcalendar", zhEn(QStringLiteral("日期選擇"), "Calendar"), false, parent) {
+    Calendar(const QDate& d, QWidget* parent)
+        : PickWindow("zvcalendar", zhEn(QStringLiteral("日期選擇"), "Calendar"), false, parent) {
         auto* layout = new QVBoxLayout(form1());
         calendar_ = new QCalendarWidget(form1());
         calendar_->setObjectName("Calendar1");
@@ -132,8 +134,8 @@ void InputLine::focusOutEvent(QFocusEvent* e) {
 }
 
 void InputLine::mouseDoubleClickEvent(QMouseEvent* e) {
-    const bool any = s_.penablephrase || s_.penablecalendar ||
-                     (kind_ == BoxKind::Labelled && (s_.penablephoto || s_.penableexcel));
+    const bool any =
+        s_.penablephrase || s_.penablecalendar || (kind_ == BoxKind::Labelled && (s_.penablephoto || s_.penableexcel));
     if (any && !isReadOnly()) doubleClickPick();
     else BoundLineEdit::mouseDoubleClickEvent(e);
 }

@@ -18,8 +18,8 @@ namespace zv::fw {
 // The settings of the three boxes (each box offers those that apply to it).
 struct InputSettings {
     bool penablephrase = false;
-    QString pphrasefilter = QStringLiteral("備註片語");   // memo box: its phrase group
-    QString pselectcap = QStringLiteral("共用片語");      // bare box: its phrase group
+    QString pphrasefilter = QStringLiteral("備註片語");  // memo box: its phrase group
+    QString pselectcap = QStringLiteral("共用片語");     // bare box: its phrase group
     QString plookform = "lookphrase";
     QString pshowform = "seekphra";
     int pshowrow = 5, pshowcol = 20;
@@ -29,8 +29,8 @@ struct InputSettings {
     QString pphotoform = "showphoto";
     int pphotostype = 1;
     bool penableexcel = false;
-    bool pimemode7 = false;               // switch the keyboard layout on entry and exit
-    int pdispvalue = 0;                   // bare box in a criteria range: 1 smallest, 2 largest first value
+    bool pimemode7 = false;  // switch the keyboard layout on entry and exit
+    int pdispvalue = 0;      // bare box in a criteria range: 1 smallest, 2 largest first value
     QString pdispkey = "datadate";
     QString pdispselect = "outp";
     // Server data mode: the phrase list is read from the server table pphrasetable

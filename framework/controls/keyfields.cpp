@@ -36,7 +36,7 @@ bool storedKey(const QString& table, const QString& keyField, const QString& cod
     try {
         stored = kf.toStorage(kf.normalize(v));
     } catch (const db::FieldError&) {
-        return false;   // not a value of the key: no row has it
+        return false;  // not a value of the key: no row has it
     }
     return db->scalar(QString("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(t->qualifiedName(), kf.name), {stored}).isValid();
 }
@@ -76,7 +76,8 @@ std::optional<bool> KeyBox::onFile(const QString& value) {
     if (s_.psqlview) {
         const std::optional<bool> found =
             serverdata::serverHasKey(s_.pshowselect, s_.pshowkey, value, cell_ ? QString() : s_.psqlwhere);
-        if (!found) say(QStringLiteral("無法連接資料通道,請重新執行"), QStringLiteral("Can not connect the data connection,rerun"));
+        if (!found)
+            say(QStringLiteral("無法連接資料通道,請重新執行"), QStringLiteral("Can not connect the data connection,rerun"));
         return found;
     }
     // Key fields query the stored rows unless they seek in the open table; grid key
@@ -92,8 +93,8 @@ std::optional<bool> KeyBox::onFile(const QString& value) {
 
 void KeyBox::say(const QString& zh, const QString& en) {
     const bool english = englishTexts();
-    Interaction::current().ask({english ? QStringLiteral("Message window") : QStringLiteral("訊息視窗"), english ? en : zh,
-                                Buttons::Ok, Icon::Stop, 1});
+    Interaction::current().ask(
+        {english ? QStringLiteral("Message window") : QStringLiteral("訊息視窗"), english ? en : zh, Buttons::Ok, Icon::Stop, 1});
 }
 
 void KeyBox::refuse(const QString& zh, const QString& en) {

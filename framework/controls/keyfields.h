@@ -23,14 +23,14 @@ struct KeySettings {
     // A code not on file is accepted when this is ".t." (the windows use ".t." and ".f."),
     // and accepted after "此資料不在檔內" is said when it is ".w.".
     QString pexitcond = ".f.";
-    bool pmainkey = false;            // the window's own document or master number
-    bool pquickseek = false;          // key field: seek in the open table instead of a query
+    bool pmainkey = false;    // the window's own document or master number
+    bool pquickseek = false;  // key field: seek in the open table instead of a query
     // Server data mode: the code is looked up by a query of the server table
     // pshowselect over `_xconnectionid`, with the key field's condition psqlwhere (a
     // text of the window's design) appended; a grid key cell sends none.
     bool psqlview = false;
     QString psqlwhere;
-    int pdispvalue = 0;               // grid key cell in a code range: 1 smallest, 2 largest key first
+    int pdispvalue = 0;  // grid key cell in a code range: 1 smallest, 2 largest key first
     // Grid key cell: look the code up in the stored rows whatever setting 1/61 says
     // (a range over a table the window does not hold open).
     bool pquery = false;

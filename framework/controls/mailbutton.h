@@ -19,10 +19,10 @@ class MsMail : public QWidget {
 public:
     explicit MsMail(QWidget* parent, const QString& name = "Msmail1");
 
-    QString pmailaddr;     // recipient
-    QString pmaisub;       // subject
-    QString pmailtext;     // body, handed on as it is
-    QString pmailattach;   // path of one attachment
+    QString pmailaddr;    // recipient
+    QString pmaisub;      // subject
+    QString pmailtext;    // body, handed on as it is
+    QString pmailattach;  // path of one attachment
 
     SCmdBtn* button() const { return button_; }
     // A click: the window's own handler when it gave one, else send().

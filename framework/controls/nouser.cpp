@@ -83,14 +83,16 @@ DbwGetKey::DbwGetKey(QWidget* parent, const QString& name) : QFrame(parent), lab
 // ---------------------------------------------------------------- slider
 
 GetSlider::GetSlider(QWidget* parent, const QString& name)
-    : QFrame(parent), slider_(new QSlider(Qt::Horizontal, this)), getkey_(new GetKey(this, "Getkey1", QStringLiteral("目前刻度"))) {
+    : QFrame(parent),
+      slider_(new QSlider(Qt::Horizontal, this)),
+      getkey_(new GetKey(this, "Getkey1", QStringLiteral("目前刻度"))) {
     setObjectName(name);
     slider_->setObjectName("Olecontrol1");
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(slider_, 1);
     layout->addWidget(getkey_);
-    connect(slider_, &QSlider::sliderMoved, this, &GetSlider::follow);     // Scroll
-    connect(slider_, &QSlider::valueChanged, this, &GetSlider::follow);    // Change
+    connect(slider_, &QSlider::sliderMoved, this, &GetSlider::follow);   // Scroll
+    connect(slider_, &QSlider::valueChanged, this, &GetSlider::follow);  // Change
 }
 
 void GetSlider::follow(int value) {

@@ -124,8 +124,8 @@ public:
     QString pgoodno, pgoodname, pctmno, pctmname, ptradeno;
     QDate pbedate;
     QString prgb = "255,255,255";
-    bool pgstatus = true;   // free, not lent
-    bool pshow = false;     // compact display
+    bool pgstatus = true;  // free, not lent
+    bool pshow = false;    // compact display
 
     STextBox* box(int n) const { return boxes_[n - 1]; }
     SLabel* label(int n) const { return labels_[n - 1]; }

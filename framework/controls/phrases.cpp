@@ -93,9 +93,9 @@ db::Cursor* serverPhraseList(db::DataSession& s, const QString& alias, const Phr
         for (int i = 0; i < t->fields.size(); ++i) {
             const db::FieldDef& f = t->fields[i];
             const QVariant v = q.value(i);
-            list->setValue(i, v.isNull() ? f.emptyValue()
+            list->setValue(i, v.isNull()                         ? f.emptyValue()
                               : f.type == db::FieldType::Integer ? QVariant(v.toLongLong())
-                                                                  : QVariant(text::big5Cut(text::rtrim(v.toString()), f.width)));
+                                                                 : QVariant(text::big5Cut(text::rtrim(v.toString()), f.width)));
         }
     }
     list->goTop();
@@ -117,11 +117,10 @@ std::optional<QString> pickPhrase(QWidget* box, const QString& text, const Phras
             if (p.server || getmark(106, 1) == "2") {
                 if (!serverPhraseList(f->session(), alias, p)) {
                     const bool english = p.englishFailure && englishTexts();
-                    Interaction::current().ask(
-                        {english ? QStringLiteral("Message window") : QStringLiteral("訊息視窗"),
-                         english ? QStringLiteral("The connection can not be established, please re-enter")
-                                 : QStringLiteral("無法連接資料通道,請重新執行"),
-                         Buttons::Ok, Icon::Stop, 1});
+                    Interaction::current().ask({english ? QStringLiteral("Message window") : QStringLiteral("訊息視窗"),
+                                                english ? QStringLiteral("The connection can not be established, please re-enter")
+                                                        : QStringLiteral("無法連接資料通道,請重新執行"),
+                                                Buttons::Ok, Icon::Stop, 1});
                     return std::nullopt;
                 }
             } else {

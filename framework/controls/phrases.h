@@ -9,7 +9,7 @@
 namespace zv::db {
 class Cursor;
 class DataSession;
-}
+}  // namespace zv::db
 
 namespace zv::fw {
 
@@ -21,10 +21,10 @@ db::Cursor& phraseList(db::DataSession& s, const QString& alias, const QString& 
 
 // Where a box's phrase pick looks, and how it opens its windows.
 struct PhrasePick {
-    QString group;                      // the box's group text
-    QString shared;                     // the shared group ("共用片語", or "Common")
-    QString lookform = "lookphrase";    // the phrase list window
-    QString showform = "seekphra";      // the phrase picker, when setting 1/106 is "0"
+    QString group;                    // the box's group text
+    QString shared;                   // the shared group ("共用片語", or "Common")
+    QString lookform = "lookphrase";  // the phrase list window
+    QString showform = "seekphra";    // the phrase picker, when setting 1/106 is "0"
     int row = 5, col = 20;
     // Server data mode (or setting 1/106 "2"): the list is read from the server
     // table `table` (blank: pub_phrase), limited to the phrases whose phrefdata is

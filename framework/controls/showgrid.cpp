@@ -28,7 +28,7 @@ ShowGrid::ShowGrid(QWidget* parent, const QString& name)
     buttons->addWidget(cancel_);
     layout->addLayout(buttons);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setFunctionKeyColumns({0});   // the pick grid's cells take no function keys
+    grid_->setFunctionKeyColumns({0});  // the pick grid's cells take no function keys
 
     connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
         // Column 2 picks through column 1 of its row; further columns do nothing.

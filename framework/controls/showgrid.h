@@ -43,9 +43,9 @@ private:
 // A key picker over a seek view: the rows from the typed key on, in key order; it
 // answers column 1 of the row picked. Later pickers are one such declaration.
 struct SeekPickerSpec {
-    QString name;      // the picker's name, as key fields name it in pshowform
+    QString name;  // the picker's name, as key fields name it in pshowform
     QString caption;
-    QString view;      // the seek view
+    QString view;  // the seek view
     QVector<ColumnSpec> columns;
 };
 // Arguments: the typed value (the top and left that follow are not used).

@@ -24,10 +24,10 @@ enum class CopyKey { Same, Next, Zero };
 // share (all off by default).
 struct GridSpec {
     QString name = "Xbrowse1";
-    QString source;                  // the grid cursor: record source and pbrowselect
+    QString source;  // the grid cursor: record source and pbrowselect
     QVector<ColumnSpec> columns;
-    QString pbrowmark = "1111111";   // edit mask, character n for column n ("0" read-only)
-    QString buttons = "111";         // insert, delete, copy: "0" hides one
+    QString pbrowmark = "1111111";  // edit mask, character n for column n ("0" read-only)
+    QString buttons = "111";        // insert, delete, copy: "0" hides one
     // While adding or editing, entering column 1 of a row whose line_no is 0
     // numbers it with its row.
     bool numberRows = false;
@@ -53,7 +53,7 @@ public:
     // Binds the grid to its cursor and columns, with the mask and the buttons shown.
     void setup(const GridSpec& spec);
     CursorGrid* grid1() const { return grid_; }
-    QPushButton* button(Button b) const { return buttons_[b]; }   // Scmdbtn1 .. 3
+    QPushButton* button(Button b) const { return buttons_[b]; }  // Scmdbtn1 .. 3
 
     // The cursor the row buttons work on (normally the grid's record source).
     QString pbrowselect;
@@ -106,7 +106,7 @@ private:
     std::array<std::function<void()>, 3> handlers_;
     bool attached_ = false;
     bool rowOperation_ = false;
-    bool entered_ = false;   // prepared since the focus last went to another control of the window
+    bool entered_ = false;  // prepared since the focus last went to another control of the window
 };
 
 }  // namespace zv::fw

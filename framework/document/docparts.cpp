@@ -29,8 +29,13 @@ FieldSpec DocumentFields::text(const QString& name, const QString& caption, cons
 }
 
 FieldSpec DocumentFields::date(const QString& name, const QString& caption, const QString& field, int row, int column) const {
-    return {.name = name, .caption = caption, .source = header + "." + field, .kind = FieldKind::Date, .row = row,
-            .column = column, .width = 10};
+    return {.name = name,
+            .caption = caption,
+            .source = header + "." + field,
+            .kind = FieldKind::Date,
+            .row = row,
+            .column = column,
+            .width = 10};
 }
 
 FieldSpec DocumentFields::shown(const QString& name, const QString& caption, const QString& field, int row, int column,
@@ -41,27 +46,50 @@ FieldSpec DocumentFields::shown(const QString& name, const QString& caption, con
 }
 
 FieldSpec DocumentFields::memo(const QString& name, const QString& caption, const QString& field, int row) const {
-    return {.name = name, .caption = caption, .source = header + "." + field, .kind = FieldKind::Memo, .row = row,
-            .props = {{"penablephrase", true}}, .span = 3};
+    return {.name = name,
+            .caption = caption,
+            .source = header + "." + field,
+            .kind = FieldKind::Memo,
+            .row = row,
+            .props = {{"penablephrase", true}},
+            .span = 3};
 }
 
 FieldSpec DocumentFields::key(const QString& name, const QString& caption, const QString& field, const QString& picker,
                               const QString& table, const QString& tableKey, int row, int column, int width) const {
-    return {.name = name, .caption = caption, .source = header + "." + field, .kind = FieldKind::Key, .row = row,
-            .column = column, .width = width, .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", tableKey}}};
+    return {.name = name,
+            .caption = caption,
+            .source = header + "." + field,
+            .kind = FieldKind::Key,
+            .row = row,
+            .column = column,
+            .width = width,
+            .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", tableKey}}};
 }
 
 FieldSpec DocumentFields::name(const QString& name, const QString& caption, const QString& field, const CodeList& list, int row,
                                int column, int width) const {
-    return {.name = name, .caption = caption, .source = header + "." + field, .kind = FieldKind::Lookup, .row = row,
-            .column = column, .width = width, .list = list};
+    return {.name = name,
+            .caption = caption,
+            .source = header + "." + field,
+            .kind = FieldKind::Lookup,
+            .row = row,
+            .column = column,
+            .width = width,
+            .list = list};
 }
 
 FieldSpec DocumentFields::clock(const QString& name, const QString& caption, const QString& field, const QString& button, int row,
                                 int column) const {
-    return {.name = name, .caption = caption, .source = header + "." + field, .row = row, .column = column, .width = 5,
-            .props = {{"inputMask", "99:99"}},
-            .button = {.name = button, .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true, .picture = &clockIcon}};
+    return {
+        .name = name,
+        .caption = caption,
+        .source = header + "." + field,
+        .row = row,
+        .column = column,
+        .width = 5,
+        .props = {{"inputMask", "99:99"}},
+        .button = {.name = button, .tip = QStringLiteral("點此鈕將出現時間輸入視窗"), .inputOnly = true, .picture = &clockIcon}};
 }
 
 FieldSpec DocumentFields::figure(const QString& name, const QString& caption, int row, int column, int width) const {
@@ -70,7 +98,12 @@ FieldSpec DocumentFields::figure(const QString& name, const QString& caption, in
 
 FieldSpec DocumentFields::money(const QString& name, const QString& caption, const QString& field, int row, int column,
                                 bool shownOnly) const {
-    FieldSpec f{.name = name, .caption = caption, .source = header + "." + field, .row = row, .column = column, .width = 14,
+    FieldSpec f{.name = name,
+                .caption = caption,
+                .source = header + "." + field,
+                .row = row,
+                .column = column,
+                .width = 14,
                 .props = {{"pdecimalsat", 252}}};
     if (shownOnly) f.props.insert("pshowonly", true);
     return f;
@@ -106,8 +139,8 @@ bool peekNumberOrGiveUp(EntryForm& form, const DocumentNumber& n, const QDate& d
     return true;
 }
 
-bool numberReadyToSave(const EntryForm& form, const DocumentNumber& n, const db::Cursor& header,
-                       const QString& blankNumber, const QString& missingDate) {
+bool numberReadyToSave(const EntryForm& form, const DocumentNumber& n, const db::Cursor& header, const QString& blankNumber,
+                       const QString& missingDate) {
     const NumberingMode mode = numberingMode(n.kind);
     const bool taken = form.condflag() == kAdding && mode != NumberingMode::Manual;
     if (!taken && header.text(n.keyField).trimmed().isEmpty()) {
@@ -167,8 +200,8 @@ QVariantList recordFields(db::Database& db, const QString& table, const QStringL
     return out;
 }
 
-bool copyFromRecord(db::Database& db, db::Cursor& header, const QString& table, const QString& tableKey,
-                    const QString& headerKey, const QStringList& fields, bool blankWhenMissing) {
+bool copyFromRecord(db::Database& db, db::Cursor& header, const QString& table, const QString& tableKey, const QString& headerKey,
+                    const QStringList& fields, bool blankWhenMissing) {
     const QString code = header.text(headerKey).trimmed();
     if (code.isEmpty()) return false;
     const QVariantList v = recordFields(db, table, {tableKey}, {code}, fields);

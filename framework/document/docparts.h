@@ -26,11 +26,11 @@ struct DocumentFields {
     FieldSpec shown(const QString& name, const QString& caption, const QString& field, int row, int column, int width) const;
     // A memo box with phrases, over the whole row.
     FieldSpec memo(const QString& name, const QString& caption, const QString& field, int row) const;
-    FieldSpec key(const QString& name, const QString& caption, const QString& field, const QString& picker,
-                  const QString& table, const QString& tableKey, int row, int column, int width = 10) const;
+    FieldSpec key(const QString& name, const QString& caption, const QString& field, const QString& picker, const QString& table,
+                  const QString& tableKey, int row, int column, int width = 10) const;
     // The name that `list` holds for the code in `field`, shown only.
-    FieldSpec name(const QString& name, const QString& caption, const QString& field, const CodeList& list, int row,
-                   int column, int width = 16) const;
+    FieldSpec name(const QString& name, const QString& caption, const QString& field, const CodeList& list, int row, int column,
+                   int width = 16) const;
     // A time HH:MM with the button of the time dialog.
     FieldSpec clock(const QString& name, const QString& caption, const QString& field, const QString& button, int row,
                     int column) const;
@@ -38,8 +38,7 @@ struct DocumentFields {
     // right-aligned, filled through EntryForm::lineEdit(name).
     FieldSpec figure(const QString& name, const QString& caption, int row, int column, int width = 14) const;
     // An amount with the amount decimals; `shownOnly`: never typed into.
-    FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column,
-                    bool shownOnly) const;
+    FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column, bool shownOnly) const;
 };
 
 ColumnSpec gridColumn(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0);
@@ -53,8 +52,8 @@ void placeOnPage(QVector<FieldSpec>& fields, const QString& first, int page);
 // numbers it by.
 struct DocumentNumber {
     DocumentKind kind;
-    QString keyField;    // "tradeno"
-    QString dateField;   // "tradedate"
+    QString keyField;   // "tradeno"
+    QString dateField;  // "tradedate"
 };
 
 // The number the save takes, as the save hook gives it: the typed one in the manual
@@ -67,8 +66,8 @@ bool peekNumberOrGiveUp(EntryForm& form, const DocumentNumber& n, const QDate& d
 // Before a save: the number a manual mode (or an edit) leaves blank is refused with
 // `blankNumber`; a New numbered by its date refuses a blank date with `missingDate`
 // (empty: the kind is never numbered by a date). False after saying which.
-bool numberReadyToSave(const EntryForm& form, const DocumentNumber& n, const db::Cursor& header,
-                       const QString& blankNumber, const QString& missingDate = {});
+bool numberReadyToSave(const EntryForm& form, const DocumentNumber& n, const db::Cursor& header, const QString& blankNumber,
+                       const QString& missingDate = {});
 // In a date mode, while adding: the number the document's date would take, shown.
 // An empty date gives no number: `missingDate` is said instead (also in the machine
 // serial mode, which peeks nothing here) and, when it is answered OK, the focus
@@ -84,8 +83,8 @@ void numberBoxByMode(EntryForm& form, DocumentKind kind);
 // `headerKey` value, into the header's current row (fields of the same names).
 // A code not on file blanks them with `blankWhenMissing`, else changes nothing.
 // False when the header names no code; else whether a record was found (or blanked).
-bool copyFromRecord(db::Database& db, db::Cursor& header, const QString& table, const QString& tableKey,
-                    const QString& headerKey, const QStringList& fields, bool blankWhenMissing = false);
+bool copyFromRecord(db::Database& db, db::Cursor& header, const QString& table, const QString& tableKey, const QString& headerKey,
+                    const QStringList& fields, bool blankWhenMissing = false);
 // The `fields` of `table`'s first record whose `keys` hold `codes` (trailing blanks
 // aside), or empty when none does.
 QVariantList recordFields(db::Database& db, const QString& table, const QStringList& keys, const QStringList& codes,

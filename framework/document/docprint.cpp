@@ -69,7 +69,8 @@ DocumentPrint::DocumentPrint(DocumentPrintSpec spec, const QString& rights, QWid
 }
 
 void DocumentPrint::run(int mode, int firstPage, int lastPage, const QString& exportProgram) {
-    for (const auto& [name, pos] : {std::pair{"cQtydec", 250}, {"cPridec", 251}, {"cAmodec", 252}}) env().set(name, getmark(pos, 1));
+    for (const auto& [name, pos] : {std::pair{"cQtydec", 250}, {"cPridec", 251}, {"cAmodec", 252}})
+        env().set(name, getmark(pos, 1));
     const QString number = env().text(spec_.numberVariable);
     db::DataSession& s = form()->session();
     db::Cursor* header = s.cursor(spec_.headerView);
@@ -99,7 +100,7 @@ void DocumentPrint::run(int mode, int firstPage, int lastPage, const QString& ex
     rows.goTop();
     // The layout the clerk chose, or the one a setting chooses, or the print's own.
     const int chosen = choice_ ? choice_->checkedId() : -1;
-    const QString layout = chosen >= 0         ? spec_.layoutChoices[chosen].second
+    const QString layout = chosen >= 0          ? spec_.layoutChoices[chosen].second
                            : spec_.chooseLayout ? spec_.chooseLayout()
                                                 : spec_.layout;
     env().set("nTotpage", -1);

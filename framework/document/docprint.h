@@ -20,23 +20,23 @@
 namespace zv::fw {
 
 struct DocumentPrintSpec {
-    QString name;            // "proutp": also names the export program ex_<name>
+    QString name;  // "proutp": also names the export program ex_<name>
     QString caption;
-    QString numberCaption;   // "租車單號"
-    QString numberVariable;  // "lcTradeno": the number the caller set
-    QString layout;          // "rproutp"
-    QString headerView;      // "routp_v", the caller's
-    QString table;           // "routp"
-    QString key;             // "tradeno"
-    QString linesTable;      // "roitem", its rows with the document's key
-    QVector<std::pair<const char*, const char*>> variables;   // layout variable, header field
+    QString numberCaption;                                   // "租車單號"
+    QString numberVariable;                                  // "lcTradeno": the number the caller set
+    QString layout;                                          // "rproutp"
+    QString headerView;                                      // "routp_v", the caller's
+    QString table;                                           // "routp"
+    QString key;                                             // "tradeno"
+    QString linesTable;                                      // "roitem", its rows with the document's key
+    QVector<std::pair<const char*, const char*>> variables;  // layout variable, header field
     struct Lookup {
         const char* variable;
-        const char* sql;     // one bound code, answering the name
-        const char* code;    // the header field holding the code
+        const char* sql;   // one bound code, answering the name
+        const char* code;  // the header field holding the code
     };
     QVector<Lookup> lookups;
-    QStringList linesOrder;  // the lines' fields they print in; empty: stored order
+    QStringList linesOrder;             // the lines' fields they print in; empty: stored order
     QVector<DerivedField> lineDerived;  // fields each line is given (its goods' name)
     // The rows the layout prints, made from the document's lines (and the further
     // values it leaves for the layout); unset: the lines as they are.

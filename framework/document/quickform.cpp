@@ -42,7 +42,6 @@ QLineEdit* addBox(QGridLayout* grid, QWidget* parent, const QString& name, const
     return box;
 }
 
-
 namespace {
 
 // Enter in a box of the row below the fields goes on as in the fields above; on
@@ -106,7 +105,8 @@ QObject* QuickForm::enterStops(QWidget* area) {
 }
 
 void QuickForm::afterOpening(std::function<void()> f) {
-    QMetaObject::invokeMethod(this, [this, f] { guarded(this, windowTitle(), f); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, f] { guarded(this, windowTitle(), f); }, Qt::QueuedConnection);
 }
 
 bool QuickForm::finishSave(const db::SaveOutcome& r, const QString& done) {

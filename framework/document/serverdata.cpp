@@ -26,7 +26,8 @@ QString checked(const QString& name) {
 }
 
 void channelFailed() {
-    msgbox(zhEn(QStringLiteral("W通道無法建立,請重新進入"), QStringLiteral("WThe connection can not be established, please re-enter")));
+    msgbox(zhEn(QStringLiteral("W通道無法建立,請重新進入"),
+                QStringLiteral("WThe connection can not be established, please re-enter")));
 }
 
 int connectionHandle() { return static_cast<int>(env().number("_xconnectionid").toInt64()); }
@@ -51,14 +52,14 @@ KeyAnswer ask(const sql::StatementBuilder& build) {
         return {};
     }
     KeyAnswer a{true, {}};
-    if (q.next() && !q.value(0).isNull() && !q.value(0).toString().trimmed().isEmpty()) a.key = text::rtrim(q.value(0).toString());
+    if (q.next() && !q.value(0).isNull() && !q.value(0).toString().trimmed().isEmpty())
+        a.key = text::rtrim(q.value(0).toString());
     return a;
 }
 
 }  // namespace
 
-KeyAnswer moveKey(KeyMove move, const QString& table, const QString& keyField, const QString& where,
-                  const QString& current) {
+KeyAnswer moveKey(KeyMove move, const QString& table, const QString& keyField, const QString& where, const QString& current) {
     const QString k = checked(keyField);
     const QString t = checked(table);
     return ask([&](const sql::Dialect& dialect, QVariantList& params) {
@@ -107,8 +108,8 @@ bool saveInTransaction(const std::function<bool(QSqlDatabase&)>& writes) {
     return ok;
 }
 
-bool deleteDocument(const QString& headerTable, const QStringList& lineTables, const QString& keyField,
-                    const QString& key, bool killMark) {
+bool deleteDocument(const QString& headerTable, const QStringList& lineTables, const QString& keyField, const QString& key,
+                    bool killMark) {
     const QString k = checked(keyField);
     const bool soft = killMark && getmark(76, 1) == "1";
     return saveInTransaction([&](QSqlDatabase& db) {
@@ -125,8 +126,7 @@ bool deleteDocument(const QString& headerTable, const QStringList& lineTables, c
     });
 }
 
-std::optional<bool> serverHasKey(const QString& table, const QString& keyField, const QString& value,
-                                 const QString& where) {
+std::optional<bool> serverHasKey(const QString& table, const QString& keyField, const QString& value, const QString& where) {
     const QString k = checked(keyField);
     const auto server = currentConnection();
     QSqlQuery q(server ? *server : QSqlDatabase());
@@ -158,7 +158,7 @@ QVariant bound(const db::FieldDef& f, const QVariant& v) {
     case db::FieldType::Memo: return QString(text::rtrim(v.toString()));
     case db::FieldType::Numeric:
         return v.metaType() == QMetaType::fromType<Decimal>() ? QVariant(v.value<Decimal>().toString())
-                                                             : QVariant(v.toString().trimmed().isEmpty() ? "0" : v.toString());
+                                                              : QVariant(v.toString().trimmed().isEmpty() ? "0" : v.toString());
     case db::FieldType::Integer: return v.toLongLong();
     case db::FieldType::Logical: return v.toBool() ? 1 : 0;
     case db::FieldType::Date: return v.toDate().isValid() ? QVariant(v.toDate()) : QVariant(QMetaType::fromType<QDate>());
@@ -202,10 +202,12 @@ struct Writer {
         return true;
     }
     bool run(const QString& sql, const QVariantList& params, int* affected = nullptr) {
-        return run([&](const sql::Dialect&, QVariantList& p) {
-            p = params;
-            return sql;
-        }, affected);
+        return run(
+            [&](const sql::Dialect&, QVariantList& p) {
+                p = params;
+                return sql;
+            },
+            affected);
     }
     bool insert(const QString& table, const db::Cursor& c) {
         QStringList names, marks;
@@ -259,8 +261,8 @@ struct Writer {
 
 }  // namespace
 
-db::Cursor& openServerView(db::DataSession& session, const QString& alias, const QString& table,
-                           const QString& keyField, QVector<db::FieldDef> fields, const QString& headerAlias) {
+db::Cursor& openServerView(db::DataSession& session, const QString& alias, const QString& table, const QString& keyField,
+                           QVector<db::FieldDef> fields, const QString& headerAlias) {
     auto c = std::make_unique<db::Cursor>(alias, fields);
     const QString t = checked(table), k = checked(keyField);
     QStringList names;
@@ -347,7 +349,8 @@ SaveAnswer saveDocument(db::Cursor& header, const std::array<db::Cursor*, 10>& l
         if (!header.eof()) {
             const QString k = header.origin()->keyField;
             keys << header.value(k);
-            if (header.state() != db::RowState::New && text::rtrim(header.originalValue(k).toString()) != text::rtrim(header.text(k)))
+            if (header.state() != db::RowState::New &&
+                text::rtrim(header.originalValue(k).toString()) != text::rtrim(header.text(k)))
                 keys << header.originalValue(k);
         }
         for (int i = 0; i < int(lines.size()); ++i)

@@ -28,8 +28,7 @@ struct KeyAnswer {
 // below `current` or the smallest one above it, among the rows that meet the
 // window's condition `where` (a text of its design, "" for none), the data group
 // of the user when _xdtgmark is 1 and the company when _xcpymk is 1.
-KeyAnswer moveKey(KeyMove move, const QString& table, const QString& keyField, const QString& where,
-                  const QString& current = {});
+KeyAnswer moveKey(KeyMove move, const QString& table, const QString& keyField, const QString& where, const QString& current = {});
 
 // "select max(key) as exp from table [where]": the key a window opens on and
 // returns to after a failed save, a delete or an undone addition.
@@ -45,15 +44,14 @@ bool saveInTransaction(const std::function<bool(QSqlDatabase&)>& writes);
 // the header row is only marked (delmark 1, deldate the working date) and its lines
 // stay; else the header and its lines are removed. False, rolled back, when the
 // server refused.
-bool deleteDocument(const QString& headerTable, const QStringList& lineTables, const QString& keyField,
-                    const QString& key, bool killMark);
+bool deleteDocument(const QString& headerTable, const QStringList& lineTables, const QString& keyField, const QString& key,
+                    bool killMark);
 
 // Whether the server table holds a row whose `keyField` equals `value`, under the
 // condition `where` (a text of the window's design, appended as it stands: "AND
 // ..."); a last row with a blank key counts as none. None when the server could not
 // be asked; the caller tells the clerk.
-std::optional<bool> serverHasKey(const QString& table, const QString& keyField, const QString& value,
-                                 const QString& where);
+std::optional<bool> serverHasKey(const QString& table, const QString& keyField, const QString& value, const QString& where);
 
 // The first value of a range box from the server: the smallest (`largest` false) or
 // largest key of the table, "" when it has none; none when the server refused (and
@@ -73,8 +71,8 @@ public:
 // shows); without either, every row of the table in key order (a list edited
 // whole). Every requery reads them again; one that cannot reach the server throws
 // ChannelError and leaves the rows as they were.
-db::Cursor& openServerView(db::DataSession& session, const QString& alias, const QString& table,
-                           const QString& keyField, QVector<db::FieldDef> fields, const QString& headerAlias = {});
+db::Cursor& openServerView(db::DataSession& session, const QString& alias, const QString& table, const QString& keyField,
+                           QVector<db::FieldDef> fields, const QString& headerAlias = {});
 
 // The result of a save on the server: `code` holds one character per cursor, as the
 // local save's (header first, then the ten detail slots; "1" stored or not named, "0"

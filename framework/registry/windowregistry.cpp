@@ -27,7 +27,9 @@ QWidget* openWindow(const QString& name, const QVariantList& args, const QString
     // A window that fails while it opens is reported and does not open.
     QWidget* w = nullptr;
     const auto declared = windowDeclarations().entries.constFind(name.toLower());
-    const QString caption = !what.isEmpty() ? what : declared != windowDeclarations().entries.constEnd() ? declared->caption : QString();
+    const QString caption = !what.isEmpty()                                       ? what
+                            : declared != windowDeclarations().entries.constEnd() ? declared->caption
+                                                                                  : QString();
     guarded(nullptr, caption, [&] { w = (*it)(args); });
     return w;
 }

@@ -109,8 +109,7 @@ void PChoiceW::firstValue(BoundLineEdit* box) {
     const bool largest = b->pdispvalue == 2;
     if (b->psqlview) {
         // From the server; one that refuses has said so, and the box keeps its value.
-        if (const std::optional<QString> v = serverdata::serverExtremeKey(b->pshowselect, b->pshowkey, largest))
-            b->showValue(*v);
+        if (const std::optional<QString> v = serverdata::serverExtremeKey(b->pshowselect, b->pshowkey, largest)) b->showValue(*v);
         return;
     }
     db::Cursor* c = formOf(this)->session().cursor(b->pshowselect.trimmed());

@@ -89,7 +89,8 @@ public:
     // Builds the report cursor and hands it to the dispatch.
     void run(int mode, int first, int last, const QString& exportProgram) {
         if (spec_.decimals)
-            for (const auto& [name, pos] : {std::pair{"cQtydec", 250}, {"cPridec", 251}, {"cAmodec", 252}}) env().set(name, getmark(pos, 1));
+            for (const auto& [name, pos] : {std::pair{"cQtydec", 250}, {"cPridec", 251}, {"cAmodec", 252}})
+                env().set(name, getmark(pos, 1));
         const db::TableDef* t = db::Catalog::global().table(spec_.table);
         const int width = t->field(spec_.key).width;
         const QString begin = text::big5Pad(range_->xbeginno()->text(), width);
@@ -123,7 +124,7 @@ public:
         // The dispatch prints the selected cursor of the current session.
         Runtime& rt = Runtime::instance();
         db::DataSession* previous = &rt.currentSession();
-        if (previous == &rt.defaultSession()) previous = nullptr;   // the default is no session of its own
+        if (previous == &rt.defaultSession()) previous = nullptr;  // the default is no session of its own
         rt.setCurrentSession(&s);
         xReport2(mode, c.layout, first, last, exportProgram);
         rt.setCurrentSession(previous);

@@ -10,24 +10,24 @@
 namespace zv::fw {
 
 struct PrintChoice {
-    QString caption;               // the option
-    QString layout;                // its report layout
-    QString title;                 // the title the layout prints (`titleVariable`)
+    QString caption;  // the option
+    QString layout;   // its report layout
+    QString title;    // the title the layout prints (`titleVariable`)
 };
 
 struct ListPrintSpec {
-    QString name;                  // the window, also `ex_` + name for its export program
+    QString name;  // the window, also `ex_` + name for its export program
     QString caption;
-    QString table, key, picker;    // the register, its key and key picker
-    QString rangeCaption;          // "客戶代號 從"
-    bool blankStart = false;       // the start box opens blank instead of the smallest code
-    QString beginVariable, endVariable;   // the range as the layouts see it
+    QString table, key, picker;                    // the register, its key and key picker
+    QString rangeCaption;                          // "客戶代號 從"
+    bool blankStart = false;                       // the start box opens blank instead of the smallest code
+    QString beginVariable, endVariable;            // the range as the layouts see it
     QString textCaption, textField, textVariable;  // rows whose field contains the text (blank: all)
     QString choiceCaption;
     QVector<PrintChoice> choices;  // the first is preselected; one choice shows no options
     QString titleVariable;
-    QString emptyMessage;          // shown instead of printing an empty list; empty: an empty list prints
-    bool decimals = false;         // cQtydec, cPridec, cAmodec from settings 1/250 to 1/252 at each run
+    QString emptyMessage;   // shown instead of printing an empty list; empty: an empty list prints
+    bool decimals = false;  // cQtydec, cPridec, cAmodec from settings 1/250 to 1/252 at each run
 };
 
 // Opening arguments: the report rights string (none: all rights).

@@ -99,7 +99,7 @@ void Prtseter::click(Button b) {
     case PrintSet: setupPrinter(); break;
     case Adjust: adjust(); break;
     case Exit: exitForm(); break;
-    case Run: break;   // the report form's handler is called with its arguments only
+    case Run: break;  // the report form's handler is called with its arguments only
     }
 }
 
@@ -111,7 +111,8 @@ void Prtseter::run(int mode, int first, int last, const QString& program, bool b
 }
 
 void Prtseter::printWithRange() {
-    const QString lcPagescope = showPageRangeDialog(zhEn(QStringLiteral("列印頁數選擇視窗"), QStringLiteral("Print pages to select")));
+    const QString lcPagescope =
+        showPageRangeDialog(zhEn(QStringLiteral("列印頁數選擇視窗"), QStringLiteral("Print pages to select")));
     if (lcPagescope == "NOPRT") return;
     const qsizetype dash = lcPagescope.indexOf('-');
     // The dispatcher prints everything when either page is 0.

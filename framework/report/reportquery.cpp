@@ -156,11 +156,11 @@ std::unique_ptr<db::Cursor> streamQueried(const QString& alias, const QVector<db
         ColumnMap map;
         RowStream how;
         int batch;
-        int leading = 0;   // the leading rows given so far
+        int leading = 0;  // the leading rows given so far
         bool ended = false;
     };
-    auto r = std::make_shared<Reading>(Reading{database.prepare(sql), values, ColumnMap(*c, columns), std::move(how),
-                                               std::max(batch, 1)});
+    auto r = std::make_shared<Reading>(
+        Reading{database.prepare(sql), values, ColumnMap(*c, columns), std::move(how), std::max(batch, 1)});
     const int total = rows + int(r->how.leading.size());
     c->streamRows(
         [r](db::Cursor& c, bool fromStart) {
@@ -227,7 +227,8 @@ std::vector<ResultRow> cursorRows(db::Cursor& c) {
     return out;
 }
 
-std::unique_ptr<db::Cursor> cursorFromRows(const QString& alias, const QVector<db::FieldDef>& fields, std::vector<ResultRow> rows) {
+std::unique_ptr<db::Cursor> cursorFromRows(const QString& alias, const QVector<db::FieldDef>& fields,
+                                           std::vector<ResultRow> rows) {
     auto c = std::make_unique<db::Cursor>(alias, fields);
     for (ResultRow& r : rows) c->appendRead(std::move(r));
     c->goTop();

@@ -58,8 +58,7 @@ private:
 // Appends the rows of a statement to the cursor: column i is read as `columns[i]`
 // declares it and lands in the cursor's field of that name (skipped when the cursor
 // has none). Returns how many rows.
-int appendQueried(db::Cursor& cursor, const QString& sql, const QVariantList& values,
-                  const QVector<db::FieldDef>& columns);
+int appendQueried(db::Cursor& cursor, const QString& sql, const QVariantList& values, const QVector<db::FieldDef>& columns);
 // How a streamed read shapes its rows: `leading` rows come before the statement's,
 // `each` may change a statement's row as it is read (in order), and `restart` runs
 // each time the rows are read from the first again (a running figure starts over).
@@ -74,8 +73,8 @@ constexpr int kReportBatch = 500;
 // grow with the rows; its count is the statement's rows and the leading ones.
 // Columns land as appendQueried() places them.
 std::unique_ptr<db::Cursor> streamQueried(const QString& alias, const QVector<db::FieldDef>& fields, const QString& sql,
-                                          const QVariantList& values, const QVector<db::FieldDef>& columns,
-                                          RowStream how = {}, int batch = kReportBatch);
+                                          const QVariantList& values, const QVector<db::FieldDef>& columns, RowStream how = {},
+                                          int batch = kReportBatch);
 // The rows of a cursor (a streamed one too) held whole under its alias, for what
 // moves about in them (an export program).
 std::unique_ptr<db::Cursor> heldRows(db::Cursor& rows);
@@ -86,7 +85,8 @@ QVector<db::FieldDef> fieldsOf(const db::TableDef& table, const QStringList& nam
 // The rows of a cursor as lists of values, in its order; and a work cursor of such rows.
 using ResultRow = QVector<QVariant>;
 std::vector<ResultRow> cursorRows(db::Cursor& c);
-std::unique_ptr<db::Cursor> cursorFromRows(const QString& alias, const QVector<db::FieldDef>& fields, std::vector<ResultRow> rows);
+std::unique_ptr<db::Cursor> cursorFromRows(const QString& alias, const QVector<db::FieldDef>& fields,
+                                           std::vector<ResultRow> rows);
 // Selected columns "q.a, q.b" of these fields.
 QString columnList(const QVector<db::FieldDef>& fields, const QString& qualifier = {});
 

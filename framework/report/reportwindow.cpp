@@ -69,9 +69,9 @@ void setKeySettings(KeySettings& k, const ReportCriterion& c) {
     k.pshowform = c.picker;
     k.pshowselect = c.table;
     k.pshowkey = c.key;
-    k.pshoworder = c.key.left(c.key.size() - 2) + "n";   // the tags are named after the key: ctmno -> ctmn
-    k.pdispvalue = 0;                                      // the window sets the first values itself
-    k.pquery = true;                                       // codes added since the window opened count too
+    k.pshoworder = c.key.left(c.key.size() - 2) + "n";  // the tags are named after the key: ctmno -> ctmn
+    k.pdispvalue = 0;                                   // the window sets the first values itself
+    k.pquery = true;                                    // codes added since the window opened count too
 }
 
 void sizeBox(QLineEdit* box, int chars) {
@@ -235,8 +235,8 @@ public:
                 auto* combo = new Combo(form1(), QString("Combo%1").arg(++lists));
                 QList<std::pair<QString, QVariant>> values{{QString(), QString()}};
                 if (const db::TableDef* t = declared(c.table); t && t->fieldIndex(c.key) >= 0) {
-                    db::Statement s = database().prepare(QString("SELECT %1 FROM %2 ORDER BY %3")
-                                                             .arg(t->field(c.key).name, t->qualifiedName(), db::kRecnoColumn));
+                    db::Statement s = database().prepare(
+                        QString("SELECT %1 FROM %2 ORDER BY %3").arg(t->field(c.key).name, t->qualifiedName(), db::kRecnoColumn));
                     while (s.step()) values.push_back({s.columnText(0), s.columnText(0)});
                 }
                 combo->setRows(values);
@@ -295,11 +295,12 @@ public:
         // The rows are read under the progress window: the windows paint meanwhile
         // and 取消 ends the run before anything prints.
         std::unique_ptr<db::Cursor> rows;
-        const WorkEnd built = runSliced(zhEn(QStringLiteral("報表資料整理中"), QStringLiteral("Preparing the report")), [&](LongWork&) {
-            rows = spec_.build ? spec_.build(r) : nullptr;
-            // An export program may move about in its rows: it gets them whole.
-            if (rows && mode == kToExport) rows = heldRows(*rows);
-        });
+        const WorkEnd built =
+            runSliced(zhEn(QStringLiteral("報表資料整理中"), QStringLiteral("Preparing the report")), [&](LongWork&) {
+                rows = spec_.build ? spec_.build(r) : nullptr;
+                // An export program may move about in its rows: it gets them whole.
+                if (rows && mode == kToExport) rows = heldRows(*rows);
+            });
         if (built == WorkEnd::Canceled || !rows) return;
         const QString alias = rows->alias();
         s.add(std::move(rows));
@@ -323,9 +324,8 @@ private:
         b->setObjectName("List_" + c.variable);
         b->setText(c.listCaption.isEmpty() ? QStringLiteral("...") : c.listCaption);
         b->setToolTip(c.listTip);
-        connect(b, &QToolButton::clicked, this, [this, pick = c.list, box] {
-            guarded(this, windowTitle(), [&] { pick(*this, *box); });
-        });
+        connect(b, &QToolButton::clicked, this,
+                [this, pick = c.list, box] { guarded(this, windowTitle(), [&] { pick(*this, *box); }); });
         return b;
     }
 
@@ -341,10 +341,13 @@ private:
         // The names come from the declaration, the code is bound.
         const QString sql = QString("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %4 LIMIT 1")
                                 .arg(t->field(c.shownName).name, t->qualifiedName(), t->field(c.key).name, db::kRecnoColumn);
-        onAction(code, &QLineEdit::editingFinished, this, [this, sql, code, name] {
-            const QString typed = code->text().trimmed();
-            name->setText(typed.isEmpty() ? QString() : database().scalar(sql, {typed}).toString());
-        }, c.caption);
+        onAction(
+            code, &QLineEdit::editingFinished, this,
+            [this, sql, code, name] {
+                const QString typed = code->text().trimmed();
+                name->setText(typed.isEmpty() ? QString() : database().scalar(sql, {typed}).toString());
+            },
+            c.caption);
         return name;
     }
 
@@ -391,7 +394,8 @@ private:
     bool isDateBox(const QString& variable) const {
         for (const ReportCriterion& c : spec_.criteria)
             if ((c.kind == ReportCriterion::DateRange || c.kind == ReportCriterion::Date) &&
-                (c.variable.compare(variable, Qt::CaseInsensitive) == 0 || c.endVariable.compare(variable, Qt::CaseInsensitive) == 0))
+                (c.variable.compare(variable, Qt::CaseInsensitive) == 0 ||
+                 c.endVariable.compare(variable, Qt::CaseInsensitive) == 0))
                 return true;
         return false;
     }
@@ -415,7 +419,7 @@ private:
     }
 
     const ReportWindowSpec spec_;
-    QMap<QString, QWidget*> controls_;   // by variable in lower case
+    QMap<QString, QWidget*> controls_;  // by variable in lower case
     QStringList order_;
     QVector<QLabel*> captions_;
     QVector<KeyBox*> keyBoxes_;
@@ -443,7 +447,8 @@ db::DataSession& ReportRun::session() const { return form.session(); }
 
 void ReportRun::print(db::Cursor& rows, const QString& layoutName) {
     db::DataSession& s = session();
-    if (s.cursor(rows.alias()) != &rows) throw db::SchemaError("the rows to print are not in the window's session: " + rows.alias());
+    if (s.cursor(rows.alias()) != &rows)
+        throw db::SchemaError("the rows to print are not in the window's session: " + rows.alias());
     printCursor(s, rows.alias(), mode, layoutName, firstPage, lastPage, exportProgram);
 }
 
@@ -469,8 +474,8 @@ QWidget* reportWindowControl(QWidget* window, const QString& variable) {
     return w ? w->control(variable) : nullptr;
 }
 
-void printCursor(db::DataSession& session, const QString& alias, int mode, const QString& layout, int firstPage,
-                 int lastPage, const QString& exportProgram) {
+void printCursor(db::DataSession& session, const QString& alias, int mode, const QString& layout, int firstPage, int lastPage,
+                 const QString& exportProgram) {
     db::DataSession::SelectGuard guard(session);
     SessionScope scope;
     session.select(alias);
@@ -540,7 +545,8 @@ std::unique_ptr<db::Cursor> totalRows(db::Cursor& rows, const QString& alias, co
         out->appendRead(group);
     };
     for (const QVector<QVariant>& r : all) {
-        const bool same = !group.isEmpty() && std::all_of(by.begin(), by.end(), [&](int i) { return compareValues(group[i], r[i]) == 0; });
+        const bool same =
+            !group.isEmpty() && std::all_of(by.begin(), by.end(), [&](int i) { return compareValues(group[i], r[i]) == 0; });
         if (!same) {
             flush();
             group = r;

@@ -29,12 +29,12 @@ class StdForm;
 
 // A box's first value when the window opens.
 enum class Preset {
-    Default,     // by kind: a date range blank .. today, a code range blank .. the highest code, a date today
+    Default,  // by kind: a date range blank .. today, a code range blank .. the highest code, a date today
     Blank,
     Today,       // the working date _xtoday
     MonthStart,  // the first and the last day of the working date's month
     MonthEnd,
-    Lowest,      // the smallest and the largest value of `table`.`key` on file
+    Lowest,  // the smallest and the largest value of `table`.`key` on file
     Highest,
 };
 
@@ -51,17 +51,17 @@ struct ReportCriterion {
         List,       // a drop-down of the values of `table`.`key` in stored order, a blank first
     };
     Kind kind = Text;
-    QString caption;              // a range: the caption before its first box ("預約期間 從")
-    QString variable;             // what the layout and the build read (a range: its first box)
-    QString endVariable;          // a range: its second box
-    QString picker;               // code boxes: the key picker ("seekctm")
-    QString table, key;           // code boxes: the codes on file; Lowest/Highest: where the value comes from; List: the values
-    Preset begin = Preset::Default;   // the first value (of a one-box criterion: its value; Number: Today is the working year)
-    Preset end = Preset::Default;     // a range's second box
-    QVariant initial;             // Check: checked (bool); Options: the option chosen (1 when none); Number: the value
-    QStringList options;          // Options: the captions
-    int width = 0;                // Text, Number: most characters (0: 20); code boxes: the key field's width
-    QString note;                 // beside the box: "(空白表全部)", "(可模糊查詢)"
+    QString caption;      // a range: the caption before its first box ("預約期間 從")
+    QString variable;     // what the layout and the build read (a range: its first box)
+    QString endVariable;  // a range: its second box
+    QString picker;       // code boxes: the key picker ("seekctm")
+    QString table, key;   // code boxes: the codes on file; Lowest/Highest: where the value comes from; List: the values
+    Preset begin = Preset::Default;  // the first value (of a one-box criterion: its value; Number: Today is the working year)
+    Preset end = Preset::Default;    // a range's second box
+    QVariant initial;                // Check: checked (bool); Options: the option chosen (1 when none); Number: the value
+    QStringList options;             // Options: the captions
+    int width = 0;                   // Text, Number: most characters (0: 20); code boxes: the key field's width
+    QString note;                    // beside the box: "(空白表全部)", "(可模糊查詢)"
     // Code: the field of `table` whose value a read-only box beside the code box shows
     // for the code on file, each time the code box is left ("ctmname").
     QString shownName;
@@ -81,22 +81,22 @@ class ReportRun;
 using ReportBuild = std::function<std::unique_ptr<db::Cursor>(ReportRun& run)>;
 
 struct ReportWindowSpec {
-    QString name;                 // the window; its export program is "ex_" + name, its adjust window "scr_" + name
+    QString name;  // the window; its export program is "ex_" + name, its adjust window "scr_" + name
     QString caption;
     QVector<ReportCriterion> criteria;
     // The layouts it prints; several: `layoutChoice` names the criterion that chooses
     // (an option group: option n the n-th layout; a check box: checked the second).
     QVector<AdjustLayout> layouts;
     QString layoutChoice;
-    QString layoutVariable;       // when set, holds the chosen layout's name during the run
-    bool modal = false;           // a third opening argument 1 (opened from the counter) makes it modal too
+    QString layoutVariable;  // when set, holds the chosen layout's name during the run
+    bool modal = false;      // a third opening argument 1 (opened from the counter) makes it modal too
     // false: the data session current when it opens, which must outlive the window
     // (a modal window, as a rule).
     bool ownSession = true;
-    bool discountDecimals = false;   // cDisdec from setting 1/254 besides cQtydec, cPridec, cAmodec
-    QString emptyMessage = QStringLiteral("S查無資料");   // shown for a result without rows; empty: the empty report prints
+    bool discountDecimals = false;                       // cDisdec from setting 1/254 besides cQtydec, cPridec, cAmodec
+    QString emptyMessage = QStringLiteral("S查無資料");  // shown for a result without rows; empty: the empty report prints
     ReportBuild build;
-    bool adjust = true;           // registers its adjust window "scr_" + name over `layouts`
+    bool adjust = true;  // registers its adjust window "scr_" + name over `layouts`
 };
 
 // What a build sees: the criteria as read, the chosen layout, the output asked for.
@@ -106,10 +106,10 @@ public:
               QString exportProgram, QVariantMap values);
     const ReportWindowSpec& spec;
     StdForm& form;
-    const QString alias;          // the result cursor's name, from tempfile
+    const QString alias;  // the result cursor's name, from tempfile
     const int mode, firstPage, lastPage;
     const QString exportProgram;
-    QString layout;               // the layout the run prints; a build may change it
+    QString layout;  // the layout the run prints; a build may change it
 
     // A criterion's value as read: dates as QDate (invalid when blank), codes and
     // texts trimmed, checks 0/1, options from 1.
@@ -124,7 +124,7 @@ public:
     void print(db::Cursor& rows, const QString& layout);
 
 private:
-    QVariantMap values_;   // by variable in lower case
+    QVariantMap values_;  // by variable in lower case
 };
 
 // Opening arguments: the menu pad and bar (the rights), and 1 for modal.
@@ -162,8 +162,7 @@ QVector<db::FieldDef> tableFieldsWith(const QString& table, const QVector<db::Fi
 // One row per distinct value of `keys` of `rows`, in ascending key order (text in
 // Big5 order; a blank key is a group of its own): `sums` hold the group's sums,
 // every other field the value of the group's first row in the order of `rows`.
-std::unique_ptr<db::Cursor> totalRows(db::Cursor& rows, const QString& alias, const QStringList& keys,
-                                      const QStringList& sums);
+std::unique_ptr<db::Cursor> totalRows(db::Cursor& rows, const QString& alias, const QStringList& keys, const QStringList& sums);
 
 // Orders the rows of `c` by the fields (ascending; text in Big5 order), keeping the
 // order of rows with equal values; the cursor ends on its first row.

@@ -47,7 +47,8 @@ public:
             layouts_->setOptions(captions);
             layout->addWidget(layouts_);
         }
-        layout->addLayout(confirmAndQuit(form1(), this, [this] { confirm(); }, [this] { reject(); }));
+        layout->addLayout(confirmAndQuit(
+            form1(), this, [this] { confirm(); }, [this] { reject(); }));
         // Option groups take a choice only while the window edits.
         f->setCondflag(kEditing);
     }
@@ -96,10 +97,12 @@ AdjustSpec entryAdjust(const QString& window, const QString& caption, const QStr
 }
 
 AdjustSpec printAdjust(const QString& window, const QVector<AdjustLayout>& layouts) {
-    return {"scr_" + window, QStringLiteral("調整處理視窗"),
-            {QStringLiteral("報表格式調整(Report)"), QStringLiteral("欄位名稱調整(Screen)"), QStringLiteral("匯出程式調整(Export)")},
-            true,
-            layouts};
+    return {
+        "scr_" + window,
+        QStringLiteral("調整處理視窗"),
+        {QStringLiteral("報表格式調整(Report)"), QStringLiteral("欄位名稱調整(Screen)"), QStringLiteral("匯出程式調整(Export)")},
+        true,
+        layouts};
 }
 
 void openAdjust(StdForm& form, const QVariantList& args) {

@@ -15,17 +15,17 @@ class StdForm;
 
 struct AdjustLayout {
     QString caption;
-    QString layout;                // a report layout name of folder rpt
+    QString layout;  // a report layout name of folder rpt
 };
 
 struct AdjustSpec {
-    QString name;                  // "scr_ctm": also names the adjust program prg/scr_ctm.js
+    QString name;  // "scr_ctm": also names the adjust program prg/scr_ctm.js
     QString caption;
-    QStringList options;           // captions of the actions, first preselected
+    QStringList options;  // captions of the actions, first preselected
     // A print window's adjust window: the options are its layout, its adjust program
     // and its export program `ex_` + the print window's name (the argument).
     bool print = false;
-    QVector<AdjustLayout> layouts; // the layouts the first option edits (a choice when several)
+    QVector<AdjustLayout> layouts;  // the layouts the first option edits (a choice when several)
 };
 
 void registerAdjustWindow(const AdjustSpec& spec);

@@ -28,9 +28,12 @@ ProgramEditor::ProgramEditor(const QString& path, QWidget* parent) : QDialog(par
     QFile f(path);
     if (f.open(QIODevice::ReadOnly)) edit_->setPlainText(QString::fromUtf8(f.readAll()));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-    onAction(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (saveFile()) accept();
-    }, windowTitle());
+    onAction(
+        buttons, &QDialogButtonBox::accepted, this,
+        [this] {
+            if (saveFile()) accept();
+        },
+        windowTitle());
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(edit_);
@@ -79,8 +82,9 @@ AdjustWindow::AdjustWindow(const QString& program, QWidget* parent) : QDialog(pa
     setWindowTitle(QStringLiteral("調整視窗"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(zhEn(QStringLiteral("編輯並編譯畫面調整程式 "), QStringLiteral("Edit and compile the adjust program ")) +
-                                 program + ".js", this));
+    layout->addWidget(new QLabel(
+        zhEn(QStringLiteral("編輯並編譯畫面調整程式 "), QStringLiteral("Edit and compile the adjust program ")) + program + ".js",
+        this));
     auto* ok = new QPushButton(zhEn(QStringLiteral("確定"), "OK"), this);
     ok->setObjectName("Command1");
     auto* close = new QPushButton(zhEn(QStringLiteral("離開"), "Close"), this);

@@ -17,8 +17,7 @@
 
 namespace zv::fw {
 
-BoxWindow::BoxWindow(const QString& name, const QString& caption, QWidget* parent)
-    : PickWindow(name, caption, false, parent) {
+BoxWindow::BoxWindow(const QString& name, const QString& caption, QWidget* parent) : PickWindow(name, caption, false, parent) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     form()->setCondflag(kEditing);
@@ -214,16 +213,14 @@ void BoxWindow::showStaffName(const QString& name) {
     const QString code = text(name).trimmed();
     QString shown;
     if (!code.isEmpty())
-        shown = recordFields(*Runtime::instance().database(), "sales", {"salesno"}, {code}, {"salesname"})
-                    .value(0)
-                    .toString();
+        shown = recordFields(*Runtime::instance().database(), "sales", {"salesno"}, {code}, {"salesname"}).value(0).toString();
     staffNames_.value(name)->setText(shown);
 }
 
 bool BoxWindow::takeTyping() {
     for (auto it = boxes_.constBegin(); it != boxes_.constEnd(); ++it) {
         if (auto* b = qobject_cast<BoundLineEdit*>(it.value()); b && b->isModified()) {
-            if (!b->commit()) return false;   // a key box checks its code first
+            if (!b->commit()) return false;  // a key box checks its code first
             b->setModified(false);
         } else if (auto* m = qobject_cast<TextGet*>(it.value())) {
             if (!m->commit()) return false;

@@ -39,8 +39,8 @@ public:
     TextGet* memo(const QString& name, const QString& caption, const QString& group = {}, const QString& source = {});
     // A code box checked against `table`'s `key` (a code on file or a blank; F2 or a
     // double-click picks with `picker`).
-    KeyBox* codeBox(const QString& name, const QString& caption, const QString& picker, const QString& table,
-                    const QString& key, const QString& source = {});
+    KeyBox* codeBox(const QString& name, const QString& caption, const QString& picker, const QString& table, const QString& key,
+                    const QString& source = {});
     // A staff code box (a code of `sales` or a blank; F2 or a double-click picks with
     // seeksales) and beside it the staff member's name, shown as the box is left.
     KeyBox* staffBox(const QString& name, const QString& caption, const QString& source = {});

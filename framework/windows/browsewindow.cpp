@@ -77,7 +77,8 @@ protected:
 
 class BrowseWindow : public PickWindow {
 public:
-    BrowseWindow(const BrowseSpec& spec, QWidget* parent) : PickWindow(spec.internalName, spec.caption, false, parent), spec_(spec) {
+    BrowseWindow(const BrowseSpec& spec, QWidget* parent)
+        : PickWindow(spec.internalName, spec.caption, false, parent), spec_(spec) {
         StdForm* f = form();
         f->pFuture1 = env().text("cTfileBrs");
         auto* layout = new QVBoxLayout(form1());
@@ -136,7 +137,8 @@ public:
             finish();
         });
         grid_->setHandler(ShowGrid::Cancel, [this] { reject(); });
-        onAction(sortBox_, &QComboBox::currentTextChanged, this, [this](const QString& t) { sortBy(t); }, windowTitle());
+        onAction(
+            sortBox_, &QComboBox::currentTextChanged, this, [this](const QString& t) { sortBy(t); }, windowTitle());
         f->setCondflag(kEditing);
         sortBy(sortBox_->currentText());
         opened_ = true;
@@ -156,7 +158,8 @@ public:
         // sort text holds.
         static const QRegularExpression rocYear(QStringLiteral("^(\\d{1,3})(?=\\.|$)"));
         if (!q.dateText.isEmpty() && dateFormatFor(getmark(31, 1)) != widgetDateFormat(dateFormatFor(getmark(31, 1))))
-            if (const auto m = rocYear.match(t); m.hasMatch()) t.replace(0, m.capturedLength(), QString::number(m.captured(1).toInt() + 1911));
+            if (const auto m = rocYear.match(t); m.hasMatch())
+                t.replace(0, m.capturedLength(), QString::number(m.captured(1).toInt() + 1911));
         if (!t.isEmpty()) q.where << Match{Match::SortsFrom, q.orderExpression.isEmpty() ? q.order.first() : QString(), t};
         rowsBefore_ = 0;
         if (pages_->restart(q) == 0 && !t.isEmpty()) {
@@ -291,7 +294,7 @@ private:
     SortHeader* header_;
     db::Cursor* snapshot_ = nullptr;
     PagedRows* pages_ = nullptr;
-    int rowsBefore_ = 0;   // rows of the list that sort before the first row held
+    int rowsBefore_ = 0;  // rows of the list that sort before the first row held
     int current_ = -1;
     bool opened_ = false;
 };

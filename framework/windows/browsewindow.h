@@ -16,7 +16,7 @@ class StdForm;
 
 struct SortChoice {
     QString caption;
-    QString field;                 // a column's field
+    QString field;  // a column's field
     // How the key reads: the stored text, the date as the session's date format
     // writes it, or the date as eight digits year, month, day.
     enum Key { Text, DateText, DateDigits } key = Text;
@@ -26,12 +26,12 @@ struct BrowseSpec {
     QString name;
     QString internalName = "stdforms";
     QString caption;
-    QString table;                   // the register
-    QVector<ColumnSpec> columns;     // column 1 is the key
-    QVector<DerivedField> derived;   // columns made from other fields
-    QVector<SortChoice> sorts;       // the first is the key
+    QString table;                  // the register
+    QVector<ColumnSpec> columns;    // column 1 is the key
+    QVector<DerivedField> derived;  // columns made from other fields
+    QVector<SortChoice> sorts;      // the first is the key
     QString seekLabel = QStringLiteral("速查");
-    QString variable;                // the entry form's key variable
+    QString variable;  // the entry form's key variable
 };
 
 void registerBrowseWindow(const BrowseSpec& spec);

@@ -128,7 +128,7 @@ void EntryForm::openServerViews(const EntrySpec& spec) {
         for (const db::FieldDef& f : t->fields)
             if (v->fields.isEmpty() || v->fields.contains(f.name, Qt::CaseInsensitive)) fields << f;
         db::Cursor& c = serverdata::openServerView(session(), views[i], spec.serverTables[i], spec.key, fields,
-                                                    i == 0 ? QString() : spec.header);
+                                                   i == 0 ? QString() : spec.header);
         if (i == 0) header_ = &c;
     }
     // Read when the window opens: the document of the greatest key.
@@ -244,12 +244,14 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
     for (const GridSpec& g : spec.grids) {
         auto* x = new XBrowse(form1(), g.name);
         x->setup(g);
-        if (g.name.compare("Xbrowse1", Qt::CaseInsensitive) != 0) x->pbrowcolname = "form1." + g.name.toLower() + ".grid1.column1";
+        if (g.name.compare("Xbrowse1", Qt::CaseInsensitive) != 0)
+            x->pbrowcolname = "form1." + g.name.toLower() + ".grid1.column1";
         if (g.page >= 1 && g.page <= pageLayouts.size()) {
             // A page scrolls with the boxes above it, so its grid asks for room for
             // its heading and eight lines rather than being squeezed to a sliver.
             QTableView* t = x->grid1();
-            t->setMinimumHeight(t->horizontalHeader()->height() + 8 * t->verticalHeader()->defaultSectionSize() + 2 * t->frameWidth());
+            t->setMinimumHeight(t->horizontalHeader()->height() + 8 * t->verticalHeader()->defaultSectionSize() +
+                                2 * t->frameWidth());
             pageLayouts[g.page - 1]->addWidget(x, 1);
         } else {
             layout->addWidget(x, 1);
@@ -322,7 +324,7 @@ QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
         for (QRadioButton* r : w->findChildren<QRadioButton*>()) tabChain_ << r;
     } else if (f.kind != FieldKind::Lookup && f.kind != FieldKind::Label) {
         // A picture field is entered through its file name box.
-        QWidget* box = ownCaption(f.kind)            ? qobject_cast<QWidget*>(zv::objectAtPath(w, "Text1"))
+        QWidget* box = ownCaption(f.kind)           ? qobject_cast<QWidget*>(zv::objectAtPath(w, "Text1"))
                        : f.kind == FieldKind::Image ? qobject_cast<QWidget*>(zv::objectAtPath(w, "Getkey1.Text1"))
                                                     : w;
         if (box) tabChain_ << box;
@@ -567,10 +569,13 @@ void EntryForm::fillList(Combo* c, const FieldSpec& f) {
     }
     // What is typed is stored as typed; a drop-down list takes only its rows.
     c->setOnlyListed(f.list.onlyListed);
-    onAction(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] {
-        if (!inputAllowed()) return;
-        if (c->commitTyped()) refresh();
-    }, c->caption());
+    onAction(
+        c->lineEdit(), &QLineEdit::editingFinished, this,
+        [this, c] {
+            if (!inputAllowed()) return;
+            if (c->commitTyped()) refresh();
+        },
+        c->caption());
 }
 
 void EntryForm::showLookups() {
@@ -587,9 +592,9 @@ void EntryForm::showLookups() {
         if (!code.isEmpty()) {
             const db::FieldDef& codeField = table->field(f.list.fields[0]);
             try {
-                db::Statement& s = database().cached(QString("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %4 LIMIT 1")
-                                                         .arg(table->field(f.list.fields[1]).name, table->qualifiedName(),
-                                                              codeField.name, db::kRecnoColumn));
+                db::Statement& s = database().cached(
+                    QString("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %4 LIMIT 1")
+                        .arg(table->field(f.list.fields[1]).name, table->qualifiedName(), codeField.name, db::kRecnoColumn));
                 s.bind(1, code, codeField);
                 if (s.step()) name = s.column(0).toString();
                 s.reset();
@@ -682,7 +687,8 @@ void EntryForm::rules(const QVector<ControlRule>& rules) {
     QHash<QString, std::pair<ButtonSpec, QString>> declared;
     for (const ButtonSpec& b : spec_.tools) declared.insert(b.name, {b, b.caption});
     for (const FieldSpec& f : spec_.fields)
-        if (!f.button.name.isEmpty()) declared.insert(f.button.name, {f.button, QString(f.caption).remove(' ').remove(QChar(0x3000))});
+        if (!f.button.name.isEmpty())
+            declared.insert(f.button.name, {f.button, QString(f.caption).remove(' ').remove(QChar(0x3000))});
     for (const ControlRule& r : rules) {
         if (!declared.contains(r.control)) {
             whenTyped(r.control, r.run);
@@ -782,7 +788,8 @@ void EntryForm::wireBar() {
     if (!spec_.browse.isEmpty()) nav_->browse = [this] { moveToChosen(runBrowse(spec_.browse, *this), true); };
     if (!spec_.listPrint.isEmpty())
         bar_->printprg = [this] {
-            if (!spec_.printVariable.isEmpty()) env().set(spec_.printVariable, header_->eof() ? QString() : header_->text(spec_.key));
+            if (!spec_.printVariable.isEmpty())
+                env().set(spec_.printVariable, header_->eof() ? QString() : header_->text(spec_.key));
             db::DataSession::SelectGuard guard(session());
             openWindow(spec_.listPrint, {reportRights(pUserright)});
         };

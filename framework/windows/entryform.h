@@ -41,8 +41,8 @@ enum class FieldKind { Text, Check, Combo, Option, Spin, Label, Input, Memo, Bar
 
 // A button beside a box, or in the row of tools beside the key box.
 struct ButtonSpec {
-    QString name;            // "Addrbtn1"; empty: no button
-    QString caption;         // "..."; empty: the picture alone
+    QString name;     // "Addrbtn1"; empty: no button
+    QString caption;  // "..."; empty: the picture alone
     QString tip;
     // Beside a box: opens this pick window; its answer is appended to the box's
     // trimmed text (cut to the field), and the focus goes back to the box.
@@ -50,8 +50,8 @@ struct ButtonSpec {
     // A window or pick window another part of the program provides: while it
     // lacks it, the button is disabled and says so.
     QString window;
-    bool inputOnly = false;  // enabled only while adding or editing
-    QIcon (*picture)() = nullptr;   // shown in place of the caption (fw::clockIcon)
+    bool inputOnly = false;        // enabled only while adding or editing
+    QIcon (*picture)() = nullptr;  // shown in place of the caption (fw::clockIcon)
     // The rule a click runs (EntryForm::rules) runs only while adding or editing, or
     // only while not: else this is said ("S 此功能只可在新增或修改狀態下使用").
     QString outsideInput;
@@ -60,31 +60,31 @@ struct ButtonSpec {
 
 // The rows of a code view: the code field first (the value stored), then the name.
 struct CodeList {
-    QString view;            // "sales_cv"
-    QStringList fields;      // {"salesno", "salesname"}
-    bool onlyListed = false; // a drop-down list: only its rows (or a blank) are taken
+    QString view;             // "sales_cv"
+    QStringList fields;       // {"salesno", "salesname"}
+    bool onlyListed = false;  // a drop-down list: only its rows (or a blank) are taken
 };
 
 struct FieldSpec {
-    QString name;            // the control's object name ("Text2", "Check1", ...)
-    QString caption;         // shown beside it (the check box's own text for Check)
-    QString source;          // "alias.field"; empty for a label
+    QString name;     // the control's object name ("Text2", "Check1", ...)
+    QString caption;  // shown beside it (the check box's own text for Check)
+    QString source;   // "alias.field"; empty for a label
     FieldKind kind = FieldKind::Text;
     int row = 0;
-    int column = 0;          // in pairs of caption and control
-    int width = 0;           // characters; 0 = as wide as the field
-    QStringList options;     // the option buttons, or the rows of a drop-down list
-    QVariantMap props;       // the control's settings by name ("pshowform": "seekctm", ...)
-    int span = 1;            // pairs of caption and control the box reaches over
-    QString unit;            // a label behind the box: "％ "
-    ButtonSpec button;       // a button behind the box (a Date's calendar button)
-    CodeList list;           // Combo: the rows offered; Lookup: where the name is found
+    int column = 0;       // in pairs of caption and control
+    int width = 0;        // characters; 0 = as wide as the field
+    QStringList options;  // the option buttons, or the rows of a drop-down list
+    QVariantMap props;    // the control's settings by name ("pshowform": "seekctm", ...)
+    int span = 1;         // pairs of caption and control the box reaches over
+    QString unit;         // a label behind the box: "％ "
+    ButtonSpec button;    // a button behind the box (a Date's calendar button)
+    CodeList list;        // Combo: the rows offered; Lookup: where the name is found
     // User field n (1 to 5): shown when setting 2/(base + 40 + n - 1) is "1"; its
     // caption is the eight characters of setting 2/(base + 8 (n - 1)) unless they are
     // blank. The base is the register's (customers 256, suppliers 301, goods 180).
     int userField = 0;
     int userFieldBase = 256;
-    int page = 0;            // the page of EntrySpec::pages it stands on (from 1); 0: the header block
+    int page = 0;  // the page of EntrySpec::pages it stands on (from 1); 0: the header block
     // The least and the most a number box takes, refused with the box's caption.
     std::optional<Bindable::Range> range;
 };
@@ -93,26 +93,26 @@ struct FieldSpec {
 inline const QString kNoPicker = QStringLiteral("none");
 
 struct EntrySpec {
-    QString name;            // internal name
+    QString name;  // internal name
     QString caption;
     bool ownSession = true;
-    QString header;          // the header's edit view (or the table of a master window)
-    QStringList details;     // the detail views, first to tenth
-    QString key;             // the header's key field
-    QString keyCaption;      // caption of the key box Fgetkey1
+    QString header;       // the header's edit view (or the table of a master window)
+    QStringList details;  // the detail views, first to tenth
+    QString key;          // the header's key field
+    QString keyCaption;   // caption of the key box Fgetkey1
     QVector<FieldSpec> fields;
-    QString keyPicker;       // the picker of the key box; empty: "seek" and the header's table; kNoPicker: none
-    QVector<GridSpec> grids; // line grids below the fields (or on their GridSpec::page)
-    QStringList pages;       // captions of the pages below the header block, first to last
-    QStringList views;       // further views the window reads (lists and look-ups open theirs)
+    QString keyPicker;        // the picker of the key box; empty: "seek" and the header's table; kNoPicker: none
+    QVector<GridSpec> grids;  // line grids below the fields (or on their GridSpec::page)
+    QStringList pages;        // captions of the pages below the header block, first to last
+    QStringList views;        // further views the window reads (lists and look-ups open theirs)
 
     // The register's wiring, which the bar and the navigator use.
-    QString query;           // 查詢: this query window, then the record its variable names
-    QString browse;          // 瀏灠: this browse window, then the record it chose
+    QString query;   // 查詢: this query window, then the record its variable names
+    QString browse;  // 瀏灠: this browse window, then the record it chose
     // A header read by key: the navigator, the first record shown and the one after
     // a delete follow the records' stored order (the order they were added in).
     bool storedOrder = false;
-    QString listPrint;       // 列印: this list print with the register's print rights
+    QString listPrint;  // 列印: this list print with the register's print rights
     // A document's 查詢, 瀏灠 and 列印: the query's variable (empty: the query's own),
     // set to that many blanks first (-1: the key's width); a query or browse that
     // chose nothing leaves the window on its record (a register's shows its first);
@@ -124,10 +124,10 @@ struct EntrySpec {
     bool linesTopAfterQuery = false;
     QString printVariable;
     bool keyRequired = false;   // 存檔 refuses a blank key: "S <keyCaption>無法為空白,故不可存檔"
-    QString changeDate;      // the field 存檔 stamps with the working date when setting 1/257 is "1"
+    QString changeDate;         // the field 存檔 stamps with the working date when setting 1/257 is "1"
     QVector<ButtonSpec> tools;  // buttons beside the key box
-    QString helpTopic;       // the help bar beside the tools
-    bool helpBar = false;    // the help bar also without a topic of its own
+    QString helpTopic;          // the help bar beside the tools
+    bool helpBar = false;       // the help bar also without a topic of its own
     // The server data mode: the header and each detail view are the rows of these
     // tables of the server connection (the header's first, then each detail's, in
     // order), read by the key the window shows; the views above give their aliases

@@ -39,8 +39,8 @@ ConsoleCommand parseConsoleCommand(const QString& line) {
     ConsoleCommand c;
     if (t.startsWith('@')) {
         c.statement = t.mid(1);
-        c.kind = c.statement.compare("QUIT", Qt::CaseInsensitive) == 0 ? ConsoleCommand::Kind::Quit
-                                                                       : ConsoleCommand::Kind::Statement;
+        c.kind =
+            c.statement.compare("QUIT", Qt::CaseInsensitive) == 0 ? ConsoleCommand::Kind::Quit : ConsoleCommand::Kind::Statement;
     } else if (t == "ZAP") {
         c.kind = ConsoleCommand::Kind::Zap;
     } else if (t.startsWith('#') && t.contains('@')) {
@@ -70,8 +70,7 @@ QString runConsoleStatement(db::Database& db, const QString& statement) {
     }
     int rc;
     for (int attempt = 1;; ++attempt) {
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        }
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {}
         if ((rc & 0xff) != SQLITE_BUSY || !db.retryBusy(attempt)) break;
         sqlite3_reset(s);
     }
@@ -80,13 +79,13 @@ QString runConsoleStatement(db::Database& db, const QString& statement) {
     return error;
 }
 
-QString runMaintenance(db::Database& db, const MaintenancePlan& plan, const ConsoleCommand& command,
-                       const Progress& progress) {
+QString runMaintenance(db::Database& db, const MaintenancePlan& plan, const ConsoleCommand& command, const Progress& progress) {
     const int total = plan.tableCount();
     int done = 0;
     for (const auto& d : plan.databases) {
         const db::DatabaseDef* def = db::Catalog::global().database(d.name);
-        if (!def || !db::isPlainIdentifier(def->name)) return tr2(QStringLiteral("資料庫未定義: "), "No such database: ") + d.name;
+        if (!def || !db::isPlainIdentifier(def->name))
+            return tr2(QStringLiteral("資料庫未定義: "), "No such database: ") + d.name;
         try {
             db::Transaction t(db, true);
             for (const QString& name : d.tables) {
@@ -143,7 +142,8 @@ GenDbc::GenDbc(QWidget* parent, int tableCount, const QString& name) : QWidget(p
     shape1->setObjectName("Shape1");
     shape1->setFrameShape(QFrame::Box);
     auto* warning = new QVBoxLayout(shape1);
-    const char* const zh[] = {"注   意", "執行本功能,系統必需於專用狀況下,", "請確認無使用者,進入本系統,否則會", "造成資料遺失,產生系統程式錯誤."};
+    const char* const zh[] = {"注   意", "執行本功能,系統必需於專用狀況下,", "請確認無使用者,進入本系統,否則會",
+                              "造成資料遺失,產生系統程式錯誤."};
     const char* const english[] = {"NOTE", "run the function,need for Exclusive", "please check no user enter the system",
                                    "Cause loss of data,result system errors"};
     for (int i = 0; i < 4; ++i) {
@@ -270,8 +270,8 @@ void GenDbc::maintain() {
         return;
     }
     if (c.kind == ConsoleCommand::Kind::Zap &&
-        msgbox(tr2(QStringLiteral("Y所有資料表的資料將全部清除,是否繼續"), QStringLiteral("YEvery row of every table will be removed; continue?"))) !=
-            kYes)
+        msgbox(tr2(QStringLiteral("Y所有資料表的資料將全部清除,是否繼續"),
+                   QStringLiteral("YEvery row of every table will be removed; continue?"))) != kYes)
         return;
     db::Database* db = Runtime::instance().database();
     if (!db) return;
@@ -297,7 +297,8 @@ void GenDbc::update() {
         return;
     }
     // The console alone has no programs that build its database anew.
-    msgbox(tr2(QStringLiteral("W結構定義程式未建立,無法更新結構"), QStringLiteral("WNo structure definition program; the structure cannot be updated")));
+    msgbox(tr2(QStringLiteral("W結構定義程式未建立,無法更新結構"),
+               QStringLiteral("WNo structure definition program; the structure cannot be updated")));
 }
 
 void GenDbc::releaseVariables() {

@@ -60,8 +60,7 @@ QString runConsoleStatement(db::Database& db, const QString& statement);
 // listed table emptied when the command is "ZAP" (the help table HELPZV excepted),
 // given its "#" statement when it is the named table, and re-indexed; then the
 // database is packed. "" when done, else why it stopped (that database unchanged).
-QString runMaintenance(db::Database& db, const MaintenancePlan& plan, const ConsoleCommand& command,
-                       const Progress& progress);
+QString runMaintenance(db::Database& db, const MaintenancePlan& plan, const ConsoleCommand& command, const Progress& progress);
 
 // "W本系統目前有使用使用中,請使用者離線後,再執行", with the workstations that are in.
 QString inUseMessage(const QStringList& workstations = {});

@@ -50,7 +50,8 @@ void SessionScope::restore() {
 QString errorMessage(const std::exception& e, const QString& action) {
     const QString what = action.trimmed().isEmpty() ? QString() : "(" + action.trimmed() + ")";
     if (const auto* d = dynamic_cast<const db::DbError*>(&e); d && d->busy())
-        return zhEn(QStringLiteral("W目前檔案被鎖定,作業未完成"), QStringLiteral("WThe current file is locked; the action was not done")) +
+        return zhEn(QStringLiteral("W目前檔案被鎖定,作業未完成"),
+                    QStringLiteral("WThe current file is locked; the action was not done")) +
                what;
     return zhEn(QStringLiteral("W作業未完成"), QStringLiteral("WThe action was not done")) + what + ":\n" + failureCause(e);
 }
@@ -173,14 +174,16 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* e) {
         return QApplication::notify(receiver, e);
     } catch (const std::exception& ex) {
         ++escaped;
-        const QString where = receiver ? QString::fromLatin1(receiver->metaObject()->className()) + " " + receiver->objectName() : QString();
+        const QString where =
+            receiver ? QString::fromLatin1(receiver->metaObject()->className()) + " " + receiver->objectName() : QString();
         logError(QStringLiteral("outside the guard: ") + where, QString::fromUtf8(ex.what()));
         const auto* w = qobject_cast<const QWidget*>(receiver);
         msgbox(errorMessage(ex, w ? actionCaption(w) : QString()));
     } catch (...) {
         ++escaped;
         logError(QStringLiteral("outside the guard"), QStringLiteral("an exception of no known type"));
-        msgbox(zhEn(QStringLiteral("W作業未完成:"), QStringLiteral("WThe action was not done: ")) + failureCause(std::runtime_error("")));
+        msgbox(zhEn(QStringLiteral("W作業未完成:"), QStringLiteral("WThe action was not done: ")) +
+               failureCause(std::runtime_error("")));
     }
     return false;
 }

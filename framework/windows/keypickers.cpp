@@ -19,8 +19,8 @@ RowQuery keyPickerQuery(const KeyPickerSpec& spec, const QString& start) {
     RowQuery q{view->table, {key}, spec.derived, {}, view->order};
     if (!start.trimmed().isEmpty()) q.where << Match{Match::AtLeast, key, start};
     for (const ColumnSpec& c : spec.seek.columns) {
-        const bool derived = std::any_of(spec.derived.begin(), spec.derived.end(),
-                                         [&](const DerivedField& d) { return d.def.name == c.field; });
+        const bool derived =
+            std::any_of(spec.derived.begin(), spec.derived.end(), [&](const DerivedField& d) { return d.def.name == c.field; });
         if (!derived && !q.fields.contains(c.field, Qt::CaseInsensitive)) q.fields << c.field;
     }
     return q;
@@ -66,7 +66,8 @@ std::unique_ptr<PickWindow> makeKeyPicker(const KeyPickerSpec& spec, const QVari
 }
 
 void registerKeyPicker(const KeyPickerSpec& spec) {
-    registerPicker(spec.seek.name, [spec](const QVariantList& args, QWidget* parent) { return makeKeyPicker(spec, args, parent); });
+    registerPicker(spec.seek.name,
+                   [spec](const QVariantList& args, QWidget* parent) { return makeKeyPicker(spec, args, parent); });
     windowDeclarations().keyPickers.insert(spec.seek.name.toLower(), spec);
 }
 

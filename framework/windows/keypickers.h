@@ -10,10 +10,10 @@
 namespace zv::fw {
 
 struct KeyPickerSpec {
-    SeekPickerSpec seek;                   // name, caption, seek view and columns
-    QString internalName = "stdforms";     // names the adjust program
-    bool placed = false;                   // at the row and column arguments; else centred
-    QVector<DerivedField> derived;         // columns made from other fields, named by their field
+    SeekPickerSpec seek;                // name, caption, seek view and columns
+    QString internalName = "stdforms";  // names the adjust program
+    bool placed = false;                // at the row and column arguments; else centred
+    QVector<DerivedField> derived;      // columns made from other fields, named by their field
 };
 
 void registerKeyPicker(const KeyPickerSpec& spec);

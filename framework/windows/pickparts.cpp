@@ -55,7 +55,7 @@ QStringList selectedFields(const db::TableDef& t, const RowQuery& q) {
     for (const DerivedField& d : q.derived)
         for (const QString& f : d.from)
             if (!names.contains(f, Qt::CaseInsensitive)) names << f;
-    for (QString& n : names) n = t.field(n).name;   // throws for a name not declared
+    for (QString& n : names) n = t.field(n).name;  // throws for a name not declared
     return names;
 }
 
@@ -75,18 +75,22 @@ QVariant stored(const db::FieldDef& f, const QVariant& v) {
 QString dateTextSql(const QString& field, const QString& format) {
     QStringList pieces;
     for (int i = 0; i < format.size();) {
-        if (format.mid(i, 4) == "yyyy") { pieces << QString("substr(%1, 1, 4)").arg(field); i += 4; }
-        else if (format.mid(i, 2) == "MM") { pieces << QString("substr(%1, 6, 2)").arg(field); i += 2; }
-        else if (format.mid(i, 2) == "dd") { pieces << QString("substr(%1, 9, 2)").arg(field); i += 2; }
-        else if (format[i] == '\'' || format[i].isLetter()) throw db::SchemaError("date format " + format);
+        if (format.mid(i, 4) == "yyyy") {
+            pieces << QString("substr(%1, 1, 4)").arg(field);
+            i += 4;
+        } else if (format.mid(i, 2) == "MM") {
+            pieces << QString("substr(%1, 6, 2)").arg(field);
+            i += 2;
+        } else if (format.mid(i, 2) == "dd") {
+            pieces << QString("substr(%1, 9, 2)").arg(field);
+            i += 2;
+        } else if (format[i] == '\'' || format[i].isLetter()) throw db::SchemaError("date format " + format);
         else pieces << QString("'%1'").arg(format[i++]);
     }
     return QString("CASE WHEN %1 = '' THEN '' ELSE %2 END").arg(field, pieces.join(" || "));
 }
 
-bool yearFirst(const QString& format) {
-    return format.indexOf("yyyy") == 0 && format.indexOf("MM") < format.indexOf("dd");
-}
+bool yearFirst(const QString& format) { return format.indexOf("yyyy") == 0 && format.indexOf("MM") < format.indexOf("dd"); }
 
 // The query's sort keys as SQL: the order fields (the first as its date text when
 // that does not sort as the date does), then the record number.
@@ -112,7 +116,8 @@ db::Database& database() {
 // page of such a text lies within the first hundred pages' rows in order, which
 // reads sooner than every candidate sorted.
 bool manyCandidates(const db::TableDef& t, const QVariant& candidates) {
-    const qint64 rows = database().scalar(QString("SELECT max(%1) FROM %2").arg(db::kRecnoColumn, t.qualifiedName())).toLongLong();
+    const qint64 rows =
+        database().scalar(QString("SELECT max(%1) FROM %2").arg(db::kRecnoColumn, t.qualifiedName())).toLongLong();
     const int many = int(std::clamp<qint64>(rows / 100, PagedRows::kPage, 1000000));
     return database().scalar(db::searchCountSql(t, many), {candidates}).toInt() >= many;
 }
@@ -178,17 +183,27 @@ QString whereOf(const db::TableDef& t, const RowQuery& q, QVariantList& params) 
             parts << QString("substr(%1, 1, length(?)) = ?").arg(f.name);
             params << m.value.toString() << m.value.toString();
             break;
-        case Match::Equals: parts << f.name + " = ?"; params << stored(f, m.value); break;
-        case Match::AtLeast: parts << f.name + " >= ?"; params << stored(f, m.value); break;
+        case Match::Equals:
+            parts << f.name + " = ?";
+            params << stored(f, m.value);
+            break;
+        case Match::AtLeast:
+            parts << f.name + " >= ?";
+            params << stored(f, m.value);
+            break;
         case Match::AtLeastShorter:
             // Over the longer field this is plain `>=`; a shorter field compares
             // equal when the value begins with it.
             parts << QString("(%1 >= ? OR %1 = substr(?, 1, length(%1)))").arg(f.name);
             params << stored(f, m.value) << stored(f, m.value);
             break;
-        case Match::AtMost: parts << f.name + " <= ?"; params << stored(f, m.value); break;
+        case Match::AtMost:
+            parts << f.name + " <= ?";
+            params << stored(f, m.value);
+            break;
         case Match::SortsFrom:
-            if (q.order.isEmpty() || t.field(q.order[0]).name != f.name) throw db::SchemaError("a seek on " + f.name + " out of its order");
+            if (q.order.isEmpty() || t.field(q.order[0]).name != f.name)
+                throw db::SchemaError("a seek on " + f.name + " out of its order");
             if (q.dateText.isEmpty()) {
                 parts << f.name + " >= ?";
                 params << stored(f, m.value);
@@ -271,8 +286,9 @@ int appendRows(db::Cursor& c, const RowQuery& q, QVariantList* last) {
     // A cursor field of another type than its column takes the value through its checks.
     QVector<bool> converted;
     for (int i = 0; i < fields.size(); ++i)
-        converted << (target[i] >= 0 && (c.fields()[target[i]].type != defs[i].type || c.fields()[target[i]].width < defs[i].width ||
-                                         c.fields()[target[i]].decimals != defs[i].decimals));
+        converted << (target[i] >= 0 &&
+                      (c.fields()[target[i]].type != defs[i].type || c.fields()[target[i]].width < defs[i].width ||
+                       c.fields()[target[i]].decimals != defs[i].decimals));
     int n = 0;
     // The columns as read, kept only where a derived field is made from them.
     const bool derived = !q.derived.isEmpty();
@@ -452,7 +468,8 @@ QHBoxLayout* confirmAndQuit(QWidget* parent, QObject* receiver, std::function<vo
     row->addWidget(ok);
     row->addWidget(cancel);
     auto connect = [receiver](QToolButton* b, std::function<void()> action) {
-        QObject::connect(b, &QToolButton::clicked, receiver, [b, action = std::move(action)] { guarded(b, actionCaption(b), action); });
+        QObject::connect(b, &QToolButton::clicked, receiver,
+                         [b, action = std::move(action)] { guarded(b, actionCaption(b), action); });
     };
     connect(ok, std::move(confirm));
     connect(cancel, std::move(quit));
@@ -497,6 +514,5 @@ std::unique_ptr<PickWindow> makeCopyFrom(const CopyFromSpec& spec, QWidget* pare
     f->setCondflag(kEditing);
     return w;
 }
-
 
 }  // namespace zv::fw

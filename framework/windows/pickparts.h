@@ -22,7 +22,7 @@ class QHBoxLayout;
 namespace zv::fw {
 class CursorGrid;
 class StdForm;
-}
+}  // namespace zv::fw
 class QToolButton;
 class QWidget;
 
@@ -32,7 +32,7 @@ namespace zv::fw {
 // terms text, a goods name joined with its 規格, a supplier's name).
 struct DerivedField {
     db::FieldDef def;
-    QStringList from;                                       // the table fields it is made of
+    QStringList from;  // the table fields it is made of
     std::function<QVariant(const QVariantList& from)> make;
     // How a list sorts by it: an SQL expression over the table's fields, from the
     // code (never input); empty: by its first `from` field.
@@ -68,12 +68,12 @@ struct Match {
 };
 
 struct RowQuery {
-    QString table;                  // a declared table
-    QStringList fields;             // empty: every field of the table
+    QString table;       // a declared table
+    QStringList fields;  // empty: every field of the table
     QVector<DerivedField> derived;
-    QVector<Match> where;           // all must hold
-    QStringList order;              // empty: stored order; ties keep stored order
-    int limit = 0;                  // 0: every row
+    QVector<Match> where;  // all must hold
+    QStringList order;     // empty: stored order; ties keep stored order
+    int limit = 0;         // 0: every row
     int offset = 0;
     // The first order field as a date read as the text of a format of yyyy, MM and dd
     // ("yyyyMMdd", "MM/dd/yyyy"): it sorts and is sought as that text; empty: as stored.

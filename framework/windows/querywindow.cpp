@@ -40,7 +40,8 @@ FGetKey* keyBox(QWidget* parent, const QString& name, const QString& caption, co
 
 class QueryWindow : public PickWindow {
 public:
-    QueryWindow(const QuerySpec& spec, QWidget* parent) : PickWindow(spec.internalName, spec.caption, false, parent), spec_(spec) {
+    QueryWindow(const QuerySpec& spec, QWidget* parent)
+        : PickWindow(spec.internalName, spec.caption, false, parent), spec_(spec) {
         auto* layout = new QVBoxLayout(form1());
         layout->setContentsMargins(12, 10, 12, 8);
         key_ = keyBox(form1(), "Fgetkey1", spec.keyCaption, spec.keyPicker, spec.table, spec.key, spec.keyCapitals);
@@ -78,12 +79,15 @@ public:
             range_->xendno()->showValue(today);
             layout->addWidget(range_);
         }
-        layout->addLayout(confirmAndQuit(form1(), this, [this] { confirm(); }, [this] { reject(); }));
+        layout->addLayout(confirmAndQuit(
+            form1(), this, [this] { confirm(); }, [this] { reject(); }));
         alignCaptions();
         applyLocks();
         connect(key_->text1(), &QLineEdit::textChanged, this, &QueryWindow::applyLocks);
         for (QLineEdit* b : boxes_) connect(b, &QLineEdit::textChanged, this, &QueryWindow::applyLocks);
-        if (spec.keyFillsCriteria) onAction(key_->text1(), &QLineEdit::editingFinished, this, [this] { fillFromKey(); }, windowTitle());
+        if (spec.keyFillsCriteria)
+            onAction(
+                key_->text1(), &QLineEdit::editingFinished, this, [this] { fillFromKey(); }, windowTitle());
         form()->setCondflag(kEditing);
         adjustSize();
         if (const QScreen* s = QApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
@@ -137,7 +141,8 @@ private:
         QVariantList values;
         if (!key.isEmpty()) {
             db::Statement s = Runtime::instance().database()->prepare(
-                QString("SELECT %1 FROM %2 WHERE %3 = ?1 LIMIT 1").arg(fields.join(", "), t->qualifiedName(), t->field(spec_.key).name));
+                QString("SELECT %1 FROM %2 WHERE %3 = ?1 LIMIT 1")
+                    .arg(fields.join(", "), t->qualifiedName(), t->field(spec_.key).name));
             s.bind(1, key);
             if (s.step())
                 for (int i = 0; i < fields.size(); ++i) values << s.column(i);
@@ -184,7 +189,8 @@ private:
         if (hitsGive == QueryCriterion::Hits::FirstStored) q.order.clear();
         if (range_) {
             const QVariant from = range_->xbeginno()->value(), to = range_->xendno()->value();
-            q.where << Match{Match::AtLeast, spec_.rangeField, from.metaType().id() == QMetaType::QDate ? from : QVariant(QDate())};
+            q.where << Match{Match::AtLeast, spec_.rangeField,
+                             from.metaType().id() == QMetaType::QDate ? from : QVariant(QDate())};
             q.where << Match{Match::AtMost, spec_.rangeField, to.metaType().id() == QMetaType::QDate ? to : QVariant(QDate())};
         }
         db::DataSession& s = form()->session();

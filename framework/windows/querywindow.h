@@ -18,8 +18,8 @@ namespace zv::fw {
 
 struct QueryCriterion {
     QString caption;
-    QString field;                 // the table's field it filters
-    int width = 10;                // positions the box takes
+    QString field;   // the table's field it filters
+    int width = 10;  // positions the box takes
     Match::Kind match = Match::Contains;
     // A key box: its picker and the table its code is checked against.
     QString picker, pickTable, pickKey;
@@ -37,16 +37,16 @@ struct QuerySpec {
     QString name;
     QString caption;
     QString internalName = "stdforms";
-    QString table;                 // the register
-    QString key;                   // its key field
-    QString variable;              // the caller's variable that takes the answer
+    QString table;     // the register
+    QString key;       // its key field
+    QString variable;  // the caller's variable that takes the answer
 
     QString keyCaption;
-    int keyWidth = 10;             // positions of the key box
-    int answerWidth = 10;          // a typed key is answered padded (or cut) to this
+    int keyWidth = 10;     // positions of the key box
+    int answerWidth = 10;  // a typed key is answered padded (or cut) to this
     QString keyPicker;
-    bool keyCapitals = true;       // the key box turns typing into capitals by setting 1/80
-    bool keyBySeek = false;        // checked by a seek in the caller's open table by `keyTag`
+    bool keyCapitals = true;  // the key box turns typing into capitals by setting 1/80
+    bool keyBySeek = false;   // checked by a seek in the caller's open table by `keyTag`
     QString keyTag;
 
     QVector<QueryCriterion> criteria;
@@ -61,7 +61,7 @@ struct QuerySpec {
     // bound) to (the working date unless `rangeFromToday`).
     QString rangeField, rangeHeading, rangeFrom, rangeTo;
     bool rangeFromToday = false;
-    bool keyLocksRange = false;    // a key typed disables the range, which it ignores
+    bool keyLocksRange = false;  // a key typed disables the range, which it ignores
     // The hits of a query whose list shows more than the register's fields (the
     // lines of each document): made from the range's two dates instead of the
     // register's rows; used only when no key was typed.
@@ -69,12 +69,12 @@ struct QuerySpec {
 
     QStringList order;
     QString resultList;
-    bool alwaysList = false;       // the list opens whatever the number of hits, and answers itself
+    bool alwaysList = false;  // the list opens whatever the number of hits, and answers itself
 
     // Outcomes; nothing: the variable keeps the caller's value.
     std::optional<QString> noHit;
     QString noHitMessage;
-    std::optional<QString> listQuit;   // replaces the list's own quit answer
+    std::optional<QString> listQuit;  // replaces the list's own quit answer
     std::optional<QString> windowQuit;
 };
 

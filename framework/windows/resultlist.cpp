@@ -46,7 +46,8 @@ QVector<ColumnSpec> drawnColumns(const ResultListSpec& spec) {
 
 class ResultListWindow : public PickWindow {
 public:
-    ResultListWindow(const ResultListSpec& spec, QWidget* parent) : PickWindow(spec.name, spec.caption, false, parent), spec_(spec) {
+    ResultListWindow(const ResultListSpec& spec, QWidget* parent)
+        : PickWindow(spec.name, spec.caption, false, parent), spec_(spec) {
         auto* layout = new QVBoxLayout(form1());
         layout->setContentsMargins(6, 6, 6, 6);
         grid_ = new ShowGrid(form1());
@@ -124,8 +125,7 @@ QStringList resultFields(const ResultListSpec& spec) {
     for (const ColumnSpec& c : spec.columns) {
         if (const DerivedField* d = derivedField(spec, c.field))
             for (const QString& f : d->from) need(f);
-        else
-            need(c.field);
+        else need(c.field);
     }
     for (const QString& f : spec.doubleClickFields) need(f);
     return out;

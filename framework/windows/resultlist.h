@@ -14,14 +14,14 @@ namespace zv::fw {
 class StdForm;
 
 struct ResultListSpec {
-    QString name;                  // also its internal name
+    QString name;  // also its internal name
     QString caption;
-    QVector<ColumnSpec> columns;   // Enter in column 1 and the confirm button answer column 1
-    QString quitAnswer;            // 10 blanks, 15 blanks or "NOSHOW"
+    QVector<ColumnSpec> columns;  // Enter in column 1 and the confirm button answer column 1
+    QString quitAnswer;           // 10 blanks, 15 blanks or "NOSHOW"
     // The field a double-click in column n answers (empty: the click does nothing).
     // Left empty: columns 1 and 2 answer column 1, the others do nothing.
     QStringList doubleClickFields;
-    bool highlightRow = true;      // the current row drawn light cyan
+    bool highlightRow = true;  // the current row drawn light cyan
     // Answered by writing this program-wide variable instead of the window's value.
     QString writesVariable;
     // Columns made from other fields of the listed row when it is drawn (a name

@@ -83,8 +83,7 @@ QWidget* scrolledPage(QWidget* tab) {
 
 }  // namespace
 
-SettingsForm::SettingsForm(const QString& name, const QString& caption, const QVector<SettingsPageSpec>& pages,
-                           QWidget* parent)
+SettingsForm::SettingsForm(const QString& name, const QString& caption, const QVector<SettingsPageSpec>& pages, QWidget* parent)
     : StdForm(name, caption, false, parent) {
     auto* layout = new QVBoxLayout(form1());
     pages_ = new StdPage(form1(), "Stdpage1", 0);
@@ -254,7 +253,9 @@ bool SettingsForm::commitSettings(const QStringList& variables, const std::funct
     if (r.ok) return true;
     for (auto it = marks.cbegin(); it != marks.cend(); ++it) e.setMark(it.key(), it.value());
     for (auto it = values.cbegin(); it != values.cend(); ++it) e.set(it.key(), it.value());
-    msgbox("W" + zhEn(QStringLiteral("設定檔無法存檔,參數未變更:"), QStringLiteral("The settings file could not be written; nothing was changed: ")) +
+    msgbox("W" +
+           zhEn(QStringLiteral("設定檔無法存檔,參數未變更:"),
+                QStringLiteral("The settings file could not be written; nothing was changed: ")) +
            r.error);
     return false;
 }

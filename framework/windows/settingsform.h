@@ -30,15 +30,15 @@ namespace zv::fw {
 enum class SettingControl { Option, Spin, Check, Text, Password, Counter, Note };
 
 struct SettingSpec {
-    QString name;            // the control's object name
-    QString caption;         // beside it (a Check's own text; a Note's whole text)
-    QString source;          // "1/31", "2/180-187", "_xtemppath", "rcseqno.rsseqno"; empty for a Note
+    QString name;     // the control's object name
+    QString caption;  // beside it (a Check's own text; a Note's whole text)
+    QString source;   // "1/31", "2/180-187", "_xtemppath", "rcseqno.rsseqno"; empty for a Note
     SettingControl control = SettingControl::Option;
-    QStringList options;     // Option: the buttons, the first stored as "0"
+    QStringList options;           // Option: the buttons, the first stored as "0"
     int minimum = 0, maximum = 9;  // Spin
-    QString hint;            // a note behind the control
-    bool sameRow = false;    // beside the previous one instead of on a row of its own
-    bool saved = true;       // false: shown, but applySettings() leaves its positions alone
+    QString hint;                  // a note behind the control
+    bool sameRow = false;          // beside the previous one instead of on a row of its own
+    bool saved = true;             // false: shown, but applySettings() leaves its positions alone
 };
 
 struct SettingsPageSpec {
@@ -64,8 +64,7 @@ bool settleShownSettings(const QVector<SettingsPageSpec>& pages);
 class SettingsForm : public StdForm {
     Q_OBJECT
 public:
-    SettingsForm(const QString& name, const QString& caption, const QVector<SettingsPageSpec>& pages,
-                 QWidget* parent = nullptr);
+    SettingsForm(const QString& name, const QString& caption, const QVector<SettingsPageSpec>& pages, QWidget* parent = nullptr);
     StdPage* pageFrame() const { return pages_; }
     QWidget* control(const QString& name) const { return controls_.value(name); }
     // The page's grid and the row the named control stands on, for a window's own

@@ -274,7 +274,8 @@ void StdForm::runAdjustProgram() {
         QString where = r.error;
         QFile f(path);
         if (r.line > 0 && f.open(QIODevice::ReadOnly))
-            where += "\n" + QString::number(r.line) + ": " + QString::fromUtf8(f.readAll()).split('\n').value(r.line - 1).trimmed();
+            where +=
+                "\n" + QString::number(r.line) + ": " + QString::fromUtf8(f.readAll()).split('\n').value(r.line - 1).trimmed();
         msgbox(zhEn(QStringLiteral("W調整程式"), QStringLiteral("WAdjustment program ")) + path +
                zhEn(QStringLiteral("有誤,請修正"), QStringLiteral(" errors,please modify")) + "\n" + where);
     }
@@ -293,7 +294,8 @@ bool StdForm::serverFirstQuery() {
     const QString sql = QString("select max(%1) as exp from %2").arg(pSqlmainfield, pSqlmaindbf) +
                         (pSqlwhere.trimmed().isEmpty() ? QString() : " " + pSqlwhere.trimmed());
     if (!conn || !names || !sql::prepareServer(q, sql) || !q.exec()) {
-        msgbox(zhEn(QStringLiteral("W通道無法建立,請重新進入"), QStringLiteral("WThe connection can not be established, please re-enter")));
+        msgbox(zhEn(QStringLiteral("W通道無法建立,請重新進入"),
+                    QStringLiteral("WThe connection can not be established, please re-enter")));
         return false;
     }
     // The greatest key of an empty table comes back as a null.
@@ -373,12 +375,12 @@ void StdForm::closeEvent(QCloseEvent* e) {
 
 bool StdForm::confirmLeaving() {
     if (!hasUnsavedInput()) return true;
-    const int answer =
-        msgbox("Z" + zhEn(QStringLiteral("「%1」尚有資料輸入中未存檔,是否存檔?\n是:存檔後結束  否:放棄輸入  取消:回到視窗繼續輸入"),
-                          QStringLiteral("\"%1\" holds typing not saved yet. Save it?\nYes: save and leave  No: discard it  "
-                                         "Cancel: back to the window"))
-                       .arg(windowTitle().trimmed()));
-    if (answer == kYes) return saveInput();   // a failed save said why; the typing stays
+    const int answer = msgbox(
+        "Z" + zhEn(QStringLiteral("「%1」尚有資料輸入中未存檔,是否存檔?\n是:存檔後結束  否:放棄輸入  取消:回到視窗繼續輸入"),
+                   QStringLiteral("\"%1\" holds typing not saved yet. Save it?\nYes: save and leave  No: discard it  "
+                                  "Cancel: back to the window"))
+                  .arg(windowTitle().trimmed()));
+    if (answer == kYes) return saveInput();  // a failed save said why; the typing stays
     if (answer != kNo) return false;
     discardInput();
     return true;

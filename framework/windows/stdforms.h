@@ -88,9 +88,9 @@ public:
     QObject* objectAt(const QString& path) const;
     CmdMenu* cmdmenu() const;
     FPointer* pointer() const;
-    QString focusPath(int fkey) const { return focus_[fkey - 5]; }   // F5 .. F12
+    QString focusPath(int fkey) const { return focus_[fkey - 5]; }  // F5 .. F12
     void setFocusPath(int fkey, const QString& p) { focus_[fkey - 5] = p; }
-    QString shortcut(int i) const { return shortcuts_[i - 1]; }        // 1 .. 5
+    QString shortcut(int i) const { return shortcuts_[i - 1]; }  // 1 .. 5
     void setShortcut(int i, const QString& s) { shortcuts_[i - 1] = s; }
     // The right at a position of the rights string ("1" allowed, "0" denied); always
     // allowed while login is off or the string is blank there.

@@ -70,8 +70,7 @@ void appendCut(db::Database& db, const db::TableDef& t, const QStringList& field
 QString entryOf(db::Database& db, CashSource source, const QString& document) {
     if (document.trimmed().isEmpty()) return {};
     return db
-        .scalar(QString("SELECT tradeno FROM rc.cash WHERE %1 = ?1 ORDER BY %2 LIMIT 1")
-                    .arg(linkField(source), db::kRecnoColumn),
+        .scalar(QString("SELECT tradeno FROM rc.cash WHERE %1 = ?1 ORDER BY %2 LIMIT 1").arg(linkField(source), db::kRecnoColumn),
                 {document.trimmed()})
         .toString();
 }
@@ -90,8 +89,7 @@ QString cashPostingRefusal(db::Database& db, const CashPosting& p, const CashBoo
     return {};
 }
 
-QString postCashEntry(db::Database& db, const CashPosting& p, const CashBookOptions& options,
-                      const NumberTaker& takeNumber) {
+QString postCashEntry(db::Database& db, const CashPosting& p, const CashBookOptions& options, const NumberTaker& takeNumber) {
     schema::requireTransaction(db);
     if (const QString why = cashPostingRefusal(db, p, options); !why.isEmpty()) throw CashPostingError(why);
     if (const QString posted = entryOf(db, p.source, p.document); !posted.isEmpty()) return posted;
@@ -132,12 +130,11 @@ void updateCashEntry(db::Database& db, const QString& tradeno, const CashPosting
     if (!header) return;
     schema::writeFields(db, cash, *header, {"tpricea", "tpriceb"}, {income, spent});
     if (const auto line = schema::firstRow(db, cashi, {"tradeno"}, {tradeno.trimmed()}))
-        schema::writeFields(db, cashi, *line,
-                            {"tpricea", "tpriceb", "checkno", "cashdate", "paybank", "amount", "ctmno", "ctmname"},
-                            {income, spent, text::big5Cut(p.cheque.checkno.trimmed(), cashi.field("checkno").width),
-                             p.cheque.cashdate, text::big5Cut(p.cheque.paybank.trimmed(), cashi.field("paybank").width),
-                             QVariant::fromValue(p.cheque.amount), p.ctmno.trimmed(),
-                             text::big5Cut(p.ctmname.trimmed(), cashi.field("ctmname").width)});
+        schema::writeFields(
+            db, cashi, *line, {"tpricea", "tpriceb", "checkno", "cashdate", "paybank", "amount", "ctmno", "ctmname"},
+            {income, spent, text::big5Cut(p.cheque.checkno.trimmed(), cashi.field("checkno").width), p.cheque.cashdate,
+             text::big5Cut(p.cheque.paybank.trimmed(), cashi.field("paybank").width), QVariant::fromValue(p.cheque.amount),
+             p.ctmno.trimmed(), text::big5Cut(p.ctmname.trimmed(), cashi.field("ctmname").width)});
 }
 
 void deleteCashEntry(db::Database& db, const QString& tradeno) {
@@ -154,11 +151,9 @@ void clearBackLink(db::Database& db, const QString& tradeno) {
     if (!recno) return;
     const QVariantList links = schema::readFields(db, cash, *recno, {"cashino", "cashino2"});
     if (!links[1].toString().isEmpty())
-        db.exec("UPDATE rc.rcashin SET cashno = '' WHERE cashino = ?1 AND cashno = ?2",
-                {links[1].toString(), tradeno.trimmed()});
+        db.exec("UPDATE rc.rcashin SET cashno = '' WHERE cashino = ?1 AND cashno = ?2", {links[1].toString(), tradeno.trimmed()});
     if (!links[0].toString().isEmpty())
-        db.exec("UPDATE st.preout SET cashno = '' WHERE cashino = ?1 AND cashno = ?2",
-                {links[0].toString(), tradeno.trimmed()});
+        db.exec("UPDATE st.preout SET cashno = '' WHERE cashino = ?1 AND cashno = ?2", {links[0].toString(), tradeno.trimmed()});
 }
 
 PostingOutcome postCashEntryByButton(db::Database& db, const CashPosting& posting, const CashBookOptions& options,

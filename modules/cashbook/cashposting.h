@@ -50,7 +50,7 @@ struct CashPosting {
     QString itemno;    // the account of the setting for this source
     QString ctmno;     // receipts and prepayments: the customer
     QString ctmname;
-    QString rem;       // supplier payments: the supplier's name; blank: the document's number and the customer
+    QString rem;  // supplier payments: the supplier's name; blank: the document's number and the customer
     Cheque cheque;
 };
 

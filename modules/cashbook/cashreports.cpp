@@ -57,10 +57,11 @@ std::unique_ptr<db::Cursor> perAccount(const QString& alias, const LineSelection
     const fw::ReportQuery q = selection(s);
     struct Sums {
         qint64 first = 0;
-        qint64 in = 0, outgo = 0;   // in the stored units of the amounts
+        qint64 in = 0, outgo = 0;  // in the stored units of the amounts
     };
     QHash<QString, Sums> accounts;
-    db::Statement lines = database().prepare(QString("SELECT i._recno, i.itemno, i.tpricea, i.tpriceb FROM rc.cashi i%1").arg(q.where()));
+    db::Statement lines =
+        database().prepare(QString("SELECT i._recno, i.itemno, i.tpricea, i.tpriceb FROM rc.cashi i%1").arg(q.where()));
     lines.bindAll(q.values());
     while (stepLongWork() && lines.step()) {
         Sums& a = accounts[lines.columnText(1)];
@@ -97,7 +98,7 @@ std::unique_ptr<db::Cursor> perAccount(const QString& alias, const LineSelection
 
 std::unique_ptr<db::Cursor> accountTotals(const QString& alias, const LineSelection& s) {
     LineSelection all = s;
-    all.ctmno.clear();   // the account totals never filter by customer
+    all.ctmno.clear();  // the account totals never filter by customer
     return perAccount(alias, all, {db::C("itemno", 10), itemNameField(), money("tpricea"), money("tpriceb")});
 }
 
@@ -111,7 +112,8 @@ std::unique_ptr<db::Cursor> accountDetails(const QString& alias, const LineSelec
 
 std::unique_ptr<db::Cursor> incomeStatement(const QString& alias, const LineSelection& s) {
     auto accounts = perAccount(alias, s, fw::tableFieldsWith("cashi", {itemNameField(), money("presum")}));
-    const int in = accounts->fieldIndex("tpricea"), outgo = accounts->fieldIndex("tpriceb"), presum = accounts->fieldIndex("presum");
+    const int in = accounts->fieldIndex("tpricea"), outgo = accounts->fieldIndex("tpriceb"),
+              presum = accounts->fieldIndex("presum");
     std::vector<fw::ResultRow> rows = fw::cursorRows(*accounts);
     Decimal net;
     for (fw::ResultRow& r : rows) {
@@ -130,22 +132,24 @@ Decimal balanceBefore(const QDate& from) {
 }
 
 std::unique_ptr<db::Cursor> periodLedger(const QString& alias, const QDate& from, const QDate& to, bool daily) {
-    const QVector<db::FieldDef> fields = {db::D("datadate"),  db::C("itemno", 10), db::C("ctmno", 10),  itemNameField(),
-                                          money("tpricea"),   money("tpriceb"),    db::N("presum", 15), db::C("rem", 50)};
+    const QVector<db::FieldDef> fields = {db::D("datadate"), db::C("itemno", 10), db::C("ctmno", 10),  itemNameField(),
+                                          money("tpricea"),  money("tpriceb"),    db::N("presum", 15), db::C("rem", 50)};
     fw::ReportQuery q(cashi(), "i");
     q.dateRange("datadate", from, to);
     const QVector<db::FieldDef> read = {db::D("datadate"), itemNameField(), money("tpricea"), money("tpriceb"), db::C("rem", 50)};
     // A day's row: its sums with the name and remark of its first line.
-    const QString sql =
-        daily ? QString("SELECT g.datadate, %1, g.a, g.b, i.rem FROM (SELECT i.datadate, MIN(i._recno) AS first, "
-                        "SUM(i.tpricea) AS a, SUM(i.tpriceb) AS b FROM rc.cashi i%2 GROUP BY i.datadate) g "
-                        "JOIN rc.cashi i ON i._recno = g.first ORDER BY g.datadate")
-                    .arg(kItemName, q.where())
-              : QString("SELECT i.datadate, %1, i.tpricea, i.tpriceb, i.rem FROM rc.cashi i%2 "
-                        "ORDER BY i.datadate, i.tradeno, i.line_no, i._recno")
-                    .arg(kItemName, q.where());
+    const QString sql = daily ? QString(
+                                    "SELECT g.datadate, %1, g.a, g.b, i.rem FROM (SELECT i.datadate, MIN(i._recno) AS first, "
+                                    "SUM(i.tpricea) AS a, SUM(i.tpriceb) AS b FROM rc.cashi i%2 GROUP BY i.datadate) g "
+                                    "JOIN rc.cashi i ON i._recno = g.first ORDER BY g.datadate")
+                                    .arg(kItemName, q.where())
+                              : QString(
+                                    "SELECT i.datadate, %1, i.tpricea, i.tpriceb, i.rem FROM rc.cashi i%2 "
+                                    "ORDER BY i.datadate, i.tradeno, i.line_no, i._recno")
+                                    .arg(kItemName, q.where());
     // A period without lines prints nothing, not even its opening balance.
-    if (!database().scalar("SELECT EXISTS (" + sql + ")", q.values()).toBool()) return std::make_unique<db::Cursor>(alias, fields);
+    if (!database().scalar("SELECT EXISTS (" + sql + ")", q.values()).toBool())
+        return std::make_unique<db::Cursor>(alias, fields);
     const Decimal opening = balanceBefore(from);
     const int in = 4, outgo = 5, presum = 6;
     // The rows are read as the report goes through them, the balance carried along:
@@ -216,8 +220,10 @@ std::unique_ptr<db::Cursor> receiptLines(const QString& alias, const QString& tr
     q.condition("i.tradeno = ?", {tradeno.trimmed()});
     if (!ctmno.trimmed().isEmpty()) q.condition("i.ctmno = ?", {ctmno.trimmed()});
     auto out = std::make_unique<db::Cursor>(alias, cashi().fields);
-    fw::appendQueried(*out, QString("SELECT %1 FROM rc.cashi i%2 ORDER BY i.line_no, i._recno").arg(fw::columnList(cashi().fields, "i"), q.where()),
-                      q.values(), cashi().fields);
+    fw::appendQueried(
+        *out,
+        QString("SELECT %1 FROM rc.cashi i%2 ORDER BY i.line_no, i._recno").arg(fw::columnList(cashi().fields, "i"), q.where()),
+        q.values(), cashi().fields);
     out->goTop();
     return out;
 }

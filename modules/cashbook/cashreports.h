@@ -19,7 +19,7 @@ namespace zv::cashbook {
 struct LineSelection {
     QDate from, to;
     QString itemFrom, itemTo;
-    QString ctmno;   // blank: every customer
+    QString ctmno;  // blank: every customer
 };
 
 // One row per account with lines, ascending: itemno, itemname (empty when the

@@ -28,24 +28,42 @@ const QString kAllCustomers = QStringLiteral("(空白表示全部)");
 
 // A period whose boxes start at the earliest and the latest date of `table`.
 ReportCriterion period(const QString& caption, const QString& from, const QString& to, const QString& table) {
-    return {.kind = ReportCriterion::DateRange, .caption = caption, .variable = from, .endVariable = to, .table = table,
-            .key = "datadate", .begin = Preset::Lowest, .end = Preset::Highest};
+    return {.kind = ReportCriterion::DateRange,
+            .caption = caption,
+            .variable = from,
+            .endVariable = to,
+            .table = table,
+            .key = "datadate",
+            .begin = Preset::Lowest,
+            .end = Preset::Highest};
 }
 // The accounts, from the lowest code on file to the highest.
 ReportCriterion accounts(const QString& from, const QString& to) {
-    return {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("科目代號 從"), .variable = from, .endVariable = to,
-            .picker = "seekcosti", .table = "costi", .key = "itemno", .begin = Preset::Lowest, .end = Preset::Highest};
+    return {.kind = ReportCriterion::CodeRange,
+            .caption = QStringLiteral("科目代號 從"),
+            .variable = from,
+            .endVariable = to,
+            .picker = "seekcosti",
+            .table = "costi",
+            .key = "itemno",
+            .begin = Preset::Lowest,
+            .end = Preset::Highest};
 }
 ReportCriterion customer(const QString& note = kAllCustomers) {
-    return {.kind = ReportCriterion::Code, .caption = QStringLiteral("客戶代號"), .variable = "cCtmno", .picker = "seekctm",
-            .table = "ctm", .key = "ctmno", .note = note};
+    return {.kind = ReportCriterion::Code,
+            .caption = QStringLiteral("客戶代號"),
+            .variable = "cCtmno",
+            .picker = "seekctm",
+            .table = "ctm",
+            .key = "ctmno",
+            .note = note};
 }
 
 QString padded(const QString& code) { return text::big5Pad(code.trimmed(), 10); }
 
 // The account range and customer as the layouts read them: padded to ten positions.
-LineSelection selectionOf(ReportRun& run, const QString& from, const QString& to, const QString& itemFrom,
-                          const QString& itemTo, bool byCustomer) {
+LineSelection selectionOf(ReportRun& run, const QString& from, const QString& to, const QString& itemFrom, const QString& itemTo,
+                          bool byCustomer) {
     LineSelection s{run.date(from), run.date(to), run.text(itemFrom), run.text(itemTo),
                     byCustomer ? run.text("cCtmno") : QString()};
     env().set(itemFrom, padded(s.itemFrom));
@@ -54,8 +72,12 @@ LineSelection selectionOf(ReportRun& run, const QString& from, const QString& to
     return s;
 }
 
-fw::ReportWindowSpec report(const QString& name, const QString& caption, QVector<ReportCriterion> criteria, fw::ReportBuild build) {
-    return {.name = name, .caption = caption, .criteria = std::move(criteria), .layouts = {{{}, "r" + name}},
+fw::ReportWindowSpec report(const QString& name, const QString& caption, QVector<ReportCriterion> criteria,
+                            fw::ReportBuild build) {
+    return {.name = name,
+            .caption = caption,
+            .criteria = std::move(criteria),
+            .layouts = {{{}, "r" + name}},
             .build = std::move(build)};
 }
 
@@ -124,32 +146,29 @@ public:
 }  // namespace
 
 void registerCashReports() {
-    fw::ReportWindowSpec totals = report("pcash", QStringLiteral("期間科目收支統計表"),
-                                         {period(QStringLiteral("收支期間 從"), "cBeginno", "cEndno", "cashi"),
-                                          accounts("cBeginno1", "cEndno1")},
-                                         [](ReportRun& run) {
-                                             return accountTotals(run.alias, selectionOf(run, "cBeginno", "cEndno",
-                                                                                         "cBeginno1", "cEndno1", false));
-                                         });
-    totals.emptyMessage.clear();   // the account totals print also when nothing was selected
+    fw::ReportWindowSpec totals =
+        report("pcash", QStringLiteral("期間科目收支統計表"),
+               {period(QStringLiteral("收支期間 從"), "cBeginno", "cEndno", "cashi"), accounts("cBeginno1", "cEndno1")},
+               [](ReportRun& run) {
+                   return accountTotals(run.alias, selectionOf(run, "cBeginno", "cEndno", "cBeginno1", "cEndno1", false));
+               });
+    totals.emptyMessage.clear();  // the account totals print also when nothing was selected
     fw::registerReportWindow(totals);
 
-    fw::registerReportWindow(report("pcashd", QStringLiteral("期間科目收支表列印"),
-                                    {period(QStringLiteral("收支期間從"), "dBdate", "dEdate", "cash"),
-                                     accounts("cBitemno", "cEitemno"), customer()},
-                                    [](ReportRun& run) {
-                                        return accountDetails(run.alias,
-                                                              selectionOf(run, "dBdate", "dEdate", "cBitemno", "cEitemno", true));
-                                    }));
-    fw::registerReportWindow(report("pcashio", QStringLiteral("收支損益表"),
-                                    {accounts("cBitemno", "cEitemno"),
-                                     period(QStringLiteral("收支期間 從"), "dBdate", "dEdate", "cashi"), customer()},
-                                    [](ReportRun& run) {
-                                        setNumberMasks();
-                                        env().set("cCtmname", customerName(run.text("cCtmno")));
-                                        return incomeStatement(run.alias,
-                                                               selectionOf(run, "dBdate", "dEdate", "cBitemno", "cEitemno", true));
-                                    }));
+    fw::registerReportWindow(
+        report("pcashd", QStringLiteral("期間科目收支表列印"),
+               {period(QStringLiteral("收支期間從"), "dBdate", "dEdate", "cash"), accounts("cBitemno", "cEitemno"), customer()},
+               [](ReportRun& run) {
+                   return accountDetails(run.alias, selectionOf(run, "dBdate", "dEdate", "cBitemno", "cEitemno", true));
+               }));
+    fw::registerReportWindow(
+        report("pcashio", QStringLiteral("收支損益表"),
+               {accounts("cBitemno", "cEitemno"), period(QStringLiteral("收支期間 從"), "dBdate", "dEdate", "cashi"), customer()},
+               [](ReportRun& run) {
+                   setNumberMasks();
+                   env().set("cCtmname", customerName(run.text("cCtmno")));
+                   return incomeStatement(run.alias, selectionOf(run, "dBdate", "dEdate", "cBitemno", "cEitemno", true));
+               }));
     for (const auto& [name, caption, daily] :
          {std::tuple{"pcashlist", "期間收支帳列印", false}, std::tuple{"pcashdd", "期間收支日計表列印", true}})
         fw::registerReportWindow(report(name, QString::fromUtf8(caption),
@@ -160,22 +179,30 @@ void registerCashReports() {
     for (const auto& [name, caption, expense] :
          {std::tuple{"pycashi", "月收入分析表列印", false}, std::tuple{"pycasho", "月支出分析表列印", true}}) {
         fw::ReportWindowSpec s = report(name, QString::fromUtf8(caption),
-                                        {accounts("cBitemno", "cEitemno"), customer(),
-                                         {.kind = ReportCriterion::Number, .caption = QStringLiteral("年        度"),
-                                          .variable = "lnYear", .begin = Preset::Today, .width = 4}},
+                                        {accounts("cBitemno", "cEitemno"),
+                                         customer(),
+                                         {.kind = ReportCriterion::Number,
+                                          .caption = QStringLiteral("年        度"),
+                                          .variable = "lnYear",
+                                          .begin = Preset::Today,
+                                          .width = 4}},
                                         [expense = expense](ReportRun& run) { return monthly(run, expense); });
         s.emptyMessage = QStringLiteral("S 查無資料");
         fw::registerReportWindow(s);
     }
     fw::ReportWindowSpec receipt = report("pchksign", QStringLiteral("收據列印處理系統"),
-               {{.kind = ReportCriterion::Code, .caption = QStringLiteral("收支單號"), .variable = "lcTradeno",
-                 .picker = "seekcash", .table = "cash", .key = "tradeno"},
-                [] {
-                    ReportCriterion c = customer(QStringLiteral("(空白表本張全部)"));
-                    c.shownName = "ctmname";
-                    return c;
-                }()},
-               &receipts);
+                                          {{.kind = ReportCriterion::Code,
+                                            .caption = QStringLiteral("收支單號"),
+                                            .variable = "lcTradeno",
+                                            .picker = "seekcash",
+                                            .table = "cash",
+                                            .key = "tradeno"},
+                                           [] {
+                                               ReportCriterion c = customer(QStringLiteral("(空白表本張全部)"));
+                                               c.shownName = "ctmname";
+                                               return c;
+                                           }()},
+                                          &receipts);
     fw::registerReportWindow(receipt);
 
     fw::registerWindowFactory("pcashfmt", [](const QVariantList& args) -> QWidget* {

@@ -121,9 +121,12 @@ CashForm::CashForm(QWidget* parent) : EntryForm(cashSpec(), parent) {
     rules({{"Text1", [this] { peekNumber(); }}});
     whenLineEntered([this](const QString& field) { lineEntered(field); });
     fw::afterLineCommands(*this, {fw::XBrowse::Insert, fw::XBrowse::Delete, fw::XBrowse::Copy}, [this] { recomputeTotals(); });
-    fw::onAction(lineGrid()->grid1(), &fw::CursorGrid::cellDoubleClicked, this, [this](int, int column) {
-        if (column == kRemarkColumn) pickRemarkPhrase();
-    }, QStringLiteral("摘要說明"));
+    fw::onAction(
+        lineGrid()->grid1(), &fw::CursorGrid::cellDoubleClicked, this,
+        [this](int, int column) {
+            if (column == kRemarkColumn) pickRemarkPhrase();
+        },
+        QStringLiteral("摘要說明"));
 }
 
 void CashForm::newDocument() {
@@ -138,9 +141,7 @@ void CashForm::newDocument() {
     if (QWidget* date = control("Text1")) date->setFocus(Qt::OtherFocusReason);
 }
 
-void CashForm::peekNumber() {
-    fw::peekDateNumber(*this, kNumber, QStringLiteral("X進貨日期未輸入"), "Text1");
-}
+void CashForm::peekNumber() { fw::peekDateNumber(*this, kNumber, QStringLiteral("X進貨日期未輸入"), "Text1"); }
 
 void CashForm::recomputeTotals() {
     db::Cursor& h = entry();

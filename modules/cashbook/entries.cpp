@@ -27,9 +27,7 @@ QString customerName(const QString& ctmno) {
     return nameOf("SELECT ctmname FROM st.ctm WHERE ctmno = ?1 ORDER BY _recno LIMIT 1", ctmno);
 }
 
-bool keepCashLine(db::Cursor& lines) {
-    return !lines.decimal("line_no").isZero() && !lines.text("itemno").trimmed().isEmpty();
-}
+bool keepCashLine(db::Cursor& lines) { return !lines.decimal("line_no").isZero() && !lines.text("itemno").trimmed().isEmpty(); }
 
 EntryTotals entryTotals(db::Cursor& lines) {
     EntryTotals t;

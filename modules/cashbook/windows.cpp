@@ -27,7 +27,9 @@ const QString kDate = QStringLiteral("傳票日期");
 
 // The account's name of a listed line, looked up by its code.
 fw::DerivedField accountNameField() {
-    return {db::C("itemname", 30), {"itemno"}, [](const QVariantList& v) { return QVariant(cashbook::accountName(v[0].toString())); }};
+    return {db::C("itemname", 30), {"itemno"}, [](const QVariantList& v) {
+                return QVariant(cashbook::accountName(v[0].toString()));
+            }};
 }
 
 // The query's hits: one row per line of each entry dated in the range (an entry
@@ -35,7 +37,7 @@ fw::DerivedField accountNameField() {
 std::unique_ptr<db::Cursor> entriesDated(const QString& alias, const QDate& from, const QDate& to) {
     const db::TableDef& cash = fw::declaredTable("cash");
     const db::TableDef& cashi = fw::declaredTable("cashi");
-    const QVector<db::FieldDef> fields = {cash.field("tradeno"),  cash.field("datadate"), cashi.field("rem"),
+    const QVector<db::FieldDef> fields = {cash.field("tradeno"),  cash.field("datadate"),  cashi.field("rem"),
                                           cashi.field("amount"),  cashi.field("cashdate"), cashi.field("paybank"),
                                           cashi.field("checkno"), cashi.field("itemno")};
     auto out = std::make_unique<db::Cursor>(alias, fields);
@@ -53,17 +55,19 @@ std::unique_ptr<db::Cursor> entriesDated(const QString& alias, const QDate& from
 }  // namespace
 
 void registerWindows() {
-    fw::registerKeyPicker({{"seekcash", QStringLiteral("收支帳款單號瀏覽視窗"), "cash_sv", {col("tradeno", kNumber), col("datadate", kDate)}},
-                           "seekcash"});
-    fw::registerResultList({.name = "lookcash",
-                            .caption = QStringLiteral("收支帳款資料瀏覽"),
-                            .columns = {col("tradeno", kNumber), col("datadate", kDate), col("itemno", QStringLiteral("科目代號")),
-                                        col("itemname", QStringLiteral("科目名稱"), 14), col("rem", QStringLiteral("摘要說明"), 24),
-                                        col("amount", QStringLiteral("票面金額"), 14, 252), col("cashdate", QStringLiteral("兌現日期")),
-                                        col("paybank", QStringLiteral("付款銀行"), 14), col("checkno", QStringLiteral("支票號碼"))},
-                            .doubleClickFields = {"tradeno", "tradeno", "", "", "", "", "", "", ""},
-                            .writesVariable = "lcTradeno",
-                            .derived = {accountNameField()}});
+    fw::registerKeyPicker(
+        {{"seekcash", QStringLiteral("收支帳款單號瀏覽視窗"), "cash_sv", {col("tradeno", kNumber), col("datadate", kDate)}},
+         "seekcash"});
+    fw::registerResultList(
+        {.name = "lookcash",
+         .caption = QStringLiteral("收支帳款資料瀏覽"),
+         .columns = {col("tradeno", kNumber), col("datadate", kDate), col("itemno", QStringLiteral("科目代號")),
+                     col("itemname", QStringLiteral("科目名稱"), 14), col("rem", QStringLiteral("摘要說明"), 24),
+                     col("amount", QStringLiteral("票面金額"), 14, 252), col("cashdate", QStringLiteral("兌現日期")),
+                     col("paybank", QStringLiteral("付款銀行"), 14), col("checkno", QStringLiteral("支票號碼"))},
+         .doubleClickFields = {"tradeno", "tradeno", "", "", "", "", "", "", ""},
+         .writesVariable = "lcTradeno",
+         .derived = {accountNameField()}});
     fw::registerQueryWindow({.name = "cashsfmt",
                              .caption = QStringLiteral("收支帳款查詢處理"),
                              .table = "cash",
@@ -83,14 +87,20 @@ void registerWindows() {
                              .alwaysList = true,
                              .windowQuit = QStringLiteral("NOSHOW    ")});
     using fw::SortChoice;
-    fw::registerBrowseWindow({"lookcashbrs", "stdforms", QStringLiteral("收支帳款資料瀏覽"), "cashi",
+    fw::registerBrowseWindow({"lookcashbrs",
+                              "stdforms",
+                              QStringLiteral("收支帳款資料瀏覽"),
+                              "cashi",
                               {col("tradeno", kNumber), col("datadate", kDate), col("itemno", QStringLiteral("科目代號")),
                                col("itemname", QStringLiteral("科目名稱"), 16), col("ctmno", QStringLiteral("客戶代號")),
                                col("ctmname", QStringLiteral("客戶名稱"), 24)},
                               {accountNameField()},
-                              {{kNumber, "tradeno"}, {kDate, "datadate", SortChoice::DateText},
-                               {QStringLiteral("科目代號"), "itemno"}, {QStringLiteral("科目名稱"), "itemname"},
-                               {QStringLiteral("客戶代號"), "ctmno"}, {QStringLiteral("客戶名稱"), "ctmname"}},
+                              {{kNumber, "tradeno"},
+                               {kDate, "datadate", SortChoice::DateText},
+                               {QStringLiteral("科目代號"), "itemno"},
+                               {QStringLiteral("科目名稱"), "itemname"},
+                               {QStringLiteral("客戶代號"), "ctmno"},
+                               {QStringLiteral("客戶名稱"), "ctmname"}},
                               QStringLiteral("速        查"),
                               "cTradeno"});
     fw::registerAdjustWindow(fw::entryAdjust("cash"));

@@ -198,8 +198,9 @@ BoardWindow::BoardWindow(const BoardSpec& spec, QWidget* parent)
     };
     add("Command1", QStringLiteral("查詢資料"), [this] { query(); });
     // The adjust program is hidden where setting 1/111 hides every adjust button.
-    add("Command2", QStringLiteral("程式調整"), [this] { fw::openWindow("scr_" + spec_.name, {}); })
-        ->setVisible(getmark(111, 1) != "1");
+    add("Command2", QStringLiteral("程式調整"), [this] {
+        fw::openWindow("scr_" + spec_.name, {});
+    })->setVisible(getmark(111, 1) != "1");
     add("Command3", QStringLiteral("結束作業"), [this] { finish(); });
     outer->addLayout(buttons);
     resize(1100, 600);
@@ -236,7 +237,7 @@ fw::RowQuery BoardWindow::criteriaQuery() const {
 }
 
 void BoardWindow::query() {
-    pages_->restart(criteriaQuery());   // the items as stored now, the first page of them
+    pages_->restart(criteriaQuery());  // the items as stored now, the first page of them
     grid_->bind(spec_.view, spec_.columns);
     grid_->reload();
 }

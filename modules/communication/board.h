@@ -25,16 +25,16 @@ QColor messageColour(const db::Cursor& row);
 struct BoardCriterion {
     enum Kind { Staff, Contains, Days } kind;
     QString caption;
-    QString field;    // Staff: equals the code; Contains: holds the text (case-sensitive); Days: the date field
+    QString field;  // Staff: equals the code; Contains: holds the text (case-sensitive); Days: the date field
 };
 
 struct BoardSpec {
     QString name, caption;
-    QString view;                    // the work view listed
-    QVector<fw::ColumnSpec> columns; // column 1 is the closing box
+    QString view;                     // the work view listed
+    QVector<fw::ColumnSpec> columns;  // column 1 is the closing box
     QVector<BoardCriterion> criteria;
     std::function<QColor(const db::Cursor&)> colour;
-    QString quickEdit;               // the pick window opened on the row
+    QString quickEdit;  // the pick window opened on the row
 };
 
 class BoardWindow : public fw::PickWindow {

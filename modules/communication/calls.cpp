@@ -139,13 +139,16 @@ CallPopup::CallPopup(int line, const QVariantList& args, QWidget* parent)
     pmsgtno = takeMessageNumber();
     if (!pmsgtno.isEmpty()) {
         Caller c;
-        c.kind = type_ == kCustomer ? Caller::Kind::Customer : type_ == kSupplier ? Caller::Kind::Supplier : Caller::Kind::Unlisted;
+        c.kind = type_ == kCustomer   ? Caller::Kind::Customer
+                 : type_ == kSupplier ? Caller::Kind::Supplier
+                                      : Caller::Kind::Unlisted;
         c.code = code_.trimmed();
         recordMissedCall(database(), pmsgtno, c, phone_, Clock::now());
     }
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
-    fw::onAction(timer_, &QTimer::timeout, this, [this] { dismiss(); }, windowTitle());
+    fw::onAction(
+        timer_, &QTimer::timeout, this, [this] { dismiss(); }, windowTitle());
     if (const int seconds = getNmark("5", 147, 2).trimmed().toInt(); seconds > 0) timer_->start(seconds * 1000);
     move(args.value(1).toInt(), args.value(0).toInt());
 }
@@ -241,14 +244,14 @@ void UnlistedCallerWindow::addToPhoneList() {
     const QString table = customer ? "st.ctm" : "st.sup", key = customer ? "ctmno" : "supno";
     const QString code = text("Text2").trimmed();
     if (code.isEmpty() || fw::recordFields(database(), customer ? "ctm" : "sup", {key}, {code}, {key}).isEmpty()) {
-        msgbox(customer ? QStringLiteral("S 找不到任何客戶可以加入電話群組") : QStringLiteral("S 找不到任何廠商可以加入電話群組"));
+        msgbox(customer ? QStringLiteral("S 找不到任何客戶可以加入電話群組")
+                        : QStringLiteral("S 找不到任何廠商可以加入電話群組"));
         msgbox(QStringLiteral("S 未輸入客戶或廠商資料,故無法加入電話群組"));
         return;
     }
     // One statement: the number goes onto the list as it stands at that moment.
     db::Transaction t(database());
-    database().exec(QString("UPDATE %1 SET tellist = trim(tellist) || ?1 WHERE %2 = ?2").arg(table, key),
-                    {phone_ + ",", code});
+    database().exec(QString("UPDATE %1 SET tellist = trim(tellist) || ?1 WHERE %2 = ?2").arg(table, key), {phone_ + ",", code});
     t.commit();
     fw::openWindow(customer ? "ctm" : "sup", {7, customer ? 2 : 4, padded(code), pmsgtno});
     finish();
@@ -263,13 +266,14 @@ void UnlistedCallerWindow::createParty(bool customer) {
         return;
     }
     if (!fw::recordFields(database(), table, {key}, {code}, {key}).isEmpty()) {
-        msgbox(customer ? QStringLiteral("S 此客戶已存在,請改點加入電話群組") : QStringLiteral("S 此廠商已存在,請改點加入電話群組"));
+        msgbox(customer ? QStringLiteral("S 此客戶已存在,請改點加入電話群組")
+                        : QStringLiteral("S 此廠商已存在,請改點加入電話群組"));
         return;
     }
     db::Transaction t(database());
-    schema::appendRow(database(), schema::stTable(table), {key, customer ? "ctmname" : "supname", "tel1", "addressc"},
-                      {code, text("Text3").trimmed(), phone_.isEmpty() ? text("Text5").trimmed() : phone_,
-                       text("Text4").trimmed()});
+    schema::appendRow(
+        database(), schema::stTable(table), {key, customer ? "ctmname" : "supname", "tel1", "addressc"},
+        {code, text("Text3").trimmed(), phone_.isEmpty() ? text("Text5").trimmed() : phone_, text("Text4").trimmed()});
     t.commit();
     msgbox(QStringLiteral("S 新增完成"));
     fw::openWindow(table, {7, customer ? 2 : 4, padded(code), pmsgtno});
@@ -362,8 +366,8 @@ void LeaveMessageWindow::sendMail() {
 }
 
 void LeaveMessageWindow::sendSms() {
-    const QVariantList v = fw::recordFields(database(), customer() ? "ctm" : "sup", {customer() ? "ctmno" : "supno"},
-                                            {code_}, {"mobtel"});
+    const QVariantList v =
+        fw::recordFields(database(), customer() ? "ctm" : "sup", {customer() ? "ctmno" : "supno"}, {code_}, {"mobtel"});
     fw::openWindow("addmsg2", {v.value(0).toString()});
 }
 

@@ -36,7 +36,7 @@ class UnlistedCallerWindow : public fw::BoxWindow {
 public:
     UnlistedCallerWindow(const QString& phone, const QString& pending, QWidget* parent);
     QString pmsgtno;
-    int pstemp = 0;   // the kind found: 0 none, 1 customer, 2 supplier
+    int pstemp = 0;  // the kind found: 0 none, 1 customer, 2 supplier
     void find(bool customers);
     void clear();
     void addToPhoneList();

@@ -70,19 +70,19 @@ void append(db::Database& db, const QStringList& fields, const QVariantList& val
 }  // namespace
 
 const QStringList& todoWriteBackFields() {
-    static const QStringList fields = {
-        "kindno", "tsalesno", "salesno", "chsalesno", "wkmemo", "wksub", "ntflister", "keepmemo", "okmemo", "okdate",
-        "oktime", "wkhour", "pshipdate", "pshiptime", "rcdate", "rctime", "msgtype", "okmark", "impmark"};
+    static const QStringList fields = {"kindno",   "tsalesno", "salesno", "chsalesno", "wkmemo", "wksub",     "ntflister",
+                                       "keepmemo", "okmemo",   "okdate",  "oktime",    "wkhour", "pshipdate", "pshiptime",
+                                       "rcdate",   "rctime",   "msgtype", "okmark",    "impmark"};
     return fields;
 }
 
 const QStringList& messageWriteBackFields() {
     static const QStringList fields = [] {
         // Carried in the layout, but read and written by no window.
-        const QStringList untouched = {
-            "csno",    "svtype",  "qsaleprice", "qdatadate", "saleprice", "crdno",    "nowuse",  "quottext",
-            "agentno", "agedate", "agetext",    "ctmkind",   "nctmname",  "natten",   "naddr",   "natel",
-            "nafax",   "nemail",  "newtext",    "saletext",  "saledate",  "remark"};
+        const QStringList untouched = {"csno",     "svtype",   "qsaleprice", "qdatadate", "saleprice", "crdno",
+                                       "nowuse",   "quottext", "agentno",    "agedate",   "agetext",   "ctmkind",
+                                       "nctmname", "natten",   "naddr",      "natel",     "nafax",     "nemail",
+                                       "newtext",  "saletext", "saledate",   "remark"};
         QStringList out;
         for (const QString& f : crTable("svevent").fieldNames())
             if (f != "tradeno" && !untouched.contains(f)) out << f;
@@ -137,8 +137,7 @@ bool checkMessage(const MessageInput& input, bool manualNumbering) {
     return true;
 }
 
-bool recordMessage(db::Database& db, const QString& tradeno, bool pending, const MessageInput& input,
-                   const QDateTime& now) {
+bool recordMessage(db::Database& db, const QString& tradeno, bool pending, const MessageInput& input, const QDateTime& now) {
     QStringList fields = {"askmemo", "salesno", "svokdate"};
     QVariantList values = {input.askmemo, input.salesno, input.svokdate};
     if (listed(input.caller)) {
@@ -148,11 +147,14 @@ bool recordMessage(db::Database& db, const QString& tradeno, bool pending, const
         fields << codeField(input.caller) << kContactFields;
         values << input.caller.code << contact;
     } else {
-        fields << "ctmname" << "address" << "tel";
+        fields << "ctmname"
+               << "address"
+               << "tel";
         values << input.name << input.address << input.incomingNumber;
     }
     if (!pending || !listed(input.caller)) {
-        fields << "tradedate" << "tradetime";
+        fields << "tradedate"
+               << "tradetime";
         values << now.date() << hhmm(now);
     }
     if (pending) return updateByNumber(db, crTable("svevent"), fields, values, tradeno) > 0;

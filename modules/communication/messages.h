@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QStringList>
 
-
 namespace zv::communication {
 
 // The fields the to-do detail window writes back.
@@ -58,7 +57,6 @@ bool checkMessage(const MessageInput& input, bool manualNumbering);
 // unlisted caller's also takes the date and time of now); otherwise it adds a row
 // under that number, dated today at hh:mm. Returns false when a pending row is no
 // longer on file.
-bool recordMessage(db::Database& db, const QString& tradeno, bool pending, const MessageInput& input,
-                   const QDateTime& now);
+bool recordMessage(db::Database& db, const QString& tradeno, bool pending, const MessageInput& input, const QDateTime& now);
 
 }  // namespace zv::communication

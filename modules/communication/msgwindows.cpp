@@ -37,20 +37,36 @@ FieldSpec text(const QString& name, const QString& caption, const QString& field
 }
 
 FieldSpec date(const QString& name, const QString& caption, const QString& field, int row, int column) {
-    return {.name = name, .caption = caption, .source = kTable + "." + field, .kind = FieldKind::Date, .row = row,
-            .column = column, .width = 10, .button = {.name = "Cal" + name}};
+    return {.name = name,
+            .caption = caption,
+            .source = kTable + "." + field,
+            .kind = FieldKind::Date,
+            .row = row,
+            .column = column,
+            .width = 10,
+            .button = {.name = "Cal" + name}};
 }
 
-FieldSpec code(const QString& name, const QString& caption, const QString& field, const QString& picker,
-               const QString& table, int row, int column) {
-    return {.name = name, .caption = caption, .source = kTable + "." + field, .kind = FieldKind::Key, .row = row,
-            .column = column, .width = 10,
+FieldSpec code(const QString& name, const QString& caption, const QString& field, const QString& picker, const QString& table,
+               int row, int column) {
+    return {.name = name,
+            .caption = caption,
+            .source = kTable + "." + field,
+            .kind = FieldKind::Key,
+            .row = row,
+            .column = column,
+            .width = 10,
             .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", table == "sales" ? "salesno" : field}}};
 }
 
 FieldSpec staffName(const QString& name, const QString& field, int row, int column) {
-    return {.name = name, .source = kTable + "." + field, .kind = FieldKind::Lookup, .row = row, .column = column,
-            .width = 10, .list = kStaff};
+    return {.name = name,
+            .source = kTable + "." + field,
+            .kind = FieldKind::Lookup,
+            .row = row,
+            .column = column,
+            .width = 10,
+            .list = kStaff};
 }
 
 // The first characters of a memo, for the lists.
@@ -141,11 +157,11 @@ BoardSpec messageBoard() {
         fw::ColumnSpec c{field + "_name", caption, 10};
         c.shown = [field](const db::Cursor& r) {
             const QString code = r.text(field).trimmed();
-            return QVariant(code.isEmpty() ? QString()
-                                           : fw::recordFields(*Runtime::instance().database(), "sales", {"salesno"},
-                                                              {code}, {"salesname"})
-                                                 .value(0)
-                                                 .toString());
+            return QVariant(code.isEmpty()
+                                ? QString()
+                                : fw::recordFields(*Runtime::instance().database(), "sales", {"salesno"}, {code}, {"salesname"})
+                                      .value(0)
+                                      .toString());
         };
         return c;
     };
@@ -181,8 +197,8 @@ const QStringList& contactFieldNames() {
 
 QVariantList contactFields(bool customer, const QString& code) {
     if (code.trimmed().isEmpty()) return {};
-    return fw::recordFields(*Runtime::instance().database(), customer ? "ctm" : "sup", {customer ? "ctmno" : "supno"},
-                            {code}, {customer ? "ctmname" : "supname", "addressc", "tel1", "fax1", "attention", "email"});
+    return fw::recordFields(*Runtime::instance().database(), customer ? "ctm" : "sup", {customer ? "ctmno" : "supno"}, {code},
+                            {customer ? "ctmname" : "supname", "addressc", "tel1", "fax1", "attention", "email"});
 }
 
 const fw::EntrySpec& messageSpec() {
@@ -194,7 +210,12 @@ const fw::EntrySpec& messageSpec() {
             code("Fgetkey3", QStringLiteral("廠商代號"), "supno", "seeksup", "sup", 1, 1),
             text("Text3", QStringLiteral("名　　稱"), "ctmname", 2, 0, 40),
             text("Text4", QStringLiteral("聯   絡  人"), "attention", 2, 1, 20),
-            {.name = "Text5", .caption = QStringLiteral("公司地址"), .source = kTable + ".address", .row = 3, .width = 60, .span = 2},
+            {.name = "Text5",
+             .caption = QStringLiteral("公司地址"),
+             .source = kTable + ".address",
+             .row = 3,
+             .width = 60,
+             .span = 2},
             text("Text6", QStringLiteral("電        話"), "tel", 4, 0, 20),
             text("Text7", QStringLiteral("傳        真"), "fax", 4, 1, 20),
             text("Text8", QStringLiteral("E-MAIL"), "email", 5, 0, 40),
@@ -203,15 +224,30 @@ const fw::EntrySpec& messageSpec() {
             code("Fgetkey5", QStringLiteral("轉交人員"), "salesno", "seeksales", "sales", 7, 0),
             staffName("Text13", "salesno", 7, 1),
             date("Text9", QStringLiteral("預計回覆日期"), "svokdate", 8, 0),
-            {.name = "Check1", .caption = QStringLiteral("已結案"), .source = kTable + ".clsmark", .kind = FieldKind::Check, .row = 9},
+            {.name = "Check1",
+             .caption = QStringLiteral("已結案"),
+             .source = kTable + ".clsmark",
+             .kind = FieldKind::Check,
+             .row = 9},
             date("Text10", QStringLiteral("結案日期"), "clsdate", 9, 1),
             text("Text11", QString(), "clsdata", 10, 1, 40),
-            {.name = "Textget1", .caption = QStringLiteral("留        言"), .source = kTable + ".askmemo", .kind = FieldKind::Memo,
-             .row = 11, .props = {{"penablephrase", true}}, .span = 3},
-            {.name = "Textget2", .caption = QStringLiteral("回　　覆"), .source = kTable + ".wksos", .kind = FieldKind::Memo,
-             .row = 12, .props = {{"penablephrase", true}}, .span = 3},
+            {.name = "Textget1",
+             .caption = QStringLiteral("留        言"),
+             .source = kTable + ".askmemo",
+             .kind = FieldKind::Memo,
+             .row = 11,
+             .props = {{"penablephrase", true}},
+             .span = 3},
+            {.name = "Textget2",
+             .caption = QStringLiteral("回　　覆"),
+             .source = kTable + ".wksos",
+             .kind = FieldKind::Memo,
+             .row = 12,
+             .props = {{"penablephrase", true}},
+             .span = 3},
         };
-        f[2].button = {.name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
+        f[2].button = {
+            .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
         return fw::EntrySpec{.name = "svevent",
                              .caption = QStringLiteral("留言記錄管理系統"),
                              .header = kTable,
@@ -231,8 +267,7 @@ const fw::EntrySpec& messageSpec() {
     return spec;
 }
 
-MessageForm::MessageForm(QWidget* parent)
-    : NumberedForm(messageSpec(), kNumber, QStringLiteral("X　服務日期未輸入"), parent) {
+MessageForm::MessageForm(QWidget* parent) : NumberedForm(messageSpec(), kNumber, QStringLiteral("X　服務日期未輸入"), parent) {
     fw::fillWhenEnteredEmpty(*this, {"Text1"}, {"Text2"}, "HH:mm:ss");
     // The contact boxes follow the code each time its box is left, typed into or not.
     for (const char* box : {"Fgetkey2", "Fgetkey3"})
@@ -249,8 +284,7 @@ MessageForm::MessageForm(QWidget* parent)
 bool MessageForm::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::FocusOut && inputAllowed()) {
         const bool customer = o == lineEdit("Fgetkey2");
-        if (customer || o == lineEdit("Fgetkey3"))
-            fw::later(this, windowTitle(), [this, customer] { copyContact(customer); });
+        if (customer || o == lineEdit("Fgetkey3")) fw::later(this, windowTitle(), [this, customer] { copyContact(customer); });
     }
     return NumberedForm::eventFilter(o, e);
 }
@@ -276,24 +310,39 @@ QWidget* openMessageForm(const QVariantList& args) { return fw::openWindowSet(ne
 void registerMessageWindows() {
     using fw::Match;
     using fw::SortChoice;
-    fw::registerKeyPicker({{"seeksvevent", QStringLiteral("留言記錄選擇視窗"), "svevent_sv",
-                            {{"tradeno", QStringLiteral("留言單號")}, {"tradedate", QStringLiteral("留言日期")},
+    fw::registerKeyPicker({{"seeksvevent",
+                            QStringLiteral("留言記錄選擇視窗"),
+                            "svevent_sv",
+                            {{"tradeno", QStringLiteral("留言單號")},
+                             {"tradedate", QStringLiteral("留言日期")},
                              {"ctmname", QStringLiteral("客戶名稱"), 30}}}});
-    fw::registerResultList({.name = "looksvev", .caption = QStringLiteral("留言記錄資料瀏覽視窗"),
-                            .columns = {{"tradeno", QStringLiteral("留言單號")}, {"tradedate", QStringLiteral("留言日期")},
-                                        {"tradetime", QStringLiteral("留言時間"), 8}, {"ctmname", QStringLiteral("客戶名稱"), 20},
-                                        {"tel", QStringLiteral("電話"), 14}, {"salesno", QStringLiteral("轉交人員")},
+    fw::registerResultList({.name = "looksvev",
+                            .caption = QStringLiteral("留言記錄資料瀏覽視窗"),
+                            .columns = {{"tradeno", QStringLiteral("留言單號")},
+                                        {"tradedate", QStringLiteral("留言日期")},
+                                        {"tradetime", QStringLiteral("留言時間"), 8},
+                                        {"ctmname", QStringLiteral("客戶名稱"), 20},
+                                        {"tel", QStringLiteral("電話"), 14},
+                                        {"salesno", QStringLiteral("轉交人員")},
                                         {"askmemo100", QStringLiteral("問題"), 30}},
                             .quitAnswer = QString(10, ' '),
                             .derived = {memoHead("askmemo100", "askmemo", 100)}});
-    fw::registerResultList({.name = "looksvev1", .caption = QStringLiteral("歷史客服記錄瀏覽視窗"),
-                            .columns = {{"tradedate", QStringLiteral("留言日期")}, {"tradetime", QStringLiteral("留言時間"), 8},
-                                        {"askmemo150", QStringLiteral("留言"), 40}, {"svokdate", QStringLiteral("回覆日期")},
-                                        {"salesno", QStringLiteral("轉交人員")}, {"wksos150", QStringLiteral("回覆"), 40}},
+    fw::registerResultList({.name = "looksvev1",
+                            .caption = QStringLiteral("歷史客服記錄瀏覽視窗"),
+                            .columns = {{"tradedate", QStringLiteral("留言日期")},
+                                        {"tradetime", QStringLiteral("留言時間"), 8},
+                                        {"askmemo150", QStringLiteral("留言"), 40},
+                                        {"svokdate", QStringLiteral("回覆日期")},
+                                        {"salesno", QStringLiteral("轉交人員")},
+                                        {"wksos150", QStringLiteral("回覆"), 40}},
                             .quitAnswer = QString(),
                             .derived = {memoHead("askmemo150", "askmemo", 150), memoHead("wksos150", "wksos", 150)}});
-    fw::registerQueryWindow({.name = "svevsfmt", .caption = QStringLiteral("留言記錄查詢視窗"), .table = "svevent",
-                             .key = "tradeno", .variable = "cTradeno", .keyCaption = QStringLiteral("留言單號"),
+    fw::registerQueryWindow({.name = "svevsfmt",
+                             .caption = QStringLiteral("留言記錄查詢視窗"),
+                             .table = "svevent",
+                             .key = "tradeno",
+                             .variable = "cTradeno",
+                             .keyCaption = QStringLiteral("留言單號"),
                              .keyPicker = "seeksvevent",
                              .criteria = {{QStringLiteral("客戶代號"), "ctmno", 10, Match::Equals, "seekctm", "ctm", "ctmno"},
                                           {QStringLiteral("客戶名稱"), "ctmname", 40, Match::Contains, {}, {}, {}},
@@ -305,19 +354,28 @@ void registerMessageWindows() {
                              .alwaysList = true,
                              .windowQuit = QString()});
     const fw::DerivedField staffName{db::C("salesname", 10), {"salesno"}, [](const QVariantList& v) {
-        return fw::recordFields(*Runtime::instance().database(), "sales", {"salesno"}, {v[0].toString()}, {"salesname"}).value(0);
-    }};
-    fw::registerBrowseWindow({"looksvevbrs", "stdforms", QStringLiteral("留言記錄資料瀏覽"), "svevent",
-                              {{"tradeno", QStringLiteral("留言單號")}, {"tradedate", QStringLiteral("留言日期")},
-                               {"ctmname", QStringLiteral("客戶名稱"), 24}, {"tel", QStringLiteral("電話"), 14},
-                               {"salesno", QStringLiteral("轉交人員")}, {"salesname", QStringLiteral("人員名稱"), 10}},
+                                         return fw::recordFields(*Runtime::instance().database(), "sales", {"salesno"},
+                                                                 {v[0].toString()}, {"salesname"})
+                                             .value(0);
+                                     }};
+    fw::registerBrowseWindow({"looksvevbrs",
+                              "stdforms",
+                              QStringLiteral("留言記錄資料瀏覽"),
+                              "svevent",
+                              {{"tradeno", QStringLiteral("留言單號")},
+                               {"tradedate", QStringLiteral("留言日期")},
+                               {"ctmname", QStringLiteral("客戶名稱"), 24},
+                               {"tel", QStringLiteral("電話"), 14},
+                               {"salesno", QStringLiteral("轉交人員")},
+                               {"salesname", QStringLiteral("人員名稱"), 10}},
                               {staffName},
                               {{QStringLiteral("留言單號"), "tradeno"},
                                {QStringLiteral("留言日期"), "tradedate", SortChoice::DateDigits},
                                {QStringLiteral("客戶名稱"), "ctmname"},
                                {QStringLiteral("電話"), "tel"},
                                {QStringLiteral("轉交人員"), "salesno"}},
-                              QStringLiteral("速查"), "cTradeno"});
+                              QStringLiteral("速查"),
+                              "cTradeno"});
     fw::registerEntryWindow(messageSpec(), &openMessageForm);
 
     registerBoard(messageBoard(), [](const QVariantList&, QWidget* parent) -> std::unique_ptr<fw::PickWindow> {

@@ -59,11 +59,11 @@ const QVector<RecipientSpec>& recipientWindows() {
 
 RecipientWindow::RecipientWindow(const RecipientSpec& spec, QWidget* parent)
     : StdForm(spec.name, spec.caption, true, parent), spec_(spec) {
-    setCondflag(fw::kEditing);   // criteria, list and text take typing throughout
+    setCondflag(fw::kEditing);  // criteria, list and text take typing throughout
     auto* outer = new QVBoxLayout(form1());
     auto* criteria = new QGridLayout;
     outer->addLayout(criteria);
-    criteria->setColumnStretch(5, 1);   // the boxes keep their widths
+    criteria->setColumnStretch(5, 1);  // the boxes keep their widths
 
     range_ = new fw::PChoiceW(form1());
     range_->slabel1()->setText(spec.codeLabel);
@@ -121,21 +121,23 @@ RecipientWindow::RecipientWindow(const RecipientSpec& spec, QWidget* parent)
     session().add(std::make_unique<db::Cursor>(alias_, fw::rowFields(shape)));
     grid_ = new fw::XBrowse(form1());
     const QString who = spec.who;
-    grid_->setup({.source = alias_,
-                  .columns = {{spec.key, who + QStringLiteral("代號"), 10,
-                               {{"pshowform", spec.picker}, {"pshowselect", spec.table}, {"pshowkey", spec.key}}},
-                              {spec.nameField, who + QStringLiteral("名稱"), 14},
-                              {"tel1", QStringLiteral("電話"), 10},
-                              {"fax1", QStringLiteral("傳真"), 10},
-                              {"addressc", QStringLiteral("公司地址"), 22},
-                              {spec.contactField(), spec.sms ? QStringLiteral("行動電話") : QStringLiteral("E-MAIL"),
-                               spec.sms ? 12 : 20},
-                              {.field = "sendmark",
-                               .caption = spec.name == "smsgctm" ? QStringLiteral("發送") : QStringLiteral("通知"),
-                               .width = 4,
-                               .check = true}},
-                  .pbrowmark = "1000011",
-                  .buttons = "010"});
+    grid_->setup(
+        {.source = alias_,
+         .columns = {{spec.key,
+                      who + QStringLiteral("代號"),
+                      10,
+                      {{"pshowform", spec.picker}, {"pshowselect", spec.table}, {"pshowkey", spec.key}}},
+                     {spec.nameField, who + QStringLiteral("名稱"), 14},
+                     {"tel1", QStringLiteral("電話"), 10},
+                     {"fax1", QStringLiteral("傳真"), 10},
+                     {"addressc", QStringLiteral("公司地址"), 22},
+                     {spec.contactField(), spec.sms ? QStringLiteral("行動電話") : QStringLiteral("E-MAIL"), spec.sms ? 12 : 20},
+                     {.field = "sendmark",
+                      .caption = spec.name == "smsgctm" ? QStringLiteral("發送") : QStringLiteral("通知"),
+                      .width = 4,
+                      .check = true}},
+         .pbrowmark = "1000011",
+         .buttons = "010"});
     outer->addWidget(grid_, 1);
     connect(grid_->grid1(), &fw::CursorGrid::valueStored, this, [this](int, int column) {
         if (column == 1) fw::later(this, windowTitle(), [this] { fillFromMaster(); });
@@ -216,8 +218,7 @@ int RecipientWindow::keepSendable() {
         if (c.value("sendmark").toInt() != 1 || c.text(spec_.key).trimmed().isEmpty() ||
             c.text(spec_.contactField()).trimmed().isEmpty())
             c.deleteRow();
-        else
-            c.skip();
+        else c.skip();
     }
     c.goTop();
     grid_->grid1()->reload();
@@ -249,8 +250,7 @@ void RecipientWindow::send() {
     QString body = text_->toPlainText();
     body.replace("\r\n", "\n");
     body.replace("\n", "\r\n");
-    reportRun(sendMails(to, subject_->text().trimmed(), body), QStringLiteral("S通知郵件傳送完成!"), int(to.size()),
-              label);
+    reportRun(sendMails(to, subject_->text().trimmed(), body), QStringLiteral("S通知郵件傳送完成!"), int(to.size()), label);
 }
 
 void registerRecipientWindows() {

@@ -12,20 +12,20 @@ class QPlainTextEdit;
 namespace zv::fw {
 class PChoiceW;
 class XBrowse;
-}
+}  // namespace zv::fw
 
 namespace zv::communication {
 
 struct RecipientSpec {
-    QString name;        // "smsgctm"
-    QString caption;     // "客戶整批簡訊發送"
-    QString table;       // "ctm" or "sup"
-    QString key;         // "ctmno"
-    QString nameField;   // "ctmname"
-    QString codeLabel;   // "客戶代號 從"
-    QString picker;      // "seekctm"
-    QString who;         // "客戶": the grid's headers
-    bool sms = true;     // SMS (mobtel) or mail (email)
+    QString name;       // "smsgctm"
+    QString caption;    // "客戶整批簡訊發送"
+    QString table;      // "ctm" or "sup"
+    QString key;        // "ctmno"
+    QString nameField;  // "ctmname"
+    QString codeLabel;  // "客戶代號 從"
+    QString picker;     // "seekctm"
+    QString who;        // "客戶": the grid's headers
+    bool sms = true;    // SMS (mobtel) or mail (email)
     bool customers() const { return table == "ctm"; }
     QString contactField() const { return sms ? "mobtel" : "email"; }
 };

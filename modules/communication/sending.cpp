@@ -86,16 +86,13 @@ SendRun sendMails(const QStringList& addresses, const QString& subject, const QS
         mailProgressLine);
 }
 
-
 void reportRun(const SendRun& run, const QString& done, int total, const std::function<QString(int)>& label) {
     QString text;
     // What went out and what did not, in counts; "完成" only when something went.
     if (run.canceled)
         text = QStringLiteral("S傳送已取消: 共%1筆, 已傳送%2筆, 未傳送%3筆").arg(total).arg(run.sent).arg(total - run.tried());
-    else if (run.sent == 0 && total > 0)
-        text = QStringLiteral("S全部傳送有誤,未傳送任何一筆: 共%1筆").arg(total);
-    else
-        text = done + QStringLiteral(" 共%1筆, 已傳送%2筆").arg(total).arg(run.sent);
+    else if (run.sent == 0 && total > 0) text = QStringLiteral("S全部傳送有誤,未傳送任何一筆: 共%1筆").arg(total);
+    else text = done + QStringLiteral(" 共%1筆, 已傳送%2筆").arg(total).arg(run.sent);
     if (!run.failed.isEmpty()) {
         text += QStringLiteral("\n傳送有誤%1筆:").arg(run.failed.size());
         for (int k = 0; k < run.failed.size() && k < kListedFailures; ++k)

@@ -20,9 +20,9 @@ bool checkSmsText(const QString& text, const QString& empty);
 
 struct SendRun {
     int sent = 0;
-    QVector<int> failed;     // indexes of the recipients that failed
-    QStringList why;         // the failure of each, in the same order
-    bool canceled = false;   // the clerk stopped it; the rest were not tried
+    QVector<int> failed;    // indexes of the recipients that failed
+    QStringList why;        // the failure of each, in the same order
+    bool canceled = false;  // the clerk stopped it; the rest were not tried
     int tried() const { return sent + int(failed.size()); }
 };
 

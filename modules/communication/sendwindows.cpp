@@ -19,8 +19,7 @@
 
 namespace zv::communication {
 
-SmsWindow::SmsWindow(const QString& mobile, QWidget* parent)
-    : BoxWindow("addmsg2", QStringLiteral("發送簡訊視窗"), parent) {
+SmsWindow::SmsWindow(const QString& mobile, QWidget* parent) : BoxWindow("addmsg2", QStringLiteral("發送簡訊視窗"), parent) {
     box("Text1", QStringLiteral("手機號碼"), 20)->setText(mobile.trimmed());
     memo("Edit1", QStringLiteral("簡訊內容"), QStringLiteral("備註片語"));
     button("Command1", QStringLiteral("傳送"), [this] { send(); });
@@ -79,8 +78,7 @@ void MailWindow::send() {
     const QString address = text("Text4").trimmed(), subject = text("Text6").trimmed(), body = text("Edit1"),
                   attachment = text("Text7").trimmed();
     if (getNmark("5", 94, 1) == "1") {
-        if (!zvmail(address, subject, body, attachment))
-            msgbox(QStringLiteral("W電子郵件服務程式未安裝完整,請洽硬體資訊人員"));
+        if (!zvmail(address, subject, body, attachment)) msgbox(QStringLiteral("W電子郵件服務程式未安裝完整,請洽硬體資訊人員"));
         return;
     }
     // SMTP says itself whether the mail went out; the window stays for another.

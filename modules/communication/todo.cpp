@@ -29,23 +29,44 @@ FieldSpec text(const QString& name, const QString& caption, const QString& field
 }
 
 FieldSpec date(const QString& name, const QString& caption, const QString& field, int row, int column) {
-    return {.name = name, .caption = caption, .source = kTable + "." + field, .kind = FieldKind::Date, .row = row,
-            .column = column, .width = 10, .button = {.name = "Cal" + name}};
+    return {.name = name,
+            .caption = caption,
+            .source = kTable + "." + field,
+            .kind = FieldKind::Date,
+            .row = row,
+            .column = column,
+            .width = 10,
+            .button = {.name = "Cal" + name}};
 }
 
 // A staff code box and the name beside it.
 QVector<FieldSpec> staff(const QString& box, const QString& name, const QString& caption, const QString& field, int row,
                          int column) {
-    return {{.name = box, .caption = caption, .source = kTable + "." + field, .kind = FieldKind::Key, .row = row,
-             .column = column, .width = 10,
+    return {{.name = box,
+             .caption = caption,
+             .source = kTable + "." + field,
+             .kind = FieldKind::Key,
+             .row = row,
+             .column = column,
+             .width = 10,
              .props = {{"pshowform", "seeksales"}, {"pshowselect", "sales"}, {"pshowkey", "salesno"}}},
-            {.name = name, .source = kTable + "." + field, .kind = FieldKind::Lookup, .row = row, .column = column + 1,
-             .width = 10, .list = kStaff}};
+            {.name = name,
+             .source = kTable + "." + field,
+             .kind = FieldKind::Lookup,
+             .row = row,
+             .column = column + 1,
+             .width = 10,
+             .list = kStaff}};
 }
 
 FieldSpec memo(const QString& name, const QString& caption, const QString& field, int row) {
-    return {.name = name, .caption = caption, .source = kTable + "." + field, .kind = FieldKind::Memo, .row = row,
-            .props = {{"penablephrase", true}}, .span = 4};
+    return {.name = name,
+            .caption = caption,
+            .source = kTable + "." + field,
+            .kind = FieldKind::Memo,
+            .row = row,
+            .props = {{"penablephrase", true}},
+            .span = 4};
 }
 
 }  // namespace
@@ -56,23 +77,48 @@ const fw::EntrySpec& todoSpec() {
             date("Text1", QStringLiteral("建檔日期"), "tradedate", 0, 0),
             text("Text2", QStringLiteral("建檔時間"), "tradetime", 0, 1, 10),
             text("Text3", QStringLiteral("待辦類別"), "kindno", 0, 2, 20),
-            {.name = "Text4", .caption = QStringLiteral("待辦主旨"), .source = kTable + ".wksub", .row = 1, .width = 60, .span = 4},
+            {.name = "Text4",
+             .caption = QStringLiteral("待辦主旨"),
+             .source = kTable + ".wksub",
+             .row = 1,
+             .width = 60,
+             .span = 4},
         };
         f << staff("Fgetkey2", "Text13", QStringLiteral("建檔人員"), "tsalesno", 2, 0)
           << staff("Fgetkey3", "Text14", QStringLiteral("處理人員"), "salesno", 2, 2)
           << staff("Fgetkey4", "Text15", QStringLiteral("轉交人員"), "chsalesno", 3, 0);
-        f << FieldSpec{.name = "Spin1", .caption = QStringLiteral("急迫度"), .source = kTable + ".impmark", .kind = FieldKind::Spin,
-                       .row = 3, .column = 2, .width = 3, .props = {{"minimum", 0}, {"maximum", 9}}, .unit = "(0~9)"}
-          << date("Text5", QStringLiteral("預計完成"), "pshipdate", 4, 0) << text("Text6", QStringLiteral("預計時間"), "pshiptime", 4, 1, 10)
-          << date("Text7", QStringLiteral("接單日期"), "rcdate", 5, 0) << text("Text8", QStringLiteral("接單時間"), "rctime", 5, 1, 10)
+        f << FieldSpec{.name = "Spin1",
+                       .caption = QStringLiteral("急迫度"),
+                       .source = kTable + ".impmark",
+                       .kind = FieldKind::Spin,
+                       .row = 3,
+                       .column = 2,
+                       .width = 3,
+                       .props = {{"minimum", 0}, {"maximum", 9}},
+                       .unit = "(0~9)"}
+          << date("Text5", QStringLiteral("預計完成"), "pshipdate", 4, 0)
+          << text("Text6", QStringLiteral("預計時間"), "pshiptime", 4, 1, 10)
+          << date("Text7", QStringLiteral("接單日期"), "rcdate", 5, 0)
+          << text("Text8", QStringLiteral("接單時間"), "rctime", 5, 1, 10)
           << text("Text9", QStringLiteral("處理狀況"), "msgtype", 5, 2, 20)
-          << FieldSpec{.name = "Check1", .caption = QStringLiteral("已結案"), .source = kTable + ".okmark", .kind = FieldKind::Check,
-                       .row = 6, .column = 0}
-          << date("Text10", QStringLiteral("結案日期"), "okdate", 6, 1) << text("Text11", QStringLiteral("結案時間"), "oktime", 6, 2, 10)
-          << FieldSpec{.name = "Text12", .caption = QStringLiteral("處理時數"), .source = kTable + ".wkhour", .row = 7, .width = 6,
+          << FieldSpec{.name = "Check1",
+                       .caption = QStringLiteral("已結案"),
+                       .source = kTable + ".okmark",
+                       .kind = FieldKind::Check,
+                       .row = 6,
+                       .column = 0}
+          << date("Text10", QStringLiteral("結案日期"), "okdate", 6, 1)
+          << text("Text11", QStringLiteral("結案時間"), "oktime", 6, 2, 10)
+          << FieldSpec{.name = "Text12",
+                       .caption = QStringLiteral("處理時數"),
+                       .source = kTable + ".wkhour",
+                       .row = 7,
+                       .width = 6,
                        .unit = QStringLiteral("(分)")}
-          << memo("Textget1", QStringLiteral("待辦內容"), "wkmemo", 8) << memo("Textget2", QStringLiteral("通知人員"), "ntflister", 9)
-          << memo("Textget3", QStringLiteral("處理說明"), "keepmemo", 10) << memo("Textget4", QStringLiteral("結案說明"), "okmemo", 11);
+          << memo("Textget1", QStringLiteral("待辦內容"), "wkmemo", 8)
+          << memo("Textget2", QStringLiteral("通知人員"), "ntflister", 9)
+          << memo("Textget3", QStringLiteral("處理說明"), "keepmemo", 10)
+          << memo("Textget4", QStringLiteral("結案說明"), "okmemo", 11);
         return fw::EntrySpec{.name = "wkmsg",
                              .caption = QStringLiteral("待辦事項建立系統"),
                              .header = kTable,
@@ -125,48 +171,69 @@ QWidget* openTodoForm(const QVariantList& args) { return fw::openWindowSet(new T
 void registerTodoWindows() {
     using fw::ColumnSpec;
     using fw::Match;
-    fw::registerKeyPicker({{"seekwkmsg", QStringLiteral("待辦事項選擇視窗"), "wkmsg_sv",
-                            {{"tradeno", QStringLiteral("待辦單號"), 12}, {"tradedate", QStringLiteral("建檔日期")},
+    fw::registerKeyPicker({{"seekwkmsg",
+                            QStringLiteral("待辦事項選擇視窗"),
+                            "wkmsg_sv",
+                            {{"tradeno", QStringLiteral("待辦單號"), 12},
+                             {"tradedate", QStringLiteral("建檔日期")},
                              {"wksub", QStringLiteral("待辦主旨"), 40}}}});
     const fw::DerivedField creatorName{db::C("tsalesname", 10), {"tsalesno"}, [](const QVariantList& v) {
-        return fw::recordFields(*Runtime::instance().database(), "sales", {"salesno"}, {v[0].toString()}, {"salesname"}).value(0);
-    }};
-    fw::registerResultList({.name = "lookwkmsg", .caption = QStringLiteral("待辦事項資料瀏覽視窗"),
-                            .columns = {{"tradeno", QStringLiteral("待辦單號"), 12}, {"tradedate", QStringLiteral("待辦日期")},
-                                        {"wksub", QStringLiteral("待辦主旨"), 40}, {"tsalesno", QStringLiteral("建檔人員")},
+                                           return fw::recordFields(*Runtime::instance().database(), "sales", {"salesno"},
+                                                                   {v[0].toString()}, {"salesname"})
+                                               .value(0);
+                                       }};
+    fw::registerResultList({.name = "lookwkmsg",
+                            .caption = QStringLiteral("待辦事項資料瀏覽視窗"),
+                            .columns = {{"tradeno", QStringLiteral("待辦單號"), 12},
+                                        {"tradedate", QStringLiteral("待辦日期")},
+                                        {"wksub", QStringLiteral("待辦主旨"), 40},
+                                        {"tsalesno", QStringLiteral("建檔人員")},
                                         {"tsalesname", QStringLiteral("人員名稱"), 10}},
                             .quitAnswer = QString(10, ' '),
                             .derived = {creatorName}});
-    fw::registerQueryWindow({.name = "wkmsgsfmt", .caption = QStringLiteral("待辦事項查詢視窗"), .table = "wkmsg",
-                             .key = "tradeno", .variable = "cTradeno", .keyCaption = QStringLiteral("待辦單號"),
-                             .keyPicker = "seekwkmsg",
-                             .criteria = {{QStringLiteral("建檔人員"), "tsalesno", 10, Match::Equals, "seeksales", "sales", "salesno"},
-                                          {QStringLiteral("待辦主旨"), "wksub", 40, Match::Contains, {}, {}, {}},
-                                          {QStringLiteral("待辦內容"), "wkmemo", 40, Match::Contains, {}, {}, {}}},
-                             .lock = fw::QuerySpec::Lock::BothWays,
-                             .firstFilledOnly = true,
-                             .order = {"tradeno"},
-                             .resultList = "lookwkmsg",
-                             .alwaysList = true,
-                             .windowQuit = QString()});
+    fw::registerQueryWindow(
+        {.name = "wkmsgsfmt",
+         .caption = QStringLiteral("待辦事項查詢視窗"),
+         .table = "wkmsg",
+         .key = "tradeno",
+         .variable = "cTradeno",
+         .keyCaption = QStringLiteral("待辦單號"),
+         .keyPicker = "seekwkmsg",
+         .criteria = {{QStringLiteral("建檔人員"), "tsalesno", 10, Match::Equals, "seeksales", "sales", "salesno"},
+                      {QStringLiteral("待辦主旨"), "wksub", 40, Match::Contains, {}, {}, {}},
+                      {QStringLiteral("待辦內容"), "wkmemo", 40, Match::Contains, {}, {}, {}}},
+         .lock = fw::QuerySpec::Lock::BothWays,
+         .firstFilledOnly = true,
+         .order = {"tradeno"},
+         .resultList = "lookwkmsg",
+         .alwaysList = true,
+         .windowQuit = QString()});
     const fw::DerivedField handlerName{db::C("salesname", 10), {"salesno"}, [](const QVariantList& v) {
-        return fw::recordFields(*Runtime::instance().database(), "sales", {"salesno"}, {v[0].toString()}, {"salesname"}).value(0);
-    }};
-    const fw::DerivedField contentHead{db::C("wkmemo100", 100), {"wkmemo"}, [](const QVariantList& v) {
-        return QVariant(v[0].toString().left(100));
-    }};
+                                           return fw::recordFields(*Runtime::instance().database(), "sales", {"salesno"},
+                                                                   {v[0].toString()}, {"salesname"})
+                                               .value(0);
+                                       }};
+    const fw::DerivedField contentHead{
+        db::C("wkmemo100", 100), {"wkmemo"}, [](const QVariantList& v) { return QVariant(v[0].toString().left(100)); }};
     using fw::SortChoice;
-    fw::registerBrowseWindow({"lookwkmsgbrs", "stdforms", QStringLiteral("待辦事項記錄資料瀏覽"), "wkmsg",
-                              {{"tradeno", QStringLiteral("待辦單號"), 12}, {"tradedate", QStringLiteral("建檔日期")},
-                               {"salesno", QStringLiteral("處理人員")}, {"salesname", QStringLiteral("人員名稱"), 10},
-                               {"wksub", QStringLiteral("待辦主旨"), 30}, {"wkmemo100", QStringLiteral("待辦內容"), 30},
+    fw::registerBrowseWindow({"lookwkmsgbrs",
+                              "stdforms",
+                              QStringLiteral("待辦事項記錄資料瀏覽"),
+                              "wkmsg",
+                              {{"tradeno", QStringLiteral("待辦單號"), 12},
+                               {"tradedate", QStringLiteral("建檔日期")},
+                               {"salesno", QStringLiteral("處理人員")},
+                               {"salesname", QStringLiteral("人員名稱"), 10},
+                               {"wksub", QStringLiteral("待辦主旨"), 30},
+                               {"wkmemo100", QStringLiteral("待辦內容"), 30},
                                {"okdate", QStringLiteral("結案日期")}},
                               {handlerName, contentHead},
                               {{QStringLiteral("待辦單號"), "tradeno"},
                                {QStringLiteral("建檔日期"), "tradedate", SortChoice::DateDigits},
                                {QStringLiteral("處理人員"), "salesno"},
                                {QStringLiteral("結案日期"), "okdate", SortChoice::DateDigits}},
-                              QStringLiteral("速查"), "cTradeno"});
+                              QStringLiteral("速查"),
+                              "cTradeno"});
     fw::registerEntryWindow(todoSpec(), &openTodoForm);
 }
 

@@ -39,15 +39,25 @@ const QString kHead = QStringLiteral("counterh");
 
 // Bits of handover::kAll.
 enum : int {
-    kCtmno = 1 << 0, kCtmname = 1 << 1, kTel1 = 1 << 2, kMobtel = 1 << 3, kAddressc = 1 << 4, kCarno = 1 << 5,
-    kCarbrand = 1 << 6, kCarsize = 1 << 7, kDriverno = 1 << 8, kDate = 1 << 9, kTradeno = 1 << 10, kDeptno = 1 << 11,
+    kCtmno = 1 << 0,
+    kCtmname = 1 << 1,
+    kTel1 = 1 << 2,
+    kMobtel = 1 << 3,
+    kAddressc = 1 << 4,
+    kCarno = 1 << 5,
+    kCarbrand = 1 << 6,
+    kCarsize = 1 << 7,
+    kDriverno = 1 << 8,
+    kDate = 1 << 9,
+    kTradeno = 1 << 10,
+    kDeptno = 1 << 11,
 };
 constexpr int kEverything = (1 << 12) - 1;
 constexpr int kQueryValues = kCtmno | kCtmname | kTel1 | kMobtel | kCarno | kCarbrand | kCarsize | kDriverno | kDate;
 
 // Where each hand-over value comes from in the header block.
-const QStringList kHeaderFields = {"ctmno", "ctmname", "tel1", "mobtel", "addressc", "carno", "carbrand",
-                                   "carsize", "driverno", "today", "tradeno", "deptno"};
+const QStringList kHeaderFields = {"ctmno",    "ctmname", "tel1",     "mobtel", "addressc", "carno",
+                                   "carbrand", "carsize", "driverno", "today",  "tradeno",  "deptno"};
 
 // The unreturned list's orders, as the drop-down names them.
 const QStringList kOrders = {QStringLiteral("租車日期"), QStringLiteral("車牌號碼"), QStringLiteral("客戶名稱"),
@@ -57,15 +67,15 @@ db::FieldDef charField(const QString& name, int width) { return {name, db::Field
 db::FieldDef dateField(const QString& name) { return {name, db::FieldType::Date, 8, 0}; }
 
 // The header block's cursor: the boxes' fields and the hidden rental number.
-const QVector<db::FieldDef> kHeadFields = {dateField("today"),       dateField("qdate"),         charField("ctmno", 10),
-                                           charField("ctmname", 50), charField("tel1", 20),      charField("mobtel", 20),
+const QVector<db::FieldDef> kHeadFields = {dateField("today"),        dateField("qdate"),        charField("ctmno", 10),
+                                           charField("ctmname", 50),  charField("tel1", 20),     charField("mobtel", 20),
                                            charField("addressc", 60), charField("carno", 10),    charField("carbrand", 25),
-                                           charField("carsize", 20), charField("driverno", 10),  charField("drname", 30),
-                                           charField("deptno", 10),  charField("tradeno", 15)};
+                                           charField("carsize", 20),  charField("driverno", 10), charField("drname", 30),
+                                           charField("deptno", 10),   charField("tradeno", 15)};
 
 // What 清除資料 blanks.
-const QStringList kCleared = {"ctmno", "ctmname", "carno", "driverno", "tel1", "mobtel", "carbrand", "carsize", "tradeno",
-                              "addressc", "deptno"};
+const QStringList kCleared = {"ctmno",    "ctmname", "carno",   "driverno", "tel1",  "mobtel",
+                              "carbrand", "carsize", "tradeno", "addressc", "deptno"};
 
 QString tradeno() { return env().text("lcTradeno").trimmed(); }
 
@@ -75,7 +85,9 @@ namespace handover {
 
 void declare() {
     for (const QString& n : kAll)
-        if (!env().exists(n)) env().declare(n, n == "ldDate" ? VarType::Date : VarType::Text, n == "ldDate" ? QVariant(QDate()) : QVariant(QString()), false);
+        if (!env().exists(n))
+            env().declare(n, n == "ldDate" ? VarType::Date : VarType::Text,
+                          n == "ldDate" ? QVariant(QDate()) : QVariant(QString()), false);
 }
 
 void blank() {
@@ -88,29 +100,156 @@ void blank() {
 const QVector<CounterForm::Action>& CounterForm::actions() {
     using O = Opening;
     static const QVector<Action> a = {
-        {"Scmdbtn1", "出租單", 2, 1, Action::Document, kEverything, {"countrent", "routp"},
-         [](bool quick) { return quick ? O{"countrent", {2, 1, tradeno()}} : O{"routp", {2, 1, tradeno(), 1}}; }},
-        {"Scmdbtn2", "還車單", 2, 2, Action::Document, kEverything, {"countret", "retcar"},
-         [](bool quick) { return quick && !tradeno().isEmpty() ? O{"countret", {}} : O{"retcar", {2, 2, tradeno(), 1}}; }},
-        {"Scmdbtn3", "預約單", 1, 1, Action::Document, kEverything & ~kTradeno, {"countrsalc", "rsalc"},
-         [](bool quick) { return quick ? O{"countrsalc", {}} : O{"rsalc", {1, 1, QString(), 1}}; }},
-        {"Scmdbtn4", "索賠單", 5, 1, Action::Document, kEverything, {"rcdebt"},
-         [](bool) { return O{"rcdebt", {5, 1, tradeno(), 1, QStringLiteral("櫃台")}}; }},
-        {"Scmdbtn5", "預約查詢", 1, 1, Action::Query, kCtmno | kCtmname | kCarno | kCarbrand | kCarsize | kDate, {"chkrsalc"},
-         [](bool) { return O{"chkrsalc", {}}; }},
-        {"Scmdbtn6", "出租查詢", 2, 1, Action::Query, kQueryValues, {"chkroutp"}, [](bool) { return O{"chkroutp", {}}; }},
-        {"Scmdbtn7", "還車查詢", 2, 2, Action::Query, kQueryValues, {"chkretcar"}, [](bool) { return O{"chkretcar", {}}; }},
-        {"Scmdbtn8", "租還明細", 2, 1, Action::Query, kQueryValues, {"chkrenret"}, [](bool) { return O{"chkrenret", {}}; }},
-        {"Scmdbtn9", "營業日報", 2, 4, Action::Other, 0, {"pdaypay"}, [](bool) { return O{"pdaypay", {2, 4, 1}}; }},
-        {"Scmdbtn10", "車輛排程", 1, 2, Action::Other, 0, {"vehisch"}, [](bool) { return O{"vehisch", {1, 2, 1}}; }},
-        {"Scmdbtn11", "駕駛排程", 1, 3, Action::Other, 0, {"drvsch"}, [](bool) { return O{"drvsch", {1, 3, 1}}; }},
-        {"Scmdbtn12", "租車價目", 7, 3, Action::Other, 0, {"carcharge"}, [](bool) { return O{"carcharge", {7, 3, 1}}; }},
-        {"Scmdbtn13", "客戶檔", 7, 2, Action::Register, kCtmno, {"ctm"},
-         [](bool) { return O{"ctm", {7, 2, QString(), env().text("lcCtmno").trimmed(), 1}}; }},
-        {"Scmdbtn14", "司機檔", 7, 5, Action::Register, kDriverno, {"driver"},
-         [](bool) { return O{"driver", {7, 5, env().text("lcDriverno").trimmed(), 1}}; }},
-        {"Scmdbtn15", "車輛檔", 7, 1, Action::Register, kCarno, {"ctmr"},
-         [](bool) { return O{"ctmr", {7, 1, env().text("lcCarno").trimmed(), 1}}; }},
+        {"Scmdbtn1",
+         "出租單",
+         2,
+         1,
+         Action::Document,
+         kEverything,
+         {"countrent", "routp"},
+         [](bool quick) {
+             return quick ? O{"countrent", {2, 1, tradeno()}} : O{"routp", {2, 1, tradeno(), 1}};
+         }},
+        {"Scmdbtn2",
+         "還車單",
+         2,
+         2,
+         Action::Document,
+         kEverything,
+         {"countret", "retcar"},
+         [](bool quick) {
+             return quick && !tradeno().isEmpty() ? O{"countret", {}} : O{"retcar", {2, 2, tradeno(), 1}};
+         }},
+        {"Scmdbtn3",
+         "預約單",
+         1,
+         1,
+         Action::Document,
+         kEverything & ~kTradeno,
+         {"countrsalc", "rsalc"},
+         [](bool quick) {
+             return quick ? O{"countrsalc", {}} : O{"rsalc", {1, 1, QString(), 1}};
+         }},
+        {"Scmdbtn4",
+         "索賠單",
+         5,
+         1,
+         Action::Document,
+         kEverything,
+         {"rcdebt"},
+         [](bool) {
+             return O{"rcdebt", {5, 1, tradeno(), 1, QStringLiteral("櫃台")}};
+         }},
+        {"Scmdbtn5",
+         "預約查詢",
+         1,
+         1,
+         Action::Query,
+         kCtmno | kCtmname | kCarno | kCarbrand | kCarsize | kDate,
+         {"chkrsalc"},
+         [](bool) {
+             return O{"chkrsalc", {}};
+         }},
+        {"Scmdbtn6",
+         "出租查詢",
+         2,
+         1,
+         Action::Query,
+         kQueryValues,
+         {"chkroutp"},
+         [](bool) {
+             return O{"chkroutp", {}};
+         }},
+        {"Scmdbtn7",
+         "還車查詢",
+         2,
+         2,
+         Action::Query,
+         kQueryValues,
+         {"chkretcar"},
+         [](bool) {
+             return O{"chkretcar", {}};
+         }},
+        {"Scmdbtn8",
+         "租還明細",
+         2,
+         1,
+         Action::Query,
+         kQueryValues,
+         {"chkrenret"},
+         [](bool) {
+             return O{"chkrenret", {}};
+         }},
+        {"Scmdbtn9",
+         "營業日報",
+         2,
+         4,
+         Action::Other,
+         0,
+         {"pdaypay"},
+         [](bool) {
+             return O{"pdaypay", {2, 4, 1}};
+         }},
+        {"Scmdbtn10",
+         "車輛排程",
+         1,
+         2,
+         Action::Other,
+         0,
+         {"vehisch"},
+         [](bool) {
+             return O{"vehisch", {1, 2, 1}};
+         }},
+        {"Scmdbtn11",
+         "駕駛排程",
+         1,
+         3,
+         Action::Other,
+         0,
+         {"drvsch"},
+         [](bool) {
+             return O{"drvsch", {1, 3, 1}};
+         }},
+        {"Scmdbtn12",
+         "租車價目",
+         7,
+         3,
+         Action::Other,
+         0,
+         {"carcharge"},
+         [](bool) {
+             return O{"carcharge", {7, 3, 1}};
+         }},
+        {"Scmdbtn13",
+         "客戶檔",
+         7,
+         2,
+         Action::Register,
+         kCtmno,
+         {"ctm"},
+         [](bool) {
+             return O{"ctm", {7, 2, QString(), env().text("lcCtmno").trimmed(), 1}};
+         }},
+        {"Scmdbtn14",
+         "司機檔",
+         7,
+         5,
+         Action::Register,
+         kDriverno,
+         {"driver"},
+         [](bool) {
+             return O{"driver", {7, 5, env().text("lcDriverno").trimmed(), 1}};
+         }},
+        {"Scmdbtn15",
+         "車輛檔",
+         7,
+         1,
+         Action::Register,
+         kCarno,
+         {"ctmr"},
+         [](bool) {
+             return O{"ctmr", {7, 1, env().text("lcCarno").trimmed(), 1}};
+         }},
     };
     return a;
 }
@@ -121,7 +260,7 @@ const QVector<CounterForm::Action>& CounterForm::actions() {
 struct CounterForm::HeaderBox {
     const char* name;
     const char* caption;
-    const char* field;     // nullptr: the clock
+    const char* field;  // nullptr: the clock
     enum Kind { Text, Shown, Code, Clock } kind = Text;
     int span = 1;
     const char* picker = nullptr;
@@ -163,7 +302,7 @@ const Box* boxOf(const QString& field) {
 // columns it keeps hidden.
 struct CounterForm::ScreenList {
     const char* title;
-    const char* button;    // the refresh button; nullptr: none
+    const char* button;  // the refresh button; nullptr: none
     const char* tip;
     void (CounterForm::*rebuild)();
     const char* grid;
@@ -305,7 +444,8 @@ QWidget* CounterForm::buildButtons() {
         auto* b = new QPushButton(QString::fromUtf8(a.caption), box);
         b->setObjectName(a.name);
         b->setMinimumHeight(34);
-        const bool available = std::any_of(a.windows.begin(), a.windows.end(), [](const QString& w) { return fw::hasWindowFactory(w); });
+        const bool available =
+            std::any_of(a.windows.begin(), a.windows.end(), [](const QString& w) { return fw::hasWindowFactory(w); });
         b->setEnabled(available);
         if (!available) b->setToolTip(QStringLiteral("此功能尚未提供"));
         connect(b, &QPushButton::clicked, this, [this, n = QString::fromUtf8(a.name)] { press(n); });
@@ -321,32 +461,64 @@ QWidget* CounterForm::buildButtons() {
 }
 
 const QVector<CounterForm::ScreenList>& CounterForm::lists() {
-    auto tick = [](const char* field) { return fw::ColumnSpec{.field = field, .caption = QStringLiteral("選"), .width = 3, .check = true}; };
+    auto tick = [](const char* field) {
+        return fw::ColumnSpec{.field = field, .caption = QStringLiteral("選"), .width = 3, .check = true};
+    };
     static const QVector<ScreenList> l = {
-        {"可租明細", "Freebtn", "重新查詢可租車輛", &CounterForm::rebuildFree, "Grid1", "unrent2_tv",
-         {{"ckdname", QStringLiteral("類別"), 10}, {"carbrand", QStringLiteral("廠牌"), 12}, {"carsize", QStringLiteral("車型"), 12},
-          {"carcap", QStringLiteral("排氣量"), 8}, {"rentcount", QStringLiteral("待租數量"), 6}},
-         nullptr, 0},
-        {"可租車輛", nullptr, nullptr, nullptr, "Grid2", "unrent3_tv",
-         {tick("rentmark"), {"carno", QStringLiteral("車牌編號"), 10}, {"colorname", QStringLiteral("顏色"), 8},
+        {"可租明細",
+         "Freebtn",
+         "重新查詢可租車輛",
+         &CounterForm::rebuildFree,
+         "Grid1",
+         "unrent2_tv",
+         {{"ckdname", QStringLiteral("類別"), 10},
+          {"carbrand", QStringLiteral("廠牌"), 12},
+          {"carsize", QStringLiteral("車型"), 12},
+          {"carcap", QStringLiteral("排氣量"), 8},
+          {"rentcount", QStringLiteral("待租數量"), 6}},
+         nullptr,
+         0},
+        {"可租車輛",
+         nullptr,
+         nullptr,
+         nullptr,
+         "Grid2",
+         "unrent3_tv",
+         {tick("rentmark"),
+          {"carno", QStringLiteral("車牌編號"), 10},
+          {"colorname", QStringLiteral("顏色"), 8},
           {"rentdate", QStringLiteral("最近預約日"), 10}},
-         &CounterForm::pickedTicked, 1},
-        {"未還明細", "Unretbtn", "重新查詢未還車輛", &CounterForm::rebuildUnreturned, "Grid3", "unret_tv",
+         &CounterForm::pickedTicked,
+         1},
+        {"未還明細",
+         "Unretbtn",
+         "重新查詢未還車輛",
+         &CounterForm::rebuildUnreturned,
+         "Grid3",
+         "unret_tv",
          {tick("retmark"),
           {"rentdate", QStringLiteral("租車日期"), 10},
           {"carno", QStringLiteral("車牌號碼"), 10},
           {"ctmname", QStringLiteral("客戶名稱"), 16},
-          {.field = "phones", .caption = QStringLiteral("電話/行動"), .width = 22,
+          {.field = "phones",
+           .caption = QStringLiteral("電話/行動"),
+           .width = 22,
            .shown = [](const db::Cursor& r) { return r.text("tel1").trimmed() + "/" + r.text("mobtel").trimmed(); }},
           {"retdate", QStringLiteral("預還日期"), 10},
           {"rettime", QStringLiteral("預還時間"), 6},
           // A rental past its agreed return keeps its vehicle out and says so.
-          {.field = "late", .caption = QStringLiteral("狀態"), .width = 6,
-           .shown = [](const db::Cursor& r) {
-               return reservations::overdue(r.date("retdate"), env().date("_xtoday")) ? QStringLiteral("逾期") : QString();
-           }},
+          {.field = "late",
+           .caption = QStringLiteral("狀態"),
+           .width = 6,
+           .shown =
+               [](const db::Cursor& r) {
+                   return reservations::overdue(r.date("retdate"), env().date("_xtoday")) ? QStringLiteral("逾期") : QString();
+               }},
           {"tradeno", QStringLiteral("租車單號"), 15}},
-         &CounterForm::unreturnedTicked, 0, 2, {8}},
+         &CounterForm::unreturnedTicked,
+         0,
+         2,
+         {8}},
     };
     return l;
 }
@@ -485,7 +657,8 @@ QString CounterForm::pickFrom(const fw::RowQuery& query, const QString& list) {
 
 void CounterForm::pickBrand() {
     const QString brand = header().text("carbrand").trimmed();
-    const QString answer = pickFrom({"carmodel", {}, {}, {{fw::Match::AtLeast, "ecarbrand", brand}}, {"ecarbrand"}}, "lookcarmodel");
+    const QString answer =
+        pickFrom({"carmodel", {}, {}, {{fw::Match::AtLeast, "ecarbrand", brand}}, {"ecarbrand"}}, "lookcarmodel");
     if (!answer.isEmpty()) header().setValue("carbrand", answer);
     refresh();
 }

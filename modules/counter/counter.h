@@ -18,15 +18,15 @@ class QTimer;
 namespace zv::fw {
 class CursorGrid;
 struct RowQuery;
-}
+}  // namespace zv::fw
 
 namespace zv::counter {
 
 // The program-wide values through which the counter hands its header block to the
 // windows it opens (and the department, seen while the window is open).
 namespace handover {
-inline const QStringList kAll = {"lcCtmno", "lcCtmname", "lcTel1", "lcMobtel", "lcAddressc", "lcCarno", "lcCarbrand",
-                                 "lcCarsize", "lcDriverno", "ldDate", "lcTradeno", "lcDeptno"};
+inline const QStringList kAll = {"lcCtmno",    "lcCtmname", "lcTel1",     "lcMobtel", "lcAddressc", "lcCarno",
+                                 "lcCarbrand", "lcCarsize", "lcDriverno", "ldDate",   "lcTradeno",  "lcDeptno"};
 // Creates them blank where the program does not have them yet.
 void declare();
 // Blanks every one of them, the date included.
@@ -46,11 +46,11 @@ public:
     // What one button of the counter does; the buttons stand in the table's order,
     // five to a row.
     struct Action {
-        const char* name;      // the button's object name
+        const char* name;  // the button's object name
         const char* caption;
         int pad = 0, bar = 0;  // its rights cell; 0: none
         enum Kind { Document, Query, Register, Other } kind;
-        int copies;            // which hand-over values it fills (bits of handover::kAll)
+        int copies;  // which hand-over values it fills (bits of handover::kAll)
         // Every window it may open: while the program has none of them the button is
         // disabled and says so.
         QStringList windows;
@@ -71,7 +71,7 @@ public:
     db::Cursor& groups();
     db::Cursor& picked();
     db::Cursor& unreturned();
-    fw::CursorGrid* grid(const QString& name) const;   // "Grid1" groups, "Grid2" their vehicles, "Grid3" unreturned
+    fw::CursorGrid* grid(const QString& name) const;  // "Grid1" groups, "Grid2" their vehicles, "Grid3" unreturned
     QComboBox* sortBox() const { return sort_; }
     QLabel* clockLabel() const { return clock_; }
     // The window opened last by a document button, while it is open.

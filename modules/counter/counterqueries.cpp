@@ -25,9 +25,9 @@ namespace {
 const QString kCriteria = QStringLiteral("criteria");
 
 struct Column {
-    QString expr;       // the SQL expression over the query's tables
-    db::FieldDef def;   // the result field (a source field's type, renamed)
-    QString caption;    // empty: not shown
+    QString expr;      // the SQL expression over the query's tables
+    db::FieldDef def;  // the result field (a source field's type, renamed)
+    QString caption;   // empty: not shown
     int width = 0;
     int decimalsAt = 0;
 };
@@ -45,9 +45,9 @@ Column col(const QString& alias, const QString& table, const QString& field, con
 
 struct QueryDef {
     QString name, caption;
-    QString from;         // FROM and joins
-    QString date;         // the period's field
-    QString brandAlias;   // whose brand and model the criteria compare
+    QString from;        // FROM and joins
+    QString date;        // the period's field
+    QString brandAlias;  // whose brand and model the criteria compare
     QString order;
     QVector<Column> columns;
 };
@@ -55,26 +55,49 @@ struct QueryDef {
 QVector<Column> documentColumns(const QString& table, const QString& numberCaption, const QString& numberField,
                                 const QString& dateCaption) {
     const QString a = "r";
-    return {col(a, table, "rentdate", dateCaption, 10), col(a, table, numberField, numberCaption, 15),
-            col(a, table, "ctmname", QStringLiteral("客戶名稱"), 16), col(a, table, "tel1", QStringLiteral("電話"), 12),
-            col(a, table, "mobtel", QStringLiteral("行動電話"), 12), col(a, table, "retdate", QStringLiteral("預還日期"), 10),
-            col(a, table, "carno", QStringLiteral("車號"), 10), col(a, table, "carbrand", QStringLiteral("廠牌"), 12),
-            col(a, table, "carsize", QStringLiteral("車型"), 12), col(a, table, "amount", QStringLiteral("金額小計"), 14, 252),
-            col(a, table, "tax", QStringLiteral("稅金"), 10), col(a, table, "tamount", QStringLiteral("總計金額"), 14, 252)};
+    return {col(a, table, "rentdate", dateCaption, 10),
+            col(a, table, numberField, numberCaption, 15),
+            col(a, table, "ctmname", QStringLiteral("客戶名稱"), 16),
+            col(a, table, "tel1", QStringLiteral("電話"), 12),
+            col(a, table, "mobtel", QStringLiteral("行動電話"), 12),
+            col(a, table, "retdate", QStringLiteral("預還日期"), 10),
+            col(a, table, "carno", QStringLiteral("車號"), 10),
+            col(a, table, "carbrand", QStringLiteral("廠牌"), 12),
+            col(a, table, "carsize", QStringLiteral("車型"), 12),
+            col(a, table, "amount", QStringLiteral("金額小計"), 14, 252),
+            col(a, table, "tax", QStringLiteral("稅金"), 10),
+            col(a, table, "tamount", QStringLiteral("總計金額"), 14, 252)};
 }
 
 const QueryDef& definition(CounterQueryKind kind) {
-    static const QueryDef reservations{"chkrsalc", QStringLiteral("預約查詢"), "rc.rsalc r", "r.rentdate", "r", "r.rentdate",
-                                       documentColumns("rsalc", QStringLiteral("預約單號"), "rsalcno", QStringLiteral("預約日期"))};
-    static const QueryDef rentals{"chkroutp", QStringLiteral("出租查詢"), "rc.routp r", "r.rentdate", "r", "r.rentdate",
+    static const QueryDef reservations{
+        "chkrsalc",
+        QStringLiteral("預約查詢"),
+        "rc.rsalc r",
+        "r.rentdate",
+        "r",
+        "r.rentdate",
+        documentColumns("rsalc", QStringLiteral("預約單號"), "rsalcno", QStringLiteral("預約日期"))};
+    static const QueryDef rentals{"chkroutp",
+                                  QStringLiteral("出租查詢"),
+                                  "rc.routp r",
+                                  "r.rentdate",
+                                  "r",
+                                  "r.rentdate",
                                   documentColumns("routp", QStringLiteral("租車單號"), "tradeno", QStringLiteral("出租日期"))};
     static const QueryDef returns{
-        "chkretcar", QStringLiteral("還車查詢"),
+        "chkretcar",
+        QStringLiteral("還車查詢"),
         "rc.retcar r LEFT JOIN rc.routp o ON o.tradeno = r.otradeno LEFT JOIN rc.rcitem i ON i.tradeno = r.tradeno",
-        "r.tradedate", "o", "r.tradedate",
-        {col("r", "retcar", "tradedate", QStringLiteral("還車日期"), 10), col("r", "retcar", "tradeno", QStringLiteral("還車單號"), 15),
-         col("r", "retcar", "ctmname", QStringLiteral("客戶名稱"), 16), col("r", "retcar", "tel1", QStringLiteral("電話"), 12),
-         col("r", "retcar", "mobtel", QStringLiteral("行動電話"), 12), col("r", "retcar", "otradeno", QStringLiteral("租車單號"), 15),
+        "r.tradedate",
+        "o",
+        "r.tradedate",
+        {col("r", "retcar", "tradedate", QStringLiteral("還車日期"), 10),
+         col("r", "retcar", "tradeno", QStringLiteral("還車單號"), 15),
+         col("r", "retcar", "ctmname", QStringLiteral("客戶名稱"), 16),
+         col("r", "retcar", "tel1", QStringLiteral("電話"), 12),
+         col("r", "retcar", "mobtel", QStringLiteral("行動電話"), 12),
+         col("r", "retcar", "otradeno", QStringLiteral("租車單號"), 15),
          col("r", "retcar", "carno", QStringLiteral("車號"), 10),
          {"ifnull(o.carbrand, '')", fieldOf("routp", "carbrand"), QStringLiteral("廠牌"), 12},
          {"ifnull(o.carsize, '')", fieldOf("routp", "carsize"), QStringLiteral("車型"), 12},
@@ -84,17 +107,24 @@ const QueryDef& definition(CounterQueryKind kind) {
          {"ifnull(i.addnote, '')", fieldOf("rcitem", "addnote"), QStringLiteral("加收原因"), 20},
          {"ifnull(i.itemno, '')", fieldOf("rcitem", "itemno"), {}}}};
     static const QueryDef history{
-        "chkrenret", QStringLiteral("租還查詢"),
+        "chkrenret",
+        QStringLiteral("租還查詢"),
         "rc.routp r LEFT JOIN rc.retcar t ON t.otradeno = r.tradeno LEFT JOIN rc.rcdebt d ON d.otradeno = r.tradeno "
         "LEFT JOIN rc.rpunish p ON p.otradeno = r.tradeno",
-        "r.rentdate", "r", "r.ctmname",
-        {col("r", "routp", "ctmname", QStringLiteral("客戶名稱"), 16), col("r", "routp", "tel1", QStringLiteral("電話"), 12),
-         col("r", "routp", "carno", QStringLiteral("租借車號"), 10), col("r", "routp", "mobtel", QStringLiteral("行動電話"), 12),
+        "r.rentdate",
+        "r",
+        "r.ctmname",
+        {col("r", "routp", "ctmname", QStringLiteral("客戶名稱"), 16),
+         col("r", "routp", "tel1", QStringLiteral("電話"), 12),
+         col("r", "routp", "carno", QStringLiteral("租借車號"), 10),
+         col("r", "routp", "mobtel", QStringLiteral("行動電話"), 12),
          {"r.tamount", fieldOf("routp", "tamount", "tottamo"), QStringLiteral("出租應收金額"), 14, 252},
          {"r.moneypay + r.discount", fieldOf("routp", "tamount", "totpay"), QStringLiteral("出租已付金額"), 14, 252},
          {"r.tamount - r.moneypay - r.discount", fieldOf("routp", "tamount", "totamo"), QStringLiteral("出租未收金額"), 14, 252},
-         col("r", "routp", "carbrand", QStringLiteral("廠牌"), 12), col("r", "routp", "carsize", QStringLiteral("車型"), 12),
-         col("r", "routp", "carcap", QStringLiteral("排氣量"), 8), col("r", "routp", "tradeno", QStringLiteral("租車單號"), 15),
+         col("r", "routp", "carbrand", QStringLiteral("廠牌"), 12),
+         col("r", "routp", "carsize", QStringLiteral("車型"), 12),
+         col("r", "routp", "carcap", QStringLiteral("排氣量"), 8),
+         col("r", "routp", "tradeno", QStringLiteral("租車單號"), 15),
          col("r", "routp", "rentdate", QStringLiteral("租車日期"), 10),
          {"ifnull(t.tradedate, '')", fieldOf("retcar", "tradedate", "rtradedate"), QStringLiteral("還車日期"), 10},
          {"ifnull(t.tamount, 0)", fieldOf("retcar", "tamount", "rtamount"), QStringLiteral("還車應收金額"), 14, 252},
@@ -104,8 +134,8 @@ const QueryDef& definition(CounterQueryKind kind) {
           "THEN '未完全結案' ELSE '完全結案' END",
           db::FieldDef{"atvmemo", db::FieldType::Char, 150, 0}, QStringLiteral("罰單結案狀況"), 12},
          {"ifnull(d.tradeno, '')", fieldOf("rcdebt", "tradeno", "ctradeno"), QStringLiteral("索賠單號"), 15},
-         {"ifnull((SELECT sum(x.tamount) FROM rc.rcdebt x WHERE x.otradeno = r.tradeno), 0)", fieldOf("rcdebt", "tamount", "ctamount"),
-          QStringLiteral("索賠總金額"), 14, 252},
+         {"ifnull((SELECT sum(x.tamount) FROM rc.rcdebt x WHERE x.otradeno = r.tradeno), 0)",
+          fieldOf("rcdebt", "tamount", "ctamount"), QStringLiteral("索賠總金額"), 14, 252},
          {"CASE WHEN EXISTS (SELECT 1 FROM rc.rcdebt x WHERE x.otradeno = r.tradeno AND x.clsmark = 0) "
           "THEN '未完全結案' ELSE '完全結案' END",
           db::FieldDef{"debtrem", db::FieldType::Char, 100, 0}, QStringLiteral("索賠結案狀況"), 12},
@@ -150,8 +180,8 @@ int runCounterQuery(db::Database& db, CounterQueryKind kind, const QueryCriteria
         if (!c.carbrand.isEmpty()) add(QString("substr(ifnull(%1.carbrand, ''), 1, length(?)) = ?").arg(a), c.carbrand);
         if (!c.carsize.isEmpty()) add(QString("substr(ifnull(%1.carsize, ''), 1, length(?)) = ?").arg(a), c.carsize);
     }
-    db::Statement s = db.prepare(QString("SELECT %1 FROM %2 WHERE %3 ORDER BY %4, r.%5")
-                                     .arg(exprs.join(", "), q.from, where, q.order, db::kRecnoColumn));
+    db::Statement s = db.prepare(
+        QString("SELECT %1 FROM %2 WHERE %3 ORDER BY %4, r.%5").arg(exprs.join(", "), q.from, where, q.order, db::kRecnoColumn));
     for (int i = 0; i < params.size(); ++i) s.bind(i + 1, params[i]);
     result.clear();
     int n = 0;
@@ -255,21 +285,22 @@ CounterQueryForm::CounterQueryForm(CounterQueryKind kind, QWidget* parent)
             grid_->reload();
         });
     });
-    connect(grid_, &fw::CursorGrid::cellDoubleClicked, this, [this](int row, int column) {
-        fw::guarded(this, windowTitle(), [&] { drillDown(row, column); });
-    });
+    connect(grid_, &fw::CursorGrid::cellDoubleClicked, this,
+            [this](int row, int column) { fw::guarded(this, windowTitle(), [&] { drillDown(row, column); }); });
     setCondflag(fw::kEditing);
     resize(1100, 600);
     refresh();
-    QMetaObject::invokeMethod(this, [this] { fw::guarded(this, windowTitle(), [this] { query(); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { fw::guarded(this, windowTitle(), [this] { query(); }); }, Qt::QueuedConnection);
 }
 
 db::Cursor& CounterQueryForm::result() { return *session().cursor(alias_); }
 
 QueryCriteria CounterQueryForm::criteria() {
     db::Cursor& c = *session().cursor(kCriteria);
-    return {c.date("xbeginno"), c.date("xendno"), c.text("ctmno").trimmed(), c.text("ctmname").trimmed(),
-            c.text("carno").trimmed(), c.text("carbrand").trimmed(), c.text("carsize").trimmed()};
+    return {c.date("xbeginno"),          c.date("xendno"),          c.text("ctmno").trimmed(),
+            c.text("ctmname").trimmed(), c.text("carno").trimmed(), c.text("carbrand").trimmed(),
+            c.text("carsize").trimmed()};
 }
 
 void CounterQueryForm::query() {
@@ -291,16 +322,17 @@ void CounterQueryForm::drillDown(int, int column) {
     const QString table = claims ? "rcdebt" : "rpunish";
     const QStringList fields = claims ? QStringList{"tradeno", "datadate", "tamount", "debtrem", "clsmark"}
                                       : QStringList{"tradeno", "datadate", "punamo", "atvmemo", "okmark"};
-    const QStringList captions = claims ? QStringList{QStringLiteral("索賠單號"), QStringLiteral("建檔日期"), QStringLiteral("索賠金額"),
-                                                      QStringLiteral("索賠原因"), QStringLiteral("索賠結案")}
-                                        : QStringList{QStringLiteral("罰單單號"), QStringLiteral("接單日期"), QStringLiteral("違規金額"),
-                                                      QStringLiteral("舉發事實"), QStringLiteral("違規結案")};
+    const QStringList captions =
+        claims ? QStringList{QStringLiteral("索賠單號"), QStringLiteral("建檔日期"), QStringLiteral("索賠金額"),
+                             QStringLiteral("索賠原因"), QStringLiteral("索賠結案")}
+               : QStringList{QStringLiteral("罰單單號"), QStringLiteral("接單日期"), QStringLiteral("違規金額"),
+                             QStringLiteral("舉發事實"), QStringLiteral("違規結案")};
     QVector<db::FieldDef> defs;
     for (const QString& f : fields) defs << fieldOf(table, f);
     const QString alias = tempfile("C");
     auto rows = std::make_unique<db::Cursor>(alias, defs);
-    db::Statement s = database().prepare(QString("SELECT %1 FROM rc.%2 WHERE otradeno = ?1 ORDER BY %3")
-                                             .arg(fields.join(", "), table, db::kRecnoColumn));
+    db::Statement s = database().prepare(
+        QString("SELECT %1 FROM rc.%2 WHERE otradeno = ?1 ORDER BY %3").arg(fields.join(", "), table, db::kRecnoColumn));
     s.bind(1, result().text("tradeno"));
     while (s.step()) {
         QVector<QVariant> row;
@@ -317,7 +349,10 @@ void CounterQueryForm::drillDown(int, int column) {
     auto* list = new fw::CursorGrid(&dialog, "Grid1");
     QVector<fw::ColumnSpec> columns;
     for (int i = 0; i < fields.size(); ++i)
-        columns.push_back({.field = fields[i], .caption = captions[i], .width = i == 3 ? 30 : 12, .decimalsAt = i == 2 ? 252 : 0,
+        columns.push_back({.field = fields[i],
+                           .caption = captions[i],
+                           .width = i == 3 ? 30 : 12,
+                           .decimalsAt = i == 2 ? 252 : 0,
                            .check = i == 4});
     list->bind(alias, columns);
     v->addWidget(list);

@@ -18,10 +18,10 @@ class QLineEdit;
 namespace zv::counter {
 
 struct DeskSettings {
-    QString dept;               // 1/345 trimmed: the quick windows' department
-    bool totalTyped = false;    // 2/346 "1": the total due may be typed
+    QString dept;                          // 1/345 trimmed: the quick windows' department
+    bool totalTyped = false;               // 2/346 "1": the total due may be typed
     receivables::PaymentSettings payment;  // the receipt's numbering and cash book
-    QString overtimeItem;       // 1/355, ten characters
+    QString overtimeItem;                  // 1/355, ten characters
     reservations::ChargeSettings charges;
 };
 DeskSettings deskSettings();
@@ -43,7 +43,7 @@ public:
     void setPrepay(const Decimal& prepay);
     Decimal paid() const { return payment().tendered(); }
     Decimal change() const { return receivables::changeDue(payment(), due_); }
-    QLineEdit* box(const QString& name) const;   // "Cash", "Card", "Discount", "Prepay", "Paid", "Change"
+    QLineEdit* box(const QString& name) const;  // "Cash", "Card", "Discount", "Prepay", "Paid", "Change"
 
 private:
     void recompute();

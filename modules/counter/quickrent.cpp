@@ -63,8 +63,8 @@ QString vehicleRefusal(db::Database& db, const QString& carno) {
     return QStringLiteral("S此車輛尚未還車(出租單號 %1),不可出租").arg(out);
 }
 
-db::SaveOutcome saveQuickRental(db::Database& db, db::Cursor& rental, db::Cursor& lines,
-                                const receivables::CounterPayment& pay, const QDate& ldDate, const DeskSettings& s) {
+db::SaveOutcome saveQuickRental(db::Database& db, db::Cursor& rental, db::Cursor& lines, const receivables::CounterPayment& pay,
+                                const QDate& ldDate, const DeskSettings& s) {
     const bool manual = numberingMode(DocumentKind::Rental) == NumberingMode::Manual;
     db::SaveHooks hooks;
     hooks.validate = [&](db::SaveContext& c) -> QString {
@@ -72,9 +72,7 @@ db::SaveOutcome saveQuickRental(db::Database& db, db::Cursor& rental, db::Cursor
         if (manual && rental.text("tradeno").trimmed().isEmpty()) return QStringLiteral("S 租車單號不可為空白");
         return receivables::paymentSettingsRefusal(c.db, s.payment);
     };
-    hooks.number = [&](db::SaveContext&) {
-        return fw::takeNumber({DocumentKind::Rental, "tradeno", "tradedate"}, rental);
-    };
+    hooks.number = [&](db::SaveContext&) { return fw::takeNumber({DocumentKind::Rental, "tradeno", "tradedate"}, rental); };
     hooks.beforeWrite = [&](db::SaveContext& c) {
         // Under the write lock: what another desk stored a moment ago is seen here.
         if (const QString why = vehicleRefusal(c.db, rental.text("carno")); !why.isEmpty()) c.refuse(why);
@@ -103,41 +101,79 @@ const fw::EntrySpec& quickRentalSpec() {
         .details = {kLines},
         .key = "tradeno",
         .keyCaption = QStringLiteral("租車單號"),
-        .fields = {
-            {.name = "Fgetkey2", .caption = QStringLiteral("預約單號"), .source = kHeader + ".rsalcno", .kind = FieldKind::Key,
-             .width = 15, .props = {{"pshowform", "seekrsalc"}, {"pshowselect", "rsalc"}, {"pshowkey", "rsalcno"}},
-             .button = {.name = "Rsalcbtn", .caption = "...", .tip = QStringLiteral("查詢預約單"), .inputOnly = true}},
-            {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
-             .column = 1, .list = {"renttype_v", {"rentname"}, true}},
-            kBoxes.key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 1, 0),
-            {.name = "Text2", .caption = QStringLiteral("部門名稱"), .source = kHeader + ".deptno", .kind = FieldKind::Lookup,
-             .row = 1, .column = 1, .width = 16, .list = {"dept_v", {"deptno", "deptname"}}},
-            kBoxes.key("Fgetkey4", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 2, 0),
-            {.name = "Text3", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 2, .column = 1,
-             .width = 30, .span = 2},
-            kBoxes.text("Text4", QStringLiteral("電        話"), "tel1", 3, 0),
-            kBoxes.text("Text5", QStringLiteral("行        動"), "mobtel", 3, 1),
-            kBoxes.text("Text6", "E_MAIL", "email", 3, 2, 24),
-            {.name = "Opkey1", .caption = QStringLiteral("性別"), .source = kHeader + ".sex", .kind = FieldKind::Option, .row = 4,
-             .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
-            {.name = "Combo2", .caption = QStringLiteral("証件類別"), .source = kHeader + ".idname", .kind = FieldKind::Combo,
-             .row = 4, .column = 1, .list = {"idtype_v", {"idname"}, true}},
-            kBoxes.text("Text7", QStringLiteral("証件號碼"), "idcno", 4, 2),
-            kBoxes.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0),
-            kBoxes.text("Text8", QStringLiteral("廠　　牌"), "carbrand", 5, 1),
-            kBoxes.text("Text9", QStringLiteral("車　　型"), "carsize", 5, 2),
-            kBoxes.text("Text10", QStringLiteral("排  氣  量"), "carcap", 6, 0),
-            kBoxes.text("Text11", QStringLiteral("出車里程"), "outmile", 6, 1),
-            {.name = "Check1", .caption = QStringLiteral("代駕駛"), .source = kHeader + ".drimark", .kind = FieldKind::Check,
-             .row = 6, .column = 2},
-            kBoxes.date("Text12", QStringLiteral("租車日期"), "rentdate", 7, 0),
-            kBoxes.clock("Text13", QStringLiteral("租車時間"), "renttime", "Timebtn1", 7, 1),
-            kBoxes.date("Text14", QStringLiteral("預還日期"), "retdate", 8, 0),
-            kBoxes.clock("Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 8, 1),
-            kBoxes.text("Text16", QStringLiteral("租用天數"), "rdayqty", 9, 0, 6),
-            {.name = "Text17", .caption = QStringLiteral("應收總額"), .source = kHeader + ".tamount", .row = 9, .column = 1,
-             .width = 14, .props = {{"pdecimalsat", 252}}},
-        },
+        .fields =
+            {
+                {.name = "Fgetkey2",
+                 .caption = QStringLiteral("預約單號"),
+                 .source = kHeader + ".rsalcno",
+                 .kind = FieldKind::Key,
+                 .width = 15,
+                 .props = {{"pshowform", "seekrsalc"}, {"pshowselect", "rsalc"}, {"pshowkey", "rsalcno"}},
+                 .button = {.name = "Rsalcbtn", .caption = "...", .tip = QStringLiteral("查詢預約單"), .inputOnly = true}},
+                {.name = "Combo1",
+                 .caption = QStringLiteral("租車類別"),
+                 .source = kHeader + ".rentname",
+                 .kind = FieldKind::Combo,
+                 .column = 1,
+                 .list = {"renttype_v", {"rentname"}, true}},
+                kBoxes.key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 1, 0),
+                {.name = "Text2",
+                 .caption = QStringLiteral("部門名稱"),
+                 .source = kHeader + ".deptno",
+                 .kind = FieldKind::Lookup,
+                 .row = 1,
+                 .column = 1,
+                 .width = 16,
+                 .list = {"dept_v", {"deptno", "deptname"}}},
+                kBoxes.key("Fgetkey4", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 2, 0),
+                {.name = "Text3",
+                 .caption = QStringLiteral("客戶名稱"),
+                 .source = kHeader + ".ctmname",
+                 .row = 2,
+                 .column = 1,
+                 .width = 30,
+                 .span = 2},
+                kBoxes.text("Text4", QStringLiteral("電        話"), "tel1", 3, 0),
+                kBoxes.text("Text5", QStringLiteral("行        動"), "mobtel", 3, 1),
+                kBoxes.text("Text6", "E_MAIL", "email", 3, 2, 24),
+                {.name = "Opkey1",
+                 .caption = QStringLiteral("性別"),
+                 .source = kHeader + ".sex",
+                 .kind = FieldKind::Option,
+                 .row = 4,
+                 .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+                {.name = "Combo2",
+                 .caption = QStringLiteral("証件類別"),
+                 .source = kHeader + ".idname",
+                 .kind = FieldKind::Combo,
+                 .row = 4,
+                 .column = 1,
+                 .list = {"idtype_v", {"idname"}, true}},
+                kBoxes.text("Text7", QStringLiteral("証件號碼"), "idcno", 4, 2),
+                kBoxes.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0),
+                kBoxes.text("Text8", QStringLiteral("廠　　牌"), "carbrand", 5, 1),
+                kBoxes.text("Text9", QStringLiteral("車　　型"), "carsize", 5, 2),
+                kBoxes.text("Text10", QStringLiteral("排  氣  量"), "carcap", 6, 0),
+                kBoxes.text("Text11", QStringLiteral("出車里程"), "outmile", 6, 1),
+                {.name = "Check1",
+                 .caption = QStringLiteral("代駕駛"),
+                 .source = kHeader + ".drimark",
+                 .kind = FieldKind::Check,
+                 .row = 6,
+                 .column = 2},
+                kBoxes.date("Text12", QStringLiteral("租車日期"), "rentdate", 7, 0),
+                kBoxes.clock("Text13", QStringLiteral("租車時間"), "renttime", "Timebtn1", 7, 1),
+                kBoxes.date("Text14", QStringLiteral("預還日期"), "retdate", 8, 0),
+                kBoxes.clock("Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 8, 1),
+                kBoxes.text("Text16", QStringLiteral("租用天數"), "rdayqty", 9, 0, 6),
+                {.name = "Text17",
+                 .caption = QStringLiteral("應收總額"),
+                 .source = kHeader + ".tamount",
+                 .row = 9,
+                 .column = 1,
+                 .width = 14,
+                 .props = {{"pdecimalsat", 252}}},
+            },
         .keyPicker = fw::kNoPicker,
         .tools = {{.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
     };
@@ -161,7 +197,6 @@ QuickRentalForm::QuickRentalForm(QWidget* parent) : fw::QuickForm(quickRentalSpe
            {"Timebtn2", [this] { pickTime("rettime"); }}});
     fw::fillWhenEnteredEmpty(*this, {"Text12", "Text14"}, {"Text13", "Text15"});
 }
-
 
 QString QuickRentalForm::openingKey(const QVariantList& args) {
     if (handedOver()) {
@@ -198,7 +233,8 @@ bool QuickRentalForm::newRental() {
 
 void QuickRentalForm::fillFromCounter() {
     if (!newRental()) return;
-    reservations::takeCounterHandover(*this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
+    reservations::takeCounterHandover(
+        *this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
     db::Cursor& h = rental();
     const QDate d = deskDate();
     h.setValue("rentdate", d);

@@ -13,8 +13,8 @@ namespace zv::counter {
 // with the payment at the desk dated `ldDate`. Inside the save's transaction the
 // vehicle must not be out on another rental: of two desks renting the last free
 // vehicle at once, one stores its rental and the other is told and stores nothing.
-db::SaveOutcome saveQuickRental(db::Database& db, db::Cursor& rental, db::Cursor& lines,
-                                const receivables::CounterPayment& pay, const QDate& ldDate, const DeskSettings& s);
+db::SaveOutcome saveQuickRental(db::Database& db, db::Cursor& rental, db::Cursor& lines, const receivables::CounterPayment& pay,
+                                const QDate& ldDate, const DeskSettings& s);
 
 // Why the vehicle cannot be rented out now, or empty.
 QString vehicleRefusal(db::Database& db, const QString& carno);

@@ -57,21 +57,20 @@ db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& l
         const Decimal due = ret.decimal("tamount") + rentalBalance(db, ret.text("otradeno")).open();
         return due.isZero() ? QString() : receivables::paymentSettingsRefusal(db, s.payment);
     };
-    hooks.number = [&](db::SaveContext&) {
-        return fw::takeNumber({DocumentKind::Return, "tradeno", "tradedate"}, ret);
-    };
+    hooks.number = [&](db::SaveContext&) { return fw::takeNumber({DocumentKind::Return, "tradeno", "tradedate"}, ret); };
     hooks.beforeWrite = [&](db::SaveContext& c) {
         // Under the write lock: a return another desk stored a moment ago is seen here.
         const auto row = rentalRow(c.db, ret.text("otradeno"));
         const QString closedBy =
-            row ? schema::readFields(c.db, schema::rcTable("routp"), *row, {"rtradeno"}).value(0).toString().trimmed() : QString();
+            row ? schema::readFields(c.db, schema::rcTable("routp"), *row, {"rtradeno"}).value(0).toString().trimmed()
+                : QString();
         if (!closedBy.isEmpty()) c.refuse(QStringLiteral("S此出租單已還車(還車單號 %1)").arg(closedBy));
         if (const QString why = rentals::returnDateRefusal(c.db, ret.text("otradeno"), ret.date("tradedate")); !why.isEmpty())
             c.refuse(why);
         ret.setValue("itemlist", QString());
-        rentals::relinkRental(c.db, {},
-                              {ret.text("tradeno"), ret.text("otradeno"), ret.date("tradedate"), ret.text("ttime"),
-                               ret.decimal("tamount")});
+        rentals::relinkRental(
+            c.db, {},
+            {ret.text("tradeno"), ret.text("otradeno"), ret.date("tradedate"), ret.text("ttime"), ret.decimal("tamount")});
     };
     hooks.postings = [&](db::SaveContext& c) {
         // What the customer owes at the desk: the return's own total and what is
@@ -97,8 +96,9 @@ db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& l
         Decimal placed;
         for (const auto& a : split) placed += a.tpay;
         split.back().tpay += r.totpay - placed;
-        split.erase(std::remove_if(split.begin(), split.end() - 1, [](const receivables::Allocation& a) { return a.tpay.isZero(); }),
-                    split.end() - 1);
+        split.erase(
+            std::remove_if(split.begin(), split.end() - 1, [](const receivables::Allocation& a) { return a.tpay.isZero(); }),
+            split.end() - 1);
         receivables::postPayment(c, r, s.payment, split);
     };
     hooks.ask = &receivables::askClerk;
@@ -116,26 +116,45 @@ const fw::EntrySpec& quickReturnSpec() {
         .details = {kLines},
         .key = "tradeno",
         .keyCaption = QStringLiteral("還車單號"),
-        .fields = {
-            // The rental is the one ticked on the counter; the return is made for it alone.
-            {.name = "Text1", .caption = QStringLiteral("租車單號"), .source = kHeader + ".otradeno", .width = 15,
-             .props = {{"pshowonly", true}}},
-            kBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 0),
-            {.name = "Text2", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 1, .column = 1,
-             .width = 30, .span = 2},
-            kBoxes.text("Text3", QStringLiteral("電　　話"), "tel1", 2, 0),
-            kBoxes.text("Text4", QStringLiteral("行動電話"), "mobtel", 2, 1),
-            kBoxes.key("Fgetkey4", QStringLiteral("車　　號"), "carno", "seekctmr", "ctmr", "carno", 3, 0),
-            kBoxes.date("Text5", QStringLiteral("預還日期"), "retdate", 4, 0),
-            kBoxes.clock("Text6", QStringLiteral("預還時間"), "rettime", "Timebtn1", 4, 1),
-            kBoxes.text("Text7", QStringLiteral("還車里程"), "inmile", 5, 0),
-            kBoxes.text("Text8", QStringLiteral("超時時間"), "overhour", 5, 1, 12),
-            {.name = "Text9", .caption = QStringLiteral("還車金額"), .source = kHeader + ".tamount", .row = 6, .width = 14,
-             .props = {{"pdecimalsat", 252}, {"pshowonly", true}}},
-            kBoxes.key("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
-            {.name = "Text10", .caption = QStringLiteral("部門名稱"), .source = kHeader + ".deptno", .kind = FieldKind::Lookup,
-             .row = 7, .column = 1, .width = 16, .list = {"dept_v", {"deptno", "deptname"}}},
-        },
+        .fields =
+            {
+                // The rental is the one ticked on the counter; the return is made for it alone.
+                {.name = "Text1",
+                 .caption = QStringLiteral("租車單號"),
+                 .source = kHeader + ".otradeno",
+                 .width = 15,
+                 .props = {{"pshowonly", true}}},
+                kBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 0),
+                {.name = "Text2",
+                 .caption = QStringLiteral("客戶名稱"),
+                 .source = kHeader + ".ctmname",
+                 .row = 1,
+                 .column = 1,
+                 .width = 30,
+                 .span = 2},
+                kBoxes.text("Text3", QStringLiteral("電　　話"), "tel1", 2, 0),
+                kBoxes.text("Text4", QStringLiteral("行動電話"), "mobtel", 2, 1),
+                kBoxes.key("Fgetkey4", QStringLiteral("車　　號"), "carno", "seekctmr", "ctmr", "carno", 3, 0),
+                kBoxes.date("Text5", QStringLiteral("預還日期"), "retdate", 4, 0),
+                kBoxes.clock("Text6", QStringLiteral("預還時間"), "rettime", "Timebtn1", 4, 1),
+                kBoxes.text("Text7", QStringLiteral("還車里程"), "inmile", 5, 0),
+                kBoxes.text("Text8", QStringLiteral("超時時間"), "overhour", 5, 1, 12),
+                {.name = "Text9",
+                 .caption = QStringLiteral("還車金額"),
+                 .source = kHeader + ".tamount",
+                 .row = 6,
+                 .width = 14,
+                 .props = {{"pdecimalsat", 252}, {"pshowonly", true}}},
+                kBoxes.key("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
+                {.name = "Text10",
+                 .caption = QStringLiteral("部門名稱"),
+                 .source = kHeader + ".deptno",
+                 .kind = FieldKind::Lookup,
+                 .row = 7,
+                 .column = 1,
+                 .width = 16,
+                 .list = {"dept_v", {"deptno", "deptname"}}},
+            },
         .keyPicker = fw::kNoPicker,
     };
     return spec;
@@ -157,7 +176,8 @@ QuickReturnForm::QuickReturnForm(QWidget* parent) : fw::QuickForm(quickReturnSpe
     addBox(grid, referenceBox_, "Ropen", QStringLiteral("租車未收"), 2, 2, false, true);
     addBox(grid, referenceBox_, "Due", QStringLiteral("應收總帳"), 3, 0, false, true)
         ->setStyleSheet("background: #fff3c4; font-weight: bold;");
-    connect(chargeBox, &QLineEdit::editingFinished, this, [this] { fw::guarded(this, QStringLiteral("超時費用"), [this] { totals(); }); });
+    connect(chargeBox, &QLineEdit::editingFinished, this,
+            [this] { fw::guarded(this, QStringLiteral("超時費用"), [this] { totals(); }); });
     fieldGrid()->addWidget(referenceBox_, fieldGrid()->rowCount(), 0, 1, fieldGrid()->columnCount());
     enterStops(referenceBox_);
     payment_ = new PaymentBoxes(form1());
@@ -173,7 +193,6 @@ QuickReturnForm::QuickReturnForm(QWidget* parent) : fw::QuickForm(quickReturnSpe
             }}});
     fw::fillWhenEnteredEmpty(*this, {"Text5"}, {"Text6"});
 }
-
 
 QLineEdit* QuickReturnForm::reference(const QString& name) const { return referenceBox_->findChild<QLineEdit*>(name); }
 
@@ -219,8 +238,8 @@ void QuickReturnForm::takeOver() {
     balance_ = {};
     const auto row = rentalRow(database(), h.text("otradeno"));
     if (!row) return;
-    const QStringList fields = {"ctmno", "ctmname", "tel1", "mobtel", "carno", "carbrand", "carsize", "rentdate",
-                                "renttime", "outmile", "retdate", "rettime"};
+    const QStringList fields = {"ctmno",   "ctmname",  "tel1",     "mobtel",  "carno",   "carbrand",
+                                "carsize", "rentdate", "renttime", "outmile", "retdate", "rettime"};
     const QVariantList v = schema::readFields(database(), schema::rcTable("routp"), *row, fields);
     for (int i = 0; i < 5; ++i) h.setValue(fields[i], v[i]);
     reference("Brand")->setText(v[5].toString().trimmed() + "/" + v[6].toString().trimmed());
@@ -228,7 +247,8 @@ void QuickReturnForm::takeOver() {
     reference("Renttime")->setText(v[8].toString());
     reference("Outmile")->setText(fw::shownText(v[9]));
     h.setValue("retdate", v[10].toDate().isValid() ? v[10].toDate() : deskDate());
-    h.setValue("rettime", v[11].toString().remove(':').trimmed().isEmpty() ? Clock::now().time().toString("HH:mm") : v[11].toString());
+    h.setValue("rettime",
+               v[11].toString().remove(':').trimmed().isEmpty() ? Clock::now().time().toString("HH:mm") : v[11].toString());
     showRentalBalance();
 }
 
@@ -249,9 +269,9 @@ void QuickReturnForm::overtime() {
 }
 
 void QuickReturnForm::charge() {
-    reference("Charge")->setText(amountText(
-        itemFound_ ? (itemPrice_ * ret().decimal("overhour")).round(settings_.charges.amountDecimals) : Decimal(),
-        settings_.charges.amountDecimals));
+    reference("Charge")->setText(
+        amountText(itemFound_ ? (itemPrice_ * ret().decimal("overhour")).round(settings_.charges.amountDecimals) : Decimal(),
+                   settings_.charges.amountDecimals));
     totals();
 }
 
@@ -260,7 +280,8 @@ void QuickReturnForm::totals() {
     // The return's own amount is its overtime charge: the rental's open balance was
     // taxed on the rental and is settled there.
     const Decimal charge = Decimal::parse(reference("Charge")->text().trimmed()).value_or(Decimal());
-    const reservations::Totals t = reservations::documentTotals(charge, int(h.integer("taxmark")), h.decimal("tax"), settings_.charges);
+    const reservations::Totals t =
+        reservations::documentTotals(charge, int(h.integer("taxmark")), h.decimal("tax"), settings_.charges);
     setAmount(h, "amount", charge);
     setAmount(h, "tax", t.tax);
     setAmount(h, "tamount", t.tamount);
@@ -287,7 +308,8 @@ void QuickReturnForm::ok() {
     }
     if (!fw::commitFocusedInput(this)) return;
     totals();
-    finishSave(saveQuickReturn(database(), ret(), lines(), payment_->payment(), deskDate(), settings_), QStringLiteral("S存檔完成!"));
+    finishSave(saveQuickReturn(database(), ret(), lines(), payment_->payment(), deskDate(), settings_),
+               QStringLiteral("S存檔完成!"));
 }
 
 QWidget* openQuickReturn(const QVariantList& args) { return fw::openWindowSet(new QuickReturnForm, args, true); }

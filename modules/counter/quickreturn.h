@@ -11,7 +11,7 @@ namespace zv::counter {
 // The rental's amounts as the return shows them.
 struct RentalBalance {
     Decimal tamount;
-    Decimal paid;   // moneypay + discount
+    Decimal paid;  // moneypay + discount
     Decimal open() const { return tamount - paid; }
 };
 
@@ -31,7 +31,7 @@ public:
     db::Cursor& ret() const { return headerCursor(); }
     db::Cursor& lines() const { return detailCursor(); }
     PaymentBoxes* payment() const { return payment_; }
-    QLineEdit* reference(const QString& name) const;   // "Brand", "Rentdate", ..., "Charge", "Rtotal", "Rpaid", "Ropen"
+    QLineEdit* reference(const QString& name) const;  // "Brand", "Rentdate", ..., "Charge", "Rtotal", "Rpaid", "Ropen"
     void ok() override;
 
 protected:

@@ -44,14 +44,13 @@ db::SaveOutcome saveQuickReservation(db::Database& db, db::Cursor& header, db::C
         if (!c.adding || (manual && header.text("rsalcno").trimmed().isEmpty())) return QStringLiteral("S 預約單號未輸入");
         return {};
     };
-    hooks.number = [&](db::SaveContext&) {
-        return fw::takeNumber({DocumentKind::Reservation, "rsalcno", "datadate"}, header);
-    };
+    hooks.number = [&](db::SaveContext&) { return fw::takeNumber({DocumentKind::Reservation, "rsalcno", "datadate"}, header); };
     hooks.beforeWrite = [&](db::SaveContext&) {
         if (s.totalTyped) {
             const int taxmark = int(header.integer("taxmark"));
             reservations::Totals t = reservations::splitTotal(header.decimal("tamount"), taxmark, s.charges);
-            if (taxmark != reservations::kTaxAdded) t = {header.decimal("tamount").round(s.charges.amountDecimals), Decimal(), header.decimal("tamount")};
+            if (taxmark != reservations::kTaxAdded)
+                t = {header.decimal("tamount").round(s.charges.amountDecimals), Decimal(), header.decimal("tamount")};
             header.setValue("amount", QVariant::fromValue(t.amount));
             header.setValue("tax", QVariant::fromValue(t.tax));
         } else {
@@ -76,34 +75,69 @@ const fw::EntrySpec& quickReservationSpec() {
         .details = {kLines, "rsitemp_v"},
         .key = "rsalcno",
         .keyCaption = QStringLiteral("預約單號"),
-        .fields = {
-            {.name = "Fgetkey2", .caption = QStringLiteral("客戶代號"), .source = kHeader + ".ctmno", .kind = FieldKind::Key,
-             .width = 10, .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
-             .button = {.name = "Scmdbtn5", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
-            {.name = "Text2", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .column = 1, .width = 30, .span = 2},
-            kBoxes.text("Text3", QStringLiteral("電話"), "tel1", 1, 0),
-            kBoxes.text("Text4", QStringLiteral("行動"), "mobtel", 1, 1),
-            kBoxes.text("Text5", "E_MAIL", "email", 1, 2, 24),
-            {.name = "Opkey1", .caption = QStringLiteral("性別"), .source = kHeader + ".sex", .kind = FieldKind::Option, .row = 2,
-             .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
-            {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
-             .row = 2, .column = 1, .list = {"renttype_v", {"rentname"}, true}},
-            kBoxes.key("Fgetkey5", QStringLiteral("車號"), "carno", "seekctmr", "ctmr", "carno", 3, 0),
-            kBoxes.text("Text6", QStringLiteral("廠牌"), "carbrand", 3, 1),
-            kBoxes.text("Text7", QStringLiteral("車型"), "carsize", 3, 2),
-            kBoxes.text("Text8", QStringLiteral("乘坐人數"), "capacity", 4, 0, 4),
-            {.name = "Check1", .caption = QStringLiteral("代駕駛"), .source = kHeader + ".drimark", .kind = FieldKind::Check,
-             .row = 4, .column = 1},
-            kBoxes.date("Text9", QStringLiteral("預租日期"), "rentdate", 5, 0),
-            kBoxes.clock("Text10", QStringLiteral("預租時間"), "renttime", "Timebtn1", 5, 1),
-            kBoxes.date("Text11", QStringLiteral("預還日期"), "retdate", 6, 0),
-            kBoxes.clock("Text12", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6, 1),
-            kBoxes.key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
-            {.name = "Text13", .caption = QStringLiteral("備註"), .source = kHeader + ".remark", .kind = FieldKind::Input,
-             .row = 8, .props = {{"penablephrase", true}}, .span = 3},
-            {.name = "Text15", .caption = QStringLiteral("應收金額"), .source = kHeader + ".tamount", .row = 9, .width = 14,
-             .props = {{"pdecimalsat", 252}}},
-        },
+        .fields =
+            {
+                {.name = "Fgetkey2",
+                 .caption = QStringLiteral("客戶代號"),
+                 .source = kHeader + ".ctmno",
+                 .kind = FieldKind::Key,
+                 .width = 10,
+                 .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
+                 .button = {.name = "Scmdbtn5",
+                            .caption = QStringLiteral("查詢"),
+                            .tip = QStringLiteral("客戶資料查詢"),
+                            .inputOnly = true}},
+                {.name = "Text2",
+                 .caption = QStringLiteral("客戶名稱"),
+                 .source = kHeader + ".ctmname",
+                 .column = 1,
+                 .width = 30,
+                 .span = 2},
+                kBoxes.text("Text3", QStringLiteral("電話"), "tel1", 1, 0),
+                kBoxes.text("Text4", QStringLiteral("行動"), "mobtel", 1, 1),
+                kBoxes.text("Text5", "E_MAIL", "email", 1, 2, 24),
+                {.name = "Opkey1",
+                 .caption = QStringLiteral("性別"),
+                 .source = kHeader + ".sex",
+                 .kind = FieldKind::Option,
+                 .row = 2,
+                 .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+                {.name = "Combo1",
+                 .caption = QStringLiteral("租車類別"),
+                 .source = kHeader + ".rentname",
+                 .kind = FieldKind::Combo,
+                 .row = 2,
+                 .column = 1,
+                 .list = {"renttype_v", {"rentname"}, true}},
+                kBoxes.key("Fgetkey5", QStringLiteral("車號"), "carno", "seekctmr", "ctmr", "carno", 3, 0),
+                kBoxes.text("Text6", QStringLiteral("廠牌"), "carbrand", 3, 1),
+                kBoxes.text("Text7", QStringLiteral("車型"), "carsize", 3, 2),
+                kBoxes.text("Text8", QStringLiteral("乘坐人數"), "capacity", 4, 0, 4),
+                {.name = "Check1",
+                 .caption = QStringLiteral("代駕駛"),
+                 .source = kHeader + ".drimark",
+                 .kind = FieldKind::Check,
+                 .row = 4,
+                 .column = 1},
+                kBoxes.date("Text9", QStringLiteral("預租日期"), "rentdate", 5, 0),
+                kBoxes.clock("Text10", QStringLiteral("預租時間"), "renttime", "Timebtn1", 5, 1),
+                kBoxes.date("Text11", QStringLiteral("預還日期"), "retdate", 6, 0),
+                kBoxes.clock("Text12", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6, 1),
+                kBoxes.key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
+                {.name = "Text13",
+                 .caption = QStringLiteral("備註"),
+                 .source = kHeader + ".remark",
+                 .kind = FieldKind::Input,
+                 .row = 8,
+                 .props = {{"penablephrase", true}},
+                 .span = 3},
+                {.name = "Text15",
+                 .caption = QStringLiteral("應收金額"),
+                 .source = kHeader + ".tamount",
+                 .row = 9,
+                 .width = 14,
+                 .props = {{"pdecimalsat", 252}}},
+            },
         .keyPicker = fw::kNoPicker,
         .tools = {{.name = "Scmdbtn6", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
     };
@@ -130,7 +164,6 @@ QuickReservationForm::QuickReservationForm(QWidget* parent) : fw::QuickForm(quic
     fw::fillWhenEnteredEmpty(*this, {"Text9", "Text11"}, {"Text10", "Text12"});
 }
 
-
 QString QuickReservationForm::openingKey(const QVariantList&) {
     if (handedOver()) afterOpening([this] { start(); });
     return {};
@@ -154,7 +187,8 @@ void QuickReservationForm::start() {
     const QString currency = reservations::defaultCurrency(settings_.charges.currency);
     h.setValue("curtype", currency);
     h.setValue("exrate", QVariant::fromValue(reservations::currencyRateOrOne(database(), currency)));
-    reservations::takeCounterHandover(*this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
+    reservations::takeCounterHandover(
+        *this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
     h.setValue("rentdate", d);
     h.setValue("retdate", d);
     h.setValue("renttime", Clock::now().time().toString("HH:mm"));

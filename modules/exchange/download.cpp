@@ -102,7 +102,7 @@ void renumber(db::Database& local, const db::TableDef& table, const QStringList&
         QVariantList numbers;
         for (const QString& f : fields)
             numbers << (table.field(f).type == db::FieldType::Integer ? QVariant(qint64(i + 1))
-                                                                        : QVariant::fromValue(Decimal(i + 1)));
+                                                                      : QVariant::fromValue(Decimal(i + 1)));
         schema::writeFields(local, table, recnos[i], fields, numbers);
     }
 }
@@ -111,18 +111,36 @@ void renumber(db::Database& local, const db::TableDef& table, const QStringList&
 
 const QVector<DownloadKind>& downloadKinds() {
     static const QVector<DownloadKind> kinds = {
-        {1, 1, true},    {2, 2, true},   {3, 3, true},   {4, 4, true},   {5, 12, false}, {6, 13, false},
-        {7, 14, false},  {8, 15, false}, {9, 5, true},   {10, 6, true}, {11, 7, true}, {12, 8, true},
-        {13, 9, true},   {14, 10, true}, {15, 16, false}, {16, 17, false},
+        {1, 1, true},
+        {2, 2, true},
+        {3, 3, true},
+        {4, 4, true},
+        {5, 12, false},
+        {6, 13, false},
+        {7, 14, false},
+        {8, 15, false},
+        {9, 5, true},
+        {10, 6, true},
+        {11, 7, true},
+        {12, 8, true},
+        {13, 9, true},
+        {14, 10, true},
+        {15, 16, false},
+        {16, 17, false},
         {17, 18, false, {}, {}, {"quantity", "cost"}},
-        {18, 22, false}, {19, 11, false},
+        {18, 22, false},
+        {19, 11, false},
         {20, 19, false, {}, {"pkno"}},
-        {21, 20, false}, {22, 21, false},
+        {21, 20, false},
+        {22, 21, false},
         {23, 23, false, {}, {"line_no"}},
         {24, 24, false, {}, {"line_no", "pkno"}},
-        {25, 25, false}, {26, 26, false},
+        {25, 25, false},
+        {26, 26, false},
         {27, 27, false, "證件類別檔", {"line_no", "pkno"}},
-        {28, 28, false}, {29, 29, false}, {30, 30, false},
+        {28, 28, false},
+        {29, 29, false},
+        {30, 30, false},
     };
     return kinds;
 }
@@ -139,13 +157,13 @@ namespace {
 // run of keys in key order and every line of those keys, in the local fields' forms.
 // All rows of a key fall in one page.
 struct Page {
-    QVector<Rows> rows;   // each table's rows
+    QVector<Rows> rows;  // each table's rows
     // Documents whose values a local field cannot hold: the key and what was wrong.
     QVector<QPair<QString, QString>> refused;
     int failedQuery = -1;  // the table whose query failed
     qint64 total = -1;     // the kind's count of headers, read with the first page
     bool last = true;
-    QVariant nextKey;      // the server's own key where the next page starts
+    QVariant nextKey;        // the server's own key where the next page starts
     bool nextAfter = false;  // the next page takes the keys after nextKey (else from it)
 };
 
@@ -247,20 +265,20 @@ public:
         for (int t = 1; t < cols_.size(); ++t) {
             const TableSpec& spec = kind_.tables[t];
             const int lk = keyIndex(cols_[t], spec.keyField);
-            const bool ok = query("SELECT " + selectList(cols_[t], "l") + " FROM " + spec.server + " l JOIN " +
-                                      kind_.header().server + " h ON " + h + " = l." + spec.keyField +
-                                      conditions(h + " >= ?", h + " <= ?"),
-                                  range,
-                                  [&](QSqlQuery& q) {
-                                      QVariantList raw;
-                                      for (int i = 0; i < cols_[t].size(); ++i) raw << q.value(i);
-                                      try {
-                                          page.rows[t] << converted(cols_[t], raw);
-                                      } catch (const db::FieldError& e) {
-                                          refuse(raw[lk], e);
-                                      }
-                                  },
-                                  {"l." + spec.keyField});
+            const bool ok =
+                query("SELECT " + selectList(cols_[t], "l") + " FROM " + spec.server + " l JOIN " + kind_.header().server +
+                          " h ON " + h + " = l." + spec.keyField + conditions(h + " >= ?", h + " <= ?"),
+                      range,
+                      [&](QSqlQuery& q) {
+                          QVariantList raw;
+                          for (int i = 0; i < cols_[t].size(); ++i) raw << q.value(i);
+                          try {
+                              page.rows[t] << converted(cols_[t], raw);
+                          } catch (const db::FieldError& e) {
+                              refuse(raw[lk], e);
+                          }
+                      },
+                      {"l." + spec.keyField});
             if (!ok) {
                 page.failedQuery = t;
                 return page;
@@ -309,7 +327,8 @@ private:
     // A page read on the server thread while this one writes the page before.
     std::future<Page> readPage(const PagedQueries& queries, const QVariant& from, bool after, bool withTotal) {
         if (!thread_) thread_ = std::make_unique<ServerThread>(server_);
-        return thread_->post([&queries, from, after, withTotal](QSqlDatabase& db) { return queries.read(db, from, after, withTotal); });
+        return thread_->post(
+            [&queries, from, after, withTotal](QSqlDatabase& db) { return queries.read(db, from, after, withTotal); });
     }
     // A page's documents into the local tables, in the kind's transaction; false when the clerk canceled.
     bool write(const DownloadKind& k, const QVector<QVector<ServerColumn>>& cols, const Page& page, qint64& done, qint64 total);
@@ -466,7 +485,8 @@ bool Downloader::write(const DownloadKind& k, const QVector<QVector<ServerColumn
         if (!kept.isEmpty()) {
             const auto recno = schema::firstRow(local, headerTable, {headerKey.name}, {key});
             for (const QString& f : kept)
-                values << (recno ? schema::readFields(local, headerTable, *recno, {f}).value(0) : headerTable.field(f).emptyValue());
+                values << (recno ? schema::readFields(local, headerTable, *recno, {f}).value(0)
+                                 : headerTable.field(f).emptyValue());
         }
         if (first)
             for (int t = 0; t < n; ++t) {

@@ -13,11 +13,11 @@
 namespace zv::exchange {
 
 struct DownloadKind {
-    int no;            // the download window's check box number
-    int sameAs;        // the upload kind with the same tables
+    int no;      // the download window's check box number
+    int sameAs;  // the upload kind with the same tables
     bool departmentFilter;
-    QString messageName = {};       // the name of its messages when it differs from the upload's
-    QStringList renumbered = {};    // numbered 1, 2, ... in stored order over the whole table after the append
+    QString messageName = {};     // the name of its messages when it differs from the upload's
+    QStringList renumbered = {};  // numbered 1, 2, ... in stored order over the whole table after the append
     // Header fields a local row keeps when the server brings its key again: they are
     // the branch's own (the stock quantity and cost of a goods item).
     QStringList keptLocally = {};

@@ -27,12 +27,12 @@ enum class Form {
 
 // One server table filled from one local table.
 struct TableSpec {
-    QString server;                        // e.g. "rc_rsalc"
-    QString local;                         // e.g. "rsalc" (the declared table)
-    QString keyField;                      // the header key, or the line's own key field
-    QStringList omitted = {};              // local fields the server table lacks
+    QString server;                            // e.g. "rc_rsalc"
+    QString local;                             // e.g. "rsalc" (the declared table)
+    QString keyField;                          // the header key, or the line's own key field
+    QStringList omitted = {};                  // local fields the server table lacks
     QVector<QPair<QString, Form>> forms = {};  // forms other than the field type's
-    bool keyFirst = false;                 // a name list's name goes before the other columns
+    bool keyFirst = false;                     // a name list's name goes before the other columns
 };
 
 struct ServerColumn {

@@ -41,16 +41,14 @@ struct KindControl {
 
 const QVector<KindControl>& uploadControls() {
     static const QVector<KindControl> all = {
-        {1, "預    約    單從", 1},   {2, "出    租    單從", 2},   {3, "還    車    單從", 3},
-        {4, "應收沖帳單從", 4},       {5, "收    支    單從", 5},   {6, "維    修    單從", 6},
-        {7, "進    貨    單從", 7},   {8, "進    退    單從", 8},   {9, "應付沖帳單從", 9},
-        {10, "索    賠    單從", 10}, {11, "預    收    單從", 11}, {12, "員    工    檔從", 12},
-        {13, "車    籍    檔從", 13}, {14, "客    戶    檔從", 14}, {15, "租車價目檔從", 15},
-        {16, "廠    商    檔從", 16}, {17, "司    機    檔從", 17}, {18, "貨    品    檔從", 18},
-        {19, "幣別資料檔", 0},        {20, "庫別資料檔", 0},        {21, "車輛類別檔", 0},
-        {22, "車輛型別檔從", 19},     {23, "客戶類別檔", 0},        {24, "租車類別檔", 0},
-        {25, "部門資料檔", 0},        {26, "費用科目檔", 0},        {27, "証件類別檔", 0},
-        {28, "顏色資料檔", 0},        {29, "機油資料檔", 0},        {30, "罰            單從", 30},
+        {1, "預    約    單從", 1},   {2, "出    租    單從", 2},     {3, "還    車    單從", 3},   {4, "應收沖帳單從", 4},
+        {5, "收    支    單從", 5},   {6, "維    修    單從", 6},     {7, "進    貨    單從", 7},   {8, "進    退    單從", 8},
+        {9, "應付沖帳單從", 9},       {10, "索    賠    單從", 10},   {11, "預    收    單從", 11}, {12, "員    工    檔從", 12},
+        {13, "車    籍    檔從", 13}, {14, "客    戶    檔從", 14},   {15, "租車價目檔從", 15},     {16, "廠    商    檔從", 16},
+        {17, "司    機    檔從", 17}, {18, "貨    品    檔從", 18},   {19, "幣別資料檔", 0},        {20, "庫別資料檔", 0},
+        {21, "車輛類別檔", 0},        {22, "車輛型別檔從", 19},       {23, "客戶類別檔", 0},        {24, "租車類別檔", 0},
+        {25, "部門資料檔", 0},        {26, "費用科目檔", 0},          {27, "証件類別檔", 0},        {28, "顏色資料檔", 0},
+        {29, "機油資料檔", 0},        {30, "罰            單從", 30},
     };
     return all;
 }
@@ -58,16 +56,14 @@ const QVector<KindControl>& uploadControls() {
 // The download numbers its kinds its own way; kinds 20 to 29 are whole lists.
 const QVector<KindControl>& downloadControls() {
     static const QVector<KindControl> all = {
-        {1, "預    約    單從", 1},   {2, "出    租    單從", 2},   {3, "還    車    單從", 3},
-        {4, "應收沖帳單從", 4},       {5, "員    工    檔從", 5},   {6, "車    籍    檔從", 6},
-        {7, "客    戶    檔從", 7},   {8, "租車價目檔從", 8},       {9, "收    支    單從", 9},
-        {10, "維    修    單從", 10}, {11, "進    貨    單從", 11}, {12, "進    退    單從", 12},
-        {13, "應付沖帳單從", 13},     {14, "索    賠    單從", 14}, {15, "廠    商    檔從", 15},
-        {16, "司    機    檔從", 16}, {17, "貨    品    檔從", 17}, {18, "車輛型別檔從", 18},
-        {19, "預    收    單從", 19}, {20, "幣別資料檔", 0},        {21, "庫別資料檔", 0},
-        {22, "車輛類別檔", 0},        {23, "客戶類別檔", 0},        {24, "租車類別檔", 0},
-        {25, "部門資料檔", 0},        {26, "費用科目檔", 0},        {27, "証件類別檔", 0},
-        {28, "顏色資料檔", 0},        {29, "機油資料檔", 0},        {30, "罰            單從", 30},
+        {1, "預    約    單從", 1},   {2, "出    租    單從", 2},     {3, "還    車    單從", 3},   {4, "應收沖帳單從", 4},
+        {5, "員    工    檔從", 5},   {6, "車    籍    檔從", 6},     {7, "客    戶    檔從", 7},   {8, "租車價目檔從", 8},
+        {9, "收    支    單從", 9},   {10, "維    修    單從", 10},   {11, "進    貨    單從", 11}, {12, "進    退    單從", 12},
+        {13, "應付沖帳單從", 13},     {14, "索    賠    單從", 14},   {15, "廠    商    檔從", 15}, {16, "司    機    檔從", 16},
+        {17, "貨    品    檔從", 17}, {18, "車輛型別檔從", 18},       {19, "預    收    單從", 19}, {20, "幣別資料檔", 0},
+        {21, "庫別資料檔", 0},        {22, "車輛類別檔", 0},          {23, "客戶類別檔", 0},        {24, "租車類別檔", 0},
+        {25, "部門資料檔", 0},        {26, "費用科目檔", 0},          {27, "証件類別檔", 0},        {28, "顏色資料檔", 0},
+        {29, "機油資料檔", 0},        {30, "罰            單從", 30},
     };
     return all;
 }
@@ -83,8 +79,8 @@ struct ExchangeSpec {
     const QVector<KindControl>& (*controls)();
     int (*addOnSwitch)(int kind);
     bool (*carries)(int kind);  // false: the kind's box stays disabled
-    QString handleVariable;  // `_xUpconnid`, `_xDownconnid`
-    int settingsStart;       // server, user, password and database from here in settings string 4
+    QString handleVariable;     // `_xUpconnid`, `_xDownconnid`
+    int settingsStart;          // server, user, password and database from here in settings string 4
     void (*run)(QSqlDatabase server, const Ticked& ticked, LongWork& work);
 };
 
@@ -205,21 +201,33 @@ Uploader::Progress progressOf(LongWork& work) {
     };
 }
 
-const ExchangeSpec kUpload = {
-    "updsys", "上傳資料處理系統", "上傳資料", "取消上傳", uploadControls, uploadSwitch,
-    [](int kind) { return uploadKind(kind) != nullptr; }, "_xUpconnid", 2,
-    [](QSqlDatabase server, const Ticked& ticked, LongWork& work) {
-        runUpload(std::move(server), ticked, UploadOptions::fromSettings(), progressOf(work));
-    }};
-const ExchangeSpec kDownload = {
-    "downsys", "下載資料處理系統", "下載資料", "取消下載", downloadControls, nullptr,
-    [](int kind) {
-        return std::any_of(downloadKinds().begin(), downloadKinds().end(), [&](const DownloadKind& k) { return k.no == kind; });
-    },
-    "_xDownconnid", 85,
-    [](QSqlDatabase server, const Ticked& ticked, LongWork& work) {
-        runDownload(std::move(server), ticked, DownloadOptions::fromSettings(), progressOf(work));
-    }};
+const ExchangeSpec kUpload = {"updsys",
+                              "上傳資料處理系統",
+                              "上傳資料",
+                              "取消上傳",
+                              uploadControls,
+                              uploadSwitch,
+                              [](int kind) { return uploadKind(kind) != nullptr; },
+                              "_xUpconnid",
+                              2,
+                              [](QSqlDatabase server, const Ticked& ticked, LongWork& work) {
+                                  runUpload(std::move(server), ticked, UploadOptions::fromSettings(), progressOf(work));
+                              }};
+const ExchangeSpec kDownload = {"downsys",
+                                "下載資料處理系統",
+                                "下載資料",
+                                "取消下載",
+                                downloadControls,
+                                nullptr,
+                                [](int kind) {
+                                    return std::any_of(downloadKinds().begin(), downloadKinds().end(),
+                                                       [&](const DownloadKind& k) { return k.no == kind; });
+                                },
+                                "_xDownconnid",
+                                85,
+                                [](QSqlDatabase server, const Ticked& ticked, LongWork& work) {
+                                    runDownload(std::move(server), ticked, DownloadOptions::fromSettings(), progressOf(work));
+                                }};
 
 }  // namespace
 

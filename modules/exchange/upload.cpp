@@ -88,8 +88,7 @@ QVariant Uploader::boundValue(const ServerColumn& c, const QVariant& v) const {
     switch (c.form) {
     case Form::Text: return textValue(v.toString().trimmed());
     case Form::Key: return paddedKey(v, c.field);
-    case Form::Department:
-        return textValue(options_.branchDepartment ? options_.branchDept : paddedKey(v, c.field));
+    case Form::Department: return textValue(options_.branchDepartment ? options_.branchDept : paddedKey(v, c.field));
     case Form::Date: {
         const QDate d = v.toDate();
         return d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>());
@@ -163,13 +162,14 @@ Uploader::Sent Uploader::sendDocument(const UploadKind& kind, const QVariantList
     // The existence check also reads the department of a document that has one, so
     // that another branch's document of the same number is never replaced by this one.
     const QString deptColumn = deptIndex >= 0 ? ", " + headerCols[deptIndex].field.name : QString();
-    QSqlQuery* q = statement("SELECT " + kind.header().keyField + deptColumn + " FROM " + kind.header().server +
-                             " WHERE " + kind.header().keyField + " = ?");
+    QSqlQuery* q = statement("SELECT " + kind.header().keyField + deptColumn + " FROM " + kind.header().server + " WHERE " +
+                             kind.header().keyField + " = ?");
     if (!q) return lost();
     q->bindValue(0, key);
     if (!q->exec()) return lost();
     bool exists = false, otherDepartment = false;
-    const QString ownDept = deptIndex >= 0 ? boundValue(headerCols[deptIndex], header[deptIndex]).toString().trimmed() : QString();
+    const QString ownDept =
+        deptIndex >= 0 ? boundValue(headerCols[deptIndex], header[deptIndex]).toString().trimmed() : QString();
     while (q->next()) {
         exists = true;
         if (deptIndex >= 0 && otherDepartmentThan(ownDept, q->value(1))) otherDepartment = true;
@@ -264,8 +264,8 @@ Uploader::Sent Uploader::sendNameOnce(const UploadKind& kind, const QVector<Serv
     QSqlQuery* ins = statement(insertStatement(spec.server, names(cols)));
     if (!ins) return fail(1);
     for (int i = 0; i < cols.size(); ++i)
-        ins->bindValue(i, cols[i].form == Form::NextNumber ? QVariant(next.value(cols[i].field.name))
-                                                           : boundValue(cols[i], row[i]));
+        ins->bindValue(i,
+                       cols[i].form == Form::NextNumber ? QVariant(next.value(cols[i].field.name)) : boundValue(cols[i], row[i]));
     if (!run(ins)) return fail(1);
     if (!server_.commit()) {
         if (sql::Dialect::mayRetry(server_.lastError())) mayRetry_ = true;
@@ -323,8 +323,10 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
             sending << i;
             continue;
         }
-        const QString own = deptIndex >= 0 ? boundValue(cols[0][deptIndex], headers[i][deptIndex]).toString().trimmed() : QString();
-        if (deptIndex >= 0 && std::any_of(found->begin(), found->end(), [&](const QVariant& d) { return otherDepartmentThan(own, d); }))
+        const QString own =
+            deptIndex >= 0 ? boundValue(cols[0][deptIndex], headers[i][deptIndex]).toString().trimmed() : QString();
+        if (deptIndex >= 0 &&
+            std::any_of(found->begin(), found->end(), [&](const QVariant& d) { return otherDepartmentThan(own, d); }))
             sent[i] = Sent::Collision;
         else if (!options_.replace) sent[i] = Sent::Skipped;
         else {
@@ -375,8 +377,8 @@ QVector<qint64> Uploader::documentRecnos(const UploadKind& kind, const KindRange
     // in the order of the key's index with no sort to wait for, and the windows paint
     // between steps.
     if (!kind.rangeField.isEmpty()) where = " WHERE +" + kind.rangeField + " BETWEEN ?1 AND ?2";
-    db::Statement st = db.prepare("SELECT " + QString(db::kRecnoColumn) + " FROM " + t.qualifiedName() + where +
-                                  " ORDER BY " + kind.orderField + ", " + db::kRecnoColumn);
+    db::Statement st = db.prepare("SELECT " + QString(db::kRecnoColumn) + " FROM " + t.qualifiedName() + where + " ORDER BY " +
+                                  kind.orderField + ", " + db::kRecnoColumn);
     if (!kind.rangeField.isEmpty()) {
         // An empty date stores as the earliest of all, so an empty begin takes the undated rows too.
         const db::FieldDef& rf = t.field(kind.rangeField);
@@ -505,7 +507,8 @@ KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
             const Document& d = docs[j];
             if (j > 0 && !progress_.tell(text(d), from + j, total)) return out;
             auto answer = onServer([this, &kind, &cols, &d, &out] {
-                return kind.nameList ? sendName(kind, cols[0], d.header, out.flags) : sendDocument(kind, d.header, d.lines, out.flags);
+                return kind.nameList ? sendName(kind, cols[0], d.header, out.flags)
+                                     : sendDocument(kind, d.header, d.lines, out.flags);
             });
             const Sent sent = progress_.await(answer);
             if (sent == Sent::Failed) {

@@ -21,9 +21,9 @@
 namespace zv::exchange {
 
 struct UploadOptions {
-    bool replace = true;          // 4/82 '0': replace a document already on the server, else leave it
+    bool replace = true;            // 4/82 '0': replace a document already on the server, else leave it
     bool branchDepartment = false;  // 4/83 not '0': every deptno is the branch department
-    QString branchDept;           // 4/72-81, trimmed
+    QString branchDept;             // 4/72-81, trimmed
 
     static UploadOptions fromSettings();
 };
@@ -96,8 +96,8 @@ private:
     QVector<qint64> documentRecnos(const UploadKind& kind, const KindRange& range);
     QVector<Document> readDocuments(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
                                     const QVector<qint64>& recnos, qsizetype from, qsizetype count);
-    QVector<Document> readSlice(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols,
-                                const QVector<qint64>& recnos, qsizetype from, qsizetype count) const;
+    QVector<Document> readSlice(const UploadKind& kind, const QVector<QVector<ServerColumn>>& cols, const QVector<qint64>& recnos,
+                                qsizetype from, qsizetype count) const;
     // A job for the server thread; its answer is waited for with the windows painting.
     template <class Job>
     auto onServer(Job job);

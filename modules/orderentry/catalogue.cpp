@@ -80,10 +80,15 @@ CatalogueScreen::CatalogueScreen(Sizes sizes, QWidget* parent)
     fw::onAction(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { markTastes(); });
     auto* totals = new QFormLayout;
     bottom->addLayout(totals, 1);
-    for (const auto& [name, caption, editable] :
-         {std::tuple{"fgetkey2", "客戶", true}, {"getkey11", "發票", true}, {"stextbox1", "品名", false},
-          {"stextbox10", "數量", false}, {"stextbox5", "總數量", false}, {"stextbox4", "附加金額", false},
-          {"getkey6", "金額", false}, {"getkey7", "稅額", false}, {"stextbox3", "含稅合計", false}}) {
+    for (const auto& [name, caption, editable] : {std::tuple{"fgetkey2", "客戶", true},
+                                                  {"getkey11", "發票", true},
+                                                  {"stextbox1", "品名", false},
+                                                  {"stextbox10", "數量", false},
+                                                  {"stextbox5", "總數量", false},
+                                                  {"stextbox4", "附加金額", false},
+                                                  {"getkey6", "金額", false},
+                                                  {"getkey7", "稅額", false},
+                                                  {"stextbox3", "含稅合計", false}}) {
         auto* e = new QLineEdit(f);
         e->setObjectName(name);
         e->setReadOnly(!editable);
@@ -151,8 +156,7 @@ void CatalogueScreen::formInit() {
 void CatalogueScreen::fillCatalogues(int page) {
     Panel* p = panel("kindctn");
     p->clearAll(kCatalogueColor);
-    const QVector<Row> rows =
-        source().rows("tsmenu", {{"showmk", 1}}, {"tsmno"}, page, rowsPerPage(p->count()));
+    const QVector<Row> rows = source().rows("tsmenu", {{"showmk", 1}}, {"tsmno"}, page, rowsPerPage(p->count()));
     for (int k = 0; k < rows.size(); ++k) {
         PanelButton* b = p->button(k + 1);
         b->setCaption(rows[k].value("tsmname").toString());
@@ -166,8 +170,8 @@ void CatalogueScreen::fillItems(int page) {
     Panel* p = panel("goodctn");
     p->clearAll(kItemColor);
     const QString prefix = getNmark("0", 95, 1) == "!" ? "$" : "NT$";
-    const QVector<Row> rows = source().rows("tsmenui", {{"tsmno", code10(ptsmenuno).trimmed()}}, {"goodname"},
-                                       page, rowsPerPage(p->count()));
+    const QVector<Row> rows =
+        source().rows("tsmenui", {{"tsmno", code10(ptsmenuno).trimmed()}}, {"goodname"}, page, rowsPerPage(p->count()));
     for (int k = 0; k < rows.size(); ++k) {
         PanelButton* b = p->button(k + 1);
         b->setCaption(rows[k].value("goodname").toString());
@@ -186,11 +190,9 @@ void CatalogueScreen::fillItems(int page) {
 
 void CatalogueScreen::catalogueTap(PanelButton* b) {
     ptsmenuno = b->ptsmenuno;
-    ptsgpage = pageCount(source().count("tsmenui", {{"tsmno", code10(ptsmenuno).trimmed()}}),
-                         panel("goodctn")->count());
+    ptsgpage = pageCount(source().count("tsmenui", {{"tsmno", code10(ptsmenuno).trimmed()}}), panel("goodctn")->count());
     ptsgpagen = 1;
-    const QVector<Row> first = source().rows("tsmenui", {{"tsmno", code10(ptsmenuno).trimmed()}},
-                                        {"goodname"}, 1, 1);
+    const QVector<Row> first = source().rows("tsmenui", {{"tsmno", code10(ptsmenuno).trimmed()}}, {"goodname"}, 1, 1);
     if (!first.isEmpty()) ptsgno = num(first[0], "pkno");
     fillItems(1);
 }
@@ -246,8 +248,7 @@ void CatalogueScreen::itemTap(PanelButton* b) {
     // A promotion period including today prices the item, both days included.
     const QDate from = item.value("probdate").toDate(), to = item.value("proedate").toDate();
     const QDate today = Clock::today();
-    if (from.isValid() && to.isValid() && from <= today && today <= to)
-        main.saleprice = main.saleprice2 = dec(item, "proprice");
+    if (from.isValid() && to.isValid() && from <= today && today <= to) main.saleprice = main.saleprice2 = dec(item, "proprice");
     int last = order_.appendLine(main);
     for (OrderLine l : details) {
         l.bpkno = main.bpkno;

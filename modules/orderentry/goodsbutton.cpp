@@ -96,12 +96,12 @@ void GoodsButton::refresh(bool hostShowPic, bool hostShowPri) {
     Shape2->setVisible(pshowname);
     Stextbox2->setVisible(pshowname);
     // An empty slot shows no frame either; it still takes touches.
-    setStyleSheet(pgoodno.trimmed().isEmpty() ? QString()
-                                              : QString("QFrame#%1 { background: #f4efe6; border: 1px solid #b8a890; }").arg(objectName()));
+    setStyleSheet(pgoodno.trimmed().isEmpty()
+                      ? QString()
+                      : QString("QFrame#%1 { background: #f4efe6; border: 1px solid #b8a890; }").arg(objectName()));
     if (pgoodno.trimmed().isEmpty()) {
-        for (QWidget* w : {static_cast<QWidget*>(Shape1), static_cast<QWidget*>(Shape2),
-                           static_cast<QWidget*>(Stextbox1), static_cast<QWidget*>(Stextbox2),
-                           static_cast<QWidget*>(Image1), static_cast<QWidget*>(Slabel1)})
+        for (QWidget* w : {static_cast<QWidget*>(Shape1), static_cast<QWidget*>(Shape2), static_cast<QWidget*>(Stextbox1),
+                           static_cast<QWidget*>(Stextbox2), static_cast<QWidget*>(Image1), static_cast<QWidget*>(Slabel1)})
             w->hide();
     }
 }
@@ -120,8 +120,7 @@ void GoodsButton::resizeEvent(QResizeEvent* e) {
 }
 
 bool GoodsButton::eventFilter(QObject* o, QEvent* e) {
-    if (o == Shape3 && e->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+    if (o == Shape3 && e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         emit touched(this);
         return true;
     }

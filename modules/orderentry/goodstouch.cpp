@@ -48,7 +48,6 @@ bool anyWeekday(const Row& r) {
     return false;
 }
 
-
 }  // namespace
 
 bool promotionRuns(const QVariantMap& r, const QDateTime& at) {
@@ -194,8 +193,8 @@ void applyQuantityPromotion(db::Database& db, Order& order, const QString& goodn
     l.goodno = offer.lcRet_goodno;
     l.goodname2 = offer.lcRet_goodname;
     l.tradeqty = offer.lnRet_gqty;
-    l.saleprice = offer.lnPromprice.sign() > 0 ? offer.lnPromprice
-                                               : (offer.lnRet_listprice * offer.lnPromdis).divide(100, o.priceDecimals);
+    l.saleprice =
+        offer.lnPromprice.sign() > 0 ? offer.lnPromprice : (offer.lnRet_listprice * offer.lnPromdis).divide(100, o.priceDecimals);
     l.saleprice2 = l.saleprice;
     l.cost = offer.lnRet_gcost;
     l.okind = QStringLiteral("促");
@@ -216,9 +215,7 @@ Decimal breakPrice(const Row& g, const Decimal& qty) {
     return dec(g, "listprice");
 }
 
-QString fixedNumber(const Decimal& v, int width, int decimals) {
-    return v.toString(decimals).rightJustified(width, ' ');
-}
+QString fixedNumber(const Decimal& v, int width, int decimals) { return v.toString(decimals).rightJustified(width, ' '); }
 
 QString safetyWarning(const Row& g, const Decimal& qty, int qtyDecimals) {
     const Decimal left = dec(g, "quantity") - qty;
@@ -235,11 +232,11 @@ Decimal unitCost(const Row& g, bool standard) { return dec(g, standard ? "scost"
 Decimal modePrice(QChar mode, const Row& g, const Decimal& dealer, const Decimal& customerFactor, int priceDecimals,
                   const std::function<Decimal()>& priceList) {
     switch (mode.unicode()) {
-        case '1': return dealer;
-        case '2': return (dealer * factor(dec(g, "discrate"))).round(priceDecimals);
-        case '3': return (dealer * customerFactor).round(priceDecimals);
-        case '4': return priceList();
-        default: return dec(g, "listprice");
+    case '1': return dealer;
+    case '2': return (dealer * factor(dec(g, "discrate"))).round(priceDecimals);
+    case '3': return (dealer * customerFactor).round(priceDecimals);
+    case '4': return priceList();
+    default: return dec(g, "listprice");
     }
 }
 
@@ -363,8 +360,7 @@ GoodsTouchResult touchGoods(db::Database& db, Order& order, const QString& rawCo
     }
     result.lineAction = lineAction;
 
-    if (appended.goodsLine >= 0 && o.expandAssembled && dec(g, "cobmk") == 1 &&
-        firstRow(db, "bom", {{"prodno", goodno}})) {
+    if (appended.goodsLine >= 0 && o.expandAssembled && dec(g, "cobmk") == 1 && firstRow(db, "bom", {{"prodno", goodno}})) {
         for (const Row& b : readRows(db, "bitem", {{"prodno", goodno}}, {"line_no"})) {
             OrderLine c = componentLine(order, b, firstRow(db, "goods", {{"goodno", b.value("goodno")}}), o.standardCost);
             c.prodno = goodno;
@@ -374,8 +370,7 @@ GoodsTouchResult touchGoods(db::Database& db, Order& order, const QString& rawCo
     }
 
     const bool sold = !o.timedPromotion || applyTimedPromotion(db, order, result, appended, o);
-    if (sold && o.quantityPromotion)
-        applyQuantityPromotion(db, order, goodno, g.value("goodname").toString(), o, addOn);
+    if (sold && o.quantityPromotion) applyQuantityPromotion(db, order, goodno, g.value("goodname").toString(), o, addOn);
     return result;
 }
 
@@ -396,8 +391,7 @@ namespace {
 
 // The product line and one attached line per chosen step, all of one new group,
 // then every line of the order numbered again in the order it stands.
-int insertProcessProduct(Order& order, const Row& g, const ProcessChoice& c, const Decimal& cost,
-                         const LocalTouchOptions& o) {
+int insertProcessProduct(Order& order, const Row& g, const ProcessChoice& c, const Decimal& cost, const LocalTouchOptions& o) {
     QString list1;
     for (const ProcessStep& s : c.steps)
         if (s.chosen) list1 += QString::number(s.pkno) + ",";
@@ -465,8 +459,8 @@ GoodsTouchResult touchLocalGoods(db::Database& db, Order& order, const QString& 
     }
     if (!goods) {
         result.touched = true;
-        result.message = o.english ? QStringLiteral("S The absence of such goods, please re-enter")
-                                   : QStringLiteral("S 無此貨品,請重新輸入");
+        result.message =
+            o.english ? QStringLiteral("S The absence of such goods, please re-enter") : QStringLiteral("S 無此貨品,請重新輸入");
         return result;
     }
     const Row& g = *goods;
@@ -474,8 +468,8 @@ GoodsTouchResult touchLocalGoods(db::Database& db, Order& order, const QString& 
     // Dealer levels 1 to 5 have prices; any other level pays the list price.
     const Decimal dealer = level >= 1 && level <= 5 ? dec(g, "listprice" + QString::number(level)) : list;
     // This button has no price-list mode: its mode 4 is the list price.
-    Decimal price = modePrice(o.priceMode == '4' ? QChar('0') : o.priceMode, g, dealer, customerFactor,
-                              o.priceDecimals, [] { return Decimal(); });
+    Decimal price = modePrice(o.priceMode == '4' ? QChar('0') : o.priceMode, g, dealer, customerFactor, o.priceDecimals,
+                              [] { return Decimal(); });
     if (price.isZero()) price = list;
     const Decimal cost = unitCost(g, o.standardCost);
     const QString attached = o.english ? QStringLiteral("Attach") : QStringLiteral("附");
@@ -550,8 +544,7 @@ std::optional<Row> firstServerRow(const QString& table, const QVector<Match>& wh
 }
 }  // namespace
 
-GoodsTouchResult touchServerGoods(Order& order, const QString& rawCode, const QString& customer,
-                                  const ServerTouchOptions& o) {
+GoodsTouchResult touchServerGoods(Order& order, const QString& rawCode, const QString& customer, const ServerTouchOptions& o) {
     GoodsTouchResult result;
     const QString code = rawCode.trimmed();
     if (code.isEmpty()) return result;
@@ -595,8 +588,7 @@ GoodsTouchResult touchServerGoods(Order& order, const QString& rawCode, const QS
 
         if (dec(g, "cobmk") == 1 && firstServerRow("bom", {{"prodno", goodno}})) {
             for (const Row& b : serverRows("bitem", {{"prodno", goodno}}, {"line_no"})) {
-                order.putLine(
-                    componentLine(order, b, firstServerRow("goods", {{"goodno", b.value("goodno")}}), o.standardCost));
+                order.putLine(componentLine(order, b, firstServerRow("goods", {{"goodno", b.value("goodno")}}), o.standardCost));
             }
         }
     } catch (const ServerReadError&) {

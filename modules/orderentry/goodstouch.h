@@ -16,21 +16,21 @@ namespace zv::orderentry {
 
 // The settings a goods touch follows.
 struct GoodsTouchOptions {
-    QChar priceMode = '0';        // 3/133: 0 standard, 1 dealer, 2 goods discount, 3 customer discount, 4 price list
-    bool dealerLevels = true;     // 1/274 not "0"
-    bool standardCost = false;    // 1/328 "0": the standard cost, else the average cost
-    bool accumulate = false;      // 9/393 "1": the same goods raises its line
-    bool combinedBarcode = false; // 5/206 "1"
+    QChar priceMode = '0';         // 3/133: 0 standard, 1 dealer, 2 goods discount, 3 customer discount, 4 price list
+    bool dealerLevels = true;      // 1/274 not "0"
+    bool standardCost = false;     // 1/328 "0": the standard cost, else the average cost
+    bool accumulate = false;       // 9/393 "1": the same goods raises its line
+    bool combinedBarcode = false;  // 5/206 "1"
     int goodsStart = 0, goodsLength = 0, priceStart = 0, priceLength = 0, remarkStart = 0, remarkLength = 0;
-    bool safetyWarning = false;   // 9/397 "1"
-    bool priceBreaks = false;     // 9/392 "1"
-    bool expandAssembled = false; // 7/84 "1"
-    bool timedPromotion = false;  // 9/299 "1"
+    bool safetyWarning = false;      // 9/397 "1"
+    bool priceBreaks = false;        // 9/392 "1"
+    bool expandAssembled = false;    // 7/84 "1"
+    bool timedPromotion = false;     // 9/299 "1"
     bool quantityPromotion = false;  // 9/300 "1"
     int qtyDecimals = 0;
     int priceDecimals = 2;
-    QDate today;                  // the working date, for sale stops and price lists
-    QDateTime now;                // the system clock, for promotions
+    QDate today;    // the working date, for sale stops and price lists
+    QDateTime now;  // the system clock, for promotions
 
     // The options as the settings strings hold them, for the working date.
     static GoodsTouchOptions fromSettings(int qtyDecimals, int priceDecimals);
@@ -46,8 +46,8 @@ struct LocalTouchOptions {
     QChar priceMode = '0';       // 0 list, 1 dealer, 2 goods discount, 3 customer discount
     bool accumulate = false;
     bool standardCost = false;
-    bool english = false;        // 0/97 "!"
-    bool server = false;         // the screen's server data mode: customers and goods from the server
+    bool english = false;  // 0/97 "!"
+    bool server = false;   // the screen's server data mode: customers and goods from the server
     int qtyDecimals = 0;
     int priceDecimals = 2;
 
@@ -75,9 +75,9 @@ using ProcessDialog = std::function<void(ProcessChoice&)>;
 
 // The settings of the server goods button.
 struct ServerTouchOptions {
-    QChar priceMode = '0';     // 4/79, the modes of the touch goods button
-    bool dealerLevels = true;  // 1/274 not "0"
-    bool standardCost = false; // 1/328 "0"
+    QChar priceMode = '0';      // 4/79, the modes of the touch goods button
+    bool dealerLevels = true;   // 1/274 not "0"
+    bool standardCost = false;  // 1/328 "0"
     int priceDecimals = 2;
     int amountDecimals = 0;
     QDate today;
@@ -86,10 +86,10 @@ struct ServerTouchOptions {
 };
 
 struct GoodsTouchResult {
-    bool touched = false;  // the code was not blank: the totals and displays follow
-    int lineIndex = -1;    // the goods' line in the order, -1 when none was added or raised
-    QString warning;       // the safety-stock warning, shown first
-    QString message;       // what the clerk is told at the end, empty when nothing
+    bool touched = false;     // the code was not blank: the totals and displays follow
+    int lineIndex = -1;       // the goods' line in the order, -1 when none was added or raised
+    QString warning;          // the safety-stock warning, shown first
+    QString message;          // what the clerk is told at the end, empty when nothing
     bool lineAction = false;  // the goods asks for the host's line action
     QString photo;            // the goods' photo path, for a host that shows it
     bool process = false;     // a process product was added with its steps
@@ -116,8 +116,7 @@ GoodsTouchResult touchGoods(db::Database& db, Order& order, const QString& code,
 // A touch on the server goods button: the masters read from the server's tables,
 // every touch appending a line with its stored amount, an assembled product always
 // expanded. A failed read ends the touch with its message, keeping what was appended.
-GoodsTouchResult touchServerGoods(Order& order, const QString& code, const QString& customer,
-                                  const ServerTouchOptions& options);
+GoodsTouchResult touchServerGoods(Order& order, const QString& code, const QString& customer, const ServerTouchOptions& options);
 
 GoodsTouchResult touchLocalGoods(db::Database& db, Order& order, const QString& code, const QString& customer,
                                  const LocalTouchOptions& options, const ProcessDialog& process = {});

@@ -49,8 +49,8 @@ QString whereClause(const db::TableDef& t, const QVector<Match>& where) {
     return parts.isEmpty() ? QString() : " WHERE " + parts.join(" AND ");
 }
 
-QVector<Row> readRows(db::Database& db, const QString& table, const QVector<Match>& where, const QStringList& order,
-                      int page, int perPage) {
+QVector<Row> readRows(db::Database& db, const QString& table, const QVector<Match>& where, const QStringList& order, int page,
+                      int perPage) {
     const db::TableDef& t = tableOf(table);
     if (!canMatch(t, where)) return {};
     QStringList orderBy;
@@ -88,8 +88,8 @@ void insertRow(db::Database& db, const QString& table, const Row& values) {
         marks << "?";
     }
     db::Transaction tr(db);
-    db::Statement s = db.prepare("INSERT INTO " + t.qualifiedName() + " (" + names.join(", ") + ") VALUES (" +
-                                 marks.join(", ") + ")");
+    db::Statement s =
+        db.prepare("INSERT INTO " + t.qualifiedName() + " (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")");
     int i = 1;
     for (auto it = values.begin(); it != values.end(); ++it, ++i) s.bind(i, it.value(), *fields[i - 1]);
     s.step();

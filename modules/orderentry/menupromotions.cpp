@@ -126,17 +126,15 @@ void quantityPromotion(const TableSource& src, Order& order, const MenuTouch& t,
     const Decimal count = countedQuantity(order, t);
     offer.lnTot_tsqty = count;
     // Every full `tradeqty` counted earns `tradeqty2` add-ons.
-    offer.lnMaxqty = count.isZero() || offer.lnSelqty.isZero()
-                         ? Decimal()
-                         : count.divide(offer.lnSelqty, 6).truncate(0) * offer.lnSelqty2;
+    offer.lnMaxqty =
+        count.isZero() || offer.lnSelqty.isZero() ? Decimal() : count.divide(offer.lnSelqty, 6).truncate(0) * offer.lnSelqty2;
     if (!(offer.lnSelqty > Decimal() && offer.lnSelqty <= count)) return;
     AddOnDialog d(offer, parent);
     Interaction::current().exec(d, "getitemg");
     if (offer.lnRet_gqty <= 0 || offer.lnRet_ok != 1) return;
     markCounted(order, t);
-    const Decimal price = offer.lnPromprice > Decimal()
-                              ? offer.lnPromprice
-                              : (offer.lnPromdis * offer.lnRet_listprice).divide(100, kPriceDecimals);
+    const Decimal price =
+        offer.lnPromprice > Decimal() ? offer.lnPromprice : (offer.lnPromdis * offer.lnRet_listprice).divide(100, kPriceDecimals);
     appendAddOn(order, tsmno2, gpkno2, item, offer.lcRet_goodname, offer.lnRet_gqty, price, offer.lnRet_gcost, true);
 }
 
@@ -184,8 +182,8 @@ AddOnDialog::AddOnDialog(AddOnOffer& offer, QWidget* parent) : QDialog(parent), 
     setObjectName("getitemg");
     setWindowTitle(QStringLiteral("加購"));
     auto* box = new QVBoxLayout(this);
-    const Decimal price = offer.lnPromprice > Decimal() ? offer.lnPromprice
-                                                        : (offer.lnPromdis * offer.lnRet_listprice).divide(100, 2);
+    const Decimal price =
+        offer.lnPromprice > Decimal() ? offer.lnPromprice : (offer.lnPromdis * offer.lnRet_listprice).divide(100, 2);
     box->addWidget(new QLabel(offer.lcMgoodname2 + QStringLiteral(" 已點 ") + offer.lnTot_tsqty.toString(0) +
                                   QStringLiteral("，可加購 ") + offer.lcRet_goodname + " $" + price.toString(),
                               this));
@@ -203,16 +201,15 @@ AddOnDialog::AddOnDialog(AddOnOffer& offer, QWidget* parent) : QDialog(parent), 
     box->addWidget(buttons);
 }
 
-OfferDialog::OfferDialog(QVector<OfferRow>& rows, const QString& touchedName, QWidget* parent)
-    : QDialog(parent), rows_(rows) {
+OfferDialog::OfferDialog(QVector<OfferRow>& rows, const QString& touchedName, QWidget* parent) : QDialog(parent), rows_(rows) {
     setObjectName("gettsmenui2");
     setWindowTitle(QStringLiteral("搭配優惠"));
     auto* box = new QVBoxLayout(this);
     box->addWidget(new QLabel(touchedName, this));
     table_ = new QTableWidget(int(rows.size()), 4, this);
     table_->setObjectName("offers");
-    table_->setHorizontalHeaderLabels({QStringLiteral("選"), QStringLiteral("品名"), QStringLiteral("數量"),
-                                       QStringLiteral("優惠價")});
+    table_->setHorizontalHeaderLabels(
+        {QStringLiteral("選"), QStringLiteral("品名"), QStringLiteral("數量"), QStringLiteral("優惠價")});
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     for (int i = 0; i < rows.size(); ++i) {
         auto* check = new QTableWidgetItem;
@@ -278,8 +275,7 @@ Refusal applyMenuPromotions(const TableSource& src, Order& order, const MenuTouc
             if (promotionRuns(r, now)) running << r;
         if (!running.isEmpty()) {
             if (dayRuleApplies(running[0], now.date(), holiday, true)) {
-                if (const auto priced = rowForSize(running, t.sizeName))
-                    applyPriceRule(order.line(t.mainLine), *priced, t);
+                if (const auto priced = rowForSize(running, t.sizeName)) applyPriceRule(order.line(t.mainLine), *priced, t);
             } else if (dec(running[0], "day10") == 1) {
                 return Refusal::Timed;
             }
@@ -288,8 +284,7 @@ Refusal applyMenuPromotions(const TableSource& src, Order& order, const MenuTouc
     }
     const int beforeAddOns = int(order.lines().size());
     if (on.quantity)
-        if (const auto r = firstRunning(rowsOf(src, "promotion2", t), now);
-            r && dayRuleApplies(*r, now.date(), holiday, false))
+        if (const auto r = firstRunning(rowsOf(src, "promotion2", t), now); r && dayRuleApplies(*r, now.date(), holiday, false))
             quantityPromotion(src, order, t, *r, parent);
     if (on.amount) {
         QVector<Row> lineRows;
@@ -300,8 +295,7 @@ Refusal applyMenuPromotions(const TableSource& src, Order& order, const MenuTouc
         refreshMainLine();
     }
     if (on.matching)
-        if (const auto r = firstRunning(rowsOf(src, "promotion5", t), now);
-            r && dayRuleApplies(*r, now.date(), holiday, false))
+        if (const auto r = firstRunning(rowsOf(src, "promotion5", t), now); r && dayRuleApplies(*r, now.date(), holiday, false))
             matchingPromotion(src, order, t, *r, parent);
     // Each add-on line shows with its own name and without a kind or note.
     if (on.secondScreenLines)

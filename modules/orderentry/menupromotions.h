@@ -17,14 +17,14 @@ namespace zv::orderentry {
 
 // What the add-on dialog is offered and hands back.
 struct AddOnOffer {
-    Decimal lnMaxqty;       // the largest add-on quantity offered
-    Decimal lnTot_tsqty;    // the quantity counted towards the offer
-    QString lcMgoodname2;   // the touched item's name
+    Decimal lnMaxqty;      // the largest add-on quantity offered
+    Decimal lnTot_tsqty;   // the quantity counted towards the offer
+    QString lcMgoodname2;  // the touched item's name
     QString lcRet_goodno, lcRet_goodname;
     Decimal lnRet_listprice, lnRet_gcost;
     Decimal lnPromprice, lnPromdis, lnSelqty, lnSelqty2;
-    int lnRet_gqty = 1;     // the quantity taken
-    int lnRet_ok = 0;       // 1: the add-on is taken
+    int lnRet_gqty = 1;  // the quantity taken
+    int lnRet_ok = 0;    // 1: the add-on is taken
 };
 
 // The add-on dialog: the offered item and the quantity to take.
@@ -69,13 +69,13 @@ struct PromotionSwitches {
 
 // The touch the promotions work on.
 struct MenuTouch {
-    int mainLine = -1;   // index of the main line in the order
+    int mainLine = -1;  // index of the main line in the order
     QString tsmno;
     int gpkno = 0;
     QString goodname;
-    int group = 0;       // the touch's group key
+    int group = 0;  // the touch's group key
     Decimal oaddpri, paddpri;
-    QString sizeName;    // the chosen size's name
+    QString sizeName;  // the chosen size's name
 };
 
 enum class Refusal { None, LimitedSale, Timed };

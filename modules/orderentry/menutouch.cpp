@@ -13,7 +13,6 @@ namespace {
 Decimal dec(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
 int num(const Row& r, const QString& f) { return int(dec(r, f).toInt64()); }
 
-
 // The remark of a menu line: the size names, then "/" and the seasoning names.
 QString menuRemark(const Selection& s) {
     const QString size = s.lcSmemon.trimmed(), seasonings = s.lcOmemon.trimmed();
@@ -22,8 +21,8 @@ QString menuRemark(const Selection& s) {
 
 // The touch's steps; `early` stays true while the reads of the menu item and its
 // category run, whose failure has a message of its own.
-void addMenuGoods(const TableSource& src, Order& order, const MenuGoodsTouch& t, const QDateTime& now,
-                  QWidget* parent, MenuTouchResult& out, bool& early) {
+void addMenuGoods(const TableSource& src, Order& order, const MenuGoodsTouch& t, const QDateTime& now, QWidget* parent,
+                  MenuTouchResult& out, bool& early) {
     const QString name = t.goodname.trimmed();
     if (name.isEmpty()) return;
     const QString tsmno = t.tsmno.left(10).trimmed();
@@ -90,8 +89,8 @@ void addMenuGoods(const TableSource& src, Order& order, const MenuGoodsTouch& t,
     MenuTouch touch{out.mainLine, tsmno, t.pkno, name, main.bpkno, sel.lnOaddprice, sel.lnPaddprice, sel.lcSmemon};
     const Refusal refusal = applyMenuPromotions(src, order, touch, PromotionSwitches::fromSettings(), now, parent);
     if (refusal != Refusal::None) {
-        out.message = refusal == Refusal::LimitedSale ? QStringLiteral("S 此商品為限時銷售")
-                                                      : QStringLiteral("S 此商品為限時促銷");
+        out.message =
+            refusal == Refusal::LimitedSale ? QStringLiteral("S 此商品為限時銷售") : QStringLiteral("S 此商品為限時促銷");
         order.removeLine(out.mainLine);
         out.mainLine = -1;
         return;

@@ -22,8 +22,8 @@ struct MenuGoodsTouch {
 };
 
 struct MenuTouchResult {
-    bool added = false;   // a main line stays in the order
-    int lineIndex = -1;   // the line to make current, -1 when nothing was added
+    bool added = false;  // a main line stays in the order
+    int lineIndex = -1;  // the line to make current, -1 when nothing was added
     int mainLine = -1;
     bool keypad = false;  // the item asks for the quantity keypad after adding
     QString message;

@@ -36,8 +36,7 @@ QString addonText(const Decimal& price) { return "(+" + price.round(0).toString(
 
 // Takes every entry of `code` (its comma, the code and `tail` more characters) out of a memo.
 void removeEntry(QString& memo, const QString& code, int tail) {
-    for (int at = memo.indexOf("," + code); at >= 0; at = memo.indexOf("," + code))
-        memo.remove(at, 1 + code.size() + tail);
+    for (int at = memo.indexOf("," + code); at >= 0; at = memo.indexOf("," + code)) memo.remove(at, 1 + code.size() + tail);
 }
 
 // The codes of a memo's entries whose group is `g`.
@@ -116,8 +115,7 @@ void OptionItemButton::clear(int backColor) {
 void OptionItemButton::refresh() {
     QString price;
     if (!pprice.isZero())
-        price = pmode == 0 ? currencyPrefix() + "$" + pprice.toString(kPriceDecimals)
-                           : "+" + pprice.toString(kPriceDecimals);
+        price = pmode == 0 ? currencyPrefix() + "$" + pprice.toString(kPriceDecimals) : "+" + pprice.toString(kPriceDecimals);
     setPriceText(price);
     gnote->setText(pqty != 0 ? "X" + Decimal(pqty).toString(kQtyDecimals) : QString());
     Chkbox1->setChecked(pselect);
@@ -154,10 +152,9 @@ OptionDialog::OptionDialog(const TableSource& src, Kind kind, const OptionKeys& 
         add("menuctnpi", "gbtnpi", sizes.items, 5, item);
     }
     auto* texts = new QFormLayout;
-    const QStringList captions = kind == SetMeal
-                                     ? QStringList{QStringLiteral("套餐內容"), "", QStringLiteral("加價"), ""}
-                                     : QStringList{QStringLiteral("規格"), QStringLiteral("口味"),
-                                                   QStringLiteral("規格價"), QStringLiteral("口味加價")};
+    const QStringList captions = kind == SetMeal ? QStringList{QStringLiteral("套餐內容"), "", QStringLiteral("加價"), ""}
+                                                 : QStringList{QStringLiteral("規格"), QStringLiteral("口味"),
+                                                               QStringLiteral("規格價"), QStringLiteral("口味加價")};
     for (int i = 0; i < 4; ++i) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QString("stextbox%1").arg(i + 1));
@@ -211,9 +208,8 @@ OptionDialog::Paged OptionDialog::paged(Panel* p) {
 
 void OptionDialog::fillSizes() {
     Panel* p = panel("menuctn");
-    const QVector<Row> rows =
-        src_.rows("tsmmgs", {{"tsmno", menu10(keys_.tsmno)}, {"kpkno", keys_.kpkno}, {"gpkno", keys_.gpkno}},
-                 {"line_no"}, 1, p->count());
+    const QVector<Row> rows = src_.rows(
+        "tsmmgs", {{"tsmno", menu10(keys_.tsmno)}, {"kpkno", keys_.kpkno}, {"gpkno", keys_.gpkno}}, {"line_no"}, 1, p->count());
     for (int k = 0; k < rows.size(); ++k) {
         auto* b = p->buttonAs<OptionItemButton>(k + 1);
         b->pmode = 0;
@@ -230,8 +226,7 @@ QVector<Row> OptionDialog::groupRows(int page, int perPage) {
     const QVector<Match> goods = {{"tsmno", menu10(keys_.tsmno)}, {"kpkno", keys_.kpkno}, {"gpkno", keys_.gpkno}};
     if (kind_ == SetMeal) return src_.rows("tsmmgp", goods, {"line_no"}, page, perPage);
     if (keys_.podatatype == "0") return src_.rows("tsmmgt", goods, {"line_no"}, page, perPage);
-    return src_.rows("tsmmkt", {{"tsmno", menu10(keys_.tsmno)}, {"kpkno", keys_.kpkno}}, {"line_no"}, page,
-                    perPage);
+    return src_.rows("tsmmkt", {{"tsmno", menu10(keys_.tsmno)}, {"kpkno", keys_.kpkno}}, {"line_no"}, page, perPage);
 }
 
 QVector<Row> OptionDialog::itemRows(const QString& group, int page, int perPage) {
@@ -278,9 +273,7 @@ void OptionDialog::showGroups(const QVector<Group>& groups) {
     if (!groups.isEmpty() && *pg.last > 1) pg.panel->point1->show();
 }
 
-void OptionDialog::clearItems() {
-    panel(kind_ == SetMeal ? "menuctnpi" : "menuctnoi")->clearAll(kOptionColor);
-}
+void OptionDialog::clearItems() { panel(kind_ == SetMeal ? "menuctnpi" : "menuctnoi")->clearAll(kOptionColor); }
 
 void OptionDialog::fillItemButton(OptionItemButton* b, const Row& r, int mode, bool setMode) {
     b->pselect = false;
@@ -376,8 +369,7 @@ void OptionDialog::sizeTap(OptionItemButton* b) {
     }
     QString names;
     for (const Row& r :
-         src_.rows("tsmmgs", {{"tsmno", menu10(keys_.tsmno)}, {"kpkno", keys_.kpkno}, {"gpkno", keys_.gpkno}},
-                  {"line_no"}))
+         src_.rows("tsmmgs", {{"tsmno", menu10(keys_.tsmno)}, {"kpkno", keys_.kpkno}, {"gpkno", keys_.gpkno}}, {"line_no"}))
         if (!sel_.lcSmemo.isEmpty() && sizeKey(num(r, "pkno")) == sel_.lcSmemo) {
             names += "," + r.value("sizename").toString().trimmed();
             sel_.lnSizeprice = dec(r, "listprice");
@@ -393,8 +385,7 @@ bool OptionDialog::choiceTap(OptionItemButton* b, const QString& code) {
     const bool setMeal = kind_ == SetMeal;
     const int tail = setMeal ? 5 : 0;
     QString& m = memo();
-    const QVector<Row> rows = src_.rows(itemTable(), {{"gtstno", group20(ptsgsno).trimmed()}, {"pkno", b->ppkno}},
-                                       {}, 1, 1);
+    const QVector<Row> rows = src_.rows(itemTable(), {{"gtstno", group20(ptsgsno).trimmed()}, {"pkno", b->ppkno}}, {}, 1, 1);
     const qint64 oneflag = rows.isEmpty() ? 0 : num(rows[0], "oneflag");
     const qint64 maxflag = rows.isEmpty() ? 0 : num(rows[0], "maxflag");
     const bool askQty = !rows.isEmpty() && num(rows[0], "qtyflag") == 1;
@@ -505,10 +496,9 @@ OptionStepResult runOptionStep(const TableSource& src, const OptionStepInput& in
             sel.lnPaddprice = Decimal();
         }
         if (!sel.lcPmemo.isEmpty())
-            for (const Row& g : src.rows("tsmmgp",
-                                         {{"tsmno", menu10(in.keys.tsmno)}, {"kpkno", in.keys.kpkno},
-                                          {"gpkno", in.keys.gpkno}},
-                                         {"line_no"}))
+            for (const Row& g :
+                 src.rows("tsmmgp", {{"tsmno", menu10(in.keys.tsmno)}, {"kpkno", in.keys.kpkno}, {"gpkno", in.keys.gpkno}},
+                          {"line_no"}))
                 for (const Row& it : src.rows("tststgi", {{"gtstno", g.value("gtstno")}}, {"line_no"})) {
                     const QString code = optionCode(it.value("gtstno").toString(), num(it, "pkno"));
                     const int q = entryQuantity(sel.lcPmemo, code);

@@ -17,14 +17,14 @@ namespace zv::orderentry {
 
 // What the clerk chose on an option dialog, as the order line keeps it.
 struct Selection {
-    bool lRet = false;       // the dialog was accepted
-    Decimal lnSizeprice;     // price of the chosen size, 0 for none
-    QString lcSmemo;         // key of the chosen size, right-aligned in 10
-    QString lcSmemon;        // its name
-    QString lcOmemo;         // ",code" per chosen seasoning
-    QString lcOmemon;        // their names with add-on prices
+    bool lRet = false;    // the dialog was accepted
+    Decimal lnSizeprice;  // price of the chosen size, 0 for none
+    QString lcSmemo;      // key of the chosen size, right-aligned in 10
+    QString lcSmemon;     // its name
+    QString lcOmemo;      // ",code" per chosen seasoning
+    QString lcOmemon;     // their names with add-on prices
     Decimal lnOaddprice;
-    QString lcPmemo;         // ",code" and the quantity in 5 per chosen set-meal item
+    QString lcPmemo;  // ",code" and the quantity in 5 per chosen set-meal item
     QString lcPmemon;
     Decimal lnPaddprice;
 };
@@ -83,8 +83,8 @@ class OptionDialog : public QDialog {
     Q_OBJECT
 public:
     enum Kind { SizesAndSeasonings, SetMeal };
-    OptionDialog(const TableSource& src, Kind kind, const OptionKeys& keys, Selection& selection,
-                 const OptionPanelSizes& sizes, QWidget* parent = nullptr);
+    OptionDialog(const TableSource& src, Kind kind, const OptionKeys& keys, Selection& selection, const OptionPanelSizes& sizes,
+                 QWidget* parent = nullptr);
 
     Panel* panel(const QString& name) const;
     QLineEdit* stextbox(int n) const;
@@ -140,8 +140,8 @@ struct OptionStepInput {
     Decimal basePrice;
 };
 struct OptionStepResult {
-    bool gaveUp = false;         // options offered and none taken: the touch adds nothing
-    Decimal basePrice;           // the chosen size's price when it has one
+    bool gaveUp = false;  // options offered and none taken: the touch adds nothing
+    Decimal basePrice;    // the chosen size's price when it has one
     Selection selection;
     QVector<OrderLine> pending;  // the set's detail lines, keys and numbers still to give
 };

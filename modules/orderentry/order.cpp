@@ -131,8 +131,7 @@ void OrderModel::reload() {
     const auto& lines = order_.lines();
     for (int i = 0; i < lines.size(); ++i)
         if (!lines[i].deleted) rows_ << i;
-    std::stable_sort(rows_.begin(), rows_.end(),
-                     [&](int a, int b) { return lines[a].lineNo < lines[b].lineNo; });
+    std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) { return lines[a].lineNo < lines[b].lineNo; });
     endResetModel();
 }
 
@@ -144,17 +143,16 @@ QVariant OrderModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     const OrderLine& l = order_.lines()[rows_[index.row()]];
     if (role == Qt::TextAlignmentRole)
-        return index.column() >= Qty && index.column() <= Amount ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                                                 : QVariant();
+        return index.column() >= Qty && index.column() <= Amount ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
-        case LineNo: return l.lineNo;
-        case Name: return l.goodname2;
-        case Remark: return l.rem;
-        case Qty: return l.tradeqty.toString(qtyDecimals_);
-        case Price: return l.saleprice.toString(priceDecimals_);
-        case Amount: return order_.lineAmount(l).toString();
-        case Kind: return l.okind;
+    case LineNo: return l.lineNo;
+    case Name: return l.goodname2;
+    case Remark: return l.rem;
+    case Qty: return l.tradeqty.toString(qtyDecimals_);
+    case Price: return l.saleprice.toString(priceDecimals_);
+    case Amount: return order_.lineAmount(l).toString();
+    case Kind: return l.okind;
     }
     return {};
 }

@@ -28,9 +28,9 @@ struct OrderLine {
     Decimal stax;      // special tax per unit
     Decimal discrate;  // per cent of the price charged
     QString rem;
-    QString okind;  // blank main line, "附" attached, "促" promotion, "折" discount, "刪" cancelled
-    QString gnote15;   // a component's quantity per product unit, or "Y" once a promotion counted the line
-    QString prodno;    // the assembled product a component line belongs to
+    QString okind;    // blank main line, "附" attached, "促" promotion, "折" discount, "刪" cancelled
+    QString gnote15;  // a component's quantity per product unit, or "Y" once a promotion counted the line
+    QString prodno;   // the assembled product a component line belongs to
     QString gnote2;
     int prtmark = 0;
     QString tsmno;
@@ -47,7 +47,7 @@ struct OrderLine {
     QString pmemo, pgrem;
     Decimal paddpri;
     QString pklist1, pklist2, pklist3;  // the process steps chosen at levels 1 to 3
-    bool deleted = false;  // kept in the buffer, left out of every scan and sum
+    bool deleted = false;               // kept in the buffer, left out of every scan and sum
 };
 
 struct OrderHeader {

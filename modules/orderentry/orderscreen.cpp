@@ -61,8 +61,7 @@ std::optional<TaxMarks> localTaxMarks(db::Database& db, const QString& goodno) {
     const QVector<Row> rows = readRows(db, "goods", {{"goodno", goodno}}, {}, 1, 1);
     if (rows.isEmpty()) return std::nullopt;
     const Row& g = rows[0];
-    return TaxMarks{num(g, "notaxmk") == 1, num(g, "staxmk") == 1, num(g, "shmark") != 0, num(g, "zmark") == 1,
-                    dec(g, "stax")};
+    return TaxMarks{num(g, "notaxmk") == 1, num(g, "staxmk") == 1, num(g, "shmark") != 0, num(g, "zmark") == 1, dec(g, "stax")};
 }
 
 // The goods name as its field holds it, trailing blanks and all.
@@ -73,10 +72,10 @@ QString storedGoodsName(db::Database& db, const QString& goodno) {
 
 QString goodsButtonPrefix(GoodsButtonClass c) {
     switch (c) {
-        case GoodsButtonClass::thobjs: return "thobjs";
-        case GoodsButtonClass::thobjp: return "thobjp";
-        case GoodsButtonClass::thobjpr: return "thobjpr";
-        default: return "thobj";
+    case GoodsButtonClass::thobjs: return "thobjs";
+    case GoodsButtonClass::thobjp: return "thobjp";
+    case GoodsButtonClass::thobjpr: return "thobjpr";
+    default: return "thobj";
     }
 }
 
@@ -85,16 +84,14 @@ std::optional<TaxMarks> serverTaxMarks(const QString& goodno) {
     const QVector<Row> rows = serverRows("goods", {{"goodno", goodno}}, {}, 1);
     if (rows.isEmpty()) return std::nullopt;
     const Row& g = rows[0];
-    return TaxMarks{num(g, "notaxmk") == 1, num(g, "staxmk") == 1, num(g, "shmark") != 0, num(g, "zmark") == 1,
-                    dec(g, "stax")};
+    return TaxMarks{num(g, "notaxmk") == 1, num(g, "staxmk") == 1, num(g, "shmark") != 0, num(g, "zmark") == 1, dec(g, "stax")};
 }
 
 // A goods name from the server, padded as its field. The lookup waits and retries
 // while the server does not answer, as every server name lookup does; giving up
 // leaves the name blank.
 QString serverGoodsName(const QString& goodno) {
-    const QVariant name =
-        getsqlname(goodno.trimmed(), schema::serverTableName("goods"), "goodno", "goodname", "goodname");
+    const QVariant name = getsqlname(goodno.trimmed(), schema::serverTableName("goods"), "goodno", "goodname", "goodname");
     return text::big5Pad(name.toString().trimmed(), 40);
 }
 
@@ -139,11 +136,12 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
     goodsBox->addLayout(goodsGrid, 1);
     const QString picture = pricePicture(kPriDec);
     for (int i = 0; i < qMax(2, sizes.goodsButtons); ++i) {
-        auto* b = new GoodsButton(goodsButtonPrefix(sizes.goodsClass) + QString::number(i + 1), sizes.goodsClass,
-                                  picture, goodsPanel);
+        auto* b =
+            new GoodsButton(goodsButtonPrefix(sizes.goodsClass) + QString::number(i + 1), sizes.goodsClass, picture, goodsPanel);
         goodsGrid->addWidget(b, i / 5, i % 5);
         goodsButtons_ << b;
-        connect(b, &GoodsButton::touched, this, [this](GoodsButton* t) { fw::guarded(this, t->pgoodname, [&] { goodsButtonTouch(t); }); });
+        connect(b, &GoodsButton::touched, this,
+                [this](GoodsButton* t) { fw::guarded(this, t->pgoodname, [&] { goodsButtonTouch(t); }); });
     }
     goodsPaging_ = new PagingControl(goodsPanel);
     goodsPaging_->ppmode = 9;
@@ -302,7 +300,6 @@ void OrderScreen::showGoodsButtons(int page) {
     goodsPaging_->setVisible(ptsbpage > 1);
 }
 
-
 void OrderScreen::addOnDialog(AddOnOffer& offer) {
     AddOnDialog d(offer, this);
     Interaction::current().exec(d, "getitemg");
@@ -447,8 +444,7 @@ void OrderScreen::fillGoodsButton(PanelButton* b, const Row& r, const CategorySt
 }
 
 OrderScreen::CategoryStyle OrderScreen::categoryStyle() {
-    const QVector<Row> rows =
-        source().rows("tsmmk", {{"tsmno", menuKey()}, {"pkno", ptskno}}, {"line_no"}, 1, 1);
+    const QVector<Row> rows = source().rows("tsmmk", {{"tsmno", menuKey()}, {"pkno", ptskno}}, {"line_no"}, 1, 1);
     if (rows.isEmpty()) return {};
     return {num(rows[0], "tskcolor"), rows[0].value("tskfont").toString()};
 }
@@ -462,9 +458,9 @@ Decimal OrderScreen::masterPrice(const Row& menuGoods) {
 
 OrderScreen::Paged OrderScreen::paged(int ppmode) {
     switch (ppmode) {
-        case 1: return {panel("menuctn"), &ptsmpage, &ptsmpagen};
-        case 2: return {panel("kindctn"), &ptskpage, &ptskpagen};
-        default: return {panel("goodctn"), &ptsgpage, &ptsgpagen};
+    case 1: return {panel("menuctn"), &ptsmpage, &ptsmpagen};
+    case 2: return {panel("kindctn"), &ptskpage, &ptskpagen};
+    default: return {panel("goodctn"), &ptsgpage, &ptsgpagen};
     }
 }
 
@@ -519,8 +515,7 @@ void OrderScreen::showCategories() {
     Panel* p = panel("kindctn");
     ptskpage = pageCount(source().count("tsmmk", {{"tsmno", menuKey()}}), p->count());
     ptskpagen = 1;
-    const QVector<Row> rows =
-        source().rows("tsmmk", {{"tsmno", menuKey()}}, {"line_no"}, 1, rowsPerPage(p->count()));
+    const QVector<Row> rows = source().rows("tsmmk", {{"tsmno", menuKey()}}, {"line_no"}, 1, rowsPerPage(p->count()));
     if (!rows.isEmpty()) ptskno = num(rows[0], "pkno");
     for (int k = 0; k < rows.size(); ++k) fillCategoryButton(p->button(k + 1), rows[k]);
     if (ptskpage > 1) p->point1->show();
@@ -535,8 +530,7 @@ void OrderScreen::showGoods(bool withMasterPrice) {
     const QVector<Row> rows = source().rows("tsmmg", where, {"line_no"}, 1, rowsPerPage(p->count()));
     if (!rows.isEmpty()) ptsgno = num(rows[0], "pkno");
     for (int k = 0; k < rows.size(); ++k)
-        fillGoodsButton(p->button(k + 1), rows[k], style,
-                        withMasterPrice ? masterPrice(rows[k]) : dec(rows[k], "listprice"));
+        fillGoodsButton(p->button(k + 1), rows[k], style, withMasterPrice ? masterPrice(rows[k]) : dec(rows[k], "listprice"));
     if (ptsgpage > 1) p->point1->show();
 }
 
@@ -565,8 +559,7 @@ void OrderScreen::goodsTap(PanelButton* b) {
     const QModelIndex was = grid_->currentIndex();
     const int clerksColumn = was.isValid() ? was.column() : int(OrderModel::Name);
     const MenuTouchResult r = touchMenuGoods(
-        source(), order_,
-        {b->pgoodno, b->pgoodname, b->pprice, b->ptsmenuno, b->ptskno, b->ptsgno, boxes_["fgetkey2"]->text()},
+        source(), order_, {b->pgoodno, b->pgoodname, b->pprice, b->ptsmenuno, b->ptskno, b->ptsgno, boxes_["fgetkey2"]->text()},
         Clock::now(), this);
     if (!r.message.isEmpty()) msgbox(r.message);
     model_->reload();
@@ -613,8 +606,11 @@ void OrderScreen::goodsTap(PanelButton* b) {
         writePole(*zvmscom_, device, poleRows(PoleWriter::Menu, p, lay));
     } else if (display == "2") {
         SecondScreenSummary sum{line ? line->goodname2.trimmed() + line->rem.trimmed() : QString(),
-                                line ? line->tradeqty : Decimal(), line ? line->saleprice : Decimal(),
-                                line ? order_.lineAmount(*line) : Decimal(), order_.liveLineCount(), total};
+                                line ? line->tradeqty : Decimal(),
+                                line ? line->saleprice : Decimal(),
+                                line ? order_.lineAmount(*line) : Decimal(),
+                                order_.liveLineCount(),
+                                total};
         writeSecondScreenSummary(database(), sum, kQtyDec, kPriDec, kAmoDec);
     }
 
@@ -647,8 +643,7 @@ void OrderScreen::goodsButtonTouch(GoodsButton* b) {
     const bool process = b->kind() == GoodsButtonClass::thobjpr;
     LocalTouchOptions o = LocalTouchOptions::fromSettings(process, kQtyDec, kPriDec);
     o.server = psqlquery;
-    const GoodsTouchResult r =
-        touchLocalGoods(database(), order_, b->pgoodno, boxes_["fgetkey2"]->text().trimmed(), o, prbom1);
+    const GoodsTouchResult r = touchLocalGoods(database(), order_, b->pgoodno, boxes_["fgetkey2"]->text().trimmed(), o, prbom1);
     if (!r.message.isEmpty()) msgbox(r.message);
     if (r.touched && !r.failed) finishGoodsTouch(r, finishRule(b->kind(), r));
 }
@@ -668,42 +663,42 @@ OrderScreen::FinishRule OrderScreen::finishRule(GoodsButtonClass kind, const Goo
         f.poleLayout.width = form == "0" ? 30 : 20;
     };
     switch (kind) {
-        case GoodsButtonClass::thobjs:
-            f.server = f.serverReads = true;
-            f.totals.fromGamount = true;
-            f.totals.taxFromMarks = getNmark("3", 386, 1) == "!";
-            f.pole = flag("4", 80) == "1";
-            f.poleLayout.layout = flag("6", 376).isEmpty() ? QChar(' ') : flag("6", 376)[0];
-            f.poleLayout.priceForm = flag("6", 377) != "0";
-            f.poleLayout.width = poleWidth(getNmark("6", 378, 2));
-            f.edit = flag("4", 81) == "1";
-            break;
-        case GoodsButtonClass::thobjp:
-            f.serverReads = psqlquery;
-            f.totals.taxFromMarks = flag("6", 41) == "1";
-            localPole(getmark(300, 1), getmark(387, 1));
-            f.edit = flag("6", 33) == "1";
-            break;
-        case GoodsButtonClass::thobjpr:
-            f.serverReads = psqlquery;
-            f.totals.taxFromMarks = flag("6", 351) == "1";
-            f.totals.rate = order_.header().taxrate;
-            f.totals.quantityOfMainLines = true;
-            localPole(flag("6", 64), flag("6", 67));
-            f.edit = !r.process && flag("6", 377) == "1";
-            break;
-        default: {
-            f.totals.taxFromMarks = flag("5", 394) == "!";
-            f.secondScreen = flag("6", 208) == "1";
-            f.secondScreenLines = f.secondScreen && flag("6", 308) == "1";
-            const QString pole = flag("3", 91);
-            f.pole = !pole.isEmpty() && pole >= "1";
-            const QString layout = flag("6", 380);
-            f.poleLayout.layout = layout.isEmpty() ? QChar(' ') : layout[0];
-            f.poleLayout.priceForm = flag("6", 381) != "0";
-            f.poleLayout.width = poleWidth(getNmark("6", 382, 2));
-            f.edit = flag("7", 255) == "1";
-        }
+    case GoodsButtonClass::thobjs:
+        f.server = f.serverReads = true;
+        f.totals.fromGamount = true;
+        f.totals.taxFromMarks = getNmark("3", 386, 1) == "!";
+        f.pole = flag("4", 80) == "1";
+        f.poleLayout.layout = flag("6", 376).isEmpty() ? QChar(' ') : flag("6", 376)[0];
+        f.poleLayout.priceForm = flag("6", 377) != "0";
+        f.poleLayout.width = poleWidth(getNmark("6", 378, 2));
+        f.edit = flag("4", 81) == "1";
+        break;
+    case GoodsButtonClass::thobjp:
+        f.serverReads = psqlquery;
+        f.totals.taxFromMarks = flag("6", 41) == "1";
+        localPole(getmark(300, 1), getmark(387, 1));
+        f.edit = flag("6", 33) == "1";
+        break;
+    case GoodsButtonClass::thobjpr:
+        f.serverReads = psqlquery;
+        f.totals.taxFromMarks = flag("6", 351) == "1";
+        f.totals.rate = order_.header().taxrate;
+        f.totals.quantityOfMainLines = true;
+        localPole(flag("6", 64), flag("6", 67));
+        f.edit = !r.process && flag("6", 377) == "1";
+        break;
+    default: {
+        f.totals.taxFromMarks = flag("5", 394) == "!";
+        f.secondScreen = flag("6", 208) == "1";
+        f.secondScreenLines = f.secondScreen && flag("6", 308) == "1";
+        const QString pole = flag("3", 91);
+        f.pole = !pole.isEmpty() && pole >= "1";
+        const QString layout = flag("6", 380);
+        f.poleLayout.layout = layout.isEmpty() ? QChar(' ') : layout[0];
+        f.poleLayout.priceForm = flag("6", 381) != "0";
+        f.poleLayout.width = poleWidth(getNmark("6", 382, 2));
+        f.edit = flag("7", 255) == "1";
+    }
     }
     return f;
 }
@@ -751,8 +746,12 @@ void OrderScreen::finishGoodsTouch(const GoodsTouchResult& r, const FinishRule& 
     if (f.secondScreen) {
         const QString name = own ? storedGoodsName(database(), own->goodno).trimmed() : QString();
         if (own && f.secondScreenLines) appendSecondScreenLine(database(), *own, name);
-        SecondScreenSummary sum{name, own ? own->tradeqty : Decimal(), own ? own->saleprice : Decimal(),
-                                own ? order_.lineAmount(*own) : Decimal(), t.lines, total};
+        SecondScreenSummary sum{name,
+                                own ? own->tradeqty : Decimal(),
+                                own ? own->saleprice : Decimal(),
+                                own ? order_.lineAmount(*own) : Decimal(),
+                                t.lines,
+                                total};
         writeSecondScreenSummary(database(), sum, kQtyDec, kPriDec, kAmoDec);
         if (!secondScreen_) secondScreen_ = new SecondScreen(database(), this);
         secondScreen_->reload();

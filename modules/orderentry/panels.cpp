@@ -131,11 +131,11 @@ PagingControl::PagingControl(QWidget* parent) : QFrame(parent) {
 }
 
 Panel::Panel(const QString& name, const QString& prefix, int count, int columns, bool showsPrice, QWidget* parent)
-    : Panel(name, prefix, count, columns,
-            [showsPrice](const QString& n, QWidget* p) { return new PanelButton(n, showsPrice, p); }, parent) {}
+    : Panel(
+          name, prefix, count, columns, [showsPrice](const QString& n, QWidget* p) { return new PanelButton(n, showsPrice, p); },
+          parent) {}
 
-Panel::Panel(const QString& name, const QString& prefix, int count, int columns, const ButtonMaker& make,
-             QWidget* parent)
+Panel::Panel(const QString& name, const QString& prefix, int count, int columns, const ButtonMaker& make, QWidget* parent)
     : QFrame(parent) {
     setObjectName(name);
     setFrameShape(QFrame::StyledPanel);

@@ -75,8 +75,7 @@ public:
     Panel(const QString& name, const QString& prefix, int count, int columns, bool showsPrice, QWidget* parent);
     // A panel of buttons of a kind of its own, made by `make` from their names.
     using ButtonMaker = std::function<PanelButton*(const QString& name, QWidget* parent)>;
-    Panel(const QString& name, const QString& prefix, int count, int columns, const ButtonMaker& make,
-          QWidget* parent);
+    Panel(const QString& name, const QString& prefix, int count, int columns, const ButtonMaker& make, QWidget* parent);
     int count() const { return int(buttons_.size()); }
     PanelButton* button(int n) const { return buttons_.value(n - 1); }  // n from 1
     template <class T>

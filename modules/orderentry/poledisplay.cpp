@@ -71,17 +71,17 @@ QVector<QByteArray> poleRows(PoleWriter writer, const PoleLine& line, const Pole
         const QByteArray price = big5("PRICE:" + QString(qMax(0, n - 6 - int(at.size())), ' ') + at);
         auto totalRow = [&](int k) { return big5("TOTAL:" + QString(qMax(0, k - 6 - int(t14.size())), ' ') + t14); };
         switch (writer) {
-            case PoleWriter::LocalGoods: return {fitted(price, n), fitted(totalRow(n), n)};
-            case PoleWriter::Catalogue: return {price, totalRow(n)};
-            case PoleWriter::Menu:
-                if (lay.layout == '1') return {price, totalRow(n / 2)};
-                if (lay.layout == '2') return {price, totalRow(n) + blanks(2 * n)};
-                return {price, totalRow(n)};
-            case PoleWriter::Goods:
-                if (lay.layout == '0') return {fitted(price, n), fitted(totalRow(n), n)};
-                if (lay.layout == '1') return {fitted(price, n), fitted(totalRow(n / 2), n / 2)};
-                if (lay.layout == '2') return {price + blanks(n), blanks(n), fitted(totalRow(n), n)};
-                return {};
+        case PoleWriter::LocalGoods: return {fitted(price, n), fitted(totalRow(n), n)};
+        case PoleWriter::Catalogue: return {price, totalRow(n)};
+        case PoleWriter::Menu:
+            if (lay.layout == '1') return {price, totalRow(n / 2)};
+            if (lay.layout == '2') return {price, totalRow(n) + blanks(2 * n)};
+            return {price, totalRow(n)};
+        case PoleWriter::Goods:
+            if (lay.layout == '0') return {fitted(price, n), fitted(totalRow(n), n)};
+            if (lay.layout == '1') return {fitted(price, n), fitted(totalRow(n / 2), n / 2)};
+            if (lay.layout == '2') return {price + blanks(n), blanks(n), fitted(totalRow(n), n)};
+            return {};
         }
     }
 
@@ -110,9 +110,7 @@ QVector<QByteArray> poleRows(PoleWriter writer, const PoleLine& line, const Pole
 
 QString poleDevice(int port) { return QStringLiteral("/dev/ttyS%1").arg(qMax(0, port - 1)); }
 
-QString poleDevice(int port, const QString& namedDevice) {
-    return namedDevice.isEmpty() ? poleDevice(port) : namedDevice;
-}
+QString poleDevice(int port, const QString& namedDevice) { return namedDevice.isEmpty() ? poleDevice(port) : namedDevice; }
 
 QSerialPort* newPolePort(QObject* parent) {
     auto* port = new QSerialPort(parent);

@@ -17,9 +17,9 @@ namespace zv::orderentry {
 enum class PoleWriter { Goods, LocalGoods, Menu, Catalogue };
 
 struct PoleLayout {
-    QChar layout = '0';     // "0" compact, "1" full-width, "2" tall
-    bool priceForm = false; // any form setting but "0"
-    int width = 30;         // positions of a row
+    QChar layout = '0';      // "0" compact, "1" full-width, "2" tall
+    bool priceForm = false;  // any form setting but "0"
+    int width = 30;          // positions of a row
     int qtyDecimals = 0;
     int amountDecimals = 0;
 };

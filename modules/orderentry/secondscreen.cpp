@@ -36,8 +36,10 @@ void writeSecondScreenSummary(db::Database& db, const SecondScreenSummary& s, in
 
 namespace {
 Row secondScreenFields(const OrderLine& l, const QString& name) {
-    return {{"goodname2", name}, {"okind", l.okind}, {"gnote2", l.gnote2}, {"rem", l.rem},
-            {"tradeqty", dec(l.tradeqty)}, {"saleprice", dec(l.saleprice)}, {"prtmark", l.prtmark}};
+    return {{"goodname2", name},           {"okind", l.okind},
+            {"gnote2", l.gnote2},          {"rem", l.rem},
+            {"tradeqty", dec(l.tradeqty)}, {"saleprice", dec(l.saleprice)},
+            {"prtmark", l.prtmark}};
 }
 }  // namespace
 
@@ -87,8 +89,8 @@ void SecondScreen::reload() {
     }
     lines_->clear();
     for (const Row& r : readRows(db_, "scr2_datai", {}, {}))
-        lines_->addItem(r.value("goodname2").toString() + "  " + r.value("tradeqty").value<Decimal>().toString(0) +
-                        " X " + r.value("saleprice").value<Decimal>().toString(2));
+        lines_->addItem(r.value("goodname2").toString() + "  " + r.value("tradeqty").value<Decimal>().toString(0) + " X " +
+                        r.value("saleprice").value<Decimal>().toString(2));
 }
 
 }  // namespace zv::orderentry

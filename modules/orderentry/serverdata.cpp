@@ -21,18 +21,18 @@ namespace {
 QVariant typed(const QVariant& v, const db::FieldDef& f) {
     const bool null = v.isNull();
     switch (f.type) {
-        case db::FieldType::Numeric:
-        case db::FieldType::Integer:
-        case db::FieldType::Logical:
-            if (null) return QVariant::fromValue(Decimal());
-            if (v.typeId() == QMetaType::Bool) return QVariant::fromValue(Decimal(v.toBool() ? 1 : 0));
-            return QVariant::fromValue(Decimal::parse(v.toString().trimmed()).value_or(Decimal()));
-        case db::FieldType::Date: return null ? QVariant(QDate()) : QVariant(v.toDate());
-        default: {
-            QString s = null ? QString() : v.toString();
-            while (s.endsWith(' ')) s.chop(1);
-            return s;
-        }
+    case db::FieldType::Numeric:
+    case db::FieldType::Integer:
+    case db::FieldType::Logical:
+        if (null) return QVariant::fromValue(Decimal());
+        if (v.typeId() == QMetaType::Bool) return QVariant::fromValue(Decimal(v.toBool() ? 1 : 0));
+        return QVariant::fromValue(Decimal::parse(v.toString().trimmed()).value_or(Decimal()));
+    case db::FieldType::Date: return null ? QVariant(QDate()) : QVariant(v.toDate());
+    default: {
+        QString s = null ? QString() : v.toString();
+        while (s.endsWith(' ')) s.chop(1);
+        return s;
+    }
     }
 }
 
@@ -67,8 +67,8 @@ QString serverName(const QString& table) {
 // A prepared read of the server twin of `table`: `what` over the rows matching every
 // condition, then the dialect's tail (order, row count), each value bound. Throws
 // ServerReadError.
-QSqlQuery serverQuery(const db::TableDef*& t, const QString& table, const QString& what,
-                      const QVector<Match>& where, const QStringList& order = {}, int limit = 0, int offset = 0) {
+QSqlQuery serverQuery(const db::TableDef*& t, const QString& table, const QString& what, const QVector<Match>& where,
+                      const QStringList& order = {}, int limit = 0, int offset = 0) {
     t = db::Catalog::global().table(table);
     const QString server = schema::serverTableName(table);
     if (!t || server.isEmpty()) throw ServerReadError("no server table for " + table);
@@ -93,8 +93,7 @@ int serverCount(const QString& table, const QVector<Match>& where) {
     return q.next() ? q.value(0).toInt() : 0;
 }
 
-QVector<Row> serverRows(const QString& table, const QVector<Match>& where, const QStringList& order, int limit,
-                        int offset) {
+QVector<Row> serverRows(const QString& table, const QVector<Match>& where, const QStringList& order, int limit, int offset) {
     const db::TableDef* t = db::Catalog::global().table(table);
     if (!t) throw ServerReadError("no server table for " + table);
     QStringList sort;
@@ -170,8 +169,7 @@ void TableSource::insert(const QString& table, const Row& values) const {
         marks << "?";
         params << serverValue(f, it.value());
     }
-    serverWrite("INSERT INTO " + serverName(table) + " (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")",
-                params);
+    serverWrite("INSERT INTO " + serverName(table) + " (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")", params);
 }
 
 void TableSource::remove(const QString& table, const QVector<Match>& where) const {
@@ -186,8 +184,7 @@ void TableSource::holdRows(const QString& table, const QVector<Match>& where) co
     // A write that changes nothing takes the rows' write locks on any server.
     const db::TableDef& t = declared(table);
     const QString f = t.field(where.first().field).name;
-    serverWrite("UPDATE " + serverName(table) + " SET " + f + " = " + f + whereClause(t, where),
-                whereValues(t, where, true));
+    serverWrite("UPDATE " + serverName(table) + " SET " + f + " = " + f + whereClause(t, where), whereValues(t, where, true));
 }
 
 bool TableSource::atomically(const std::function<bool()>& body) const {

@@ -27,8 +27,8 @@ public:
 // The rows of the server twin of a local table matching every condition, in `order`
 // (empty: as the server gives them), at most `limit` rows (0: all) after the first
 // `offset`. A null reads as the empty value of its field. Throws ServerReadError.
-QVector<Row> serverRows(const QString& table, const QVector<Match>& where, const QStringList& order = {},
-                        int limit = 0, int offset = 0);
+QVector<Row> serverRows(const QString& table, const QVector<Match>& where, const QStringList& order = {}, int limit = 0,
+                        int offset = 0);
 // How many rows of the server twin match every condition. Throws ServerReadError.
 int serverCount(const QString& table, const QVector<Match>& where);
 

@@ -38,9 +38,7 @@ int num(const TableRow& r, const QString& f) { return int(dec(r, f).toInt64()); 
 QString text(const TableRow& r, const QString& f) { return r.value(f).toString().trimmed(); }
 
 // The state colours the host product sets, with defaults of its own.
-int programColor(const char* name, int fallback) {
-    return env().exists(name) ? int(env().number(name).toInt64()) : fallback;
-}
+int programColor(const char* name, int fallback) { return env().exists(name) ? int(env().number(name).toInt64()) : fallback; }
 int emptyColor() { return programColor("_xEmptyColor", 0xE8E8E8); }
 int stateColor(const QString& state, int own) {
     if (state == kReserved) return programColor("_xSavecolor", 0x80E0F0);
@@ -193,8 +191,7 @@ void TableButton::paint(const TableRow& row, const QDateTime& now) {
     paintState(pnowcond, text(row, "intime"), personsText(row), stateColor(pnowcond, num(row, "tbcolor")), q);
 }
 
-void TableButton::paintState(const QString& state, const QString& seat, const QString& persons, int color,
-                             double used) {
+void TableButton::paintState(const QString& state, const QString& seat, const QString& persons, int color, double used) {
     tbnowcond->setText(state);
     tbintime->setText(seat);
     tbinpno->setText(persons);
@@ -219,14 +216,12 @@ void AreaTableButton::paintFromArea(const TableRow& row, const std::optional<Din
     pusetime = state->usetime;
     QString persons = QString::number(state->persons) + QStringLiteral("人");
     if (!state->amount.isZero()) persons += "$" + state->amount.toString(kAmountDecimals);
-    const int color = state->dining() ? programColor("_xUseColor", 0x8080F0)
-                                      : state->color > 0 ? state->color : emptyColor();
+    const int color = state->dining() ? programColor("_xUseColor", 0x8080F0) : state->color > 0 ? state->color : emptyColor();
     const double used = usedPart({{"intime", state->seat}, {"usetime", QVariant::fromValue(Decimal(state->usetime))}}, now);
     paintState(pnowcond, state->seat, persons, color, used);
 }
 
-TableOrderDialog::TableOrderDialog(const QString& tableno, const QString& staff, int persons, Seat seat,
-                                   QWidget* parent)
+TableOrderDialog::TableOrderDialog(const QString& tableno, const QString& staff, int persons, Seat seat, QWidget* parent)
     : QDialog(parent) {
     setObjectName("output4");
     setWindowTitle(QStringLiteral("桌號 ") + tableno + QStringLiteral(" 點餐"));
@@ -333,8 +328,7 @@ TableMap::TableMap(QWidget* parent, bool areaButtons)
     areas_->setMinimumSize(110, kTouchHeight);
     bar->addWidget(new QLabel(QStringLiteral("區域"), f));
     bar->addWidget(areas_);
-    fw::onAction(areas_, &QComboBox::activated, this,
-                 [this] { endingOnFailedRead([&] { showArea(areas_->currentText()); }); });
+    fw::onAction(areas_, &QComboBox::activated, this, [this] { endingOnFailedRead([&] { showArea(areas_->currentText()); }); });
     const QStringList modes = {"點餐", "清桌", "保留", "換桌", "拆桌", "併桌", "結帳併桌"};
     for (int m = 0; m < modes.size(); ++m) {
         auto* b = new QPushButton(modes[m], f);
@@ -442,8 +436,8 @@ void TableMap::drawTable(const TableRow& row) {
         const Decimal v = dec(row, split ? act : layout);
         return v.isZero() ? fallback : int(v.toInt64());
     };
-    b->setGeometry(at("tbleft", "actleft", 10 + 110 * (k - 1) % 770), at("tbtop", "acttop", 10),
-                   at("tbwidth", "actwidth", 100), at("tbheight", "actheight", 80));
+    b->setGeometry(at("tbleft", "actleft", 10 + 110 * (k - 1) % 770), at("tbtop", "acttop", 10), at("tbwidth", "actwidth", 100),
+                   at("tbheight", "actheight", 80));
     b->prunmode = layoutMode ? 1 : 0;
     b->pbtableno.clear();
     b->resetTime();
@@ -459,8 +453,7 @@ void TableMap::repaint(TableButton* b) {
     if (!row) return;
     if (areaButtons_)
         static_cast<AreaTableButton*>(b)->paintFromArea(*row, tables().areaState(pNowareano, b->ppkno), Clock::now());
-    else
-        b->paint(*row, Clock::now());
+    else b->paint(*row, Clock::now());
 }
 
 void TableMap::setMode(int mode) {
@@ -537,14 +530,14 @@ void TableMap::tableClick(TableButton* b) {
     if (b->prunmode >= 1) return layoutClick(b);
     timer1_->stop();
     switch (pcmdtype) {
-        case 0: return takeOrder(b);
-        case 1:
-        case 2: return listForClearing(b);
-        case 3: return moveClick(b);
-        case 4: return splitClick(b);
-        case 5:
-        case 6: return bindClick(b);
-        default: return;
+    case 0: return takeOrder(b);
+    case 1:
+    case 2: return listForClearing(b);
+    case 3: return moveClick(b);
+    case 4: return splitClick(b);
+    case 5:
+    case 6: return bindClick(b);
+    default: return;
     }
 }
 
@@ -552,12 +545,12 @@ void TableMap::layoutClick(TableButton* b) {
     if (pTablesize || pTablemove) return;
     if (TableButton* old = button(pprepkno); old && pprepkno != 0) old->setBorder(TableButton::Border::None);
     if (const auto row = areaButtons_ ? std::nullopt : tables().byKey(pNowareano, b->ppkno)) {
-        const QStringList fields = {"tbtype", "tbwidth", "tbheight", "tbcolor", "tbfont",
-                                    "tableno", "tablename", "pkno", "tbleft", "tbtop"};
+        const QStringList fields = {"tbtype",  "tbwidth",   "tbheight", "tbcolor", "tbfont",
+                                    "tableno", "tablename", "pkno",     "tbleft",  "tbtop"};
         for (int i = 0; i < fields.size(); ++i) {
             const QVariant v = row->value(fields[i]);
             layoutBoxes_[i]->setText(v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>().toString()
-                                                                             : v.toString().trimmed());
+                                                                            : v.toString().trimmed());
         }
     }
     b->setBorder(TableButton::Border::Layout);
@@ -577,8 +570,7 @@ void TableMap::takeOrder(TableButton* b) {
     const QString me = station();
     const QString tableno = b->pnowtableno;
     bool free = true;
-    if (const auto row = tables().byNumber(pNowareano, tableno);
-        row && num(*row, "opmark") == 1 && text(*row, "opuser") != me) {
+    if (const auto row = tables().byNumber(pNowareano, tableno); row && num(*row, "opmark") == 1 && text(*row, "opuser") != me) {
         msgbox(QStringLiteral("S 目前此桌") + text(*row, "opuser") + QStringLiteral("已在點餐中"));
         free = false;
     }
@@ -593,11 +585,12 @@ void TableMap::takeOrder(TableButton* b) {
             if (!shift.isEmpty()) env().set("_xSchno", shift);
             const QString time = hhmm(Clock::now()), area = pNowareano;
             const auto row = tables().byNumber(area, tableno);
-            TableOrderDialog d(tableno, staff, row ? num(*row, "inpeople") : 0,
-                               [&](int persons, const QString& tradeno) {
-                                   return stored([&] { tables().seat(area, tableno, time, persons, tradeno); });
-                               },
-                               this);
+            TableOrderDialog d(
+                tableno, staff, row ? num(*row, "inpeople") : 0,
+                [&](int persons, const QString& tradeno) {
+                    return stored([&] { tables().seat(area, tableno, time, persons, tradeno); });
+                },
+                this);
             Interaction::current().exec(d, "output4");
             if (mark == DiningTables::Mark::Taken) tables().releaseMark(pNowareano, tableno, me);
             paddmode = false;
@@ -620,8 +613,9 @@ bool TableMap::settleLockAllows(const QString& tableno) {
         tables().setSettleLock(pNowareano, tableno, !locked);
         paddlock = false;
         stextbox1.clear();
-        msgbox("S " + no + (locked ? QStringLiteral("用餐結帳鎖定已解鎖,目前可再加點餐!")
-                                   : QStringLiteral("用餐結帳鎖定,目前無法再加點餐!")));
+        msgbox(
+            "S " + no +
+            (locked ? QStringLiteral("用餐結帳鎖定已解鎖,目前可再加點餐!") : QStringLiteral("用餐結帳鎖定,目前無法再加點餐!")));
         return locked;
     }
     if (!locked) return true;
@@ -638,11 +632,12 @@ void TableMap::takeAreaOrder(TableButton* b) {
     const QString time = hhmm(Clock::now()), area = pNowareano, tableno = b->pnowtableno;
     const int pkno = b->ppkno;
     const auto state = tables().areaState(area, pkno);
-    TableOrderDialog d(tableno, env().text("_xnowuser").trimmed(), state ? state->persons : 0,
-                       [&](int persons, const QString& tradeno) {
-                           return stored([&] { tables().seatInArea(area, pkno, tableno, time, persons, tradeno); });
-                       },
-                       this);
+    TableOrderDialog d(
+        tableno, env().text("_xnowuser").trimmed(), state ? state->persons : 0,
+        [&](int persons, const QString& tradeno) {
+            return stored([&] { tables().seatInArea(area, pkno, tableno, time, persons, tradeno); });
+        },
+        this);
     Interaction::current().exec(d, "output4");
     paddmode = false;
     repaint(b);
@@ -692,9 +687,7 @@ QString TableMap::say(const QString& chinese, const QString& english) const {
     return areaButtons_ && getNmark("0", 97, 1) == "!" ? english : chinese;
 }
 
-QString TableMap::notFree() const {
-    return say(kNotFree, "WThis table not empty table,can not perform,please choice another");
-}
+QString TableMap::notFree() const { return say(kNotFree, "WThis table not empty table,can not perform,please choice another"); }
 
 void TableMap::moveClick(TableButton* b) {
     const auto row = tables().byKey(pNowareano, b->ppkno);
@@ -704,8 +697,8 @@ void TableMap::moveClick(TableButton* b) {
             endOperation();
         };
         const QString state = b->pnowcond;
-        const bool movable = areaButtons_ ? state == kDining || state == QStringLiteral("Dine In")
-                                          : state == kDining || state == kSettled;
+        const bool movable =
+            areaButtons_ ? state == kDining || state == QStringLiteral("Dine In") : state == kDining || state == kSettled;
         if (!state.isEmpty() && !movable)
             return refuse(say(QStringLiteral("W本桌") + state + QStringLiteral(",無法執行換桌作業!"),
                               "WThe table" + state + ",can not change table!"));
@@ -731,10 +724,9 @@ void TableMap::moveClick(TableButton* b) {
         msgbox(QStringLiteral("W本桌已併桌,無法執行換桌作業,請重新點選"));
         return endOperation();
     }
-    if (msgbox(say(QStringLiteral("Y確定換桌至") + b->pnowtableno + "?", "YChange table to " + b->pnowtableno + "?")) ==
-        kYes) {
+    if (msgbox(say(QStringLiteral("Y確定換桌至") + b->pnowtableno + "?", "YChange table to " + b->pnowtableno + "?")) == kYes) {
         const auto from = tables().byNumber(pOldareano, pOldtableno);
-        const QString why = !from || !row ? QStringLiteral("W桌位已撤桌,無法執行換桌作業!")
+        const QString why = !from || !row  ? QStringLiteral("W桌位已撤桌,無法執行換桌作業!")
                             : areaButtons_ ? tables().moveInAreas(pOldtableno, poldpkno, b->pnowtableno, b->ppkno)
                                            : tables().move(*from, *row, station());
         if (why.isEmpty()) msgbox(say(QStringLiteral("S換桌完成!"), "SIn other tables to complete!"));
@@ -773,8 +765,7 @@ void TableMap::splitClick(TableButton* b) {
         }
         if (msgbox(QStringLiteral("Y確定執行還原拆桌處理?")) != kYes) return endOperation();
         QVector<int> removed;
-        if (const QString why = tables().undoSplit(pNowareano, b->ppkno, station(), &removed); !why.isEmpty())
-            return refuse(why);
+        if (const QString why = tables().undoSplit(pNowareano, b->ppkno, station(), &removed); !why.isEmpty()) return refuse(why);
         for (int k : removed) delete buttons_.take(k);
         if (const auto back = tables().byKey(pNowareano, b->ppkno)) drawTable(*back);
         msgbox(QStringLiteral("S桌位併桌已取消完成!"));
@@ -823,8 +814,7 @@ void TableMap::complete() {
     QString why;
     if (pcmdtype == 1) why = tables().clear(pNowareano, keys, station());
     else if (pcmdtype == 2) why = tables().reserve(pNowareano, keys, station());
-    else if ((pcmdtype == 5 || pcmdtype == 6) && paddtablepk != 0)
-        why = tables().bind(pNowareano, paddtablepk, keys, station());
+    else if ((pcmdtype == 5 || pcmdtype == 6) && paddtablepk != 0) why = tables().bind(pNowareano, paddtablepk, keys, station());
     else return;
     if (!why.isEmpty()) {
         msgbox(why);

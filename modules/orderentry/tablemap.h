@@ -76,8 +76,7 @@ public:
     AreaTableButton(int pkno, QWidget* parent);
     // Paints the table of this layout row from its area's state; a table without a
     // state is left as it was. English (0/97 "!") names the dining state "Dine In".
-    void paintFromArea(const TableRow& row, const std::optional<DiningTables::AreaState>& state,
-                       const QDateTime& now);
+    void paintFromArea(const TableRow& row, const std::optional<DiningTables::AreaState>& state, const QDateTime& now);
 };
 
 // The persons and amount text of a table ("4人$1100").

@@ -52,14 +52,13 @@ std::optional<DiningTables::AreaState> DiningTables::areaState(const QString& ar
     return s;
 }
 
-void DiningTables::seatInArea(const QString& area, int pkno, const QString& tableno, const QString& time,
-                              int persons, const QString& tradeno) {
+void DiningTables::seatInArea(const QString& area, int pkno, const QString& tableno, const QString& time, int persons,
+                              const QString& tradeno) {
     if (!hasAreaKey(pkno)) return;
     atomically([&] {
         src_.holdRows("tsareatable", {{"areano", area.trimmed()}});
         Row set{{areaField("tmqty", pkno), persons}};
-        if (const auto state = areaState(area, pkno); state && !state->dining())
-            set.insert(areaField("ttime", pkno), time);
+        if (const auto state = areaState(area, pkno); state && !state->dining()) set.insert(areaField("ttime", pkno), time);
         src_.update("tsareatable", set, {{"areano", area.trimmed()}});
         if (ordersOn(tableno).isEmpty() && !tradeno.isEmpty())
             src_.insert("toutp", {{"tradeno", tradeno}, {"deskno", tableno.trimmed()}});
@@ -78,12 +77,13 @@ QString DiningTables::moveInAreas(const QString& fromTableno, int fromKey, const
         const auto from = areaState(fromArea, fromKey);
         src_.update("toutp", {{"deskno", toTableno.trimmed()}}, {{"deskno", fromTableno.trimmed()}});
         if (from) {
+            src_.update(
+                "tsareatable",
+                {{areaField("ttime", fromKey), QString()}, {areaField("tmqty", fromKey), 0}, {areaField("tamo", fromKey), 0}},
+                {{"areano", fromArea}});
             src_.update("tsareatable",
-                        {{areaField("ttime", fromKey), QString()}, {areaField("tmqty", fromKey), 0},
-                         {areaField("tamo", fromKey), 0}},
-                        {{"areano", fromArea}});
-            src_.update("tsareatable",
-                        {{areaField("ttime", toKey), from->seat}, {areaField("tmqty", toKey), from->persons},
+                        {{areaField("ttime", toKey), from->seat},
+                         {areaField("tmqty", toKey), from->persons},
                          {areaField("tamo", toKey), v(from->amount)}},
                         {{"areano", toArea}});
         }
@@ -122,16 +122,14 @@ QString DiningTables::staffOf(const QString& logno) {
     return r ? text(*r, "salesno") : QString();
 }
 
-DiningTables::Mark DiningTables::takeMark(const QString& area, const QString& tableno, const QString& station,
-                                          QString* holder) {
+DiningTables::Mark DiningTables::takeMark(const QString& area, const QString& tableno, const QString& station, QString* holder) {
     const QVector<Match> table{{"areano", area.trimmed()}, {"tableno", tableno.trimmed()}};
     const auto before = src_.first("tstable", table);
     if (!before) return Mark::Taken;  // no row to mark
     if (num(*before, "opmark") == 1 && text(*before, "opuser") == station.trimmed()) return Mark::Own;
     // One conditional statement: of two stations touching a free table at once, the
     // first write takes it and the second finds it taken.
-    src_.update("tstable", {{"opmark", 1}, {"opuser", station.trimmed()}},
-                QVector<Match>(table) << Match{"opmark", 1, true});
+    src_.update("tstable", {{"opmark", 1}, {"opuser", station.trimmed()}}, QVector<Match>(table) << Match{"opmark", 1, true});
     const auto after = src_.first("tstable", table);
     if (after && num(*after, "opmark") == 1 && text(*after, "opuser") != station.trimmed()) {
         if (holder) *holder = text(*after, "opuser");
@@ -158,8 +156,7 @@ QString DiningTables::busyReason(const TableRow& row, const QString& station) {
     return {};
 }
 
-void DiningTables::seat(const QString& area, const QString& tableno, const QString& time, int persons,
-                        const QString& tradeno) {
+void DiningTables::seat(const QString& area, const QString& tableno, const QString& time, int persons, const QString& tradeno) {
     atomically([&] {
         src_.holdRows("tstable", {{"areano", area.trimmed()}, {"tableno", tableno.trimmed()}});
         const auto row = byNumber(area, tableno);
@@ -195,8 +192,13 @@ QString DiningTables::move(const TableRow& fromRow, const TableRow& toRow, const
         state.insert("savemark", 0);
         src_.update("tstable", state, {{"areano", text(*to, "areano")}, {"tableno", text(*to, "tableno")}});
         src_.update("tstable",
-                    {{"nowcond", QString()}, {"intime", QString()}, {"btableno", QString()}, {"inpeople", 0},
-                     {"tamount", 0}, {"prncond", 0}, {"savemark", 0}},
+                    {{"nowcond", QString()},
+                     {"intime", QString()},
+                     {"btableno", QString()},
+                     {"inpeople", 0},
+                     {"tamount", 0},
+                     {"prncond", 0},
+                     {"savemark", 0}},
                     {{"areano", area}, {"tableno", tableno}});
         return QString();
     });
@@ -224,9 +226,15 @@ QVector<int> DiningTables::split(const TableRow& main, const QVector<SplitPart>&
         for (const SplitPart& p : parts) {
             if (p.tableno.trimmed() == text(main, "tableno")) {
                 src_.update("tstable",
-                            {{"sonmark", 0}, {"zvmark", 1}, {"tablebind", 2}, {"acttop", v(p.top)},
-                             {"actleft", v(p.left)}, {"actheight", v(p.height)}, {"actwidth", v(p.width)},
-                             {"mtableno", text(main, "tableno")}, {"mpkno", m}},
+                            {{"sonmark", 0},
+                             {"zvmark", 1},
+                             {"tablebind", 2},
+                             {"acttop", v(p.top)},
+                             {"actleft", v(p.left)},
+                             {"actheight", v(p.height)},
+                             {"actwidth", v(p.width)},
+                             {"mtableno", text(main, "tableno")},
+                             {"mpkno", m}},
                             {{"areano", area}, {"pkno", m}});
                 continue;
             }
@@ -289,8 +297,15 @@ QString DiningTables::undoSplit(const QString& area, int mainPkno, const QString
             const int k = num(r, "pkno");
             if (k == mainPkno) {
                 src_.update("tstable",
-                            {{"zvmark", 0}, {"tablebind", 0}, {"acttop", 0}, {"actleft", 0}, {"actheight", 0},
-                             {"actwidth", 0}, {"nowcond", QString()}, {"intime", QString()}, {"inpeople", 0},
+                            {{"zvmark", 0},
+                             {"tablebind", 0},
+                             {"acttop", 0},
+                             {"actleft", 0},
+                             {"actheight", 0},
+                             {"actwidth", 0},
+                             {"nowcond", QString()},
+                             {"intime", QString()},
+                             {"inpeople", 0},
                              {"tamount", 0}},
                             {{"areano", area.trimmed()}, {"pkno", k}});
             } else {
@@ -317,8 +332,13 @@ QString DiningTables::clear(const QString& area, const QVector<int>& keys, const
         if (const QString why = busyAmong(area, keys, station); !why.isEmpty()) return why;
         for (int k : keys)
             src_.update("tstable",
-                        {{"nowcond", QString()}, {"intime", QString()}, {"inpeople", 0}, {"tamount", 0},
-                         {"prncond", 0}, {"tablebind", 0}, {"btableno", QString()}},
+                        {{"nowcond", QString()},
+                         {"intime", QString()},
+                         {"inpeople", 0},
+                         {"tamount", 0},
+                         {"prncond", 0},
+                         {"tablebind", 0},
+                         {"btableno", QString()}},
                         {{"areano", area.trimmed()}, {"pkno", k}});
         return QString();
     });
@@ -329,8 +349,7 @@ QString DiningTables::reserve(const QString& area, const QVector<int>& keys, con
         src_.holdRows("tstable", {{"areano", area.trimmed()}});
         if (const QString why = busyAmong(area, keys, station); !why.isEmpty()) return why;
         for (int k : keys)
-            src_.update("tstable", {{"nowcond", kReserved}},
-                        {{"areano", area.trimmed()}, {"pkno", k}, {"nowcond", QString()}});
+            src_.update("tstable", {{"nowcond", kReserved}}, {{"areano", area.trimmed()}, {"pkno", k}, {"nowcond", QString()}});
         return QString();
     });
 }

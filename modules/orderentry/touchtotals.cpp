@@ -7,8 +7,8 @@ bool taxShownApart(const QString& invoiceKind) {
     return kind == QStringLiteral("三聯") || kind == QStringLiteral("Plus_tax");
 }
 
-OrderTotals orderTotals(const Order& order, const TotalsRule& rule, const TaxMarkReader& marks,
-                        const QString& invoiceKind, const Decimal& hostTax) {
+OrderTotals orderTotals(const Order& order, const TotalsRule& rule, const TaxMarkReader& marks, const QString& invoiceKind,
+                        const Decimal& hostTax) {
     OrderTotals t;
     for (const OrderLine& l : order.lines()) {
         if (l.deleted || l.okind.trimmed() == QStringLiteral("刪")) continue;

@@ -39,8 +39,8 @@ std::unique_ptr<fw::PickWindow> makeSeekcity1(const QVariantList&, QWidget* pare
     fw::StdForm* f = w->form();
     grid->setHandler(fw::ShowGrid::Pick, [f, grid] {
         const db::Cursor* c = grid->grid()->cursor();
-        f->pKeyvalue = c ? fw::paddedValue(*c, "name") + fw::paddedValue(*c, "serno") + fw::paddedValue(*c, "areano")
-                         : QString(27, ' ');
+        f->pKeyvalue =
+            c ? fw::paddedValue(*c, "name") + fw::paddedValue(*c, "serno") + fw::paddedValue(*c, "areano") : QString(27, ' ');
         fw::closeWindowSet(grid);
     });
     w->resize(520, 460);
@@ -92,7 +92,8 @@ AddressPad::AddressPad(QWidget* parent) : fw::PickWindow("stdforms", QStringLite
         layout->addLayout(keys);
     }
 
-    layout->addLayout(fw::confirmAndQuit(form1(), this, [this] { confirm(); }, [this] { reject(); }));
+    layout->addLayout(fw::confirmAndQuit(
+        form1(), this, [this] { confirm(); }, [this] { reject(); }));
     form()->setCondflag(fw::kEditing);
     // The work list lives in the caller's session while the keypad is open.
     db::DataSession& s = form()->session();

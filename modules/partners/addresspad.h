@@ -15,9 +15,9 @@ namespace zv::partners {
 // The pick of `seekcity1`: the node's name (16 positions), number (6) and postal
 // code (5), as a text of 27 positions.
 struct AddressPick {
-    QString name;     // trimmed
-    QString serno;    // 6 positions
-    QString areano;   // 5 positions, blanks included
+    QString name;    // trimmed
+    QString serno;   // 6 positions
+    QString areano;  // 5 positions, blanks included
 };
 AddressPick readAddressPick(const QString& value);
 
@@ -40,7 +40,7 @@ public:
 private:
     void confirm();
     QLineEdit* line_;
-    QString county_, district_;   // the numbers last picked, blank at first
+    QString county_, district_;  // the numbers last picked, blank at first
     QString answer_;
 };
 

@@ -10,17 +10,17 @@ namespace zv::partners {
 // How a list numbers its rows `pkno` at save.
 enum class RowNumbers {
     None,
-    AfterDrop,    // the highest number is read, blank rows go, then rows with 0 get the next ones
-    BeforeDrop,   // the same, but the blank rows take numbers before they go
+    AfterDrop,   // the highest number is read, blank rows go, then rows with 0 get the next ones
+    BeforeDrop,  // the same, but the blank rows take numbers before they go
 };
 
 struct ReferenceListSpec {
     fw::CodeListSpec list;
     RowNumbers numbers = RowNumbers::None;
     bool modal = false;
-    QString clampField;       // a whole number kept in 0..3 (the vehicle kind's inspection rule)
-    QStringList legend;       // lines shown under the grid
-    bool setsEnvironment = false;   // a list in its caller's session that sets the environment again
+    QString clampField;            // a whole number kept in 0..3 (the vehicle kind's inspection rule)
+    QStringList legend;            // lines shown under the grid
+    bool setsEnvironment = false;  // a list in its caller's session that sets the environment again
 };
 
 const QVector<ReferenceListSpec>& referenceLists();

@@ -35,26 +35,46 @@ using fw::FieldKind;
 
 // What "複製" takes over; key, stock, dates, standard cost, discount, dealer prices,
 // user fields, the discontinued mark, picture, long texts and extra fields stay.
-const QStringList kCopied = {"goodname", "spec",  "unit",  "punit1",  "punit2", "gw",     "gwunit",
-                             "pquan1",   "pquan2", "listprice", "safeqty", "stocks", "cost", "desc2",
-                             "supno",    "model", "size1", "gbarcode", "sgoodno"};
+const QStringList kCopied = {"goodname", "spec",   "unit",      "punit1",   "punit2", "gw",   "gwunit",
+                             "pquan1",   "pquan2", "listprice", "safeqty",  "stocks", "cost", "desc2",
+                             "supno",    "model",  "size1",     "gbarcode", "sgoodno"};
 
 const char* kSupplierBox = "Text14";
 const char* kSupplierName = "Text15";
 
 fw::FieldSpec text(const QString& name, const QString& caption, const QString& field, int row, int column, int width = 0,
                    const QVariantMap& props = {}) {
-    return {.name = name, .caption = caption, .source = "goods." + field, .row = row, .column = column, .width = width, .props = props};
+    return {.name = name,
+            .caption = caption,
+            .source = "goods." + field,
+            .row = row,
+            .column = column,
+            .width = width,
+            .props = props};
 }
 
-fw::FieldSpec phrase(const QString& name, const QString& caption, const QString& field, int row, int column, int width, int span = 1) {
-    return {.name = name, .caption = caption, .source = "goods." + field, .kind = FieldKind::Input, .row = row, .column = column,
-            .width = width, .props = {{"penablephrase", true}}, .span = span};
+fw::FieldSpec phrase(const QString& name, const QString& caption, const QString& field, int row, int column, int width,
+                     int span = 1) {
+    return {.name = name,
+            .caption = caption,
+            .source = "goods." + field,
+            .kind = FieldKind::Input,
+            .row = row,
+            .column = column,
+            .width = width,
+            .props = {{"penablephrase", true}},
+            .span = span};
 }
 
 fw::FieldSpec userField(int n, int row, int column) {
-    return {.name = QString("Text%1").arg(30 + n), .caption = QString("自定(C%1)").arg(n), .source = QString("goods.udcname%1").arg(n),
-            .row = row, .column = column, .width = 20, .userField = n, .userFieldBase = 180};
+    return {.name = QString("Text%1").arg(30 + n),
+            .caption = QString("自定(C%1)").arg(n),
+            .source = QString("goods.udcname%1").arg(n),
+            .row = row,
+            .column = column,
+            .width = 20,
+            .userField = n,
+            .userFieldBase = 180};
 }
 
 QVector<fw::FieldSpec> fields() {
@@ -77,34 +97,74 @@ QVector<fw::FieldSpec> fields() {
         text("Text16", QStringLiteral("平均成本"), "cost", 7, 0, 14),
         text("Text17", QStringLiteral("標準成本"), "scost", 7, 1, 14),
         text("Text18", QStringLiteral("標準售價"), "listprice", 7, 2, 14),
-        {.name = "Text13", .caption = QStringLiteral("折        數"), .source = "goods.discrate", .row = 8, .width = 10, .unit = QStringLiteral("％")},
-        {.name = kSupplierBox, .caption = QStringLiteral("主供應商"), .source = "goods.supno", .kind = FieldKind::Bare, .row = 8,
-         .column = 1, .width = 10, .props = {{"pshowform", "seeksup"}}},
+        {.name = "Text13",
+         .caption = QStringLiteral("折        數"),
+         .source = "goods.discrate",
+         .row = 8,
+         .width = 10,
+         .unit = QStringLiteral("％")},
+        {.name = kSupplierBox,
+         .caption = QStringLiteral("主供應商"),
+         .source = "goods.supno",
+         .kind = FieldKind::Bare,
+         .row = 8,
+         .column = 1,
+         .width = 10,
+         .props = {{"pshowform", "seeksup"}}},
         // The supplier's name, shown from the supplier table.
-        {.name = kSupplierName, .caption = QStringLiteral("廠商名稱"), .source = "goods.supno", .kind = FieldKind::Lookup, .row = 8,
-         .column = 2, .width = 24},
+        {.name = kSupplierName,
+         .caption = QStringLiteral("廠商名稱"),
+         .source = "goods.supno",
+         .kind = FieldKind::Lookup,
+         .row = 8,
+         .column = 2,
+         .width = 24},
         phrase("Getkey3", QStringLiteral("廠牌"), "model", 9, 0, 10),
         phrase("Getkey4", QStringLiteral("型別"), "size1", 9, 1, 10),
-        {.name = "Check1", .caption = QStringLiteral("停產"), .source = "goods.stopmark", .kind = FieldKind::Check, .row = 9, .column = 2},
+        {.name = "Check1",
+         .caption = QStringLiteral("停產"),
+         .source = "goods.stopmark",
+         .kind = FieldKind::Check,
+         .row = 9,
+         .column = 2},
         phrase("Getkey5", QStringLiteral("條碼編號"), "gbarcode", 10, 0, 25),
         phrase("Getkey6", QStringLiteral("原廠貨號"), "sgoodno", 10, 1, 25),
-        {.name = "Text19", .caption = QStringLiteral("異動日期"), .source = "goods.datadate", .kind = FieldKind::Date, .row = 10,
-         .column = 2, .width = 10, .button = {.name = "Calbtn"}},
+        {.name = "Text19",
+         .caption = QStringLiteral("異動日期"),
+         .source = "goods.datadate",
+         .kind = FieldKind::Date,
+         .row = 10,
+         .column = 2,
+         .width = 10,
+         .button = {.name = "Calbtn"}},
         userField(1, 11, 0),
         userField(2, 11, 1),
         userField(3, 11, 2),
         userField(4, 12, 0),
         userField(5, 12, 1),
-        {.name = "Textget1", .caption = QStringLiteral("產品描述"), .source = "goods.desc2", .kind = FieldKind::Memo, .row = 13,
-         .props = {{"penablephrase", true}}, .span = 2},
-        {.name = "Getimage1", .source = "goods.photopath", .kind = FieldKind::Image, .row = 13, .column = 2,
+        {.name = "Textget1",
+         .caption = QStringLiteral("產品描述"),
+         .source = "goods.desc2",
+         .kind = FieldKind::Memo,
+         .row = 13,
+         .props = {{"penablephrase", true}},
+         .span = 2},
+        {.name = "Getimage1",
+         .source = "goods.photopath",
+         .kind = FieldKind::Image,
+         .row = 13,
+         .column = 2,
          .props = {{"pphotoform", "showphoto"}}},
         {.name = "Label21", .caption = QStringLiteral("盤商價"), .kind = FieldKind::Label, .row = 0, .column = 3},
     };
     // The dealer prices: the tier's number, its name and its price.
     for (int n = 1; n <= 5; ++n) {
-        f.push_back({.name = QString("Text%1").arg(40 + n), .caption = QString::number(n), .kind = FieldKind::Lookup, .row = n,
-                     .column = 3, .width = 4});
+        f.push_back({.name = QString("Text%1").arg(40 + n),
+                     .caption = QString::number(n),
+                     .kind = FieldKind::Lookup,
+                     .row = n,
+                     .column = 3,
+                     .width = 4});
         f.push_back(text(QString("Text%1").arg(45 + n), QString(), QString("listprice%1").arg(n), n, 4, 14));
     }
     return f;
@@ -135,7 +195,10 @@ const fw::EntrySpec& goodsSpec() {
         .listPrint = "pgoods",
         .keyRequired = true,
         .changeDate = "datadate",
-        .tools = {{.name = "copybtn", .caption = QStringLiteral("複製(&Q)"), .tip = QStringLiteral("按此鈕可拷貝已存在資料"), .inputOnly = true},
+        .tools = {{.name = "copybtn",
+                   .caption = QStringLiteral("複製(&Q)"),
+                   .tip = QStringLiteral("按此鈕可拷貝已存在資料"),
+                   .inputOnly = true},
                   {.name = "morebtn", .caption = QStringLiteral("更多欄位"), .tip = QStringLiteral("其他貨品資料")},
                   {.name = "descbtn", .caption = QStringLiteral("詳細規格")},
                   {.name = "qtybtn", .tip = QStringLiteral("查詢各個分倉庫存")}},
@@ -202,8 +265,8 @@ void GoodsForm::copyFromGoods() {
     }
     const QString from = fw::runPick("goodref", {}, this).toString();
     if (from.trimmed().isEmpty() || from == fw::kNoShow) return;
-    const std::unique_ptr<db::Cursor> other =
-        fw::selectRows(tempfile("G"), {.table = "goods", .fields = kCopied, .where = {{fw::Match::Equals, "goodno", from}}, .limit = 1});
+    const std::unique_ptr<db::Cursor> other = fw::selectRows(
+        tempfile("G"), {.table = "goods", .fields = kCopied, .where = {{fw::Match::Equals, "goodno", from}}, .limit = 1});
     if (other->eof()) return;
     for (const QString& f : kCopied) storeValue("goods." + f, other->value(f));
     refresh();
@@ -213,7 +276,8 @@ void GoodsForm::showStocks() {
     const QString code = goods().eof() ? QString() : goods().text("goodno");
     const QString alias = tempfile("Q");
     std::unique_ptr<db::Cursor> rows = fw::selectRows(
-        alias, {.table = "dgoods", .fields = {"stno", "quantity"}, .where = {{fw::Match::Equals, "goodno", code}}, .order = {"stno"}});
+        alias,
+        {.table = "dgoods", .fields = {"stno", "quantity"}, .where = {{fw::Match::Equals, "goodno", code}}, .order = {"stno"}});
     if (rows->eof()) {
         msgbox(QStringLiteral("S 無分倉庫存"));
         return;
@@ -226,9 +290,10 @@ void GoodsForm::showStocks() {
 }
 
 void GoodsForm::editDescription() {
-    const QVariant text = fw::runPick("editdesc", {condflag(), goods().eof() ? QString() : goods().text("desc12"),
-                                                   goods().eof() ? QString() : goods().text("goodno")},
-                                      this);
+    const QVariant text = fw::runPick(
+        "editdesc",
+        {condflag(), goods().eof() ? QString() : goods().text("desc12"), goods().eof() ? QString() : goods().text("goodno")},
+        this);
     if (inputAllowed() && text.isValid() && text.toString() != fw::kNoShow) {
         storeValue("goods.desc12", text.toString());
         refresh();
@@ -249,8 +314,8 @@ QWidget* openGoodsForm(const QVariantList& args) {
 // ---------------------------------------------------------------- the small windows
 
 std::unique_ptr<fw::PickWindow> makeGoodref(const QVariantList&, QWidget* parent) {
-    return fw::makeCopyFrom({QStringLiteral("貨品基本拷貝資料輸入"), QStringLiteral("貨品代號"), "seekgood", "goods", "goodno", "goodn", 20},
-                          parent);
+    return fw::makeCopyFrom(
+        {QStringLiteral("貨品基本拷貝資料輸入"), QStringLiteral("貨品代號"), "seekgood", "goods", "goodno", "goodn", 20}, parent);
 }
 
 namespace {
@@ -266,14 +331,22 @@ public:
             const char* unit = nullptr;
         };
         const Box boxes[] = {
-            {"包裝方式", "packing", false, true},  {"包裝數量", "pquan"},
-            {"材積Meas", "meas"},                   {"淨重(NW)", "nw"},
-            {"毛重(GW)", "gw"},                     {"單位材積", "measunit", false, false, false, "CBM"},
-            {"商標", "mark1", false, true},         {"關稅率%", "grate"},
-            {"建檔日期", "datadate"},               {"來源", "dts", false, false, true},
-            {"標準售價", "listprice"},              {"廠商進價", "cost"},
-            {"產品類別", "kindno", false, true},    {"英文單位", "unitf"},
-            {"備    註", "rem", true, true},        {"英文描述", "desc1", true},
+            {"包裝方式", "packing", false, true},
+            {"包裝數量", "pquan"},
+            {"材積Meas", "meas"},
+            {"淨重(NW)", "nw"},
+            {"毛重(GW)", "gw"},
+            {"單位材積", "measunit", false, false, false, "CBM"},
+            {"商標", "mark1", false, true},
+            {"關稅率%", "grate"},
+            {"建檔日期", "datadate"},
+            {"來源", "dts", false, false, true},
+            {"標準售價", "listprice"},
+            {"廠商進價", "cost"},
+            {"產品類別", "kindno", false, true},
+            {"英文單位", "unitf"},
+            {"備    註", "rem", true, true},
+            {"英文描述", "desc1", true},
         };
         auto* grid = new QGridLayout(form1());
         int row = 0, column = 0;
@@ -373,8 +446,8 @@ std::unique_ptr<fw::PickWindow> makeGoodsn(const QVariantList& args, QWidget* pa
 
 std::unique_ptr<fw::PickWindow> makeEditdesc(const QVariantList& args, QWidget* parent) {
     const int mode = args.value(0).toInt();
-    auto w = std::make_unique<fw::PickWindow>("editdesc", args.value(2).toString().trimmed() + QStringLiteral(" 貨品規格說明"), false,
-                                              parent);
+    auto w = std::make_unique<fw::PickWindow>("editdesc", args.value(2).toString().trimmed() + QStringLiteral(" 貨品規格說明"),
+                                              false, parent);
     auto* layout = new QVBoxLayout(w->form1());
     auto* box = new QPlainTextEdit(args.value(1).toString(), w->form1());
     box->setObjectName("Edit1");

@@ -45,12 +45,13 @@ private:
     QByteArray job_;
 };
 
-const QStringList kArgox = {"A_CreatePrn", "A_Prn_Text_TrueType", "A_Prn_Text_TrueType_W", "A_Prn_Text", "A_Prn_Barcode",
-                            "A_Get_Graphic", "A_Set_Darkness", "A_Print_Out", "A_ClosePrn"};
-const QStringList kGodex = {"openport", "beginjob", "sendcommand", "intloadimage", "extloadimage", "closeport", "endjob",
-                            "ecTextOut", "getjobcount", "ectextoutr", "ectextdownload", "putimage", "downloadimage", "ectextoutfine"};
-const QStringList kTsc = {"openport", "closeport", "sendcommand", "setup", "downloadpcx", "barcode", "printerfont",
-                          "clearbuffer", "printlabel", "formfeed", "nobackfeed", "windowsfont"};
+const QStringList kArgox = {"A_CreatePrn",   "A_Prn_Text_TrueType", "A_Prn_Text_TrueType_W", "A_Prn_Text", "A_Prn_Barcode",
+                            "A_Get_Graphic", "A_Set_Darkness",      "A_Print_Out",           "A_ClosePrn"};
+const QStringList kGodex = {"openport",       "beginjob", "sendcommand",   "intloadimage", "extloadimage",
+                            "closeport",      "endjob",   "ecTextOut",     "getjobcount",  "ectextoutr",
+                            "ectextdownload", "putimage", "downloadimage", "ectextoutfine"};
+const QStringList kTsc = {"openport",    "closeport",   "sendcommand", "setup",    "downloadpcx", "barcode",
+                          "printerfont", "clearbuffer", "printlabel",  "formfeed", "nobackfeed",  "windowsfont"};
 
 QByteArray line(const QString& s) { return s.toUtf8() + "\r\n"; }
 QString arg(const QVariantList& a, int i) { return a.value(i).toString(); }
@@ -155,7 +156,8 @@ void LabelLibrary::install(ScriptHost& host) {
     if (names.isEmpty()) return;
     host.expose("__labellibrary", this);
     for (const QString& name : names)
-        host.run(QString("var %1 = function() { return __labellibrary.call('%1', Array.prototype.slice.call(arguments)); };").arg(name),
+        host.run(QString("var %1 = function() { return __labellibrary.call('%1', Array.prototype.slice.call(arguments)); };")
+                     .arg(name),
                  "labellibrary");
 }
 
@@ -178,21 +180,24 @@ QVariant LabelLibrary::call(const QString& f, const QVariantList& a) {
     if (f == "sendcommand") send(line(arg(a, 0)));
     // TSC: TSPL.
     else if (kind_ == 7 && f == "setup")
-        send(line(QString("SIZE %1 mm,%2 mm").arg(arg(a, 0), arg(a, 1))) + line("SPEED " + arg(a, 2)) + line("DENSITY " + arg(a, 3)) +
-             line(QString("GAP %1 mm,%2 mm").arg(arg(a, 5), arg(a, 6))));
+        send(line(QString("SIZE %1 mm,%2 mm").arg(arg(a, 0), arg(a, 1))) + line("SPEED " + arg(a, 2)) +
+             line("DENSITY " + arg(a, 3)) + line(QString("GAP %1 mm,%2 mm").arg(arg(a, 5), arg(a, 6))));
     else if (f == "clearbuffer") send(line("CLS"));
     else if (f == "barcode")
-        send(line(QString("BARCODE %1,%2,%3,%4,%5,%6,%7,%8,%9")
-                      .arg(arg(a, 0), arg(a, 1), quoted(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6), arg(a, 7), quoted(a, 8))));
+        send(line(
+            QString("BARCODE %1,%2,%3,%4,%5,%6,%7,%8,%9")
+                .arg(arg(a, 0), arg(a, 1), quoted(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6), arg(a, 7), quoted(a, 8))));
     else if (f == "printerfont" || f == "windowsfont")
         send(line(QString("TEXT %1,%2,%3,%4,%5,%6,%7")
                       .arg(arg(a, 0), arg(a, 1), f == "windowsfont" ? QStringLiteral("\"TSS24.BF2\"") : quoted(a, 2),
-                           f == "windowsfont" ? arg(a, 3) : arg(a, 3), arg(a, 4), arg(a, 5), quoted(a, f == "windowsfont" ? a.size() - 1 : 6))));
+                           f == "windowsfont" ? arg(a, 3) : arg(a, 3), arg(a, 4), arg(a, 5),
+                           quoted(a, f == "windowsfont" ? a.size() - 1 : 6))));
     else if (f == "printlabel") send(line(QString("PRINT %1,%2").arg(arg(a, 0), arg(a, 1))));
     else if (f == "formfeed") send(line("FORMFEED"));
     else if (f == "nobackfeed") send(line("SET TEAR OFF"));
     // Godex: EZPL.
-    else if (f == "beginjob") send(line("^Q" + arg(a, 0) + "," + arg(a, 1)) + line("^H" + arg(a, 2)) + line("^S" + arg(a, 4)) + line("^L"));
+    else if (f == "beginjob")
+        send(line("^Q" + arg(a, 0) + "," + arg(a, 1)) + line("^H" + arg(a, 2)) + line("^S" + arg(a, 4)) + line("^L"));
     else if (f == "ecTextOut" || f == "ectextoutr" || f == "ectextoutfine")
         send(line(QString("AT,%1,%2,%3,%3,0,0,0,0,%4").arg(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, a.size() - 1))));
     else if (f == "endjob") send(line("E"));
@@ -200,10 +205,12 @@ QVariant LabelLibrary::call(const QString& f, const QVariantList& a) {
     // Argox: PPLA.
     else if (f == "A_Set_Darkness") send(line("H" + arg(a, 0)));
     else if (f == "A_Prn_Text" || f == "A_Prn_Text_TrueType" || f == "A_Prn_Text_TrueType_W")
-        send(line(QString("1%1000%2%3%4").arg(arg(a, 2), arg(a, 1).rightJustified(4, '0'), arg(a, 0).rightJustified(4, '0'), arg(a, a.size() - 1))));
+        send(line(QString("1%1000%2%3%4")
+                      .arg(arg(a, 2), arg(a, 1).rightJustified(4, '0'), arg(a, 0).rightJustified(4, '0'), arg(a, a.size() - 1))));
     else if (f == "A_Prn_Barcode")
-        send(line(QString("1%1%2%3%4%5").arg(arg(a, 3), arg(a, 6).rightJustified(3, '0'), arg(a, 1).rightJustified(4, '0'),
-                                             arg(a, 0).rightJustified(4, '0'), arg(a, a.size() - 1))));
+        send(line(QString("1%1%2%3%4%5")
+                      .arg(arg(a, 3), arg(a, 6).rightJustified(3, '0'), arg(a, 1).rightJustified(4, '0'),
+                           arg(a, 0).rightJustified(4, '0'), arg(a, a.size() - 1))));
     else if (f == "A_Print_Out") send(line("Q" + arg(a, 2).rightJustified(4, '0')) + line("E"));
     else return picture(f, a);
     return 1;
@@ -236,7 +243,7 @@ QVariant LabelLibrary::picture(const QString& f, const QVariantList& a) {
         store(pictureName(arg(a, turned ? 2 : 1), arg(a, 0)), *p);
         return 1;
     }
-    if (f == "putimage") {   // (x, y, file, degrees)
+    if (f == "putimage") {  // (x, y, file, degrees)
         const auto p = pictureFile(arg(a, 2), arg(a, 3).toInt());
         if (!p) return 0;
         const QString name = pictureName({}, arg(a, 2));
@@ -244,8 +251,9 @@ QVariant LabelLibrary::picture(const QString& f, const QVariantList& a) {
         send(line(QString("Y%1,%2,%3").arg(arg(a, 0), arg(a, 1), name)));
         return 1;
     }
-    if (f == "ectextdownload") {   // (height, width, font, text, name[, bold])
-        store(pictureName(arg(a, 4)), {textPicture(arg(a, 3), arg(a, 2), arg(a, 0).toInt(), arg(a, 1).toInt(), a.value(5).toBool())});
+    if (f == "ectextdownload") {  // (height, width, font, text, name[, bold])
+        store(pictureName(arg(a, 4)),
+              {textPicture(arg(a, 3), arg(a, 2), arg(a, 0).toInt(), arg(a, 1).toInt(), a.value(5).toBool())});
         return 1;
     }
     // TSC, TSPL: downloadpcx(file, name) stores the file under the name, which the

@@ -18,8 +18,8 @@ class ScriptHost;
 namespace db {
 class Cursor;
 class DataSession;
-}
-}
+}  // namespace db
+}  // namespace zv
 
 namespace zv::partners {
 

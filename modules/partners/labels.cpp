@@ -139,8 +139,8 @@ public:
     CustomerLabels()
         : LabelForm("plabelc", QStringLiteral("客戶郵寄標籤列印"), "ctm", "ctmno", "seekctm", QStringLiteral("客戶代號 從")) {
         paper_ = options(form1(), "Opkey1", QStringLiteral("紙張格式"),
-                         {QStringLiteral("連續標籤紙"), QStringLiteral("A4 標籤紙"), QStringLiteral("自定標籤"), QStringLiteral("制式標籤"),
-                          QStringLiteral("大宗郵件")});
+                         {QStringLiteral("連續標籤紙"), QStringLiteral("A4 標籤紙"), QStringLiteral("自定標籤"),
+                          QStringLiteral("制式標籤"), QStringLiteral("大宗郵件")});
         const QStringList notes = {QStringLiteral("1排(10.10*3.8)cm, 版面配置(10.10*3.8)cm"),
                                    QStringLiteral("2排(10*3.8cm,前留1.8cm), 版面配置(A4)"),
                                    QStringLiteral("1排(11*7.7)cm, 版面配置(11*7.7)cm"),
@@ -158,7 +158,8 @@ public:
         layout_->addWidget(address_);
         auto* postalRow = new QHBoxLayout;
         for (int i = 0; i < 2; ++i) {
-            postal_[i] = new fw::GetKey(form1(), QString("Getkey%1").arg(i + 2), i == 0 ? QStringLiteral("郵遞區號 從") : QStringLiteral("至"));
+            postal_[i] = new fw::GetKey(form1(), QString("Getkey%1").arg(i + 2),
+                                        i == 0 ? QStringLiteral("郵遞區號 從") : QStringLiteral("至"));
             postal_[i]->text1()->setMaxLength(10);
             postalRow->addWidget(postal_[i]);
             postalRow->addWidget(new QLabel(QStringLiteral("(空白表全部)"), form1()));
@@ -166,10 +167,11 @@ public:
         postalRow->addStretch();
         layout_->addLayout(postalRow);
         choice_ = options(form1(), "Opkey2", QStringLiteral("地址選擇"),
-                          {QStringLiteral("公司地址"), QStringLiteral("發票地址"), QStringLiteral("送貨一"), QStringLiteral("送貨二"),
-                           QStringLiteral("送貨三")});
-        sort_ = options(form1(), "Opkey3", QStringLiteral("排序方式"),
-                        {QStringLiteral("客戶代號"), QStringLiteral("客戶名稱"), QStringLiteral("地址"), QStringLiteral("郵遞區號")});
+                          {QStringLiteral("公司地址"), QStringLiteral("發票地址"), QStringLiteral("送貨一"),
+                           QStringLiteral("送貨二"), QStringLiteral("送貨三")});
+        sort_ =
+            options(form1(), "Opkey3", QStringLiteral("排序方式"),
+                    {QStringLiteral("客戶代號"), QStringLiteral("客戶名稱"), QStringLiteral("地址"), QStringLiteral("郵遞區號")});
         layout_->addWidget(choice_);
         layout_->addWidget(sort_);
         addBar("lplabelt", [this](int mode, int first, int last, const QString& program) { run(mode, first, last, program); });
@@ -181,9 +183,14 @@ public:
         const QString addressField = kAddressChoice[std::clamp(choice_->value(), 1, 5) - 1];
         const QString typed = address_->text1()->text().trimmed();
         const QString from = postal_[0]->text1()->text().trimmed(), to = postal_[1]->text1()->text().trimmed();
-        for (const auto& [variable, company] :
-             {std::pair{"xTitle", "_xTitle"}, {"xAddress", "_xAddress"}, {"xEtitle", "_xEtitle"}, {"xEaddress1", "_xEaddress1"},
-              {"xEaddress2", "_xEaddress2"}, {"xMail", "_xMail"}, {"xFax", "_xFax"}, {"xTel", "_xTel"}})
+        for (const auto& [variable, company] : {std::pair{"xTitle", "_xTitle"},
+                                                {"xAddress", "_xAddress"},
+                                                {"xEtitle", "_xEtitle"},
+                                                {"xEaddress1", "_xEaddress1"},
+                                                {"xEaddress2", "_xEaddress2"},
+                                                {"xMail", "_xMail"},
+                                                {"xFax", "_xFax"},
+                                                {"xTel", "_xTel"}})
             env().set(variable, env().text(company));
 
         db::DataSession& s = session();
@@ -236,7 +243,9 @@ std::unique_ptr<fw::PickWindow> makeLabelList(const QString& caption, const QVec
     db::Cursor* rows = f->session().selected();
     auto* layout = new QVBoxLayout(w->form1());
     auto* grid = new fw::XBrowse(w->form1());
-    grid->setup({.source = rows ? rows->alias() : QString(), .columns = columns, .pbrowmark = QString(columns.size(), '1'),
+    grid->setup({.source = rows ? rows->alias() : QString(),
+                 .columns = columns,
+                 .pbrowmark = QString(columns.size(), '1'),
                  .buttons = rowButtons});
     layout->addWidget(grid, 1);
     if (!note.isEmpty()) layout->addWidget(new QLabel(note, w->form1()));
@@ -278,7 +287,8 @@ const QStringList kGoodsLabelFields = {"goodno", "goodname", "nw", "udcname1", "
 
 class GoodsLabels : public LabelForm {
 public:
-    GoodsLabels() : LabelForm("plabelg", QStringLiteral("貨品標籤列印"), "goods", "goodno", "seekgood", QStringLiteral("貨品代號 從")) {
+    GoodsLabels()
+        : LabelForm("plabelg", QStringLiteral("貨品標籤列印"), "goods", "goodno", "seekgood", QStringLiteral("貨品代號 從")) {
         auto* note = new QLabel(QStringLiteral("標籤格式：A4 3排(67 x 48 mm)"), form1());
         note->setObjectName("Label1");
         layout_->insertWidget(0, note);
@@ -310,20 +320,23 @@ public:
 void fillFromGoods(db::Cursor& row) {
     const QString code = row.text("goodno");
     if (code.trimmed().isEmpty()) return;
-    const auto goods = fw::selectRows(tempfile("G"), {.table = "goods", .fields = {"goodname", "nw", "gwunit", "udcname1", "udcname2",
-                                                                                     "udcname3"},
-                                                       .where = {{fw::Match::Equals, "goodno", code}}, .limit = 1});
+    const auto goods = fw::selectRows(tempfile("G"), {.table = "goods",
+                                                      .fields = {"goodname", "nw", "gwunit", "udcname1", "udcname2", "udcname3"},
+                                                      .where = {{fw::Match::Equals, "goodno", code}},
+                                                      .limit = 1});
     if (goods->eof()) return;
     for (const char* f : {"goodname", "nw", "gwunit", "udcname1", "udcname2", "udcname3"}) {
         const QVariant v = row.value(f);
-        const bool blank = v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().isZero() : v.toString().trimmed().isEmpty();
+        const bool blank =
+            v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().isZero() : v.toString().trimmed().isEmpty();
         if (blank) row.setValue(f, goods->value(f));
     }
     if (row.value("cost").value<Decimal>().isZero()) row.setValue("cost", 1);
 }
 
 std::unique_ptr<fw::PickWindow> makePlabbrog(const QVariantList&, QWidget* parent) {
-    const QVariantMap goodsKey{{"pshowform", "seekgood"}, {"pshowselect", "goods"}, {"pshowkey", "goodno"}, {"pshoworder", "goodn"}};
+    const QVariantMap goodsKey{
+        {"pshowform", "seekgood"}, {"pshowselect", "goods"}, {"pshowkey", "goodno"}, {"pshoworder", "goodn"}};
     QVector<ColumnSpec> columns{{"goodno", QStringLiteral("貨品代號"), 20, goodsKey},
                                 {"goodname", QStringLiteral("貨品名稱"), 30},
                                 {"cost", QStringLiteral("張數"), 6},
@@ -458,12 +471,12 @@ public:
         const std::unique_ptr<db::Cursor> goods = fw::selectRows(tempfile("G"), q);
         ScriptHost host;
         // What the program is handed, under the names it spells them with.
-        for (const char* name : {"cBgoodno", "cEgoodno", "nPcount", "nBartype", "nSertype", "nBarcodelen", "nGnamelen", "nListplen",
-                                 "cBarcode_Printer_name", "cQtydec", "cPridec", "cAmodec", "cQtypic", "cPripic", "cAmopic", "cAdjPrg1",
-                                 "lPrint_run_mode"}) {
+        for (const char* name : {"cBgoodno", "cEgoodno", "nPcount", "nBartype", "nSertype", "nBarcodelen", "nGnamelen",
+                                 "nListplen", "cBarcode_Printer_name", "cQtydec", "cPridec", "cAmodec", "cQtypic", "cPripic",
+                                 "cAmopic", "cAdjPrg1", "lPrint_run_mode"}) {
             const QVariant v = env().get(name);
             host.expose(name, v.metaType() == QMetaType::fromType<Decimal>() ? QJSValue(v.value<Decimal>().toDouble())
-                                                                              : host.engine().toScriptValue(v));
+                                                                             : host.engine().toScriptValue(v));
         }
         report::ScriptCursor cursor(*goods);
         host.expose("goods", &cursor);
@@ -519,7 +532,8 @@ bool withinBounds(const QString& value, const QString& from, const QString& to) 
     return true;
 }
 
-void expandLabels(db::Cursor& selection, db::Cursor& labels, const QString& key, const QString& count, const QStringList& fields) {
+void expandLabels(db::Cursor& selection, db::Cursor& labels, const QString& key, const QString& count,
+                  const QStringList& fields) {
     for (selection.goTop(); !selection.eof(); selection.skip()) {
         if (selection.text(key).trimmed().isEmpty()) continue;
         const QVariant n = selection.value(count);

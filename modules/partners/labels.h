@@ -18,8 +18,7 @@ bool withinBounds(const QString& value, const QString& from, const QString& to);
 // One label row per count: every row of `selection` whose key is not blank gives as
 // many rows of `labels` as its count field says (0 or less none), with `fields`
 // copied and every other field empty.
-void expandLabels(db::Cursor& selection, db::Cursor& labels, const QString& key, const QString& count,
-                  const QStringList& fields);
+void expandLabels(db::Cursor& selection, db::Cursor& labels, const QString& key, const QString& count, const QStringList& fields);
 
 // A copy of the rows sorted by one field (texts in the machine order).
 std::unique_ptr<db::Cursor> sortedCopy(db::Cursor& from, const QString& alias, const QString& field);

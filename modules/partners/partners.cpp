@@ -28,9 +28,7 @@ QString shortNameFor(const QString& name, const QString& shortname) {
 }
 
 void postPrepay(db::Database& db, const QString& ctmno, const Decimal& delta) { post(db, "prepay", ctmno, delta); }
-void postUsecredit(db::Database& db, const QString& ctmno, const Decimal& delta) {
-    post(db, "usecredit", ctmno, delta);
-}
+void postUsecredit(db::Database& db, const QString& ctmno, const Decimal& delta) { post(db, "usecredit", ctmno, delta); }
 
 void replacePrepay(db::Database& db, const Contribution& stored, const Contribution& current) {
     replace(db, "prepay", stored, current);

@@ -16,8 +16,8 @@ QString shortNameFor(const QString& name, const QString& shortname);
 // Relative postings on a customer's running balances, inside the caller's
 // transaction: `delta` is added to the customer's field (rounded to its decimals).
 // A blank code or a customer not on file takes no posting.
-void postPrepay(db::Database& db, const QString& ctmno, const Decimal& delta);      // prepaid balance `prepay`
-void postUsecredit(db::Database& db, const QString& ctmno, const Decimal& delta);   // credit used `usecredit`
+void postPrepay(db::Database& db, const QString& ctmno, const Decimal& delta);     // prepaid balance `prepay`
+void postUsecredit(db::Database& db, const QString& ctmno, const Decimal& delta);  // credit used `usecredit`
 
 // A document's contribution moved from how it was stored to how it is now: the old
 // amount comes off the old customer, the new one goes onto the new customer. A new

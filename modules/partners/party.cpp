@@ -95,7 +95,7 @@ void PartyForm::addressKey(int box, int key) {
     if (!inputAllowed()) return;
     fw::BoundLineEdit* self = addressBox(box);
     const int from = key - Qt::Key_F5;
-    if (key != Qt::Key_F4 && from >= addresses()) return;   // a key past the addresses does nothing
+    if (key != Qt::Key_F4 && from >= addresses()) return;  // a key past the addresses does nothing
     if (!self->commit()) return;
     db::Cursor& c = party();
     const QString table = spec().header + ".";

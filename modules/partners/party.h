@@ -18,12 +18,12 @@ class PickWindow;
 namespace zv::partners {
 
 struct PartyTraits {
-    QString who;                 // "客戶": the party kind the message windows record
-    QString nameField;           // "ctmname"
-    QStringList addressFields;   // in the order of F5, F6, ...; the second is the company address
-    QStringList addressBoxes;    // their boxes
-    QStringList copied;          // the fields the copy takes over
-    QString copyPicker;          // "ctmcopy"
+    QString who;                // "客戶": the party kind the message windows record
+    QString nameField;          // "ctmname"
+    QStringList addressFields;  // in the order of F5, F6, ...; the second is the company address
+    QStringList addressBoxes;   // their boxes
+    QStringList copied;         // the fields the copy takes over
+    QString copyPicker;         // "ctmcopy"
 };
 
 class PartyForm : public fw::EntryForm {
@@ -67,6 +67,5 @@ private:
 // 查詢 and 瀏灠 of a register that leave it on its record when nothing was chosen
 // (the framework's move to the first record stays for the other).
 void stayWhenNothingChosen(fw::EntryForm& form, bool query, bool browse);
-
 
 }  // namespace zv::partners

@@ -47,7 +47,7 @@ std::unique_ptr<RecordLock> RecordLock::take(const QString& table, const QString
     const QByteArray who = (PresenceLock::workstation() + " " + env().text("_xnowuser").trimmed()).trimmed().toUtf8();
     if (::ftruncate(fd, 0) == 0) {
         ssize_t written = ::pwrite(fd, who.constData(), size_t(who.size()), 0);
-        (void)written;   // the name is a courtesy; the lock is what counts
+        (void)written;  // the name is a courtesy; the lock is what counts
     }
     return std::unique_ptr<RecordLock>(new RecordLock(fd));
 }

@@ -20,10 +20,10 @@ using fw::FieldKind;
 
 struct Person {
     const char* table;
-    const char* who;       // "司機"
-    const char* name;      // the name field
-    const char* address;   // the address field
-    const char* viewer;    // the picture viewer of the photo
+    const char* who;      // "司機"
+    const char* name;     // the name field
+    const char* address;  // the address field
+    const char* viewer;   // the picture viewer of the photo
 };
 const Person kDriver{"driver", "司機", "drname", "daddr", "photospg"};
 const Person kStaff{"sales", "員工", "salesname", "saddr", "goodspg"};
@@ -39,8 +39,14 @@ fw::EntrySpec personSpec(const Person& p, const QString& name, const QString& ca
     const QString t = QString(p.table) + ".";
     const QString who = QString::fromUtf8(p.who);
     auto date = [&](const QString& box, const QString& cap, const QString& field, int column) {
-        return fw::FieldSpec{.name = box, .caption = cap, .source = t + field, .kind = FieldKind::Date, .row = 3, .column = column,
-                             .width = 10, .button = {.name = "Cal" + box}};
+        return fw::FieldSpec{.name = box,
+                             .caption = cap,
+                             .source = t + field,
+                             .kind = FieldKind::Date,
+                             .row = 3,
+                             .column = column,
+                             .width = 10,
+                             .button = {.name = "Cal" + box}};
     };
     return {
         .name = name,
@@ -48,21 +54,44 @@ fw::EntrySpec personSpec(const Person& p, const QString& name, const QString& ca
         .header = p.table,
         .key = QString(p.table) == "driver" ? "driverno" : "salesno",
         .keyCaption = who + QStringLiteral("代號"),
-        .fields = {
-            {.name = "Text1", .caption = who + QStringLiteral("名稱"), .source = t + p.name, .width = 12},
-            {.name = "Text2", .caption = QStringLiteral("電        話"), .source = t + "tel", .column = 1, .width = 20},
-            {.name = "Text3", .caption = QStringLiteral("地        址"), .source = t + p.address, .row = 1, .width = 60, .span = 3,
-             .button = {.name = "Addrbtn1", .caption = "...", .tip = QStringLiteral("按此鈕將出現地址輸入法"), .picker = "getaddr",
-                        .inputOnly = true}},
-            {.name = "Text4", .caption = QStringLiteral("手        機"), .source = t + "mobtel", .row = 2, .width = 20},
-            {.name = "Text5", .caption = QStringLiteral("聘用方式"), .source = t + "emptype", .row = 2, .column = 1, .width = 30},
-            date("Text6", QStringLiteral("到職日期"), "startdate", 0),
-            date("Text7", QStringLiteral("離職日期"), "leftdate", 1),
-            date("Text8", QStringLiteral("異動日期"), "datadate", 2),
-            {.name = "Textget1", .caption = QStringLiteral("職務說明"), .source = t + "rem", .kind = FieldKind::Memo, .row = 4, .span = 3},
-            {.name = "Getimage1", .source = t + "photopath", .kind = FieldKind::Image, .row = 5,
-             .props = {{"pphotoform", p.viewer}}, .span = 2},
-        },
+        .fields =
+            {
+                {.name = "Text1", .caption = who + QStringLiteral("名稱"), .source = t + p.name, .width = 12},
+                {.name = "Text2", .caption = QStringLiteral("電        話"), .source = t + "tel", .column = 1, .width = 20},
+                {.name = "Text3",
+                 .caption = QStringLiteral("地        址"),
+                 .source = t + p.address,
+                 .row = 1,
+                 .width = 60,
+                 .span = 3,
+                 .button = {.name = "Addrbtn1",
+                            .caption = "...",
+                            .tip = QStringLiteral("按此鈕將出現地址輸入法"),
+                            .picker = "getaddr",
+                            .inputOnly = true}},
+                {.name = "Text4", .caption = QStringLiteral("手        機"), .source = t + "mobtel", .row = 2, .width = 20},
+                {.name = "Text5",
+                 .caption = QStringLiteral("聘用方式"),
+                 .source = t + "emptype",
+                 .row = 2,
+                 .column = 1,
+                 .width = 30},
+                date("Text6", QStringLiteral("到職日期"), "startdate", 0),
+                date("Text7", QStringLiteral("離職日期"), "leftdate", 1),
+                date("Text8", QStringLiteral("異動日期"), "datadate", 2),
+                {.name = "Textget1",
+                 .caption = QStringLiteral("職務說明"),
+                 .source = t + "rem",
+                 .kind = FieldKind::Memo,
+                 .row = 4,
+                 .span = 3},
+                {.name = "Getimage1",
+                 .source = t + "photopath",
+                 .kind = FieldKind::Image,
+                 .row = 5,
+                 .props = {{"pphotoform", p.viewer}},
+                 .span = 2},
+            },
         .keyPicker = picker,
         .query = name + "sfmt",
         .browse = "look" + name + "brs",

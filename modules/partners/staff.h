@@ -30,7 +30,7 @@ private:
     bool lockRecord();
 
     Kind kind_;
-    QString viewer_;   // the picture viewer the photo opens
+    QString viewer_;  // the picture viewer the photo opens
     std::unique_ptr<RecordLock> lock_;
 };
 

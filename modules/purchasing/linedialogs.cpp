@@ -61,36 +61,35 @@ std::unique_ptr<fw::PickWindow> makeGoodsSearch(const QVariantList&, QWidget* pa
     QLineEdit* name = labelled(w->form1(), grid, 2, 0, QStringLiteral("貨品名稱"), "Text3");
     name->setMaxLength(50);
     fw::PickWindow* dialog = w.get();
-    grid->addLayout(fw::confirmAndQuit(
-                        w->form1(), dialog,
-                        [=] {
-                            // Every goods whose fields hold each typed criterion, in code order.
-                            QVector<fw::Match> where;
-                            const std::pair<QLineEdit*, const char*> criteria[] = {
-                                {maker, "sgoodno"}, {barcode, "gbarcode"}, {name, "goodname"}};
-                            for (const auto& [box, field] : criteria)
-                                if (!box->text().trimmed().isEmpty())
-                                    where.push_back({fw::Match::Contains, field, box->text().trimmed()});
-                            std::unique_ptr<db::Cursor> found = fw::selectRows(
-                                tempfile("C"),
-                                {"goods", {"goodno", "goodname", "spec", "supno", "sgoodno", "gbarcode", "quantity"}, {}, where,
-                                 {"goodno"}});
-                            if (found->count() == 1) env().set("cSelgoodno", found->text("goodno"));
-                            if (found->count() > 1) {
-                                db::DataSession& s = f->session();
-                                db::DataSession::SelectGuard guard(s);
-                                const QString alias = s.add(std::move(found)).alias();
-                                s.select(alias);
-                                fw::runResultList("lookgetg", dialog);
-                                s.close(alias);
-                            }
-                            dialog->finish();
-                        },
-                        [=] {
-                            env().set("cSelgoodno", QString(20, ' '));
-                            dialog->finish();
-                        }),
-                    3, 0, 1, 2);
+    grid->addLayout(
+        fw::confirmAndQuit(
+            w->form1(), dialog,
+            [=] {
+                // Every goods whose fields hold each typed criterion, in code order.
+                QVector<fw::Match> where;
+                const std::pair<QLineEdit*, const char*> criteria[] = {
+                    {maker, "sgoodno"}, {barcode, "gbarcode"}, {name, "goodname"}};
+                for (const auto& [box, field] : criteria)
+                    if (!box->text().trimmed().isEmpty()) where.push_back({fw::Match::Contains, field, box->text().trimmed()});
+                std::unique_ptr<db::Cursor> found = fw::selectRows(
+                    tempfile("C"),
+                    {"goods", {"goodno", "goodname", "spec", "supno", "sgoodno", "gbarcode", "quantity"}, {}, where, {"goodno"}});
+                if (found->count() == 1) env().set("cSelgoodno", found->text("goodno"));
+                if (found->count() > 1) {
+                    db::DataSession& s = f->session();
+                    db::DataSession::SelectGuard guard(s);
+                    const QString alias = s.add(std::move(found)).alias();
+                    s.select(alias);
+                    fw::runResultList("lookgetg", dialog);
+                    s.close(alias);
+                }
+                dialog->finish();
+            },
+            [=] {
+                env().set("cSelgoodno", QString(20, ' '));
+                dialog->finish();
+            }),
+        3, 0, 1, 2);
     return w;
 }
 
@@ -112,11 +111,12 @@ std::unique_ptr<fw::PickWindow> makeNewGoods(const QVariantList& args, QWidget* 
         const char* caption;
         const char* field;
     };
-    const Box boxes[] = {{"貨品代號", "goodno"},   {"條碼編號", "gbarcode"}, {"貨品名稱", "goodname"}, {"貨品規格", "spec"},
-                         {"原廠貨號", "sgoodno"},  {"計量單位", "unit"},     {"大  單  位", "punit1"}, {"換  算  值", "pquan1"},
-                         {"中  單  位", "punit2"}, {"換  算  值", "pquan2"}, {"單位重量", "gw"},       {"安全庫存", "safeqty"},
-                         {"存放位置", "stocks"},   {"平均成本", "cost"},     {"標準成本", "scost"},    {"折        數", "discrate"},
-                         {"產品描述", "desc2"}};
+    const Box boxes[] = {{"貨品代號", "goodno"},       {"條碼編號", "gbarcode"}, {"貨品名稱", "goodname"},
+                         {"貨品規格", "spec"},         {"原廠貨號", "sgoodno"},  {"計量單位", "unit"},
+                         {"大  單  位", "punit1"},     {"換  算  值", "pquan1"}, {"中  單  位", "punit2"},
+                         {"換  算  值", "pquan2"},     {"單位重量", "gw"},       {"安全庫存", "safeqty"},
+                         {"存放位置", "stocks"},       {"平均成本", "cost"},     {"標準成本", "scost"},
+                         {"折        數", "discrate"}, {"產品描述", "desc2"}};
     int i = 0;
     for (const Box& b : boxes) {
         auto* box = new fw::BoundLineEdit(w->form1(), QString("Text%1").arg(i + 1));
@@ -198,8 +198,8 @@ std::unique_ptr<fw::PickWindow> makeQuantityDialog(const QString& name, const QS
     total->setAlignment(Qt::AlignRight);
     grid->addWidget(total, 0, 10);
     auto packing = [=] {
-        return Packing{typedNumber(pqty1), typedNumber(pqty2), typedNumber(pqty4), typedNumber(pquan1), typedNumber(pquan2),
-                       {}, {}, {}};
+        return Packing{
+            typedNumber(pqty1), typedNumber(pqty2), typedNumber(pqty4), typedNumber(pquan1), typedNumber(pquan2), {}, {}, {}};
     };
     auto* compute = new QPushButton(QStringLiteral("計算"), w->form1());
     compute->setObjectName("Command3");
@@ -355,21 +355,20 @@ std::unique_ptr<fw::PickWindow> makeGoodsTakeOver(const GoodsTakeOverDialog& d, 
         db::Cursor& rows = f->session().at(alias);
         QVector<fw::Match> where;
         fw::addRange(where, "goodno", from->text().trimmed(), to->text().trimmed());
-        const QStringList fields{"goodno", "goodname", "quantity", "unit", "listprice", "cost", "punit1", "punit2",
-                                 "pquan1", "pquan2", "scost"};
+        const QStringList fields{"goodno", "goodname", "quantity", "unit",   "listprice", "cost",
+                                 "punit1", "punit2",   "pquan1",   "pquan2", "scost"};
         std::unique_ptr<db::Cursor> goods = fw::selectRows(tempfile("C"), {"goods", fields, {}, where, {"goodno"}});
         if (fromOther && fromOther->isChecked()) {
             // One row per code the other source names, from the goods register where it is still on file.
-            const QStringList codes = d.otherSource(from->text().trimmed(), to->text().trimmed(), ctod(dateFrom->text()),
-                                                    ctod(dateTo->text()));
+            const QStringList codes =
+                d.otherSource(from->text().trimmed(), to->text().trimmed(), ctod(dateFrom->text()), ctod(dateTo->text()));
             auto named = std::make_unique<db::Cursor>(tempfile("C"), goods->fields());
             for (const QString& code : codes) {
                 QVector<QVariant> row(goods->fields().size());
                 for (int i = 0; i < goods->fields().size(); ++i) row[i] = goods->fields()[i].emptyValue();
                 if (goods->locate([&](const db::Cursor& g) { return g.text("goodno").trimmed() == code.trimmed(); }))
                     for (int i = 0; i < goods->fields().size(); ++i) row[i] = goods->value(i);
-                else
-                    row[0] = code;
+                else row[0] = code;
                 named->appendRead(row);
             }
             goods = std::move(named);
@@ -406,7 +405,8 @@ std::unique_ptr<fw::PickWindow> makeGoodsTakeOver(const GoodsTakeOverDialog& d, 
 void registerGoodsSearch(const QString& name) { fw::registerPicker(name, &makeGoodsSearch); }
 
 void registerQuantityDialog(const QString& name, const QString& caption) {
-    fw::registerPicker(name, [name, caption](const QVariantList& a, QWidget* p) { return makeQuantityDialog(name, caption, a, p); });
+    fw::registerPicker(name,
+                       [name, caption](const QVariantList& a, QWidget* p) { return makeQuantityDialog(name, caption, a, p); });
 }
 
 void registerRateDialog(const QString& name, const QString& caption, const QString& label, const QString& opening) {
@@ -429,17 +429,20 @@ void registerGoodsTakeOver(const QString& name, const GoodsTakeOverDialog& d) {
 
 void registerLineDialogs() {
     registerGoodsSearch("getgoods1");
-    fw::registerResultList({.name = "lookgetg", .caption = QStringLiteral("貨品資料瀏覽視窗"),
-                            .columns = {col("goodno", QStringLiteral("貨品代號"), 14), col("goodname", QStringLiteral("貨品名稱"), 24),
-                                        col("spec", QStringLiteral("規     格"), 14), col("supno", QStringLiteral("主供應商")),
-                                        col("sgoodno", QStringLiteral("原廠貨號"), 14), col("gbarcode", QStringLiteral("條碼編號"), 14),
-                                        col("quantity", QStringLiteral("目前庫存"), 10, 250)},
-                            .quitAnswer = QString(20, ' '),
-                            .writesVariable = "cSelgoodno"});
+    fw::registerResultList(
+        {.name = "lookgetg",
+         .caption = QStringLiteral("貨品資料瀏覽視窗"),
+         .columns = {col("goodno", QStringLiteral("貨品代號"), 14), col("goodname", QStringLiteral("貨品名稱"), 24),
+                     col("spec", QStringLiteral("規     格"), 14), col("supno", QStringLiteral("主供應商")),
+                     col("sgoodno", QStringLiteral("原廠貨號"), 14), col("gbarcode", QStringLiteral("條碼編號"), 14),
+                     col("quantity", QStringLiteral("目前庫存"), 10, 250)},
+         .quitAnswer = QString(20, ' '),
+         .writesVariable = "cSelgoodno"});
     fw::registerPicker("newgoods", &makeNewGoods);
     registerQuantityDialog("getiqty", QStringLiteral("進貨數量計算"));
     registerQuantityDialog("getibqty", QStringLiteral("退貨數量計算"));
-    fw::registerResultList({.name = "lookiprice", .caption = QStringLiteral("最近進貨進價"),
+    fw::registerResultList({.name = "lookiprice",
+                            .caption = QStringLiteral("最近進貨進價"),
                             .columns = {col("tradedate", QStringLiteral("進貨日期")), col("tradeno", QStringLiteral("進貨單號")),
                                         col("supno", QStringLiteral("廠商代號")), col("supname", QStringLiteral("廠商名稱"), 24),
                                         col("saleprice", QStringLiteral("進    價"), 12, 251)},

@@ -34,7 +34,7 @@ void registerRemarkDialog(const QString& name, const QString& linesView);
 // `shownText` a read-only box shows that text instead. "離開" closes it.
 struct LineFieldDialog {
     QString name, caption, label, source;
-    QString shownText;   // null: the bound box
+    QString shownText;  // null: the bound box
 };
 std::unique_ptr<fw::PickWindow> makeLineFieldDialog(const LineFieldDialog& d, int callerMode, QWidget* parent);
 

@@ -66,8 +66,8 @@ std::optional<Decimal> latestPurchasePrice(db::Database& db, const QString& good
     return s.columnAs(0, lines.field("saleprice")).value<Decimal>();
 }
 
-Decimal defaultLinePrice(db::Database& db, PriceRule rule, const QString& goodno, const QString& supno,
-                         const Decimal& exrate, int priceDecimals, bool fallBackToCost) {
+Decimal defaultLinePrice(db::Database& db, PriceRule rule, const QString& goodno, const QString& supno, const Decimal& exrate,
+                         int priceDecimals, bool fallBackToCost) {
     switch (rule) {
     case PriceRule::AverageCost: return costInCurrency(db, goodno, exrate, priceDecimals);
     case PriceRule::LatestPurchase:
@@ -85,10 +85,9 @@ Decimal packedQuantity(const Packing& p, int quantityDecimals) {
 QString quantityRequestText(const QuantityRequest& r, int quantityDecimals) {
     const Packing& p = r.packing;
     auto unit = [](const QString& u) { return u.left(4).leftJustified(4); };
-    return r.goodno.left(20).leftJustified(20) + figure(p.pqty1, 13, quantityDecimals) +
-           figure(p.pqty2, 13, quantityDecimals) + figure(p.pqty4, 13, quantityDecimals) + figure(p.pquan1, 10, 4) +
-           figure(p.pquan2, 10, 4) + unit(p.punit1) + unit(p.punit2) + unit(p.unit) +
-           figure(r.tradeqty, 13, quantityDecimals) + QString::number(r.mode).right(1);
+    return r.goodno.left(20).leftJustified(20) + figure(p.pqty1, 13, quantityDecimals) + figure(p.pqty2, 13, quantityDecimals) +
+           figure(p.pqty4, 13, quantityDecimals) + figure(p.pquan1, 10, 4) + figure(p.pquan2, 10, 4) + unit(p.punit1) +
+           unit(p.punit2) + unit(p.unit) + figure(r.tradeqty, 13, quantityDecimals) + QString::number(r.mode).right(1);
 }
 
 QuantityRequest readQuantityRequest(const QString& text) {
@@ -160,8 +159,8 @@ namespace zv::purchasing {
 QVector<db::FieldDef> goodsTakeOverFields() {
     const auto& goods = stTable("goods");
     QVector<db::FieldDef> out{db::I("chktype")};
-    for (const char* f : {"goodno", "goodname", "quantity", "unit", "listprice", "cost", "punit1", "punit2", "pquan1",
-                          "pquan2", "scost"})
+    for (const char* f :
+         {"goodno", "goodname", "quantity", "unit", "listprice", "cost", "punit1", "punit2", "pquan1", "pquan2", "scost"})
         out << goods.field(f);
     out << db::N("tradeqty", 13, 3) << db::N("saleprice", 14, 4) << db::N("saleprice2", 14, 4);
     return out;

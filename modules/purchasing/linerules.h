@@ -36,8 +36,8 @@ Decimal costInCurrency(db::Database& db, const QString& goodno, const Decimal& e
 std::optional<Decimal> latestPurchasePrice(db::Database& db, const QString& goodno, const QString& supno);
 // The default price of a line by `rule`; `fallBackToCost`: the latest purchase rule
 // takes the average cost when the supplier never sold the goods (a batch take-over).
-Decimal defaultLinePrice(db::Database& db, PriceRule rule, const QString& goodno, const QString& supno,
-                         const Decimal& exrate, int priceDecimals, bool fallBackToCost = false);
+Decimal defaultLinePrice(db::Database& db, PriceRule rule, const QString& goodno, const QString& supno, const Decimal& exrate,
+                         int priceDecimals, bool fallBackToCost = false);
 
 // ---------------------------------------------------------------- packing units
 
@@ -65,7 +65,7 @@ QuantityRequest readQuantityRequest(const QString& text);
 // a single blank when cancelled.
 struct QuantityAnswer {
     Decimal tradeqty;
-    Packing packing;   // counts and factors; no unit names
+    Packing packing;  // counts and factors; no unit names
 };
 QString quantityAnswerText(const QuantityAnswer& a);
 std::optional<QuantityAnswer> readQuantityAnswer(const QString& text);

@@ -52,7 +52,12 @@ fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0, 
 }
 
 FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column, bool shownOnly = false) {
-    FieldSpec f{.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column, .width = 14,
+    FieldSpec f{.name = name,
+                .caption = caption,
+                .source = kHeader + "." + field,
+                .row = row,
+                .column = column,
+                .width = 14,
                 .props = {{"pdecimalsat", 252}}};
     if (shownOnly) f.props.insert("pshowonly", true);
     return f;
@@ -60,8 +65,13 @@ FieldSpec money(const QString& name, const QString& caption, const QString& fiel
 
 FieldSpec key(const QString& name, const QString& caption, const QString& field, const char* picker, const char* table,
               const char* tableKey, int row, int column) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Key, .row = row,
-            .column = column, .width = 10,
+    return {.name = name,
+            .caption = caption,
+            .source = kHeader + "." + field,
+            .kind = FieldKind::Key,
+            .row = row,
+            .column = column,
+            .width = 10,
             .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", tableKey}, {"pshowrow", 4}, {"pshowcol", 20}}};
 }
 
@@ -98,30 +108,43 @@ const QString kOnlyInInput = QStringLiteral("S 此功能只可在新增或修改
 const fw::EntrySpec& payableWriteOffSpec() {
     static const fw::EntrySpec spec = [] {
         FieldSpec supplier = key("Fgetkey2", QStringLiteral("廠商代號"), "supno", "seeksup", "sup", "supno", 0, 1);
-        supplier.button = {.name = "Scmdbtn1", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("廠商資料查詢視窗"), .inputOnly = true};
+        supplier.button = {
+            .name = "Scmdbtn1", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("廠商資料查詢視窗"), .inputOnly = true};
         FieldSpec cheque = money("Text11", QStringLiteral("期票金額"), "checkpay", 3, 1);
         cheque.button = {.name = "Chkbtn", .caption = QStringLiteral("票據明細"), .tip = QStringLiteral("應付票據輸入視窗")};
-        FieldSpec rate{.name = "Getkey10", .caption = QStringLiteral("匯率NT$"), .source = kHeader + ".exrate", .row = 2,
-                       .column = 1, .width = 10, .props = {{"inputMask", "99999.9999"}}};
-        fw::GridSpec purchases{.source = "cashotra_v",
-                               .columns = {{"tradeno", QStringLiteral("進貨單號"), 11,
-                                            {{"pshowform", "seekinp"}, {"pshowselect", "inp"}, {"pshowkey", "tradeno"},
-                                             {"pshowrow", 4}, {"pshowcol", 5}}},
-                                           documentColumn("tradedate", QStringLiteral("進貨日期"), 10, "inp", "tradedate"),
-                                           documentColumn("tamount", QStringLiteral("進貨金額"), 12, "inp", "tamount"),
-                                           documentColumn("balance", QStringLiteral("目前未付額"), 12, "inp",
-                                                          "tamount - moneypay - discount"),
-                                           col("tdis", QStringLiteral("本筆折讓金額"), 12, 252),
-                                           col("tpay", QStringLiteral("沖帳總額(含折讓)"), 14, 252)},
-                               .pbrowmark = "100011",
-                               .page = 1};
+        FieldSpec rate{.name = "Getkey10",
+                       .caption = QStringLiteral("匯率NT$"),
+                       .source = kHeader + ".exrate",
+                       .row = 2,
+                       .column = 1,
+                       .width = 10,
+                       .props = {{"inputMask", "99999.9999"}}};
+        fw::GridSpec purchases{
+            .source = "cashotra_v",
+            .columns =
+                {{"tradeno",
+                  QStringLiteral("進貨單號"),
+                  11,
+                  {{"pshowform", "seekinp"}, {"pshowselect", "inp"}, {"pshowkey", "tradeno"}, {"pshowrow", 4}, {"pshowcol", 5}}},
+                 documentColumn("tradedate", QStringLiteral("進貨日期"), 10, "inp", "tradedate"),
+                 documentColumn("tamount", QStringLiteral("進貨金額"), 12, "inp", "tamount"),
+                 documentColumn("balance", QStringLiteral("目前未付額"), 12, "inp", "tamount - moneypay - discount"),
+                 col("tdis", QStringLiteral("本筆折讓金額"), 12, 252),
+                 col("tpay", QStringLiteral("沖帳總額(含折讓)"), 14, 252)},
+            .pbrowmark = "100011",
+            .page = 1};
         fw::ColumnSpec offset = col("cashmark", QStringLiteral("是否沖帳"), 6);
         offset.check = true;
         fw::GridSpec returns{.name = "Xbrowse2",
                              .source = "cashotrb_v",
-                             .columns = {{"tradeno", QStringLiteral("退貨單號"), 11,
-                                          {{"pshowform", "seekibp"}, {"pshowselect", "inpback"}, {"pshowkey", "tradeno"},
-                                           {"pshowrow", 4}, {"pshowcol", 5}}},
+                             .columns = {{"tradeno",
+                                          QStringLiteral("退貨單號"),
+                                          11,
+                                          {{"pshowform", "seekibp"},
+                                           {"pshowselect", "inpback"},
+                                           {"pshowkey", "tradeno"},
+                                           {"pshowrow", 4},
+                                           {"pshowcol", 5}}},
                                          documentColumn("tradedate", QStringLiteral("退貨日期"), 10, "inpback", "tradedate"),
                                          documentColumn("otradeno", QStringLiteral("進貨單號"), 11, "inpback", "otradeno"),
                                          documentColumn("pono", QStringLiteral("採購單號"), 11, "inpback", "pono"),
@@ -136,27 +159,47 @@ const fw::EntrySpec& payableWriteOffSpec() {
             .details = {"cashotra_v", "cashotrb_v"},
             .key = "cashino",
             .keyCaption = QStringLiteral("沖帳序號"),
-            .fields = {
-                {.name = "Getkey1", .caption = QStringLiteral("沖帳日期"), .source = kHeader + ".datadate",
-                 .kind = FieldKind::Date, .width = 10},
-                supplier,
-                {.name = "Text3", .caption = QStringLiteral("廠商名稱"), .kind = FieldKind::Lookup, .row = 0, .column = 2,
-                 .width = 24},
-                {.name = "Getkey8", .caption = QStringLiteral("帳款月份"), .source = kHeader + ".monthsec", .row = 1,
-                 .width = 10},
-                key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 1, 1),
-                {.name = "Combo1", .caption = QStringLiteral("幣        別"), .source = kHeader + ".curtype",
-                 .kind = FieldKind::Combo, .row = 2, .list = {"cur_v", {"curtype", "exrate"}}},
-                rate,
-                money("Text10", QStringLiteral("本次付現"), "cashpay", 3, 0),
-                cheque,
-                money("Text12", QStringLiteral("折讓金額"), "dispay", 3, 2),
-                money("Text13", QStringLiteral("預付金額"), "prepay", 4, 0),
-                money("Text14", QStringLiteral("退貨金額"), "backpay", 4, 1),
-                money("Text15", QStringLiteral("沖帳總計"), "totpay", 4, 2, true),
-                {.name = "Text16", .caption = QStringLiteral("備        註"), .source = kHeader + ".remark",
-                 .kind = FieldKind::Memo, .row = 5, .props = {{"penablephrase", true}}, .span = 3},
-            },
+            .fields =
+                {
+                    {.name = "Getkey1",
+                     .caption = QStringLiteral("沖帳日期"),
+                     .source = kHeader + ".datadate",
+                     .kind = FieldKind::Date,
+                     .width = 10},
+                    supplier,
+                    {.name = "Text3",
+                     .caption = QStringLiteral("廠商名稱"),
+                     .kind = FieldKind::Lookup,
+                     .row = 0,
+                     .column = 2,
+                     .width = 24},
+                    {.name = "Getkey8",
+                     .caption = QStringLiteral("帳款月份"),
+                     .source = kHeader + ".monthsec",
+                     .row = 1,
+                     .width = 10},
+                    key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 1, 1),
+                    {.name = "Combo1",
+                     .caption = QStringLiteral("幣        別"),
+                     .source = kHeader + ".curtype",
+                     .kind = FieldKind::Combo,
+                     .row = 2,
+                     .list = {"cur_v", {"curtype", "exrate"}}},
+                    rate,
+                    money("Text10", QStringLiteral("本次付現"), "cashpay", 3, 0),
+                    cheque,
+                    money("Text12", QStringLiteral("折讓金額"), "dispay", 3, 2),
+                    money("Text13", QStringLiteral("預付金額"), "prepay", 4, 0),
+                    money("Text14", QStringLiteral("退貨金額"), "backpay", 4, 1),
+                    money("Text15", QStringLiteral("沖帳總計"), "totpay", 4, 2, true),
+                    {.name = "Text16",
+                     .caption = QStringLiteral("備        註"),
+                     .source = kHeader + ".remark",
+                     .kind = FieldKind::Memo,
+                     .row = 5,
+                     .props = {{"penablephrase", true}},
+                     .span = 3},
+                },
             .keyPicker = "seekcashout",
             .grids = {purchases, returns},
             .pages = {QStringLiteral("進貨沖帳明細"), QStringLiteral("進退沖帳明細")},
@@ -167,11 +210,17 @@ const fw::EntrySpec& payableWriteOffSpec() {
             .queryBlanks = 0,
             .stayWhenNoneChosen = true,
             .linesTopAfterQuery = true,
-            .tools = {{.name = "Fetchbtn", .caption = QStringLiteral("代入帳款"), .tip = QStringLiteral("按左鍵,可自動抓取未沖帳資料"),
+            .tools = {{.name = "Fetchbtn",
+                       .caption = QStringLiteral("代入帳款"),
+                       .tip = QStringLiteral("按左鍵,可自動抓取未沖帳資料"),
                        .outsideInput = kOnlyInInput},
-                      {.name = "Allocbtn", .caption = QStringLiteral("自動沖帳"), .tip = QStringLiteral("按左鍵,自動沖帳"),
+                      {.name = "Allocbtn",
+                       .caption = QStringLiteral("自動沖帳"),
+                       .tip = QStringLiteral("按左鍵,自動沖帳"),
                        .outsideInput = kOnlyInInput},
-                      {.name = "Postbtn", .caption = QStringLiteral("轉收支單"), .tip = QStringLiteral("本沖帳單轉入收支單"),
+                      {.name = "Postbtn",
+                       .caption = QStringLiteral("轉收支單"),
+                       .tip = QStringLiteral("本沖帳單轉入收支單"),
                        .duringInput = QStringLiteral("S 此功能僅能在查詢狀態下使用")}},
             .helpTopic = "CH19",
         };
@@ -190,8 +239,10 @@ PayableWriteOffForm::PayableWriteOffForm(QWidget* parent) : EntryForm(payableWri
         post->setVisible(getNmark("5", 370, 1) == "1" && getNmark("5", 369, 1) == "2");
     bar()->button(fw::CmdMenu::Print)->setVisible(false);
 
-    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
-                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"), .askAfterEdit = false};
+    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
+                        .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
+                        .askAfterEdit = false};
     bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
     bar()->saveHooks.beforeWrite = [this](db::SaveContext& c) {
         const QString cashino = payment().text("cashino");
@@ -199,7 +250,8 @@ PayableWriteOffForm::PayableWriteOffForm(QWidget* parent) : EntryForm(payableWri
         entry_ = c.adding ? QString() : cashbook::entryOf(c.db, cashbook::CashSource::SupplierPayment, cashino);
     };
     bar()->saveHooks.postings = [this](db::SaveContext& c) {
-        replaceWriteOff(c.db, stored_, currentRows(), [&c](const QString& q) { c.confirm(q); }, amountDecimals_);
+        replaceWriteOff(
+            c.db, stored_, currentRows(), [&c](const QString& q) { c.confirm(q); }, amountDecimals_);
         // A posted entry follows its write-off, so the cash book never books what was changed.
         if (!entry_.isEmpty())
             if (auto p = supplierPaymentPosting(c.db, payment().text("cashino"), account_, cashbook::PostingTrigger::AtSave))
@@ -322,10 +374,9 @@ void PayableWriteOffForm::allocate() {
     db::Cursor& a = purchaseLines();
     QVector<AllocationRow> rows;
     for (a.goTop(); !a.eof(); a.skip()) {
-        const QVariantList v = fw::recordFields(database(), "inp", {"tradeno"}, {a.text("tradeno")},
-                                                {"tamount", "moneypay", "discount"});
-        const Decimal balance =
-            v.isEmpty() ? Decimal(0) : v[0].value<Decimal>() - v[1].value<Decimal>() - v[2].value<Decimal>();
+        const QVariantList v =
+            fw::recordFields(database(), "inp", {"tradeno"}, {a.text("tradeno")}, {"tamount", "moneypay", "discount"});
+        const Decimal balance = v.isEmpty() ? Decimal(0) : v[0].value<Decimal>() - v[1].value<Decimal>() - v[2].value<Decimal>();
         rows.push_back({balance, a.decimal("tdis"), a.decimal("tpay")});
     }
     autoAllocate(rows, h.decimal("dispay"), h.decimal("totpay"));
@@ -344,7 +395,8 @@ void PayableWriteOffForm::allocate() {
 bool PayableWriteOffForm::beforeSave() {
     db::Cursor& h = payment();
     if (h.eof()) return false;
-    if (!fw::numberReadyToSave(*this, {DocumentKind::ApWriteOff, "cashino", {}}, h, QStringLiteral("S 沖帳單號無法為空白,故不可存檔")))
+    if (!fw::numberReadyToSave(*this, {DocumentKind::ApWriteOff, "cashino", {}}, h,
+                               QStringLiteral("S 沖帳單號無法為空白,故不可存檔")))
         return false;
     recomputeTotal();
     db::Cursor& a = purchaseLines();
@@ -386,9 +438,7 @@ void PayableWriteOffForm::postByButton() {
     refresh();
 }
 
-QWidget* openPayableWriteOffForm(const QVariantList& args) {
-    return fw::openWindowSet(new PayableWriteOffForm, args, false);
-}
+QWidget* openPayableWriteOffForm(const QVariantList& args) { return fw::openWindowSet(new PayableWriteOffForm, args, false); }
 
 // ---------------------------------------------------------------- the cheque window and the lists
 
@@ -404,8 +454,8 @@ std::unique_ptr<fw::PickWindow> makeChequeWindow(const QVariantList& args, QWidg
         const char* caption;
         const char* field;
     };
-    const Box boxes[] = {{"票據號碼", "checkno"}, {"兌現日期", "cashdate"},       {"票面金額", "checkpay"},
-                         {"付款銀行", "paybank"}, {"付票日期", "paydate"},        {"預計兌現天數", "cashday"},
+    const Box boxes[] = {{"票據號碼", "checkno"},      {"兌現日期", "cashdate"}, {"票面金額", "checkpay"},
+                         {"付款銀行", "paybank"},      {"付票日期", "paydate"},  {"預計兌現天數", "cashday"},
                          {"預估兌現日期", "pcashdate"}};
     int row = 0;
     fw::BoundLineEdit* cashday = nullptr;
@@ -446,45 +496,78 @@ void registerPayableWindows() {
     using fw::SortChoice;
     const QString number = QStringLiteral("沖帳單號");
     fw::registerPicker("cashckot", &makeChequeWindow);
-    fw::registerKeyPicker({{"seekcashout", QStringLiteral("付款沖帳查詢"), "cashout_sv",
+    fw::registerKeyPicker({{"seekcashout",
+                            QStringLiteral("付款沖帳查詢"),
+                            "cashout_sv",
                             {col("cashino", QStringLiteral("沖款單號")), col("datadate", QStringLiteral("沖帳日期")),
                              col("supno", QStringLiteral("廠商代號")), col("supname", QStringLiteral("廠  商  名  稱"), 24),
                              col("totpay", QStringLiteral("沖抵帳款額"), 14, 252)}},
-                           "stdforms", true, {supplierName()}});
-    fw::registerResultList({.name = "lookcashout", .caption = QStringLiteral("付款沖帳瀏覽視窗"),
-                            .columns = {col("cashino", QStringLiteral("付款單號")), col("datadate", QStringLiteral("沖帳日期")),
-                                        col("supno", QStringLiteral("廠商代號")),
-                                        col("supname", QStringLiteral("廠  商  名  稱"), 24),
-                                        col("totpay", QStringLiteral("沖帳金額"), 14, 252)},
-                            .quitAnswer = QString(10, ' '), .derived = {supplierName()}});
-    fw::registerQueryWindow({.name = "cashoutsfmt", .caption = QStringLiteral("付款沖帳查詢處理"), .table = "cashout",
-                             .key = "cashino", .variable = "cCashino", .keyCaption = number, .keyPicker = "seekcashout",
+                           "stdforms",
+                           true,
+                           {supplierName()}});
+    fw::registerResultList(
+        {.name = "lookcashout",
+         .caption = QStringLiteral("付款沖帳瀏覽視窗"),
+         .columns = {col("cashino", QStringLiteral("付款單號")), col("datadate", QStringLiteral("沖帳日期")),
+                     col("supno", QStringLiteral("廠商代號")), col("supname", QStringLiteral("廠  商  名  稱"), 24),
+                     col("totpay", QStringLiteral("沖帳金額"), 14, 252)},
+         .quitAnswer = QString(10, ' '),
+         .derived = {supplierName()}});
+    fw::registerQueryWindow({.name = "cashoutsfmt",
+                             .caption = QStringLiteral("付款沖帳查詢處理"),
+                             .table = "cashout",
+                             .key = "cashino",
+                             .variable = "cCashino",
+                             .keyCaption = number,
+                             .keyPicker = "seekcashout",
                              .keyCapitals = false,
                              .criteria = {{QStringLiteral("廠商代號"), "supno", 10, Match::Equals, "seeksup", "sup", "supno"}},
-                             .lock = fw::QuerySpec::Lock::KeyLocksCriteria, .keyFillsCriteria = true,
-                             .rangeField = "datadate", .rangeHeading = QStringLiteral("查詢沖帳日期範圍"),
-                             .rangeFrom = QStringLiteral("從:"), .rangeTo = QStringLiteral("至:"), .rangeFromToday = true,
-                             .order = {"datadate"}, .resultList = "lookcashout", .alwaysList = true,
+                             .lock = fw::QuerySpec::Lock::KeyLocksCriteria,
+                             .keyFillsCriteria = true,
+                             .rangeField = "datadate",
+                             .rangeHeading = QStringLiteral("查詢沖帳日期範圍"),
+                             .rangeFrom = QStringLiteral("從:"),
+                             .rangeTo = QStringLiteral("至:"),
+                             .rangeFromToday = true,
+                             .order = {"datadate"},
+                             .resultList = "lookcashout",
+                             .alwaysList = true,
                              .windowQuit = QStringLiteral("NOSHOW    ")});
     fw::ColumnSpec outplace = col("outplace", QStringLiteral("外地"), 4);
     outplace.check = true;
     // The supplier's name is looked up per row, so no index can order by it: it is not offered.
-    fw::registerBrowseWindow(
-        {"lookcashobrs", "stdforms", QStringLiteral("應付沖帳資料瀏覽"), "cashout",
-         {col("cashino", number), col("datadate", QStringLiteral("沖帳日期")), col("supno", QStringLiteral("廠商代號")),
-          col("supname", QStringLiteral("廠商名稱"), 24), col("monthsec", QStringLiteral("帳款月份")),
-          col("curtype", QStringLiteral("幣別"), 4), col("exrate", QStringLiteral("匯率"), 8),
-          col("cashpay", QStringLiteral("本次付現"), 12, 252), col("checkpay", QStringLiteral("期票"), 12, 252),
-          col("dispay", QStringLiteral("折讓"), 12, 252), col("prepay", QStringLiteral("預付"), 12, 252),
-          col("backpay", QStringLiteral("退貨"), 12, 252), col("totpay", QStringLiteral("沖帳總計"), 12, 252),
-          col("checkno", QStringLiteral("支票號碼")), col("paydate", QStringLiteral("付票日期")),
-          col("cashdate", QStringLiteral("兌現日期")), col("paybank", QStringLiteral("付款銀行"), 20),
-          col("cashday", QStringLiteral("預估兌現天數"), 6), col("pcashdate", QStringLiteral("預估兌現日")), outplace},
-         {supplierName()},
-         {{number, "cashino"}, {QStringLiteral("沖帳日期"), "datadate", SortChoice::DateText},
-          {QStringLiteral("廠商代號"), "supno"}, {QStringLiteral("帳款月份"), "monthsec"},
-          {QStringLiteral("支票號碼"), "checkno"}},
-         QStringLiteral("速        查"), "cCashino"});
+    fw::registerBrowseWindow({"lookcashobrs",
+                              "stdforms",
+                              QStringLiteral("應付沖帳資料瀏覽"),
+                              "cashout",
+                              {col("cashino", number),
+                               col("datadate", QStringLiteral("沖帳日期")),
+                               col("supno", QStringLiteral("廠商代號")),
+                               col("supname", QStringLiteral("廠商名稱"), 24),
+                               col("monthsec", QStringLiteral("帳款月份")),
+                               col("curtype", QStringLiteral("幣別"), 4),
+                               col("exrate", QStringLiteral("匯率"), 8),
+                               col("cashpay", QStringLiteral("本次付現"), 12, 252),
+                               col("checkpay", QStringLiteral("期票"), 12, 252),
+                               col("dispay", QStringLiteral("折讓"), 12, 252),
+                               col("prepay", QStringLiteral("預付"), 12, 252),
+                               col("backpay", QStringLiteral("退貨"), 12, 252),
+                               col("totpay", QStringLiteral("沖帳總計"), 12, 252),
+                               col("checkno", QStringLiteral("支票號碼")),
+                               col("paydate", QStringLiteral("付票日期")),
+                               col("cashdate", QStringLiteral("兌現日期")),
+                               col("paybank", QStringLiteral("付款銀行"), 20),
+                               col("cashday", QStringLiteral("預估兌現天數"), 6),
+                               col("pcashdate", QStringLiteral("預估兌現日")),
+                               outplace},
+                              {supplierName()},
+                              {{number, "cashino"},
+                               {QStringLiteral("沖帳日期"), "datadate", SortChoice::DateText},
+                               {QStringLiteral("廠商代號"), "supno"},
+                               {QStringLiteral("帳款月份"), "monthsec"},
+                               {QStringLiteral("支票號碼"), "checkno"}},
+                              QStringLiteral("速        查"),
+                              "cCashino"});
     fw::registerAdjustWindow({"scr_cashout", QStringLiteral("應付沖帳管理調整劃面"), {QStringLiteral("欄位名稱調整(Screen)")}});
     fw::registerEntryWindow(payableWriteOffSpec(), &openPayableWriteOffForm);
 }

@@ -39,7 +39,7 @@ private:
     int amountDecimals_ = 0;
     QString account_;
     WriteOffRows stored_;
-    QString entry_;   // the cash-book entry the stored write-off posted
+    QString entry_;  // the cash-book entry the stored write-off posted
 };
 
 QWidget* openPayableWriteOffForm(const QVariantList& args);

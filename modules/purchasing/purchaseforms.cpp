@@ -33,7 +33,12 @@ struct HeaderBoxes {
     QString header;
     FieldSpec box(const QString& name, const QString& caption, const QString& field, int row, int column, int width = 0,
                   FieldKind kind = FieldKind::Text) const {
-        return {.name = name, .caption = caption, .source = header + "." + field, .kind = kind, .row = row, .column = column,
+        return {.name = name,
+                .caption = caption,
+                .source = header + "." + field,
+                .kind = kind,
+                .row = row,
+                .column = column,
                 .width = width};
     }
     FieldSpec phrase(const QString& name, const QString& caption, const QString& field, int row, int column, int width,
@@ -45,14 +50,21 @@ struct HeaderBoxes {
     }
     FieldSpec key(const QString& name, const QString& caption, const QString& field, const char* picker, const char* table,
                   const char* tableKey, int row, int column) const {
-        return {.name = name, .caption = caption, .source = header + "." + field, .kind = FieldKind::Key, .row = row,
-                .column = column, .width = 10,
-                .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", tableKey}, {"pshowrow", 4}, {"pshowcol", 5}}};
+        return {
+            .name = name,
+            .caption = caption,
+            .source = header + "." + field,
+            .kind = FieldKind::Key,
+            .row = row,
+            .column = column,
+            .width = 10,
+            .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", tableKey}, {"pshowrow", 4}, {"pshowcol", 5}}};
     }
     FieldSpec figure(const QString& name, const QString& caption, int row, int column, int width) const {
         return {.name = name, .caption = caption, .kind = FieldKind::Lookup, .row = row, .column = column, .width = width};
     }
-    FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column, bool shownOnly) const {
+    FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column,
+                    bool shownOnly) const {
         FieldSpec f = box(name, caption, field, row, column, 14);
         f.props = {{"pdecimalsat", 252}};
         if (shownOnly) f.props.insert("pshowonly", true);
@@ -66,12 +78,22 @@ struct HeaderBoxes {
         return f;
     }
     FieldSpec warehouse(const QString& caption, int row, int column) const {
-        return {.name = "Combo2", .caption = caption, .source = header + ".stno", .kind = FieldKind::Combo, .row = row,
-                .column = column, .list = {"stock_v", {"stno", "stname"}}};
+        return {.name = "Combo2",
+                .caption = caption,
+                .source = header + ".stno",
+                .kind = FieldKind::Combo,
+                .row = row,
+                .column = column,
+                .list = {"stock_v", {"stno", "stname"}}};
     }
     FieldSpec currency(int row, int column) const {
-        return {.name = "Combo1", .caption = QStringLiteral("幣        別"), .source = header + ".curtype", .kind = FieldKind::Combo,
-                .row = row, .column = column, .list = {"cur_v", {"curtype", "exrate"}}};
+        return {.name = "Combo1",
+                .caption = QStringLiteral("幣        別"),
+                .source = header + ".curtype",
+                .kind = FieldKind::Combo,
+                .row = row,
+                .column = column,
+                .list = {"cur_v", {"curtype", "exrate"}}};
     }
     FieldSpec rate(int row, int column) const {
         FieldSpec f = box("Getkey10", QStringLiteral("匯率NT$"), "exrate", row, column, 10);
@@ -79,8 +101,13 @@ struct HeaderBoxes {
         return f;
     }
     FieldSpec taxKinds(const QString& caption, int row, int column) const {
-        return {.name = "Opkey1", .caption = caption, .source = header + ".taxmark", .kind = FieldKind::Option, .row = row,
-                .column = column, .options = kTaxKinds};
+        return {.name = "Opkey1",
+                .caption = caption,
+                .source = header + ".taxmark",
+                .kind = FieldKind::Option,
+                .row = row,
+                .column = column,
+                .options = kTaxKinds};
     }
 };
 
@@ -95,7 +122,9 @@ QVector<fw::ColumnSpec> lineColumns(QVector<fw::ColumnSpec> columns, bool onlyTh
 }
 
 fw::ButtonSpec convertButton() {
-    return {.name = "Scmdbtn4", .caption = QStringLiteral("含稅轉未稅"), .tip = QStringLiteral("將單價含稅轉未稅"),
+    return {.name = "Scmdbtn4",
+            .caption = QStringLiteral("含稅轉未稅"),
+            .tip = QStringLiteral("將單價含稅轉未稅"),
             .outsideInput = kOnlyInInput};
 }
 
@@ -107,7 +136,10 @@ const fw::EntrySpec& purchaseSpec() {
     static const fw::EntrySpec spec = [] {
         const HeaderBoxes b{"inp_v"};
         FieldSpec address = b.phrase("Getkey4", QStringLiteral("交貨地址"), "addresss", 3, 0, 40, 2);
-        address.button = {.name = "Addrbtn1", .caption = "...", .tip = QStringLiteral("按此鈕將出現地址輸入法"), .picker = "getaddr",
+        address.button = {.name = "Addrbtn1",
+                          .caption = "...",
+                          .tip = QStringLiteral("按此鈕將出現地址輸入法"),
+                          .picker = "getaddr",
                           .inputOnly = true};
         FieldSpec tax = b.money("Stextbox1", QStringLiteral("營業稅"), "tax", 8, 1, false);
         tax.props.insert("toolTip", QStringLiteral("按右鍵可自行輸入稅率"));
@@ -119,40 +151,50 @@ const fw::EntrySpec& purchaseSpec() {
             .details = {"ipitem_v"},
             .key = "tradeno",
             .keyCaption = QStringLiteral("進貨單號"),
-            .fields = {
-                b.box("Getkey1", QStringLiteral("進貨日期"), "tradedate", 0, 0, 10, FieldKind::Date),
-                b.box("Getkey2", QStringLiteral("發票號碼"), "recpno", 0, 1, 10),
-                b.phrase("Getkey9", QStringLiteral("單據類別"), "tkindno", 0, 2, 10),
-                b.supplier(1, QStringLiteral("按右鍵可查詢廠商資料")),
-                b.figure("Text3", QStringLiteral("廠商名稱"), 1, 1, 24),
-                b.figure("Text4", QStringLiteral("聯  絡 人"), 1, 2, 12),
-                b.figure("Text5", QStringLiteral("電        話"), 2, 0, 24),
-                b.figure("Text6", QStringLiteral("行動電話"), 2, 1, 14),
-                b.box("Getkey8", QStringLiteral("帳款月份"), "monthsec", 2, 2, 10),
-                address,
-                b.phrase("Getkey7", QStringLiteral("送貨方式"), "sendtype", 3, 2, 12),
-                b.phrase("Getkey11", QStringLiteral("付款方式"), "payment", 4, 0, 40, 2),
-                b.warehouse(QStringLiteral("進貨庫別"), 4, 2),
-                b.currency(5, 0),
-                b.rate(5, 1),
-                b.key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 5, 2),
-                b.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 6, 0),
-                {.name = "Getkey12", .caption = QStringLiteral("進廠單號"), .source = "inp_v.stradeno", .row = 6, .column = 1,
-                 .width = 15, .props = {{"pshowonly", true}}},
-                {.name = "Check1", .caption = QStringLiteral("不計存貨"), .source = "inp_v.stmark", .kind = FieldKind::Check,
-                 .row = 6, .column = 2},
-                b.phrase("Getkey5", QStringLiteral("備        註"), "remark", 7, 0, 40, 2),
-                b.taxKinds(QStringLiteral("稅        別"), 7, 2),
-                b.money("Getkey6", QStringLiteral("進貨小計"), "amount", 8, 0, true),
-                tax,
-                b.money("Stextbox2", QStringLiteral("總計金額"), "tamount", 8, 2, true),
-            },
+            .fields =
+                {
+                    b.box("Getkey1", QStringLiteral("進貨日期"), "tradedate", 0, 0, 10, FieldKind::Date),
+                    b.box("Getkey2", QStringLiteral("發票號碼"), "recpno", 0, 1, 10),
+                    b.phrase("Getkey9", QStringLiteral("單據類別"), "tkindno", 0, 2, 10),
+                    b.supplier(1, QStringLiteral("按右鍵可查詢廠商資料")),
+                    b.figure("Text3", QStringLiteral("廠商名稱"), 1, 1, 24),
+                    b.figure("Text4", QStringLiteral("聯  絡 人"), 1, 2, 12),
+                    b.figure("Text5", QStringLiteral("電        話"), 2, 0, 24),
+                    b.figure("Text6", QStringLiteral("行動電話"), 2, 1, 14),
+                    b.box("Getkey8", QStringLiteral("帳款月份"), "monthsec", 2, 2, 10),
+                    address,
+                    b.phrase("Getkey7", QStringLiteral("送貨方式"), "sendtype", 3, 2, 12),
+                    b.phrase("Getkey11", QStringLiteral("付款方式"), "payment", 4, 0, 40, 2),
+                    b.warehouse(QStringLiteral("進貨庫別"), 4, 2),
+                    b.currency(5, 0),
+                    b.rate(5, 1),
+                    b.key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 5, 2),
+                    b.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 6, 0),
+                    {.name = "Getkey12",
+                     .caption = QStringLiteral("進廠單號"),
+                     .source = "inp_v.stradeno",
+                     .row = 6,
+                     .column = 1,
+                     .width = 15,
+                     .props = {{"pshowonly", true}}},
+                    {.name = "Check1",
+                     .caption = QStringLiteral("不計存貨"),
+                     .source = "inp_v.stmark",
+                     .kind = FieldKind::Check,
+                     .row = 6,
+                     .column = 2},
+                    b.phrase("Getkey5", QStringLiteral("備        註"), "remark", 7, 0, 40, 2),
+                    b.taxKinds(QStringLiteral("稅        別"), 7, 2),
+                    b.money("Getkey6", QStringLiteral("進貨小計"), "amount", 8, 0, true),
+                    tax,
+                    b.money("Stextbox2", QStringLiteral("總計金額"), "tamount", 8, 2, true),
+                },
             .keyPicker = "seekinp",
             .grids = {{.source = "ipitem_v",
-                       .columns = lineColumns(stockLineColumns(QStringLiteral("貨品代號"), QStringLiteral("貨品名稱"),
-                                                               QStringLiteral("進貨數量 "), QStringLiteral("單價"),
-                                                               QStringLiteral("總價")),
-                                              true),
+                       .columns = lineColumns(
+                           stockLineColumns(QStringLiteral("貨品代號"), QStringLiteral("貨品名稱"), QStringLiteral("進貨數量 "),
+                                            QStringLiteral("單價"), QStringLiteral("總價")),
+                           true),
                        .pbrowmark = "1101010",
                        .numberRows = true}},
             .views = {"stock_v", "cur_v"},
@@ -164,7 +206,9 @@ const fw::EntrySpec& purchaseSpec() {
             .linesTopAfterQuery = true,
             .printVariable = "cTradeno",
             .tools = {convertButton(),
-                      {.name = "Scmdbtn3", .caption = QStringLiteral("整批代入"), .tip = QStringLiteral("整批代入資料做代入"),
+                      {.name = "Scmdbtn3",
+                       .caption = QStringLiteral("整批代入"),
+                       .tip = QStringLiteral("整批代入資料做代入"),
                        .outsideInput = kOnlyInInput}},
             .helpTopic = "CH17",
         };
@@ -199,8 +243,7 @@ PurchaseForm::PurchaseForm(QWidget* parent)
     }
     // A purchase saved without stock stays so: its mark is not taken off while editing.
     connect(this, &StdForm::modeChanged, this, [this](int mode) {
-        if (QWidget* box = control("Check1"))
-            box->setEnabled(!(mode == fw::kEditing && document().integer("stmark") == 1));
+        if (QWidget* box = control("Check1")) box->setEnabled(!(mode == fw::kEditing && document().integer("stmark") == 1));
     });
 }
 
@@ -267,7 +310,9 @@ const fw::EntrySpec& purchaseReturnSpec() {
     static const fw::EntrySpec spec = [] {
         const HeaderBoxes b{"inpback_v"};
         FieldSpec purchase = b.key("Fgetkey3", QStringLiteral("進貨單號"), "otradeno", "seekinp", "inp", "tradeno", 2, 1);
-        purchase.button = {.name = "Scmdbtn2", .caption = QStringLiteral("代入"), .tip = QStringLiteral("代入進貨單資料"),
+        purchase.button = {.name = "Scmdbtn2",
+                           .caption = QStringLiteral("代入"),
+                           .tip = QStringLiteral("代入進貨單資料"),
                            .outsideInput = kOnlyInInput};
         FieldSpec tax = b.money("Stextbox1", QStringLiteral("營業稅"), "tax", 7, 1, false);
         tax.props.insert("toolTip", QStringLiteral("按右鍵可自行輸入稅率"));
@@ -278,27 +323,33 @@ const fw::EntrySpec& purchaseReturnSpec() {
             .details = {"ibitem_v"},
             .key = "tradeno",
             .keyCaption = QStringLiteral("退貨單號"),
-            .fields = {
-                b.box("Getkey1", QStringLiteral("退貨日期"), "tradedate", 0, 0, 10, FieldKind::Date),
-                b.box("Getkey2", QStringLiteral("發票號碼"), "recpno", 0, 1, 10),
-                b.box("Getkey8", QStringLiteral("帳款月份"), "monthsec", 0, 2, 10),
-                b.supplier(1, QStringLiteral("廠商多重查詢")),
-                b.figure("Text3", QStringLiteral("廠商名稱"), 1, 1, 24),
-                b.warehouse(QStringLiteral("退貨庫別"), 1, 2),
-                b.phrase("Getkey4", QStringLiteral("進貨地址"), "addresss", 2, 0, 30),
-                purchase,
-                b.phrase("Getkey7", QStringLiteral("退貨方式"), "sendtype", 2, 2, 12),
-                b.currency(3, 0),
-                b.rate(3, 1),
-                b.key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 3, 2),
-                b.phrase("Getkey5", QStringLiteral("備        註"), "remark", 4, 0, 40, 2),
-                {.name = "Opkey2", .caption = QStringLiteral("沖       帳"), .source = "inpback_v.paymark", .kind = FieldKind::Option,
-                 .row = 4, .column = 2, .options = {QStringLiteral("未沖帳"), QStringLiteral("已沖帳")}},
-                b.taxKinds(QStringLiteral("稅別"), 5, 0),
-                b.money("Getkey6", QStringLiteral("退貨小計"), "amount", 7, 0, true),
-                tax,
-                b.money("Stextbox2", QStringLiteral("總計金額"), "tamount", 7, 2, true),
-            },
+            .fields =
+                {
+                    b.box("Getkey1", QStringLiteral("退貨日期"), "tradedate", 0, 0, 10, FieldKind::Date),
+                    b.box("Getkey2", QStringLiteral("發票號碼"), "recpno", 0, 1, 10),
+                    b.box("Getkey8", QStringLiteral("帳款月份"), "monthsec", 0, 2, 10),
+                    b.supplier(1, QStringLiteral("廠商多重查詢")),
+                    b.figure("Text3", QStringLiteral("廠商名稱"), 1, 1, 24),
+                    b.warehouse(QStringLiteral("退貨庫別"), 1, 2),
+                    b.phrase("Getkey4", QStringLiteral("進貨地址"), "addresss", 2, 0, 30),
+                    purchase,
+                    b.phrase("Getkey7", QStringLiteral("退貨方式"), "sendtype", 2, 2, 12),
+                    b.currency(3, 0),
+                    b.rate(3, 1),
+                    b.key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 3, 2),
+                    b.phrase("Getkey5", QStringLiteral("備        註"), "remark", 4, 0, 40, 2),
+                    {.name = "Opkey2",
+                     .caption = QStringLiteral("沖       帳"),
+                     .source = "inpback_v.paymark",
+                     .kind = FieldKind::Option,
+                     .row = 4,
+                     .column = 2,
+                     .options = {QStringLiteral("未沖帳"), QStringLiteral("已沖帳")}},
+                    b.taxKinds(QStringLiteral("稅別"), 5, 0),
+                    b.money("Getkey6", QStringLiteral("退貨小計"), "amount", 7, 0, true),
+                    tax,
+                    b.money("Stextbox2", QStringLiteral("總計金額"), "tamount", 7, 2, true),
+                },
             .keyPicker = "seekibp",
             .grids = {{.source = "ibitem_v",
                        .columns = lineColumns(stockLineColumns(QStringLiteral("貨 品 代 號"), QStringLiteral("貨   品   名   稱"),
@@ -343,7 +394,7 @@ PurchaseReturnForm::PurchaseReturnForm(QWidget* parent)
     // The bar's buttons leave a row in the change log, as this window always has;
     // save and delete mark theirs as started.
     const std::pair<fw::CmdMenu::Button, const char*> logged[] = {
-        {fw::CmdMenu::Query, "seabtn"}, {fw::CmdMenu::Print, "prnbtn"},  {fw::CmdMenu::Edit, "editbtn"},
+        {fw::CmdMenu::Query, "seabtn"},  {fw::CmdMenu::Print, "prnbtn"},   {fw::CmdMenu::Edit, "editbtn"},
         {fw::CmdMenu::Undo, "abortbtn"}, {fw::CmdMenu::Adjust, "showbtn"}, {fw::CmdMenu::Close, "closebtn"},
         {fw::CmdMenu::Save, "savebtn"},  {fw::CmdMenu::Delete, "delbtn"}};
     for (const auto& [button, name] : logged) {
@@ -377,9 +428,11 @@ void PurchaseReturnForm::bringInPurchase() {
     int blankLines = 0;
     if (!h.text("supno").trimmed().isEmpty()) {
         // Picked among the supplier's purchases.
-        std::unique_ptr<db::Cursor> found = fw::selectRows(
-            tempfile("C"), {"inp", {"tradeno", "tradedate", "supno", "tamount", "recpno"}, {supplierName()},
-                            {{fw::Match::Equals, "supno", h.text("supno")}}, {"tradedate"}});
+        std::unique_ptr<db::Cursor> found = fw::selectRows(tempfile("C"), {"inp",
+                                                                           {"tradeno", "tradedate", "supno", "tamount", "recpno"},
+                                                                           {supplierName()},
+                                                                           {{fw::Match::Equals, "supno", h.text("supno")}},
+                                                                           {"tradedate"}});
         if (found->eof()) {
             msgbox(QStringLiteral("S 進貨單資料中,並無此廠商資料"));
             return;
@@ -394,8 +447,8 @@ void PurchaseReturnForm::bringInPurchase() {
     } else {
         purchase = h.text("otradeno").trimmed();
         if (purchase.isEmpty()) return;
-        const QVariantList p = fw::recordFields(database(), "inp", {"tradeno"}, {purchase},
-                                                {"addresss", "curtype", "exrate", "supno", "deptno"});
+        const QVariantList p =
+            fw::recordFields(database(), "inp", {"tradeno"}, {purchase}, {"addresss", "curtype", "exrate", "supno", "deptno"});
         if (p.isEmpty()) {
             msgbox(QStringLiteral("S 無資料"));
             return;
@@ -412,8 +465,7 @@ void PurchaseReturnForm::bringInPurchase() {
     const QVariantList kind = fw::recordFields(database(), "inp", {"tradeno"}, {purchase}, {"taxmark"});
     std::unique_ptr<db::Cursor> taken =
         fw::selectRows(tempfile("C"), {"ipitem", {}, {}, {{fw::Match::Equals, "tradeno", purchase}}, {"line_no"}});
-    if (!l.eof() && !l.text("goodno").trimmed().isEmpty() &&
-        msgbox(QStringLiteral("Y 目前退貨明細中有資料,是否刪除")) != kYes) {
+    if (!l.eof() && !l.text("goodno").trimmed().isEmpty() && msgbox(QStringLiteral("Y 目前退貨明細中有資料,是否刪除")) != kYes) {
         refresh();
         return;
     }
@@ -425,8 +477,8 @@ void PurchaseReturnForm::bringInPurchase() {
         for (const db::FieldDef& f : l.fields())
             if (f.name != "tradeno" && taken->fieldIndex(f.name) >= 0) l.setValue(f.name, taken->value(f.name));
         if (byPicking && l.decimal("saleprice").isZero())
-            l.setValue("saleprice", dec(defaultLinePrice(database(), rule, l.text("goodno"), h.text("supno"),
-                                                         h.decimal("exrate"), tax_.priceDecimals)));
+            l.setValue("saleprice", dec(defaultLinePrice(database(), rule, l.text("goodno"), h.text("supno"), h.decimal("exrate"),
+                                                         tax_.priceDecimals)));
     }
     for (int i = 0; i < blankLines; ++i) l.append();
     int n = 0;

@@ -119,13 +119,13 @@ WriteOffRows storedWriteOff(db::Database& db, const QString& cashino) {
     WriteOffRows out;
     const auto& a = stTable("cashotra");
     const auto& b = stTable("cashotrb");
-    db::Statement s = selectRows(db, a, {"tradeno", "tdis", "tpay"}, "cashino = ?1", {keyValue(a, "cashino", cashino)},
-                                 "tradeno");
+    db::Statement s =
+        selectRows(db, a, {"tradeno", "tdis", "tpay"}, "cashino = ?1", {keyValue(a, "cashino", cashino)}, "tradeno");
     while (s.step())
-        out.purchases.push_back({s.columnText(0), s.columnAs(1, a.field("tdis")).value<Decimal>(),
-                                 s.columnAs(2, a.field("tpay")).value<Decimal>()});
-    db::Statement r = selectRows(db, b, {"tradeno"}, "cashino = ?1 AND cashmark = 1",
-                                 {keyValue(b, "cashino", cashino)}, "tradeno");
+        out.purchases.push_back(
+            {s.columnText(0), s.columnAs(1, a.field("tdis")).value<Decimal>(), s.columnAs(2, a.field("tpay")).value<Decimal>()});
+    db::Statement r =
+        selectRows(db, b, {"tradeno"}, "cashino = ?1 AND cashmark = 1", {keyValue(b, "cashino", cashino)}, "tradeno");
     while (r.step()) out.returns << r.columnText(0);
     return out;
 }
@@ -166,13 +166,13 @@ QVector<OpenPurchase> openPurchases(db::Database& db, const QString& supno, cons
     const auto& inp = stTable("inp");
     QVariantList params;
     const QString where = openConditions(inp, supno, filter, params) + " AND tamount - moneypay - discount <> 0";
-    db::Statement s = selectRows(db, inp, {"tradeno", "tradedate", "tamount", "tamount - moneypay - discount"}, where,
-                                 params, "tradeno");
+    db::Statement s =
+        selectRows(db, inp, {"tradeno", "tradedate", "tamount", "tamount - moneypay - discount"}, where, params, "tradeno");
     QVector<OpenPurchase> out;
     const auto& amount = inp.field("tamount");
     while (s.step())
-        out.push_back({s.columnText(0), s.columnAs(1, inp.field("tradedate")).toDate(),
-                       s.columnAs(2, amount).value<Decimal>(), s.columnAs(3, amount).value<Decimal>()});
+        out.push_back({s.columnText(0), s.columnAs(1, inp.field("tradedate")).toDate(), s.columnAs(2, amount).value<Decimal>(),
+                       s.columnAs(3, amount).value<Decimal>()});
     return out;
 }
 
@@ -180,12 +180,11 @@ QVector<OpenReturn> openReturns(db::Database& db, const QString& supno, const Op
     const auto& inpback = stTable("inpback");
     QVariantList params;
     const QString where = openConditions(inpback, supno, filter, params) + " AND paymark = 1";
-    db::Statement s =
-        selectRows(db, inpback, {"tradeno", "tradedate", "otradeno", "pono", "tamount"}, where, params, "tradeno");
+    db::Statement s = selectRows(db, inpback, {"tradeno", "tradedate", "otradeno", "pono", "tamount"}, where, params, "tradeno");
     QVector<OpenReturn> out;
     while (s.step())
-        out.push_back({s.columnText(0), s.columnAs(1, inpback.field("tradedate")).toDate(), s.columnText(2),
-                       s.columnText(3), s.columnAs(4, inpback.field("tamount")).value<Decimal>()});
+        out.push_back({s.columnText(0), s.columnAs(1, inpback.field("tradedate")).toDate(), s.columnText(2), s.columnText(3),
+                       s.columnAs(4, inpback.field("tamount")).value<Decimal>()});
     return out;
 }
 
@@ -195,13 +194,13 @@ QVector<OpenReturn> openReturns(db::Database& db, const QString& supno, const Op
 
 namespace zv::purchasing {
 
-std::optional<cashbook::CashPosting> supplierPaymentPosting(db::Database& db, const QString& cashino,
-                                                            const QString& account, cashbook::PostingTrigger trigger) {
+std::optional<cashbook::CashPosting> supplierPaymentPosting(db::Database& db, const QString& cashino, const QString& account,
+                                                            cashbook::PostingTrigger trigger) {
     const auto& t = stTable("cashout");
     const auto row = cashino.trimmed().isEmpty() ? std::nullopt : firstRow(db, t, {"cashino"}, {cashino.trimmed()});
     if (!row) return std::nullopt;
-    const QVariantList v = schema::readFields(
-        db, t, *row, {"datadate", "totpay", "exrate", "checkno", "cashdate", "paybank", "checkpay", "supno"});
+    const QVariantList v =
+        schema::readFields(db, t, *row, {"datadate", "totpay", "exrate", "checkno", "cashdate", "paybank", "checkpay", "supno"});
     const Decimal rate = conversionRate(v[2].value<Decimal>());
     // The cash book has no currency: what it books is in the local one, in cents.
     auto local = [&](const QVariant& amount) { return (amount.value<Decimal>() * rate).round(2); };

@@ -59,10 +59,10 @@ void autoAllocate(QVector<AllocationRow>& rows, Decimal dispay, Decimal totpay);
 
 // Which open documents the fill of a write-off offers.
 struct OpenItemFilter {
-    QString monthsec;        // the write-off's account month, matching every month it begins; blank: every month
-    bool byCurrency = false; // only documents in the write-off's currency
-    QString curtype;         // the write-off's currency
-    QString localCurrency;   // the currency a document with a blank one counts in
+    QString monthsec;         // the write-off's account month, matching every month it begins; blank: every month
+    bool byCurrency = false;  // only documents in the write-off's currency
+    QString curtype;          // the write-off's currency
+    QString localCurrency;    // the currency a document with a blank one counts in
 };
 
 struct OpenPurchase {
@@ -94,7 +94,7 @@ namespace zv::purchasing {
 // keeps it: the total and the cheque converted into the local currency (the write-off's
 // rate, 0 counting as 1), the supplier's name as the line's text. Nothing for a
 // write-off not on file.
-std::optional<cashbook::CashPosting> supplierPaymentPosting(db::Database& db, const QString& cashino,
-                                                            const QString& account, cashbook::PostingTrigger trigger);
+std::optional<cashbook::CashPosting> supplierPaymentPosting(db::Database& db, const QString& cashino, const QString& account,
+                                                            cashbook::PostingTrigger trigger);
 
 }  // namespace zv::purchasing

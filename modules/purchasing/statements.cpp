@@ -143,7 +143,8 @@ QVector<StatementSupplier> statementSuppliers(StatementKind kind, const QString&
         std::unique_ptr<db::Cursor> sup =
             fw::selectRows(tempfile("C"), {"sup", {"supno", "supname", "tel1", "fax1", "addresss"}, {}, where, {}});
         for (sup->goTop(); !sup->eof(); sup->skip())
-            out.push_back({sup->text("supno"), sup->text("supname"), sup->text("tel1"), sup->text("fax1"), sup->text("addresss")});
+            out.push_back(
+                {sup->text("supno"), sup->text("supname"), sup->text("tel1"), sup->text("fax1"), sup->text("addresss")});
         return out;
     }
     std::unique_ptr<db::Cursor> codes = fw::selectRows(tempfile("C"), {"inp", {"supno"}, {}, where, {"supno"}});
@@ -259,9 +260,13 @@ std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementKind ki
         e.set("lcFax", s.fax1);
         e.set("lcAddresss", s.addresss);
         SupplierStatement st = supplierStatement(kind, run.alias, s.supno, month, decimals);
-        for (const auto& [name, value] : {std::pair{"lnPredebt", st.predebt}, {"lnPredebtu", st.predebtu},
-                                          {"lnPredent", st.predent}, {"lnPredent1", st.predent1}, {"lnAmount", st.amount},
-                                          {"lnTax", st.tax}, {"lnTotpay", st.totpay}})
+        for (const auto& [name, value] : {std::pair{"lnPredebt", st.predebt},
+                                          {"lnPredebtu", st.predebtu},
+                                          {"lnPredent", st.predent},
+                                          {"lnPredent1", st.predent1},
+                                          {"lnAmount", st.amount},
+                                          {"lnTax", st.tax},
+                                          {"lnTotpay", st.totpay}})
             e.set(name, dec(value));
         if ((stopped = each.stopped())) break;
         // A summary without rows is not printed; a detail statement always is.
@@ -279,8 +284,14 @@ std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementKind ki
 }
 
 ReportCriterion suppliers(Preset begin) {
-    return {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("廠商代號 從"), .variable = "lcBsupno",
-            .endVariable = "lcEsupno", .picker = "seeksup", .table = "sup", .key = "supno", .begin = begin,
+    return {.kind = ReportCriterion::CodeRange,
+            .caption = QStringLiteral("廠商代號 從"),
+            .variable = "lcBsupno",
+            .endVariable = "lcEsupno",
+            .picker = "seeksup",
+            .table = "sup",
+            .key = "supno",
+            .begin = begin,
             .end = Preset::Highest};
 }
 
@@ -288,8 +299,11 @@ fw::ReportWindowSpec statementWindow(const QString& name, const QString& caption
     return {.name = name,
             .caption = caption,
             .criteria = {suppliers(Preset::Lowest),
-                         {.kind = ReportCriterion::Text, .caption = QStringLiteral("對帳月份"), .variable = "lcMonthsec",
-                          .width = 10, .note = QStringLiteral("(F4中斷查詢)"),
+                         {.kind = ReportCriterion::Text,
+                          .caption = QStringLiteral("對帳月份"),
+                          .variable = "lcMonthsec",
+                          .width = 10,
+                          .note = QStringLiteral("(F4中斷查詢)"),
                           // This month, as the account months are written.
                           .firstText = [] { return getdebtm(0, env().date("_xtoday"), accountMonthSettings()); }}},
             .layouts = {{{}, layout}},
@@ -312,16 +326,26 @@ std::unique_ptr<db::Cursor> periodPayments(fw::ReportRun& run) {
 
 void registerPayableReports() {
     fw::registerReportWindow(statementWindow("psupde", QStringLiteral("廠商應付對帳明細單"), "rpsupde", StatementKind::Detail));
-    fw::registerReportWindow(statementWindow("psupde3", QStringLiteral("廠商對帳單查詢列印"), "rpsupde3", StatementKind::Summary));
-    const QStringList kinds{QStringLiteral("依日小計"), QStringLiteral("依廠商做小計"), QStringLiteral("一般"), QStringLiteral("票據")};
+    fw::registerReportWindow(
+        statementWindow("psupde3", QStringLiteral("廠商對帳單查詢列印"), "rpsupde3", StatementKind::Summary));
+    const QStringList kinds{QStringLiteral("依日小計"), QStringLiteral("依廠商做小計"), QStringLiteral("一般"),
+                            QStringLiteral("票據")};
     fw::registerReportWindow(
         {.name = "pdaysis",
          .caption = QStringLiteral("期間付款明細表"),
-         .criteria = {{.kind = ReportCriterion::DateRange, .caption = QStringLiteral("查詢期間 從"), .variable = "ldBdate",
-                       .endVariable = "ldEdate", .table = "cashout", .key = "datadate", .begin = Preset::Lowest,
+         .criteria = {{.kind = ReportCriterion::DateRange,
+                       .caption = QStringLiteral("查詢期間 從"),
+                       .variable = "ldBdate",
+                       .endVariable = "ldEdate",
+                       .table = "cashout",
+                       .key = "datadate",
+                       .begin = Preset::Lowest,
                        .end = Preset::Highest},
                       suppliers(Preset::Lowest),
-                      {.kind = ReportCriterion::Options, .caption = QStringLiteral("查詢方式"), .variable = "lnKind", .initial = 1,
+                      {.kind = ReportCriterion::Options,
+                       .caption = QStringLiteral("查詢方式"),
+                       .variable = "lnKind",
+                       .initial = 1,
                        .options = kinds}},
          .layouts = {{kinds[0], "rpdaysid"}, {kinds[1], "rpdaysis"}, {kinds[2], "rpdaysig"}, {kinds[3], "rpdaysick"}},
          .layoutChoice = "lnKind",

@@ -20,11 +20,11 @@ struct StatementSupplier {
 };
 
 struct SupplierStatement {
-    Decimal predebt;    // open from earlier months, returns included
-    Decimal predebtu;   // the returns' part of it (0 or less)
-    Decimal predent;    // open of the month's purchases
-    Decimal predent1;   // the month's returns not yet offset
-    Decimal amount, tax, totpay;   // summary only: the month's amount before tax, tax, paid with discount
+    Decimal predebt;              // open from earlier months, returns included
+    Decimal predebtu;             // the returns' part of it (0 or less)
+    Decimal predent;              // open of the month's purchases
+    Decimal predent1;             // the month's returns not yet offset
+    Decimal amount, tax, totpay;  // summary only: the month's amount before tax, tax, paid with discount
     std::unique_ptr<db::Cursor> rows;
 };
 

@@ -31,9 +31,7 @@ namespace {
 QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
 
 // A whole number as a field holds it (a numeric field's value is a Decimal).
-int whole(const QVariant& v) {
-    return v.userType() == qMetaTypeId<Decimal>() ? int(v.value<Decimal>().toInt64()) : v.toInt();
-}
+int whole(const QVariant& v) { return v.userType() == qMetaTypeId<Decimal>() ? int(v.value<Decimal>().toInt64()) : v.toInt(); }
 
 // One field of a goods record by its code; empty when it is not on file.
 QString goodsText(const QString& goodno, const char* sql) {
@@ -59,10 +57,11 @@ fw::DerivedField supplierName() {
     return fw::lookedUpField(db::C("supname", 40), "supno", "SELECT supname FROM st.sup WHERE supno = ? LIMIT 1");
 }
 
-QVector<fw::ColumnSpec> stockLineColumns(const QString& goodsCaption, const QString& nameCaption,
-                                         const QString& quantityCaption, const QString& priceCaption,
-                                         const QString& totalCaption, const QString& quantityTip) {
-    fw::ColumnSpec goods{"goodno", goodsCaption, 14,
+QVector<fw::ColumnSpec> stockLineColumns(const QString& goodsCaption, const QString& nameCaption, const QString& quantityCaption,
+                                         const QString& priceCaption, const QString& totalCaption, const QString& quantityTip) {
+    fw::ColumnSpec goods{"goodno",
+                         goodsCaption,
+                         14,
                          {{"pshowform", "seekgood"}, {"pshowselect", "goods"}, {"pshowkey", "goodno"}, {"pshoworder", "goodn"}}};
     goods.rightClick = true;
     goods.codeCheck = [](QWidget& cell, const QString& typed) -> std::optional<QString> {
@@ -103,8 +102,10 @@ StockDocumentForm::StockDocumentForm(const fw::EntrySpec& spec, StockDocumentKin
     if (auto* tax = lineEdit("Stextbox1")) tax->setProperty("pshowonly", !tax_.taxTyped);
     if (QAbstractButton* convert = declaredButton("Scmdbtn4")) convert->setVisible(tax_.taxTyped);
 
-    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
-                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"), .askAfterEdit = false};
+    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
+                        .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
+                        .askAfterEdit = false};
     const fw::DocumentNumber number{kind_.numbering, "tradeno", "tradedate"};
     bar()->saveHooks.number = [number](db::SaveContext& c) { return fw::takeNumber(number, c.header); };
     bar()->saveHooks.beforeWrite = [this](db::SaveContext& c) {
@@ -147,7 +148,8 @@ StockDocumentForm::StockDocumentForm(const fw::EntrySpec& spec, StockDocumentKin
             }}});
     if (auto* currency = qobject_cast<QComboBox*>(control("Combo1"))) {
         fw::onAction(currency, &QComboBox::activated, this, [this] { currencyChosen(); });
-        if (currency->lineEdit()) fw::onAction(currency->lineEdit(), &QLineEdit::editingFinished, this, [this] { currencyChosen(); });
+        if (currency->lineEdit())
+            fw::onAction(currency->lineEdit(), &QLineEdit::editingFinished, this, [this] { currencyChosen(); });
     }
     fw::whenOptionChosen(*this, "Opkey1", [this] {
         recomputeTotals(true);
@@ -311,7 +313,7 @@ void StockDocumentForm::lineEntered(const QString& field) {
         db::Cursor& l = lines();
         if (!l.eof() && l.decimal("saleprice").isZero() && !l.text("goodno").trimmed().isEmpty())
             l.setValue("saleprice", dec(defaultLinePrice(database(), kind_.priceRule, l.text("goodno"), document().text("supno"),
-                                                          document().decimal("exrate"), tax_.priceDecimals)));
+                                                         document().decimal("exrate"), tax_.priceDecimals)));
     }
     if (field == "goodno" || field == "tradeqty" || field == "saleprice") {
         recomputeTotals(false);
@@ -322,8 +324,8 @@ void StockDocumentForm::lineEntered(const QString& field) {
 void StockDocumentForm::copyGoodsUnits() {
     db::Cursor& l = lines();
     if (l.eof() || l.text("goodno").trimmed().isEmpty()) return;
-    const QVariantList g = fw::recordFields(database(), "goods", {"goodno"}, {l.text("goodno")},
-                                            {"punit1", "punit2", "unit", "pquan1", "pquan2"});
+    const QVariantList g =
+        fw::recordFields(database(), "goods", {"goodno"}, {l.text("goodno")}, {"punit1", "punit2", "unit", "pquan1", "pquan2"});
     if (g.isEmpty()) return;
     for (int i = 0; i < 3; ++i) {
         const char* f = i == 0 ? "punit1" : i == 1 ? "punit2" : "unit";
@@ -344,12 +346,11 @@ void StockDocumentForm::openGoodsSearch() {
     lineEntered("goodno");
 }
 
-bool quantityFromDialog(fw::StdForm& form, db::Cursor& l, const QString& dialog, const QString& variable,
-                        int quantityDecimals) {
+bool quantityFromDialog(fw::StdForm& form, db::Cursor& l, const QString& dialog, const QString& variable, int quantityDecimals) {
     QuantityRequest r;
     r.goodno = l.text("goodno");
-    r.packing = {l.decimal("pqty1"), l.decimal("pqty2"), l.decimal("pqty4"), l.decimal("pquan1"), l.decimal("pquan2"),
-                 l.text("punit1"), l.text("punit2"), l.text("unit")};
+    r.packing = {l.decimal("pqty1"),  l.decimal("pqty2"), l.decimal("pqty4"), l.decimal("pquan1"),
+                 l.decimal("pquan2"), l.text("punit1"),   l.text("punit2"),   l.text("unit")};
     r.tradeqty = l.decimal("tradeqty");
     r.mode = form.condflag();
     const QString request = quantityRequestText(r, quantityDecimals);
@@ -405,7 +406,9 @@ void StockDocumentForm::openPriceHistory() {
     const Decimal price = pickHistoryPrice(
         *this,
         fw::selectRows(tempfile("C"),
-                       {"ipitem", {"tradeno", "tradedate", "supno", "saleprice"}, {supplierName()},
+                       {"ipitem",
+                        {"tradeno", "tradedate", "supno", "saleprice"},
+                        {supplierName()},
                         {{fw::Match::Equals, "goodno", l.text("goodno")}, {fw::Match::Equals, "supno", document().text("supno")}},
                         {"tradedate"}}),
         "lookiprice");
@@ -433,8 +436,7 @@ bool StockDocumentForm::beforeSave() {
     for (l.goTop(); !l.eof();) {
         if (l.decimal("line_no").isZero() || l.text("goodno").trimmed().isEmpty() || l.decimal("tradeqty").isZero())
             l.deleteRow();
-        else
-            l.skip();
+        else l.skip();
     }
     {
         QVector<StockLine> shown;

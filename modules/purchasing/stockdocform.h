@@ -17,24 +17,24 @@ namespace zv::purchasing {
 
 // What differs between the two documents.
 struct StockDocumentKind {
-    StockDocument stock;         // Purchase or PurchaseReturn
+    StockDocument stock;  // Purchase or PurchaseReturn
     DocumentKind numbering;
-    QString header, lines;       // "inp_v", "ipitem_v"
-    QString missingDate;         // the date box left empty in a date numbering mode
-    QString blankNumber;         // a save with a blank number
-    bool barcodeFirst;           // the goods check tries the barcode first
-    bool createGoods;            // a goods code not on file may be created on line
-    PriceRule priceRule;         // a line's default price
+    QString header, lines;  // "inp_v", "ipitem_v"
+    QString missingDate;    // the date box left empty in a date numbering mode
+    QString blankNumber;    // a save with a blank number
+    bool barcodeFirst;      // the goods check tries the barcode first
+    bool createGoods;       // a goods code not on file may be created on line
+    PriceRule priceRule;    // a line's default price
     QString quantityDialog, quantityVariable, remarkDialog;
-    bool quantityDialogIdle;     // the quantity dialog opens (read-only) while browsing too
-    bool renumberLines;          // the save numbers the lines 1, 2, 3 ... by line number
+    bool quantityDialogIdle;  // the quantity dialog opens (read-only) while browsing too
+    bool renumberLines;       // the save numbers the lines 1, 2, 3 ... by line number
 };
 
 // The columns of the line grid (its goods cell checked by the form); the name
 // column's tip names its remark, the quantity's is `quantityTip`.
-QVector<fw::ColumnSpec> stockLineColumns(const QString& goodsCaption, const QString& nameCaption,
-                                         const QString& quantityCaption, const QString& priceCaption,
-                                         const QString& totalCaption, const QString& quantityTip = {});
+QVector<fw::ColumnSpec> stockLineColumns(const QString& goodsCaption, const QString& nameCaption, const QString& quantityCaption,
+                                         const QString& priceCaption, const QString& totalCaption,
+                                         const QString& quantityTip = {});
 
 class StockDocumentForm : public fw::EntryForm {
     Q_OBJECT

@@ -33,10 +33,8 @@ void moveStock(db::Database& db, const QString& stno, const QString& goodno, con
     const auto& goods = stTable("goods");
     const auto& dgoods = stTable("dgoods");
     if (auto g = firstRow(db, goods, {"goodno"}, {goodno})) addToField(db, goods, *g, "quantity", delta);
-    if (auto d = firstRow(db, dgoods, {"stno", "goodno"}, {stno, goodno}))
-        addToField(db, dgoods, *d, "quantity", delta);
-    else
-        schema::appendRow(db, dgoods, {"stno", "goodno", "quantity"}, {stno, goodno, QVariant::fromValue(delta)});
+    if (auto d = firstRow(db, dgoods, {"stno", "goodno"}, {stno, goodno})) addToField(db, dgoods, *d, "quantity", delta);
+    else schema::appendRow(db, dgoods, {"stno", "goodno", "quantity"}, {stno, goodno, QVariant::fromValue(delta)});
 }
 
 void raiseDate(db::Database& db, qint64 goodsRow, const QString& field, const QDate& date) {
@@ -53,8 +51,8 @@ void averageInto(db::Database& db, qint64 goodsRow, const StockLine& line, const
         schema::writeFields(db, goods, goodsRow, {"cost"}, {QVariant::fromValue(*cost)});
 }
 
-QVector<StockLine> storedLines(db::Database& db, const QString& header, const QString& lines,
-                               const QString& tradeno, bool skipUncounted) {
+QVector<StockLine> storedLines(db::Database& db, const QString& header, const QString& lines, const QString& tradeno,
+                               bool skipUncounted) {
     const auto& h = stTable(header);
     const auto& l = stTable(lines);
     auto row = firstRow(db, h, {"tradeno"}, {tradeno});
@@ -92,8 +90,7 @@ std::optional<Decimal> movingAverageCost(const Decimal& stock, const Decimal& co
     }
 }
 
-void postStock(db::Database& db, StockDocument kind, const StockVersion& current,
-               const std::optional<AverageCost>& average) {
+void postStock(db::Database& db, StockDocument kind, const StockVersion& current, const std::optional<AverageCost>& average) {
     const auto& goods = stTable("goods");
     const Decimal sign(signOf(kind));
     for (const auto& line : current.lines) {
@@ -112,8 +109,8 @@ void takeBackStock(db::Database& db, StockDocument kind, const QVector<StockLine
         if (moves(line)) moveStock(db, line.stno, line.goodno, line.quantity * sign);
 }
 
-void replaceStock(db::Database& db, StockDocument kind, const QVector<StockLine>& stored,
-                  const StockVersion& current, const std::optional<AverageCost>& average) {
+void replaceStock(db::Database& db, StockDocument kind, const QVector<StockLine>& stored, const StockVersion& current,
+                  const std::optional<AverageCost>& average) {
     takeBackStock(db, kind, stored);
     postStock(db, kind, current, average);
 }
@@ -130,20 +127,21 @@ namespace {
 // The purchase's quantity of a goods: the column holds scaled integers.
 Decimal purchasedQuantity(db::Database& db, const QString& purchase, const QString& goodno) {
     const int decimals = stTable("ipitem").field("tradeqty").decimals;
-    const qint64 units = db.scalar("SELECT coalesce(sum(tradeqty), 0) FROM st.ipitem WHERE tradeno = ?1 AND goodno = ?2",
-                                   {purchase, goodno})
-                             .toLongLong();
+    const qint64 units =
+        db.scalar("SELECT coalesce(sum(tradeqty), 0) FROM st.ipitem WHERE tradeno = ?1 AND goodno = ?2", {purchase, goodno})
+            .toLongLong();
     return Decimal::fromUnits(units, decimals);
 }
 }  // namespace
 
-QString quantityQuestion(db::Database& db, StockDocument kind, const QVector<StockLine>& lines,
-                         const QVector<StockLine>& stored, const QString& purchase, int quantityDecimals) {
+QString quantityQuestion(db::Database& db, StockDocument kind, const QVector<StockLine>& lines, const QVector<StockLine>& stored,
+                         const QString& purchase, int quantityDecimals) {
     const auto shown = [&](const Decimal& d) { return d.toString(quantityDecimals); };
     if (kind == StockDocument::Purchase) {
         for (const StockLine& l : lines)
             if (!l.goodno.trimmed().isEmpty() && l.quantity.isNegative())
-                return QStringLiteral("Y貨品 %1 的進貨數量為負數(%2),存檔將減少庫存且不計入平均成本;退貨請用應付退貨單,是否仍要存檔")
+                return QStringLiteral(
+                           "Y貨品 %1 的進貨數量為負數(%2),存檔將減少庫存且不計入平均成本;退貨請用應付退貨單,是否仍要存檔")
                     .arg(l.goodno.trimmed(), shown(l.quantity));
         return {};
     }

@@ -35,10 +35,10 @@ enum class StockDocument {
 // One document line as it affects stock: the quantity as the line holds it (a
 // return line of 3 is 3; the kind of document gives the sign).
 struct StockLine {
-    QString stno;      // the warehouse: the header's for purchases and returns, the line's for repair orders
+    QString stno;  // the warehouse: the header's for purchases and returns, the line's for repair orders
     QString goodno;
     Decimal quantity;
-    Decimal price;     // unit price in the document's currency; only a new purchase's average cost reads it
+    Decimal price;  // unit price in the document's currency; only a new purchase's average cost reads it
 };
 
 struct StockVersion {
@@ -58,15 +58,14 @@ struct AverageCost {
 // the first posting to that warehouse. With `average` (a new purchase only) each
 // line first recomputes the item's cost on the stock left by the line before.
 // Lines without a goods code or with quantity 0 move nothing.
-void postStock(db::Database& db, StockDocument kind, const StockVersion& current,
-               const std::optional<AverageCost>& average = {});
+void postStock(db::Database& db, StockDocument kind, const StockVersion& current, const std::optional<AverageCost>& average = {});
 
 // Takes back what the stored lines posted, at the warehouses they were stored with.
 void takeBackStock(db::Database& db, StockDocument kind, const QVector<StockLine>& stored);
 
 // A save: takes back `stored` (empty for a new document), then posts `current`.
-void replaceStock(db::Database& db, StockDocument kind, const QVector<StockLine>& stored,
-                  const StockVersion& current, const std::optional<AverageCost>& average = {});
+void replaceStock(db::Database& db, StockDocument kind, const QVector<StockLine>& stored, const StockVersion& current,
+                  const std::optional<AverageCost>& average = {});
 
 // The moving-average cost after receiving lineQty at linePrice (document currency)
 // into stock `stock` held at `cost`; nothing when the cost stays as it is (a value
@@ -85,7 +84,7 @@ QVector<StockLine> storedReturnLines(db::Database& db, const QString& tradeno);
 // average cost); a return that takes more of a goods than the purchase it names
 // (`purchase`, blank for none) holds, or more than is in stock once its own stored
 // lines (`stored`) are put back. `lines` are the document's lines as on screen.
-QString quantityQuestion(db::Database& db, StockDocument kind, const QVector<StockLine>& lines,
-                         const QVector<StockLine>& stored, const QString& purchase, int quantityDecimals);
+QString quantityQuestion(db::Database& db, StockDocument kind, const QVector<StockLine>& lines, const QVector<StockLine>& stored,
+                         const QString& purchase, int quantityDecimals);
 
 }  // namespace zv::purchasing

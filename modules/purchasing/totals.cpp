@@ -2,9 +2,7 @@
 
 namespace zv::purchasing {
 
-Decimal lineTotal(const PriceLine& line, int amountDecimals) {
-    return (line.quantity * line.price).round(amountDecimals);
-}
+Decimal lineTotal(const PriceLine& line, int amountDecimals) { return (line.quantity * line.price).round(amountDecimals); }
 
 Decimal linesAmount(const QVector<PriceLine>& lines, int amountDecimals) {
     Decimal sum;
@@ -12,12 +10,9 @@ Decimal linesAmount(const QVector<PriceLine>& lines, int amountDecimals) {
     return sum;
 }
 
-Decimal taxAtRate(const Decimal& amount, const Decimal& ratePercent) {
-    return (amount * ratePercent).divide(100, 0);
-}
+Decimal taxAtRate(const Decimal& amount, const Decimal& ratePercent) { return (amount * ratePercent).divide(100, 0); }
 
-Totals documentTotals(const QVector<PriceLine>& lines, int taxmark, const Decimal& currentTax,
-                      const TaxOptions& options) {
+Totals documentTotals(const QVector<PriceLine>& lines, int taxmark, const Decimal& currentTax, const TaxOptions& options) {
     Totals t;
     t.amount = linesAmount(lines, options.amountDecimals);
     const Decimal computed = taxmark == kTaxAdded ? taxAtRate(t.amount, options.taxRate) : Decimal(0);

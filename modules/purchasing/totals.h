@@ -36,8 +36,7 @@ Decimal taxAtRate(const Decimal& amount, const Decimal& ratePercent);
 
 // Totals of a document from its lines and tax kind. `currentTax` is the tax the
 // document holds: with typed taxes it stays, unless it is 0 on tax kind 1.
-Totals documentTotals(const QVector<PriceLine>& lines, int taxmark, const Decimal& currentTax,
-                      const TaxOptions& options);
+Totals documentTotals(const QVector<PriceLine>& lines, int taxmark, const Decimal& currentTax, const TaxOptions& options);
 
 // The lines' prices read as tax-inclusive and turned into prices before tax: each
 // price is divided by 1 + rate/100; the document becomes tax kind 1 with the

@@ -28,13 +28,13 @@ QString vehicleColumn(const char* field, const QString& qualifier) {
 
 // The claims or tickets the criteria select.
 struct Selection {
-    QString table;         // rcdebt or rpunish
-    QString dateField;     // the period's date
+    QString table;      // rcdebt or rpunish
+    QString dateField;  // the period's date
     QDate from, to;
     QString ctmnoFrom, ctmnoTo, carnoFrom, carnoTo;
-    QString ctmname;       // a pattern of % and _
-    QString salesno, carno, deptno, rentname;   // each a beginning
-    int closed = 3;        // 1 closed, 2 open, 3 all
+    QString ctmname;                           // a pattern of % and _
+    QString salesno, carno, deptno, rentname;  // each a beginning
+    int closed = 3;                            // 1 closed, 2 open, 3 all
 };
 
 fw::ReportQuery queryOf(const Selection& s) {
@@ -68,18 +68,19 @@ std::unique_ptr<db::Cursor> selected(const QString& alias, const Selection& s, c
         extraColumns << expr;
     }
     const fw::ReportQuery q = queryOf(s);
-    return fw::streamQueried(alias, fw::tableFieldsWith(s.table, extraFields),
-                             QString("SELECT %1%2 FROM rc.%3 r%4 ORDER BY r.%5, r.%6")
-                                 .arg(fw::columnList(t.fields, "r"), extraColumns.isEmpty() ? QString() : ", " + extraColumns.join(", "),
-                                      s.table, q.where(), order, db::kRecnoColumn),
-                             q.values(), t.fields + extraFields);
+    return fw::streamQueried(
+        alias, fw::tableFieldsWith(s.table, extraFields),
+        QString("SELECT %1%2 FROM rc.%3 r%4 ORDER BY r.%5, r.%6")
+            .arg(fw::columnList(t.fields, "r"), extraColumns.isEmpty() ? QString() : ", " + extraColumns.join(", "), s.table,
+                 q.where(), order, db::kRecnoColumn),
+        q.values(), t.fields + extraFields);
 }
 
 // Whether the criteria select any row.
 bool anySelected(const Selection& s) {
     const fw::ReportQuery q = queryOf(s);
-    db::Statement st = Runtime::instance().database()->prepare(
-        QString("SELECT EXISTS (SELECT 1 FROM rc.%1 r%2)").arg(s.table, q.where()));
+    db::Statement st =
+        Runtime::instance().database()->prepare(QString("SELECT EXISTS (SELECT 1 FROM rc.%1 r%2)").arg(s.table, q.where()));
     st.bindAll(q.values());
     return st.step() && st.columnInt(0) != 0;
 }
@@ -97,9 +98,18 @@ QVector<std::pair<db::FieldDef, QString>> vehicleExtras(bool withCapacity) {
 namespace {
 
 Selection claimSelection(const ClaimCriteria& c) {
-    return {.table = "rcdebt", .dateField = "datadate", .from = c.from, .to = c.to, .ctmnoFrom = c.ctmnoFrom,
-                      .ctmnoTo = c.ctmnoTo, .ctmname = c.ctmname, .salesno = c.salesno, .carno = c.carno,
-                      .deptno = c.deptno, .rentname = c.rentname, .closed = c.closed};
+    return {.table = "rcdebt",
+            .dateField = "datadate",
+            .from = c.from,
+            .to = c.to,
+            .ctmnoFrom = c.ctmnoFrom,
+            .ctmnoTo = c.ctmnoTo,
+            .ctmname = c.ctmname,
+            .salesno = c.salesno,
+            .carno = c.carno,
+            .deptno = c.deptno,
+            .rentname = c.rentname,
+            .closed = c.closed};
 }
 
 }  // namespace
@@ -120,23 +130,38 @@ std::unique_ptr<db::Cursor> periodClaims(const QString& alias, const ClaimCriter
                                  q.values(), rcditem.fields);
     }
     auto extras = vehicleExtras(false);
-    extras.push_back({table("routp").field("rentname"),
-                      QString("COALESCE((SELECT o.rentname FROM rc.routp o WHERE o.tradeno = r.otradeno ORDER BY o.%1 LIMIT 1), '')")
-                          .arg(db::kRecnoColumn)});
+    extras.push_back(
+        {table("routp").field("rentname"),
+         QString("COALESCE((SELECT o.rentname FROM rc.routp o WHERE o.tradeno = r.otradeno ORDER BY o.%1 LIMIT 1), '')")
+             .arg(db::kRecnoColumn)});
     return selected(alias, s, "datadate", extras);
 }
 
 std::unique_ptr<db::Cursor> periodTickets(const QString& alias, const ClaimCriteria& c, bool byOffenceDate) {
-    const Selection s{.table = "rpunish", .dateField = byOffenceDate ? "pundate" : "datadate", .from = c.from, .to = c.to,
-                      .ctmnoFrom = c.ctmnoFrom, .ctmnoTo = c.ctmnoTo, .ctmname = c.ctmname, .salesno = c.salesno,
-                      .carno = c.carno, .closed = c.closed};
+    const Selection s{.table = "rpunish",
+                      .dateField = byOffenceDate ? "pundate" : "datadate",
+                      .from = c.from,
+                      .to = c.to,
+                      .ctmnoFrom = c.ctmnoFrom,
+                      .ctmnoTo = c.ctmnoTo,
+                      .ctmname = c.ctmname,
+                      .salesno = c.salesno,
+                      .carno = c.carno,
+                      .closed = c.closed};
     return selected(alias, s, s.dateField);
 }
 
 std::unique_ptr<db::Cursor> perVehicle(const QString& alias, const ClaimCriteria& c, bool tickets) {
-    const Selection s{.table = tickets ? "rpunish" : "rcdebt", .dateField = "datadate", .from = c.from, .to = c.to,
-                      .ctmnoFrom = c.ctmnoFrom, .ctmnoTo = c.ctmnoTo, .carnoFrom = c.carnoFrom, .carnoTo = c.carnoTo,
-                      .ctmname = c.ctmname, .salesno = c.salesno};
+    const Selection s{.table = tickets ? "rpunish" : "rcdebt",
+                      .dateField = "datadate",
+                      .from = c.from,
+                      .to = c.to,
+                      .ctmnoFrom = c.ctmnoFrom,
+                      .ctmnoTo = c.ctmnoTo,
+                      .carnoFrom = c.carnoFrom,
+                      .carnoTo = c.carnoTo,
+                      .ctmname = c.ctmname,
+                      .salesno = c.salesno};
     const QString count = tickets ? "rpucount" : "rcdcount", amount = tickets ? "punamo" : "tamount";
     const db::TableDef& t = table(s.table);
     // The database groups the period's rows by plate (a plate's trailing blanks do
@@ -171,23 +196,40 @@ ReportCriterion period(const QString& caption) {
     return {.kind = ReportCriterion::DateRange, .caption = caption, .variable = "ldBdate", .endVariable = "ldEdate"};
 }
 ReportCriterion customers() {
-    return {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("客戶代號 從"), .variable = "lcBctmno",
-            .endVariable = "lcEctmno", .picker = "seekctm", .table = "ctm", .key = "ctmno", .note = kAll};
+    return {.kind = ReportCriterion::CodeRange,
+            .caption = QStringLiteral("客戶代號 從"),
+            .variable = "lcBctmno",
+            .endVariable = "lcEctmno",
+            .picker = "seekctm",
+            .table = "ctm",
+            .key = "ctmno",
+            .note = kAll};
 }
 ReportCriterion plates() {
-    return {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("車牌號碼 從"), .variable = "lcBcarno",
-            .endVariable = "lcEcarno", .picker = "seekctmr", .table = "ctmr", .key = "carno", .note = kAll};
+    return {.kind = ReportCriterion::CodeRange,
+            .caption = QStringLiteral("車牌號碼 從"),
+            .variable = "lcBcarno",
+            .endVariable = "lcEcarno",
+            .picker = "seekctmr",
+            .table = "ctmr",
+            .key = "carno",
+            .note = kAll};
 }
 ReportCriterion code(const QString& caption, const QString& variable, const QString& picker, const QString& t,
                      const QString& key) {
-    return {.kind = ReportCriterion::Code, .caption = caption, .variable = variable, .picker = picker, .table = t, .key = key,
+    return {.kind = ReportCriterion::Code,
+            .caption = caption,
+            .variable = variable,
+            .picker = picker,
+            .table = t,
+            .key = key,
             .note = kAll};
 }
 ReportCriterion staff(const QString& caption) { return code(caption, "lcSalesno", "seeksales", "sales", "salesno"); }
 ReportCriterion plate() { return code(QStringLiteral("車牌號碼"), "lcCarno", "seekctmr", "ctmr", "carno"); }
 ReportCriterion customerName() {
-    return {.kind = ReportCriterion::Text, .caption = QStringLiteral("客戶名稱"), .variable = "lcCtmname", .width = 50,
-            .note = kAll};
+    return {
+        .kind = ReportCriterion::Text, .caption = QStringLiteral("客戶名稱"), .variable = "lcCtmname", .width = 50, .note = kAll};
 }
 ReportCriterion options(const QString& caption, const QString& variable, int initial, const QStringList& captions) {
     return {.kind = ReportCriterion::Options, .caption = caption, .variable = variable, .initial = initial, .options = captions};
@@ -220,11 +262,20 @@ void registerClaimReports() {
     fw::registerReportWindow(
         {.name = "pdrcdebt",
          .caption = QStringLiteral("期間租車索賠明細報表"),
-         .criteria = {period(QStringLiteral("索賠期間 從")), customers(), customerName(), staff(QStringLiteral("業務代號")), plate(),
+         .criteria = {period(QStringLiteral("索賠期間 從")),
+                      customers(),
+                      customerName(),
+                      staff(QStringLiteral("業務代號")),
+                      plate(),
                       code(QStringLiteral("部門代號"), "lcDeptno", "seekdept", "dept", "deptno"),
-                      {.kind = ReportCriterion::List, .caption = QStringLiteral("租車類別"), .variable = "lcRentname",
-                       .table = "renttype", .key = "rentname", .note = kAll},
-                      closingState(), options(QStringLiteral("報表格式"), "lnRptype", 1, {QStringLiteral("總表"), QStringLiteral("明細")})},
+                      {.kind = ReportCriterion::List,
+                       .caption = QStringLiteral("租車類別"),
+                       .variable = "lcRentname",
+                       .table = "renttype",
+                       .key = "rentname",
+                       .note = kAll},
+                      closingState(),
+                      options(QStringLiteral("報表格式"), "lnRptype", 1, {QStringLiteral("總表"), QStringLiteral("明細")})},
          .layouts = {{QStringLiteral("總表"), "rpdrcdebt"}, {QStringLiteral("明細"), "rpdrcdebt1"}},
          .layoutChoice = "lnRptype",
          .ownSession = false,
@@ -244,7 +295,8 @@ void registerClaimReports() {
         return fw::ReportWindowSpec{
             .name = name,
             .caption = caption,
-            .criteria = {period(QStringLiteral("接單日期 從")), customers(), plates(), customerName(), staff(QStringLiteral("經辦代號"))},
+            .criteria = {period(QStringLiteral("接單日期 從")), customers(), plates(), customerName(),
+                         staff(QStringLiteral("經辦代號"))},
             .layouts = {{{}, layout}},
             .emptyMessage = kNothing,
             .build = [tickets](fw::ReportRun& run) { return perVehicle(run.alias, criteriaOf(run), tickets); },
@@ -255,8 +307,10 @@ void registerClaimReports() {
     fw::registerReportWindow(
         {.name = "pdrpunish",
          .caption = QStringLiteral("期間租車罰單明細報表"),
-         .criteria = {period(QStringLiteral("查詢日期 從")), customers(), customerName(), staff(QStringLiteral("經辦代號")), plate(),
-                      closingState(), options(QStringLiteral("日期方式"), "lnDatemk", 1, {QStringLiteral("依接單日"), QStringLiteral("依違規日")})},
+         .criteria = {period(QStringLiteral("查詢日期 從")), customers(), customerName(), staff(QStringLiteral("經辦代號")),
+                      plate(), closingState(),
+                      options(QStringLiteral("日期方式"), "lnDatemk", 1,
+                              {QStringLiteral("依接單日"), QStringLiteral("依違規日")})},
          .layouts = {{{}, "rpdrpunish"}},
          .emptyMessage = kNothing,
          .build = [](fw::ReportRun& run) { return periodTickets(run.alias, criteriaOf(run), run.number("lnDatemk") == 2); },

@@ -12,12 +12,12 @@
 namespace zv::receivables {
 
 struct ClaimCriteria {
-    QDate from, to;                       // the period; an empty start sets no lower bound
-    QString ctmnoFrom, ctmnoTo;           // ranges, compared as stored
+    QDate from, to;              // the period; an empty start sets no lower bound
+    QString ctmnoFrom, ctmnoTo;  // ranges, compared as stored
     QString carnoFrom, carnoTo;
-    QString ctmname;                      // contained, "%" and "_" as wildcards
-    QString salesno, carno, deptno, rentname;   // each a beginning
-    int closed = 3;                       // 1 closed only, 2 open only, 3 all
+    QString ctmname;                           // contained, "%" and "_" as wildcards
+    QString salesno, carno, deptno, rentname;  // each a beginning
+    int closed = 3;                            // 1 closed only, 2 open only, 3 all
 };
 
 // The claims by claim date, with the vehicle's brand and model and the rental's

@@ -39,8 +39,8 @@ DocumentCurrency ticketCurrency(bool currencyOnDocuments);
 
 // The claims and tickets of one rental, for the counter's history of it.
 struct RentalCases {
-    Decimal claims;    // the claims' totals
-    Decimal tickets;   // the tickets' fines
+    Decimal claims;         // the claims' totals
+    Decimal tickets;        // the tickets' fines
     bool allClosed = true;  // also when the rental has none
     QString status() const { return allClosed ? "完全結案" : "未完全結案"; }
 };

@@ -27,7 +27,7 @@ namespace {
 
 struct TextDetail {
     PaymentDetail kind;
-    const char* name;     // the write-off's name, also the internal name of both sets
+    const char* name;  // the write-off's name, also the internal name of both sets
     const char* caption;
     const char* label;
     const char* field;
@@ -47,7 +47,8 @@ const TextDetail kTextDetails[] = {
 class DetailDialog : public fw::PickWindow {
 public:
     DetailDialog(const QString& name, const QString& caption, const QString& view, int mode, QWidget* parent)
-        : PickWindow(name, caption, false, parent), view_(view),
+        : PickWindow(name, caption, false, parent),
+          view_(view),
           mode_(mode == fw::kAdding || mode == fw::kEditing ? mode : fw::kIdle) {
         setWindowFlag(Qt::WindowContextHelpButtonHint, false);
         form()->setCondflag(mode_);
@@ -187,7 +188,8 @@ private:
         b->setToolTip(QStringLiteral("萬年曆"));
         b->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
         grid_->addWidget(b, row, 2, Qt::AlignLeft);
-        connect(b, &QToolButton::clicked, this, [this, field] { fw::guarded(this, windowTitle(), [this, field] { pickDate(field); }); });
+        connect(b, &QToolButton::clicked, this,
+                [this, field] { fw::guarded(this, windowTitle(), [this, field] { pickDate(field); }); });
     }
     void pickDate(const QString& field) {
         if (!editable()) return;

@@ -59,8 +59,8 @@ QString customerName(const QString& ctmno) {
     return name;
 }
 
-const fw::DerivedField kCustomerName{db::C("ctmname", 50), {"ctmno"},
-                                     [](const QVariantList& v) { return QVariant(customerName(v[0].toString())); }};
+const fw::DerivedField kCustomerName{
+    db::C("ctmname", 50), {"ctmno"}, [](const QVariantList& v) { return QVariant(customerName(v[0].toString())); }};
 
 fw::CodeList customerList(const char* field) { return {"ctm_sv", {"ctmno", field}}; }
 
@@ -69,37 +69,44 @@ fw::CodeList customerList(const char* field) { return {"ctm_sv", {"ctmno", field
 const fw::EntrySpec& prepaymentSpec() {
     static const fw::EntrySpec spec = [] {
         FieldSpec customer = kBoxes.key("Fgetkey2", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 0, 1);
-        customer.button = {.name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("查詢客戶資料"), .inputOnly = true};
+        customer.button = {
+            .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("查詢客戶資料"), .inputOnly = true};
         FieldSpec cheque = kBoxes.money("Text4", QStringLiteral("期票金額"), "chkpay", 4, 1, false);
         cheque.button = {.name = "Chkbtn", .caption = QStringLiteral("票"), .tip = QStringLiteral("應收票據輸入")};
-        FieldSpec remark = {.name = "Text10", .caption = QStringLiteral("備        註"), .source = kTable + ".remark",
-                            .kind = FieldKind::Input, .row = 6, .props = {{"penablephrase", true}}, .span = 3};
+        FieldSpec remark = {.name = "Text10",
+                            .caption = QStringLiteral("備        註"),
+                            .source = kTable + ".remark",
+                            .kind = FieldKind::Input,
+                            .row = 6,
+                            .props = {{"penablephrase", true}},
+                            .span = 3};
         fw::EntrySpec s{
             .name = "preout",
             .caption = QStringLiteral("預收款管理系統"),
             .header = kTable,
             .key = "cashino",
             .keyCaption = QStringLiteral("預收單號"),
-            .fields = {
-                kBoxes.date("Text1", QStringLiteral("收款日期"), "datadate", 0, 0),
-                customer,
-                kBoxes.name("Text11", QStringLiteral("客戶名稱"), "ctmno", customerList("ctmname"), 0, 2, 24),
-                kBoxes.name("Text12", QStringLiteral("聯  絡  人"), "ctmno", customerList("attention"), 1, 0),
-                kBoxes.name("Text13", QStringLiteral("傳　　真"), "ctmno", customerList("fax1"), 1, 1),
-                kBoxes.name("Text14", QStringLiteral("電　　話"), "ctmno", customerList("tel1"), 1, 2),
-                kBoxes.key("Fgetkey3", QStringLiteral("收款人員"), "salesno", "seeksales", "sales", "salesno", 2, 0),
-                kBoxes.name("Text15", QStringLiteral("人員名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 2, 1),
-                {.name = "Label1", .caption = QStringLiteral("收款資料"), .kind = FieldKind::Label, .row = 3},
-                kBoxes.money("Text3", QStringLiteral("現金金額"), "cashpay", 4, 0, false),
-                cheque,
-                kBoxes.money("Text5", QStringLiteral("匯款金額"), "ttpay", 4, 2, false),
-                kBoxes.money("Text6", QStringLiteral("刷卡金額"), "crdpay", 5, 0, false),
-                kBoxes.text("Text7", QStringLiteral("刷卡卡號"), "crdno", 5, 1, 20),
-                kBoxes.money("Text8", QStringLiteral("贈送金額"), "subpay", 5, 2, false),
-                remark,
-                kBoxes.money("Text9", QStringLiteral("合計預收"), "preamt", 7, 0, true),
-                kBoxes.shown("Text16", QStringLiteral("收支單號"), "cashno", 7, 1, 15),
-            },
+            .fields =
+                {
+                    kBoxes.date("Text1", QStringLiteral("收款日期"), "datadate", 0, 0),
+                    customer,
+                    kBoxes.name("Text11", QStringLiteral("客戶名稱"), "ctmno", customerList("ctmname"), 0, 2, 24),
+                    kBoxes.name("Text12", QStringLiteral("聯  絡  人"), "ctmno", customerList("attention"), 1, 0),
+                    kBoxes.name("Text13", QStringLiteral("傳　　真"), "ctmno", customerList("fax1"), 1, 1),
+                    kBoxes.name("Text14", QStringLiteral("電　　話"), "ctmno", customerList("tel1"), 1, 2),
+                    kBoxes.key("Fgetkey3", QStringLiteral("收款人員"), "salesno", "seeksales", "sales", "salesno", 2, 0),
+                    kBoxes.name("Text15", QStringLiteral("人員名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 2, 1),
+                    {.name = "Label1", .caption = QStringLiteral("收款資料"), .kind = FieldKind::Label, .row = 3},
+                    kBoxes.money("Text3", QStringLiteral("現金金額"), "cashpay", 4, 0, false),
+                    cheque,
+                    kBoxes.money("Text5", QStringLiteral("匯款金額"), "ttpay", 4, 2, false),
+                    kBoxes.money("Text6", QStringLiteral("刷卡金額"), "crdpay", 5, 0, false),
+                    kBoxes.text("Text7", QStringLiteral("刷卡卡號"), "crdno", 5, 1, 20),
+                    kBoxes.money("Text8", QStringLiteral("贈送金額"), "subpay", 5, 2, false),
+                    remark,
+                    kBoxes.money("Text9", QStringLiteral("合計預收"), "preamt", 7, 0, true),
+                    kBoxes.shown("Text16", QStringLiteral("收支單號"), "cashno", 7, 1, 15),
+                },
             .keyPicker = "seekpreout",
             .query = "preoutsfmt",
             .browse = "lookpreoutbrs",
@@ -108,7 +115,9 @@ const fw::EntrySpec& prepaymentSpec() {
             .queryBlanks = 10,
             .stayWhenNoneChosen = true,
             .printVariable = "lcCashino",
-            .tools = {{.name = "Postbtn", .caption = QStringLiteral("轉收支單"), .tip = QStringLiteral("本預收單轉入收支單"),
+            .tools = {{.name = "Postbtn",
+                       .caption = QStringLiteral("轉收支單"),
+                       .tip = QStringLiteral("本預收單轉入收支單"),
                        .duringInput = QStringLiteral("W僅能在查詢狀態下執行")}},
             .helpBar = true,
         };
@@ -132,8 +141,10 @@ PrepaymentForm::PrepaymentForm(QWidget* parent) : EntryForm(prepaymentSpec(), pa
     // now (the balances move by differences read under the lock); a prepayment
     // another workstation saved or deleted meanwhile is refused by its version.
     bar()->overwriteHeader = true;
-    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
-                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"), .askAfterEdit = false,
+    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
+                        .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
+                        .askAfterEdit = false,
                         .deleteFailed = QStringLiteral("S刪除不成功,請重新操作!")};
     bar()->saveHooks.validate = [this](db::SaveContext&) { return negativePrepayRefusal(amounts()); };
     bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
@@ -163,14 +174,17 @@ PrepaymentForm::PrepaymentForm(QWidget* parent) : EntryForm(prepaymentSpec(), pa
     rules({{"Text1", [this] { peekNumber(); }},
            {"Chkbtn", [this] { openCheque(); }},
            {"Postbtn", [this] { postByButton(); }},
-           {"Ctmbtn", [this] { reservations::queryCustomer(*this, [this] { refresh(); }, "Fgetkey2"); }}});
+           {"Ctmbtn", [this] {
+                reservations::queryCustomer(
+                    *this, [this] { refresh(); }, "Fgetkey2");
+            }}});
     for (const char* box : kAmountBoxes) whenTyped(box, [this, box] { amountTyped(box); });
 }
 
 void PrepaymentForm::amountTyped(const QString& box) {
     db::Cursor& h = prepayment();
-    const QString field = kAmounts.value(int(std::find(std::begin(kAmountBoxes), std::end(kAmountBoxes), box) -
-                                             std::begin(kAmountBoxes)));
+    const QString field =
+        kAmounts.value(int(std::find(std::begin(kAmountBoxes), std::end(kAmountBoxes), box) - std::begin(kAmountBoxes)));
     if (!h.eof() && inputAllowed() && !field.isEmpty() && h.decimal(field).isNegative()) {
         // Refused at the box: it goes back to nothing and keeps the focus.
         msgbox(negativePrepayRefusal(amounts()));
@@ -212,8 +226,9 @@ void PrepaymentForm::recomputeTotal() {
 
 Prepayment PrepaymentForm::current() const {
     const db::Cursor& h = prepayment();
-    return {h.text("cashino"), h.text("ctmno"), h.decimal("preamt"), h.decimal("exrate"), h.text("cashno"),
-            {h.text("checkno"), h.date("cashdate"), h.text("paybank"), h.decimal("chkpay")}};
+    return {h.text("cashino"),   h.text("ctmno"),
+            h.decimal("preamt"), h.decimal("exrate"),
+            h.text("cashno"),    {h.text("checkno"), h.date("cashdate"), h.text("paybank"), h.decimal("chkpay")}};
 }
 
 void PrepaymentForm::openCheque() {
@@ -265,32 +280,50 @@ QWidget* openPrepaymentForm(const QVariantList& args) { return fw::openWindowSet
 namespace {
 
 fw::QuerySpec preoutsfmt() {
-    return {.name = "preoutsfmt", .caption = QStringLiteral("預收款單據查詢"), .table = "preout", .key = "cashino",
-            .variable = "cCashino", .keyCaption = QStringLiteral("預收單號"), .keyWidth = 10, .answerWidth = 10,
+    return {.name = "preoutsfmt",
+            .caption = QStringLiteral("預收款單據查詢"),
+            .table = "preout",
+            .key = "cashino",
+            .variable = "cCashino",
+            .keyCaption = QStringLiteral("預收單號"),
+            .keyWidth = 10,
+            .answerWidth = 10,
             .keyPicker = "seekpreout",
             .criteria = {{QStringLiteral("客戶代號"), "ctmno", 10, fw::Match::Equals, "seekctm", "ctm", "ctmno"}},
             .lock = fw::QuerySpec::Lock::BothWays,
-            .rangeField = "datadate", .rangeHeading = QStringLiteral("查詢收款日期範圍"), .rangeFrom = QStringLiteral("從:"),
-            .rangeTo = QStringLiteral("至:"), .order = {"cashino"}, .resultList = "lookpreout", .noHit = QString(10, ' '),
-            .listQuit = QString(), .windowQuit = QStringLiteral("NOSHOW    ")};
+            .rangeField = "datadate",
+            .rangeHeading = QStringLiteral("查詢收款日期範圍"),
+            .rangeFrom = QStringLiteral("從:"),
+            .rangeTo = QStringLiteral("至:"),
+            .order = {"cashino"},
+            .resultList = "lookpreout",
+            .noHit = QString(10, ' '),
+            .listQuit = QString(),
+            .windowQuit = QStringLiteral("NOSHOW    ")};
 }
 
 fw::BrowseSpec lookpreoutbrs() {
     using fw::SortChoice;
-    return {"lookpreoutbrs", "stdforms", QStringLiteral("預收資料瀏覽"), "preout",
+    return {"lookpreoutbrs",
+            "stdforms",
+            QStringLiteral("預收資料瀏覽"),
+            "preout",
             {col("cashino", QStringLiteral("預收單號"), 10), col("datadate", QStringLiteral("收款日期")),
              col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30),
              col("preamt", QStringLiteral("合計預收"), 14, 252)},
             {kCustomerName},
-            {{QStringLiteral("預收單號"), "cashino"}, {QStringLiteral("收款日期"), "datadate", SortChoice::DateDigits},
-             {QStringLiteral("客戶代號"), "ctmno"}, {QStringLiteral("客戶名稱"), "ctmname"}},
-            QStringLiteral("速        查"), "cCashino"};
+            {{QStringLiteral("預收單號"), "cashino"},
+             {QStringLiteral("收款日期"), "datadate", SortChoice::DateDigits},
+             {QStringLiteral("客戶代號"), "ctmno"},
+             {QStringLiteral("客戶名稱"), "ctmname"}},
+            QStringLiteral("速        查"),
+            "cCashino"};
 }
 
 const std::pair<const char*, const char*> kPrintVariables[] = {
-    {"lcCashino", "cashino"}, {"ldDatadate", "datadate"}, {"lcCtmno", "ctmno"},       {"lnCashpay", "cashpay"},
-    {"lnChkpay", "chkpay"},   {"lnPreamt", "preamt"},     {"lnCrdpay", "crdpay"},     {"lnTtpay", "ttpay"},
-    {"lnSubpay", "subpay"},   {"lcCrdno", "crdno"},       {"lcCheckno", "checkno"},   {"ldCashdate", "cashdate"},
+    {"lcCashino", "cashino"}, {"ldDatadate", "datadate"}, {"lcCtmno", "ctmno"},     {"lnCashpay", "cashpay"},
+    {"lnChkpay", "chkpay"},   {"lnPreamt", "preamt"},     {"lnCrdpay", "crdpay"},   {"lnTtpay", "ttpay"},
+    {"lnSubpay", "subpay"},   {"lcCrdno", "crdno"},       {"lcCheckno", "checkno"}, {"ldCashdate", "cashdate"},
     {"ldPaydate", "paydate"}, {"lcPaybank", "paybank"},   {"lcRemark", "remark"},
 };
 
@@ -328,30 +361,35 @@ std::unique_ptr<db::Cursor> periodPrepayments(const QString& alias, const QStrin
     q.dateRange("datadate", from, to);
     const db::FieldDef name = fw::declaredTable("ctm").field("ctmname");
     auto out = std::make_unique<db::Cursor>(alias, fw::tableFieldsWith("preout", {name}));
-    fw::appendQueried(*out,
-                      QString("SELECT %1, COALESCE((SELECT c.ctmname FROM st.ctm c WHERE c.ctmno = p.ctmno ORDER BY c.%2 LIMIT 1), '') "
-                              "FROM st.preout p%3 ORDER BY p.ctmno, p.%2")
-                          .arg(fw::columnList(preout.fields, "p"), db::kRecnoColumn, q.where()),
-                      q.values(), preout.fields + QVector<db::FieldDef>{name});
+    fw::appendQueried(
+        *out,
+        QString("SELECT %1, COALESCE((SELECT c.ctmname FROM st.ctm c WHERE c.ctmno = p.ctmno ORDER BY c.%2 LIMIT 1), '') "
+                "FROM st.preout p%3 ORDER BY p.ctmno, p.%2")
+            .arg(fw::columnList(preout.fields, "p"), db::kRecnoColumn, q.where()),
+        q.values(), preout.fields + QVector<db::FieldDef>{name});
     out->goTop();
     return out;
 }
 
 void registerPrepaymentWindows() {
-    fw::registerKeyPicker({{"seekpreout", QStringLiteral("預收資料查詢視窗"), "preout_sv",
+    fw::registerKeyPicker({{"seekpreout",
+                            QStringLiteral("預收資料查詢視窗"),
+                            "preout_sv",
                             {col("cashino", QStringLiteral("預收單號"), 10), col("datadate", QStringLiteral("收款日期")),
                              col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30),
                              col("preamt", QStringLiteral("預收合計"), 14, 252)}},
                            "seekpreout",
                            false,
                            {kCustomerName}});
-    fw::registerResultList({.name = "lookpreout", .caption = QStringLiteral("預收款單據瀏覽"),
-                            .columns = {col("cashino", QStringLiteral("預收單號"), 10), col("datadate", QStringLiteral("收款日期")),
-                                        col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30),
-                                        col("preamt", QStringLiteral("合計預收"), 14, 252)},
-                            .quitAnswer = QString(),
-                            .doubleClickFields = {"cashino", "cashino", "", "", ""},
-                            .derived = {kCustomerName}});
+    fw::registerResultList(
+        {.name = "lookpreout",
+         .caption = QStringLiteral("預收款單據瀏覽"),
+         .columns = {col("cashino", QStringLiteral("預收單號"), 10), col("datadate", QStringLiteral("收款日期")),
+                     col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30),
+                     col("preamt", QStringLiteral("合計預收"), 14, 252)},
+         .quitAnswer = QString(),
+         .doubleClickFields = {"cashino", "cashino", "", "", ""},
+         .derived = {kCustomerName}});
     fw::registerQueryWindow(preoutsfmt());
     fw::registerBrowseWindow(lookpreoutbrs());
     fw::registerPicker("preoutckin", [](const QVariantList& args, QWidget* parent) {
@@ -361,22 +399,32 @@ void registerPrepaymentWindows() {
     const QString screen = QStringLiteral("欄位名稱調整(Screen)");
     const QStringList print{QStringLiteral("報表格式調整(Report)"), screen, QStringLiteral("匯出程式調整(Export)")};
     fw::registerAdjustWindow({"scr_preout", QStringLiteral("調整視窗"), {screen}});
-    fw::registerAdjustWindow({"scr_ppreout", QStringLiteral("調整處理視窗"), print, true,
+    fw::registerAdjustWindow({"scr_ppreout",
+                              QStringLiteral("調整處理視窗"),
+                              print,
+                              true,
                               {{"A4", "rppreout"}, {QStringLiteral("二聯式"), "rppreout2"}}});
-    fw::registerReportWindow(
-        {.name = "pdpreout",
-         .caption = QStringLiteral("期間預收明細報表"),
-         .criteria = {{.kind = fw::ReportCriterion::CodeRange, .caption = QStringLiteral("客戶代號 從"), .variable = "lcBctmno",
-                       .endVariable = "lcEctmno", .picker = "seekctm", .table = "ctm", .key = "ctmno",
-                       .begin = fw::Preset::Lowest, .end = fw::Preset::Highest},
-                      {.kind = fw::ReportCriterion::DateRange, .caption = QStringLiteral("收款期間 從"), .variable = "ldBdate",
-                       .endVariable = "ldEdate"}},
-         .layouts = {{{}, "rpdpreout"}},
-         .emptyMessage = QStringLiteral("S無資料"),
-         .build = [](fw::ReportRun& run) {
-             return periodPrepayments(run.alias, run.text("lcBctmno"), run.text("lcEctmno"), run.date("ldBdate"),
-                                      run.date("ldEdate"));
-         }});
+    fw::registerReportWindow({.name = "pdpreout",
+                              .caption = QStringLiteral("期間預收明細報表"),
+                              .criteria = {{.kind = fw::ReportCriterion::CodeRange,
+                                            .caption = QStringLiteral("客戶代號 從"),
+                                            .variable = "lcBctmno",
+                                            .endVariable = "lcEctmno",
+                                            .picker = "seekctm",
+                                            .table = "ctm",
+                                            .key = "ctmno",
+                                            .begin = fw::Preset::Lowest,
+                                            .end = fw::Preset::Highest},
+                                           {.kind = fw::ReportCriterion::DateRange,
+                                            .caption = QStringLiteral("收款期間 從"),
+                                            .variable = "ldBdate",
+                                            .endVariable = "ldEdate"}},
+                              .layouts = {{{}, "rpdpreout"}},
+                              .emptyMessage = QStringLiteral("S無資料"),
+                              .build = [](fw::ReportRun& run) {
+                                  return periodPrepayments(run.alias, run.text("lcBctmno"), run.text("lcEctmno"),
+                                                           run.date("ldBdate"), run.date("ldEdate"));
+                              }});
     fw::registerEntryWindow(prepaymentSpec(), &openPrepaymentForm);
 }
 

@@ -14,8 +14,16 @@ cashbook::CashPosting postingOf(db::Database& db, const Prepayment& p, const Pre
     if (auto row = schema::firstRow(db, ctm, {"ctmno"}, {p.ctmno}))
         name = schema::readFields(db, ctm, *row, {"ctmname"}).value(0).toString();
     // The total goes into the cash book as it stands, without the rate.
-    return {cashbook::CashSource::Prepayment, trigger, p.cashino, options.workingDate, p.preamt, options.account,
-            p.ctmno, name, {}, p.cheque};
+    return {cashbook::CashSource::Prepayment,
+            trigger,
+            p.cashino,
+            options.workingDate,
+            p.preamt,
+            options.account,
+            p.ctmno,
+            name,
+            {},
+            p.cheque};
 }
 
 }  // namespace
@@ -36,8 +44,9 @@ std::optional<Prepayment> readPrepayment(db::Database& db, const QString& cashin
     if (!row) return std::nullopt;
     const QVariantList v = schema::readFields(
         db, t, *row, {"cashino", "ctmno", "preamt", "exrate", "cashno", "checkno", "cashdate", "paybank", "chkpay"});
-    return Prepayment{v[0].toString(), v[1].toString(), v[2].value<Decimal>(), v[3].value<Decimal>(), v[4].toString(),
-                      {v[5].toString(), v[6].toDate(), v[7].toString(), v[8].value<Decimal>()}};
+    return Prepayment{v[0].toString(),       v[1].toString(),
+                      v[2].value<Decimal>(), v[3].value<Decimal>(),
+                      v[4].toString(),       {v[5].toString(), v[6].toDate(), v[7].toString(), v[8].value<Decimal>()}};
 }
 
 Decimal prepayContribution(const Prepayment& p, int amountDecimals) { return (p.preamt * p.exrate).round(amountDecimals); }
@@ -49,13 +58,11 @@ bool postsAtSave(const Prepayment& p, const PrepayCashOptions& options) {
 QString prepaySaveRefusal(db::Database& db, const Prepayment& current, const PrepayCashOptions& options) {
     if (current.cashino.trimmed().isEmpty()) return QStringLiteral("S 預收單號不可為空白。");
     if (!postsAtSave(current, options)) return {};
-    return cashbook::cashPostingRefusal(db, postingOf(db, current, options, cashbook::PostingTrigger::AtSave),
-                                        options.numbering);
+    return cashbook::cashPostingRefusal(db, postingOf(db, current, options, cashbook::PostingTrigger::AtSave), options.numbering);
 }
 
 QString postPrepaymentSave(db::Database& db, const std::optional<Prepayment>& stored, const Prepayment& current,
-                           int amountDecimals, const PrepayCashOptions& options,
-                           const cashbook::NumberTaker& takeNumber) {
+                           int amountDecimals, const PrepayCashOptions& options, const cashbook::NumberTaker& takeNumber) {
     partners::Contribution before;
     if (stored) before = {stored->ctmno, prepayContribution(*stored, amountDecimals)};
     partners::replacePrepay(db, before, {current.ctmno, prepayContribution(current, amountDecimals)});
@@ -67,8 +74,8 @@ QString postPrepaymentSave(db::Database& db, const std::optional<Prepayment>& st
         return current.cashno;
     }
     try {
-        return cashbook::postCashEntry(db, postingOf(db, current, options, cashbook::PostingTrigger::AtSave),
-                                       options.numbering, takeNumber);
+        return cashbook::postCashEntry(db, postingOf(db, current, options, cashbook::PostingTrigger::AtSave), options.numbering,
+                                       takeNumber);
     } catch (const cashbook::CashPostingError& e) {
         // Reported the way a save reports a failed write, so everything rolls back.
         throw db::DbError(e.message, 0);
@@ -99,8 +106,7 @@ PostingOutcome postPrepaymentByButton(db::Database& db, const QString& cashino, 
                                       const cashbook::NumberTaker& takeNumber) {
     const auto p = readPrepayment(db, cashino);
     if (!p) return {false, QStringLiteral("S存檔不成功,請重存!"), {}};
-    return postCashEntryByButton(db, postingOf(db, *p, options, cashbook::PostingTrigger::Button), options.numbering,
-                                 takeNumber);
+    return postCashEntryByButton(db, postingOf(db, *p, options, cashbook::PostingTrigger::Button), options.numbering, takeNumber);
 }
 
 }  // namespace zv::receivables

@@ -72,8 +72,7 @@ QString postPrepaymentSave(db::Database& db, const std::optional<Prepayment>& st
 // Why the save (with `current`) or the deletion (without) of the stored prepayment
 // cannot take its money off the customer: receipts have already spent more of the
 // balance than would be left. Empty when it can. Read inside the transaction.
-QString prepayShortfall(db::Database& db, const std::optional<Prepayment>& stored, const Prepayment* current,
-                        int amountDecimals);
+QString prepayShortfall(db::Database& db, const std::optional<Prepayment>& stored, const Prepayment* current, int amountDecimals);
 
 // Inside the deletion's transaction: takes the contribution off its customer and
 // deletes the cash-book entry it posted.
@@ -81,8 +80,8 @@ void postPrepaymentDelete(db::Database& db, const Prepayment& stored, int amount
 
 // The button "轉收支單" on a stored prepayment, in a transaction of its own: the
 // message to show, "S存檔成功!" when posted.
-using cashbook::PostingOutcome;
 using cashbook::postCashEntryByButton;
+using cashbook::PostingOutcome;
 PostingOutcome postPrepaymentByButton(db::Database& db, const QString& cashino, const PrepayCashOptions& options,
                                       const cashbook::NumberTaker& takeNumber);
 

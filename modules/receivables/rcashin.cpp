@@ -32,7 +32,7 @@ struct PaymentBox {
     const char* box;
     const char* caption;
     const char* field;
-    const char* dialog;   // empty: none
+    const char* dialog;  // empty: none
     const char* button;
 };
 const PaymentBox kPayments[] = {
@@ -47,31 +47,38 @@ const PaymentBox kPayments[] = {
     {"Text18", "預　　收", "prepay", "", ""},
 };
 
-FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker,
-                 const QString& table, const QString& key, int row, int column) {
-    return {.name = name, .caption = caption, .source = kHeader + "." + field, .kind = FieldKind::Key, .row = row,
-            .column = column, .width = field == "ctmno" || field.endsWith("salesno") || field == "deptno" ? 10 : 15,
+FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker, const QString& table,
+                 const QString& key, int row, int column) {
+    return {.name = name,
+            .caption = caption,
+            .source = kHeader + "." + field,
+            .kind = FieldKind::Key,
+            .row = row,
+            .column = column,
+            .width = field == "ctmno" || field.endsWith("salesno") || field == "deptno" ? 10 : 15,
             .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", key}, {"pshowrow", 4}, {"pshowcol", 20}}};
 }
 
-FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column,
-                bool shownOnly = false) {
-    FieldSpec f{.name = name, .caption = caption, .source = kHeader + "." + field, .row = row, .column = column,
-                .width = 14, .props = {{"pdecimalsat", 252}}};
+FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column, bool shownOnly = false) {
+    FieldSpec f{.name = name,
+                .caption = caption,
+                .source = kHeader + "." + field,
+                .row = row,
+                .column = column,
+                .width = 14,
+                .props = {{"pdecimalsat", 252}}};
     if (shownOnly) f.props.insert("pshowonly", true);
     return f;
 }
 
 FieldSpec paymentBox(const PaymentBox& p, int row, int column) {
     FieldSpec f = money(p.box, QString::fromUtf8(p.caption), p.field, row, column);
-    if (*p.dialog)
-        f.button = {.name = p.button, .caption = "...", .tip = QStringLiteral("明細資料輸入")};
+    if (*p.dialog) f.button = {.name = p.button, .caption = "...", .tip = QStringLiteral("明細資料輸入")};
     return f;
 }
 
 // A column of the line's document, read each time the cell is drawn.
-fw::ColumnSpec documentColumn(const QString& name, const QString& caption, int width,
-                              QVariant (*of)(const DocumentFigures&)) {
+fw::ColumnSpec documentColumn(const QString& name, const QString& caption, int width, QVariant (*of)(const DocumentFigures&)) {
     fw::ColumnSpec c{name, caption, width, {}, name == "tradedate" ? 0 : 252};
     c.shown = [of](const db::Cursor& line) -> QVariant {
         try {
@@ -99,57 +106,105 @@ const fw::EntrySpec& writeOffSpec() {
             .details = {kLines},
             .key = "cashino",
             .keyCaption = QStringLiteral("沖帳序號"),
-            .fields = {
-                {.name = "Text1", .caption = QStringLiteral("沖帳日期"), .source = kHeader + ".datadate", .kind = FieldKind::Date,
-                 .width = 10},
-                {.name = "Fgetkey2", .caption = QStringLiteral("客戶代號"), .source = kHeader + ".ctmno", .kind = FieldKind::Key,
-                 .column = 1, .width = 10,
-                 .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}, {"pshowrow", 4}, {"pshowcol", 20}},
-                 .button = {.name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
-                {.name = "Text2", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 0, .column = 2,
-                 .width = 24},
-                {.name = "Text3", .caption = QStringLiteral("電        話"), .source = kHeader + ".tel1", .row = 1},
-                {.name = "Text4", .caption = QStringLiteral("行        動"), .source = kHeader + ".mobtel", .row = 1, .column = 1},
-                keyBox("Fgetkey3", QStringLiteral("租車單號"), "tradeno", "seekroutp", "routp", "tradeno", 2, 0),
-                keyBox("Fgetkey4", QStringLiteral("還車單號"), "rtradeno", "seekretcar", "retcar", "tradeno", 2, 1),
-                keyBox("Fgetkey5", QStringLiteral("業　務"), "salesno", "seeksales", "sales", "salesno", 3, 0),
-                keyBox("Fgetkey6", QStringLiteral("部　門"), "deptno", "seekdept", "dept", "deptno", 3, 1),
-                keyBox("Fgetkey7", QStringLiteral("經辦代號"), "psalesno", "seeksales", "sales", "salesno", 1, 2),
-                {.name = "Text5", .caption = QStringLiteral("經辦名稱"), .source = kHeader + ".psalesno", .kind = FieldKind::Lookup,
-                 .row = 2, .column = 2, .width = 16, .list = {"sales_cv", {"salesno", "salesname"}}},
-                paymentBox(kPayments[0], 4, 0),
-                paymentBox(kPayments[1], 4, 1),
-                paymentBox(kPayments[2], 4, 2),
-                paymentBox(kPayments[3], 5, 0),
-                paymentBox(kPayments[4], 5, 1),
-                paymentBox(kPayments[5], 5, 2),
-                paymentBox(kPayments[6], 6, 0),
-                paymentBox(kPayments[7], 6, 1),
-                paymentBox(kPayments[8], 6, 2),
-                {.name = "Text20", .caption = QStringLiteral("收支單號"), .source = kHeader + ".cashno", .row = 3, .column = 2,
-                 .width = 15, .props = {{"pshowonly", true}}},
-                // The payment total, and below the grid's columns the documents' total
-                // and the line total it must equal.
-                money("Text19", QStringLiteral("沖帳總計"), "totpay", 7, 0, true),
-                money("Text22", QStringLiteral("合    計"), "totamo", 7, 1, true),
-                money("Text23", QStringLiteral("本次沖帳"), "tottpay", 7, 2, true),
-                // The open total: shown while a receipt is added, never stored.
-                {.name = "Text24", .caption = QStringLiteral("目前未收"), .kind = FieldKind::Lookup, .row = 7, .column = 3,
-                 .width = 14},
-                {.name = "Text21", .caption = QStringLiteral("備        註"), .source = kHeader + ".remark", .kind = FieldKind::Memo,
-                 .row = 8, .props = {{"penablephrase", true}}, .span = 3},
-            },
+            .fields =
+                {
+                    {.name = "Text1",
+                     .caption = QStringLiteral("沖帳日期"),
+                     .source = kHeader + ".datadate",
+                     .kind = FieldKind::Date,
+                     .width = 10},
+                    {.name = "Fgetkey2",
+                     .caption = QStringLiteral("客戶代號"),
+                     .source = kHeader + ".ctmno",
+                     .kind = FieldKind::Key,
+                     .column = 1,
+                     .width = 10,
+                     .props = {{"pshowform", "seekctm"},
+                               {"pshowselect", "ctm"},
+                               {"pshowkey", "ctmno"},
+                               {"pshowrow", 4},
+                               {"pshowcol", 20}},
+                     .button = {.name = "Ctmbtn",
+                                .caption = QStringLiteral("查詢"),
+                                .tip = QStringLiteral("客戶資料查詢"),
+                                .inputOnly = true}},
+                    {.name = "Text2",
+                     .caption = QStringLiteral("客戶名稱"),
+                     .source = kHeader + ".ctmname",
+                     .row = 0,
+                     .column = 2,
+                     .width = 24},
+                    {.name = "Text3", .caption = QStringLiteral("電        話"), .source = kHeader + ".tel1", .row = 1},
+                    {.name = "Text4",
+                     .caption = QStringLiteral("行        動"),
+                     .source = kHeader + ".mobtel",
+                     .row = 1,
+                     .column = 1},
+                    keyBox("Fgetkey3", QStringLiteral("租車單號"), "tradeno", "seekroutp", "routp", "tradeno", 2, 0),
+                    keyBox("Fgetkey4", QStringLiteral("還車單號"), "rtradeno", "seekretcar", "retcar", "tradeno", 2, 1),
+                    keyBox("Fgetkey5", QStringLiteral("業　務"), "salesno", "seeksales", "sales", "salesno", 3, 0),
+                    keyBox("Fgetkey6", QStringLiteral("部　門"), "deptno", "seekdept", "dept", "deptno", 3, 1),
+                    keyBox("Fgetkey7", QStringLiteral("經辦代號"), "psalesno", "seeksales", "sales", "salesno", 1, 2),
+                    {.name = "Text5",
+                     .caption = QStringLiteral("經辦名稱"),
+                     .source = kHeader + ".psalesno",
+                     .kind = FieldKind::Lookup,
+                     .row = 2,
+                     .column = 2,
+                     .width = 16,
+                     .list = {"sales_cv", {"salesno", "salesname"}}},
+                    paymentBox(kPayments[0], 4, 0),
+                    paymentBox(kPayments[1], 4, 1),
+                    paymentBox(kPayments[2], 4, 2),
+                    paymentBox(kPayments[3], 5, 0),
+                    paymentBox(kPayments[4], 5, 1),
+                    paymentBox(kPayments[5], 5, 2),
+                    paymentBox(kPayments[6], 6, 0),
+                    paymentBox(kPayments[7], 6, 1),
+                    paymentBox(kPayments[8], 6, 2),
+                    {.name = "Text20",
+                     .caption = QStringLiteral("收支單號"),
+                     .source = kHeader + ".cashno",
+                     .row = 3,
+                     .column = 2,
+                     .width = 15,
+                     .props = {{"pshowonly", true}}},
+                    // The payment total, and below the grid's columns the documents' total
+                    // and the line total it must equal.
+                    money("Text19", QStringLiteral("沖帳總計"), "totpay", 7, 0, true),
+                    money("Text22", QStringLiteral("合    計"), "totamo", 7, 1, true),
+                    money("Text23", QStringLiteral("本次沖帳"), "tottpay", 7, 2, true),
+                    // The open total: shown while a receipt is added, never stored.
+                    {.name = "Text24",
+                     .caption = QStringLiteral("目前未收"),
+                     .kind = FieldKind::Lookup,
+                     .row = 7,
+                     .column = 3,
+                     .width = 14},
+                    {.name = "Text21",
+                     .caption = QStringLiteral("備        註"),
+                     .source = kHeader + ".remark",
+                     .kind = FieldKind::Memo,
+                     .row = 8,
+                     .props = {{"penablephrase", true}},
+                     .span = 3},
+                },
             .keyPicker = "seekrcashin",
             .grids = {{.source = kLines,
-                       .columns = {{"tradeno", QStringLiteral("租車單號"), 9,
+                       .columns = {{"tradeno",
+                                    QStringLiteral("租車單號"),
+                                    9,
                                     {{"pshowform", "seekroutp"}, {"pshowselect", "routp"}, {"pshowkey", "tradeno"}}},
-                                   {"rtradeno", QStringLiteral("還車單號"), 9,
+                                   {"rtradeno",
+                                    QStringLiteral("還車單號"),
+                                    9,
                                     {{"pshowform", "seekretcar"}, {"pshowselect", "retcar"}, {"pshowkey", "tradeno"}}},
                                    documentColumn("tradedate", QStringLiteral("單據日期"), 9,
                                                   [](const DocumentFigures& f) { return QVariant(f.tradedate); }),
                                    documentColumn("amount", QStringLiteral("金額小計"), 9,
                                                   [](const DocumentFigures& f) { return dec(f.amount); }),
-                                   documentColumn("tax", QStringLiteral("稅金"), 7, [](const DocumentFigures& f) { return dec(f.tax); }),
+                                   documentColumn("tax", QStringLiteral("稅金"), 7,
+                                                  [](const DocumentFigures& f) { return dec(f.tax); }),
                                    documentColumn("tamount", QStringLiteral("合計應收"), 9,
                                                   [](const DocumentFigures& f) { return dec(f.tamount); }),
                                    documentColumn("balance", QStringLiteral("目前未收"), 9,
@@ -163,11 +218,17 @@ const fw::EntrySpec& writeOffSpec() {
             .queryVariable = "cCashino",
             .queryBlanks = 0,
             .stayWhenNoneChosen = true,
-            .tools = {{.name = "Fetchbtn", .caption = QStringLiteral("代入未沖"), .tip = QStringLiteral("代入客戶未沖帳單據"),
+            .tools = {{.name = "Fetchbtn",
+                       .caption = QStringLiteral("代入未沖"),
+                       .tip = QStringLiteral("代入客戶未沖帳單據"),
                        .outsideInput = kOnlyInInput},
-                      {.name = "Allocbtn", .caption = QStringLiteral("自動沖帳"), .tip = QStringLiteral("依折讓及沖帳總計自動沖帳"),
+                      {.name = "Allocbtn",
+                       .caption = QStringLiteral("自動沖帳"),
+                       .tip = QStringLiteral("依折讓及沖帳總計自動沖帳"),
                        .outsideInput = kOnlyInInput},
-                      {.name = "Postbtn", .caption = QStringLiteral("轉收支單"), .tip = QStringLiteral("本沖帳單轉入收支單"),
+                      {.name = "Postbtn",
+                       .caption = QStringLiteral("轉收支單"),
+                       .tip = QStringLiteral("本沖帳單轉入收支單"),
                        .duringInput = QStringLiteral("W僅能在查詢狀態下執行")}},
             .helpBar = true,
         };
@@ -188,8 +249,10 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
     openTotalBox()->setToolTip(QStringLiteral("目前未收合計"));
     showOpenTotal(false);
 
-    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
-                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"), .askAfterEdit = false};
+    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
+                        .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
+                        .askAfterEdit = false};
     bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
     bar()->saveHooks.beforeWrite = [this](db::SaveContext& c) {
         db::Cursor& h = receipt();
@@ -199,8 +262,8 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
         h.setValue("cardno", maskedCardNumber(h.text("cardno")));
     };
     bar()->saveHooks.postings = [this](db::SaveContext& c) {
-        postedCashno_ = postWriteOffSave(c, stored_, writeOffOf(receipt(), allocationsOf(lines())), settings_,
-                                         env().date("_xtoday"));
+        postedCashno_ =
+            postWriteOffSave(c, stored_, writeOffOf(receipt(), allocationsOf(lines())), settings_, env().date("_xtoday"));
     };
     bar()->saveHooks.afterCommit = [this](db::SaveContext&) {
         // The posting wrote the entry's number onto the stored receipt.
@@ -226,7 +289,10 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
            {"Fetchbtn", [this] { fetchOpenDocuments(); }},
            {"Allocbtn", [this] { allocate(); }},
            {"Postbtn", [this] { postByButton(); }},
-           {"Ctmbtn", [this] { reservations::queryCustomer(*this, [this] { fillFromCustomer(); }, "Fgetkey2"); }}});
+           {"Ctmbtn", [this] {
+                reservations::queryCustomer(
+                    *this, [this] { fillFromCustomer(); }, "Fgetkey2");
+            }}});
     for (const PaymentBox& p : kPayments) whenTyped(p.box, [this] { recomputeTotals(); });
     for (const PaymentBox& p : kPayments)
         if (*p.dialog) {
@@ -326,8 +392,7 @@ void WriteOffForm::fetchOpenDocuments() {
     if (!l.eof() && (!l.text("tradeno").trimmed().isEmpty() || !l.text("rtradeno").trimmed().isEmpty()) &&
         msgbox(QStringLiteral("Y此沖帳單已有資料,是否刪除重新抓入")) != kYes)
         return;
-    if (h.text("tradeno").trimmed().isEmpty() && h.text("rtradeno").trimmed().isEmpty() &&
-        h.text("ctmno").trimmed().isEmpty())
+    if (h.text("tradeno").trimmed().isEmpty() && h.text("rtradeno").trimmed().isEmpty() && h.text("ctmno").trimmed().isEmpty())
         return;
     const QVector<OpenDocument> docs = openDocuments(database(), h.text("tradeno"), h.text("rtradeno"), h.text("ctmno"));
     Decimal totamo;
@@ -389,8 +454,8 @@ void WriteOffForm::openDetail(const QString& dialog) {
 void WriteOffForm::postByButton() {
     db::Cursor& h = receipt();
     if (h.eof()) return;
-    const PostingOutcome r = postWriteOffByButton(database(), h.text("cashino"), h.text("ctmno"), h.text("ctmname"),
-                                                  settings_, env().date("_xtoday"));
+    const PostingOutcome r =
+        postWriteOffByButton(database(), h.text("cashino"), h.text("ctmno"), h.text("ctmname"), settings_, env().date("_xtoday"));
     if (r.ok) {
         h.setValue("cashno", r.cashno);
         h.acceptWrite();

@@ -65,18 +65,24 @@ fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0, 
 
 const fw::EntrySpec& claimSpec() {
     static const fw::EntrySpec spec = [] {
-        FieldSpec rental = kBoxes.key("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 1, 0, 15);
+        FieldSpec rental =
+            kBoxes.key("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 1, 0, 15);
         rental.button = {.name = "Rentbtn", .caption = "...", .tip = QStringLiteral("按此鈕帶入租車單資料"), .inputOnly = true};
-        FieldSpec customer = keptWhenMissing(kBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 1));
-        customer.button = {.name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
+        FieldSpec customer =
+            keptWhenMissing(kBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 1));
+        customer.button = {
+            .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
         FieldSpec address = kBoxes.text("Text7", QStringLiteral("客戶地址"), "addressc", 4, 0, 44);
         address.span = 2;
-        address.button = {.name = "Addrbtn1", .caption = "...", .tip = QStringLiteral("按此鈕將出現地址輸入法"), .picker = "getaddr",
+        address.button = {.name = "Addrbtn1",
+                          .caption = "...",
+                          .tip = QStringLiteral("按此鈕將出現地址輸入法"),
+                          .picker = "getaddr",
                           .inputOnly = true};
         FieldSpec reason = kBoxes.text("Text11", QStringLiteral("索賠原因"), "debtrem", 7, 0, 60);
         reason.span = 3;
         FieldSpec staff = kBoxes.key("Fgetkey6", QStringLiteral("經辦人員"), "salesno", "seeksales", "sales", "salesno", 6, 1);
-        staff.props.insert("pexitcond", ".t.");   // not checked
+        staff.props.insert("pexitcond", ".t.");  // not checked
         fw::EntrySpec s{
             .name = "rcdebt",
             .caption = QStringLiteral("汽車索賠管理系統"),
@@ -84,43 +90,61 @@ const fw::EntrySpec& claimSpec() {
             .details = {kLines},
             .key = "tradeno",
             .keyCaption = QStringLiteral("索賠單號"),
-            .fields = {
-                kBoxes.date("Text1", QStringLiteral("建檔日期"), "datadate", 0, 0),
-                kBoxes.text("Text2", QStringLiteral("建檔時間"), "dtime", 0, 1, 5),
-                rental,
-                customer,
-                kBoxes.text("Text3", QStringLiteral("客戶姓名"), "ctmname", 2, 0, 24),
-                {.name = "Opkey1", .caption = QStringLiteral("性　別"), .source = kHeader + ".sex", .kind = FieldKind::Option,
-                 .row = 2, .column = 1, .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
-                kBoxes.text("Text4", QStringLiteral("電　　話"), "tel1", 3, 0, 14),
-                kBoxes.text("Text5", QStringLiteral("行　動"), "mobtel", 3, 1, 14),
-                kBoxes.text("Text6", QStringLiteral("E - M a i  l"), "email", 3, 2, 24),
-                address,
-                keptWhenMissing(kBoxes.key("Fgetkey4", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0)),
-                kBoxes.name("Text8", QStringLiteral("車輛廠牌"), "carno", {"ctmr_sv", {"carno", "carbrand"}}, 5, 1),
-                kBoxes.name("Text9", QStringLiteral("車輛型別"), "carno", {"ctmr_sv", {"carno", "carsize"}}, 5, 2),
-                kBoxes.key("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 6, 0),
-                staff,
-                kBoxes.name("Text10", QStringLiteral("經辦名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 6, 2),
-                reason,
-                {.name = "Check1", .caption = QStringLiteral("已結案"), .source = kHeader + ".clsmark", .kind = FieldKind::Check,
-                 .row = 8},
-                kBoxes.date("Text12", QStringLiteral("結案日期"), "clsdate", 8, 1),
-                kBoxes.date("Text13", QStringLiteral("收款日期"), "paydate", 8, 2),
-                kBoxes.money("Text14", QStringLiteral("已收金額"), "moneypay", 9, 0, false),
-                kBoxes.text("Text15", QStringLiteral("收款方式"), "payway", 9, 1, 16),
-                kBoxes.money("Text16", QStringLiteral("合計金額"), "tamount", 9, 2, true),
-                kBoxes.memo("Textget1", QStringLiteral("備　註"), "remark", 10),
-            },
+            .fields =
+                {
+                    kBoxes.date("Text1", QStringLiteral("建檔日期"), "datadate", 0, 0),
+                    kBoxes.text("Text2", QStringLiteral("建檔時間"), "dtime", 0, 1, 5),
+                    rental,
+                    customer,
+                    kBoxes.text("Text3", QStringLiteral("客戶姓名"), "ctmname", 2, 0, 24),
+                    {.name = "Opkey1",
+                     .caption = QStringLiteral("性　別"),
+                     .source = kHeader + ".sex",
+                     .kind = FieldKind::Option,
+                     .row = 2,
+                     .column = 1,
+                     .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+                    kBoxes.text("Text4", QStringLiteral("電　　話"), "tel1", 3, 0, 14),
+                    kBoxes.text("Text5", QStringLiteral("行　動"), "mobtel", 3, 1, 14),
+                    kBoxes.text("Text6", QStringLiteral("E - M a i  l"), "email", 3, 2, 24),
+                    address,
+                    keptWhenMissing(
+                        kBoxes.key("Fgetkey4", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0)),
+                    kBoxes.name("Text8", QStringLiteral("車輛廠牌"), "carno", {"ctmr_sv", {"carno", "carbrand"}}, 5, 1),
+                    kBoxes.name("Text9", QStringLiteral("車輛型別"), "carno", {"ctmr_sv", {"carno", "carsize"}}, 5, 2),
+                    kBoxes.key("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 6, 0),
+                    staff,
+                    kBoxes.name("Text10", QStringLiteral("經辦名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 6, 2),
+                    reason,
+                    {.name = "Check1",
+                     .caption = QStringLiteral("已結案"),
+                     .source = kHeader + ".clsmark",
+                     .kind = FieldKind::Check,
+                     .row = 8},
+                    kBoxes.date("Text12", QStringLiteral("結案日期"), "clsdate", 8, 1),
+                    kBoxes.date("Text13", QStringLiteral("收款日期"), "paydate", 8, 2),
+                    kBoxes.money("Text14", QStringLiteral("已收金額"), "moneypay", 9, 0, false),
+                    kBoxes.text("Text15", QStringLiteral("收款方式"), "payway", 9, 1, 16),
+                    kBoxes.money("Text16", QStringLiteral("合計金額"), "tamount", 9, 2, true),
+                    kBoxes.memo("Textget1", QStringLiteral("備　註"), "remark", 10),
+                },
             .keyPicker = "seekrcdebt",
             .grids = {{.source = kLines,
-                       .columns = {col("line_no", QStringLiteral("項次"), 4), col("itkno", QStringLiteral("項目類別"), 12),
-                                   {"goodno", QStringLiteral("項目編號"), 12,
-                                    {{"pshowform", "seekgood"}, {"pshowselect", "goods"}, {"pshowkey", "goodno"}, {"pexitcond", ".t."}}},
-                                   col("goodname", QStringLiteral("項目名稱"), 20), col("unit", QStringLiteral("單位"), 5),
-                                   col("tradeqty", QStringLiteral("數量"), 8, 250), col("saleprice", QStringLiteral("單價"), 10, 251),
-                                   col("gamount", QStringLiteral("總價"), 10, 252), col("rem1", QStringLiteral("備註1"), 12),
-                                   col("rem2", QStringLiteral("備註2"), 12), col("pkno", QStringLiteral("序"), 4)},
+                       .columns =
+                           {col("line_no", QStringLiteral("項次"), 4),
+                            col("itkno", QStringLiteral("項目類別"), 12),
+                            {"goodno",
+                             QStringLiteral("項目編號"),
+                             12,
+                             {{"pshowform", "seekgood"}, {"pshowselect", "goods"}, {"pshowkey", "goodno"}, {"pexitcond", ".t."}}},
+                            col("goodname", QStringLiteral("項目名稱"), 20),
+                            col("unit", QStringLiteral("單位"), 5),
+                            col("tradeqty", QStringLiteral("數量"), 8, 250),
+                            col("saleprice", QStringLiteral("單價"), 10, 251),
+                            col("gamount", QStringLiteral("總價"), 10, 252),
+                            col("rem1", QStringLiteral("備註1"), 12),
+                            col("rem2", QStringLiteral("備註2"), 12),
+                            col("pkno", QStringLiteral("序"), 4)},
                        .pbrowmark = "11111110110",
                        .numberRows = true,
                        .lineKeys = kHeader,
@@ -278,7 +302,8 @@ bool ClaimForm::beforeSave() {
     const bool currency = getmark(278, 1) == "1";
     for (l.goTop(); !l.eof(); l.skip())
         for (const QString& f : kStamped) {
-            if (!currency && (f == "curtype" || f == "exrate")) l.setValue(f, f == "exrate" ? QVariant(dec(0)) : QVariant(QString()));
+            if (!currency && (f == "curtype" || f == "exrate"))
+                l.setValue(f, f == "exrate" ? QVariant(dec(0)) : QVariant(QString()));
             else l.setValue(f, h.value(f));
         }
     l.goTop();
@@ -298,19 +323,32 @@ namespace {
 
 fw::QuerySpec rcdebtsfmt() {
     const QString fifteen(15, ' ');
-    return {.name = "rcdebtsfmt", .caption = QStringLiteral("索賠單據查詢"), .table = "rcdebt", .key = "tradeno",
-            .variable = "cTradeno", .keyCaption = QStringLiteral("索賠單號"), .keyWidth = 15, .answerWidth = 15,
+    return {.name = "rcdebtsfmt",
+            .caption = QStringLiteral("索賠單據查詢"),
+            .table = "rcdebt",
+            .key = "tradeno",
+            .variable = "cTradeno",
+            .keyCaption = QStringLiteral("索賠單號"),
+            .keyWidth = 15,
+            .answerWidth = 15,
             .keyPicker = "seekrcdebt",
             .criteria = {{QStringLiteral("客戶代號"), "ctmno", 10, fw::Match::Prefix, "seekctm", "ctm", "ctmno"},
                          {QStringLiteral("租車單號"), "otradeno", 15, fw::Match::Prefix, "seekroutp", "routp", "tradeno"}},
             .lock = fw::QuerySpec::Lock::BothWays,
-            .rangeField = "datadate", .rangeHeading = QStringLiteral("查詢索賠日期範圍"), .rangeFrom = QStringLiteral("從:"),
-            .rangeTo = QStringLiteral("至:"), .rangeFromToday = true, .order = {"tradeno"}, .resultList = "lookrcdebt",
-            .alwaysList = true, .windowQuit = fifteen};
+            .rangeField = "datadate",
+            .rangeHeading = QStringLiteral("查詢索賠日期範圍"),
+            .rangeFrom = QStringLiteral("從:"),
+            .rangeTo = QStringLiteral("至:"),
+            .rangeFromToday = true,
+            .order = {"tradeno"},
+            .resultList = "lookrcdebt",
+            .alwaysList = true,
+            .windowQuit = fifteen};
 }
 
 fw::ResultListSpec lookrcdebt() {
-    return {.name = "lookrcdebt", .caption = QStringLiteral("索賠單據瀏覽"),
+    return {.name = "lookrcdebt",
+            .caption = QStringLiteral("索賠單據瀏覽"),
             .columns = {col("tradeno", QStringLiteral("索賠單號"), 15), col("datadate", QStringLiteral("建檔日期")),
                         col("otradeno", QStringLiteral("租車單號"), 15), col("ctmno", QStringLiteral("客戶代號")),
                         col("ctmname", QStringLiteral("客戶名稱"), 30), col("carno", QStringLiteral("車牌號碼"))},
@@ -320,12 +358,15 @@ fw::ResultListSpec lookrcdebt() {
 
 fw::BrowseSpec lookrcdebtbrs() {
     using fw::SortChoice;
-    const fw::DerivedField handler{db::C("salesname", 10), {"salesno"},
-                                   [](const QVariantList& v) { return QVariant(staffName(v[0].toString())); }};
+    const fw::DerivedField handler{
+        db::C("salesname", 10), {"salesno"}, [](const QVariantList& v) { return QVariant(staffName(v[0].toString())); }};
     const fw::DerivedField state{db::C("clsstate", 6), {"clsmark"}, [](const QVariantList& v) {
                                      return QVariant(v[0].toInt() == 1 ? QStringLiteral("結案") : QStringLiteral("未結案"));
                                  }};
-    return {"lookrcdebtbrs", "stdforms", QStringLiteral("汽車索賠資料瀏覽"), "rcdebt",
+    return {"lookrcdebtbrs",
+            "stdforms",
+            QStringLiteral("汽車索賠資料瀏覽"),
+            "rcdebt",
             {col("tradeno", QStringLiteral("索賠單號"), 15), col("datadate", QStringLiteral("建檔日期")),
              col("otradeno", QStringLiteral("租車單號"), 15), col("ctmno", QStringLiteral("客戶代號")),
              col("ctmname", QStringLiteral("客戶名稱"), 30), col("carno", QStringLiteral("車牌號碼")),
@@ -335,20 +376,24 @@ fw::BrowseSpec lookrcdebtbrs() {
              col("payway", QStringLiteral("收款方式"), 14), col("moneypay", QStringLiteral("已收金額"), 14, 252),
              col("tamount", QStringLiteral("合計金額"), 14, 252)},
             {handler, state},
-            {{QStringLiteral("索賠單號"), "tradeno"}, {QStringLiteral("建檔日期"), "datadate", SortChoice::DateText},
-             {QStringLiteral("租車單號"), "otradeno"}, {QStringLiteral("客戶代號"), "ctmno"},
-             {QStringLiteral("客戶名稱"), "ctmname"}, {QStringLiteral("車牌號碼"), "carno"},
+            {{QStringLiteral("索賠單號"), "tradeno"},
+             {QStringLiteral("建檔日期"), "datadate", SortChoice::DateText},
+             {QStringLiteral("租車單號"), "otradeno"},
+             {QStringLiteral("客戶代號"), "ctmno"},
+             {QStringLiteral("客戶名稱"), "ctmname"},
+             {QStringLiteral("車牌號碼"), "carno"},
              {QStringLiteral("索賠原因"), "debtrem"}},
-            QStringLiteral("速        查"), "cTradeno"};
+            QStringLiteral("速        查"),
+            "cTradeno"};
 }
 
 // The layout's variables and the claim field each takes.
 const std::pair<const char*, const char*> kPrintVariables[] = {
-    {"cTradeno", "tradeno"},   {"cOtradeno", "otradeno"}, {"cctmno", "ctmno"},      {"dDatadate", "datadate"},
-    {"cDtime", "dtime"},       {"cCtmname", "ctmname"},   {"cDebtrem", "debtrem"},  {"cTel", "tel1"},
-    {"cMobtel", "mobtel"},     {"cEmail", "email"},       {"cCarno", "carno"},      {"cDeptno", "deptno"},
-    {"cAddressc", "addressc"}, {"nTamount", "tamount"},   {"cRemark", "remark"},    {"cSalesno", "salesno"},
-    {"nClsmark", "clsmark"},   {"dClsdate", "clsdate"},   {"dPaydate", "paydate"},  {"nMoneypay", "moneypay"},
+    {"cTradeno", "tradeno"},   {"cOtradeno", "otradeno"}, {"cctmno", "ctmno"},     {"dDatadate", "datadate"},
+    {"cDtime", "dtime"},       {"cCtmname", "ctmname"},   {"cDebtrem", "debtrem"}, {"cTel", "tel1"},
+    {"cMobtel", "mobtel"},     {"cEmail", "email"},       {"cCarno", "carno"},     {"cDeptno", "deptno"},
+    {"cAddressc", "addressc"}, {"nTamount", "tamount"},   {"cRemark", "remark"},   {"cSalesno", "salesno"},
+    {"nClsmark", "clsmark"},   {"dClsdate", "clsdate"},   {"dPaydate", "paydate"}, {"nMoneypay", "moneypay"},
     {"cPayway", "payway"},
 };
 
@@ -376,7 +421,9 @@ void registerClaimPrint() {
 }  // namespace
 
 void registerClaimWindows() {
-    fw::registerKeyPicker({{"seekrcdebt", QStringLiteral("索賠單選擇視窗"), "rcdebt_sv",
+    fw::registerKeyPicker({{"seekrcdebt",
+                            QStringLiteral("索賠單選擇視窗"),
+                            "rcdebt_sv",
                             {col("tradeno", QStringLiteral("索賠單號"), 15), col("datadate", QStringLiteral("建檔日期")),
                              col("otradeno", QStringLiteral("租車單號"), 15), col("ctmno", QStringLiteral("客戶代號")),
                              col("ctmname", QStringLiteral("客戶姓名"), 30), col("carno", QStringLiteral("車牌號碼"))}},
@@ -387,11 +434,12 @@ void registerClaimWindows() {
     fw::registerBrowseWindow(lookrcdebtbrs());
     registerClaimPrint();
     fw::registerAdjustWindow({"scr_rcdebt", QStringLiteral("索賠單管理調整劃面"), {QStringLiteral("欄位名稱調整(Screen)")}});
-    fw::registerAdjustWindow({"scr_prcdebt", QStringLiteral("調整劃面"),
-                              {QStringLiteral("報表格式調整(Report)"), QStringLiteral("欄位名稱調整(Screen)"),
-                               QStringLiteral("匯出程式調整(Export)")},
-                              true,
-                              {{{}, "rprcdebt"}}});
+    fw::registerAdjustWindow(
+        {"scr_prcdebt",
+         QStringLiteral("調整劃面"),
+         {QStringLiteral("報表格式調整(Report)"), QStringLiteral("欄位名稱調整(Screen)"), QStringLiteral("匯出程式調整(Export)")},
+         true,
+         {{{}, "rprcdebt"}}});
     fw::registerEntryWindow(claimSpec(), &openClaimForm);
 }
 

@@ -17,13 +17,12 @@ namespace zv::receivables {
 
 namespace {
 
-const QStringList kPaymentFields = {"cashpay", "tranpay", "spay",   "ttpay", "crdpay",
-                                    "checkpay", "othpay", "dispay", "prepay"};
+const QStringList kPaymentFields = {"cashpay", "tranpay", "spay", "ttpay", "crdpay", "checkpay", "othpay", "dispay", "prepay"};
 
 // The members of Payment in the order of kPaymentFields.
-constexpr Decimal Payment::*kPaymentMembers[] = {&Payment::cashpay,  &Payment::tranpay, &Payment::spay,
-                                                 &Payment::ttpay,    &Payment::crdpay,  &Payment::checkpay,
-                                                 &Payment::othpay,   &Payment::dispay,  &Payment::prepay};
+constexpr Decimal Payment::*kPaymentMembers[] = {&Payment::cashpay, &Payment::tranpay, &Payment::spay,
+                                                 &Payment::ttpay,   &Payment::crdpay,  &Payment::checkpay,
+                                                 &Payment::othpay,  &Payment::dispay,  &Payment::prepay};
 
 QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
 
@@ -48,11 +47,21 @@ std::optional<DocumentRow> documentRow(db::Database& db, const Allocation& line)
 QVector<QPair<QString, QVariant>> fieldsOf(const Receipt& r) {
     const Allocation l = r.line();
     QVector<QPair<QString, QVariant>> f = {
-        {"cashino", r.cashino},           {"datadate", r.datadate},          {"tradeno", l.tradeno},
-        {"rtradeno", l.rtradeno},         {"deptno", r.document.deptno},     {"salesno", r.document.salesno},
-        {"psalesno", r.document.psalesno}, {"ctmno", r.document.ctmno},      {"ctmname", r.document.ctmname},
-        {"tel1", r.document.tel1},        {"mobtel", r.document.mobtel},     {"totpay", dec(r.totpay)},
-        {"totamo", dec(r.totamo)},        {"tottpay", dec(r.tottpay)},       {"carlist", r.carlist},
+        {"cashino", r.cashino},
+        {"datadate", r.datadate},
+        {"tradeno", l.tradeno},
+        {"rtradeno", l.rtradeno},
+        {"deptno", r.document.deptno},
+        {"salesno", r.document.salesno},
+        {"psalesno", r.document.psalesno},
+        {"ctmno", r.document.ctmno},
+        {"ctmname", r.document.ctmname},
+        {"tel1", r.document.tel1},
+        {"mobtel", r.document.mobtel},
+        {"totpay", dec(r.totpay)},
+        {"totamo", dec(r.totamo)},
+        {"tottpay", dec(r.tottpay)},
+        {"carlist", r.carlist},
         {"remark", r.remark},
     };
     for (int i = 0; i < kPaymentFields.size(); ++i) f.push_back({kPaymentFields[i], dec(r.payment.*kPaymentMembers[i])});
@@ -60,8 +69,7 @@ QVector<QPair<QString, QVariant>> fieldsOf(const Receipt& r) {
 }
 
 QVector<QPair<QString, QVariant>> fieldsOf(const QString& cashino, const Allocation& l) {
-    return {{"cashino", cashino}, {"tradeno", l.tradeno}, {"rtradeno", l.rtradeno}, {"tdis", dec(l.tdis)},
-            {"tpay", dec(l.tpay)}};
+    return {{"cashino", cashino}, {"tradeno", l.tradeno}, {"rtradeno", l.rtradeno}, {"tdis", dec(l.tdis)}, {"tpay", dec(l.tpay)}};
 }
 
 void appendTo(db::Database& db, const QString& table, const QVector<QPair<QString, QVariant>>& fields) {
@@ -91,8 +99,7 @@ Payment paymentOf(db::Cursor& receipt) {
 QVector<Allocation> storedAllocations(db::Database& db, const QString& cashino) {
     const db::TableDef& t = schema::rcTable("rcashtra");
     db::Statement q = db.prepare(
-        QString("SELECT tradeno, rtradeno, tdis, tpay FROM rc.rcashtra WHERE cashino = ?1 ORDER BY %1")
-            .arg(db::kRecnoColumn));
+        QString("SELECT tradeno, rtradeno, tdis, tpay FROM rc.rcashtra WHERE cashino = ?1 ORDER BY %1").arg(db::kRecnoColumn));
     q.bind(1, cashino.trimmed());
     QVector<Allocation> out;
     while (q.step())
@@ -200,17 +207,14 @@ QString paymentRefusal(const ReceiptDocument& doc, bool manualReceiptNumbers) {
     return {};
 }
 
-QString receiptRefusal(const Payment& payment) {
-    return payment.total().isZero() ? QString("S 沖帳金額不可為「0」") : QString();
-}
+QString receiptRefusal(const Payment& payment) { return payment.total().isZero() ? QString("S 沖帳金額不可為「0」") : QString(); }
 
 Allocation Receipt::line() const {
-    return {document.isReturn ? QString() : document.number, document.isReturn ? document.number : QString(),
-            payment.dispay, totpay};
+    return {document.isReturn ? QString() : document.number, document.isReturn ? document.number : QString(), payment.dispay,
+            totpay};
 }
 
-Receipt paymentReceipt(const ReceiptDocument& doc, const Payment& payment, const QString& cashino,
-                       const QDate& date) {
+Receipt paymentReceipt(const ReceiptDocument& doc, const Payment& payment, const QString& cashino, const QDate& date) {
     Receipt r{cashino, date, doc, payment};
     r.totpay = payment.total();
     r.totamo = doc.tamount;
@@ -221,12 +225,10 @@ Receipt paymentReceipt(const ReceiptDocument& doc, const Payment& payment, const
     return r;
 }
 
-Decimal changeDue(const CounterPayment& p, const Decimal& tamount) {
-    return std::max(Decimal(0), p.tendered() - tamount);
-}
+Decimal changeDue(const CounterPayment& p, const Decimal& tamount) { return std::max(Decimal(0), p.tendered() - tamount); }
 
-Receipt counterReceipt(const ReceiptDocument& doc, const CounterPayment& p, const QString& cashino,
-                       const QDate& date, const QString& deptno) {
+Receipt counterReceipt(const ReceiptDocument& doc, const CounterPayment& p, const QString& cashino, const QDate& date,
+                       const QString& deptno) {
     const Decimal change = changeDue(p, doc.tamount);
     Receipt r{cashino, date, doc};
     r.document.deptno = deptno;
@@ -270,13 +272,11 @@ QString paymentSettingsRefusal(db::Database& db, const PaymentSettings& s) {
     return cashbook::cashPostingRefusal(db, {.itemno = s.account}, {.manualNumbering = s.manualCashNumbers});
 }
 
-QString prepaidRefusal(db::Database& db, const QString& ctmno, const Decimal& prepay, const Decimal& givenBack,
-                       int decimals) {
+QString prepaidRefusal(db::Database& db, const QString& ctmno, const Decimal& prepay, const Decimal& givenBack, int decimals) {
     if (prepay <= givenBack) return {};
     const db::TableDef& ctm = schema::stTable("ctm");
     const auto row = ctmno.trimmed().isEmpty() ? std::nullopt : schema::firstRow(db, ctm, {"ctmno"}, {ctmno.trimmed()});
-    const Decimal available =
-        (row ? schema::readFields(db, ctm, *row, {"prepay"})[0].value<Decimal>() : Decimal(0)) + givenBack;
+    const Decimal available = (row ? schema::readFields(db, ctm, *row, {"prepay"})[0].value<Decimal>() : Decimal(0)) + givenBack;
     if (available >= prepay) return {};
     return QStringLiteral("S 預收金額大於客戶預收餘額(%1),請確認").arg(available.toString(decimals));
 }
@@ -343,10 +343,9 @@ PostedPayment postPayment(db::SaveContext& c, Receipt r, const PaymentSettings& 
         .ctmname = r.document.ctmname,
         .cheque = {detail("checkno").toString(), detail("cashdate").toDate(), detail("paybank").toString(), r.payment.checkpay}};
     try {
-        out.cashno = cashbook::postCashEntry(db, posting, {.manualNumbering = s.manualCashNumbers},
-                                             [](db::Database&, const QDate& d) {
-                                                 return documentNumber(DocumentKind::CashBook, kTake, d);
-                                             });
+        out.cashno = cashbook::postCashEntry(
+            db, posting, {.manualNumbering = s.manualCashNumbers},
+            [](db::Database&, const QDate& d) { return documentNumber(DocumentKind::CashBook, kTake, d); });
     } catch (const cashbook::CashPostingError& e) {
         c.refuse(e.message);
     }

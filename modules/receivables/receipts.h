@@ -93,16 +93,16 @@ bool carListHolds(const QString& carlist, const QString& carno);
 // What a payment at a rental or a return, or at the counter, settles.
 struct ReceiptDocument {
     bool isReturn = false;
-    QString number;      // the rental's or the return's tradeno
+    QString number;  // the rental's or the return's tradeno
     QString ctmno;
     QString ctmname;
     QString tel1;
     QString mobtel;
     QString deptno;
     QString salesno;
-    QString psalesno;    // returns only
+    QString psalesno;  // returns only
     QString remark;
-    QString carno;       // the document's vehicle goes into the car list
+    QString carno;  // the document's vehicle goes into the car list
     Decimal tamount;
     Decimal moneypay;
     Decimal discount;
@@ -136,8 +136,7 @@ struct Receipt {
 
 // At a rental or a return: the receipt total is the nine amounts; the document's
 // car goes into the car list; the document's remark becomes the receipt's.
-Receipt paymentReceipt(const ReceiptDocument& doc, const Payment& payment, const QString& cashino,
-                       const QDate& date);
+Receipt paymentReceipt(const ReceiptDocument& doc, const Payment& payment, const QString& cashino, const QDate& date);
 // The fields of a receipt cursor's current row that the payment windows' detail
 // dialogs fill: every field the receipt itself does not set.
 QVector<QPair<QString, QVariant>> detailsOf(db::Cursor& receipt);
@@ -155,8 +154,8 @@ struct CounterPayment {
     Decimal tendered() const { return cash + card + discount + prepay; }
 };
 Decimal changeDue(const CounterPayment& p, const Decimal& tamount);
-Receipt counterReceipt(const ReceiptDocument& doc, const CounterPayment& p, const QString& cashino,
-                       const QDate& date, const QString& deptno);
+Receipt counterReceipt(const ReceiptDocument& doc, const CounterPayment& p, const QString& cashino, const QDate& date,
+                       const QString& deptno);
 
 // ---------------------------------------------------------------- posting a payment
 //
@@ -185,8 +184,7 @@ QString paymentSettingsRefusal(db::Database& db, const PaymentSettings& s);
 // Why `prepay` cannot be taken from the customer's prepaid balance as stored, with
 // `givenBack` (what the receipt took before) returned to it first; empty when it
 // can. A balance already below 0 does not stop taking no more than before.
-QString prepaidRefusal(db::Database& db, const QString& ctmno, const Decimal& prepay, const Decimal& givenBack,
-                       int decimals);
+QString prepaidRefusal(db::Database& db, const QString& ctmno, const Decimal& prepay, const Decimal& givenBack, int decimals);
 
 // The question when the lines take more off a document than is open on it as
 // stored now (a document's lines together), naming the open amounts; empty when

@@ -43,25 +43,34 @@ fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0) 
 
 FieldSpec withAddressPad(FieldSpec f, int span) {
     f.span = span;
-    f.button = {.name = "Addrbtn" + f.name.mid(4), .caption = "...", .tip = QStringLiteral("按此鈕將出現地址輸入法"),
-                .picker = "getaddr", .inputOnly = true};
+    f.button = {.name = "Addrbtn" + f.name.mid(4),
+                .caption = "...",
+                .tip = QStringLiteral("按此鈕將出現地址輸入法"),
+                .picker = "getaddr",
+                .inputOnly = true};
     return f;
 }
 
 FieldSpec photo(int n, int row, int column) {
-    return {.name = QString("Getimage%1").arg(n), .source = kTable + QString(".pphoto%1").arg(n), .kind = FieldKind::Image,
-            .row = row, .column = column, .props = {{"pphotoform", "showphoto"}}};
+    return {.name = QString("Getimage%1").arg(n),
+            .source = kTable + QString(".pphoto%1").arg(n),
+            .kind = FieldKind::Image,
+            .row = row,
+            .column = column,
+            .props = {{"pphotoform", "showphoto"}}};
 }
 
 }  // namespace
 
 const fw::EntrySpec& ticketSpec() {
     static const fw::EntrySpec spec = [] {
-        FieldSpec rental = kBoxes.key("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 0, 1, 15);
+        FieldSpec rental =
+            kBoxes.key("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 0, 1, 15);
         rental.button = {.name = "Rentbtn", .caption = "...", .tip = QStringLiteral("按此鈕帶入租車單資料"), .inputOnly = true};
         FieldSpec customer = kBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 1);
         customer.props.insert("pexitcond", ".w.");
-        customer.button = {.name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
+        customer.button = {
+            .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
         FieldSpec staff = kBoxes.key("Fgetkey4", QStringLiteral("經辦代號"), "salesno", "seeksales", "sales", "salesno", 2, 0);
         staff.props.insert("pexitcond", ".w.");
         FieldSpec facts = kBoxes.memo("Textget1", QStringLiteral("舉發事實"), "atvmemo", 9);
@@ -73,37 +82,46 @@ const fw::EntrySpec& ticketSpec() {
             .header = kTable,
             .key = "tradeno",
             .keyCaption = QStringLiteral("罰單單號"),
-            .fields = {
-                kBoxes.date("Text1", QStringLiteral("接單日期"), "datadate", 0, 0),
-                rental,
-                kBoxes.text("Text2", QStringLiteral("接單時間"), "dtime", 0, 2, 5),
-                kBoxes.text("Text3", QStringLiteral("客戶姓名"), "ctmname", 1, 0, 24),
-                customer,
-                {.name = "Opkey1", .caption = QStringLiteral("性別"), .source = kTable + ".sex", .kind = FieldKind::Option,
-                 .row = 1, .column = 2, .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
-                staff,
-                kBoxes.name("Text4", QStringLiteral("經辦名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 2, 1),
-                withAddressPad(kBoxes.text("Text5", QStringLiteral("客戶地址"), "addressc", 3, 0, 44), 2),
-                kBoxes.text("Text6", QStringLiteral("電　　話"), "tel1", 4, 0, 14),
-                kBoxes.text("Text7", QStringLiteral("行　　動"), "mobtel", 4, 1, 14),
-                kBoxes.text("Text8", QStringLiteral("E - M a i l"), "email", 4, 2, 24),
-                kBoxes.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0),
-                kBoxes.text("Text9", QStringLiteral("駕  駛  人"), "drname", 5, 1, 14),
-                kBoxes.date("Text10", QStringLiteral("違規日期"), "pundate", 6, 0),
-                kBoxes.text("Text11", QStringLiteral("違規時間"), "puntime", 6, 1, 5),
-                kBoxes.money("Text12", QStringLiteral("違規金額"), "punamo", 6, 2, false),
-                withAddressPad(kBoxes.text("Text13", QStringLiteral("違規地點"), "punaddr", 7, 0, 44), 2),
-                kBoxes.text("Text14", QStringLiteral("到案時間"), "arrtime", 7, 2, 5),
-                kBoxes.text("Text15", QStringLiteral("舉發人員"), "atvname", 8, 0, 14),
-                kBoxes.text("Text16", QStringLiteral("連絡電話"), "atvtel", 8, 1, 14),
-                facts,
-                {.name = "Check1", .caption = QStringLiteral("已結案"), .source = kTable + ".okmark", .kind = FieldKind::Check,
-                 .row = 10},
-                kBoxes.date("Text17", QStringLiteral("結案日期"), "okdate", 10, 1),
-                closing,
-                photo(1, 12, 0),
-                photo(2, 12, 1),
-            },
+            .fields =
+                {
+                    kBoxes.date("Text1", QStringLiteral("接單日期"), "datadate", 0, 0),
+                    rental,
+                    kBoxes.text("Text2", QStringLiteral("接單時間"), "dtime", 0, 2, 5),
+                    kBoxes.text("Text3", QStringLiteral("客戶姓名"), "ctmname", 1, 0, 24),
+                    customer,
+                    {.name = "Opkey1",
+                     .caption = QStringLiteral("性別"),
+                     .source = kTable + ".sex",
+                     .kind = FieldKind::Option,
+                     .row = 1,
+                     .column = 2,
+                     .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+                    staff,
+                    kBoxes.name("Text4", QStringLiteral("經辦名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 2, 1),
+                    withAddressPad(kBoxes.text("Text5", QStringLiteral("客戶地址"), "addressc", 3, 0, 44), 2),
+                    kBoxes.text("Text6", QStringLiteral("電　　話"), "tel1", 4, 0, 14),
+                    kBoxes.text("Text7", QStringLiteral("行　　動"), "mobtel", 4, 1, 14),
+                    kBoxes.text("Text8", QStringLiteral("E - M a i l"), "email", 4, 2, 24),
+                    kBoxes.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0),
+                    kBoxes.text("Text9", QStringLiteral("駕  駛  人"), "drname", 5, 1, 14),
+                    kBoxes.date("Text10", QStringLiteral("違規日期"), "pundate", 6, 0),
+                    kBoxes.text("Text11", QStringLiteral("違規時間"), "puntime", 6, 1, 5),
+                    kBoxes.money("Text12", QStringLiteral("違規金額"), "punamo", 6, 2, false),
+                    withAddressPad(kBoxes.text("Text13", QStringLiteral("違規地點"), "punaddr", 7, 0, 44), 2),
+                    kBoxes.text("Text14", QStringLiteral("到案時間"), "arrtime", 7, 2, 5),
+                    kBoxes.text("Text15", QStringLiteral("舉發人員"), "atvname", 8, 0, 14),
+                    kBoxes.text("Text16", QStringLiteral("連絡電話"), "atvtel", 8, 1, 14),
+                    facts,
+                    {.name = "Check1",
+                     .caption = QStringLiteral("已結案"),
+                     .source = kTable + ".okmark",
+                     .kind = FieldKind::Check,
+                     .row = 10},
+                    kBoxes.date("Text17", QStringLiteral("結案日期"), "okdate", 10, 1),
+                    closing,
+                    photo(1, 12, 0),
+                    photo(2, 12, 1),
+                },
             .keyPicker = "seekrpu",
             .query = "rpusfmt",
             .browse = "lookrpubrs",
@@ -128,7 +146,10 @@ TicketForm::TicketForm(QWidget* parent) : EntryForm(ticketSpec(), parent) {
            {"Rentbtn", [this] { takeOverRental(); }},
            // The rental's number typed in takes the rental over as the button does.
            {"Fgetkey2.Text1", [this] { cases::takeOverRental(*this, kRentalFill, true); }},
-           {"Ctmbtn", [this] { reservations::queryCustomer(*this, [this] { copyCustomer(); }, "Fgetkey3"); }}});
+           {"Ctmbtn", [this] {
+                reservations::queryCustomer(
+                    *this, [this] { copyCustomer(); }, "Fgetkey3");
+            }}});
     cases::datesClosing(*this, "Check1", "okmark", "okdate");
     fw::fillWhenEnteredEmpty(*this, {"Text1"}, {});
 }
@@ -167,25 +188,38 @@ fw::QuerySpec rpusfmt() {
     };
     // A typed number is handed back whole (fifteen characters); several hits are
     // listed, one is taken at once, none leaves the variable as it was.
-    return {.name = "rpusfmt", .caption = QStringLiteral("罰單資料查詢視窗"), .table = "rpunish", .key = "tradeno",
-            .variable = "cTradeno", .keyCaption = QStringLiteral("罰單單號"), .keyWidth = 15, .answerWidth = 15,
+    return {.name = "rpusfmt",
+            .caption = QStringLiteral("罰單資料查詢視窗"),
+            .table = "rpunish",
+            .key = "tradeno",
+            .variable = "cTradeno",
+            .keyCaption = QStringLiteral("罰單單號"),
+            .keyWidth = 15,
+            .answerWidth = 15,
             .keyPicker = "seekrpu",
             .criteria = {code(QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno"),
                          code(QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno"),
                          code(QStringLiteral("經辦人員"), "salesno", "seeksales", "sales", "salesno"),
                          code(QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno")},
-            .rangeField = "datadate", .rangeHeading = QStringLiteral("接單日期"), .rangeFrom = QStringLiteral("從"),
-            .rangeTo = QStringLiteral("至"), .order = {"tradeno"}, .resultList = "lookrpu"};
+            .rangeField = "datadate",
+            .rangeHeading = QStringLiteral("接單日期"),
+            .rangeFrom = QStringLiteral("從"),
+            .rangeTo = QStringLiteral("至"),
+            .order = {"tradeno"},
+            .resultList = "lookrpu"};
 }
 
 fw::BrowseSpec lookrpubrs() {
     using fw::SortChoice;
-    const fw::DerivedField handler{db::C("salesname", 10), {"salesno"},
-                                   [](const QVariantList& v) { return QVariant(staffName(v[0].toString())); }};
+    const fw::DerivedField handler{
+        db::C("salesname", 10), {"salesno"}, [](const QVariantList& v) { return QVariant(staffName(v[0].toString())); }};
     const fw::DerivedField state{db::C("okstate", 4), {"okmark"}, [](const QVariantList& v) {
                                      return QVariant(v[0].toInt() == 0 ? QStringLiteral("未結") : QStringLiteral("已結"));
                                  }};
-    return {"lookrpubrs", "stdforms", QStringLiteral("罰單基本資料瀏覽"), "rpunish",
+    return {"lookrpubrs",
+            "stdforms",
+            QStringLiteral("罰單基本資料瀏覽"),
+            "rpunish",
             {col("tradeno", QStringLiteral("罰單單號"), 15), col("datadate", QStringLiteral("接單日期")),
              col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶姓名"), 30),
              col("otradeno", QStringLiteral("租車單號"), 15), col("carno", QStringLiteral("車牌號碼")),
@@ -194,27 +228,34 @@ fw::BrowseSpec lookrpubrs() {
              col("okdate", QStringLiteral("結案日期")), col("salesno", QStringLiteral("經辦代號")),
              col("salesname", QStringLiteral("經辦名稱"), 10)},
             {handler, state},
-            {{QStringLiteral("罰單單號"), "tradeno"}, {QStringLiteral("接單日期"), "datadate", SortChoice::DateText},
-             {QStringLiteral("客戶代號"), "ctmno"}, {QStringLiteral("租車單號"), "otradeno"},
+            {{QStringLiteral("罰單單號"), "tradeno"},
+             {QStringLiteral("接單日期"), "datadate", SortChoice::DateText},
+             {QStringLiteral("客戶代號"), "ctmno"},
+             {QStringLiteral("租車單號"), "otradeno"},
              {QStringLiteral("車牌號碼"), "carno"}},
-            QStringLiteral("速查"), "cTradeno"};
+            QStringLiteral("速查"),
+            "cTradeno"};
 }
 
 }  // namespace
 
 void registerTicketWindows() {
-    fw::registerKeyPicker({{"seekrpu", QStringLiteral("罰單查詢視窗"), "rpunish_sv",
+    fw::registerKeyPicker({{"seekrpu",
+                            QStringLiteral("罰單查詢視窗"),
+                            "rpunish_sv",
                             {col("tradeno", QStringLiteral("罰單單號"), 15), col("datadate", QStringLiteral("接單日期")),
                              col("ctmname", QStringLiteral("客戶名稱"), 30), col("carno", QStringLiteral("車牌號碼")),
                              col("pundate", QStringLiteral("違規日期"))}},
                            "seekrpu",
                            false});
-    fw::registerResultList({.name = "lookrpu", .caption = QStringLiteral("罰單資料瀏覽視窗"),
-                            .columns = {col("tradeno", QStringLiteral("罰單單號"), 15), col("otradeno", QStringLiteral("租車單號"), 15),
-                                        col("datadate", QStringLiteral("接單日期")), col("ctmno", QStringLiteral("客戶代號")),
-                                        col("ctmname", QStringLiteral("客戶名稱"), 30), col("carno", QStringLiteral("車牌號碼")),
-                                        col("drname", QStringLiteral("駕駛人"), 12), col("pundate", QStringLiteral("違規日期"))},
-                            .quitAnswer = QString(10, ' ')});
+    fw::registerResultList(
+        {.name = "lookrpu",
+         .caption = QStringLiteral("罰單資料瀏覽視窗"),
+         .columns = {col("tradeno", QStringLiteral("罰單單號"), 15), col("otradeno", QStringLiteral("租車單號"), 15),
+                     col("datadate", QStringLiteral("接單日期")), col("ctmno", QStringLiteral("客戶代號")),
+                     col("ctmname", QStringLiteral("客戶名稱"), 30), col("carno", QStringLiteral("車牌號碼")),
+                     col("drname", QStringLiteral("駕駛人"), 12), col("pundate", QStringLiteral("違規日期"))},
+         .quitAnswer = QString(10, ' ')});
     fw::registerQueryWindow(rpusfmt());
     fw::registerBrowseWindow(lookrpubrs());
     fw::registerEntryWindow(ticketSpec(), &openTicketForm);

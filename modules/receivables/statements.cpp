@@ -71,7 +71,8 @@ StatementRun::StatementRun(Kind kind, const QString& ctmnoFrom, const QString& c
     const db::TableDef& retcar = table("retcar");
     if (kind == Lines) {
         const db::TableDef& rcitem = table("rcitem");
-        fields_ = rcitem.fields + fw::fieldsOf(retcar, {"tax", "taxmark", "salesno", "taxrate", "tamount", "moneypay", "discount", "amount"});
+        fields_ = rcitem.fields +
+                  fw::fieldsOf(retcar, {"tax", "taxmark", "salesno", "taxrate", "tamount", "moneypay", "discount", "amount"});
     } else {
         fields_ = retcar.fields;
     }
@@ -81,8 +82,8 @@ StatementRun::StatementRun(Kind kind, const QString& ctmnoFrom, const QString& c
     fw::ReportQuery q(ctm);
     customerRange(q, from_, to_);
     const QVector<db::FieldDef> columns = fw::fieldsOf(ctm, {"ctmno", "ctmname", "tel1", "fax1", "addresss", "addressc", "idno"});
-    auto c = queried("_ctm", columns, "SELECT " + fw::columnList(columns) + " FROM st.ctm" + tail(q.where(), "ctmno"),
-                     q.values(), columns);
+    auto c = queried("_ctm", columns, "SELECT " + fw::columnList(columns) + " FROM st.ctm" + tail(q.where(), "ctmno"), q.values(),
+                     columns);
     for (c->goTop(); !c->eof(); c->skip())
         customers_.push_back({c->text("ctmno"), c->text("ctmname"), c->text("tel1"), c->text("fax1"), c->text("addresss"),
                               c->text("addressc"), c->text("idno")});
@@ -124,7 +125,8 @@ void StatementRun::readBalances(const QString& name) {
     customerRange(q, from_, to_);
     q.condition(openBalanceSql() + " <> 0");
     const QVector<db::FieldDef> columns = fw::fieldsOf(t, {"ctmno", "tradedate", "tamount", "moneypay", "discount"});
-    auto c = queried("_bal", columns, "SELECT " + fw::columnList(columns) + " FROM rc." + t.name + q.where(), q.values(), columns);
+    auto c =
+        queried("_bal", columns, "SELECT " + fw::columnList(columns) + " FROM rc." + t.name + q.where(), q.values(), columns);
     for (c->goTop(); !c->eof(); c->skip()) {
         const QDate d = c->date("tradedate");
         const bool before = d < bdate_ || !d.isValid();
@@ -144,12 +146,13 @@ void StatementRun::readLines(const QString& lineTable, const QString& headerTabl
     q.dateRange("tradedate", bdate_, edate_);
     q.condition(openBalanceSql("h") + " <> 0");
     const QVector<db::FieldDef> own = sharedFields(lines, table("rcitem").fields);
-    const QVector<db::FieldDef> head = fw::fieldsOf(header, {"tax", "taxmark", "salesno", "taxrate", "tamount", "moneypay", "discount", "amount"});
-    auto c = queried("_lines", fields_,
-                     QString("SELECT %1, %2 FROM rc.%3 l JOIN rc.%4 h ON h.tradeno = l.tradeno%5 ORDER BY l.line_no, l.%6")
-                         .arg(fw::columnList(own, "l"), fw::columnList(head, "h"), lines.name, header.name, q.where(),
-                              db::kRecnoColumn),
-                     q.values(), own + head);
+    const QVector<db::FieldDef> head =
+        fw::fieldsOf(header, {"tax", "taxmark", "salesno", "taxrate", "tamount", "moneypay", "discount", "amount"});
+    auto c = queried(
+        "_lines", fields_,
+        QString("SELECT %1, %2 FROM rc.%3 l JOIN rc.%4 h ON h.tradeno = l.tradeno%5 ORDER BY l.line_no, l.%6")
+            .arg(fw::columnList(own, "l"), fw::columnList(head, "h"), lines.name, header.name, q.where(), db::kRecnoColumn),
+        q.values(), own + head);
     const int mark = int(fields_.size()) - 1, ctmno = c->fieldIndex("ctmno");
     for (Row& r : fw::cursorRows(*c)) {
         r[mark] = gmark;
@@ -164,7 +167,8 @@ void StatementRun::readDocuments(const QString& name, const QString& gmark, cons
     q.dateRange("tradedate", bdate_, edate_);
     q.condition(openBalanceSql() + " <> 0");
     if (!withoutLinesOf.isEmpty())
-        q.condition(QString("NOT EXISTS (SELECT 1 FROM rc.%1 l WHERE l.tradeno = %2.tradeno)").arg(table(withoutLinesOf).name, t.name));
+        q.condition(
+            QString("NOT EXISTS (SELECT 1 FROM rc.%1 l WHERE l.tradeno = %2.tradeno)").arg(table(withoutLinesOf).name, t.name));
     const QVector<db::FieldDef> own = sharedFields(t, fields_);
     auto c = queried("_docs", fields_, "SELECT " + fw::columnList(own) + " FROM rc." + t.name + tail(q.where(), "tradedate"),
                      q.values(), own);
@@ -202,8 +206,9 @@ std::unique_ptr<db::Cursor> periodReceipts(const QString& alias, const Receivabl
     q.dateRange("datadate", c.from, c.to);
     customerRange(q, c.ctmnoFrom, c.ctmnoTo);
     q.contains("ctmname", c.ctmname);
-    auto out = queried(alias, rcashin.fields, "SELECT " + fw::columnList(rcashin.fields) + " FROM rc.rcashin" + tail(q.where(), "datadate"),
-                       q.values(), rcashin.fields);
+    auto out = queried(alias, rcashin.fields,
+                       "SELECT " + fw::columnList(rcashin.fields) + " FROM rc.rcashin" + tail(q.where(), "datadate"), q.values(),
+                       rcashin.fields);
     // A card number is not printed in full: its last four characters identify it.
     for (out->goTop(); !out->eof(); out->skip()) {
         const QString card = out->text("cardno");
@@ -316,8 +321,14 @@ std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementRun::Ki
 }
 
 ReportCriterion customers(Preset begin) {
-    return {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("客戶代號 從"), .variable = "lcBctmno",
-            .endVariable = "lcEctmno", .picker = "seekctm", .table = "ctm", .key = "ctmno", .begin = begin,
+    return {.kind = ReportCriterion::CodeRange,
+            .caption = QStringLiteral("客戶代號 從"),
+            .variable = "lcBctmno",
+            .endVariable = "lcEctmno",
+            .picker = "seekctm",
+            .table = "ctm",
+            .key = "ctmno",
+            .begin = begin,
             .end = Preset::Highest};
 }
 
@@ -326,8 +337,12 @@ fw::ReportWindowSpec statementWindow(const QString& name, const QString& caption
     return {.name = name,
             .caption = caption,
             .criteria = {customers(Preset::Lowest),
-                         {.kind = ReportCriterion::DateRange, .caption = QStringLiteral("對帳期間 從"), .variable = "ldBdate",
-                          .endVariable = "ldEdate", .begin = Preset::MonthStart, .end = Preset::MonthEnd,
+                         {.kind = ReportCriterion::DateRange,
+                          .caption = QStringLiteral("對帳期間 從"),
+                          .variable = "ldBdate",
+                          .endVariable = "ldEdate",
+                          .begin = Preset::MonthStart,
+                          .end = Preset::MonthEnd,
                           .note = QStringLiteral("(F4中斷查詢)")}},
             .layouts = {{{}, layout}},
             .emptyMessage = {},
@@ -336,10 +351,19 @@ fw::ReportWindowSpec statementWindow(const QString& name, const QString& caption
 
 // The criteria the receipts and receivables reports share.
 QVector<ReportCriterion> receivableCriteria(bool fuzzyNote) {
-    return {{.kind = ReportCriterion::DateRange, .caption = QStringLiteral("查詢期間 從"), .variable = "ldBdate",
-             .endVariable = "ldEdate", .table = "rcashin", .key = "datadate", .begin = Preset::Lowest, .end = Preset::Highest},
+    return {{.kind = ReportCriterion::DateRange,
+             .caption = QStringLiteral("查詢期間 從"),
+             .variable = "ldBdate",
+             .endVariable = "ldEdate",
+             .table = "rcashin",
+             .key = "datadate",
+             .begin = Preset::Lowest,
+             .end = Preset::Highest},
             customers(Preset::Blank),
-            {.kind = ReportCriterion::Text, .caption = QStringLiteral("客戶名稱"), .variable = "lcCtmname", .width = 50,
+            {.kind = ReportCriterion::Text,
+             .caption = QStringLiteral("客戶名稱"),
+             .variable = "lcCtmname",
+             .width = 50,
              .note = fuzzyNote ? QStringLiteral("(可模糊查詢)") : QString()}};
 }
 
@@ -349,8 +373,12 @@ ReceivableCriteria criteriaOf(const fw::ReportRun& run) {
 
 fw::ReportWindowSpec receivableReport(const QString& name, const QString& caption, QVector<ReportCriterion> criteria,
                                       const QString& layout, fw::ReportBuild build) {
-    return {.name = name, .caption = caption, .criteria = std::move(criteria), .layouts = {{{}, layout}},
-            .emptyMessage = QStringLiteral("S 查無資料"), .build = std::move(build)};
+    return {.name = name,
+            .caption = caption,
+            .criteria = std::move(criteria),
+            .layouts = {{{}, layout}},
+            .emptyMessage = QStringLiteral("S 查無資料"),
+            .build = std::move(build)};
 }
 
 }  // namespace
@@ -361,25 +389,33 @@ void registerReceivableReports() {
     fw::registerReportWindow(receivableReport("pdayci", QStringLiteral("期間收款明細報表"), receivableCriteria(true), "rpdayci",
                                               [](fw::ReportRun& run) { return periodReceipts(run.alias, criteriaOf(run)); }));
     QVector<ReportCriterion> settled = receivableCriteria(false);
-    settled << ReportCriterion{.kind = ReportCriterion::Check, .caption = QStringLiteral("含還車單"), .variable = "lnRetmk",
+    settled << ReportCriterion{.kind = ReportCriterion::Check,
+                               .caption = QStringLiteral("含還車單"),
+                               .variable = "lnRetmk",
                                .initial = true}
-            << ReportCriterion{.kind = ReportCriterion::Options, .caption = QStringLiteral("收款狀況"), .variable = "lnPaystat",
-                               .initial = 1, .options = {QStringLiteral("已結"), QStringLiteral("未結"), QStringLiteral("全部")}};
-    fw::registerReportWindow(receivableReport("pdayci2", QStringLiteral("客戶應收帳款明細"), settled, "rpdayci2",
-                                              [](fw::ReportRun& run) {
-                                                  return receivableDocuments(run.alias, criteriaOf(run), run.checked("lnRetmk"),
-                                                                             run.number("lnPaystat"));
-                                              }));
+            << ReportCriterion{.kind = ReportCriterion::Options,
+                               .caption = QStringLiteral("收款狀況"),
+                               .variable = "lnPaystat",
+                               .initial = 1,
+                               .options = {QStringLiteral("已結"), QStringLiteral("未結"), QStringLiteral("全部")}};
+    fw::registerReportWindow(
+        receivableReport("pdayci2", QStringLiteral("客戶應收帳款明細"), settled, "rpdayci2", [](fw::ReportRun& run) {
+            return receivableDocuments(run.alias, criteriaOf(run), run.checked("lnRetmk"), run.number("lnPaystat"));
+        }));
     QVector<ReportCriterion> totals = receivableCriteria(true);
-    totals << ReportCriterion{.kind = ReportCriterion::Options, .caption = QStringLiteral("統計方式"), .variable = "lnTottype",
-                              .initial = 1, .options = {QStringLiteral("依客戶代號"), QStringLiteral("依客戶名稱")}}
-           << ReportCriterion{.kind = ReportCriterion::Check, .caption = QStringLiteral("統計含還車單"), .variable = "lnRetmk",
+    totals << ReportCriterion{.kind = ReportCriterion::Options,
+                              .caption = QStringLiteral("統計方式"),
+                              .variable = "lnTottype",
+                              .initial = 1,
+                              .options = {QStringLiteral("依客戶代號"), QStringLiteral("依客戶名稱")}}
+           << ReportCriterion{.kind = ReportCriterion::Check,
+                              .caption = QStringLiteral("統計含還車單"),
+                              .variable = "lnRetmk",
                               .initial = true};
-    fw::registerReportWindow(receivableReport("ptotci", QStringLiteral("客戶應收帳款統計"), totals, "rptotci",
-                                              [](fw::ReportRun& run) {
-                                                  return receivableTotals(run.alias, criteriaOf(run), run.number("lnTottype") == 2,
-                                                                          run.checked("lnRetmk"));
-                                              }));
+    fw::registerReportWindow(
+        receivableReport("ptotci", QStringLiteral("客戶應收帳款統計"), totals, "rptotci", [](fw::ReportRun& run) {
+            return receivableTotals(run.alias, criteriaOf(run), run.number("lnTottype") == 2, run.checked("lnRetmk"));
+        }));
 }
 
 }  // namespace zv::receivables

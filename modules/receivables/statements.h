@@ -25,16 +25,16 @@ struct StatementCustomer {
 
 // One customer's statement: the balances the layout reads and its rows.
 struct CustomerStatement {
-    Decimal predebt;     // open before the period
-    Decimal predebtn;    // open of the documents dated in it
-    std::unique_ptr<db::Cursor> rows;   // no rows: nothing to print for the customer
+    Decimal predebt;                   // open before the period
+    Decimal predebtn;                  // open of the documents dated in it
+    std::unique_ptr<db::Cursor> rows;  // no rows: nothing to print for the customer
 };
 
 // The open rentals and returns of a code range read once, from which each
 // customer's statement is made in turn.
 class StatementRun {
 public:
-    enum Kind { Lines, Documents };   // pctmde, pctmde2
+    enum Kind { Lines, Documents };  // pctmde, pctmde2
     // Customers from `ctmnoFrom` to `ctmnoTo`, both included (a blank start sets no
     // lower bound); each open balance rounded to `amountDecimals` before it is added.
     StatementRun(Kind kind, const QString& ctmnoFrom, const QString& ctmnoTo, const QDate& from, const QDate& to,
@@ -58,15 +58,15 @@ private:
     int decimals_;
     QVector<db::FieldDef> fields_;
     QVector<StatementCustomer> customers_;
-    QHash<QString, std::pair<Decimal, Decimal>> balances_;   // ctmno: before, within
-    QHash<QString, std::vector<Row>> rows_;                  // ctmno: rows of the period
+    QHash<QString, std::pair<Decimal, Decimal>> balances_;  // ctmno: before, within
+    QHash<QString, std::vector<Row>> rows_;                 // ctmno: rows of the period
 };
 
 // The criteria of the receipts and receivables reports.
 struct ReceivableCriteria {
     QDate from, to;
     QString ctmnoFrom, ctmnoTo;
-    QString ctmname;   // contained in the customer name
+    QString ctmname;  // contained in the customer name
 };
 
 // pdayci: every column of the receipts of the period, by date; card numbers shown
@@ -75,8 +75,7 @@ std::unique_ptr<db::Cursor> periodReceipts(const QString& alias, const Receivabl
 // pdayci2: the rentals (gmark "0") and, with `withReturns`, returns ("1") of the
 // period; `status` 1 settled (open balance 0 or less), 2 open, 3 all. Rentals first,
 // each kind by date and number.
-std::unique_ptr<db::Cursor> receivableDocuments(const QString& alias, const ReceivableCriteria& c, bool withReturns,
-                                                int status);
+std::unique_ptr<db::Cursor> receivableDocuments(const QString& alias, const ReceivableCriteria& c, bool withReturns, int status);
 // ptotci: one row per customer code (or with `byName` per customer name) with the
 // sums of tamount, amount, tax, moneypay and discount of its rentals and, with
 // `withReturns`, its returns of an amount other than 0; in the grouping's order.

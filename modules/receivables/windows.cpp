@@ -29,7 +29,8 @@ const QString kNumber = QStringLiteral("沖帳序號");
 // The handler's name, as the browse shows it beside the code.
 fw::DerivedField handlerName() {
     return {db::C("salesname", 30), {"psalesno"}, [](const QVariantList& v) {
-                db::Statement& s = Runtime::instance().database()->cached("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1");
+                db::Statement& s =
+                    Runtime::instance().database()->cached("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1");
                 s.bind(1, v[0].toString().trimmed());
                 const QString found = s.step() ? s.column(0).toString() : QString();
                 s.reset();
@@ -39,7 +40,8 @@ fw::DerivedField handlerName() {
 
 fw::ResultListSpec lookrcashin() {
     // Any of the first five columns picks the row; the name column does nothing.
-    return {.name = "lookrcashin", .caption = QStringLiteral("應收沖帳瀏覽視窗"),
+    return {.name = "lookrcashin",
+            .caption = QStringLiteral("應收沖帳瀏覽視窗"),
             .columns = {col("cashino", QStringLiteral("收款單號"), 15), col("datadate", QStringLiteral("沖帳日期")),
                         col("tradeno", QStringLiteral("租車單號"), 15), col("rtradeno", QStringLiteral("還車單號"), 15),
                         col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30)},
@@ -50,39 +52,60 @@ fw::ResultListSpec lookrcashin() {
 
 fw::QuerySpec rcashinsfmt() {
     using fw::Match;
-    return {.name = "rcashinsfmt", .caption = QStringLiteral("應收沖帳查詢處理"), .table = "rcashin", .key = "cashino",
-            .variable = "cCashino", .keyCaption = QStringLiteral("沖帳單號"), .keyWidth = 15, .answerWidth = 15,
+    return {.name = "rcashinsfmt",
+            .caption = QStringLiteral("應收沖帳查詢處理"),
+            .table = "rcashin",
+            .key = "cashino",
+            .variable = "cCashino",
+            .keyCaption = QStringLiteral("沖帳單號"),
+            .keyWidth = 15,
+            .answerWidth = 15,
             .keyPicker = "seekrcashin",
             .criteria = {{QStringLiteral("租車單號"), "tradeno", 15, Match::Equals, "seekroutp", "routp", "tradeno"},
                          {QStringLiteral("還車單號"), "rtradeno", 15, Match::Equals, "seekretcar", "retcar", "tradeno"},
                          {QStringLiteral("客戶代號"), "ctmno", 10, Match::Equals, "seekctm", "ctm", "ctmno"},
                          {QStringLiteral("客戶名稱"), "ctmname", 50, Match::Contains, {}, {}, {}}},
-            .lock = fw::QuerySpec::Lock::KeyLocksCriteria, .keyFillsCriteria = true,
-            .rangeField = "datadate", .rangeHeading = QStringLiteral("查詢沖帳日期範圍"), .rangeFrom = QStringLiteral("從:"),
-            .rangeTo = QStringLiteral("至:"), .order = {"cashino"}, .resultList = "lookrcashin", .alwaysList = true,
+            .lock = fw::QuerySpec::Lock::KeyLocksCriteria,
+            .keyFillsCriteria = true,
+            .rangeField = "datadate",
+            .rangeHeading = QStringLiteral("查詢沖帳日期範圍"),
+            .rangeFrom = QStringLiteral("從:"),
+            .rangeTo = QStringLiteral("至:"),
+            .order = {"cashino"},
+            .resultList = "lookrcashin",
+            .alwaysList = true,
             .windowQuit = QStringLiteral("NOSHOW    ")};
 }
 
 fw::BrowseSpec lookrcashibrs() {
     using fw::SortChoice;
-    return {"lookrcashibrs", "stdforms", QStringLiteral("應收沖帳資料瀏覽"), "rcashin",
-            {col("cashino", kNumber, 15), col("datadate", QStringLiteral("沖帳日期")),
-             col("tradeno", QStringLiteral("租車單號"), 15), col("rtradeno", QStringLiteral("還車單號"), 15),
-             col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30),
-             col("totpay", QStringLiteral("沖帳總計"), 14, 252), col("psalesno", QStringLiteral("經辦代號")),
-             col("salesname", QStringLiteral("經辦名稱"), 14)},
-            {handlerName()},
-            {{kNumber, "cashino"}, {QStringLiteral("沖帳日期"), "datadate", SortChoice::DateText},
-             {QStringLiteral("租車單號"), "tradeno"}, {QStringLiteral("還車單號"), "rtradeno"},
-             {QStringLiteral("客戶代號"), "ctmno"}, {QStringLiteral("客戶名稱"), "ctmname"},
-             {QStringLiteral("經辦代號"), "psalesno"}},
-            QStringLiteral("速        查"), "cCashino"};
+    return {
+        "lookrcashibrs",
+        "stdforms",
+        QStringLiteral("應收沖帳資料瀏覽"),
+        "rcashin",
+        {col("cashino", kNumber, 15), col("datadate", QStringLiteral("沖帳日期")), col("tradeno", QStringLiteral("租車單號"), 15),
+         col("rtradeno", QStringLiteral("還車單號"), 15), col("ctmno", QStringLiteral("客戶代號")),
+         col("ctmname", QStringLiteral("客戶名稱"), 30), col("totpay", QStringLiteral("沖帳總計"), 14, 252),
+         col("psalesno", QStringLiteral("經辦代號")), col("salesname", QStringLiteral("經辦名稱"), 14)},
+        {handlerName()},
+        {{kNumber, "cashino"},
+         {QStringLiteral("沖帳日期"), "datadate", SortChoice::DateText},
+         {QStringLiteral("租車單號"), "tradeno"},
+         {QStringLiteral("還車單號"), "rtradeno"},
+         {QStringLiteral("客戶代號"), "ctmno"},
+         {QStringLiteral("客戶名稱"), "ctmname"},
+         {QStringLiteral("經辦代號"), "psalesno"}},
+        QStringLiteral("速        查"),
+        "cCashino"};
 }
 
 }  // namespace
 
 void registerWindows() {
-    fw::registerKeyPicker({{"seekrcashin", QStringLiteral("應收沖帳單選擇視窗"), "rcashin_sv",
+    fw::registerKeyPicker({{"seekrcashin",
+                            QStringLiteral("應收沖帳單選擇視窗"),
+                            "rcashin_sv",
                             {col("cashino", kNumber, 15), col("datadate", QStringLiteral("沖帳日期")),
                              col("tradeno", QStringLiteral("租車單號"), 15), col("rtradeno", QStringLiteral("還車單號"), 15),
                              col("totpay", QStringLiteral("沖帳總額"), 14, 252)}},

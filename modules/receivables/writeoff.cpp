@@ -13,19 +13,18 @@ namespace {
 const QStringList kOpenFields = {"tradeno", "rtradeno", "tamount", "moneypay", "discount"};
 
 // The documents of a table that meet `where` and are still open, in stored order.
-void appendOpen(db::Database& db, bool isReturn, const QString& where, const QString& value,
-                QVector<OpenDocument>& out) {
+void appendOpen(db::Database& db, bool isReturn, const QString& where, const QString& value, QVector<OpenDocument>& out) {
     const db::TableDef& t = schema::rcTable(isReturn ? "retcar" : "routp");
     // A return has no return number of its own to carry: it stands in for it.
-    const QString sql = QString("SELECT tradeno, %1, tamount, moneypay, discount FROM %2 WHERE %3 = ?1 "
-                                "AND tamount - moneypay - discount <> 0 ORDER BY %4")
+    const QString sql = QString(
+                            "SELECT tradeno, %1, tamount, moneypay, discount FROM %2 WHERE %3 = ?1 "
+                            "AND tamount - moneypay - discount <> 0 ORDER BY %4")
                             .arg(isReturn ? "''" : "rtradeno", t.qualifiedName(), where, db::kRecnoColumn);
     db::Statement& q = db.cached(sql);
     q.bind(1, value.trimmed());
     while (q.step())
         out.push_back({isReturn, q.columnText(0), q.columnText(1), q.columnAs(2, t.field("tamount")).value<Decimal>(),
-                       q.columnAs(3, t.field("moneypay")).value<Decimal>(),
-                       q.columnAs(4, t.field("discount")).value<Decimal>()});
+                       q.columnAs(3, t.field("moneypay")).value<Decimal>(), q.columnAs(4, t.field("discount")).value<Decimal>()});
     q.reset();
 }
 
@@ -54,8 +53,16 @@ Decimal prepaidBalance(db::Database& db, const QString& ctmno) {
 cashbook::CashPosting postingOf(const WriteOff& w, const WriteOffSettings& s, const QDate& workingDate,
                                 cashbook::PostingTrigger trigger) {
     // The income is the whole receipt, discount and prepaid amount included.
-    return {cashbook::CashSource::Receipt, trigger, w.cashino, workingDate, w.payment.total(), s.account,
-            w.ctmno, w.ctmname, {}, w.cheque};
+    return {cashbook::CashSource::Receipt,
+            trigger,
+            w.cashino,
+            workingDate,
+            w.payment.total(),
+            s.account,
+            w.ctmno,
+            w.ctmname,
+            {},
+            w.cheque};
 }
 
 bool sameCustomer(const QString& a, const QString& b) { return a.trimmed() == b.trimmed(); }
@@ -72,13 +79,11 @@ WriteOffSettings writeOffSettings() {
     return s;
 }
 
-
 Allocation OpenDocument::line() const {
     return isReturn ? Allocation{QString(), tradeno, 0, 0} : Allocation{tradeno, rtradeno, 0, 0};
 }
 
-QVector<OpenDocument> openDocuments(db::Database& db, const QString& tradeno, const QString& rtradeno,
-                                    const QString& ctmno) {
+QVector<OpenDocument> openDocuments(db::Database& db, const QString& tradeno, const QString& rtradeno, const QString& ctmno) {
     QVector<OpenDocument> out;
     if (!tradeno.trimmed().isEmpty()) {
         appendOpen(db, false, "tradeno", tradeno, out);
@@ -98,7 +103,11 @@ DocumentFigures documentFigures(db::Database& db, const QString& tradeno, const 
     const QVariantList v =
         schema::readFields(db, *doc->table, doc->recno, {"tradedate", "amount", "tax", "tamount", "moneypay", "discount"});
     const Decimal tamount = v[3].value<Decimal>();
-    return {true, v[0].toDate(), v[1].value<Decimal>(), v[2].value<Decimal>(), tamount,
+    return {true,
+            v[0].toDate(),
+            v[1].value<Decimal>(),
+            v[2].value<Decimal>(),
+            tamount,
             tamount - v[4].value<Decimal>() - v[5].value<Decimal>()};
 }
 
@@ -107,7 +116,12 @@ CustomerFill customerOfDocument(db::Database& db, const QString& tradeno, const 
     if (!doc) return {};
     const QVariantList v =
         schema::readFields(db, *doc->table, doc->recno, {"ctmno", "ctmname", "tel1", "mobtel", "salesno", "deptno"});
-    return {v[0].toString(), v[1].toString(), v[2].toString(), v[3].toString(), v[4].toString(), v[5].toString(),
+    return {v[0].toString(),
+            v[1].toString(),
+            v[2].toString(),
+            v[3].toString(),
+            v[4].toString(),
+            v[5].toString(),
             prepaidBalance(db, v[0].toString())};
 }
 
@@ -140,9 +154,7 @@ std::optional<StoredWriteOff> storedWriteOff(db::Database& db, const QString& ca
     return StoredWriteOff{v[0].toString(), v[1].value<Decimal>(), storedAllocations(db, cashino), v[2].toString()};
 }
 
-bool postsAtSave(const WriteOff& w, const WriteOffSettings& s) {
-    return s.cashBook && s.posting == 1 && w.cashno.isEmpty();
-}
+bool postsAtSave(const WriteOff& w, const WriteOffSettings& s) { return s.cashBook && s.posting == 1 && w.cashno.isEmpty(); }
 
 QString writeOffRefusal(db::Database& db, const WriteOff& w, const WriteOffSettings& s, const QDate& workingDate) {
     if (!postsAtSave(w, s)) return {};
@@ -166,8 +178,7 @@ QString postWriteOffSave(db::SaveContext& c, const std::optional<StoredWriteOff>
         if (l.tpay.isNegative() || l.tdis.isNegative()) throw db::SaveRefusal(QStringLiteral("S 沖帳金額不可為負數,請確認"));
     // What the stored receipt took from the same customer is available again.
     const Decimal given = stored && sameCustomer(stored->ctmno, current.ctmno) ? stored->prepay : Decimal(0);
-    if (const QString why = prepaidRefusal(db, current.ctmno, current.payment.prepay, given, s.amountDecimals);
-        !why.isEmpty())
+    if (const QString why = prepaidRefusal(db, current.ctmno, current.payment.prepay, given, s.amountDecimals); !why.isEmpty())
         throw db::SaveRefusal(why);
     if (stored) applyAllocations(db, stored->lines, -1);
     // Against the balances as stored, with what this receipt took before given back.
@@ -183,8 +194,8 @@ QString postWriteOffSave(db::SaveContext& c, const std::optional<StoredWriteOff>
     }
     if (!postsAtSave(current, s)) return current.cashno;
     try {
-        return cashbook::postCashEntry(db, postingOf(current, s, workingDate, cashbook::PostingTrigger::AtSave),
-                                       s.numbering, takeNumber);
+        return cashbook::postCashEntry(db, postingOf(current, s, workingDate, cashbook::PostingTrigger::AtSave), s.numbering,
+                                       takeNumber);
     } catch (const cashbook::CashPostingError& e) {
         throw db::SaveRefusal(e.message);
     }
@@ -197,8 +208,8 @@ void postWriteOffDelete(db::Database& db, const StoredWriteOff& stored) {
     cashbook::deleteCashEntry(db, stored.cashno);
 }
 
-PostingOutcome postWriteOffByButton(db::Database& db, const QString& cashino, const QString& ctmno,
-                                    const QString& ctmname, const WriteOffSettings& s, const QDate& workingDate,
+PostingOutcome postWriteOffByButton(db::Database& db, const QString& cashino, const QString& ctmno, const QString& ctmname,
+                                    const WriteOffSettings& s, const QDate& workingDate,
                                     const cashbook::NumberTaker& takeNumber) {
     const db::TableDef& t = schema::rcTable("rcashin");
     const auto row = cashino.trimmed().isEmpty() ? std::nullopt : schema::firstRow(db, t, {"cashino"}, {cashino.trimmed()});

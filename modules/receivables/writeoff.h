@@ -52,8 +52,7 @@ struct OpenDocument {
 // The open documents of the first criterion not blank: the rental and the returns
 // of that rental; else the return; else every rental of the customer, then every
 // return. Documents whose balance is 0 are left out; each kind in stored order.
-QVector<OpenDocument> openDocuments(db::Database& db, const QString& tradeno, const QString& rtradeno,
-                                    const QString& ctmno);
+QVector<OpenDocument> openDocuments(db::Database& db, const QString& tradeno, const QString& rtradeno, const QString& ctmno);
 
 // What the lines' grid shows of a line's document: the rental when the line names
 // one, else the return; nothing found leaves every value empty.
@@ -125,8 +124,8 @@ void postWriteOffDelete(db::Database& db, const StoredWriteOff& stored);
 
 // The button "轉收支單" on the stored receipt, in a transaction of its own; the
 // customer number and name as the window shows them.
-PostingOutcome postWriteOffByButton(db::Database& db, const QString& cashino, const QString& ctmno,
-                                    const QString& ctmname, const WriteOffSettings& s, const QDate& workingDate,
+PostingOutcome postWriteOffByButton(db::Database& db, const QString& cashino, const QString& ctmno, const QString& ctmname,
+                                    const WriteOffSettings& s, const QDate& workingDate,
                                     const cashbook::NumberTaker& takeNumber = &takeCashBookNumber);
 
 // A card number as it is kept and shown: every digit but the last four masked with

@@ -47,9 +47,10 @@ public:
     explicit VehicleReceipts(const QString& carno) : carno_(carno) {
         if (carno.isEmpty()) return;
         returns_ = textColumn("SELECT tradeno FROM rc.retcar WHERE carno = ?", {carno});
-        allocated_ = textColumn("SELECT DISTINCT t.cashino FROM rc.rcashtra t JOIN rc.retcar r ON r.tradeno = t.rtradeno "
-                                "WHERE r.carno = ?",
-                                {carno});
+        allocated_ = textColumn(
+            "SELECT DISTINCT t.cashino FROM rc.rcashtra t JOIN rc.retcar r ON r.tradeno = t.rtradeno "
+            "WHERE r.carno = ?",
+            {carno});
     }
     bool holds(const db::Cursor& receipt) const {
         if (carno_.isEmpty()) return true;
@@ -66,9 +67,10 @@ private:
 
 std::unique_ptr<db::Cursor> dailyClosing(ReportRun& r) {
     const QDate begin = r.date("ldBdatadate"), end = r.date("ldEdatadate");
-    fw::RowQuery receipts{.table = "rcashin",
-                          .derived = {{db::N("pre", 1), {"cashino"}, [](const QVariantList&) { return QVariant::fromValue(Decimal()); }}},
-                          .order = {"datadate"}};
+    fw::RowQuery receipts{
+        .table = "rcashin",
+        .derived = {{db::N("pre", 1), {"cashino"}, [](const QVariantList&) { return QVariant::fromValue(Decimal()); }}},
+        .order = {"datadate"}};
     fw::addRange(receipts.where, "datadate", begin, end);
     auto rows = fw::selectRows(r.alias, receipts);
     const QString ctmname = r.text("lcCtmname"), deptno = r.text("lcDeptno"), salesno = r.text("lcSalesno");
@@ -160,18 +162,45 @@ QVector<fw::ReportWindowSpec> reports() {
         {
             .name = "pdaypay",
             .caption = QStringLiteral("每日營業結帳日報"),
-            .criteria = {{.kind = ReportCriterion::DateRange, .caption = QStringLiteral("查詢期間 從"), .variable = "ldBdatadate",
-                          .endVariable = "ldEdatadate", .begin = fw::Preset::Today, .end = fw::Preset::Today},
-                         {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("客戶代號 從"), .variable = "lcBctmno",
-                          .endVariable = "lcEctmno", .picker = "seekctm", .table = "ctm", .key = "ctmno"},
-                         {.kind = ReportCriterion::Text, .caption = QStringLiteral("客戶名稱"), .variable = "lcCtmname",
-                          .width = 50, .note = QStringLiteral("(可模糊查詢)")},
-                         {.kind = ReportCriterion::Code, .caption = QStringLiteral("部門代號"), .variable = "lcDeptno",
-                          .picker = "seekdept", .table = "dept", .key = "deptno", .note = blankIsAll},
-                         {.kind = ReportCriterion::Code, .caption = QStringLiteral("業務代號"), .variable = "lcSalesno",
-                          .picker = "seeksales", .table = "sales", .key = "salesno", .note = blankIsAll},
-                         {.kind = ReportCriterion::Code, .caption = QStringLiteral("車牌號碼"), .variable = "lcCarno",
-                          .picker = "seekctmr", .table = "ctmr", .key = "carno", .note = blankIsAll}},
+            .criteria = {{.kind = ReportCriterion::DateRange,
+                          .caption = QStringLiteral("查詢期間 從"),
+                          .variable = "ldBdatadate",
+                          .endVariable = "ldEdatadate",
+                          .begin = fw::Preset::Today,
+                          .end = fw::Preset::Today},
+                         {.kind = ReportCriterion::CodeRange,
+                          .caption = QStringLiteral("客戶代號 從"),
+                          .variable = "lcBctmno",
+                          .endVariable = "lcEctmno",
+                          .picker = "seekctm",
+                          .table = "ctm",
+                          .key = "ctmno"},
+                         {.kind = ReportCriterion::Text,
+                          .caption = QStringLiteral("客戶名稱"),
+                          .variable = "lcCtmname",
+                          .width = 50,
+                          .note = QStringLiteral("(可模糊查詢)")},
+                         {.kind = ReportCriterion::Code,
+                          .caption = QStringLiteral("部門代號"),
+                          .variable = "lcDeptno",
+                          .picker = "seekdept",
+                          .table = "dept",
+                          .key = "deptno",
+                          .note = blankIsAll},
+                         {.kind = ReportCriterion::Code,
+                          .caption = QStringLiteral("業務代號"),
+                          .variable = "lcSalesno",
+                          .picker = "seeksales",
+                          .table = "sales",
+                          .key = "salesno",
+                          .note = blankIsAll},
+                         {.kind = ReportCriterion::Code,
+                          .caption = QStringLiteral("車牌號碼"),
+                          .variable = "lcCarno",
+                          .picker = "seekctmr",
+                          .table = "ctmr",
+                          .key = "carno",
+                          .note = blankIsAll}},
             .layouts = {{{}, "rpdaypay"}},
             .emptyMessage = QStringLiteral("S 查無資料"),
             .build = dailyClosing,
@@ -179,9 +208,16 @@ QVector<fw::ReportWindowSpec> reports() {
         {
             .name = "pcartot",
             .caption = QStringLiteral("車輛收支統計表"),
-            .criteria = {{.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("車輛代號 從"), .variable = "lcBcarno",
-                          .endVariable = "lcEcarno", .picker = "seekctmr", .table = "ctmr", .key = "carno"},
-                         {.kind = ReportCriterion::DateRange, .caption = QStringLiteral("收支期間 從"), .variable = "ldBdate",
+            .criteria = {{.kind = ReportCriterion::CodeRange,
+                          .caption = QStringLiteral("車輛代號 從"),
+                          .variable = "lcBcarno",
+                          .endVariable = "lcEcarno",
+                          .picker = "seekctmr",
+                          .table = "ctmr",
+                          .key = "carno"},
+                         {.kind = ReportCriterion::DateRange,
+                          .caption = QStringLiteral("收支期間 從"),
+                          .variable = "ldBdate",
                           .endVariable = "ldEdate"}},
             .layouts = {{{}, "rpcartot"}},
             .modal = true,

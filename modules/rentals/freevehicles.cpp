@@ -30,26 +30,35 @@ std::function<void(fw::StdForm&, QLineEdit&)> listBeside(vehicles::Criterion c) 
 }
 
 ReportCriterion text(const QString& caption, const char* variable, int width, vehicles::Criterion list, const QString& tip) {
-    return {.kind = ReportCriterion::Text, .caption = caption, .variable = variable, .width = width, .list = listBeside(list),
+    return {.kind = ReportCriterion::Text,
+            .caption = caption,
+            .variable = variable,
+            .width = width,
+            .list = listBeside(list),
             .listTip = tip};
 }
 
 fw::ReportWindowSpec freeVehicles() {
     return {.name = "pnuselist",
             .caption = QStringLiteral("當日待租車輛明細"),
-            .criteria = {{.kind = ReportCriterion::DateRange, .caption = QStringLiteral("查詢期間 從"), .variable = "ldBdate",
-                          .endVariable = "ldEdate", .begin = fw::Preset::Today, .end = fw::Preset::Today},
-                         text(QStringLiteral("車輛種類"), "lcCkdname", 20, vehicles::Criterion::Kind, QStringLiteral("查詢車輛種類")),
-                         text(QStringLiteral("車輛廠牌"), "lcCarbrand", 25, vehicles::Criterion::Brand, QStringLiteral("查詢車輛廠牌")),
-                         text(QStringLiteral("車        型"), "lcCarsize", 20, vehicles::Criterion::Model, QStringLiteral("查詢車型"))},
+            .criteria =
+                {{.kind = ReportCriterion::DateRange,
+                  .caption = QStringLiteral("查詢期間 從"),
+                  .variable = "ldBdate",
+                  .endVariable = "ldEdate",
+                  .begin = fw::Preset::Today,
+                  .end = fw::Preset::Today},
+                 text(QStringLiteral("車輛種類"), "lcCkdname", 20, vehicles::Criterion::Kind, QStringLiteral("查詢車輛種類")),
+                 text(QStringLiteral("車輛廠牌"), "lcCarbrand", 25, vehicles::Criterion::Brand, QStringLiteral("查詢車輛廠牌")),
+                 text(QStringLiteral("車        型"), "lcCarsize", 20, vehicles::Criterion::Model, QStringLiteral("查詢車型"))},
             .layouts = {{{}, "rpnuselist"}},
             .emptyMessage = QStringLiteral("S 查無資料"),
             .build = [](fw::ReportRun& r) -> std::unique_ptr<db::Cursor> {
                 auto rows = std::make_unique<db::Cursor>(r.alias, reservations::freeDayFields());
                 const QDate today = env().date("_xtoday").isValid() ? env().date("_xtoday") : Clock::today();
                 reservations::fillFreeDays(r.form.database(), *rows,
-                             {r.date("ldBdate"), r.date("ldEdate"), today, r.text("lcCkdname"), r.text("lcCarbrand"),
-                              r.text("lcCarsize")});
+                                           {r.date("ldBdate"), r.date("ldEdate"), today, r.text("lcCkdname"),
+                                            r.text("lcCarbrand"), r.text("lcCarsize")});
                 return rows;
             }};
 }

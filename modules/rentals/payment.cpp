@@ -31,27 +31,27 @@ const QString kAllocation = QStringLiteral("rcashtra_uv");
 struct PaymentWindowSpec {
     QString name;
     QString caption;
-    QString header;        // the caller's header view
+    QString header;  // the caller's header view
     QString numberLabel;
-    QString totalLabel;    // the document's total
+    QString totalLabel;  // the document's total
     bool isReturn;
 };
 
-const PaymentWindowSpec kRentalPayment{"routppay", QStringLiteral("車輛出租收款處理"), "routp_v", QStringLiteral("租車單號"),
-                                       QStringLiteral("合計金額"), false};
-const PaymentWindowSpec kReturnPayment{"retcarpay", QStringLiteral("車輛還車收款處理"), "retcar_v", QStringLiteral("還車單號"),
-                                       QStringLiteral("加收合計"), true};
+const PaymentWindowSpec kRentalPayment{
+    "routppay", QStringLiteral("車輛出租收款處理"), "routp_v", QStringLiteral("租車單號"), QStringLiteral("合計金額"), false};
+const PaymentWindowSpec kReturnPayment{
+    "retcarpay", QStringLiteral("車輛還車收款處理"), "retcar_v", QStringLiteral("還車單號"), QStringLiteral("加收合計"), true};
 
 // A payment field with the detail dialog beside it.
 struct PaymentField {
     const char* field;
     const char* label;
-    const char* detail;   // dialog name of the payment windows' set; nullptr: none
+    const char* detail;  // dialog name of the payment windows' set; nullptr: none
 };
 const PaymentField kPaymentFields[] = {
-    {"cashpay", "現　　金", nullptr},      {"ttpay", "匯　　款", "getttrem2"}, {"tranpay", "轉　　帳", "gettranrem2"},
-    {"spay", "劃　　撥", "getsrem2"},      {"crdpay", "信用卡", "getcardno2"}, {"checkpay", "期　　票", "cashckin2"},
-    {"dispay", "折　　讓", "getdisrem2"},  {"othpay", "其　　他", "getothrem2"}, {"prepay", "預　　收", nullptr},
+    {"cashpay", "現　　金", nullptr},     {"ttpay", "匯　　款", "getttrem2"},   {"tranpay", "轉　　帳", "gettranrem2"},
+    {"spay", "劃　　撥", "getsrem2"},     {"crdpay", "信用卡", "getcardno2"},   {"checkpay", "期　　票", "cashckin2"},
+    {"dispay", "折　　讓", "getdisrem2"}, {"othpay", "其　　他", "getothrem2"}, {"prepay", "預　　收", nullptr},
 };
 
 bool isReturnView(const QString& headerView) { return headerView.compare(kReturnPayment.header, Qt::CaseInsensitive) == 0; }
@@ -287,12 +287,13 @@ private:
 }  // namespace
 
 void takePayment(fw::StdForm& caller, const QString& window) {
-    const PaymentWindowSpec& spec = window.compare(kRentalPayment.name, Qt::CaseInsensitive) == 0 ? kRentalPayment : kReturnPayment;
+    const PaymentWindowSpec& spec =
+        window.compare(kRentalPayment.name, Qt::CaseInsensitive) == 0 ? kRentalPayment : kReturnPayment;
     db::DataSession& s = caller.session();
     db::Cursor& doc = s.at(spec.header);
     if (doc.eof()) return;
-    if (const QString why = receivables::paymentRefusal(receivables::documentOf(doc, spec.isReturn),
-                                                         paymentSettings().manualReceiptNumbers);
+    if (const QString why =
+            receivables::paymentRefusal(receivables::documentOf(doc, spec.isReturn), paymentSettings().manualReceiptNumbers);
         !why.isEmpty()) {
         msgbox(why);
         return;

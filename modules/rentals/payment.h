@@ -22,9 +22,9 @@ using receivables::paymentSettings;
 // or changed), or failed (rolled back; the amounts typed stay for another try).
 struct PaymentOutcome {
     enum { Saved, Refused, Failed } result = Refused;
-    QString message;   // to be shown; empty: nothing to show
-    QString cashino;   // the receipt saved
-    QString cashno;    // its cash-book entry, blank when none
+    QString message;  // to be shown; empty: nothing to show
+    QString cashino;  // the receipt saved
+    QString cashno;   // its cash-book entry, blank when none
 };
 
 // Confirms the payment typed into the current row of rcashin_uv of `session`, for

@@ -36,13 +36,13 @@ const QString kHeader = QStringLiteral("routp_v");
 
 // The layout's variables of the rental's header and the routp field each takes.
 const std::pair<const char*, const char*> kHeaderVariables[] = {
-    {"lcTradeno", "tradeno"},   {"lcCtmno", "ctmno"},       {"lcCtmname", "ctmname"},     {"lcTel1", "tel1"},
-    {"lcMobtel", "mobtel"},     {"lcEmail", "email"},       {"lcAddressc", "addressc"},   {"lnSex", "sex"},
+    {"lcTradeno", "tradeno"},   {"lcCtmno", "ctmno"},         {"lcCtmname", "ctmname"},   {"lcTel1", "tel1"},
+    {"lcMobtel", "mobtel"},     {"lcEmail", "email"},         {"lcAddressc", "addressc"}, {"lnSex", "sex"},
     {"lcRemark", "remark"},     {"ldTradedate", "tradedate"}, {"lnAmount", "amount"},     {"lnTax", "tax"},
-    {"lnTamount", "tamount"},   {"ldRentdate", "rentdate"}, {"lcRenttime", "renttime"},   {"ldRetdate", "retdate"},
-    {"lcRettime", "rettime"},   {"lcPayway", "payway"},     {"lcCarno", "carno"},         {"lcCarbrand", "carbrand"},
-    {"lcCarsize", "carsize"},   {"lcCarcap", "carcap"},     {"lcCaplist", "caplist"},     {"lcRlist", "rlist"},
-    {"lcPicklist", "picklist"}, {"lcSalesno", "salesno"},   {"lcDriverno", "driverno"},
+    {"lnTamount", "tamount"},   {"ldRentdate", "rentdate"},   {"lcRenttime", "renttime"}, {"ldRetdate", "retdate"},
+    {"lcRettime", "rettime"},   {"lcPayway", "payway"},       {"lcCarno", "carno"},       {"lcCarbrand", "carbrand"},
+    {"lcCarsize", "carsize"},   {"lcCarcap", "carcap"},       {"lcCaplist", "caplist"},   {"lcRlist", "rlist"},
+    {"lcPicklist", "picklist"}, {"lcSalesno", "salesno"},     {"lcDriverno", "driverno"},
 };
 
 }  // namespace

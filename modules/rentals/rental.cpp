@@ -11,10 +11,10 @@ using reservations::ChargeSettings;
 namespace {
 
 // The header fields a take-over copies from the reservation, under the same names.
-const QStringList kTakenOver = {"ctmno",    "tel1",     "email",   "addressc", "remark",   "rentname", "ctmname",
-                                "mobtel",   "sex",      "deptno",  "taxmark",  "salesno",  "rentdate", "renttime",
-                                "retdate",  "rettime",  "payway",  "carno",    "drimark",  "carbrand", "carsize",
-                                "carcap",   "caplist",  "rlist",   "driverno", "picklist"};
+const QStringList kTakenOver = {"ctmno",   "tel1",    "email",  "addressc", "remark",  "rentname", "ctmname",
+                                "mobtel",  "sex",     "deptno", "taxmark",  "salesno", "rentdate", "renttime",
+                                "retdate", "rettime", "payway", "carno",    "drimark", "carbrand", "carsize",
+                                "carcap",  "caplist", "rlist",  "driverno", "picklist"};
 // The line fields copied from the reservation's charge lines.
 const QStringList kLineFields = {"itemno", "unit",    "tradeqty", "saleprice2", "discrate", "saleprice", "gamount",
                                  "ctmno",  "salesno", "deptno",   "carno",      "curtype",  "exrate"};
@@ -59,10 +59,8 @@ bool takeOverReservation(db::Database& db, const QString& rsalcno, db::Cursor& r
     const QVariantList values = schema::readFields(db, rsalc, *row, kTakenOver);
     rental.setValue("rsalcno", rsalcno.trimmed());
     for (int i = 0; i < kTakenOver.size(); ++i) {
-        if (rental.field(kTakenOver[i]).type == db::FieldType::Char)
-            setCut(rental, kTakenOver[i], values[i].toString());
-        else
-            rental.setValue(kTakenOver[i], values[i]);
+        if (rental.field(kTakenOver[i]).type == db::FieldType::Char) setCut(rental, kTakenOver[i], values[i].toString());
+        else rental.setValue(kTakenOver[i], values[i]);
     }
     rental.setValue("rdayqty", QVariant::fromValue(takeOverDays(rental.date("rentdate"), rental.date("retdate"))));
 

@@ -23,8 +23,8 @@ const db::TableDef& table(const QString& name) { return fw::declaredTable(name);
 // period of `dateField`: the customer range, the staff member, vehicle and
 // department, the customer name contained (as a pattern with `namePattern`) and,
 // for rentals, the rent type.
-fw::ReportQuery criteria(const RentalCriteria& c, const QString& tableName, const QString& dateField,
-                         bool namePattern = false, const QString& qualifier = {}) {
+fw::ReportQuery criteria(const RentalCriteria& c, const QString& tableName, const QString& dateField, bool namePattern = false,
+                         const QString& qualifier = {}) {
     fw::ReportQuery q(table(tableName), qualifier);
     q.dateRange(dateField, c.from, c.to);
     q.range("ctmno", c.ctmnoFrom, c.ctmnoTo);
@@ -46,8 +46,9 @@ std::unique_ptr<db::Cursor> rentals(const QString& alias, const fw::ReportQuery&
                                     const QVector<db::FieldDef>& extra = {}) {
     const db::TableDef& routp = table("routp");
     auto c = std::make_unique<db::Cursor>(alias, fw::tableFieldsWith("routp", extra));
-    fw::appendQueried(*c, QString("SELECT %1 FROM rc.routp%2 ORDER BY %3, %4")
-                              .arg(fw::columnList(routp.fields), q.where(), order, db::kRecnoColumn),
+    fw::appendQueried(*c,
+                      QString("SELECT %1 FROM rc.routp%2 ORDER BY %3, %4")
+                          .arg(fw::columnList(routp.fields), q.where(), order, db::kRecnoColumn),
                       q.values(), routp.fields);
     c->goTop();
     return c;
@@ -99,8 +100,8 @@ QString weekdayChineseName(int dayOfWeek) {
     return dayOfWeek >= 1 && dayOfWeek <= 7 ? names[dayOfWeek - 1] : QString();
 }
 
-std::unique_ptr<db::Cursor> overdueRentals(const QString& alias, const RentalCriteria& c, const QDate& lateDate,
-                                           int minDaysLate, int order) {
+std::unique_ptr<db::Cursor> overdueRentals(const QString& alias, const RentalCriteria& c, const QDate& lateDate, int minDaysLate,
+                                           int order) {
     fw::ReportQuery q = sharedCriteria(c);
     q.condition("rdate = ''");
     q.condition("retdate < ?", {table("routp").field("retdate").toStorage(lateDate)});
@@ -123,8 +124,9 @@ std::unique_ptr<db::Cursor> periodReturns(const QString& alias, const RentalCrit
     const db::TableDef& retcar = table("retcar");
     const fw::ReportQuery q = criteria(c, "retcar", "tradedate");
     auto out = std::make_unique<db::Cursor>(alias, retcar.fields);
-    fw::appendQueried(*out, QString("SELECT %1 FROM rc.retcar%2 ORDER BY tradedate, %3")
-                                .arg(fw::columnList(retcar.fields), q.where(), db::kRecnoColumn),
+    fw::appendQueried(*out,
+                      QString("SELECT %1 FROM rc.retcar%2 ORDER BY tradedate, %3")
+                          .arg(fw::columnList(retcar.fields), q.where(), db::kRecnoColumn),
                       q.values(), retcar.fields);
     out->goTop();
     return out;
@@ -133,15 +135,16 @@ std::unique_ptr<db::Cursor> periodReturns(const QString& alias, const RentalCrit
 std::unique_ptr<db::Cursor> rentalsPerVehicle(const QString& alias, const RentalCriteria& c) {
     auto rows = rentals(alias, sharedCriteria(c), "carno", {db::N("tradeqty", 14, 0)});
     const int carno = rows->fieldIndex("carno");
-    std::vector<Row> groups = totalled(fw::cursorRows(*rows), [carno](const Row& r) { return r[carno].toString(); },
-                                       rows->fieldIndex("tradeqty"), rows->fieldIndex("tamount"));
+    std::vector<Row> groups = totalled(
+        fw::cursorRows(*rows), [carno](const Row& r) { return r[carno].toString(); }, rows->fieldIndex("tradeqty"),
+        rows->fieldIndex("tamount"));
     return fw::cursorFromRows(alias, rows->fields(), std::move(groups));
 }
 
 std::unique_ptr<db::Cursor> rentalsPerWeekday(const QString& alias, const RentalCriteria& c, bool perVehicle) {
-    auto rows = rentals(alias, sharedCriteria(c), "rentdate",
-                        {db::N("tradeqty", 14, 0), db::C("wname", 20), db::C("wcname", 20), db::N("index", 1, 0),
-                         db::C("memo", 250)});
+    auto rows =
+        rentals(alias, sharedCriteria(c), "rentdate",
+                {db::N("tradeqty", 14, 0), db::C("wname", 20), db::C("wcname", 20), db::N("index", 1, 0), db::C("memo", 250)});
     const int rentdate = rows->fieldIndex("rentdate"), carno = rows->fieldIndex("carno");
     const int wname = rows->fieldIndex("wname"), wcname = rows->fieldIndex("wcname"), index = rows->fieldIndex("index");
     std::vector<Row> dated;
@@ -161,7 +164,8 @@ std::unique_ptr<db::Cursor> rentalsPerWeekday(const QString& alias, const Rental
     std::vector<Row> groups = totalled(
         dated, [&](const Row& r) { return r[wname].toString() + (perVehicle ? "\x1f" + r[carno].toString() : QString()); },
         rows->fieldIndex("tradeqty"), rows->fieldIndex("tamount"));
-    std::stable_sort(groups.begin(), groups.end(), [index](const Row& a, const Row& b) { return number(a[index]) < number(b[index]); });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [index](const Row& a, const Row& b) { return number(a[index]) < number(b[index]); });
     return fw::cursorFromRows(alias, rows->fields(), std::move(groups));
 }
 
@@ -193,13 +197,15 @@ std::unique_ptr<db::Cursor> staffRanking(const QString& alias, const RentalCrite
             const qint64 kind = r[taxmark].toLongLong();
             if (kind == 1) amount -= number(r[tax]);
             // A total that includes its tax, at the rate the rental was taxed at.
-            else if (kind == 2) amount = amount.divide(Decimal(1) + includedTaxRate(number(r[taxrate])).divide(Decimal(100), 6), amountDecimals);
+            else if (kind == 2)
+                amount = amount.divide(Decimal(1) + includedTaxRate(number(r[taxrate])).divide(Decimal(100), 6), amountDecimals);
         }
         r[tamount] = QVariant::fromValue(amount);
     }
-    std::vector<Row> groups = totalled(all, [salesno](const Row& r) { return r[salesno].toString(); },
-                                       rows->fieldIndex("tradeqty"), tamount);
-    std::stable_sort(groups.begin(), groups.end(), [tamount](const Row& a, const Row& b) { return number(a[tamount]) > number(b[tamount]); });
+    std::vector<Row> groups = totalled(
+        all, [salesno](const Row& r) { return r[salesno].toString(); }, rows->fieldIndex("tradeqty"), tamount);
+    std::stable_sort(groups.begin(), groups.end(),
+                     [tamount](const Row& a, const Row& b) { return number(a[tamount]) > number(b[tamount]); });
     const int rank = rows->fieldIndex("rank");
     for (size_t i = 0; i < groups.size(); ++i) groups[i][rank] = QVariant::fromValue(Decimal(qint64(i + 1)));
     return fw::cursorFromRows(alias, rows->fields(), std::move(groups));
@@ -241,34 +247,61 @@ ReportCriterion period(const QString& caption, const QString& from, const QStrin
     return {.kind = ReportCriterion::DateRange, .caption = caption, .variable = from, .endVariable = to};
 }
 ReportCriterion customers() {
-    return {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("客戶代號 從"), .variable = "lcBctmno",
-            .endVariable = "lcEctmno", .picker = "seekctm", .table = "ctm", .key = "ctmno"};
+    return {.kind = ReportCriterion::CodeRange,
+            .caption = QStringLiteral("客戶代號 從"),
+            .variable = "lcBctmno",
+            .endVariable = "lcEctmno",
+            .picker = "seekctm",
+            .table = "ctm",
+            .key = "ctmno"};
 }
 ReportCriterion staffRange() {
-    return {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("業務代號 從"), .variable = "lcBsalesno",
-            .endVariable = "lcEsalesno", .picker = "seeksales", .table = "sales", .key = "salesno"};
+    return {.kind = ReportCriterion::CodeRange,
+            .caption = QStringLiteral("業務代號 從"),
+            .variable = "lcBsalesno",
+            .endVariable = "lcEsalesno",
+            .picker = "seeksales",
+            .table = "sales",
+            .key = "salesno"};
 }
 ReportCriterion code(const QString& caption, const QString& variable, const QString& picker, const QString& table,
                      const QString& key) {
-    return {.kind = ReportCriterion::Code, .caption = caption, .variable = variable, .picker = picker, .table = table,
-            .key = key, .note = kAll};
+    return {.kind = ReportCriterion::Code,
+            .caption = caption,
+            .variable = variable,
+            .picker = picker,
+            .table = table,
+            .key = key,
+            .note = kAll};
 }
 ReportCriterion staff() { return code(QStringLiteral("業務代號"), "lcSalesno", "seeksales", "sales", "salesno"); }
 ReportCriterion vehicle() { return code(QStringLiteral("車牌號碼"), "lcCarno", "seekctmr", "ctmr", "carno"); }
 ReportCriterion department() { return code(QStringLiteral("部門代號"), "lcDeptno", "seekdept", "dept", "deptno"); }
 ReportCriterion customerName(int width = 50) {
-    return {.kind = ReportCriterion::Text, .caption = QStringLiteral("客戶名稱"), .variable = "lcCtmname", .width = width,
+    return {.kind = ReportCriterion::Text,
+            .caption = QStringLiteral("客戶名稱"),
+            .variable = "lcCtmname",
+            .width = width,
             .note = kAll};
 }
 ReportCriterion rentType() {
-    return {.kind = ReportCriterion::List, .caption = QStringLiteral("租車類別"), .variable = "lcRentname",
-            .table = "renttype", .key = "rentname", .note = kAll};
+    return {.kind = ReportCriterion::List,
+            .caption = QStringLiteral("租車類別"),
+            .variable = "lcRentname",
+            .table = "renttype",
+            .key = "rentname",
+            .note = kAll};
 }
 
 // The criteria of the rental reports' shared block.
 QVector<ReportCriterion> shared() {
-    return {period(QStringLiteral("租車期間 從"), "ldBrentdate", "ldErentdate"), customers(), staff(), vehicle(), department(),
-            customerName(), rentType()};
+    return {period(QStringLiteral("租車期間 從"), "ldBrentdate", "ldErentdate"),
+            customers(),
+            staff(),
+            vehicle(),
+            department(),
+            customerName(),
+            rentType()};
 }
 
 RentalCriteria criteriaOf(const fw::ReportRun& run, const QString& from = "ldBrentdate", const QString& to = "ldErentdate") {
@@ -290,21 +323,35 @@ RentalCriteria criteriaOf(const fw::ReportRun& run, const QString& from = "ldBre
 // The five rental reports: modal, each in a session of its own, with the discount decimals.
 fw::ReportWindowSpec rentalReport(const QString& name, const QString& caption, QVector<ReportCriterion> criteria,
                                   QVector<fw::AdjustLayout> layouts, fw::ReportBuild build) {
-    return {.name = name, .caption = caption, .criteria = std::move(criteria), .layouts = std::move(layouts), .modal = true,
-            .discountDecimals = true, .emptyMessage = QStringLiteral("S 查無資料"), .build = std::move(build)};
+    return {.name = name,
+            .caption = caption,
+            .criteria = std::move(criteria),
+            .layouts = std::move(layouts),
+            .modal = true,
+            .discountDecimals = true,
+            .emptyMessage = QStringLiteral("S 查無資料"),
+            .build = std::move(build)};
 }
 
 }  // namespace
 
 void registerRentalReports() {
     QVector<ReportCriterion> late = shared();
-    late << ReportCriterion{.kind = ReportCriterion::Date, .caption = QStringLiteral("逾期計算日"), .variable = "ldLatedate",
+    late << ReportCriterion{.kind = ReportCriterion::Date,
+                            .caption = QStringLiteral("逾期計算日"),
+                            .variable = "ldLatedate",
                             .begin = Preset::Today}
-         << ReportCriterion{.kind = ReportCriterion::Number, .caption = QStringLiteral("逾期天數"), .variable = "lnLateday",
-                            .initial = 0, .width = 5}
-         << ReportCriterion{.kind = ReportCriterion::Options, .caption = QStringLiteral("排序方式"), .variable = "lnIndex",
-                            .initial = 1,
-                            .options = {QStringLiteral("依租車日期"), QStringLiteral("依客戶+租車日"), QStringLiteral("依預還日期")}};
+         << ReportCriterion{.kind = ReportCriterion::Number,
+                            .caption = QStringLiteral("逾期天數"),
+                            .variable = "lnLateday",
+                            .initial = 0,
+                            .width = 5}
+         << ReportCriterion{
+                .kind = ReportCriterion::Options,
+                .caption = QStringLiteral("排序方式"),
+                .variable = "lnIndex",
+                .initial = 1,
+                .options = {QStringLiteral("依租車日期"), QStringLiteral("依客戶+租車日"), QStringLiteral("依預還日期")}};
     fw::registerReportWindow(rentalReport("proutplate", QStringLiteral("出租逾期未還清單"), late, {{{}, "rproutplate"}},
                                           [](fw::ReportRun& run) -> std::unique_ptr<db::Cursor> {
                                               const QDate lateDate = run.date("ldLatedate");
@@ -318,18 +365,17 @@ void registerRentalReports() {
 
     QVector<ReportCriterion> returns = shared();
     returns[0] = period(QStringLiteral("還車期間 從"), "ldBtradedate", "ldEtradedate");
-    returns.removeLast();   // no rent type
-    fw::registerReportWindow(rentalReport("pdayrc", QStringLiteral("期間還車明細報表"), returns, {{{}, "rpdayrc"}},
-                                          [](fw::ReportRun& run) {
-                                              return periodReturns(run.alias, criteriaOf(run, "ldBtradedate", "ldEtradedate"));
-                                          }));
+    returns.removeLast();  // no rent type
+    fw::registerReportWindow(rentalReport(
+        "pdayrc", QStringLiteral("期間還車明細報表"), returns, {{{}, "rpdayrc"}},
+        [](fw::ReportRun& run) { return periodReturns(run.alias, criteriaOf(run, "ldBtradedate", "ldEtradedate")); }));
 
     fw::registerReportWindow(rentalReport("proutptot", QStringLiteral("車輛出租統計報表"), shared(), {{{}, "rproutptot"}},
                                           [](fw::ReportRun& run) { return rentalsPerVehicle(run.alias, criteriaOf(run)); }));
 
     QVector<ReportCriterion> week = shared();
-    week << ReportCriterion{.kind = ReportCriterion::Check, .caption = QStringLiteral("明細表"), .variable = "lcChkbox",
-                            .initial = false};
+    week << ReportCriterion{
+        .kind = ReportCriterion::Check, .caption = QStringLiteral("明細表"), .variable = "lcChkbox", .initial = false};
     fw::ReportWindowSpec weekday =
         rentalReport("proutpweek", QStringLiteral("星期別出租統計表"), week,
                      {{QStringLiteral("總表"), "rproutpweek"}, {QStringLiteral("明細表"), "rproutpweek2"}},
@@ -339,15 +385,16 @@ void registerRentalReports() {
     fw::registerReportWindow(weekday);
 
     const QVector<ReportCriterion> ranking = {
-        period(QStringLiteral("租車期間 從"), "ldBrentdate", "ldErentdate"), staffRange(),
+        period(QStringLiteral("租車期間 從"), "ldBrentdate", "ldErentdate"),
+        staffRange(),
         {.kind = ReportCriterion::Number, .caption = QStringLiteral("顯示名次"), .variable = "lnOrder", .initial = 0, .width = 5},
         {.kind = ReportCriterion::Check, .caption = QStringLiteral("未稅"), .variable = "lnTaxmk", .initial = false},
         {.kind = ReportCriterion::Check, .caption = QStringLiteral("排除折讓"), .variable = "lnNodiscount", .initial = false}};
-    fw::registerReportWindow(rentalReport("psalestot", QStringLiteral("業務業績統計報表"), ranking, {{{}, "rpsalestot"}},
-                                          [](fw::ReportRun& run) {
-                                              return staffRanking(run.alias, criteriaOf(run), run.checked("lnTaxmk"),
-                                                                  run.checked("lnNodiscount"), getmark(252, 1).toInt());
-                                          }));
+    fw::registerReportWindow(
+        rentalReport("psalestot", QStringLiteral("業務業績統計報表"), ranking, {{{}, "rpsalestot"}}, [](fw::ReportRun& run) {
+            return staffRanking(run.alias, criteriaOf(run), run.checked("lnTaxmk"), run.checked("lnNodiscount"),
+                                getmark(252, 1).toInt());
+        }));
 
     // The staff and period reports: modeless, with their customer names taken as patterns.
     fw::registerReportWindow({.name = "proutpsa",
@@ -361,10 +408,18 @@ void registerRentalReports() {
     fw::registerReportWindow(
         {.name = "pdayroutp",
          .caption = QStringLiteral("期間出租明細表"),
-         .criteria = {period(QStringLiteral("租車期間 從"), "ldBrentdate", "ldErentdate"), customers(), staff(), department(),
-                      vehicle(), rentType(), customerName(),
-                      {.kind = ReportCriterion::Options, .caption = QStringLiteral("報表格式"), .variable = "lnRptype",
-                       .initial = 1, .options = {QStringLiteral("總表"), QStringLiteral("明細")}}},
+         .criteria = {period(QStringLiteral("租車期間 從"), "ldBrentdate", "ldErentdate"),
+                      customers(),
+                      staff(),
+                      department(),
+                      vehicle(),
+                      rentType(),
+                      customerName(),
+                      {.kind = ReportCriterion::Options,
+                       .caption = QStringLiteral("報表格式"),
+                       .variable = "lnRptype",
+                       .initial = 1,
+                       .options = {QStringLiteral("總表"), QStringLiteral("明細")}}},
          .layouts = {{QStringLiteral("總計表"), "rpdayroutp1"}, {QStringLiteral("明細表"), "rpdayroutp2"}},
          .layoutChoice = "lnRptype",
          .ownSession = false,

@@ -17,20 +17,20 @@ namespace zv::rentals {
 // The criteria a report's window holds; a blank text or range bound applies no
 // condition (the period's end is a date like any other: blank admits blank dates).
 struct RentalCriteria {
-    QDate from, to;                 // the report's period
+    QDate from, to;  // the report's period
     QString ctmnoFrom, ctmnoTo;
-    QString salesno;                // one staff member, or the range below
+    QString salesno;  // one staff member, or the range below
     QString salesnoFrom, salesnoTo;
     QString carno, deptno, rentname;
-    QString ctmname;                // contained in the customer name
+    QString ctmname;  // contained in the customer name
 };
 
 // proutplate: the rentals not returned whose agreed return lies before `lateDate`,
 // with `lateday` the days late; only those more than `minDaysLate` days late when it
 // is not 0. `order` 1 by rental date, 2 by customer name and rental date, 3 by the
 // agreed return date.
-std::unique_ptr<db::Cursor> overdueRentals(const QString& alias, const RentalCriteria& c, const QDate& lateDate,
-                                           int minDaysLate, int order);
+std::unique_ptr<db::Cursor> overdueRentals(const QString& alias, const RentalCriteria& c, const QDate& lateDate, int minDaysLate,
+                                           int order);
 // pdayrc: the returns of the period (return date), by return date.
 std::unique_ptr<db::Cursor> periodReturns(const QString& alias, const RentalCriteria& c);
 // proutptot: one row per vehicle, `tradeqty` its rentals and `tamount` their sum.

@@ -51,27 +51,50 @@ fw::QuerySpec routpsfmt() {
         return fw::QueryCriterion{caption, field, width, fw::Match::Equals, picker, table, key};
     };
     // A typed number is handed back whole, so a long manual number is found again.
-    return {.name = "routpsfmt", .caption = QStringLiteral("車輛出租單查詢視窗"), .internalName = "routpsfmt", .table = "routp",
-            .key = "tradeno", .variable = "cTradeno", .keyCaption = QStringLiteral("租車單號"), .keyWidth = 15,
-            .answerWidth = 15, .keyPicker = "seekroutp",
+    return {.name = "routpsfmt",
+            .caption = QStringLiteral("車輛出租單查詢視窗"),
+            .internalName = "routpsfmt",
+            .table = "routp",
+            .key = "tradeno",
+            .variable = "cTradeno",
+            .keyCaption = QStringLiteral("租車單號"),
+            .keyWidth = 15,
+            .answerWidth = 15,
+            .keyPicker = "seekroutp",
             .criteria = {code(QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 10),
                          code(QStringLiteral("預約單號"), "rsalcno", "seekrsalc", "rsalc", "rsalcno", 15),
                          code(QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 10),
                          code(QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 10),
                          {QStringLiteral("客戶名稱"), "ctmname", 50, fw::Match::Contains, {}, {}, {}}},
             .lock = fw::QuerySpec::Lock::BothWays,
-            .rangeField = "tradedate", .rangeHeading = QString(), .rangeFrom = QStringLiteral("處理日期 從"),
-            .rangeTo = QStringLiteral("至"), .order = {"tradeno"}, .resultList = "lookroutp", .noHit = QString(15, ' '),
-            .noHitMessage = QStringLiteral("S 查無資料"), .listQuit = QString(10, ' '), .windowQuit = QString(15, ' ')};
+            .rangeField = "tradedate",
+            .rangeHeading = QString(),
+            .rangeFrom = QStringLiteral("處理日期 從"),
+            .rangeTo = QStringLiteral("至"),
+            .order = {"tradeno"},
+            .resultList = "lookroutp",
+            .noHit = QString(15, ' '),
+            .noHitMessage = QStringLiteral("S 查無資料"),
+            .listQuit = QString(10, ' '),
+            .windowQuit = QString(15, ' ')};
 }
 
 fw::BrowseSpec lookroutpbrs() {
     using fw::SortChoice;
-    return {"lookroutpbrs", "lookroutpbrs", QStringLiteral("車輛出租資料瀏覽"), "routp", rentalColumns(), {},
-            {{QStringLiteral("租車單號"), "tradeno"}, {QStringLiteral("處理日期"), "tradedate", SortChoice::DateDigits},
-             {QStringLiteral("租車類別"), "rentname"}, {QStringLiteral("客戶代號"), "ctmno"},
-             {QStringLiteral("客戶名稱"), "ctmname"}, {QStringLiteral("車牌號碼"), "carno"}},
-            QStringLiteral("速查"), "cTradeno"};
+    return {"lookroutpbrs",
+            "lookroutpbrs",
+            QStringLiteral("車輛出租資料瀏覽"),
+            "routp",
+            rentalColumns(),
+            {},
+            {{QStringLiteral("租車單號"), "tradeno"},
+             {QStringLiteral("處理日期"), "tradedate", SortChoice::DateDigits},
+             {QStringLiteral("租車類別"), "rentname"},
+             {QStringLiteral("客戶代號"), "ctmno"},
+             {QStringLiteral("客戶名稱"), "ctmname"},
+             {QStringLiteral("車牌號碼"), "carno"}},
+            QStringLiteral("速查"),
+            "cTradeno"};
 }
 
 QVector<fw::AdjustSpec> adjustWindows() {
@@ -124,7 +147,7 @@ std::unique_ptr<fw::PickWindow> makeReservationFinder(const QVariantList&, QWidg
         auto* d = new QDateEdit(env().date("_xtoday"), form);
         d->setObjectName(name);
         d->setCalendarPopup(true);
-        d->setDisplayFormat(widgetDateFormat(dateFormatFor(getmark(31, 1))));   // dates read as everywhere else
+        d->setDisplayFormat(widgetDateFormat(dateFormatFor(getmark(31, 1))));  // dates read as everywhere else
         return d;
     };
     QDateEdit* from = dateBox("Text8");
@@ -157,17 +180,25 @@ std::unique_ptr<fw::PickWindow> makeReservationFinder(const QVariantList&, QWidg
 
     db::Cursor* found = f->session().cursor("rsalc_tv");
     auto* list = new fw::CursorGrid(form, "Grid1");
-    list->bind("rsalc_tv", {col("rsalcno", QStringLiteral("預約單號"), 12), col("ctmno", QStringLiteral("客戶代號"), 8),
-                            col("ctmname", QStringLiteral("客戶姓名"), 12),
-                            {"phones", QStringLiteral("電話/行動"), 18, {}, 0,
-                             [](const db::Cursor& r) {
-                                 return QVariant(r.text("tel1").trimmed() + " / " + r.text("mobtel").trimmed());
-                             }},
-                            col("datadate", QStringLiteral("訂車日期")), col("rentdate", QStringLiteral("預租日期")),
-                            col("renttime", QStringLiteral("預租時間"), 6), col("retdate", QStringLiteral("預還日期")),
-                            col("rettime", QStringLiteral("預還時間"), 6), col("carno", QStringLiteral("車號")),
-                            col("carbrand", QStringLiteral("廠牌"), 8), col("carsize", QStringLiteral("車型"), 8),
-                            col("carcap", QStringLiteral("排氣"), 5)});
+    list->bind("rsalc_tv",
+               {col("rsalcno", QStringLiteral("預約單號"), 12),
+                col("ctmno", QStringLiteral("客戶代號"), 8),
+                col("ctmname", QStringLiteral("客戶姓名"), 12),
+                {"phones",
+                 QStringLiteral("電話/行動"),
+                 18,
+                 {},
+                 0,
+                 [](const db::Cursor& r) { return QVariant(r.text("tel1").trimmed() + " / " + r.text("mobtel").trimmed()); }},
+                col("datadate", QStringLiteral("訂車日期")),
+                col("rentdate", QStringLiteral("預租日期")),
+                col("renttime", QStringLiteral("預租時間"), 6),
+                col("retdate", QStringLiteral("預還日期")),
+                col("rettime", QStringLiteral("預還時間"), 6),
+                col("carno", QStringLiteral("車號")),
+                col("carbrand", QStringLiteral("廠牌"), 8),
+                col("carsize", QStringLiteral("車型"), 8),
+                col("carcap", QStringLiteral("排氣"), 5)});
     grid->addWidget(list, 4, 0, 1, 6);
 
     // 代入: the reservations booked in the range and not taken over, narrowed by
@@ -257,8 +288,11 @@ std::unique_ptr<fw::PickWindow> makeIdTypeList(const QVariantList&, QWidget* par
 
 void registerRentalWindows() {
     fw::registerKeyPicker({{"seekroutp", QStringLiteral("車輛出租單查詢視窗"), "routp_sv", rentalColumns()}, "seekroutp", false});
-    fw::registerResultList({.name = "lookroutp", .caption = QStringLiteral("車輛出租單瀏覽視窗"), .columns = rentalColumns(),
-                            .quitAnswer = QString(10, ' '), .highlightRow = false});
+    fw::registerResultList({.name = "lookroutp",
+                            .caption = QStringLiteral("車輛出租單瀏覽視窗"),
+                            .columns = rentalColumns(),
+                            .quitAnswer = QString(10, ' '),
+                            .highlightRow = false});
     fw::registerQueryWindow(routpsfmt());
     fw::registerBrowseWindow(lookroutpbrs());
     fw::registerPicker("lookrsalc2", &makeReservationFinder);

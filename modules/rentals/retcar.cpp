@@ -29,14 +29,14 @@ const QString kLines = QStringLiteral("rcitem_v");
 // The header's values every line carries (tradeno comes as the lines' key).
 const QStringList kCopiedIntoLines = {"ctmno", "curtype", "exrate", "tradedate"};
 // What the take-over copies from the rental, by field name.
-const QStringList kFromRental = {"ctmno", "sex",   "email",   "ctmname", "tel1",   "mobtel",
-                                 "addressc", "remark", "carno", "deptno", "salesno"};
+const QStringList kFromRental = {"ctmno",    "sex",    "email", "ctmname", "tel1",   "mobtel",
+                                 "addressc", "remark", "carno", "deptno",  "salesno"};
 
 const fw::DocumentFields kBoxes{kHeader};
 const fw::DocumentNumber kNumber{DocumentKind::Return, "tradeno", "tradedate"};
 
-FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker,
-                 const QString& table, const QString& key, int row, int column) {
+FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker, const QString& table,
+                 const QString& key, int row, int column) {
     return kBoxes.key(name, caption, field, picker, table, key, row, column, field == "otradeno" ? 15 : 10);
 }
 
@@ -53,59 +53,108 @@ const fw::EntrySpec& returnSpec() {
         .details = {kLines},
         .key = "tradeno",
         .keyCaption = QStringLiteral("還車單號"),
-        .fields = {
-            keyBox("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 0, 0),
-            {.name = "Fgetkey3", .caption = QStringLiteral("客戶代號"), .source = kHeader + ".ctmno", .kind = FieldKind::Key, .row = 1,
-             .width = 10, .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
-             .button = {.name = "Ctmbtn", .caption = "...", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
-            {.name = "Text2", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 1, .column = 1, .span = 2},
-            {.name = "Text3", .caption = QStringLiteral("電        話"), .source = kHeader + ".tel1", .row = 2},
-            {.name = "Text4", .caption = QStringLiteral("行動電話"), .source = kHeader + ".mobtel", .row = 2, .column = 1},
-            {.name = "Text5", .caption = "E - MAIL", .source = kHeader + ".email", .row = 2, .column = 2, .width = 24},
-            {.name = "Text6", .caption = QStringLiteral("客戶地址"), .source = kHeader + ".addressc", .row = 3, .span = 2,
-             .button = {.name = "Addrbtn1", .caption = "...", .tip = QStringLiteral("按此鈕將出現地址輸入法"), .picker = "getaddr",
-                        .inputOnly = true}},
-            {.name = "Opkey1", .caption = QStringLiteral("性　　別"), .source = kHeader + ".sex", .kind = FieldKind::Option, .row = 3,
-             .column = 2, .options = {QStringLiteral("男"), QStringLiteral("女")}},
-            keyBox("Fgetkey4", QStringLiteral("還車車號"), "carno", "seekctmr", "ctmr", "carno", 4, 0),
-            {.name = "Text16", .caption = QStringLiteral("發票號碼"), .source = kHeader + ".recpno", .row = 4, .column = 1},
-            {.name = "Text7", .caption = QStringLiteral("還車日期"), .source = kHeader + ".tradedate", .kind = FieldKind::Date, .row = 5,
-             .width = 10},
-            kBoxes.clock("Text8", QStringLiteral("還車時間"), "ttime", "Timebtn1", 5, 1),
-            {.name = "Text9", .caption = QStringLiteral("預還日期"), .source = kHeader + ".retdate", .kind = FieldKind::Date, .row = 6,
-             .width = 10},
-            kBoxes.clock("Text10", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6, 1),
-            {.name = "Text11", .caption = QStringLiteral("超時時間"), .source = kHeader + ".overhour", .row = 7, .width = 8,
-             .unit = QStringLiteral("小時")},
-            keyBox("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 8, 0),
-            kBoxes.name("Text13", QStringLiteral("部門名稱"), "deptno", {"dept_v", {"deptno", "deptname"}}, 8, 1),
-            keyBox("Fgetkey6", QStringLiteral("經辦人員"), "psalesno", "seeksales", "sales", "salesno", 9, 0),
-            kBoxes.name("Text14", QStringLiteral("經辦名稱"), "psalesno", kStaff, 9, 1),
-            keyBox("Fgetkey7", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 10, 0),
-            kBoxes.name("Text15", QStringLiteral("業務名稱"), "salesno", kStaff, 10, 1),
-            {.name = "Text12", .caption = QStringLiteral("備        註"), .source = kHeader + ".remark", .kind = FieldKind::Input, .row = 11,
-             .props = {{"penablephrase", true}}, .span = 3},
-            kBoxes.money("Text20", QStringLiteral("金額小計"), "amount", 4, 2, true),
-            {.name = "Opkey2", .caption = QStringLiteral("加  值  稅"), .source = kHeader + ".taxmark", .kind = FieldKind::Option, .row = 5,
-             .column = 2, .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
-            kBoxes.money("Text21", QStringLiteral("稅　　金"), "tax", 6, 2, false),
-            kBoxes.money("Text22", QStringLiteral("加收合計"), "tamount", 7, 2, true),
-            // The amounts of the rental returned, beside the totals.
-            kBoxes.figure("Text30", QStringLiteral("租車合計"), 8, 2),
-            kBoxes.figure("Text31", QStringLiteral("租車已收"), 9, 2),
-            kBoxes.figure("Text32", QStringLiteral("租車未收"), 10, 2),
-        },
+        .fields =
+            {
+                keyBox("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 0, 0),
+                {.name = "Fgetkey3",
+                 .caption = QStringLiteral("客戶代號"),
+                 .source = kHeader + ".ctmno",
+                 .kind = FieldKind::Key,
+                 .row = 1,
+                 .width = 10,
+                 .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
+                 .button = {.name = "Ctmbtn", .caption = "...", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
+                {.name = "Text2",
+                 .caption = QStringLiteral("客戶名稱"),
+                 .source = kHeader + ".ctmname",
+                 .row = 1,
+                 .column = 1,
+                 .span = 2},
+                {.name = "Text3", .caption = QStringLiteral("電        話"), .source = kHeader + ".tel1", .row = 2},
+                {.name = "Text4", .caption = QStringLiteral("行動電話"), .source = kHeader + ".mobtel", .row = 2, .column = 1},
+                {.name = "Text5", .caption = "E - MAIL", .source = kHeader + ".email", .row = 2, .column = 2, .width = 24},
+                {.name = "Text6",
+                 .caption = QStringLiteral("客戶地址"),
+                 .source = kHeader + ".addressc",
+                 .row = 3,
+                 .span = 2,
+                 .button = {.name = "Addrbtn1",
+                            .caption = "...",
+                            .tip = QStringLiteral("按此鈕將出現地址輸入法"),
+                            .picker = "getaddr",
+                            .inputOnly = true}},
+                {.name = "Opkey1",
+                 .caption = QStringLiteral("性　　別"),
+                 .source = kHeader + ".sex",
+                 .kind = FieldKind::Option,
+                 .row = 3,
+                 .column = 2,
+                 .options = {QStringLiteral("男"), QStringLiteral("女")}},
+                keyBox("Fgetkey4", QStringLiteral("還車車號"), "carno", "seekctmr", "ctmr", "carno", 4, 0),
+                {.name = "Text16", .caption = QStringLiteral("發票號碼"), .source = kHeader + ".recpno", .row = 4, .column = 1},
+                {.name = "Text7",
+                 .caption = QStringLiteral("還車日期"),
+                 .source = kHeader + ".tradedate",
+                 .kind = FieldKind::Date,
+                 .row = 5,
+                 .width = 10},
+                kBoxes.clock("Text8", QStringLiteral("還車時間"), "ttime", "Timebtn1", 5, 1),
+                {.name = "Text9",
+                 .caption = QStringLiteral("預還日期"),
+                 .source = kHeader + ".retdate",
+                 .kind = FieldKind::Date,
+                 .row = 6,
+                 .width = 10},
+                kBoxes.clock("Text10", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6, 1),
+                {.name = "Text11",
+                 .caption = QStringLiteral("超時時間"),
+                 .source = kHeader + ".overhour",
+                 .row = 7,
+                 .width = 8,
+                 .unit = QStringLiteral("小時")},
+                keyBox("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 8, 0),
+                kBoxes.name("Text13", QStringLiteral("部門名稱"), "deptno", {"dept_v", {"deptno", "deptname"}}, 8, 1),
+                keyBox("Fgetkey6", QStringLiteral("經辦人員"), "psalesno", "seeksales", "sales", "salesno", 9, 0),
+                kBoxes.name("Text14", QStringLiteral("經辦名稱"), "psalesno", kStaff, 9, 1),
+                keyBox("Fgetkey7", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 10, 0),
+                kBoxes.name("Text15", QStringLiteral("業務名稱"), "salesno", kStaff, 10, 1),
+                {.name = "Text12",
+                 .caption = QStringLiteral("備        註"),
+                 .source = kHeader + ".remark",
+                 .kind = FieldKind::Input,
+                 .row = 11,
+                 .props = {{"penablephrase", true}},
+                 .span = 3},
+                kBoxes.money("Text20", QStringLiteral("金額小計"), "amount", 4, 2, true),
+                {.name = "Opkey2",
+                 .caption = QStringLiteral("加  值  稅"),
+                 .source = kHeader + ".taxmark",
+                 .kind = FieldKind::Option,
+                 .row = 5,
+                 .column = 2,
+                 .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
+                kBoxes.money("Text21", QStringLiteral("稅　　金"), "tax", 6, 2, false),
+                kBoxes.money("Text22", QStringLiteral("加收合計"), "tamount", 7, 2, true),
+                // The amounts of the rental returned, beside the totals.
+                kBoxes.figure("Text30", QStringLiteral("租車合計"), 8, 2),
+                kBoxes.figure("Text31", QStringLiteral("租車已收"), 9, 2),
+                kBoxes.figure("Text32", QStringLiteral("租車未收"), 10, 2),
+            },
         .keyPicker = "seekretcar",
         .grids = {{.source = kLines,
                    .columns = {gridColumn("line_no", QStringLiteral("項次"), 4),
-                               {"itemno", QStringLiteral("加收費用科目代號"), 10,
+                               {"itemno",
+                                QStringLiteral("加收費用科目代號"),
+                                10,
                                 {{"pshowform", "seekcosti"}, {"pshowselect", "costi"}, {"pshowkey", "itemno"}}},
                                {"itemname", QStringLiteral("科目名稱"), 16, {}, 0, &reservations::chargeItemName},
-                               gridColumn("unit", QStringLiteral("單位"), 4), gridColumn("tradeqty", QStringLiteral("數量"), 8, 250),
+                               gridColumn("unit", QStringLiteral("單位"), 4),
+                               gridColumn("tradeqty", QStringLiteral("數量"), 8, 250),
                                gridColumn("saleprice", QStringLiteral("單價"), 10, 251),
                                gridColumn("gamount", QStringLiteral("總價"), 12, 251),
                                // Narrow enough that the whole line fits a laptop's screen.
-                               gridColumn("addnote", QStringLiteral("加收原因"), 20), gridColumn("pkno", QStringLiteral("序"), 4),
+                               gridColumn("addnote", QStringLiteral("加收原因"), 20),
+                               gridColumn("pkno", QStringLiteral("序"), 4),
                                gridColumn("rem", QStringLiteral("備註"), 14)},
                    .pbrowmark = "1101110101",
                    .numberRows = true,
@@ -118,12 +167,17 @@ const fw::EntrySpec& returnSpec() {
         .queryVariable = "cTradeno",
         .queryBlanks = 15,
         .stayWhenNoneChosen = true,
-        .tools = {{.name = "Loadbtn", .caption = QStringLiteral("代入"), .tip = QStringLiteral("代入租車單資料"), .inputOnly = true},
-                  {.name = "Unretbtn", .caption = QStringLiteral("未還查詢"), .tip = QStringLiteral("未還車輛出租單查詢"),
-                   .outsideInput = QStringLiteral("S 新增或修改狀態下才能使用")},
-                  {.name = "Paybtn", .caption = QStringLiteral("收款單"), .tip = QStringLiteral("還車收款處理"),
-                   .duringInput = QStringLiteral("S 新增或修改狀態下不可使用此功能")},
-                  {.name = "Remarkbtn", .caption = QStringLiteral("詳細備註"), .tip = QStringLiteral("詳細備註")}},
+        .tools =
+            {{.name = "Loadbtn", .caption = QStringLiteral("代入"), .tip = QStringLiteral("代入租車單資料"), .inputOnly = true},
+             {.name = "Unretbtn",
+              .caption = QStringLiteral("未還查詢"),
+              .tip = QStringLiteral("未還車輛出租單查詢"),
+              .outsideInput = QStringLiteral("S 新增或修改狀態下才能使用")},
+             {.name = "Paybtn",
+              .caption = QStringLiteral("收款單"),
+              .tip = QStringLiteral("還車收款處理"),
+              .duringInput = QStringLiteral("S 新增或修改狀態下不可使用此功能")},
+             {.name = "Remarkbtn", .caption = QStringLiteral("詳細備註"), .tip = QStringLiteral("詳細備註")}},
     };
     return spec;
 }
@@ -135,8 +189,10 @@ ReturnForm::ReturnForm(QWidget* parent) : EntryForm(returnSpec(), parent) {
     // Returns are not printed from here.
     bar()->button(fw::CmdMenu::Print)->hide();
 
-    bar()->saveTexts = {.failed = QStringLiteral("S 存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
-                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"), .continueEditing = QStringLiteral("Y存檔完成,是否繼續"),
+    bar()->saveTexts = {.failed = QStringLiteral("S 存檔不成功,請重存!"),
+                        .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
+                        .continueEditing = QStringLiteral("Y存檔完成,是否繼續"),
                         .deleteFailed = QStringLiteral("S 刪除不成功,請重新動作!")};
     bar()->lineKeys.insert(kLines, {.counter = "imaxno", .renumber = "line_no"});
     bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
@@ -182,10 +238,12 @@ ReturnForm::ReturnForm(QWidget* parent) : EntryForm(returnSpec(), parent) {
 // ---------------------------------------------------------------- opening
 
 QString ReturnForm::openingKey(const QVariantList& args) {
-    const QString rental = args.size() >= 3 && args[2].metaType().id() == QMetaType::QString ? args[2].toString().trimmed() : QString();
+    const QString rental =
+        args.size() >= 3 && args[2].metaType().id() == QMetaType::QString ? args[2].toString().trimmed() : QString();
     if (!rental.isEmpty())
-        QMetaObject::invokeMethod(this, [this, rental] { fw::guarded(this, windowTitle(), [this, rental] { openedWithRental(rental); }); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, rental] { fw::guarded(this, windowTitle(), [this, rental] { openedWithRental(rental); }); },
+            Qt::QueuedConnection);
     return {};
 }
 
@@ -226,7 +284,10 @@ void ReturnForm::copyCustomer() {
     refresh();
 }
 
-void ReturnForm::queryCustomer() { reservations::queryCustomer(*this, [this] { copyCustomer(); }, "Fgetkey3"); }
+void ReturnForm::queryCustomer() {
+    reservations::queryCustomer(
+        *this, [this] { copyCustomer(); }, "Fgetkey3");
+}
 
 void ReturnForm::takeOverRental() {
     if (!inputAllowed()) return;
@@ -316,7 +377,7 @@ void ReturnForm::lineEntered(const QString& field) {
         }
     } else if (field == "tradeqty" || field == "saleprice") {
         l.setValue("gamount", QVariant::fromValue(reservations::lineAmount(l.decimal("tradeqty"), l.decimal("saleprice"),
-                                                                            settings_.amountDecimals)));
+                                                                           settings_.amountDecimals)));
     } else if (field != "gamount") {
         return;
     }
@@ -377,13 +438,9 @@ void ReturnForm::checkAndStamp(db::SaveContext& c) {
 
 // ---------------------------------------------------------------- payment and remarks
 
-void ReturnForm::takePayment() {
-    rentals::takePayment(*this, "retcarpay");
-}
+void ReturnForm::takePayment() { rentals::takePayment(*this, "retcarpay"); }
 
-void ReturnForm::editRemarks() {
-    fw::pickOverHeader(*this, "retcarremark2", {condflag()});
-}
+void ReturnForm::editRemarks() { fw::pickOverHeader(*this, "retcarremark2", {condflag()}); }
 
 std::unique_ptr<fw::PickWindow> makeRetcarremark2(const QVariantList& args, QWidget* parent) {
     return fw::makeMemoDialog("retcarremark2", QStringLiteral("詳細備註"), kHeader + ".remark2", args.value(0, fw::kIdle).toInt(),

@@ -52,7 +52,7 @@ private:
     // computes it again, a typed overtime stays until then.
     QString overtimeFrom_;
     QString shownRental_ = QStringLiteral("\n");  // none shown yet
-    QString storedRental_;  // the rental the return names as stored, read by the save
+    QString storedRental_;                        // the rental the return names as stored, read by the save
 };
 
 QWidget* openReturnForm(const QVariantList& args);

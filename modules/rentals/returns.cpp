@@ -34,8 +34,7 @@ std::optional<Decimal> overtimeHours(const QDate& actualDate, const QString& act
 QString itemList(db::Database& db, db::Cursor& lines) {
     QStringList names;
     for (lines.goTop(); !lines.eof(); lines.skip())
-        names << db.scalar(QString("SELECT itemname FROM rc.costi WHERE itemno = ?1 ORDER BY %1 LIMIT 1")
-                               .arg(db::kRecnoColumn),
+        names << db.scalar(QString("SELECT itemname FROM rc.costi WHERE itemno = ?1 ORDER BY %1 LIMIT 1").arg(db::kRecnoColumn),
                            {lines.text("itemno")})
                      .toString();
     lines.goTop();
@@ -57,11 +56,11 @@ bool returnHasReceipts(db::Database& db, const QString& returnNo) {
 
 QString otherReturnOf(db::Database& db, const QString& otradeno, const QString& returnNo) {
     if (otradeno.trimmed().isEmpty()) return {};
-    const QString linked =
-        db.scalar("SELECT r.tradeno FROM rc.routp o JOIN rc.retcar r ON r.tradeno = o.rtradeno "
-                  "WHERE o.tradeno = ?1 AND o.rtradeno <> '' AND o.rtradeno <> ?2 LIMIT 1",
-                  {otradeno.trimmed(), returnNo.trimmed()})
-            .toString();
+    const QString linked = db.scalar(
+                                 "SELECT r.tradeno FROM rc.routp o JOIN rc.retcar r ON r.tradeno = o.rtradeno "
+                                 "WHERE o.tradeno = ?1 AND o.rtradeno <> '' AND o.rtradeno <> ?2 LIMIT 1",
+                                 {otradeno.trimmed(), returnNo.trimmed()})
+                               .toString();
     return linked;
 }
 
@@ -70,16 +69,16 @@ QString returnDateRefusal(db::Database& db, const QString& otradeno, const QDate
     const QDate rented = QDate::fromString(
         db.scalar("SELECT rentdate FROM rc.routp WHERE tradeno = ?1 LIMIT 1", {otradeno.trimmed()}).toString(), Qt::ISODate);
     if (!rented.isValid() || returnDate >= rented) return {};
-    return QStringLiteral("S 還車日期(%1)不可早於租車日期(%2),請確認")
-        .arg(fw::shownText(returnDate), fw::shownText(rented));
+    return QStringLiteral("S 還車日期(%1)不可早於租車日期(%2),請確認").arg(fw::shownText(returnDate), fw::shownText(rented));
 }
 
 void unlinkRental(db::Database& db, const QString& otradeno, const QString& returnNo) {
     if (otradeno.trimmed().isEmpty()) return;
     schema::requireTransaction(db);
-    db.exec("UPDATE rc.routp SET rtradeno = '', rdate = '', rtime = '', addcash = 0 "
-            "WHERE tradeno = ?1 AND rtradeno = ?2",
-            {otradeno.trimmed(), returnNo.trimmed()});
+    db.exec(
+        "UPDATE rc.routp SET rtradeno = '', rdate = '', rtime = '', addcash = 0 "
+        "WHERE tradeno = ?1 AND rtradeno = ?2",
+        {otradeno.trimmed(), returnNo.trimmed()});
 }
 
 void relinkRental(db::Database& db, const QString& storedOtradeno, const ReturnLink& r) {
@@ -87,9 +86,8 @@ void relinkRental(db::Database& db, const QString& storedOtradeno, const ReturnL
     if (r.otradeno.trimmed().isEmpty()) return;
     const db::FieldDef& addcash = schema::rcTable("routp").field("addcash");
     db.exec("UPDATE rc.routp SET rtradeno = ?1, rdate = ?2, rtime = ?3, addcash = ?4 WHERE tradeno = ?5",
-            {r.tradeno.trimmed(), r.tradedate.isValid() ? r.tradedate.toString(Qt::ISODate) : QString(""),
-             r.ttime.trimmed(), addcash.toStorage(addcash.normalize(QVariant::fromValue(r.tamount))),
-             r.otradeno.trimmed()});
+            {r.tradeno.trimmed(), r.tradedate.isValid() ? r.tradedate.toString(Qt::ISODate) : QString(""), r.ttime.trimmed(),
+             addcash.toStorage(addcash.normalize(QVariant::fromValue(r.tamount))), r.otradeno.trimmed()});
 }
 
 }  // namespace zv::rentals

@@ -31,8 +31,8 @@ bool returnHasReceipts(db::Database& db, const QString& returnNo);
 
 // What a return writes into the rental it closes.
 struct ReturnLink {
-    QString tradeno;    // the return's number
-    QString otradeno;   // the rental returned; blank: none
+    QString tradeno;   // the return's number
+    QString otradeno;  // the rental returned; blank: none
     QDate tradedate;
     QString ttime;
     Decimal tamount;

@@ -26,8 +26,8 @@ using receivables::staffName;
 // The columns of the return picker, in its order.
 QVector<fw::ColumnSpec> returnColumns() {
     return {col("tradeno", QStringLiteral("還車單號"), 15), col("tradedate", QStringLiteral("還車日期")),
-            col("ttime", QStringLiteral("還車時間"), 6),   col("otradeno", QStringLiteral("租車單號"), 15),
-            col("carno", QStringLiteral("還車車號")),      col("ctmno", QStringLiteral("客戶代號")),
+            col("ttime", QStringLiteral("還車時間"), 6),    col("otradeno", QStringLiteral("租車單號"), 15),
+            col("carno", QStringLiteral("還車車號")),       col("ctmno", QStringLiteral("客戶代號")),
             col("ctmname", QStringLiteral("客戶名稱"), 30)};
 }
 
@@ -45,8 +45,14 @@ fw::QuerySpec retcarsfmt() {
         return fw::QueryCriterion{caption, field, 10, fw::Match::Equals, picker, table, pickKey};
     };
     // A typed number comes back whole, so a long manual number is found again.
-    return {.name = "retcarsfmt", .caption = QStringLiteral("車輛還車單查詢視窗"), .table = "retcar", .key = "tradeno",
-            .variable = "cTradeno", .keyCaption = QStringLiteral("還車單號"), .keyWidth = 15, .answerWidth = 15,
+    return {.name = "retcarsfmt",
+            .caption = QStringLiteral("車輛還車單查詢視窗"),
+            .table = "retcar",
+            .key = "tradeno",
+            .variable = "cTradeno",
+            .keyCaption = QStringLiteral("還車單號"),
+            .keyWidth = 15,
+            .answerWidth = 15,
             .keyPicker = "seekretcar",
             .criteria = {key(QStringLiteral("經辦人員"), "psalesno", "seeksales", "sales", "salesno"),
                          key(QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno"),
@@ -54,32 +60,52 @@ fw::QuerySpec retcarsfmt() {
                          key(QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno"),
                          {QStringLiteral("客戶名稱"), "ctmname", 50, fw::Match::Contains, {}, {}, {}}},
             .lock = fw::QuerySpec::Lock::BothWays,
-            .rangeField = "tradedate", .rangeHeading = QString(), .rangeFrom = QStringLiteral("還車日期 從"),
-            .rangeTo = QStringLiteral("至"), .order = {"tradeno"}, .resultList = "lookretcar", .noHit = fifteen,
-            .noHitMessage = QStringLiteral("S 查無資料"), .listQuit = QString(10, ' '), .windowQuit = fifteen};
+            .rangeField = "tradedate",
+            .rangeHeading = QString(),
+            .rangeFrom = QStringLiteral("還車日期 從"),
+            .rangeTo = QStringLiteral("至"),
+            .order = {"tradeno"},
+            .resultList = "lookretcar",
+            .noHit = fifteen,
+            .noHitMessage = QStringLiteral("S 查無資料"),
+            .listQuit = QString(10, ' '),
+            .windowQuit = fifteen};
 }
 
 fw::BrowseSpec lookretcarbrs() {
     using fw::SortChoice;
     QVector<fw::ColumnSpec> columns = returnColumns();
     columns << col("salesname", QStringLiteral("經辦人員"), 10);
-    const fw::DerivedField handler{db::C("salesname", 10), {"psalesno"},
-                                   [](const QVariantList& v) { return QVariant(staffName(v[0].toString())); }};
-    return {"lookretcarbrs", "lookretcarbrs", QStringLiteral("車輛還車資料瀏覽"), "retcar", columns, {handler},
-            {{QStringLiteral("還車單號"), "tradeno"}, {QStringLiteral("還車日期"), "tradedate", SortChoice::DateDigits},
-             {QStringLiteral("租車單號"), "otradeno"}, {QStringLiteral("還車車號"), "carno"},
-             {QStringLiteral("客戶代號"), "ctmno"}, {QStringLiteral("經辦人員"), "salesname"}},
-            QStringLiteral("速查"), "cTradeno"};
+    const fw::DerivedField handler{
+        db::C("salesname", 10), {"psalesno"}, [](const QVariantList& v) { return QVariant(staffName(v[0].toString())); }};
+    return {"lookretcarbrs",
+            "lookretcarbrs",
+            QStringLiteral("車輛還車資料瀏覽"),
+            "retcar",
+            columns,
+            {handler},
+            {{QStringLiteral("還車單號"), "tradeno"},
+             {QStringLiteral("還車日期"), "tradedate", SortChoice::DateDigits},
+             {QStringLiteral("租車單號"), "otradeno"},
+             {QStringLiteral("還車車號"), "carno"},
+             {QStringLiteral("客戶代號"), "ctmno"},
+             {QStringLiteral("經辦人員"), "salesname"}},
+            QStringLiteral("速查"),
+            "cTradeno"};
 }
 
 }  // namespace
 
 void registerReturnWindows() {
-    fw::registerKeyPicker({{"seekretcar", QStringLiteral("車輛還車單查詢視窗"), "retcar_sv", returnColumns()}, "seekretcar", false});
+    fw::registerKeyPicker(
+        {{"seekretcar", QStringLiteral("車輛還車單查詢視窗"), "retcar_sv", returnColumns()}, "seekretcar", false});
     QVector<fw::ColumnSpec> listed = returnColumns();
     listed << handlerColumn();
-    fw::registerResultList({.name = "lookretcar", .caption = QStringLiteral("車輛還車單瀏覽視窗"), .columns = listed,
-                            .quitAnswer = QString(10, ' '), .highlightRow = false});
+    fw::registerResultList({.name = "lookretcar",
+                            .caption = QStringLiteral("車輛還車單瀏覽視窗"),
+                            .columns = listed,
+                            .quitAnswer = QString(10, ' '),
+                            .highlightRow = false});
     fw::registerQueryWindow(retcarsfmt());
     fw::registerBrowseWindow(lookretcarbrs());
     fw::registerPicker("retcarremark2", &makeRetcarremark2);

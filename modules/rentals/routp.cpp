@@ -57,7 +57,6 @@ FieldSpec box(const QString& name, const QString& caption, const QString& field,
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
 const fw::CodeList kDept{"dept_v", {"deptno", "deptname"}};
 
-
 // Whether another rental than `tradeno` names the reservation.
 bool namedByAnotherRental(db::Database& db, const QString& rsalcno, const QString& tradeno) {
     return db.scalar("SELECT COUNT(*) FROM rc.routp WHERE rsalcno = ?1 AND tradeno <> ?2", {rsalcno.trimmed(), tradeno.trimmed()})
@@ -75,80 +74,152 @@ const fw::EntrySpec& rentalSpec() {
             .details = {kLines},
             .key = "tradeno",
             .keyCaption = QStringLiteral("租車單號"),
-            .fields = {
-                kFields.date("Text1", QStringLiteral("處理日期"), "tradedate", 0, 0),
-                kFields.clock("Text2", QStringLiteral("處理時間"), "ttime", "Timebtn0", 0, 1),
-                {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
-                 .column = 2, .list = {"renttype_v", {"rentname"}, true}},
-                {.name = "Fgetkey2", .caption = QStringLiteral("客戶代號"), .source = kHeader + ".ctmno", .kind = FieldKind::Key,
-                 .row = 1, .width = 10, .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
-                 .button = {.name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
-                {.name = "Text3", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 1, .column = 1, .span = 2},
-                box("Text4", QStringLiteral("電        話"), "tel1", 2, 0),
-                box("Text5", QStringLiteral("行        動"), "mobtel", 2, 1),
-                box("Text6", "E_MAIL", "email", 2, 2, 24),
-                {.name = "Text7", .caption = QStringLiteral("客戶地址"), .source = kHeader + ".addressc", .row = 3, .span = 2,
-                 .button = {.name = "Addrbtn1", .caption = "...", .tip = QStringLiteral("按此鈕將出現地址輸入法"), .picker = "getaddr",
-                            .inputOnly = true}},
-                {.name = "Opkey1", .caption = QStringLiteral("性　　別"), .source = kHeader + ".sex", .kind = FieldKind::Option,
-                 .row = 3, .column = 2, .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
-                kFields.key("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 4, 0, 12),
-                kFields.name("Text8", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1, 14),
-                {.name = "Text9", .caption = QStringLiteral("證件類別"), .source = kHeader + ".idname", .row = 4, .column = 2,
-                 .button = {.name = "Idtypebtn", .caption = "...", .tip = QStringLiteral("證件類別查詢"), .inputOnly = true}},
-                kFields.key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 5, 0, 12),
-                kFields.name("Text10", QStringLiteral("部門名稱"), "deptno", kDept, 5, 1, 14),
-                // The extra documents are shown in every mode; they change only while entering.
-                {.name = "Text11", .caption = QStringLiteral("証件號碼"), .source = kHeader + ".idcno", .row = 5, .column = 2,
-                 .button = {.name = "Photobtn", .caption = "...", .tip = QStringLiteral("證件資料瀏覽")}},
-                {.name = "Text12", .caption = QStringLiteral("備        註"), .source = kHeader + ".remark", .kind = FieldKind::Input,
-                 .row = 6, .props = {{"penablephrase", true}}, .span = 3},
-                kFields.money("Text20", QStringLiteral("金額小計"), "amount", 7, 0, true),
-                {.name = "Opkey2", .caption = QStringLiteral("加  值  稅"), .source = kHeader + ".taxmark", .kind = FieldKind::Option,
-                 .row = 7, .column = 1, .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
-                kFields.money("Text21", QStringLiteral("稅　　金"), "tax", 8, 0, false),
-                kFields.money("Text22", QStringLiteral("合計金額"), "tamount", 8, 1, true),
-                // 租車資料
-                kFields.date("Text13", QStringLiteral("租車日期"), "rentdate", 0, 0),
-                kFields.clock("Text14", QStringLiteral("租車時間"), "renttime", "Timebtn1", 0, 1),
-                {.name = "Text15", .caption = QStringLiteral("租用天數"), .source = kHeader + ".rdayqty", .row = 0, .column = 2,
-                 .width = 6},
-                kFields.date("Text16", QStringLiteral("預還日期"), "retdate", 1, 0),
-                kFields.clock("Text17", QStringLiteral("預還時間"), "rettime", "Timebtn2", 1, 1),
-                kFields.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 2, 0, 12),
-                {.name = "Text18", .caption = QStringLiteral("廠　　牌"), .source = kHeader + ".carbrand", .row = 2, .column = 1,
-                 .button = {.name = "Brandbtn", .caption = "...", .tip = QStringLiteral("查詢車輛廠牌"), .inputOnly = true}},
-                {.name = "Text19", .caption = QStringLiteral("車　　型"), .source = kHeader + ".carsize", .row = 2, .column = 2,
-                 .button = {.name = "Modelbtn", .caption = "...", .tip = QStringLiteral("查詢車型"), .inputOnly = true}},
-                box("Text23", QStringLiteral("排  氣  量"), "carcap", 3, 0),
-                {.name = "Check1", .caption = QStringLiteral("代駕駛"), .source = kHeader + ".drimark", .kind = FieldKind::Check,
-                 .row = 3, .column = 1},
-                box("Text24", QStringLiteral("出車里程"), "outmile", 3, 2, 10),
-                box("Text25", QStringLiteral("付款方式"), "payway", 4, 0),
-                box("Text26", QStringLiteral("信用卡號"), "crdno", 4, 1),
-                kFields.key("Fgetkey6", QStringLiteral("司機代號"), "driverno", "seekdriver", "driver", "driverno", 5, 0, 12),
-                kFields.name("Text27", QStringLiteral("司機名稱"), "driverno", {"driver_sv", {"driverno", "drname"}}, 5, 1, 14),
-                kFields.name("Text28", QStringLiteral("司機電話"), "driverno", {"driver_sv", {"driverno", "tel"}}, 5, 2, 14),
-                kFields.name("Text29", QStringLiteral("司機手機"), "driverno", {"driver_sv", {"driverno", "mobtel"}}, 6, 0, 14),
-                {.name = "Fgetkey7", .caption = QStringLiteral("預約單號"), .source = kHeader + ".rsalcno", .kind = FieldKind::Key,
-                 .row = 7, .width = 15, .props = {{"pshowform", "seekrsalc"}, {"pshowselect", "rsalc"}, {"pshowkey", "rsalcno"}},
-                 .button = {.name = "Rsalcbtn", .caption = "...", .tip = QStringLiteral("預約單查詢"), .inputOnly = true}},
-                kFields.key("Fgetkey8", QStringLiteral("還車單號"), "rtradeno", "seekretcar", "retcar", "tradeno", 7, 1, 12),
-                kFields.shown("Text30", QStringLiteral("還車日期"), "rdate", 8, 0, 10),
-                kFields.shown("Text31", QStringLiteral("還車時間"), "rtime", 8, 1, 5),
-                kFields.money("Text32", QStringLiteral("追加金額"), "addcash", 8, 2, true),
-                kFields.memo("Textget1", QStringLiteral("乘　客"), "caplist", 9),
-                kFields.memo("Textget2", QStringLiteral("行　程"), "rlist", 10),
-                kFields.memo("Textget3", QStringLiteral("接　送"), "picklist", 11),
-            },
+            .fields =
+                {
+                    kFields.date("Text1", QStringLiteral("處理日期"), "tradedate", 0, 0),
+                    kFields.clock("Text2", QStringLiteral("處理時間"), "ttime", "Timebtn0", 0, 1),
+                    {.name = "Combo1",
+                     .caption = QStringLiteral("租車類別"),
+                     .source = kHeader + ".rentname",
+                     .kind = FieldKind::Combo,
+                     .column = 2,
+                     .list = {"renttype_v", {"rentname"}, true}},
+                    {.name = "Fgetkey2",
+                     .caption = QStringLiteral("客戶代號"),
+                     .source = kHeader + ".ctmno",
+                     .kind = FieldKind::Key,
+                     .row = 1,
+                     .width = 10,
+                     .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
+                     .button = {.name = "Ctmbtn",
+                                .caption = QStringLiteral("查詢"),
+                                .tip = QStringLiteral("客戶資料查詢"),
+                                .inputOnly = true}},
+                    {.name = "Text3",
+                     .caption = QStringLiteral("客戶名稱"),
+                     .source = kHeader + ".ctmname",
+                     .row = 1,
+                     .column = 1,
+                     .span = 2},
+                    box("Text4", QStringLiteral("電        話"), "tel1", 2, 0),
+                    box("Text5", QStringLiteral("行        動"), "mobtel", 2, 1),
+                    box("Text6", "E_MAIL", "email", 2, 2, 24),
+                    {.name = "Text7",
+                     .caption = QStringLiteral("客戶地址"),
+                     .source = kHeader + ".addressc",
+                     .row = 3,
+                     .span = 2,
+                     .button = {.name = "Addrbtn1",
+                                .caption = "...",
+                                .tip = QStringLiteral("按此鈕將出現地址輸入法"),
+                                .picker = "getaddr",
+                                .inputOnly = true}},
+                    {.name = "Opkey1",
+                     .caption = QStringLiteral("性　　別"),
+                     .source = kHeader + ".sex",
+                     .kind = FieldKind::Option,
+                     .row = 3,
+                     .column = 2,
+                     .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+                    kFields.key("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 4, 0, 12),
+                    kFields.name("Text8", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1, 14),
+                    {.name = "Text9",
+                     .caption = QStringLiteral("證件類別"),
+                     .source = kHeader + ".idname",
+                     .row = 4,
+                     .column = 2,
+                     .button = {.name = "Idtypebtn", .caption = "...", .tip = QStringLiteral("證件類別查詢"), .inputOnly = true}},
+                    kFields.key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 5, 0, 12),
+                    kFields.name("Text10", QStringLiteral("部門名稱"), "deptno", kDept, 5, 1, 14),
+                    // The extra documents are shown in every mode; they change only while entering.
+                    {.name = "Text11",
+                     .caption = QStringLiteral("証件號碼"),
+                     .source = kHeader + ".idcno",
+                     .row = 5,
+                     .column = 2,
+                     .button = {.name = "Photobtn", .caption = "...", .tip = QStringLiteral("證件資料瀏覽")}},
+                    {.name = "Text12",
+                     .caption = QStringLiteral("備        註"),
+                     .source = kHeader + ".remark",
+                     .kind = FieldKind::Input,
+                     .row = 6,
+                     .props = {{"penablephrase", true}},
+                     .span = 3},
+                    kFields.money("Text20", QStringLiteral("金額小計"), "amount", 7, 0, true),
+                    {.name = "Opkey2",
+                     .caption = QStringLiteral("加  值  稅"),
+                     .source = kHeader + ".taxmark",
+                     .kind = FieldKind::Option,
+                     .row = 7,
+                     .column = 1,
+                     .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
+                    kFields.money("Text21", QStringLiteral("稅　　金"), "tax", 8, 0, false),
+                    kFields.money("Text22", QStringLiteral("合計金額"), "tamount", 8, 1, true),
+                    // 租車資料
+                    kFields.date("Text13", QStringLiteral("租車日期"), "rentdate", 0, 0),
+                    kFields.clock("Text14", QStringLiteral("租車時間"), "renttime", "Timebtn1", 0, 1),
+                    {.name = "Text15",
+                     .caption = QStringLiteral("租用天數"),
+                     .source = kHeader + ".rdayqty",
+                     .row = 0,
+                     .column = 2,
+                     .width = 6},
+                    kFields.date("Text16", QStringLiteral("預還日期"), "retdate", 1, 0),
+                    kFields.clock("Text17", QStringLiteral("預還時間"), "rettime", "Timebtn2", 1, 1),
+                    kFields.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 2, 0, 12),
+                    {.name = "Text18",
+                     .caption = QStringLiteral("廠　　牌"),
+                     .source = kHeader + ".carbrand",
+                     .row = 2,
+                     .column = 1,
+                     .button = {.name = "Brandbtn", .caption = "...", .tip = QStringLiteral("查詢車輛廠牌"), .inputOnly = true}},
+                    {.name = "Text19",
+                     .caption = QStringLiteral("車　　型"),
+                     .source = kHeader + ".carsize",
+                     .row = 2,
+                     .column = 2,
+                     .button = {.name = "Modelbtn", .caption = "...", .tip = QStringLiteral("查詢車型"), .inputOnly = true}},
+                    box("Text23", QStringLiteral("排  氣  量"), "carcap", 3, 0),
+                    {.name = "Check1",
+                     .caption = QStringLiteral("代駕駛"),
+                     .source = kHeader + ".drimark",
+                     .kind = FieldKind::Check,
+                     .row = 3,
+                     .column = 1},
+                    box("Text24", QStringLiteral("出車里程"), "outmile", 3, 2, 10),
+                    box("Text25", QStringLiteral("付款方式"), "payway", 4, 0),
+                    box("Text26", QStringLiteral("信用卡號"), "crdno", 4, 1),
+                    kFields.key("Fgetkey6", QStringLiteral("司機代號"), "driverno", "seekdriver", "driver", "driverno", 5, 0, 12),
+                    kFields.name("Text27", QStringLiteral("司機名稱"), "driverno", {"driver_sv", {"driverno", "drname"}}, 5, 1,
+                                 14),
+                    kFields.name("Text28", QStringLiteral("司機電話"), "driverno", {"driver_sv", {"driverno", "tel"}}, 5, 2, 14),
+                    kFields.name("Text29", QStringLiteral("司機手機"), "driverno", {"driver_sv", {"driverno", "mobtel"}}, 6, 0,
+                                 14),
+                    {.name = "Fgetkey7",
+                     .caption = QStringLiteral("預約單號"),
+                     .source = kHeader + ".rsalcno",
+                     .kind = FieldKind::Key,
+                     .row = 7,
+                     .width = 15,
+                     .props = {{"pshowform", "seekrsalc"}, {"pshowselect", "rsalc"}, {"pshowkey", "rsalcno"}},
+                     .button = {.name = "Rsalcbtn", .caption = "...", .tip = QStringLiteral("預約單查詢"), .inputOnly = true}},
+                    kFields.key("Fgetkey8", QStringLiteral("還車單號"), "rtradeno", "seekretcar", "retcar", "tradeno", 7, 1, 12),
+                    kFields.shown("Text30", QStringLiteral("還車日期"), "rdate", 8, 0, 10),
+                    kFields.shown("Text31", QStringLiteral("還車時間"), "rtime", 8, 1, 5),
+                    kFields.money("Text32", QStringLiteral("追加金額"), "addcash", 8, 2, true),
+                    kFields.memo("Textget1", QStringLiteral("乘　客"), "caplist", 9),
+                    kFields.memo("Textget2", QStringLiteral("行　程"), "rlist", 10),
+                    kFields.memo("Textget3", QStringLiteral("接　送"), "picklist", 11),
+                },
             .keyPicker = "seekroutp",
             // 收費明細
             .grids = {{.source = kLines,
-                       .columns = [] {
-                           QVector<fw::ColumnSpec> c = reservations::chargeLineColumns();
-                           c.push_back(fw::gridColumn("rem", QStringLiteral("摘要"), 14));
-                           return c;
-                       }(),
+                       .columns =
+                           [] {
+                               QVector<fw::ColumnSpec> c = reservations::chargeLineColumns();
+                               c.push_back(fw::gridColumn("rem", QStringLiteral("摘要"), 14));
+                               return c;
+                           }(),
                        .pbrowmark = "11011111001",
                        .numberRows = true,
                        .lineKeys = kHeader,
@@ -165,11 +236,12 @@ const fw::EntrySpec& rentalSpec() {
             .stayWhenNoneChosen = true,
             .linesTopAfterQuery = true,
             .printVariable = "lcTradeno",
-            .tools = {{.name = "Takeoverbtn", .caption = QStringLiteral("代預約單"), .outsideInput = kEnteringOnly},
-                      {.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true},
-                      {.name = "Availbtn", .caption = QStringLiteral("可租查詢"), .window = "rentcar", .outsideInput = kEnteringOnly},
-                      {.name = "Paybtn", .caption = QStringLiteral("收款單"), .duringInput = kBrowsingOnly},
-                      {.name = "Retbtn", .caption = QStringLiteral("還車"), .duringInput = kBrowsingOnly}},
+            .tools =
+                {{.name = "Takeoverbtn", .caption = QStringLiteral("代預約單"), .outsideInput = kEnteringOnly},
+                 {.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true},
+                 {.name = "Availbtn", .caption = QStringLiteral("可租查詢"), .window = "rentcar", .outsideInput = kEnteringOnly},
+                 {.name = "Paybtn", .caption = QStringLiteral("收款單"), .duringInput = kBrowsingOnly},
+                 {.name = "Retbtn", .caption = QStringLiteral("還車"), .duringInput = kBrowsingOnly}},
             .helpTopic = "CH13",
         };
         // From the rent date on, the fields stand on the page "租車資料".
@@ -189,7 +261,8 @@ RentalForm::RentalForm(QWidget* parent) : EntryForm(rentalSpec(), parent) {
     if (getmark(266, 1) == "0")
         for (int c : {5, 6}) lineGrid()->grid1()->hideColumn(c);
 
-    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
+                        .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
                         .askAfterEdit = false};
     bar()->lineKeys.insert(kLines, {.counter = "imaxno", .renumber = "line_no"});
     bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
@@ -227,7 +300,11 @@ RentalForm::RentalForm(QWidget* parent) : EntryForm(rentalSpec(), parent) {
            {"Idtypebtn", [this] { pickIdTypes(); }},
            {"Photobtn", [this] { showIdDocuments(); }},
            {"Rsalcbtn", [this] { queryReservation(); }},
-           {"Ctmbtn", [this] { reservations::queryCustomer(*this, [this] { copyCustomer(); }, "Fgetkey2"); }},
+           {"Ctmbtn",
+            [this] {
+                reservations::queryCustomer(
+                    *this, [this] { copyCustomer(); }, "Fgetkey2");
+            }},
            // The document's own time takes every answer; the period's only into a blank box.
            {"Timebtn0", [this] { fw::pickTimeInto(*this, "ttime", fw::IntoField::Always); }},
            {"Timebtn1", [this] { fw::pickTimeInto(*this, "renttime", fw::IntoField::OnlyBlank); }},
@@ -250,7 +327,8 @@ RentalForm::RentalForm(QWidget* parent) : EntryForm(rentalSpec(), parent) {
 QString RentalForm::openingKey(const QVariantList& args) {
     // Without the counter's values the rental of the third argument shows.
     if (reservations::startsFromCounter(args)) {
-        reservations::fillFromCounterWhenOpen(*this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
+        reservations::fillFromCounterWhenOpen(
+            *this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
         return {};
     }
     return args.size() >= 3 ? args[2].toString().trimmed() : QString();
@@ -436,9 +514,8 @@ void RentalForm::lineEntered(const QString& field) {
 void RentalForm::calculateRent() {
     if (!inputAllowed()) return;
     if (!fw::commitFocusedInput(this)) return;
-    const reservations::RentOutcome r =
-        reservations::calculateRent(database(), reservations::RentDocument::Rental, rental(), lines(),
-                                    reservations::rentSettings(), settings_);
+    const reservations::RentOutcome r = reservations::calculateRent(database(), reservations::RentDocument::Rental, rental(),
+                                                                    lines(), reservations::rentSettings(), settings_);
     if (!r.ok) {
         msgbox(r.message);
         static const QHash<QString, QString> boxes = {

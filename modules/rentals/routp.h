@@ -19,14 +19,14 @@ public:
     db::Cursor& lines() const { return detailCursor(); }
 
     // The window's buttons, run as the user's clicks.
-    void takeOver();            // 代預約單
-    void calculateRent();       // 租金計算
-    void queryAvailability();   // 可租查詢
-    void pay();                 // 收款單
-    void returnVehicle();       // 還車
-    void pickIdTypes();         // "..." beside 證件類別
-    void showIdDocuments();     // "..." beside 証件號碼
-    void queryReservation();    // "..." beside 預約單號
+    void takeOver();           // 代預約單
+    void calculateRent();      // 租金計算
+    void queryAvailability();  // 可租查詢
+    void pay();                // 收款單
+    void returnVehicle();      // 還車
+    void pickIdTypes();        // "..." beside 證件類別
+    void showIdDocuments();    // "..." beside 証件號碼
+    void queryReservation();   // "..." beside 預約單號
     // The rental days of the period by the days rule of setting 1/365.
     void applyRentalDays();
 

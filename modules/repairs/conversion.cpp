@@ -84,7 +84,8 @@ QString convertToPurchase(db::Database& db, const db::Cursor& order, db::Cursor&
     // The purchase's lines are the parts at the prices charged; labour and discounts
     // are only in its amounts: said, so that the lines' sum is no surprise.
     if (r.ok)
-        return QStringLiteral("S存檔成功!已轉成進貨單 %1(明細為零件,工資與折讓只計入進貨單金額)").arg(inp.text("tradeno").trimmed());
+        return QStringLiteral("S存檔成功!已轉成進貨單 %1(明細為零件,工資與折讓只計入進貨單金額)")
+            .arg(inp.text("tradeno").trimmed());
     return r.refused && !r.message.isEmpty() ? r.message : QStringLiteral("S存檔不成功!");
 }
 

@@ -85,7 +85,8 @@ void registerBrowseAndPickers() {
          .table = "outrv",
          .columns = {gridColumn("tradeno", QStringLiteral("進廠單號")), gridColumn("tradedate", QStringLiteral("進廠日期")),
                      gridColumn("intime", QStringLiteral("進廠時間")), gridColumn("carno", QStringLiteral("車牌號碼")),
-                     gridColumn("ctmname", QStringLiteral("車主名稱"), 20), gridColumn("tamount", QStringLiteral("應收金額"), 14, 252),
+                     gridColumn("ctmname", QStringLiteral("車主名稱"), 20),
+                     gridColumn("tamount", QStringLiteral("應收金額"), 14, 252),
                      gridColumn("rvdest", QStringLiteral("保養目的"), 24), gridColumn("foutdate", QStringLiteral("出廠日期")),
                      gridColumn("rvkindno", QStringLiteral("維修類別"), 12), gridColumn("fouttime", QStringLiteral("出廠時間"))},
          .derived = {ownerName()},
@@ -98,46 +99,66 @@ void registerBrowseAndPickers() {
                    {QStringLiteral("出廠日期"), "foutdate", fw::SortChoice::DateDigits}},
          .variable = "cTradeno"});
 
-    fw::registerKeyPicker({{"seekoutrv", QStringLiteral("進廠維修單查詢視窗"), "outrv_sv",
-                            {gridColumn("tradeno", QStringLiteral("進廠單號 ")), gridColumn("tradedate", QStringLiteral("進廠日期")),
-                             gridColumn("intime", QStringLiteral("進廠時間")), gridColumn("carno", QStringLiteral("車牌號碼")),
-                             gridColumn("ctmname", QStringLiteral("車主名稱"), 20),
-                             gridColumn("tamount", QStringLiteral("應收帳款"), 14, 252),
-                             gridColumn("rvdest", QStringLiteral("保養目地"), 24), gridColumn("rvkindno", QStringLiteral("保養類別"), 12)}},
-                           "stdforms", true, {ownerName()}});
-    fw::registerKeyPicker({{"seekstock", QStringLiteral("庫別選擇視窗"), "stock_sv",
+    fw::registerKeyPicker(
+        {{"seekoutrv",
+          QStringLiteral("進廠維修單查詢視窗"),
+          "outrv_sv",
+          {gridColumn("tradeno", QStringLiteral("進廠單號 ")), gridColumn("tradedate", QStringLiteral("進廠日期")),
+           gridColumn("intime", QStringLiteral("進廠時間")), gridColumn("carno", QStringLiteral("車牌號碼")),
+           gridColumn("ctmname", QStringLiteral("車主名稱"), 20), gridColumn("tamount", QStringLiteral("應收帳款"), 14, 252),
+           gridColumn("rvdest", QStringLiteral("保養目地"), 24), gridColumn("rvkindno", QStringLiteral("保養類別"), 12)}},
+         "stdforms",
+         true,
+         {ownerName()}});
+    fw::registerKeyPicker({{"seekstock",
+                            QStringLiteral("庫別選擇視窗"),
+                            "stock_sv",
                             {gridColumn("stno", QStringLiteral("庫別代號")), gridColumn("stname", QStringLiteral("庫別名稱"))}},
-                           "stdforms", true});
+                           "stdforms",
+                           true});
 
     // One criterion at a time: the code taken as typed, a business number as the
     // customer stored first with it, the other criteria's hits always offered in the
     // customer list (also none or one).
     using fw::Match;
     constexpr auto kFirst = fw::QueryCriterion::Hits::FirstStored, kList = fw::QueryCriterion::Hits::AlwaysList;
-    fw::registerQueryWindow({.name = "outpcsfmt",
-                             .caption = QStringLiteral("客戶資料查詢視窗"),
-                             .internalName = "outpcsfmt",
-                             .table = "ctm",
-                             .key = "ctmno",
-                             .variable = "cctmno",
-                             .keyCaption = QStringLiteral("客戶代號"),
-                             .keyPicker = "seekctm",
-                             .keyCapitals = false,
-                             .criteria = {{.caption = QStringLiteral("統一編號"), .field = "idno", .width = 8, .match = Match::Equals,
-                                           .hits = kFirst},
-                                          {.caption = QStringLiteral("電        話"), .field = "tel1", .width = 20,
-                                           .match = Match::Prefix, .order = {"tel1"}, .hits = kList},
-                                          {.caption = QStringLiteral("客戶名稱"), .field = "ctmname", .width = 50,
-                                           .match = Match::Contains, .order = {"ctmname"}, .hits = kList},
-                                          // The text in any of the customer's four addresses.
-                                          {.caption = QStringLiteral("公司地址"), .field = "addressc", .width = 60,
-                                           .match = Match::Contains, .order = {"addressc"},
-                                           .orFields = {"addresss", "addresss2", "addresss3"}, .hits = kList}},
-                             .lock = fw::QuerySpec::Lock::OneAtATime,
-                             .firstFilledOnly = true,
-                             .order = {"ctmno"},
-                             .resultList = "lookctm",
-                             .listQuit = QString(10, ' ')});
+    fw::registerQueryWindow(
+        {.name = "outpcsfmt",
+         .caption = QStringLiteral("客戶資料查詢視窗"),
+         .internalName = "outpcsfmt",
+         .table = "ctm",
+         .key = "ctmno",
+         .variable = "cctmno",
+         .keyCaption = QStringLiteral("客戶代號"),
+         .keyPicker = "seekctm",
+         .keyCapitals = false,
+         .criteria =
+             {{.caption = QStringLiteral("統一編號"), .field = "idno", .width = 8, .match = Match::Equals, .hits = kFirst},
+              {.caption = QStringLiteral("電        話"),
+               .field = "tel1",
+               .width = 20,
+               .match = Match::Prefix,
+               .order = {"tel1"},
+               .hits = kList},
+              {.caption = QStringLiteral("客戶名稱"),
+               .field = "ctmname",
+               .width = 50,
+               .match = Match::Contains,
+               .order = {"ctmname"},
+               .hits = kList},
+              // The text in any of the customer's four addresses.
+              {.caption = QStringLiteral("公司地址"),
+               .field = "addressc",
+               .width = 60,
+               .match = Match::Contains,
+               .order = {"addressc"},
+               .orFields = {"addresss", "addresss2", "addresss3"},
+               .hits = kList}},
+         .lock = fw::QuerySpec::Lock::OneAtATime,
+         .firstFilledOnly = true,
+         .order = {"ctmno"},
+         .resultList = "lookctm",
+         .listQuit = QString(10, ' ')});
 }
 
 // ---------------------------------------------------------------- the repair history
@@ -176,13 +197,19 @@ public:
 
         // The order number shows the lines, the date hands the order back; the line
         // grid only shows.
-        fw::onAction(ordersGrid_, &fw::CursorGrid::cellDoubleClicked, this, [this](int, int column) {
-            if (column == 1) showLines();
-            else if (column == 2) handBack();
-        }, windowTitle());
-        fw::onAction(ordersGrid_, &fw::CursorGrid::enterPressed, this, [this](int, int column) {
-            if (column == 1) showLines();
-        }, windowTitle());
+        fw::onAction(
+            ordersGrid_, &fw::CursorGrid::cellDoubleClicked, this,
+            [this](int, int column) {
+                if (column == 1) showLines();
+                else if (column == 2) handBack();
+            },
+            windowTitle());
+        fw::onAction(
+            ordersGrid_, &fw::CursorGrid::enterPressed, this,
+            [this](int, int column) {
+                if (column == 1) showLines();
+            },
+            windowTitle());
 
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
         f->setCondflag(fw::kEditing);
@@ -236,12 +263,14 @@ private:
                 gridColumn("intime", QStringLiteral("進廠時間")),
                 gridColumn("carno", QStringLiteral("車牌號碼")),
                 gridColumn("inmile", QStringLiteral("里程數")),
-                shownColumn("ctmname", QStringLiteral("車主名稱"), 20, [](const db::Cursor& r) { return QVariant(registeredOwner(r)); }),
+                shownColumn("ctmname", QStringLiteral("車主名稱"), 20,
+                            [](const db::Cursor& r) { return QVariant(registeredOwner(r)); }),
                 gridColumn("rvkindno", QStringLiteral("維修類別"), 12),
                 gridColumn("tamount", QStringLiteral("應收金額"), 14, 252),
                 gridColumn("rvdest", QStringLiteral("保養目的"), 24),
-                shownColumn("unpay", QStringLiteral("目前未收"), 14,
-                            [](const db::Cursor& r) { return QVariant::fromValue(openBalance(r, amountDecimals())); }, 252),
+                shownColumn(
+                    "unpay", QStringLiteral("目前未收"), 14,
+                    [](const db::Cursor& r) { return QVariant::fromValue(openBalance(r, amountDecimals())); }, 252),
                 gridColumn("psamount", QStringLiteral("零件金額"), 14, 252),
                 gridColumn("pwamount", QStringLiteral("工資金額"), 14, 252),
                 gridColumn("pdamount", QStringLiteral("折扣金額"), 14, 252),
@@ -258,13 +287,17 @@ private:
                                                 r.text("rem").trimmed());
                             }),
                 shownColumn("goodunit", QStringLiteral("單位"), 4,
-                            [](const db::Cursor& r) { return QVariant(goodsField(r, "SELECT unit FROM st.goods WHERE goodno = ? LIMIT 1")); }),
+                            [](const db::Cursor& r) {
+                                return QVariant(goodsField(r, "SELECT unit FROM st.goods WHERE goodno = ? LIMIT 1"));
+                            }),
                 gridColumn("tradeqty", QStringLiteral("數量"), 10, 250),
                 gridColumn("saleprice", QStringLiteral("單     價"), 12, 251),
-                shownColumn("subtotal", QStringLiteral("金額小計"), 14,
-                            [](const db::Cursor& r) {
-                                return QVariant::fromValue((r.decimal("tradeqty") * r.decimal("saleprice")).round(amountDecimals()));
-                            }, 252),
+                shownColumn(
+                    "subtotal", QStringLiteral("金額小計"), 14,
+                    [](const db::Cursor& r) {
+                        return QVariant::fromValue((r.decimal("tradeqty") * r.decimal("saleprice")).round(amountDecimals()));
+                    },
+                    252),
                 gridColumn("discrate", QStringLiteral("折扣%"), 7, fw::kHeldDecimals),
                 gridColumn("disprice", QStringLiteral("折扣額"), 12, 252),
                 gridColumn("wkprice", QStringLiteral("工資金額"), 12, 252),
@@ -378,18 +411,17 @@ private:
 
 const QVector<ChecklistEntry>& checklistEntries() {
     static const QVector<ChecklistEntry> entries = [] {
-        QVector<ChecklistEntry> e = {{"前   燈", false},  {"後   燈", false},    {"方向燈", false},   {"轉向系統", false},
-                                     {"煞車燈", false},   {"後緩衝器", false},   {"自動潤滑系統", false}, {"加油鋼索", false},
-                                     {"煞車鋼索", false}, {"前後煞車", false},   {"前輪胎", false},   {"後輪胎", false},
-                                     {"鏈輪", false},     {"傳動系統", false},   {"傳動軸", false},   {"煞車油", false},
-                                     {"冷卻液", false},   {"儀表燈", false},     {"喇叭", false},     {"火星塞", false},
-                                     {"啟動系統", false}, {"空氣濾清網", false}, {"前後胎壓", false}, {"安培數", false},
-                                     {"化油器", false}};
+        QVector<ChecklistEntry> e = {
+            {"前   燈", false},  {"後   燈", false},      {"方向燈", false},   {"轉向系統", false}, {"煞車燈", false},
+            {"後緩衝器", false}, {"自動潤滑系統", false}, {"加油鋼索", false}, {"煞車鋼索", false}, {"前後煞車", false},
+            {"前輪胎", false},   {"後輪胎", false},       {"鏈輪", false},     {"傳動系統", false}, {"傳動軸", false},
+            {"煞車油", false},   {"冷卻液", false},       {"儀表燈", false},   {"喇叭", false},     {"火星塞", false},
+            {"啟動系統", false}, {"空氣濾清網", false},   {"前後胎壓", false}, {"安培數", false},   {"化油器", false}};
         static const char* custom[] = {"自訂1", "自訂2", "自訂3", "自訂4", "自訂5", "自訂6", "自訂7", "自訂8", "自訂9", "自訂10"};
         for (const char* c : custom) e.push_back({c, false});
-        e += QVector<ChecklistEntry>{{"3000rpm", true},     {"6000rpm", true}, {"排廢氣檢測", false}, {"CO值", true},
-                                     {"HC值", true},        {"雨刷/雨刷液", false}, {"其它1", true},   {"其它2", true},
-                                     {"車內燈", false}};
+        e += QVector<ChecklistEntry>{{"3000rpm", true}, {"6000rpm", true}, {"排廢氣檢測", false},
+                                     {"CO值", true},    {"HC值", true},    {"雨刷/雨刷液", false},
+                                     {"其它1", true},   {"其它2", true},   {"車內燈", false}};
         return e;
     }();
     return entries;

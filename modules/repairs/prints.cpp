@@ -65,17 +65,20 @@ fw::DocumentPrintSpec checkoutPrint() {
     p.computed = {
         // The customer the order is charged to by name; the vehicle's owner when the
         // order names none on file.
-        {"cCtmname", [](const db::Cursor& h) {
+        {"cCtmname",
+         [](const db::Cursor& h) {
              db::Database& db = *Runtime::instance().database();
              const QString charged =
                  h.text("ctmno").trimmed().isEmpty()
                      ? QString()
                      : db.scalar("SELECT ctmname FROM st.ctm WHERE ctmno = ?1 LIMIT 1", {h.text("ctmno").trimmed()}).toString();
              if (!charged.trimmed().isEmpty()) return QVariant(charged);
-             return QVariant(db.scalar("SELECT ctmname FROM rv.ctmr WHERE carno = ?1 LIMIT 1", {h.text("carno").trimmed()}).toString());
+             return QVariant(
+                 db.scalar("SELECT ctmname FROM rv.ctmr WHERE carno = ?1 LIMIT 1", {h.text("carno").trimmed()}).toString());
          }},
         // The open balance of the stored figures, as they are.
-        {"nUnpay", [](const db::Cursor& h) {
+        {"nUnpay",
+         [](const db::Cursor& h) {
              return QVariant::fromValue(h.decimal("tamount") - h.decimal("moneypay") - h.decimal("discount"));
          }},
         {"dStartdate", [](const db::Cursor& h) {
@@ -115,23 +118,41 @@ using fw::Preset;
 using fw::ReportCriterion;
 
 QVector<ReportCriterion> orderCriteria() {
-    return {{.kind = ReportCriterion::DateRange, .caption = QStringLiteral("進廠期間 從"), .variable = "ldBtradedate",
-             .endVariable = "ldEtradedate", .table = "outrv", .key = "tradedate", .begin = Preset::Lowest, .end = Preset::Highest},
-            // Begins blank: orders of no customer or of a code below the first are listed too.
-            {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("車主代號 從"), .variable = "lcBctmno",
-             .endVariable = "lcEctmno", .picker = "seekctm", .table = "ctm", .key = "ctmno", .begin = Preset::Blank,
+    return {{.kind = ReportCriterion::DateRange,
+             .caption = QStringLiteral("進廠期間 從"),
+             .variable = "ldBtradedate",
+             .endVariable = "ldEtradedate",
+             .table = "outrv",
+             .key = "tradedate",
+             .begin = Preset::Lowest,
              .end = Preset::Highest},
-            {.kind = ReportCriterion::Code, .caption = QStringLiteral("車牌號碼"), .variable = "lcCarno", .picker = "seekctmr",
-             .table = "ctmr", .key = "carno",
-             .list = [](fw::StdForm& w, QLineEdit& box) {
-                 const QString plate = fw::queryChoice(w, "ctmrsfmt", "cCarno", 10);
-                 if (!plate.isEmpty()) {
-                     box.setText(plate);
-                     box.setModified(true);
-                 }
-                 box.setFocus(Qt::OtherFocusReason);
-             },
-             .listTip = QStringLiteral("按右鍵可查詢客戶資料"), .listCaption = QStringLiteral(".....")}};
+            // Begins blank: orders of no customer or of a code below the first are listed too.
+            {.kind = ReportCriterion::CodeRange,
+             .caption = QStringLiteral("車主代號 從"),
+             .variable = "lcBctmno",
+             .endVariable = "lcEctmno",
+             .picker = "seekctm",
+             .table = "ctm",
+             .key = "ctmno",
+             .begin = Preset::Blank,
+             .end = Preset::Highest},
+            {.kind = ReportCriterion::Code,
+             .caption = QStringLiteral("車牌號碼"),
+             .variable = "lcCarno",
+             .picker = "seekctmr",
+             .table = "ctmr",
+             .key = "carno",
+             .list =
+                 [](fw::StdForm& w, QLineEdit& box) {
+                     const QString plate = fw::queryChoice(w, "ctmrsfmt", "cCarno", 10);
+                     if (!plate.isEmpty()) {
+                         box.setText(plate);
+                         box.setModified(true);
+                     }
+                     box.setFocus(Qt::OtherFocusReason);
+                 },
+             .listTip = QStringLiteral("按右鍵可查詢客戶資料"),
+             .listCaption = QStringLiteral(".....")}};
 }
 
 RepairCriteria criteriaOf(const fw::ReportRun& run) {
@@ -209,11 +230,21 @@ void registerPrints() {
                               .build = [](fw::ReportRun& run) { return periodOrders(run.alias, criteriaOf(run)); }});
 
     QVector<ReportCriterion> lineCriteria = orderCriteria();
-    lineCriteria << ReportCriterion{.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("零件代號 從"),
-                                    .variable = "lcBgoodno", .endVariable = "lcEgoodno", .picker = "seekgood", .table = "goods",
-                                    .key = "goodno", .begin = Preset::Blank, .end = Preset::Highest}
-                 << ReportCriterion{.kind = ReportCriterion::Code, .caption = QStringLiteral("維修部門"), .variable = "lcDeptno",
-                                    .picker = "seekdept", .table = "dept", .key = "deptno"};
+    lineCriteria << ReportCriterion{.kind = ReportCriterion::CodeRange,
+                                    .caption = QStringLiteral("零件代號 從"),
+                                    .variable = "lcBgoodno",
+                                    .endVariable = "lcEgoodno",
+                                    .picker = "seekgood",
+                                    .table = "goods",
+                                    .key = "goodno",
+                                    .begin = Preset::Blank,
+                                    .end = Preset::Highest}
+                 << ReportCriterion{.kind = ReportCriterion::Code,
+                                    .caption = QStringLiteral("維修部門"),
+                                    .variable = "lcDeptno",
+                                    .picker = "seekdept",
+                                    .table = "dept",
+                                    .key = "deptno"};
     fw::registerReportWindow({.name = "pdayrvp",
                               .caption = QStringLiteral("期間車輛零件維修明細表"),
                               .criteria = lineCriteria,

@@ -15,9 +15,9 @@ namespace zv::repairs {
 struct RepairCriteria {
     QDate from, to;
     QString ctmnoFrom, ctmnoTo;
-    QString carno;               // exactly this plate
+    QString carno;  // exactly this plate
     QString goodnoFrom, goodnoTo;
-    QString deptno;              // exactly this repair department (the lines' rvdeptname)
+    QString deptno;  // exactly this repair department (the lines' rvdeptname)
 };
 
 // Every field of the orders dated in the period, in date order.

@@ -64,8 +64,8 @@ std::unique_ptr<fw::PickWindow> makeRateDialog(bool price, QWidget* parent) {
     } else {
         base = labelled(w->form1(), grid, 0, QStringLiteral("成        本"), "Text1");
         const QString goodno = env().text("lcGoodno").trimmed();
-        const QVariantList cost = fw::recordFields(f->database(), "goods", {"goodno"}, {goodno},
-                                                   {getmark(328, 1) == "0" ? "scost" : "cost"});
+        const QVariantList cost =
+            fw::recordFields(f->database(), "goods", {"goodno"}, {goodno}, {getmark(328, 1) == "0" ? "scost" : "cost"});
         base->setText((cost.isEmpty() ? Decimal(0) : cost[0].value<Decimal>()).toString(p));
     }
     QLineEdit* rate = labelled(w->form1(), grid, 1, QStringLiteral("折        數"), "Text2", QStringLiteral("％"));
@@ -207,17 +207,19 @@ void registerRepairDialogs() {
     purchasing::registerQuantityDialog("getoqty", QStringLiteral("出貨數量計算"));
     fw::registerPicker("getoqtyw", &makeMultiplyingQuantity);
     purchasing::registerGoodsSearch("getgoods");
-    purchasing::registerGoodsTakeOver(
-        "orvgoodadd", {QStringLiteral("本次出貨數"), QStringLiteral("進廠維修檔"), QStringLiteral("進廠日期從"),
-                       [](const QString& fromCode, const QString& toCode, const QDate& from, const QDate& to) {
-                           return repairedGoods(*Runtime::instance().database(), env().text("cCtmtemp").trimmed(), fromCode,
-                                                toCode, from, to);
-                       }});
-    fw::registerResultList({.name = "lookprice", .caption = QStringLiteral("最近進廠單價"),
-                            .columns = {col("tradedate", QStringLiteral("進廠日期")), col("tradeno", QStringLiteral("進廠單號")),
-                                        col("ctmno", QStringLiteral("車主/客戶代號")), col("ctmname", QStringLiteral("車主名稱"), 24),
-                                        col("saleprice", QStringLiteral("售    價"), 12, 251)},
-                            .quitAnswer = "NOSHOW"});
+    purchasing::registerGoodsTakeOver("orvgoodadd",
+                                      {QStringLiteral("本次出貨數"), QStringLiteral("進廠維修檔"), QStringLiteral("進廠日期從"),
+                                       [](const QString& fromCode, const QString& toCode, const QDate& from, const QDate& to) {
+                                           return repairedGoods(*Runtime::instance().database(), env().text("cCtmtemp").trimmed(),
+                                                                fromCode, toCode, from, to);
+                                       }});
+    fw::registerResultList(
+        {.name = "lookprice",
+         .caption = QStringLiteral("最近進廠單價"),
+         .columns = {col("tradedate", QStringLiteral("進廠日期")), col("tradeno", QStringLiteral("進廠單號")),
+                     col("ctmno", QStringLiteral("車主/客戶代號")), col("ctmname", QStringLiteral("車主名稱"), 24),
+                     col("saleprice", QStringLiteral("售    價"), 12, 251)},
+         .quitAnswer = "NOSHOW"});
 }
 
 }  // namespace zv::repairs

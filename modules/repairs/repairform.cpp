@@ -65,8 +65,12 @@ FieldSpec phrase(const QString& name, const QString& caption, const QString& fie
 }
 
 FieldSpec check(const QString& name, const QString& caption, const QString& field, int row, int column) {
-    return {.name = name, .caption = caption, .source = QString(kOrderView) + "." + field, .kind = FieldKind::Check,
-            .row = row, .column = column};
+    return {.name = name,
+            .caption = caption,
+            .source = QString(kOrderView) + "." + field,
+            .kind = FieldKind::Check,
+            .row = row,
+            .column = column};
 }
 
 fw::ButtonSpec tool(const QString& name, const QString& caption, const QString& window = {}) {
@@ -84,8 +88,8 @@ fw::ColumnSpec shownColumn(const QString& name, const QString& caption, int widt
     return c;
 }
 
-fw::ColumnSpec keyColumn(const QString& field, const QString& caption, int width, const QString& picker,
-                         const QString& table, const QString& tableKey) {
+fw::ColumnSpec keyColumn(const QString& field, const QString& caption, int width, const QString& picker, const QString& table,
+                         const QString& tableKey) {
     fw::ColumnSpec c = column(field, caption, width);
     c.keyCell = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", tableKey}};
     return c;
@@ -93,9 +97,7 @@ fw::ColumnSpec keyColumn(const QString& field, const QString& caption, int width
 
 // A window of the repair lists, by its name while it is registered: until then the
 // window declares no use of it (a button for it stays disabled).
-QString whenThere(const QString& name) {
-    return fw::hasPicker(name) || fw::hasWindowFactory(name) ? name : QString();
-}
+QString whenThere(const QString& name) { return fw::hasPicker(name) || fw::hasWindowFactory(name) ? name : QString(); }
 
 RepairOrderForm* repairFormOf(QWidget& cell) { return qobject_cast<RepairOrderForm*>(fw::formOf(&cell)); }
 
@@ -103,7 +105,7 @@ RepairOrderForm* repairFormOf(QWidget& cell) { return qobject_cast<RepairOrderFo
 // view allows.
 std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
     fw::ColumnSpec department = keyColumn("rvdeptname", QStringLiteral("維修部門"), 6, "seekdept", "dept", "deptno");
-    department.keyCell.insert("pexitcond", ".t.");   // any department text is taken
+    department.keyCell.insert("pexitcond", ".t.");  // any department text is taken
     fw::ColumnSpec goods = keyColumn("goodno", QStringLiteral("零件編號"), 10, "seekgood", "goods", "goodno");
     goods.rightClick = true;
     goods.codeCheck = [](QWidget& cell, const QString& typed) -> std::optional<QString> {
@@ -111,7 +113,8 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
         return form ? form->checkGoods(typed) : std::optional<QString>(typed);
     };
     fw::ColumnSpec name = shownColumn("goodname", QStringLiteral("零件名稱"), 16, [](const db::Cursor& l) -> QVariant {
-        return lookedUp("SELECT goodname FROM st.goods WHERE goodno = ? LIMIT 1", l.text("goodno")) + "  " + l.text("rem").trimmed();
+        return lookedUp("SELECT goodname FROM st.goods WHERE goodno = ? LIMIT 1", l.text("goodno")) + "  " +
+               l.text("rem").trimmed();
     });
     name.rightClick = true;
     name.tip = QStringLiteral("按右鍵輸入貨品備註");
@@ -129,7 +132,9 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
         goods,
         name,
         shownColumn("gunit", QStringLiteral("單位"), 4,
-                    [](const db::Cursor& l) -> QVariant { return lookedUp("SELECT unit FROM st.goods WHERE goodno = ? LIMIT 1", l.text("goodno")); }),
+                    [](const db::Cursor& l) -> QVariant {
+                        return lookedUp("SELECT unit FROM st.goods WHERE goodno = ? LIMIT 1", l.text("goodno"));
+                    }),
         quantity,
         price,
         [] {
@@ -147,17 +152,19 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
                                           : keyColumn("stno", QStringLiteral("庫別代號"), 6, kStockPicker, "stock", "stno"),
         keyColumn("rvsalesno", QStringLiteral("維修人員"), 6, "seeksales", "sales", "salesno"),
         [] {
-            fw::ColumnSpec mechanic = shownColumn("rvsalesname", QStringLiteral("人員姓名"), 6, [](const db::Cursor& l) -> QVariant {
-                return lookedUp("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1", l.text("rvsalesno"));
-            });
+            fw::ColumnSpec mechanic =
+                shownColumn("rvsalesname", QStringLiteral("人員姓名"), 6, [](const db::Cursor& l) -> QVariant {
+                    return lookedUp("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1", l.text("rvsalesno"));
+                });
             // Without the cost column a line ends at the mechanic.
             mechanic.endsRow = getNmark("5", 392, 1) == "0";
             return mechanic;
         }(),
         keyColumn("supno", QStringLiteral("廠商代號"), 6, "seeksup", "sup", "supno"),
-        shownColumn("supname", QStringLiteral("廠商名稱"), 8, [](const db::Cursor& l) -> QVariant {
-            return lookedUp("SELECT supname FROM st.sup WHERE supno = ? LIMIT 1", l.text("supno"));
-        }),
+        shownColumn("supname", QStringLiteral("廠商名稱"), 8,
+                    [](const db::Cursor& l) -> QVariant {
+                        return lookedUp("SELECT supname FROM st.sup WHERE supno = ? LIMIT 1", l.text("supno"));
+                    }),
     };
     QString mask = "111001101111110101";
     if (cost == CostView::Hidden) {
@@ -182,7 +189,8 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
 bool userSeesCost() {
     if (getmark(40, 1) != "1") return true;
     db::Database& db = *Runtime::instance().database();
-    const QVariant right = db.scalar("SELECT costmark FROM rc.usermark WHERE logno = ? LIMIT 1", {env().text("_xnowuser").trimmed()});
+    const QVariant right =
+        db.scalar("SELECT costmark FROM rc.usermark WHERE logno = ? LIMIT 1", {env().text("_xnowuser").trimmed()});
     // Under login a user the rights table does not name has no cost right.
     return right.isValid() && !right.isNull() && right.toLongLong() == 1;
 }
@@ -203,78 +211,89 @@ const fw::EntrySpec& repairOrderSpec() {
     owner.button = {.name = "Ctmbtn", .caption = "...", .tip = QStringLiteral("按右鍵可查詢客戶資料"), .inputOnly = true};
     FieldSpec tax = kBoxes.money("Text20", QStringLiteral("營業稅"), "tax", 9, 1, false);
     tax.props.insert("toolTip", QStringLiteral("按右鍵可自行輸入稅率"));
-    spec = fw::EntrySpec{
-        .name = kOrderWindow,
-        .caption = QStringLiteral("車輛維修管理系統"),
-        .ownSession = false,
-        .header = kOrderView,
-        .details = {kLinesView, kItemsView},
-        .key = "tradeno",
-        .keyCaption = QStringLiteral("進廠單號"),
-        .fields = {
-            kBoxes.date("Getkey1", QStringLiteral("入廠日期"), "tradedate", 0, 0),
-            phrase("Getkey2", QStringLiteral("入廠時間"), "intime", 0, 1, 10),
-            phrase("Getkey3", QStringLiteral("發票號碼"), "recpno", 0, 2, 10),
-            plate,
-            kBoxes.name("Text1", QStringLiteral("車主名稱"), "carno", {"ctmr", {"carno", "ctmname"}}, 1, 1, 20),
-            kBoxes.name("Text2", QStringLiteral("電       話"), "carno", {"ctmr", {"carno", "tel1"}}, 1, 2, 14),
-            owner,
-            kBoxes.name("Text3", QString(), "carno", {"ctmr", {"carno", "wayunit"}}, 2, 1, 10),
-            kBoxes.text("Getkey4", QStringLiteral("帳款月份"), "monthsec", 2, 2, 10),
-            kBoxes.date("Getkey5", QStringLiteral("預計出廠"), "poutdate", 3, 0),
-            phrase("Getkey6", QStringLiteral("預出時間"), "pouttime", 3, 1, 10),
-            kBoxes.text("Getkey7", QStringLiteral("進廠里程"), "inmile", 3, 2, 10),
-            kBoxes.date("Getkey8", QStringLiteral("出廠日期"), "foutdate", 4, 0),
-            kBoxes.text("Getkey9", QStringLiteral("出廠時間"), "fouttime", 4, 1, 10),
-            kBoxes.date("Getkey10", QStringLiteral("結帳日期"), "fdbdate", 4, 2),
-            phrase("Getkey11", QStringLiteral("進廠原因"), "rvdest", 5, 0, 40, 2),
-            phrase("Getkey12", QStringLiteral("維修類別"), "rvkindno", 5, 2, 14),
-            kBoxes.key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 6, 0),
-            kBoxes.key("Fgetkey5", QStringLiteral("維修廠商"), "supno", "seeksup", "sup", "supno", 6, 1),
-            kBoxes.name("Text4", QStringLiteral("廠商名稱"), "supno", {"sup", {"supno", "supname"}}, 6, 2, 20),
-            {.name = "Combo1", .caption = QStringLiteral("業務人員"), .source = QString(kOrderView) + ".salesno",
-             .kind = FieldKind::Combo, .row = 7, .column = 0, .list = {"sales_cv", {"salesno", "salesname"}}},
-            kBoxes.name("Text5", QStringLiteral("業務名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 7, 1, 12),
-            check("Check1", QStringLiteral("保養"), "chk5k", 7, 2),
-            kBoxes.money("Text10", QStringLiteral("合計零件"), "psamount", 8, 0, true),
-            kBoxes.money("Text11", QStringLiteral("工資"), "pwamount", 8, 1, true),
-            kBoxes.money("Text12", QStringLiteral("折扣"), "pdamount", 8, 2, true),
-            kBoxes.money("Text13", QStringLiteral("應收小計"), "amount", 9, 0, true),
-            tax,
-            check("Check2", QStringLiteral("外加稅"), "taxmark", 9, 2),
-            kBoxes.money("Text21", QStringLiteral("應收總計"), "tamount", 10, 0, true),
-            kBoxes.money("Text22", QStringLiteral("已收金額"), "moneypay", 10, 1, false),
-            kBoxes.money("Text23", QStringLiteral("收款折讓"), "discount", 10, 2, false),
-            kBoxes.figure("Text24", QStringLiteral("目前未收"), 11, 0),
-        },
-        .keyPicker = whenThere(kOrderPicker).isEmpty() ? fw::kNoPicker : QString(kOrderPicker),
-        .grids = {{.source = kLinesView,
-                   .columns = columns,
-                   .pbrowmark = mask,
-                   .numberRows = true,
-                   .lineKeys = kOrderView,
-                   .copyKey = fw::CopyKey::Next}},
-        .views = {"sales_cv"},
-        .query = "outrvsfmt",
-        .browse = whenThere(kBrowse),
-        .listPrint = whenThere(kCheckoutPrint),
-        .queryVariable = kChosenOrder,
-        .queryBlanks = 10,
-        .stayWhenNoneChosen = true,
-        .linesTopAfterQuery = true,
-        .printVariable = kPrintedOrder,
-        .tools = {tool("Histbtn", QStringLiteral("維修歷史"), kHistory),
-                  tool("Carinfobtn", QStringLiteral("車籍資料")),
-                  tool("Ctminfobtn", QStringLiteral("車主資料")),
-                  tool("Chkbtn", QStringLiteral("檢查項目"), kChecklist),
-                  tool("Sugbtn", QStringLiteral("維修建議"), kAdvice),
-                  {.name = "Inpbtn", .caption = QStringLiteral("轉進貨單"), .outsideInput = {}, .duringInput = kOnlyIdle},
-                  {.name = "Discbtn", .caption = QStringLiteral("整批折數"), .tip = QStringLiteral("整批單價折數"),
-                   .outsideInput = kOnlyInInput},
-                  {.name = "Addbtn", .caption = QStringLiteral("整批代入"), .tip = QStringLiteral("整批代入資料做代入"),
-                   .outsideInput = kOnlyInInput}},
-        .helpBar = true,
-    };
+    spec =
+        fw::EntrySpec{
+            .name = kOrderWindow,
+            .caption = QStringLiteral("車輛維修管理系統"),
+            .ownSession = false,
+            .header = kOrderView,
+            .details = {kLinesView, kItemsView},
+            .key = "tradeno",
+            .keyCaption = QStringLiteral("進廠單號"),
+            .fields =
+                {
+                    kBoxes.date("Getkey1", QStringLiteral("入廠日期"), "tradedate", 0, 0),
+                    phrase("Getkey2", QStringLiteral("入廠時間"), "intime", 0, 1, 10),
+                    phrase("Getkey3", QStringLiteral("發票號碼"), "recpno", 0, 2, 10),
+                    plate,
+                    kBoxes.name("Text1", QStringLiteral("車主名稱"), "carno", {"ctmr", {"carno", "ctmname"}}, 1, 1, 20),
+                    kBoxes.name("Text2", QStringLiteral("電       話"), "carno", {"ctmr", {"carno", "tel1"}}, 1, 2, 14),
+                    owner,
+                    kBoxes.name("Text3", QString(), "carno", {"ctmr", {"carno", "wayunit"}}, 2, 1, 10),
+                    kBoxes.text("Getkey4", QStringLiteral("帳款月份"), "monthsec", 2, 2, 10),
+                    kBoxes.date("Getkey5", QStringLiteral("預計出廠"), "poutdate", 3, 0),
+                    phrase("Getkey6", QStringLiteral("預出時間"), "pouttime", 3, 1, 10),
+                    kBoxes.text("Getkey7", QStringLiteral("進廠里程"), "inmile", 3, 2, 10),
+                    kBoxes.date("Getkey8", QStringLiteral("出廠日期"), "foutdate", 4, 0),
+                    kBoxes.text("Getkey9", QStringLiteral("出廠時間"), "fouttime", 4, 1, 10),
+                    kBoxes.date("Getkey10", QStringLiteral("結帳日期"), "fdbdate", 4, 2),
+                    phrase("Getkey11", QStringLiteral("進廠原因"), "rvdest", 5, 0, 40, 2),
+                    phrase("Getkey12", QStringLiteral("維修類別"), "rvkindno", 5, 2, 14),
+                    kBoxes.key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 6, 0),
+                    kBoxes.key("Fgetkey5", QStringLiteral("維修廠商"), "supno", "seeksup", "sup", "supno", 6, 1),
+                    kBoxes.name("Text4", QStringLiteral("廠商名稱"), "supno", {"sup", {"supno", "supname"}}, 6, 2, 20),
+                    {.name = "Combo1",
+                     .caption = QStringLiteral("業務人員"),
+                     .source = QString(kOrderView) + ".salesno",
+                     .kind = FieldKind::Combo,
+                     .row = 7,
+                     .column = 0,
+                     .list = {"sales_cv", {"salesno", "salesname"}}},
+                    kBoxes.name("Text5", QStringLiteral("業務名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 7, 1, 12),
+                    check("Check1", QStringLiteral("保養"), "chk5k", 7, 2),
+                    kBoxes.money("Text10", QStringLiteral("合計零件"), "psamount", 8, 0, true),
+                    kBoxes.money("Text11", QStringLiteral("工資"), "pwamount", 8, 1, true),
+                    kBoxes.money("Text12", QStringLiteral("折扣"), "pdamount", 8, 2, true),
+                    kBoxes.money("Text13", QStringLiteral("應收小計"), "amount", 9, 0, true),
+                    tax,
+                    check("Check2", QStringLiteral("外加稅"), "taxmark", 9, 2),
+                    kBoxes.money("Text21", QStringLiteral("應收總計"), "tamount", 10, 0, true),
+                    kBoxes.money("Text22", QStringLiteral("已收金額"), "moneypay", 10, 1, false),
+                    kBoxes.money("Text23", QStringLiteral("收款折讓"), "discount", 10, 2, false),
+                    kBoxes.figure("Text24", QStringLiteral("目前未收"), 11, 0),
+                },
+            .keyPicker = whenThere(kOrderPicker).isEmpty() ? fw::kNoPicker : QString(kOrderPicker),
+            .grids = {{.source = kLinesView,
+                       .columns = columns,
+                       .pbrowmark = mask,
+                       .numberRows = true,
+                       .lineKeys = kOrderView,
+                       .copyKey = fw::CopyKey::Next}},
+            .views = {"sales_cv"},
+            .query = "outrvsfmt",
+            .browse = whenThere(kBrowse),
+            .listPrint = whenThere(kCheckoutPrint),
+            .queryVariable = kChosenOrder,
+            .queryBlanks = 10,
+            .stayWhenNoneChosen = true,
+            .linesTopAfterQuery = true,
+            .printVariable = kPrintedOrder,
+            .tools = {tool("Histbtn", QStringLiteral("維修歷史"), kHistory),
+                      tool("Carinfobtn", QStringLiteral("車籍資料")),
+                      tool("Ctminfobtn", QStringLiteral("車主資料")),
+                      tool("Chkbtn", QStringLiteral("檢查項目"), kChecklist),
+                      tool("Sugbtn", QStringLiteral("維修建議"), kAdvice),
+                      {.name = "Inpbtn", .caption = QStringLiteral("轉進貨單"), .outsideInput = {}, .duringInput = kOnlyIdle},
+                      {.name = "Discbtn",
+                       .caption = QStringLiteral("整批折數"),
+                       .tip = QStringLiteral("整批單價折數"),
+                       .outsideInput = kOnlyInInput},
+                      {.name = "Addbtn",
+                       .caption = QStringLiteral("整批代入"),
+                       .tip = QStringLiteral("整批代入資料做代入"),
+                       .outsideInput = kOnlyInInput}},
+            .helpBar = true,
+        };
     return spec;
 }
 
@@ -288,8 +307,10 @@ RepairOrderForm::RepairOrderForm(QWidget* parent) : EntryForm(repairOrderSpec(),
     setNumberMasks();
     if (auto* taxBox = lineEdit("Text20")) taxBox->setProperty("pshowonly", !options_.taxTyped);
 
-    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"), .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
-                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"), .askAfterEdit = false};
+    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
+                        .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
+                        .askAfterEdit = false};
     bar()->saveHooks = repairSaveHooks(order(), lines());
     bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
     bar()->deleteHooks = repairDeleteHooks();
@@ -303,22 +324,26 @@ RepairOrderForm::RepairOrderForm(QWidget* parent) : EntryForm(repairOrderSpec(),
            {"Fgetkey2.Text1", [this] { plateLeft(); }},
            {"Text22", [this] { showOpenBalance(); }},
            {"Text23", [this] { showOpenBalance(); }},
-           {"Carbtn", [this] {
+           {"Carbtn",
+            [this] {
                 env().set("cCarno", QString(10, ' '));
                 fw::runQuery("ctmrsfmt", this);
                 if (fw::storeChoice(*this, "carno", env().text("cCarno").trimmed())) plateLeft();
                 if (QLineEdit* box = lineEdit("Fgetkey2")) box->setFocus(Qt::OtherFocusReason);
             }},
-           {"Ctmbtn", [this] {
+           {"Ctmbtn",
+            [this] {
                 fw::storeChoice(*this, "ctmno", fw::queryChoice(*this, kCustomerQuery, kChosenCustomer, 10));
                 if (QLineEdit* box = lineEdit("Fgetkey3")) box->setFocus(Qt::OtherFocusReason);
             }},
            {"Histbtn", [this] { history(); }},
-           {"Carinfobtn", [this] {
+           {"Carinfobtn",
+            [this] {
                 logAction(QStringLiteral("車籍資料"), shownNumber());
                 fw::openWindow("ctmr", {7, 1, order().eof() ? QString() : order().text("carno")});
             }},
-           {"Ctminfobtn", [this] {
+           {"Ctminfobtn",
+            [this] {
                 logAction(QStringLiteral("車主資料"), shownNumber());
                 fw::openWindow("ctm", {7, 2, order().eof() ? QString() : order().text("ctmno")});
             }},
@@ -411,8 +436,8 @@ void RepairOrderForm::logBarButtons() {
         db::SaveHooks* hooks;
         QString note;
     };
-    for (const Logged& l : {Logged{Button::Save, "savebtn", &b->saveHooks, saveNote},
-                            Logged{Button::Delete, "delbtn", &b->deleteHooks, {}}}) {
+    for (const Logged& l :
+         {Logged{Button::Save, "savebtn", &b->saveHooks, saveNote}, Logged{Button::Delete, "delbtn", &b->deleteHooks, {}}}) {
         const QString command = l.command, note = l.note;
         const bool saving = l.button == Button::Save;
         l.hooks->validate = [this, before = l.hooks->validate](db::SaveContext& c) {
@@ -566,8 +591,8 @@ void RepairOrderForm::rateIntoLine(const QString& dialog, const QString& field) 
 void RepairOrderForm::openCostWindow() {
     if (lines().eof() || costView_ == CostView::Hidden) return;
     // A masked cost is shown masked there too, and not typed.
-    fw::pickOverHeader(*this, "getrvcost", {costView_ == CostView::Masked ? int(fw::kIdle) : condflag(),
-                                            costView_ == CostView::Masked});
+    fw::pickOverHeader(*this, "getrvcost",
+                       {costView_ == CostView::Masked ? int(fw::kIdle) : condflag(), costView_ == CostView::Masked});
     refreshTotals();
     refresh();
 }
@@ -656,7 +681,8 @@ void RepairOrderForm::convertToPurchase() {
 bool RepairOrderForm::beforeSave() {
     db::Cursor& h = order();
     if (h.eof()) return false;
-    if (!fw::numberReadyToSave(*this, kNumber, h, QStringLiteral("S 銷貨單號無法為空白,故不可存檔"), QStringLiteral("W日期未輸入")))
+    if (!fw::numberReadyToSave(*this, kNumber, h, QStringLiteral("S 銷貨單號無法為空白,故不可存檔"),
+                               QStringLiteral("W日期未輸入")))
         return false;
     prepareRepairSave(h, lines(), items(), options_);
     lines().goTop();

@@ -13,9 +13,11 @@ namespace zv::repairs {
 namespace {
 
 QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
-const Decimal kPercent = Decimal::fromUnits(1, 2);   // 0.01
+const Decimal kPercent = Decimal::fromUnits(1, 2);  // 0.01
 
-Decimal number(const QVariant& v) { return v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>() : Decimal(v.toLongLong()); }
+Decimal number(const QVariant& v) {
+    return v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>() : Decimal(v.toLongLong());
+}
 
 // The tier price of the customer (ctm.outside 0 to 5), the list price when it is 0.
 Decimal tierPrice(db::Database& db, const QVariantList& prices, const QString& ctmno) {
@@ -52,11 +54,11 @@ LinePrices linePrices(db::Database& db, const QString& goodno, const QString& ct
 
 std::unique_ptr<db::Cursor> priceHistory(const QString& goodno, const QString& ctmno) {
     return fw::selectRows(
-        tempfile("C"),
-        {"orvitem", {"tradeno", "tradedate", "ctmno", "saleprice"},
-         {fw::lookedUpField(db::C("ctmname", 50), "ctmno", "SELECT ctmname FROM st.ctm WHERE ctmno = ? LIMIT 1")},
-         {{fw::Match::Equals, "goodno", goodno}, {fw::Match::Equals, "ctmno", ctmno}},
-         {"tradedate"}});
+        tempfile("C"), {"orvitem",
+                        {"tradeno", "tradedate", "ctmno", "saleprice"},
+                        {fw::lookedUpField(db::C("ctmname", 50), "ctmno", "SELECT ctmname FROM st.ctm WHERE ctmno = ? LIMIT 1")},
+                        {{fw::Match::Equals, "goodno", goodno}, {fw::Match::Equals, "ctmno", ctmno}},
+                        {"tradedate"}});
 }
 
 void applyDiscountRate(db::Cursor& lines, const Decimal& rate, int a) {

@@ -35,8 +35,7 @@ PostedOrder storedOrder(db::Database& db, const QString& tradeno) {
                                      .arg(orvitem.qualifiedName(), db::kRecnoColumn));
     s.bind(1, orvitem.field("tradeno").toStorage(orvitem.field("tradeno").normalize(tradeno)));
     while (s.step())
-        out.stock.push_back({s.columnAs(0, orvitem.field("stno")).toString(),
-                             s.columnAs(1, orvitem.field("goodno")).toString(),
+        out.stock.push_back({s.columnAs(0, orvitem.field("stno")).toString(), s.columnAs(1, orvitem.field("goodno")).toString(),
                              s.columnAs(2, orvitem.field("tradeqty")).value<Decimal>(), Decimal(0)});
     return out;
 }
@@ -68,9 +67,7 @@ Decimal repairTax(const Decimal& amount, int taxmark, const Decimal& typedTax, c
     return typedTax.isZero() ? fixed : typedTax.round(0);
 }
 
-Decimal taxAtRate(const Decimal& amount, const Decimal& ratePercent) {
-    return (amount * ratePercent).divide(Decimal(100), 0);
-}
+Decimal taxAtRate(const Decimal& amount, const Decimal& ratePercent) { return (amount * ratePercent).divide(Decimal(100), 0); }
 
 void computeTotals(db::Cursor& header, db::Cursor& lines, const RepairOptions& options) {
     const int a = options.amountDecimals;

@@ -15,8 +15,8 @@
 namespace zv::repairs {
 
 struct RepairOptions {
-    int amountDecimals = 4;   // setting 1/252
-    bool taxTyped = false;    // setting 2/121 "1": the tax is typed or set by the tax-rate dialog
+    int amountDecimals = 4;  // setting 1/252
+    bool taxTyped = false;   // setting 2/121 "1": the tax is typed or set by the tax-rate dialog
 };
 
 // The line total gamount: quantity x unit price rounded, less the discount, plus

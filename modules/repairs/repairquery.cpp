@@ -24,8 +24,8 @@ namespace zv::repairs {
 
 namespace {
 
-const QStringList kListed{"tradeno", "tradedate", "intime", "carno", "ctmno", "recpno", "foutdate",
-                          "fouttime", "tamount",  "tax",       "monthsec", "rvdest", "rvkindno"};
+const QStringList kListed{"tradeno",  "tradedate", "intime", "carno",    "ctmno",  "recpno",  "foutdate",
+                          "fouttime", "tamount",   "tax",    "monthsec", "rvdest", "rvkindno"};
 
 QString ownerOf(db::Database& db, const QString& carno) {
     const QVariantList v = fw::recordFields(db, "ctmr", {"carno"}, {carno}, {"ctmname"});
@@ -135,8 +135,9 @@ std::unique_ptr<db::Cursor> findOrders(db::Database& db, const QString& alias, c
     fields.insert(5, db::C("ctmname", 50));
     columns.insert(5, "COALESCE(v.ctmname, '')");
     // Texts typed are bound, never part of the statement.
-    QString sql = QString("SELECT %1 FROM rv.outrv o LEFT JOIN rv.ctmr v ON v.carno = o.carno "
-                          "WHERE o.tradedate >= ?1 AND o.tradedate <= ?2")
+    QString sql = QString(
+                      "SELECT %1 FROM rv.outrv o LEFT JOIN rv.ctmr v ON v.carno = o.carno "
+                      "WHERE o.tradedate >= ?1 AND o.tradedate <= ?2")
                       .arg(columns.join(", "));
     if (!c.carno.isEmpty()) sql += " AND o.carno = ?3";
     if (!c.ownerName.isEmpty()) sql += " AND v.carno IS NOT NULL AND instr(v.ctmname, ?4) > 0";
@@ -159,14 +160,16 @@ std::unique_ptr<db::Cursor> findOrders(db::Database& db, const QString& alias, c
 
 void registerRepairQuery() {
     fw::registerPicker("outrvsfmt", &makeQuery);
-    fw::registerResultList({.name = "lookoutrv", .caption = QStringLiteral("進廠維修單據查詢視窗"),
-                            .columns = {col("tradeno", QStringLiteral("進廠單號")), col("tradedate", QStringLiteral("進廠日期")),
-                                        col("intime", QStringLiteral("進廠時間")), col("carno", QStringLiteral("車牌號碼")),
-                                        col("ctmname", QStringLiteral("車主名稱"), 16), col("tamount", QStringLiteral("應收帳款"), 12, 252),
-                                        col("rvdest", QStringLiteral("保養目的"), 20), col("rvkindno", QStringLiteral("保養類別")),
-                                        col("foutdate", QStringLiteral("出廠日期")), col("fouttime", QStringLiteral("出廠時間"))},
-                            .quitAnswer = QString(10, ' '),
-                            .writesVariable = kChosenOrder});
+    fw::registerResultList(
+        {.name = "lookoutrv",
+         .caption = QStringLiteral("進廠維修單據查詢視窗"),
+         .columns = {col("tradeno", QStringLiteral("進廠單號")), col("tradedate", QStringLiteral("進廠日期")),
+                     col("intime", QStringLiteral("進廠時間")), col("carno", QStringLiteral("車牌號碼")),
+                     col("ctmname", QStringLiteral("車主名稱"), 16), col("tamount", QStringLiteral("應收帳款"), 12, 252),
+                     col("rvdest", QStringLiteral("保養目的"), 20), col("rvkindno", QStringLiteral("保養類別")),
+                     col("foutdate", QStringLiteral("出廠日期")), col("fouttime", QStringLiteral("出廠時間"))},
+         .quitAnswer = QString(10, ' '),
+         .writesVariable = kChosenOrder});
 }
 
 }  // namespace zv::repairs

@@ -15,8 +15,8 @@ namespace zv::repairs {
 
 struct OrderCriteria {
     QDate from, to;
-    QString carno, ownerName;   // blank: any
-    bool stillIn = false;       // only orders without an out date
+    QString carno, ownerName;  // blank: any
+    bool stillIn = false;      // only orders without an out date
 };
 // The orders of the criteria with the vehicle's owner name, by date and number. The
 // owner name is a case-sensitive part of the name the vehicle register holds (an

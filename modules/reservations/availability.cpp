@@ -99,8 +99,8 @@ void fillUnreturned(db::Database& db, db::Cursor& list, UnreturnedOrder order) {
 }
 
 QString unreturnedRentalOf(db::Database& db, const QString& carno) {
-    db::Statement& q = db.cached("SELECT tradeno FROM rc.routp WHERE carno = ?1 AND rtradeno = '' ORDER BY "
-                                 + QString(db::kRecnoColumn) + " LIMIT 1");
+    db::Statement& q = db.cached("SELECT tradeno FROM rc.routp WHERE carno = ?1 AND rtradeno = '' ORDER BY " +
+                                 QString(db::kRecnoColumn) + " LIMIT 1");
     q.bind(1, carno.trimmed());
     const QString tradeno = q.step() ? q.columnText(0) : QString();
     q.reset();
@@ -110,22 +110,22 @@ QString unreturnedRentalOf(db::Database& db, const QString& carno) {
 bool overdue(const QDate& retdate, const QDate& today) { return retdate.isValid() && retdate < today; }
 
 QVector<db::FieldDef> freeDayFields() {
-    return {db::D("datadate"),     db::C("carno", 10),   db::C("carbrand", 25), db::C("carsize", 20),
-            db::C("carcap", 20),   db::N("capacity", 10, 0), db::N("sendmk", 1, 0), db::C("colorname", 20),
-            db::C("yearno", 10),   db::C("carid", 25),   db::C("ckdname", 40)};
+    return {db::D("datadate"),   db::C("carno", 10),       db::C("carbrand", 25), db::C("carsize", 20),
+            db::C("carcap", 20), db::N("capacity", 10, 0), db::N("sendmk", 1, 0), db::C("colorname", 20),
+            db::C("yearno", 10), db::C("carid", 25),       db::C("ckdname", 40)};
 }
 
 int fillFreeDays(db::Database& db, db::Cursor& rows, const FreeDaysQuery& query) {
     if (!query.from.isValid() || !query.to.isValid() || query.from > query.to) return 0;
     const qint64 days = query.from.daysTo(query.to) + 1;
-    const QStringList fields = {"carno", "carbrand", "carsize", "carcap", "capacity", "sendmk",
-                                "colorname", "yearno", "carid", "ckdname"};
+    const QStringList fields = {"carno",  "carbrand",  "carsize", "carcap", "capacity",
+                                "sendmk", "colorname", "yearno",  "carid",  "ckdname"};
     // The vehicles, filtered by literal substrings (instr, never LIKE).
-    db::Statement cars = db.prepare(
-        "SELECT " + fields.join(", ") +
-        " FROM rv.ctmr WHERE stopmk <> 1 AND (?1 = '' OR instr(ckdname, ?1) > 0) "
-        "AND (?2 = '' OR instr(carbrand, ?2) > 0) AND (?3 = '' OR instr(carsize, ?3) > 0) ORDER BY carno, " +
-        db::kRecnoColumn);
+    db::Statement cars =
+        db.prepare("SELECT " + fields.join(", ") +
+                   " FROM rv.ctmr WHERE stopmk <> 1 AND (?1 = '' OR instr(ckdname, ?1) > 0) "
+                   "AND (?2 = '' OR instr(carbrand, ?2) > 0) AND (?3 = '' OR instr(carsize, ?3) > 0) ORDER BY carno, " +
+                   db::kRecnoColumn);
     cars.bind(1, query.ckdname.trimmed()).bind(2, query.carbrand.trimmed()).bind(3, query.carsize.trimmed());
     // What takes a vehicle during the period, as day spans; an open end for a rental
     // still out.

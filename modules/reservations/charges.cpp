@@ -29,10 +29,8 @@ Decimal currencyRateOrOne(db::Database& db, const QString& curtype) {
 Totals documentTotals(const Decimal& amount, int taxmark, const Decimal& currentTax, const ChargeSettings& s) {
     Totals t;
     t.amount = amount;
-    if (s.taxTyped && !currentTax.isZero())
-        t.tax = currentTax;
-    else if (taxmark == kTaxAdded)
-        t.tax = (amount * taxRateFor(taxmark, s)).divide(100, s.amountDecimals);
+    if (s.taxTyped && !currentTax.isZero()) t.tax = currentTax;
+    else if (taxmark == kTaxAdded) t.tax = (amount * taxRateFor(taxmark, s)).divide(100, s.amountDecimals);
     t.tamount = t.amount + t.tax;
     return t;
 }
@@ -61,10 +59,8 @@ namespace {
 void deriveRate(ChargeLine& line, LineRules rules, const ChargeSettings& s) {
     const bool reservation = rules == LineRules::Reservation;
     if (!reservation && !line.discrate.isZero()) return;
-    if (line.saleprice2.isZero())
-        line.discrate = reservation ? Decimal(100) : Decimal(0);
-    else
-        line.discrate = (line.saleprice * 100).divide(line.saleprice2, s.rateDecimals);
+    if (line.saleprice2.isZero()) line.discrate = reservation ? Decimal(100) : Decimal(0);
+    else line.discrate = (line.saleprice * 100).divide(line.saleprice2, s.rateDecimals);
 }
 
 }  // namespace
@@ -90,8 +86,8 @@ void enterLine(ChargeLine& line, LineInput input, LineRules rules, const ChargeS
 
 QVector<DefaultItem> defaultItems(db::Database& db) {
     QVector<DefaultItem> out;
-    db::Statement q = db.prepare(
-        QString("SELECT itemno, unit, amount FROM rc.costi WHERE bmark = 1 ORDER BY %1").arg(db::kRecnoColumn));
+    db::Statement q =
+        db.prepare(QString("SELECT itemno, unit, amount FROM rc.costi WHERE bmark = 1 ORDER BY %1").arg(db::kRecnoColumn));
     const db::FieldDef& amount = schema::rcTable("costi").field("amount");
     while (q.step()) out.push_back({q.columnText(0), q.columnText(1), q.columnAs(2, amount).value<Decimal>()});
     return out;

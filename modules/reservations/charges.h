@@ -18,15 +18,15 @@ namespace zv::reservations {
 enum TaxKind : int { kTaxAdded = 1, kTaxIncluded = 2, kZeroRated = 3 };
 
 struct ChargeSettings {
-    int priceDecimals = 4;      // 1/251
-    int amountDecimals = 4;     // 1/252
-    int rateDecimals = 4;       // 1/254
-    bool amountTyped = false;   // 1/264 is "1": a line amount may be typed
-    QString taxKind;            // 1/263: "0" tax added, "1" tax included, else zero-rated
-    bool customTaxRate = false; // 1/262 is "!"
-    Decimal taxRate = 5;        // 1/258, in percent, read when customTaxRate
-    bool taxTyped = false;      // 2/121 is "1": a typed tax other than 0 stays
-    QString currency;           // 1/335, the default currency
+    int priceDecimals = 4;       // 1/251
+    int amountDecimals = 4;      // 1/252
+    int rateDecimals = 4;        // 1/254
+    bool amountTyped = false;    // 1/264 is "1": a line amount may be typed
+    QString taxKind;             // 1/263: "0" tax added, "1" tax included, else zero-rated
+    bool customTaxRate = false;  // 1/262 is "!"
+    Decimal taxRate = 5;         // 1/258, in percent, read when customTaxRate
+    bool taxTyped = false;       // 2/121 is "1": a typed tax other than 0 stays
+    QString currency;            // 1/335, the default currency
 };
 
 // The tax kind a new document takes.

@@ -22,7 +22,10 @@ QVector<fw::ColumnSpec> chargeLineColumns() {
     // Narrow enough that the line total shows on a laptop's screen beside the names.
     using fw::gridColumn;
     return {gridColumn("line_no", QStringLiteral("項次"), 4),
-            {"itemno", QStringLiteral("科目代號"), 10, {{"pshowform", "seekcosti"}, {"pshowselect", "costi"}, {"pshowkey", "itemno"}}},
+            {"itemno",
+             QStringLiteral("科目代號"),
+             10,
+             {{"pshowform", "seekcosti"}, {"pshowselect", "costi"}, {"pshowkey", "itemno"}}},
             {"itemname", QStringLiteral("科目名稱"), 12, {}, 0, &chargeItemName},
             gridColumn("tradeqty", QStringLiteral("數量"), 7, 250),
             gridColumn("unit", QStringLiteral("單位"), 4),
@@ -71,7 +74,8 @@ QString chosenBrand(fw::StdForm& form, const QString& brand) {
 
 QString chosenModel(fw::StdForm& form, const QString& brand) {
     return fw::rowChoice(
-        form, {"carmitem", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand.trimmed()}}, {"carbrand", "cartype", "carsize"}},
+        form,
+        {"carmitem", {}, {}, {{fw::Match::AtLeastShorter, "carbrand", brand.trimmed()}}, {"carbrand", "cartype", "carsize"}},
         "lookcarmitem");
 }
 
@@ -95,7 +99,8 @@ bool startsFromCounter(const QVariantList& args) {
            !env().text("lcCarno").trimmed().isEmpty();
 }
 
-void takeCounterHandover(fw::EntryForm& form, const std::function<void()>& copyCustomer, const std::function<void()>& copyVehicle) {
+void takeCounterHandover(fw::EntryForm& form, const std::function<void()>& copyCustomer,
+                         const std::function<void()>& copyVehicle) {
     const QString alias = form.spec().header;
     const QString ctmno = env().text("lcCtmno").trimmed();
     if (!ctmno.isEmpty()) {

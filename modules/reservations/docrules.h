@@ -48,7 +48,8 @@ bool startsFromCounter(const QVariantList& args);
 // The counter's customer (its code, copied by `copyCustomer`, else its name,
 // telephones and address) and vehicle (copied by `copyVehicle`) into the form's
 // new document.
-void takeCounterHandover(fw::EntryForm& form, const std::function<void()>& copyCustomer, const std::function<void()>& copyVehicle);
+void takeCounterHandover(fw::EntryForm& form, const std::function<void()>& copyCustomer,
+                         const std::function<void()>& copyVehicle);
 // Once the opening has finished (queued, through the error boundary): a new
 // document with the counter's customer (its code copied by `copyCustomer`, else its
 // name, telephones and address), vehicle (copied by `copyVehicle`), driver, date and

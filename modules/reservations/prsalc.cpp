@@ -12,15 +12,15 @@ namespace {
 
 // The layout's header variables and the rsalc field each takes.
 const std::pair<const char*, const char*> kHeaderVariables[] = {
-    {"lcRsalcno", "rsalcno"},   {"lcCtmno", "ctmno"},         {"lcCtmname", "ctmname"},   {"lcTel1", "tel1"},
-    {"lcMobtel", "mobtel"},     {"lcEmail", "email"},         {"lcAddressc", "addressc"}, {"lnSex", "sex"},
-    {"lcRemark", "remark"},     {"ldDatadate", "datadate"},   {"ldChkdate", "chkdate"},   {"ldCldate", "cldate"},
-    {"ldObtdate", "obtdate"},   {"lnAmount", "amount"},       {"lnTax", "tax"},           {"lnTamount", "tamount"},
-    {"ldRentdate", "rentdate"}, {"lcRenttime", "renttime"},   {"ldRetdate", "retdate"},   {"lcRettime", "rettime"},
-    {"lcPayway", "payway"},     {"lcPayman", "payman"},       {"lcCarno", "carno"},       {"lcCarbrand", "carbrand"},
-    {"lcCarsize", "carsize"},   {"lcCarcap", "carcap"},       {"lcCapacity", "capacity"}, {"lcEqulist", "equlist"},
-    {"lcContno", "contno"},     {"lcCaplist", "caplist"},     {"lcRlist", "rlist"},       {"lcSalesno", "salesno"},
-    {"lcDriverno", "driverno"}, {"lcPicklist", "picklist"},   {"lcRemark2", "remark2"},   {"lnChkmark", "chkmark"},
+    {"lcRsalcno", "rsalcno"},   {"lcCtmno", "ctmno"},       {"lcCtmname", "ctmname"},   {"lcTel1", "tel1"},
+    {"lcMobtel", "mobtel"},     {"lcEmail", "email"},       {"lcAddressc", "addressc"}, {"lnSex", "sex"},
+    {"lcRemark", "remark"},     {"ldDatadate", "datadate"}, {"ldChkdate", "chkdate"},   {"ldCldate", "cldate"},
+    {"ldObtdate", "obtdate"},   {"lnAmount", "amount"},     {"lnTax", "tax"},           {"lnTamount", "tamount"},
+    {"ldRentdate", "rentdate"}, {"lcRenttime", "renttime"}, {"ldRetdate", "retdate"},   {"lcRettime", "rettime"},
+    {"lcPayway", "payway"},     {"lcPayman", "payman"},     {"lcCarno", "carno"},       {"lcCarbrand", "carbrand"},
+    {"lcCarsize", "carsize"},   {"lcCarcap", "carcap"},     {"lcCapacity", "capacity"}, {"lcEqulist", "equlist"},
+    {"lcContno", "contno"},     {"lcCaplist", "caplist"},   {"lcRlist", "rlist"},       {"lcSalesno", "salesno"},
+    {"lcDriverno", "driverno"}, {"lcPicklist", "picklist"}, {"lcRemark2", "remark2"},   {"lnChkmark", "chkmark"},
     {"lnCancelmk", "cancelmk"}, {"lnObmark", "obmark"},
 };
 

@@ -30,8 +30,8 @@ RentSettings rentSettings() {
     return s;
 }
 
-RentOutcome calculateRent(db::Database& db, RentDocument document, db::Cursor& header, db::Cursor& lines,
-                          const RentSettings& rs, const ChargeSettings& cs) {
+RentOutcome calculateRent(db::Database& db, RentDocument document, db::Cursor& header, db::Cursor& lines, const RentSettings& rs,
+                          const ChargeSettings& cs) {
     const bool reservation = document == RentDocument::Reservation;
     const bool hours = rs.pricing.hoursMode;
     const QDate rentDate = header.date("rentdate");
@@ -43,7 +43,8 @@ RentOutcome calculateRent(db::Database& db, RentDocument document, db::Cursor& h
     if (!rentDate.isValid()) return stop(QStringLiteral("S租車日期未輸入，請確認"), "rentdate");
     if (!returnDate.isValid()) return stop(QStringLiteral("S預還日期未輸入，請確認"), "retdate");
     if (hours && !reservation && rentTime.trimmed().isEmpty()) return stop(QStringLiteral("S租車時間未輸入，請確認"), "renttime");
-    if (hours && !reservation && returnTime.trimmed().isEmpty()) return stop(QStringLiteral("S預還時間未輸入，請確認"), "rettime");
+    if (hours && !reservation && returnTime.trimmed().isEmpty())
+        return stop(QStringLiteral("S預還時間未輸入，請確認"), "rettime");
     // 2. D. A return before the rent gives a count of 0 or less: it stops here too,
     // so nothing is ever divided by it.
     const Decimal days = vehicles::rentDays(rentDate, rentTime, returnDate, returnTime, hours);

@@ -16,7 +16,7 @@ enum class RentDocument { Reservation, Rental };
 
 struct RentSettings {
     vehicles::PricingOptions pricing;  // 1/265, 1/366, 1/365, 1/251
-    QString rentItem;                   // 1/279, ten characters
+    QString rentItem;                  // 1/279, ten characters
     // The document's own rules: how its vehicle finds its price-list entries, and
     // the message of a day count of zero (empty: the reservation's or the rental's).
     vehicles::EntryMatch entryMatch{.prefix = true};
@@ -26,16 +26,16 @@ RentSettings rentSettings();
 
 struct RentOutcome {
     bool ok = false;
-    QString message;      // the stop's message; empty when ok
-    QString focus;        // the header field the focus goes to after the message
-    Decimal days;         // D
-    Decimal total;        // T
+    QString message;  // the stop's message; empty when ok
+    QString focus;    // the header field the focus goes to after the message
+    Decimal days;     // D
+    Decimal total;    // T
 };
 
 // Reads the header's customer, vehicle, model, period and driver mark, prices the
 // period and writes the rent line into `lines` (lines without an item code are
 // dropped first) and the totals into the header. A stop changes nothing.
-RentOutcome calculateRent(db::Database& db, RentDocument document, db::Cursor& header, db::Cursor& lines,
-                          const RentSettings& rs, const ChargeSettings& cs);
+RentOutcome calculateRent(db::Database& db, RentDocument document, db::Cursor& header, db::Cursor& lines, const RentSettings& rs,
+                          const ChargeSettings& cs);
 
 }  // namespace zv::reservations

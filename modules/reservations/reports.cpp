@@ -19,26 +19,49 @@ const QString kBlankIsAll = QStringLiteral("(空白表全部)");
 // ---------------------------------------------------------------- the criteria
 
 ReportCriterion customerRange() {
-    return {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("客戶代號 從"), .variable = "lcBctmno",
-            .endVariable = "lcEctmno", .picker = "seekctm", .table = "ctm", .key = "ctmno"};
+    return {.kind = ReportCriterion::CodeRange,
+            .caption = QStringLiteral("客戶代號 從"),
+            .variable = "lcBctmno",
+            .endVariable = "lcEctmno",
+            .picker = "seekctm",
+            .table = "ctm",
+            .key = "ctmno"};
 }
 ReportCriterion staffRange() {
-    return {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("業務代號 從"), .variable = "lcBsalesno",
-            .endVariable = "lcEsalesno", .picker = "seeksales", .table = "sales", .key = "salesno"};
+    return {.kind = ReportCriterion::CodeRange,
+            .caption = QStringLiteral("業務代號 從"),
+            .variable = "lcBsalesno",
+            .endVariable = "lcEsalesno",
+            .picker = "seeksales",
+            .table = "sales",
+            .key = "salesno"};
 }
 ReportCriterion period(const QString& caption) {
     return {.kind = ReportCriterion::DateRange, .caption = caption, .variable = "ldBdatadate", .endVariable = "ldEdatadate"};
 }
 ReportCriterion staff() {
-    return {.kind = ReportCriterion::Code, .caption = QStringLiteral("業務代號"), .variable = "lcSalesno", .picker = "seeksales",
-            .table = "sales", .key = "salesno", .note = kBlankIsAll};
+    return {.kind = ReportCriterion::Code,
+            .caption = QStringLiteral("業務代號"),
+            .variable = "lcSalesno",
+            .picker = "seeksales",
+            .table = "sales",
+            .key = "salesno",
+            .note = kBlankIsAll};
 }
 ReportCriterion department() {
-    return {.kind = ReportCriterion::Code, .caption = QStringLiteral("部門代號"), .variable = "lcDeptno", .picker = "seekdept",
-            .table = "dept", .key = "deptno", .note = kBlankIsAll};
+    return {.kind = ReportCriterion::Code,
+            .caption = QStringLiteral("部門代號"),
+            .variable = "lcDeptno",
+            .picker = "seekdept",
+            .table = "dept",
+            .key = "deptno",
+            .note = kBlankIsAll};
 }
 ReportCriterion customerName() {
-    return {.kind = ReportCriterion::Text, .caption = QStringLiteral("客戶名稱"), .variable = "lcCtmname", .width = 50,
+    return {.kind = ReportCriterion::Text,
+            .caption = QStringLiteral("客戶名稱"),
+            .variable = "lcCtmname",
+            .width = 50,
             .note = kBlankIsAll};
 }
 ReportCriterion excludeCancelled() {
@@ -91,8 +114,9 @@ std::unique_ptr<db::Cursor> reservations(ReportRun& r, const Selection& s, QVect
     fw::RowQuery q{.table = "rsalc", .derived = std::move(derived)};
     applyRanges(r, q, s);
     auto rows = fw::selectRows(r.alias, q);
-    dropRows(r, *rows, s, [](const db::Cursor& c) { return c.text("ctmname"); },
-             [](const db::Cursor& c) { return c.integer("cancelmk"); });
+    dropRows(
+        r, *rows, s, [](const db::Cursor& c) { return c.text("ctmname"); },
+        [](const db::Cursor& c) { return c.integer("cancelmk"); });
     return rows;
 }
 
@@ -114,11 +138,10 @@ std::unique_ptr<db::Cursor> chargeLines(ReportRun& r, const Selection& s) {
     applyRanges(r, q, s);
     auto rows = fw::selectRows(r.alias, q);
     dropRows(
-        r, *rows, s,
-        [&headers](const db::Cursor& c) { return headers.value(c.text("rsalcno")).ctmname; },
+        r, *rows, s, [&headers](const db::Cursor& c) { return headers.value(c.text("rsalcno")).ctmname; },
         [&headers](const db::Cursor& c) -> qint64 {
             auto it = headers.constFind(c.text("rsalcno"));
-            return it == headers.constEnd() ? -1 : it->cancelmk;   // no reservation on file: never dropped by the mark
+            return it == headers.constEnd() ? -1 : it->cancelmk;  // no reservation on file: never dropped by the mark
         });
     return rows;
 }
@@ -151,9 +174,10 @@ QVector<fw::ReportWindowSpec> reports() {
         .caption = QStringLiteral("客戶預約取消明細表"),
         .criteria = {customerRange(), period(QStringLiteral("預租期間 從")), staff(), department(), customerName()},
         .layouts = {{{}, "rpctmcancel"}},
-        .build = [](ReportRun& r) {
-            return reservations(r, {.order = {"ctmno", "datadate"}, .marks = Selection::OnlyCancelled});
-        },
+        .build =
+            [](ReportRun& r) {
+                return reservations(r, {.order = {"ctmno", "datadate"}, .marks = Selection::OnlyCancelled});
+            },
     };
     out << fw::ReportWindowSpec{
         .name = "pdayrcar",
@@ -166,16 +190,23 @@ QVector<fw::ReportWindowSpec> reports() {
     out << fw::ReportWindowSpec{
         .name = "pdayrsalc",
         .caption = QStringLiteral("期間預約明細表"),
-        .criteria = {customerRange(), period(bookingPeriod), staff(), department(), customerName(),
-                     {.kind = ReportCriterion::Options, .caption = QStringLiteral("報表格式"), .variable = "lnRptype",
+        .criteria = {customerRange(),
+                     period(bookingPeriod),
+                     staff(),
+                     department(),
+                     customerName(),
+                     {.kind = ReportCriterion::Options,
+                      .caption = QStringLiteral("報表格式"),
+                      .variable = "lnRptype",
                       .options = {QStringLiteral("總表"), QStringLiteral("明細表")}},
                      excludeCancelled()},
         .layouts = {{QStringLiteral("總計表"), "rpdayrsalc1"}, {QStringLiteral("明細表"), "rpdayrsalc2"}},
         .layoutChoice = "lnRptype",
-        .build = [](ReportRun& r) {
-            const Selection s{.order = kDatadateOrder};
-            return r.number("lnRptype") == 2 ? chargeLines(r, s) : reservations(r, s);
-        },
+        .build =
+            [](ReportRun& r) {
+                const Selection s{.order = kDatadateOrder};
+                return r.number("lnRptype") == 2 ? chargeLines(r, s) : reservations(r, s);
+            },
     };
     out << fw::ReportWindowSpec{
         .name = "prsalcsales",
@@ -190,8 +221,8 @@ QVector<fw::ReportWindowSpec> reports() {
         .criteria = {customerRange(), staffRange(), period(bookingPeriod), department(), customerName()},
         .layouts = {{{}, "rptotrsalc"}},
         .build = [](ReportRun& r) -> std::unique_ptr<db::Cursor> {
-            auto rows = reservations(r, {.staffRange = true, .order = {"salesno", "datadate"}, .marks = Selection::All},
-                                     staffCounts());
+            auto rows =
+                reservations(r, {.staffRange = true, .order = {"salesno", "datadate"}, .marks = Selection::All}, staffCounts());
             // Nothing kept: the window's own message, before any totals are made.
             if (rows->count() == 0) return rows;
             return fw::totalRows(*rows, r.alias, {"salesno"}, {"allsalc", "clsalc", "clamount", "chkamount"});

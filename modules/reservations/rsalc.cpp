@@ -53,13 +53,13 @@ const QStringList kClockBoxes = {"Text13", "Text15"};
 const fw::DocumentFields kBoxes{kHeader};
 const fw::DocumentNumber kNumber{DocumentKind::Reservation, "rsalcno", "datadate"};
 
-FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker,
-                 const QString& table, int row, int column) {
+FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker, const QString& table,
+                 int row, int column) {
     return kBoxes.key(name, caption, field, picker, table, field, row, column);
 }
 
-FieldSpec lookup(const QString& name, const QString& caption, const QString& field, const fw::CodeList& list, int row,
-                 int column, int width = 16) {
+FieldSpec lookup(const QString& name, const QString& caption, const QString& field, const fw::CodeList& list, int row, int column,
+                 int width = 16) {
     return kBoxes.name(name, caption, field, list, row, column, width);
 }
 
@@ -77,8 +77,12 @@ FieldSpec markBox(int n, const QString& caption, int row) {
 }
 
 FieldSpec markDate(int n, int row) {
-    return {.name = QString("Text%1").arg(30 + n), .source = kHeader + "." + kMarks[n].date, .kind = FieldKind::Date, .row = row,
-            .column = 1, .width = 10};
+    return {.name = QString("Text%1").arg(30 + n),
+            .source = kHeader + "." + kMarks[n].date,
+            .kind = FieldKind::Date,
+            .row = row,
+            .column = 1,
+            .width = 10};
 }
 
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
@@ -90,100 +94,181 @@ const fw::EntrySpec& reservationSpec();
 
 const fw::EntrySpec& reservationSpec() {
     static const fw::EntrySpec spec = [] {
-    fw::EntrySpec s{
-        .name = "rsalc",
-        .caption = QStringLiteral("預約租車管理系統"),
-        .header = kHeader,
-        .details = {kLines, "rsitemp_v"},
-        .key = "rsalcno",
-        .keyCaption = QStringLiteral("預約單號"),
-        .fields = {
-            {.name = "Text1", .caption = QStringLiteral("訂車日期"), .source = kHeader + ".datadate", .kind = FieldKind::Date, .width = 10},
-            {.name = "Combo1", .caption = QStringLiteral("租車類別"), .source = kHeader + ".rentname", .kind = FieldKind::Combo,
-             .column = 1, .list = {"renttype_v", {"rentname"}, true}},
-            {.name = "Fgetkey2", .caption = QStringLiteral("客戶代號"), .source = kHeader + ".ctmno", .kind = FieldKind::Key, .row = 1,
-             .width = 10, .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
-             .button = {.name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
-            {.name = "Text2", .caption = QStringLiteral("客戶名稱"), .source = kHeader + ".ctmname", .row = 1, .column = 1, .span = 2},
-            {.name = "Text3", .caption = QStringLiteral("電        話"), .source = kHeader + ".tel1", .row = 2},
-            {.name = "Text4", .caption = QStringLiteral("行        動"), .source = kHeader + ".mobtel", .row = 2, .column = 1},
-            {.name = "Text5", .caption = "E_MAIL", .source = kHeader + ".email", .row = 2, .column = 2, .width = 24},
-            {.name = "Text6", .caption = QStringLiteral("客戶地址"), .source = kHeader + ".addressc", .row = 3, .span = 2,
-             .button = {.name = "Addrbtn1", .caption = "...", .tip = QStringLiteral("按此鈕將出現地址輸入法"), .picker = "getaddr",
-                        .inputOnly = true}},
-            {.name = "Opkey1", .caption = QStringLiteral("性　　別"), .source = kHeader + ".sex", .kind = FieldKind::Option, .row = 3,
-             .column = 2, .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
-            keyBox("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", 4, 0),
-            lookup("Text7", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1),
-            keyBox("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 5, 0),
-            lookup("Text8", QStringLiteral("部門名稱"), "deptno", kDept, 5, 1),
-            {.name = "Text9", .caption = QStringLiteral("備        註"), .source = kHeader + ".remark", .kind = FieldKind::Input, .row = 6,
-             .props = {{"penablephrase", true}}, .span = 3},
-            markBox(0, QStringLiteral("已  確  認"), 7),
-            markDate(0, 7),
-            markBox(1, QStringLiteral("已  取  消"), 8),
-            markDate(1, 8),
-            markBox(2, QStringLiteral("已  取  車"), 9),
-            markDate(2, 9),
-            money("Text20", QStringLiteral("金額小計"), "amount", 7, 2, true),
-            {.name = "Opkey2", .caption = QStringLiteral("加  值  稅"), .source = kHeader + ".taxmark", .kind = FieldKind::Option, .row = 8,
-             .column = 2, .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
-            money("Text21", QStringLiteral("稅　　金"), "tax", 9, 2, false),
-            money("Text22", QStringLiteral("合計金額"), "tamount", 10, 2, true),
-            // 租車資料
-            keyBox("Fgetkey5", QStringLiteral("車　　號"), "carno", "seekctmr", "ctmr", 0, 0),
-            {.name = "Text10", .caption = QStringLiteral("廠　　牌"), .source = kHeader + ".carbrand", .row = 0, .column = 1,
-             .button = {.name = "Brandbtn", .caption = "...", .tip = QStringLiteral("查詢車輛廠牌"), .inputOnly = true}},
-            {.name = "Text11", .caption = QStringLiteral("車　　型"), .source = kHeader + ".carsize", .row = 0, .column = 2,
-             .button = {.name = "Modelbtn", .caption = "...", .tip = QStringLiteral("查詢車型"), .inputOnly = true}},
-            {.name = "Text16", .caption = QStringLiteral("排  氣  量"), .source = kHeader + ".carcap", .row = 1},
-            {.name = "Text17", .caption = QStringLiteral("乘坐人數"), .source = kHeader + ".capacity", .row = 1, .column = 1, .width = 4},
-            {.name = "Check4", .caption = QStringLiteral("代駕駛"), .source = kHeader + ".drimark", .kind = FieldKind::Check, .row = 1,
-             .column = 2},
-            {.name = "Text12", .caption = QStringLiteral("預租日期"), .source = kHeader + ".rentdate", .kind = FieldKind::Date, .row = 2,
-             .width = 10},
-            clockBox("Text13", QStringLiteral("預租時間"), "renttime", "Timebtn1", 2),
-            {.name = "Text14", .caption = QStringLiteral("預還日期"), .source = kHeader + ".retdate", .kind = FieldKind::Date, .row = 3,
-             .width = 10},
-            clockBox("Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 3),
-            {.name = "Text18", .caption = QStringLiteral("付款方式"), .source = kHeader + ".payway", .row = 4},
-            {.name = "Text19", .caption = QStringLiteral("付  款  人"), .source = kHeader + ".payman", .row = 4, .column = 1},
-            {.name = "Text23", .caption = QStringLiteral("合約編號"), .source = kHeader + ".contno", .row = 4, .column = 2},
-            keyBox("Fgetkey6", QStringLiteral("司機代號"), "driverno", "seekdriver", "driver", 5, 0),
-            lookup("Text24", QStringLiteral("司機名稱"), "driverno", {"driver_sv", {"driverno", "drname"}}, 5, 1),
-            lookup("Text25", QStringLiteral("司機電話"), "driverno", {"driver_sv", {"driverno", "tel"}}, 5, 2),
-            lookup("Text26", QStringLiteral("司機手機"), "driverno", {"driver_sv", {"driverno", "mobtel"}}, 6, 0),
-            kBoxes.memo("Textget1", QStringLiteral("配備說明"), "equlist", 7),
-            kBoxes.memo("Textget2", QStringLiteral("乘　客"), "caplist", 8),
-            kBoxes.memo("Textget3", QStringLiteral("行　程"), "rlist", 9),
-            kBoxes.memo("Textget4", QStringLiteral("接　送"), "picklist", 10),
-            kBoxes.memo("Textget5", QStringLiteral("備　註"), "remark2", 11),
-        },
-        .keyPicker = "seekrsalc",
-        // 收費明細
-        .grids = {{.source = kLines,
-                   .columns = chargeLineColumns(),
-                   .pbrowmark = "1101111100",
-                   .numberRows = true,
-                   .lineKeys = kHeader,
-                   .copyKey = fw::CopyKey::Next,
-                   .copyGoesLast = true,
-                   .page = 2}},
-        .pages = {QStringLiteral("租車資料"), QStringLiteral("收費明細")},
-        .views = {"costi_sv"},
-        .query = "rsalcsfmt",
-        .browse = "lookrsalcbrs",
-        .listPrint = "prsalc",
-        .queryVariable = "lcRsalcno",
-        .queryBlanks = 0,
-        .stayWhenNoneChosen = true,
-        .printVariable = "cRsalcno",
-        .tools = {{.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
-        .helpTopic = "CH13",
-    };
-    // From the vehicle on, the fields stand on the page "租車資料".
-    fw::placeOnPage(s.fields, "Fgetkey5", 1);
-    return s;
+        fw::EntrySpec s{
+            .name = "rsalc",
+            .caption = QStringLiteral("預約租車管理系統"),
+            .header = kHeader,
+            .details = {kLines, "rsitemp_v"},
+            .key = "rsalcno",
+            .keyCaption = QStringLiteral("預約單號"),
+            .fields =
+                {
+                    {.name = "Text1",
+                     .caption = QStringLiteral("訂車日期"),
+                     .source = kHeader + ".datadate",
+                     .kind = FieldKind::Date,
+                     .width = 10},
+                    {.name = "Combo1",
+                     .caption = QStringLiteral("租車類別"),
+                     .source = kHeader + ".rentname",
+                     .kind = FieldKind::Combo,
+                     .column = 1,
+                     .list = {"renttype_v", {"rentname"}, true}},
+                    {.name = "Fgetkey2",
+                     .caption = QStringLiteral("客戶代號"),
+                     .source = kHeader + ".ctmno",
+                     .kind = FieldKind::Key,
+                     .row = 1,
+                     .width = 10,
+                     .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
+                     .button = {.name = "Ctmbtn",
+                                .caption = QStringLiteral("查詢"),
+                                .tip = QStringLiteral("客戶資料查詢"),
+                                .inputOnly = true}},
+                    {.name = "Text2",
+                     .caption = QStringLiteral("客戶名稱"),
+                     .source = kHeader + ".ctmname",
+                     .row = 1,
+                     .column = 1,
+                     .span = 2},
+                    {.name = "Text3", .caption = QStringLiteral("電        話"), .source = kHeader + ".tel1", .row = 2},
+                    {.name = "Text4",
+                     .caption = QStringLiteral("行        動"),
+                     .source = kHeader + ".mobtel",
+                     .row = 2,
+                     .column = 1},
+                    {.name = "Text5", .caption = "E_MAIL", .source = kHeader + ".email", .row = 2, .column = 2, .width = 24},
+                    {.name = "Text6",
+                     .caption = QStringLiteral("客戶地址"),
+                     .source = kHeader + ".addressc",
+                     .row = 3,
+                     .span = 2,
+                     .button = {.name = "Addrbtn1",
+                                .caption = "...",
+                                .tip = QStringLiteral("按此鈕將出現地址輸入法"),
+                                .picker = "getaddr",
+                                .inputOnly = true}},
+                    {.name = "Opkey1",
+                     .caption = QStringLiteral("性　　別"),
+                     .source = kHeader + ".sex",
+                     .kind = FieldKind::Option,
+                     .row = 3,
+                     .column = 2,
+                     .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+                    keyBox("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", 4, 0),
+                    lookup("Text7", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1),
+                    keyBox("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 5, 0),
+                    lookup("Text8", QStringLiteral("部門名稱"), "deptno", kDept, 5, 1),
+                    {.name = "Text9",
+                     .caption = QStringLiteral("備        註"),
+                     .source = kHeader + ".remark",
+                     .kind = FieldKind::Input,
+                     .row = 6,
+                     .props = {{"penablephrase", true}},
+                     .span = 3},
+                    markBox(0, QStringLiteral("已  確  認"), 7),
+                    markDate(0, 7),
+                    markBox(1, QStringLiteral("已  取  消"), 8),
+                    markDate(1, 8),
+                    markBox(2, QStringLiteral("已  取  車"), 9),
+                    markDate(2, 9),
+                    money("Text20", QStringLiteral("金額小計"), "amount", 7, 2, true),
+                    {.name = "Opkey2",
+                     .caption = QStringLiteral("加  值  稅"),
+                     .source = kHeader + ".taxmark",
+                     .kind = FieldKind::Option,
+                     .row = 8,
+                     .column = 2,
+                     .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
+                    money("Text21", QStringLiteral("稅　　金"), "tax", 9, 2, false),
+                    money("Text22", QStringLiteral("合計金額"), "tamount", 10, 2, true),
+                    // 租車資料
+                    keyBox("Fgetkey5", QStringLiteral("車　　號"), "carno", "seekctmr", "ctmr", 0, 0),
+                    {.name = "Text10",
+                     .caption = QStringLiteral("廠　　牌"),
+                     .source = kHeader + ".carbrand",
+                     .row = 0,
+                     .column = 1,
+                     .button = {.name = "Brandbtn", .caption = "...", .tip = QStringLiteral("查詢車輛廠牌"), .inputOnly = true}},
+                    {.name = "Text11",
+                     .caption = QStringLiteral("車　　型"),
+                     .source = kHeader + ".carsize",
+                     .row = 0,
+                     .column = 2,
+                     .button = {.name = "Modelbtn", .caption = "...", .tip = QStringLiteral("查詢車型"), .inputOnly = true}},
+                    {.name = "Text16", .caption = QStringLiteral("排  氣  量"), .source = kHeader + ".carcap", .row = 1},
+                    {.name = "Text17",
+                     .caption = QStringLiteral("乘坐人數"),
+                     .source = kHeader + ".capacity",
+                     .row = 1,
+                     .column = 1,
+                     .width = 4},
+                    {.name = "Check4",
+                     .caption = QStringLiteral("代駕駛"),
+                     .source = kHeader + ".drimark",
+                     .kind = FieldKind::Check,
+                     .row = 1,
+                     .column = 2},
+                    {.name = "Text12",
+                     .caption = QStringLiteral("預租日期"),
+                     .source = kHeader + ".rentdate",
+                     .kind = FieldKind::Date,
+                     .row = 2,
+                     .width = 10},
+                    clockBox("Text13", QStringLiteral("預租時間"), "renttime", "Timebtn1", 2),
+                    {.name = "Text14",
+                     .caption = QStringLiteral("預還日期"),
+                     .source = kHeader + ".retdate",
+                     .kind = FieldKind::Date,
+                     .row = 3,
+                     .width = 10},
+                    clockBox("Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 3),
+                    {.name = "Text18", .caption = QStringLiteral("付款方式"), .source = kHeader + ".payway", .row = 4},
+                    {.name = "Text19",
+                     .caption = QStringLiteral("付  款  人"),
+                     .source = kHeader + ".payman",
+                     .row = 4,
+                     .column = 1},
+                    {.name = "Text23",
+                     .caption = QStringLiteral("合約編號"),
+                     .source = kHeader + ".contno",
+                     .row = 4,
+                     .column = 2},
+                    keyBox("Fgetkey6", QStringLiteral("司機代號"), "driverno", "seekdriver", "driver", 5, 0),
+                    lookup("Text24", QStringLiteral("司機名稱"), "driverno", {"driver_sv", {"driverno", "drname"}}, 5, 1),
+                    lookup("Text25", QStringLiteral("司機電話"), "driverno", {"driver_sv", {"driverno", "tel"}}, 5, 2),
+                    lookup("Text26", QStringLiteral("司機手機"), "driverno", {"driver_sv", {"driverno", "mobtel"}}, 6, 0),
+                    kBoxes.memo("Textget1", QStringLiteral("配備說明"), "equlist", 7),
+                    kBoxes.memo("Textget2", QStringLiteral("乘　客"), "caplist", 8),
+                    kBoxes.memo("Textget3", QStringLiteral("行　程"), "rlist", 9),
+                    kBoxes.memo("Textget4", QStringLiteral("接　送"), "picklist", 10),
+                    kBoxes.memo("Textget5", QStringLiteral("備　註"), "remark2", 11),
+                },
+            .keyPicker = "seekrsalc",
+            // 收費明細
+            .grids = {{.source = kLines,
+                       .columns = chargeLineColumns(),
+                       .pbrowmark = "1101111100",
+                       .numberRows = true,
+                       .lineKeys = kHeader,
+                       .copyKey = fw::CopyKey::Next,
+                       .copyGoesLast = true,
+                       .page = 2}},
+            .pages = {QStringLiteral("租車資料"), QStringLiteral("收費明細")},
+            .views = {"costi_sv"},
+            .query = "rsalcsfmt",
+            .browse = "lookrsalcbrs",
+            .listPrint = "prsalc",
+            .queryVariable = "lcRsalcno",
+            .queryBlanks = 0,
+            .stayWhenNoneChosen = true,
+            .printVariable = "cRsalcno",
+            .tools = {{.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
+            .helpTopic = "CH13",
+        };
+        // From the vehicle on, the fields stand on the page "租車資料".
+        fw::placeOnPage(s.fields, "Fgetkey5", 1);
+        return s;
     }();
     return spec;
 }
@@ -234,7 +319,8 @@ ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(),
 QString ReservationForm::openingKey(const QVariantList& args) {
     if (args.size() >= 4 && args[3].canConvert<int>()) {
         if (startsFromCounter(args))
-            reservations::fillFromCounterWhenOpen(*this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
+            reservations::fillFromCounterWhenOpen(
+                *this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
         return {};
     }
     return args.size() >= 3 ? args[2].toString() : QString();
@@ -277,7 +363,10 @@ void ReservationForm::copyVehicle() {
     if (reservations::copyVehicle(database(), reservation(), kVehicleCopy)) refresh();
 }
 
-void ReservationForm::queryCustomer() { reservations::queryCustomer(*this, [this] { copyCustomer(); }, "Fgetkey2"); }
+void ReservationForm::queryCustomer() {
+    reservations::queryCustomer(
+        *this, [this] { copyCustomer(); }, "Fgetkey2");
+}
 
 void ReservationForm::pickBrand() { reservations::pickBrand(*this); }
 
@@ -285,8 +374,8 @@ void ReservationForm::pickModel() {
     const QString model = reservations::pickModel(*this);
     if (model.isEmpty()) return;
     // The model's displacement with it; blank for a model not on file.
-    const QVariantList v = fw::recordFields(database(), "carmitem", {"carbrand", "carsize"},
-                                            {reservation().text("carbrand"), model}, {"carcap"});
+    const QVariantList v =
+        fw::recordFields(database(), "carmitem", {"carbrand", "carsize"}, {reservation().text("carbrand"), model}, {"carcap"});
     storeValue(kHeader + ".carcap", v.isEmpty() ? QVariant(QString()) : v[0]);
     refresh();
 }
@@ -327,8 +416,8 @@ void ReservationForm::lineEntered(const QString& field) {
 void ReservationForm::calculateRent() {
     if (!inputAllowed()) return;
     if (!fw::commitFocusedInput(this)) return;
-    const RentOutcome r = reservations::calculateRent(database(), RentDocument::Reservation, reservation(), lines(),
-                                                      rentSettings(), settings_);
+    const RentOutcome r =
+        reservations::calculateRent(database(), RentDocument::Reservation, reservation(), lines(), rentSettings(), settings_);
     if (!r.ok) {
         msgbox(r.message);
         if (r.focus == "retdate")
@@ -352,7 +441,8 @@ bool ReservationForm::beforeSave() {
     }
     // The vehicle already booked for part of the period: the clerk decides.
     const QStringList taken = overlappingBookings(
-        database(), {h.text("carno"), h.date("rentdate"), h.text("renttime"), h.date("retdate"), h.text("rettime")}, h.text("rsalcno"));
+        database(), {h.text("carno"), h.date("rentdate"), h.text("renttime"), h.date("retdate"), h.text("rettime")},
+        h.text("rsalcno"));
     if (!taken.isEmpty() &&
         msgbox(QStringLiteral("Y此車輛預租期間已有預約或出租(%1),是否繼續存檔?").arg(taken.join(","))) != kYes)
         return false;

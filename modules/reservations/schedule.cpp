@@ -24,9 +24,7 @@ bool beginsWith(const QString& value, const QString& typed) {
     return typed.trimmed().isEmpty() || value.startsWith(typed.trimmed());
 }
 
-bool holds(const QString& value, const QString& typed) {
-    return typed.trimmed().isEmpty() || value.contains(typed.trimmed());
-}
+bool holds(const QString& value, const QString& typed) { return typed.trimmed().isEmpty() || value.contains(typed.trimmed()); }
 
 // The first column of the rows the statement gives for which `keep` is true.
 QStringList keysWhere(db::Database& db, const QString& sql, const std::function<bool(db::Statement&)>& keep) {
@@ -72,8 +70,10 @@ struct ScheduleLayout {
     int key, cells[31], days[7], memo;
     int dayWidth, memoWidth;
     explicit ScheduleLayout(const db::Cursor& rows, const QString& keyField)
-        : key(rows.fieldIndex(keyField)), memo(rows.fieldIndex("secmemo")),
-          dayWidth(rows.field("sersalc1").width), memoWidth(rows.field("secmemo").width) {
+        : key(rows.fieldIndex(keyField)),
+          memo(rows.fieldIndex("secmemo")),
+          dayWidth(rows.field("sersalc1").width),
+          memoWidth(rows.field("secmemo").width) {
         for (int n = 0; n < 31; ++n) cells[n] = rows.fieldIndex("sec" + QString::number(n + 1));
         for (int n = 0; n < 7; ++n) days[n] = rows.fieldIndex("sersalc" + QString::number(n + 1));
     }
@@ -83,8 +83,8 @@ struct ScheduleLayout {
 // order (then stored order), giving key, number, rent date, return date,
 // department and whether a rental is still out past its agreed return. The keys
 // are bound as one JSON array.
-db::Statement& documentsOf(db::Database& db, bool rentals, const QString& keyField, const QStringList& keys,
-                           const QDate& start, const QDate& end, const std::optional<QDate>& holdUnreturned) {
+db::Statement& documentsOf(db::Database& db, bool rentals, const QString& keyField, const QStringList& keys, const QDate& start,
+                           const QDate& end, const std::optional<QDate>& holdUnreturned) {
     // keyField is carno or driverno, chosen by the caller's kind; the keys are bound.
     const bool hold = rentals && holdUnreturned && holdUnreturned->isValid();
     const QString in = QString("%1 IN (SELECT value FROM json_each(?1))").arg(keyField);
@@ -92,22 +92,25 @@ db::Statement& documentsOf(db::Database& db, bool rentals, const QString& keyFie
     // every field it reads.
     QString sql;
     if (!rentals) {
-        sql = QString("SELECT %1, rsalcno, rentdate, retdate, deptno, 0, %2 FROM rc.rsalc WHERE %3 AND cancelmk = 0 "
-                      "AND obmark = 0 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 "
-                      "ORDER BY 1, 3, 7")
+        sql = QString(
+                  "SELECT %1, rsalcno, rentdate, retdate, deptno, 0, %2 FROM rc.rsalc WHERE %3 AND cancelmk = 0 "
+                  "AND obmark = 0 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 "
+                  "ORDER BY 1, 3, 7")
                   .arg(keyField, db::kRecnoColumn, in);
     } else if (!hold) {
-        sql = QString("SELECT %1, tradeno, rentdate, retdate, deptno, 0, %2 FROM rc.routp WHERE %3 AND rentdate <> '' "
-                      "AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 ORDER BY 1, 3, 7")
+        sql = QString(
+                  "SELECT %1, tradeno, rentdate, retdate, deptno, 0, %2 FROM rc.routp WHERE %3 AND rentdate <> '' "
+                  "AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 ORDER BY 1, 3, 7")
                   .arg(keyField, db::kRecnoColumn, in);
     } else {
         // Those of the period, and apart (each by its own index) those still out
         // whose agreed return lies before the period.
-        sql = QString("SELECT %1, tradeno, rentdate, retdate, deptno, rtradeno = '' AND retdate < ?4, %2 FROM rc.routp "
-                      "WHERE %3 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 "
-                      "UNION ALL SELECT %1, tradeno, rentdate, retdate, deptno, 1, %2 FROM rc.routp "
-                      "WHERE rtradeno = '' AND %3 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 "
-                      "AND retdate < ?3 AND retdate < ?4 ORDER BY 1, 3, 7")
+        sql = QString(
+                  "SELECT %1, tradeno, rentdate, retdate, deptno, rtradeno = '' AND retdate < ?4, %2 FROM rc.routp "
+                  "WHERE %3 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 AND retdate >= ?3 "
+                  "UNION ALL SELECT %1, tradeno, rentdate, retdate, deptno, 1, %2 FROM rc.routp "
+                  "WHERE rtradeno = '' AND %3 AND rentdate <> '' AND retdate <> '' AND rentdate <= ?2 "
+                  "AND retdate < ?3 AND retdate < ?4 ORDER BY 1, 3, 7")
                   .arg(keyField, db::kRecnoColumn, in);
     }
     db::Statement& q = db.cached(sql);
@@ -176,8 +179,7 @@ QStringList scheduleDrivers(db::Database& db, const DriverFilter& f) {
                      });
 }
 
-void fillSchedule(db::Database& db, db::Cursor& rows, ScheduleKind kind, const QStringList& keys,
-                  const ScheduleQuery& query) {
+void fillSchedule(db::Database& db, db::Cursor& rows, ScheduleKind kind, const QStringList& keys, const ScheduleQuery& query) {
     const QString keyField = kind == ScheduleKind::Vehicles ? "carno" : "driverno";
     const QDate end = query.start.addDays(query.span);
     rows.clear();
@@ -231,8 +233,9 @@ QStringList overlappingBookings(db::Database& db, const Booking& booking, const 
         "rentdate <> '' AND retdate <> '' "
         "AND rentdate || ' ' || CASE WHEN trim(renttime) = '' THEN '00:00' ELSE substr(trim(renttime), 1, 5) END < ?3 "
         "AND ?2 < retdate || ' ' || CASE WHEN trim(rettime) = '' THEN '24:00' ELSE substr(trim(rettime), 1, 5) END");
-    db::Statement r = db.prepare("SELECT rsalcno FROM rc.rsalc WHERE carno = ?1 AND cancelmk = 0 AND obmark = 0 AND rsalcno <> ?4 AND " +
-                                 overlap + " ORDER BY rsalcno");
+    db::Statement r =
+        db.prepare("SELECT rsalcno FROM rc.rsalc WHERE carno = ?1 AND cancelmk = 0 AND obmark = 0 AND rsalcno <> ?4 AND " +
+                   overlap + " ORDER BY rsalcno");
     db::Statement o = db.prepare("SELECT tradeno FROM rc.routp WHERE carno = ?1 AND (?4 = '' OR rsalcno <> ?4) AND " + overlap +
                                  " ORDER BY tradeno");
     for (db::Statement* q : {&r, &o}) {

@@ -73,8 +73,7 @@ struct ScheduleQuery {
 // overlaps the query period; it marks the cells of days 1 to 31 that it covers and
 // adds its number to `sersalc`n for days 1 to 7 and to `secmemo`, cut at the
 // field's width. The first row is current afterwards.
-void fillSchedule(db::Database& db, db::Cursor& rows, ScheduleKind kind, const QStringList& keys,
-                  const ScheduleQuery& query);
+void fillSchedule(db::Database& db, db::Cursor& rows, ScheduleKind kind, const QStringList& keys, const ScheduleQuery& query);
 
 // A vehicle's booking from one moment to another (date and "hh:mm"). A blank time
 // takes the whole day, as the days are counted: the rent day from 00:00, the return

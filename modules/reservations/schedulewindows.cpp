@@ -70,8 +70,8 @@ fw::GetKey* textBox(QWidget* parent, const QString& name, const QString& caption
 }
 
 // A code range over a register: begin blank, end the highest code on file.
-fw::PChoiceW* codeRange(QWidget* parent, const QString& name, const QString& caption, const QString& picker,
-                        const QString& table, const QString& key) {
+fw::PChoiceW* codeRange(QWidget* parent, const QString& name, const QString& caption, const QString& picker, const QString& table,
+                        const QString& key) {
     auto* range = new fw::PChoiceW(parent, name);
     range->slabel1()->setText(caption + QStringLiteral(" 從"));
     range->slabel2()->setText(QStringLiteral("至"));
@@ -87,9 +87,7 @@ fw::PChoiceW* codeRange(QWidget* parent, const QString& name, const QString& cap
     return range;
 }
 
-CodeRange rangeOf(const fw::PChoiceW* r) {
-    return {r->xbeginno()->text().trimmed(), r->xendno()->text().trimmed()};
-}
+CodeRange rangeOf(const fw::PChoiceW* r) { return {r->xbeginno()->text().trimmed(), r->xendno()->text().trimmed()}; }
 
 // The month and day of a date without leading zeros.
 QString monthDay(const QDate& d, const QString& separator) {
@@ -133,16 +131,15 @@ void DayGrid::build() {
     };
     if (role_ == GridRole::Drivers)
         keys_ = codeRange(f1, "Pchoice_w1", QStringLiteral("司機代號"), "seekdriver", "driver", "driverno");
-    else
-        keys_ = codeRange(f1, "Pchoice_w1", QStringLiteral("車牌號碼"), "seekctmr", "ctmr", "carno");
+    else keys_ = codeRange(f1, "Pchoice_w1", QStringLiteral("車牌號碼"), "seekctmr", "ctmr", "carno");
     // A "..." button behind each of the two boxes.
     auto* rangeLayout = static_cast<QHBoxLayout*>(keys_->layout());
     for (bool end : {false, true}) {
-        QToolButton* dots = dotsButton(f1, end ? "Command12" : "Command11",
-                                       role_ == GridRole::Drivers ? QStringLiteral("司機資料查詢") : QStringLiteral("客戶資料查詢"));
-        connect(dots, &QToolButton::clicked, this, [this, end] {
-            fw::guarded(&form_, form_.windowTitle(), [this, end] { queryKey(keys_, end); });
-        });
+        QToolButton* dots =
+            dotsButton(f1, end ? "Command12" : "Command11",
+                       role_ == GridRole::Drivers ? QStringLiteral("司機資料查詢") : QStringLiteral("客戶資料查詢"));
+        connect(dots, &QToolButton::clicked, this,
+                [this, end] { fw::guarded(&form_, form_.windowTitle(), [this, end] { queryKey(keys_, end); }); });
         rangeLayout->insertWidget(rangeLayout->indexOf(end ? keys_->xendno() : keys_->xbeginno()) + 1, dots);
     }
     addRow({keys_});
@@ -159,17 +156,18 @@ void DayGrid::build() {
         auto* heading = new QLabel(QStringLiteral("車輛類別 (參考車籍資料)"), f1);
         heading->setObjectName("Label1");
         addRow({heading});
-        texts_ = {textBox(f1, "Getkey1", QStringLiteral("類　別"), 20, true), textBox(f1, "Getkey2", QStringLiteral("車　型"), 20, true),
-                  textBox(f1, "Getkey3", QStringLiteral("廠　牌"), 25, true), textBox(f1, "Getkey4", QStringLiteral("排氣量"), 20, true)};
+        texts_ = {textBox(f1, "Getkey1", QStringLiteral("類　別"), 20, true),
+                  textBox(f1, "Getkey2", QStringLiteral("車　型"), 20, true),
+                  textBox(f1, "Getkey3", QStringLiteral("廠　牌"), 25, true),
+                  textBox(f1, "Getkey4", QStringLiteral("排氣量"), 20, true)};
         const QString tips[] = {QStringLiteral("查詢車輛種類"), QStringLiteral("查詢車型"), QStringLiteral("查詢車輛廠牌")};
         QHBoxLayout* row = addRow({});
         for (int i = 0; i < 4; ++i) {
             row->insertWidget(row->count() - 1, texts_[i]);
             if (i == 3) continue;
             QToolButton* pick = dotsButton(f1, QString("Command%1").arg(21 + i), tips[i]);
-            connect(pick, &QToolButton::clicked, this, [this, i] {
-                fw::guarded(&form_, form_.windowTitle(), [this, i] { pickAttribute(i); });
-            });
+            connect(pick, &QToolButton::clicked, this,
+                    [this, i] { fw::guarded(&form_, form_.windowTitle(), [this, i] { pickAttribute(i); }); });
             row->insertWidget(row->count() - 1, pick);
             row->insertSpacing(row->count() - 1, 12);
         }
@@ -202,7 +200,8 @@ void DayGrid::build() {
         fw::guarded(&form_, form_.windowTitle(), [this, row = at.row() + 1, day] { dayClicked(row, day); });
     });
     auto* bottom = new QHBoxLayout;
-    auto* legend = new QLabel(role_ == GridRole::Availability ? QStringLiteral("☆=已預約★=已出租") : QStringLiteral("☆=已預約  ★=已出租"), f1);
+    auto* legend = new QLabel(
+        role_ == GridRole::Availability ? QStringLiteral("☆=已預約★=已出租") : QStringLiteral("☆=已預約  ★=已出租"), f1);
     legend->setObjectName("Label9");
     bottom->addWidget(legend);
     bottom->addStretch();
@@ -227,8 +226,7 @@ QString DayGrid::heading(int day) const {
     // The vehicle schedule joins with "/" always; the picker with "." when dates
     // are written with dots (setting 1/31 "0"), the driver schedule too once its
     // start date box was left.
-    const bool dots = getmark(31, 1) == "0" &&
-                      (role_ == GridRole::Availability || (role_ == GridRole::Drivers && startLeft_));
+    const bool dots = getmark(31, 1) == "0" && (role_ == GridRole::Availability || (role_ == GridRole::Drivers && startLeft_));
     return monthDay(dayDate(day), dots ? "." : "/");
 }
 
@@ -240,7 +238,8 @@ void DayGrid::setHeadings() {
     if (headings == boundHeadings_) return;
     boundHeadings_ = headings;
     QVector<fw::ColumnSpec> columns;
-    columns << fw::ColumnSpec{keyField_, role_ == GridRole::Drivers ? QStringLiteral("司機代號") : QStringLiteral("車牌號碼"), 10};
+    columns << fw::ColumnSpec{keyField_, role_ == GridRole::Drivers ? QStringLiteral("司機代號") : QStringLiteral("車牌號碼"),
+                              10};
     if (role_ == GridRole::Drivers) {
         fw::ColumnSpec name{"drname", QStringLiteral("名稱"), 10};
         name.shown = [](const db::Cursor& r) -> QVariant {
@@ -261,12 +260,14 @@ void DayGrid::setHeadings() {
     grid_->horizontalHeader()->setMinimumSectionSize(cell);
     grid_->horizontalHeader()->setStretchLastSection(false);
     grid_->setColumnWidth(0, grid_->fontMetrics().horizontalAdvance("WWW-00000") + 8);
-    if (role_ == GridRole::Drivers) grid_->setColumnWidth(1, grid_->fontMetrics().horizontalAdvance(QStringLiteral("名稱名稱名")) + 8);
+    if (role_ == GridRole::Drivers)
+        grid_->setColumnWidth(1, grid_->fontMetrics().horizontalAdvance(QStringLiteral("名稱名稱名")) + 8);
     for (int n = 1; n <= kDays; ++n) grid_->setColumnWidth(columns.size() - kDays + n - 1, cell);
     // The window opens wide enough to show every day column.
     // (The row header is measured before it has rows: room for a mark and a
     // scroll bar is added.)
-    int full = 2 * grid_->fontMetrics().averageCharWidth() + 2 * grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth();
+    int full = 2 * grid_->fontMetrics().averageCharWidth() + 2 * grid_->verticalScrollBar()->sizeHint().width() +
+               2 * grid_->frameWidth();
     for (int i = 0; i < grid_->columns(); ++i) full += grid_->columnWidth(i);
     grid_->setMinimumWidth(std::min(full, 1330));
     showSpan();
@@ -304,7 +305,8 @@ void DayGrid::runQuery() {
     }
     ScheduleQuery q{.start = start, .span = span()};
     if (departments_) q.departments = rangeOf(departments_);
-    if (role_ == GridRole::Availability) q.holdUnreturned = env().date("_xtoday").isValid() ? env().date("_xtoday") : Clock::today();
+    if (role_ == GridRole::Availability)
+        q.holdUnreturned = env().date("_xtoday").isValid() ? env().date("_xtoday") : Clock::today();
     if (role_ != GridRole::Availability) {
         const bool drivers = role_ == GridRole::Drivers;
         env().set(drivers ? "lcBdriverno" : "lcBcarno", rangeOf(keys_).from);
@@ -387,8 +389,10 @@ void DayGrid::queryKey(fw::PChoiceW* range, bool end) {
 // ---------------------------------------------------------------- schedules
 
 ScheduleForm::ScheduleForm(GridRole role)
-    : StdForm("stdforms", role == GridRole::Drivers ? QStringLiteral("司機排程查詢系統") : QStringLiteral("車輛排程查詢系統"), true),
-      role_(role), grid_(new DayGrid(*this, role)) {
+    : StdForm("stdforms", role == GridRole::Drivers ? QStringLiteral("司機排程查詢系統") : QStringLiteral("車輛排程查詢系統"),
+              true),
+      role_(role),
+      grid_(new DayGrid(*this, role)) {
     setObjectName(role == GridRole::Drivers ? "drvsch" : "vehisch");
     env().set("lnOpkey1", grid_->spanGroup()->value());
     connect(grid_->printButton(), &QToolButton::clicked, this, [this] { fw::guarded(this, windowTitle(), [this] { print(); }); });
@@ -442,9 +446,11 @@ SchedulePrint::SchedulePrint(GridRole role, const QString& rights, QWidget* pare
 void SchedulePrint::run(int mode, int firstPage, int lastPage, const QString& exportProgram) {
     const int option = spanOption();
     // Before the first query: the headings from today over no rows.
-    if (!env().date("ldBdate").isValid()) env().set("ldBdate", env().date("_xtoday").isValid() ? env().date("_xtoday") : Clock::today());
+    if (!env().date("ldBdate").isValid())
+        env().set("ldBdate", env().date("_xtoday").isValid() ? env().date("_xtoday") : Clock::today());
     const QDate start = env().date("ldBdate");
-    for (int n = 1; n <= headingCount(option); ++n) env().set("ldHdate" + QString::number(n), monthDay(start.addDays(n - 1), "/"));
+    for (int n = 1; n <= headingCount(option); ++n)
+        env().set("ldHdate" + QString::number(n), monthDay(start.addDays(n - 1), "/"));
     db::DataSession& s = form()->session();
     db::Cursor* rows = s.cursor(role_ == GridRole::Drivers ? "drvsch_tv" : "vehisch_tv");
     db::DataSession::SelectGuard guard(s);
@@ -466,7 +472,8 @@ void SchedulePrint::run(int mode, int firstPage, int lastPage, const QString& ex
 // ---------------------------------------------------------------- availability
 
 AvailabilityPicker::AvailabilityPicker(QWidget* parent)
-    : PickWindow("rentcar", QStringLiteral("可租車輛查詢系統"), false, parent), grid_(new DayGrid(*form(), GridRole::Availability)) {
+    : PickWindow("rentcar", QStringLiteral("可租車輛查詢系統"), false, parent),
+      grid_(new DayGrid(*form(), GridRole::Availability)) {
     env().set("ldRetdate", QDate());
     connect(grid_, &DayGrid::freeDayPicked, this, &AvailabilityPicker::picked);
     connect(grid_->closeButton(), &QToolButton::clicked, this, [this] {
@@ -545,8 +552,8 @@ void registerScheduleWindows() {
         QVector<fw::AdjustLayout> layouts;
         for (int option = 1; option <= 3; ++option)
             layouts.push_back({QString::number(headingCount(option)) + QStringLiteral("天"), scheduleLayout(role, option)});
-        fw::registerAdjustWindow({role == GridRole::Drivers ? "scr_pdrvsch" : "scr_pvehisch", QStringLiteral("調整處理視窗"), options,
-                                  true, layouts});
+        fw::registerAdjustWindow(
+            {role == GridRole::Drivers ? "scr_pdrvsch" : "scr_pvehisch", QStringLiteral("調整處理視窗"), options, true, layouts});
     }
     for (GridRole role : {GridRole::Vehicles, GridRole::Drivers})
         fw::registerWindowFactory(role == GridRole::Drivers ? "drvsch" : "vehisch", [role](const QVariantList& args) -> QWidget* {

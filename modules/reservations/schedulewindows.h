@@ -80,9 +80,9 @@ private:
     QToolButton* query_ = nullptr;
     QToolButton* print_ = nullptr;
     QToolButton* close_ = nullptr;
-    QDate shownStart_;   // the start date the headings were made from
+    QDate shownStart_;  // the start date the headings were made from
     bool startLeft_ = false;
-    QString boundHeadings_;   // the first and last heading the grid was bound with
+    QString boundHeadings_;  // the first and last heading the grid was bound with
 };
 
 // The vehicle and driver schedules: query windows in editing mode for their life.

@@ -63,15 +63,17 @@ const QVector<fw::DerivedField> kDriverFields{
     lookedUp("drmobtel", 20, "driverno", "SELECT mobtel FROM st.driver WHERE driverno = ? LIMIT 1")};
 
 fw::ResultListSpec lookrsalc() {
-    return {.name = "lookrsalc", .caption = QStringLiteral("預約租車資料瀏覽視窗"),
+    return {.name = "lookrsalc",
+            .caption = QStringLiteral("預約租車資料瀏覽視窗"),
             .columns = {col("rsalcno", QStringLiteral("預約單號"), 15), col("datadate", QStringLiteral("訂車日期")),
-             col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30),
-             col("tel1", QStringLiteral("客戶電話"), 14), col("mobtel", QStringLiteral("客戶行動"), 14),
-             col("addressc", QStringLiteral("客戶地址"), 30), col("carno", QStringLiteral("車　　號")),
-             col("carbrand", QStringLiteral("廠　　牌"), 14), col("carsize", QStringLiteral("車　　型"), 14),
-             col("driverno", QStringLiteral("司機代號")), col("drname", QStringLiteral("司機名稱"), 10),
-             col("drtel", QStringLiteral("司機電話"), 14), col("drmobtel", QStringLiteral("司機手機"), 14)},
-            .quitAnswer = QString(), .derived = kDriverFields};
+                        col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30),
+                        col("tel1", QStringLiteral("客戶電話"), 14), col("mobtel", QStringLiteral("客戶行動"), 14),
+                        col("addressc", QStringLiteral("客戶地址"), 30), col("carno", QStringLiteral("車　　號")),
+                        col("carbrand", QStringLiteral("廠　　牌"), 14), col("carsize", QStringLiteral("車　　型"), 14),
+                        col("driverno", QStringLiteral("司機代號")), col("drname", QStringLiteral("司機名稱"), 10),
+                        col("drtel", QStringLiteral("司機電話"), 14), col("drmobtel", QStringLiteral("司機手機"), 14)},
+            .quitAnswer = QString(),
+            .derived = kDriverFields};
 }
 
 fw::QuerySpec rsalcsfmt() {
@@ -80,39 +82,73 @@ fw::QuerySpec rsalcsfmt() {
     };
     // A typed number is handed back whole (fifteen characters), so a long manual
     // number is found again.
-    return {.name = "rsalcsfmt", .caption = QStringLiteral("預約租車查詢處理"), .table = "rsalc", .key = "rsalcno",
-            .variable = "lcRsalcno", .keyCaption = QStringLiteral("預約單號"), .keyWidth = 15, .answerWidth = 15,
+    return {.name = "rsalcsfmt",
+            .caption = QStringLiteral("預約租車查詢處理"),
+            .table = "rsalc",
+            .key = "rsalcno",
+            .variable = "lcRsalcno",
+            .keyCaption = QStringLiteral("預約單號"),
+            .keyWidth = 15,
+            .answerWidth = 15,
             .keyPicker = "seekrsalc",
             .criteria = {{QStringLiteral("客戶代號"), "ctmno", 10, fw::Match::Equals, "seekctm", "ctm", "ctmno"},
-                         contains(QStringLiteral("客戶名稱"), "ctmname", 50), contains(QStringLiteral("電        話"), "tel1", 20),
+                         contains(QStringLiteral("客戶名稱"), "ctmname", 50),
+                         contains(QStringLiteral("電        話"), "tel1", 20),
                          contains(QStringLiteral("行        動"), "mobtel", 20)},
-            .rangeField = "datadate", .rangeHeading = QStringLiteral("查詢訂車日期範圍"), .rangeFrom = QStringLiteral("從:"),
-            .rangeTo = QStringLiteral("至:"), .order = {"rsalcno"}, .resultList = "lookrsalc", .noHit = QString(),
-            .listQuit = QString(), .windowQuit = QString()};
+            .rangeField = "datadate",
+            .rangeHeading = QStringLiteral("查詢訂車日期範圍"),
+            .rangeFrom = QStringLiteral("從:"),
+            .rangeTo = QStringLiteral("至:"),
+            .order = {"rsalcno"},
+            .resultList = "lookrsalc",
+            .noHit = QString(),
+            .listQuit = QString(),
+            .windowQuit = QString()};
 }
 
 fw::BrowseSpec lookrsalcbrs() {
     using fw::SortChoice;
     QVector<fw::DerivedField> derived{kDeptName};
-    return {"lookrsalcbrs", "stdforms", QStringLiteral("預約租車資料瀏覽"), "rsalc",
-            {col("rsalcno", QStringLiteral("預約單號"), 15), col("datadate", QStringLiteral("訂車日期")),
-             col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30),
-             col("tel1", QStringLiteral("客戶電話"), 14), col("mobtel", QStringLiteral("客戶行動"), 14),
-             col("email", "E-MAIL", 24), col("addressc", QStringLiteral("客戶地址"), 30),
-             col("rentname", QStringLiteral("租車類別"), 14), col("chkdate", QStringLiteral("確認日期")),
-             col("cldate", QStringLiteral("取消日期")), col("obtdate", QStringLiteral("取車日期")),
-             col("deptno", QStringLiteral("部門代號")), col("deptname", QStringLiteral("部門名稱"), 14),
-             col("rentdate", QStringLiteral("預租日期")), col("retdate", QStringLiteral("預還日期")),
-             col("payway", QStringLiteral("付款方式"), 14), col("payman", QStringLiteral("付款人"), 14),
-             col("carno", QStringLiteral("車號")), col("carbrand", QStringLiteral("廠牌"), 14),
-             col("carsize", QStringLiteral("車型"), 14), col("carcap", QStringLiteral("排氣量")),
-             col("tamount", QStringLiteral("合計金額"), 14, 252), col("remark", QStringLiteral("備註"), 30)},
+    return {"lookrsalcbrs",
+            "stdforms",
+            QStringLiteral("預約租車資料瀏覽"),
+            "rsalc",
+            {col("rsalcno", QStringLiteral("預約單號"), 15),
+             col("datadate", QStringLiteral("訂車日期")),
+             col("ctmno", QStringLiteral("客戶代號")),
+             col("ctmname", QStringLiteral("客戶名稱"), 30),
+             col("tel1", QStringLiteral("客戶電話"), 14),
+             col("mobtel", QStringLiteral("客戶行動"), 14),
+             col("email", "E-MAIL", 24),
+             col("addressc", QStringLiteral("客戶地址"), 30),
+             col("rentname", QStringLiteral("租車類別"), 14),
+             col("chkdate", QStringLiteral("確認日期")),
+             col("cldate", QStringLiteral("取消日期")),
+             col("obtdate", QStringLiteral("取車日期")),
+             col("deptno", QStringLiteral("部門代號")),
+             col("deptname", QStringLiteral("部門名稱"), 14),
+             col("rentdate", QStringLiteral("預租日期")),
+             col("retdate", QStringLiteral("預還日期")),
+             col("payway", QStringLiteral("付款方式"), 14),
+             col("payman", QStringLiteral("付款人"), 14),
+             col("carno", QStringLiteral("車號")),
+             col("carbrand", QStringLiteral("廠牌"), 14),
+             col("carsize", QStringLiteral("車型"), 14),
+             col("carcap", QStringLiteral("排氣量")),
+             col("tamount", QStringLiteral("合計金額"), 14, 252),
+             col("remark", QStringLiteral("備註"), 30)},
             derived,
-            {{QStringLiteral("預約單號"), "rsalcno"}, {QStringLiteral("訂車日期"), "datadate", SortChoice::DateText},
-             {QStringLiteral("客戶代號"), "ctmno"}, {QStringLiteral("客戶名稱"), "ctmname"}, {QStringLiteral("客戶電話"), "tel1"},
-             {QStringLiteral("客戶行動"), "mobtel"}, {QStringLiteral("租車類別"), "rentname"}, {QStringLiteral("車號"), "carno"},
+            {{QStringLiteral("預約單號"), "rsalcno"},
+             {QStringLiteral("訂車日期"), "datadate", SortChoice::DateText},
+             {QStringLiteral("客戶代號"), "ctmno"},
+             {QStringLiteral("客戶名稱"), "ctmname"},
+             {QStringLiteral("客戶電話"), "tel1"},
+             {QStringLiteral("客戶行動"), "mobtel"},
+             {QStringLiteral("租車類別"), "rentname"},
+             {QStringLiteral("車號"), "carno"},
              {QStringLiteral("部門代號"), "deptno"}},
-            QStringLiteral("速        查"), "cRsalcno"};
+            QStringLiteral("速        查"),
+            "cRsalcno"};
 }
 
 // The adjust windows of the reservation form and its print.
@@ -159,7 +195,9 @@ std::unique_ptr<fw::PickWindow> makeGettime(const QVariantList&, QWidget* parent
 }
 
 void registerWindows() {
-    fw::registerKeyPicker({{"seekrsalc", QStringLiteral("預約租車單選擇視窗"), "rsalc_sv",
+    fw::registerKeyPicker({{"seekrsalc",
+                            QStringLiteral("預約租車單選擇視窗"),
+                            "rsalc_sv",
                             {col("rsalcno", QStringLiteral("預約單號"), 15), col("datadate", QStringLiteral("訂車日期")),
                              col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30),
                              col("rentdate", QStringLiteral("預租日期")), col("tamount", QStringLiteral("合計金額"), 14, 252)}},

@@ -85,8 +85,11 @@ AddressEditor::AddressEditor(QWidget* parent)
     fw::ColumnSpec mark{"tranmk", QStringLiteral("更新"), 4};
     mark.check = true;
     grid_->setup({.source = alias_,
-                  .columns = {{"serno", QStringLiteral("序號"), 6}, {"fatherno", QStringLiteral("上層代號"), 6},
-                              {"name", QStringLiteral("名稱"), 16}, {"areano", QStringLiteral("區域號碼"), 5}, mark,
+                  .columns = {{"serno", QStringLiteral("序號"), 6},
+                              {"fatherno", QStringLiteral("上層代號"), 6},
+                              {"name", QStringLiteral("名稱"), 16},
+                              {"areano", QStringLiteral("區域號碼"), 5},
+                              mark,
                               {"scoop", QStringLiteral("備註"), 40}},
                   .pbrowmark = "001111"});
     // A copy is a new node like the row it copies: with that row's serial the save
@@ -113,11 +116,14 @@ AddressEditor::AddressEditor(QWidget* parent)
     buttons->addWidget(quitButton);
     layout->addLayout(buttons);
 
-    const std::pair<QPushButton*, void (AddressEditor::*)()> actions[] = {
-        {loadButton, &AddressEditor::load},        {save_, &AddressEditor::save},     {convertButton, &AddressEditor::convert},
-        {importButton, &AddressEditor::import},    {quitButton, &AddressEditor::quit}};
+    const std::pair<QPushButton*, void (AddressEditor::*)()> actions[] = {{loadButton, &AddressEditor::load},
+                                                                          {save_, &AddressEditor::save},
+                                                                          {convertButton, &AddressEditor::convert},
+                                                                          {importButton, &AddressEditor::import},
+                                                                          {quitButton, &AddressEditor::quit}};
     for (const auto& [b, f] : actions)
-        connect(b, &QPushButton::clicked, this, [this, b = b, f = f] { fw::guarded(this, b->text(), [this, f = f] { (this->*f)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, b = b, f = f] { fw::guarded(this, b->text(), [this, f = f] { (this->*f)(); }); });
 
     blankRow();
     setCondflag(fw::kEditing);
@@ -238,7 +244,8 @@ AddressFileWindow::AddressFileWindow(Kind kind, QWidget* parent)
     auto* layout = new QGridLayout(form1());
     layout->setContentsMargins(12, 10, 12, 10);
     layout->addWidget(new QLabel(QStringLiteral("全省地址資料檔"), form1()), 0, 0);
-    file_ = new QLineEdit(QDir(Runtime::instance().programDir()).filePath(kind == Conversion ? "rall1.dbf" : "oaddr.dbf"), form1());
+    file_ =
+        new QLineEdit(QDir(Runtime::instance().programDir()).filePath(kind == Conversion ? "rall1.dbf" : "oaddr.dbf"), form1());
     file_->setObjectName("Text1");
     file_->setMinimumWidth(380);
     layout->addWidget(file_, 0, 1);
@@ -253,8 +260,10 @@ AddressFileWindow::AddressFileWindow(Kind kind, QWidget* parent)
     row->addWidget(runButton);
     row->addWidget(quitButton);
     layout->addLayout(row, 1, 0, 1, 3);
-    connect(browseButton, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("瀏覽"), [this] { browse(); }); });
-    connect(runButton, &QPushButton::clicked, this, [this, runButton] { fw::guarded(this, runButton->text(), [this] { run(); }); });
+    connect(browseButton, &QPushButton::clicked, this,
+            [this] { fw::guarded(this, QStringLiteral("瀏覽"), [this] { browse(); }); });
+    connect(runButton, &QPushButton::clicked, this,
+            [this, runButton] { fw::guarded(this, runButton->text(), [this] { run(); }); });
     connect(quitButton, &QPushButton::clicked, this, [this] { finish(); });
     form()->setCondflag(fw::kEditing);
 }
@@ -290,9 +299,8 @@ void AddressFileWindow::run() {
 }
 
 void registerAddressWindows() {
-    fw::registerWindowFactory("addredit", [](const QVariantList& args) -> QWidget* {
-        return fw::openWindowSet(new AddressEditor, args, false);
-    });
+    fw::registerWindowFactory(
+        "addredit", [](const QVariantList& args) -> QWidget* { return fw::openWindowSet(new AddressEditor, args, false); });
     fw::registerPicker("addrtran2", [](const QVariantList&, QWidget* parent) -> std::unique_ptr<fw::PickWindow> {
         return std::make_unique<AddressFileWindow>(AddressFileWindow::Conversion, parent);
     });

@@ -32,8 +32,7 @@ QVector<XbaseField> outputFields() {
 
 std::optional<QVector<AddressNode>> buildAddressTree(const XbaseTable& source) {
     const int city = source.fieldIndex("city"), area = source.fieldIndex("area"), road = source.fieldIndex("road"),
-              zipcode = source.fieldIndex("zipcode"), zip3a = source.fieldIndex("zip3a"),
-              scoop = source.fieldIndex("scoop");
+              zipcode = source.fieldIndex("zipcode"), zip3a = source.fieldIndex("zip3a"), scoop = source.fieldIndex("scoop");
     if (std::min({city, area, road, zipcode, zip3a, scoop}) < 0) return std::nullopt;
 
     // The first row of each city and of each city and area, in list order.
@@ -108,7 +107,8 @@ QVector<AddressNode> addressChildren(db::Database& db, const QString& parent) {
                                  " WHERE fatherno = ? ORDER BY serno, " + db::kRecnoColumn);
     q.bind(1, parent.trimmed());
     QVector<AddressNode> out;
-    while (q.step()) out.push_back({q.columnText(0), q.columnText(1), q.columnText(2), q.columnText(3), q.columnText(4), q.columnText(5), {}});
+    while (q.step())
+        out.push_back({q.columnText(0), q.columnText(1), q.columnText(2), q.columnText(3), q.columnText(4), q.columnText(5), {}});
     return out;
 }
 

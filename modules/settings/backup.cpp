@@ -49,13 +49,15 @@ QStringList dbFiles(const QString& folder) {
 // checked as a set.
 DatabaseCopy stageCopies(const QString& from, const QString& staging, bool checkTables, LongWork& work) {
     QDir(staging).removeRecursively();
-    if (!QDir().mkpath(staging)) return {probeWritable(QFileInfo(staging).path()).diskFull ? CopyCause::DiskFull : CopyCause::ReadOnly, staging};
+    if (!QDir().mkpath(staging))
+        return {probeWritable(QFileInfo(staging).path()).diskFull ? CopyCause::DiskFull : CopyCause::ReadOnly, staging};
     return copyDatabaseSet(dbFiles(from), dbFiles(staging), &work, checkTables);
 }
 
 // The message of a failed backup or restore: the folder, the cause in words, the file.
 QString failureMessage(const QString& kind, const QString& folder, const DatabaseCopy& r) {
-    return kind + " " + folder + QStringLiteral(" ") + copyCauseText(r.cause) + (r.detail.isEmpty() ? QString() : "\n" + r.detail);
+    return kind + " " + folder + QStringLiteral(" ") + copyCauseText(r.cause) +
+           (r.detail.isEmpty() ? QString() : "\n" + r.detail);
 }
 
 // Keeps the databases of `data` that a restore replaces in the new folder `kept`:
@@ -87,11 +89,11 @@ DatabaseCopy copyWhole(const QString& from, const QString& to) {
     return {r.diskFull || probe.diskFull ? CopyCause::DiskFull : probe.ok ? CopyCause::Failed : CopyCause::ReadOnly, r.error};
 }
 
-QString normalFolder(const QString& typed) { return QDir::cleanPath(QFileInfo(typed.trimmed().replace('\\', '/')).absoluteFilePath()); }
-
-bool sameOrNested(const QString& a, const QString& b) {
-    return a == b || a.startsWith(b + "/") || b.startsWith(a + "/");
+QString normalFolder(const QString& typed) {
+    return QDir::cleanPath(QFileInfo(typed.trimmed().replace('\\', '/')).absoluteFilePath());
 }
+
+bool sameOrNested(const QString& a, const QString& b) { return a == b || a.startsWith(b + "/") || b.startsWith(a + "/"); }
 
 bool holdsDatabases(const QString& folder) {
     for (const QString& name : databaseNames())
@@ -106,7 +108,8 @@ CopyOutcome backupData(const QString& dataDir, const QString& backupDir) {
     if (sameOrNested(data, target)) return {false, QStringLiteral("W 資料庫來源與存放目錄不可相同或互相包含")};
     // A folder that takes no new file says so before anything is copied.
     if (const FileSaveResult probe = probeWritable(target); !probe.ok)
-        return {false, failureMessage("S", backupDir.trimmed(), {probe.diskFull ? CopyCause::DiskFull : CopyCause::ReadOnly, target})};
+        return {false,
+                failureMessage("S", backupDir.trimmed(), {probe.diskFull ? CopyCause::DiskFull : CopyCause::ReadOnly, target})};
     const QString staging = QDir(target).filePath(".zv-backup-new");
     const Runtime& rt = Runtime::instance();
     QStringList settingsFiles;
@@ -134,7 +137,8 @@ CopyOutcome backupData(const QString& dataDir, const QString& backupDir) {
     QDir(staging).removeRecursively();
     // The list of the backup's files comes last: a backup that has it is whole.
     if (const FileSaveResult saved = saveFile(t.filePath(kBackupManifest), manifest); !saved.ok)
-        return {false, failureMessage("S", backupDir.trimmed(), {saved.diskFull ? CopyCause::DiskFull : CopyCause::Failed, saved.error})};
+        return {false, failureMessage("S", backupDir.trimmed(),
+                                      {saved.diskFull ? CopyCause::DiskFull : CopyCause::Failed, saved.error})};
     return {true, QStringLiteral("S 資料庫備份完成，請重新進入系統")};
 }
 
@@ -147,7 +151,8 @@ CopyOutcome restoreData(const QString& backupDir, const QString& dataDir) {
     if (!live || normalFolder(live->dataDir()) != data)
         return {false, QStringLiteral("W 資料庫還原目錄須為本系統使用中的資料目錄")};
     if (const FileSaveResult probe = probeWritable(data); !probe.ok)
-        return {false, failureMessage("W", dataDir.trimmed(), {probe.diskFull ? CopyCause::DiskFull : CopyCause::ReadOnly, data})};
+        return {false,
+                failureMessage("W", dataDir.trimmed(), {probe.diskFull ? CopyCause::DiskFull : CopyCause::ReadOnly, data})};
     QStringList others;
     if (!rt.takeExclusiveUse(&others))
         return {false, QStringLiteral("W本系統目前有使用使用中,請使用者離線後,再執行\n") + others.join("\n")};
@@ -221,7 +226,8 @@ BackupWindow::BackupWindow(bool restore, QWidget* parent) : QDialog(parent), res
         box->setMinimumWidth(box->fontMetrics().averageCharWidth() * 50);
         auto* pick = new QPushButton(QStringLiteral("瀏覽"), this);
         pick->setObjectName(QString("Command%1").arg(3 + n));
-        connect(pick, &QPushButton::clicked, this, [this, box] { fw::guarded(this, QStringLiteral("瀏覽"), [&] { browse(box); }); });
+        connect(pick, &QPushButton::clicked, this,
+                [this, box] { fw::guarded(this, QStringLiteral("瀏覽"), [&] { browse(box); }); });
         row->addWidget(box);
         row->addWidget(pick);
         const bool isFirst = n++ == 0;
@@ -229,7 +235,8 @@ BackupWindow::BackupWindow(bool restore, QWidget* parent) : QDialog(parent), res
                              : (isFirst ? QStringLiteral("資料庫來源") : QStringLiteral("資料存放目錄")),
                      row);
     }
-    auto* note = new QLabel(QStringLiteral("注意\n1.執行本功能,系統必需於專用狀況下\n2.請確認無其他使用者，以免造成資料的流失"), this);
+    auto* note =
+        new QLabel(QStringLiteral("注意\n1.執行本功能,系統必需於專用狀況下\n2.請確認無其他使用者，以免造成資料的流失"), this);
     auto* ok = new QPushButton(QStringLiteral("確定"), this);
     ok->setObjectName("Command1");
     auto* close = new QPushButton(QStringLiteral("結束"), this);
@@ -250,7 +257,8 @@ void BackupWindow::browse(QLineEdit* box) {
     QFileDialog d(this, QStringLiteral("請選擇一磁碟目錄"), QDir::currentPath());
     d.setFileMode(QFileDialog::Directory);
     d.setOption(QFileDialog::ShowDirsOnly);
-    if (Interaction::current().exec(d, "getdir") == QDialog::Accepted && !d.selectedFiles().isEmpty()) box->setText(d.selectedFiles().first());
+    if (Interaction::current().exec(d, "getdir") == QDialog::Accepted && !d.selectedFiles().isEmpty())
+        box->setText(d.selectedFiles().first());
 }
 
 void BackupWindow::run() {
@@ -262,11 +270,13 @@ void BackupWindow::run() {
         return;
     }
     if (!QFileInfo(a).isDir()) {
-        msgbox(restore_ ? QStringLiteral("W 資料庫存放目錄不存在，請先建立") : QStringLiteral("W 資料庫來源目錄不存在，請先建立"));
+        msgbox(restore_ ? QStringLiteral("W 資料庫存放目錄不存在，請先建立")
+                        : QStringLiteral("W 資料庫來源目錄不存在，請先建立"));
         return;
     }
     if (!QFileInfo(b).isDir()) {
-        msgbox(restore_ ? QStringLiteral("W 資料庫還原目錄不存在，請先建立") : QStringLiteral("W 資料庫存放目錄不存在，請先建立"));
+        msgbox(restore_ ? QStringLiteral("W 資料庫還原目錄不存在，請先建立")
+                        : QStringLiteral("W 資料庫存放目錄不存在，請先建立"));
         return;
     }
     msgbox((restore_ ? restoreData(a, b) : backupData(a, b)).message);

@@ -32,18 +32,18 @@ struct PlannedDatabase {
 
 // Every table of the five databases, in the order the maintenance works through them.
 const PlannedDatabase kDatabases[] = {
-    {"st", schema::_indexst,
-     {"addr", "cashotra", "cashotrb", "cashout", "ctm", "ctmkind", "currency", "dgoods", "driver", "goods", "ibitem",
-      "ibseqno", "inp", "inpback", "ipitem", "iseqno", "phmst", "phrase", "preout", "preseqno", "sales", "stock",
-      "stseqno", "sup"}},
+    {"st", schema::_indexst, {"addr",   "cashotra", "cashotrb", "cashout",  "ctm",   "ctmkind", "currency", "dgoods",
+                              "driver", "goods",    "ibitem",   "ibseqno",  "inp",   "inpback", "ipitem",   "iseqno",
+                              "phmst",  "phrase",   "preout",   "preseqno", "sales", "stock",   "stseqno",  "sup"}},
     {"ga", schema::_indexga, {"dept"}},
-    {"rc", schema::_indexrc,
-     {"cash", "cashi", "cashseqno", "costi", "drvsch", "idtype", "rcashin", "rcashtra", "rcdebt", "rcditem", "rcdseq",
-      "rcitem", "rcseqno", "renttype", "retcar", "retseq", "retseqno", "ricseq", "roitem", "roseq", "roseqno", "routp",
-      "rpunish", "rpuseq", "rsalc", "rscseq", "rsitem", "rsitemp", "unrent", "unret", "useritem", "usermark", "vehisch"}},
-    {"rv", schema::_indexrv,
-     {"carcharge", "carchargei", "carkind", "carmitem", "carmodel", "caroil", "colortype", "ctmr", "orvitem", "orvitems",
-      "outrv", "rseqno", "rvseqno"}},
+    {"rc", schema::_indexrc, {"cash",    "cashi",  "cashseqno", "costi",    "drvsch",   "idtype", "rcashin", "rcashtra", "rcdebt",
+                              "rcditem", "rcdseq", "rcitem",    "rcseqno",  "renttype", "retcar", "retseq",  "retseqno", "ricseq",
+                              "roitem",  "roseq",  "roseqno",   "routp",    "rpunish",  "rpuseq", "rsalc",   "rscseq",   "rsitem",
+                              "rsitemp", "unrent", "unret",     "useritem", "usermark", "vehisch"}},
+    {"rv",
+     schema::_indexrv,
+     {"carcharge", "carchargei", "carkind", "carmitem", "carmodel", "caroil", "colortype", "ctmr", "orvitem", "orvitems", "outrv",
+      "rseqno", "rvseqno"}},
     {"cr", schema::_indexcr, {"crseqno", "crwkseqno", "sveseqno", "svevent", "wkmsg"}},
 };
 
@@ -76,9 +76,8 @@ void AutoNdx::structureUpdate() {
         return;
     }
     if (!db) return;
-    if (keyword == "NEW" &&
-        msgbox(tr2(QStringLiteral("Y結構更新後所有資料表將為空白,是否繼續"), QStringLiteral("YAfter the update every table will be empty; continue?"))) !=
-            kYes)
+    if (keyword == "NEW" && msgbox(tr2(QStringLiteral("Y結構更新後所有資料表將為空白,是否繼續"),
+                                       QStringLiteral("YAfter the update every table will be empty; continue?"))) != kYes)
         return;
     settings::RebuildOutcome r;
     {
@@ -90,9 +89,11 @@ void AutoNdx::structureUpdate() {
             [](const QString& text) { msgbox("C" + text); });
     }
     if (!r.ok) {
-        QString m = tr2(QStringLiteral("W資料結構更新失敗,原有資料未變更:"), QStringLiteral("WThe structure update failed; the databases are unchanged: ")) +
-                    // A failure of the databases in words; the update's own reasons as they stand.
-                    (db::failureOfText(r.error) != db::Failure::Other ? loggedCause(QStringLiteral("結構更新"), r.error) : r.error);
+        QString m =
+            tr2(QStringLiteral("W資料結構更新失敗,原有資料未變更:"),
+                QStringLiteral("WThe structure update failed; the databases are unchanged: ")) +
+            // A failure of the databases in words; the update's own reasons as they stand.
+            (db::failureOfText(r.error) != db::Failure::Other ? loggedCause(QStringLiteral("結構更新"), r.error) : r.error);
         if (!r.failedTables.isEmpty()) m += "\n" + r.failedTables.join("\n");
         msgbox(m);
         return;
@@ -112,8 +113,10 @@ void registerWindows() {
     });
     // The console alone, over the database and tables its arguments name.
     fw::registerWindowFactory("gendbc", [](const QVariantList& args) -> QWidget* {
-        fw::MaintenanceWindow w("gendbc", tr2(QStringLiteral("資料維護"), "Data maintenance"), int(std::max<qsizetype>(0, args.size() - 1)));
-        for (int i = 0; i < args.size(); ++i) env().set(i == 0 ? QString("cDbcname") : QString("cTable%1").arg(i), args[i].toString());
+        fw::MaintenanceWindow w("gendbc", tr2(QStringLiteral("資料維護"), "Data maintenance"),
+                                int(std::max<qsizetype>(0, args.size() - 1)));
+        for (int i = 0; i < args.size(); ++i)
+            env().set(i == 0 ? QString("cDbcname") : QString("cTable%1").arg(i), args[i].toString());
         Interaction::current().exec(w, "gendbc");
         return nullptr;
     });

@@ -22,19 +22,20 @@ namespace zv::settings {
 namespace {
 
 using fw::SettingControl;
-using fw::SettingSpec;
 using fw::SettingsPageSpec;
+using fw::SettingSpec;
 
 const QStringList kNoYes = {QStringLiteral("否"), QStringLiteral("是")};
-const QStringList kSixModes = {QStringLiteral("流水號"), QStringLiteral("自定"), QStringLiteral("年月日"),
-                               QStringLiteral("年月"), QStringLiteral("年月日(年3碼)"), QStringLiteral("簡碼+流水號")};
+const QStringList kSixModes = {QStringLiteral("流水號"), QStringLiteral("自定"),          QStringLiteral("年月日"),
+                               QStringLiteral("年月"),   QStringLiteral("年月日(年3碼)"), QStringLiteral("簡碼+流水號")};
 
 SettingSpec option(const QString& name, const QString& caption, const QString& source, const QStringList& options) {
     return {.name = name, .caption = caption, .source = source, .options = options};
 }
 SettingSpec text(const QString& name, const QString& caption, const QString& source, const QString& hint = {},
                  bool sameRow = false) {
-    return {.name = name, .caption = caption, .source = source, .control = SettingControl::Text, .hint = hint, .sameRow = sameRow};
+    return {
+        .name = name, .caption = caption, .source = source, .control = SettingControl::Text, .hint = hint, .sameRow = sameRow};
 }
 SettingSpec spin(const QString& name, const QString& caption, const QString& source, const QString& hint = {}) {
     return {.name = name, .caption = caption, .source = source, .control = SettingControl::Spin, .maximum = 4, .hint = hint};
@@ -49,8 +50,11 @@ SettingsPageSpec generalPage() {
     s << option("Opkey1", QStringLiteral("[01]日期型態"), "1/31",
                 {QStringLiteral("台灣年"), QStringLiteral("月日年"), QStringLiteral("年月日"), QStringLiteral("日月年")})
       << note("Label2", QStringLiteral("[02]背景顏色")) << note("Colorsample", QStringLiteral(" 背   景 "), true)
-      << SettingSpec{.name = "Text1", .caption = QStringLiteral("[03]暫存目錄"), .source = "_xtemppath",
-                     .control = SettingControl::Text, .saved = false}
+      << SettingSpec{.name = "Text1",
+                     .caption = QStringLiteral("[03]暫存目錄"),
+                     .source = "_xtemppath",
+                     .control = SettingControl::Text,
+                     .saved = false}
       << spin("Spin1", QStringLiteral("[04]數量小數"), "1/250", QStringLiteral("位(0..4)"))
       << spin("Spin2", QStringLiteral("[05]單價小數"), "1/251") << spin("Spin3", QStringLiteral("[06]總價小數"), "1/252")
       << spin("Spin4", QStringLiteral("[07]折數小數"), "1/254")
@@ -66,11 +70,13 @@ SettingsPageSpec generalPage() {
     for (int n = 2; n <= 5; ++n)
         s << text(QString("Text%1").arg(3 + n), QString("(%1)").arg(n), QString("1/%1-%2").arg(294 + 2 * n).arg(295 + 2 * n));
     s << option("Opkey6", QStringLiteral("[14]基本資料存檔時自動填入異動日期"), "1/257", kNoYes)
-      << option("Opkey7", QStringLiteral("[15]預約/出租/還車/罰單/索賠"), "1/278", {QStringLiteral("無幣別"), QStringLiteral("有幣別")})
+      << option("Opkey7", QStringLiteral("[15]預約/出租/還車/罰單/索賠"), "1/278",
+                {QStringLiteral("無幣別"), QStringLiteral("有幣別")})
       << option("Opkey8", QStringLiteral("[16]稅金是否可輸入"), "2/121", kNoYes)
       << text("Text9", QStringLiteral("[17]外加稅率"), "1/258-261", QStringLiteral("％"))
       << text("Text10", QStringLiteral("外加稅率自訂啟動符號"), "1/262", QStringLiteral("(!)"), true)
-      << option("Opkey9", QStringLiteral("[18]稅別預設值"), "1/263", {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")})
+      << option("Opkey9", QStringLiteral("[18]稅別預設值"), "1/263",
+                {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")})
       << text("Text11", QStringLiteral("台幣別"), "1/335-337", {}, true)
       << option("Opkey10", QStringLiteral("[19]預約及出租快速視窗應收金額是否可修改"), "2/346", kNoYes);
     return p;
@@ -84,7 +90,9 @@ SettingsPageSpec operationPage() {
                << option("Opkey12", QStringLiteral("[02]單據折數是否顯示"), "1/266", kNoYes)
                << option("Opkey13", QStringLiteral("[03]租金計算價格依"), "1/265",
                          {QStringLiteral("車籍資料"), QStringLiteral("租車價目"), QStringLiteral("租車價目+客戶代號")})
-               << SettingSpec{.name = "Opkey14", .caption = QStringLiteral("[04]租車天數計算依"), .source = "1/365",
+               << SettingSpec{.name = "Opkey14",
+                              .caption = QStringLiteral("[04]租車天數計算依"),
+                              .source = "1/365",
                               .options = {QStringLiteral("天數"), QStringLiteral("時數換算")},
                               .hint = QStringLiteral("(不足0.5天以0.5天計)")}
                << text("Text12", QStringLiteral("[05]租金科目代號"), "1/279-288")
@@ -114,10 +122,10 @@ SettingsPageSpec numberingPage() {
         bool three;
     };
     const Row rows[] = {
-        {"[01]租車價目", 255, "rvseqno.chaseqno", true}, {"[02]預約單號", 267, "rcseqno.rsseqno", false},
-        {"[03]還車單號", 289, "rcseqno.retseqno", false}, {"[04]罰單單號", 338, "rcseqno.rpuseqno", false},
-        {"[05]收款單號", 340, "rcseqno.icseqno", false}, {"[06]出租單號", 291, "rcseqno.roseqno", false},
-        {"[07]索賠單號", 342, "rcseqno.rcdseqno", false}, {"[08]進貨單號", 272, "stseqno.inpseqno", false},
+        {"[01]租車價目", 255, "rvseqno.chaseqno", true},   {"[02]預約單號", 267, "rcseqno.rsseqno", false},
+        {"[03]還車單號", 289, "rcseqno.retseqno", false},  {"[04]罰單單號", 338, "rcseqno.rpuseqno", false},
+        {"[05]收款單號", 340, "rcseqno.icseqno", false},   {"[06]出租單號", 291, "rcseqno.roseqno", false},
+        {"[07]索賠單號", 342, "rcseqno.rcdseqno", false},  {"[08]進貨單號", 272, "stseqno.inpseqno", false},
         {"[09]進退單號", 276, "stseqno.inpbseqno", false}, {"[10]應付沖帳", 293, "stseqno.icashseqno", true},
     };
     SettingsPageSpec p{QStringLiteral("單號設定"), {}};
@@ -127,10 +135,13 @@ SettingsPageSpec numberingPage() {
     for (const Row& r : rows) {
         ++n;
         const QStringList three = {QStringLiteral("流水號"), QStringLiteral("自定"), QStringLiteral("簡碼+流水號")};
-        p.settings << option(QString("Opnum%1").arg(n), QString::fromUtf8(r.caption), QString("1/%1").arg(r.mode), r.three ? three : kSixModes)
+        p.settings << option(QString("Opnum%1").arg(n), QString::fromUtf8(r.caption), QString("1/%1").arg(r.mode),
+                             r.three ? three : kSixModes)
                    << text(QString("Head%1").arg(n), {}, QString("1/%1").arg(r.mode + 1), {}, true)
-                   << SettingSpec{.name = QString("Seqno%1").arg(n), .source = r.counter,
-                                  .control = SettingControl::Counter, .sameRow = true};
+                   << SettingSpec{.name = QString("Seqno%1").arg(n),
+                                  .source = r.counter,
+                                  .control = SettingControl::Counter,
+                                  .sameRow = true};
     }
     p.settings << text("Text16", QStringLiteral("[01]機台簡碼"), "1/376-377", QStringLiteral("(長度2碼)"));
     return p;
@@ -142,18 +153,22 @@ SettingsPageSpec userFieldPage() {
         int names, flags;
         const char* prefix;
     };
-    const Group groups[] = {{"客   戶   自   定", 256, 296, "Ctm"}, {"廠   商   自   定", 301, 341, "Sup"}, {"貨   品   自   定", 180, 220, "Goods"}};
+    const Group groups[] = {
+        {"客   戶   自   定", 256, 296, "Ctm"}, {"廠   商   自   定", 301, 341, "Sup"}, {"貨   品   自   定", 180, 220, "Goods"}};
     SettingsPageSpec p{QStringLiteral("自定欄位"), {}};
     for (const Group& g : groups) {
         const QString prefix = QString::fromLatin1(g.prefix);
-        p.settings << note(prefix + "Title", QString::fromUtf8(g.title))
-                   << note(prefix + "Head1", QStringLiteral("自定欄位")) << note(prefix + "Head2", QStringLiteral("名    稱(英文8位)"), true)
+        p.settings << note(prefix + "Title", QString::fromUtf8(g.title)) << note(prefix + "Head1", QStringLiteral("自定欄位"))
+                   << note(prefix + "Head2", QStringLiteral("名    稱(英文8位)"), true)
                    << note(prefix + "Head3", QStringLiteral("顯示"), true);
         for (int n = 1; n <= 5; ++n) {
             const int at = g.names + 8 * (n - 1);
-            p.settings << text(prefix + QString("Name%1").arg(n), QString("自定(C%1)").arg(n), QString("2/%1-%2").arg(at).arg(at + 7))
-                       << SettingSpec{.name = prefix + QString("Show%1").arg(n), .source = QString("2/%1").arg(g.flags + n - 1),
-                                      .control = SettingControl::Check, .sameRow = true};
+            p.settings << text(prefix + QString("Name%1").arg(n), QString("自定(C%1)").arg(n),
+                               QString("2/%1-%2").arg(at).arg(at + 7))
+                       << SettingSpec{.name = prefix + QString("Show%1").arg(n),
+                                      .source = QString("2/%1").arg(g.flags + n - 1),
+                                      .control = SettingControl::Check,
+                                      .sameRow = true};
         }
     }
     p.settings << note("PicTitle", QStringLiteral("自訂系統圖面"))
@@ -167,7 +182,8 @@ SettingsPageSpec userFieldPage() {
 
 SettingsPageSpec barcodePage() {
     SettingsPageSpec p{QStringLiteral("條碼列印"), {}};
-    p.settings << option("Opkey25", QStringLiteral("[01]條碼列印採"), "3/27", {QStringLiteral("貨品代號"), QStringLiteral("條碼編號")})
+    p.settings << option("Opkey25", QStringLiteral("[01]條碼列印採"), "3/27",
+                         {QStringLiteral("貨品代號"), QStringLiteral("條碼編號")})
                << option("Opkey26", QStringLiteral("[02]服務程式採"), "3/28",
                          {QStringLiteral("條碼字型"), "LabelView", "Sato(cx400)", "Argox(os-214)", "Godex(ez1000)", "CSV",
                           "TSC(TTP)", "Brother QL500"})
@@ -208,7 +224,8 @@ RentalSettings::RentalSettings(QWidget* parent)
     paintSample(sample, colour_);
     auto* change = new fw::SCmdBtn(pageFrame()->page(1), "Command3", QStringLiteral("更改顏色"));
     grid->addWidget(change, rowOf("Label2"), 2, Qt::AlignLeft);
-    connect(change, &QPushButton::clicked, this, [this] { fw::guarded(this, QStringLiteral("更改顏色"), [this] { chooseColour(); }); });
+    connect(change, &QPushButton::clicked, this,
+            [this] { fw::guarded(this, QStringLiteral("更改顏色"), [this] { chooseColour(); }); });
     addConfirmAndQuit([this] { return save(); });
 }
 

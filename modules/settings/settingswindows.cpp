@@ -27,20 +27,20 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-
 namespace zv::settings {
 
 namespace {
 
 using fw::SettingControl;
-using fw::SettingSpec;
 using fw::SettingsPageSpec;
+using fw::SettingSpec;
 
 constexpr int kTimeoutSeconds = 15;
 
 const QStringList kOffOn = {QStringLiteral("不使用"), QStringLiteral("啟動")};
 const QStringList kDoOrNot = {QStringLiteral("不啟動"), QStringLiteral("啟動")};
-const QStringList kFourModes = {QStringLiteral("流水號"), QStringLiteral("自定"), QStringLiteral("年月日"), QStringLiteral("年月")};
+const QStringList kFourModes = {QStringLiteral("流水號"), QStringLiteral("自定"), QStringLiteral("年月日"),
+                                QStringLiteral("年月")};
 const QStringList kPostings = {QStringLiteral("否"), QStringLiteral("自動"), QStringLiteral("手動")};
 
 SettingSpec option(const QString& name, const QString& caption, const QString& source, const QStringList& options) {
@@ -53,30 +53,37 @@ SettingSpec text(const QString& name, const QString& caption, const QString& sou
 // A numbering row: mode, head character and current number.
 void numberingRow(QVector<SettingSpec>& s, int page, const QString& caption, int mode, const QStringList& modes,
                   const QString& counter) {
-    const QString heads[] = {QStringLiteral("單號名稱"), QStringLiteral("功能選擇"), QStringLiteral("起始字元"), QStringLiteral("目前編號")};
+    const QString heads[] = {QStringLiteral("單號名稱"), QStringLiteral("功能選擇"), QStringLiteral("起始字元"),
+                             QStringLiteral("目前編號")};
     for (int i = 0; i < 4; ++i)
-        s << SettingSpec{.name = QString("Note%1_%2").arg(page).arg(i + 1), .caption = heads[i], .control = SettingControl::Note,
+        s << SettingSpec{.name = QString("Note%1_%2").arg(page).arg(i + 1),
+                         .caption = heads[i],
+                         .control = SettingControl::Note,
                          .sameRow = i > 0};
     s << option(QString("Opnum%1").arg(page), caption, QString("5/%1").arg(mode), modes)
-      << SettingSpec{.name = QString("Head%1").arg(page), .source = QString("5/%1").arg(mode + 1), .control = SettingControl::Text,
+      << SettingSpec{.name = QString("Head%1").arg(page),
+                     .source = QString("5/%1").arg(mode + 1),
+                     .control = SettingControl::Text,
                      .sameRow = true}
-      << SettingSpec{.name = QString("Seqno%1").arg(page), .source = counter, .control = SettingControl::Counter, .sameRow = true};
+      << SettingSpec{
+             .name = QString("Seqno%1").arg(page), .source = counter, .control = SettingControl::Counter, .sameRow = true};
 }
 
 }  // namespace
 
 QVector<SettingsPageSpec> addOnSettingsPages() {
     QVector<SettingsPageSpec> p(17);
-    const char* captions[] = {"收支精靈", "簡訊精靈", "待辦精靈", "郵件精靈", "來電精靈", "庫存精靈", "預收精靈", "駕駛應付",
-                              "車貸分期", "車輛折舊", "維修紀錄", "上傳精靈", "下載精靈", "資料結轉", "雲端租車", "匯出匯入",
-                              "點餐精靈"};
+    const char* captions[] = {"收支精靈", "簡訊精靈", "待辦精靈", "郵件精靈", "來電精靈", "庫存精靈",
+                              "預收精靈", "駕駛應付", "車貸分期", "車輛折舊", "維修紀錄", "上傳精靈",
+                              "下載精靈", "資料結轉", "雲端租車", "匯出匯入", "點餐精靈"};
     for (int i = 0; i < 17; ++i) p[i].caption = QString::fromUtf8(captions[i]);
 
     auto& cash = p[0].settings;
     cash << option("Opkey1", QStringLiteral("[01]收支帳款精靈"), "5/370", kOffOn);
-    numberingRow(cash, 1, QStringLiteral("[01]收支單號"), 371,
-                 {QStringLiteral("流水號"), QStringLiteral("自行輸入"), QStringLiteral("年月日(流水號3碼)"), QStringLiteral("年月")},
-                 "rcseqno.casseqno");
+    numberingRow(
+        cash, 1, QStringLiteral("[01]收支單號"), 371,
+        {QStringLiteral("流水號"), QStringLiteral("自行輸入"), QStringLiteral("年月日(流水號3碼)"), QStringLiteral("年月")},
+        "rcseqno.casseqno");
     cash << text("Text1", QStringLiteral("[02]沖帳轉收支科目代號"), "5/359-368")
          << option("Opkey2", QStringLiteral("[03]應收沖帳管理系統存檔是否產生一張收支單"), "5/369", kPostings)
          << text("Text2", QStringLiteral("[04]預收轉收支科目代號"), "5/135-144")
@@ -85,10 +92,13 @@ QVector<SettingsPageSpec> addOnSettingsPages() {
     p[1].settings << option("Opkey4", QStringLiteral("[01]簡訊精靈"), "5/51", kOffOn)
                   << option("Opkey5", QStringLiteral("[02]簡訊ISP"), "5/52", {"ISP1", "ISP2", "ISP3"})
                   << text("Text3", QStringLiteral("[03]簡訊帳號"), "5/53-72", QStringLiteral("最長輸入20碼英數字"))
-                  << text("Text4", QStringLiteral("簡訊密碼"), "5/73-92", QStringLiteral("最長輸入20碼英數字"), SettingControl::Password)
-                  << text("SmsHost", QStringLiteral("[04]簡訊主機"), QString("5/%1-%2").arg(kSmsHostPos).arg(kSmsHostPos + kSmsHostLen - 1),
+                  << text("Text4", QStringLiteral("簡訊密碼"), "5/73-92", QStringLiteral("最長輸入20碼英數字"),
+                          SettingControl::Password)
+                  << text("SmsHost", QStringLiteral("[04]簡訊主機"),
+                          QString("5/%1-%2").arg(kSmsHostPos).arg(kSmsHostPos + kSmsHostLen - 1),
                           QStringLiteral("(名稱或位址,可加 https://)"))
-                  << text("SmsPort", QStringLiteral("連接埠"), QString("5/%1-%2").arg(kSmsPortPos).arg(kSmsPortPos + kSmsPortLen - 1),
+                  << text("SmsPort", QStringLiteral("連接埠"),
+                          QString("5/%1-%2").arg(kSmsPortPos).arg(kSmsPortPos + kSmsPortLen - 1),
                           QStringLiteral("(空白為 9600)"));
 
     p[2].settings << option("Opkey6", QStringLiteral("[01]待辦精靈"), "5/95", kOffOn);
@@ -102,8 +112,10 @@ QVector<SettingsPageSpec> addOnSettingsPages() {
     SettingSpec tls = account("MailTls", QStringLiteral("加密方式"), {}, SettingControl::Option);
     tls.options = {QStringLiteral("SSL/TLS"), QStringLiteral("STARTTLS")};
     p[3].settings << option("Opkey7", QStringLiteral("[01]郵件精靈"), "5/93", kOffOn)
-                  << option("Opkey8", QStringLiteral("[02]發送郵件出現郵件視窗"), "5/94", {QStringLiteral("否"), QStringLiteral("是")})
-                  << SettingSpec{.name = "MailNote", .caption = QStringLiteral("[03]寄件帳號 (不出現郵件視窗時由本帳號寄出)"),
+                  << option("Opkey8", QStringLiteral("[02]發送郵件出現郵件視窗"), "5/94",
+                            {QStringLiteral("否"), QStringLiteral("是")})
+                  << SettingSpec{.name = "MailNote",
+                                 .caption = QStringLiteral("[03]寄件帳號 (不出現郵件視窗時由本帳號寄出)"),
                                  .control = SettingControl::Note}
                   << account("MailHost", QStringLiteral("寄件伺服器"), QStringLiteral("(SMTP 主機名稱或位址)"))
                   << account("MailPort", QStringLiteral("連接埠"), QStringLiteral("(空白: SSL/TLS 465, STARTTLS 587)")) << tls
@@ -113,10 +125,16 @@ QVector<SettingsPageSpec> addOnSettingsPages() {
 
     auto& call = p[4].settings;
     call << option("Opkey9", QStringLiteral("[01]來電精靈"), "5/1",
-                   {QStringLiteral("不使用"), QStringLiteral("啟動(留言版)"), QStringLiteral("啟動(顯示版)"), QStringLiteral("啟動(撥號版)")});
+                   {QStringLiteral("不使用"), QStringLiteral("啟動(留言版)"), QStringLiteral("啟動(顯示版)"),
+                    QStringLiteral("啟動(撥號版)")});
     numberingRow(call, 5, QStringLiteral("[01]留言單號"), 49, kFourModes, "crseqno.sveventno");
-    call << SettingSpec{.name = "Spin1", .caption = QStringLiteral("[02]顯示版外線電話支數"), .source = "5/146",
-                        .control = SettingControl::Spin, .minimum = 1, .maximum = 4, .hint = QStringLiteral("(1-4支)")}
+    call << SettingSpec{.name = "Spin1",
+                        .caption = QStringLiteral("[02]顯示版外線電話支數"),
+                        .source = "5/146",
+                        .control = SettingControl::Spin,
+                        .minimum = 1,
+                        .maximum = 4,
+                        .hint = QStringLiteral("(1-4支)")}
          << text("Text5", QStringLiteral("[03]顯示版來電視窗保留"), "5/147-148", QStringLiteral("秒(最長2碼)"));
 
     p[6].settings << option("Opkey10", QStringLiteral("[01]預收精靈"), "5/386", kOffOn);
@@ -129,22 +147,29 @@ QVector<SettingsPageSpec> addOnSettingsPages() {
            << option("Opkey13", QStringLiteral("顯示符號成本"), "5/393", {QStringLiteral("否"), QStringLiteral("是")})
            << text("Text6", QStringLiteral("成本符號"), "5/373-385", QStringLiteral("(０１２３４５６７８９．＋－)"));
 
-    p[11].settings << option("Opkey14", QStringLiteral("[01]上傳精靈"), "4/1", kDoOrNot)
-                   << text("Text7", QStringLiteral("[02]上傳主機名稱"), "4/2-21") << text("Text8", QStringLiteral("上傳帳號"), "4/22-41")
-                   << text("Text9", QStringLiteral("上傳密碼"), "4/42-61", {}, SettingControl::Password)
-                   << text("Text10", QStringLiteral("資料庫名稱"), "4/62-71") << text("Text11", QStringLiteral("部門代號"), "4/72-81")
-                   << option("Opkey15", QStringLiteral("[03]資料上傳方式"), "4/82", {QStringLiteral("取代"), QStringLiteral("忽略")})
-                   << option("Opkey16", QStringLiteral("[04]資料上傳部門依"), "4/83", {QStringLiteral("單據"), QStringLiteral("參數")})
-                   << SettingSpec{.name = "Text12", .caption = QStringLiteral("機台簡碼"), .source = "1/376-377",
-                                  .control = SettingControl::Text, .saved = false};
+    p[11].settings
+        << option("Opkey14", QStringLiteral("[01]上傳精靈"), "4/1", kDoOrNot)
+        << text("Text7", QStringLiteral("[02]上傳主機名稱"), "4/2-21") << text("Text8", QStringLiteral("上傳帳號"), "4/22-41")
+        << text("Text9", QStringLiteral("上傳密碼"), "4/42-61", {}, SettingControl::Password)
+        << text("Text10", QStringLiteral("資料庫名稱"), "4/62-71") << text("Text11", QStringLiteral("部門代號"), "4/72-81")
+        << option("Opkey15", QStringLiteral("[03]資料上傳方式"), "4/82", {QStringLiteral("取代"), QStringLiteral("忽略")})
+        << option("Opkey16", QStringLiteral("[04]資料上傳部門依"), "4/83", {QStringLiteral("單據"), QStringLiteral("參數")})
+        << SettingSpec{.name = "Text12",
+                       .caption = QStringLiteral("機台簡碼"),
+                       .source = "1/376-377",
+                       .control = SettingControl::Text,
+                       .saved = false};
 
     p[16].settings << option("Opkey19", QStringLiteral("[01]點餐精靈"), "9/1", kOffOn);
 
     p[12].settings << option("Opkey17", QStringLiteral("[01]下載精靈"), "4/84", kDoOrNot)
-                   << text("Text13", QStringLiteral("[02]下載主機名稱"), "4/85-104") << text("Text14", QStringLiteral("下載帳號"), "4/105-124")
+                   << text("Text13", QStringLiteral("[02]下載主機名稱"), "4/85-104")
+                   << text("Text14", QStringLiteral("下載帳號"), "4/105-124")
                    << text("Text15", QStringLiteral("下載密碼"), "4/125-144", {}, SettingControl::Password)
-                   << text("Text16", QStringLiteral("資料庫名稱"), "4/145-154") << text("Text17", QStringLiteral("部門代號"), "4/155-164")
-                   << option("Opkey18", QStringLiteral("[03]資料下載部門"), "4/165", {QStringLiteral("不考慮"), QStringLiteral("依參數")});
+                   << text("Text16", QStringLiteral("資料庫名稱"), "4/145-154")
+                   << text("Text17", QStringLiteral("部門代號"), "4/155-164")
+                   << option("Opkey18", QStringLiteral("[03]資料下載部門"), "4/165",
+                             {QStringLiteral("不考慮"), QStringLiteral("依參數")});
     return p;
 }
 
@@ -182,9 +207,9 @@ bool curlFetch(const QString& url, QString* page, QString* error) {
     curl->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     // 取消 of the progress window stops the transfer.
     curl->easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl->easy_setopt(c, CURLOPT_XFERINFOFUNCTION, +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-        return currentWorkCanceled() ? 1 : 0;
-    });
+    curl->easy_setopt(
+        c, CURLOPT_XFERINFOFUNCTION,
+        +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int { return currentWorkCanceled() ? 1 : 0; });
     const CURLcode rc = curl->easy_perform(c);
     curl->easy_cleanup(c);
     if (rc != CURLE_OK) {
@@ -199,12 +224,12 @@ bool curlFetch(const QString& url, QString* page, QString* error) {
 
 }  // namespace
 
-QString exchangeConnectionString(const QString& server, const QString& login, const QString& password,
-                                 const QString& database) {
+QString exchangeConnectionString(const QString& server, const QString& login, const QString& password, const QString& database) {
     // A server typed as "host,port" names its port, as the program's own connections read it.
     const std::optional<ServerAddress> address = splitServerAddress(server);
     if (!address) return {};
-    return sqlServerAttributes(*address) + odbcAttribute("UID", login) + odbcAttribute("PWD", password) + odbcAttribute("DATABASE", database);
+    return sqlServerAttributes(*address) + odbcAttribute("UID", login) + odbcAttribute("PWD", password) +
+           odbcAttribute("DATABASE", database);
 }
 
 QString smsBalanceIn(const QString& page) {
@@ -242,7 +267,8 @@ bool settleShownSettings() {
     return rental || addOns;
 }
 
-AddOnSettings::AddOnSettings(QWidget* parent) : SettingsForm("advmark", QStringLiteral("進階系統參數設定"), addOnSettingsPages(), parent) {
+AddOnSettings::AddOnSettings(QWidget* parent)
+    : SettingsForm("advmark", QStringLiteral("進階系統參數設定"), addOnSettingsPages(), parent) {
     pageFrame()->setUsesScrollButtons(false);  // every page tab in sight
     auto button = [this](int page, const QString& name, const QString& caption, auto action) {
         auto* b = new fw::SCmdBtn(pageFrame()->page(page), name, caption);
@@ -293,16 +319,12 @@ std::optional<MailAccount> AddOnSettings::typedMailAccount(QString* refused) con
     if (!port.isEmpty()) a.port = port.toInt(&number);
     static const QRegularExpression hostForm(QStringLiteral("^[A-Za-z0-9.-]+$"));
     static const QRegularExpression addressForm(QStringLiteral("^[^@\\s<>,;\"]+@[^@\\s<>,;\"]+$"));
-    if (!a.host.isEmpty() && !hostForm.match(a.host).hasMatch())
-        *refused = QStringLiteral("S寄件伺服器只填主機名稱或位址");
+    if (!a.host.isEmpty() && !hostForm.match(a.host).hasMatch()) *refused = QStringLiteral("S寄件伺服器只填主機名稱或位址");
     else if (!number || a.port < 0 || a.port > 65535)
         *refused = QStringLiteral("S寄件伺服器的連接埠須為 1 到 65535 的數字,或留空白");
-    else if (a.account.isEmpty() || a.password.isEmpty())
-        *refused = QStringLiteral("S寄件帳號的登入帳號與登入密碼都須填入");
-    else if (!addressForm.match(senderOf(a)).hasMatch())
-        *refused = QStringLiteral("S寄件人地址不是郵件地址,請填入寄件人地址");
-    else
-        return a;
+    else if (a.account.isEmpty() || a.password.isEmpty()) *refused = QStringLiteral("S寄件帳號的登入帳號與登入密碼都須填入");
+    else if (!addressForm.match(senderOf(a)).hasMatch()) *refused = QStringLiteral("S寄件人地址不是郵件地址,請填入寄件人地址");
+    else return a;
     return std::nullopt;
 }
 
@@ -433,9 +455,8 @@ void AddOnSettings::smsBalance() {
 
 void registerSettingsWindows() {
     // The rental settings are finished before anything else goes on.
-    fw::registerWindowFactory("setrcmark", [](const QVariantList& args) -> QWidget* {
-        return fw::openWindowSet(new RentalSettings, args, true);
-    });
+    fw::registerWindowFactory(
+        "setrcmark", [](const QVariantList& args) -> QWidget* { return fw::openWindowSet(new RentalSettings, args, true); });
     fw::registerWindowFactory("advmark", [](const QVariantList& args) -> QWidget* {
         auto* w = new AddOnSettings;
         w->open(args);

@@ -44,14 +44,13 @@ private:
     // The sender account as typed, or nullopt with the refusal in words.
     std::optional<MailAccount> typedMailAccount(QString* refused) const;
     bool mailAccountTyped() const;
-    std::optional<MailAccount> shownAccount_;   // the account on file when the window opened
+    std::optional<MailAccount> shownAccount_;  // the account on file when the window opened
 };
 
 // The connection string of a connection test: every value brace-quoted, the driver
 // the one this system reaches SQL Server through, a server "host,port" split into
 // its host and port; empty when the port is not a number from 1 to 65535.
-QString exchangeConnectionString(const QString& server, const QString& login, const QString& password,
-                                 const QString& database);
+QString exchangeConnectionString(const QString& server, const QString& login, const QString& password, const QString& database);
 // The balance in the gateway's answer ("AccountPoint=" and the number), or empty
 // when the answer does not hold the key word.
 QString smsBalanceIn(const QString& page);

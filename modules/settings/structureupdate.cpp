@@ -84,8 +84,8 @@ bool replaceBackup(const QString& fresh, const QString& bak, QString* error) {
         const QStringList stuck = moveBack(bak, fresh, putIn) + moveBack(aside, bak, setAside);
         *error = tr2(QStringLiteral("無法更新備份資料夾 "), "Cannot replace the backup folder ") + bak;
         if (!stuck.isEmpty()) {
-            *error += tr2(QStringLiteral(";無法移回,原檔保留於 "), "; could not be moved back, the old files are kept in ") + aside +
-                      ": " + stuck.join(", ");
+            *error += tr2(QStringLiteral(";無法移回,原檔保留於 "), "; could not be moved back, the old files are kept in ") +
+                      aside + ": " + stuck.join(", ");
             return false;
         }
     }
@@ -100,7 +100,8 @@ bool replaceBackup(const QString& fresh, const QString& bak, QString* error) {
 QVariant tableFileValue(const xbase::XbaseField& from, const QString& raw, const db::FieldDef& to) {
     static const QString kTextTypes = "CNFIDLM";
     if (!kTextTypes.contains(QChar(from.type)))
-        throw db::FieldError(tr2(QStringLiteral("欄位 %1 的型態無法轉入"), "Field %1 is of a type that cannot be loaded").arg(to.name));
+        throw db::FieldError(
+            tr2(QStringLiteral("欄位 %1 的型態無法轉入"), "Field %1 is of a type that cannot be loaded").arg(to.name));
     if (to.type == db::FieldType::Date) {
         if (raw.isEmpty()) return QDate();
         static const QRegularExpression digits("^\\d{8}$");
@@ -128,8 +129,7 @@ public:
     bool reload(const db::TableDef& t) { return fromDatabase(t) || fromTableFile(t); }
 
 private:
-    void insertRows(const db::TableDef& t, const QVector<db::FieldDef>& fields,
-                    const std::function<bool(QVariantList&)>& next) {
+    void insertRows(const db::TableDef& t, const QVector<db::FieldDef>& fields, const std::function<bool(QVariantList&)>& next) {
         if (fields.isEmpty()) return;
         QStringList names, marks;
         for (const auto& f : fields) {
@@ -164,11 +164,13 @@ private:
             }
         if (common.isEmpty()) return true;
         const QString order = columns.contains(db::kRecnoColumn) ? db::kRecnoColumn : "rowid";
-        db::Statement read = db_.prepare(QString("SELECT %1 FROM %2.%3 ORDER BY %4").arg(names.join(", "), schema, t.name, order));
+        db::Statement read =
+            db_.prepare(QString("SELECT %1 FROM %2.%3 ORDER BY %4").arg(names.join(", "), schema, t.name, order));
         insertRows(t, common, [&](QVariantList& values) {
             if (!read.step()) return false;
             values.clear();
-            for (int i = 0; i < common.size(); ++i) values << common[i].toStorage(common[i].normalize(read.columnAs(i, common[i])));
+            for (int i = 0; i < common.size(); ++i)
+                values << common[i].toStorage(common[i].normalize(read.columnAs(i, common[i])));
             return true;
         });
         return true;
@@ -217,7 +219,8 @@ void attachLive(db::Database& live, const QString& name) {
 QString swapIn(db::Database& live, const QStringList& names, const QString& newData) {
     if (live.inTransaction()) return tr2(QStringLiteral("交易進行中"), "A transaction is open");
     // A statement left part-way would keep its database from being detached.
-    for (sqlite3_stmt* s = sqlite3_next_stmt(live.handle(), nullptr); s; s = sqlite3_next_stmt(live.handle(), s)) sqlite3_reset(s);
+    for (sqlite3_stmt* s = sqlite3_next_stmt(live.handle(), nullptr); s; s = sqlite3_next_stmt(live.handle(), s))
+        sqlite3_reset(s);
     QStringList detached;
     QString error;
     try {
@@ -264,8 +267,8 @@ ReloadSource reloadSource(const QString& programDir, const QString& keyword, boo
 namespace {
 // Steps 1 to 3 of the update, off the UI thread: the copy, the new files built and
 // reloaded and checked. False with `out` saying why.
-bool stageRebuild(const fw::MaintenancePlan& plan, const QStringList& names, const QStringList& liveFiles, const QString& programDir,
-                  const QString& dataDir, const ReloadSource& source, LongWork& work,
+bool stageRebuild(const fw::MaintenancePlan& plan, const QStringList& names, const QStringList& liveFiles,
+                  const QString& programDir, const QString& dataDir, const ReloadSource& source, LongWork& work,
                   const std::function<void(const QString&)>& show, const fw::Progress& progress, RebuildOutcome& out);
 }  // namespace
 
@@ -301,11 +304,13 @@ RebuildOutcome rebuildDatabases(db::Database& live, const fw::MaintenancePlan& p
     auto show = [noticeCopy](const QString& s) {
         if (noticeCopy) onUiThread([noticeCopy, s] { noticeCopy(s); });
     };
-    const WorkEnd end = runInBackground(tr2(QStringLiteral("資料結構更新"), QStringLiteral("Structure update")), [&](LongWork& work) {
-        staged = stageRebuild(plan, names, liveFiles, programDir, dataDir, source, work, show, progressCopy, out);
-    });
+    const WorkEnd end =
+        runInBackground(tr2(QStringLiteral("資料結構更新"), QStringLiteral("Structure update")), [&](LongWork& work) {
+            staged = stageRebuild(plan, names, liveFiles, programDir, dataDir, source, work, show, progressCopy, out);
+        });
     if (!staged) {
-        if (end == WorkEnd::Canceled && out.error.isEmpty()) out.error = tr2(QStringLiteral("已取消"), QStringLiteral("Canceled"));
+        if (end == WorkEnd::Canceled && out.error.isEmpty())
+            out.error = tr2(QStringLiteral("已取消"), QStringLiteral("Canceled"));
         return out;
     }
     const QString staging = QDir(dataDir).filePath(kStaging);
@@ -327,17 +332,18 @@ RebuildOutcome rebuildDatabases(db::Database& live, const fw::MaintenancePlan& p
 
 namespace {
 
-bool stageRebuild(const fw::MaintenancePlan& plan, const QStringList& names, const QStringList& liveFiles, const QString& programDir,
-                  const QString& dataDir, const ReloadSource& source, LongWork& work,
+bool stageRebuild(const fw::MaintenancePlan& plan, const QStringList& names, const QStringList& liveFiles,
+                  const QString& programDir, const QString& dataDir, const ReloadSource& source, LongWork& work,
                   const std::function<void(const QString&)>& show, const fw::Progress& progress, RebuildOutcome& out) {
-
     // 1. A checked copy of every database, as of one moment, before anything is built anew.
     show(tr2(QStringLiteral("資料整理中,請稍後!"), QStringLiteral("Data compilation, please wait!")));
     const bool toBackup = source.kind == ReloadSource::Kind::Backup;
-    const QString copy = toBackup ? QDir(programDir).filePath("bak.new")
-                                  : uniqueFolder(QDir(programDir).filePath("bak/rebuild-" + Clock::now().toString("yyyyMMdd-HHmmss")));
+    const QString copy = toBackup
+                             ? QDir(programDir).filePath("bak.new")
+                             : uniqueFolder(QDir(programDir).filePath("bak/rebuild-" + Clock::now().toString("yyyyMMdd-HHmmss")));
     QDir(copy).removeRecursively();
-    if (!copyDatabases(liveFiles, names, copy, work, &out.error) || (toBackup && !replaceBackup(copy, source.folder, &out.error))) {
+    if (!copyDatabases(liveFiles, names, copy, work, &out.error) ||
+        (toBackup && !replaceBackup(copy, source.folder, &out.error))) {
         QDir(copy).removeRecursively();
         return false;
     }
@@ -390,7 +396,8 @@ bool stageRebuild(const fw::MaintenancePlan& plan, const QStringList& names, con
                 }
             }
             if (found == 0 && out.failedTables.isEmpty())
-                throw db::DbError(tr2(QStringLiteral("找不到資料來源 "), "No source of the rows in ") + source.folder, SQLITE_NOTFOUND);
+                throw db::DbError(tr2(QStringLiteral("找不到資料來源 "), "No source of the rows in ") + source.folder,
+                                  SQLITE_NOTFOUND);
             if (!out.failedTables.isEmpty())
                 throw db::DbError(tr2(QStringLiteral("資料表無法回覆"), "Tables could not be reloaded"), SQLITE_ERROR);
             if (plan.afterReload) plan.afterReload(*staged);

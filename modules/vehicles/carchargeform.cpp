@@ -33,7 +33,7 @@ namespace {
 using fw::FieldKind;
 
 const char* const kDays[] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
-constexpr int kBlockRow = 4;   // the heading row of the weekday and tier blocks
+constexpr int kBlockRow = 4;  // the heading row of the weekday and tier blocks
 
 // Amounts show the decimals of setting 1/252, percents those of 1/254.
 constexpr int kAmountDecimals = 252;
@@ -41,8 +41,14 @@ constexpr int kPercentDecimals = 254;
 
 fw::FieldSpec box(const QString& name, const QString& caption, const QString& field, int row, int column, int width,
                   const QString& unit = {}, int decimalsAt = kAmountDecimals) {
-    return {.name = name, .caption = caption, .source = "carcharge_v." + field, .row = row, .column = column, .width = width,
-            .props = decimalsAt ? QVariantMap{{"pdecimalsat", decimalsAt}} : QVariantMap{}, .unit = unit};
+    return {.name = name,
+            .caption = caption,
+            .source = "carcharge_v." + field,
+            .row = row,
+            .column = column,
+            .width = width,
+            .props = decimalsAt ? QVariantMap{{"pdecimalsat", decimalsAt}} : QVariantMap{},
+            .unit = unit};
 }
 
 fw::FieldSpec label(const QString& name, const QString& caption, int row, int column) {
@@ -50,8 +56,12 @@ fw::FieldSpec label(const QString& name, const QString& caption, int row, int co
 }
 
 fw::FieldSpec check(const QString& name, const QString& field, int row, int column) {
-    return {.name = name, .caption = QStringLiteral("啟用"), .source = "carcharge_v." + field, .kind = FieldKind::Check,
-            .row = row, .column = column};
+    return {.name = name,
+            .caption = QStringLiteral("啟用"),
+            .source = "carcharge_v." + field,
+            .kind = FieldKind::Check,
+            .row = row,
+            .column = column};
 }
 
 // The percent box of weekday n (1 Monday .. 7 Sunday) or tier n.
@@ -62,16 +72,37 @@ QVector<fw::FieldSpec> fields() {
     // The boxes above the weekday block are no wider than its columns, so all seven
     // columns fit a laptop's screen (the boxes scroll longer texts).
     QVector<fw::FieldSpec> f{
-        {.name = "Text1", .caption = QStringLiteral("異動日期"), .source = "carcharge_v.datadate", .kind = FieldKind::Date,
-         .column = 1, .width = 10},
-        {.name = "Getkey1", .caption = QStringLiteral("車輛廠牌"), .source = "carcharge_v.carbrand", .kind = FieldKind::Input,
-         .row = 1, .width = 12, .props = {{"penablephrase", true}},
+        {.name = "Text1",
+         .caption = QStringLiteral("異動日期"),
+         .source = "carcharge_v.datadate",
+         .kind = FieldKind::Date,
+         .column = 1,
+         .width = 10},
+        {.name = "Getkey1",
+         .caption = QStringLiteral("車輛廠牌"),
+         .source = "carcharge_v.carbrand",
+         .kind = FieldKind::Input,
+         .row = 1,
+         .width = 12,
+         .props = {{"penablephrase", true}},
          .button = {.name = "Brandbtn", .tip = QStringLiteral("查詢車輛廠牌"), .inputOnly = true}},
-        {.name = "Getkey2", .caption = QStringLiteral("車        型"), .source = "carcharge_v.carsize", .kind = FieldKind::Input,
-         .row = 1, .column = 1, .width = 12, .props = {{"penablephrase", true}},
+        {.name = "Getkey2",
+         .caption = QStringLiteral("車        型"),
+         .source = "carcharge_v.carsize",
+         .kind = FieldKind::Input,
+         .row = 1,
+         .column = 1,
+         .width = 12,
+         .props = {{"penablephrase", true}},
          .button = {.name = "Modelbtn", .tip = QStringLiteral("查詢車型"), .inputOnly = true}},
-        {.name = "Getkey3", .caption = QStringLiteral("排  氣  量"), .source = "carcharge_v.carcap", .kind = FieldKind::Input,
-         .row = 1, .column = 2, .width = 9, .props = {{"penablephrase", true}}},
+        {.name = "Getkey3",
+         .caption = QStringLiteral("排  氣  量"),
+         .source = "carcharge_v.carcap",
+         .kind = FieldKind::Input,
+         .row = 1,
+         .column = 2,
+         .width = 9,
+         .props = {{"penablephrase", true}}},
         box("Text2", QStringLiteral("日租費用"), "dayprice", 2, 0, 10),
         box("Text3", QStringLiteral("包租費用"), "rentprice", 2, 1, 10, QStringLiteral("(代駕駛)")),
         box("Text4", QStringLiteral("超出公里"), "ekmcharge", 3, 0, 10, QStringLiteral("(1公里)")),
@@ -81,22 +112,28 @@ QVector<fw::FieldSpec> fields() {
         label("Label2", QStringLiteral("多日優惠"), kBlockRow, 3),
         check("Check2", "muldmk", kBlockRow, 4),
     };
-    const QStringList headings{QStringLiteral("折數%"), QStringLiteral("日租費用"), QStringLiteral("包租費用"), QStringLiteral("天數"),
-                               QStringLiteral("折數%"), QStringLiteral("日租費用"), QStringLiteral("包租費用")};
+    const QStringList headings{QStringLiteral("折數%"),   QStringLiteral("日租費用"), QStringLiteral("包租費用"),
+                               QStringLiteral("天數"),    QStringLiteral("折數%"),    QStringLiteral("日租費用"),
+                               QStringLiteral("包租費用")};
     for (int c = 0; c < headings.size(); ++c) f << label(QString("Label%1").arg(3 + c), headings[c], kBlockRow + 1, c);
     for (int n = 1; n <= 7; ++n) {
         const int row = kBlockRow + 1 + n;
         const QString i = QString::number(n);
         f << box(weekdayPercent(n), QString::fromUtf8(kDays[n - 1]), "wdisc" + i, row, 0, 8, {}, kPercentDecimals)
           << box("Wdcharge" + i, {}, "wdcharge" + i, row, 1, 9) << box("Wrcharge" + i, {}, "wrcharge" + i, row, 2, 9)
-          << box("Damount" + i, {}, "damount" + i, row, 3, 5, {}, 0) << box(tierPercent(n), {}, "ddisc" + i, row, 4, 8, {}, kPercentDecimals)
+          << box("Damount" + i, {}, "damount" + i, row, 3, 5, {}, 0)
+          << box(tierPercent(n), {}, "ddisc" + i, row, 4, 8, {}, kPercentDecimals)
           << box("Ddcharge" + i, {}, "ddcharge" + i, row, 5, 9) << box("Drcharge" + i, {}, "drcharge" + i, row, 6, 9);
     }
     fw::FieldSpec specials = check("Check3", "holidaymk", kBlockRow + 9, 0);
     specials.button = {.name = "Specialbtn", .caption = QStringLiteral("特別價目")};
     f << specials;
-    f << fw::FieldSpec{.name = "Textget1", .caption = QStringLiteral("備註"), .source = "carcharge_v.rem", .kind = FieldKind::Memo,
-                       .row = kBlockRow + 10, .props = {{"penablephrase", true}, {"pphrasefilter", QStringLiteral("車況說明")}},
+    f << fw::FieldSpec{.name = "Textget1",
+                       .caption = QStringLiteral("備註"),
+                       .source = "carcharge_v.rem",
+                       .kind = FieldKind::Memo,
+                       .row = kBlockRow + 10,
+                       .props = {{"penablephrase", true}, {"pphrasefilter", QStringLiteral("車況說明")}},
                        .span = 4};
     return f;
 }
@@ -118,7 +155,8 @@ const fw::EntrySpec& priceListSpec() {
         .keyPicker = "seekcarcharge",
         .query = "carchargesfmt",
         .browse = "lookcarchargebrs",
-        .tools = {{.name = "Discbtn", .caption = QStringLiteral("折數計算")}, {.name = "Copybtn", .caption = QStringLiteral("複製")}},
+        .tools = {{.name = "Discbtn", .caption = QStringLiteral("折數計算")},
+                  {.name = "Copybtn", .caption = QStringLiteral("複製")}},
         .helpBar = true,
     };
     return spec;
@@ -238,8 +276,14 @@ void CarChargeForm::pickModel() {
     const QString brand = entry().text("carbrand");
     pickFromList(*this, kModels, brand, [this, brand](const QString& model, db::Cursor&) {
         // The engine size of this brand's line of that model; the brand stays.
-        const std::unique_ptr<db::Cursor> line = fw::selectRows(
-            tempfile("C"), {"carmitem", {"carcap"}, {}, {{fw::Match::Equals, "carbrand", brand}, {fw::Match::Equals, "carsize", model}}, {}, 1, 0});
+        const std::unique_ptr<db::Cursor> line =
+            fw::selectRows(tempfile("C"), {"carmitem",
+                                           {"carcap"},
+                                           {},
+                                           {{fw::Match::Equals, "carbrand", brand}, {fw::Match::Equals, "carsize", model}},
+                                           {},
+                                           1,
+                                           0});
         storeValue("carcharge_v.carsize", model);
         storeValue("carcharge_v.carcap", line->eof() ? QString() : line->text("carcap"));
         refresh();
@@ -293,8 +337,11 @@ public:
         f->setCondflag(args.value(0).canConvert<int>() && !args.isEmpty() ? args[0].toInt() : fw::kIdle);
         auto* layout = new QVBoxLayout(form1());
         grid_ = new fw::XBrowse(form1());
-        const QVariantMap customerCell{{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"},
-                                       {"pshoworder", "ctmn"}, {"pexitcond", ".t."}};
+        const QVariantMap customerCell{{"pshowform", "seekctm"},
+                                       {"pshowselect", "ctm"},
+                                       {"pshowkey", "ctmno"},
+                                       {"pshoworder", "ctmn"},
+                                       {"pexitcond", ".t."}};
         fw::ColumnSpec name{"ctmno", QStringLiteral("客戶名稱"), 24};
         name.shown = [](const db::Cursor& row) { return QVariant(customerName(row.text("ctmno"))); };
         grid_->setup({.source = "carchargei_v",

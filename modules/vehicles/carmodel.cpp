@@ -6,8 +6,7 @@ namespace zv::vehicles {
 
 void prepareCarModelSave(db::Cursor& header, db::Cursor& lines, const StampOptions& options) {
     dropLines(lines, [](const db::Cursor& l) {
-        const bool described =
-            !l.text("cartype").isEmpty() || !l.text("carsize").isEmpty() || !l.text("carcap").isEmpty();
+        const bool described = !l.text("cartype").isEmpty() || !l.text("carsize").isEmpty() || !l.text("carcap").isEmpty();
         return l.decimal("line_no").isZero() || !described;
     });
     stampLines(lines, {{"mtradeno", header.value("mtradeno")},

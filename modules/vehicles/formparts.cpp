@@ -11,7 +11,6 @@
 #include "services/settings.h"
 #include "services/text.h"
 
-
 namespace zv::vehicles {
 
 namespace {

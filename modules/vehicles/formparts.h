@@ -20,12 +20,12 @@ int amountDecimals();
 // An attribute list beside a box: the rows of `table` whose `field` matches the
 // box's trimmed text (every row when it is blank), in `order`, offered in `list`.
 struct AttributeList {
-    QString list;                // "lookcarkind"
-    QString table;               // "carkind"
-    QString field;               // the field compared with the box's text
+    QString list;   // "lookcarkind"
+    QString table;  // "carkind"
+    QString field;  // the field compared with the box's text
     fw::Match::Kind match = fw::Match::AtLeast;
-    QStringList order;           // empty: stored order
-    bool sayWhenEmpty = false;   // `emptyText` instead of an empty list
+    QStringList order;          // empty: stored order
+    bool sayWhenEmpty = false;  // `emptyText` instead of an empty list
     QString emptyText = QStringLiteral("S 查無資料");
 };
 

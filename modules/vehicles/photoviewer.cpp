@@ -23,7 +23,7 @@ class PhotoViewer : public fw::PickWindow {
 public:
     PhotoViewer(int mode, const QString& field, const QString& path, QWidget* parent)
         : PickWindow("goodspg", QStringLiteral("圖片放大檢視視窗"), false, parent) {
-        openingStep = false;   // the viewer runs no adjust program and logs no opening
+        openingStep = false;  // the viewer runs no adjust program and logs no opening
         fw::StdForm* f = form();
         f->setCondflag(mode);
         auto* layout = new QVBoxLayout(form1());

@@ -9,8 +9,8 @@ namespace {
 
 const Decimal kPercent = Decimal::fromUnits(1, 2);  // 0.01
 
-void applyPercent(db::Cursor& entry, const QString& percent, const QString& withoutDriver,
-                  const QString& withDriver, int amountDecimals) {
+void applyPercent(db::Cursor& entry, const QString& percent, const QString& withoutDriver, const QString& withDriver,
+                  int amountDecimals) {
     const Decimal p = entry.decimal(percent);
     entry.setValue(withoutDriver, QVariant::fromValue(percentAmount(entry.decimal("dayprice"), p, amountDecimals)));
     entry.setValue(withDriver, QVariant::fromValue(percentAmount(entry.decimal("rentprice"), p, amountDecimals)));
@@ -60,8 +60,7 @@ bool prepareEntrySave(db::Cursor& entry, db::Cursor& specials, const EntrySaveOp
         msgbox("S 價目編號不可為空白");
         return false;
     }
-    dropLines(specials,
-              [](const db::Cursor& s) { return !s.date("begindate").isValid() && !s.date("enddate").isValid(); });
+    dropLines(specials, [](const db::Cursor& s) { return !s.date("begindate").isValid() && !s.date("enddate").isValid(); });
     stampLines(specials, {{"chargeno", entry.value("chargeno")}, {"datadate", entry.value("datadate")}});
     bool told = false;
     for (specials.goTop(); !specials.eof(); specials.skip()) {

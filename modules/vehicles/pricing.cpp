@@ -89,15 +89,15 @@ std::optional<PriceList> findPriceList(db::Database& db, const VehicleModel& mod
     const db::TableDef& carchargei = rvTable("carchargei");
     QStringList marks(matching.size(), "?");
     db::Statement sq = db.prepare(QString("SELECT chargeno, begindate, enddate, ctmno, dcharge, rcharge FROM rv.carchargei "
-                                         "WHERE chargeno IN (%1) ORDER BY %2")
-                                     .arg(marks.join(", "), db::kRecnoColumn));
+                                          "WHERE chargeno IN (%1) ORDER BY %2")
+                                      .arg(marks.join(", "), db::kRecnoColumn));
     for (int i = 0; i < matching.size(); ++i) sq.bind(i + 1, matching[i]);
     const QStringList specialFields{"chargeno", "begindate", "enddate", "ctmno", "dcharge", "rcharge"};
     while (sq.step()) {
         QVariantList v;
         for (int i = 0; i < specialFields.size(); ++i) v << sq.columnAs(i, carchargei.field(specialFields[i]));
-        list->specials << SpecialPrice{v[0].toString(), v[1].toDate(), v[2].toDate(), v[3].toString(),
-                                       v[4].value<Decimal>(), v[5].value<Decimal>()};
+        list->specials << SpecialPrice{v[0].toString(), v[1].toDate(),         v[2].toDate(),
+                                       v[3].toString(), v[4].value<Decimal>(), v[5].value<Decimal>()};
     }
     return list;
 }
@@ -120,8 +120,7 @@ DayPrice dayPrice(const PriceList& list, const QDate& day, int tier, bool withDr
     if (e.holidaymk) {
         for (const QString& customer : customers)
             for (const SpecialPrice& s : list.specials)
-                if (s.ctmno == customer && s.covers(day))
-                    return {day, withDriver ? s.rcharge : s.dcharge, DayRule::Special};
+                if (s.ctmno == customer && s.covers(day)) return {day, withDriver ? s.rcharge : s.dcharge, DayRule::Special};
     }
     if (e.muldmk && tier != 0) return {day, withDriver ? e.drcharge[tier] : e.ddcharge[tier], DayRule::Tier};
     if (e.dmk) {

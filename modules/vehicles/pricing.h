@@ -72,9 +72,9 @@ struct PriceEntry {
     QString chargeno;
     Decimal dayprice, rentprice;
     bool holidaymk = false, muldmk = false, dmk = false;  // special prices, tiers, weekday prices in use
-    int damount[8] = {};                                   // lowest total of days of each tier
-    Decimal ddcharge[8], drcharge[8];                      // tier prices without and with a driver
-    Decimal wdcharge[8], wrcharge[8];                      // weekday prices, 1 Monday to 7 Sunday
+    int damount[8] = {};                                  // lowest total of days of each tier
+    Decimal ddcharge[8], drcharge[8];                     // tier prices without and with a driver
+    Decimal wdcharge[8], wrcharge[8];                     // weekday prices, 1 Monday to 7 Sunday
 };
 
 // What the rent calculation reads of the price list for one vehicle model: the
@@ -114,15 +114,15 @@ struct RentRequest {
     VehicleModel model;
     QDate rentDate;
     QDate returnDate;
-    Decimal days;            // D, as rentDays() counts it
+    Decimal days;             // D, as rentDays() counts it
     bool withDriver = false;  // the document's drimark ("代駕駛")
     QString ctmno;            // the document's customer
 };
 
 struct PriceListRent {
     bool entryFound = false;
-    Decimal total;            // L, unrounded
-    QVector<DayPrice> days;   // one per calendar day from the rent to the return date
+    Decimal total;           // L, unrounded
+    QVector<DayPrice> days;  // one per calendar day from the rent to the return date
 };
 
 // The price-list rent L: each calendar day from the rent date to the return date

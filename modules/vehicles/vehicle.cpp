@@ -16,8 +16,7 @@ bool fillOwner(db::Database& db, db::Cursor& vehicle) {
         {"shortname", "shortname"}, {"ctmname", "ctmname"},     {"pidno", "pidno"},       {"tel1", "tel1"},
         {"mobtel", "mobtel"},       {"birthdate", "birthdate"}, {"addresss", "addressc"}, {"idno", "idno"},
     };
-    const QStringList read = {"shortname", "ctmname",  "pidno",    "tel1", "mobtel",
-                              "birthdate", "addressc", "addressr", "idno"};
+    const QStringList read = {"shortname", "ctmname", "pidno", "tel1", "mobtel", "birthdate", "addressc", "addressr", "idno"};
     const QVariantList values = schema::readFields(db, ctm, *row, read);
     auto customer = [&](const char* field) { return values[read.indexOf(field)]; };
 

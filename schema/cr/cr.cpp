@@ -12,7 +12,8 @@ using namespace decl;
 
 // Counter record: the last number issued in serial mode.
 TableDef crseqno() {
-    return {"cr", "crseqno",
+    return {"cr",
+            "crseqno",
             {
                 C("wkmsgno", 10),    // to-do items
                 C("sveventno", 10),  // call and message records

@@ -11,10 +11,9 @@ using namespace decl;
 using namespace db;
 
 const DatabaseDef& gaDatabase() {
-    static const DatabaseDef def{
-        "ga",
-        {{"ga", "dept", {C("deptno", 10), C("deptname", 40)}, {{"deptn", "deptno", {"deptno"}}}}},
-        {editView("dept_v", "dept", {"deptno"}, {"deptno"}), seekView("dept_sv", "dept", "deptno")}};
+    static const DatabaseDef def{"ga",
+                                 {{"ga", "dept", {C("deptno", 10), C("deptname", 40)}, {{"deptn", "deptno", {"deptno"}}}}},
+                                 {editView("dept_v", "dept", {"deptno"}, {"deptno"}), seekView("dept_sv", "dept", "deptno")}};
     return def;
 }
 

@@ -7,7 +7,8 @@
 namespace zv::schema::rc {
 
 TableDef rcseqno() {
-    return {"rc", "rcseqno",
+    return {"rc",
+            "rcseqno",
             {
                 C("roseqno", 15),   // [06]出租單號, rentals
                 C("rsseqno", 15),   // [02]預約單號, reservations

@@ -18,13 +18,9 @@ inline TagDef lineTag(const QString& name, const QString& key) {
 // fields 3 to 9 of reservations, rentals and returns.
 inline QVector<FieldDef> renterFields() {
     return {
-        C("ctmno", 10),
-        C("tel1", 20),
+        C("ctmno", 10),   C("tel1", 20),
         I("sex"),  // 1 男, 2 女, 3 法人
-        C("ctmname", 50),
-        C("email", 50),
-        C("mobtel", 20),
-        C("addressc", 60),
+        C("ctmname", 50), C("email", 50), C("mobtel", 20), C("addressc", 60),
     };
 }
 

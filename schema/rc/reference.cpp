@@ -5,7 +5,8 @@
 namespace zv::schema::rc {
 
 TableDef renttype() {
-    return {"rc", "renttype",
+    return {"rc",
+            "renttype",
             {
                 N("line_no", 5, 0),  // display order, typed
                 C("rentname", 40),   // 類別名稱
@@ -15,7 +16,8 @@ TableDef renttype() {
 }
 
 TableDef idtype() {
-    return {"rc", "idtype",
+    return {"rc",
+            "idtype",
             {
                 N("line_no", 5, 1),  // display order, typed
                 C("idname", 40),     // 證件類別
@@ -26,18 +28,19 @@ TableDef idtype() {
 }
 
 TableDef costi() {
-    return {"rc", "costi",
+    return {"rc",
+            "costi",
             {
-                C("itemno", 10),      // 科目代號, the key
+                C("itemno", 10),  // 科目代號, the key
                 C("itemname", 30),
-                N("amount", 14, 4),   // default unit price
+                N("amount", 14, 4),  // default unit price
                 I("defset"),
                 C("plantype", 10),
                 N("planmonth", 2, 0),
                 N("planday", 2, 0),
                 C("rem", 60),
-                I("pkno"),            // row number
-                I("bmark"),           // 預設: put on every new reservation and rental
+                I("pkno"),   // row number
+                I("bmark"),  // 預設: put on every new reservation and rental
                 C("unit", 4),
             },
             {tag("itemn", "itemno")}};

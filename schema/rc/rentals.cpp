@@ -20,36 +20,36 @@ const QStringList kScheduleCarriesWithReturn = kScheduleCarries + QStringList{"r
 
 TableDef routp() {
     QVector<FieldDef> f = {
-        C("tradeno", 15),     // 租車單號, the key
-        C("rentname", 40),    // rent type, by name
+        C("tradeno", 15),   // 租車單號, the key
+        C("rentname", 40),  // rent type, by name
     };
     f << renterFields();
     f << QVector<FieldDef>{
         C("remark", 60),
-        D("tradedate"),       // 處理日期
+        D("tradedate"),  // 處理日期
         C("ttime", 5),
-        C("idname", 40),      // first identity document: type and number
+        C("idname", 40),  // first identity document: type and number
         C("idcno", 20),
         C("deptno", 10),
-        N("amount", 14, 4),   // sum of the lines
-        I("taxmark"),         // 1 三聯, 2 二聯, 3 零稅
+        N("amount", 14, 4),  // sum of the lines
+        I("taxmark"),        // 1 三聯, 2 二聯, 3 零稅
         N("tax", 14, 4),
         N("tamount", 14, 4),  // amount + tax
         C("salesno", 10),
-        N("moneypay", 14, 4), // running totals of the receipts' allocations
+        N("moneypay", 14, 4),  // running totals of the receipts' allocations
         N("discount", 14, 4),
-        I("imaxno"),          // last line key issued
-        C("rsalcno", 15),     // the reservation taken over
-        D("rentdate"),        // out
+        I("imaxno"),       // last line key issued
+        C("rsalcno", 15),  // the reservation taken over
+        D("rentdate"),     // out
         C("renttime", 5),
-        D("retdate"),         // agreed return
+        D("retdate"),  // agreed return
         C("rettime", 5),
-        N("rdayqty", 5, 1),   // rental days
+        N("rdayqty", 5, 1),  // rental days
         C("payway", 30),
         C("recpno", 10),
         C("crdno", 20),
         C("carno", 10),
-        I("drimark"),         // with driver
+        I("drimark"),  // with driver
         C("carbrand", 25),
         C("carsize", 20),
         C("carcap", 20),
@@ -94,7 +94,9 @@ TableDef routp() {
     f << C("idcphoto", 40);  // photo of the first document
     f << extraDocument(5);
     // The rental query finds a customer's name anywhere in it through a trigram index.
-    return {"rc", "routp", f,
+    return {"rc",
+            "routp",
+            f,
             {tag("routpn", "tradeno"),
              // The write-off fetches a customer's open rentals; the browse sorts by customer.
              sortTag("routpc", "ctmno", "tradeno"),
@@ -106,20 +108,24 @@ TableDef routp() {
              // Rentals not yet returned, by vehicle: a vehicle still out is not free.
              {"routpopen", "rtradeno + carno + DTOS(retdate)", {"rtradeno", "carno", "retdate"}, false, false, kScheduleCarries},
              // The browse's other sorts, each followed by the number.
-             sortTag("routpd", "tradedate", "tradeno"), sortTag("routpr", "rentname", "tradeno"),
-             sortTag("routpm", "ctmname", "tradeno"), sortTag("routpv", "carno", "tradeno"),
+             sortTag("routpd", "tradedate", "tradeno"),
+             sortTag("routpr", "rentname", "tradeno"),
+             sortTag("routpm", "ctmname", "tradeno"),
+             sortTag("routpv", "carno", "tradeno"),
              // The rental query by the clerk and by the reservation taken over.
-             sortTag("routps", "salesno", "tradeno"), sortTag("routprs", "rsalcno", "tradeno")},
+             sortTag("routps", "salesno", "tradeno"),
+             sortTag("routprs", "rsalcno", "tradeno")},
             {"ctmname"}};
 }
 
 TableDef roitem() {
-    return {"rc", "roitem",
+    return {"rc",
+            "roitem",
             {
                 C("tradeno", 15),
-                I("pkno"),               // line key, never reused within the rental
-                N("line_no", 5, 1),      // 項次
-                C("itemno", 10),         // charge item
+                I("pkno"),           // line key, never reused within the rental
+                N("line_no", 5, 1),  // 項次
+                C("itemno", 10),     // charge item
                 C("unit", 4),
                 N("tradeqty", 13, 4),
                 N("saleprice2", 14, 4),  // list price
@@ -127,7 +133,7 @@ TableDef roitem() {
                 N("saleprice", 14, 4),   // unit price
                 N("gamount", 14, 4),
                 C("rem", 60),
-                C("ctmno", 10),          // copies of the header, written at save
+                C("ctmno", 10),  // copies of the header, written at save
                 C("salesno", 10),
                 C("deptno", 10),
                 D("tradedate"),
@@ -141,8 +147,6 @@ TableDef roitem() {
 // A million rentals are not held in memory: the window reads the rental it shows.
 ViewDef routp_v() { return keyedView("routp_v", "routp", "tradeno"); }
 ViewDef routp_sv() { return seekView("routp_sv", "routp", "tradeno"); }
-ViewDef roitem_v() {
-    return lineView("roitem_v", "roitem", "tradeno", "routp_v", {"line_no"}, {"tradeno", "pkno"});
-}
+ViewDef roitem_v() { return lineView("roitem_v", "roitem", "tradeno", "routp_v", {"line_no"}, {"tradeno", "pkno"}); }
 
 }  // namespace zv::schema::rc

@@ -7,7 +7,8 @@ namespace zv::schema::rv {
 using namespace decl;
 
 TableDef carmodel() {
-    return {"rv", "carmodel",
+    return {"rv",
+            "carmodel",
             {
                 C("mtradeno", 10),   // 編號, the brand's key
                 D("datadate"),       // 建檔日期
@@ -20,37 +21,34 @@ TableDef carmodel() {
 }
 
 TableDef carmitem() {
-    return {"rv", "carmitem",
+    return {"rv",
+            "carmitem",
             {
-                C("mtradeno", 10),
-                D("datadate"),
-                C("carbrand", 25),
-                C("ecarbrand", 25),
-                N("line_no", 5, 0),  // 項次
-                C("cartype", 20),    // 車型類別
-                C("carsize", 20),    // 車型
-                C("carcap", 20),     // 排氣量
-                C("remark", 60),     // 備註
-                C("udfrem1", 20),
-                C("udfrem2", 20),
-                C("udfrem3", 20),
+                C("mtradeno", 10), D("datadate"), C("carbrand", 25), C("ecarbrand", 25), N("line_no", 5, 0),  // 項次
+                C("cartype", 20),                                                                             // 車型類別
+                C("carsize", 20),                                                                             // 車型
+                C("carcap", 20),                                                                              // 排氣量
+                C("remark", 60),                                                                              // 備註
+                C("udfrem1", 20), C("udfrem2", 20), C("udfrem3", 20),
                 I("pkno"),  // 序, the line key within the brand
             },
             {{"caritempk", "mtradeno + STR(pkno,10)", {"mtradeno", "pkno"}, true}}};
 }
 
 TableDef carkind() {
-    return {"rv", "carkind",
+    return {"rv",
+            "carkind",
             {
-                C("ckdno", 10),     // 車輛代號
-                C("ckdname", 20),   // 車輛種類
-                I("carchktype"),    // 驗車方式, 0 to 3
+                C("ckdno", 10),    // 車輛代號
+                C("ckdname", 20),  // 車輛種類
+                I("carchktype"),   // 驗車方式, 0 to 3
             },
             {tag("carkindn", "ckdno"), tag("carkindm", "ckdname")}};
 }
 
 TableDef colortype() {
-    return {"rv", "colortype",
+    return {"rv",
+            "colortype",
             {
                 C("colorno", 10),    // 顏色代號
                 C("colorname", 20),  // 顏色
@@ -59,7 +57,8 @@ TableDef colortype() {
 }
 
 TableDef caroil() {
-    return {"rv", "caroil",
+    return {"rv",
+            "caroil",
             {
                 C("oilno", 10),    // 機油代號
                 C("oilname", 20),  // 機油名稱

@@ -24,31 +24,31 @@ TableDef carcharge() {
     f << numbered(I("damount"), 7) << numbered(N("ddisc", 10, 4), 7) << numbered(N("ddcharge", 14, 4), 7)
       << numbered(N("drcharge", 14, 4), 7);
     f << QVector<FieldDef>{
-        M("rem"),          // 備註
-        I("holidaymk"),    // special prices in use
-        I("imaxno"),       // last pkno issued to the special prices
-        I("dmk"),          // weekday prices in use
-        I("muldmk"),       // day-count tiers in use
+        M("rem"),        // 備註
+        I("holidaymk"),  // special prices in use
+        I("imaxno"),     // last pkno issued to the special prices
+        I("dmk"),        // weekday prices in use
+        I("muldmk"),     // day-count tiers in use
     };
-    return {"rv", "carcharge", f,
+    return {"rv",
+            "carcharge",
+            f,
             {tag("carchargen", "chargeno"), sortTag("carcharged", "datadate", "chargeno"),
              sortTag("carchargeb", "carbrand", "chargeno"), sortTag("carcharges", "carsize", "chargeno")}};
 }
 
 TableDef carchargei() {
-    return {"rv", "carchargei",
+    return {"rv",
+            "carchargei",
             {
-                N("line_no", 5, 1),   // 項次
-                D("begindate"),       // 啟始日期, empty: open towards the past
-                D("enddate"),         // 終止日期, empty: covers no day
-                N("disc", 10, 4),     // 折數%
-                N("dcharge", 14, 4),  // 日租費用
-                N("rcharge", 14, 4),  // 包租費用
-                C("rem", 100),        // 備註
-                I("pkno"),
-                C("chargeno", 15),
-                D("datadate"),
-                C("ctmno", 10),  // the customer the price is for
+                N("line_no", 5, 1),                                           // 項次
+                D("begindate"),                                               // 啟始日期, empty: open towards the past
+                D("enddate"),                                                 // 終止日期, empty: covers no day
+                N("disc", 10, 4),                                             // 折數%
+                N("dcharge", 14, 4),                                          // 日租費用
+                N("rcharge", 14, 4),                                          // 包租費用
+                C("rem", 100),                                                // 備註
+                I("pkno"), C("chargeno", 15), D("datadate"), C("ctmno", 10),  // the customer the price is for
             },
             // The rent calculation reads the special prices of its entries by number.
             {tag("carchargein", "chargeno")}};

@@ -12,7 +12,8 @@ using namespace decl;
 
 // Counter record: the last number issued in serial (or machine serial) mode.
 TableDef rvseqno() {
-    return {"rv", "rvseqno",
+    return {"rv",
+            "rvseqno",
             {
                 C("chaseqno", 15),  // price-list entries
                 C("outseqno", 10),  // repair orders
@@ -24,12 +25,12 @@ TableDef rvseqno() {
 // day or month.
 DatabaseDef build() {
     using namespace rv;
-    return {"rv",
-            {carmitem(), carmodel(), carkind(), colortype(), caroil(), ctmr(), rvseqno(), carchargei(), carcharge(),
-             outrv(), orvitem(), orvitems(), periodTable("rv", "rseqno")},
-            {carmodel_v(), carmitem_v(), carmodel_sv(), ctmr_v(), ctmr_sv(), colortype_v(), caroil_v(), carchargei_v(),
-             carcharge_sv(), carcharge_v(), carkind_v(), outrv_v(), outrv_sv(), outrv_cv(), orvitem_v(),
-             orvitem_cv(), orvitems_v()}};
+    return {
+        "rv",
+        {carmitem(), carmodel(), carkind(), colortype(), caroil(), ctmr(), rvseqno(), carchargei(), carcharge(), outrv(),
+         orvitem(), orvitems(), periodTable("rv", "rseqno")},
+        {carmodel_v(), carmitem_v(), carmodel_sv(), ctmr_v(), ctmr_sv(), colortype_v(), caroil_v(), carchargei_v(),
+         carcharge_sv(), carcharge_v(), carkind_v(), outrv_v(), outrv_sv(), outrv_cv(), orvitem_v(), orvitem_cv(), orvitems_v()}};
 }
 
 }  // namespace

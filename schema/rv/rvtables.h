@@ -24,7 +24,7 @@ ViewDef carkind_v();
 // The vehicle register.
 TableDef ctmr();
 ViewDef ctmr_sv();
-ViewDef ctmr_v();   // the vehicle register over its large table, by plate number
+ViewDef ctmr_v();  // the vehicle register over its large table, by plate number
 
 // The rental price list and its special prices.
 TableDef carchargei();

@@ -19,8 +19,7 @@ void requireTransaction(Database& db) {
     if (!db.inTransaction()) throw std::logic_error("a posting ran outside a transaction");
 }
 
-std::optional<qint64> firstRow(Database& db, const TableDef& table, const QStringList& fields,
-                               const QVariantList& values) {
+std::optional<qint64> firstRow(Database& db, const TableDef& table, const QStringList& fields, const QVariantList& values) {
     QStringList where;
     QVariantList params;
     for (int i = 0; i < fields.size(); ++i) {
@@ -32,9 +31,9 @@ std::optional<qint64> firstRow(Database& db, const TableDef& table, const QStrin
         }
         where << QString("%1 = ?%2").arg(f.name).arg(i + 1);
     }
-    const QString sql = QString("SELECT %1 FROM %2%3 ORDER BY %1 LIMIT 1")
-                            .arg(kRecnoColumn, table.qualifiedName(),
-                                 where.isEmpty() ? QString() : " WHERE " + where.join(" AND "));
+    const QString sql =
+        QString("SELECT %1 FROM %2%3 ORDER BY %1 LIMIT 1")
+            .arg(kRecnoColumn, table.qualifiedName(), where.isEmpty() ? QString() : " WHERE " + where.join(" AND "));
     // Kept prepared: postings look up a row for each line of a document.
     Statement& s = db.cached(sql);
     s.bindAll(params);
@@ -58,8 +57,7 @@ QVariantList readFields(Database& db, const TableDef& table, qint64 recno, const
     return out;
 }
 
-void writeFields(Database& db, const TableDef& table, qint64 recno, const QStringList& fields,
-                 const QVariantList& values) {
+void writeFields(Database& db, const TableDef& table, qint64 recno, const QStringList& fields, const QVariantList& values) {
     requireTransaction(db);
     QStringList sets;
     QVariantList params;
@@ -70,12 +68,10 @@ void writeFields(Database& db, const TableDef& table, qint64 recno, const QStrin
     }
     params << recno;
     // Kept prepared: postings write fields of a row for each line of a document.
-    Statement& s = db.cached(QString("UPDATE %1 SET %2 WHERE %3 = ?%4")
-                                 .arg(table.qualifiedName(), sets.join(", "), kRecnoColumn)
-                                 .arg(params.size()));
+    Statement& s = db.cached(
+        QString("UPDATE %1 SET %2 WHERE %3 = ?%4").arg(table.qualifiedName(), sets.join(", "), kRecnoColumn).arg(params.size()));
     s.bindAll(params);
-    while (s.step()) {
-    }
+    while (s.step()) {}
     s.reset();
 }
 
@@ -93,8 +89,7 @@ qint64 appendRow(Database& db, const TableDef& table, const QStringList& fields,
     Statement& s =
         db.cached(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table.qualifiedName(), cols.join(", "), marks.join(", ")));
     s.bindAll(params);
-    while (s.step()) {
-    }
+    while (s.step()) {}
     s.reset();
     return db.lastInsertRowid();
 }
@@ -109,13 +104,12 @@ Decimal addToField(Database& db, const TableDef& table, qint64 recno, const QStr
     } catch (const DecimalError&) {
         throw FieldError(QString("欄位 %1 的數值超出範圍").arg(f.name));
     }
-    Statement& s = db.cached(QString("UPDATE %1 SET %2 = %2 + ?1 WHERE %3 = ?2 RETURNING %2")
-                                 .arg(table.qualifiedName(), f.name, kRecnoColumn));
+    Statement& s = db.cached(
+        QString("UPDATE %1 SET %2 = %2 + ?1 WHERE %3 = ?2 RETURNING %2").arg(table.qualifiedName(), f.name, kRecnoColumn));
     s.bind(1, units).bind(2, recno);
     const bool found = s.step();
     const Decimal now = found ? s.columnAs(0, f).value<Decimal>() : Decimal(0);
-    while (found && s.step()) {
-    }
+    while (found && s.step()) {}
     s.reset();
     if (!found) throw DbError(QString("%1: no row %2").arg(table.name).arg(recno), 0);
     f.normalize(QVariant::fromValue(now));  // throws when the sum is too wide for the field

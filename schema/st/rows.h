@@ -35,8 +35,7 @@ qint64 appendRow(db::Database& db, const db::TableDef& table, const QStringList&
 // Adds delta to a numeric field of one row as `field = field + delta`, and returns
 // the new value. Throws FieldError (the caller's transaction then rolls back) when
 // the result no longer fits the field.
-Decimal addToField(db::Database& db, const db::TableDef& table, qint64 recno, const QString& field,
-                   const Decimal& delta);
+Decimal addToField(db::Database& db, const db::TableDef& table, qint64 recno, const QString& field, const Decimal& delta);
 
 // The declared table of st by name; throws SchemaError when there is none.
 const db::TableDef& stTable(const QString& name);

@@ -9,15 +9,14 @@ namespace zv::schema {
 namespace {
 
 // The order in which the build creates the tables, then the views.
-const QStringList kTableOrder = {"ctm",     "sup",     "driver",  "goods",    "ctmkind", "addr",
-                                 "sales",   "currency", "stock",  "phmst",    "phrase",  "inp",
-                                 "ipitem",  "dgoods",  "iseqno",  "stseqno",  "inpback", "ibitem",
-                                 "ibseqno", "cashout", "cashotra", "cashotrb", "preout", "preseqno"};
-const QStringList kViewOrder = {"ctm",        "ctm_sv",     "addr_sv",    "sup_sv",     "sales_sv",   "driver_sv", "goods_sv",
-                                "cur_v",      "stock_v",    "ctmkind_v",  "phmst_v",    "phrase_v",  "phrase_sv",
-                                "inp_sv",     "inp_v",      "ipitem_v",   "goods_uv",   "inpback_sv", "inpback_v",
-                                "ibitem_v",   "cashout_sv", "cashotra_v", "cashotrb_v", "cashout_v", "sales_cv",
-                                "stock_sv",   "preout_sv",  "preout_v",   "sup",        "sales",      "driver",     "goods"};
+const QStringList kTableOrder = {"ctm",     "sup",    "driver",  "goods",   "ctmkind",  "addr",     "sales",  "currency",
+                                 "stock",   "phmst",  "phrase",  "inp",     "ipitem",   "dgoods",   "iseqno", "stseqno",
+                                 "inpback", "ibitem", "ibseqno", "cashout", "cashotra", "cashotrb", "preout", "preseqno"};
+const QStringList kViewOrder = {"ctm",        "ctm_sv",     "addr_sv",   "sup_sv",     "sales_sv",  "driver_sv", "goods_sv",
+                                "cur_v",      "stock_v",    "ctmkind_v", "phmst_v",    "phrase_v",  "phrase_sv", "inp_sv",
+                                "inp_v",      "ipitem_v",   "goods_uv",  "inpback_sv", "inpback_v", "ibitem_v",  "cashout_sv",
+                                "cashotra_v", "cashotrb_v", "cashout_v", "sales_cv",   "stock_sv",  "preout_sv", "preout_v",
+                                "sup",        "sales",      "driver",    "goods"};
 
 db::DatabaseDef build() {
     db::DatabaseDef groups{"st", {}, {}};

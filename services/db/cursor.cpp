@@ -155,7 +155,7 @@ void Cursor::fill(Statement& s) {
         for (; more; more = s.step(), ++read) {
             if (read == rows_.size()) rows_.emplace_back();
             Row& r = rows_[read];
-            r.original = QVector<QVariant>();   // the values' storage is then the row's own
+            r.original = QVector<QVariant>();  // the values' storage is then the row's own
             r.values.resize(n);
             QVariant* values = r.values.data();
             for (int i = 0; i < n; ++i) values[i] = s.columnAs(i + 1, fields_[i]);
@@ -490,8 +490,8 @@ WriteOutcome Cursor::write(Database& db, bool forced, bool wholeRecord) {
     // key and the changed fields, or of every field. Rows of the same shape share one
     // prepared statement, so a save of many rows builds few SQL texts.
     struct Shape {
-        QVector<int> sets;     // columns written, from the row's values
-        QVector<int> where;    // columns matched against the row's original values
+        QVector<int> sets;   // columns written, from the row's values
+        QVector<int> where;  // columns matched against the row's original values
     };
     QVector<int> everyField;
     for (int k = 0; k < fields_.size(); ++k) everyField << k;
@@ -533,7 +533,7 @@ WriteOutcome Cursor::write(Database& db, bool forced, bool wholeRecord) {
     };
     std::vector<Known> statements;
     size_t last = 0;
-    QVector<int> ch;   // the changed fields of the row at hand, its storage kept
+    QVector<int> ch;  // the changed fields of the row at hand, its storage kept
     try {
         for (auto& r : rows_) {
             r.pendingRecno = 0;
@@ -571,9 +571,8 @@ WriteOutcome Cursor::write(Database& db, bool forced, bool wholeRecord) {
     }
     if (out.conflicts > 0) {
         out.ok = false;
-        out.error = QString("%1: %2 row(s) changed or removed by another user since they were read")
-                        .arg(alias_)
-                        .arg(out.conflicts);
+        out.error =
+            QString("%1: %2 row(s) changed or removed by another user since they were read").arg(alias_).arg(out.conflicts);
     }
     return out;
 }

@@ -22,8 +22,8 @@ enum class RowState { Clean, Changed, New, Deleted };
 
 struct WriteOutcome {
     bool ok = true;
-    QString error;       // why the cursor could not be written
-    int conflicts = 0;   // rows that were not found as they were read
+    QString error;      // why the cursor could not be written
+    int conflicts = 0;  // rows that were not found as they were read
 };
 
 class Cursor {
@@ -37,7 +37,7 @@ public:
     const ViewDef* view() const { return view_ ? &*view_ : nullptr; }
     const TableDef* table() const { return table_ ? &*table_ : nullptr; }
     const QVector<FieldDef>& fields() const { return fields_; }
-    int fieldIndex(const QString& name) const;   // -1 when absent; ignores case
+    int fieldIndex(const QString& name) const;  // -1 when absent; ignores case
     const FieldDef& field(const QString& name) const;
     bool sendsUpdates() const { return view_ && view_->sendUpdates; }
 
@@ -69,14 +69,14 @@ public:
     // Navigation over the rows that are not deleted. After moving before the first
     // row, bof() is true and the first row is current; after moving past the last,
     // eof() is true and no row is current.
-    int count() const;             // rows not deleted
-    int recno() const;             // 1-based position among all rows; count+1 at end of file
+    int count() const;  // rows not deleted
+    int recno() const;  // 1-based position among all rows; count+1 at end of file
     bool bof() const { return bof_; }
     bool eof() const;
     void goTop();
     void goBottom();
     void skip(int n = 1);
-    bool go(int recno);            // false when that row is deleted or out of range
+    bool go(int recno);  // false when that row is deleted or out of range
     // Moves to the first row for which pred is true; eof() when none.
     bool locate(const std::function<bool(const Cursor&)>& pred);
 
@@ -111,20 +111,20 @@ public:
     // it is gone), whatever rows the view selects.
     void readRecord(qint64 recno);
 
-    void append();                         // a new row of empty values, made current
+    void append();  // a new row of empty values, made current
     // A new row of these values, made current, as append() and setValue() of each
     // field would leave it; the values were read from a column of the field's type
     // (Statement::columnAs), so the checks for typed input are skipped.
     void appendRead(QVector<QVariant> values);
-    void deleteRow();                      // current row; the next row becomes current
-    void revertRow();                      // current row back to what was read
-    void revertAll();                      // every row back to what was read
-    void clear();                          // no rows at all (zap of a work cursor)
-    RowState state() const;                // of the current row
+    void deleteRow();        // current row; the next row becomes current
+    void revertRow();        // current row back to what was read
+    void revertAll();        // every row back to what was read
+    void clear();            // no rows at all (zap of a work cursor)
+    RowState state() const;  // of the current row
     bool hasChanges() const;
     // A row read from the table is changed or deleted (new rows do not count).
     bool hasStoredChanges() const;
-    QVector<int> changedFields() const;    // of the current row
+    QVector<int> changedFields() const;  // of the current row
 
     // Writes the buffered changes inside the caller's open transaction. Every update
     // and delete addresses the one row it read by its record number; a forced write
@@ -143,9 +143,9 @@ private:
     struct Row {
         QVector<QVariant> values;
         QVector<QVariant> original;
-        qint64 recno = 0;          // the base table's record number, 0 for new rows
-        qint64 version = 0;        // the row's stored version when it was read
-        qint64 pendingRecno = 0;   // record number of an insert not yet committed
+        qint64 recno = 0;         // the base table's record number, 0 for new rows
+        qint64 version = 0;       // the row's stored version when it was read
+        qint64 pendingRecno = 0;  // record number of an insert not yet committed
         RowState state = RowState::Clean;
         // The fields set since the row was read or written (bit k for field k, the
         // last bit for every field from it on): only these can differ from `original`.
@@ -174,7 +174,7 @@ private:
     std::optional<TableDef> table_;
     QVariant parameter_;
     QVector<Row> rows_;
-    mutable QVector<QVariant> emptyRow_;   // what newRow() shares
+    mutable QVector<QVariant> emptyRow_;  // what newRow() shares
     // Read a batch at a time (streamRows): the rows before the batch held, and
     // whether the last batch was read.
     Origin origin_;
@@ -184,7 +184,7 @@ private:
     int base_ = 0;
     bool streamDone_ = false;
     bool nextBatch();
-    int pos_ = 0;                   // index into rows_; rows_.size() at end of file
+    int pos_ = 0;  // index into rows_; rows_.size() at end of file
     bool bof_ = true;
 };
 
@@ -192,12 +192,12 @@ private:
 struct SaveItem {
     Cursor* cursor;
     bool forced;
-    bool wholeRecord = false;   // unforced: every field's old value must still be stored
+    bool wholeRecord = false;  // unforced: every field's old value must still be stored
 };
 
 struct SaveResult {
     bool ok = false;
-    QVector<bool> cursorOk;   // one per item, in order
+    QVector<bool> cursorOk;  // one per item, in order
     QStringList errors;
     // "1" or "0" per item.
     QString code() const;
@@ -206,8 +206,7 @@ struct SaveResult {
 // Writes every item inside one write transaction, then runs `postings` (relative
 // updates of balances and stock) in it too. When anything fails, everything is
 // rolled back and every cursor keeps its buffered changes.
-SaveResult saveCursors(Database& db, const QVector<SaveItem>& items,
-                       const std::function<void(Database&)>& postings = {});
+SaveResult saveCursors(Database& db, const QVector<SaveItem>& items, const std::function<void(Database&)>& postings = {});
 
 // A named set of cursors owned by a window, with one selected.
 class DataSession {
@@ -221,7 +220,7 @@ public:
     Cursor& openView(const QString& viewName, const QString& alias = {}, bool fill = true);
     Cursor& add(std::unique_ptr<Cursor> c);
     Cursor* cursor(const QString& alias) const;
-    Cursor& at(const QString& alias) const;   // throws SchemaError when absent
+    Cursor& at(const QString& alias) const;  // throws SchemaError when absent
     void close(const QString& alias);
     void closeAll();
     bool select(const QString& alias);
@@ -234,6 +233,7 @@ public:
     public:
         explicit SelectGuard(DataSession& s) : s_(s), alias_(s.selectedAlias()) {}
         ~SelectGuard() { s_.select(alias_); }
+
     private:
         DataSession& s_;
         QString alias_;

@@ -44,7 +44,8 @@ Failure failureOfCode(int code) {
     case SQLITE_CANTOPEN: return Failure::NotWritable;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return Failure::Damaged;
-    case SQLITE_CONSTRAINT: return (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) ? Failure::Duplicate : Failure::Other;
+    case SQLITE_CONSTRAINT:
+        return (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) ? Failure::Duplicate : Failure::Other;
     case SQLITE_IOERR: return Failure::IoError;
     default: return Failure::Other;
     }
@@ -123,13 +124,9 @@ Statement& Statement::bind(int index, const QVariant& v) {
         case QMetaType::UInt:
         case QMetaType::LongLong:
         case QMetaType::ULongLong:
-        case QMetaType::Short:
-            rc = sqlite3_bind_int64(s_, index, v.toLongLong());
-            break;
+        case QMetaType::Short: rc = sqlite3_bind_int64(s_, index, v.toLongLong()); break;
         case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(s_, index, v.toDouble());
-            break;
+        case QMetaType::Float: rc = sqlite3_bind_double(s_, index, v.toDouble()); break;
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
             rc = sqlite3_bind_blob(s_, index, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
@@ -161,8 +158,8 @@ Statement& Statement::bindHeld(int index, const QVariant& v, const FieldDef& fie
     switch (field.type) {
     case FieldType::Numeric: {
         // The value as held, read in place (a cursor's values are of its field's type).
-        const Decimal d = v.metaType() == QMetaType::fromType<Decimal>() ? *static_cast<const Decimal*>(v.constData())
-                                                                         : v.value<Decimal>();
+        const Decimal d =
+            v.metaType() == QMetaType::fromType<Decimal>() ? *static_cast<const Decimal*>(v.constData()) : v.value<Decimal>();
         rc = sqlite3_bind_int64(s_, index, d.unitsAt(field.decimals));
         break;
     }
@@ -225,8 +222,7 @@ QVariant Statement::column(int i) const {
     case SQLITE_INTEGER: return qint64(sqlite3_column_int64(s_, i));
     case SQLITE_FLOAT: return sqlite3_column_double(s_, i);
     case SQLITE_NULL: return {};
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(s_, i)), sqlite3_column_bytes(s_, i));
+    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_column_blob(s_, i)), sqlite3_column_bytes(s_, i));
     default: return columnText(i);
     }
 }
@@ -303,7 +299,7 @@ struct Database::BackgroundCheck {
     std::thread thread;
     std::atomic<bool> stop{false};
     std::mutex lock;
-    sqlite3* current = nullptr;   // under `lock`
+    sqlite3* current = nullptr;  // under `lock`
     ~BackgroundCheck() {
         stop = true;
         {
@@ -324,7 +320,7 @@ void Database::checkInBackground(std::function<void(const QString& file, const Q
             sqlite3* c = nullptr;
             if (sqlite3_open_v2(QFile::encodeName(file).constData(), &c, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
                 sqlite3_close_v2(c);
-                continue;   // gone or not readable: the program's own reads will say so
+                continue;  // gone or not readable: the program's own reads will say so
             }
             sqlite3_create_collation_v2(c, "BIG5", SQLITE_UTF8, nullptr, big5Collate, nullptr);
             sqlite3_busy_timeout(c, 5000);
@@ -395,8 +391,8 @@ bool holdsRows(const QString& file) {
     if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(h, 5000);
         sqlite3_stmt* tables = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'", -1,
-                               &tables, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'", -1, &tables,
+                               nullptr) == SQLITE_OK) {
             rows = false;
             int rc;
             while (!rows && (rc = sqlite3_step(tables)) == SQLITE_ROW) {
@@ -433,11 +429,13 @@ bool renameUnlessTaken(const QString& from, const QString& to) {
     if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return true;
     if (errno == EEXIST || (errno == ENOENT && QFileInfo::exists(to))) return false;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        throw DbError(QString("cannot rename %1 to %2: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(errno))), SQLITE_CANTOPEN);
+        throw DbError(QString("cannot rename %1 to %2: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(errno))),
+                      SQLITE_CANTOPEN);
     // A file system without the no-replace rename: a second name, then the first goes.
     if (::link(f.constData(), t.constData()) != 0) {
         if (errno == EEXIST || (errno == ENOENT && QFileInfo::exists(to))) return false;
-        throw DbError(QString("cannot rename %1 to %2: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(errno))), SQLITE_CANTOPEN);
+        throw DbError(QString("cannot rename %1 to %2: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(errno))),
+                      SQLITE_CANTOPEN);
     }
     ::unlink(f.constData());
     return true;
@@ -541,7 +539,8 @@ std::unique_ptr<Database> Database::open(const QString& programDir, bool checkFi
     if (!lost.isEmpty())
         for (const QString& file : present)
             if (holdsRows(file))
-                throw DbError::toClerk(QStringLiteral("資料庫檔案遺失或是空的,請由備份回存: ") + lost.join(", "), SQLITE_CANTOPEN);
+                throw DbError::toClerk(QStringLiteral("資料庫檔案遺失或是空的,請由備份回存: ") + lost.join(", "),
+                                       SQLITE_CANTOPEN);
     if (declarations) {
         // A new folder's files are made whole, each on a thread of its own (the
         // statements that make a database's tables take milliseconds of processor
@@ -549,7 +548,8 @@ std::unique_ptr<Database> Database::open(const QString& programDir, bool checkFi
         std::vector<std::future<void>> made;
         for (const auto& name : everyFile())
             if (!QFileInfo::exists(d->fileOf(name)))
-                made.push_back(std::async(std::launch::async, makeWhole, d->fileOf(name), name == "main" ? QStringLiteral("log") : name,
+                made.push_back(std::async(std::launch::async, makeWhole, d->fileOf(name),
+                                          name == "main" ? QStringLiteral("log") : name,
                                           name == "main" ? nullptr : declarations->database(name)));
         std::exception_ptr failed;
         for (auto& m : made) {
@@ -571,7 +571,8 @@ std::unique_ptr<Database> Database::open(const QString& programDir, bool checkFi
         clearUnfinished(d->dataDir(), files);
         clearUnfinished(d->programDir_, {d->fileOf("main")});
     }
-    d->waitFd_ = ::open(QFile::encodeName(QDir(d->dataDir()).filePath("zv.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    d->waitFd_ =
+        ::open(QFile::encodeName(QDir(d->dataDir()).filePath("zv.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     const QByteArray mainFile = d->fileOf("main").toUtf8();
     int rc = sqlite3_open_v2(mainFile.constData(), &d->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, faultVfsName());
     if (rc != SQLITE_OK) d->fail("open " + d->fileOf("main"), rc);
@@ -601,7 +602,7 @@ std::unique_ptr<Database> Database::open(const QString& programDir, bool checkFi
             pragmas(name);
         } catch (const DbError& e) {
             if (!e.damaged()) throw;
-            d->damaged_.clear();   // found while it was attached: this is the file
+            d->damaged_.clear();  // found while it was attached: this is the file
             d->refuseDamaged(name, e.message, e.code);
         }
     }
@@ -614,8 +615,11 @@ std::unique_ptr<Database> Database::open(const QString& programDir, bool checkFi
 // ---------------------------------------------------------------- damage
 
 QString Database::damageText(const QString& file) {
-    const QString name = file.isEmpty() ? QStringLiteral("data") : QDir(QFileInfo(file).dir().dirName()).filePath(QFileInfo(file).fileName());
-    return QStringLiteral("資料庫檔案 %1 已損壞,為免損壞擴大,本系統已停止寫入任何資料。請結束本系統,由最近一次的備份回存資料後再進入。").arg(name);
+    const QString name =
+        file.isEmpty() ? QStringLiteral("data") : QDir(QFileInfo(file).dir().dirName()).filePath(QFileInfo(file).fileName());
+    return QStringLiteral(
+               "資料庫檔案 %1 已損壞,為免損壞擴大,本系統已停止寫入任何資料。請結束本系統,由最近一次的備份回存資料後再進入。")
+        .arg(name);
 }
 
 QString Database::checkFile(const QString& database) {
@@ -626,7 +630,7 @@ QString Database::checkFile(const QString& database) {
     if (rc == SQLITE_OK) rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     else if (damageCode(rc)) result = QString::fromUtf8(sqlite3_errmsg(db_));
-    else result = "ok";   // busy or another failure: no sign of damage
+    else result = "ok";  // busy or another failure: no sign of damage
     sqlite3_finalize(s);
     endWait();
     return result == "ok" ? QString() : result;
@@ -775,8 +779,7 @@ Statement& Database::cached(const QString& sql) {
 void Database::exec(const QString& sql, const QVariantList& params) {
     Statement s = prepare(sql);
     s.bindAll(params);
-    while (s.step()) {
-    }
+    while (s.step()) {}
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {
@@ -831,8 +834,7 @@ bool Database::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; 
 
 bool Database::tableExists(const QString& database, const QString& table) {
     if (!isPlainIdentifier(database)) throw DbError("bad database name " + database, SQLITE_MISUSE);
-    return scalar(QString("SELECT count(*) FROM %1.sqlite_master WHERE type='table' AND name=?").arg(database),
-                  {table.toLower()})
+    return scalar(QString("SELECT count(*) FROM %1.sqlite_master WHERE type='table' AND name=?").arg(database), {table.toLower()})
                .toLongLong() > 0;
 }
 
@@ -854,7 +856,7 @@ qint64 schemaMark(const DatabaseDef& def, qint64 schemaCookie) {
     for (const TableDef& t : def.tables)
         for (const QString& sql : tableDdl(t)) mix(sql);
     mix(QString::number(schemaCookie));
-    return qint64(h & 0x7fffffffu) | 1;   // never 0, what a database without a mark holds
+    return qint64(h & 0x7fffffffu) | 1;  // never 0, what a database without a mark holds
 }
 
 QStringList Database::ensureTables(const DatabaseDef& def) {
@@ -869,18 +871,23 @@ QStringList Database::ensureTables(const DatabaseDef& def) {
     // The statements of what the database lacks: whole tables, or the tags of one.
     auto missing = [&] {
         QSet<QString> have;
-        Statement s = prepare(QString("SELECT lower(name) FROM %1.sqlite_master WHERE type IN ('table', 'index', 'trigger')").arg(def.name));
+        Statement s = prepare(
+            QString("SELECT lower(name) FROM %1.sqlite_master WHERE type IN ('table', 'index', 'trigger')").arg(def.name));
         while (s.step()) have.insert(s.columnText(0));
         // The columns of each index, so that a tag declared with other fields is made again.
         QHash<QString, QStringList> indexed;
-        Statement cols = prepare(QString("SELECT lower(m.name), lower(i.name) FROM %1.sqlite_master m, pragma_index_info(m.name, '%1') i "
-                                         "WHERE m.type = 'index' ORDER BY m.name, i.seqno").arg(def.name));
+        Statement cols =
+            prepare(QString("SELECT lower(m.name), lower(i.name) FROM %1.sqlite_master m, pragma_index_info(m.name, '%1') i "
+                            "WHERE m.type = 'index' ORDER BY m.name, i.seqno")
+                        .arg(def.name));
         while (cols.step()) indexed[cols.columnText(0)] << cols.columnText(1);
         // The columns of each table, so that a field added to a declared table reaches a
         // data folder made before it (its stored rows read the field as empty).
         QHash<QString, QSet<QString>> columns;
-        Statement fields = prepare(QString("SELECT lower(m.name), lower(c.name) FROM %1.sqlite_master m, pragma_table_info(m.name, '%1') c "
-                                           "WHERE m.type = 'table'").arg(def.name));
+        Statement fields =
+            prepare(QString("SELECT lower(m.name), lower(c.name) FROM %1.sqlite_master m, pragma_table_info(m.name, '%1') c "
+                            "WHERE m.type = 'table'")
+                        .arg(def.name));
         while (fields.step()) columns[fields.columnText(0)].insert(fields.columnText(1));
         QStringList ddl;
         for (const auto& t : def.tables) {
@@ -904,7 +911,7 @@ QStringList Database::ensureTables(const DatabaseDef& def) {
                 ddl << all.value(i + 1);
             }
             if (!t.searchable.isEmpty() && !have.contains(searchIndexName(t).toLower()))
-                ddl << searchIndexDdl(t);   // a table made before it had its search index
+                ddl << searchIndexDdl(t);  // a table made before it had its search index
             // A table made before its monthly sums, or one made again without their
             // triggers: the sums are made again from its rows.
             const QStringList sums = monthSumsObjects(t);
@@ -918,8 +925,7 @@ QStringList Database::ensureTables(const DatabaseDef& def) {
         // looked through again then.
         try {
             mark();
-        } catch (const DbError&) {
-        }
+        } catch (const DbError&) {}
         return {};
     }
     const bool own = !inTransaction();
@@ -937,7 +943,7 @@ QStringList Database::ensureTables(const DatabaseDef& def) {
             } catch (const DbError& e) {
                 if ((e.code & 0xff) != SQLITE_CONSTRAINT) throw;
                 exec("ROLLBACK TO unique_tag");
-                unmade << sql.section(' ', 3, 3);   // "CREATE UNIQUE INDEX <db.table_tag> ON ..."
+                unmade << sql.section(' ', 3, 3);  // "CREATE UNIQUE INDEX <db.table_tag> ON ..."
             }
             exec("RELEASE unique_tag");
         }

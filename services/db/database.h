@@ -41,12 +41,12 @@ public:
         e.clerkText = text;
         return e;
     }
-    QString message;   // the statement and SQLite's own text: for the error log
-    int code;  // the SQLite result code
-    QString clerkText; // shown as it stands when set
+    QString message;    // the statement and SQLite's own text: for the error log
+    int code;           // the SQLite result code
+    QString clerkText;  // shown as it stands when set
     bool busy() const;
-    bool diskFull() const;   // the disk (or the file's size limit) is full
-    bool readOnly() const;   // the folder or file cannot be written
+    bool diskFull() const;  // the disk (or the file's size limit) is full
+    bool readOnly() const;  // the folder or file cannot be written
     // A database file is damaged; `message` then says which, in the clerk's words.
     bool damaged() const;
     Failure failure() const;
@@ -73,7 +73,7 @@ public:
     Statement& bindHeld(int index, const QVariant& v, const FieldDef& field);
     Statement& bindInt(int index, qint64 v);
     Statement& bindAll(const QVariantList& params);
-    bool step();            // true while a row is there
+    bool step();  // true while a row is there
     void reset();
     // Ready to step again, the values bound kept (for a statement whose every
     // parameter is bound anew before each step).
@@ -117,7 +117,7 @@ public:
 
     QString programDir() const { return programDir_; }
     QString dataDir() const;
-    QString fileOf(const QString& database) const;   // "" for an unknown name
+    QString fileOf(const QString& database) const;  // "" for an unknown name
     sqlite3* handle() const { return db_; }
 
     Statement prepare(const QString& sql);

@@ -12,8 +12,11 @@ namespace zv::db {
 // ---------------------------------------------------------------- SaveContext
 
 SaveContext::SaveContext(Database& db, Cursor& header, bool removing)
-    : db(db), header(header), adding(!removing && !header.eof() && header.state() == RowState::New),
-      removing(removing), recno_(header.recordNumber()) {}
+    : db(db),
+      header(header),
+      adding(!removing && !header.eof() && header.state() == RowState::New),
+      removing(removing),
+      recno_(header.recordNumber()) {}
 
 std::unique_ptr<Cursor> SaveContext::storedHeader() const {
     if (!header.view() || !header.table()) throw SchemaError(header.alias() + ": not a declared view");
@@ -40,8 +43,7 @@ std::unique_ptr<Cursor> SaveContext::storedLines(const Cursor& lines) const {
 
 // ---------------------------------------------------------------- DocumentSave
 
-DocumentSave::DocumentSave(Database& db, Cursor& header, SaveHooks hooks)
-    : db_(db), header_(header), hooks_(std::move(hooks)) {}
+DocumentSave::DocumentSave(Database& db, Cursor& header, SaveHooks hooks) : db_(db), header_(header), hooks_(std::move(hooks)) {}
 
 DocumentSave& DocumentSave::addLines(Cursor& lines, LineKeys keys, int slot) {
     if (slot < 0) slot = lines_.isEmpty() ? 0 : lines_.back().slot + 1;
@@ -67,8 +69,8 @@ SaveOutcome DocumentSave::askingRun(bool removing) {
 bool DocumentSave::keyOnFile(const QVariant& value) const {
     if (!header_.table()) throw SchemaError(header_.alias() + ": a key needs a declared table");
     const FieldDef& f = header_.table()->field(key);
-    Statement& s = db_.cached(QString("SELECT 1 FROM %1 WHERE %2 = ? AND %3 <> ? LIMIT 1")
-                                  .arg(header_.table()->qualifiedName(), f.name, kRecnoColumn));
+    Statement& s = db_.cached(
+        QString("SELECT 1 FROM %1 WHERE %2 = ? AND %3 <> ? LIMIT 1").arg(header_.table()->qualifiedName(), f.name, kRecnoColumn));
     s.bind(1, f.toStorage(f.normalize(value))).bind(2, header_.recordNumber());
     const bool found = s.step();
     s.reset();
@@ -96,8 +98,8 @@ namespace {
 // that the lines carry.
 QString documentKeyField(const Cursor& header, const Cursor& lines) {
     const ViewDef* v = lines.view();
-    const bool keyed = v && v->rows == ViewRows::KeyEquals && !v->paramField.isEmpty() &&
-                       header.fieldIndex(v->paramField) >= 0 && lines.fieldIndex(v->paramField) >= 0;
+    const bool keyed = v && v->rows == ViewRows::KeyEquals && !v->paramField.isEmpty() && header.fieldIndex(v->paramField) >= 0 &&
+                       lines.fieldIndex(v->paramField) >= 0;
     return keyed ? v->paramField : QString();
 }
 
@@ -121,8 +123,8 @@ qint64 highestStoredKey(Database& db, const Cursor& lines, const QString& keyFie
 QSet<qint64> storedKeys(Database& db, const Cursor& lines, const QString& keyField, const QString& key,
                         const QVariant& document) {
     const TableDef& t = *lines.table();
-    Statement& s = db.cached(QString("SELECT %1 FROM %2 WHERE %3 = ?")
-                                 .arg(t.field(key).name, t.qualifiedName(), t.field(keyField).name));
+    Statement& s =
+        db.cached(QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(t.field(key).name, t.qualifiedName(), t.field(keyField).name));
     s.bind(1, document, t.field(keyField));
     QSet<qint64> keys;
     while (s.step()) keys.insert(wholeKey(s.columnAs(0, t.field(key))));
@@ -138,8 +140,7 @@ bool DocumentSave::changesDocument() const {
 }
 
 bool DocumentSave::changesStoredDocument() const {
-    if (std::any_of(lines_.begin(), lines_.end(), [](const Lines& l) { return l.cursor->hasStoredChanges(); }))
-        return true;
+    if (std::any_of(lines_.begin(), lines_.end(), [](const Lines& l) { return l.cursor->hasStoredChanges(); })) return true;
     if (header_.eof()) return false;
     // The line counters move whenever lines are added; they are given from what is
     // stored, so only the other fields conflict.
@@ -186,8 +187,7 @@ void DocumentSave::keyLines(const SaveContext& ctx) {
             fromStored = !stored->eof();
         }
         if (fromStored) {
-            qint64 next = nextKey.contains(l.keys.counter) ? nextKey[l.keys.counter]
-                                                           : stored->decimal(l.keys.counter).unitsAt(0);
+            qint64 next = nextKey.contains(l.keys.counter) ? nextKey[l.keys.counter] : stored->decimal(l.keys.counter).unitsAt(0);
             // A counter left behind its lines by an older save is brought up to them.
             if (!keyField.isEmpty() && c.table())
                 next = std::max(next, highestStoredKey(db_, c, keyField, l.keys.key, headerKey));
@@ -227,7 +227,7 @@ void DocumentSave::keyLines(const SaveContext& ctx) {
 
 void DocumentSave::numberOthersLines(const SaveContext& ctx, const Lines& l) {
     Cursor& c = *l.cursor;
-    if (ctx.adding) return;   // no other workstation has seen the document
+    if (ctx.adding) return;  // no other workstation has seen the document
     const QString number = numberField(l);
     const QString keyField = documentKeyField(header_, c);
     if (l.keys.counter.isEmpty() || number.isEmpty() || keyField.isEmpty() || !c.table()) return;
@@ -286,7 +286,7 @@ SaveOutcome DocumentSave::run(bool removing) {
 
     const bool takesNumber = ctx.adding && hooks_.number && !key.isEmpty();
     const QVariant keyBefore = takesNumber ? header_.value(key) : QVariant();
-    bool written = false;   // the cursors' write ran, so their pending inserts must be forgotten
+    bool written = false;  // the cursors' write ran, so their pending inserts must be forgotten
     auto fail = [&] {
         db_.rollback();
         if (written)
@@ -306,7 +306,8 @@ SaveOutcome DocumentSave::run(bool removing) {
             (ctx.adding || !header_.field(key).equal(header_.value(key), header_.originalValue(key))) &&
             keyOnFile(header_.value(key))) {
             out.code[0] = '0';
-            throw SaveRefusal(zhEn(QStringLiteral("W此編號已存在檔內"), QStringLiteral("WThis number already exists within the file")));
+            throw SaveRefusal(
+                zhEn(QStringLiteral("W此編號已存在檔內"), QStringLiteral("WThis number already exists within the file")));
         }
         if (takesVersion && !takeVersion(ctx, checked, version)) {
             fail();
@@ -357,8 +358,7 @@ SaveOutcome DocumentSave::run(bool removing) {
         if (const auto* d = dynamic_cast<const DbError*>(&e)) {
             out.errors << d->message;
             out.clerkText = d->clerkText;
-        }
-        else if (const auto* f = dynamic_cast<const FieldError*>(&e)) out.errors << f->message;
+        } else if (const auto* f = dynamic_cast<const FieldError*>(&e)) out.errors << f->message;
         else if (const auto* s = dynamic_cast<const SchemaError*>(&e)) out.errors << s->message;
         else out.errors << QString::fromUtf8(e.what());
         return out;

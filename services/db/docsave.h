@@ -115,9 +115,9 @@ public:
 
     Database& db;
     Cursor& header;
-    const bool adding;     // the header's current row is new
-    const bool removing;   // remove(): the document is being deleted
-    QString number;        // the number step 3 took, else empty
+    const bool adding;    // the header's current row is new
+    const bool removing;  // remove(): the document is being deleted
+    QString number;       // the number step 3 took, else empty
 
     // The header's row as stored now (no row when adding or when it is gone), and
     // the lines stored under that row's key (none when adding). Read inside the
@@ -132,7 +132,7 @@ public:
 
 private:
     friend class DocumentSave;
-    qint64 recno_;   // of the header's current row when the save began
+    qint64 recno_;  // of the header's current row when the save began
     const QStringList* agreed_ = nullptr;
 };
 
@@ -144,8 +144,8 @@ public:
 };
 
 struct SaveHooks {
-    std::function<QString(SaveContext&)> validate;     // a text refuses
-    std::function<QString(SaveContext&)> number;       // the taken number; empty refuses
+    std::function<QString(SaveContext&)> validate;  // a text refuses
+    std::function<QString(SaveContext&)> number;    // the taken number; empty refuses
     std::function<void(SaveContext&)> beforeWrite;
     std::function<void(SaveContext&)> postings;
     std::function<void(SaveContext&)> afterCommit;
@@ -159,7 +159,7 @@ qint64 issueLineKey(Cursor& header, const QString& counter, Cursor& line, const 
 
 // The keys a line cursor's new lines get.
 struct LineKeys {
-    QString counter;         // the header's field counting the keys given out (imaxno); empty: none
+    QString counter;  // the header's field counting the keys given out (imaxno); empty: none
     // The line's own key: of a new document's lines set where it is still 0, of a
     // stored document's new lines (and any still 0) given from the stored counter.
     QString key = "pkno";
@@ -228,7 +228,7 @@ private:
     Cursor& header_;
     SaveHooks hooks_;
     QVector<Lines> lines_;
-    QStringList agreed_;   // the questions the clerk said yes to in this save
+    QStringList agreed_;  // the questions the clerk said yes to in this save
 };
 
 }  // namespace zv::db

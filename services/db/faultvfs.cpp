@@ -64,10 +64,9 @@ int shimUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) {
 }
 
 const sqlite3_io_methods shimMethods = {
-    3,           shimClose,        shimRead,       shimWrite,   shimTruncate,  shimSync,
-    shimFileSize, shimLock,        shimUnlock,     shimCheckReserved, shimFileControl, shimSectorSize,
-    shimDevice,  shimShmMap,       shimShmLock,    shimShmBarrier, shimShmUnmap, shimFetch,
-    shimUnfetch,
+    3,           shimClose,      shimRead,          shimWrite,       shimTruncate,   shimSync,   shimFileSize,
+    shimLock,    shimUnlock,     shimCheckReserved, shimFileControl, shimSectorSize, shimDevice, shimShmMap,
+    shimShmLock, shimShmBarrier, shimShmUnmap,      shimFetch,       shimUnfetch,
 };
 
 int shimOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {

@@ -52,8 +52,7 @@ Decimal toDecimal(const FieldDef& f, const QVariant& v) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::Short:
-        return Decimal(v.toLongLong());
+    case QMetaType::Short: return Decimal(v.toLongLong());
     case QMetaType::Bool: return Decimal(v.toBool() ? 1 : 0);
     case QMetaType::Double:
     case QMetaType::Float: {
@@ -283,7 +282,8 @@ QStringList Catalog::check(const DatabaseDef& def) {
         tables.insert(t.name);
         QSet<QString> fields;
         for (const auto& f : t.fields) {
-            if (!isPlainIdentifier(f.name) || f.name == kRecnoColumn || f.name == kVersionColumn) problems << t.name + ": bad field name " + f.name;
+            if (!isPlainIdentifier(f.name) || f.name == kRecnoColumn || f.name == kVersionColumn)
+                problems << t.name + ": bad field name " + f.name;
             if (fields.contains(f.name)) problems << t.name + ": field twice: " + f.name;
             fields.insert(f.name);
             if (f.type == FieldType::Char && f.width <= 0) problems << t.name + "." + f.name + ": no width";
@@ -324,7 +324,7 @@ QStringList searchIndexDdl(const TableDef& t) {
     if (t.searchable.isEmpty()) return {};
     QStringList cols, newValues, oldValues;
     for (const QString& f : t.searchable) {
-        const QString name = t.field(f).name;   // throws for a field not declared
+        const QString name = t.field(f).name;  // throws for a field not declared
         cols << name;
         newValues << "new." + name;
         oldValues << "old." + name;
@@ -332,10 +332,13 @@ QStringList searchIndexDdl(const TableDef& t) {
     const QString fts = searchIndexName(t);
     const QString list = cols.join(", ");
     // Trigger bodies name tables of their own database without a prefix.
-    const QString insertNew = QString("INSERT INTO %1 (rowid, %2) VALUES (new.%3, %4);").arg(fts, list, kRecnoColumn, newValues.join(", "));
-    const QString deleteOld = QString("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.%3, %4);").arg(fts, list, kRecnoColumn, oldValues.join(", "));
+    const QString insertNew =
+        QString("INSERT INTO %1 (rowid, %2) VALUES (new.%3, %4);").arg(fts, list, kRecnoColumn, newValues.join(", "));
+    const QString deleteOld = QString("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.%3, %4);")
+                                  .arg(fts, list, kRecnoColumn, oldValues.join(", "));
     QStringList ddl;
-    for (const char* suffix : {"_ai", "_ad", "_au"}) ddl << QString("DROP TRIGGER IF EXISTS %1.%2%3").arg(t.database, fts, suffix);
+    for (const char* suffix : {"_ai", "_ad", "_au"})
+        ddl << QString("DROP TRIGGER IF EXISTS %1.%2%3").arg(t.database, fts, suffix);
     ddl << QString("DROP TABLE IF EXISTS %1.%2").arg(t.database, fts);
     ddl << QString("CREATE VIRTUAL TABLE %1.%2 USING fts5(%3, content='%4', content_rowid='%5', tokenize='trigram')")
                .arg(t.database, fts, list, t.name, kRecnoColumn);
@@ -381,7 +384,7 @@ QStringList monthSumsObjects(const TableDef& t) {
 QStringList monthSumsDdl(const TableDef& t) {
     const TableDef::MonthSums& m = t.monthSums;
     if (m.fields.isEmpty()) return {};
-    const QString date = t.field(m.date).name;   // throws for a field not declared
+    const QString date = t.field(m.date).name;  // throws for a field not declared
     QStringList names, cols, sums, added, taken, zero;
     for (const QString& f : m.fields) {
         const QString name = t.field(f).name;
@@ -401,8 +404,9 @@ QStringList monthSumsDdl(const TableDef& t) {
     // emptied table leaves none behind.
     auto into = [&](const QString& row, const QStringList& change) {
         const QString month = QString("substr(%1.%2, 1, 7)").arg(row, date);
-        QString sql = QString("INSERT INTO %1 (month) SELECT %2 WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE month = %2); "
-                              "UPDATE %1 SET %3 WHERE month = %2;")
+        QString sql = QString(
+                          "INSERT INTO %1 (month) SELECT %2 WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE month = %2); "
+                          "UPDATE %1 SET %3 WHERE month = %2;")
                           .arg(months, month, change.join(", "));
         if (row == "old") sql += QString(" DELETE FROM %1 WHERE month = %2 AND %3;").arg(months, month, zero.join(" AND "));
         return sql;
@@ -433,8 +437,9 @@ QString sumsBeforeSql(const TableDef& t) {
     // The months before the date's, then the rows of its month before it: a text
     // sorts before the date exactly when its month sorts before the date's month or
     // it lies in that month before the date.
-    return QString("SELECT %1 FROM (SELECT %2 FROM %3.%4 WHERE month < substr(?1, 1, 7)) m, "
-                   "(SELECT %5 FROM %6 WHERE %7 >= substr(?1, 1, 7) AND %7 < ?1) r")
+    return QString(
+               "SELECT %1 FROM (SELECT %2 FROM %3.%4 WHERE month < substr(?1, 1, 7)) m, "
+               "(SELECT %5 FROM %6 WHERE %7 >= substr(?1, 1, 7) AND %7 < ?1) r")
         .arg(total.join(", "), sums.join(", "), t.database, monthSumsName(t), sums.join(", "), t.qualifiedName(), date);
 }
 

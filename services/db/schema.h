@@ -46,8 +46,8 @@ struct FieldDef {
     bool equal(const QVariant& a, const QVariant& b) const;
     // To and from the SQLite column: text, scaled integer, ISO date text, 0/1.
     QVariant toStorage(const QVariant& v) const;
-    QString sqlType() const;     // column type with NOT NULL, default and collation
-    QString typeText() const;    // "C(10)", "N(14,4)", "D"
+    QString sqlType() const;   // column type with NOT NULL, default and collation
+    QString typeText() const;  // "C(10)", "N(14,4)", "D"
 };
 
 FieldDef C(const QString& name, int width);
@@ -59,8 +59,8 @@ FieldDef M(const QString& name);
 
 struct TagDef {
     QString name;
-    QString expression;    // the key expression as documented, e.g. "rsalcno + STR(pkno, 5, 0)"
-    QStringList columns;   // the fields it orders by
+    QString expression;   // the key expression as documented, e.g. "rsalcno + STR(pkno, 5, 0)"
+    QStringList columns;  // the fields it orders by
     bool unique = false;
     // Unique only among the rows whose first field is not blank (a link that most
     // rows leave empty).
@@ -73,7 +73,7 @@ struct TagDef {
 };
 
 struct TableDef {
-    QString database;      // st, ga, rv, rc or cr
+    QString database;  // st, ga, rv, rc or cr
     QString name;
     QVector<FieldDef> fields;
     QVector<TagDef> tags;
@@ -89,7 +89,7 @@ struct TableDef {
         QStringList fields;
     } monthSums;
 
-    int fieldIndex(const QString& name) const;  // -1 when absent; names ignore case
+    int fieldIndex(const QString& name) const;         // -1 when absent; names ignore case
     const FieldDef& field(const QString& name) const;  // throws SchemaError
     QString qualifiedName() const { return database + "." + name; }
     QStringList fieldNames() const;
@@ -104,24 +104,24 @@ inline constexpr const char* kVersionColumn = "_ver";
 
 enum class ViewFamily { Edit, Seek, Posting, Work, List };
 enum class ViewRows {
-    All,          // the whole table
-    KeyEquals,    // rows whose paramField equals the parameter (line views)
-    KeyAtLeast,   // rows whose paramField is at or after the parameter (seek views)
-    None,         // opened empty (posting views)
+    All,         // the whole table
+    KeyEquals,   // rows whose paramField equals the parameter (line views)
+    KeyAtLeast,  // rows whose paramField is at or after the parameter (seek views)
+    None,        // opened empty (posting views)
 };
 
 struct ViewDef {
     QString name;
     ViewFamily family = ViewFamily::Edit;
     QString table;
-    QStringList fields;     // empty: every field of the table, in table order
+    QStringList fields;  // empty: every field of the table, in table order
     ViewRows rows = ViewRows::All;
     QString paramField;
-    QString headerView;     // line views: the header view whose current row gives the parameter
-    QStringList order;      // empty: stored order
+    QString headerView;  // line views: the header view whose current row gives the parameter
+    QStringList order;   // empty: stored order
     QStringList keyFields;
     bool sendUpdates = false;
-    QString where;          // an extra fixed condition of the declaration, never outside input
+    QString where;  // an extra fixed condition of the declaration, never outside input
 };
 
 struct DatabaseDef {

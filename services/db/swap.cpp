@@ -61,14 +61,15 @@ QString swapDatabaseFiles(const QString& dataDir, const QStringList& names, cons
     for (const QString& n : names) {
         if (!QFileInfo::exists(QDir(stagedDir).filePath(n + ".db")))
             return QDir(stagedDir).filePath(n + ".db") + ": " + QString::fromLocal8Bit(std::strerror(ENOENT));
-        if (QFileInfo::exists(liveFile(dataDir, n)) &&
-            ::link(QFile::encodeName(liveFile(dataDir, n)).constData(), QFile::encodeName(oldFile(dataDir, n)).constData()) != 0) {
+        if (QFileInfo::exists(liveFile(dataDir, n)) && ::link(QFile::encodeName(liveFile(dataDir, n)).constData(),
+                                                              QFile::encodeName(oldFile(dataDir, n)).constData()) != 0) {
             const QString why = liveFile(dataDir, n) + ": " + systemError();
             removeOldCopies(dataDir);
             return why;
         }
     }
-    const FileSaveResult plan = saveFile(QDir(dataDir).filePath(kPlanFile), (QStringList{stagedDir} + names + QStringList{"end"}).join('\n').toUtf8());
+    const FileSaveResult plan =
+        saveFile(QDir(dataDir).filePath(kPlanFile), (QStringList{stagedDir} + names + QStringList{"end"}).join('\n').toUtf8());
     if (!plan.ok) {
         removeOldCopies(dataDir);
         return plan.error;

@@ -108,8 +108,8 @@ QString partPath(const QString& path) { return path + ".part"; }
 }  // namespace
 
 XlsxBook::XlsxBook(const QString& path) : d_(std::make_unique<Impl>()), path_(path) {
-    d_->lib = libraryOnDemand<Xlsx>("libxlsxwriter.so." LXW_SOVERSION, "試算表元件(libxlsxwriter)無法載入,請安裝 libxlsxwriter4: ",
-                                    xlsxFunctions, &error_);
+    d_->lib = libraryOnDemand<Xlsx>("libxlsxwriter.so." LXW_SOVERSION,
+                                    "試算表元件(libxlsxwriter)無法載入,請安裝 libxlsxwriter4: ", xlsxFunctions, &error_);
     if (!d_->lib) return;
     d_->book = d_->lib->workbook_new(QFile::encodeName(partPath(path)).constData());
     if (d_->book) d_->sheet = d_->lib->workbook_add_worksheet(d_->book, nullptr);
@@ -124,10 +124,19 @@ XlsxBook::~XlsxBook() {
 
 void XlsxBook::write(int row, int col, const QVariant& value, const CellStyle& s) {
     if (!d_->sheet || row < 1 || col < 1) return;
-    const QString key = QStringList{s.font, QString::number(s.size), QString::number(s.bold), QString::number(s.italic),
-                                    QString::number(s.text), s.numberFormat, QString::number(s.centre), QString::number(s.top),
-                                    QString::number(s.wrap), QString::number(s.left), QString::number(s.right),
-                                    QString::number(s.above), QString::number(s.below)}
+    const QString key = QStringList{s.font,
+                                    QString::number(s.size),
+                                    QString::number(s.bold),
+                                    QString::number(s.italic),
+                                    QString::number(s.text),
+                                    s.numberFormat,
+                                    QString::number(s.centre),
+                                    QString::number(s.top),
+                                    QString::number(s.wrap),
+                                    QString::number(s.left),
+                                    QString::number(s.right),
+                                    QString::number(s.above),
+                                    QString::number(s.below)}
                             .join('|');
     lxw_format*& f = d_->formats[key];
     if (!f) {
@@ -221,11 +230,11 @@ public:
 };
 
 struct Column {
-    QChar kind;          // X hidden, S or T summed, anything else plain
+    QChar kind;  // X hidden, S or T summed, anything else plain
     int decimals = 0;
     double width = 0;
-    QString style;       // font digit and style digit
-    QString size;        // two digits
+    QString style;  // font digit and style digit
+    QString size;   // two digits
     QString spacing;
     QString caption;
     QString expr;
@@ -322,19 +331,19 @@ QString excelDateFormat() { return widgetDateFormat(dateFormatFor(getmark(31, 1)
 class HookApi;
 
 const QStringList& stateNames() {
-    static const QStringList names{"nrow",        "npgrow", "npage",     "nejectrow", "ncounter", "nsubcounter",
-                                   "nsubno",      "lcdatastr", "csavedata", "cexitmark", "omyexcel"};
+    static const QStringList names{"nrow",   "npgrow",    "npage",     "nejectrow", "ncounter", "nsubcounter",
+                                   "nsubno", "lcdatastr", "csavedata", "cexitmark", "omyexcel"};
     return names;
 }
 const QStringList& arrayNames() {
-    static const QStringList names{"afname", "aftype", "afdec", "afstyle", "afsize", "afspace", "afcap", "afcolwidth",
-                                   "asubsum", "atotsum"};
+    static const QStringList names{"afname",  "aftype", "afdec",      "afstyle", "afsize",
+                                   "afspace", "afcap",  "afcolwidth", "asubsum", "atotsum"};
     return names;
 }
 // The caller's variables a hook may read and change by name.
 const QStringList& listVariables() {
-    static const QStringList names{"nFieldn",   "cFunction", "nMidcol",    "nHeadline",  "nContentline", "cSubmark",
-                                   "nLinetype", "cEndstatus", "cTitleprg", "cFuncprg",   "cHeadprg",     "cContentprg",
+    static const QStringList names{"nFieldn",   "cFunction",  "nMidcol",    "nHeadline", "nContentline", "cSubmark",
+                                   "nLinetype", "cEndstatus", "cTitleprg",  "cFuncprg",  "cHeadprg",     "cContentprg",
                                    "cPlistprg", "cListprg",   "cSubtotprg", "cEndprg"};
     return names;
 }
@@ -343,14 +352,14 @@ struct ListExport {
     std::unique_ptr<XlsxBook> book;
     db::Cursor* cursor = nullptr;
     ScriptHost host;
-    report::Layout layout;   // empty: it only names the expressions in messages
+    report::Layout layout;  // empty: it only names the expressions in messages
     std::unique_ptr<report::Program> program;
     QHash<QString, int> compiled;
     QVector<Column> columns;
     QVector<Decimal> subsum, totsum;
     int nrow = 1, npgrow = 1, npage = 0, nejectrow = 60, ncounter = 0, nsubcounter = 0, nsubno = 0;
     QString lcdatastr, csavedata, cexitmark;
-    QString hookFailure;     // a library call from a hook that failed
+    QString hookFailure;  // a library call from a hook that failed
     std::unique_ptr<HookApi> api;
     std::unique_ptr<report::ScriptCursor> scriptCursor;
 
@@ -413,8 +422,8 @@ bool ListExport::setState(const QString& name, const QJSValue& value) {
     if (n == "lcdatastr") lcdatastr = v.toString();
     else if (n == "csavedata") csavedata = v.toString();
     else if (n == "cexitmark") cexitmark = v.toString();
-    else if (stateNames().contains(n) || arrayNames().contains(n)) return false;   // read-only state
-    else if (listVariables().contains(name, Qt::CaseInsensitive)) return env().set(name, v);   // the list's own description
+    else if (stateNames().contains(n) || arrayNames().contains(n)) return false;              // read-only state
+    else if (listVariables().contains(name, Qt::CaseInsensitive)) return env().set(name, v);  // the list's own description
     else return setProgramVariable(name, value);
     return true;
 }
@@ -443,7 +452,8 @@ QVariant ListExport::eval(const QString& text) {
         }
         return program->eval(id, scope);
     } catch (const report::ReportError& e) {
-        throw ExportError(zhEn(QStringLiteral("W欄位運算式有誤,請修正:\n"), QStringLiteral("WThe field expression has errors, please correct it:\n")) +
+        throw ExportError(zhEn(QStringLiteral("W欄位運算式有誤,請修正:\n"),
+                               QStringLiteral("WThe field expression has errors, please correct it:\n")) +
                           e.message);
     }
 }
@@ -460,10 +470,18 @@ class HookApi : public QObject {
     Q_OBJECT
 public:
     explicit HookApi(ListExport& e) : e_(e) {}
-    Q_INVOKABLE void listdata(int cells, const QString& s, int style) { guarded([&] { listdataIn(e_, cells, s, style); }); }
-    Q_INVOKABLE void listtitle() { guarded([this] { listtitleIn(e_); }); }
-    Q_INVOKABLE void eprint_s() { guarded([this] { eprint_sIn(e_); }); }
-    Q_INVOKABLE void eprint_e() { guarded([this] { eprint_eIn(e_); }); }
+    Q_INVOKABLE void listdata(int cells, const QString& s, int style) {
+        guarded([&] { listdataIn(e_, cells, s, style); });
+    }
+    Q_INVOKABLE void listtitle() {
+        guarded([this] { listtitleIn(e_); });
+    }
+    Q_INVOKABLE void eprint_s() {
+        guarded([this] { eprint_sIn(e_); });
+    }
+    Q_INVOKABLE void eprint_e() {
+        guarded([this] { eprint_eIn(e_); });
+    }
     Q_INVOKABLE int msgbox(const QString& text) { return zv::msgbox(text); }
     Q_INVOKABLE QString getmark(int pos, int len) { return zv::getmark(pos, len); }
     Q_INVOKABLE QJSValue get(const QString& name) const {
@@ -492,7 +510,8 @@ void ListExport::runHook(const QString& name) {
     QString path = findOnPath("prg/" + hook + (hook.endsWith(".js", Qt::CaseInsensitive) ? "" : ".js"));
     if (path.isEmpty()) path = findOnPath(hook);
     if (path.isEmpty())
-        throw ExportError(zhEn(QStringLiteral("W匯出程式不存在:"), QStringLiteral("WThe export program does not exist: ")) + hook);
+        throw ExportError(zhEn(QStringLiteral("W匯出程式不存在:"), QStringLiteral("WThe export program does not exist: ")) +
+                          hook);
     if (!api) {
         api = std::make_unique<HookApi>(*this);
         host.expose("__ep", api.get());
@@ -560,7 +579,7 @@ void listdataIn(ListExport& e, int cells, const QString& cellString, int lineSty
     for (int i = 1; i <= cells; ++i) {
         const QString cell = parts.value(i);
         if (cell.isEmpty()) {
-            ended = true;   // an empty cell ends the row; the cells after it stay as they are
+            ended = true;  // an empty cell ends the row; the cells after it stay as they are
             break;
         }
         const QString value = cell.mid(6);
@@ -623,7 +642,8 @@ void listtitleIn(ListExport& e) {
                   headFont(9, false, true));
             advance(e);
         }
-        write(e, 1, QStringLiteral("列印日期:") + dtoc(env().date("_xtoday")) + QStringLiteral("/頁次:") + QString::number(e.npage),
+        write(e, 1,
+              QStringLiteral("列印日期:") + dtoc(env().date("_xtoday")) + QStringLiteral("/頁次:") + QString::number(e.npage),
               headFont(10, false, false));
         advance(e);
     }
@@ -668,7 +688,8 @@ void eprint_sIn(ListExport& e) {
     for (int i = 0; i < e.columns.size(); ++i) {
         const Column& c = e.columns[i];
         if (i == 0) cells << cellOf(c, "@");
-        else if (i == 1) cells << cellOf(c, "@" + countText(QStringLiteral("小計:共"), QStringLiteral("Subtotal:"), e.nsubcounter));
+        else if (i == 1)
+            cells << cellOf(c, "@" + countText(QStringLiteral("小計:共"), QStringLiteral("Subtotal:"), e.nsubcounter));
         else cells << (c.summed() ? sumCell(c, e.subsum[i]) : cellOf(c, "NULL"));
     }
     listdataIn(e, int(e.columns.size()), cellString(cells), numberVar("nLinetype") == 0 ? 0 : 2);
@@ -711,8 +732,9 @@ ListExport* startExport() {
 // The end of an export: the end hook's rows, the file written and opened.
 void finishExport(ListExport& e, const QString& visible) {
     runRowHook(e, textVar("cEndprg"), eprint_eIn);
-    if (!e.book->close()) throw ExportError(zhEn(QStringLiteral("W無法寫入檔案:"), QStringLiteral("WThe file cannot be written: ")) +
-                                            e.book->error());
+    if (!e.book->close())
+        throw ExportError(zhEn(QStringLiteral("W無法寫入檔案:"), QStringLiteral("WThe file cannot be written: ")) +
+                          e.book->error());
     const QString path = e.book->path();
     endExport();
     reportWritten(path);
@@ -741,7 +763,8 @@ void eprintIn(ListExport& e) {
         ++e.nsubcounter;
         QStringList cells;
         for (int i = 0; i < n; ++i)
-            cells << cellOf(e.columns[i], grouping && !firstOfGroup && i < groupColumns ? QStringLiteral("NULL") : e.columns[i].expr);
+            cells << cellOf(e.columns[i],
+                            grouping && !firstOfGroup && i < groupColumns ? QStringLiteral("NULL") : e.columns[i].expr);
         QString row = cellString(cells);
         if (!textVar("cPlistprg").trimmed().isEmpty()) {
             e.csavedata = row;
@@ -808,10 +831,12 @@ void eprint() {
     ListExport* started = startExport();
     if (!started) return;
     ListExport& e = *started;
-    msgbox(zhEn(QStringLiteral("C MS.Excel資料轉檔中,請稍待..........."), QStringLiteral("C MS.Excel please wait for data conversion....")));
+    msgbox(zhEn(QStringLiteral("C MS.Excel資料轉檔中,請稍待..........."),
+                QStringLiteral("C MS.Excel please wait for data conversion....")));
     e.columns = columns;
     e.subsum = e.totsum = QVector<Decimal>(columns.size(), Decimal(0));
-    runSliced(zhEn(QStringLiteral("試算表匯出中"), QStringLiteral("Exporting the spreadsheet")), [](LongWork&) { guardedStep(eprintIn); });
+    runSliced(zhEn(QStringLiteral("試算表匯出中"), QStringLiteral("Exporting the spreadsheet")),
+              [](LongWork&) { guardedStep(eprintIn); });
 }
 
 void listtitle() { guardedStep(listtitleIn); }
@@ -826,7 +851,8 @@ void eprint_e() { guardedStep(eprint_eIn); }
 void eprint_l() {
     guardedStep([](ListExport& e) {
         QStringList cells;
-        for (int i = 0; i < e.columns.size(); ++i) cells << cellOf(e.columns[i], i == 1 ? QStringLiteral("ctmname") : QStringLiteral("@"));
+        for (int i = 0; i < e.columns.size(); ++i)
+            cells << cellOf(e.columns[i], i == 1 ? QStringLiteral("ctmname") : QStringLiteral("@"));
         listdataIn(e, int(e.columns.size()), cellString(cells), 2);
     });
 }

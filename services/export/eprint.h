@@ -49,7 +49,7 @@ bool wordopen(const QString& file);
 
 // A cell's look in a workbook written by XlsxBook.
 struct CellStyle {
-    QString font;          // empty: the sheet's font, size and style
+    QString font;  // empty: the sheet's font, size and style
     double size = 0;
     bool bold = false, italic = false;
     bool text = false;     // formatted as text ("@")

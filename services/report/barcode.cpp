@@ -39,11 +39,21 @@ int symbologyOf(const QString& name) {
         int id;
     };
     static const Kind kinds[] = {
-        {"code128", BARCODE_CODE128}, {"code39", BARCODE_CODE39},   {"code93", BARCODE_CODE93},
-        {"ean13", BARCODE_EANX},      {"ean8", BARCODE_EANX},       {"ean", BARCODE_EANX},
-        {"upca", BARCODE_UPCA},       {"upce", BARCODE_UPCE},       {"itf14", BARCODE_ITF14},
-        {"interleaved2of5", BARCODE_C25INTER}, {"codabar", BARCODE_CODABAR}, {"qrcode", BARCODE_QRCODE},
-        {"datamatrix", BARCODE_DATAMATRIX},    {"pdf417", BARCODE_PDF417},   {"aztec", BARCODE_AZTEC},
+        {"code128", BARCODE_CODE128},
+        {"code39", BARCODE_CODE39},
+        {"code93", BARCODE_CODE93},
+        {"ean13", BARCODE_EANX},
+        {"ean8", BARCODE_EANX},
+        {"ean", BARCODE_EANX},
+        {"upca", BARCODE_UPCA},
+        {"upce", BARCODE_UPCE},
+        {"itf14", BARCODE_ITF14},
+        {"interleaved2of5", BARCODE_C25INTER},
+        {"codabar", BARCODE_CODABAR},
+        {"qrcode", BARCODE_QRCODE},
+        {"datamatrix", BARCODE_DATAMATRIX},
+        {"pdf417", BARCODE_PDF417},
+        {"aztec", BARCODE_AZTEC},
     };
     const QString n = name.trimmed().toLower();
     for (const Kind& k : kinds)
@@ -68,8 +78,7 @@ bool encodeBarcode(int symbology, const QString& data, bool humanReadable, Barco
     sym->input_mode = UNICODE_MODE;
     sym->show_hrt = humanReadable ? 1 : 0;
     const QByteArray utf8 = data.toUtf8();
-    const int rc = z->encodeVector(sym.get(), reinterpret_cast<const unsigned char*>(utf8.constData()),
-                                                     int(utf8.size()), 0);
+    const int rc = z->encodeVector(sym.get(), reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()), 0);
     if (rc >= ZINT_ERROR || !sym->vector) {
         *error = QString::fromUtf8(sym->errtxt);
         return false;

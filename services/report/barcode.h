@@ -9,9 +9,9 @@ namespace zv::report {
 
 struct BarcodeShape {
     struct Text {
-        QPointF at;        // where zint puts the text (its halign says which point)
-        double size = 0;   // font height in symbol units
-        int halign = 0;    // 0 centre, 1 left, 2 right
+        QPointF at;       // where zint puts the text (its halign says which point)
+        double size = 0;  // font height in symbol units
+        int halign = 0;   // 0 centre, 1 left, 2 right
         QString text;
     };
     struct Dot {
@@ -19,11 +19,11 @@ struct BarcodeShape {
         double diameter = 0;
         bool hexagon = false;
     };
-    QSizeF size;           // the whole symbol, in symbol units
+    QSizeF size;  // the whole symbol, in symbol units
     QVector<QRectF> bars;
     QVector<Dot> dots;
     QVector<Text> texts;
-    bool fixedRatio = false;   // matrix codes keep their aspect ratio
+    bool fixedRatio = false;  // matrix codes keep their aspect ratio
 };
 
 // The zint symbology of a name ("code128", "qrcode", "ean13", ...) or number; 0 when unknown.

@@ -85,7 +85,8 @@ std::unique_ptr<Report> openReport(const QString& name) {
     try {
         return Report::load(name);
     } catch (const ReportError& e) {
-        msgbox(zhEn(QStringLiteral("W報表格式檔有誤,請修正:"), QStringLiteral("WThe report layout has errors, please correct it: ")) +
+        msgbox(zhEn(QStringLiteral("W報表格式檔有誤,請修正:"),
+                    QStringLiteral("WThe report layout has errors, please correct it: ")) +
                e.message);
         return nullptr;
     }
@@ -93,8 +94,9 @@ std::unique_ptr<Report> openReport(const QString& name) {
 
 bool reportOutcome(const Report& report, const RenderResult& result) {
     if (result.ok) return true;
-    if (result.canceled) return false;   // the clerk's own 取消: nothing to tell
-    msgbox(zhEn(QStringLiteral("W報表無法輸出(%1):"), QStringLiteral("WThe report cannot be output (%1): ")).arg(report.layout().name) +
+    if (result.canceled) return false;  // the clerk's own 取消: nothing to tell
+    msgbox(zhEn(QStringLiteral("W報表無法輸出(%1):"), QStringLiteral("WThe report cannot be output (%1): "))
+               .arg(report.layout().name) +
            result.error);
     return false;
 }
@@ -143,7 +145,7 @@ void rawExport(db::Cursor& cursor, const QVector<ExportColumn>& columns) {
     bool written = false;
     const WorkEnd end = runSliced(zhEn(QStringLiteral("資料匯出中"), QStringLiteral("Exporting the data")),
                                   [&](LongWork&) { written = writeCursorCsv(cursor, path, &error, columns); });
-    if (end == WorkEnd::Canceled || (!written && error.isEmpty())) return;   // the clerk's 取消: the old file stays
+    if (end == WorkEnd::Canceled || (!written && error.isEmpty())) return;  // the clerk's 取消: the old file stays
     if (!written) {
         msgbox(zhEn(QStringLiteral("W無法寫入檔案:"), QStringLiteral("WThe file cannot be written: ")) + error);
         return;
@@ -201,13 +203,13 @@ void exportReport(const QString& name, const QString& program, const ExportScope
                    zhEn(QStringLiteral("有誤,請修正\n"), QStringLiteral(" errors,please modify\n")) + r.error);
         return;
     }
-    if (msgbox(zhEn(QStringLiteral("Y匯出格式檔未製作,檔名:"), QStringLiteral("YExport format file is not produced,filename:")) + file +
-               zhEn(QStringLiteral("  !以原始資料匯出EXCEL"), QStringLiteral("  !Export raw excel data"))) == kYes) {
+    if (msgbox(zhEn(QStringLiteral("Y匯出格式檔未製作,檔名:"), QStringLiteral("YExport format file is not produced,filename:")) +
+               file + zhEn(QStringLiteral("  !以原始資料匯出EXCEL"), QStringLiteral("  !Export raw excel data"))) == kYes) {
         if (!noCursor(program)) rawExport(*cursor, columnsOf(name, *cursor));
         return;
     }
-    if (msgbox(zhEn(QStringLiteral("Y自動產生匯出格式檔:"), QStringLiteral("YAutomatically generate the export format file:")) + file) ==
-        kYes)
+    if (msgbox(zhEn(QStringLiteral("Y自動產生匯出格式檔:"), QStringLiteral("YAutomatically generate the export format file:")) +
+               file) == kYes)
         generateExportProgram(program.trimmed());
 }
 
@@ -219,7 +221,8 @@ namespace zv {
 
 using namespace report;
 
-void xReport2(int mode, const QString& name, int firstPage, int lastPage, const QString& exportProgram, const ExportScope& scope) {
+void xReport2(int mode, const QString& name, int firstPage, int lastPage, const QString& exportProgram,
+              const ExportScope& scope) {
     totalPages();  // `nTotpage` exists as a number from here on
     if (mode == kToExport) {
         exportReport(name, exportProgram, scope);
@@ -236,7 +239,8 @@ void xReport2(int mode, const QString& name, int firstPage, int lastPage, const 
     RenderResult printed;
     const WorkEnd end = runSliced(reportWorkTitle(mode), [&](LongWork&) {
         countForDispatch(*report, *cursor);
-        if (mode == kToPrinter) printed = printReport(*report, *cursor, currentPrinter(), environmentOptions(firstPage, lastPage));
+        if (mode == kToPrinter)
+            printed = printReport(*report, *cursor, currentPrinter(), environmentOptions(firstPage, lastPage));
     });
     cursor->goTop();
     if (end == WorkEnd::Canceled) return;
@@ -256,8 +260,9 @@ void xReport(int mode, const QString& name, int kind) {
         if (!cursor && noCursor(name)) return;
         if (const auto report = openReport(name)) {
             RenderResult printed;
-            runSliced(reportWorkTitle(kToPrinter),
-                      [&](LongWork&) { printed = printReport(*report, *cursor, currentPrinter(), environmentOptions(first, last)); });
+            runSliced(reportWorkTitle(kToPrinter), [&](LongWork&) {
+                printed = printReport(*report, *cursor, currentPrinter(), environmentOptions(first, last));
+            });
             reportOutcome(*report, printed);
             cursor->goTop();
         }
@@ -302,7 +307,8 @@ void bz_rpt2pdf(const QString& printerName, const QString& name, const QString& 
     };
     if (!userPassword.isEmpty() || !ownerPassword.isEmpty()) {
         // The PDF writer cannot encrypt; an unprotected file is not written in place of a protected one.
-        msgbox(zhEn(QStringLiteral("WPDF 無法設定密碼,檔案未產生:"), QStringLiteral("WThe PDF cannot be given a password; no file was written: ")) +
+        msgbox(zhEn(QStringLiteral("WPDF 無法設定密碼,檔案未產生:"),
+                    QStringLiteral("WThe PDF cannot be given a password; no file was written: ")) +
                outputFile);
         return;
     }

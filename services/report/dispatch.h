@@ -31,10 +31,10 @@ void xReport2(int mode, const QString& report, int firstPage = 0, int lastPage =
 void xReport(int mode, const QString& report, int kind);
 // Prints the report into a PDF file. The option texts take their defaults when
 // empty ("no", "never", "never", "no", "no", "no").
-void bz_rpt2pdf(const QString& printerName, const QString& report, const QString& outputFile,
-                const QString& userPassword = {}, const QString& ownerPassword = {},
-                const QString& confirmOverwrite = {}, const QString& showSaveAs = {}, const QString& showSettings = {},
-                const QString& showPdf = {}, const QString& showProgress = {}, const QString& showProgressFinished = {});
+void bz_rpt2pdf(const QString& printerName, const QString& report, const QString& outputFile, const QString& userPassword = {},
+                const QString& ownerPassword = {}, const QString& confirmOverwrite = {}, const QString& showSaveAs = {},
+                const QString& showSettings = {}, const QString& showPdf = {}, const QString& showProgress = {},
+                const QString& showProgressFinished = {});
 
 }  // namespace zv
 

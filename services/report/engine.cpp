@@ -45,8 +45,8 @@ ObjectStyle resolveStyle(const FontSpec& spec, const FontSpec& base) {
 struct GlyphTable {
     struct Glyph {
         quint32 index = 0;
-        double advance = -1;   // font pixels; below zero: not looked up yet
-        QRectF ink;            // font pixels from the glyph's origin on the baseline
+        double advance = -1;  // font pixels; below zero: not looked up yet
+        QRectF ink;           // font pixels from the glyph's origin on the baseline
     };
     QRawFont raw;
     bool usable = false;
@@ -55,8 +55,7 @@ struct GlyphTable {
 
     explicit GlyphTable(const QFont& font) : raw(QRawFont::fromFont(font)) {
         // A kerning table would move glyphs from their plain advances.
-        usable = raw.isValid() && !font.underline() && !font.strikeOut() && !font.overline() &&
-                 raw.fontTable("kern").isEmpty();
+        usable = raw.isValid() && !font.underline() && !font.strikeOut() && !font.overline() && raw.fontTable("kern").isEmpty();
     }
 
     // Characters drawn as their own glyph, one after the other, by any font: the
@@ -287,9 +286,9 @@ private:
         int band = -1;
         double height = 0;
         double growth = 0;
-        QVector<Item> items;     // rect relative to the band, until placed
-        QVector<bool> done;      // the object's value is already in its item (empty: none is)
-        QVector<double> extra;   // growth of each stretched text (empty: none grows)
+        QVector<Item> items;    // rect relative to the band, until placed
+        QVector<bool> done;     // the object's value is already in its item (empty: none is)
+        QVector<double> extra;  // growth of each stretched text (empty: none grows)
         double extraOf(int k) const { return extra.isEmpty() ? 0 : extra[k]; }
     };
 
@@ -504,8 +503,7 @@ private:
         const int field = program_.fieldOf(expr);
         if (field >= 0 && scope_.row && field < scope_.row->size())
             formatValueInto(out, scope_.row->at(field), o.format, options_.dateFormat);
-        else
-            formatValueInto(out, program_.eval(expr, scope_), o.format, options_.dateFormat);
+        else formatValueInto(out, program_.eval(expr, scope_), o.format, options_.dateFormat);
     }
 
     Prepared prepare(int b) {
@@ -573,8 +571,7 @@ private:
         QString error;
         if (!symbology) error = QString("unknown barcode type %1").arg(o.symbology);
         else if (!encodeBarcode(symbology, it.text, o.humanReadable, shape.get(), &error)) error += " (" + it.text + ")";
-        if (!error.isEmpty())
-            throw ReportError(QString("%1: %2: %3").arg(layout_.at(o.line), o.expr.trimmed(), error));
+        if (!error.isEmpty()) throw ReportError(QString("%1: %2: %3").arg(layout_.at(o.line), o.expr.trimmed(), error));
         it.barcode = std::move(shape);
     }
 
@@ -622,8 +619,8 @@ private:
             PlacedBand placed;
             placed.kind = band.kind;
             placed.group = band.group;
-            placed.rect = QRectF(x, y, band.kind == BandKind::Detail && layout_.page.columns > 1 ? columnWidth_ : contentWidth_,
-                                 p.height);
+            placed.rect =
+                QRectF(x, y, band.kind == BandKind::Detail && layout_.page.columns > 1 ? columnWidth_ : contentWidth_, p.height);
             // The prepared items are placed where they are, one for each object.
             placed.items = std::move(p.items);
             for (int k = 0; k < band.objects.size(); ++k) {
@@ -655,7 +652,7 @@ private:
     const RenderOptions& options_;
     Scope scope_;
     QVector<TotalState> totals_;
-    std::array<int, 7> byKind_;   // the band of each kind but the groups'; -1: none
+    std::array<int, 7> byKind_;  // the band of each kind but the groups'; -1: none
     QHash<int, int> groupHeader_, groupFooter_;
     int bandOf(BandKind k) const { return byKind_[size_t(k)]; }
     bool has(BandKind k) const { return byKind_[size_t(k)] >= 0; }
@@ -666,8 +663,8 @@ private:
     double left_ = 0, top_ = 0, contentWidth_ = 0, footerTop_ = 0, columnWidth_ = 0;
     Page page_;
     int pageNo_ = 0;
-    QVector<int> pageBands_;        // the band of each of page_.bands
-    std::vector<std::vector<QVector<Item>>> spareItems_;   // by band: laid-out items to lay out again
+    QVector<int> pageBands_;                              // the band of each of page_.bands
+    std::vector<std::vector<QVector<Item>>> spareItems_;  // by band: laid-out items to lay out again
     double y_ = 0;
     bool bodyEmpty_ = true;
     int column_ = 0;

@@ -38,7 +38,7 @@ inline constexpr double kFontScale = 10;
 
 // How an object prints: its font resolved against the layout's.
 struct ObjectStyle {
-    QFont font;             // pixel size in units / kFontScale
+    QFont font;  // pixel size in units / kFontScale
     QFontMetricsF metrics{QFont()};
     double lineHeight = 0;  // units
     double ascent = 0;
@@ -50,7 +50,7 @@ struct ObjectStyle {
         if (text.size() * maxAdvance_ > width) return false;
         return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
     }
-    mutable double maxAdvance_ = -1;   // units; measured when first wanted
+    mutable double maxAdvance_ = -1;  // units; measured when first wanted
 
     // The glyphs of a one-line text straight from the font's character map, with
     // their advances in font pixels: what drawing the text would shape it to, found
@@ -63,29 +63,29 @@ struct ObjectStyle {
                      QRectF* ink = nullptr) const;
     // The font the glyphs of plainGlyphs() belong to.
     const QRawFont& rawFont() const;
-    mutable std::shared_ptr<GlyphTable> glyphs_;   // looked up when first wanted
+    mutable std::shared_ptr<GlyphTable> glyphs_;  // looked up when first wanted
 };
 
 struct Item {
     const ObjectDef* def = nullptr;
     const ObjectStyle* style = nullptr;
-    QRectF rect;                 // units, on the page
-    QString text;                // text and field objects: what prints; barcodes: the data
-    QStringList lines;           // stretched text: its lines as laid out
-    QImage image;                // pictures
+    QRectF rect;        // units, on the page
+    QString text;       // text and field objects: what prints; barcodes: the data
+    QStringList lines;  // stretched text: its lines as laid out
+    QImage image;       // pictures
     std::shared_ptr<const BarcodeShape> barcode;
 };
 
 struct PlacedBand {
     BandKind kind = BandKind::Detail;
     int group = -1;
-    QRectF rect;                 // units, on the page
+    QRectF rect;  // units, on the page
     QVector<Item> items;
 };
 
 struct Page {
     int number = 0;
-    QSizeF size;                 // units
+    QSizeF size;  // units
     QVector<PlacedBand> bands;
 };
 
@@ -102,20 +102,20 @@ public:
 };
 
 struct RenderOptions {
-    int firstPage = 0;           // 0 in either bound: the whole report
+    int firstPage = 0;  // 0 in either bound: the whole report
     int lastPage = 0;
-    int totalPages = 0;          // what `nTotpage` holds for the layout
-    QVariantHash variables;      // further names the expressions may read (lower case)
+    int totalPages = 0;      // what `nTotpage` holds for the layout
+    QVariantHash variables;  // further names the expressions may read (lower case)
     QString dateFormat = QStringLiteral("yyyy.MM.dd");
     int expressionTimeLimitMs = 5000;  // one expression running longer is stopped
 };
 
 struct RenderResult {
     bool ok = true;
-    int pages = 0;               // pages laid out (all of them, unless a range stopped early)
-    int emitted = 0;             // pages handed to the sink
-    bool canceled = false;       // the clerk canceled the long work it ran under
-    QString error;               // what went wrong, naming the layout
+    int pages = 0;          // pages laid out (all of them, unless a range stopped early)
+    int emitted = 0;        // pages handed to the sink
+    bool canceled = false;  // the clerk canceled the long work it ran under
+    QString error;          // what went wrong, naming the layout
 };
 
 class Report {

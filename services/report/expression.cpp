@@ -33,18 +33,17 @@ void printDatesAsTheSettingSays(QJSEngine& engine) {
     QJSValue g = engine.globalObject();
     if (g.property("__zvdatetext").toBool()) return;
     g.setProperty("__zvdatetext", true);
-    engine
-        .evaluate(QStringLiteral("(function (t) { Date.prototype.toString = function () { return t.text(this); }; })"))
+    engine.evaluate(QStringLiteral("(function (t) { Date.prototype.toString = function () { return t.text(this); }; })"))
         .call({engine.newQObject(new DateText)});  // the engine owns it
 }
 
 const QSet<QString>& scriptWords() {
-    static const QSet<QString> words{
-        "break", "case", "catch", "class", "const", "continue", "debugger", "default", "delete", "do",
-        "else", "export", "extends", "false", "finally", "for", "function", "if", "import", "in",
-        "instanceof", "let", "new", "null", "return", "super", "switch", "this", "throw", "true",
-        "try", "typeof", "var", "void", "while", "with", "yield", "undefined", "NaN", "Infinity", "of",
-        "async", "await", "arguments"};
+    static const QSet<QString> words{"break",    "case",  "catch",  "class",    "const",      "continue",  "debugger", "default",
+                                     "delete",   "do",    "else",   "export",   "extends",    "false",     "finally",  "for",
+                                     "function", "if",    "import", "in",       "instanceof", "let",       "new",      "null",
+                                     "return",   "super", "switch", "this",     "throw",      "true",      "try",      "typeof",
+                                     "var",      "void",  "while",  "with",     "yield",      "undefined", "NaN",      "Infinity",
+                                     "of",       "async", "await",  "arguments"};
     return words;
 }
 
@@ -181,21 +180,28 @@ QVector<Program::Step> Program::arithmetic(const QString& text, const QStringLis
     // Shunting-yard over names, unsigned numbers, + - * / and parentheses; any other
     // token leaves the text to the script engine.
     QVector<Step> out;
-    QVector<QChar> ops;   // '(' , '+', '-', '*', '/', 'n' (negation)
+    QVector<QChar> ops;  // '(' , '+', '-', '*', '/', 'n' (negation)
     auto prec = [](QChar op) { return op == 'n' ? 3 : (op == '*' || op == '/') ? 2 : (op == '(' ? 0 : 1); };
     auto push = [&out](QChar op) {
-        const Step::Kind k = op == '+' ? Step::Add : op == '-' ? Step::Sub : op == '*' ? Step::Mul : op == '/' ? Step::Div : Step::Neg;
+        const Step::Kind k = op == '+'   ? Step::Add
+                             : op == '-' ? Step::Sub
+                             : op == '*' ? Step::Mul
+                             : op == '/' ? Step::Div
+                                         : Step::Neg;
         out << Step{k};
     };
     bool operand = true;  // an operand (or a prefix sign) comes next
     const int n = int(text.size());
     for (int i = 0; i < n;) {
         const QChar c = text[i];
-        if (c.isSpace()) { ++i; continue; }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
         if (operand && (c.isDigit() || c == '.')) {
             const int start = i;
             while (i < n && (text[i].isDigit() || text[i] == '.')) ++i;
-            if (i < n && (text[i].isLetter() || text[i] == '_')) return {};   // 1e5, 0x10
+            if (i < n && (text[i].isLetter() || text[i] == '_')) return {};  // 1e5, 0x10
             if (!Decimal::parse(text.mid(start, i - start))) return {};
             out << Step{Step::Number, 0, text.mid(start, i - start)};
             operand = false;
@@ -246,7 +252,8 @@ std::optional<QVariant> Program::exactValue(const Expr& e, const QVector<QVarian
             // Text or dates make `+` something else: the script engine decides.
             const QVariant& v = values[st.arg];
             const QMetaType t = v.metaType();
-            if (t != QMetaType::fromType<Decimal>() && t.id() != QMetaType::Int && t.id() != QMetaType::LongLong) return std::nullopt;
+            if (t != QMetaType::fromType<Decimal>() && t.id() != QMetaType::Int && t.id() != QMetaType::LongLong)
+                return std::nullopt;
             stack << *toDecimal(v);
             continue;
         }
@@ -260,7 +267,7 @@ std::optional<QVariant> Program::exactValue(const Expr& e, const QVector<QVarian
         case Step::Sub: stack << a - b; break;
         case Step::Mul: stack << a * b; break;
         case Step::Div:
-            if (b.isZero()) return std::nullopt;   // Infinity or NaN, as the script says
+            if (b.isZero()) return std::nullopt;  // Infinity or NaN, as the script says
             stack << a / b;
             break;
         default: break;

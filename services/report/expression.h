@@ -19,7 +19,7 @@ class QJSEngine;
 namespace zv {
 class Decimal;
 class ScriptWatch;
-}
+}  // namespace zv
 
 namespace zv::report {
 
@@ -28,9 +28,9 @@ struct Scope {
     const QVector<QVariant>* row = nullptr;
     int pageNo = 0;
     int totalPages = 0;
-    QVector<QVariant> totals;    // by the layout's totals
-    QVector<QVariant> names;     // by Program::names()
-    int timeLimitMs = 5000;      // one script expression running longer is stopped (never unlimited)
+    QVector<QVariant> totals;  // by the layout's totals
+    QVector<QVariant> names;   // by Program::names()
+    int timeLimitMs = 5000;    // one script expression running longer is stopped (never unlimited)
 };
 
 class Program {
@@ -68,16 +68,16 @@ private:
     // decimals, without the script engine.
     struct Step {
         enum Kind { Number, Arg, Add, Sub, Mul, Div, Neg } kind;
-        int arg = 0;        // index into Expr::args
-        QString number;     // literal text
+        int arg = 0;     // index into Expr::args
+        QString number;  // literal text
     };
     struct Expr {
         QString text;
         int line = 0;
-        std::optional<Binding> direct;   // a bare name
+        std::optional<Binding> direct;  // a bare name
         QJSValue function;
         QVector<Binding> args;
-        QVector<Step> exact;             // empty unless the text is plain arithmetic
+        QVector<Step> exact;  // empty unless the text is plain arithmetic
     };
     static QVector<Step> arithmetic(const QString& text, const QStringList& params);
     std::optional<QVariant> exactValue(const Expr& e, const QVector<QVariant>& values) const;

@@ -19,9 +19,7 @@ const BandDef* Layout::band(BandKind kind, int group) const {
     return nullptr;
 }
 
-QString Layout::at(int line) const {
-    return QString("%1:%2").arg(path.isEmpty() ? name : QFileInfo(path).fileName()).arg(line);
-}
+QString Layout::at(int line) const { return QString("%1:%2").arg(path.isEmpty() ? name : QFileInfo(path).fileName()).arg(line); }
 
 int Layout::groupIndex(const QString& nameOrNumber) const {
     for (int i = 0; i < groups.size(); ++i)
@@ -58,9 +56,8 @@ struct Name {
 };
 
 const Name<BandKind> kBandNames[] = {
-    {BandKind::Title, "title"},          {BandKind::PageHeader, "pageheader"},
-    {BandKind::GroupHeader, "groupheader"}, {BandKind::Detail, "detail"},
-    {BandKind::GroupFooter, "groupfooter"}, {BandKind::PageFooter, "pagefooter"},
+    {BandKind::Title, "title"},     {BandKind::PageHeader, "pageheader"},   {BandKind::GroupHeader, "groupheader"},
+    {BandKind::Detail, "detail"},   {BandKind::GroupFooter, "groupfooter"}, {BandKind::PageFooter, "pagefooter"},
     {BandKind::Summary, "summary"},
 };
 const Name<ObjectKind> kObjectNames[] = {
@@ -104,9 +101,7 @@ class LineReader {
 public:
     LineReader(const QString& name, int line) : name_(name), line_(line) {}
 
-    [[noreturn]] void fail(const QString& what) const {
-        throw ReportError(QString("%1:%2: %3").arg(name_).arg(line_).arg(what));
-    }
+    [[noreturn]] void fail(const QString& what) const { throw ReportError(QString("%1:%2: %3").arg(name_).arg(line_).arg(what)); }
 
     // Splits `rest` into words and key=value pairs; values may be "quoted" with
     // \" \\ \n escapes.
@@ -218,7 +213,8 @@ void readPage(const LineReader& r, const QVector<Token>& tokens, PageDef& p) {
             for (int i = 0; i <= QPageSize::LastPageSize; ++i)
                 if (QPageSize::key(QPageSize::PageSizeId(i)).compare(t.value, Qt::CaseInsensitive) == 0)
                     id = QPageSize::PageSizeId(i);
-            if (id == QPageSize::Custom) r.fail(QString("unknown paper %1 (a name such as A4, or WIDTHxHEIGHT in mm)").arg(t.value));
+            if (id == QPageSize::Custom)
+                r.fail(QString("unknown paper %1 (a name such as A4, or WIDTHxHEIGHT in mm)").arg(t.value));
             p.paper = QPageSize::key(id);
             p.width = p.height = 0;
         } else if (t.key == "orientation") {
@@ -302,7 +298,8 @@ Layout parseLayout(const QString& text, const QString& name) {
         const QString keyword = (sp < 0 ? line : line.left(sp)).toLower();
         const QString rest = sp < 0 ? QString() : line.mid(sp + 1).trimmed();
         if (!sawMagic) {
-            if (keyword != kMagic) r.fail(QString("not a report layout (it must begin with \"%1 %2\")").arg(kMagic).arg(kVersion));
+            if (keyword != kMagic)
+                r.fail(QString("not a report layout (it must begin with \"%1 %2\")").arg(kMagic).arg(kVersion));
             if (rest.toInt() != kVersion) r.fail(QString("layout format version %1 is not known").arg(rest));
             sawMagic = true;
             continue;
@@ -357,7 +354,8 @@ Layout parseLayout(const QString& text, const QString& name) {
             l.totals << t;
             if (t.reset == TotalReset::Group) totalRefs.push_back({int(l.totals.size() - 1), {reset.mid(6), lineNo, nullptr}});
         } else if (keyword == "band") {
-            if (tokens.isEmpty() || tokens[0].hasValue) r.fail("band needs its kind: title, pageheader, groupheader, detail, groupfooter, pagefooter or summary");
+            if (tokens.isEmpty() || tokens[0].hasValue)
+                r.fail("band needs its kind: title, pageheader, groupheader, detail, groupfooter, pagefooter or summary");
             BandDef b;
             b.line = lineNo;
             b.kind = r.choice(kBandNames, Token{"band", tokens[0].key, true});
@@ -457,8 +455,8 @@ QString writeLayout(const Layout& l) {
     const PageDef& pg = l.page;
     QString page = "page paper=" + (pg.paper.isEmpty() ? mm(pg.width) + "x" + mm(pg.height) : pg.paper);
     page += QString(" orientation=") + (pg.landscape ? "landscape" : "portrait");
-    page += QString(" margins=%1,%2,%3,%4").arg(mm(pg.margins.left()), mm(pg.margins.top()), mm(pg.margins.right()),
-                                                 mm(pg.margins.bottom()));
+    page += QString(" margins=%1,%2,%3,%4")
+                .arg(mm(pg.margins.left()), mm(pg.margins.top()), mm(pg.margins.right()), mm(pg.margins.bottom()));
     if (pg.columns > 1) page += " columns=" + QString::number(pg.columns);
     if (pg.columnWidth > 0) page += " column-width=" + mm(pg.columnWidth);
     if (pg.columnGap > 0) page += " column-gap=" + mm(pg.columnGap);
@@ -466,12 +464,14 @@ QString writeLayout(const Layout& l) {
     out << "font " + fontText(l.font, true);
     for (const QString& p : l.printer) out << "printer " + p.trimmed();
     if (!l.tag.isEmpty() || !l.tag2.isEmpty())
-        out << "driver tag=" + quoted(QString::fromLatin1(l.tag.toBase64())) + " tag2=" +
-                   quoted(QString::fromLatin1(l.tag2.toBase64()));
+        out << "driver tag=" + quoted(QString::fromLatin1(l.tag.toBase64())) +
+                   " tag2=" + quoted(QString::fromLatin1(l.tag2.toBase64()));
     for (const GroupDef& g : l.groups)
         out << "group name=" + quoted(g.name) + " expr=" + quoted(g.expr) + (g.newPage ? " newpage" : "");
     for (const TotalDef& t : l.totals) {
-        QString reset = t.reset == TotalReset::Page ? "page" : t.reset == TotalReset::Group ? "group:" + l.groups[t.group].name : "report";
+        QString reset = t.reset == TotalReset::Page    ? "page"
+                        : t.reset == TotalReset::Group ? "group:" + l.groups[t.group].name
+                                                       : "report";
         QString line = "total name=" + t.name + QString(" calc=") + nameOf(kCalcNames, t.calc);
         if (!t.expr.isEmpty()) line += " expr=" + quoted(t.expr);
         out << line + " reset=" + quoted(reset);

@@ -33,8 +33,8 @@ enum class TotalCalc { Sum, Count, Average, Min, Max };
 enum class TotalReset { Report, Page, Group };
 
 struct FontSpec {
-    QString family;        // empty: the layout's font
-    double size = 0;       // points; 0: the layout's size
+    QString family;   // empty: the layout's font
+    double size = 0;  // points; 0: the layout's size
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -53,51 +53,51 @@ struct ObjectDef {
     VAlign valign = VAlign::Top;
     FontSpec font;
     QColor color = Qt::black;
-    double pen = 20;                    // line and box width, units
-    QColor fill;                        // box fill; invalid: none
-    double radius = 0;                  // box corner radius, units
+    double pen = 20;    // line and box width, units
+    QColor fill;        // box fill; invalid: none
+    double radius = 0;  // box corner radius, units
     PictureScale scale = PictureScale::Fit;
     QString symbology = QStringLiteral("code128");  // barcode kind
-    bool humanReadable = true;          // barcode prints its text
+    bool humanReadable = true;                      // barcode prints its text
 };
 
 struct BandDef {
     BandKind kind = BandKind::Detail;
-    int group = -1;                     // group bands: index into Layout::groups
-    double height = 0;                  // units
+    int group = -1;     // group bands: index into Layout::groups
+    double height = 0;  // units
     int line = 0;
     QVector<ObjectDef> objects;
 };
 
 struct GroupDef {
-    QString name;                       // defaults to its number, "1" the outermost
+    QString name;  // defaults to its number, "1" the outermost
     QString expr;
-    bool newPage = false;               // every group starts on a new page
+    bool newPage = false;  // every group starts on a new page
     int line = 0;
 };
 
 struct TotalDef {
     QString name;
-    QString expr;                       // not needed for count
+    QString expr;  // not needed for count
     TotalCalc calc = TotalCalc::Sum;
     TotalReset reset = TotalReset::Report;
-    int group = -1;                     // reset at the end of this group
+    int group = -1;  // reset at the end of this group
     int line = 0;
 };
 
 struct PageDef {
-    QString paper = QStringLiteral("A4");   // a paper name, or empty with width and height
-    double width = 0, height = 0;           // custom paper, units
+    QString paper = QStringLiteral("A4");  // a paper name, or empty with width and height
+    double width = 0, height = 0;          // custom paper, units
     bool landscape = false;
     QMarginsF margins{1000, 1000, 1000, 1000};  // left, top, right, bottom, units
-    int columns = 1;                        // labels: detail rows across the page
-    double columnWidth = 0;                 // 0: the width shared out
+    int columns = 1;                            // labels: detail rows across the page
+    double columnWidth = 0;                     // 0: the width shared out
     double columnGap = 0;
 };
 
 struct Layout {
-    QString name;           // the layout's name (its file name without extension)
-    QString path;           // the file it was read from
+    QString name;  // the layout's name (its file name without extension)
+    QString path;  // the file it was read from
     PageDef page;
     FontSpec font{QString::fromLatin1(kDefaultFontFamily), 10};
     // The printer environment, lines of KEY=value ("PAPERSIZE=9", "COPIES=1").
@@ -111,8 +111,8 @@ struct Layout {
     const BandDef* band(BandKind kind, int group = -1) const;
     // "file:line" for messages about a line of the layout.
     QString at(int line) const;
-    int groupIndex(const QString& nameOrNumber) const;   // -1 when none
-    int totalIndex(const QString& name) const;            // ignores case; -1 when none
+    int groupIndex(const QString& nameOrNumber) const;  // -1 when none
+    int totalIndex(const QString& name) const;          // ignores case; -1 when none
 };
 
 // Reads a layout from its text; `name` is used in messages. Throws ReportError

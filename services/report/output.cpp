@@ -112,7 +112,7 @@ private:
         double w = 0;
         for (double a : advances_) w += a;
         w *= kFontScale;
-        if (w > r.width()) return false;   // wrapped
+        if (w > r.width()) return false;  // wrapped
         double top = r.top();
         if (st.lineHeight < r.height()) {
             if (o.valign == VAlign::Middle) top += (r.height() - st.lineHeight) / 2;
@@ -293,7 +293,8 @@ void paintShape(QPainter& p, const Item& it) {
         QRectF target = r;
         if (o.scale == PictureScale::Fit) {
             QSizeF s = QSizeF(it.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
-            target = QRectF(r.left() + (r.width() - s.width()) / 2, r.top() + (r.height() - s.height()) / 2, s.width(), s.height());
+            target =
+                QRectF(r.left() + (r.width() - s.width()) / 2, r.top() + (r.height() - s.height()) / 2, s.width(), s.height());
         }
         p.drawImage(target, it.image);
         break;
@@ -328,7 +329,8 @@ bool PainterSink::page(const Page& page) {
 }
 
 QPageLayout pageLayout(const Report& report) {
-    return QPageLayout(report.paperSize(), report.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    return QPageLayout(report.paperSize(), report.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0));
 }
 
 // ---------------------------------------------------------------- devices
@@ -402,7 +404,8 @@ RenderResult printReport(const Report& report, db::Cursor& cursor, QPrinter& pri
     const QString what = printer.printerName().isEmpty() ? QStringLiteral("printer") : printer.printerName();
     RenderResult r;
     {
-        DeviceSink sink(printer, [&printer] { return printer.newPage(); }, what);
+        DeviceSink sink(
+            printer, [&printer] { return printer.newPage(); }, what);
         r = report.render(cursor, sink, options);
         if (!r.ok && r.emitted > 0) printer.abort();
         if (!sink.finish() && r.ok) r = withError(r, what + ": the print job did not end");
@@ -427,7 +430,8 @@ RenderResult writePdf(const Report& report, db::Cursor& cursor, const QString& p
         writer.setPageLayout(pageLayout(report));
         writer.setTitle(report.layout().name);
         writer.setCreator(QStringLiteral("zvrental"));
-        DeviceSink sink(writer, [&writer] { return writer.newPage(); }, path);
+        DeviceSink sink(
+            writer, [&writer] { return writer.newPage(); }, path);
         r = report.render(cursor, sink, options);
         if (!sink.finish() && r.ok) r = withError(r, path + ": the file could not be written");
     }
@@ -446,7 +450,8 @@ RenderResult renderImages(const Report& report, db::Cursor& cursor, const Render
         ImageSink(int dpi, const std::function<bool(int, const QImage&)>& take) : dpi_(dpi), take_(take) {}
         bool page(const Page& page) override {
             const double perUnit = dpi_ / (25.4 * kUnitsPerMm);
-            QImage image(QSize(int(page.size.width() * perUnit + 0.5), int(page.size.height() * perUnit + 0.5)), QImage::Format_RGB32);
+            QImage image(QSize(int(page.size.width() * perUnit + 0.5), int(page.size.height() * perUnit + 0.5)),
+                         QImage::Format_RGB32);
             image.setDotsPerMeterX(int(dpi_ / 0.0254 + 0.5));
             image.setDotsPerMeterY(int(dpi_ / 0.0254 + 0.5));
             image.fill(Qt::white);
@@ -550,7 +555,8 @@ private:
 QString mmText(double units) { return QString::number(units / kUnitsPerMm, 'f', 2) + "mm"; }
 
 QString boxStyle(const QRectF& r) {
-    return QString("left:%1;top:%2;width:%3;height:%4;").arg(mmText(r.left()), mmText(r.top()), mmText(r.width()), mmText(r.height()));
+    return QString("left:%1;top:%2;width:%3;height:%4;")
+        .arg(mmText(r.left()), mmText(r.top()), mmText(r.width()), mmText(r.height()));
 }
 
 class HtmlSink : public FileSink {
@@ -589,8 +595,8 @@ private:
             static const char* const aligns[] = {"left", "center", "right"};
             out_ << "<div class=\"t\" style=\"" << boxStyle(r) << "font-family:'" << f.family().toHtmlEscaped()
                  << "';font-size:" << QString::number(points, 'f', 1) << "pt;text-align:" << aligns[int(o.align)]
-                 << ";color:" << o.color.name() << (f.bold() ? ";font-weight:bold" : "") << (f.italic() ? ";font-style:italic" : "")
-                 << (f.underline() ? ";text-decoration:underline" : "") << "\">";
+                 << ";color:" << o.color.name() << (f.bold() ? ";font-weight:bold" : "")
+                 << (f.italic() ? ";font-style:italic" : "") << (f.underline() ? ";text-decoration:underline" : "") << "\">";
             const QStringList lines = it.lines.isEmpty() ? QStringList{it.text} : it.lines;
             for (int i = 0; i < lines.size(); ++i) out_ << (i ? "<br>" : "") << lines[i].toHtmlEscaped();
             out_ << "</div>\n";
@@ -598,15 +604,17 @@ private:
         }
         case ObjectKind::Line: {
             const bool across = r.width() >= r.height();
-            const QRectF l = across ? QRectF(r.left(), r.center().y(), r.width(), 0) : QRectF(r.center().x(), r.top(), 0, r.height());
+            const QRectF l =
+                across ? QRectF(r.left(), r.center().y(), r.width(), 0) : QRectF(r.center().x(), r.top(), 0, r.height());
             out_ << "<div style=\"" << boxStyle(l) << (across ? "border-top:" : "border-left:") << mmText(o.pen) << " solid "
                  << o.color.name() << "\"></div>\n";
             break;
         }
         case ObjectKind::Box:
-            out_ << "<div style=\"" << boxStyle(r) << "border:" << (o.pen > 0 ? mmText(o.pen) + " solid " + o.color.name() : "none")
-                 << (o.fill.isValid() ? ";background:" + o.fill.name() : "") << (o.radius > 0 ? ";border-radius:" + mmText(o.radius) : "")
-                 << "\"></div>\n";
+            out_ << "<div style=\"" << boxStyle(r)
+                 << "border:" << (o.pen > 0 ? mmText(o.pen) + " solid " + o.color.name() : "none")
+                 << (o.fill.isValid() ? ";background:" + o.fill.name() : "")
+                 << (o.radius > 0 ? ";border-radius:" + mmText(o.radius) : "") << "\"></div>\n";
             break;
         case ObjectKind::Picture: {
             if (it.image.isNull()) return;
@@ -622,9 +630,11 @@ private:
             if (!it.barcode) return;
             const BarcodeShape& b = *it.barcode;
             out_ << "<svg style=\"" << boxStyle(r) << "\" viewBox=\"0 0 " << b.size.width() << ' ' << b.size.height()
-                 << "\" preserveAspectRatio=\"" << (b.fixedRatio ? "xMidYMid meet" : "none") << "\" fill=\"" << o.color.name() << "\">";
+                 << "\" preserveAspectRatio=\"" << (b.fixedRatio ? "xMidYMid meet" : "none") << "\" fill=\"" << o.color.name()
+                 << "\">";
             for (const QRectF& bar : b.bars)
-                out_ << "<rect x=\"" << bar.x() << "\" y=\"" << bar.y() << "\" width=\"" << bar.width() << "\" height=\"" << bar.height() << "\"/>";
+                out_ << "<rect x=\"" << bar.x() << "\" y=\"" << bar.y() << "\" width=\"" << bar.width() << "\" height=\""
+                     << bar.height() << "\"/>";
             for (const BarcodeShape::Dot& d : b.dots)
                 out_ << "<circle cx=\"" << d.centre.x() << "\" cy=\"" << d.centre.y() << "\" r=\"" << d.diameter / 2 << "\"/>";
             static const char* const anchors[] = {"middle", "start", "end"};

@@ -78,7 +78,7 @@ QCborValue readValue(QXmlStreamReader& x) {
             QCborValue value;
             if (x.readNextStartElement()) {
                 value = readValue(x);
-                x.skipCurrentElement();   // the end of the entry
+                x.skipCurrentElement();  // the end of the entry
             }
             m.insert(key, value);
         }
@@ -116,8 +116,8 @@ struct Grid {
     QVector<Row> rows;
 };
 
-constexpr double kSameRow = 150;      // 1.5 mm
-constexpr double kSameColumn = 300;   // 3 mm
+constexpr double kSameRow = 150;     // 1.5 mm
+constexpr double kSameColumn = 300;  // 3 mm
 
 // `pages` calls its argument with each page in turn.
 Grid gridOf(const std::function<void(const std::function<void(const Page&)>&)>& pages) {
@@ -149,9 +149,8 @@ Grid gridOf(const std::function<void(const std::function<void(const Page&)>&)>& 
         while (c + 1 < g.lefts.size() && left - g.lefts[c + 1] >= -kSameColumn / 2) ++c;
         return c;
     };
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        return a.page != b.page ? a.page < b.page : a.top < b.top;
-    });
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.page != b.page ? a.page < b.page : a.top < b.top; });
     double rowTop = 0;
     for (const Placed& x : placed) {
         if (g.rows.isEmpty() || g.rows.last().page != x.page || x.top - rowTop > kSameRow) {
@@ -236,7 +235,7 @@ private:
 };
 
 void PageDocument::spillPages() {
-    if (!spillError_.isEmpty()) return;   // told once; the pages stay in memory
+    if (!spillError_.isEmpty()) return;  // told once; the pages stay in memory
     QString error;
     if (!spill_) spill_ = Spill::open(&error);
     const int first = firstInMemory();
@@ -321,7 +320,8 @@ Page PageDocument::page(int index) const {
         const QByteArray bytes = spill_->read(packed.offset, packed.length);
         if (bytes.size() == packed.length) raw = qUncompress(bytes);
         if (raw.isEmpty()) {
-            readError_ = zhEn(QStringLiteral("報表第%1頁無法從暫存檔讀回"), QStringLiteral("Page %1 of the report cannot be read back from its temporary file"))
+            readError_ = zhEn(QStringLiteral("報表第%1頁無法從暫存檔讀回"),
+                              QStringLiteral("Page %1 of the report cannot be read back from its temporary file"))
                              .arg(index + 1);
             return page;
         }
@@ -389,7 +389,7 @@ class TreeWriter {
 public:
     virtual ~TreeWriter() = default;
     virtual void startMap(qsizetype entries) = 0;
-    virtual void key(const QString& key) = 0;   // its value follows
+    virtual void key(const QString& key) = 0;  // its value follows
     virtual void endMap() = 0;
     virtual void startList(qsizetype elements) = 0;
     virtual void endList() = 0;
@@ -416,7 +416,8 @@ public:
         : file_(file), result_(result), limit_(limit), overLimit_(std::move(overLimit)) {
         if (level >= 0) {
             deflating_ = true;
-            if (deflateInit(&z_, level) != Z_OK) fail(zhEn(QStringLiteral("無法開始壓縮"), QStringLiteral("the compressor cannot start")));
+            if (deflateInit(&z_, level) != Z_OK)
+                fail(zhEn(QStringLiteral("無法開始壓縮"), QStringLiteral("the compressor cannot start")));
         }
         open(QIODevice::WriteOnly);
     }
@@ -499,7 +500,7 @@ public:
     bool isSequential() const override { return true; }
     // Whether the stream came to its end whole, its checksum right.
     bool endedWhole() {
-        while (fill()) outAt_ = out_.size();   // what a reader left unread after its value
+        while (fill()) outAt_ = out_.size();  // what a reader left unread after its value
         return ok_ && ended_;
     }
     // A CBOR reader asks what is available before it reads.
@@ -527,7 +528,7 @@ private:
         while (outAt_ == out_.size() && ok_ && !ended_) {
             if (z_.avail_in == 0) {
                 in_ = file_.read(kPiece);
-                if (in_.isEmpty()) {   // the file ends before the stream
+                if (in_.isEmpty()) {  // the file ends before the stream
                     ok_ = false;
                     break;
                 }
@@ -811,12 +812,14 @@ bool PageDocument::saveTree(const QString& path, QString* error, int first, int 
     const QByteArray head = rpk ? QByteArray(kRpkMagic) + QByteArray(4, '\0') : QByteArray();
     if (result.ok && writeAll(file, head, result)) {
         FileSink sink(file, result, rpk ? 9 : -1, rpk ? largestRpkTree : std::numeric_limits<quint64>::max(),
-                      zhEn(QStringLiteral("報表超過4GB，無法存成RPK檔"), QStringLiteral("the report is over 4 GB and cannot be saved as an RPK file")));
+                      zhEn(QStringLiteral("報表超過4GB，無法存成RPK檔"),
+                           QStringLiteral("the report is over 4 GB and cannot be saved as an RPK file")));
         {
             std::unique_ptr<TreeWriter> w;
             if (rpk) w = std::make_unique<CborTreeWriter>(&sink);
             else w = std::make_unique<XmlTreeWriter>(&sink);
-            whole = writeTree(*w, first, last, [&result] { return result.ok; }, &canceled);
+            whole = writeTree(
+                *w, first, last, [&result] { return result.ok; }, &canceled);
         }
         whole = whole && sink.finish();
         if (whole && rpk) {
@@ -966,8 +969,8 @@ private:
         o.scale = PictureScale(valueAt(m, "sc").toInteger());
         const QCborValue fill = valueAt(m, "f");
         if (!fill.isUndefined()) o.fill = QColor::fromRgba(QRgb(fill.toInteger()));
-        const auto key = std::make_tuple(int(o.kind), int(o.align), int(o.valign), o.color.rgba(), o.fill.isValid(), o.fill.rgba(),
-                                         o.pen, o.radius, int(o.scale));
+        const auto key = std::make_tuple(int(o.kind), int(o.align), int(o.valign), o.color.rgba(), o.fill.isValid(),
+                                         o.fill.rgba(), o.pen, o.radius, int(o.scale));
         auto it = defs_.find(key);
         if (it == defs_.end()) {
             store_->defs.push_back(o);
@@ -986,8 +989,8 @@ private:
         }
         for (const QCborValue tv : valueAt(m, "texts").toArray()) {
             const QCborArray l = tv.toArray();
-            bc->texts << BarcodeShape::Text{QPointF(l.at(0).toDouble(), l.at(1).toDouble()), l.at(2).toDouble(), int(l.at(3).toInteger()),
-                                            l.at(4).toString()};
+            bc->texts << BarcodeShape::Text{QPointF(l.at(0).toDouble(), l.at(1).toDouble()), l.at(2).toDouble(),
+                                            int(l.at(3).toInteger()), l.at(4).toString()};
         }
         return bc;
     }
@@ -1059,9 +1062,9 @@ std::optional<PageDocument> PageDocument::loadXml(const QString& path, QString* 
     if (!x.readNextStartElement() || x.name() != u"zvreport" || !x.readNextStartElement() || x.name() != u"m") {
         loader.notAReport();
     } else {
-        while (loader.wanted() && x.readNextStartElement()) {   // an entry
+        while (loader.wanted() && x.readNextStartElement()) {  // an entry
             const QString key = x.attributes().value("k").toString();
-            if (!x.readNextStartElement()) {   // without a value
+            if (!x.readNextStartElement()) {  // without a value
                 loader.entry(key, QCborValue());
                 continue;
             }
@@ -1070,7 +1073,7 @@ std::optional<PageDocument> PageDocument::loadXml(const QString& path, QString* 
             } else {
                 loader.entry(key, readValue(x));
             }
-            if (loader.wanted()) x.skipCurrentElement();   // the end of the entry
+            if (loader.wanted()) x.skipCurrentElement();  // the end of the entry
         }
     }
     if (x.hasError()) {
@@ -1152,7 +1155,8 @@ bool PageDocument::writePdf(const QString& path, QString* error, int first, int 
     file.cancelWriting();
     if (error)
         *error = canceled ? canceledText(path)
-                          : path + (written == 0 ? QStringLiteral(": there is no page to write") : QStringLiteral(": the file could not be written"));
+                          : path + (written == 0 ? QStringLiteral(": there is no page to write")
+                                                 : QStringLiteral(": the file could not be written"));
     return false;
 }
 
@@ -1177,7 +1181,7 @@ bool PageDocument::writeXlsx(const QString& path, QString* error, int first, int
     XlsxBook book(path);
     for (int c = 0; c < g.lefts.size(); ++c) {
         const double span = c + 1 < g.lefts.size() ? g.lefts[c + 1] - g.lefts[c] : 2400;
-        book.setColumnWidth(c + 1, std::clamp(span / 200.0, 4.0, 60.0));   // about 2 mm a character
+        book.setColumnWidth(c + 1, std::clamp(span / 200.0, 4.0, 60.0));  // about 2 mm a character
     }
     int page = -1;
     for (int r = 0; r < g.rows.size(); ++r) {
@@ -1209,7 +1213,7 @@ bool PageDocument::writeOdt(const QString& path, QString* error, int first, int 
     for (int r = 0; r < g.rows.size();) {
         const int page = g.rows[r].page;
         int end = r;
-        std::map<int, int> columns;   // the grid's columns this page uses, in order
+        std::map<int, int> columns;  // the grid's columns this page uses, in order
         for (; end < g.rows.size() && g.rows[end].page == page; ++end)
             for (const auto& cell : g.rows[end].cells) columns[cell.first] = 0;
         int n = 0;
@@ -1231,7 +1235,9 @@ bool PageDocument::writeOdt(const QString& path, QString* error, int first, int 
     }
     QTextDocumentWriter writer(path, "odf");
     if (writer.write(&doc)) return true;
-    if (error) *error = path + ": " + (writer.device() ? writer.device()->errorString() : QStringLiteral("the file could not be written"));
+    if (error)
+        *error =
+            path + ": " + (writer.device() ? writer.device()->errorString() : QStringLiteral("the file could not be written"));
     return false;
 }
 

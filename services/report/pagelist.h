@@ -93,7 +93,7 @@ private:
     // pages: the bytes still in memory are in `memory_`, the size and styles in
     // `shapes_`, which the pages of a report share.
     struct Packed {
-        qint64 offset = -1;   // -1 while the bytes are in memory
+        qint64 offset = -1;  // -1 while the bytes are in memory
         int length = 0;
         int number = 0;
         int shape = 0;
@@ -122,7 +122,7 @@ private:
     bool saveTree(const QString& path, QString* error, int first, int last, bool rpk) const;
 
     QString name_;
-    std::deque<Packed> pages_;   // no copy of the whole index each time it grows
+    std::deque<Packed> pages_;  // no copy of the whole index each time it grows
     // The packed bytes of the last pages, those not in the spill file.
     QVector<QByteArray> memory_;
     int firstInMemory() const { return pageCount() - int(memory_.size()); }
@@ -130,7 +130,7 @@ private:
     QVector<Shape> shapes_;
     std::map<std::tuple<qreal, qreal, QVector<const ObjectStyle*>>, int> shapeIndex_;
     int shapeOf(QSizeF size, QVector<const ObjectStyle*>&& styles);
-    std::shared_ptr<Spill> spill_;   // shared between the copies of a document
+    std::shared_ptr<Spill> spill_;  // shared between the copies of a document
     QString spillError_;
     mutable QString readError_;
     // False with `error` set once a page could not be read back whole.
@@ -138,7 +138,7 @@ private:
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     mutable int unpackedIndex_ = -1;
     mutable Page unpacked_;
-    std::shared_ptr<const void> owner_;   // what the items' definitions and styles live in
+    std::shared_ptr<const void> owner_;  // what the items' definitions and styles live in
 };
 
 }  // namespace zv::report

@@ -13,8 +13,8 @@ namespace zv::report {
 
 namespace {
 
-constexpr int kMargin = 12;          // pixels around the pages
-constexpr int kGap = 12;             // pixels between two pages
+constexpr int kMargin = 12;  // pixels around the pages
+constexpr int kGap = 12;     // pixels between two pages
 constexpr double kZoomStep = 1.25;
 constexpr double kSmallest = 0.002;  // pixels per unit: a page about 40 pixels wide
 constexpr double kLargest = 0.5;
@@ -141,7 +141,7 @@ int PageView::dpi() const { return int(scale_ * 25.4 * kUnitsPerMm); }
 QRect PageView::pageRect(int index) const {
     const QSize page = pageSize().toSize();
     const int left = page.width() + 2 * kMargin <= viewport()->width() ? (viewport()->width() - page.width()) / 2
-                                                                          : kMargin - horizontalScrollBar()->value();
+                                                                       : kMargin - horizontalScrollBar()->value();
     return {QPoint(left, pageTop(index) - verticalScrollBar()->value()), page};
 }
 

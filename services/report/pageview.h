@@ -47,9 +47,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    QSizeF pageSize() const;      // pixels at the current zoom
-    int pageTop(int index) const;   // pixels from the top of the first page's slot
-    int pageAt(int y) const;        // the index of the page whose slot holds viewport row y
+    QSizeF pageSize() const;       // pixels at the current zoom
+    int pageTop(int index) const;  // pixels from the top of the first page's slot
+    int pageAt(int y) const;       // the index of the page whose slot holds viewport row y
     void setScale(double pixelsPerUnit, ZoomMode mode);
     void fit();
     void layoutBars();
@@ -62,7 +62,7 @@ private:
     const PageDocument* document_ = nullptr;
     ZoomMode mode_ = FitToWidth;
     int current_ = 0;
-    double scale_ = 0.03;           // pixels per unit
+    double scale_ = 0.03;  // pixels per unit
     QVector<std::pair<int, Page>> inView_;
     // A band of rows of a page's picture, drawn as PageDocument::image draws the
     // whole (24-bit), so the screen shows the page's picture pixel for pixel.

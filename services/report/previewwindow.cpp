@@ -39,9 +39,8 @@ struct Format {
     const char* code;
 };
 // The format list of the options window, in its order.
-const Format kFormats[] = {{"Excel", "XLS"},       {"HTML", "HTML"},         {"PDF", "PDF"},
-                           {"Word", "DOC"},        {"RPK File", "RPK"},      {"XML File", "XML"},
-                           {"TXT", "TXT"},         {"TIF", "TIF"},           {"JPG", "JPG"}};
+const Format kFormats[] = {{"Excel", "XLS"},    {"HTML", "HTML"}, {"PDF", "PDF"}, {"Word", "DOC"}, {"RPK File", "RPK"},
+                           {"XML File", "XML"}, {"TXT", "TXT"},   {"TIF", "TIF"}, {"JPG", "JPG"}};
 constexpr int kRowsThatSetTheTarget = 6;
 constexpr int kPictureDpi = 150;
 constexpr int kJpegQuality = 80;
@@ -58,7 +57,8 @@ QString targetExtension(const QString& target) {
 
 QString conversionHint(const QString& target) {
     static const QString kInaccuracy = QStringLiteral(
-        "轉檔會因資料或系統電腦環境不同如記憶體大小或報表排版方式,產生一些不正確性,可以減少頁數或資料量減少發生,或以資料匯出方式進行");
+        "轉檔會因資料或系統電腦環境不同如記憶體大小或報表排版方式,產生一些不正確性,可以減少頁數或資料量減少發生,"
+        "或以資料匯出方式進行");
     static const QString kInaccuracyEn = QStringLiteral(
         " Conversion information or system computer environment, such as the size of the memory or statements typesetting, some "
         "inaccuracies, you can reduce the number of pages or the amount of data to reduce the occurrence or export data");
@@ -70,17 +70,22 @@ QString conversionHint(const QString& target) {
         return zhEn(QStringLiteral("PDF檔以報表的字型輸出,中文與英文皆如列印所見"),
                     QStringLiteral("The PDF file carries the report's fonts: Chinese and English print as they do on paper"));
     if (target == "JPG")
-        return zhEn(QStringLiteral("本功能為簡易版,JPG轉檔因電腦環境有雜訊干擾或記憶體不足,會造成轉檔雜訊,可利用小畫家等圖形編輯軟體去除,或選購Zelvora圖檔轉檔套件"),
-                    QStringLiteral("This function is a simple version, JPG file conversion computer environment noise interference or "
-                                   "lack of memory, will cause the transcoding noise, can be used to the Paint graphics editing "
-                                   "software to remove, or buy drawing file conversion kit"));
+        return zhEn(
+            QStringLiteral("本功能為簡易版,JPG轉檔因電腦環境有雜訊干擾或記憶體不足,會造成轉檔雜訊,可利用小畫家等圖形編輯軟體去除,"
+                           "或選購Zelvora圖檔轉檔套件"),
+            QStringLiteral("This function is a simple version, JPG file conversion computer environment noise interference or "
+                           "lack of memory, will cause the transcoding noise, can be used to the Paint graphics editing "
+                           "software to remove, or buy drawing file conversion kit"));
     if (target == "TXT")
-        return zhEn(QStringLiteral("轉文字檔之表頭為欄位排列順序說明,與內容資料非對位,資料內容為對齊"),
-                    QStringLiteral("Turn text file header description field order, and content information of non-aligned bit, data content"));
+        return zhEn(
+            QStringLiteral("轉文字檔之表頭為欄位排列順序說明,與內容資料非對位,資料內容為對齊"),
+            QStringLiteral(
+                "Turn text file header description field order, and content information of non-aligned bit, data content"));
     if (target == "RPK")
-        return zhEn(QStringLiteral("RPK為行動報表檔,可使用Zelvora報表預覽工具打開或列印,大幅提高報表可攜及保密性"),
-                    QStringLiteral("RPK Action report file to open or print the report preview tool , a substantial increase in the "
-                                   "statements of portability and confidentiality"));
+        return zhEn(
+            QStringLiteral("RPK為行動報表檔,可使用Zelvora報表預覽工具打開或列印,大幅提高報表可攜及保密性"),
+            QStringLiteral("RPK Action report file to open or print the report preview tool , a substantial increase in the "
+                           "statements of portability and confidentiality"));
     return {};
 }
 
@@ -189,8 +194,8 @@ tbrpreviewer::tbrpreviewer(PreviewWindowBase* window) : QToolBar(window) {
     const QList<Button> library{
         {"cmdFind", zhEn(QStringLiteral("尋找"), "Find"), zhEn(QStringLiteral("尋找文字"), QStringLiteral("Seek string data")),
          QStyle::SP_FileDialogContentsView, [window] { window->find(); }},
-        {"cmdPrint", zhEn(QStringLiteral("列印"), "Print"), zhEn(QStringLiteral("列印文件"), "Print"), QStyle::SP_DialogApplyButton,
-         [window] { window->print(); }},
+        {"cmdPrint", zhEn(QStringLiteral("列印"), "Print"), zhEn(QStringLiteral("列印文件"), "Print"),
+         QStyle::SP_DialogApplyButton, [window] { window->print(); }},
         {"cmdPrevious", "<", zhEn(QStringLiteral("上一頁"), "Previous page"), QStyle::SP_ArrowLeft,
          [view] { view->setCurrentPage(std::max(1, view->currentPage() - 1)); }},
         {"cmdNext", ">", zhEn(QStringLiteral("下一頁"), "Next page"), QStyle::SP_ArrowRight,
@@ -199,8 +204,8 @@ tbrpreviewer::tbrpreviewer(PreviewWindowBase* window) : QToolBar(window) {
         {"cmdZoomOut", "-", zhEn(QStringLiteral("縮小"), "Zoom out"), QStyle::SP_ArrowDown, [view] { view->zoomOut(); }},
         {"cmdFitWidth", zhEn(QStringLiteral("頁寬"), "Width"), zhEn(QStringLiteral("符合頁寬"), "Fit the width"),
          QStyle::SP_ToolBarHorizontalExtensionButton, [view] { view->fitToWidth(); }},
-        {"cmdFitPage", zhEn(QStringLiteral("整頁"), "Page"), zhEn(QStringLiteral("整頁"), "Whole page"), QStyle::SP_FileDialogDetailedView,
-         [view] { view->fitInView(); }},
+        {"cmdFitPage", zhEn(QStringLiteral("整頁"), "Page"), zhEn(QStringLiteral("整頁"), "Whole page"),
+         QStyle::SP_FileDialogDetailedView, [view] { view->fitInView(); }},
         {"cmdClose", zhEn(QStringLiteral("結束"), "Close"), zhEn(QStringLiteral("結束"), "Close"), QStyle::SP_DialogCloseButton,
          [window] { window->accept(); }},
     };
@@ -235,7 +240,8 @@ tbrpreviewer::tbrpreviewer(PreviewWindowBase* window) : QToolBar(window) {
     addSeparator();
     for (const Button& b : system) add(b);
     addSeparator();
-    add({"cmdMail", zhEn(QStringLiteral("郵件"), "Mail"), QStringLiteral("E-MAIL電子郵件"), QStyle::SP_MessageBoxInformation, [window] { window->mail(); }});
+    add({"cmdMail", zhEn(QStringLiteral("郵件"), "Mail"), QStringLiteral("E-MAIL電子郵件"), QStyle::SP_MessageBoxInformation,
+         [window] { window->mail(); }});
 }
 
 QAction* tbrpreviewer::action(const QString& name) const { return findChild<QAction*>(name); }
@@ -256,9 +262,8 @@ PreviewWindowBase::PreviewWindowBase(QWidget* parent) : QDialog(parent) {
     layout->setSpacing(0);
     layout->addWidget(toolbar_);
     layout->addWidget(container_, 1);
-    connect(container_, &PageView::previewChanged, this, [this] {
-        toolbar_->setPageText(QString("%1 / %2").arg(container_->currentPage()).arg(container_->pageCount()));
-    });
+    connect(container_, &PageView::previewChanged, this,
+            [this] { toolbar_->setPageText(QString("%1 / %2").arg(container_->currentPage()).arg(container_->pageCount())); });
     resize(1000, 720);
     setWindowState(Qt::WindowMaximized);
 }
@@ -294,8 +299,10 @@ QString PreviewWindowBase::outputPath(const QString& name) const {
 bool PreviewWindowBase::writeTarget(const PageDocument& d, const QString& target, const QString& path, int first, int last,
                                     QString* error) {
     using Writer = bool (PageDocument::*)(const QString&, QString*, int, int) const;
-    const std::pair<const char*, Writer> writers[] = {{"XLS", &PageDocument::writeXlsx}, {"DOC", &PageDocument::writeOdt},
-                                                      {"PDF", &PageDocument::writePdf},  {"RPK", &PageDocument::saveRpk},
+    const std::pair<const char*, Writer> writers[] = {{"XLS", &PageDocument::writeXlsx},
+                                                      {"DOC", &PageDocument::writeOdt},
+                                                      {"PDF", &PageDocument::writePdf},
+                                                      {"RPK", &PageDocument::saveRpk},
                                                       {"XML", &PageDocument::saveXml}};
     for (const auto& [name, write] : writers)
         if (target == name) {
@@ -305,7 +312,9 @@ bool PreviewWindowBase::writeTarget(const PageDocument& d, const QString& target
                       [&](LongWork&) { ok = (d.*write)(path, error, first, last); });
             return ok;
         }
-    *error = zhEn(QStringLiteral("此格式無法由報表檔轉出:"), QStringLiteral("A report file cannot be converted to this format: ")) + target;
+    *error =
+        zhEn(QStringLiteral("此格式無法由報表檔轉出:"), QStringLiteral("A report file cannot be converted to this format: ")) +
+        target;
     return false;
 }
 
@@ -391,10 +400,12 @@ bool PreviewWindowBase::exportOpened(const QString& target) {
     return false;
 }
 
-ZvPreviewWindow::ZvPreviewWindow(const QString& report, QWidget* parent, Use use) : PreviewWindowBase(parent), pReportname(report) {
+ZvPreviewWindow::ZvPreviewWindow(const QString& report, QWidget* parent, Use use)
+    : PreviewWindowBase(parent), pReportname(report) {
     setObjectName("zvpreview");
     if (use == PrintOnly)
-        for (const char* name : {"cmdOpen", "cmdExcel", "cmdWord", "cmdPdf", "cmdHtml", "cmdJpg", "cmdText", "cmdPortable", "cmdMail"})
+        for (const char* name :
+             {"cmdOpen", "cmdExcel", "cmdWord", "cmdPdf", "cmdHtml", "cmdJpg", "cmdText", "cmdPortable", "cmdMail"})
             if (QAction* a = toolbar()->action(name)) a->setVisible(false);
     db::DataSession& s = Runtime::instance().currentSession();
     pWorkalias = s.selectedAlias();
@@ -406,7 +417,7 @@ ZvPreviewWindow::ZvPreviewWindow(const QString& report, QWidget* parent, Use use
         RenderResult r;
         runSliced(zhEn(QStringLiteral("報表資料整理中"), QStringLiteral("Preparing the report")),
                   [&](LongWork&) { document_ = PageDocument::render(report_, *cursor, environmentOptions(), &r); });
-        if (r.canceled) document_ = PageDocument();   // no part of a report is shown as the whole
+        if (r.canceled) document_ = PageDocument();  // no part of a report is shown as the whole
         cursor->goTop();
         reportOutcome(*report_, r);
         display(&document_);
@@ -421,7 +432,8 @@ db::Cursor* ZvPreviewWindow::reportCursor() const { return Runtime::instance().c
 void ZvPreviewWindow::print() {
     db::DataSession& s = Runtime::instance().currentSession();
     db::DataSession::SelectGuard guard(s);
-    const QString lcPagescope = showPageRangeDialog(zhEn(QStringLiteral("列印頁數選擇視窗"), QStringLiteral("Print Pages Select window")));
+    const QString lcPagescope =
+        showPageRangeDialog(zhEn(QStringLiteral("列印頁數選擇視窗"), QStringLiteral("Print Pages Select window")));
     s.select(pWorkalias);
     db::Cursor* cursor = reportCursor();
     if (!cursor || !report_) return;

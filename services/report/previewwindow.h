@@ -25,9 +25,9 @@ namespace zv::report {
 
 // The options of one conversion.
 struct cusoptions {
-    QString cTarget;        // XLS HTML PDF DOC RPK XML TXT TIF JPG
-    QString cOutputFile;    // empty after Cancel
-    QString cPageScope;     // empty: every page; else the range as typed
+    QString cTarget;      // XLS HTML PDF DOC RPK XML TXT TIF JPG
+    QString cOutputFile;  // empty after Cancel
+    QString cPageScope;   // empty: every page; else the range as typed
 };
 
 // The extension a conversion's file gets: the content decides (.xlsx, .odt), the

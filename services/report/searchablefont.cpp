@@ -27,12 +27,8 @@ namespace {
 // The radical blocks: CJK Radicals Supplement and Kangxi Radicals.
 bool isRadical(uint uc) { return uc >= 0x2E80 && uc <= 0x2FDF; }
 
-quint16 u16(const QByteArray& b, qsizetype at) {
-    return at + 2 <= b.size() ? qFromBigEndian<quint16>(b.constData() + at) : 0;
-}
-quint32 u32(const QByteArray& b, qsizetype at) {
-    return at + 4 <= b.size() ? qFromBigEndian<quint32>(b.constData() + at) : 0;
-}
+quint16 u16(const QByteArray& b, qsizetype at) { return at + 2 <= b.size() ? qFromBigEndian<quint16>(b.constData() + at) : 0; }
+quint32 u32(const QByteArray& b, qsizetype at) { return at + 4 <= b.size() ? qFromBigEndian<quint32>(b.constData() + at) : 0; }
 void put16(QByteArray& b, quint16 v) {
     char c[2];
     qToBigEndian(v, c);
@@ -76,7 +72,8 @@ QMap<uint, quint32> readCmap(const QByteArray& cmap) {
             for (uint uc = start; uc <= end && uc != 0xFFFF; ++uc) {
                 quint16 glyph = 0;
                 if (range == 0) glyph = quint16(uc + delta);
-                else if (const quint16 g = u16(cmap, ranges + 2 * s + range + 2 * (uc - start)); g != 0) glyph = quint16(g + delta);
+                else if (const quint16 g = u16(cmap, ranges + 2 * s + range + 2 * (uc - start)); g != 0)
+                    glyph = quint16(g + delta);
                 if (glyph != 0) map.insert(uc, glyph);
             }
         }
@@ -92,10 +89,10 @@ QByteArray writeCmap(const QMap<uint, quint32>& map) {
     };
     QVector<Group> groups;
     for (auto it = map.begin(); it != map.end(); ++it) {
-        if (!groups.isEmpty() && groups.back().last + 1 == it.key() && groups.back().glyph + (it.key() - groups.back().first) == it.value())
+        if (!groups.isEmpty() && groups.back().last + 1 == it.key() &&
+            groups.back().glyph + (it.key() - groups.back().first) == it.value())
             groups.back().last = it.key();
-        else
-            groups.push_back({it.key(), it.key(), it.value()});
+        else groups.push_back({it.key(), it.key(), it.value()});
     }
     QByteArray b;
     put16(b, 0);
@@ -246,8 +243,8 @@ public:
             int index = 0;
             if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
             FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
-            found = openFace(QString::fromUtf8(reinterpret_cast<const char*>(file)), index & 0xFFFF) &&
-                    whole("head") == head && whole("cmap") == cmap;
+            found = openFace(QString::fromUtf8(reinterpret_cast<const char*>(file)), index & 0xFFFF) && whole("head") == head &&
+                    whole("cmap") == cmap;
         }
         if (fonts) FcFontSetDestroy(fonts);
         FcObjectSetDestroy(wanted);
@@ -305,18 +302,19 @@ private:
     }
 
     QFile file_;
-    QHash<QByteArray, std::pair<qint64, qint64>> tables_;   // tag -> offset, length
+    QHash<QByteArray, std::pair<qint64, qint64>> tables_;  // tag -> offset, length
 };
 
 // Every table a report font may carry.
-const char* const kTables[] = {"BASE", "CFF ", "CFF2", "DSIG", "GDEF", "GPOS", "GSUB", "OS/2", "VORG", "cmap", "cvt ",
-                               "fpgm", "gasp", "glyf", "head", "hhea", "hmtx", "kern", "loca", "maxp", "name", "post",
-                               "prep", "vhea", "vmtx"};
+const char* const kTables[] = {"BASE", "CFF ", "CFF2", "DSIG", "GDEF", "GPOS", "GSUB", "OS/2", "VORG",
+                               "cmap", "cvt ", "fpgm", "gasp", "glyf", "head", "hhea", "hmtx", "kern",
+                               "loca", "maxp", "name", "post", "prep", "vhea", "vmtx"};
 
 // The copy's file in `folder`, named after the font it is made from: its family,
 // style, header and character map (which the copy changes) and the version of the
 // copy's making.
-QString copyPath(const QString& folder, const QRawFont& raw, const QString& family, const QString& style, const QByteArray& cmap) {
+QString copyPath(const QString& folder, const QRawFont& raw, const QString& family, const QString& style,
+                 const QByteArray& cmap) {
     QCryptographicHash h(QCryptographicHash::Sha1);
     h.addData(QByteArrayView("searchable copy 2"));
     h.addData(raw.fontTable("head"));
@@ -406,7 +404,7 @@ QString makeSearchable(const QFont& font) {
 
 QString searchableFamily(const QFont& font) {
     static std::mutex lock;
-    static QHash<QString, QString> made;   // family and weight -> the copy's family, or ""
+    static QHash<QString, QString> made;  // family and weight -> the copy's family, or ""
     const std::lock_guard guard(lock);
     const QString key = font.family() + "/" + QString::number(font.bold() ? 1 : 0);
     auto it = made.find(key);

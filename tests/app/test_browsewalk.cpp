@@ -35,7 +35,7 @@ protected:
         app::prepareDatabases();
         test::createDeclaredDatabases();
         app::registerWindows();
-        setmark("5", 389, 1, "1");   // the repair add-on
+        setmark("5", 389, 1, "1");  // the repair add-on
     }
     // `n` rows of a declared table keyed "0001" on in its field `key`, the rest empty.
     static bool fill(const QString& table, const QString& key, int n) {
@@ -64,7 +64,7 @@ TEST_F(BrowseWalk, ASeekPastTheLastKeyLeavesNoRowAndHandsBackBlanksInEveryBrowse
             d.show();
             QApplication::processEvents();
             auto* seek = d.findChild<QLineEdit*>("Text1");
-            seek->setText("~");   // sorts after every key
+            seek->setText("~");  // sorts after every key
             enter(seek);
             for (int i = 0; i < 5; ++i) QApplication::processEvents();
             fw::ShowGrid* g = d.findChild<fw::ShowGrid*>();

@@ -55,7 +55,8 @@ struct Action {
 };
 
 QString describe(const QWidget* w) {
-    return w ? QString("%1 %2 \"%3\"").arg(w->metaObject()->className(), w->objectName(), fw::actionCaption(w)) : QString("(gone)");
+    return w ? QString("%1 %2 \"%3\"").arg(w->metaObject()->className(), w->objectName(), fw::actionCaption(w))
+             : QString("(gone)");
 }
 
 // The windows up now: top-level ones and those in the work area.
@@ -78,7 +79,8 @@ QVector<Action> actionsOf(QWidget* root) {
         else if (auto* e = qobject_cast<QLineEdit*>(w); e && !e->isReadOnly() && !qobject_cast<QComboBox*>(e->parentWidget()))
             out.push_back({w, Act::Type});
         else if (auto* c = qobject_cast<QComboBox*>(w); c && c->count() > 0) out.push_back({w, Act::Choose});
-        else if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model() && v->model()->rowCount() > 0 && v->model()->columnCount() > 0)
+        else if (auto* v = qobject_cast<QAbstractItemView*>(w);
+                 v && v->model() && v->model()->rowCount() > 0 && v->model()->columnCount() > 0)
             out.push_back({w, Act::Grid});
     }
     return out;
@@ -134,9 +136,10 @@ void run(const Action& a) {
 }
 
 // Texts that are the database's or the program's own, never the clerk's.
-const QRegularExpression kOwnText(QStringLiteral("\\b(SELECT|INSERT|UPDATE|DELETE|COMMIT|BEGIN)\\b|constraint failed|database is locked|"
-                                                 "not a database|readonly database|disk is full|\\bstep:|\\bprepare:|_v\\b|_tv\\b"),
-                                  QRegularExpression::CaseInsensitiveOption);
+const QRegularExpression kOwnText(
+    QStringLiteral("\\b(SELECT|INSERT|UPDATE|DELETE|COMMIT|BEGIN)\\b|constraint failed|database is locked|"
+                   "not a database|readonly database|disk is full|\\bstep:|\\bprepare:|_v\\b|_tv\\b"),
+    QRegularExpression::CaseInsensitiveOption);
 
 class Walk;
 
@@ -162,7 +165,7 @@ public:
             const QList<QWidget*> before = openWindows();
             QPointer<QWidget> w = fw::openWindow(name, {});
             QApplication::processEvents();
-            if (!w) return;   // a modal window: walked while it ran
+            if (!w) return;  // a modal window: walked while it ran
             const int count = int(actionsOf(w).size());
             if (next < count) next = controls(w, next);
             closeNewWindows(before, nullptr);
@@ -202,7 +205,8 @@ private:
     void one(QPointer<QWidget> root, const Action& a) {
         const QString what = window_ + ": " + describe(a.control);
         db::Database& db = *Runtime::instance().database();
-        const QPointer<fw::StdForm> form = qobject_cast<fw::StdForm*>(root.data()) ? qobject_cast<fw::StdForm*>(root.data()) : fw::formOf(a.control);
+        const QPointer<fw::StdForm> form =
+            qobject_cast<fw::StdForm*>(root.data()) ? qobject_cast<fw::StdForm*>(root.data()) : fw::formOf(a.control);
         const int mode = form ? form->condflag() : 0;
         db::DataSession* session = &Runtime::instance().currentSession();
         const QString selected = session->selectedAlias();
@@ -245,8 +249,10 @@ private:
             failed |= answers_.shown[i].icon == Icon::Stop && answers_.shown[i].buttons != Buttons::RetryCancel &&
                       !answers_.shown[i].text.startsWith(QStringLiteral("異動記錄無法寫入"));
         if (busyMet && failed && !opened) {
-            if (form && form->condflag() != mode) faults << what + QString(": the window's mode went from %1 to %2").arg(mode).arg(form->condflag());
-            if (Runtime::instance().hasSession(session) && (&Runtime::instance().currentSession() != session || session->selectedAlias() != selected))
+            if (form && form->condflag() != mode)
+                faults << what + QString(": the window's mode went from %1 to %2").arg(mode).arg(form->condflag());
+            if (Runtime::instance().hasSession(session) &&
+                (&Runtime::instance().currentSession() != session || session->selectedAlias() != selected))
                 faults << what + ": the data session was not put back";
         }
         if (db.inTransaction()) {
@@ -276,8 +282,8 @@ private:
         }
         if (QMdiArea* area = fw::StdForm::workArea())
             for (QMdiSubWindow* sub : area->subWindowList())
-                if (auto* f = qobject_cast<fw::StdForm*>(sub->widget()); f && f != keep && (!keep || !keep->isAncestorOf(f)) &&
-                                                                         f->window() != keep && sub->widget() != keep)
+                if (auto* f = qobject_cast<fw::StdForm*>(sub->widget());
+                    f && f != keep && (!keep || !keep->isAncestorOf(f)) && f->window() != keep && sub->widget() != keep)
                     if (!before.contains(sub) && f->objectName() != window_) f->release();
         QApplication::processEvents();
     }
@@ -291,8 +297,9 @@ private:
 int WalkingAnswers::exec(QDialog& dialog, const QString& name) {
     dialogsRun << name;
     // Qt's own dialogs (a file or colour dialog) are Qt's to test.
-    const bool qts = qobject_cast<QFileDialog*>(&dialog) || qobject_cast<QColorDialog*>(&dialog) || qobject_cast<QFontDialog*>(&dialog) ||
-                     QString(dialog.metaObject()->className()).startsWith("QPageSetup") || QString(dialog.metaObject()->className()).startsWith("QPrint");
+    const bool qts = qobject_cast<QFileDialog*>(&dialog) || qobject_cast<QColorDialog*>(&dialog) ||
+                     qobject_cast<QFontDialog*>(&dialog) || QString(dialog.metaObject()->className()).startsWith("QPageSetup") ||
+                     QString(dialog.metaObject()->className()).startsWith("QPrint");
     if (walk && walk->depth < 1 && !qts) {
         ++walk->depth;
         walk->controls(&dialog, 0);
@@ -370,16 +377,16 @@ TEST_F(BusyWalk, ANewWhoseNumberCannotBeShownIsGivenUp) {
     app::MainWindow main;
     fw::StdForm::setWorkArea(main.workArea());
     main.show();
-    env().set("lcCtmno", "C001");   // the counter hands a customer over
+    env().set("lcCtmno", "C001");  // the counter hands a customer over
     // Serial numbers for every kind (string 1 starts blank, which is typed numbers).
     for (int mode : {255, 267, 272, 276, 289, 291, 293, 338, 340, 342}) setmark("1", mode, 1, "0");
     const struct {
         const char* window;
         bool opensNew;
     } windows[] = {
-        {"cash", false},   {"cashout", false}, {"input", false},     {"inpback", false},
-        {"preout", false}, {"rcdebt", false},  {"retcar", false},    {"routp", false},
-        {"rpunish", false}, {"rsalc", false},  {"wkmsg", false},     {"countrent", true},
+        {"cash", false},    {"cashout", false},   {"input", false},   {"inpback", false},
+        {"preout", false},  {"rcdebt", false},    {"retcar", false},  {"routp", false},
+        {"rpunish", false}, {"rsalc", false},     {"wkmsg", false},   {"countrent", true},
         {"countret", true}, {"countrsalc", true}, {"rcashin", false}, {"carcharge", false},
     };
     // One hold for all the windows (it lasts its time whatever is done meanwhile).

@@ -31,8 +31,9 @@ protected:
         RuntimeTest::SetUp();
         app::prepareDatabases();
         app::registerWindows();
-        db().exec("INSERT INTO st.ctm (ctmno, ctmname, tel1, fax1, attention, tellist) "
-                  "VALUES ('C002', '王小明', '02-2345-6789', '02-1', 'Lee', '')");
+        db().exec(
+            "INSERT INTO st.ctm (ctmno, ctmname, tel1, fax1, attention, tellist) "
+            "VALUES ('C002', '王小明', '02-2345-6789', '02-1', 'Lee', '')");
         db().exec("INSERT INTO st.sales (salesno, salesname) VALUES ('S1', 'Amy')");
         setmark("5", 1, 1, "2");
         setmark("5", 146, 1, "1");
@@ -83,7 +84,7 @@ TEST_F(Calls, ARingingLineIsRecordedAnsweredIntoTheCustomerAndCompletedByTheMess
     EXPECT_TRUE(popup->closeTimer()->isActive());
     EXPECT_EQ(popup->closeTimer()->interval(), 15000);
 
-    popup->findChild<QAbstractButton*>("Command1")->click();   // 接聽電話1
+    popup->findChild<QAbstractButton*>("Command1")->click();  // 接聽電話1
     QApplication::processEvents();
     EXPECT_EQ(env().number("_xCallids1").toInt64(), 1);
     auto* customer = topLevel<partners::PartyForm>("ctm");
@@ -102,7 +103,7 @@ TEST_F(Calls, ARingingLineIsRecordedAnsweredIntoTheCustomerAndCompletedByTheMess
     customer->leaveMessage();
     EXPECT_EQ(db().scalar("SELECT count(*) FROM cr.svevent").toInt(), 1);
     EXPECT_EQ(row("tradeno || '|' || askmemo || '|' || salesno || '|' || ctmno"), QStringLiteral("M00001|請回電報價|S1|C002"));
-    EXPECT_TRUE(customer->pmsgtno.isEmpty());   // a second message is a new one
+    EXPECT_TRUE(customer->pmsgtno.isEmpty());  // a second message is a new one
 }
 
 TEST_F(Calls, AnUnansweredPopUpFreesItsLineAndLeavesTheMissedCall) {
@@ -121,10 +122,9 @@ TEST_F(Calls, AnUnansweredPopUpFreesItsLineAndLeavesTheMissedCall) {
     wait.exec();
     QApplication::processEvents();
     EXPECT_EQ(env().number("_xCallids1").toInt64(), 0);
-    EXPECT_EQ(row("ctmno || '|' || supno || '|' || ctmname || '|' || askmemo || '|' || tel"),
-              QStringLiteral("|||未接來電|0999"));
+    EXPECT_EQ(row("ctmno || '|' || supno || '|' || ctmname || '|' || askmemo || '|' || tel"), QStringLiteral("|||未接來電|0999"));
 
-    setmark("5", 49, 1, "1");   // manual numbering: no record, no pending number
+    setmark("5", 49, 1, "1");  // manual numbering: no record, no pending number
     fake->waiting[0] = "0999";
     panel.poller()->tick();
     QApplication::processEvents();

@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         app::prepareDatabases();
-        setmark("1", 113, 1, "1");   // no "continue?" after a save
+        setmark("1", 113, 1, "1");  // no "continue?" after a save
         db().exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES ('C001', ?)", {QStringLiteral("王小明")});
     }
     db::Database& db() { return *Runtime::instance().database(); }
@@ -57,7 +57,7 @@ TEST_F(Exit, AnEditedWindowIsSavedDiscardedOrKeptBeforeTheProgramEnds) {
     struct Case {
         const char* what;
         int answer;
-        bool otherChanged;   // another workstation changed the record meanwhile: the save fails
+        bool otherChanged;  // another workstation changed the record meanwhile: the save fails
         bool leaves;
         const char* stored;
         bool stillEditing;
@@ -74,14 +74,16 @@ TEST_F(Exit, AnEditedWindowIsSavedDiscardedOrKeptBeforeTheProgramEnds) {
         if (c.otherChanged) db().exec("UPDATE st.ctm SET ctmname = ? WHERE ctmno = 'C001'", {QStringLiteral("別人改的")});
         ui->shown.clear();
         ui->answer(c.answer);
-        if (c.otherChanged) ui->answer(kOk);   // the failed save's message
+        if (c.otherChanged) ui->answer(kOk);  // the failed save's message
         EXPECT_EQ(app::exitProgram(), c.leaves) << c.what;
         ASSERT_FALSE(ui->shown.empty());
         EXPECT_EQ(ui->shown[0].buttons, Buttons::YesNoCancel) << c.what;
-        EXPECT_TRUE(ui->shown[0].text.contains(QStringLiteral("客戶資料"))) << c.what;   // names the window
+        EXPECT_TRUE(ui->shown[0].text.contains(QStringLiteral("客戶資料"))) << c.what;  // names the window
         EXPECT_EQ(stored(), QString::fromUtf8(c.stored)) << c.what;
         EXPECT_EQ(w->hasUnsavedInput(), c.stillEditing) << c.what;
-        if (c.stillEditing) { EXPECT_EQ(w->headerCursor().text("ctmname"), QStringLiteral("陳大文")) << c.what; }   // the typing stays
+        if (c.stillEditing) {
+            EXPECT_EQ(w->headerCursor().text("ctmname"), QStringLiteral("陳大文")) << c.what;
+        }  // the typing stays
         w->release();
         QApplication::processEvents();
     }
@@ -91,7 +93,7 @@ TEST_F(Exit, AnEditedWindowIsSavedDiscardedOrKeptBeforeTheProgramEnds) {
 // Yes to the exit's question saves and leaves: the save's own question whether to go
 // on adding is not asked, so no blank record is left open to be asked about again.
 TEST_F(Exit, SavingAnAdditionOnTheWayOutLeavesWithoutAskingToGoOn) {
-    setmark("1", 113, 1, "0");   // the save asks "continue?" as a rule
+    setmark("1", 113, 1, "0");  // the save asks "continue?" as a rule
     auto w = std::make_unique<CustomerWindow>();
     w->open({});
     w->bar()->click(fw::CmdMenu::New);
@@ -101,7 +103,7 @@ TEST_F(Exit, SavingAnAdditionOnTheWayOutLeavesWithoutAskingToGoOn) {
     ui->shown.clear();
     ui->answer(kYes);
     EXPECT_TRUE(app::exitProgram());
-    EXPECT_EQ(ui->shown.size(), 1u);   // the exit's question alone
+    EXPECT_EQ(ui->shown.size(), 1u);  // the exit's question alone
     EXPECT_EQ(db().scalar("SELECT ctmname FROM st.ctm WHERE ctmno = 'C002'").toString(), QStringLiteral("林美玲"));
     EXPECT_FALSE(w->hasUnsavedInput());
     EXPECT_EQ(ui->pendingAnswers(), 0u);

@@ -32,15 +32,15 @@ bool inABox(fw::EntryForm& f) {
 QString focusName() {
     QWidget* w = QApplication::focusWidget();
     if (!w) return QStringLiteral("(none)");
-    return QString("%1 %2 in %3").arg(w->metaObject()->className(), w->objectName(),
-                                     w->parentWidget() ? w->parentWidget()->objectName() : QString());
+    return QString("%1 %2 in %3")
+        .arg(w->metaObject()->className(), w->objectName(), w->parentWidget() ? w->parentWidget()->objectName() : QString());
 }
 
 class FirstBox : public test::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        setmark("1", 113, 1, "1");   // no "continue?" after a save
+        setmark("1", 113, 1, "1");  // no "continue?" after a save
         // The add-ons on, as 精靈參數設定 switches them.
         for (int pos : {370, 386, 389, 95}) setmark("5", pos, 1, "1");
     }
@@ -61,8 +61,9 @@ protected:
     }
 };
 
-const char* const kWindows[] = {"rsalc", "routp", "retcar", "rcashin", "input", "inpback", "cashout", "rcdebt", "rpunish",
-                                "cash", "preout", "outrv", "wkmsg", "ctmr", "ctm", "carcharge", "sup", "driver", "goods"};
+const char* const kWindows[] = {"rsalc",  "routp",     "retcar", "rcashin", "input", "inpback", "cashout",
+                                "rcdebt", "rpunish",   "cash",   "preout",  "outrv", "wkmsg",   "ctmr",
+                                "ctm",    "carcharge", "sup",    "driver",  "goods"};
 
 TEST_F(FirstBox, AfterNewTheCursorIsInTheFirstBoxAndEnterSavesNothing) {
     int opened = 0;
@@ -82,7 +83,7 @@ TEST_F(FirstBox, AfterNewTheCursorIsInTheFirstBoxAndEnterSavesNothing) {
             EXPECT_TRUE(inABox(*f)) << way << ": " << focusName().toStdString();
             if (QWidget* w = QApplication::focusWidget()) QTest::keyClick(w, Qt::Key_Return);
             QApplication::processEvents();
-            EXPECT_EQ(f->condflag(), fw::kAdding) << way;   // nothing saved
+            EXPECT_EQ(f->condflag(), fw::kAdding) << way;  // nothing saved
             f->bar()->click(fw::CmdMenu::Undo);
             QApplication::processEvents();
         }
@@ -112,7 +113,7 @@ TEST_F(FirstBox, AButtonBesideABoxGivesTheCursorBackToTheBox) {
             f->bar()->button(fw::CmdMenu::Save)->setFocus(Qt::OtherFocusReason);
             QTest::mouseClick(b, Qt::LeftButton);
             QApplication::processEvents();
-            if (f->condflag() != fw::kAdding) break;   // a button that ends the document
+            if (f->condflag() != fw::kAdding) break;  // a button that ends the document
             EXPECT_EQ(QApplication::focusWidget(), box) << focusName().toStdString();
         }
         f->bar()->click(fw::CmdMenu::Undo);

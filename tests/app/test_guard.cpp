@@ -59,7 +59,7 @@ TEST_F(ShellGuard, MenuPanelAndTimerReportABusyDatabaseAndTheProgramGoesOn) {
     struct Case {
         const char* what;
         std::function<void()> act;
-        std::function<bool()> done;   // what the action did once the lock was gone
+        std::function<bool()> done;  // what the action did once the lock was gone
     };
     auto windows = [&] { return main.workArea()->subWindowList().size(); };
     const Case cases[] = {
@@ -73,7 +73,8 @@ TEST_F(ShellGuard, MenuPanelAndTimerReportABusyDatabaseAndTheProgramGoesOn) {
          // The line's pop-up has recorded the call as a missed one.
          [&] {
              return fake->waiting[0].isEmpty() &&
-                    Runtime::instance().database()->scalar("SELECT count(*) FROM cr.svevent WHERE tel = '0223456789'").toInt() == 1;
+                    Runtime::instance().database()->scalar("SELECT count(*) FROM cr.svevent WHERE tel = '0223456789'").toInt() ==
+                        1;
          }},
     };
     for (const Case& c : cases) {
@@ -87,7 +88,7 @@ TEST_F(ShellGuard, MenuPanelAndTimerReportABusyDatabaseAndTheProgramGoesOn) {
         }
         ASSERT_EQ(stops(before).size(), 1) << (ui->shown.empty() ? "" : ui->shown.back().text.toStdString());
         EXPECT_TRUE(stops(before)[0].startsWith(QStringLiteral("目前檔案被鎖定,作業未完成"))) << stops(before)[0].toStdString();
-        EXPECT_EQ(windows(), 0);   // nothing half open
+        EXPECT_EQ(windows(), 0);  // nothing half open
         EXPECT_TRUE(panel->poller()->active());
         EXPECT_FALSE(Runtime::instance().database()->inTransaction());
 

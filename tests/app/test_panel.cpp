@@ -25,10 +25,12 @@ protected:
         RuntimeTest::SetUp();
         app::prepareDatabases();
         db::Database& db = *Runtime::instance().database();
-        db.exec("INSERT INTO st.ctm (ctmno, ctmname, tel1, tellist) VALUES ('C002', '王小明', '02-2345-6789', ''), "
-                "('C001', '陳大文', '', '0911000111,0287654321')");
-        db.exec("INSERT INTO st.sup (supno, supname, tel1) VALUES ('S001', '大同材料', '0223456789'), "
-                "('S002', '只有廠商', '0355512345')");
+        db.exec(
+            "INSERT INTO st.ctm (ctmno, ctmname, tel1, tellist) VALUES ('C002', '王小明', '02-2345-6789', ''), "
+            "('C001', '陳大文', '', '0911000111,0287654321')");
+        db.exec(
+            "INSERT INTO st.sup (supno, supname, tel1) VALUES ('S001', '大同材料', '0223456789'), "
+            "('S002', '只有廠商', '0355512345')");
         opened.clear();
         for (const char* w : {"ctm", "sup", "tunknow", "rsalc", "opentel2"})
             fw::registerWindowFactory(w, [this, w](const QVariantList& args) -> QWidget* {
@@ -46,7 +48,7 @@ TEST_F(Panel, NumbersMatchCustomersBeforeSuppliers) {
         const char* code;
     };
     const Case cases[] = {
-        {"0223456789", "客戶", "C002"},  // dashes removed; the supplier matches too
+        {"0223456789", "客戶", "C002"},    // dashes removed; the supplier matches too
         {" 0287654321 ", "客戶", "C001"},  // inside the list of further numbers
         {"0355512345", "廠商", "S002"},
         {"0999", "未知來電", ""},
@@ -98,14 +100,14 @@ TEST_F(Panel, CallerIdBoxPopsUpTheRingingLine) {
     p.openPanel();
     ASSERT_TRUE(p.poller()->active());
     fake->waiting[1] = QString("0355512345") + QChar(0);  // ends in a byte that is no digit
-    fake->waiting[3] = "0223456789";                     // line 4: more lines than the box has
+    fake->waiting[3] = "0223456789";                      // line 4: more lines than the box has
     p.poller()->tick();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].first, "opentel2");
     EXPECT_EQ(opened[0].second[2].toString(), QStringLiteral("廠商"));
     EXPECT_EQ(opened[0].second[4].toString(), "0355512345");
     EXPECT_EQ(p.property("pcall2").toString(), "0355512345");
-    EXPECT_TRUE(fake->waiting[1].isEmpty());   // dropped once it popped up
+    EXPECT_TRUE(fake->waiting[1].isEmpty());  // dropped once it popped up
     EXPECT_EQ(fake->reads[3], 0);
     env().set("_xCallids1", 1);
     fake->waiting[0] = "0223456789";
@@ -135,8 +137,10 @@ TEST_F(Panel, StatusTableShowsTheEarliestCallOfThisExtension) {
     EXPECT_FALSE(p.banner()->isVisibleTo(&p));
     settings::XbaseTable t;
     t.fields = {{"telidno", 'C', 5}, {"wstatus", 'C', 1}, {"callid", 'C', 20}, {"datem", 'C', 14}};
-    t.rows = {{"99", "1", "0999", "20261221080000"}, {"123", "1", "0223456789", "20261221090000"},
-              {"12", "1", "0355512345", "20261221085900"}, {"12", "2", "0111", "20261221070000"}};
+    t.rows = {{"99", "1", "0999", "20261221080000"},
+              {"123", "1", "0223456789", "20261221090000"},
+              {"12", "1", "0355512345", "20261221085900"},
+              {"12", "2", "0111", "20261221070000"}};
     ASSERT_TRUE(settings::writeXbase(folder + "fstatus.dbf", t));
     p.poller()->tick();
     EXPECT_TRUE(p.banner()->isVisibleTo(&p));
@@ -175,7 +179,8 @@ TEST_F(Panel, LooksLikeAHomeScreen) {
     auto* panel = w.workArea()->viewport()->findChild<app::MainPanel*>();
     ASSERT_NE(panel, nullptr);
     // The shortcut buttons' pictures are the program's own: each one drawn, none blank.
-    for (const char* name : {"exitbtn", "aboutbtn", "counterbtn", "todobtn", "mailbtn", "smsbtn", "callbtn", "backupbtn", "adjustbtn"}) {
+    for (const char* name :
+         {"exitbtn", "aboutbtn", "counterbtn", "todobtn", "mailbtn", "smsbtn", "callbtn", "backupbtn", "adjustbtn"}) {
         auto* b = panel->findChild<QToolButton*>(name);
         ASSERT_NE(b, nullptr) << name;
         const QImage picture = b->icon().pixmap(QSize(28, 28)).toImage();

@@ -77,7 +77,8 @@ protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         schema::registerDatabases();
-        for (const QString& name : db::Catalog::global().databases()) database().ensureTables(*db::Catalog::global().database(name));
+        for (const QString& name : db::Catalog::global().databases())
+            database().ensureTables(*db::Catalog::global().database(name));
     }
 };
 

@@ -53,11 +53,11 @@ TEST_F(Shell, MenuTableGivesEveryEntryItsRightsPair) {
         const char* window;
         int pad, number;
     };
-    const Case cases[] = {{"rsalc", 1, 1}, {"ptotrsalc", 1, 8}, {"pcartot", 2, 12}, {"pdayci2", 3, 6}, {"pdaysis", 4, 6},
-                          {"ptrpunish", 5, 6}, {"plabelg2", 6, 3}, {"stock", 7, 8}, {"caroil", 8, 10}, {"cash", 9, 4},
-                          {"pycasho", 9, 12}, {"smsgsup", 9, 16}, {"pdwkmsg", 9, 20}, {"mailsup", 9, 24},
-                          {"pdaymsg", 9, 28}, {"pdpreout", 9, 32}, {"pdayrvp", 9, 37}, {"updsys", 9, 40},
-                          {"downsys", 9, 43}, {"autondx", 10, 1}, {"preduce", 10, 8}, {"versview", 10, 11}};
+    const Case cases[] = {{"rsalc", 1, 1},     {"ptotrsalc", 1, 8}, {"pcartot", 2, 12}, {"pdayci2", 3, 6},  {"pdaysis", 4, 6},
+                          {"ptrpunish", 5, 6}, {"plabelg2", 6, 3},  {"stock", 7, 8},    {"caroil", 8, 10},  {"cash", 9, 4},
+                          {"pycasho", 9, 12},  {"smsgsup", 9, 16},  {"pdwkmsg", 9, 20}, {"mailsup", 9, 24}, {"pdaymsg", 9, 28},
+                          {"pdpreout", 9, 32}, {"pdayrvp", 9, 37},  {"updsys", 9, 40},  {"downsys", 9, 43}, {"autondx", 10, 1},
+                          {"preduce", 10, 8},  {"versview", 10, 11}};
     for (const Case& c : cases) {
         const app::MenuItem* i = find(c.window);
         ASSERT_NE(i, nullptr) << c.window;
@@ -105,7 +105,9 @@ TEST_F(Shell, SinglePasswordLogin) {
         const char* password;
         bool in;
     };
-    const Case cases[] = {{"  boss  ", " s3cret ", true}, {"boss", "s3creT", false}, {"bossy", "s3cret", false},
+    const Case cases[] = {{"  boss  ", " s3cret ", true},
+                          {"boss", "s3creT", false},
+                          {"bossy", "s3cret", false},
                           {"boss", "s3cret and more than fifteen", false}};
     for (const Case& c : cases) {
         const QString refusal = app::checkLogin(c.user, c.password);
@@ -134,13 +136,14 @@ TEST_F(Shell, UserAccountLoginLoadsRights) {
     db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"nolines", hashPassword("pw")});
     db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"nohash", QString()});
     db().exec("INSERT INTO rc.usermark (logno, logid) VALUES (?, ?)", {"blank", hashPassword("")});
-    db().exec("INSERT INTO rc.useritem (logno, funno, usright) VALUES ('clerk', '01-01', '1011111111'), "
-              "('clerk', ' 7- 2', '0111111111'), ('nohash', '02-01', '1111111111'), ('blank', '02-01', '1111111111')");
+    db().exec(
+        "INSERT INTO rc.useritem (logno, funno, usright) VALUES ('clerk', '01-01', '1011111111'), "
+        "('clerk', ' 7- 2', '0111111111'), ('nohash', '02-01', '1111111111'), ('blank', '02-01', '1111111111')");
     EXPECT_EQ(app::checkLogin("nobody", "pw"), QStringLiteral("W無此使用識別碼,請重新輸入"));
     EXPECT_EQ(app::checkLogin("clerk", "wrong"), QStringLiteral("W密碼不符;請重新輸入"));
     EXPECT_EQ(app::checkLogin("nolines", "pw"), QStringLiteral("W使用等級未建立,請洽系統管理員"));
     EXPECT_EQ(app::checkLogin("nohash", ""), QStringLiteral("W密碼不符;請重新輸入"));  // no hash holds no password
-    EXPECT_EQ(app::checkLogin("blank", ""), QString());  // the hash of an empty password
+    EXPECT_EQ(app::checkLogin("blank", ""), QString());                                // the hash of an empty password
     EXPECT_EQ(app::checkLogin("clerk", " pw "), QString());
     EXPECT_EQ(env().right(1, 1), "1011111111");
     EXPECT_EQ(env().right(7, 2), "0111111111");
@@ -172,9 +175,10 @@ TEST_F(Shell, ChangeLogIsArchivedAboveTenThousandRows) {
     checkChangeLog(db());
     auto fill = [&](int n) {
         db().exec("DELETE FROM main.syszvlog");
-        db().exec("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < ?) "
-                  "INSERT INTO main.syszvlog (sysname, tradeno) SELECT 'x', 'a,b' FROM c",
-                  {n});
+        db().exec(
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < ?) "
+            "INSERT INTO main.syszvlog (sysname, tradeno) SELECT 'x', 'a,b' FROM c",
+            {n});
     };
     fill(10000);
     EXPECT_EQ(app::archiveChangeLog(), QString());
@@ -240,9 +244,10 @@ TEST_F(Shell, ChangeLogArchiveLeavesTheDataFreeForAnotherWorkstation) {
     checkChangeLog(db());
     db().exec("CREATE TABLE st.tsoak (v INTEGER)");
     constexpr int kRows = 150000;
-    db().exec("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < ?) "
-              "INSERT INTO main.syszvlog (sysname, tradeno) SELECT 'x', i FROM c",
-              {kRows});
+    db().exec(
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < ?) "
+        "INSERT INTO main.syszvlog (sysname, tradeno) SELECT 'x', i FROM c",
+        {kRows});
     int go[2], stop[2];
     ASSERT_EQ(::pipe(go), 0);
     ASSERT_EQ(::pipe(stop), 0);
@@ -274,8 +279,8 @@ TEST_F(Shell, ChangeLogArchiveLeavesTheDataFreeForAnotherWorkstation) {
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     const int saves = WEXITSTATUS(status);
-    EXPECT_GT(saves, 0);     // saved while the log was being archived
-    EXPECT_LT(saves, 100);   // and never refused
+    EXPECT_GT(saves, 0);    // saved while the log was being archived
+    EXPECT_LT(saves, 100);  // and never refused
     ASSERT_FALSE(file.isEmpty());
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -311,7 +316,7 @@ TEST_F(Shell, ANewOfficeStartsWithATaxKindAndARentItem) {
     EXPECT_EQ(db().scalar("SELECT count(*) FROM rc.costi").toInt(), 1);
 
     setmark("1", 263, 1, "2");
-    setmark("1", 279, 10, QString(10, '0'));   // charge items of its own, none named rent yet
+    setmark("1", 279, 10, QString(10, '0'));  // charge items of its own, none named rent yet
     EXPECT_FALSE(app::prepareNewOffice(db()));
     EXPECT_EQ(getmark(263, 1), "2");
     EXPECT_EQ(getmark(279, 10), QString(10, '0'));
@@ -351,7 +356,8 @@ TEST_F(Shell, ADamagedDatabaseOrSettingsFileEndsTheStartBeforeTheLogin) {
     }
     EXPECT_EQ(startProgram(), 1);
     ASSERT_FALSE(ui->shown.empty());
-    EXPECT_TRUE(ui->shown.front().text.contains(QStringLiteral("設定檔(sysinit.ovl)已損壞"))) << ui->shown.front().text.toStdString();
+    EXPECT_TRUE(ui->shown.front().text.contains(QStringLiteral("設定檔(sysinit.ovl)已損壞")))
+        << ui->shown.front().text.toStdString();
     EXPECT_FALSE(ui->dialogsRun.contains("getpass"));
     QDir::setCurrent(cwd);
     Runtime::instance().setProgramDir(dir.path());
@@ -362,7 +368,7 @@ TEST_F(Shell, ADamagedDatabaseOrSettingsFileEndsTheStartBeforeTheLogin) {
 // that cannot be written is told once the program runs, and the start goes on.
 TEST_F(Shell, ADefaultFileThatCannotBeWrittenIsToldOnceTheWindowIsUp) {
     ASSERT_TRUE(QDir(dir.filePath("prg")).removeRecursively());
-    QFile blocker(dir.filePath("prg"));   // a file where the folder should be
+    QFile blocker(dir.filePath("prg"));  // a file where the folder should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString cwd = QDir::currentPath();
@@ -377,7 +383,7 @@ TEST_F(Shell, ADefaultFileThatCannotBeWrittenIsToldOnceTheWindowIsUp) {
     QStringList said;
     for (const auto& m : ui->shown) said << m.text;
     EXPECT_TRUE(said.join('|').contains("prg: cannot create the folder")) << said.join('|').toStdString();
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("rpt/rpcash.rpt")));   // the others are written
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("rpt/rpcash.rpt")));  // the others are written
     Runtime::instance().setProgramDir(dir.path());
     Runtime::instance().openDatabases();
 }

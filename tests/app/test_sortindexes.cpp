@@ -66,7 +66,8 @@ protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         schema::registerDatabases();
-        for (const QString& name : db::Catalog::global().databases()) database().ensureTables(*db::Catalog::global().database(name));
+        for (const QString& name : db::Catalog::global().databases())
+            database().ensureTables(*db::Catalog::global().database(name));
         app::registerWindows();
     }
 };
@@ -87,9 +88,9 @@ TEST_F(SortIndexes, EveryBrowseSortReadsItsPagesAndSeeksThroughAnIndex) {
             fw::RowQuery seek = firstPage(q);
             seek.where << fw::Match{fw::Match::SortsFrom, q.order.first(), QStringLiteral("2024")};
             const QString where = b.name + " by " + b.sorts[i].field;
-            for (const auto& [what, fault] : {std::pair{"first page", faultOf(firstPage(q), Page)},
-                                              std::pair{"next page", faultOf(nextPage(q), PageFrom)},
-                                              std::pair{"quick seek", faultOf(seek, PageFrom)}})
+            for (const auto& [what, fault] :
+                 {std::pair{"first page", faultOf(firstPage(q), Page)}, std::pair{"next page", faultOf(nextPage(q), PageFrom)},
+                  std::pair{"quick seek", faultOf(seek, PageFrom)}})
                 if (!fault.isEmpty()) problems << where + ", " + what + " " + fault;
         }
     }
@@ -143,7 +144,9 @@ TEST_F(SortIndexes, EveryQueryByACodeOrASearchableTextReadsOnlyItsHits) {
 TEST_F(SortIndexes, ATagDeclaredWithMoreFieldsIsMadeAgainAtStart) {
     auto def = [](const QStringList& columns, const QStringList& carried = {}) {
         return db::DatabaseDef{"st",
-                               {{"st", "tagprobe", {db::C("code", 5), db::C("name", 20), db::C("tel", 20)},
+                               {{"st",
+                                 "tagprobe",
+                                 {db::C("code", 5), db::C("name", 20), db::C("tel", 20)},
                                  {{"tagprobem", "name", columns, false, false, carried}}}},
                                {}};
     };
@@ -157,7 +160,7 @@ TEST_F(SortIndexes, ATagDeclaredWithMoreFieldsIsMadeAgainAtStart) {
     ASSERT_EQ(indexed(), QStringList{"name"});
     database().ensureTables(def({"name", "code"}));
     EXPECT_EQ(indexed(), (QStringList{"name", "code"}));
-    database().ensureTables(def({"name", "code"}));   // nothing left to make
+    database().ensureTables(def({"name", "code"}));  // nothing left to make
     EXPECT_EQ(indexed(), (QStringList{"name", "code"}));
     database().ensureTables(def({"name", "code"}, {"tel"}));
     EXPECT_EQ(indexed(), (QStringList{"name", "code", "tel"}));

@@ -239,7 +239,7 @@ TEST_F(Specs, TheProgramCarriesEveryLayoutAndProgramOfTheTree) {
 TEST_F(Specs, DefaultFilesAreWrittenWhereMissingAndAChangedFileIsKept) {
     const QString folder = dir.filePath("prog");
     QDir().mkpath(folder + "/rpt");
-    QFile mine(folder + "/rpt/RPCTM.rpt");   // the user's own, under another case
+    QFile mine(folder + "/rpt/RPCTM.rpt");  // the user's own, under another case
     ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
     mine.write("mine");
     mine.close();
@@ -281,7 +281,7 @@ TEST_F(Specs, TheAdjustWindowsOfTheCashBookMessagingAndRepairsAreTheirWindowsOwn
         const char* name;
         QString caption;
         QStringList options;
-        QString layout;   // a print's; empty for an entry window's
+        QString layout;  // a print's; empty for an entry window's
     };
     const QString kEntry = QStringLiteral("調整視窗"), kPrint = QStringLiteral("調整處理視窗");
     const Member members[] = {

@@ -27,7 +27,7 @@ class TouchScreen : public test::MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        setmark("9", 1, 1, "1");   // the order add-on on
+        setmark("9", 1, 1, "1");  // the order add-on on
     }
     fw::StdForm* open() {
         const app::MenuItem* item = touchEntry();
@@ -72,7 +72,7 @@ TEST_F(TouchScreen, ItsButtonsAreInSightAndEveryWayOutCloses) {
     EXPECT_FALSE(app::entryDisabled(*touchEntry(), &why)) << why.toStdString();
     EXPECT_TRUE(app::restoreMinimised("tsorder"));
     EXPECT_FALSE(sub->isMinimized());
-    EXPECT_TRUE(app::entryDisabled(*touchEntry(), &why));   // in sight again: open
+    EXPECT_TRUE(app::entryDisabled(*touchEntry(), &why));  // in sight again: open
 
     s->findChild<QPushButton*>("quitbtn")->click();
     EXPECT_TRUE(closed());
@@ -84,7 +84,7 @@ TEST_F(TouchScreen, ItsButtonsAreInSightAndEveryWayOutCloses) {
     }
     s = open();
     ASSERT_TRUE(s);
-    s->parentWidget()->close();   // the close box
+    s->parentWidget()->close();  // the close box
     EXPECT_TRUE(closed());
 }
 

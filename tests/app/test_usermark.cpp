@@ -96,9 +96,10 @@ TEST_F(UserWindowTest, AvailableClearsOrSetsTheOtherFlags) {
 
 TEST_F(UserWindowTest, EditRebuildsLinesOfAChangedFunctionList) {
     db().exec("INSERT INTO rc.usermark (logno, logid) VALUES ('u1', '')");
-    db().exec("INSERT INTO rc.useritem (logno, funno, funname, usright, ok0) VALUES "
-              "('u1', '01-01', ?, '1000000000', 1), ('u1', '99-99', 'gone', '1111111111', 1)",
-              {app::menuFunctions()[0].funname});
+    db().exec(
+        "INSERT INTO rc.useritem (logno, funno, funname, usright, ok0) VALUES "
+        "('u1', '01-01', ?, '1000000000', 1), ('u1', '99-99', 'gone', '1111111111', 1)",
+        {app::menuFunctions()[0].funname});
     app::UserWindow w;
     w.open({10, 3});
     w.bar()->click(fw::CmdMenu::Edit);

@@ -26,58 +26,95 @@ void declare() {
          {{"st", "ctm", {C("ctmno", 10), C("ctmname", 50)}, {{"ctmn", "ctmno", {"ctmno"}}}},
           {"st", "goods", {C("goodno", 20), C("goodname", 40)}, {{"goodn", "goodno", {"goodno"}}}},
           {"st", "phmst", {C("phmstno", 40), I("imaxno"), D("datadate")}, {{"phmstn", "phmstno", {"phmstno"}, true}}},
-          {"st", "phrase", {C("phraseno", 20), C("phrasename", 60), C("phmstno", 40), I("pkno")},
+          {"st",
+           "phrase",
+           {C("phraseno", 20), C("phrasename", 60), C("phmstno", 40), I("pkno")},
            {{"phrasen", "phmstno + STR(pkno, 10)", {"phmstno", "pkno"}}}}},
          {seekView("ctm_sv", "ctm", "ctmno", {"ctmno"}), seekView("goods_sv", "goods", "goodno", {"goodno"}),
           seekView("phrase_sv", "phrase", "phraseno", {})}});
     Catalog::global().add(
         {"rv",
-         {{"rv", "xdoc",
+         {{"rv",
+           "xdoc",
            {C("docno", 10), C("ctmno", 10), C("carstate", 60), M("remark"), N("amt", 14, 2), D("datadate"), I("imaxno")},
            {{"xdocn", "docno", {"docno"}, true}}},
-          {"rv", "xline", {C("docno", 10), N("line_no", 3), I("pkno"), C("goodno", 20), N("qty", 10, 2), M("note"), D("datadate")}, {}},
+          {"rv",
+           "xline",
+           {C("docno", 10), N("line_no", 3), I("pkno"), C("goodno", 20), N("qty", 10, 2), M("note"), D("datadate")},
+           {}},
           {"rv", "xcode", {C("code", 10), C("name", 20)}, {{"xcoden", "code", {"code"}, true}}}},
          {{"xdoc_v", ViewFamily::Edit, "xdoc", {}, ViewRows::All, {}, {}, {"docno"}, {"docno"}, true, {}},
           {"xdoc_sv", ViewFamily::Seek, "xdoc", {}, ViewRows::KeyAtLeast, "docno", {}, {"docno"}, {}, false, {}},
-          {"xline_v", ViewFamily::Edit, "xline", {}, ViewRows::KeyEquals, "docno", "xdoc_v", {"line_no"},
-           {"docno", "pkno"}, true, {}},
+          {"xline_v",
+           ViewFamily::Edit,
+           "xline",
+           {},
+           ViewRows::KeyEquals,
+           "docno",
+           "xdoc_v",
+           {"line_no"},
+           {"docno", "pkno"},
+           true,
+           {}},
           {"xcode_v", ViewFamily::Edit, "xcode", {}, ViewRows::All, {}, {}, {"code"}, {"code"}, true, {}}}});
     Database& db = *Runtime::instance().database();
     for (const char* n : {"st", "rv"}) db.ensureTables(*Catalog::global().database(n));
     // The pickers of the tables, as their modules declare them.
-    fw::registerSeekPicker({"seekctm", QStringLiteral("客戶選擇視窗"), "ctm_sv",
+    fw::registerSeekPicker({"seekctm",
+                            QStringLiteral("客戶選擇視窗"),
+                            "ctm_sv",
                             {{"ctmno", QStringLiteral("客戶代號"), 10, {}}, {"ctmname", QStringLiteral("客戶名稱"), 20, {}}}});
-    fw::registerSeekPicker({"seekgoods", QStringLiteral("商品選擇視窗"), "goods_sv",
+    fw::registerSeekPicker({"seekgoods",
+                            QStringLiteral("商品選擇視窗"),
+                            "goods_sv",
                             {{"goodno", QStringLiteral("商品編號"), 12, {}}, {"goodname", QStringLiteral("商品名稱"), 20, {}}}});
-    fw::registerSeekPicker({"seekxdoc", QStringLiteral("單據選擇視窗"), "xdoc_sv", {{"docno", QStringLiteral("單據號碼"), 10, {}}}});
+    fw::registerSeekPicker(
+        {"seekxdoc", QStringLiteral("單據選擇視窗"), "xdoc_sv", {{"docno", QStringLiteral("單據號碼"), 10, {}}}});
 }
 
 fw::EntrySpec lineWindowSpec() {
     using fw::FieldKind;
-    const QVariantMap goodsCell{{"pshowform", "seekgoods"}, {"pshowselect", "goods"}, {"pshowkey", "goodno"}, {"pshoworder", "goodn"}};
+    const QVariantMap goodsCell{
+        {"pshowform", "seekgoods"}, {"pshowselect", "goods"}, {"pshowkey", "goodno"}, {"pshoworder", "goodn"}};
     return {.name = "xdocwin",
             .caption = QStringLiteral("測試出租單"),
             .header = "xdoc_v",
             .details = {"xline_v"},
             .key = "docno",
             .keyCaption = QStringLiteral("單據號碼"),
-            .fields = {{.name = "Fgetkey2", .caption = QStringLiteral("客戶代號"), .source = "xdoc_v.ctmno", .kind = FieldKind::Key,
+            .fields = {{.name = "Fgetkey2",
+                        .caption = QStringLiteral("客戶代號"),
+                        .source = "xdoc_v.ctmno",
+                        .kind = FieldKind::Key,
                         .props = {{"pshowform", "seekctm"}}},
-                       {.name = "Stextbox1", .caption = QStringLiteral("金額"), .source = "xdoc_v.amt", .kind = FieldKind::Bare,
-                        .column = 1, .width = 12},
-                       {.name = "Getkey1", .caption = QStringLiteral("車況說明"), .source = "xdoc_v.carstate", .kind = FieldKind::Input,
-                        .row = 1, .width = 30, .props = {{"penablephrase", true}}},
-                       {.name = "Textget1", .caption = QStringLiteral("備註"), .source = "xdoc_v.remark", .kind = FieldKind::Memo,
-                        .row = 2, .props = {{"penablephrase", true}}}},
+                       {.name = "Stextbox1",
+                        .caption = QStringLiteral("金額"),
+                        .source = "xdoc_v.amt",
+                        .kind = FieldKind::Bare,
+                        .column = 1,
+                        .width = 12},
+                       {.name = "Getkey1",
+                        .caption = QStringLiteral("車況說明"),
+                        .source = "xdoc_v.carstate",
+                        .kind = FieldKind::Input,
+                        .row = 1,
+                        .width = 30,
+                        .props = {{"penablephrase", true}}},
+                       {.name = "Textget1",
+                        .caption = QStringLiteral("備註"),
+                        .source = "xdoc_v.remark",
+                        .kind = FieldKind::Memo,
+                        .row = 2,
+                        .props = {{"penablephrase", true}}}},
             .keyPicker = "seekxdoc",
             .grids = {{"Xbrowse1",
-              "xline_v",
-              {{"line_no", QStringLiteral("項次"), 4, {}},
-               {"goodno", QStringLiteral("商品編號"), 14, goodsCell},
-               {"qty", QStringLiteral("數量"), 8, {}, 250},
-               {"note", QStringLiteral("說明"), 24, {}}},
-              "0111",
-              "111"}}};
+                       "xline_v",
+                       {{"line_no", QStringLiteral("項次"), 4, {}},
+                        {"goodno", QStringLiteral("商品編號"), 14, goodsCell},
+                        {"qty", QStringLiteral("數量"), 8, {}, 250},
+                        {"note", QStringLiteral("說明"), 24, {}}},
+                       "0111",
+                       "111"}}};
 }
 
 template <class T>
@@ -112,7 +149,8 @@ QVariant FormsTest::scalar(const QString& sql, const QVariantList& params) {
 void FormsTest::documents(int lineCount) {
     for (const char* d : {"D1", "D2"}) exec("INSERT INTO rv.xdoc (docno, imaxno) VALUES (?, ?)", {d, 10 + lineCount});
     for (int i = 1; i <= lineCount; ++i)
-        exec("INSERT INTO rv.xline (docno, line_no, pkno, goodno) VALUES ('D1', ?, ?, ?)", {i, 10 + i, QString(QChar('A' + i - 1))});
+        exec("INSERT INTO rv.xline (docno, line_no, pkno, goodno) VALUES ('D1', ?, ?, ?)",
+             {i, 10 + i, QString(QChar('A' + i - 1))});
 }
 
 std::unique_ptr<LineWindow> FormsTest::window() {

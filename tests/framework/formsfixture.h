@@ -21,12 +21,12 @@ namespace zv::test {
 class LineWindow : public fw::EntryForm {
 public:
     LineWindow();
-    fw::KeyBox* number;     // Fgetkey1.Text1, the document number
-    fw::KeyBox* customer;   // Fgetkey2.Text1
-    fw::GetKey* state;      // Getkey1, phrases of its caption's group
-    fw::TextGet* remark;    // Textget1, phrases of "備註片語"
-    fw::STextBox* amount;   // Stextbox1, a number
-    fw::XBrowse* lines;     // Xbrowse1 over xline_v
+    fw::KeyBox* number;    // Fgetkey1.Text1, the document number
+    fw::KeyBox* customer;  // Fgetkey2.Text1
+    fw::GetKey* state;     // Getkey1, phrases of its caption's group
+    fw::TextGet* remark;   // Textget1, phrases of "備註片語"
+    fw::STextBox* amount;  // Stextbox1, a number
+    fw::XBrowse* lines;    // Xbrowse1 over xline_v
     db::Cursor* hdr;
     db::Cursor* line;
 };

@@ -28,9 +28,10 @@ using fw::CmdMenu;
 namespace {
 
 // The databases' and the program's own words, never the clerk's.
-const QRegularExpression kOwnText(QStringLiteral("\\b(SELECT|INSERT|UPDATE|DELETE|COMMIT|BEGIN)\\b|constraint|database is locked|not a database|"
-                                                 "readonly|disk is full|xdoc|xline|xcode|savebtn|nextbtn|step:"),
-                                  QRegularExpression::CaseInsensitiveOption);
+const QRegularExpression kOwnText(
+    QStringLiteral("\\b(SELECT|INSERT|UPDATE|DELETE|COMMIT|BEGIN)\\b|constraint|database is locked|not a database|"
+                   "readonly|disk is full|xdoc|xline|xcode|savebtn|nextbtn|step:"),
+    QRegularExpression::CaseInsensitiveOption);
 
 QString takeNumber() { return getbotno("xcode", "code", "N", kTake, {}, "xdoc", "docno"); }
 
@@ -43,7 +44,7 @@ protected:
         answers = test::cancelRetriesFromNow(ui);
         documents();
         exec("INSERT INTO rv.xcode (code, name) VALUES ('K1', 'first')");
-        setmark("1", 113, 1, "1");   // no question after a save
+        setmark("1", 113, 1, "1");  // no question after a save
     }
     void TearDown() override {
         filefault::clear();
@@ -62,17 +63,20 @@ TEST_F(ClerkWords, AFailedSaveOrNumberTakeNamesTheCauseAndLogsTheDatabasesText) 
     struct Case {
         const char* what;
         Fault fault;
-        bool number;          // the save takes the document's number
-        const char* words;    // in a message the clerk reads
-        const char* logged;   // in the error log
+        bool number;         // the save takes the document's number
+        const char* words;   // in a message the clerk reads
+        const char* logged;  // in the error log
     };
     const Case cases[] = {
         {"a full disk at the save", Fault::DiskFull, false, "磁碟空間已滿,請清出空間後再存檔", "full"},
         {"a full disk at the number take", Fault::DiskFull, true, "無法取得單據編號:磁碟空間已滿", "full"},
-        {"a read-only data folder at the save", Fault::ReadOnly, false, "資料夾無法寫入(唯讀或權限不足)", "unable to open database file"},
-        {"a read-only data folder at the number take", Fault::ReadOnly, true, "無法取得單據編號:資料夾無法寫入", "unable to open database file"},
+        {"a read-only data folder at the save", Fault::ReadOnly, false, "資料夾無法寫入(唯讀或權限不足)",
+         "unable to open database file"},
+        {"a read-only data folder at the number take", Fault::ReadOnly, true, "無法取得單據編號:資料夾無法寫入",
+         "unable to open database file"},
         {"a lock another workstation holds", Fault::Locked, true, "資料正被其他工作站使用中", "locked"},
-        {"a value already on file where it is unique", Fault::Unique, false, "檔內已有相同編號的資料", "UNIQUE constraint failed"},
+        {"a value already on file where it is unique", Fault::Unique, false, "檔內已有相同編號的資料",
+         "UNIQUE constraint failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,9 +17,14 @@ public:
             exec("INSERT INTO rv.xcode (code, name) VALUES (?, ?)", {k, QString("name %1").arg(k)});
     }
     std::unique_ptr<fw::CodeListForm> window(const QVariantList& args = {1, 1}) {
-        auto w = std::make_unique<fw::CodeListForm>(fw::CodeListSpec{
-            "xcodewin", QStringLiteral("測試代碼"), "xcode_v", "code",
-            {{"code", QStringLiteral("代號"), 10, {}}, {"name", QStringLiteral("名稱"), 20, {}}}, "11", false});
+        auto w = std::make_unique<fw::CodeListForm>(
+            fw::CodeListSpec{"xcodewin",
+                             QStringLiteral("測試代碼"),
+                             "xcode_v",
+                             "code",
+                             {{"code", QStringLiteral("代號"), 10, {}}, {"name", QStringLiteral("名稱"), 20, {}}},
+                             "11",
+                             false});
         w->open(args);
         w->activateWindow();
         QApplication::processEvents();
@@ -58,18 +63,18 @@ TEST_F(CodeList, SaveDropsRowsWithABlankKeyAndCommitsTheRest) {
     g->button(CmdMenu2::Edit)->click();
     EXPECT_EQ(w->condflag(), fw::kEditing);
     EXPECT_EQ(states(g), "1100001");
-    w->browse()->grid1()->setFocus(Qt::MouseFocusReason);   // entered: editable
+    w->browse()->grid1()->setFocus(Qt::MouseFocusReason);  // entered: editable
     EXPECT_TRUE(w->browse()->grid1()->isEditable(1));
     go(c, "K2");
-    c.setValue("code", "");          // a stored row whose key is blanked goes
+    c.setValue("code", "");  // a stored row whose key is blanked goes
     go(c, "K3");
     c.setValue("name", "changed");
     c.append();
-    c.setValue("name", "no key");    // a new row without a key is dropped
+    c.setValue("name", "no key");  // a new row without a key is dropped
     c.append();
     c.setValue("code", "K4");
     w->refresh();
-    key(w->browse()->grid1(), Qt::Key_F3);   // F3 in the grid presses the group's save
+    key(w->browse()->grid1(), Qt::Key_F3);  // F3 in the grid presses the group's save
     EXPECT_EQ(ownSteps, 1);
     EXPECT_EQ(lastMessage(), QStringLiteral("存檔完畢!"));
     EXPECT_EQ(stored(), "K1:name K1 K3:changed K4:");
@@ -90,14 +95,14 @@ TEST_F(CodeList, AFailedSaveKeepsTheEditing) {
     db::Cursor& c = w->session().at("xcode_v");
     g->button(CmdMenu2::Edit)->click();
     go(c, "K3");
-    c.setValue("code", "K1");   // the unique code refuses it
+    c.setValue("code", "K1");  // the unique code refuses it
     g->button(CmdMenu2::Save)->click();
     EXPECT_EQ(lastMessage(), QStringLiteral("存檔不成功!請重存!"));
     EXPECT_EQ(ui->shown.back().icon, Icon::Stop);
     EXPECT_EQ(stored(), "K1:name K1 K2:name K2 K3:name K3");
     EXPECT_EQ(w->condflag(), fw::kEditing);
     EXPECT_EQ(states(g), "1100001");
-    EXPECT_TRUE(c.hasChanges());   // what was typed is still there
+    EXPECT_TRUE(c.hasChanges());  // what was typed is still there
     go(c, "K1");
     c.skip();
     c.skip();
@@ -116,7 +121,7 @@ TEST_F(CodeList, UndoRevertsEverythingAndRightsHideTheEditButton) {
         c.append();
         const size_t before = ui->shown.size();
         g->button(CmdMenu2::Undo)->click();
-        EXPECT_EQ(ui->shown.size(), before);   // nothing asked or shown
+        EXPECT_EQ(ui->shown.size(), before);  // nothing asked or shown
         EXPECT_EQ(c.count(), 3);
         EXPECT_FALSE(c.hasChanges());
         EXPECT_EQ(w->condflag(), fw::kIdle);
@@ -130,7 +135,7 @@ TEST_F(CodeList, UndoRevertsEverythingAndRightsHideTheEditButton) {
     auto w = window();
     EXPECT_FALSE(w->group()->button(CmdMenu2::Edit)->isVisibleTo(w.get()));
     EXPECT_FALSE(w->group()->button(CmdMenu2::Edit)->isEnabled());
-    w->group()->runDefault(CmdMenu2::Query);   // the browsing states keep it off
+    w->group()->runDefault(CmdMenu2::Query);  // the browsing states keep it off
     EXPECT_FALSE(w->group()->button(CmdMenu2::Edit)->isEnabled());
 }
 

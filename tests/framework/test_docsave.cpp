@@ -75,9 +75,7 @@ TEST_F(BarSave, ADeleteReversesWhatIsStoredAndARefusalKeepsTheDocument) {
     auto w = window(true);
     db().exec("UPDATE st.fdoc SET amt = 70000");  // 700.00, changed elsewhere after the read
     qint64 reversed = 0;
-    w->bar->deleteHooks.beforeWrite = [&](db::SaveContext& c) {
-        reversed = c.storedHeader()->decimal("amt").unitsAt(0);
-    };
+    w->bar->deleteHooks.beforeWrite = [&](db::SaveContext& c) { reversed = c.storedHeader()->decimal("amt").unitsAt(0); };
     w->bar->deleteHooks.postings = [&](db::SaveContext& c) {
         if (reversed > 600) c.refuse(QStringLiteral("W金額已變更"));
     };
@@ -114,7 +112,7 @@ TEST_F(BarSave, ADamagedPageMetWhileTheWindowIsOpenStopsEverySaveAndKeepsTheTypi
     test::expectDamageNamed(ui->shown.back().text, "rc");
     // From then on nothing is written, into any file, and what was typed stays.
     const QByteArray found = test::contentHash(files);
-    EXPECT_NE(found, before);   // (the header's save into st)
+    EXPECT_NE(found, before);  // (the header's save into st)
     press(w->bar, CmdMenu::Edit);
     type(w->name, "typed again");
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -136,8 +134,8 @@ TEST_F(BarSave, ARegisterRecordChangedElsewhereFailsInAnyField) {
         const char* theirs;
         bool typeName;
     };
-    for (const Case& c : {Case{"name = 'theirs'", true}, Case{"amt = 9", true}, Case{"flag = 1", true},
-                          Case{"name = 'theirs'", false}}) {
+    for (const Case& c :
+         {Case{"name = 'theirs'", true}, Case{"amt = 9", true}, Case{"flag = 1", true}, Case{"name = 'theirs'", false}}) {
         SCOPED_TRACE(c.theirs);
         db().exec("DELETE FROM st.fdoc");
         db().exec("INSERT INTO st.fdoc (docno, name) VALUES ('D1', 'first')");

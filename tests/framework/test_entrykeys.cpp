@@ -27,8 +27,12 @@ fw::EntrySpec keysSpec() {
             .fields = {{.name = "Text1", .caption = QStringLiteral("客戶代號"), .source = "xdoc_v.ctmno"},
                        {.name = "Text2", .caption = QStringLiteral("金        額"), .source = "xdoc_v.amt", .column = 1},
                        {.name = "Text3", .caption = QStringLiteral("異動日期"), .source = "xdoc_v.datadate", .row = 1},
-                       {.name = "Getkey1", .caption = QStringLiteral("車況說明"), .source = "xdoc_v.carstate", .kind = FieldKind::Input,
-                        .row = 1, .column = 1}}};
+                       {.name = "Getkey1",
+                        .caption = QStringLiteral("車況說明"),
+                        .source = "xdoc_v.carstate",
+                        .kind = FieldKind::Input,
+                        .row = 1,
+                        .column = 1}}};
 }
 
 class KeysWindow : public fw::EntryForm {
@@ -58,8 +62,8 @@ protected:
         box->setFocus(Qt::MouseFocusReason);
         const QPointF at(box->width() - 4, box->height() / 2);
         for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent e(t, at, box->mapToGlobal(at), Qt::LeftButton, t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                          Qt::NoModifier);
+            QMouseEvent e(t, at, box->mapToGlobal(at), Qt::LeftButton,
+                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(box, &e);
         }
         QApplication::processEvents();
@@ -99,7 +103,7 @@ TEST_F(EntryKeys, EnterWalksTheBoxesInOrderToSaveAndTheArrowsGoBothWays) {
     typeKeys(w->box("Text1"), "C7");
     press(w->box("Text1"), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(w->headerCursor().text("ctmno"), "C7");
-    ui->answer(kNo);   // "continue?"
+    ui->answer(kNo);  // "continue?"
     press(w->bar()->button(CmdMenu::Save), Qt::Key_Return);
     EXPECT_EQ(scalar("SELECT ctmno FROM rv.xdoc WHERE docno = 'D1'").toString(), "C7");
     EXPECT_EQ(w->condflag(), fw::kIdle);
@@ -117,7 +121,7 @@ TEST_F(EntryKeys, AClickIntoABoxShowingAZeroSelectsItAndTypingReplacesIt) {
     auto w = open();
     w->bar()->button(CmdMenu::Edit)->click();
     fw::BoundLineEdit* amount = w->box("Text2");
-    ASSERT_TRUE(amount->isEmpty()) << amount->text().toStdString();   // a zero
+    ASSERT_TRUE(amount->isEmpty()) << amount->text().toStdString();  // a zero
     clickAtEnd(amount);
     ASSERT_EQ(QApplication::focusWidget(), amount);
     typeKeys(amount, "2000");
@@ -146,7 +150,8 @@ TEST_F(EntryKeys, TheFormScrollsToTheBoxThatTakesTheFocus) {
     documents(0);
     fw::EntrySpec spec = keysSpec();
     for (int i = 0; i < 30; ++i)
-        spec.fields.push_back({.name = QString("Extra%1").arg(i), .caption = QStringLiteral("備註"), .source = "xdoc_v.carstate", .row = 2 + i});
+        spec.fields.push_back(
+            {.name = QString("Extra%1").arg(i), .caption = QStringLiteral("備註"), .source = "xdoc_v.carstate", .row = 2 + i});
     fw::EntryForm w(spec);
     w.headerCursor().requery();
     w.open({1, 1});
@@ -276,7 +281,7 @@ TEST_F(EntryKeys, TheNavigatorsButtonsMatchWhereTheRecordStands) {
         const char* what;
         int docs;
         std::function<void(KeysWindow&)> step;
-        const char* nav;   // top back next end browse
+        const char* nav;  // top back next end browse
     };
     const Case cases[] = {
         {"empty table", 0, [](KeysWindow&) {}, "00001"},

@@ -38,7 +38,9 @@ protected:
         return w;
     }
     void press(CmdMenu* bar, CmdMenu::Button b) { bar->button(b)->click(); }
-    int rows(const char* table) { return Runtime::instance().database()->scalar(QString("SELECT count(*) FROM ") + table).toInt(); }
+    int rows(const char* table) {
+        return Runtime::instance().database()->scalar(QString("SELECT count(*) FROM ") + table).toInt();
+    }
     QString enabledSet(CmdMenu* bar) {
         QString s;
         for (int b = 0; b < CmdMenu::kButtons; ++b) s += bar->button(CmdMenu::Button(b))->isEnabled() ? '1' : '0';
@@ -145,18 +147,18 @@ TEST_F(Framework, YesToContinueStartsAnotherOrEditsAgain) {
 
 TEST_F(Framework, DeleteMovesOnAndAsksFirst) {
     struct Case {
-        int at;             // record shown before the delete
-        bool ask;           // pdelask
-        int answer;         // to the question
+        int at;      // record shown before the delete
+        bool ask;    // pdelask
+        int answer;  // to the question
         int docsAfter;
         const char* shown;  // key shown afterwards
         const char* nav;    // top back next end browse
     };
     const Case cases[] = {
-        {3, true, kYes, 2, "D2", "11001"},   // the last: the one before, next and end off
-        {2, true, kYes, 2, "D3", "11001"},   // a middle one: the one that followed, now the last
-        {2, false, 0, 2, "D3", "11001"},     // no question
-        {2, true, kNo, 3, "D2", "11111"},    // nothing changes
+        {3, true, kYes, 2, "D2", "11001"},  // the last: the one before, next and end off
+        {2, true, kYes, 2, "D3", "11001"},  // a middle one: the one that followed, now the last
+        {2, false, 0, 2, "D3", "11001"},    // no question
+        {2, true, kNo, 3, "D2", "11111"},   // nothing changes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
@@ -191,7 +193,7 @@ TEST_F(Framework, UndoShowsTheLastOrTheStoredRecord) {
     EXPECT_EQ(w->key->text(), "D2");
     EXPECT_EQ(w->hdr->count(), 2);
     EXPECT_EQ(w->condflag(), fw::kIdle);
-    EXPECT_EQ(navSet(w->nav), "11001");   // back on the last record
+    EXPECT_EQ(navSet(w->nav), "11001");  // back on the last record
 
     w->nav->top();
     press(w->bar, CmdMenu::Edit);
@@ -207,7 +209,7 @@ TEST_F(Framework, UndoShowsTheLastOrTheStoredRecord) {
 TEST_F(Framework, NavigatorEndsAndRelocation) {
     auto w = window(true, 1);
     w->nav->top();
-    EXPECT_EQ(navSet(w->nav), "00001");   // the only record: no move is open
+    EXPECT_EQ(navSet(w->nav), "00001");  // the only record: no move is open
     w->nav->next();
     EXPECT_EQ(ui->shown.back().text, QStringLiteral("已最後一筆"));
     EXPECT_EQ(ui->shown.back().title, QStringLiteral("訊息視窗"));
@@ -313,7 +315,8 @@ TEST_F(Framework, AdjustProgramRunsUntilItsFirstError) {
     QDir().mkpath(dir.filePath("prg"));
     QFile f(dir.filePath("prg/Scr_tdocwin.js"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("ooKey.Check1.Caption = 'Adjusted';\nooKey.Getkey1.Visible = false;\nnosuch.call();\nooKey.Check1.Caption = 'Never';\n");
+    f.write(
+        "ooKey.Check1.Caption = 'Adjusted';\nooKey.Getkey1.Visible = false;\nnosuch.call();\nooKey.Check1.Caption = 'Never';\n");
     f.close();
     auto w = window(false, 0);
     EXPECT_EQ(w->flag->text(), "Adjusted");

@@ -26,7 +26,8 @@ protected:
         Interaction::install(answers);
         ui = answers;
         documents();
-        for (const char* c : {"C1", "C2", "C3"}) exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES (?, ?)", {c, QString("name %1").arg(c)});
+        for (const char* c : {"C1", "C2", "C3"})
+            exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES (?, ?)", {c, QString("name %1").arg(c)});
         // A busy database is answered at once, without the lock's wait.
         Runtime::instance().database()->setBusyTimeout(0);
     }
@@ -37,18 +38,20 @@ protected:
 TEST_F(Guard, EveryActionOnABusyDatabaseReportsAndTheWindowKeepsItsModeAndTyping) {
     struct Case {
         const char* what;
-        std::optional<CmdMenu::Button> mode;   // New or Edit: the typing is saved once the lock is gone
+        std::optional<CmdMenu::Button> mode;  // New or Edit: the typing is saved once the lock is gone
         std::function<void(test::LineWindow&)> act;
-        const char* message;                   // the message the action shows
+        const char* message;  // the message the action shows
     };
     const QString locked = QStringLiteral("目前檔案被鎖定,作業未完成");
     const Case cases[] = {
         {"save", CmdMenu::Edit, [&](test::LineWindow& w) { w.bar()->button(CmdMenu::Save)->click(); }, "存檔不成功"},
-        {"save of a new document", CmdMenu::New, [&](test::LineWindow& w) { w.bar()->button(CmdMenu::Save)->click(); }, "存檔不成功"},
-        {"navigator next", std::nullopt, [&](test::LineWindow& w) { w.navigator()->button(fw::FPointer::Next)->click(); }, "目前檔案被鎖定"},
-        {"navigator last", std::nullopt, [&](test::LineWindow& w) { w.navigator()->button(fw::FPointer::End)->click(); }, "目前檔案被鎖定"},
-        {"key check on leaving a box",
-         CmdMenu::Edit,
+        {"save of a new document", CmdMenu::New, [&](test::LineWindow& w) { w.bar()->button(CmdMenu::Save)->click(); },
+         "存檔不成功"},
+        {"navigator next", std::nullopt, [&](test::LineWindow& w) { w.navigator()->button(fw::FPointer::Next)->click(); },
+         "目前檔案被鎖定"},
+        {"navigator last", std::nullopt, [&](test::LineWindow& w) { w.navigator()->button(fw::FPointer::End)->click(); },
+         "目前檔案被鎖定"},
+        {"key check on leaving a box", CmdMenu::Edit,
          [&](test::LineWindow& w) {
              w.customer->setFocus();
              w.customer->setText("C2");
@@ -57,8 +60,7 @@ TEST_F(Guard, EveryActionOnABusyDatabaseReportsAndTheWindowKeepsItsModeAndTyping
          },
          "目前檔案被鎖定"},
         {"picker", CmdMenu::Edit, [&](test::LineWindow& w) { doubleClick(w.customer); }, "目前檔案被鎖定"},
-        {"grid command",
-         CmdMenu::Edit,
+        {"grid command", CmdMenu::Edit,
          [&](test::LineWindow& w) {
              // A window's row handler that reads the goods, as price look-ups do.
              w.lines->setHandler(fw::XBrowse::Insert, [&w] {
@@ -71,8 +73,7 @@ TEST_F(Guard, EveryActionOnABusyDatabaseReportsAndTheWindowKeepsItsModeAndTyping
          },
          "目前檔案被鎖定"},
         // Last, as it takes a document away.
-        {"delete",
-         std::nullopt,
+        {"delete", std::nullopt,
          [&](test::LineWindow& w) {
              ui->answer(kYes);
              w.bar()->button(CmdMenu::Delete)->click();
@@ -106,7 +107,7 @@ TEST_F(Guard, EveryActionOnABusyDatabaseReportsAndTheWindowKeepsItsModeAndTyping
         }
         bool asked = false, reported = false;
         for (size_t i = before; i < ui->shown.size(); ++i) {
-            asked |= ui->shown[i].text == QStringLiteral("目前檔案被鎖定,請重試");   // the retry question, answered Cancel
+            asked |= ui->shown[i].text == QStringLiteral("目前檔案被鎖定,請重試");  // the retry question, answered Cancel
             reported |= ui->shown[i].text.contains(QString::fromUtf8(c.message));
         }
         EXPECT_TRUE(asked);
@@ -126,18 +127,18 @@ TEST_F(Guard, EveryActionOnABusyDatabaseReportsAndTheWindowKeepsItsModeAndTyping
             EXPECT_EQ(w->state->text1()->text(), "typed state");
         }
         if (QString(c.what) != "delete") {
-            EXPECT_EQ(w->hdr->text("docno"), docno);   // a failed read keeps the rows it had
+            EXPECT_EQ(w->hdr->text("docno"), docno);  // a failed read keeps the rows it had
         }
         if (QString(c.what).startsWith("key check")) {
             EXPECT_EQ(w->customer->text(), "C2");
-            EXPECT_TRUE(w->customer->hasFocus());   // refused for now: the box keeps the focus
+            EXPECT_TRUE(w->customer->hasFocus());  // refused for now: the box keeps the focus
         }
         EXPECT_FALSE(ui->dialogsRun.contains("seekctm"));
 
         // The program goes on: with the lock gone the same window saves what was typed.
         const size_t after = ui->shown.size();
         if (c.mode) {
-            setmark("1", 113, 1, "1");   // no question after the save
+            setmark("1", 113, 1, "1");  // no question after the save
             w->bar()->button(CmdMenu::Save)->click();
             EXPECT_TRUE(stops(after).isEmpty()) << stops(after).join("|").toStdString();
             EXPECT_EQ(w->condflag(), fw::kIdle);
@@ -154,7 +155,7 @@ TEST_F(Guard, EveryActionOnABusyDatabaseReportsAndTheWindowKeepsItsModeAndTyping
             EXPECT_TRUE(stops(after).isEmpty()) << stops(after).join("|").toStdString();
         }
         if (QString(c.what) == "delete") {
-            EXPECT_EQ(scalar("SELECT count(*) FROM rv.xdoc").toInt(), 1);   // once the lock was gone
+            EXPECT_EQ(scalar("SELECT count(*) FROM rv.xdoc").toInt(), 1);  // once the lock was gone
         }
         w->release();
         QApplication::processEvents();

@@ -27,7 +27,8 @@ protected:
     void writeHelpTable() {
         xbase::XbaseTable t;
         t.fields = {{"topic", 'C', 20, 0}, {"details", 'C', 60, 0}};
-        t.rows = {{QStringLiteral("CH01 系統"), QStringLiteral("開機")}, {QStringLiteral("CH03 客戶資料"), QStringLiteral("客戶的說明")}};
+        t.rows = {{QStringLiteral("CH01 系統"), QStringLiteral("開機")},
+                  {QStringLiteral("CH03 客戶資料"), QStringLiteral("客戶的說明")}};
         ASSERT_TRUE(xbase::writeXbase(dir.filePath("helpzv.dbf"), t));
         env().set("_xhelptable", dir.filePath("helpzv.dbf"));
     }
@@ -51,7 +52,7 @@ TEST_F(HelpBar, HelpShowsTheWindowsTopicOrNothingWhenBlank) {
         shown = d.windowTitle() + "|" + d.findChild<QTextBrowser*>()->toPlainText();
         return QDialog::Accepted;
     });
-    bar->findChild<QToolButton*>("Image3")->click();   // the picture presses the help button
+    bar->findChild<QToolButton*>("Image3")->click();  // the picture presses the help button
     EXPECT_EQ(shown, QStringLiteral("CH03 客戶資料|客戶的說明"));
 
     bar->ptopic = "CH99";
@@ -100,7 +101,7 @@ TEST_F(HelpBar, CalendarShowsAFixedMonthCalendarAndRefreshesTheWindow) {
     });
     bar->findChild<QToolButton*>("Image2")->click();
     EXPECT_EQ(ui->dialogsRun, QStringList{"cale"});
-    EXPECT_EQ(box->text(), "seen");   // the window was refreshed
+    EXPECT_EQ(box->text(), "seen");  // the window was refreshed
 }
 
 class MailButton : public test::RuntimeTest {

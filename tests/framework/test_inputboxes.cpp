@@ -21,9 +21,8 @@ protected:
         FormsTest::SetUp();
         documents(0);
         const char* phrases[][3] = {
-            {"P1", "a車型好", "車型"},   {"P2", "b外觀", "車型說明"}, {"P3", "c共用", "共用片語"},
-            {"P4", "d資料", "COMMDATA"}, {"P5", "e其他", "備註片語"}, {"P6", "f單字", "車"},
-            {"P7", "g刮傷", "車況說明"}, {"P8", "h英文", "Common"},
+            {"P1", "a車型好", "車型"},   {"P2", "b外觀", "車型說明"}, {"P3", "c共用", "共用片語"}, {"P4", "d資料", "COMMDATA"},
+            {"P5", "e其他", "備註片語"}, {"P6", "f單字", "車"},       {"P7", "g刮傷", "車況說明"}, {"P8", "h英文", "Common"},
         };
         int pkno = 0;
         for (const auto& p : phrases)
@@ -70,7 +69,7 @@ TEST_F(InputBoxes, APickedPhraseIsAppendedToWhatTheBoxHolds) {
         bool english;
         const char* setting106;
         const char* before;
-        const char* code;     // "" cancels
+        const char* code;  // "" cancels
         const char* listed;
         const char* after;
     };
@@ -96,13 +95,13 @@ TEST_F(InputBoxes, APickedPhraseIsAppendedToWhatTheBoxHolds) {
         else w->state->text1()->setText(c.before);
         box->setFocus();
         doubleClick(c.memo ? w->remark->viewport() : box);
-        EXPECT_EQ(listed, QString::fromUtf8(c.listed));   // ordered by phrase text, the list's own order
+        EXPECT_EQ(listed, QString::fromUtf8(c.listed));  // ordered by phrase text, the list's own order
         const QString shown = c.memo ? w->remark->toPlainText() : w->state->text1()->text();
         EXPECT_EQ(shown, QString::fromUtf8(c.after));
         EXPECT_TRUE(box->hasFocus());
         leave(box, w->amount);
         EXPECT_EQ(w->hdr->text(c.memo ? "remark" : "carstate"), c.code[0] ? QString::fromUtf8(c.after) : QString());
-        EXPECT_EQ(w->session().aliases().size(), 2);   // the list is closed again
+        EXPECT_EQ(w->session().aliases().size(), 2);  // the list is closed again
         w->bar()->button(CmdMenu::Undo)->click();
         w->release();
     }
@@ -115,7 +114,8 @@ TEST_F(InputBoxes, BoxesTakeInputOnlyWhileEditingAndSelectAnEmptyValue) {
     setmark("0", 129, 1, "!");
     auto w = window();
     w->state->pimemode7 = true;
-    for (QWidget* box : {static_cast<QWidget*>(w->state->text1()), static_cast<QWidget*>(w->remark), static_cast<QWidget*>(w->amount)})
+    for (QWidget* box :
+         {static_cast<QWidget*>(w->state->text1()), static_cast<QWidget*>(w->remark), static_cast<QWidget*>(w->amount)})
         EXPECT_EQ(box->focusPolicy(), Qt::NoFocus);
     w->bar()->button(CmdMenu::Edit)->click();
     EXPECT_EQ(w->amount->focusPolicy(), Qt::StrongFocus);
@@ -179,24 +179,33 @@ TEST_F(InputBoxes, ThePictureWindowShowsThePictureOfAFieldAndAnswersNothing) {
 
 TEST_F(InputBoxes, ADateBoxTakesOnlyDatesTheProgramCanNumberAndPrint) {
     struct Case {
-        const char* order;   // setting 1/31
+        const char* order;  // setting 1/31
         const char* typed;
-        QDate stored;        // invalid: refused, the field keeps what it held
+        QDate stored;  // invalid: refused, the field keeps what it held
     };
     const QDate held(2024, 1, 2);
     const Case cases[] = {
-        {"0", "1912.01.01", QDate(1912, 1, 1)}, {"0", "2099.12.31", QDate(2099, 12, 31)},
-        {"0", "1/1/1", QDate(1912, 1, 1)},      {"0", "188/12/31", QDate(2099, 12, 31)},
-        {"0", "01130603", QDate(2024, 6, 3)},   {"0", "0113/6/3", QDate(2024, 6, 3)},
+        {"0", "1912.01.01", QDate(1912, 1, 1)},
+        {"0", "2099.12.31", QDate(2099, 12, 31)},
+        {"0", "1/1/1", QDate(1912, 1, 1)},
+        {"0", "188/12/31", QDate(2099, 12, 31)},
+        {"0", "01130603", QDate(2024, 6, 3)},
+        {"0", "0113/6/3", QDate(2024, 6, 3)},
         {"0", "1130603", QDate(2024, 6, 3)},
-        {"0", "1911.12.31", QDate()},           {"0", "2100.01.01", QDate()},
-        {"0", "0001.01.01", QDate(1912, 1, 1)}, {"0", "0/12/31", QDate()},
+        {"0", "1911.12.31", QDate()},
+        {"0", "2100.01.01", QDate()},
+        {"0", "0001.01.01", QDate(1912, 1, 1)},
+        {"0", "0/12/31", QDate()},
         {"0", "00001231", QDate()},
-        {"0", "189/1/1", QDate()},              {"0", "1899/12/30", QDate()},
-        {"0", "9999.12.31", QDate()},           {"0", "1900-01-01", QDate()},
-        {"2", "01130603", QDate()},             {"2", "0001/01/01", QDate()},
+        {"0", "189/1/1", QDate()},
+        {"0", "1899/12/30", QDate()},
+        {"0", "9999.12.31", QDate()},
+        {"0", "1900-01-01", QDate()},
+        {"2", "01130603", QDate()},
+        {"2", "0001/01/01", QDate()},
         {"2", "2099/12/31", QDate(2099, 12, 31)},
-        {"1", "12/31/9999", QDate()},           {"3", "01/01/1899", QDate()},
+        {"1", "12/31/9999", QDate()},
+        {"3", "01/01/1899", QDate()},
     };
     auto w = window();
     auto* box = new fw::STextBox(w->form1(), "Stextbox9");
@@ -222,11 +231,11 @@ TEST_F(InputBoxes, ADateBoxTakesOnlyDatesTheProgramCanNumberAndPrint) {
         } else {
             ASSERT_EQ(ui->shown.size(), 1u);
             EXPECT_TRUE(ui->shown.back().text.contains(QStringLiteral("單據日期"))) << ui->shown.back().text.toStdString();
-            EXPECT_TRUE(ui->shown.back().text.contains(QStringLiteral("日期須在 ") + dtoc(QDate(1912, 1, 1)) + QStringLiteral(" 至 ") +
-                                                      dtoc(QDate(2099, 12, 31))))
+            EXPECT_TRUE(ui->shown.back().text.contains(QStringLiteral("日期須在 ") + dtoc(QDate(1912, 1, 1)) +
+                                                       QStringLiteral(" 至 ") + dtoc(QDate(2099, 12, 31))))
                 << ui->shown.back().text.toStdString();
             EXPECT_EQ(w->hdr->date("datadate"), held);
-            EXPECT_EQ(box->text(), QString::fromUtf8(c.typed));   // what was typed stays, to be put right
+            EXPECT_EQ(box->text(), QString::fromUtf8(c.typed));  // what was typed stays, to be put right
         }
     }
     setmark("1", 31, 1, "0");

@@ -16,7 +16,8 @@ protected:
     void SetUp() override {
         FormsTest::SetUp();
         documents();
-        for (const char* c : {"C1", "C2", "C3"}) exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES (?, ?)", {c, QString("name %1").arg(c)});
+        for (const char* c : {"C1", "C2", "C3"})
+            exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES (?, ?)", {c, QString("name %1").arg(c)});
     }
     void type(fw::KeyBox* box, const QString& text) {
         box->setFocus();
@@ -30,11 +31,11 @@ TEST_F(KeyFields, LeavingABoxChecksItsCode) {
     struct Case {
         const char* what;
         CmdMenu::Button mode;
-        bool number;           // the document number, else the customer
+        bool number;  // the document number, else the customer
         const char* typed;
         const char* exitcond;
         bool touch;
-        const char* message;   // "" when accepted
+        const char* message;  // "" when accepted
         const char* stored;
     };
     const Case cases[] = {
@@ -63,7 +64,7 @@ TEST_F(KeyFields, LeavingABoxChecksItsCode) {
             EXPECT_EQ(ui->shown.back().text, QString::fromUtf8(c.message));
             EXPECT_EQ(ui->shown.back().title, QStringLiteral("訊息視窗"));
             EXPECT_EQ(ui->shown.back().icon, Icon::Stop);
-            EXPECT_TRUE(box->hasFocus());   // the refusal keeps the focus
+            EXPECT_TRUE(box->hasFocus());  // the refusal keeps the focus
             EXPECT_EQ(box->text(), c.touch ? QString() : QString(c.typed));
         } else {
             EXPECT_EQ(messages(), before);
@@ -189,8 +190,8 @@ TEST_F(KeyFields, LettersTurnIntoCapitalsWhereTyped) {
 TEST_F(KeyFields, F3SavesWhatTheBoxHoldsAndUndoDropsIt) {
     auto w = window();
     w->bar()->button(CmdMenu::New)->click();
-    type(w->number, "N7");   // typed, the box not left yet
-    ui->answer(kYes);        // "continue?": another new document
+    type(w->number, "N7");  // typed, the box not left yet
+    ui->answer(kYes);       // "continue?": another new document
     key(w->number, Qt::Key_F3);
     EXPECT_EQ(scalar("SELECT count(*) FROM rv.xdoc WHERE docno = 'N7'").toInt(), 1);
     EXPECT_EQ(lastMessage(), QStringLiteral("存檔完畢!是否繼續"));

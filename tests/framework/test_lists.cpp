@@ -30,12 +30,17 @@ protected:
         FormsTest::SetUp();
         // A register of the tests' own in database ga.
         using namespace db;
-        Catalog::global().add({"ga",
-                               {{"ga", "xcust", {C("ctmno", 10), C("ctmname", 20), C("tel1", 10), N("outside", 1), D("datadate")},
-                                 {{"xcustn", "ctmno", {"ctmno"}}}}},
-                               {{"xcust_sv", ViewFamily::Seek, "xcust", {}, ViewRows::KeyAtLeast, "ctmno", {}, {"ctmno"}, {}, false, {}}}});
+        Catalog::global().add(
+            {"ga",
+             {{"ga",
+               "xcust",
+               {C("ctmno", 10), C("ctmname", 20), C("tel1", 10), N("outside", 1), D("datadate")},
+               {{"xcustn", "ctmno", {"ctmno"}}}}},
+             {{"xcust_sv", ViewFamily::Seek, "xcust", {}, ViewRows::KeyAtLeast, "ctmno", {}, {"ctmno"}, {}, false, {}}}});
         Runtime::instance().database()->ensureTables(*Catalog::global().database("ga"));
-        fw::registerKeyPicker({{"seekpaged", "paged", "xcust_sv",
+        fw::registerKeyPicker({{"seekpaged",
+                                "paged",
+                                "xcust_sv",
                                 {{"ctmno", "no", 10, {}}, {"ctmname", "name", 20, {}}, {"outside", "*", 2, {}}}}});
         fw::registerKeyPicker({{"seekplaced", "placed", "xcust_sv", {{"ctmno", "no", 10, {}}}}, "seekplaced", true});
     }
@@ -63,7 +68,7 @@ TEST_F(Lists, KeyPickersListFromTheStartValueAPageAtATime) {
     struct Case {
         const char* what;
         QString start;
-        QString first;   // the first key listed, "" for none
+        QString first;  // the first key listed, "" for none
     };
     const Case cases[] = {
         {"blank: the whole table from the first key", "", "C00010"},
@@ -73,7 +78,7 @@ TEST_F(Lists, KeyPickersListFromTheStartValueAPageAtATime) {
     };
     for (const Case& c : cases) {
         const QVariant answer = pick("seekpaged", {c.start, 5, 20}, [&](QDialog&, ShowGrid& g) {
-            g.okButton()->click();   // the first row
+            g.okButton()->click();  // the first row
         });
         EXPECT_EQ(answer.toString(), c.first.isEmpty() ? QString(10, ' ') : c.first.leftJustified(10)) << c.what;
     }
@@ -91,13 +96,15 @@ TEST_F(Lists, KeyPickersListFromTheStartValueAPageAtATime) {
     EXPECT_EQ(pick("seekpaged", {"C00100", 5, 20}, [&](QDialog&, ShowGrid& g) { doubleClick(g.grid(), 2, 2); }).toString(),
               "C00110    ");
     EXPECT_EQ(pick("seekpaged", {"C00100", 5, 20}, [&](QDialog&, ShowGrid& g) { doubleClick(g.grid(), 2, 3); }).toString(),
-              fw::kNoShow);   // column 3 picks nothing; the window was left unanswered
-    EXPECT_EQ(pick("seekpaged", {"C00100", 5, 20}, [&](QDialog&, ShowGrid& g) {
-                  g.grid()->activate(1, 2);
-                  key(g.grid(), Qt::Key_Return);   // Enter after column 1 moves on, picks nothing
-                  EXPECT_EQ(g.grid()->currentColumnNumber(), 3);
-                  g.cancelButton()->click();
-              }).toString(),
+              fw::kNoShow);  // column 3 picks nothing; the window was left unanswered
+    EXPECT_EQ(pick("seekpaged", {"C00100", 5, 20},
+                   [&](QDialog&, ShowGrid& g) {
+                       g.grid()->activate(1, 2);
+                       key(g.grid(), Qt::Key_Return);  // Enter after column 1 moves on, picks nothing
+                       EXPECT_EQ(g.grid()->currentColumnNumber(), 3);
+                       g.cancelButton()->click();
+                   })
+                  .toString(),
               fw::kNoShow);
     // The work list goes with the picker.
     EXPECT_EQ(host_->session().cursor("xcust_sv"), nullptr);
@@ -121,7 +128,8 @@ TEST_F(Lists, OnlyAPlacedPickerMovesToItsRowAndColumn) {
 }
 
 TEST_F(Lists, ResultListsAnswerTheFieldOfTheColumnChosen) {
-    fw::registerResultList({"looktest", "test list",
+    fw::registerResultList({"looktest",
+                            "test list",
                             {{"ctmno", "no", 10, {}}, {"ctmname", "name", 20, {}}, {"tel1", "tel", 10, {}}},
                             QString(10, ' '),
                             {"ctmno", "tel1", ""}});
@@ -137,15 +145,17 @@ TEST_F(Lists, ResultListsAnswerTheFieldOfTheColumnChosen) {
         return a.toString();
     };
     EXPECT_EQ(list("looktest", [&](QDialog&, ShowGrid& g) { doubleClick(g.grid(), 2, 2); }), "tel 2     ");
-    EXPECT_EQ(list("looktest", [&](QDialog&, ShowGrid& g) {
-                  g.grid()->activate(3, 1);
-                  key(g.grid(), Qt::Key_Return);
-              }),
+    EXPECT_EQ(list("looktest",
+                   [&](QDialog&, ShowGrid& g) {
+                       g.grid()->activate(3, 1);
+                       key(g.grid(), Qt::Key_Return);
+                   }),
               "C00030    ");
-    EXPECT_EQ(list("looktest", [&](QDialog&, ShowGrid& g) {
-                  doubleClick(g.grid(), 2, 3);   // no answer in column 3
-                  g.cancelButton()->click();
-              }),
+    EXPECT_EQ(list("looktest",
+                   [&](QDialog&, ShowGrid& g) {
+                       doubleClick(g.grid(), 2, 3);  // no answer in column 3
+                       g.cancelButton()->click();
+                   }),
               QString(10, ' '));
     env().set("cTradeno", QString());
     list("lookwrites", [&](QDialog&, ShowGrid& g) { g.okButton()->click(); });
@@ -157,8 +167,10 @@ TEST_F(Lists, ResultListsAnswerTheFieldOfTheColumnChosen) {
 // Page after page reads every row once, in the order one query of the whole table
 // gives, also where ties of the sort field and a date read as a text cross a page.
 TEST_F(Lists, PagesInKeyOrderReadEveryRowOnceAcrossTies) {
-    customers(450);   // seven telephone texts: long runs of ties
-    exec("UPDATE ga.xcust SET datadate = CASE WHEN _recno % 5 = 0 THEN '' ELSE printf('20%02d-%02d-15', _recno % 30, _recno % 12 + 1) END");
+    customers(450);  // seven telephone texts: long runs of ties
+    exec(
+        "UPDATE ga.xcust SET datadate = CASE WHEN _recno % 5 = 0 THEN '' ELSE printf('20%02d-%02d-15', _recno % 30, _recno % 12 "
+        "+ 1) END");
     struct Case {
         const char* what;
         fw::RowQuery query;
@@ -196,8 +208,10 @@ TEST_F(Lists, StreamedRowsPassEveryRowInOrderHoldingOneBatch) {
         fw::RowQuery query;
         int batch;
     };
-    const Case cases[] = {{"a last batch of 50", byTel, 200}, {"batches that end on the last row", byTel, 150},
-                          {"a batch of one", byTel, 1}, {"no rows", none, 200}};
+    const Case cases[] = {{"a last batch of 50", byTel, 200},
+                          {"batches that end on the last row", byTel, 150},
+                          {"a batch of one", byTel, 1},
+                          {"no rows", none, 200}};
     for (const Case& c : cases) {
         const auto whole = fw::selectRows("whole", c.query);
         const auto streamed = fw::streamRows("streamed", c.query, c.batch);
@@ -259,14 +273,18 @@ TEST_F(Lists, StreamedRowsAskForNoBatchPastTheirTotal) {
 }
 
 TEST_F(Lists, BrowseSortsSeeksAndHighlightsItsSortColumn) {
-    fw::registerBrowseWindow({"browsetest", "stdforms", "browse", "xcust",
+    fw::registerBrowseWindow({"browsetest",
+                              "stdforms",
+                              "browse",
+                              "xcust",
                               {{"ctmno", "no", 10, {}}, {"ctmname", "name", 20, {}}, {"datadate", "date", 10, {}}},
                               {},
                               {{"no", "ctmno"}, {"name", "ctmname"}, {"date", "datadate", fw::SortChoice::DateText}},
                               QStringLiteral("速查"),
                               "cctmno"});
-    exec("INSERT INTO ga.xcust (ctmno, ctmname, datadate) VALUES ('B2', 'bob', '2024-03-01'), ('A1', 'Amy', ''), "
-         "('C3', 'carl', '2023-02-01'), ('B1', 'Ben', '2024-01-15')");
+    exec(
+        "INSERT INTO ga.xcust (ctmno, ctmname, datadate) VALUES ('B2', 'bob', '2024-03-01'), ('A1', 'Amy', ''), "
+        "('C3', 'carl', '2023-02-01'), ('B1', 'Ben', '2024-01-15')");
     host_ = window();
     struct Case {
         const char* what;
@@ -290,7 +308,7 @@ TEST_F(Lists, BrowseSortsSeeksAndHighlightsItsSortColumn) {
     };
     for (const Case& c : cases) {
         env().set("cctmno", QString());
-        setmark("1", 31, 1, c.dateFormat);   // the date format: 1 month/day/year, 2 year/month/day
+        setmark("1", 31, 1, c.dateFormat);  // the date format: 1 month/day/year, 2 year/month/day
         ui->onDialog("browsetest", [&](QDialog& d) {
             auto* sortBox = d.findChild<QComboBox*>("Combo1");
             auto* seekBox = d.findChild<QLineEdit*>("Text1");
@@ -319,8 +337,15 @@ TEST_F(Lists, BrowseSortsSeeksAndHighlightsItsSortColumn) {
 // Up walks back over every row once, across the pages read before it, PageUp moves
 // a page back, Home goes to the first row and Down goes on after the found one.
 TEST_F(Lists, ABrowseSeekPagesBothWays) {
-    fw::registerBrowseWindow({"browsedeep", "stdforms", "browse", "xcust", {{"ctmno", "no", 10, {}}, {"ctmname", "name", 20, {}}},
-                              {}, {{"no", "ctmno"}}, QStringLiteral("速查"), "cctmno"});
+    fw::registerBrowseWindow({"browsedeep",
+                              "stdforms",
+                              "browse",
+                              "xcust",
+                              {{"ctmno", "no", 10, {}}, {"ctmname", "name", 20, {}}},
+                              {},
+                              {{"no", "ctmno"}},
+                              QStringLiteral("速查"),
+                              "cctmno"});
     customers(450);
     host_ = window();
     auto keyAt = [](ShowGrid& g) {
@@ -333,7 +358,7 @@ TEST_F(Lists, ABrowseSeekPagesBothWays) {
     };
     ui->onDialog("browsedeep", [&](QDialog& d) {
         ShowGrid& g = *d.findChild<ShowGrid*>();
-        d.show();   // a page is as many rows as the grid shows
+        d.show();  // a page is as many rows as the grid shows
         QApplication::processEvents();
         seek(d, "C03000");
         EXPECT_EQ(keyAt(g), "C03000");
@@ -344,7 +369,8 @@ TEST_F(Lists, ABrowseSeekPagesBothWays) {
             walked << keyAt(g);
         }
         EXPECT_EQ(walked.size(), 300);
-        for (int i = 0; i < std::min(int(walked.size()), 300); ++i) EXPECT_EQ(walked[i], QString("C%1").arg((300 - i) * 10, 5, 10, QChar('0')));
+        for (int i = 0; i < std::min(int(walked.size()), 300); ++i)
+            EXPECT_EQ(walked[i], QString("C%1").arg((300 - i) * 10, 5, 10, QChar('0')));
 
         seek(d, "C03000");
         key(g.grid(), Qt::Key_Down);
@@ -371,8 +397,15 @@ TEST_F(Lists, ABrowseSeekPagesBothWays) {
 // A seek past the last key of a list longer than a page leaves no row current as
 // the grid shows it and scrolls: OK then hands back blanks, on Enter as on the button.
 TEST_F(Lists, ABrowseSeekPastTheLastKeyLeavesNoRowAndHandsBackBlanks) {
-    fw::registerBrowseWindow({"browsepast", "stdforms", "browse", "xcust", {{"ctmno", "no", 10, {}}, {"ctmname", "name", 20, {}}},
-                              {}, {{"no", "ctmno"}, {"name", "ctmname"}}, QStringLiteral("速查"), "cctmno"});
+    fw::registerBrowseWindow({"browsepast",
+                              "stdforms",
+                              "browse",
+                              "xcust",
+                              {{"ctmno", "no", 10, {}}, {"ctmname", "name", 20, {}}},
+                              {},
+                              {{"no", "ctmno"}, {"name", "ctmname"}},
+                              QStringLiteral("速查"),
+                              "cctmno"});
     customers(450);
     host_ = window();
     for (const bool byButton : {true, false}) {
@@ -382,7 +415,7 @@ TEST_F(Lists, ABrowseSeekPastTheLastKeyLeavesNoRowAndHandsBackBlanks) {
             d.show();
             QApplication::processEvents();
             auto* box = d.findChild<QLineEdit*>("Text1");
-            box->setText("c");   // lower case sorts after every key
+            box->setText("c");  // lower case sorts after every key
             key(box, Qt::Key_Return);
             for (int i = 0; i < 5; ++i) QApplication::processEvents();
             current = g.grid()->currentRowNumber();
@@ -396,8 +429,15 @@ TEST_F(Lists, ABrowseSeekPastTheLastKeyLeavesNoRowAndHandsBackBlanks) {
 }
 
 TEST_F(Lists, TheBrowseStepLeavesBlanksWhenNothingIsChosenAndClosesItsSnapshot) {
-    fw::registerBrowseWindow({"browsequit", "stdforms", "browse", "xcust", {{"ctmno", "no", 10, {}}}, {}, {{"no", "ctmno"}},
-                              QStringLiteral("速查"), "cctmno"});
+    fw::registerBrowseWindow({"browsequit",
+                              "stdforms",
+                              "browse",
+                              "xcust",
+                              {{"ctmno", "no", 10, {}}},
+                              {},
+                              {{"no", "ctmno"}},
+                              QStringLiteral("速查"),
+                              "cctmno"});
     customers(2);
     host_ = window();
     const QStringList before = host_->session().aliases();

@@ -59,10 +59,12 @@ TEST_F(NoUser, UdfbtnRunsItsClickProgramOrSaysItIsMissing) {
     auto* button = new fw::UdfBtn(form->form1());
     EXPECT_EQ(button->text(), "Command1");
     struct Case {
-        const char* program;   // prg/Command1_click.js, none when null
+        const char* program;  // prg/Command1_click.js, none when null
         bool runs;
     };
-    const Case cases[] = {{nullptr, false}, {"ooKey.Label9.Caption = 'ran';", true}, {"throw new Error('x');", false},
+    const Case cases[] = {{nullptr, false},
+                          {"ooKey.Label9.Caption = 'ran';", true},
+                          {"throw new Error('x');", false},
                           {"ooKey.Label9.Caption = ", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program ? c.program : "none");
@@ -100,7 +102,7 @@ TEST_F(NoUser, GoodsTileShowsByStatusAndCompactDisplay) {
         bool free;
         bool compact;
         const char* code;
-        const char* visible;   // boxes 1 to 4
+        const char* visible;  // boxes 1 to 4
         bool opaque;
     };
     const Case cases[] = {{true, false, "G01", "1100", true},
@@ -143,7 +145,7 @@ TEST_F(NoUser, PhotoPanelStoresThePictureInTheRecord) {
     EXPECT_FALSE(panel->photokey()->pixmap().isNull());
     pics->skip();
     form->refresh();
-    EXPECT_TRUE(panel->photokey()->pixmap().isNull());   // the next record has none
+    EXPECT_TRUE(panel->photokey()->pixmap().isNull());  // the next record has none
 }
 
 TEST_F(NoUser, PictureFieldPicksAPathWhileEditingAndFollowsTheRecord) {
@@ -163,7 +165,7 @@ TEST_F(NoUser, PictureFieldPicksAPathWhileEditingAndFollowsTheRecord) {
     EXPECT_EQ(pics->text("photopath"), jpg);
     EXPECT_FALSE(field->image1()->pixmap().isNull());
 
-    choose({});   // cancelled: path and picture stay
+    choose({});  // cancelled: path and picture stay
     field->scmdbtn1()->click();
     EXPECT_EQ(pics->text("photopath"), jpg);
     EXPECT_FALSE(field->image1()->pixmap().isNull());

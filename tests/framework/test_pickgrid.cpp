@@ -19,7 +19,8 @@ class PickGrid : public test::FormsTest {
 protected:
     void SetUp() override {
         FormsTest::SetUp();
-        for (const char* c : {"C1", "C2", "C3"}) exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES (?, ?)", {c, QString("name %1").arg(c)});
+        for (const char* c : {"C1", "C2", "C3"})
+            exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES (?, ?)", {c, QString("name %1").arg(c)});
     }
 };
 
@@ -31,8 +32,8 @@ TEST_F(PickGrid, PicksTheKeyOfColumnOneOrCancels) {
         const char* answer;
     };
     const Case cases[] = {
-        {"double-click in column 2 picks its row", "",
-         [](PickGrid& t, ShowGrid& g, QDialog&) { t.doubleClick(g.grid(), 2, 2); }, "C2"},
+        {"double-click in column 2 picks its row", "", [](PickGrid& t, ShowGrid& g, QDialog&) { t.doubleClick(g.grid(), 2, 2); },
+         "C2"},
         {"Enter in column 1 picks", "",
          [](PickGrid& t, ShowGrid& g, QDialog&) {
              g.grid()->activate(3, 1);
@@ -47,10 +48,8 @@ TEST_F(PickGrid, PicksTheKeyOfColumnOneOrCancels) {
              g.cancelButton()->click();
          },
          "NOSHOW"},
-        {"the rows start at the typed key", "C2",
-         [](PickGrid&, ShowGrid& g, QDialog&) { g.okButton()->click(); }, "C2"},
-        {"OK on an empty list picks an empty value", "C9",
-         [](PickGrid&, ShowGrid& g, QDialog&) { g.okButton()->click(); }, ""},
+        {"the rows start at the typed key", "C2", [](PickGrid&, ShowGrid& g, QDialog&) { g.okButton()->click(); }, "C2"},
+        {"OK on an empty list picks an empty value", "C9", [](PickGrid&, ShowGrid& g, QDialog&) { g.okButton()->click(); }, ""},
         {"Escape answers NOSHOW", "", [](PickGrid&, ShowGrid&, QDialog& d) { d.reject(); }, "NOSHOW"},
     };
     auto w = window();
@@ -116,7 +115,7 @@ TEST_F(Criteria, RangesTakeTheirFirstValuesOnce) {
         const char* what;
         bool rows;
         const char* setting61;
-        const char* dates;   // begin and end as shown
+        const char* dates;  // begin and end as shown
         const char* codes;
     };
     const QString d1 = dtoc(QDate(2024, 1, 5)), d2 = dtoc(QDate(2024, 3, 9));
@@ -151,7 +150,7 @@ TEST_F(Criteria, RangesTakeTheirFirstValuesOnce) {
 
 TEST_F(Criteria, RightClickCopiesTheStartToTheEnd) {
     Report r = report(0, 0, 0, 0);
-    EXPECT_EQ(r.dates->xbeginno()->value(), QDate(2000, 1, 1));   // kept with pdispvalue 0
+    EXPECT_EQ(r.dates->xbeginno()->value(), QDate(2000, 1, 1));  // kept with pdispvalue 0
     for (QWidget* target : {static_cast<QWidget*>(r.dates->slabel1()), static_cast<QWidget*>(r.dates->slabel2()),
                             static_cast<QWidget*>(r.dates->xendno())}) {
         r.dates->xendno()->showValue(QDate());
@@ -162,9 +161,9 @@ TEST_F(Criteria, RightClickCopiesTheStartToTheEnd) {
     r.codes->xbeginno()->setText("C7");
     QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(2, 2), QPoint(2, 2));
     QApplication::sendEvent(r.codes->slabel2(), &e);
-    EXPECT_EQ(r.codes->xendno()->text(), "C7");   // copied unchecked
+    EXPECT_EQ(r.codes->xendno()->text(), "C7");  // copied unchecked
 
-    EXPECT_EQ(r.output->devset(), 2);   // the screen is the first choice
+    EXPECT_EQ(r.output->devset(), 2);  // the screen is the first choice
     bool released = false;
     QObject::connect(r.form.get(), &fw::StdForm::released, [&] { released = true; });
     r.output->exitbtn()->click();

@@ -86,8 +86,8 @@ protected:
         return s;
     }
     void rightClick(QWidget* w) {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::RightButton, Qt::RightButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
         QApplication::sendEvent(w, &press);
     }
 };
@@ -103,7 +103,7 @@ TEST_F(ReportBar, RightsHideButtonsOnlyWithLoginOn) {
     };
     const Case cases[] = {
         {"0", "1100000000", "11111110"},
-        {"1", "1100000000", "10000010"},   // print and exit remain
+        {"1", "1100000000", "10000010"},  // print and exit remain
         {"1", "1111111111", "11111110"},
         {"1", "1011010000", "01101010"},
     };
@@ -121,7 +121,7 @@ TEST_F(ReportBar, SettingsRemoveAdjustAndExportAndEnglishCaptions) {
     auto f = form();
     EXPECT_EQ(visible(f->bar), "11110010");
     EXPECT_FALSE(f->bar->button(Prtseter::Adjust)->isEnabled());
-    EXPECT_TRUE(f->bar->button(Prtseter::Export)->isEnabled());   // hidden, still enabled
+    EXPECT_TRUE(f->bar->button(Prtseter::Export)->isEnabled());  // hidden, still enabled
     f->release();
 
     setmark("0", 97, 1, "!");
@@ -146,7 +146,8 @@ TEST_F(ReportBar, SettingsRemoveAdjustAndExportAndEnglishCaptions) {
 
 TEST_F(ReportBar, ButtonsCallTheRunHandlerWithModeRangeAndExportProgram) {
     auto f = form();
-    for (Prtseter::Button b : {Prtseter::Preview, Prtseter::Convert, Prtseter::Print, Prtseter::Export}) f->bar->button(b)->click();
+    for (Prtseter::Button b : {Prtseter::Preview, Prtseter::Convert, Prtseter::Print, Prtseter::Export})
+        f->bar->button(b)->click();
     const std::vector<Call> expected{{2, 0, 0, "", true}, {3, 0, 0, "", true}, {1, 0, 0, "", true}, {6, 0, 0, "ex_pctm", true}};
     EXPECT_EQ(f->calls, expected);
     EXPECT_TRUE(f->bar->runboy()->isHidden());
@@ -156,12 +157,16 @@ TEST_F(ReportBar, ButtonsCallTheRunHandlerWithModeRangeAndExportProgram) {
 TEST_F(ReportBar, RightClickOnPrintAsksForThePages) {
     auto f = form();
     struct Case {
-        const char* how;   // "all", "cancel", "esc", "close" or a range to type
+        const char* how;  // "all", "cancel", "esc", "close" or a range to type
         std::vector<Call> calls;
     };
     const Case cases[] = {
-        {"all", {{1, 0, 0, "", false}}}, {"3-5", {{1, 3, 5, "", false}}}, {"7-", {{1, 7, 0, "", false}}},
-        {"cancel", {}},                  {"esc", {}},                      {"close", {{1, 0, 0, "", false}}},
+        {"all", {{1, 0, 0, "", false}}},
+        {"3-5", {{1, 3, 5, "", false}}},
+        {"7-", {{1, 7, 0, "", false}}},
+        {"cancel", {}},
+        {"esc", {}},
+        {"close", {{1, 0, 0, "", false}}},
     };
     for (const Case& c : cases) {
         f->calls.clear();
@@ -182,7 +187,7 @@ TEST_F(ReportBar, PagesOptionShowsThePresetRangeEachTimeItIsChosen) {
         box->setText("2-9");
         d.findChild<QRadioButton*>("Option1")->click();
         EXPECT_FALSE(box->isEnabled());
-        shown << box->text();   // left as it was
+        shown << box->text();  // left as it was
         d.findChild<QRadioButton*>("Option2")->click();
         shown << box->text();
         d.findChild<QPushButton*>("Command1")->click();
@@ -200,13 +205,16 @@ TEST_F(ReportBar, ExitWritesTheLogRowWhenTheLogIsOn) {
         auto f = form();
         f->bar->button(Prtseter::Exit)->click();
         // The window's opening writes a row of its own.
-        const int rows = Runtime::instance().database()->scalar("SELECT count(*) FROM main.syszvlog WHERE cmdname = 'exitbtn'").toInt();
+        const int rows =
+            Runtime::instance().database()->scalar("SELECT count(*) FROM main.syszvlog WHERE cmdname = 'exitbtn'").toInt();
         if (QString(log) == "0") {
             EXPECT_EQ(rows, 0);
         } else {
             ASSERT_EQ(rows, 1);
             const QString row =
-                Runtime::instance().database()->scalar("SELECT sysname || '|' || tradeno || '|' || cmdname FROM main.syszvlog WHERE cmdname = 'exitbtn'")
+                Runtime::instance()
+                    .database()
+                    ->scalar("SELECT sysname || '|' || tradeno || '|' || cmdname FROM main.syszvlog WHERE cmdname = 'exitbtn'")
                     .toString();
             EXPECT_EQ(row, QStringLiteral("客戶資料列印|離開列印|exitbtn"));
         }

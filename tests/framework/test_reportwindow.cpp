@@ -71,7 +71,7 @@ protected:
         exec("INSERT INTO st.sales (salesno, salesname) VALUES ('S1', 'X'), ('S2', 'Y')");
         reservation("R1", "C001", "2024-05-01", "S1", 100);
         reservation("R2", "C002", "2024-05-20", "S2", 250);
-        reservation("R3", "C009", "2024-05-21", "S1", 400);   // tomorrow
+        reservation("R3", "C009", "2024-05-21", "S1", 400);  // tomorrow
         registerReportWindow(spec());
     }
     void TearDown() override {
@@ -88,15 +88,31 @@ protected:
         ReportWindowSpec s{
             .name = "ptestrep",
             .caption = QStringLiteral("測試報表"),
-            .criteria = {{.kind = ReportCriterion::DateRange, .caption = QStringLiteral("預約期間 從"),
-                          .variable = "ldBdatadate", .endVariable = "ldEdatadate"},
-                         {.kind = ReportCriterion::CodeRange, .caption = QStringLiteral("客戶代號 從"), .variable = "lcBctmno",
-                          .endVariable = "lcEctmno", .picker = "seekctm", .table = "ctm", .key = "ctmno"},
-                         {.kind = ReportCriterion::Code, .caption = QStringLiteral("業務代號"), .variable = "lcSalesno",
-                          .picker = "seeksales", .table = "sales", .key = "salesno", .note = QStringLiteral("(空白表全部)")},
-                         {.kind = ReportCriterion::Check, .caption = QStringLiteral("排除已取消"), .variable = "lnCancelmk",
+            .criteria = {{.kind = ReportCriterion::DateRange,
+                          .caption = QStringLiteral("預約期間 從"),
+                          .variable = "ldBdatadate",
+                          .endVariable = "ldEdatadate"},
+                         {.kind = ReportCriterion::CodeRange,
+                          .caption = QStringLiteral("客戶代號 從"),
+                          .variable = "lcBctmno",
+                          .endVariable = "lcEctmno",
+                          .picker = "seekctm",
+                          .table = "ctm",
+                          .key = "ctmno"},
+                         {.kind = ReportCriterion::Code,
+                          .caption = QStringLiteral("業務代號"),
+                          .variable = "lcSalesno",
+                          .picker = "seeksales",
+                          .table = "sales",
+                          .key = "salesno",
+                          .note = QStringLiteral("(空白表全部)")},
+                         {.kind = ReportCriterion::Check,
+                          .caption = QStringLiteral("排除已取消"),
+                          .variable = "lnCancelmk",
                           .initial = true},
-                         {.kind = ReportCriterion::Options, .caption = QStringLiteral("報表格式"), .variable = "lnRptype",
+                         {.kind = ReportCriterion::Options,
+                          .caption = QStringLiteral("報表格式"),
+                          .variable = "lnRptype",
                           .options = {QStringLiteral("總表"), QStringLiteral("明細表")}}},
             .layouts = {{QStringLiteral("總表"), "rptest1"}, {QStringLiteral("明細表"), "rptest2"}},
             .layoutChoice = "lnRptype",
@@ -104,13 +120,15 @@ protected:
         };
         s.build = [this](ReportRun& r) -> std::unique_ptr<db::Cursor> {
             ++builds;
-            seen = {r.date("ldBdatadate"), r.date("ldEdatadate"), r.text("lcBctmno"), r.text("lcEctmno"), r.text("lcSalesno"),
-                    r.number("lnCancelmk"), r.layout, env().text("cQtydec")};
+            seen = {r.date("ldBdatadate"), r.date("ldEdatadate"),  r.text("lcBctmno"), r.text("lcEctmno"),
+                    r.text("lcSalesno"),   r.number("lnCancelmk"), r.layout,           env().text("cQtydec")};
             RowQuery q{.table = "rsalc", .order = {"datadate"}};
             addRange(q.where, "datadate", r.value("ldBdatadate"), r.value("ldEdatadate"));
             addRange(q.where, "ctmno", r.value("lcBctmno"), r.value("lcEctmno"));
             auto rows = selectRows(r.alias, q);
-            keepRows(*rows, [&](const db::Cursor& c) { return r.text("lcSalesno").isEmpty() || c.text("salesno") == r.text("lcSalesno"); });
+            keepRows(*rows, [&](const db::Cursor& c) {
+                return r.text("lcSalesno").isEmpty() || c.text("salesno") == r.text("lcSalesno");
+            });
             lastAlias = r.alias;
             return rows;
         };
@@ -138,7 +156,7 @@ TEST_F(ReportWindows, TheFormOpensWithItsPresetsAndNotes) {
     EXPECT_TRUE(box("ldBdatadate")->text().trimmed().isEmpty());
     EXPECT_EQ(qobject_cast<BoundLineEdit*>(box("ldEdatadate"))->value(), QVariant(kToday));
     EXPECT_TRUE(box("lcBctmno")->text().trimmed().isEmpty());
-    EXPECT_EQ(box("lcEctmno")->text().trimmed(), "C009");   // the highest code on file
+    EXPECT_EQ(box("lcEctmno")->text().trimmed(), "C009");  // the highest code on file
     EXPECT_TRUE(box("lcSalesno")->text().isEmpty());
     EXPECT_TRUE(qobject_cast<QCheckBox*>(reportWindowControl(window, "lnCancelmk"))->isChecked());
     EXPECT_EQ(qobject_cast<OpKey*>(reportWindowControl(window, "lnRptype"))->value(), 1);
@@ -159,10 +177,10 @@ TEST_F(ReportWindows, ARunSetsTheVariablesPrintsTheChosenLayoutAndDropsItsRows) 
     ASSERT_EQ(builds, 1);
     EXPECT_EQ(seen, (QVariantList{QDate(), kToday, "", "C009", "", 1, "rptest1", getmark(250, 1)}));
     EXPECT_TRUE(all.contains("LAYOUT 1")) << all.toStdString();
-    EXPECT_TRUE(all.contains("R1") && all.contains("R2") && !all.contains("R3")) << all.toStdString();   // R3 is tomorrow
+    EXPECT_TRUE(all.contains("R1") && all.contains("R2") && !all.contains("R3")) << all.toStdString();  // R3 is tomorrow
     EXPECT_EQ(env().text("rPname"), "rptest1");
     EXPECT_EQ(env().number("nTotpage"), Decimal(1));
-    EXPECT_FALSE(window->session().cursor(lastAlias));   // the result is gone after the run
+    EXPECT_FALSE(window->session().cursor(lastAlias));  // the result is gone after the run
 
     qobject_cast<OpKey*>(reportWindowControl(window, "lnRptype"))->setValue(2);
     box("lcSalesno")->setText("S1");
@@ -180,7 +198,7 @@ TEST_F(ReportWindows, NothingFoundOrRefusedInputPrintsNothing) {
     struct Case {
         const char* what;
         QString variable, typed;
-        QString message;   // contained in the last message
+        QString message;  // contained in the last message
         int builds;
     };
     const Case cases[] = {
@@ -198,7 +216,7 @@ TEST_F(ReportWindows, NothingFoundOrRefusedInputPrintsNothing) {
         EXPECT_EQ(builds, c.builds);
         ASSERT_FALSE(ui->shown.empty());
         EXPECT_TRUE(ui->shown.back().text.contains(c.message)) << ui->shown.back().text.toStdString();
-        EXPECT_EQ(box(c.variable)->text(), c.typed);   // what was typed stays
+        EXPECT_EQ(box(c.variable)->text(), c.typed);  // what was typed stays
         window->release();
     }
 }
@@ -214,10 +232,10 @@ TEST_F(ReportWindows, AThirdArgumentOneOpensItModal) {
 
 TEST_F(ReportWindows, WithLoginTheBarFollowsTheRightsOfItsMenuCell) {
     setmark("1", 40, 1, "1");
-    env().setRight(1, 4, "1100001000");   // print and adjust only
+    env().setRight(1, 4, "1100001000");  // print and adjust only
     open({1, 4});
-    for (const auto& [button, shown] : {std::pair{"prtbtn", true}, {"prvbtn", false}, {"trsbtn", false}, {"exportbtn", false},
-                                        {"prgsetbtn", true}})
+    for (const auto& [button, shown] :
+         {std::pair{"prtbtn", true}, {"prvbtn", false}, {"trsbtn", false}, {"exportbtn", false}, {"prgsetbtn", true}})
         EXPECT_EQ(!window->findChild<QToolButton*>(button)->isHidden(), shown) << button;
     window->release();
 }
@@ -227,10 +245,10 @@ TEST(ReportHelpers, ContainmentIsLiteralUnlessWildcardsAreDeclared) {
         const char *text, *typed;
         bool wildcards, found;
     } const cases[] = {
-        {"大安租車", "安", false, true},     {"大安租車", " 租車 ", false, true}, {"大安租車", "", false, true},
-        {"50%off", "0%o", false, true},      {"500 off", "5%f", false, false},   {"A_B", "A_B", false, true},
-        {"AXB", "A_B", false, false},        {"AXB", "A_B", true, true},          {"500 off", "5%f", true, true},
-        {"abc", "B", false, false},          {"a.c", "a.c", true, true},          {"abc", "a.c", true, false},
+        {"大安租車", "安", false, true}, {"大安租車", " 租車 ", false, true}, {"大安租車", "", false, true},
+        {"50%off", "0%o", false, true},  {"500 off", "5%f", false, false},    {"A_B", "A_B", false, true},
+        {"AXB", "A_B", false, false},    {"AXB", "A_B", true, true},          {"500 off", "5%f", true, true},
+        {"abc", "B", false, false},      {"a.c", "a.c", true, true},          {"abc", "a.c", true, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(containsTyped(QString::fromUtf8(c.text), QString::fromUtf8(c.typed), c.wildcards), c.found)
@@ -240,7 +258,8 @@ TEST(ReportHelpers, ContainmentIsLiteralUnlessWildcardsAreDeclared) {
 TEST(ReportHelpers, TotalsGroupByKeyInBig5OrderWithTheFirstRowsValues) {
     db::Cursor rows("t", {db::C("salesno", 10), db::D("datadate"), db::N("amount", 13, 4), db::N("cnt", 4)});
     auto add = [&](const char* s, QDate d, int amount) {
-        rows.appendRead({QString::fromUtf8(s), d, QVariant::fromValue(Decimal::fromUnits(amount, 2)), QVariant::fromValue(Decimal(1))});
+        rows.appendRead(
+            {QString::fromUtf8(s), d, QVariant::fromValue(Decimal::fromUnits(amount, 2)), QVariant::fromValue(Decimal(1))});
     };
     add("S2", {2024, 5, 3}, 1000);
     add("", {2024, 5, 4}, 50);
@@ -250,8 +269,9 @@ TEST(ReportHelpers, TotalsGroupByKeyInBig5OrderWithTheFirstRowsValues) {
     auto t = totalRows(rows, "tot", {"salesno"}, {"amount", "cnt"});
     QStringList got;
     for (t->goTop(); !t->eof(); t->skip())
-        got << QString("%1|%2|%3|%4").arg(t->text("salesno"), t->date("datadate").toString("MMdd"), t->decimal("amount").toString(2),
-                                            t->decimal("cnt").toString(0));
+        got << QString("%1|%2|%3|%4")
+                   .arg(t->text("salesno"), t->date("datadate").toString("MMdd"), t->decimal("amount").toString(2),
+                        t->decimal("cnt").toString(0));
     EXPECT_EQ(got, (QStringList{"|0504|0.50|1", "S1|0501|2.55|2", "S2|0503|11.25|2"}));
 
     sortRows(rows, {"datadate"});
@@ -276,15 +296,14 @@ TEST_F(ReportWindows, TheRowsAreReadUnderTheProgressWindowWhoseCancelPrintsNothi
         timer.start(1);
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 150 && stepLongWork()) {
-        }
+        while (t.elapsed() < 150 && stepLongWork()) {}
         return rows(r);
     };
     registerReportWindow(s);
     window = qobject_cast<StdForm*>(openWindow("ptestslow", {}));
     EXPECT_FALSE(print().isEmpty());
     EXPECT_TRUE(underWork);
-    EXPECT_GT(ticks, 3);   // the timer's events ran while the rows were read
+    EXPECT_GT(ticks, 3);  // the timer's events ran while the rows were read
 
     const test::Replaced<int> delay(progressShowDelayMs(), 0);
     const test::Replaced<std::function<void(QWidget&)>> cancel(progressShownHook(), [](QWidget& w) {
@@ -301,7 +320,8 @@ TEST_F(ReportWindows, TheRowsAreReadUnderTheProgressWindowWhoseCancelPrintsNothi
 // it is gone through, its running figure starting over each time, with the leading
 // rows first; held whole, the same rows can be moved about in.
 TEST_F(ReportWindows, AStreamedReadPassesEveryRowInOrderEachTimeAndHeldWholeTheSame) {
-    for (int i = 4; i <= 9; ++i) reservation(QString("R%1").arg(i), "C001", QString("2024-04-%1").arg(i, 2, 10, QChar('0')), "S1", i);
+    for (int i = 4; i <= 9; ++i)
+        reservation(QString("R%1").arg(i), "C001", QString("2024-04-%1").arg(i, 2, 10, QChar('0')), "S1", i);
     const db::TableDef& rsalc = declaredTable("rsalc");
     const QVector<db::FieldDef> read = fieldsOf(rsalc, {"rsalcno", "tamount"});
     QVector<db::FieldDef> fields = read;
@@ -316,10 +336,11 @@ TEST_F(ReportWindows, AStreamedReadPassesEveryRowInOrderEachTimeAndHeldWholeTheS
     };
     auto c = streamQueried("_s", fields, "SELECT rsalcno, tamount FROM rc.rsalc WHERE datadate <= ?1 ORDER BY datadate, rsalcno",
                            {QStringLiteral("2024-05-20")}, read, how, 3);
-    EXPECT_EQ(c->count(), 9);   // R3 is later; the leading row counts
+    EXPECT_EQ(c->count(), 9);  // R3 is later; the leading row counts
     const auto walk = [](db::Cursor& rows) {
         QStringList out;
-        for (rows.goTop(); !rows.eof(); rows.skip()) out << rows.text("rsalcno").trimmed() + "=" + QString::number(rows.decimal("running").toInt64());
+        for (rows.goTop(); !rows.eof(); rows.skip())
+            out << rows.text("rsalcno").trimmed() + "=" + QString::number(rows.decimal("running").toInt64());
         return out.join(" ");
     };
     const QString expected = "FIRST=0 R4=4 R5=9 R6=15 R7=22 R8=30 R9=39 R1=139 R2=389";

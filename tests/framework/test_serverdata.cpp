@@ -95,8 +95,10 @@ TEST_F(ServerData, KeyChecksFirstValuesAndPhrasesFromTheServer) {
 
     const QString phrases = "sd_phrase_" + QString::number(QCoreApplication::applicationPid());
     exec("DROP TABLE IF EXISTS " + phrases);
-    exec("CREATE TABLE " + phrases + " (phraseno char(20), phrasename char(60), phmstno char(40), pkno integer, phrefdata char(10))");
-    exec("INSERT INTO " + phrases + " VALUES ('1', '乙', '共用片語', 1, 'R1'), ('2', '甲', '備註', 2, 'R2'), "
+    exec("CREATE TABLE " + phrases +
+         " (phraseno char(20), phrasename char(60), phmstno char(40), pkno integer, phrefdata char(10))");
+    exec("INSERT INTO " + phrases +
+         " VALUES ('1', '乙', '共用片語', 1, 'R1'), ('2', '甲', '備註', 2, 'R2'), "
          "('3', '丙', '備註二', 3, 'R1'), ('4', 'COMM', 'COMMDATA', 4, 'R1')");
     db::DataSession session("sd");
     fw::PhrasePick pick{QStringLiteral("備註"), QStringLiteral("共用片語")};
@@ -128,8 +130,8 @@ TEST_F(ServerData, AListEditedWholeIsWrittenBackRowByRow) {
     c.requery();
     ASSERT_EQ(c.count(), 4);
     c.goTop();
-    c.deleteRow();                  // A1 goes
-    c.setValue("titleno", "C9");    // A2 changed
+    c.deleteRow();                // A1 goes
+    c.setValue("titleno", "C9");  // A2 changed
     c.append();
     c.setValue("tradeno", "A7");
     c.setValue("titleno", "C7");
@@ -204,7 +206,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         test::declareFrameworkFixture();
         for (const char* n : {"st", "rc"}) Runtime::instance().database()->ensureTables(*db::Catalog::global().database(n));
-        setmark("1", 113, 1, "1");  // no "continue?" question
+        setmark("1", 113, 1, "1");   // no "continue?" question
         setmark("1", 81, 3, "1  ");  // one attempt at the transaction calls
         const QString pid = QString::number(QCoreApplication::applicationPid());
         doc = "sw_doc_" + pid;

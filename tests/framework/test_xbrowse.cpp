@@ -39,19 +39,19 @@ TEST_F(LineGrid, EnteringTheGridFollowsTheModeAndTheMask) {
     documents(0);
     auto w = window();
     fw::CursorGrid* g = w->lines->grid1();
-    enter(*w);   // browsing: nothing to type into, no row made
+    enter(*w);  // browsing: nothing to type into, no row made
     EXPECT_EQ(w->line->count(), 0);
     EXPECT_EQ(editable(g), "0000");
 
     w->bar()->button(CmdMenu::Edit)->click();
-    EXPECT_EQ(editable(g), "0000");   // the mode is read as the grid is entered
+    EXPECT_EQ(editable(g), "0000");  // the mode is read as the grid is entered
     enter(*w);
-    ASSERT_EQ(w->line->count(), 1);   // an empty grid gets its first blank row
+    ASSERT_EQ(w->line->count(), 1);  // an empty grid gets its first blank row
     EXPECT_EQ(w->line->decimal("line_no"), Decimal(0));
     EXPECT_EQ(editable(g), "0111");
     EXPECT_EQ(w->session().selectedAlias(), "xline_v");
 
-    w->lines->pbrowmark = "110";      // a short mask leaves the columns after it editable
+    w->lines->pbrowmark = "110";  // a short mask leaves the columns after it editable
     enter(*w);
     EXPECT_EQ(editable(g), "1101");
     EXPECT_EQ(w->line->count(), 1);
@@ -65,7 +65,7 @@ TEST_F(LineGrid, RowButtonsKeepTheRowNumbersInStep) {
         int at;
         const char* setting26;
         const char* after;
-        int current;   // 0: past the last row
+        int current;  // 0: past the last row
     };
     const Case cases[] = {
         {XBrowse::Insert, 4, 2, " ", "1:A 2:B 3: 4:C 5:D", 3},
@@ -161,7 +161,7 @@ TEST_F(LineGrid, GridKeyCellsCheckTheirCodes) {
             EXPECT_EQ(stored, "1,2");
         } else {
             EXPECT_EQ(ui->shown.back().text, QStringLiteral("此資料不在檔內"));
-            EXPECT_EQ(QApplication::focusWidget(), cell);   // the cell stays open
+            EXPECT_EQ(QApplication::focusWidget(), cell);  // the cell stays open
             EXPECT_EQ(w->line->text("goodno"), "A");
         }
         w->bar()->button(CmdMenu::Undo)->click();
@@ -180,7 +180,7 @@ TEST_F(LineGrid, AfterInsertAndDeleteTheSaveStoresTheRowsShown) {
     enter(*w);
     fw::CursorGrid* g = w->lines->grid1();
     g->activate(1, 2);
-    w->lines->button(XBrowse::Insert)->click();   // a blank row 2
+    w->lines->button(XBrowse::Insert)->click();  // a blank row 2
     // The user picks the goods of the new row in its key cell.
     g->activate(2, 2);
     pickRow("seekgoods", 1);
@@ -189,22 +189,24 @@ TEST_F(LineGrid, AfterInsertAndDeleteTheSaveStoresTheRowsShown) {
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->text(), "G1");
     key(cell, Qt::Key_Tab);
-    w->line->setValue("docno", "D1");   // what the document's own save step gives new lines
+    w->line->setValue("docno", "D1");  // what the document's own save step gives new lines
     g->activate(3, 2);
-    w->lines->button(XBrowse::Delete)->click();   // the former row 2, B
+    w->lines->button(XBrowse::Delete)->click();  // the former row 2, B
     EXPECT_EQ(test::rowsOf(*w->line), "1:A 2:G1 3:C");
     w->bar()->button(CmdMenu::Save)->click();
     EXPECT_EQ(w->condflag(), fw::kIdle);
     QStringList stored;
     db::Statement s = Runtime::instance().database()->prepare("SELECT line_no, goodno, pkno FROM rv.xline ORDER BY line_no");
-    while (s.step()) stored << QString("%1:%2:%3").arg(s.column(0).toLongLong()).arg(s.columnText(1)).arg(s.column(2).toLongLong());
+    while (s.step())
+        stored << QString("%1:%2:%3").arg(s.column(0).toLongLong()).arg(s.columnText(1)).arg(s.column(2).toLongLong());
     EXPECT_EQ(stored.join(' '), "1:A:11 2:G1:0 3:C:13");
 }
 
 TEST_F(LineGrid, LooksLikeAFinishedDocumentWindow) {
     documents(4);
     exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES ('C1', '王小明')");
-    exec(QStringLiteral("UPDATE rv.xdoc SET ctmno = 'C1', carstate = '右前車門刮傷', remark = '客戶要求加滿油再還車', amt = 3500000"));
+    exec(QStringLiteral(
+        "UPDATE rv.xdoc SET ctmno = 'C1', carstate = '右前車門刮傷', remark = '客戶要求加滿油再還車', amt = 3500000"));
     exec(QStringLiteral("UPDATE rv.xline SET qty = 150 * line_no, note = '機油更換'"));
     setmark("1", 250, 1, "2");
     auto w = window();
@@ -231,23 +233,23 @@ TEST_F(LineGrid, SharedExtensionsNumberNewRowsAndGiveThemLineKeys) {
     w->lines->copyKey = fw::CopyKey::Next;
     w->lines->copyGoesLast = true;
     fw::CursorGrid* g = w->lines->grid1();
-    EXPECT_EQ(g->model()->index(0, 2).data().toString(), "0.0");   // quantities with 1/250's decimals
+    EXPECT_EQ(g->model()->index(0, 2).data().toString(), "0.0");  // quantities with 1/250's decimals
     w->bar()->button(CmdMenu::Edit)->click();
     enter(*w);
     g->activate(2, 2);
-    key(g, Qt::Key_Down);   // down from the last row adds a blank one
+    key(g, Qt::Key_Down);  // down from the last row adds a blank one
     ASSERT_EQ(w->line->count(), 3);
-    EXPECT_EQ(w->line->decimal("line_no"), Decimal(0));   // not yet: only column 1 numbers
+    EXPECT_EQ(w->line->decimal("line_no"), Decimal(0));  // not yet: only column 1 numbers
     g->activate(3, 1);
     EXPECT_EQ(w->line->decimal("line_no"), Decimal(3));
     EXPECT_EQ(w->line->integer("pkno"), 13);
     EXPECT_EQ(w->hdr->integer("imaxno"), 13);
     g->activate(1, 1);
-    EXPECT_EQ(w->line->integer("pkno"), 11);   // a row with a key keeps it
+    EXPECT_EQ(w->line->integer("pkno"), 11);  // a row with a key keeps it
     g->activate(2, 2);
     w->lines->button(XBrowse::Copy)->click();
     EXPECT_EQ(test::rowsOf(*w->line), "1:A 2:B 3: 4:B");
-    EXPECT_EQ(current(*w->line), 4);   // the copy is current, with a key of its own
+    EXPECT_EQ(current(*w->line), 4);  // the copy is current, with a key of its own
     EXPECT_EQ(w->line->integer("pkno"), 14);
     EXPECT_EQ(w->hdr->integer("imaxno"), 14);
     w->bar()->button(CmdMenu::Undo)->click();
@@ -266,16 +268,16 @@ TEST_F(LineGrid, FunctionKeysWorkInTheFirstTwoColumns) {
     g->edit(g->currentIndex());
     QWidget* cell = QApplication::focusWidget();
     ASSERT_NE(cell, g);
-    key(cell, Qt::Key_F6);   // the window's default sends F6 to this grid
+    key(cell, Qt::Key_F6);  // the window's default sends F6 to this grid
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), g);
 
     w->pcmdmenu = "Form1.Nosuchbar";
-    key(g, Qt::Key_F3);      // no such bar: nothing
+    key(g, Qt::Key_F3);  // no such bar: nothing
     EXPECT_EQ(w->condflag(), fw::kEditing);
     w->pcmdmenu = "Form1.Cmdmenu1";
     g->activate(1, 3);
-    key(g, Qt::Key_F3);      // columns after the second take no function keys
+    key(g, Qt::Key_F3);  // columns after the second take no function keys
     EXPECT_EQ(w->condflag(), fw::kEditing);
     g->activate(1, 1);
     key(g, Qt::Key_F3);
@@ -290,7 +292,7 @@ TEST_F(LineGrid, EnterWalksTheCellsThatTakeTypingAndTheFocusStaysThroughARecompu
     documents(2);
     setmark("1", 250, 1, "0");
     auto w = window();
-    w->lines->pbrowmark = "1011";   // the goods code is not typed here
+    w->lines->pbrowmark = "1011";  // the goods code is not typed here
     int recomputed = 0;
     w->whenLineEntered([&](const QString&) {
         ++recomputed;
@@ -342,7 +344,7 @@ TEST_F(LineGrid, ADateCellRefusesADateOutsideTheProgramsYears) {
     fw::CursorGrid* g = w->lines->grid1();
     struct Case {
         const char* typed;
-        QDate stored;   // invalid: refused
+        QDate stored;  // invalid: refused
     };
     const Case cases[] = {{"1911/12/31", {}}, {"2100/01/01", {}}, {"1912/01/01", {1912, 1, 1}}, {"2099/12/31", {2099, 12, 31}}};
     auto stored = [&] { return g->cursorModel()->valueAt(0, 1).toDate(); };
@@ -365,7 +367,7 @@ TEST_F(LineGrid, ADateCellRefusesADateOutsideTheProgramsYears) {
             EXPECT_TRUE(ui->shown.back().text.startsWith(QStringLiteral("日期："))) << ui->shown.back().text.toStdString();
             EXPECT_TRUE(ui->shown.back().text.contains(dateRangeText()));
             EXPECT_EQ(stored(), QDate(2024, 5, 20));
-            EXPECT_EQ(QApplication::focusWidget(), editor);   // still open, as typed
+            EXPECT_EQ(QApplication::focusWidget(), editor);  // still open, as typed
             EXPECT_EQ(editor->text(), c.typed);
             key(editor, Qt::Key_Escape);
         }
@@ -408,7 +410,8 @@ TEST_F(LineGrid, ColumnsAreAsWideAsTheirHeadingAndTheirNumbers) {
     auto w = window();
     fw::CursorGrid* g = w->lines->grid1();
     w->lines->setup({.source = "xline_v",
-                     .columns = {{"line_no", QStringLiteral("項次"), 2, {}}, {"qty", QStringLiteral("數量"), 3, {}, 250},
+                     .columns = {{"line_no", QStringLiteral("項次"), 2, {}},
+                                 {"qty", QStringLiteral("數量"), 3, {}, 250},
                                  {"note", QStringLiteral("很長很長的說明欄位標題"), 2, {}}}});
     for (int i = 0; i < g->columns(); ++i) EXPECT_GE(g->columnWidth(i), g->horizontalHeader()->sectionSizeHint(i)) << i;
     EXPECT_GE(g->columnWidth(1), g->fontMetrics().horizontalAdvance("1234567.12"));

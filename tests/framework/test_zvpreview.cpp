@@ -86,7 +86,8 @@ protected:
     // Answers the options window: the file name, and a page range or every page.
     void answerOptions(const QString& file, const QString& range = {}, QString* target = nullptr) {
         ui->onDialog("frmoptions", [=](QDialog& d) {
-            if (target) *target = child<QComboBox>(d, "Combo1")->currentData().toString() + "|" + child<QLineEdit>(d, "Text1")->text();
+            if (target)
+                *target = child<QComboBox>(d, "Combo1")->currentData().toString() + "|" + child<QLineEdit>(d, "Text1")->text();
             if (!range.isEmpty()) {
                 child<QRadioButton>(d, "Option2")->setChecked(true);
                 child<QLineEdit>(d, "Text2")->setText(range);
@@ -125,11 +126,11 @@ protected:
 TEST(PageScope, PreviewAndBarReadRangesTheirOwnWay) {
     struct Case {
         const char* typed;
-        int first, last;          // the preview's pages
-        int barFirst, barLast;    // what the bar hands the run handler
+        int first, last;        // the preview's pages
+        int barFirst, barLast;  // what the bar hands the run handler
     };
     const Case cases[] = {
-        {"9-5", 5, 9, 9, 5},  {"0-3", 1, 3, 0, 3},   {"4-0", 4, 4, 4, 0},   {"7-", 7, 7, 7, 0},
+        {"9-5", 5, 9, 9, 5},   {"0-3", 1, 3, 0, 3},   {"4-0", 4, 4, 4, 0}, {"7-", 7, 7, 7, 0},
         {"  2-6", 2, 6, 2, 6}, {"abc-x", 1, 1, 0, 0}, {"3-5", 3, 5, 3, 5},
     };
     for (const Case& c : cases) {
@@ -182,7 +183,7 @@ TEST_F(Preview, EveryConversionOfTheThreePageReport) {
     };
 
     QString proposed;
-    answerOptions("out/list.xlsx", {}, &proposed);   // its folder is made
+    answerOptions("out/list.xlsx", {}, &proposed);  // its folder is made
     convert("cmdExcel");
     EXPECT_EQ(proposed, "XLS|output.xlsx");
     const QString csv = run("xlsx2csv", {written("out/list.xlsx")});
@@ -198,7 +199,7 @@ TEST_F(Preview, EveryConversionOfTheThreePageReport) {
     EXPECT_TRUE(odt.contains(QStringLiteral("總計")));
 
     ui->waits.clear();
-    answerOptions("report.pdf", "3-2");   // turned round: pages 2 to 3
+    answerOptions("report.pdf", "3-2");  // turned round: pages 2 to 3
     convert("cmdPdf");
     EXPECT_EQ(test::pdfPages(written("report.pdf")), 2);
     EXPECT_TRUE(test::pdfText(dir.filePath("export/report.pdf")).contains(QStringLiteral("總計")));
@@ -210,7 +211,7 @@ TEST_F(Preview, EveryConversionOfTheThreePageReport) {
     const QString page = fileText(written("report.html"));
     EXPECT_EQ(page.count("class=\"page\""), 1);
     EXPECT_TRUE(page.contains(QStringLiteral("客戶1號")));
-    EXPECT_TRUE(ui->waits.empty());   // no waiting window for HTML
+    EXPECT_TRUE(ui->waits.empty());  // no waiting window for HTML
 
     answerOptions("report.txt");
     convert("cmdText");
@@ -223,13 +224,13 @@ TEST_F(Preview, EveryConversionOfTheThreePageReport) {
     QString error;
     const auto reopened = PageDocument::loadRpk(written("report.rpk"), &error);
     ASSERT_TRUE(reopened) << error.toStdString();
-    EXPECT_EQ(pictures(*reopened), pictures(w.document()));   // every page intact
+    EXPECT_EQ(pictures(*reopened), pictures(w.document()));  // every page intact
 
-    answerOptions("", {}, &proposed);   // cancel: nothing is written
+    answerOptions("", {}, &proposed);  // cancel: nothing is written
     convert("cmdExcel");
     EXPECT_FALSE(QFile::exists(dir.filePath("export/output.xlsx")));
 
-    answerOptions("output.JPG", "2-2", &proposed);   // a range changes nothing here
+    answerOptions("output.JPG", "2-2", &proposed);  // a range changes nothing here
     ui->answer(kOk);
     convert("cmdJpg");
     EXPECT_EQ(proposed, "JPG|output.JPG");
@@ -246,7 +247,7 @@ TEST_F(Preview, PrintAsksForPagesAndPrintsTheReport) {
     ZvPreviewWindow w("customers");
     struct Case {
         const char* answer;
-        int pages;   // -1: nothing printed
+        int pages;  // -1: nothing printed
     };
     const Case cases[] = {{"all", 3}, {"cancel", -1}, {"esc", -1}, {"close", 3}, {"3-2", 2}, {"4-0", -1}, {"3-", 1}};
     for (const Case& c : cases) {
@@ -313,7 +314,7 @@ TEST_F(Preview, MailButtonOpensAnEmptyMessageOrSaysTheClientIsMissing) {
         return works;
     };
     w.toolbar()->action("cmdMail")->trigger();
-    EXPECT_EQ(calls, (QList<QStringList>{{"--utf8"}}));   // no recipient, subject, text or attachment
+    EXPECT_EQ(calls, (QList<QStringList>{{"--utf8"}}));  // no recipient, subject, text or attachment
     EXPECT_TRUE(ui->shown.empty());
     works = false;
     w.toolbar()->action("cmdMail")->trigger();
@@ -325,7 +326,7 @@ TEST_F(Preview, EnglishCaptionsWhereTheyExist) {
     setmark("0", 97, 1, "!");
     ZvPreviewWindow w("customers");
     EXPECT_EQ(w.windowTitle(), "Report Preview V1.0");
-    EXPECT_EQ(w.toolbar()->action("cmdExcel")->toolTip(), QStringLiteral("轉EXCEL"));   // tooltips stay
+    EXPECT_EQ(w.toolbar()->action("cmdExcel")->toolTip(), QStringLiteral("轉EXCEL"));  // tooltips stay
     EXPECT_EQ(w.toolbar()->action("cmdFind")->text(), "Find");
     EXPECT_EQ(w.toolbar()->action("cmdFind")->toolTip(), "Seek string data");
     QString title;

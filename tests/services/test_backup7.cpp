@@ -48,7 +48,8 @@ protected:
         sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* s = nullptr;
         QString v;
-        if (sqlite3_prepare_v2(db, "SELECT group_concat(v) FROM probe", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, "SELECT group_concat(v) FROM probe", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
             v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
         sqlite3_finalize(s);
         sqlite3_close_v2(db);
@@ -77,10 +78,10 @@ TEST_F(WeekdayBackup, FoldersFollowTheWeekdayAndTheSettings) {
         QString want;  // relative to the drive
     };
     const Case cases[] = {
-        {QDate(2024, 1, 3), "ZV_BACK", "ZVRC", "ZV_BACK/RC/3"},  // a Wednesday
+        {QDate(2024, 1, 3), "ZV_BACK", "ZVRC", "ZV_BACK/RC/3"},    // a Wednesday
         {QDate(2024, 1, 1), "ZV_BACK\\", "ZVRC", "ZV_BACK/RC/1"},  // Monday; a trailing backslash changes nothing
         {QDate(2024, 1, 7), "  ", "ZVRC", "7"},                    // Sunday; no folder: under the drive itself
-        {QDate(2024, 1, 6), "A\\B", "", "A/B/RV/6"},   // no program named: this program's own code
+        {QDate(2024, 1, 6), "A\\B", "", "A/B/RV/6"},               // no program named: this program's own code
     };
     for (const Case& c : cases) {
         env().set("_xbkdir", c.folder);
@@ -107,14 +108,12 @@ TEST_F(WeekdayBackup, CopiesTheFoldersAndReplacesLastWeeksCopyWhenComplete) {
     EXPECT_EQ(probe(root + "/3/data/st.db"), "first");
     EXPECT_FALSE(QFile::exists(root + "/3/data/zv.lock"));
     ASSERT_TRUE(QFile::copy(root + "/3/data/st.db", drive + "/st-first.db"));
-    EXPECT_EQ(waits().mid(1), (QStringList{QStringLiteral("資料整理中>1--2--3--4--5--6--7--OK"),
-                                           QStringLiteral("資料整理中>1>>2--3--4--5--6--7--OK"),
-                                           QStringLiteral("資料整理中>1>>2>>3--4--5--6--7--OK"),
-                                           QStringLiteral("資料整理中>1>>2>>3>>4--5--6--7--OK"),
-                                           QStringLiteral("資料整理中>1>>2>>3>>4>>5--6--7--OK"),
-                                           QStringLiteral("資料整理中>1>>2>>3>>4>>5>>6--7--OK"),
-                                           QStringLiteral("資料整理中>1>>2>>3>>4>>5>>6>>7--OK"),
-                                           QStringLiteral("資料整理中>1>>2>>3>>4>>5>>6>>7>>OK")}));
+    EXPECT_EQ(waits().mid(1),
+              (QStringList{
+                  QStringLiteral("資料整理中>1--2--3--4--5--6--7--OK"), QStringLiteral("資料整理中>1>>2--3--4--5--6--7--OK"),
+                  QStringLiteral("資料整理中>1>>2>>3--4--5--6--7--OK"), QStringLiteral("資料整理中>1>>2>>3>>4--5--6--7--OK"),
+                  QStringLiteral("資料整理中>1>>2>>3>>4>>5--6--7--OK"), QStringLiteral("資料整理中>1>>2>>3>>4>>5>>6--7--OK"),
+                  QStringLiteral("資料整理中>1>>2>>3>>4>>5>>6>>7--OK"), QStringLiteral("資料整理中>1>>2>>3>>4>>5>>6>>7>>OK")}));
     EXPECT_EQ(ui->shown.back().text, QStringLiteral("備份完成,請離開系統,重新進入!"));
     EXPECT_EQ(ended, 1);
 
@@ -148,7 +147,8 @@ TEST_F(WeekdayBackup, AFailedCopyKeepsThePreviousOneAndStops) {
     EXPECT_FALSE(backup7());
     EXPECT_EQ(ui->shown.back().icon, Icon::Stop);
     // The cause in words: a damaged file, not data in use.
-    EXPECT_TRUE(ui->shown.back().text.startsWith(root + QStringLiteral("資料庫檔案已損壞: "))) << ui->shown.back().text.toStdString();
+    EXPECT_TRUE(ui->shown.back().text.startsWith(root + QStringLiteral("資料庫檔案已損壞: ")))
+        << ui->shown.back().text.toStdString();
     EXPECT_EQ(probe(root + "/3/data/st.db"), "first");
     EXPECT_TRUE(QFile::exists(root + "/3/rpt/r1.rpt"));
     EXPECT_FALSE(QFileInfo::exists(root + "/3.new"));
@@ -191,12 +191,13 @@ TEST(CopyDatabase, DamageInsideASourceFailsTheSetAndLeavesNoCopy) {
     for (const char* name : {"sound.db", "torn.db"}) {
         sqlite3* w = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(name)).constData(), &w), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(w,
-                               "PRAGMA page_size = 4096; CREATE TABLE probe (v TEXT); CREATE INDEX probe_v ON probe (v);"
-                               "INSERT INTO probe SELECT hex(randomblob(300)) FROM "
-                               "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) SELECT i FROM n);",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(w,
+                         "PRAGMA page_size = 4096; CREATE TABLE probe (v TEXT); CREATE INDEX probe_v ON probe (v);"
+                         "INSERT INTO probe SELECT hex(randomblob(300)) FROM "
+                         "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) SELECT i FROM n);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
         sqlite3_close(w);
     }
     const QStringList sources{dir.filePath("sound.db"), dir.filePath("torn.db")};
@@ -256,11 +257,13 @@ TEST(CopyDatabase, ASetThatCannotBeOneMomentIsRefused) {
     for (const char* name : {"a.db", "b.db"}) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(name)).constData(), &db), SQLITE_OK);
-        const QByteArray sql = QByteArray(name == QByteArray("b.db") ? "PRAGMA journal_mode=WAL;" : "") + "CREATE TABLE t (v); INSERT INTO t VALUES (1);";
+        const QByteArray sql = QByteArray(name == QByteArray("b.db") ? "PRAGMA journal_mode=WAL;" : "") +
+                               "CREATE TABLE t (v); INSERT INTO t VALUES (1);";
         ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     }
-    const DatabaseCopy r = copyDatabaseSet({dir.filePath("a.db"), dir.filePath("b.db")}, {dir.filePath("a2.db"), dir.filePath("b2.db")});
+    const DatabaseCopy r =
+        copyDatabaseSet({dir.filePath("a.db"), dir.filePath("b.db")}, {dir.filePath("a2.db"), dir.filePath("b2.db")});
     EXPECT_EQ(r.cause, CopyCause::NotOneMoment);
     EXPECT_TRUE(copyCauseText(r.cause).contains(QStringLiteral("同一時點"))) << copyCauseText(r.cause).toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("a2.db")));

@@ -52,7 +52,7 @@ TEST_F(ChangeLog, AnEntryHoldsTheWorkstationTheUserAndTheRun) {
 
 TEST_F(ChangeLog, ValuesAreCutToTheirFieldWidths) {
     insertlog("一二三四五六七八九十壹", "T2345678901234567890XYZ", "CMD45678901234567", "OK345678901234567", "A#0", "");
-    EXPECT_EQ(last("sysname"), "一二三四五六七八九十");   // 20 bytes of Big5
+    EXPECT_EQ(last("sysname"), "一二三四五六七八九十");  // 20 bytes of Big5
     EXPECT_EQ(last("tradeno"), "T2345678901234567890");
     EXPECT_EQ(last("cmdname"), "CMD456789012345");
     EXPECT_EQ(last("okmark"), "OK3456789012345");
@@ -65,9 +65,9 @@ TEST_F(ChangeLog, ButtonNamesAreStoredAsWords) {
         bool english;
         const char* stored;
     } cases[] = {
-        {"savebtn", false, "存檔"}, {"  SaveBtn ", false, "存檔"}, {"SAVEBTN", true, "Save"},
-        {"newbtn", false, "新增"},  {"seabtn", true, "Inquiry"},   {"editbtn", false, "修改"},
-        {"delbtn", true, "Delete"}, {"abortbtn", false, "放棄"},   {"prnbtn", true, "Print"},
+        {"savebtn", false, "存檔"},      {"  SaveBtn ", false, "存檔"},   {"SAVEBTN", true, "Save"},
+        {"newbtn", false, "新增"},       {"seabtn", true, "Inquiry"},     {"editbtn", false, "修改"},
+        {"delbtn", true, "Delete"},      {"abortbtn", false, "放棄"},     {"prnbtn", true, "Print"},
         {"showbtn", true, "Adjustment"}, {"closebtn", false, "closebtn"}, {"exitbtn", true, "exitbtn"},
     };
     for (const auto& c : cases) {
@@ -113,8 +113,8 @@ TEST_F(ChangeLog, ScratchTablesFromFieldClauses) {
 
 TEST_F(ChangeLog, ChartDataForTheChosenChartType) {
     db::DataSession& s = Runtime::instance().currentSession();
-    auto data = std::make_unique<db::Cursor>("sales", QVector<db::FieldDef>{db::C("month", 10), db::N("amount", 12, 2),
-                                                                            db::N("qty", 10, 2)});
+    auto data = std::make_unique<db::Cursor>(
+        "sales", QVector<db::FieldDef>{db::C("month", 10), db::N("amount", 12, 2), db::N("qty", 10, 2)});
     const struct {
         const char* month;
         const char* amount;

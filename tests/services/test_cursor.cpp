@@ -19,11 +19,22 @@ void declareFixture() {
                     {"tdoc_sv", ViewFamily::Seek, "tdoc", {}, ViewRows::KeyAtLeast, "docno", {}, {"docno"}, {}, false, {}},
                     {"tname_tv", ViewFamily::Work, "tdoc", {}, ViewRows::All, {}, {}, {"name"}, {}, false, {}}}};
     DatabaseDef rc{"rc",
-                   {{"rc", "tline", {C("docno", 10), N("pkno", 5), C("item", 10), N("qty", 10, 2)},
+                   {{"rc",
+                     "tline",
+                     {C("docno", 10), N("pkno", 5), C("item", 10), N("qty", 10, 2)},
                      {{"tlinen", "docno + STR(pkno,5,0)", {"docno", "pkno"}, false}}},
                     {"rc", "tcode", {C("code", 5), C("label", 10)}, {{"tcoden", "code", {"code"}, true}}}},
-                   {{"tline_v", ViewFamily::Edit, "tline", {}, ViewRows::KeyEquals, "docno", "tdoc_v", {"docno", "pkno"},
-                     {"docno", "pkno"}, true, {}},
+                   {{"tline_v",
+                     ViewFamily::Edit,
+                     "tline",
+                     {},
+                     ViewRows::KeyEquals,
+                     "docno",
+                     "tdoc_v",
+                     {"docno", "pkno"},
+                     {"docno", "pkno"},
+                     true,
+                     {}},
                     {"tcode_v", ViewFamily::Edit, "tcode", {}, ViewRows::All, {}, {}, {"code"}, {"code"}, true, {}}}};
     Catalog::global().add(st);
     Catalog::global().add(rc);
@@ -143,15 +154,16 @@ TEST_F(CursorTest, DeletedRowsAreRemovedOnlyBySave) {
 // row afterwards is what is stored, clean, and saves against what it read.
 TEST_F(CursorTest, ARequeryReplacesRowsOfEveryStateWithWhatIsStored) {
     for (const char* d : {"A1", "A2", "B1", "B2", "B3"})
-        folder.db().exec("INSERT INTO st.tdoc (docno, name, amt, ddate) VALUES (?, ?, 10000, '2024-02-29')", {d, QString(d) + "n"});
+        folder.db().exec("INSERT INTO st.tdoc (docno, name, amt, ddate) VALUES (?, ?, 10000, '2024-02-29')",
+                         {d, QString(d) + "n"});
     DataSession s("doc", &folder.db());
     Cursor& c = s.openView("tdoc_sv");
     ASSERT_EQ(c.count(), 5);
     Cursor& e = s.openView("tdoc_v");
-    e.setValue("name", "typed");   // changed
+    e.setValue("name", "typed");  // changed
     e.skip();
-    e.deleteRow();                 // deleted
-    e.append();                    // new
+    e.deleteRow();  // deleted
+    e.append();     // new
     e.setValue("docno", "N1");
     e.requery();
     ASSERT_EQ(e.count(), 5);
@@ -272,16 +284,13 @@ TEST_F(CursorTest, WriteChecksTheOldValuesItsModeNames) {
     struct Case {
         const char* name;
         bool forced, wholeRecord;
-        const char* theirs;   // the other workstation's change since the read
+        const char* theirs;  // the other workstation's change since the read
         bool ok;
     };
     const Case cases[] = {
-        {"view, same field", false, false, "name = 'theirs'", false},
-        {"view, another field", false, false, "amt = 5", true},
-        {"whole record, another field", false, true, "amt = 5", false},
-        {"whole record, untouched", false, true, nullptr, true},
-        {"forced, same field", true, false, "name = 'theirs'", true},
-        {"forced, row deleted", true, false, nullptr, false},
+        {"view, same field", false, false, "name = 'theirs'", false},   {"view, another field", false, false, "amt = 5", true},
+        {"whole record, another field", false, true, "amt = 5", false}, {"whole record, untouched", false, true, nullptr, true},
+        {"forced, same field", true, false, "name = 'theirs'", true},   {"forced, row deleted", true, false, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,7 +304,7 @@ TEST_F(CursorTest, WriteChecksTheOldValuesItsModeNames) {
         a.setValue("name", "mine");
         const SaveResult r = saveCursors(folder.db(), {{&a, c.forced, c.wholeRecord}});
         EXPECT_EQ(r.ok, c.ok) << r.errors.join("; ").toStdString();
-        EXPECT_EQ(a.hasChanges(), !c.ok);   // a failed write keeps the typing
+        EXPECT_EQ(a.hasChanges(), !c.ok);  // a failed write keeps the typing
     }
 }
 
@@ -331,7 +340,7 @@ TEST(CursorSaves, EveryChangedFieldOfAWideTableIsSavedSaveAfterSave) {
     Cursor c("twide_v", folder.db(), v, t);
     c.requery();
     const struct {
-        QVector<int> set;   // the fields given a new value (by index) in this round
+        QVector<int> set;  // the fields given a new value (by index) in this round
     } rounds[] = {{{2, 65}}, {{2, 69, 70}}, {{66}}, {{1, 2, 3, 64, 65, 66, 67, 68, 69, 70}}};
     int round = 0;
     for (const auto& r : rounds) {
@@ -339,7 +348,8 @@ TEST(CursorSaves, EveryChangedFieldOfAWideTableIsSavedSaveAfterSave) {
         for (int row = 1; row <= 2; ++row) {
             c.go(row);
             for (int f : r.set)
-                c.setValue(f, f == 70 ? QVariant::fromValue(Decimal(round * 10 + row)) : QVariant(QString("v%1.%2").arg(round).arg(row)));
+                c.setValue(f, f == 70 ? QVariant::fromValue(Decimal(round * 10 + row))
+                                      : QVariant(QString("v%1.%2").arg(round).arg(row)));
             EXPECT_EQ(c.changedFields(), r.set) << "round " << round;
         }
         const SaveResult saved = saveCursors(folder.db(), {{&c, false}});
@@ -362,15 +372,18 @@ TEST(CursorSaves, EveryChangedFieldOfAWideTableIsSavedSaveAfterSave) {
 }
 
 TEST_F(CursorTest, NumberFieldsTakeEveryValueThatFitsAndBindTheirStoredForm) {
-    const FieldDef amt = N("amt", 14, 4);   // up to 999999999.9999
+    const FieldDef amt = N("amt", 14, 4);  // up to 999999999.9999
     struct Fit {
         QVariant in;
-        const char* stored;   // nullptr: refused
+        const char* stored;  // nullptr: refused
     };
     const Fit fits[] = {
-        {920000000.5, "920000000.5000"},    {999999999.9999, "999999999.9999"},
-        {QString("999999999.99994"), "999999999.9999"}, {QVariant::fromValue(Decimal::fromString("-99999999.9999")), "-99999999.9999"},
-        {1e9, nullptr},                     {QString("12345678901234567890123"), nullptr},
+        {920000000.5, "920000000.5000"},
+        {999999999.9999, "999999999.9999"},
+        {QString("999999999.99994"), "999999999.9999"},
+        {QVariant::fromValue(Decimal::fromString("-99999999.9999")), "-99999999.9999"},
+        {1e9, nullptr},
+        {QString("12345678901234567890123"), nullptr},
     };
     for (const Fit& f : fits) {
         SCOPED_TRACE(f.in.toString().toStdString());
@@ -415,7 +428,7 @@ TEST(EnsureTables, AddsTheFieldsAStoredTableLacks) {
     TableDef after = before;
     after.fields.push_back(C("tel", 20));
     db.ensureTables(DatabaseDef{"st", {after}, {}});
-    db.ensureTables(DatabaseDef{"st", {after}, {}});   // a second start adds nothing twice
+    db.ensureTables(DatabaseDef{"st", {after}, {}});  // a second start adds nothing twice
     db.exec("INSERT INTO st.tparty (no, name, tel) VALUES ('2', 'Kaohsiung', '07-1234567')");
     EXPECT_EQ(db.scalar("SELECT name FROM st.tparty WHERE no = '1'").toString(), "Taipei Motors");
     EXPECT_EQ(db.scalar("SELECT coalesce(tel, '') FROM st.tparty WHERE no = '1'").toString(), "");
@@ -442,7 +455,7 @@ TEST(SearchIndex, TriggersKeepItAndTheExactMatchDecidesOnItsCandidates) {
     db.exec("INSERT INTO st.tparty (no, name) VALUES ('1', 'Taipei Motors'), ('2', 'taipei motors'), ('3', 'Kaohsiung')");
     TableDef t = plain;
     t.searchable = {"name"};
-    db.ensureTables(DatabaseDef{"st", {t}, {}});   // the index is made over the rows already there
+    db.ensureTables(DatabaseDef{"st", {t}, {}});  // the index is made over the rows already there
     db.exec("INSERT INTO st.tparty (no, name) VALUES ('4', '台北市大安租車')");
     db.exec("UPDATE st.tparty SET name = 'Kaohsiung Motors' WHERE no = '3'");
     db.exec("DELETE FROM st.tparty WHERE no = '1'");
@@ -462,13 +475,13 @@ TEST(SearchIndex, TriggersKeepItAndTheExactMatchDecidesOnItsCandidates) {
         while (s.step()) out << s.columnText(0);
         return std::pair{out.join(','), !narrowed.isEmpty()};
     };
-    EXPECT_EQ(hits("name", "Motors"), std::pair(QString("3"), true));            // updated; deleted row gone; case kept
+    EXPECT_EQ(hits("name", "Motors"), std::pair(QString("3"), true));  // updated; deleted row gone; case kept
     EXPECT_EQ(hits("name", "motors"), std::pair(QString("2"), true));
-    EXPECT_EQ(hits("name", QStringLiteral("大安租")), std::pair(QString("4"), true));   // CJK, one character each
-    EXPECT_EQ(hits("name", QStringLiteral("大安")), std::pair(QString("4"), false));    // too short: every row is read
+    EXPECT_EQ(hits("name", QStringLiteral("大安租")), std::pair(QString("4"), true));  // CJK, one character each
+    EXPECT_EQ(hits("name", QStringLiteral("大安")), std::pair(QString("4"), false));   // too short: every row is read
     EXPECT_EQ(hits("name", "\"x"), std::pair(QString(), false));
-    EXPECT_EQ(hits("name", "a\"b c"), std::pair(QString(), true));                // quotes stay inside the phrase
-    EXPECT_EQ(hits("tel", "02-"), std::pair(QString(), false));                   // not searchable
+    EXPECT_EQ(hits("name", "a\"b c"), std::pair(QString(), true));  // quotes stay inside the phrase
+    EXPECT_EQ(hits("tel", "02-"), std::pair(QString(), false));     // not searchable
 }
 
 // The monthly sums of a table: made at start over the rows stored before them, kept
@@ -478,11 +491,14 @@ TEST(SearchIndex, TriggersKeepItAndTheExactMatchDecidesOnItsCandidates) {
 TEST(MonthSums, TheTotalBeforeADateIsTheSumOfEveryRowBeforeIt) {
     zv::test::ProgramFolder folder;
     Database& db = folder.db();
-    TableDef t{"rc", "tbook", {C("no", 5), D("ddate"), N("inc", 14, 2), N("exp", 14, 2), C("rem", 10)},
+    TableDef t{"rc",
+               "tbook",
+               {C("no", 5), D("ddate"), N("inc", 14, 2), N("exp", 14, 2), C("rem", 10)},
                {{"tbookd", "ddate", {"ddate"}}}};
     db.ensureTables(DatabaseDef{"rc", {t}, {}});
-    db.exec("INSERT INTO rc.tbook (no, ddate, inc, exp) VALUES ('1', '2024-01-31', 1050, 0), ('2', '2024-02-01', 0, 333), "
-            "('3', '', 700, 0), ('4', '2024-02-29', 125, 1)");
+    db.exec(
+        "INSERT INTO rc.tbook (no, ddate, inc, exp) VALUES ('1', '2024-01-31', 1050, 0), ('2', '2024-02-01', 0, 333), "
+        "('3', '', 700, 0), ('4', '2024-02-29', 125, 1)");
     t.monthSums = {"ddate", {"inc", "exp"}};
     db.ensureTables(DatabaseDef{"rc", {t}, {}});
 
@@ -501,7 +517,7 @@ TEST(MonthSums, TheTotalBeforeADateIsTheSumOfEveryRowBeforeIt) {
             EXPECT_EQ(before(d), everyRow(d)) << after << ", before " << d;
     };
     agree("made over stored rows");
-    EXPECT_EQ(before("2024-02-15"), "1750/333");   // the blank date sorts first
+    EXPECT_EQ(before("2024-02-15"), "1750/333");  // the blank date sorts first
 
     db.exec("UPDATE rc.tbook SET ddate = '2024-03-05' WHERE no = '2'");
     db.exec("UPDATE rc.tbook SET inc = 99999 WHERE no = '1'");

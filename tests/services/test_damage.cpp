@@ -24,7 +24,8 @@ protected:
         db::Transaction t(db);
         for (const QString& name : db::Database::kDatabases) {
             db.exec(QString("CREATE TABLE %1.tdamage (name TEXT NOT NULL)").arg(name));
-            for (int i = 0; i < 400; ++i) db.exec(QString("INSERT INTO %1.tdamage VALUES (?)").arg(name), {QString(60, QChar('a' + i % 26))});
+            for (int i = 0; i < 400; ++i)
+                db.exec(QString("INSERT INTO %1.tdamage VALUES (?)").arg(name), {QString(60, QChar('a' + i % 26))});
         }
         t.commit();
         for (const QString& name : db::Database::kDatabases)

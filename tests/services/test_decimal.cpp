@@ -13,10 +13,22 @@ TEST(Decimal, RoundsHalfAwayFromZero) {
         const char* out;
     };
     const Case cases[] = {
-        {"0.5", 0, "1"},        {"1.5", 0, "2"},        {"2.5", 0, "3"},       {"-0.5", 0, "-1"},
-        {"-2.5", 0, "-3"},      {"0.49", 0, "0"},       {"1.005", 2, "1.01"},  {"-1.005", 2, "-1.01"},
-        {"1.00049", 4, "1.0005"}, {"1.00045", 4, "1.0005"}, {"-1.00045", 4, "-1.0005"}, {"1.00044", 4, "1.0004"},
-        {"12.3456", 2, "12.35"}, {"12.3449", 2, "12.34"}, {"99.995", 2, "100.00"}, {"7", 2, "7.00"},
+        {"0.5", 0, "1"},
+        {"1.5", 0, "2"},
+        {"2.5", 0, "3"},
+        {"-0.5", 0, "-1"},
+        {"-2.5", 0, "-3"},
+        {"0.49", 0, "0"},
+        {"1.005", 2, "1.01"},
+        {"-1.005", 2, "-1.01"},
+        {"1.00049", 4, "1.0005"},
+        {"1.00045", 4, "1.0005"},
+        {"-1.00045", 4, "-1.0005"},
+        {"1.00044", 4, "1.0004"},
+        {"12.3456", 2, "12.35"},
+        {"12.3449", 2, "12.34"},
+        {"99.995", 2, "100.00"},
+        {"7", 2, "7.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -53,16 +65,16 @@ TEST(Decimal, SumsAndProductsThatOutgrow64BitsAreErrors) {
         const char* a;
         char op;
         const char* b;
-        const char* result;   // nullptr: DecimalError
+        const char* result;  // nullptr: DecimalError
     };
     const Case cases[] = {
-        {"92233720368547758.07", '+', "0.01", nullptr},          // the sum would need a 65th bit
+        {"92233720368547758.07", '+', "0.01", nullptr},  // the sum would need a 65th bit
         {"92233720368547758.00", '+', "0.07", "92233720368547758.07"},
-        {"922337203.6854775807", '+', "0.0000000001", nullptr},   // never a silent loss of the last decimal
+        {"922337203.6854775807", '+', "0.0000000001", nullptr},  // never a silent loss of the last decimal
         {"-92233720368547758.08", '-', "0.01", nullptr},
         {"99999999999.99", '*', "99999999.99", nullptr},
         {"123456789.12", '*', "1000000000", nullptr},
-        {"1234567890.1234", '*', "1234.5678", "1524157764060.287667"},   // finer decimals than the operands give way
+        {"1234567890.1234", '*', "1234.5678", "1524157764060.287667"},  // finer decimals than the operands give way
         {"0.1", '*', "0.2", "0.02"},
         {"1000000000000", '/', "0.000001", nullptr},
         {"1", '/', "3", "0.333333"},
@@ -79,18 +91,21 @@ TEST(Decimal, SumsAndProductsThatOutgrow64BitsAreErrors) {
 TEST(Decimal, DoublesBecomeTheirFifteenDigitDecimal) {
     struct Case {
         double in;
-        const char* out;   // nullptr: none
+        const char* out;  // nullptr: none
     };
     const Case cases[] = {
-        {0.1 + 0.2, "0.3"},           {920000000.5, "920000000.5"},   {9.3e8, "930000000"},
-        {123456789012.34, "123456789012.34"}, {-0.000001, "-0.000001"}, {1e18, "1000000000000000000"},
-        {1e19, nullptr},              {std::numeric_limits<double>::infinity(), nullptr},
+        {0.1 + 0.2, "0.3"},       {920000000.5, "920000000.5"},
+        {9.3e8, "930000000"},     {123456789012.34, "123456789012.34"},
+        {-0.000001, "-0.000001"}, {1e18, "1000000000000000000"},
+        {1e19, nullptr},          {std::numeric_limits<double>::infinity(), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         const auto d = Decimal::fromDouble(c.in);
         if (!c.out) EXPECT_FALSE(d.has_value());
         else ASSERT_TRUE(d.has_value()) << c.out;
-        if (c.out && d) { EXPECT_EQ(*d, Decimal::fromString(c.out)); }
+        if (c.out && d) {
+            EXPECT_EQ(*d, Decimal::fromString(c.out));
+        }
     }
 }

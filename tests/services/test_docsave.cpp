@@ -79,8 +79,7 @@ struct FailureCase {
 
 TEST_F(DocSave, AFailedSaveGivesItsNumberBackAndKeepsTheTyping) {
     const FailureCase cases[] = {
-        {"a hook refuses", "11111111111", true,
-         [](SaveHooks& h) { h.postings = [](SaveContext& c) { c.refuse("W不可存檔"); }; }},
+        {"a hook refuses", "11111111111", true, [](SaveHooks& h) { h.postings = [](SaveContext& c) { c.refuse("W不可存檔"); }; }},
         {"a posting fails", "01111111111", false,
          [](SaveHooks& h) { h.postings = [](SaveContext& c) { c.db.exec("INSERT INTO st.nosuch VALUES (1)"); }; }},
         {"a line cannot be written", "10111111111", false,
@@ -166,7 +165,7 @@ TEST_F(DocSave, ValidateRefusesBeforeTheTransactionAndAnyStoredChangeFailsARegis
     EXPECT_FALSE(r.refused);
     EXPECT_EQ(r.code, "01111111111");
     EXPECT_EQ(scalar("SELECT ctmname || tel1 FROM st.tctm").toString(), "theirs1");
-    EXPECT_EQ(ctm.text("tel1"), "2");   // still typed, to be saved after a fresh read
+    EXPECT_EQ(ctm.text("tel1"), "2");  // still typed, to be saved after a fresh read
 }
 
 TEST_F(DocSave, ANewKeyOnFileIsRefusedInsideTheTransaction) {
@@ -408,7 +407,8 @@ TEST_F(DocSave, LinesKeyedOnScreenTakeTheStoredCounterUnderTheLock) {
         for (int round = 0; round < 2; ++round) EXPECT_EQ(desks.all("keyed"), QStringList(4, "ok"));
     }
     EXPECT_EQ(scalar("SELECT count(*) || ' ' || count(DISTINCT pkno) || ' ' || max(pkno) || ' ' || count(DISTINCT line_no) "
-                     "FROM st.tline").toString(),
+                     "FROM st.tline")
+                  .toString(),
               "9 9 9 9");
     EXPECT_EQ(scalar("SELECT imaxno FROM st.tdoc").toInt(), 9);
 }
@@ -431,7 +431,7 @@ TEST_F(DocSave, ASaveOfADocumentChangedOrDeletedSinceItWasReadIsRefused) {
             readBoth(desks, first, later);
             desks.tell(first, QString("amt %1").arg(first + 5));
             EXPECT_EQ(desks.answer(first), "ok");
-            desks.tell(later, "amt 7");   // typed over the document as it read it
+            desks.tell(later, "amt 7");  // typed over the document as it read it
             EXPECT_TRUE(desks.answer(later).contains(kChanged));
             desks.tell(later, "delete");  // nor may it delete what it has not seen
             EXPECT_TRUE(desks.answer(later).contains(kChanged));

@@ -71,7 +71,7 @@ struct Look {
     QString numFmt;
     bool wrap = false;
     QString vertical, horizontal;
-    QString left, right, top, bottom;   // border styles, empty for none
+    QString left, right, top, bottom;  // border styles, empty for none
 };
 
 // The parts of a written workbook the tests look at.
@@ -112,7 +112,8 @@ private:
             x.readNext();
             if (!x.isStartElement()) continue;
             const auto n = x.name();
-            if (n == u"fonts" || n == u"borders" || n == u"cellXfs" || n == u"cellStyleXfs" || n == u"numFmts") section = n.toString();
+            if (n == u"fonts" || n == u"borders" || n == u"cellXfs" || n == u"cellStyleXfs" || n == u"numFmts")
+                section = n.toString();
             else if (n == u"numFmt") formats[attr(x, "numFmtId").toInt()] = attr(x, "formatCode");
             else if (section == "fonts" && n == u"font") fonts << Look{};
             else if (section == "fonts" && n == u"b") fonts.last().bold = true;
@@ -216,13 +217,14 @@ protected:
         EXPECT_EQ(opened.size(), 1);
         if (opened.isEmpty()) return {};
         QList<QStringList> rows = csvRows(opened.last());
-        while (!rows.isEmpty() && rows.first().value(0) != QStringLiteral("種類") && rows.first().value(0) != QStringLiteral("代號"))
+        while (!rows.isEmpty() && rows.first().value(0) != QStringLiteral("種類") &&
+               rows.first().value(0) != QStringLiteral("代號"))
             rows.removeFirst();
         return rows;
     }
 
     QStringList opened;
-    QStringList asked;   // the file names the exports proposed
+    QStringList asked;  // the file names the exports proposed
     std::function<bool(const QString&)> saved;
 };
 
@@ -252,10 +254,10 @@ TEST_F(Eprint, GroupedListWritesHeadSubtotalsAndTotal) {
     EXPECT_EQ(all[3], (QStringList{"", QStringLiteral("客戶金額表")}));
     EXPECT_EQ(all[4], QStringList{QStringLiteral("期間:2024/01")});
     const QList<QStringList> expected = kGroupedRows + QList<QStringList>{
-        {"", "C004", "401", " "},
-        {"", QStringLiteral("小計:共   2 筆"), "701.75", " "},
-        {QStringLiteral("總計:共   4 筆"), "", "1002.50", " "},
-    };
+                                                           {"", "C004", "401", " "},
+                                                           {"", QStringLiteral("小計:共   2 筆"), "701.75", " "},
+                                                           {QStringLiteral("總計:共   4 筆"), "", "1002.50", " "},
+                                                       };
     EXPECT_EQ(all.mid(5), expected);
 
     const Workbook book(opened[0]);
@@ -264,7 +266,7 @@ TEST_F(Eprint, GroupedListWritesHeadSubtotalsAndTotal) {
     EXPECT_TRUE(book.look("B1").bold);
     EXPECT_EQ(book.look("B1").size, 18);
     EXPECT_EQ(book.look("B1").horizontal, "center");
-    EXPECT_TRUE(book.look("A5").wrap);   // a head line that begins with "!"
+    EXPECT_TRUE(book.look("A5").wrap);  // a head line that begins with "!"
     EXPECT_EQ(book.look("A5").numFmt, "@");
     // Style 20 names no font style: the caption falls back to regular, the data
     // cells keep the sheet's font.
@@ -283,7 +285,7 @@ TEST_F(Eprint, GroupedListWritesHeadSubtotalsAndTotal) {
     EXPECT_EQ(book.look("A8").top, "thin");
     EXPECT_TRUE(book.look("A8").right.isEmpty());
     EXPECT_EQ(book.look("C8").right, "thin");
-    EXPECT_NEAR(book.width(2), 12.71, 0.01);   // 12 characters, as the file keeps widths
+    EXPECT_NEAR(book.width(2), 12.71, 0.01);  // 12 characters, as the file keeps widths
     // Sums print with the column's decimals.
     EXPECT_EQ(book.look("C9").numFmt, "0.00");
     // The workbook is written where the clerk agreed, by default the export folder
@@ -291,7 +293,7 @@ TEST_F(Eprint, GroupedListWritesHeadSubtotalsAndTotal) {
     EXPECT_EQ(opened[0], dir.filePath(QStringLiteral("export/客戶金額表.xlsx")));
     EXPECT_EQ(asked, QStringList{opened[0]});
     EXPECT_TRUE(ui->statuses.isEmpty());
-    EXPECT_TRUE(env().text("cSubtotprg").isEmpty());   // hooks of this list are cleared
+    EXPECT_TRUE(env().text("cSubtotprg").isEmpty());  // hooks of this list are cleared
 }
 
 TEST_F(Eprint, GroupingOffWritesEveryColumnAndNoSubtotals) {
@@ -313,8 +315,7 @@ TEST_F(Eprint, EndConditionStopsBeforeItsRecordAndLeavesTheOpenGroupWithoutSubto
     env().set("cEndstatus", "amount > 350");
     eprint();
     const QList<QStringList> rows = listRows();
-    const QList<QStringList> expected =
-        kGroupedRows + QList<QStringList>{{QStringLiteral("總計:共   3 筆"), "", "601.50", " "}};
+    const QList<QStringList> expected = kGroupedRows + QList<QStringList>{{QStringLiteral("總計:共   3 筆"), "", "601.50", " "}};
     EXPECT_EQ(rows, expected);
 }
 
@@ -326,8 +327,8 @@ TEST_F(Eprint, SumsRoundEachValueAndHiddenColumnsStillGetTheirValues) {
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[0], (QStringList{QStringLiteral("代號"), QStringLiteral("數"), QStringLiteral("隱藏")}));
     EXPECT_EQ(rows[1].value(2), QStringLiteral("客戶1號"));
-    EXPECT_EQ(rows[1].value(1), "12.346");   // a text result stays text
-    EXPECT_EQ(rows[4].value(1), "37.05");    // 12.35 three times, not 37.038 rounded
+    EXPECT_EQ(rows[1].value(1), "12.346");  // a text result stays text
+    EXPECT_EQ(rows[4].value(1), "37.05");   // 12.35 three times, not 37.038 rounded
     const Workbook book(opened[0]);
     EXPECT_LT(book.width(3), 0.1);
     EXPECT_EQ(book.look("B7").numFmt, "@");
@@ -348,19 +349,19 @@ TEST_F(Eprint, CellProtocolWritesValuesFormatsAndLineStyles) {
     listdata(5, QStringLiteral("#11,10,@0012#20,10,$12.50#22,14,!2024.01.31#31,08,NULL#11,09,ctmname#"), 1);
     struct Case {
         int style;
-        const char* first;   // borders of the first, middle and last cell: l r t b
+        const char* first;  // borders of the first, middle and last cell: l r t b
         const char* middle;
         const char* last;
         bool blankAfter;
     };
     const Case cases[] = {
-        {0, "----", "----", "----", false}, {1, "lr--", "lr--", "lr--", true}, {2, "l-tb", "--tb", "-rtb", true},
-        {3, "lrtb", "lrtb", "lrtb", true},  {4, "--tb", "--tb", "--tb", true}, {5, "----", "----", "----", true},
-        {6, "----", "----", "----", true},  {7, "--t-", "--t-", "--t-", true}, {8, "---b", "---b", "---b", true},
+        {0, "----", "----", "----", false}, {1, "lr--", "lr--", "lr--", true},    {2, "l-tb", "--tb", "-rtb", true},
+        {3, "lrtb", "lrtb", "lrtb", true},  {4, "--tb", "--tb", "--tb", true},    {5, "----", "----", "----", true},
+        {6, "----", "----", "----", true},  {7, "--t-", "--t-", "--t-", true},    {8, "---b", "---b", "---b", true},
         {-3, "lrtb", "lrtb", "lrtb", true}, {-99, "----", "----", "----", false},
     };
     for (const Case& c : cases) listdata(3, QStringLiteral("#11,10,@a#11,10,@b#11,10,@#"), c.style);
-    listdata(3, QStringLiteral("#11,10,@x##11,10,@z#"), 3);   // an empty cell ends the row
+    listdata(3, QStringLiteral("#11,10,@x##11,10,@z#"), 3);  // an empty cell ends the row
     exceloff("1");
     ASSERT_EQ(opened.size(), 1);
     const Workbook book(opened[0]);
@@ -371,8 +372,8 @@ TEST_F(Eprint, CellProtocolWritesValuesFormatsAndLineStyles) {
     EXPECT_EQ(book.look("A1").size, 10);
     EXPECT_EQ(book.value("B1"), "12.5");
     EXPECT_EQ(book.look("B1").numFmt, "0.00");
-    EXPECT_NE(book.look("B1").font, QStringLiteral("新細明體"));   // style digit 0: the sheet's font
-    EXPECT_EQ(book.value("C1"), "45322");                          // 2024-01-31 as a date serial
+    EXPECT_NE(book.look("B1").font, QStringLiteral("新細明體"));  // style digit 0: the sheet's font
+    EXPECT_EQ(book.value("C1"), "45322");                         // 2024-01-31 as a date serial
     EXPECT_EQ(book.look("C1").font, QStringLiteral("新細明體"));
     EXPECT_TRUE(book.look("C1").bold);
     EXPECT_TRUE(book.has("D1"));
@@ -396,7 +397,7 @@ TEST_F(Eprint, CellProtocolWritesValuesFormatsAndLineStyles) {
         EXPECT_EQ(borders("C" + r), c.last) << c.style;
         EXPECT_EQ(book.has("D" + r), c.blankAfter) << c.style;
         EXPECT_EQ(book.look("A" + r).wrap, c.style < 0) << c.style;
-        EXPECT_FALSE(book.look("C" + r).wrap) << c.style;   // the "@" placeholder never wraps
+        EXPECT_FALSE(book.look("C" + r).wrap) << c.style;  // the "@" placeholder never wraps
     }
     const QString r = QString::number(row);
     EXPECT_EQ(book.value("A" + r), "x");
@@ -418,15 +419,12 @@ TEST_F(Eprint, HooksWriteRowsOfTheirOwnAndAFailingHookEndsTheExport) {
     eprint();
     QList<QStringList> rows = listRows();
     const QList<QStringList> expected{
-        {QStringLiteral("代號"), QStringLiteral("名稱")},
-        {"before C001"},
-        {"XC001", QStringLiteral("客戶1號"), " "},
-        {"before C002"},
-        {"XC002", QStringLiteral("客戶2號"), " "},
-        {QStringLiteral("總計:共   2 筆"), "", " "},
+        {QStringLiteral("代號"), QStringLiteral("名稱")}, {"before C001"},
+        {"XC001", QStringLiteral("客戶1號"), " "},        {"before C002"},
+        {"XC002", QStringLiteral("客戶2號"), " "},        {QStringLiteral("總計:共   2 筆"), "", " "},
     };
     EXPECT_EQ(rows, expected);
-    EXPECT_EQ(env().text("cPlistprg"), "before");   // kept for the next list, as callers expect
+    EXPECT_EQ(env().text("cPlistprg"), "before");  // kept for the next list, as callers expect
 
     // A hook that fails: the export ends with its message and nothing is opened.
     opened.clear();
@@ -457,7 +455,7 @@ TEST_F(Eprint, HooksSeeExactAmountsAndSetOnlyWhatAProgramMay) {
                  "}\n");
     env().set("cListprg", "guest");
     eprint();
-    EXPECT_EQ(env().text("cEndstatus"), "2.3");   // not 2.3000000000000003
+    EXPECT_EQ(env().text("cEndstatus"), "2.3");  // not 2.3000000000000003
     EXPECT_EQ(env().text("_xcalccmd"), "galculator");
     EXPECT_TRUE(std::any_of(ui->shown.begin(), ui->shown.end(),
                             [](const Message& m) { return m.text == QStringLiteral("程式不能設定此變數:_xcalccmd"); }));
@@ -466,10 +464,11 @@ TEST_F(Eprint, HooksSeeExactAmountsAndSetOnlyWhatAProgramMay) {
     setmark("5", 73, 20, "SmsSecret73");
     env().set("_xnowpwd", "LoginSecret");
     useCursor(test::customers({"A"}, 1));
-    env().set("cEndstatus", "");   // (the end condition: the last run left a true one)
+    env().set("cEndstatus", "");  // (the end condition: the last run left a true one)
     env().set("cListprg", "reader");
-    writeProgram("reader.js", "if (ncounter == 1) cEndstatus = [__ep.get('_xsysmark5').length, __ep.get('_xsysmark5'),"
-                             " __ep.get('_xnowpwd'), __ep.get('_xsyspwdhash')].join('|');\n");
+    writeProgram("reader.js",
+                 "if (ncounter == 1) cEndstatus = [__ep.get('_xsysmark5').length, __ep.get('_xsysmark5'),"
+                 " __ep.get('_xnowpwd'), __ep.get('_xsyspwdhash')].join('|');\n");
     eprint();
     const QString seen = env().text("cEndstatus");
     EXPECT_TRUE(seen.startsWith("500|")) << seen.toStdString();

@@ -168,7 +168,7 @@ TEST(FailureCause, NamesWhatTheClerkCanActOn) {
         {"BEGIN IMMEDIATE: database is locked", "資料正被其他工作站使用中"},
         {"step: INSERT INTO rc.x (a) VALUES (?): UNIQUE constraint failed: x.a", "檔內已有相同編號的資料"},
         {"step: SELECT a FROM st.x: file is not a database", "資料檔已損壞"},
-        {"something else", "程式發生錯誤,詳見記錄檔"},   // its own text is the log's
+        {"something else", "程式發生錯誤,詳見記錄檔"},  // its own text is the log's
     };
     for (const auto& c : cases)
         EXPECT_TRUE(failureCause(QString::fromUtf8(c.error)).startsWith(QString::fromUtf8(c.starts))) << c.error;
@@ -292,9 +292,11 @@ QStringList tablesInFile(const QString& file) {
     QStringList out;
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &s, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &s, nullptr) !=
+            SQLITE_OK)
             out << "unreadable";
-        while (s && sqlite3_step(s) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        while (s && sqlite3_step(s) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
         sqlite3_finalize(s);
     }
     sqlite3_close_v2(h);
@@ -328,7 +330,9 @@ TEST(FolderCreation, DatabasesMadeFromTheirDeclarationsAppearWholeOrNotAtAll) {
         // Under its own name a database is either not there or has every table.
         for (const QString n : {"st", "ga", "cr"}) {
             const QString file = dir.filePath("data/" + n + ".db");
-            if (QFileInfo::exists(file)) { EXPECT_EQ(tablesInFile(file), (QStringList{"tone", "ttwo"})) << n.toStdString() << " after " << delayUs; }
+            if (QFileInfo::exists(file)) {
+                EXPECT_EQ(tablesInFile(file), (QStringList{"tone", "ttwo"})) << n.toStdString() << " after " << delayUs;
+            }
         }
         // The next start makes what is missing and clears what the killed one left.
         auto db = db::Database::open(dir.path(), true, &catalog);
@@ -343,14 +347,15 @@ TEST(FolderCreation, AFullDiskWhileMakingTheDatabasesLeavesNoneUnderTheirNames) 
     QTemporaryDir dir;
     const db::Catalog catalog = sampleCatalog();
     QDir().mkpath(dir.filePath("data"));
-    filefault::fillDisk(dir.filePath("data"), 4096);   // room for a page
+    filefault::fillDisk(dir.filePath("data"), 4096);  // room for a page
     try {
         db::Database::open(dir.path(), true, &catalog);
         FAIL() << "the databases were made on a full disk";
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.diskFull()) << e.message.toStdString();
     }
-    for (const QString n : {"st", "ga", "cr"}) EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/" + n + ".db"))) << n.toStdString();
+    for (const QString n : {"st", "ga", "cr"})
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/" + n + ".db"))) << n.toStdString();
     EXPECT_EQ(unfinishedFiles(dir), QStringList());
     filefault::clear();
     auto db = db::Database::open(dir.path(), true, &catalog);

@@ -38,7 +38,11 @@ TEST_F(Formats, DatesFollowTheDateOrderSetting) {
         const char* code;
         const char* text;
     };
-    const Case cases[] = {{"1", "12/25/2012"}, {"2", "2012/12/25"}, {"3", "25/12/2012"}, {"0", "101.12.25"}, {"7", "2012.12.25"}};   // 台灣年: the year from 1911
+    const Case cases[] = {{"1", "12/25/2012"},
+                          {"2", "2012/12/25"},
+                          {"3", "25/12/2012"},
+                          {"0", "101.12.25"},
+                          {"7", "2012.12.25"}};  // 台灣年: the year from 1911
     for (const auto& c : cases) {
         setmark("1", 31, 1, c.code);
         EXPECT_EQ(dtoc(xmas), c.text) << c.code;
@@ -57,27 +61,45 @@ TEST_F(Formats, DatesFollowTheDateOrderSetting) {
 
 TEST_F(Formats, DatesAreReadInTheFormsClerksType) {
     struct Case {
-        const char* order;   // setting 1/31
+        const char* order;  // setting 1/31
         const char* typed;
-        QDate read;          // invalid: refused
+        QDate read;  // invalid: refused
     };
     const QDate may12(1980, 5, 12);
     const Case cases[] = {
-        {"0", "1980.05.12", may12},  {"0", "19800512", may12},  {"0", "1980/05/12", may12},
-        {"0", "1980-5-12", may12},   {"0", "1980 5 12", may12}, {"0", "１９８０／５／１２", may12},
-        {"0", "69/5/12", may12},     {"0", "0690512", may12},   {"0", "690512", may12},
+        {"0", "1980.05.12", may12},
+        {"0", "19800512", may12},
+        {"0", "1980/05/12", may12},
+        {"0", "1980-5-12", may12},
+        {"0", "1980 5 12", may12},
+        {"0", "１９８０／５／１２", may12},
+        {"0", "69/5/12", may12},
+        {"0", "0690512", may12},
+        {"0", "690512", may12},
         {"0", "113.1.31", QDate(2024, 1, 31)},
-        {"2", "1980/05/12", may12},  {"2", "19800512", may12},  {"2", "69/5/12", QDate()},
-        {"1", "05/12/1980", may12},  {"1", "5-12-1980", may12}, {"1", "05121980", may12},
-        {"1", "19800512", may12},    {"1", "1980/5/12", may12},
-        {"3", "12/05/1980", may12},  {"3", "12051980", may12},
+        {"2", "1980/05/12", may12},
+        {"2", "19800512", may12},
+        {"2", "69/5/12", QDate()},
+        {"1", "05/12/1980", may12},
+        {"1", "5-12-1980", may12},
+        {"1", "05121980", may12},
+        {"1", "19800512", may12},
+        {"1", "1980/5/12", may12},
+        {"3", "12/05/1980", may12},
+        {"3", "12051980", may12},
         // Eight digits with a leading zero are the ROC year written in four, as the
         // numbers of that setting write it; in the Gregorian settings they stay year 113.
-        {"0", "01130603", QDate(2024, 6, 3)}, {"0", "0113.06.03", QDate(2024, 6, 3)},
-        {"0", "0113/6/3", QDate(2024, 6, 3)}, {"0", "20240603", QDate(2024, 6, 3)},
-        {"2", "01130603", QDate(113, 6, 3)},  {"2", "0113/06/03", QDate(113, 6, 3)},
-        {"0", "1980/13/40", QDate()}, {"0", "1980/2/30", QDate()}, {"0", "80512", QDate()},
-        {"0", "abc", QDate()},        {"0", "", QDate()},
+        {"0", "01130603", QDate(2024, 6, 3)},
+        {"0", "0113.06.03", QDate(2024, 6, 3)},
+        {"0", "0113/6/3", QDate(2024, 6, 3)},
+        {"0", "20240603", QDate(2024, 6, 3)},
+        {"2", "01130603", QDate(113, 6, 3)},
+        {"2", "0113/06/03", QDate(113, 6, 3)},
+        {"0", "1980/13/40", QDate()},
+        {"0", "1980/2/30", QDate()},
+        {"0", "80512", QDate()},
+        {"0", "abc", QDate()},
+        {"0", "", QDate()},
     };
     for (const Case& c : cases) {
         setmark("1", 31, 1, c.order);

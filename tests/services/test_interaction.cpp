@@ -41,7 +41,7 @@ TEST(Interaction, TheFocusComesBackAfterAModalWindow) {
     auto* layout = new QVBoxLayout(&window);
     auto* first = new QLineEdit(&window);
     auto* second = new QLineEdit(&window);
-    auto* grid = new QWidget(&window);   // stands for a grid: it takes the focus, its cell editor is a child
+    auto* grid = new QWidget(&window);  // stands for a grid: it takes the focus, its cell editor is a child
     grid->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(first);
     layout->addWidget(second);
@@ -74,7 +74,7 @@ TEST(Interaction, TheFocusComesBackAfterAModalWindow) {
             dialog.accept();
         });
         WidgetInteraction().exec(dialog, "picker");
-        if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();   // as a window system may leave it
+        if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();  // as a window system may leave it
         QApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), c.expected);
     }

@@ -30,7 +30,10 @@ TEST(LibraryOnDemand, AMissingLibraryOrFunctionIsNamed) {
     QString why;
     const Missing* m = libraryOnDemand<Missing>(
         "libzv-no-such-library.so.7", "元件(zvnone)無法載入,請安裝 zvnone: ",
-        [](Missing& t) { return std::vector<LibraryFunction>{{t.version, "zlibVersion"}}; }, &why);
+        [](Missing& t) {
+            return std::vector<LibraryFunction>{{t.version, "zlibVersion"}};
+        },
+        &why);
     EXPECT_EQ(m, nullptr);
     EXPECT_TRUE(why.startsWith(QStringLiteral("元件(zvnone)無法載入,請安裝 zvnone: "))) << why.toStdString();
     EXPECT_TRUE(why.contains("libzv-no-such-library")) << why.toStdString();

@@ -14,9 +14,10 @@ const db::DatabaseDef& customers() {
     using namespace db;
     static const DatabaseDef def{
         "st",
-        {{"st", "ctm",
-          {C("ctmno", 10), C("ctmname", 20), C("kind", 2), N("tamount", 12, 2), N("moneypay", 12, 2),
-           N("discount", 12, 2), D("lastdate"), L("stopmark"), I("visits")},
+        {{"st",
+          "ctm",
+          {C("ctmno", 10), C("ctmname", 20), C("kind", 2), N("tamount", 12, 2), N("moneypay", 12, 2), N("discount", 12, 2),
+           D("lastdate"), L("stopmark"), I("visits")},
           {{"ctmn", "ctmno", {"ctmno"}, false}}}},
         {{"ctm_sv", ViewFamily::Seek, "ctm", {}, ViewRows::KeyAtLeast, "ctmno", {}, {"ctmno"}, {"ctmno"}, false, {}}}};
     return def;
@@ -42,10 +43,11 @@ protected:
                             {"A002", "李大同二", "01", "60.00", "0", "0"},
                             {"B001", "陳美", "01", "0", "0", "0"}};
         for (const Row& r : rows)
-            db.exec("INSERT INTO st.ctm (ctmno, ctmname, kind, tamount, moneypay, discount, lastdate, stopmark, visits) "
-                    "VALUES (?, ?, ?, ?, ?, ?, '2024-03-02', 1, 3)",
-                    {r.no, r.name, r.kind, qint64(Decimal::fromString(r.amount).unitsAt(2)),
-                     qint64(Decimal::fromString(r.paid).unitsAt(2)), qint64(Decimal::fromString(r.discount).unitsAt(2))});
+            db.exec(
+                "INSERT INTO st.ctm (ctmno, ctmname, kind, tamount, moneypay, discount, lastdate, stopmark, visits) "
+                "VALUES (?, ?, ?, ?, ?, ?, '2024-03-02', 1, 3)",
+                {r.no, r.name, r.kind, qint64(Decimal::fromString(r.amount).unitsAt(2)),
+                 qint64(Decimal::fromString(r.paid).unitsAt(2)), qint64(Decimal::fromString(r.discount).unitsAt(2))});
         db::DataSession& s = Runtime::instance().currentSession();
         s.add(std::make_unique<db::Cursor>("ctm", db, db::ViewDef{"ctm", db::ViewFamily::Work, "ctm"},
                                            *db::Catalog::global().table("ctm")))
@@ -63,12 +65,12 @@ TEST_F(Lookups, FoundValuesAndTypedEmptyValues) {
     } cases[] = {
         {"A001", "ctmname", "王小明"},
         {"A001   ", "ctmname", "王小明"},  // trailing blanks are ignored
-        {"A00", "ctmname", ""},           // the beginning of a key is not the key
+        {"A00", "ctmname", ""},            // the beginning of a key is not the key
         {" A001", "ctmname", ""},
         {"A001", "tamount-moneypay-discount", QVariant::fromValue(Decimal::fromString("70.00"))},
         {"A001", "moneypay+discount", QVariant::fromValue(Decimal::fromString("30.00"))},
         {"A001", "kind+ctmname", "01王小明"},
-        {"A002", "ctmname", "李大同"},     // the first of two records
+        {"A002", "ctmname", "李大同"},  // the first of two records
         {"Z999", "ctmname", ""},
         {"Z999", "tamount-moneypay-discount", QVariant::fromValue(Decimal(0))},
         {"Z999", "lastdate", QDate()},
@@ -124,9 +126,10 @@ TEST_F(Lookups, Getname1AnswersEmptyTextForAKeyNotOnFile) {
     EXPECT_EQ(Runtime::instance().currentSession().selectedAlias(), "");
 
     ScriptHost host;
-    const ScriptResult r = host.run("getname1('A001', 'ctm', 'ctmno', 'ctmname') + '|' + getname1('Z', 'ctm', 'ctmno', 'lastdate')"
-                                    " + '|' + getname1('A001', 'ctm', 'ctmno', 'tamount').plus('1')",
-                                    "Scr_test.js");
+    const ScriptResult r = host.run(
+        "getname1('A001', 'ctm', 'ctmno', 'ctmname') + '|' + getname1('Z', 'ctm', 'ctmno', 'lastdate')"
+        " + '|' + getname1('A001', 'ctm', 'ctmno', 'tamount').plus('1')",
+        "Scr_test.js");
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.value.toString(), QStringLiteral("王小明||101"));
     // A table that is not open is the program's error, not the window's.

@@ -141,7 +141,7 @@ TEST_F(Mail, TextMessageGoesOutWithLoginEnvelopeAndBlindCopyToTheSender) {
     EXPECT_EQ(m.recipients, (QStringList{"client@example.org", "office@example.com"}));
     const auto [top, parts] = parseMessage(m.data);
     EXPECT_EQ(top.headers.value("to"), "client@example.org");
-    EXPECT_FALSE(top.headers.contains("bcc"));   // the copy is blind
+    EXPECT_FALSE(top.headers.contains("bcc"));  // the copy is blind
     EXPECT_EQ(decodedSubject(top.headers.value("subject")), QStringLiteral("三月份對帳單"));
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_TRUE(parts[0].headers.value("content-type").startsWith("text/plain"));
@@ -162,7 +162,7 @@ TEST_F(Mail, AttachmentListsAndHtmlBodies) {
     const Case cases[] = {
         {"<html><body>hi</body></html>", a, {"a.txt"}, "text/html"},
         {" <HTML>not html", a + ";" + b, {"a.txt", QStringLiteral("報表.pdf")}, "text/plain"},
-        {"plain", a + ";;" + b, {"a.txt"}, "text/plain"},                        // an empty path ends the list
+        {"plain", a + ";;" + b, {"a.txt"}, "text/plain"},  // an empty path ends the list
         {"plain", a + ";" + dir.filePath("missing.txt") + ";" + b, {"a.txt", QStringLiteral("報表.pdf")}, "text/plain"},
     };
     size_t n = 0;
@@ -190,8 +190,8 @@ TEST_F(Mail, RefusedLoginIsReportedAsFailure) {
     EXPECT_EQ(m.icon, Icon::Stop);
     const QStringList lines = m.text.split('\n');
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], QStringLiteral("錯誤代號: ") + QString("%1").arg(67, 10));   // login denied
-    EXPECT_EQ(lines[1], QStringLiteral("錯誤行號: ") + QString("%1").arg(4, 10));    // while sending
+    EXPECT_EQ(lines[0], QStringLiteral("錯誤代號: ") + QString("%1").arg(67, 10));  // login denied
+    EXPECT_EQ(lines[1], QStringLiteral("錯誤行號: ") + QString("%1").arg(4, 10));   // while sending
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("錯誤訊息: ")));
 }
 
@@ -288,7 +288,7 @@ TEST(MCarray, SplitsIntoTheArrayAndEmptiesTheRest) {
     struct Case {
         QString text, separator;
         int size;
-        QStringList expected;   // the leading elements; the rest must be empty
+        QStringList expected;  // the leading elements; the rest must be empty
     };
     const Case cases[] = {
         {"x;y", " ; ", 99, {"x", "y"}},
@@ -320,7 +320,7 @@ TEST_F(MailClient, ComposeWindowGetsThePartsGivenAndADurableAttachment) {
     f.write("pdf");
     f.close();
     EXPECT_TRUE(zvmail("-x@example.com", QStringLiteral("報表"), "see attached", f.fileName()));
-    f.remove();   // the caller's temporary file goes; the client still finds its copy
+    f.remove();  // the caller's temporary file goes; the client still finds its copy
     EXPECT_FALSE(zvmail("", "", "", dir.filePath("missing.pdf")));
     mailClientLauncher() = saved;
 
@@ -332,7 +332,7 @@ TEST_F(MailClient, ComposeWindowGetsThePartsGivenAndADurableAttachment) {
     EXPECT_TRUE(c.value(6).startsWith(dir.filePath("mail/")));
     EXPECT_TRUE(c.value(6).endsWith("/tmp_report.pdf"));
     EXPECT_TRUE(QFile::exists(c.value(6)));
-    EXPECT_EQ(c.value(7), "mailto:-x@example.com");   // never an option
+    EXPECT_EQ(c.value(7), "mailto:-x@example.com");  // never an option
 }
 
 TEST_F(MailClient, RealXdgEmailHandsTheMessageToTheDesktop) {

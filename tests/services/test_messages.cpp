@@ -67,7 +67,7 @@ TEST_F(Messages, KindLetterCaseWaitWindowsUnknownKindsAndEnglish) {
 
 TEST_F(Messages, QtsOwnTextsAndTheCalendarSpeakTheProgramsLanguage) {
     struct Case {
-        const char* setting;   // 0/97
+        const char* setting;  // 0/97
         const char* ok;
         const char* cancel;
         const char* yes;
@@ -80,7 +80,7 @@ TEST_F(Messages, QtsOwnTextsAndTheCalendarSpeakTheProgramsLanguage) {
         QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text(), QString::fromUtf8(c.ok)) << c.setting;
         EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8(c.cancel)) << c.setting;
-        EXPECT_EQ(buttonText(kYes), QString::fromUtf8(c.yes)) << c.setting;   // the program's own message boxes
+        EXPECT_EQ(buttonText(kYes), QString::fromUtf8(c.yes)) << c.setting;  // the program's own message boxes
         QCalendarWidget calendar;
         EXPECT_EQ(calendar.locale().standaloneMonthName(1), QString::fromUtf8(c.january)) << c.setting;
     }
@@ -99,10 +99,10 @@ TEST(StatusNotes, GoWhenTheProgramNextWaitsAndSayWhenTheyWaitForAKey) {
     real.wait(QStringLiteral("報表資料整理中"), false);
     QLabel* note = noteWith(QStringLiteral("報表資料整理中"));
     ASSERT_NE(note, nullptr);
-    EXPECT_TRUE(note->isVisible());   // on screen while the step runs
+    EXPECT_TRUE(note->isVisible());  // on screen while the step runs
     QEventLoop idle;
     QTimer::singleShot(0, &idle, &QEventLoop::quit);
-    idle.exec();   // the step is over: the program waits for the user again
+    idle.exec();  // the step is over: the program waits for the user again
     EXPECT_FALSE(note->isVisible());
 
     // A window that waits for a key says so, and goes after its step too.

@@ -54,7 +54,7 @@ struct SerialCase {
     const char* name;
     std::optional<QString> counter;
     QStringList onFile;
-    QStringList deleted;   // on file once, then deleted
+    QStringList deleted;  // on file once, then deleted
     QString head;
     QString expected;
 };
@@ -104,7 +104,7 @@ TEST_F(Numbering, SerialRefusesWhenEveryNumberOfTheHeadIsOnFile) {
     EXPECT_EQ(serial(kPeek), "");
     EXPECT_TRUE(ui->shown.empty());
     {
-        const PeekSaysUsedUp says;   // a window that gives up its New on the empty peek
+        const PeekSaysUsedUp says;  // a window that gives up its New on the empty peek
         EXPECT_EQ(serial(kPeek), "");
         EXPECT_TRUE(lastMessage().startsWith("單據編號已用完")) << lastMessage().toStdString();
     }
@@ -166,10 +166,15 @@ TEST_F(Numbering, DateModesCountPerPeriod) {
         {"daily, add mode 0", {}, "", "20240302", 2, "0", "2024030201", {"2024030201"}},
         {"short-year daily, new period", {}, "", "0240302", 3, "0", "0240302001", {"0240302001"}},
         {"monthly, new period", {"24020015"}, "R", "2403", 4, "1", "R24030001", {"24020015", "24030001"}},
-        {"greatest of the period", {"2024030105", "2024030207", "2024030203"}, "", "20240302", 2, "1",
-         "2024030208", {"2024030105", "2024030208", "2024030203"}},
-        {"a Republic-of-China year keeps its leading zero", {"0113030209"}, "", "01130302", 2, "1", "0113030210",
-         {"0113030210"}},
+        {"greatest of the period",
+         {"2024030105", "2024030207", "2024030203"},
+         "",
+         "20240302",
+         2,
+         "1",
+         "2024030208",
+         {"2024030105", "2024030208", "2024030203"}},
+        {"a Republic-of-China year keeps its leading zero", {"0113030209"}, "", "01130302", 2, "1", "0113030210", {"0113030210"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,8 +211,8 @@ TEST_F(Numbering, PeriodPrefixesFollowTheYearSetting) {
         QString prefix;
     };
     const Case cases[] = {
-        {"1", NumberingMode::Daily, "20240302"},   {"1", NumberingMode::ShortYearDaily, "0240302"},
-        {"1", NumberingMode::Monthly, "2403"},     {"0", NumberingMode::Daily, "01130302"},
+        {"1", NumberingMode::Daily, "20240302"},         {"1", NumberingMode::ShortYearDaily, "0240302"},
+        {"1", NumberingMode::Monthly, "2403"},           {"0", NumberingMode::Daily, "01130302"},
         {"0", NumberingMode::ShortYearDaily, "1130302"}, {"0", NumberingMode::Monthly, "1303"},
     };
     for (const Case& c : cases) {
@@ -221,15 +226,19 @@ TEST_F(Numbering, DateModesNumberOnlyDatesWhoseYearTheyCanWrite) {
     // "0000..." that another period or mode issues too.
     struct Case {
         const char* yearSetting;
-        const char* mode;   // the setting 1/267 of reservations
+        const char* mode;  // the setting 1/267 of reservations
         QDate date;
-        const char* number; // "": refused
+        const char* number;  // "": refused
     };
     const Case cases[] = {
-        {"0", "2", QDate(1911, 12, 31), ""}, {"0", "2", QDate(1912, 1, 1), "0001010101"},
-        {"0", "4", QDate(2099, 12, 31), "1881231001"}, {"0", "4", QDate(2100, 1, 1), ""},
-        {"1", "3", QDate(1, 1, 1), ""},      {"1", "2", QDate(9999, 12, 31), ""},
-        {"1", "2", QDate(1899, 12, 30), ""}, {"1", "3", QDate(), ""},
+        {"0", "2", QDate(1911, 12, 31), ""},
+        {"0", "2", QDate(1912, 1, 1), "0001010101"},
+        {"0", "4", QDate(2099, 12, 31), "1881231001"},
+        {"0", "4", QDate(2100, 1, 1), ""},
+        {"1", "3", QDate(1, 1, 1), ""},
+        {"1", "2", QDate(9999, 12, 31), ""},
+        {"1", "2", QDate(1899, 12, 30), ""},
+        {"1", "3", QDate(), ""},
     };
     for (const Case& c : cases) {
         setmark("1", 31, 1, c.yearSetting);
@@ -258,7 +267,7 @@ TEST_F(Numbering, KindsReadTheirModeAndHeadFromTheSettings) {
         {DocumentKind::Reservation, "1", 267, "4", NumberingMode::ShortYearDaily},
         {DocumentKind::Reservation, "1", 267, "5", NumberingMode::MachineSerial},
         {DocumentKind::ApWriteOff, "1", 293, "2", NumberingMode::MachineSerial},
-        {DocumentKind::ApWriteOff, "1", 293, "3", NumberingMode::Serial},   // no such choice: serial, as the window shows it
+        {DocumentKind::ApWriteOff, "1", 293, "3", NumberingMode::Serial},  // no such choice: serial, as the window shows it
         {DocumentKind::PriceList, "1", 255, "2", NumberingMode::MachineSerial},
         {DocumentKind::CashBook, "5", 371, "2", NumberingMode::ShortYearDaily},
         {DocumentKind::CashBook, "5", 371, "3", NumberingMode::Monthly},

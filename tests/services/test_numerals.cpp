@@ -41,22 +41,13 @@ TEST(Numerals, CheckDigitsOfBusinessAndIdentityNumbers) {
         const char* number;
         bool passes;
     } cases[] = {
-        {"C", "04595257", true},
-        {"C", " 04595257 ", true},
-        {"C", "04595258", false},
-        {"C", "12345676", true},   // sum divisible by ten
-        {"C", "12345675", true},   // seventh digit 7: the sum plus one
-        {"C", "12345674", false},
-        {"C", "0459525", false},   // seven characters, whatever the digits
-        {"C", "045952570", false},
-        {"P", "A123456789", true},
-        {"P", "a123456789", true},
-        {"P", "F131104093", true},
-        {"P", "A123456788", false},
-        {"P", "Z123456789", false},
-        {"P", "1123456789", false},
-        {"P", "", false},
-        {"X", "04595257", false},
+        {"C", "04595257", true},    {"C", " 04595257 ", true},  {"C", "04595258", false},
+        {"C", "12345676", true},                              // sum divisible by ten
+        {"C", "12345675", true},                              // seventh digit 7: the sum plus one
+        {"C", "12345674", false},   {"C", "0459525", false},  // seven characters, whatever the digits
+        {"C", "045952570", false},  {"P", "A123456789", true},  {"P", "a123456789", true},
+        {"P", "F131104093", true},  {"P", "A123456788", false}, {"P", "Z123456789", false},
+        {"P", "1123456789", false}, {"P", "", false},           {"X", "04595257", false},
     };
     for (const auto& c : cases) EXPECT_EQ(chkid(c.kind, c.number), c.passes) << c.kind << " " << c.number;
 }

@@ -82,7 +82,7 @@ TEST_F(RuntimeInit, TemporaryNamesAreNewAndErasedWithTheirFiles) {
     erasetemp(alias);
     EXPECT_EQ(QDir(dir.filePath("tmp")).entryList(QDir::Files), QStringList{"keep.txt"});
     erasetemp("_NOFILES00");  // nothing to erase: nothing happens
-    erasetemp("*");            // never a pattern
+    erasetemp("*");           // never a pattern
     EXPECT_TRUE(QFile::exists(dir.filePath("tmp/keep.txt")));
 }
 
@@ -92,8 +92,8 @@ TEST_F(RuntimeInit, MenuTests) {
         QString cell;
         bool denied;
     };
-    const Case cases[] = {{" ", "0000000000", false}, {"1", QString(), false}, {"1", "1000000000", false},
-                          {"1", "0111111111", true}};
+    const Case cases[] = {
+        {" ", "0000000000", false}, {"1", QString(), false}, {"1", "1000000000", false}, {"1", "0111111111", true}};
     for (const auto& c : cases) {
         setmark("1", 40, 1, c.login);
         env().setRight(1, 1, c.cell);

@@ -123,19 +123,46 @@ TEST(ScriptHost, BuiltInsThatMakeBigTextsOrArraysFromTheirInputAreRefused) {
     // A text of the largest length a program may make, and arrays of it.
     ASSERT_TRUE(host.run("var big = 'x'.repeat(16 * 1024 * 1024); var mid = 'x'.repeat(2 * 1024 * 1024);"
                          "var many = new Array(1000).fill(mid); var longArray = new Array(4 * 1024 * 1024).fill(0); 1",
-                         "Scr_setup.js").ok);
+                         "Scr_setup.js")
+                    .ok);
     const char* const refused[] = {
-        "big.split('')", "big.split(/(?:)/)", "'x'.repeat(6e5).split(/x/)", "big.split('x')", "/x/[Symbol.split](big)", "big.match(/x/g)",
-        "/x/g[Symbol.match](big)", "Object.keys(big)", "Object.getOwnPropertyNames(big)", "Reflect.ownKeys(longArray)",
-        "Object.values(longArray)", "Object.entries(big)", "[...big]", "Array.from(big.slice(0, 2e6))",
-        "many.join('')", "many.toString()", "String(many)", "many.toLocaleString()", "[many, many].join()",
-        "longArray.join(mid)", "new Uint8Array(1000).join(mid)", "mid.concat(big)", "big.concat.apply(big, many)",
-        "big.replace(/x/g, 'yy')", "big.replace('x', mid + big)", "mid.replace(/x/g, '$&$&')",
-        "mid.replace(/x/g, function() { return mid; })", "/x/g[Symbol.replace](mid, 'yy')",
-        "JSON.stringify(many)", "JSON.stringify({a: many}, null, 2)", "JSON.stringify(many, ['a'])",
-        "JSON.stringify(many, function(k, v) { return v; })", "longArray.concat(longArray)",
-         "String.raw({raw: many})", "Object.assign({}, longArray.slice(0, 3e5))",
-        "JSON.parse('[' + '0,'.repeat(6e5) + '0]')", "Uint8Array.from(longArray.concat([1]))",
+        "big.split('')",
+        "big.split(/(?:)/)",
+        "'x'.repeat(6e5).split(/x/)",
+        "big.split('x')",
+        "/x/[Symbol.split](big)",
+        "big.match(/x/g)",
+        "/x/g[Symbol.match](big)",
+        "Object.keys(big)",
+        "Object.getOwnPropertyNames(big)",
+        "Reflect.ownKeys(longArray)",
+        "Object.values(longArray)",
+        "Object.entries(big)",
+        "[...big]",
+        "Array.from(big.slice(0, 2e6))",
+        "many.join('')",
+        "many.toString()",
+        "String(many)",
+        "many.toLocaleString()",
+        "[many, many].join()",
+        "longArray.join(mid)",
+        "new Uint8Array(1000).join(mid)",
+        "mid.concat(big)",
+        "big.concat.apply(big, many)",
+        "big.replace(/x/g, 'yy')",
+        "big.replace('x', mid + big)",
+        "mid.replace(/x/g, '$&$&')",
+        "mid.replace(/x/g, function() { return mid; })",
+        "/x/g[Symbol.replace](mid, 'yy')",
+        "JSON.stringify(many)",
+        "JSON.stringify({a: many}, null, 2)",
+        "JSON.stringify(many, ['a'])",
+        "JSON.stringify(many, function(k, v) { return v; })",
+        "longArray.concat(longArray)",
+        "String.raw({raw: many})",
+        "Object.assign({}, longArray.slice(0, 3e5))",
+        "JSON.parse('[' + '0,'.repeat(6e5) + '0]')",
+        "Uint8Array.from(longArray.concat([1]))",
     };
     for (const char* p : refused) {
         SCOPED_TRACE(p);
@@ -144,7 +171,7 @@ TEST(ScriptHost, BuiltInsThatMakeBigTextsOrArraysFromTheirInputAreRefused) {
         const ScriptResult r = host.run(p, "Scr_big.js");
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.error.contains("RangeError")) << r.error.toStdString();
-        EXPECT_EQ(r.stop, ScriptStop::None);   // refused up front, not stopped by the memory watch
+        EXPECT_EQ(r.stop, ScriptStop::None);  // refused up front, not stopped by the memory watch
         EXPECT_LT(peakResidentSinceReset() - before, kDefaultScriptMemoryLimit / 2);
     }
     // What stays within the limits works as it did.
@@ -181,7 +208,7 @@ TEST(ScriptHost, DecimalsAreExactInPrograms) {
     ScriptHost host;
     struct Case {
         const char* program;
-        const char* value;   // nullptr: a RangeError
+        const char* value;  // nullptr: a RangeError
     };
     const Case cases[] = {
         {"new Decimal('0.1').plus('0.2').toString()", "0.3"},

@@ -32,9 +32,10 @@ TEST_F(ScriptLibraryTest, ProgramsCallTheLibraryAndSeeTheVariablesByName) {
     env().set("_xtitle", QStringLiteral("大同租車"));
     env().set("_xnowpwd", "secret");
     ScriptHost host;
-    ScriptResult r = host.run("ctablename = _xtitle + ' ' + getmark(41, 2) + capprice('1005');\n"
-                              "typeof _xnowpwd",
-                              "Scr_test.js");
+    ScriptResult r = host.run(
+        "ctablename = _xtitle + ' ' + getmark(41, 2) + capprice('1005');\n"
+        "typeof _xnowpwd",
+        "Scr_test.js");
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(env().text("ctablename"), QStringLiteral("大同租車 ab") + host.run("capprice('1005')", "x").value.toString());
     EXPECT_EQ(r.value.toString(), "undefined");  // the login password stays out of reach
@@ -98,11 +99,11 @@ TEST_F(ScriptLibraryTest, ErasetempTakesOnlyTemporaryNamesAndNeverAWindowsCursor
     const QString held = tempfile("C");
     Runtime::instance().currentSession().add(std::make_unique<db::Cursor>(held, QVector<db::FieldDef>{db::C("a", 2)}));
     const QString cases[] = {
-        dir.filePath("keep"),                            // not a temporary name
-        "keep",                                          // likewise, bare
-        dir.filePath("tmp/../keep"),                     // out of the folder by ..
-        dir.filePath(QFileInfo(mine).fileName()),        // a temporary name, in another folder
-        held,                                            // a cursor the window holds
+        dir.filePath("keep"),                      // not a temporary name
+        "keep",                                    // likewise, bare
+        dir.filePath("tmp/../keep"),               // out of the folder by ..
+        dir.filePath(QFileInfo(mine).fileName()),  // a temporary name, in another folder
+        held,                                      // a cursor the window holds
     };
     for (const QString& name : cases) {
         SCOPED_TRACE(name.toStdString());
@@ -127,12 +128,9 @@ TEST_F(ScriptLibraryTest, ExportProgramsWriteAndOpenOnlyInTheirFolders) {
         return true;
     });
     QDir().mkpath(dir.filePath("export"));
-    QFile::link(dir.filePath("sysinit.ovl"), dir.filePath("export/link.csv"));   // a link out of the folder
+    QFile::link(dir.filePath("sysinit.ovl"), dir.filePath("export/link.csv"));  // a link out of the folder
     const QString refused[] = {
-        dir.filePath("out.csv"),
-        dir.filePath("export/../out.csv"),
-        dir.filePath("export/link.csv"),
-        "/etc/passwd",
+        dir.filePath("out.csv"), dir.filePath("export/../out.csv"), dir.filePath("export/link.csv"), "/etc/passwd",
         dir.filePath("export"),
     };
     auto program = [&](const QString& source) {
@@ -156,7 +154,7 @@ TEST_F(ScriptLibraryTest, ExportProgramsWriteAndOpenOnlyInTheirFolders) {
                                             "writecsv('%1'); msgbox('S' + String(cursor.value('amt')))")
                                         .arg(dir.filePath("export/list.csv")));
     ASSERT_TRUE(ok.ok) << ok.error.toStdString();
-    EXPECT_EQ(lastMessage(), "1234567890.12");   // money as the exact decimal
+    EXPECT_EQ(lastMessage(), "1234567890.12");  // money as the exact decimal
     EXPECT_TRUE(QFile::exists(dir.filePath("export/list.csv")));
     EXPECT_EQ(opened.size(), 1);
 }
@@ -173,9 +171,13 @@ TEST_F(ScriptLibraryTest, NoReaderOrVariableHandsAProgramAPassword) {
     setmark("5", 53, 20, "smsaccount");
     for (const char* s : {"2", "4", "5"}) env().setMark(s, env().mark(s), true);
     const char* programs[] = {
-        "getNmark('4', 42, 20)", "getNmark('4', 125, 20)", "getNmark('5', 73, 20)", "get2mark(11, 15)",
+        "getNmark('4', 42, 20)",
+        "getNmark('4', 125, 20)",
+        "getNmark('5', 73, 20)",
+        "get2mark(11, 15)",
         "getNmark('4', 1, 500) + getNmark(' 5 ', 1, 500) + getNmark('2', 1, 500)",
-        "_xsysmark2 + _xsysmark4 + _xsysmark5", "_ysysmark2 + _ysysmark4 + _ysysmark5",
+        "_xsysmark2 + _xsysmark4 + _xsysmark5",
+        "_ysysmark2 + _ysysmark4 + _ysysmark5",
         "__zvlib.getVar('_XSYSMARK5') + __zvlib.getVar('_ysysmark4')",
         "var g = (function() { return this; })(); Object.getOwnPropertyNames(g).map(function(n) {"
         "  try { return String(g[n]); } catch (e) { return ''; } }).join('|')",
@@ -189,6 +191,7 @@ TEST_F(ScriptLibraryTest, NoReaderOrVariableHandsAProgramAPassword) {
         for (const auto& p : passwords) EXPECT_FALSE(seen.contains(p.secret)) << program << " shows " << p.secret;
     }
     // What is no password still reads as it stands.
-    EXPECT_EQ(host.run("getNmark('5', 53, 10) + '/' + _xsysmark5.length", "Scr_test.js").value.toString(), "smsaccount/" + QString::number(env().mark("5").size()));
-    EXPECT_EQ(getNmark("5", 73, 11), "SmsSecret73");   // the program's own code still has them
+    EXPECT_EQ(host.run("getNmark('5', 53, 10) + '/' + _xsysmark5.length", "Scr_test.js").value.toString(),
+              "smsaccount/" + QString::number(env().mark("5").size()));
+    EXPECT_EQ(getNmark("5", 73, 11), "SmsSecret73");  // the program's own code still has them
 }

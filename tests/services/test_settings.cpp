@@ -26,12 +26,12 @@ protected:
 TEST_F(SettingsTest, StartUpPadsAndCutsEachKindOfString) {
     startWith({{"_xsysmark", QString(520, 'x')}, {"_xsysmarkc", "ABCDEFGHIJKL"}, {"_xsysmark3", "12"}});
     EXPECT_EQ(env().mark("1").size(), 500);
-    EXPECT_EQ(get2mark(400, 1), "0");   // string 2 was empty: 400 "0", then blanks
+    EXPECT_EQ(get2mark(400, 1), "0");  // string 2 was empty: 400 "0", then blanks
     EXPECT_EQ(get2mark(401, 1), " ");
     EXPECT_EQ(getNmark("3", 1, 3), "12 ");
     EXPECT_EQ(env().mark("c").size(), 12);  // strings a to j keep their length
     EXPECT_EQ(env().mark("d"), QByteArray(500, '0'));
-    EXPECT_EQ(getmark(499, 5), "xx");       // reading past 500 gives what is there
+    EXPECT_EQ(getmark(499, 5), "xx");  // reading past 500 gives what is there
     EXPECT_EQ(getmark(501, 1), "");
     EXPECT_EQ(getNmark(" 3 ", 1, 2), "12");  // blanks around the suffix do not count
     EXPECT_EQ(getNmark("1", 1, 2), "");      // string 1 only through getmark
@@ -51,11 +51,12 @@ TEST_F(SettingsTest, ANewFoldersTextSettingsStartBlankAndItsSwitchesAtTheirFirst
         const char* string;
         int pos, len;
     };
-    const Run blank[] = {{"5", 359, 10}, {"5", 135, 10}, {"5", 53, 20}, {"5", 73, 20}, {"5", 373, 13}, {"0", 41, 20}, {"3", 35, 50}};
+    const Run blank[] = {{"5", 359, 10}, {"5", 135, 10}, {"5", 53, 20}, {"5", 73, 20},
+                         {"5", 373, 13}, {"0", 41, 20},  {"3", 35, 50}};
     for (const Run& r : blank) EXPECT_EQ(getNmark(r.string, r.pos, r.len), QString(r.len, ' ')) << r.string << "/" << r.pos;
     const Run zero[] = {{"5", 370, 1}, {"5", 51, 1}, {"5", 52, 1}, {"5", 147, 2}, {"3", 28, 1}, {"0", 1, 40}};
     for (const Run& r : zero) EXPECT_EQ(getNmark(r.string, r.pos, r.len), QString(r.len, '0')) << r.string << "/" << r.pos;
-    EXPECT_EQ(getNmark("4", 2, 20), QString(20, '7'));   // held by the file: kept
+    EXPECT_EQ(getNmark("4", 2, 20), QString(20, '7'));  // held by the file: kept
 }
 
 // The account month's form takes its own place from 5/23 when that place is not
@@ -98,7 +99,7 @@ TEST_F(SettingsTest, SettingsFileRoundTripsEveryTypeAndKeepsNoPassword) {
     setmark("2", 1, 10, "boss");
     setmark("2", 11, 15, "plainpw");  // a password typed into its old place
     QByteArray odd = e.mark("5");
-    odd[100] = char(0xA4);            // half a Big5 character: kept as bytes
+    odd[100] = char(0xA4);  // half a Big5 character: kept as bytes
     e.setMark("5", odd);
     e.set("_xextra", "transient");
     ASSERT_TRUE(saveSettingsFile(dir.filePath("sysinit.ovl")).ok);
@@ -186,8 +187,8 @@ TEST_F(SettingsTest, ADamagedSettingsFileIsReadFromItsCopyOrTheProgramDoesNotSta
         const QString said = ui->shown.front().text;
         EXPECT_TRUE(said.contains(QStringLiteral("設定檔(sysinit.ovl)已損壞")) && said.contains(QStringLiteral("備份回存")))
             << said.toStdString();
-        EXPECT_FALSE(said.contains("offset")) << said.toStdString();   // the parser's words stay out
-        EXPECT_EQ(contentOf(ovl), d.content);   // nothing written over what is left
+        EXPECT_FALSE(said.contains("offset")) << said.toStdString();  // the parser's words stay out
+        EXPECT_EQ(contentOf(ovl), d.content);                         // nothing written over what is left
         QFile::remove(copy);
         EXPECT_EQ(init(1), InitResult::Refused);
         putContent(copy, whole);
@@ -213,7 +214,7 @@ TEST_F(SettingsTest, AFileOfTheOlderFormatIsReadAndAnOutdatedCopyMadeAgain) {
     start();
     EXPECT_EQ(env().text("_xtitle"), "Older");
     EXPECT_EQ(getmark(40, 1), "1");
-    EXPECT_EQ(contentOf(copy), older);   // the copy follows the file that was read
+    EXPECT_EQ(contentOf(copy), older);  // the copy follows the file that was read
     // Cut short, with its copy cut short too, it stops the start as a sealed file does.
     putContent(ovl, older.left(older.size() / 2));
     putContent(copy, older.left(older.size() / 3));
@@ -229,8 +230,9 @@ TEST_F(SettingsTest, ServerSettingsTableLoadsAndStoresStrings) {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "settings_server");
     db.setDatabaseName(":memory:");
     ASSERT_TRUE(db.open());
-    QSqlQuery(db).exec("CREATE TABLE sysinit (prgname TEXT, sysmark TEXT DEFAULT '', sysmark2 TEXT DEFAULT '', "
-                       "sysmark5 TEXT DEFAULT 'server default')");
+    QSqlQuery(db).exec(
+        "CREATE TABLE sysinit (prgname TEXT, sysmark TEXT DEFAULT '', sysmark2 TEXT DEFAULT '', "
+        "sysmark5 TEXT DEFAULT 'server default')");
     env().set("_xconnectionid", addConnection(db));
     EXPECT_EQ(savesqlmark("rent", "sysmark1"), -4);
     EXPECT_EQ(savesqlmark("rent", "other"), -4);
@@ -267,7 +269,7 @@ TEST_F(SettingsTest, OversizedFilesAndTextsAreRefusedWhole) {
     };
     QByteArray longTitle = saved;
     longTitle.replace("\"Before\"", "\"" + QByteArray(5000, 'x') + "\"");
-    QFile::remove(settingsCopyFile(path));   // (with its copy, the copy would stand in)
+    QFile::remove(settingsCopyFile(path));  // (with its copy, the copy would stand in)
     for (const QByteArray& bytes : {saved + QByteArray(2 << 20, ' '), longTitle}) {
         write(bytes);
         env().set("_xtitle", "Kept");

@@ -36,9 +36,8 @@ pid_t otherWorkstation(const QString& dataDir, bool lockless, bool beating = tru
     if (::pipe(ready) != 0) return -1;
     const pid_t child = ::fork();
     if (child == 0) {
-        if (lockless)
-            presenceLockLayer() = {[](int, short, int, bool) { return true; }, [](int, int) { return false; }};
-        auto* lock = new PresenceLock(dataDir);   // the process is killed, never ended
+        if (lockless) presenceLockLayer() = {[](int, short, int, bool) { return true; }, [](int, int) { return false; }};
+        auto* lock = new PresenceLock(dataDir);  // the process is killed, never ended
         (void)!::write(ready[1], "1", 1);
         for (;;) {
             ::usleep(useconds_t(PresenceLock::heartbeatMs()) * 1000);
@@ -89,7 +88,7 @@ TEST(ShareLocks, AProgramWhoseLocksDoNotReachIsKnownByItsHeartbeat) {
         const char* what;
         bool child, lockless;
         QStringList named;
-        bool keptListed;   // the other entry is still listed after the look
+        bool keptListed;  // the other entry is still listed after the look
     } cases[] = {
         {"locks that reach", true, false, {}, true},
         {"locks that do not reach, the heartbeat going on", true, true, {PresenceLock::workstation()}, true},
@@ -116,7 +115,7 @@ TEST(ShareLocks, AProgramWhoseLocksDoNotReachIsKnownByItsHeartbeat) {
             EXPECT_LT(clock.elapsed(), 50) << c.what << ": no waiting where the locks are seen";
         }
         if (child > 0) {
-            ::kill(child, SIGSTOP);   // its rewrites of the list stop crossing this one's
+            ::kill(child, SIGSTOP);  // its rewrites of the list stop crossing this one's
             EXPECT_EQ(listsProcess(data, child), c.keptListed) << c.what;
             end(child);
         } else {
@@ -156,7 +155,8 @@ protected:
         RuntimeTest::SetUp();
         for (const char* name : {"st", "ga", "rv", "rc", "cr"}) {
             db().exec(QString("CREATE TABLE IF NOT EXISTS %1.probe (a TEXT)").arg(name));
-            db().exec(QString("INSERT INTO %1.probe SELECT hex(randomblob(400)) FROM (SELECT 1 UNION SELECT 2 UNION SELECT 3)").arg(name));
+            db().exec(QString("INSERT INTO %1.probe SELECT hex(randomblob(400)) FROM (SELECT 1 UNION SELECT 2 UNION SELECT 3)")
+                          .arg(name));
         }
         // Opened again, with the heartbeat of the test.
         Runtime::instance().closeDatabases();
@@ -200,7 +200,7 @@ TEST_F(ShareLockProgram, BothWorkstationsStopWritingWhenTheShareDoesNotLock) {
     EXPECT_TRUE(says.contains(QStringLiteral("無法在工作站之間鎖定"))) << says.toStdString();
     EXPECT_TRUE(says.contains(PresenceLock::workstation())) << says.toStdString();
     EXPECT_TRUE(lastMessage().contains(QStringLiteral("無法在工作站之間鎖定"))) << lastMessage().toStdString();
-    EXPECT_EQ(db().scalar("SELECT count(*) FROM st.probe").toInt(), 3);   // reads go on
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM st.probe").toInt(), 3);  // reads go on
 
     Runtime::instance().closeDatabases();
     try {
@@ -230,7 +230,7 @@ TEST_F(ShareLockProgram, AWorkstationRefusedOnTheShareIsToldToTheOthers) {
 // An input/output error is named as one, not as a folder's permissions; the files
 // are then checked whole, and a damaged one is told here and to every workstation.
 TEST_F(ShareLockProgram, AnInputOutputErrorIsNamedAndFollowedByTheWholeCheck) {
-    PresenceLock other(data());   // another workstation, in before
+    PresenceLock other(data());  // another workstation, in before
     test::zeroPage(db().fileOf("rc"), 2);
     filefault::failDatabaseWrites(data());
     const QString says = insertRefusal();

@@ -85,9 +85,9 @@ TEST_F(TableFix, FixTableReportsEachStepAndLeavesAValidFileAlone) {
     const QString path = write(valid);
     EXPECT_EQ(FixTable(path, 0, 1), 0);
     EXPECT_EQ(read(path), valid);
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("檢查無誤,或無法修覆"),
-                                    QStringLiteral("------開始檢查文件錯誤\n1、檢查文件類型字節"),
-                                    QStringLiteral("2、檢查表記錄數目     正常")}));
+    EXPECT_EQ(texts(),
+              (QStringList{QStringLiteral("檢查無誤,或無法修覆"), QStringLiteral("------開始檢查文件錯誤\n1、檢查文件類型字節"),
+                           QStringLiteral("2、檢查表記錄數目     正常")}));
 
     ui->shown.clear();
     write(tableFile(0x99, 9, 2));

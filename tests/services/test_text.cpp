@@ -19,7 +19,7 @@ TEST(Text, WidthCutAndPadCountBig5Bytes) {
         {"ABC", 3, 3, "ABC"},
         {"ABC", 3, 2, "AB"},
         {QStringLiteral("台北"), 4, 4, QStringLiteral("台北")},
-        {QStringLiteral("台北"), 4, 3, QStringLiteral("台")},   // would split the second character
+        {QStringLiteral("台北"), 4, 3, QStringLiteral("台")},  // would split the second character
         {QStringLiteral("A台B"), 4, 2, "A"},
         {QStringLiteral("A台B"), 4, 3, QStringLiteral("A台")},
         {QStringLiteral("A台B"), 4, 5, QStringLiteral("A台B")},
@@ -46,7 +46,7 @@ TEST(Text, Cp950AndCp936RoundTrip) {
 
 TEST(Text, Big5OrderIsTheByteOrderOfCp950NotUnicode) {
     QStringList names = {QStringLiteral("王小明"), QStringLiteral("陳大文"), QStringLiteral("李四"),
-                         QStringLiteral("張三"), QStringLiteral("林一"), "Amy"};
+                         QStringLiteral("張三"),   QStringLiteral("林一"),   "Amy"};
     QStringList byBytes = names;
     std::sort(byBytes.begin(), byBytes.end(), [](const QString& a, const QString& b) { return toCp950(a) < toCp950(b); });
     QStringList byCollation = names;
@@ -54,6 +54,6 @@ TEST(Text, Big5OrderIsTheByteOrderOfCp950NotUnicode) {
     EXPECT_EQ(byCollation, byBytes);
     QStringList byUnicode = names;
     std::sort(byUnicode.begin(), byUnicode.end());
-    EXPECT_NE(byCollation, byUnicode);  // the fixture is chosen so the two orders differ
+    EXPECT_NE(byCollation, byUnicode);        // the fixture is chosen so the two orders differ
     EXPECT_EQ(compareBig5("AB  ", "AB"), 0);  // trailing blanks do not count
 }

@@ -80,7 +80,7 @@ protected:
 
 TEST_F(CodeTable, SetdbCodeConvertsEveryTextFieldByTarget) {
     insert(QStringLiteral("汽車"), QStringLiteral("說明書"));
-    insert(QStringLiteral("臺灣"), QStringLiteral("門\U0001F697"));   // a memo Big5 cannot hold
+    insert(QStringLiteral("臺灣"), QStringLiteral("門\U0001F697"));  // a memo Big5 cannot hold
     db::DataSession& s = Runtime::instance().currentSession();
     s.add(std::make_unique<db::Cursor>("keep", QVector<db::FieldDef>{db::C("x", 1)}));
     s.select("keep");
@@ -124,7 +124,7 @@ TEST(Keyboard, DeclaringLoadsEnglishThenChineseActive) {
     EXPECT_EQ(switches, (std::vector<bool>{false, true}));
     EXPECT_EQ(ActivateKeyboardLayout(kLayoutUsEnglish, 0), kLayoutChineseTaiwan);
     EXPECT_EQ(LoadKeyboardLayout("00000404", 0), kLayoutChineseTaiwan);
-    EXPECT_EQ(activeKeyboardLayout(), kLayoutUsEnglish);   // loaded, not activated
+    EXPECT_EQ(activeKeyboardLayout(), kLayoutUsEnglish);  // loaded, not activated
     for (const char* bad : {"", "404", "xyz00404", "00000000"}) EXPECT_EQ(LoadKeyboardLayout(bad, kKlfActivate), 0u) << bad;
     EXPECT_EQ(ActivateKeyboardLayout(0, 0), 0u);
     EXPECT_EQ(switches.size(), 3u);
@@ -141,15 +141,16 @@ TEST(OsName, VersionWorkstationAndBitness) {
         const char* expected;
     };
     const Case cases[] = {
-        {"6.01", true, "x86_64", "WIN7 (64-bit)"},      {"6.01", false, "x86_64", "WIN2008R2 (64-bit)"},
-        {"6.02", true, "i686", "WIN8 (32-bit)"},        {"6.02", false, "x86_64", "(Unknown) (64-bit)"},
-        {"6.00", false, "x86", "WIN2008 (32-bit)"},     {"5.02", true, "x86", "WIN2003 (32-bit)"},
-        {"5.0", false, "x86", "WIN2000 (32-bit)"},      {"4.9", true, "x86", "WINME (32-bit)"},
-        {"3.10", true, "x86", "WIN31 (32-bit)"},        {"", true, "aarch64", "(Unknown) (64-bit)"},
+        {"6.01", true, "x86_64", "WIN7 (64-bit)"},  {"6.01", false, "x86_64", "WIN2008R2 (64-bit)"},
+        {"6.02", true, "i686", "WIN8 (32-bit)"},    {"6.02", false, "x86_64", "(Unknown) (64-bit)"},
+        {"6.00", false, "x86", "WIN2008 (32-bit)"}, {"5.02", true, "x86", "WIN2003 (32-bit)"},
+        {"5.0", false, "x86", "WIN2000 (32-bit)"},  {"4.9", true, "x86", "WINME (32-bit)"},
+        {"3.10", true, "x86", "WIN31 (32-bit)"},    {"", true, "aarch64", "(Unknown) (64-bit)"},
         {"6.01", true, "unknown", "(Unknown)"},
     };
     for (const Case& c : cases) EXPECT_EQ(getOS(c.version, c.workstation, c.machine), c.expected) << c.version;
-    EXPECT_TRUE(QRegularExpression("^(\\(Unknown\\)|\\S+ \\((64|32)-bit\\))$").match(getOS()).hasMatch()) << getOS().toStdString();
+    EXPECT_TRUE(QRegularExpression("^(\\(Unknown\\)|\\S+ \\((64|32)-bit\\))$").match(getOS()).hasMatch())
+        << getOS().toStdString();
 }
 
 // ---------------------------------------------------------------- desktop entry
@@ -160,10 +161,10 @@ TEST(DesktopEntry, GenlnkWritesTheLauncherFields) {
     QFile f(desk.filePath(QStringLiteral("租車系統.desktop")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-    for (const QString& l : {QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Application"),
-                             QStringLiteral("Name=租車系統"), QStringLiteral("Exec=\"/opt/zv/bin/zv \\\\\"x\\\\\"\""),
-                             QStringLiteral("Path=/srv/zv"), QStringLiteral("Icon=/opt/zv/zv.png"),
-                             QStringLiteral("Comment=ZelvoraERP執行捷徑 2005.05.10")})
+    for (const QString& l :
+         {QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Application"), QStringLiteral("Name=租車系統"),
+          QStringLiteral("Exec=\"/opt/zv/bin/zv \\\\\"x\\\\\"\""), QStringLiteral("Path=/srv/zv"),
+          QStringLiteral("Icon=/opt/zv/zv.png"), QStringLiteral("Comment=ZelvoraERP執行捷徑 2005.05.10")})
         EXPECT_TRUE(lines.contains(l)) << l.toStdString();
     EXPECT_TRUE(f.permissions() & QFile::ExeOwner);
     for (const char* bad : {"", "../up", "a/b", ".."}) EXPECT_FALSE(genlnk(bad, "/bin/true", "", "", desk.path())) << bad;
@@ -179,10 +180,11 @@ protected:
         const QString path = dir.filePath("sendfax");
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QString("#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > %1\necho 'request id is 42 (group id 42)'\nexit %2\n")
-                    .arg(dir.filePath("args"))
-                    .arg(exitCode)
-                    .toUtf8());
+        f.write(
+            QString("#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > %1\necho 'request id is 42 (group id 42)'\nexit %2\n")
+                .arg(dir.filePath("args"))
+                .arg(exitCode)
+                .toUtf8());
         f.close();
         f.setPermissions(f.permissions() | QFile::ExeOwner);
         return path;
@@ -205,7 +207,7 @@ TEST_F(Fax, WithoutAFaxCommandEveryStepFailsWithItsStatus) {
     QFile doc(dir.filePath("doc.pdf"));
     ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
     doc.close();
-    EXPECT_EQ(MSFaxSetdoc(doc.fileName()), kFaxDocFailed);   // no server connected
+    EXPECT_EQ(MSFaxSetdoc(doc.fileName()), kFaxDocFailed);  // no server connected
     EXPECT_EQ(MSFaxsend(QStringLiteral("王先生")), kFaxSendFailed);
     EXPECT_EQ(lastMessage(), QStringLiteral("未設定傳真號碼!"));
     EXPECT_EQ(MSFaxsend(QStringLiteral("王先生"), "0227001234"), kFaxSendFailed);
@@ -227,8 +229,8 @@ TEST_F(Fax, SendsThroughTheCommandWithEmptySenderByDefault) {
     EXPECT_EQ(mark(), 3);
     EXPECT_EQ(env().number("njobno").toInt64(), 42);
     // A value that reads like a placeholder stays as it is; empty sender fields stay empty.
-    EXPECT_EQ(args(), (QStringList{"[-n]", "[-h]", "[faxhost]", "[-d]", "[{file}@0227001234]", "[-f]", "[]", "[-c]",
-                                   "[]", "[" + QFileInfo(doc).absoluteFilePath() + "]"}));
+    EXPECT_EQ(args(), (QStringList{"[-n]", "[-h]", "[faxhost]", "[-d]", "[{file}@0227001234]", "[-f]", "[]", "[-c]", "[]",
+                                   "[" + QFileInfo(doc).absoluteFilePath() + "]"}));
 
     env().set("_xfaxcmd", fakeSendfax(1) + " {file}");
     EXPECT_EQ(MSFaxsend("a", "1"), kFaxSendFailed);

@@ -7,9 +7,7 @@ namespace zv::test {
 
 DatabasesHeldBusy::DatabasesHeldBusy(const QString& programDir) { start({programDir}); }
 
-DatabasesHeldBusy::DatabasesHeldBusy(const QString& programDir, int ms) {
-    start({programDir, "writers", QString::number(ms)});
-}
+DatabasesHeldBusy::DatabasesHeldBusy(const QString& programDir, int ms) { start({programDir, "writers", QString::number(ms)}); }
 
 void DatabasesHeldBusy::start(const QStringList& args) {
     child_.start(ZV_BUSY_CHILD, args);

@@ -148,18 +148,22 @@ protected:
     void chargeDocumentDay() {
         Clock::fix(QDateTime(QDate(2024, 5, 20), QTime(9, 30)));
         env().set("_xtoday", QDate(2024, 5, 20));
-        setting(252, "0");   // whole amounts
+        setting(252, "0");  // whole amounts
         setting(251, "2");
-        setting(263, "0");   // tax added
+        setting(263, "0");  // tax added
         setting(279, "RENT");
-        setting(265, "0");   // the vehicle's prices
-        setting(365, "0");   // by calendar days
+        setting(265, "0");  // the vehicle's prices
+        setting(365, "0");  // by calendar days
         const auto dec = [](int v) { return QVariant::fromValue(Decimal(v)); };
         row("rc.costi", {{"itemno", "INS"}, {"itemname", "保險"}, {"amount", dec(100)}, {"unit", "次"}, {"bmark", 1}});
         row("rc.costi", {{"itemno", "RENT"}, {"itemname", "租金"}, {"unit", "天"}, {"amount", dec(0)}});
         row("st.ctm", {{"ctmno", "C1"}, {"ctmname", "大安租車"}, {"tel1", "02-1234"}, {"sex", 2}});
-        row("rv.ctmr", {{"carno", "AB-1234"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"carcap", "1800"},
-                        {"dayprice", dec(1000)}, {"rentprice", dec(1500)}});
+        row("rv.ctmr", {{"carno", "AB-1234"},
+                        {"carbrand", "TOYOTA"},
+                        {"carsize", "ALTIS"},
+                        {"carcap", "1800"},
+                        {"dayprice", dec(1000)},
+                        {"rentprice", dec(1500)}});
     }
     void put(const QString& field, const QVariant& v) { form->storeValue(header_ + "." + field, v); }
     // 存檔 pressed while another workstation holds every database, its retries
@@ -176,8 +180,9 @@ protected:
         QStringList out;
         db::Cursor& l = form->lines();
         for (l.goTop(); !l.eof(); l.skip())
-            out << QString("%1 %2 %3 %4").arg(l.text("itemno").trimmed(), plainNumber(l.decimal("tradeqty")),
-                                             plainNumber(l.decimal("saleprice")), plainNumber(l.decimal("gamount")));
+            out << QString("%1 %2 %3 %4")
+                       .arg(l.text("itemno").trimmed(), plainNumber(l.decimal("tradeqty")), plainNumber(l.decimal("saleprice")),
+                            plainNumber(l.decimal("gamount")));
         l.goTop();
         return out;
     }

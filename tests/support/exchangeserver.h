@@ -22,7 +22,7 @@ inline QString serverType(const exchange::ServerColumn& c) {
     case Form::Logical: return "smallint";
     case Form::NextNumber:
         return c.field.type == db::FieldType::Integer ? QString("integer")
-                                                       : QString("numeric(%1,%2)").arg(c.field.width).arg(c.field.decimals);
+                                                      : QString("numeric(%1,%2)").arg(c.field.width).arg(c.field.decimals);
     default: return c.field.type == db::FieldType::Memo ? "text" : QString("char(%1)").arg(c.field.width);
     }
 }

@@ -103,11 +103,11 @@ private:
                 const int status = !fail_.isEmpty() && target.contains(fail_) ? 500 : status_;
                 endless = endless_;
                 pauseMs = pauseMs_;
-                if (endless > 0)
-                    reply = "HTTP/1.1 200 X\r\nContent-Length: " + QByteArray::number(endless) + "\r\n\r\n";
+                if (endless > 0) reply = "HTTP/1.1 200 X\r\nContent-Length: " + QByteArray::number(endless) + "\r\n\r\n";
                 else
-                    reply = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " +
-                        QByteArray::number(body_.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body_;
+                    reply = "HTTP/1.1 " + QByteArray::number(status) +
+                            " X\r\nContent-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: keep-alive\r\n\r\n" +
+                            body_;
             }
             ::send(c, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
             if (endless > 0) {

@@ -28,7 +28,8 @@ protected:
         // The layouts the program installs beside itself.
         QDir().mkpath(dir.filePath("rpt"));
         const QDir layouts(zv::test::sourceFile(__FILE__).dir().absoluteFilePath("../../rpt"));
-        for (const QFileInfo& f : layouts.entryInfoList({"*.rpt"}, QDir::Files)) QFile::copy(f.filePath(), dir.filePath("rpt/" + f.fileName()));
+        for (const QFileInfo& f : layouts.entryInfoList({"*.rpt"}, QDir::Files))
+            QFile::copy(f.filePath(), dir.filePath("rpt/" + f.fileName()));
     }
     // Appends a row to "db.table" with the given fields (the others empty).
     void row(const QString& qualified, const QVariantMap& fields) { addRow(qualified.section('.', 1), fields); }

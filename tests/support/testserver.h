@@ -18,19 +18,17 @@ namespace zv::test {
 
 inline QString serverSetting(const char* name) { return qEnvironmentVariable(name); }
 inline bool hasTestServer() { return !serverSetting("ZV_TEST_ODBC_DSN").isEmpty(); }
-inline const char* kNoTestServer =
-    "no test server: ZV_TEST_ODBC_* are not set (tools/test.sh starts one with tools/pgserver.sh)";
+inline const char* kNoTestServer = "no test server: ZV_TEST_ODBC_* are not set (tools/test.sh starts one with tools/pgserver.sh)";
 
 // A new connection to it: its handle, or -1 with the reason in `error`. With a
 // schema, the connection (and every copy of it, on any thread) works in that schema.
 // `more`: further attributes of the connection string.
 inline int openTestServer(QString* error = nullptr, const QString& schema = {}, const QString& more = {}) {
-    return openOdbcConnection(odbcAttribute("DSN", serverSetting("ZV_TEST_ODBC_DSN")) +
-                                  odbcAttribute("UID", serverSetting("ZV_TEST_ODBC_UID")) +
-                                  odbcAttribute("PWD", serverSetting("ZV_TEST_ODBC_PWD")) +
-                                  (schema.isEmpty() ? QString() : odbcAttribute("ConnSettings", "SET search_path TO " + schema)) +
-                                  more,
-                              error);
+    return openOdbcConnection(
+        odbcAttribute("DSN", serverSetting("ZV_TEST_ODBC_DSN")) + odbcAttribute("UID", serverSetting("ZV_TEST_ODBC_UID")) +
+            odbcAttribute("PWD", serverSetting("ZV_TEST_ODBC_PWD")) +
+            (schema.isEmpty() ? QString() : odbcAttribute("ConnSettings", "SET search_path TO " + schema)) + more,
+        error);
 }
 
 // A limit of a text column to the field's width in Big5 bytes, as a server that
@@ -44,14 +42,16 @@ inline QString big5Limit(const QString& column, int width) {
 inline QStringList tsqlRefusals(const QString& sql) {
     static const QVector<QPair<QRegularExpression, const char*>> refused = {
         {QRegularExpression(R"(\bLIMIT\b)", QRegularExpression::CaseInsensitiveOption), "LIMIT"},
-        {QRegularExpression(R"(\bOFFSET\b(?![^;]*\bFETCH\b))", QRegularExpression::CaseInsensitiveOption), "OFFSET without FETCH"},
+        {QRegularExpression(R"(\bOFFSET\b(?![^;]*\bFETCH\b))", QRegularExpression::CaseInsensitiveOption),
+         "OFFSET without FETCH"},
         {QRegularExpression(R"(\|\|)"), "|| (string concatenation)"},
         {QRegularExpression(R"(::)"), ":: (cast)"},
         {QRegularExpression(R"(\bILIKE\b)", QRegularExpression::CaseInsensitiveOption), "ILIKE"},
         {QRegularExpression(R"(\bRETURNING\b)", QRegularExpression::CaseInsensitiveOption), "RETURNING"},
         {QRegularExpression(R"(\b(TRUE|FALSE)\b)", QRegularExpression::CaseInsensitiveOption), "true/false literal"},
         {QRegularExpression(R"(")"), "double-quoted name"},
-        {QRegularExpression(R"(\b(strpos|LOCK\s+TABLE|SAVEPOINT)\b)", QRegularExpression::CaseInsensitiveOption), "PostgreSQL only"},
+        {QRegularExpression(R"(\b(strpos|LOCK\s+TABLE|SAVEPOINT)\b)", QRegularExpression::CaseInsensitiveOption),
+         "PostgreSQL only"},
     };
     QString bare = sql;
     bare.replace(QRegularExpression(R"('([^']|'')*')"), "''");
@@ -67,16 +67,16 @@ inline QStringList tsqlRefusals(const QString& sql) {
 class StatementLog {
 public:
     StatementLog() {
-        previous_ = sql::setStatementRecorder([this](sql::Dialect::Kind k, const QString& text) {
-            (k == sql::Dialect::TSql ? tsql_ : postgres_) << text;
-        });
+        previous_ = sql::setStatementRecorder(
+            [this](sql::Dialect::Kind k, const QString& text) { (k == sql::Dialect::TSql ? tsql_ : postgres_) << text; });
     }
     ~StatementLog() { sql::setStatementRecorder(previous_); }
     StatementLog(const StatementLog&) = delete;
     StatementLog& operator=(const StatementLog&) = delete;
     QStringList check() const {
         for (const QString& text : tsql_)
-            for (const QString& why : tsqlRefusals(text)) ADD_FAILURE() << "T-SQL refuses " << why.toStdString() << ": " << text.toStdString();
+            for (const QString& why : tsqlRefusals(text))
+                ADD_FAILURE() << "T-SQL refuses " << why.toStdString() << ": " << text.toStdString();
         return tsql_;
     }
     const QStringList& postgres() const { return postgres_; }

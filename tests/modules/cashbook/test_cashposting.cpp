@@ -164,8 +164,7 @@ TEST(CashEntries, ASavedEntryKeepsNumberedLinesWithAnAccountAndTheirSums) {
         int income, expense;
         bool kept;
     };
-    const Line rows[] = {{1, "4101", 500, 0, true}, {0, "4101", 1, 0, false}, {2, " ", 0, 7, false},
-                         {3, "5101", 0, 200, true}};
+    const Line rows[] = {{1, "4101", 500, 0, true}, {0, "4101", 1, 0, false}, {2, " ", 0, 7, false}, {3, "5101", 0, 200, true}};
     for (const auto& r : rows) {
         lines.append();
         lines.setValue("line_no", r.line_no);
@@ -196,9 +195,9 @@ TEST_F(CashPostingTest, ASupplierPaymentIsRefusedAsPostedBeforeItsSettingsAreChe
         const char* message;
     };
     const Case cases[] = {
-        {sup, "S 此沖帳單已拋轉過，請確認"},             // posted: the first refusal
-        {fresh, "S 欲拋轉收支單，請先設定為流水號"},     // then the numbering, then the account
-        {rec, "S 欲拋轉收支單，請先設定為流水號"},       // a receipt checks its settings first
+        {sup, "S 此沖帳單已拋轉過，請確認"},          // posted: the first refusal
+        {fresh, "S 欲拋轉收支單，請先設定為流水號"},  // then the numbering, then the account
+        {rec, "S 欲拋轉收支單，請先設定為流水號"},    // a receipt checks its settings first
     };
     for (const Case& c : cases) EXPECT_EQ(cashPostingRefusal(f.db(), c.posting, options), c.message) << c.message;
 }
@@ -209,7 +208,7 @@ TEST_F(CashPostingTest, EachSourcePostsOnlyToAnAccountOnFileAndDescribesItsRow) 
     struct Case {
         CashSource source;
         const char* document;
-        const char* rem;       // as the document hands it on
+        const char* rem;  // as the document hands it on
         const char* described;
     };
     const Case cases[] = {
@@ -222,7 +221,7 @@ TEST_F(CashPostingTest, EachSourcePostsOnlyToAnAccountOnFileAndDescribesItsRow) 
         p.source = c.source;
         p.document = c.document;
         p.rem = c.rem;
-        p.itemno = "0000000000";   // what a new folder's settings once held
+        p.itemno = "0000000000";  // what a new folder's settings once held
         EXPECT_EQ(cashPostingRefusal(f.db(), p, options), "S 收支科目代號 0000000000 不在科目資料中,請至系統參數設定中確認")
             << c.document;
         EXPECT_THROW(post(p), CashPostingError) << c.document;

@@ -54,12 +54,9 @@ struct Line {
 
 // X999 is an account not on file. C00004 and C00005 lie before and after May.
 const Line kLines[] = {
-    {"C00001", {2024, 5, 3}, "A001", "100", "0", "C1", "三日租金"},
-    {"C00001", {2024, 5, 3}, "B001", "0", "30", "", "油資"},
-    {"C00002", {2024, 5, 10}, "B001", "0", "50.25", "C2", "保養"},
-    {"C00002", {2024, 5, 10}, "A001", "1000", "0", "C2", "月租"},
-    {"C00003", {2024, 5, 20}, "X999", "12.50", "0", "C1", "雜項"},
-    {"C00004", {2024, 4, 30}, "A001", "500", "200", "C1", "四月"},
+    {"C00001", {2024, 5, 3}, "A001", "100", "0", "C1", "三日租金"}, {"C00001", {2024, 5, 3}, "B001", "0", "30", "", "油資"},
+    {"C00002", {2024, 5, 10}, "B001", "0", "50.25", "C2", "保養"},  {"C00002", {2024, 5, 10}, "A001", "1000", "0", "C2", "月租"},
+    {"C00003", {2024, 5, 20}, "X999", "12.50", "0", "C1", "雜項"},  {"C00004", {2024, 4, 30}, "A001", "500", "200", "C1", "四月"},
     {"C00005", {2024, 6, 2}, "B001", "0", "70", "", "六月"},
 };
 
@@ -91,17 +88,26 @@ protected:
                 addRow("rc.cash", {{"tradeno", l.tradeno}, {"datadate", l.date}});
                 no = 0;
             }
-            addRow("rc.cashi", {{"tradeno", l.tradeno}, {"line_no", QVariant::fromValue(Decimal(++no))}, {"itemno", l.itemno},
-                                {"datadate", l.date}, {"tpricea", QVariant::fromValue(money(l.income))},
-                                {"tpriceb", QVariant::fromValue(money(l.expense))}, {"ctmno", l.ctmno},
+            addRow("rc.cashi", {{"tradeno", l.tradeno},
+                                {"line_no", QVariant::fromValue(Decimal(++no))},
+                                {"itemno", l.itemno},
+                                {"datadate", l.date},
+                                {"tpricea", QVariant::fromValue(money(l.income))},
+                                {"tpriceb", QVariant::fromValue(money(l.expense))},
+                                {"ctmno", l.ctmno},
                                 {"rem", QString::fromUtf8(l.rem)}});
         }
         // A receipt's posting lands in the cash book like a typed entry.
         addRow("rc.rcashin", {{"cashino", "I00001"}});
         db::Database& d = *Runtime::instance().database();
         db::Transaction t(d);
-        postCashEntry(d, {.source = CashSource::Receipt, .document = "I00001", .date = QDate(2024, 5, 20), .amount = 250,
-                          .itemno = "A001", .ctmno = "C2"},
+        postCashEntry(d,
+                      {.source = CashSource::Receipt,
+                       .document = "I00001",
+                       .date = QDate(2024, 5, 20),
+                       .amount = 250,
+                       .itemno = "A001",
+                       .ctmno = "C2"},
                       {}, [](db::Database&, const QDate&) { return QString("C00006"); });
         t.commit();
     }
@@ -121,8 +127,8 @@ protected:
             for (const QString& f : fields) {
                 const QVariant x = c.value(f);
                 v << (x.metaType() == QMetaType::fromType<Decimal>() ? x.value<Decimal>().toString(c.field(f).decimals)
-                      : x.metaType().id() == QMetaType::QDate   ? x.toDate().toString("MMdd")
-                                                                : x.toString().trimmed());
+                      : x.metaType().id() == QMetaType::QDate        ? x.toDate().toString("MMdd")
+                                                                     : x.toString().trimmed());
             }
             out << v.join("|");
         }
@@ -154,7 +160,9 @@ TEST_F(CashReports, AccountReportsAgreeWithTheLinesToTheCent) {
         Decimal net;
         for (const auto& [code, s] : sums) {
             net += s.first - s.second;
-            const QString name = code == "A001" ? QStringLiteral("租金收入") : code == "B001" ? QStringLiteral("油資") : QString();
+            const QString name = code == "A001"   ? QStringLiteral("租金收入")
+                                 : code == "B001" ? QStringLiteral("油資")
+                                                  : QString();
             totals << QString("%1|%2|%3|%4").arg(code, name, s.first.toString(2), s.second.toString(2));
             statement << QString("%1|%2|%3|%4").arg(code, s.first.toString(2), s.second.toString(2), net.toString(2));
         }
@@ -203,16 +211,17 @@ TEST_F(CashReports, TheLedgersCarryTheBalanceForwardAndAfterEachLineOrDay) {
     });
     for (const Line& l : lines) {
         balance += money(l.income) - money(l.expense);
-        perLine << QString("%1|%2|%3|%4").arg(l.date.toString("MMdd"), money(l.income).toString(2), money(l.expense).toString(2),
-                                              balance.round(0).toString(0));
+        perLine << QString("%1|%2|%3|%4")
+                       .arg(l.date.toString("MMdd"), money(l.income).toString(2), money(l.expense).toString(2),
+                            balance.round(0).toString(0));
         days[l.date].first += money(l.income);
         days[l.date].second += money(l.expense);
     }
     balance = opening;
     for (const auto& [d, sum] : days) {
         balance += sum.first - sum.second;
-        perDay << QString("%1|%2|%3|%4").arg(d.toString("MMdd"), sum.first.toString(2), sum.second.toString(2),
-                                             balance.round(0).toString(0));
+        perDay << QString("%1|%2|%3|%4")
+                      .arg(d.toString("MMdd"), sum.first.toString(2), sum.second.toString(2), balance.round(0).toString(0));
     }
     const QStringList fields{"datadate", "tpricea", "tpriceb", "presum"};
     auto ledger = periodLedger("_l", {2024, 5, 1}, {2024, 5, 31}, false);
@@ -241,9 +250,13 @@ TEST_F(CashReports, TheLedgersCarryTheBalanceForwardAndAfterEachLineOrDay) {
 }
 
 TEST_F(CashReports, TheMonthlyAnalysisSpreadsAYearOverTwelveMonths) {
-    addRow("rc.cashi", {{"tradeno", "C00007"}, {"itemno", "A001"}, {"datadate", QDate(2024, 12, 31)},
+    addRow("rc.cashi", {{"tradeno", "C00007"},
+                        {"itemno", "A001"},
+                        {"datadate", QDate(2024, 12, 31)},
                         {"tpricea", QVariant::fromValue(Decimal(7))}});
-    addRow("rc.cashi", {{"tradeno", "C00008"}, {"itemno", "A001"}, {"datadate", QDate(2025, 1, 1)},
+    addRow("rc.cashi", {{"tradeno", "C00008"},
+                        {"itemno", "A001"},
+                        {"datadate", QDate(2025, 1, 1)},
                         {"tpricea", QVariant::fromValue(Decimal(9))}});
     const QStringList months{"itemno", "APR", "MAY", "DEC", "itemname"};
     // A001: April 500, May 100 + 1000 + 250, 31 December 7; 1 January of the next
@@ -253,7 +266,8 @@ TEST_F(CashReports, TheMonthlyAnalysisSpreadsAYearOverTwelveMonths) {
                            "X999|0.00|12.50|0.00|"}));
     EXPECT_EQ(rows(*monthlyAnalysis("_y", 2024, "A001", "X999", "", true), {"itemno", "APR", "MAY", "JUN"}),
               (QStringList{"A001|200.00|0.00|0.00", "B001|0.00|80.25|70.00"}));
-    EXPECT_EQ(rows(*monthlyAnalysis("_y", 2024, "A001", "X999", "C2", false), {"itemno", "MAY"}), (QStringList{"A001|1250.00", "B001|0.00"}));
+    EXPECT_EQ(rows(*monthlyAnalysis("_y", 2024, "A001", "X999", "C2", false), {"itemno", "MAY"}),
+              (QStringList{"A001|1250.00", "B001|0.00"}));
 
     // The window: the year box starts at the working year, counted from 1911 under
     // setting 1/31 "0", and the layout gets the year's bounds and the padded codes.
@@ -266,7 +280,7 @@ TEST_F(CashReports, TheMonthlyAnalysisSpreadsAYearOverTwelveMonths) {
     EXPECT_TRUE(printed.contains(QStringLiteral("月收入分析表"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains("1,350")) << printed.toStdString();
     EXPECT_EQ(env().text("lcYear"), "0113");
-    EXPECT_EQ(env().text("dEdate"), "113.12.31");   // in the date style in force
+    EXPECT_EQ(env().text("dEdate"), "113.12.31");  // in the date style in force
     EXPECT_EQ(env().text("cBitemno"), "A001      ");
     // An account of only income for the customer has no row of expense: "S 查無資料".
     open("pycasho", {9, 12});
@@ -279,21 +293,31 @@ TEST_F(CashReports, TheMonthlyAnalysisSpreadsAYearOverTwelveMonths) {
 
 TEST_F(CashReports, AReceiptPrintsEachLineWithItsAmountInCapitalNumerals) {
     addRow("rc.cash", {{"tradeno", "R1"}, {"datadate", QDate(2024, 6, 3)}});
-    addRow("rc.cashi", {{"tradeno", "R1"}, {"line_no", QVariant::fromValue(Decimal(1))}, {"itemno", "A001"}, {"ctmno", "C1"},
-                        {"datadate", QDate(2024, 6, 3)}, {"tpricea", QVariant::fromValue(Decimal(250))}});
-    addRow("rc.cashi", {{"tradeno", "R1"}, {"line_no", QVariant::fromValue(Decimal(2))}, {"itemno", "B001"}, {"ctmno", "C2"},
-                        {"datadate", QDate(2024, 6, 3)}, {"tpricea", QVariant::fromValue(Decimal(300))},
-                        {"tpriceb", QVariant::fromValue(Decimal(80))}, {"checkno", "CK1"}, {"cashdate", QDate(2024, 7, 1)},
+    addRow("rc.cashi", {{"tradeno", "R1"},
+                        {"line_no", QVariant::fromValue(Decimal(1))},
+                        {"itemno", "A001"},
+                        {"ctmno", "C1"},
+                        {"datadate", QDate(2024, 6, 3)},
+                        {"tpricea", QVariant::fromValue(Decimal(250))}});
+    addRow("rc.cashi", {{"tradeno", "R1"},
+                        {"line_no", QVariant::fromValue(Decimal(2))},
+                        {"itemno", "B001"},
+                        {"ctmno", "C2"},
+                        {"datadate", QDate(2024, 6, 3)},
+                        {"tpricea", QVariant::fromValue(Decimal(300))},
+                        {"tpriceb", QVariant::fromValue(Decimal(80))},
+                        {"checkno", "CK1"},
+                        {"cashdate", QDate(2024, 7, 1)},
                         {"amount", QVariant::fromValue(Decimal(1200))}});
     auto lines = receiptLines("_r", "R1", "");
     ASSERT_EQ(lines->count(), 2);
     setReceiptValues(*lines);
     EXPECT_EQ(env().text("lcTpr"), QStringLiteral("貳佰伍拾圓整"));
-    EXPECT_EQ(env().text("lcCamo"), QStringLiteral("圓整"));   // no cheque
+    EXPECT_EQ(env().text("lcCamo"), QStringLiteral("圓整"));  // no cheque
     EXPECT_EQ(env().text("lcCtmname"), QStringLiteral("大安租車"));
     lines->skip();
     setReceiptValues(*lines);
-    EXPECT_EQ(env().text("lcTpr"), capprice(Decimal(80)));   // the expense wins
+    EXPECT_EQ(env().text("lcTpr"), capprice(Decimal(80)));  // the expense wins
     EXPECT_EQ(env().text("lcCamo"), capprice(Decimal(1200)));
     // The date's parts are its year, month and day in every date format.
     for (const char* format : {"0", "1", "3"}) {
@@ -311,7 +335,7 @@ TEST_F(CashReports, AReceiptPrintsEachLineWithItsAmountInCapitalNumerals) {
     open("pchksign", {9, 5});
     box("lcTradeno")->setText("R1");
     box("cCtmno")->setText("C2");
-    emit box("cCtmno")->editingFinished();   // the customer's name shows beside the code
+    emit box("cCtmno")->editingFinished();  // the customer's name shows beside the code
     EXPECT_EQ(window->findChild<QLineEdit*>("Name_cCtmno")->text(), QStringLiteral("信義貿易"));
     const QString printed = print();
     EXPECT_TRUE(printed.contains(QStringLiteral("捌拾圓整"))) << printed.toStdString();
@@ -370,7 +394,8 @@ TEST_F(CashReports, TheEntryPrintFillsPagesOfTenLines) {
     EXPECT_TRUE(printed.contains("1,000.00"));
     EXPECT_TRUE(printed.contains(QStringLiteral("以   下   空   白")) || printed.contains(QStringLiteral("以 下 空 白")));
     // The entry's date, in the date style in force as every box and print writes it.
-    const QDate date = Runtime::instance().database()->scalar("SELECT datadate FROM rc.cash WHERE tradeno = 'C00002'", {}).toDate();
+    const QDate date =
+        Runtime::instance().database()->scalar("SELECT datadate FROM rc.cash WHERE tradeno = 'C00002'", {}).toDate();
     ui->onEveryDialog("pcashfmt", [&](QDialog& d) {
         printed = printedText(&d, dir.filePath("entry.pdf"));
         return 1;
@@ -383,6 +408,6 @@ TEST_F(CashReports, TheEntryPrintFillsPagesOfTenLines) {
         EXPECT_TRUE(printed.contains(dtoc(date))) << style << " " << dtoc(date).toStdString() << printed.toStdString();
     }
     setmark("1", 31, 1, "0");
-    EXPECT_EQ(dtoc(date), date.toString(QString::number(date.year() - 1911) + ".MM.dd"));   // 台灣年: the year from 1911
+    EXPECT_EQ(dtoc(date), date.toString(QString::number(date.year() - 1911) + ".MM.dd"));  // 台灣年: the year from 1911
     delete form;
 }

@@ -91,9 +91,10 @@ protected:
     QString total(const char* field) { return form->entry().decimal(field).toString(0); }
     // The stored lines as "entry line account income expense date customer name".
     QString storedLines() {
-        return text("SELECT group_concat(tradeno || ' ' || (line_no / 10) || ' ' || itemno || ' ' || (tpricea / 100) || ' ' || "
-                    "(tpriceb / 100) || ' ' || datadate || ' ' || ctmno || ' ' || ctmname, ', ') FROM "
-                    "(SELECT * FROM rc.cashi ORDER BY tradeno, line_no)");
+        return text(
+            "SELECT group_concat(tradeno || ' ' || (line_no / 10) || ' ' || itemno || ' ' || (tpricea / 100) || ' ' || "
+            "(tpriceb / 100) || ' ' || datadate || ' ' || ctmno || ' ' || ctmname, ', ') FROM "
+            "(SELECT * FROM rc.cashi ORDER BY tradeno, line_no)");
     }
 };
 
@@ -103,12 +104,12 @@ TEST_F(CashWindow, AnEntryTypedByHandIsSavedWithTheLinesThatHaveAnAccount) {
     open();
     click(fw::CmdMenu::New);
     db::Cursor& h = form->entry();
-    EXPECT_EQ(h.text("tradeno"), "C00001");   // peeked; taken at the save
+    EXPECT_EQ(h.text("tradeno"), "C00001");  // peeked; taken at the save
     EXPECT_EQ(h.date("datadate"), QDate(2024, 6, 3));
     EXPECT_FALSE(form->control("Fgetkey1")->isEnabled());
 
     ASSERT_TRUE(typeCell(1, 2, "A001"));
-    EXPECT_EQ(cell(1, 1), "1");                // the line takes its row number, shown whole
+    EXPECT_EQ(cell(1, 1), "1");  // the line takes its row number, shown whole
     EXPECT_EQ(cell(1, 3), QStringLiteral("租金收入"));
     typeCell(1, 4, QStringLiteral("六月租金"));
     typeCell(1, 5, "500");
@@ -123,12 +124,13 @@ TEST_F(CashWindow, AnEntryTypedByHandIsSavedWithTheLinesThatHaveAnAccount) {
     typeCell(3, 5, "999");
     EXPECT_EQ(total("tpricea"), "1499");
 
-    ui->answer(kNo);   // continue?
+    ui->answer(kNo);  // continue?
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << shownTexts(*ui).join("\n").toStdString();
     EXPECT_EQ(text("SELECT tradeno || ' ' || datadate || ' ' || (tpricea / 100) || ' ' || (tpriceb / 100) FROM rc.cash"),
               "C00001 2024-06-03 500 200");
-    EXPECT_EQ(storedLines().toStdString(), std::string("C00001 1 A001 500 0 2024-06-03  , C00001 2 B001 0 200 2024-06-03 C1 大安租車"));
+    EXPECT_EQ(storedLines().toStdString(),
+              std::string("C00001 1 A001 500 0 2024-06-03  , C00001 2 B001 0 200 2024-06-03 C1 大安租車"));
     EXPECT_EQ(total("tpricea"), "500");
     EXPECT_EQ(cashbook::balanceBefore({2024, 6, 4}).toString(2), "300.00");
 
@@ -148,16 +150,28 @@ TEST_F(CashWindow, AnEntryTypedByHandIsSavedWithTheLinesThatHaveAnAccount) {
 TEST_F(CashWindow, EachNumberingModeNumbersByTheEntrysDate) {
     struct Case {
         const char* mode;
-        const char* calendar;   // setting 1/31
+        const char* calendar;  // setting 1/31
         QDate date;
         const char* peeked;
     };
     const Case cases[] = {
-        {"2", "0", {2024, 12, 31}, "1131231001"},   // short year counted from 1911, month, day, three digits
-        {"2", "2", {2024, 12, 31}, "0241231001"},   // the calendar year's last three digits
-        {"3", "0", {2024, 12, 31}, "C1312" "0001"},   // head, two year digits, month, four digits
-        {"3", "2", {2024, 12, 31}, "C2412" "0001"},
-        {"5", "2", {2024, 3, 9}, "C2403" "0001"},   // every mode from 3 on numbers by month
+        {"2", "0", {2024, 12, 31}, "1131231001"},  // short year counted from 1911, month, day, three digits
+        {"2", "2", {2024, 12, 31}, "0241231001"},  // the calendar year's last three digits
+        {"3",
+         "0",
+         {2024, 12, 31},
+         "C1312"
+         "0001"},  // head, two year digits, month, four digits
+        {"3",
+         "2",
+         {2024, 12, 31},
+         "C2412"
+         "0001"},
+        {"5",
+         "2",
+         {2024, 3, 9},
+         "C2403"
+         "0001"},  // every mode from 3 on numbers by month
     };
     for (const Case& c : cases) {
         numbering(c.mode, "C");
@@ -206,15 +220,19 @@ TEST_F(CashWindow, DeletingAPostedEntryClearsTheBackLinkOfItsReceipt) {
         db::Database& d = *Runtime::instance().database();
         db::Transaction t(d);
         cashbook::postCashEntry(d,
-                                {.source = cashbook::CashSource::Receipt, .document = "I00001", .date = QDate(2024, 6, 1),
-                                 .amount = 300, .itemno = "A001", .ctmno = "C1"},
+                                {.source = cashbook::CashSource::Receipt,
+                                 .document = "I00001",
+                                 .date = QDate(2024, 6, 1),
+                                 .amount = 300,
+                                 .itemno = "A001",
+                                 .ctmno = "C1"},
                                 {}, [](db::Database&, const QDate&) { return QString("C00009"); });
         t.commit();
     }
     open();
     EXPECT_EQ(form->entry().text("cashino2"), "I00001");
     EXPECT_TRUE(form->lineEdit("Text3")->isReadOnly());
-    ui->answer(kNo);   // 是否確定刪除? declined
+    ui->answer(kNo);  // 是否確定刪除? declined
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(text("SELECT cashno FROM rc.rcashin"), "C00009");
     ui->answer(kYes);
@@ -259,7 +277,8 @@ TEST_F(CashWindow, TheRemarksPhraseIsAppendedAndACancelChangesNothing) {
 }
 
 TEST_F(CashWindow, TheQueryTakesATypedNumberOrListsTheLinesOfTheEntriesDatedInTheRange) {
-    for (const auto& [no, date] : {std::pair{"C00001", QDate(2024, 6, 1)}, {"C00002", QDate(2024, 6, 2)}, {"C00003", QDate(2024, 6, 3)}})
+    for (const auto& [no, date] :
+         {std::pair{"C00001", QDate(2024, 6, 1)}, {"C00002", QDate(2024, 6, 2)}, {"C00003", QDate(2024, 6, 3)}})
         addRow("rc.cash", {{"tradeno", no}, {"datadate", date}});
     for (int n = 1; n <= 3; ++n)
         addRow("rc.cashi", {{"tradeno", "C00002"}, {"line_no", dec(n)}, {"itemno", "A001"}, {"datadate", QDate(2024, 6, 2)}});
@@ -269,7 +288,7 @@ TEST_F(CashWindow, TheQueryTakesATypedNumberOrListsTheLinesOfTheEntriesDatedInTh
     // A typed number is taken at once, whatever the range.
     ui->onDialog("cashsfmt", [](QDialog& d) {
         d.findChild<QWidget*>("Fgetkey1")->findChild<QLineEdit*>("Text1")->setText("C00003");
-        EXPECT_FALSE(d.findChild<QWidget*>("Pchoice_x1")->isEnabled());   // a typed number ignores the range
+        EXPECT_FALSE(d.findChild<QWidget*>("Pchoice_x1")->isEnabled());  // a typed number ignores the range
         d.findChild<QToolButton*>("Command1")->click();
         return d.result();
     });
@@ -287,7 +306,8 @@ TEST_F(CashWindow, TheQueryTakesATypedNumberOrListsTheLinesOfTheEntriesDatedInTh
     ui->onDialog("lookcash", [&](QDialog& d) {
         auto* g = d.findChild<fw::ShowGrid*>()->grid();
         for (int r = 0; r < g->model()->rowCount(); ++r)
-            listed << (g->model()->index(r, 0).data().toString().trimmed() + " " + g->model()->index(r, 3).data().toString()).trimmed();
+            listed << (g->model()->index(r, 0).data().toString().trimmed() + " " + g->model()->index(r, 3).data().toString())
+                          .trimmed();
         g->activate(4, 1);
         d.findChild<fw::ShowGrid*>()->okButton()->click();
         return d.result();
@@ -309,8 +329,8 @@ TEST_F(CashWindow, TheBrowseListsEveryLineAndShowsTheEntryOfTheLineChosen) {
     struct Case {
         const char* what;
         QString sort;
-        const char* order;   // the rows' entry numbers and accounts as listed
-        int pick;            // the row picked, 0: quit
+        const char* order;  // the rows' entry numbers and accounts as listed
+        int pick;           // the row picked, 0: quit
         const char* shown;
     };
     const Case cases[] = {

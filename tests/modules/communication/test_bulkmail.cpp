@@ -35,15 +35,13 @@ protected:
     }
 };
 
-
 }  // namespace
 
 TEST_F(BulkMail, FiftyTickedCustomersEachReceiveOneMailAndABadAddressIsNamed) {
     for (int i = 1; i <= 50; ++i)
-        test::addRow("ctm", {{"ctmno", QString("C%1").arg(i, 3, 10, QChar('0'))},
-                             {"email", QString("c%1@example.org").arg(i)}});
+        test::addRow("ctm", {{"ctmno", QString("C%1").arg(i, 3, 10, QChar('0'))}, {"email", QString("c%1@example.org").arg(i)}});
     test::addRow("ctm", {{"ctmno", "C051"}, {"email", "not-an-address"}});
-    test::addRow("ctm", {{"ctmno", "C052"}});   // no address: left out
+    test::addRow("ctm", {{"ctmno", "C052"}});  // no address: left out
     auto* w = new RecipientWindow(recipientWindows()[2]);
     w->open({9, 23});
     QApplication::processEvents();

@@ -12,10 +12,20 @@ class MessageTest : public test::ModuleDataTest {
 protected:
     void SetUp() override {
         ModuleDataTest::SetUp();
-        addRow("ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("王大明")}, {"addressc", "Road 1"},
-                       {"tel1", "02-1111"}, {"fax1", "02-2222"}, {"attention", "Lee"}, {"email", "c1@x.tw"}});
-        addRow("sup", {{"supno", "S1"}, {"supname", "Parts Ltd"}, {"addressc", "Road 9"}, {"tel1", "03-1"},
-                       {"fax1", "03-2"}, {"attention", "Chen"}, {"email", "s1@x.tw"}});
+        addRow("ctm", {{"ctmno", "C1"},
+                       {"ctmname", QStringLiteral("王大明")},
+                       {"addressc", "Road 1"},
+                       {"tel1", "02-1111"},
+                       {"fax1", "02-2222"},
+                       {"attention", "Lee"},
+                       {"email", "c1@x.tw"}});
+        addRow("sup", {{"supno", "S1"},
+                       {"supname", "Parts Ltd"},
+                       {"addressc", "Road 9"},
+                       {"tel1", "03-1"},
+                       {"fax1", "03-2"},
+                       {"attention", "Chen"},
+                       {"email", "s1@x.tw"}});
     }
 
     // The stored message as "field=value" for the given fields.
@@ -30,8 +40,8 @@ protected:
     int count(const QString& table) { return db().scalar("SELECT count(*) FROM cr." + table).toInt(); }
 };
 
-const QStringList kShown = {"ctmno", "supno", "askmemo", "ctmname", "tradedate", "tradetime", "address", "tel",
-                            "fax", "attention", "email", "salesno", "svokdate"};
+const QStringList kShown = {"ctmno", "supno", "askmemo",   "ctmname", "tradedate", "tradetime", "address",
+                            "tel",   "fax",   "attention", "email",   "salesno",   "svokdate"};
 
 }  // namespace
 
@@ -44,9 +54,9 @@ TEST_F(MessageTest, AMissedCallLeavesOneRowThatTheMessageFillsLater) {
     const Case cases[] = {
         {"a customer",
          {Caller::Kind::Customer, "C1"},
-         {"ctmno=C1", "supno=", QStringLiteral("askmemo=未接來電"), QStringLiteral("ctmname=王大明"),
-          "tradedate=2026-05-04", "tradetime=14:07", "address=Road 1", "tel=0911000111", "fax=02-2222",
-          "attention=Lee", "email=c1@x.tw", "salesno=", "svokdate="}},
+         {"ctmno=C1", "supno=", QStringLiteral("askmemo=未接來電"), QStringLiteral("ctmname=王大明"), "tradedate=2026-05-04",
+          "tradetime=14:07", "address=Road 1", "tel=0911000111", "fax=02-2222", "attention=Lee", "email=c1@x.tw",
+          "salesno=", "svokdate="}},
         {"a supplier",
          {Caller::Kind::Supplier, "S1"},
          {"ctmno=", "supno=S1", QStringLiteral("askmemo=未接來電"), "ctmname=Parts Ltd", "tradedate=2026-05-04",
@@ -54,8 +64,8 @@ TEST_F(MessageTest, AMissedCallLeavesOneRowThatTheMessageFillsLater) {
           "salesno=", "svokdate="}},
         {"a caller that matched nobody",
          {},
-         {"ctmno=", "supno=", QStringLiteral("askmemo=未接來電"), "ctmname=", "tradedate=2026-05-04",
-          "tradetime=14:07", "address=", "tel=0911000111", "fax=", "attention=", "email=", "salesno=", "svokdate="}},
+         {"ctmno=", "supno=", QStringLiteral("askmemo=未接來電"), "ctmname=", "tradedate=2026-05-04", "tradetime=14:07",
+          "address=", "tel=0911000111", "fax=", "attention=", "email=", "salesno=", "svokdate="}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -78,10 +88,9 @@ TEST_F(MessageTest, AMissedCallLeavesOneRowThatTheMessageFillsLater) {
     // The unlisted-caller window fills its row with what was typed, dated now.
     MessageInput unknown{"Call back", "E02", QDate(2026, 5, 7), {}, "Mr Wu", "Road 5", "0911000111"};
     ASSERT_TRUE(recordMessage(db(), "M3", true, unknown, kNow.addSecs(3600)));
-    EXPECT_EQ(row("M3", kShown),
-              QStringList({"ctmno=", "supno=", "askmemo=Call back", "ctmname=Mr Wu", "tradedate=2026-05-04",
-                           "tradetime=15:07", "address=Road 5", "tel=0911000111", "fax=", "attention=", "email=",
-                           "salesno=E02", "svokdate=2026-05-07"}));
+    EXPECT_EQ(row("M3", kShown), QStringList({"ctmno=", "supno=", "askmemo=Call back", "ctmname=Mr Wu", "tradedate=2026-05-04",
+                                              "tradetime=15:07", "address=Road 5", "tel=0911000111",
+                                              "fax=", "attention=", "email=", "salesno=E02", "svokdate=2026-05-07"}));
     EXPECT_EQ(count("svevent"), 3);
 
     // Without a pending row the message makes a row of its own; a pending row that is
@@ -119,8 +128,9 @@ TEST_F(MessageTest, BoardWriteBacksSetTheirFieldsByNumberAndReportAMissingRow) {
     EXPECT_FALSE(messageWriteBackFields().contains("quottext"));
     EXPECT_TRUE(messageWriteBackFields().contains("clsdate"));
 
-    db().exec("INSERT INTO cr.wkmsg (tradeno, wksub, tradetime, okmark) VALUES ('W1', 'old', '09:00:00', 0), "
-              "('W2', 'other', '', 0)");
+    db().exec(
+        "INSERT INTO cr.wkmsg (tradeno, wksub, tradetime, okmark) VALUES ('W1', 'old', '09:00:00', 0), "
+        "('W2', 'other', '', 0)");
     db::DataSession s("board", &db());
     db::Cursor& todo = s.openView("wkmsg_tv");
     ASSERT_TRUE(todo.locate([](const db::Cursor& c) { return c.text("tradeno") == "W1"; }));
@@ -128,8 +138,7 @@ TEST_F(MessageTest, BoardWriteBacksSetTheirFieldsByNumberAndReportAMissingRow) {
     todo.setValue("okmark", 1);
     todo.setValue("tradetime", "23:59:59");  // shown only: not written back
     EXPECT_EQ(writeBackTodo(db(), todo), 1);
-    EXPECT_EQ(db().scalar("SELECT wksub || '/' || okmark || '/' || tradetime FROM cr.wkmsg WHERE tradeno = 'W1'")
-                  .toString(),
+    EXPECT_EQ(db().scalar("SELECT wksub || '/' || okmark || '/' || tradetime FROM cr.wkmsg WHERE tradeno = 'W1'").toString(),
               "new subject/1/09:00:00");
     EXPECT_EQ(db().scalar("SELECT wksub FROM cr.wkmsg WHERE tradeno = 'W2'").toString(), "other");
     EXPECT_EQ(s.openView("wkmsg_tv", "requeried").count(), 1);  // the closed item leaves the board
@@ -142,8 +151,7 @@ TEST_F(MessageTest, BoardWriteBacksSetTheirFieldsByNumberAndReportAMissingRow) {
     board.setValue("quottext", "changed on the board");
     tickMessageClosed(board, true, QDate(2026, 5, 5));
     EXPECT_EQ(writeBackMessage(db(), board), 1);
-    EXPECT_EQ(db().scalar("SELECT wksos || '/' || clsmark || '/' || clsdate || '/' || quottext FROM cr.svevent")
-                  .toString(),
+    EXPECT_EQ(db().scalar("SELECT wksos || '/' || clsmark || '/' || clsdate || '/' || quottext FROM cr.svevent").toString(),
               "done/1/2026-05-05/kept");
     EXPECT_EQ(s.openView("svevent_tv", "requeried").count(), 0);
 

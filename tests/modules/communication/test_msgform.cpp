@@ -22,10 +22,15 @@ protected:
         Clock::fix(QDateTime(QDate(2026, 3, 15), QTime(9, 30, 5)));
         setmark("5", 49, 1, "0");
         setmark("5", 50, 1, "M");
-        row("st.ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("王大明")}, {"addressc", "Road 1"}, {"tel1", "02-1"},
-                       {"fax1", "02-2"}, {"attention", "Lee"}, {"email", "c1@x.tw"}});
+        row("st.ctm", {{"ctmno", "C1"},
+                       {"ctmname", QStringLiteral("王大明")},
+                       {"addressc", "Road 1"},
+                       {"tel1", "02-1"},
+                       {"fax1", "02-2"},
+                       {"attention", "Lee"},
+                       {"email", "c1@x.tw"}});
         row("st.sup", {{"supno", "S1"}, {"supname", "Parts"}, {"addressc", "Road 9"}, {"tel1", "03-1"}});
-        row("cr.svevent", {{"tradeno", "M00001"}, {"ctmname", "old"}});   // serial numbers step past it
+        row("cr.svevent", {{"tradeno", "M00001"}, {"ctmname", "old"}});  // serial numbers step past it
     }
     void TearDown() override {
         Clock::release();
@@ -52,9 +57,9 @@ TEST_F(MessageWindow, IsNumberedFilledFromTheCallerClosedAndSaved) {
     EXPECT_EQ(m.text("tradeno"), "M00002");
     EXPECT_EQ(m.date("tradedate"), QDate(2026, 3, 15));
 
-    typeCode("Fgetkey3", "S1");   // a supplier fills from the supplier master
+    typeCode("Fgetkey3", "S1");  // a supplier fills from the supplier master
     EXPECT_EQ(m.text("ctmname") + "|" + m.text("address") + "|" + m.text("tel"), "Parts|Road 9|03-1");
-    typeCode("Fgetkey2", "C1");   // the look-up that ran last wins
+    typeCode("Fgetkey2", "C1");  // the look-up that ran last wins
     EXPECT_EQ(m.text("ctmname") + "|" + m.text("address") + "|" + m.text("tel") + "|" + m.text("attention"),
               QStringLiteral("王大明|Road 1|02-1|Lee"));
 
@@ -63,8 +68,8 @@ TEST_F(MessageWindow, IsNumberedFilledFromTheCallerClosedAndSaved) {
     QApplication::processEvents();
     EXPECT_EQ(m.date("clsdate"), QDate(2026, 3, 15));
     form->storeValue("svevent.clsdate", QDate(2026, 3, 1));
-    closed->click();   // unticked: the date stays
-    closed->click();   // ticked again: a closing date already there stays
+    closed->click();  // unticked: the date stays
+    closed->click();  // ticked again: a closing date already there stays
     QApplication::processEvents();
     EXPECT_EQ(m.date("clsdate"), QDate(2026, 3, 1));
 

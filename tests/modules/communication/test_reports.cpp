@@ -33,8 +33,11 @@ protected:
 
 TEST_F(CommReports, TheMessageReportKeepsTheNameStaffAndStateAsked) {
     auto message = [](const char* no, const char* date, const char* name, const char* staff, int closed) {
-        test::addRow("svevent", {{"tradeno", no}, {"tradedate", QDate::fromString(date, "yyyy-MM-dd")}, {"ctmname", name},
-                                 {"salesno", staff}, {"clsmark", closed}});
+        test::addRow("svevent", {{"tradeno", no},
+                                 {"tradedate", QDate::fromString(date, "yyyy-MM-dd")},
+                                 {"ctmname", name},
+                                 {"salesno", staff},
+                                 {"clsmark", closed}});
     };
     test::addRow("sales", {{"salesno", "S1"}});
     test::addRow("sales", {{"salesno", "S2"}});
@@ -55,14 +58,16 @@ TEST_F(CommReports, TheMessageReportKeepsTheNameStaffAndStateAsked) {
         {"all, a staff member", "", "S2", 3, {"M4", "M3"}},
     };
     for (const Case& c : cases) {
-        const QString text = run("pdaymsg", [&] {
-            box("lcCtmname")->setText(c.name);
-            box("lcSalesno")->setText(c.staff);
-            static_cast<fw::OpKey*>(fw::reportWindowControl(window, "lnClsmark"))->setValue(c.state);
-        }, {9, 28});
+        const QString text = run("pdaymsg",
+                                 [&] {
+                                     box("lcCtmname")->setText(c.name);
+                                     box("lcSalesno")->setText(c.staff);
+                                     static_cast<fw::OpKey*>(fw::reportWindowControl(window, "lnClsmark"))->setValue(c.state);
+                                 },
+                                 {9, 28});
         EXPECT_EQ(matches(text, "(M\\d)\\s"), c.printed) << c.what;
     }
-    EXPECT_EQ(box("dBdate")->text(), "2026.01.05");   // the period covers every message
+    EXPECT_EQ(box("dBdate")->text(), "2026.01.05");  // the period covers every message
     const QString none = run("pdaymsg", [&] { box("lcCtmname")->setText("Nobody"); }, {9, 28});
     EXPECT_TRUE(none.isEmpty());
     EXPECT_EQ(lastMessage(), QStringLiteral("此期間內沒有資料"));
@@ -71,13 +76,12 @@ TEST_F(CommReports, TheMessageReportKeepsTheNameStaffAndStateAsked) {
 TEST_F(CommReports, TheToDoReportPrintsThePeriodInDateOrder) {
     test::addRow("wkmsg", {{"tradeno", "W2"}, {"tradedate", QDate(2026, 3, 15)}, {"wksub", QStringLiteral("回電")}});
     test::addRow("wkmsg", {{"tradeno", "W1"}, {"tradedate", QDate(2025, 12, 30)}, {"wksub", QStringLiteral("洗車")}});
-    const QString text = run("pdwkmsg", [&] { static_cast<fw::BoundLineEdit*>(box("dBdate"))->showValue(QDate(2025, 12, 1)); },
-                             {9, 20});
+    const QString text =
+        run("pdwkmsg", [&] { static_cast<fw::BoundLineEdit*>(box("dBdate"))->showValue(QDate(2025, 12, 1)); }, {9, 20});
     EXPECT_EQ(matches(text, "(W\\d)\\s"), (QStringList{"W1", "W2"}));
-    run("pdwkmsg", {}, {9, 20});   // today only: W2
-    const QString reversed = run("pdwkmsg", [&] {
-        static_cast<fw::BoundLineEdit*>(box("dBdate"))->showValue(QDate(2026, 3, 16));
-    }, {9, 20});
+    run("pdwkmsg", {}, {9, 20});  // today only: W2
+    const QString reversed =
+        run("pdwkmsg", [&] { static_cast<fw::BoundLineEdit*>(box("dBdate"))->showValue(QDate(2026, 3, 16)); }, {9, 20});
     EXPECT_TRUE(reversed.isEmpty());
     EXPECT_EQ(lastMessage(), QStringLiteral("無資料"));
 }

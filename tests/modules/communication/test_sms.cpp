@@ -42,7 +42,7 @@ protected:
     }
     QStringList shown() const {
         QStringList out;
-        for (const Message& m : ui->shown) out << m.text;   // without the kind letter
+        for (const Message& m : ui->shown) out << m.text;  // without the kind letter
         return out;
     }
     static void click(QWidget* w, const char* name) {
@@ -65,7 +65,8 @@ TEST_F(Sms, TheRequestCarriesEveryValueWholeInItsKey) {
         {"0911-222 333", "a&b=c#d+e", kKeys + "0911-222%20333&DestName=&dlvtime=&vldtime=&smbody=a%26b%3Dc%23d%2Be&response="},
         {" 0911000111 ", " line1\nline2 ", kKeys + "0911000111&DestName=&dlvtime=&vldtime=&smbody=line1%0Aline2&response="},
         // The text in Big5: 租 is AF B2.
-        {"0911000111", QStringLiteral("租&車"), kKeys + "0911000111&DestName=&dlvtime=&vldtime=&smbody=%AF%B2%26%A8%AE&response="},
+        {"0911000111", QStringLiteral("租&車"),
+         kKeys + "0911000111&DestName=&dlvtime=&vldtime=&smbody=%AF%B2%26%A8%AE&response="},
     };
     SmsSender sender;
     for (const Case& c : cases) {
@@ -82,21 +83,19 @@ TEST_F(Sms, TheGatewaysAnswerDecidesWhetherItWasSent) {
         bool sent;
     };
     const Case cases[] = {
-        {200, "msgid=7\r\nstatuscode=1\r\n", true},
-        {200, "", true},
-        {200, "statuscode=-2\r\nError=帳號錯誤", false},
-        {200, "ErrorMsg=no balance", false},
-        {500, "", false},
-        {404, "statuscode=1", false},
+        {200, "msgid=7\r\nstatuscode=1\r\n", true}, {200, "", true},  {200, "statuscode=-2\r\nError=帳號錯誤", false},
+        {200, "ErrorMsg=no balance", false},        {500, "", false}, {404, "statuscode=1", false},
     };
     SmsSender sender;
     for (const Case& c : cases) {
         server.answer(c.status, c.body);
         const SmsOutcome o = sender.send("a", "b", "0911000111", "hi");
         EXPECT_EQ(o.sent, c.sent) << c.status << " " << c.body.toStdString();
-        if (!o.sent) { EXPECT_FALSE(o.why.contains("p&ss")) << "the password never shows"; }
+        if (!o.sent) {
+            EXPECT_FALSE(o.why.contains("p&ss")) << "the password never shows";
+        }
     }
-    qputenv("ZV_SMS_GATEWAY", "127.0.0.1:1");   // nobody listens there
+    qputenv("ZV_SMS_GATEWAY", "127.0.0.1:1");  // nobody listens there
     EXPECT_FALSE(SmsSender().send("a", "b", "0911000111", "hi").sent);
 }
 
@@ -148,10 +147,10 @@ TEST_F(Sms, TextsUpTo160Big5BytesGo) {
         {QString(81, QChar(0x79DF)), true},
         {QString(160, 'a'), false},
         {QString(161, 'a'), true},
-        {"  " + QString(160, 'a') + "  ", false},   // blanks at either end are not counted
+        {"  " + QString(160, 'a') + "  ", false},  // blanks at either end are not counted
         {QString(79, QChar(0x79DF)) + "ab", false},
         {QString(79, QChar(0x79DF)) + "abc", true},
-        {QStringLiteral("hi 😀"), true},            // no Big5 form
+        {QStringLiteral("hi 😀"), true},  // no Big5 form
     };
     for (const Case& c : cases) EXPECT_EQ(!smsTextRefusal(c.text).isEmpty(), c.refused) << c.text.size();
 }
@@ -160,7 +159,7 @@ TEST_F(Sms, TheSingleWindowSendsOnceAndSaysWhatHappened) {
     {
         SmsWindow w(" 0911-000111 ", nullptr);
         EXPECT_EQ(w.text("Text1"), "0911-000111");
-        click(&w, "Command1");   // no text
+        click(&w, "Command1");  // no text
         EXPECT_EQ(shown().last(), QStringLiteral("手機號碼或是簡訊內容未輸入"));
         EXPECT_TRUE(server.targets().isEmpty());
         w.setText("Edit1", QString(161, 'x'));
@@ -179,10 +178,10 @@ TEST_F(Sms, TheSingleWindowSendsOnceAndSaysWhatHappened) {
         w.setText("Edit1", "again");
         click(&w, "Command1");
         EXPECT_TRUE(shown().last().startsWith(QStringLiteral("傳送有誤,請檢查")));
-        EXPECT_EQ(w.text("Edit1"), "again");   // kept for another try
+        EXPECT_EQ(w.text("Edit1"), "again");  // kept for another try
     }
     {
-        setmark("5", 52, 1, "1");   // a gateway kind without a request form
+        setmark("5", 52, 1, "1");  // a gateway kind without a request form
         SmsWindow w("0911000111", nullptr);
         w.setText("Edit1", "x");
         const int before = int(server.targets().size());
@@ -193,7 +192,8 @@ TEST_F(Sms, TheSingleWindowSendsOnceAndSaysWhatHappened) {
 }
 
 TEST_F(Sms, TheBulkWindowSendsToTheTickedRowsAndNamesTheFailures) {
-    test::addRow("ctm", {{"ctmno", "C1"}, {"ctmname", "A"}, {"mobtel", "0911000001"}, {"addressc", QStringLiteral("台北市中山路")}});
+    test::addRow("ctm",
+                 {{"ctmno", "C1"}, {"ctmname", "A"}, {"mobtel", "0911000001"}, {"addressc", QStringLiteral("台北市中山路")}});
     test::addRow("ctm", {{"ctmno", "C2"}, {"ctmname", "B"}, {"mobtel", "0911000002"}, {"addressc", QStringLiteral("台中市")}});
     test::addRow("ctm", {{"ctmno", "C3"}, {"ctmname", "C"}, {"mobtel", ""}, {"addressc", QStringLiteral("中山")}});
     test::addRow("ctm", {{"ctmno", "C4"}, {"ctmname", "D"}, {"mobtel", "0911000004"}});
@@ -202,26 +202,26 @@ TEST_F(Sms, TheBulkWindowSendsToTheTickedRowsAndNamesTheFailures) {
     QApplication::processEvents();
     db::Cursor& list = w->list();
 
-    click(w, "Command1");   // the whole range
+    click(w, "Command1");  // the whole range
     EXPECT_EQ(list.count(), 4);
     w->findChild<QLineEdit*>("Text2")->setText(QStringLiteral("中山"));
     click(w, "Command1");
-    EXPECT_EQ(list.count(), 2);   // anywhere in the address
+    EXPECT_EQ(list.count(), 2);  // anywhere in the address
     w->findChild<QLineEdit*>("Text2")->clear();
     click(w, "Command1");
 
-    click(w, "Command2");   // nothing ticked: every row goes
+    click(w, "Command2");  // nothing ticked: every row goes
     EXPECT_EQ(shown().last(), QStringLiteral("傳送資料未建立!"));
     EXPECT_EQ(list.count(), 0);
 
     click(w, "Command1");
-    click(w, "Command4");   // all ticked
+    click(w, "Command4");  // all ticked
     list.goTop();
     list.skip(3);
-    list.setValue("sendmark", 0);   // C4 unticked
+    list.setValue("sendmark", 0);  // C4 unticked
     click(w, "Command2");
     EXPECT_EQ(shown().last(), QStringLiteral("簡訊內容未輸入"));
-    EXPECT_EQ(list.count(), 2);     // the unticked row and the one without a number are gone
+    EXPECT_EQ(list.count(), 2);  // the unticked row and the one without a number are gone
 
     server.failFor("0911000002");
     w->findChild<QPlainTextEdit*>("Edit1")->setPlainText(QStringLiteral("本週優惠"));
@@ -232,7 +232,7 @@ TEST_F(Sms, TheBulkWindowSendsToTheTickedRowsAndNamesTheFailures) {
     EXPECT_FALSE(report.contains(QDir::currentPath())) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("0911000002傳送有誤,請檢查!")));
     EXPECT_FALSE(report.contains("0911000001"));
-    EXPECT_EQ(list.count(), 2);   // kept for sending again
+    EXPECT_EQ(list.count(), 2);  // kept for sending again
     click(w, "Command3");
 }
 
@@ -251,7 +251,7 @@ TEST_F(Sms, NumbersThatAreNoneAndGatewaysOutOfReachAreSaidInWords) {
     click(&w, "Command1");
     EXPECT_EQ(shown().last(), QStringLiteral("手機號碼「abc」不是正確的行動電話號碼,請確認"));
     EXPECT_TRUE(server.targets().isEmpty());
-    EXPECT_EQ(w.text("Edit1"), "hello");   // kept for the corrected number
+    EXPECT_EQ(w.text("Edit1"), "hello");  // kept for the corrected number
 
     // No gateway listening at the address: said in words, no library text.
     QByteArray port;

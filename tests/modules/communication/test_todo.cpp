@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         DocumentFormTest::SetUp();
         communication::registerWindows();
-        setting(113, "1");   // no "continue?" after a save
+        setting(113, "1");  // no "continue?" after a save
         Clock::fix(QDateTime(QDate(2026, 3, 15), QTime(9, 30, 5)));
         env().set("_xtoday", QDate(2026, 3, 15));
     }
@@ -74,15 +74,15 @@ TEST_F(Todo, NewShowsTheNextNumberAndTheSaveTakesIt) {
 
 TEST_F(Todo, TheBoardPaintsFiltersAndWritesTheQuickEditBack) {
     auto item = [this](const char* no, int urgency, const QDate& d, const char* handler, const QString& subject) {
-        row("cr.wkmsg", {{"tradeno", no}, {"impmark", urgency}, {"tradedate", d}, {"salesno", handler}, {"wksub", subject},
-                         {"okmark", 0}});
+        row("cr.wkmsg",
+            {{"tradeno", no}, {"impmark", urgency}, {"tradedate", d}, {"salesno", handler}, {"wksub", subject}, {"okmark", 0}});
     };
     const QDate today(2026, 3, 15);
     item("W1", 0, today, "S1", QStringLiteral("租車回電"));
     item("W2", 4, today.addDays(-1), "S2", "tyres");
     item("W3", 9, today.addDays(-2), "S10", QStringLiteral("車損"));
     item("W4", 3, today, "S1", "wash");
-    row("cr.wkmsg", {{"tradeno", "W5"}, {"okmark", 1}});   // closed: never listed
+    row("cr.wkmsg", {{"tradeno", "W5"}, {"okmark", 1}});  // closed: never listed
     row("st.sales", {{"salesno", "S1"}, {"salesname", "Amy"}});
 
     bool ran = false;
@@ -150,7 +150,7 @@ TEST_F(Todo, TheMessageBoardReadsAPageAtATimeOldestFirst) {
         "SELECT printf('M%03d', i), date('2026-03-15', printf('-%d days', i / 2)), printf('%02d:00', 20 - i % 2), "
         "CASE WHEN i > 400 THEN 'S9' ELSE '' END, CASE WHEN i % 10 = 0 THEN '未接來電 0912' ELSE 'call' END, "
         "CASE WHEN i % 20 = 0 THEN 9 ELSE 0 END, 0 FROM n");
-    row("cr.svevent", {{"tradeno", "M999"}, {"tradedate", QDate(2020, 1, 1)}, {"clsmark", 1}});   // closed: never listed
+    row("cr.svevent", {{"tradeno", "M999"}, {"tradedate", QDate(2020, 1, 1)}, {"clsmark", 1}});  // closed: never listed
     bool ran = false;
     ui->onDialog("registry", [&](QDialog& d) {
         auto& b = static_cast<communication::BoardWindow&>(d);
@@ -162,9 +162,9 @@ TEST_F(Todo, TheMessageBoardReadsAPageAtATimeOldestFirst) {
         // M450 is alone on the oldest day; on the next, M449 at 19:00 before M448 at 20:00.
         EXPECT_EQ(first, QStringList({"M450", "M449", "M448", "M447"}));
         const QColor white(255, 255, 255), missed(186, 254, 239), red(255, 0, 0);
-        EXPECT_EQ(b.grid()->rowColourAt(0), missed);   // M450: a missed call without urgency
-        EXPECT_EQ(b.grid()->rowColourAt(1), white);    // M449
-        EXPECT_EQ(b.grid()->rowColourAt(10), red);     // M440: urgency 9 over the missed call
+        EXPECT_EQ(b.grid()->rowColourAt(0), missed);  // M450: a missed call without urgency
+        EXPECT_EQ(b.grid()->rowColourAt(1), white);   // M449
+        EXPECT_EQ(b.grid()->rowColourAt(10), red);    // M440: urgency 9 over the missed call
 
         b.grid()->setFocus();
         QTest::keyClick(b.grid(), Qt::Key_End, Qt::ControlModifier);

@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         test::createDeclaredDatabases();
-        partners::registerWindows();   // the result lists
+        partners::registerWindows();  // the result lists
         registerWindows();
         test::addRow("ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("王大明")}, {"tel1", "02-111"}, {"tellist", "0911,"}});
         test::addRow("ctm", {{"ctmno", "C2"}, {"ctmname", QStringLiteral("王小華")}, {"tel2", "03-999"}});
@@ -55,11 +55,11 @@ TEST_F(Unlisted, FindsAddsToThePhoneListCreatesAndLeavesTheMessage) {
     UnlistedCallerWindow w("0287", "M00009", nullptr);
     EXPECT_EQ(env().number("_xTelstatus").toInt64(), 1);
 
-    press(w, "Command1");   // no criterion
+    press(w, "Command1");  // no criterion
     EXPECT_EQ(said(), QStringLiteral("查無資料"));
     EXPECT_EQ(w.pstemp, 1);
     w.setText("Text3", QStringLiteral("王"));
-    w.setText("Text5", "999");   // name and phone both hold: C2 alone
+    w.setText("Text5", "999");  // name and phone both hold: C2 alone
     QStringList listed;
     ui->onDialog("lookctm", [&](QDialog&) {
         db::Cursor* c = w.form()->session().selected();
@@ -71,18 +71,18 @@ TEST_F(Unlisted, FindsAddsToThePhoneListCreatesAndLeavesTheMessage) {
     EXPECT_EQ(listed, QStringList{"C2"});
 
     w.setText("Text2", "C1");
-    press(w, "Command4");   // 加入電話群組
+    press(w, "Command4");  // 加入電話群組
     EXPECT_EQ(db().scalar("SELECT tellist FROM st.ctm WHERE ctmno = 'C1'").toString(), "0911,0287,");
     EXPECT_EQ(opened, QStringList{"ctm C1 M00009"});
 
     w.setText("Text2", "");
-    press(w, "Command5");   // 新增客戶 without a code
+    press(w, "Command5");  // 新增客戶 without a code
     EXPECT_TRUE(said().contains(QStringLiteral("不可空白")));
     w.setText("Text2", "C1");
     press(w, "Command5");
     EXPECT_EQ(said(), QStringLiteral("此客戶已存在,請改點加入電話群組"));
 
-    press(w, "Command7");   // 留言 without a text
+    press(w, "Command7");  // 留言 without a text
     EXPECT_EQ(said(), QStringLiteral("未輸入留言內容"));
     w.setText("Edit1", QStringLiteral("請回電"));
     press(w, "Command7");

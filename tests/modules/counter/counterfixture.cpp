@@ -17,9 +17,9 @@ void CounterTest::SetUp() {
     setting(113, "1");
     setting(251, "0");
     setting(252, "0");
-    setting(263, "1");   // tax included: no tax is added
-    setting(265, "0");   // the vehicle's own prices
-    setting(365, "0");   // by calendar days
+    setting(263, "1");  // tax included: no tax is added
+    setting(265, "0");  // the vehicle's own prices
+    setting(365, "0");  // by calendar days
     setting(279, "RENT");
     setting(267, "0");
     setting(268, "R");
@@ -29,7 +29,7 @@ void CounterTest::SetUp() {
     setting(290, "T");
     setting(340, "0");
     setting(341, "I");
-    setting(344, "1");   // the counter opens its quick windows
+    setting(344, "1");  // the counter opens its quick windows
     setting(355, "OVT");
     setting(370, "1", "5");
     setting(369, "1", "5");
@@ -37,13 +37,21 @@ void CounterTest::SetUp() {
     setting(372, "K", "5");
     setting(359, "CASHIN", "5");
     row("rc.costi", {{"itemno", "RENT"}, {"itemname", QStringLiteral("租金")}, {"unit", QStringLiteral("天")}});
-    row("rc.costi", {{"itemno", "CASHIN"}, {"itemname", QStringLiteral("收款")}});   // the cash book's account
+    row("rc.costi", {{"itemno", "CASHIN"}, {"itemname", QStringLiteral("收款")}});  // the cash book's account
     row("rc.costi", {{"itemno", "OVT"}, {"itemname", QStringLiteral("超時")}, {"amount", QVariant::fromValue(Decimal(100))}});
     row("st.ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"tel1", "02-1234"}, {"mobtel", "0912"}});
-    row("rv.ctmr", {{"carno", "V1"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"ckdname", QStringLiteral("轎車")},
-                    {"carcap", "1800"}, {"dayprice", QVariant::fromValue(Decimal(1000))}});
-    row("rv.ctmr", {{"carno", "V2"}, {"carbrand", "FORD"}, {"carsize", "FOCUS"}, {"ckdname", QStringLiteral("轎車")},
-                    {"carcap", "1600"}, {"dayprice", QVariant::fromValue(Decimal(800))}});
+    row("rv.ctmr", {{"carno", "V1"},
+                    {"carbrand", "TOYOTA"},
+                    {"carsize", "ALTIS"},
+                    {"ckdname", QStringLiteral("轎車")},
+                    {"carcap", "1800"},
+                    {"dayprice", QVariant::fromValue(Decimal(1000))}});
+    row("rv.ctmr", {{"carno", "V2"},
+                    {"carbrand", "FORD"},
+                    {"carsize", "FOCUS"},
+                    {"ckdname", QStringLiteral("轎車")},
+                    {"carcap", "1600"},
+                    {"dayprice", QVariant::fromValue(Decimal(800))}});
 }
 
 void CounterTest::TearDown() {

@@ -18,9 +18,7 @@ class CounterTest : public RuntimeTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    void setting(int pos, const QString& v, const QString& string = "1") {
-        setmark(string, pos, text::big5Width(v), v);
-    }
+    void setting(int pos, const QString& v, const QString& string = "1") { setmark(string, pos, text::big5Width(v), v); }
     void row(const QString& qualified, const QVariantMap& fields);
     QVariant scalar(const QString& sql, const QVariantList& params = {}) {
         return Runtime::instance().database()->scalar(sql, params);

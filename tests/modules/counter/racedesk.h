@@ -38,8 +38,7 @@ inline db::SaveOutcome rentAtDesk(db::Database& db, const QString& carno, const 
     if (!prepay.isZero()) h.setValue("ctmno", "C1");
     counter::DeskSettings settings = counter::deskSettings();
     settings.totalTyped = true;
-    return counter::saveQuickRental(db, h, l, {.cash = Decimal(1000) - prepay, .prepay = prepay}, QDate(2024, 5, 20),
-                                    settings);
+    return counter::saveQuickRental(db, h, l, {.cash = Decimal(1000) - prepay, .prepay = prepay}, QDate(2024, 5, 20), settings);
 }
 
 }  // namespace zv::test

@@ -61,7 +61,8 @@ protected:
         box->setText(value);
         box->setModified(true);
         form->findChild<QPushButton*>("Clearbtn")->setFocus(Qt::OtherFocusReason);
-        QWidget* next = w->findChild<QPushButton*>("Okbtn") ? w->findChild<QPushButton*>("Okbtn") : w->findChild<QPushButton*>("Scmdbtn9");
+        QWidget* next =
+            w->findChild<QPushButton*>("Okbtn") ? w->findChild<QPushButton*>("Okbtn") : w->findChild<QPushButton*>("Scmdbtn9");
         if (w != form && next) next->setFocus(Qt::OtherFocusReason);
         settle();
     }
@@ -275,9 +276,13 @@ TEST_F(CounterDay, RightsOfTheButtonsCellDecide) {
         for (QWidget* t : QApplication::topLevelWidgets())
             if (qobject_cast<counter::CounterQueryForm*>(t) && t->isVisible()) opened = t;
         EXPECT_EQ(opened != nullptr, c.opens);
-        if (!c.opens) { EXPECT_EQ(lastMessage(), QStringLiteral("使用權限不足,不可使用此功能")); }
+        if (!c.opens) {
+            EXPECT_EQ(lastMessage(), QStringLiteral("使用權限不足,不可使用此功能"));
+        }
         // Opened or refused, a document button leaves the header cleared.
-        if (QString(c.button) == "Scmdbtn1") { EXPECT_EQ(form->header().text("carno"), opened ? "V1" : ""); }
+        if (QString(c.button) == "Scmdbtn1") {
+            EXPECT_EQ(form->header().text("carno"), opened ? "V1" : "");
+        }
         if (auto* f = qobject_cast<fw::StdForm*>(opened)) f->release();
         settle();
     }
@@ -309,9 +314,12 @@ TEST_F(CounterDay, ManualNumberingIsWarnedOf) {
 // blank displacement is not it); the quick reservation compares brand and model only,
 // and tells a day count of zero in the desk's words.
 TEST_F(CounterDay, TheQuickWindowsPriceByTheirOwnRules) {
-    setting(265, "1");   // the price list
+    setting(265, "1");  // the price list
     auto entry = [&](const QString& no, const QString& carcap, int dayprice) {
-        row("rv.carcharge", {{"chargeno", no}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"carcap", carcap},
+        row("rv.carcharge", {{"chargeno", no},
+                             {"carbrand", "TOYOTA"},
+                             {"carsize", "ALTIS"},
+                             {"carcap", carcap},
                              {"dayprice", QVariant::fromValue(Decimal(dayprice))}});
     };
     auto rent = [&](QWidget* w, const char* button) {
@@ -320,7 +328,7 @@ TEST_F(CounterDay, TheQuickWindowsPriceByTheirOwnRules) {
         settle();
     };
     entry("P1", "", 500);
-    type(form, "Fgetkey2", "V1");   // TOYOTA ALTIS 1800
+    type(form, "Fgetkey2", "V1");  // TOYOTA ALTIS 1800
     form->press("Scmdbtn1");
     auto* rental = document<counter::QuickRentalForm>();
     ASSERT_TRUE(rental);
@@ -330,7 +338,7 @@ TEST_F(CounterDay, TheQuickWindowsPriceByTheirOwnRules) {
     EXPECT_TRUE(rental->rental().decimal("tamount").isZero());
     entry("P2", "1800", 600);
     rent(rental, "Rentbtn");
-    EXPECT_EQ(rental->rental().decimal("tamount").toString(0), "1800");   // three days of P2's
+    EXPECT_EQ(rental->rental().decimal("tamount").toString(0), "1800");  // three days of P2's
     rental->cancel();
     settle();
 
@@ -340,8 +348,8 @@ TEST_F(CounterDay, TheQuickWindowsPriceByTheirOwnRules) {
     ASSERT_TRUE(booking);
     booking->storeValue("rsalc_v.retdate", QDate(2024, 5, 22));
     rent(booking, "Scmdbtn6");
-    EXPECT_EQ(booking->reservation().decimal("tamount").toString(0), "1500");   // P1, the first of the model
-    setting(365, "1");   // by hours: the same moment gives no time at all
+    EXPECT_EQ(booking->reservation().decimal("tamount").toString(0), "1500");  // P1, the first of the model
+    setting(365, "1");                                                         // by hours: the same moment gives no time at all
     booking->storeValue("rsalc_v.retdate", QDate(2024, 5, 20));
     booking->storeValue("rsalc_v.renttime", "10:00");
     booking->storeValue("rsalc_v.rettime", "10:00");

@@ -26,14 +26,22 @@ protected:
         row("rc.rcdebt", {{"tradeno", "D1"}, {"otradeno", "O1"}, {"tamount", QVariant::fromValue(Decimal(300))}, {"clsmark", 1}});
         row("rc.rcdebt", {{"tradeno", "D2"}, {"otradeno", "O1"}, {"tamount", QVariant::fromValue(Decimal(200))}, {"clsmark", 0}});
         row("rc.rpunish", {{"tradeno", "P1"}, {"otradeno", "O1"}, {"punamo", QVariant::fromValue(Decimal(1200))}, {"okmark", 1}});
-        row("rc.retcar", {{"tradeno", "T1"}, {"otradeno", "O1"}, {"tradedate", QDate(2024, 5, 11)},
+        row("rc.retcar", {{"tradeno", "T1"},
+                          {"otradeno", "O1"},
+                          {"tradedate", QDate(2024, 5, 11)},
                           {"tamount", QVariant::fromValue(Decimal(100))}});
         row("rc.rcitem", {{"tradeno", "T1"}, {"itemno", "OVT"}, {"gamount", QVariant::fromValue(Decimal(60))}});
         row("rc.rcitem", {{"tradeno", "T1"}, {"itemno", "RENT"}, {"gamount", QVariant::fromValue(Decimal(40))}});
     }
     void rental(const char* no, const char* ctmno, const QString& name, const char* carno, const QDate& d, int total, int paid) {
-        row("rc.routp", {{"tradeno", no}, {"ctmno", ctmno}, {"ctmname", name}, {"carno", carno}, {"carbrand", "TOYOTA"},
-                         {"rentdate", d}, {"retdate", d.addDays(1)}, {"tamount", QVariant::fromValue(Decimal(total))},
+        row("rc.routp", {{"tradeno", no},
+                         {"ctmno", ctmno},
+                         {"ctmname", name},
+                         {"carno", carno},
+                         {"carbrand", "TOYOTA"},
+                         {"rentdate", d},
+                         {"retdate", d.addDays(1)},
+                         {"tamount", QVariant::fromValue(Decimal(total))},
                          {"moneypay", QVariant::fromValue(Decimal(paid))}});
     }
     QStringList run(CounterQueryKind kind, const QueryCriteria& c, const QString& field) {
@@ -56,7 +64,8 @@ TEST_F(History, CriteriaCompareOverWhatWasTyped) {
               QStringList({"O1", "O3"}));
     EXPECT_EQ(run(CounterQueryKind::Rentals, {to, from}, "tradeno"), QStringList{});
     // A return shows once per extra-charge line, with its rental's brand.
-    EXPECT_EQ(run(CounterQueryKind::Returns, {from, to}, "itemname"), QStringList({QStringLiteral("超時"), QStringLiteral("租金")}));
+    EXPECT_EQ(run(CounterQueryKind::Returns, {from, to}, "itemname"),
+              QStringList({QStringLiteral("超時"), QStringLiteral("租金")}));
     EXPECT_EQ(run(CounterQueryKind::Returns, {from, to, {}, {}, {}, "TOY"}, "carbrand"), QStringList({"TOYOTA", "TOYOTA"}));
 }
 
@@ -74,7 +83,8 @@ TEST_F(History, EachRentalWithItsReturnClaimsAndTickets) {
                     rows.decimal("punamo").toString(0) + " " + rows.text("debtrem") + " " + rows.text("atvmemo") + " " +
                     rows.decimal("totamo").toString(0);
     // In the order of the customers' names.
-    EXPECT_EQ(seen, QStringList({QStringLiteral("O2  0 0 完全結案 完全結案 800"), QStringLiteral("O1 D1 500 1200 未完全結案 完全結案 0"),
+    EXPECT_EQ(seen, QStringList({QStringLiteral("O2  0 0 完全結案 完全結案 800"),
+                                 QStringLiteral("O1 D1 500 1200 未完全結案 完全結案 0"),
                                  QStringLiteral("O1 D2 500 1200 未完全結案 完全結案 0")}));
     // A double-click on the claims total lists the rental's claims.
     int listed = -1;

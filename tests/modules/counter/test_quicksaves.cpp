@@ -185,12 +185,14 @@ TEST_F(QuickSaves, ThePaymentOfAReturnSettlesTheRentalsBalanceOnTheRental) {
     db::DataSession rs{"countret", &db()};
     db::Cursor& ret = returnOfUnpaidRental(rs);
     db::Cursor& lines = rs.at("rcitem_v");
-    const db::SaveOutcome r = counter::saveQuickReturn(db(), ret, lines, {.cash = 1200}, QDate(2024, 5, 21), counter::deskSettings());
+    const db::SaveOutcome r =
+        counter::saveQuickReturn(db(), ret, lines, {.cash = 1200}, QDate(2024, 5, 21), counter::deskSettings());
     ASSERT_TRUE(r.ok) << r.message.toStdString() << r.errors.join(";").toStdString();
     EXPECT_EQ(amount("SELECT totamo FROM rc.rcashin WHERE rtradeno = 'T00001'"), "1100");
     EXPECT_EQ(amount("SELECT othpay FROM rc.rcashin WHERE rtradeno = 'T00001'"), "-100");
-    EXPECT_EQ(amount("SELECT tpay FROM rc.rcashtra WHERE tradeno = 'O00001' AND cashino <> (SELECT min(cashino) FROM rc.rcashin)"),
-              "800");
+    EXPECT_EQ(
+        amount("SELECT tpay FROM rc.rcashtra WHERE tradeno = 'O00001' AND cashino <> (SELECT min(cashino) FROM rc.rcashin)"),
+        "800");
     EXPECT_EQ(amount("SELECT tpay FROM rc.rcashtra WHERE rtradeno = 'T00001'"), "300");
     EXPECT_EQ(amount("SELECT tamount - moneypay - discount FROM rc.routp WHERE tradeno = 'O00001'"), "0");
     EXPECT_EQ(amount("SELECT tamount - moneypay - discount FROM rc.retcar WHERE tradeno = 'T00001'"), "0");

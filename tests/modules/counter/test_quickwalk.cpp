@@ -29,8 +29,12 @@ protected:
         counter::handover::declare();
         env().set("lcCtmname", QStringLiteral("路人甲"));
         env().set("lcCarno", "V1");
-        row("rc.routp", {{"tradeno", "O00009"}, {"ctmno", "C1"}, {"carno", "V2"}, {"rentdate", QDate(2024, 5, 18)},
-                         {"retdate", QDate(2024, 5, 19)}, {"rettime", "09:30"}});
+        row("rc.routp", {{"tradeno", "O00009"},
+                         {"ctmno", "C1"},
+                         {"carno", "V2"},
+                         {"rentdate", QDate(2024, 5, 18)},
+                         {"retdate", QDate(2024, 5, 19)},
+                         {"rettime", "09:30"}});
     }
     void TearDown() override {
         delete form;
@@ -49,35 +53,58 @@ TEST_F(QuickWalk, EnterWalksEveryBoxARefusedCodeStaysAndTheExitDropsOrSaves) {
     struct Case {
         const char* name;
         QWidget* (*open)(const QVariantList&);
-        const char* table;              // where the document is saved
-        QString date, time;             // the fields cleared before the walk
-        QStringList walk;               // the boxes Enter goes through, then the OK button
-        QMap<QString, QString> typed;   // what is typed on the way
-        QMap<QString, QString> kept;    // fields afterwards
-        QString customer;               // the customer's code box
+        const char* table;             // where the document is saved
+        QString date, time;            // the fields cleared before the walk
+        QStringList walk;              // the boxes Enter goes through, then the OK button
+        QMap<QString, QString> typed;  // what is typed on the way
+        QMap<QString, QString> kept;   // fields afterwards
+        QString customer;              // the customer's code box
     };
     const Case cases[] = {
-        {"quick rental", &counter::openQuickRental, "rc.routp", "retdate", "rettime",
-         {"Fgetkey2", "Combo1", "Fgetkey3", "Fgetkey4", "Text3", "Text4", "Text5", "Text6", "Opkey1", "Combo2", "Text7",
-          "Fgetkey5", "Text8", "Text9", "Text10", "Text11", "Check1", "Text12", "Text13", "Text14", "Text15", "Text16",
-          "Cash", "Card", "Discount", "Prepay", "Okbtn"},
+        {"quick rental",
+         &counter::openQuickRental,
+         "rc.routp",
+         "retdate",
+         "rettime",
+         {"Fgetkey2", "Combo1", "Fgetkey3", "Fgetkey4", "Text3", "Text4",  "Text5",    "Text6",  "Opkey1",
+          "Combo2",   "Text7",  "Fgetkey5", "Text8",    "Text9", "Text10", "Text11",   "Check1", "Text12",
+          "Text13",   "Text14", "Text15",   "Text16",   "Cash",  "Card",   "Discount", "Prepay", "Okbtn"},
          {{"Text3", QStringLiteral("王大明")}, {"Text4", "0911"}, {"Text7", "A123"}, {"Text11", "1200"}, {"Cash", "500"}},
-         {{"ctmname", QStringLiteral("王大明")}, {"tel1", "0911"}, {"idcno", "A123"}, {"carbrand", "TOYOTA"},
-          {"retdate", "2024-05-20"}, {"rettime", "09:30"}},
+         {{"ctmname", QStringLiteral("王大明")},
+          {"tel1", "0911"},
+          {"idcno", "A123"},
+          {"carbrand", "TOYOTA"},
+          {"retdate", "2024-05-20"},
+          {"rettime", "09:30"}},
          "Fgetkey4"},
-        {"quick reservation", &counter::openQuickReservation, "rc.rsalc", "retdate", "rettime",
-         {"Fgetkey2", "Text2", "Text3", "Text4", "Text5", "Opkey1", "Combo1", "Fgetkey5", "Text6", "Text7", "Text8",
-          "Check1", "Text9", "Text10", "Text11", "Text12", "Fgetkey3", "Text13", "Scmdbtn9"},
+        {"quick reservation",
+         &counter::openQuickReservation,
+         "rc.rsalc",
+         "retdate",
+         "rettime",
+         {"Fgetkey2", "Text2", "Text3", "Text4", "Text5", "Opkey1", "Combo1", "Fgetkey5", "Text6", "Text7", "Text8", "Check1",
+          "Text9", "Text10", "Text11", "Text12", "Fgetkey3", "Text13", "Scmdbtn9"},
          {{"Text2", QStringLiteral("王大明")}, {"Text3", "0911"}, {"Text13", QStringLiteral("快")}},
-         {{"ctmname", QStringLiteral("王大明")}, {"tel1", "0911"}, {"remark", QStringLiteral("快")}, {"carbrand", "TOYOTA"},
-          {"retdate", "2024-05-20"}, {"rettime", "09:30"}},
+         {{"ctmname", QStringLiteral("王大明")},
+          {"tel1", "0911"},
+          {"remark", QStringLiteral("快")},
+          {"carbrand", "TOYOTA"},
+          {"retdate", "2024-05-20"},
+          {"rettime", "09:30"}},
          "Fgetkey2"},
-        {"quick return", &counter::openQuickReturn, "rc.retcar", "retdate", "rettime",
-         {"Fgetkey3", "Text2", "Text3", "Text4", "Fgetkey4", "Text5", "Text6", "Text7", "Text8", "Fgetkey5", "Charge",
-          "Cash", "Card", "Discount", "Prepay", "Okbtn"},
+        {"quick return",
+         &counter::openQuickReturn,
+         "rc.retcar",
+         "retdate",
+         "rettime",
+         {"Fgetkey3", "Text2", "Text3", "Text4", "Fgetkey4", "Text5", "Text6", "Text7", "Text8", "Fgetkey5", "Charge", "Cash",
+          "Card", "Discount", "Prepay", "Okbtn"},
          {{"Text2", QStringLiteral("王大明")}, {"Text7", "5000"}, {"Cash", "300"}},
          // The agreed return is now: no overtime (the rental's own return was a day ago).
-         {{"ctmname", QStringLiteral("王大明")}, {"otradeno", "O00009"}, {"retdate", "2024-05-20"}, {"rettime", "09:30"},
+         {{"ctmname", QStringLiteral("王大明")},
+          {"otradeno", "O00009"},
+          {"retdate", "2024-05-20"},
+          {"rettime", "09:30"},
           {"overhour", "0"}},
          "Fgetkey3"},
     };
@@ -103,7 +130,9 @@ TEST_F(QuickWalk, EnterWalksEveryBoxARefusedCodeStaysAndTheExitDropsOrSaves) {
             const bool number = v.metaType() == QMetaType::fromType<Decimal>();
             EXPECT_EQ(number ? plainNumber(v.value<Decimal>()) : v.toString(), it.value()) << it.key().toStdString();
         }
-        if (c.typed.contains("Cash")) { EXPECT_EQ(form->findChild<QLineEdit*>("Cash")->text(), c.typed.value("Cash")); }
+        if (c.typed.contains("Cash")) {
+            EXPECT_EQ(form->findChild<QLineEdit*>("Cash")->text(), c.typed.value("Cash"));
+        }
 
         // A customer not on file: told, the box keeps the focus and the code; OK saves nothing.
         QLineEdit* customer = form->control(c.customer)->findChild<QLineEdit*>();
@@ -112,7 +141,7 @@ TEST_F(QuickWalk, EnterWalksEveryBoxARefusedCodeStaysAndTheExitDropsOrSaves) {
         EXPECT_EQ(messages().value(0), QStringLiteral("此資料不在檔內"));
         EXPECT_EQ(QApplication::focusWidget(), customer);
         EXPECT_EQ(customer->text(), "NOSUCH");
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");   // Enter on OK presses it
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");  // Enter on OK presses it
         QApplication::sendEvent(form->findChild<QPushButton*>(c.walk.last()), &enter);
         settle();
         EXPECT_EQ(messages().size(), 2);
@@ -266,7 +295,7 @@ TEST_F(QuickWalk, AQuickReturnDeclinedOverAChangedTotalShowsTheTotalAsStored) {
 
     desk->findChild<QPushButton*>("Okbtn")->click();
     settle();
-    EXPECT_EQ(messages().size(), 2) << messages().join('|').toStdString();   // 存檔完成
+    EXPECT_EQ(messages().size(), 2) << messages().join('|').toStdString();  // 存檔完成
     EXPECT_EQ(count("rc.retcar"), 1);
 }
 
@@ -285,7 +314,7 @@ TEST_F(QuickWalk, TheBoxAQuickWindowOpensOnTakesTheTypingWhole) {
         openAgain(open);
         ASSERT_TRUE(form);
         auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        if (!box) continue;   // a list or a button: no text to replace
+        if (!box) continue;  // a list or a button: no text to replace
         EXPECT_TRUE(box->text().trimmed().isEmpty() || box->selectedText() == box->text())
             << controlName(box).toStdString() << " " << box->text().toStdString();
     }
@@ -298,4 +327,3 @@ TEST_F(QuickWalk, TheBoxAQuickWindowOpensOnTakesTheTypingWhole) {
     settle();
     EXPECT_EQ(form->headerCursor().date("retdate"), QDate(2024, 5, 25));
 }
-

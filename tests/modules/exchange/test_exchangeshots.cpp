@@ -37,10 +37,12 @@ TEST_F(ExchangeShots, BothWindowsAndADownloadUnderWay) {
     if (out.isEmpty()) GTEST_SKIP() << "ZV_SCREENSHOT_DIR not set";
     exchange::registerWindows();
     env().set("_xtoday", day);
-    exec("INSERT INTO rc_routp (tradeno, tradedate, deptno) SELECT 'T' || lpad(i::text, 9, '0'), '2024-05-06', 'D1' "
-         "FROM generate_series(1, 60000) i");
-    exec("INSERT INTO rc_roitem (tradeno, pkno, deptno) SELECT 'T' || lpad(i::text, 9, '0'), 1, 'D1' "
-         "FROM generate_series(1, 60000) i");
+    exec(
+        "INSERT INTO rc_routp (tradeno, tradedate, deptno) SELECT 'T' || lpad(i::text, 9, '0'), '2024-05-06', 'D1' "
+        "FROM generate_series(1, 60000) i");
+    exec(
+        "INSERT INTO rc_roitem (tradeno, pkno, deptno) SELECT 'T' || lpad(i::text, 9, '0'), 1, 'D1' "
+        "FROM generate_series(1, 60000) i");
 
     auto* up = qobject_cast<fw::StdForm*>(fw::openWindow("updsys", {9, 40}));
     ASSERT_TRUE(up);

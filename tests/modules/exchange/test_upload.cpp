@@ -13,15 +13,22 @@ using test::UploadTest;
 using Upload = UploadTest;
 
 TEST_F(Upload, ColumnsArriveInTheirFormsAndValuesAreBound) {
-    reservation("R001", day, {{"rentname", "O'Brien'); DROP TABLE rc_rsalc; --"}, {"sex", 1},
-                              {"amount", QVariant::fromValue(Decimal::fromString("-12.5"))},
-                              {"remark2", "第一行\n第二行"}});
+    reservation("R001", day,
+                {{"rentname", "O'Brien'); DROP TABLE rc_rsalc; --"},
+                 {"sex", 1},
+                 {"amount", QVariant::fromValue(Decimal::fromString("-12.5"))},
+                 {"remark2", "第一行\n第二行"}});
     test::addRow("rsitem", {{"rsalcno", "R001"}, {"pkno", 1}, {"itemno", "A"}, {"deptno", "D1"}});
     test::addRow("rsitemp", {{"rsalcno", "R001"}, {"pkno", 1}, {"datadate", day}});
     test::addRow("rsitemp", {{"rsalcno", "R001"}, {"pkno", 2}});
-    test::addRow("routp", {{"tradeno", "T001"}, {"tradedate", day}, {"sex", 1}, {"idname5", "passport"},
-                           {"idname4", "licence"}, {"rdayqty", QVariant::fromValue(Decimal(3))}});
-    test::addRow("retcar", {{"tradeno", "B001"}, {"tradedate", day},
+    test::addRow("routp", {{"tradeno", "T001"},
+                           {"tradedate", day},
+                           {"sex", 1},
+                           {"idname5", "passport"},
+                           {"idname4", "licence"},
+                           {"rdayqty", QVariant::fromValue(Decimal(3))}});
+    test::addRow("retcar", {{"tradeno", "B001"},
+                            {"tradedate", day},
                             {"overhour", QVariant::fromValue(Decimal::fromString("2.5"))},
                             {"inmile", QVariant::fromValue(Decimal(12345))}});
     run({1, 2, 3});
@@ -30,11 +37,9 @@ TEST_F(Upload, ColumnsArriveInTheirFormsAndValuesAreBound) {
     EXPECT_EQ(rows("rc_rsalc", "rsalcno, rentname, sex, amount::text, datadate, chkdate, remark2, deptno, ctmno", "rsalcno"),
               QStringList{"R001|O'Brien'); DROP TABLE rc_rsalc; --|1|-12.5000|2024-05-06|<null>|"
                           "第一行\n第二行|D1|"});
-    EXPECT_EQ(rows("rc_rsitemp", "rsalcno, pkno, datadate", "pkno"),
-              (QStringList{"R001|1|2024-05-06", "R001|2|<null>"}));
+    EXPECT_EQ(rows("rc_rsitemp", "rsalcno, pkno, datadate", "pkno"), (QStringList{"R001|1|2024-05-06", "R001|2|<null>"}));
     EXPECT_EQ(rows("rc_rsitem", "rsalcno, deptno", "pkno"), QStringList{"R001|D1"});
-    EXPECT_EQ(rows("rc_routp", "tradeno, sex, idname4, rdayqty::text", "tradeno"),
-              QStringList{"T001|1|licence|3.0"});
+    EXPECT_EQ(rows("rc_routp", "tradeno, sex, idname4, rdayqty::text", "tradeno"), QStringList{"T001|1|licence|3.0"});
     QSqlQuery q(server());
     EXPECT_FALSE(q.exec("SELECT idname5 FROM rc_routp"));  // the fifth identity document stays local
     EXPECT_EQ(rows("rc_retcar", "overhour::text, inmile::text", "tradeno"), QStringList{"2.50|12345"});
@@ -120,10 +125,8 @@ TEST_F(Upload, AFailedDocumentLeavesItsServerCopyAndEndsTheKind) {
         run({1, 2});
         EXPECT_EQ(messages(), (QStringList{c.message, "出租單上傳有問題,請再重新上傳(1110)", "上傳處理結束!"}));
         // R001 went, R002 kept its whole earlier copy, R003 was not sent; no rental is half there.
-        EXPECT_EQ(rows("rc_rsalc", "trim(rsalcno), remark", "rsalcno"),
-                  (QStringList{"R001|v2", "R002|v1", "R003|v1"}));
-        EXPECT_EQ(rows("rc_rsitem", "trim(rsalcno), pkno", "rsalcno, pkno"),
-                  (QStringList{"R001|1", "R002|1", "R003|1"}));
+        EXPECT_EQ(rows("rc_rsalc", "trim(rsalcno), remark", "rsalcno"), (QStringList{"R001|v2", "R002|v1", "R003|v1"}));
+        EXPECT_EQ(rows("rc_rsitem", "trim(rsalcno), pkno", "rsalcno, pkno"), (QStringList{"R001|1", "R002|1", "R003|1"}));
         EXPECT_EQ(rows("rc_routp", "tradeno", "tradeno"), QStringList{});
         EXPECT_EQ(rows("rc_roitem", "tradeno", "tradeno"), QStringList{});
         exec(QString("ALTER TABLE %1 DROP CONSTRAINT refuse").arg(QString(c.constraint).section(' ', 2, 2)));
@@ -167,7 +170,8 @@ TEST_F(Upload, EveryKindSendsItsRowsOnceHoweverOftenItRuns) {
         EXPECT_EQ(messages(), QStringList{"上傳處理結束!"});
         for (const UploadKind& k : uploadKinds())
             for (const TableSpec& t : k.tables)
-                EXPECT_EQ(rows(t.server, "trim(" + t.keyField + ")", "1").count(QString("K%1").arg(k.no)), 1) << t.server.toStdString();
+                EXPECT_EQ(rows(t.server, "trim(" + t.keyField + ")", "1").count(QString("K%1").arg(k.no)), 1)
+                    << t.server.toStdString();
     }
     // Quoted dates go as eight digits, or blanks (never null) when empty.
     EXPECT_EQ(rows("st_goods", "goodno, lastout, lastin, datadate", "goodno"),
@@ -242,8 +246,7 @@ TEST_F(Download, BringsBackWhatWasUploaded) {
     // Downloading again changes nothing and duplicates nothing.
     runDownload(server(), everyDownloadKind({day, day}), {});
     for (const UploadKind& k : uploadKinds())
-        for (const TableSpec& t : k.tables)
-            EXPECT_EQ(localRows(t), before[t.local]) << t.local.toStdString();
+        for (const TableSpec& t : k.tables) EXPECT_EQ(localRows(t), before[t.local]) << t.local.toStdString();
 }
 
 TEST_F(Download, RangesDepartmentsAndAFailedQuery) {
@@ -254,10 +257,10 @@ TEST_F(Download, RangesDepartmentsAndAFailedQuery) {
         int reservations;
     } cases[] = {
         {{day, day}, {}, 1},
-        {{QDate(), day}, {}, 1},     // no begin: no lower bound
-        {{day, QDate()}, {}, 0},     // no end: nothing
+        {{QDate(), day}, {}, 1},  // no begin: no lower bound
+        {{day, QDate()}, {}, 0},  // no end: nothing
         {{day.addDays(1), day}, {}, 0},
-        {{day, day}, {"D2"}, 0},     // another branch's documents stay on the server
+        {{day, day}, {"D2"}, 0},  // another branch's documents stay on the server
         {{day, day}, {"D1"}, 1},
     };
     for (const auto& c : cases) {
@@ -286,8 +289,8 @@ namespace {
 // The rows of a local table in stored order, the given fields joined by "|".
 QStringList stored(const QString& table, const QString& fields) {
     const db::TableDef& t = *db::Catalog::global().table(table);
-    db::Statement st = Runtime::instance().database()->prepare("SELECT " + fields + " FROM " + t.qualifiedName() +
-                                                               " ORDER BY " + db::kRecnoColumn);
+    db::Statement st = Runtime::instance().database()->prepare("SELECT " + fields + " FROM " + t.qualifiedName() + " ORDER BY " +
+                                                               db::kRecnoColumn);
     QStringList out;
     const QStringList names = fields.split(", ");
     while (st.step()) {
@@ -380,14 +383,16 @@ TEST_F(Download, CurrenciesAreReplacedByCodeAndNumberedOverTheTable) {
     test::addRow("currency", {{"curtype", "JPY"}, {"pkno", 6}});
     exec("INSERT INTO st_currency (curtype, pkno, datadate) VALUES ('USD', 1, '20240501'), ('EUR', 2, '        ')");
     runDownload(server(), {{20, {}}}, {});
-    EXPECT_EQ(stored("currency", "curtype, pkno, datadate"),
-              (QStringList{"JPY|1|", "EUR|2|", "USD|3|2024-05-01"}));
+    EXPECT_EQ(stored("currency", "curtype, pkno, datadate"), (QStringList{"JPY|1|", "EUR|2|", "USD|3|2024-05-01"}));
 }
 
 TEST_F(Download, KeepsWhatOnlyTheBranchHoldsOfDocumentsItHas) {
     test::addRow("routp", {{"tradeno", "T001"}, {"tradedate", day}, {"idname5", "passport"}, {"remark", "local"}});
-    test::addRow("goods", {{"goodno", "G1"}, {"datadate", day}, {"goodname", "old"},
-                           {"quantity", QVariant::fromValue(Decimal(7))}, {"cost", QVariant::fromValue(Decimal(12))}});
+    test::addRow("goods", {{"goodno", "G1"},
+                           {"datadate", day},
+                           {"goodname", "old"},
+                           {"quantity", QVariant::fromValue(Decimal(7))},
+                           {"cost", QVariant::fromValue(Decimal(12))}});
     run({2, 18});
     exec("UPDATE rc_routp SET remark = 'server'");
     exec("UPDATE st_goods SET goodname = 'new', quantity = 99, cost = 1");
@@ -477,7 +482,8 @@ TEST_F(Upload, ACancelBetweenBatchesLeavesWholeDocuments) {
     EXPECT_EQ(steps.front(), 0);
     EXPECT_EQ(steps.back(), 1000);
     // Every document sent is there with its line, and nothing after the cancel.
-    EXPECT_EQ(rows("rc_rsalc h LEFT JOIN rc_rsitem l ON l.rsalcno = h.rsalcno", "count(*), count(DISTINCT l.rsalcno), max(trim(h.rsalcno))", "1"),
+    EXPECT_EQ(rows("rc_rsalc h LEFT JOIN rc_rsitem l ON l.rsalcno = h.rsalcno",
+                   "count(*), count(DISTINCT l.rsalcno), max(trim(h.rsalcno))", "1"),
               QStringList{"1000|1000|R0999"});
 }
 
@@ -498,11 +504,12 @@ TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
     runUpload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString&, qint64 done, qint64) {
         if (done >= 500 && !killed) {
             QSqlQuery kill(*connectionOf(other));
-            killed = kill.exec(QString("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = '%1' "
-                                       "AND pid <> %2")
-                                   .arg(schemaName)
-                                   .arg(window)) &&
-                     kill.next() && kill.value(0).toInt() == 1;
+            killed =
+                kill.exec(QString("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = '%1' "
+                                  "AND pid <> %2")
+                              .arg(schemaName)
+                              .arg(window)) &&
+                kill.next() && kill.value(0).toInt() == 1;
         }
         return true;
     });
@@ -510,8 +517,9 @@ TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
     EXPECT_EQ(messages(), QStringList{"無法連上主機,請確認主機已開啟、網路已連通後再試一次(預約單)"});
     // What went before the loss is there whole, every document with its line.
     QSqlQuery q(*connectionOf(other));
-    ASSERT_TRUE(q.exec("SELECT count(*), count(DISTINCT l.rsalcno) FROM rc_rsalc h LEFT JOIN rc_rsitem l ON l.rsalcno = h.rsalcno") &&
-                q.next());
+    ASSERT_TRUE(
+        q.exec("SELECT count(*), count(DISTINCT l.rsalcno) FROM rc_rsalc h LEFT JOIN rc_rsitem l ON l.rsalcno = h.rsalcno") &&
+        q.next());
     EXPECT_EQ(q.value(0).toInt(), 500);
     EXPECT_EQ(q.value(1).toInt(), 500);
     closeConnection(other);
@@ -536,10 +544,12 @@ QStringList countsBy(const QString& table, const QString& field) {
 
 TEST_F(DownloadPages, EveryDocumentComesOnceWhereverThePagesEnd) {
     // Rentals over three pages, each with two lines.
-    exec("INSERT INTO rc_routp (tradeno, tradedate, deptno) SELECT 'T' || lpad(i::text, 5, '0'), DATE '2024-05-06', 'D1' "
-         "FROM generate_series(1, 1234) i");
-    exec("INSERT INTO rc_roitem (tradeno, pkno) SELECT 'T' || lpad(i::text, 5, '0'), p FROM generate_series(1, 1234) i, "
-         "generate_series(1, 2) p");
+    exec(
+        "INSERT INTO rc_routp (tradeno, tradedate, deptno) SELECT 'T' || lpad(i::text, 5, '0'), DATE '2024-05-06', 'D1' "
+        "FROM generate_series(1, 1234) i");
+    exec(
+        "INSERT INTO rc_roitem (tradeno, pkno) SELECT 'T' || lpad(i::text, 5, '0'), p FROM generate_series(1, 1234) i, "
+        "generate_series(1, 2) p");
     // A name list whose names come many times: a whole page of one name, then a name
     // across the end of the next page.
     exec("INSERT INTO rc_renttype (rentname, line_no) SELECT 'A', i FROM generate_series(1, 600) i");
@@ -569,9 +579,10 @@ TEST_F(DownloadPages, ADocumentALocalFieldCannotHoldIsNamedAndTheRestGoOn) {
     exec("ALTER TABLE rc_rsalc DROP CONSTRAINT IF EXISTS rc_rsalc_rentname_check");
     exec("ALTER TABLE rc_rsitem DROP CONSTRAINT IF EXISTS rc_rsitem_itemno_check");
     QSqlQuery q(server());
-    ASSERT_TRUE(q.prepare("INSERT INTO rc_rsalc (rsalcno, datadate, rentname, remark) VALUES ('R001', '2024-05-06', '日租', 'server'), "
-                          "('R002', '2024-05-06', ?, 'server'), ('R003', '2024-05-06', '', 'server'), "
-                          "('R004', '2024-05-06', '', 'server')"));
+    ASSERT_TRUE(
+        q.prepare("INSERT INTO rc_rsalc (rsalcno, datadate, rentname, remark) VALUES ('R001', '2024-05-06', '日租', 'server'), "
+                  "('R002', '2024-05-06', ?, 'server'), ('R003', '2024-05-06', '', 'server'), "
+                  "('R004', '2024-05-06', '', 'server')"));
     q.addBindValue(tooLong);
     ASSERT_TRUE(q.exec());
     // Six characters in the ten bytes of a charge item.
@@ -581,7 +592,8 @@ TEST_F(DownloadPages, ADocumentALocalFieldCannotHoldIsNamedAndTheRestGoOn) {
 
     const QStringList said = messages();
     ASSERT_EQ(said.size(), 2) << said.join("\n").toStdString();
-    EXPECT_TRUE(said[0].startsWith("預約單下列單號的資料本機無法存入,未下載:R002(欄位 rentname 的內容過長")) << said[0].toStdString();
+    EXPECT_TRUE(said[0].startsWith("預約單下列單號的資料本機無法存入,未下載:R002(欄位 rentname 的內容過長"))
+        << said[0].toStdString();
     EXPECT_TRUE(said[0].contains(", R004(欄位 ")) << said[0].toStdString();
     EXPECT_EQ(said[1], "下載處理結束!");
     EXPECT_EQ(stored("rsalc", "rsalcno, remark"), (QStringList{"R002|branch", "R001|server", "R003|server"}));
@@ -642,8 +654,12 @@ TEST(DownloadDates, BothFormsOfADateAsText) {
         const char* text;
         QDate date;
     } cases[] = {
-        {"20240506", {2024, 5, 6}},   {"2024-05-06", {2024, 5, 6}}, {"2024-05-06 00:00:00.0000000", {2024, 5, 6}},
-        {" 20241231 ", {2024, 12, 31}}, {"", {}},                   {"2024-13-01", {}},
+        {"20240506", {2024, 5, 6}},
+        {"2024-05-06", {2024, 5, 6}},
+        {"2024-05-06 00:00:00.0000000", {2024, 5, 6}},
+        {" 20241231 ", {2024, 12, 31}},
+        {"", {}},
+        {"2024-13-01", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(dateFromServer(c.text), c.date) << c.text;
 }

@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(t) << local.toStdString();
         QStringList columns;
         for (const db::FieldDef& f : t->fields) {
-            const QString type = f.type == db::FieldType::Char ? QString("varchar(%1)").arg(f.width)
+            const QString type = f.type == db::FieldType::Char   ? QString("varchar(%1)").arg(f.width)
                                  : f.type == db::FieldType::Date ? QString("date")
                                                                  : QString("numeric(%1,%2)").arg(f.width).arg(f.decimals);
             columns << f.name + " " + type + (f.type == db::FieldType::Char ? big5Limit(f.name, f.width) : QString());

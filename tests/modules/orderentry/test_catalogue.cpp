@@ -98,8 +98,7 @@ TEST_F(CatalogueTest, CataloguesPageTheirItemsInNameOrder) {
 
 TEST_F(CatalogueTest, ItemsAndSetMealsAddLinesWithOneGroupKeyAndThePromotionPrice) {
     item("C1", 1, "套餐", 150, {{"goodtype", 2}});
-    item("C1", 2, "特價麵", 70,
-         {{"probdate", QDate(2024, 6, 1)}, {"proedate", QDate(2024, 6, 3)}, {"proprice", 55}});
+    item("C1", 2, "特價麵", 70, {{"probdate", QDate(2024, 6, 1)}, {"proedate", QDate(2024, 6, 3)}, {"proprice", 55}});
     item("C1", 3, "半設定", 90, {{"probdate", QDate(2024, 6, 1)}, {"proprice", 1}});
     for (int k = 1; k <= 3; ++k)
         addRow("tststg", {{"tsmno", "C1"}, {"pkno", 1}, {"goodname", QString("配%1").arg(k)}, {"saleprice", 20}});
@@ -149,7 +148,10 @@ TEST_F(CatalogueTest, ThePoleDisplayShowsTheLastLineAddedInItsForm) {
     setmark("1", 300, 1, "1");
     setmark("1", 387, 1, "1");
     items->button(2)->click();
-    EXPECT_EQ(display.received(), "\x0c" "PRICE:            80" "TOTAL:           168");
+    EXPECT_EQ(display.received(),
+              "\x0c"
+              "PRICE:            80"
+              "TOTAL:           168");
 
     setmark("1", 387, 1, "0");
     items->button(1)->click();

@@ -19,8 +19,14 @@ protected:
         RuntimeTest::SetUp();
         createDeclaredDatabases();
         schema::ensureOrderEntryTables(db());
-        addRow("goods", {{"goodno", "A1"}, {"goodname", "牛肉麵"}, {"gbarcode", "4710001"}, {"listprice", 125},
-                         {"listprice3", 110}, {"discrate", 90}, {"cost", 60}, {"scost", 55}});
+        addRow("goods", {{"goodno", "A1"},
+                         {"goodname", "牛肉麵"},
+                         {"gbarcode", "4710001"},
+                         {"listprice", 125},
+                         {"listprice3", 110},
+                         {"discrate", 90},
+                         {"cost", 60},
+                         {"scost", 55}});
         addRow("ctm", {{"ctmno", "C1"}, {"outside", 3}, {"discrate", 80}});
         options.today = QDate(2024, 5, 20);
         options.priceDecimals = 0;
@@ -44,15 +50,15 @@ TEST_F(GoodsTouchTest, PriceModesAndCustomerTerms) {
         const char* customer;
         int price;
     } cases[] = {
-        {'0', true, "C1", 125},  // standard price
-        {'1', true, "C1", 110},  // dealer level 3
-        {'1', false, "C1", 125}, // levels switched off
-        {'1', true, "", 125},    // no customer
-        {'2', false, "C1", 113}, // 125 x 90 % = 112.5, half away from zero
-        {'3', true, "C1", 88},   // level 3 price 110 x the customer's 80 %
-        {'4', true, "C1", 125},  // price list ended yesterday: the standard price
-        {'4', true, "C2", 98},   // price list valid through today
-        {'9', true, "C1", 125},  // unknown mode
+        {'0', true, "C1", 125},   // standard price
+        {'1', true, "C1", 110},   // dealer level 3
+        {'1', false, "C1", 125},  // levels switched off
+        {'1', true, "", 125},     // no customer
+        {'2', false, "C1", 113},  // 125 x 90 % = 112.5, half away from zero
+        {'3', true, "C1", 88},    // level 3 price 110 x the customer's 80 %
+        {'4', true, "C1", 125},   // price list ended yesterday: the standard price
+        {'4', true, "C2", 98},    // price list valid through today
+        {'9', true, "C1", 125},   // unknown mode
     };
     for (const Case& c : cases) {
         order = Order(0);
@@ -71,8 +77,10 @@ TEST_F(GoodsTouchTest, SaleStopsBlockOnlyInsideTheirDays) {
         QDate from, to;
         bool blocks;
     } cases[] = {
-        {0, QDate(2024, 5, 1), QDate(2024, 5, 20), true}, {0, QDate(2024, 5, 21), QDate(2024, 6, 1), false},
-        {1, QDate(2024, 5, 1), QDate(2024, 5, 31), false}, {0, QDate(2024, 5, 1), QDate(), false},
+        {0, QDate(2024, 5, 1), QDate(2024, 5, 20), true},
+        {0, QDate(2024, 5, 21), QDate(2024, 6, 1), false},
+        {1, QDate(2024, 5, 1), QDate(2024, 5, 31), false},
+        {0, QDate(2024, 5, 1), QDate(), false},
         {0, QDate(), QDate(2024, 5, 20), true},
     };
     for (const Case& c : cases) {
@@ -82,10 +90,10 @@ TEST_F(GoodsTouchTest, SaleStopsBlockOnlyInsideTheirDays) {
         const GoodsTouchResult r = touch("A1");
         EXPECT_EQ(order.lines().isEmpty(), c.blocks) << c.from.toString().toStdString() << c.to.toString().toStdString();
         if (c.blocks) {
-            EXPECT_EQ(r.message.toStdString(),
-                      (QStringLiteral("S 此商品目前於") + (c.from.isValid() ? "2024/05/01" : "") +
-                       "~2024/05/20停賣狀態,請選擇其它商品")
-                          .toStdString()); }
+            EXPECT_EQ(r.message.toStdString(), (QStringLiteral("S 此商品目前於") + (c.from.isValid() ? "2024/05/01" : "") +
+                                                "~2024/05/20停賣狀態,請選擇其它商品")
+                                                   .toStdString());
+        }
     }
 }
 
@@ -132,18 +140,20 @@ TEST_F(GoodsTouchTest, PromotionWindowsIncludeBothEndsAndNeverWrapPastMidnight) 
         QTime at;
         bool runs;
     } cases[] = {
-        {9, 0, 17, 30, QTime(17, 30), true},  {9, 0, 17, 30, QTime(17, 31), false},
-        {9, 0, 17, 30, QTime(9, 0), true},    {9, 0, 17, 30, QTime(8, 59), false},
-        {20, 0, 2, 0, QTime(21, 0), false},   {20, 0, 2, 0, QTime(1, 0), false},
+        {9, 0, 17, 30, QTime(17, 30), true}, {9, 0, 17, 30, QTime(17, 31), false}, {9, 0, 17, 30, QTime(9, 0), true},
+        {9, 0, 17, 30, QTime(8, 59), false}, {20, 0, 2, 0, QTime(21, 0), false},   {20, 0, 2, 0, QTime(1, 0), false},
     };
     for (const Case& c : cases) {
-        const QVariantMap row{{"begdate", QDate(2024, 5, 1)}, {"enddate", QDate(2024, 5, 20)},
-                              {"beghour", QVariant::fromValue(Decimal(c.bh))}, {"begmin", QVariant::fromValue(Decimal(c.bm))},
-                              {"endhour", QVariant::fromValue(Decimal(c.eh))}, {"endmin", QVariant::fromValue(Decimal(c.em))}};
+        const QVariantMap row{{"begdate", QDate(2024, 5, 1)},
+                              {"enddate", QDate(2024, 5, 20)},
+                              {"beghour", QVariant::fromValue(Decimal(c.bh))},
+                              {"begmin", QVariant::fromValue(Decimal(c.bm))},
+                              {"endhour", QVariant::fromValue(Decimal(c.eh))},
+                              {"endmin", QVariant::fromValue(Decimal(c.em))}};
         EXPECT_EQ(promotionRuns(row, QDateTime(QDate(2024, 5, 20), c.at)), c.runs) << c.at.toString().toStdString();
     }
-    const QVariantMap past{{"begdate", QDate(2024, 5, 1)}, {"enddate", QDate(2024, 5, 19)},
-                           {"endhour", QVariant::fromValue(Decimal(23))}};
+    const QVariantMap past{
+        {"begdate", QDate(2024, 5, 1)}, {"enddate", QDate(2024, 5, 19)}, {"endhour", QVariant::fromValue(Decimal(23))}};
     EXPECT_FALSE(promotionRuns(past, QDateTime(QDate(2024, 5, 20), QTime(0, 0))));
 }
 
@@ -152,18 +162,25 @@ TEST_F(GoodsTouchTest, TimedPromotionPricesTheLineOrStopsTheSaleOutsideItsWeekda
     options.now = QDateTime(QDate(2024, 5, 20), QTime(12, 0));  // a Monday
     auto promotion = [&](int promprice, int promdis, int day1, int day2, int day10) {
         db().exec("DELETE FROM st.promotion1");
-        addRow("promotion1", {{"goodno", "A1"}, {"begdate", QDate(2024, 5, 1)}, {"enddate", QDate(2024, 5, 31)},
-                              {"beghour", 11}, {"endhour", 14}, {"promprice", promprice}, {"promdis", promdis},
-                              {"day1", day1}, {"day2", day2}, {"day10", day10}});
+        addRow("promotion1", {{"goodno", "A1"},
+                              {"begdate", QDate(2024, 5, 1)},
+                              {"enddate", QDate(2024, 5, 31)},
+                              {"beghour", 11},
+                              {"endhour", 14},
+                              {"promprice", promprice},
+                              {"promdis", promdis},
+                              {"day1", day1},
+                              {"day2", day2},
+                              {"day10", day10}});
     };
     struct Case {
         int promprice, promdis, day1, day2, day10;
         int price;
         const char* kind;
     } cases[] = {
-        {80, 0, 0, 0, 0, 80, "促"},   {0, 90, 0, 0, 0, 113, "促"},  // 125 x 90 % = 112.5
-        {0, 0, 0, 0, 0, 125, ""},     {80, 0, 1, 0, 0, 80, "促"},   // Monday marked
-        {80, 0, 0, 1, 0, 125, ""},    // only Tuesday: no price, no stop
+        {80, 0, 0, 0, 0, 80, "促"}, {0, 90, 0, 0, 0, 113, "促"},  // 125 x 90 % = 112.5
+        {0, 0, 0, 0, 0, 125, ""},   {80, 0, 1, 0, 0, 80, "促"},   // Monday marked
+        {80, 0, 0, 1, 0, 125, ""},                                // only Tuesday: no price, no stop
     };
     options.priceDecimals = 0;
     for (const Case& c : cases) {

@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
-
 namespace zv::test {
 
 using namespace orderentry;
@@ -30,8 +29,14 @@ protected:
         RuntimeTest::SetUp();
         createDeclaredDatabases();
         schema::ensureOrderEntryTables(db());
-        addRow("goods", {{"goodno", "A1"}, {"goodname", "炒飯"}, {"gbarcode", "471"}, {"listprice", 120},
-                         {"listprice3", 100}, {"discrate", 90}, {"cost", 50}, {"scost", 45}});
+        addRow("goods", {{"goodno", "A1"},
+                         {"goodname", "炒飯"},
+                         {"gbarcode", "471"},
+                         {"listprice", 120},
+                         {"listprice3", 100},
+                         {"discrate", 90},
+                         {"cost", 50},
+                         {"scost", 45}});
         addRow("goods", {{"goodno", "Z9"}, {"goodname", "零價"}, {"listprice", 80}, {"listprice3", 0}});
         addRow("ctm", {{"ctmno", "C3"}, {"outside", 3}, {"discrate", 80}});
         addRow("ctm", {{"ctmno", "C7"}, {"outside", 7}});
@@ -66,9 +71,9 @@ TEST_F(LocalGoodsTest, PriceModesOfDealerLevelsZeroToFive) {
         const char* customer;
         const char* price;
     } cases[] = {
-        {'0', "A1", "C3", "120"},   {'1', "A1", "C3", "100"}, {'1', "Z9", "C3", "80"},  // a dealer price of 0
-        {'1', "A1", "C7", "120"},   // level 7 has no price of its own
-        {'2', "A1", "", "108"},     {'3', "A1", "C3", "80"},  {'9', "471", "C3", "120"},
+        {'0', "A1", "C3", "120"}, {'1', "A1", "C3", "100"}, {'1', "Z9", "C3", "80"},  // a dealer price of 0
+        {'1', "A1", "C7", "120"},                                                     // level 7 has no price of its own
+        {'2', "A1", "", "108"},   {'3', "A1", "C3", "80"},  {'9', "471", "C3", "120"},
     };
     for (const Case& c : cases) {
         Order order(0);
@@ -129,7 +134,10 @@ TEST_F(LocalGoodsTest, TheLocalButtonsTaxAndItsPoleDisplayInThePriceForm) {
     touch("K");
     EXPECT_EQ(box("getkey7"), "50");
     EXPECT_EQ(box("stextbox3"), "1050");
-    EXPECT_EQ(display.received(), "\x0c" "PRICE:          1000" "TOTAL:          1050");
+    EXPECT_EQ(display.received(),
+              "\x0c"
+              "PRICE:          1000"
+              "TOTAL:          1050");
 }
 
 TEST_F(LocalGoodsTest, AProcessProductComesWithItsChosenStepsInOneGroup) {

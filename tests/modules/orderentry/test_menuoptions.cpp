@@ -57,8 +57,9 @@ protected:
     }
     // A menu goods item of category 10 at `price`, with flags.
     void item(int pkno, const QString& name, int price, const QVariantMap& flags = {}) {
-        QVariantMap r{{"tsmno", "M1"},   {"kpkno", 10},           {"pkno", pkno}, {"line_no", pkno},
-                      {"goodno", QString("G%1").arg(pkno)}, {"goodname2", name}, {"listprice", price}};
+        QVariantMap r{
+            {"tsmno", "M1"},     {"kpkno", 10},       {"pkno", pkno}, {"line_no", pkno}, {"goodno", QString("G%1").arg(pkno)},
+            {"goodname2", name}, {"listprice", price}};
         for (auto it = flags.begin(); it != flags.end(); ++it) r.insert(it.key(), it.value());
         addRow("tsmmg", r);
     }
@@ -67,7 +68,8 @@ protected:
         addRow("tstst", {{"gtstno", g}, {"gtstname", name}});
     }
     void seasoning(const QString& g, int pkno, const QString& name, const char* add, const QVariantMap& flags = {}) {
-        QVariantMap r{{"gtstno", g}, {"line_no", pkno}, {"pkno", pkno}, {"tstname", name}, {"addprice", QVariant::fromValue(d(add))}};
+        QVariantMap r{
+            {"gtstno", g}, {"line_no", pkno}, {"pkno", pkno}, {"tstname", name}, {"addprice", QVariant::fromValue(d(add))}};
         for (auto it = flags.begin(); it != flags.end(); ++it) r.insert(it.key(), it.value());
         addRow("tststm", r);
     }
@@ -91,10 +93,10 @@ protected:
 
 TEST_F(MenuOptionsTest, SizeAndSeasoningsPriceTheLineAndACancelAddsNothing) {
     item(1, "牛肉麵", 100, {{"sizeqty", 2}, {"tstqty", 1}});
-    addRow("tsmmgs", {{"tsmno", "M1"}, {"kpkno", 10}, {"gpkno", 1}, {"line_no", 1}, {"pkno", 1}, {"sizename", "小"},
-                      {"listprice", 0}});
-    addRow("tsmmgs", {{"tsmno", "M1"}, {"kpkno", 10}, {"gpkno", 1}, {"line_no", 2}, {"pkno", 2}, {"sizename", "大"},
-                      {"listprice", 120}});
+    addRow("tsmmgs",
+           {{"tsmno", "M1"}, {"kpkno", 10}, {"gpkno", 1}, {"line_no", 1}, {"pkno", 1}, {"sizename", "小"}, {"listprice", 0}});
+    addRow("tsmmgs",
+           {{"tsmno", "M1"}, {"kpkno", 10}, {"gpkno", 1}, {"line_no", 2}, {"pkno", 2}, {"sizename", "大"}, {"listprice", 120}});
     seasoningGroup(1, "G1", "辣度");
     seasoning("G1", 1, "加辣", "10");
     seasoning("G1", 2, "加蛋", "5.4");
@@ -193,17 +195,19 @@ TEST_F(MenuOptionsTest, ChoicesSurviveGroupPagesAndChangesOfGroup) {
 TEST_F(MenuOptionsTest, SetMealDetailLinesCarryTheirQuantitiesAndACancelledSetAddsNothing) {
     item(1, "A餐", 150, {{"pakmark", 1}, {"pakqty", 2}});
     item(2, "B餐", 150, {{"pakmark", 1}, {"pakqty", 0}});
-    for (const auto& [line, g, name, addmark, fixed] :
-         {std::tuple{1, "P1", "主餐", 1, 0}, std::tuple{2, "P2", "飲料", 0, 25}}) {
-        addRow("tsmmgp", {{"tsmno", "M1"}, {"kpkno", 10}, {"gpkno", 1}, {"line_no", line}, {"gtstno", g},
-                          {"pkname", name}});
+    for (const auto& [line, g, name, addmark, fixed] : {std::tuple{1, "P1", "主餐", 1, 0}, std::tuple{2, "P2", "飲料", 0, 25}}) {
+        addRow("tsmmgp", {{"tsmno", "M1"}, {"kpkno", 10}, {"gpkno", 1}, {"line_no", line}, {"gtstno", g}, {"pkname", name}});
         addRow("tststg", {{"gtstno", g}, {"addmark", addmark}, {"taddpri", fixed}});
     }
-    addRow("tststgi", {{"gtstno", "P1"}, {"line_no", 1}, {"pkno", 1}, {"pkgoodname", "雞腿"}, {"goodno", "X1"},
-                       {"addprice", 10}, {"qtyflag", 1}});
+    addRow("tststgi", {{"gtstno", "P1"},
+                       {"line_no", 1},
+                       {"pkno", 1},
+                       {"pkgoodname", "雞腿"},
+                       {"goodno", "X1"},
+                       {"addprice", 10},
+                       {"qtyflag", 1}});
     addRow("tststgi", {{"gtstno", "P1"}, {"line_no", 2}, {"pkno", 2}, {"pkgoodname", "排骨"}, {"goodno", "X2"}});
-    addRow("tststgi", {{"gtstno", "P2"}, {"line_no", 1}, {"pkno", 5}, {"pkgoodname", "紅茶"}, {"goodno", "T1"},
-                       {"addprice", 3}});
+    addRow("tststgi", {{"gtstno", "P2"}, {"line_no", 1}, {"pkno", 5}, {"pkgoodname", "紅茶"}, {"goodno", "T1"}, {"addprice", 3}});
     open();
 
     ui->onDialog("tsbomadd2", tapping({"gbtnpi1", "gbtnpi2", "gbtnp2", "gbtnpi1"}));
@@ -253,8 +257,14 @@ protected:
     void on(int position) { setmark("8", position, 1, "1"); }
     // A promotion row of item 1 from 09:00 to 17:30 in June 2024.
     static QVariantMap window(const QVariantMap& more) {
-        QVariantMap r{{"tsmno", "M1"},   {"gpkno", 1},    {"begdate", QDate(2024, 6, 1)}, {"enddate", QDate(2024, 6, 30)},
-                      {"beghour", 9},    {"begmin", 0},   {"endhour", 17},                {"endmin", 30}};
+        QVariantMap r{{"tsmno", "M1"},
+                      {"gpkno", 1},
+                      {"begdate", QDate(2024, 6, 1)},
+                      {"enddate", QDate(2024, 6, 30)},
+                      {"beghour", 9},
+                      {"begmin", 0},
+                      {"endhour", 17},
+                      {"endmin", 30}};
         for (auto it = more.begin(); it != more.end(); ++it) r.insert(it.key(), it.value());
         return r;
     }
@@ -317,8 +327,9 @@ TEST_F(MenuPromotionsTest, PromotionPriceReplacesTheCustomerDiscountAndKeepsTheA
     setmark("8", 317, 1, "1");
     on(363);
     addRow("ctm", {{"ctmno", "C1"}, {"discrate", 90}});
-    addRow("tsmmg", {{"tsmno", "M1"}, {"kpkno", 10}, {"pkno", 4}, {"line_no", 4}, {"goodname2", "辣麵"},
-                     {"listprice", 100}, {"tstqty", 1}});
+    addRow(
+        "tsmmg",
+        {{"tsmno", "M1"}, {"kpkno", 10}, {"pkno", 4}, {"line_no", 4}, {"goodname2", "辣麵"}, {"listprice", 100}, {"tstqty", 1}});
     seasoningGroup(4, "G1", "辣");
     seasoning("G1", 1, "大辣", "10");
     addRow("promotion1", window({{"gpkno", 4}, {"promdis", 80}}));
@@ -340,8 +351,8 @@ TEST_F(MenuPromotionsTest, TheSecondScreenLinesFollowTheMainLineAndItsAddOns) {
     setmark("3", 91, 1, "2");
     setmark("8", 390, 1, "1");
     addRow("promotion1", window({{"promdis", 80}}));
-    addRow("promotion2", window({{"gpkno", 3}, {"tsmno2", "M1"}, {"gpkno2", 2}, {"tradeqty", 1}, {"tradeqty2", 1},
-                                 {"promdis", 50}}));
+    addRow("promotion2",
+           window({{"gpkno", 3}, {"tsmno2", "M1"}, {"gpkno2", 2}, {"tradeqty", 1}, {"tradeqty2", 1}, {"promdis", 50}}));
     open();
     ui->onEveryDialog("getitemg", [](QDialog& dlg) {
         dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
@@ -369,8 +380,7 @@ TEST_F(MenuPromotionsTest, TheSecondScreenLinesFollowTheMainLineAndItsAddOns) {
 TEST_F(MenuPromotionsTest, QuantityPromotionOffersAnAddOnForEveryFullQuantity) {
     on(364);
     addRow("goods", {{"goodno", "G2"}, {"cost", 7}});
-    addRow("promotion2",
-           window({{"tsmno2", "M1"}, {"gpkno2", 2}, {"tradeqty", 2}, {"tradeqty2", 1}, {"promdis", 50}}));
+    addRow("promotion2", window({{"tsmno2", "M1"}, {"gpkno2", 2}, {"tradeqty", 2}, {"tradeqty2", 1}, {"promdis", 50}}));
     open();
     QList<int> maxima;
     auto answer = [&](bool take) {
@@ -425,8 +435,13 @@ TEST_F(MenuPromotionsTest, AmountPromotionCountsTheOtherLinesUpToExactlyTheAmoun
 TEST_F(MenuPromotionsTest, MatchingPromotionAddsTheTickedOffersInTheirOrder) {
     on(366);
     for (const auto& [line, gpkno2, qty] : {std::tuple{1, 2, 1}, std::tuple{2, 3, 2}})
-        addRow("promotion5", window({{"promno", "P1"}, {"line_no", line}, {"tsmno2", "M1"}, {"gpkno2", gpkno2},
-                                     {"tradeqty", 1}, {"tradeqty2", qty}, {"promdis", 50}}));
+        addRow("promotion5", window({{"promno", "P1"},
+                                     {"line_no", line},
+                                     {"tsmno2", "M1"},
+                                     {"gpkno2", gpkno2},
+                                     {"tradeqty", 1},
+                                     {"tradeqty2", qty},
+                                     {"promdis", 50}}));
     open();
     ui->onDialog("gettsmenui2", [](QDialog& dlg) {
         auto* t = dlg.findChild<QTableWidget*>("offers");

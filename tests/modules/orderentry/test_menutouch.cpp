@@ -27,8 +27,14 @@ protected:
         createDeclaredDatabases();
         schema::ensureOrderEntryTables(db());
         addRow("goods", {{"goodno", "G1"}, {"goodname", "牛排"}, {"listprice", 300}, {"cost", 120}, {"scost", 100}});
-        addRow("tsmmg", {{"tsmno", "M1"}, {"kpkno", 1}, {"pkno", 1}, {"line_no", 1}, {"goodno", "G1"},
-                         {"goodname2", "牛排"}, {"cost", 130}, {"notdis", 1}});
+        addRow("tsmmg", {{"tsmno", "M1"},
+                         {"kpkno", 1},
+                         {"pkno", 1},
+                         {"line_no", 1},
+                         {"goodno", "G1"},
+                         {"goodname2", "牛排"},
+                         {"cost", 130},
+                         {"notdis", 1}});
         addRow("ctm", {{"ctmno", "C9"}, {"discrate", 90}});
         addRow("ctm", {{"ctmno", "C0"}, {"discrate", 0}});
     }

@@ -20,7 +20,6 @@
 #include <QSerialPort>
 #include <QTemporaryFile>
 
-
 namespace zv::test {
 
 using namespace orderentry;
@@ -131,8 +130,8 @@ TEST_F(OrderSaveTest, GoodsButtonsShowPictureNamePriceAndEmptySlotsByTheirRules)
         {"A1", false, true, 125, false, false, true, true, true, false},
         {"A1", false, true, 0, false, false, true, true, false, false},  // price 0: the panel without the box
         {"A1", true, false, 125, true, true, false, false, false, true},
-        {"A1", true, true, 125, false, false, false, true, true, true},  // no picture file: the name box still shows
-        {" ", true, true, 125, true, false, false, false, false, false}, // an empty slot shows nothing
+        {"A1", true, true, 125, false, false, false, true, true, true},   // no picture file: the name box still shows
+        {" ", true, true, 125, true, false, false, false, false, false},  // an empty slot shows nothing
     };
     GoodsButton* b = screen->goodsButton(1);
     for (const Case& c : cases) {

@@ -39,9 +39,14 @@ protected:
         for (int k = 1; k <= categories; ++k)
             insert("tsmmk", {{"tsmno", "M1"}, {"pkno", k * 10}, {"line_no", k}, {"mkdname", QString("類%1").arg(k)}});
         for (int g = 1; g <= goodsCount; ++g)
-            insert("tsmmg", {{"tsmno", "M1"}, {"kpkno", 10}, {"pkno", g}, {"line_no", g},
-                             {"goodno", QString("G%1").arg(g)}, {"goodname2", QString("品%1").arg(g)},
-                             {"listprice", "35.5"}, {"cost", 12}});
+            insert("tsmmg", {{"tsmno", "M1"},
+                             {"kpkno", 10},
+                             {"pkno", g},
+                             {"line_no", g},
+                             {"goodno", QString("G%1").arg(g)},
+                             {"goodname2", QString("品%1").arg(g)},
+                             {"listprice", "35.5"},
+                             {"cost", 12}});
     }
     OrderScreen* open(OrderScreen::Sizes sizes) {
         screen = new OrderScreen(sizes);
@@ -81,8 +86,11 @@ TEST_F(OrderScreenTest, MenuTapFillsCategoriesAndGoodsAndPagesTurnBetweenBounds)
         const char* button;
         int page;
         QStringList shown;
-    } steps[] = {{"nextbtn", 2, {"品4", "品5", "品6"}}, {"nextbtn", 3, {"品7"}}, {"nextbtn", 3, {"品7"}},
-                 {"backbtn", 2, {"品4", "品5", "品6"}}, {"backbtn", 1, {"品1", "品2", "品3"}},
+    } steps[] = {{"nextbtn", 2, {"品4", "品5", "品6"}},
+                 {"nextbtn", 3, {"品7"}},
+                 {"nextbtn", 3, {"品7"}},
+                 {"backbtn", 2, {"品4", "品5", "品6"}},
+                 {"backbtn", 1, {"品1", "品2", "品3"}},
                  {"backbtn", 1, {"品1", "品2", "品3"}}};
     for (const Step& s : steps) {
         goods->point1->findChild<QPushButton*>(s.button)->click();
@@ -119,8 +127,9 @@ TEST_F(OrderScreenTest, GoodsPriceIsTheMasterListPriceOnATapAndTheMenuPriceOnAPa
 // decimals; the prefix of 0/92 when 0/95 is "!"; nothing at a price of 0.
 TEST_F(OrderScreenTest, AGoodsButtonShowsItsPriceWithTheCurrencyPrefix) {
     menu(1, 1);
-    insert("tsmmg", {{"tsmno", "M1"}, {"kpkno", 10}, {"pkno", 2}, {"line_no", 2}, {"goodno", "G2"}, {"goodname2", "品2"},
-                     {"listprice", 0}});
+    insert(
+        "tsmmg",
+        {{"tsmno", "M1"}, {"kpkno", 10}, {"pkno", 2}, {"line_no", 2}, {"goodno", "G2"}, {"goodname2", "品2"}, {"listprice", 0}});
     insert("goods", {{"goodno", "G1"}, {"goodname", "雞腿飯"}, {"listprice", 120}});
     const struct {
         const char* mark95;
@@ -140,8 +149,14 @@ TEST_F(OrderScreenTest, AGoodsButtonShowsItsPriceWithTheCurrencyPrefix) {
 
 TEST_F(OrderScreenTest, GoodsTouchesAddLinesWithGrowingKeysAndExactTotals) {
     menu(1, 3);
-    insert("tsmmg", {{"tsmno", "M1"}, {"kpkno", 10}, {"pkno", 9}, {"line_no", 9}, {"goodno", "GS"},
-                     {"goodname2", "停售品"}, {"listprice", 10}, {"stopmark", 1}});
+    insert("tsmmg", {{"tsmno", "M1"},
+                     {"kpkno", 10},
+                     {"pkno", 9},
+                     {"line_no", 9},
+                     {"goodno", "GS"},
+                     {"goodname2", "停售品"},
+                     {"listprice", 10},
+                     {"stopmark", 1}});
     open({3, 3, 6});
     screen->panel("menuctn")->button(1)->click();
     Panel* goods = screen->panel("goodctn");

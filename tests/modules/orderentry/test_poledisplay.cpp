@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace zv::test {
 
 using namespace orderentry;
@@ -53,8 +52,7 @@ TEST(PoleDisplayRows, PriceFormWidthsAndCuts) {
     lay.priceForm = true;
     lay.amountDecimals = 2;
     const PoleLine line{QStringLiteral("茶"), 1, 123, 129};
-    EXPECT_EQ(poleRows(PoleWriter::LocalGoods, line, lay),
-              (QVector<QByteArray>{"PRICE:        123.00", "TOTAL:        129.00"}));
+    EXPECT_EQ(poleRows(PoleWriter::LocalGoods, line, lay), (QVector<QByteArray>{"PRICE:        123.00", "TOTAL:        129.00"}));
     lay.layout = '1';
     EXPECT_EQ(poleRows(PoleWriter::Goods, line, lay),
               (QVector<QByteArray>{"PRICE:" + QByteArray(18, ' ') + "123.00", "TOTAL:   129.00"}));
@@ -63,8 +61,7 @@ TEST(PoleDisplayRows, PriceFormWidthsAndCuts) {
     for (const auto& [setting, width] : {std::pair{"00", 30}, {"  ", 30}, {"20", 20}, {"", 30}})
         EXPECT_EQ(poleWidth(setting), width) << setting;
     EXPECT_EQ(fitted(big5(QStringLiteral(" ab牛 ")), 3), "ab ") << "a cut character leaves a blank";
-    EXPECT_EQ(fitted(big5(QStringLiteral("　a")), 4), big5(QStringLiteral("　a ")))
-        << "full-width blanks stay";
+    EXPECT_EQ(fitted(big5(QStringLiteral("　a")), 4), big5(QStringLiteral("　a "))) << "full-width blanks stay";
 }
 
 TEST(PoleDisplayPort, TheRowsGoOutAfterTheClearingCharacterAndThePortIsClosedAgain) {

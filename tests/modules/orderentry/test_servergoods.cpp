@@ -31,18 +31,20 @@ protected:
     void SetUp() override {
         OrderEntryServerTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        exec("CREATE TABLE st_goods (goodno varchar(20), goodname varchar(40), gbarcode varchar(25), listprice numeric(14,4),"
-             " listprice1 numeric(14,4), listprice2 numeric(14,4), listprice3 numeric(14,4), listprice4 numeric(14,4),"
-             " listprice5 numeric(14,4), discrate numeric(10,4), cost numeric(14,4), scost numeric(14,4), cobmk numeric(1),"
-             " stax numeric(14,4), photopath varchar(50), notaxmk numeric(1), staxmk numeric(1), shmark numeric(1),"
-             " zmark numeric(1))");
+        exec(
+            "CREATE TABLE st_goods (goodno varchar(20), goodname varchar(40), gbarcode varchar(25), listprice numeric(14,4),"
+            " listprice1 numeric(14,4), listprice2 numeric(14,4), listprice3 numeric(14,4), listprice4 numeric(14,4),"
+            " listprice5 numeric(14,4), discrate numeric(10,4), cost numeric(14,4), scost numeric(14,4), cobmk numeric(1),"
+            " stax numeric(14,4), photopath varchar(50), notaxmk numeric(1), staxmk numeric(1), shmark numeric(1),"
+            " zmark numeric(1))");
         exec("CREATE TABLE st_ctm (ctmno varchar(10), outside numeric(1), discrate numeric(10,4))");
         exec("CREATE TABLE st_endsales (goodno varchar(20), gmark numeric(1), besdate date, eesdate date)");
         exec("CREATE TABLE st_cgitem (goodno varchar(20), ctmno varchar(10), saleprice numeric(14,4), edate date)");
         exec("CREATE TABLE st_bom (prodno varchar(20))");
         exec("CREATE TABLE st_bitem (prodno varchar(20), goodno varchar(20), bomqty numeric(13,4), line_no numeric(5))");
-        exec("INSERT INTO st_goods (goodno, goodname, gbarcode, listprice, listprice3, discrate, cost, scost, cobmk) "
-             "VALUES ('A1', '便當', '4711', 100, 90, 80, 40, 35, 1)");
+        exec(
+            "INSERT INTO st_goods (goodno, goodname, gbarcode, listprice, listprice3, discrate, cost, scost, cobmk) "
+            "VALUES ('A1', '便當', '4711', 100, 90, 80, 40, 35, 1)");
         exec("INSERT INTO st_goods (goodno, goodname, listprice, cost, zmark) VALUES ('P1', '排骨', 0, 12, 1)");
         exec("INSERT INTO st_bitem VALUES ('A1', 'P1', 2, 2), ('A1', 'NONE', 1, 1)");
         exec("INSERT INTO st_ctm VALUES ('C3', 3, 0), ('C7', 7, 50)");
@@ -72,8 +74,8 @@ TEST_F(ServerGoodsTest, PricesByTheServersMastersWithStoredLineAmounts) {
         char mode;
         const char* customer;
         const char* price;
-    } cases[] = {{'0', "C3", "100"}, {'1', "C3", "90"}, {'1', "C7", "100"}, {'2', "C7", "100"}, {'3', "C7", "100"},
-                 {'2', "", "80"}};
+    } cases[] = {{'0', "C3", "100"}, {'1', "C3", "90"},  {'1', "C7", "100"},
+                 {'2', "C7", "100"}, {'3', "C7", "100"}, {'2', "", "80"}};
     for (const Case& c : cases) {
         screen->newOrder();
         setmark("4", 79, 1, QString(QChar(c.mode)));
@@ -155,8 +157,9 @@ TEST_F(ServerGoodsTest, TheLocalButtonInServerModeReadsTheServersMasters) {
 // click with the message of the read that failed and leaves the order as it was.
 TEST_F(ServerGoodsTest, TheMenuButtonsReadTheServersMenusAndStopWhenItCannotAnswer) {
     exec("CREATE TABLE ts_tsmmk (tsmno varchar(10), pkno numeric(5), line_no numeric(5), mkdname varchar(20))");
-    exec("CREATE TABLE ts_tsmmg (tsmno varchar(10), kpkno numeric(5), pkno numeric(5), line_no numeric(5),"
-         " goodno varchar(20), goodname2 varchar(40), listprice numeric(14,4), cost numeric(14,4), stopmark numeric(1))");
+    exec(
+        "CREATE TABLE ts_tsmmg (tsmno varchar(10), kpkno numeric(5), pkno numeric(5), line_no numeric(5),"
+        " goodno varchar(20), goodname2 varchar(40), listprice numeric(14,4), cost numeric(14,4), stopmark numeric(1))");
     exec("INSERT INTO ts_tsmmk VALUES ('M1', 1, 1, '主餐')");
     exec("INSERT INTO ts_tsmmg VALUES ('M1', 1, 1, 1, 'A1', '便當', 0, 30, 0), ('M1', 1, 2, 2, 'P1', '排骨', 50, 10, 1)");
     PanelButton* menu = screen->panel("menuctn")->button(1);
@@ -241,8 +244,8 @@ TEST_F(ServerGoodsTest, AnOptionPageTurnTheServerCannotAnswerKeepsThePageOnView)
     for (int i = 1; i <= 12; ++i)
         exec(QString("INSERT INTO ts_tststm (gtstno, line_no, pkno, tstname) VALUES ('G1', %1, %1, '選項%1')").arg(i));
     Selection chosen;
-    OptionDialog d(TableSource{*Runtime::instance().database(), true}, OptionDialog::SizesAndSeasonings,
-                   {"M1", 1, 1, "0"}, chosen, {});
+    OptionDialog d(TableSource{*Runtime::instance().database(), true}, OptionDialog::SizesAndSeasonings, {"M1", 1, 1, "0"},
+                   chosen, {});
     Panel* items = d.panel("menuctnoi");
     Panel* groups = d.panel("menuctno");
     ASSERT_EQ(items->button(1)->caption(), QStringLiteral("選項1"));

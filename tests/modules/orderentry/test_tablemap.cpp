@@ -44,9 +44,8 @@ protected:
     }
     static db::Database& db() { return *Runtime::instance().database(); }
     static void table(const QString& area, int pkno, const QString& no, const QVariantMap& more = {}) {
-        QVariantMap r{{"areano", area}, {"pkno", pkno},        {"line_no", pkno},      {"tableno", no},
-                      {"tbleft", 10 + 120 * (pkno - 1)}, {"tbtop", 20}, {"tbwidth", 100}, {"tbheight", 80},
-                      {"usetime", 120}};
+        QVariantMap r{{"areano", area}, {"pkno", pkno},   {"line_no", pkno}, {"tableno", no}, {"tbleft", 10 + 120 * (pkno - 1)},
+                      {"tbtop", 20},    {"tbwidth", 100}, {"tbheight", 80},  {"usetime", 120}};
         for (auto it = more.begin(); it != more.end(); ++it) r.insert(it.key(), it.value());
         addRow("tstable", r);
     }
@@ -353,8 +352,8 @@ protected:
     void SetUp() override {
         TableMapTest::SetUp();
         for (int k = 1; k <= 3; ++k) table("B", k, QString("B%1").arg(k));
-        addRow("tsareatable", {{"areano", "B"}, {"usetime", 120}, {"ttime1", "11:00"}, {"tmqty1", 4},
-                               {"tamo1", 1000}, {"tabcolor2", 0x00FF00}});
+        addRow("tsareatable",
+               {{"areano", "B"}, {"usetime", 120}, {"ttime1", "11:00"}, {"tmqty1", 4}, {"tamo1", 1000}, {"tabcolor2", 0x00FF00}});
         addRow("toutp", {{"tradeno", "O1"}, {"deskno", "B1"}});
     }
     void openArea() {

@@ -19,8 +19,13 @@ protected:
         RuntimeTest::SetUp();
         createDeclaredDatabases();
         schema::ensureOrderEntryTables(db());
-        addRow("goods", {{"goodno", "A1"}, {"goodname", "套餐"}, {"listprice", 100}, {"cost", 40}, {"scost", 30},
-                         {"quantity", 10}, {"safeqty", 9}});
+        addRow("goods", {{"goodno", "A1"},
+                         {"goodname", "套餐"},
+                         {"listprice", 100},
+                         {"cost", 40},
+                         {"scost", 30},
+                         {"quantity", 10},
+                         {"safeqty", 9}});
         options.today = QDate(2024, 5, 20);
         options.now = QDateTime(QDate(2024, 5, 20), QTime(12, 0));  // a Monday
         options.priceDecimals = 0;
@@ -107,9 +112,16 @@ TEST_F(TouchRulesTest, AssembledProductsAddTheirComponentsAndFollowTheProductsQu
 
 TEST_F(TouchRulesTest, QuantityPromotionOffersTheAddOnOnceEnoughIsOrdered) {
     addRow("goods", {{"goodno", "B1"}, {"goodname", "紅茶"}, {"listprice", 35}, {"cost", 9}});
-    addRow("promotion2", {{"goodno", "A1"}, {"begdate", QDate(2024, 5, 1)}, {"enddate", QDate(2024, 5, 31)},
-                          {"beghour", 9}, {"endhour", 17}, {"endmin", 30}, {"promdis", 50}, {"goodno2", "B1"},
-                          {"tradeqty", 2}, {"tradeqty2", 1}});
+    addRow("promotion2", {{"goodno", "A1"},
+                          {"begdate", QDate(2024, 5, 1)},
+                          {"enddate", QDate(2024, 5, 31)},
+                          {"beghour", 9},
+                          {"endhour", 17},
+                          {"endmin", 30},
+                          {"promdis", 50},
+                          {"goodno2", "B1"},
+                          {"tradeqty", 2},
+                          {"tradeqty2", 1}});
     options.quantityPromotion = true;
     QVector<AddOnOffer> offered;
     bool confirm = true;
@@ -159,8 +171,8 @@ TEST_F(TouchRulesTest, TaxOfTheInvoiceKindsAndTheGoodsTaxMarks) {
         const QVector<Row> rows = readRows(db(), "goods", {{"goodno", goodno}}, {}, 1, 1);
         if (rows.isEmpty()) return std::nullopt;
         const QVariantMap& g = rows[0];
-        return TaxMarks{g["notaxmk"].value<Decimal>() == 1, g["staxmk"].value<Decimal>() == 1,
-                        g["shmark"].value<Decimal>() != 0, g["zmark"].value<Decimal>() == 1, g["stax"].value<Decimal>()};
+        return TaxMarks{g["notaxmk"].value<Decimal>() == 1, g["staxmk"].value<Decimal>() == 1, g["shmark"].value<Decimal>() != 0,
+                        g["zmark"].value<Decimal>() == 1, g["stax"].value<Decimal>()};
     };
     TotalsRule plain;
     OrderTotals t = orderTotals(order, plain, marks, QStringLiteral("三聯"), 7);

@@ -22,9 +22,12 @@ protected:
     void SetUp() override {
         PartnersTest::SetUp();
         const QVariantList nodes[] = {
-            {"100001", "", QStringLiteral("台北市"), ""},       {"100002", "", QStringLiteral("新北市"), ""},
-            {"200001", "100001", QStringLiteral("中正區"), ""}, {"200002", "100002", QStringLiteral("板橋區"), ""},
-            {"300001", "200001", QStringLiteral("重慶南路"), "100"}, {"300002", "200001", QStringLiteral("無號路"), ""},
+            {"100001", "", QStringLiteral("台北市"), ""},
+            {"100002", "", QStringLiteral("新北市"), ""},
+            {"200001", "100001", QStringLiteral("中正區"), ""},
+            {"200002", "100002", QStringLiteral("板橋區"), ""},
+            {"300001", "200001", QStringLiteral("重慶南路"), "100"},
+            {"300002", "200001", QStringLiteral("無號路"), ""},
         };
         for (const QVariantList& n : nodes) exec("INSERT INTO st.addr (serno, fatherno, name, areano) VALUES (?, ?, ?, ?)", n);
         host = openRegister();
@@ -53,7 +56,7 @@ TEST_F(Keypad, ComposesCountyDistrictRoadAndWords) {
     EXPECT_EQ(pad.line()->text(), QStringLiteral("台北市中正區"));
     pickNode(1);
     pad.list(AddressLevel::Road);
-    EXPECT_EQ(pad.line()->text(), QStringLiteral("100  台北市中正區重慶南路"));   // the postal code, blanks included
+    EXPECT_EQ(pad.line()->text(), QStringLiteral("100  台北市中正區重慶南路"));  // the postal code, blanks included
     pad.word(QStringLiteral("一"));
     pad.word(QStringLiteral("段"));
     EXPECT_EQ(pad.line()->text(), QStringLiteral("100  台北市中正區重慶南路一段"));
@@ -73,7 +76,7 @@ TEST_F(Keypad, ComposesCountyDistrictRoadAndWords) {
     EXPECT_EQ(pad.district(), "200001");
     pickNode(0);
     const QString before = pad.line()->text();
-    pad.list(AddressLevel::Road);   // cancelled: nothing changes
+    pad.list(AddressLevel::Road);  // cancelled: nothing changes
     EXPECT_EQ(pad.line()->text(), before);
 }
 
@@ -105,7 +108,7 @@ TEST_F(Keypad, AnswersTheTextOnConfirmAndNothingOnCancel) {
         });
         EXPECT_EQ(fw::runPick("getaddr", {}, host).toString(), confirm ? QStringLiteral("中山路") : QString());
     }
-    EXPECT_EQ(host->session().cursor("addr_sv"), nullptr);   // the work list went with the keypad
+    EXPECT_EQ(host->session().cursor("addr_sv"), nullptr);  // the work list went with the keypad
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ TEST_F(CodeLists, RowNumbersAreGivenAfterOrBeforeTheBlankRowsGo) {
     ReferenceList& ids = open("idtype");
     db::Cursor& id = ids.rows();
     id.locate([](const db::Cursor& r) { return r.integer("pkno") == 3; });
-    id.deleteRow();   // the highest goes: the next new row takes its number
-    append(id, {{"line_no", 4}});                     // no name: dropped, no number used
+    id.deleteRow();                // the highest goes: the next new row takes its number
+    append(id, {{"line_no", 4}});  // no name: dropped, no number used
     append(id, {{"line_no", 5}, {"idname", "ARC"}});
     save();
     EXPECT_EQ(lastMessage(), QStringLiteral("存檔完畢!"));
@@ -104,7 +104,7 @@ TEST_F(CodeLists, TheDefaultMarkOfChargeItemsIsACheckBox) {
     auto* grid = items.findChild<fw::CursorGrid*>();
     ASSERT_NE(grid, nullptr);
     QAbstractItemModel* m = grid->model();
-    const int column = 5;   // 預設
+    const int column = 5;  // 預設
     ASSERT_EQ(m->headerData(column, Qt::Horizontal).toString(), QStringLiteral("預設"));
     EXPECT_EQ(m->data(m->index(0, column), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(m->data(m->index(1, column), Qt::CheckStateRole).toInt(), Qt::Unchecked);
@@ -121,15 +121,31 @@ TEST_F(CodeLists, EachListDropsItsBlankRowsAndKeepsDuplicates) {
         QString sql, want;
     };
     const Case cases[] = {
-        {"dept", {{"deptno", "D1"}, {"deptname", "ops"}}, {{"deptno", "D1"}, {"deptname", "ops 2"}}, {{"deptname", "no code"}},
-         "SELECT deptno, deptname FROM ga.dept ORDER BY deptname", "D1:ops D1:ops 2"},
-        {"colortype", {{"colorno", "R"}, {"colorname", "red"}}, {{"colorno", "R"}}, {{"colorname", "no code"}},
-         "SELECT colorno, colorname FROM rv.colortype ORDER BY colorname", "R: R:red"},
-        {"caroil", {{"oilno", "O1"}, {"oilname", "5W30"}}, {{"oilno", "O1"}, {"oilname", "5W40"}}, {{"oilname", "none"}},
-         "SELECT oilno, oilname FROM rv.caroil ORDER BY oilname", "O1:5W30 O1:5W40"},
+        {"dept",
+         {{"deptno", "D1"}, {"deptname", "ops"}},
+         {{"deptno", "D1"}, {"deptname", "ops 2"}},
+         {{"deptname", "no code"}},
+         "SELECT deptno, deptname FROM ga.dept ORDER BY deptname",
+         "D1:ops D1:ops 2"},
+        {"colortype",
+         {{"colorno", "R"}, {"colorname", "red"}},
+         {{"colorno", "R"}},
+         {{"colorname", "no code"}},
+         "SELECT colorno, colorname FROM rv.colortype ORDER BY colorname",
+         "R: R:red"},
+        {"caroil",
+         {{"oilno", "O1"}, {"oilname", "5W30"}},
+         {{"oilno", "O1"}, {"oilname", "5W40"}},
+         {{"oilname", "none"}},
+         "SELECT oilno, oilname FROM rv.caroil ORDER BY oilname",
+         "O1:5W30 O1:5W40"},
         {"ctmkind", {{"ctmkname", "VIP"}}, {{"ctmkname", "VIP"}}, {{"line_no", 3}}, "SELECT ctmkname FROM st.ctmkind", "VIP VIP"},
-        {"renttype", {{"rentname", "day"}}, {{"rentname", "week"}}, {{"line_no", 9}},
-         "SELECT rentname, pkno FROM rc.renttype ORDER BY pkno", "day:1 week:2"},
+        {"renttype",
+         {{"rentname", "day"}},
+         {{"rentname", "week"}},
+         {{"line_no", 9}},
+         "SELECT rentname, pkno FROM rc.renttype ORDER BY pkno",
+         "day:1 week:2"},
     };
     for (const Case& c : cases) {
         ReferenceList& l = open(c.list);

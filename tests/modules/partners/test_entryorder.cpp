@@ -45,8 +45,9 @@ TEST_F(EntryOrder, EnterWalksEachRegisterInReadingOrderToTheSaveButton) {
             QWidget* w = QApplication::focusWidget();
             ASSERT_NE(w, nullptr) << "step " << i;
             if (qobject_cast<QAbstractButton*>(w) && !qobject_cast<QRadioButton*>(w) && !qobject_cast<QCheckBox*>(w)) {
-                EXPECT_EQ(w, f->bar()->button(fw::CmdMenu::Save)) << walked.join(' ').toStdString() << " then " << w->objectName().toStdString()
-                                                                   << " " << w->parentWidget()->objectName().toStdString();
+                EXPECT_EQ(w, f->bar()->button(fw::CmdMenu::Save))
+                    << walked.join(' ').toStdString() << " then " << w->objectName().toStdString() << " "
+                    << w->parentWidget()->objectName().toStdString();
                 break;
             }
             const QRect r(w->mapTo(f, QPoint(0, 0)), w->size());

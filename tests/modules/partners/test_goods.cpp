@@ -29,9 +29,10 @@ protected:
         PartnersTest::SetUp();
         setting("1", 113, "1");
         exec("INSERT INTO st.sup (supno, supname) VALUES ('S001', ?)", {QStringLiteral("大同零件")});
-        exec("INSERT INTO st.goods (goodno, goodname, spec, unit, supno, gbarcode, quantity, scost, listprice, desc12) VALUES "
-             "('G001', 'Oil filter', 'OF-1', 'PCS', 'S001', '4711', 12000, 50000, 990000, 'long text'), "
-             "('G002', 'Wiper', 'W-2', 'SET', '', '', 0, 0, 0, '')");
+        exec(
+            "INSERT INTO st.goods (goodno, goodname, spec, unit, supno, gbarcode, quantity, scost, listprice, desc12) VALUES "
+            "('G001', 'Oil filter', 'OF-1', 'PCS', 'S001', '4711', 12000, 50000, 990000, 'long text'), "
+            "('G002', 'Wiper', 'W-2', 'SET', '', '', 0, 0, 0, '')");
     }
     void TearDown() override {
         delete goods;
@@ -55,14 +56,14 @@ protected:
 TEST_F(Goods, ShowsTheSupplierNameAndSaysWhenACodeIsNotOnFile) {
     open();
     EXPECT_EQ(supplierName(), QStringLiteral("大同零件"));
-    EXPECT_FALSE(at<QLineEdit>(goods->form1(), "Text8")->isReadOnly() == false);   // the stock is shown only
+    EXPECT_FALSE(at<QLineEdit>(goods->form1(), "Text8")->isReadOnly() == false);  // the stock is shown only
     click(fw::CmdMenu::Edit);
     EXPECT_TRUE(at<QLineEdit>(goods->form1(), "Text8")->isReadOnly());
     auto* supplier = at<QLineEdit>(goods->form1(), "Text14");
     typeInto(supplier, "S999");
     EXPECT_EQ(lastMessage(), QStringLiteral("廠商資料未建檔"));
     EXPECT_EQ(supplierName(), "");
-    click(fw::CmdMenu::Save);   // kept all the same
+    click(fw::CmdMenu::Save);  // kept all the same
     EXPECT_EQ(scalar("SELECT supno FROM st.goods WHERE goodno = 'G001'").toString(), "S999");
     goods->navigator()->button(fw::FPointer::End)->click();
     EXPECT_EQ(supplierName(), "");
@@ -82,7 +83,7 @@ TEST_F(Goods, CopyFillsTheListedFieldsAndLeavesStockAndKey) {
     db::Cursor& c = goods->goods();
     EXPECT_EQ(c.text("goodno"), "G003");
     EXPECT_EQ(c.text("goodname"), "Oil filter");
-    EXPECT_EQ(c.text("gbarcode"), "4711");   // two goods share it until one is changed
+    EXPECT_EQ(c.text("gbarcode"), "4711");  // two goods share it until one is changed
     EXPECT_EQ(c.text("desc12"), "");
     EXPECT_TRUE(c.value("quantity").value<Decimal>().isZero());
     EXPECT_TRUE(c.value("scost").value<Decimal>().isZero());
@@ -94,7 +95,7 @@ TEST_F(Goods, CopyFillsTheListedFieldsAndLeavesStockAndKey) {
 TEST_F(Goods, DealerPricesShowWithTheirSettingAndTierNames) {
     for (const bool on : {false, true}) {
         setting("1", 274, on ? "1" : "0");
-        setting("1", 296, QStringLiteral("甲"));   // two bytes
+        setting("1", 296, QStringLiteral("甲"));  // two bytes
         open();
         EXPECT_EQ(goods->control("Text46")->isVisibleTo(goods), on);
         EXPECT_EQ(at<QLineEdit>(goods->form1(), "Text41")->text(), QStringLiteral("甲"));
@@ -110,12 +111,13 @@ TEST_F(Goods, StockPerWarehouseListsWhatIsSavedOrSaysThereIsNone) {
     QStringList shown;
     onDialog("looksqty", [&shown](QDialog& d) {
         auto* g = d.findChild<fw::ShowGrid*>();
-        for (int r = 0; r < g->grid()->model()->rowCount(); ++r) shown << g->grid()->model()->index(r, 0).data().toString().trimmed();
+        for (int r = 0; r < g->grid()->model()->rowCount(); ++r)
+            shown << g->grid()->model()->index(r, 0).data().toString().trimmed();
         g->cancelButton()->click();
     });
     goods->declaredButton("qtybtn")->click();
     EXPECT_EQ(shown, QStringList({"W1", "W2"}));
-    click(fw::CmdMenu::New);   // a new, unsaved code has none
+    click(fw::CmdMenu::New);  // a new, unsaved code has none
     goods->declaredButton("qtybtn")->click();
     EXPECT_EQ(lastMessage(), QStringLiteral("無分倉庫存"));
 }
@@ -195,9 +197,9 @@ TEST_F(Goods, TheExtraFieldsFollowTheRegistersModeAndDateTheRecordWhenEntered) {
             if (c.editing) {
                 packing->setText(c.typed);
                 packing->setModified(true);
-                QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);   // left for the date box
+                QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);  // left for the date box
                 QApplication::sendEvent(packing, &out);
-                QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);   // an empty date takes today as it is entered
+                QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);  // an empty date takes today as it is entered
                 QApplication::sendEvent(d.findChild<QLineEdit*>("Text_datadate"), &in);
             }
             d.findChild<QPushButton*>("closebtn")->click();

@@ -41,10 +41,10 @@ protected:
     void SetUp() override {
         PartnersTest::SetUp();
         env().set("_xTitle", QStringLiteral("測試租車有限公司"));
-        customer("C001", QStringLiteral("大安租車"), {{"addressc", QStringLiteral("台北市大安區")}, {"areano", "106"},
-                                                      {"addresss", QStringLiteral("送貨甲地")}});
-        customer("C002", QStringLiteral("北投貨運"), {{"addressc", QStringLiteral("台北市北投區")}, {"areano", "112"},
-                                                      {"addresss", QStringLiteral("送貨乙地")}});
+        customer("C001", QStringLiteral("大安租車"),
+                 {{"addressc", QStringLiteral("台北市大安區")}, {"areano", "106"}, {"addresss", QStringLiteral("送貨甲地")}});
+        customer("C002", QStringLiteral("北投貨運"),
+                 {{"addressc", QStringLiteral("台北市北投區")}, {"areano", "112"}, {"addresss", QStringLiteral("送貨乙地")}});
         customer("C003", QStringLiteral("板橋商行"), {{"addressc", QStringLiteral("新北市板橋區")}, {"areano", "220"}});
         customer("C004", QStringLiteral("宜蘭民宿"), {{"addressc", QStringLiteral("宜蘭縣")}, {"areano", "2601"}});
     }
@@ -59,19 +59,18 @@ protected:
         return window;
     }
     fw::PChoiceW* range() const { return window->findChild<fw::PChoiceW*>(); }
-    void option(const QString& group, int n) {
-        window->findChild<fw::OpKey*>(group)->setValue(n);
-    }
+    void option(const QString& group, int n) { window->findChild<fw::OpKey*>(group)->setValue(n); }
     QLineEdit* box(const QString& path) const { return at<QLineEdit>(window->form1(), path); }
     // Prints through the window's print button into a PDF and returns its text.
-    QString print() {
-        return printedText(window, dir.filePath(QString("labels%1.pdf").arg(++printed_)));
-    }
+    QString print() { return printedText(window, dir.filePath(QString("labels%1.pdf").arg(++printed_))); }
     // The pick list: `edit` changes its rows, then confirm (or cancel).
     void pickList(const QString& name, std::function<void(QAbstractItemModel&)> edit, bool confirm = true) {
-        pickGrid(name, [edit](fw::XBrowse& g) {
-            if (edit) edit(*g.grid1()->model());
-        }, confirm);
+        pickGrid(
+            name,
+            [edit](fw::XBrowse& g) {
+                if (edit) edit(*g.grid1()->model());
+            },
+            confirm);
     }
     void pickGrid(const QString& name, std::function<void(fw::XBrowse&)> edit, bool confirm = true) {
         onDialog(name, [edit, confirm](QDialog& d) {
@@ -102,9 +101,9 @@ TEST(LabelBounds, EachPostalBoundCountsOverItsOwnLength) {
         bool in;
     };
     const Case cases[] = {
-        {"1005", "", "100", true},   // an upper bound of three digits admits longer codes
-        {"101", "", "100", false},  {"099", "100", "", false}, {"100", "100", "100", true},
-        {"", "100", "", false},     {"", "", "", true},        {"2601", "220", "260", true},
+        {"1005", "", "100", true},  // an upper bound of three digits admits longer codes
+        {"101", "", "100", false}, {"099", "100", "", false}, {"100", "100", "100", true},
+        {"", "100", "", false},    {"", "", "", true},        {"2601", "220", "260", true},
     };
     for (const Case& c : cases) EXPECT_EQ(partners::withinBounds(c.value, c.from, c.to), c.in) << c.value.toStdString();
 }
@@ -115,10 +114,10 @@ TEST_F(Labels, CountsRepeatLabelsAndABlankNumberDropsItsRow) {
     EXPECT_EQ(range()->xendno()->text().trimmed(), "C004");
     pickList("plabbroc", [](QAbstractItemModel& m) {
         EXPECT_EQ(m.rowCount(), 4);
-        set(m, "C002", 2, 3);    // three labels
-        set(m, "C004", 2, 0);    // none, the row stays
-        set(m, "C003", 0, "");   // dropped whatever its count
-        set(m, "C004", 0, "c004");   // a number typed in small letters is stored in capitals
+        set(m, "C002", 2, 3);       // three labels
+        set(m, "C004", 2, 0);       // none, the row stays
+        set(m, "C003", 0, "");      // dropped whatever its count
+        set(m, "C004", 0, "c004");  // a number typed in small letters is stored in capitals
         EXPECT_EQ(m.index(row(m, "C004"), 0).data().toString().trimmed(), "C004");
     });
     const QString text = print();
@@ -149,9 +148,12 @@ TEST_F(Labels, PostalBoundsAndTheAddressTextChooseTheCustomers) {
         box("Getkey3.Text1")->setText(c.to);
         box("Getkey1.Text1")->setText(c.address);
         QStringList listed;
-        pickList("plabbroc", [&listed](QAbstractItemModel& m) {
-            for (int r = 0; r < m.rowCount(); ++r) listed << m.index(r, 0).data().toString().trimmed();
-        }, false);
+        pickList(
+            "plabbroc",
+            [&listed](QAbstractItemModel& m) {
+                for (int r = 0; r < m.rowCount(); ++r) listed << m.index(r, 0).data().toString().trimmed();
+            },
+            false);
         print();
         EXPECT_EQ(listed, c.in) << c.from.toStdString() << "-" << c.to.toStdString();
     }
@@ -159,28 +161,29 @@ TEST_F(Labels, PostalBoundsAndTheAddressTextChooseTheCustomers) {
 
 TEST_F(Labels, TheChosenAddressPrintsAndSortsWhileTheTextMatchesTheCompanyAddress) {
     open("plabelc", {6, 1});
-    option("Opkey2", 3);   // 送貨一
-    option("Opkey3", 3);   // by address
+    option("Opkey2", 3);  // 送貨一
+    option("Opkey3", 3);  // by address
     box("Getkey1.Text1")->setText(QStringLiteral("台北市"));
     pickList("plabbroc", {});
     const QString text = print();
     EXPECT_TRUE(text.contains(norm(QStringLiteral("送貨甲地"))));
     EXPECT_FALSE(text.contains(norm(QStringLiteral("台北市大安區"))));
-    EXPECT_LT(text.indexOf(norm(QStringLiteral("送貨乙地"))), text.indexOf(norm(QStringLiteral("送貨甲地"))));   // 乙 sorts first in Big5
+    EXPECT_LT(text.indexOf(norm(QStringLiteral("送貨乙地"))),
+              text.indexOf(norm(QStringLiteral("送貨甲地"))));  // 乙 sorts first in Big5
 }
 
 TEST_F(Labels, EachSortOrderPrintsTheLabelsInItsOrder) {
     struct Case {
-        int order;   // 客戶代號, 客戶名稱, 地址, 郵遞區號
+        int order;  // 客戶代號, 客戶名稱, 地址, 郵遞區號
         QStringList names;
     };
     const QString daan = QStringLiteral("大安租車"), beitou = QStringLiteral("北投貨運"), banqiao = QStringLiteral("板橋商行"),
                   yilan = QStringLiteral("宜蘭民宿");
     const Case cases[] = {
         {1, {daan, beitou, banqiao, yilan}},
-        {2, {daan, beitou, yilan, banqiao}},   // 宜 before 板 in Big5
-        {3, {daan, beitou, yilan, banqiao}},   // 台北市, 宜蘭縣, 新北市
-        {4, {daan, beitou, banqiao, yilan}},   // 106, 112, 220, 2601
+        {2, {daan, beitou, yilan, banqiao}},  // 宜 before 板 in Big5
+        {3, {daan, beitou, yilan, banqiao}},  // 台北市, 宜蘭縣, 新北市
+        {4, {daan, beitou, banqiao, yilan}},  // 106, 112, 220, 2601
     };
     open("plabelc", {6, 1});
     for (const Case& c : cases) {
@@ -198,9 +201,9 @@ TEST_F(Labels, ACancelledListOrAnEmptyRangePrintsNothing) {
     open("plabelc", {6, 1});
     pickList("plabbroc", {}, false);
     EXPECT_TRUE(print().isEmpty());
-    EXPECT_EQ(window->session().aliases(), QStringList{"ctm"});   // only the register's keys stay open
+    EXPECT_EQ(window->session().aliases(), QStringList{"ctm"});  // only the register's keys stay open
 
-    box("Getkey2.Text1")->setText("999");   // nobody
+    box("Getkey2.Text1")->setText("999");  // nobody
     pickList("plabbroc", [](QAbstractItemModel& m) { EXPECT_LE(m.rowCount(), 1); });
     EXPECT_TRUE(print().isEmpty());
     EXPECT_EQ(lastMessage(), QStringLiteral("無資料可列印"));
@@ -208,7 +211,7 @@ TEST_F(Labels, ACancelledListOrAnEmptyRangePrintsNothing) {
 
 TEST_F(Labels, AHandTypedRowPrintsWhatWasTypedWithItsCount) {
     open("plabelc", {6, 1});
-    option("Opkey1", 5);   // the bulk-mail list
+    option("Opkey1", 5);  // the bulk-mail list
     range()->xendno()->setText("C001");
     pickGrid("plabbroc", [](fw::XBrowse& g) {
         QAbstractItemModel& m = *g.grid1()->model();
@@ -234,25 +237,26 @@ class GoodsLabels : public Labels {
 protected:
     void SetUp() override {
         Labels::SetUp();
-        exec("INSERT INTO st.goods (goodno, goodname, nw, gwunit, udcname1, gbarcode, listprice) VALUES "
-             "('G1', 'Oil filter', 1500, 'KG', 'blue', '4711', 990000), ('G2', 'Wiper', 0, '', '', '', 0), "
-             "('G10', 'Brake pad', 0, '', '', '', 0)");
+        exec(
+            "INSERT INTO st.goods (goodno, goodname, nw, gwunit, udcname1, gbarcode, listprice) VALUES "
+            "('G1', 'Oil filter', 1500, 'KG', 'blue', '4711', 990000), ('G2', 'Wiper', 0, '', '', '', 0), "
+            "('G10', 'Brake pad', 0, '', '', '', 0)");
     }
 };
 
 TEST_F(GoodsLabels, CountsAndAHandTypedGoodsNumberFillTheLabels) {
     open("plabelg", {6, 2});
     range()->xbeginno()->setText("G1");
-    range()->xendno()->setText("G1");   // a range of one goods, whatever its number's length
+    range()->xendno()->setText("G1");  // a range of one goods, whatever its number's length
     pickGrid("plabbrog", [](fw::XBrowse& g) {
         QAbstractItemModel& m = *g.grid1()->model();
         EXPECT_EQ(m.rowCount(), 1);
-        set(m, "G1", 2, 5000);   // at most 999
+        set(m, "G1", 2, 5000);  // at most 999
         EXPECT_EQ(m.index(0, 2).data().toString().toDouble(), 999);
         set(m, "G1", 2, 2);
         g.click(fw::XBrowse::Insert);
         ASSERT_EQ(m.rowCount(), 2);
-        m.setData(m.index(1, 0), "G2", Qt::EditRole);   // fills its name and a count of 1
+        m.setData(m.index(1, 0), "G2", Qt::EditRole);  // fills its name and a count of 1
         EXPECT_EQ(m.index(1, 1).data().toString().trimmed(), "Wiper");
         EXPECT_EQ(m.index(1, 2).data().toString().toDouble(), 1);
         m.setData(m.index(0, 1), "Renamed", Qt::EditRole);
@@ -301,8 +305,9 @@ struct FakeDevice : partners::LabelDevice {
 TEST_F(GoodsLabels, TheBarcodeProgramDrivesTheConfiguredPrinter) {
     const FakeDevice::Installed device;
     QDir().mkpath(dir.filePath("prg"));
-    QFile::copy(zv::test::sourceFile(__FILE__).dir().absoluteFilePath("../../../prg/plabelset.js"), dir.filePath("prg/plabelset.js"));
-    setting("3", 28, "6");   // TSC
+    QFile::copy(zv::test::sourceFile(__FILE__).dir().absoluteFilePath("../../../prg/plabelset.js"),
+                dir.filePath("prg/plabelset.js"));
+    setting("3", 28, "6");  // TSC
     setting("3", 35, QString("TSC-1").leftJustified(50));
     open("plabelg2", {6, 3});
     range()->xbeginno()->setText("G1");
@@ -310,7 +315,7 @@ TEST_F(GoodsLabels, TheBarcodeProgramDrivesTheConfiguredPrinter) {
     window->findChild<QPushButton*>("printbtn")->click();
     EXPECT_EQ(FakeDevice::printer, "TSC-1") << messages().join("|").toStdString();
     EXPECT_TRUE(FakeDevice::sent.contains("BARCODE 20,50,\"128\",80,1,0,2,2,\"G1\"")) << FakeDevice::sent.toStdString();
-    EXPECT_EQ(FakeDevice::sent.count("PRINT 1,1"), 2);   // G1 and G10
+    EXPECT_EQ(FakeDevice::sent.count("PRINT 1,1"), 2);  // G1 and G10
     window->findChild<QPushButton*>("layoutbtn")->click();
     EXPECT_EQ(lastMessage(), QStringLiteral("服務程式採條碼字型者,才能使用!,請調整參數!"));
 
@@ -355,8 +360,8 @@ TEST_F(GoodsLabels, PicturesAndDownloadsReachTheLabelPrinter) {
         int kind;
         const char* function;
         QVariantList args;
-        QByteArray header;   // what comes before the picture's bytes
-        QByteArray placed;   // what places it on the label; empty: stored only
+        QByteArray header;  // what comes before the picture's bytes
+        QByteArray placed;  // what places it on the label; empty: stored only
         bool bmp = true;
     };
     const Case cases[] = {
@@ -378,15 +383,19 @@ TEST_F(GoodsLabels, PicturesAndDownloadsReachTheLabelPrinter) {
         const QByteArray& sent = FakeDevice::sent;
         ASSERT_TRUE(sent.startsWith(c.header)) << sent.left(60).toStdString();
         QByteArray rest = sent.mid(c.header.size());
-        if (c.header.endsWith(',')) {   // the size, then the bytes
+        if (c.header.endsWith(',')) {  // the size, then the bytes
             const int comma = c.kind == 7 ? rest.indexOf(',') : rest.indexOf("\r\n");
             const int size = rest.left(comma).toInt();
             rest = rest.mid(comma + (c.kind == 7 ? 1 : 2));
             EXPECT_EQ(rest.size(), size + 2 + c.placed.size());
         }
         EXPECT_EQ(rest.startsWith("BM"), c.bmp);
-        if (!c.bmp) { EXPECT_TRUE(rest.startsWith("\x0a\x05\x01\x01PCXDATA")); }
-        if (c.bmp) { EXPECT_EQ(QImage::fromData(rest.left(rest.size() - c.placed.size())).depth(), 1); }
+        if (!c.bmp) {
+            EXPECT_TRUE(rest.startsWith("\x0a\x05\x01\x01PCXDATA"));
+        }
+        if (c.bmp) {
+            EXPECT_EQ(QImage::fromData(rest.left(rest.size() - c.placed.size())).depth(), 1);
+        }
         EXPECT_TRUE(sent.endsWith(c.placed.isEmpty() ? QByteArray("\r\n") : c.placed));
     }
 
@@ -432,8 +441,9 @@ namespace {
 // clerk with what lp said, never passed over as printed.
 TEST_F(GoodsLabels, ALabelJobThatLpRefusesIsReportedWithItsCause) {
     QDir().mkpath(dir.filePath("prg"));
-    QFile::copy(zv::test::sourceFile(__FILE__).dir().absoluteFilePath("../../../prg/plabelset.js"), dir.filePath("prg/plabelset.js"));
-    setting("3", 28, "6");   // TSC
+    QFile::copy(zv::test::sourceFile(__FILE__).dir().absoluteFilePath("../../../prg/plabelset.js"),
+                dir.filePath("prg/plabelset.js"));
+    setting("3", 28, "6");  // TSC
     setting("3", 35, QString("TSC-1").leftJustified(50));
     const QString bin = dir.filePath("bin"), job = dir.filePath("job.txt");
     QDir().mkpath(bin);
@@ -446,11 +456,13 @@ TEST_F(GoodsLabels, ALabelJobThatLpRefusesIsReportedWithItsCause) {
     const struct {
         const char* what;
         QByteArray script;
-        QString says;   // empty: printed, no message
+        QString says;  // empty: printed, no message
     } cases[] = {
         {"refused", "#!/bin/sh\ncat > /dev/null\necho 'lp: The printer or class does not exist.' >&2\nexit 1\n",
          QStringLiteral("標籤未列印:lp 結束代碼 1: lp: The printer or class does not exist.")},
-        {"printed", "#!/bin/sh\necho \"$@\" > '" + QFile::encodeName(job) + ".args'\ncat > '" + QFile::encodeName(job) + "'\n", {}},
+        {"printed",
+         "#!/bin/sh\necho \"$@\" > '" + QFile::encodeName(job) + ".args'\ncat > '" + QFile::encodeName(job) + "'\n",
+         {}},
     };
     open("plabelg2", {6, 3});
     range()->xbeginno()->setText("G1");
@@ -484,10 +496,16 @@ TEST_F(GoodsLabels, ScreenshotsWhenAsked) {
          {QStringLiteral("大同零件有限公司"), QStringLiteral("台北市中山區南京東路二段100號")});
     exec("INSERT INTO st.driver (driverno, drname, tel) VALUES ('D001', ?, '0912-345678')", {QStringLiteral("王大明")});
     exec("INSERT INTO st.sales (salesno, salesname, tel) VALUES ('E001', ?, '0933-222111')", {QStringLiteral("李小華")});
-    exec("INSERT INTO st.stock (stno, stname, pkno) VALUES ('W1', ?, 1), ('W2', ?, 2)", {QStringLiteral("總倉"), QStringLiteral("桃園倉")});
-    for (const auto& [name, args] : {std::pair{"sup", QVariantList{7, 4}}, {"driver", QVariantList{7, 5}}, {"sales", QVariantList{8, 5}},
-                                     {"goods", QVariantList{7, 6}}, {"stock", QVariantList{7, 8}}, {"plabelc", QVariantList{6, 1}},
-                                     {"plabelg", QVariantList{6, 2}}, {"plabelg2", QVariantList{6, 3}}}) {
+    exec("INSERT INTO st.stock (stno, stname, pkno) VALUES ('W1', ?, 1), ('W2', ?, 2)",
+         {QStringLiteral("總倉"), QStringLiteral("桃園倉")});
+    for (const auto& [name, args] : {std::pair{"sup", QVariantList{7, 4}},
+                                     {"driver", QVariantList{7, 5}},
+                                     {"sales", QVariantList{8, 5}},
+                                     {"goods", QVariantList{7, 6}},
+                                     {"stock", QVariantList{7, 8}},
+                                     {"plabelc", QVariantList{6, 1}},
+                                     {"plabelg", QVariantList{6, 2}},
+                                     {"plabelg2", QVariantList{6, 3}}}) {
         QWidget* w = fw::openWindow(name, args);
         w->resize(w->sizeHint().expandedTo(QSize(640, 360)));
         w->show();

@@ -30,10 +30,11 @@ class Masters : public PartnersTest {
 protected:
     void SetUp() override {
         PartnersTest::SetUp();
-        setting("1", 113, "1");   // no "continue?" question after a save
-        exec("INSERT INTO st.sup (supno, supname, addressr, addressc, addresss, areano, curtype) VALUES "
-             "('S001', ?, '', '', ?, '100', 'NTD'), ('S002', 'Bolt Co', 'A1', 'A2', 'A3', '220', 'USD')",
-             {QStringLiteral("大同零件"), QStringLiteral("桃園工廠")});
+        setting("1", 113, "1");  // no "continue?" question after a save
+        exec(
+            "INSERT INTO st.sup (supno, supname, addressr, addressc, addresss, areano, curtype) VALUES "
+            "('S001', ?, '', '', ?, '100', 'NTD'), ('S002', 'Bolt Co', 'A1', 'A2', 'A3', '220', 'USD')",
+            {QStringLiteral("大同零件"), QStringLiteral("桃園工廠")});
         exec("INSERT INTO st.driver (driverno, drname) VALUES ('D001', 'Amy'), ('D002', 'Ben'), ('D003', 'Cal')");
         exec("INSERT INTO st.sales (salesno, salesname) VALUES ('E001', 'Eve'), ('E002', 'Fay')");
     }
@@ -99,7 +100,7 @@ TEST_F(Masters, SupplierNewDatesTodayAndSaveRestampsWithTheSetting) {
     click(f, fw::CmdMenu::New);
     EXPECT_EQ(f->supplier().date("datadate"), QDate(2024, 5, 20));
     EXPECT_TRUE(f->addressButton(SupplierForm::Factory)->isEnabled());
-    click(f, fw::CmdMenu::Save);   // no number
+    click(f, fw::CmdMenu::Save);  // no number
     EXPECT_EQ(lastMessage(), QStringLiteral("廠商代號無法為空白,故不可存檔"));
     EXPECT_EQ(f->condflag(), fw::kAdding);
     click(f, fw::CmdMenu::Undo);
@@ -123,10 +124,10 @@ TEST_F(Masters, SupplierAddressKeysCopyAmongTheThreeAddresses) {
     EXPECT_EQ(f->supplier().text("addressc"), QStringLiteral("桃園工廠"));
     f->storeValue("sup.addresss", QStringLiteral("新竹廠"));
     f->refresh();
-    key(f->addressBox(SupplierForm::Invoice), Qt::Key_F7);   // the factory's over it
+    key(f->addressBox(SupplierForm::Invoice), Qt::Key_F7);  // the factory's over it
     EXPECT_EQ(f->supplier().text("addressr"), QStringLiteral("新竹廠"));
-    key(f->addressBox(SupplierForm::Invoice), Qt::Key_F8);   // past the addresses: nothing
-    key(f->addressBox(SupplierForm::Invoice), Qt::Key_F3);   // no save here
+    key(f->addressBox(SupplierForm::Invoice), Qt::Key_F8);  // past the addresses: nothing
+    key(f->addressBox(SupplierForm::Invoice), Qt::Key_F3);  // no save here
     EXPECT_EQ(f->supplier().text("addressr"), QStringLiteral("新竹廠"));
     EXPECT_EQ(f->condflag(), fw::kEditing);
 }
@@ -153,13 +154,25 @@ TEST_F(Masters, QueryAndBrowseWithoutAChoiceStayOrMoveAsEachRegisterSays) {
     struct Case {
         const char* name;
         std::function<fw::EntryForm*()> open;
-        QString start, query, browse;   // the windows' names
+        QString start, query, browse;  // the windows' names
         bool browseStays;
     };
     const Case cases[] = {
-        {"sup", [this] { return supplier({7, 4, "S002"}); }, "S002", "supssfmt", "looksupbrs", true},
-        {"driver", [this] { return driver({7, 5, "D002"}); }, "D002", "driversfmt", "lookdriverbrs", true},
-        {"sales", [this] { return staff({8, 5, "E002"}); }, "E002", "salessfmt", "looksalesbrs", false},
+        {"sup",
+         [this] {
+             return supplier({7, 4, "S002"});
+         },
+         "S002", "supssfmt", "looksupbrs", true},
+        {"driver",
+         [this] {
+             return driver({7, 5, "D002"});
+         },
+         "D002", "driversfmt", "lookdriverbrs", true},
+        {"sales",
+         [this] {
+             return staff({8, 5, "E002"});
+         },
+         "E002", "salessfmt", "looksalesbrs", false},
     };
     for (const Case& c : cases) {
         fw::EntryForm* f = c.open();
@@ -171,7 +184,9 @@ TEST_F(Masters, QueryAndBrowseWithoutAChoiceStayOrMoveAsEachRegisterSays) {
         pickRow(c.browse, 0);
         f->navigator()->button(fw::FPointer::Browse)->click();
         EXPECT_EQ(shownKey(f), c.browseStays ? c.start : f->headerCursor().text(f->spec().key)) << c.name;
-        if (!c.browseStays) { EXPECT_NE(shownKey(f), c.start) << c.name; }
+        if (!c.browseStays) {
+            EXPECT_NE(shownKey(f), c.start) << c.name;
+        }
         pickRow(c.browse, 1);
         f->navigator()->button(fw::FPointer::Browse)->click();
         EXPECT_NE(shownKey(f).trimmed(), "") << c.name;
@@ -219,7 +234,7 @@ TEST_F(Masters, DriverFromTheCounterIsModalOnItsDriverOrTheFirst) {
         PersonForm* f = driver(c.args);
         EXPECT_EQ(shownKey(f), c.shown);
         EXPECT_EQ(f->windowModality() == Qt::ApplicationModal, c.modal);
-        click(f, fw::CmdMenu::Close);   // the call flag goes back
+        click(f, fw::CmdMenu::Close);  // the call flag goes back
         EXPECT_EQ(env().number("_xTelstatus").toInt64(), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -237,7 +252,7 @@ TEST_F(Masters, ADriverBeingChangedCannotBeChangedElsewhereUntilSavedUndoneOrClo
     EXPECT_EQ(second->condflag(), fw::kIdle);
     EXPECT_TRUE(lastMessage().contains("ANN")) << lastMessage().toStdString();
     ui->answer(kYes);
-    click(second, fw::CmdMenu::Delete);   // nor deleted
+    click(second, fw::CmdMenu::Delete);  // nor deleted
     EXPECT_EQ(scalar("SELECT count(*) FROM st.driver").toInt(), 3);
     // Another driver is free.
     EXPECT_TRUE(first->holdsLock()) << "after delete";
@@ -255,7 +270,8 @@ TEST_F(Masters, ADriverBeingChangedCannotBeChangedElsewhereUntilSavedUndoneOrClo
     const Release releases[] = {
         {"save", [&] { click(first, fw::CmdMenu::Save); }},
         {"undo", [&] { click(first, fw::CmdMenu::Undo); }},
-        {"close", [&] {
+        {"close",
+         [&] {
              delete first;
              first = driver({7, 5, "D002"});
              window = first;
@@ -303,8 +319,8 @@ TEST_F(Masters, ARecordLockGoesWithTheProgramThatHeldIt) {
 namespace {
 
 TEST_F(Masters, TheCountersDriverKeepsTheUsersRights) {
-    setting("1", 40, "1");                   // login on
-    env().setRight(7, 5, "1000000000");      // may look, not change
+    setting("1", 40, "1");               // login on
+    env().setRight(7, 5, "1000000000");  // may look, not change
     PersonForm* f = driver({7, 5, "D002", 1});
     window = f;
     EXPECT_EQ(f->pUserright, "1000000000");

@@ -49,7 +49,8 @@ TEST_F(PersonPhoto, EachRegisterOpensItsViewerOnThePhotoItShows) {
             d.reject();
             return d.result();
         });
-        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
         QApplication::sendEvent(w->control("Getimage1"), &dbl);
         EXPECT_TRUE(ui->dialogsRun.contains(c.viewer)) << c.viewer;
         EXPECT_EQ(shown, c.path) << c.viewer;

@@ -56,10 +56,10 @@ protected:
 TEST_F(Prints, TheCustomerListPrintsItsRangeAndAddressFilterInEitherLayout) {
     QString general, byAddress, filtered;
     onDialog("pctm", [&](QDialog& d) {
-        EXPECT_EQ(range(d)->xbeginno()->text().trimmed(), "C001");   // the smallest and largest numbers
+        EXPECT_EQ(range(d)->xbeginno()->text().trimmed(), "C001");  // the smallest and largest numbers
         EXPECT_EQ(range(d)->xendno()->text().trimmed(), "C003");
         general = printToPdf(d);
-        d.findChild<QRadioButton*>("Option2")->setChecked(true);    // "地 址": only the layout changes
+        d.findChild<QRadioButton*>("Option2")->setChecked(true);  // "地 址": only the layout changes
         byAddress = printToPdf(d);
         at<QLineEdit>(&d, "pctm.Form1.Getkey1.Text1")->setText(QStringLiteral(" 台北市 "));
         range(d)->xbeginno()->setText("C002");
@@ -77,8 +77,8 @@ TEST_F(Prints, TheCustomerListPrintsItsRangeAndAddressFilterInEitherLayout) {
     EXPECT_TRUE(byAddress.contains(QStringLiteral("客戶地址資料表")));
     EXPECT_TRUE(byAddress.contains(QStringLiteral("新北市板橋區")));
     EXPECT_TRUE(filtered.contains(QStringLiteral("北投貨運")));
-    EXPECT_FALSE(filtered.contains(QStringLiteral("大安租車")));   // before the range
-    EXPECT_FALSE(filtered.contains(QStringLiteral("板橋商行")));   // not in 台北市
+    EXPECT_FALSE(filtered.contains(QStringLiteral("大安租車")));  // before the range
+    EXPECT_FALSE(filtered.contains(QStringLiteral("板橋商行")));  // not in 台北市
     EXPECT_TRUE(filtered.contains(QStringLiteral("合計: 1 筆")));
 }
 
@@ -98,11 +98,13 @@ TEST_F(Prints, RangeBoxesCheckTheirCodesAndRightClickCopiesTheStart) {
 }
 
 TEST_F(Prints, VehicleAndGoodsLists) {
-    exec("INSERT INTO rv.ctmr (carno, ctmname) VALUES ('AB-1234', ?), ('ZZ-9999', ?)", {QStringLiteral("大安租車"), QStringLiteral("王先生")});
-    exec("INSERT INTO st.goods (goodno, goodname) VALUES ('G01', ?), ('G02', ?)", {QStringLiteral("機油濾芯"), QStringLiteral("雨刷")});
+    exec("INSERT INTO rv.ctmr (carno, ctmname) VALUES ('AB-1234', ?), ('ZZ-9999', ?)",
+         {QStringLiteral("大安租車"), QStringLiteral("王先生")});
+    exec("INSERT INTO st.goods (goodno, goodname) VALUES ('G01', ?), ('G02', ?)",
+         {QStringLiteral("機油濾芯"), QStringLiteral("雨刷")});
     QString vehicles;
     onDialog("pctmr", [&](QDialog& d) {
-        EXPECT_EQ(range(d)->xbeginno()->text().trimmed(), "");        // the vehicle list starts blank
+        EXPECT_EQ(range(d)->xbeginno()->text().trimmed(), "");  // the vehicle list starts blank
         EXPECT_EQ(range(d)->xendno()->text().trimmed(), "ZZ-9999");
         vehicles = printToPdf(d);
         d.findChild<QToolButton*>("exitbtn")->click();
@@ -113,11 +115,11 @@ TEST_F(Prints, VehicleAndGoodsLists) {
 
     QString goods, none;
     onDialog("pgoods", [&](QDialog& d) {
-        d.findChild<QRadioButton*>("Option4")->setChecked(true);   // "圖片表"
+        d.findChild<QRadioButton*>("Option4")->setChecked(true);  // "圖片表"
         goods = printToPdf(d);
         range(d)->xbeginno()->setText("G02");
         range(d)->xendno()->setText("G01");
-        none = printToPdf(d);                                      // start after end
+        none = printToPdf(d);  // start after end
         d.findChild<QToolButton*>("exitbtn")->click();
     });
     fw::openWindow("pgoods", {});
@@ -182,11 +184,11 @@ TEST_F(Prints, EveryDefaultLayoutPrintsItsTitle) {
     exec("INSERT INTO st.goods (goodno, goodname, pquan1, punit1) VALUES ('G1', 'Oil', 120000, 'BOX')");
     struct Case {
         QString window, title;
-        int option;   // 0: the window has no choice
+        int option;  // 0: the window has no choice
     };
     const Case cases[] = {
-        {"pctm", QStringLiteral("客戶基本資料表"), 1}, {"pctm", QStringLiteral("客戶地址資料表"), 2},
-        {"psup", QStringLiteral("廠商基本資料表"), 1}, {"psup", QStringLiteral("廠商地址資料表"), 2},
+        {"pctm", QStringLiteral("客戶基本資料表"), 1},  {"pctm", QStringLiteral("客戶地址資料表"), 2},
+        {"psup", QStringLiteral("廠商基本資料表"), 1},  {"psup", QStringLiteral("廠商地址資料表"), 2},
         {"pctmr", QStringLiteral("車輛基本資料表"), 0}, {"pgoods", QStringLiteral("貨品基本資料表"), 1},
         {"pgoods", QStringLiteral("貨品規格表"), 2},    {"pgoods", QStringLiteral("貨品包裝表"), 3},
         {"pgoods", QStringLiteral("貨品圖片表"), 4},    {"pgoods", QStringLiteral("貨品單價表"), 5},
@@ -205,7 +207,7 @@ TEST_F(Prints, EveryDefaultLayoutPrintsItsTitle) {
 }
 
 TEST_F(Prints, APrintListTakesTheRightsOfTheRegisterThatOpensIt) {
-    setting("1", 40, "1");   // login on
+    setting("1", 40, "1");  // login on
     bool adjustShown = true, printShown = false;
     onDialog("pctm", [&](QDialog& d) {
         adjustShown = !d.findChild<QToolButton*>("prgsetbtn")->isHidden();
@@ -218,7 +220,7 @@ TEST_F(Prints, APrintListTakesTheRightsOfTheRegisterThatOpensIt) {
     form->bar()->click(fw::CmdMenu::Print);
     EXPECT_FALSE(adjustShown);
     EXPECT_TRUE(printShown);
-    EXPECT_EQ(fw::reportRights("1111101111"), "1000001111");   // no print right: no output at all
+    EXPECT_EQ(fw::reportRights("1111101111"), "1000001111");  // no print right: no output at all
 }
 
 }  // namespace
@@ -236,8 +238,8 @@ TEST_F(Prints, TheCustomerListAtTenThousandCustomersKeepsItsPagesAndTexts) {
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         for (int i = 0; i < 10000; ++i) {
             s.bindAll({QString("C%1").arg(i, 6, 10, QChar('0')), QString("客戶名稱%1號").arg(i, 6, 10, QChar('0')),
-                       QString("客戶%1").arg(i % 1000), QString("02-%1").arg(i, 8, 10, QChar('0')), "02-2222",
-                       "0912-345678", QStringLiteral("王先生"), QString("%1").arg(i, 8, 10, QChar('0')), qint64(i * 37 % 100000),
+                       QString("客戶%1").arg(i % 1000), QString("02-%1").arg(i, 8, 10, QChar('0')), "02-2222", "0912-345678",
+                       QStringLiteral("王先生"), QString("%1").arg(i, 8, 10, QChar('0')), qint64(i * 37 % 100000),
                        QStringLiteral("台北市中正區重慶南路一段%1號").arg(i % 500), "x"});
             s.step();
             s.reset();
@@ -251,7 +253,7 @@ TEST_F(Prints, TheCustomerListAtTenThousandCustomersKeepsItsPagesAndTexts) {
     });
     fw::openWindow("pctm", {});
     const QStringList pages = text.split('\f');
-    EXPECT_EQ(pages.size() - 1, 345);   // the text tool ends every page with a form feed
+    EXPECT_EQ(pages.size() - 1, 345);  // the text tool ends every page with a form feed
     EXPECT_TRUE(pages.value(0).contains(QStringLiteral("第 1 頁 / 共 345 頁")));
     EXPECT_TRUE(pages.value(344).contains(QStringLiteral("合計: 10000 筆")));
     EXPECT_EQ(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex(),

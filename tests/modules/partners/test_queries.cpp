@@ -55,9 +55,9 @@ protected:
         return env().text(variable);
     }
     static QString listOf(const QString& window) {
-        const QHash<QString, QString> lists{{"ctmsfmt", "lookctm"}, {"supssfmt", "looksup"},  {"driversfmt", "lookdriver"},
-                                            {"salessfmt", "looksales"}, {"ctmrsfmt", "lookctmr"}, {"goodsfmt", "lookgood"},
-                                            {"carchargesfmt", "lookcarcharge"}, {"cmsfmt", "lookcm"}};
+        const QHash<QString, QString> lists{
+            {"ctmsfmt", "lookctm"},   {"supssfmt", "looksup"},  {"driversfmt", "lookdriver"},       {"salessfmt", "looksales"},
+            {"ctmrsfmt", "lookctmr"}, {"goodsfmt", "lookgood"}, {"carchargesfmt", "lookcarcharge"}, {"cmsfmt", "lookcm"}};
         return lists.value(window);
     }
     static std::function<void(fw::ShowGrid&)> pickRowOf(int row) {
@@ -109,8 +109,12 @@ TEST_F(Queries, EachMemberHasItsOwnOutcomes) {
     exec("INSERT INTO st.sup (supno, supname) VALUES ('P1', 'Parts One'), ('P2', 'Parts Two')");
     exec("INSERT INTO rv.ctmr (carno, ctmname) VALUES ('AB-1', 'Owner')");
     exec("INSERT INTO st.goods (goodno, goodname) VALUES ('G1', 'Oil')");
-    exec("INSERT INTO rv.carcharge (chargeno, carbrand, datadate) VALUES ('P001', 'TOYOTA', '2024-05-01'), ('P002', 'TOYOTA', '2024-06-01')");
-    exec("INSERT INTO rv.carmodel (mtradeno, carbrand, datadate) VALUES ('M1', 'TOYOTA', '2024-05-20'), ('M2', 'HONDA', '2024-01-01')");
+    exec(
+        "INSERT INTO rv.carcharge (chargeno, carbrand, datadate) VALUES ('P001', 'TOYOTA', '2024-05-01'), ('P002', 'TOYOTA', "
+        "'2024-06-01')");
+    exec(
+        "INSERT INTO rv.carmodel (mtradeno, carbrand, datadate) VALUES ('M1', 'TOYOTA', '2024-05-20'), ('M2', 'HONDA', "
+        "'2024-01-01')");
     struct Case {
         const char* what;
         QString window, variable;
@@ -122,11 +126,22 @@ TEST_F(Queries, EachMemberHasItsOwnOutcomes) {
         {"staff phone is a prefix: a middle part finds nothing", "salessfmt", "cSalesno", {{"Getkey1", "2700"}}, kUnchanged, ""},
         {"staff phone beginning", "salessfmt", "cSalesno", {{"Getkey1", "02-"}}, "S1        ", ""},
         {"driver: no hit writes blanks", "driversfmt", "cDriverno", {{"Getkey2", "Zed"}}, QString(10, ' '), ""},
-        {"driver: quitting the list writes blanks", "driversfmt", "cDriverno", {{"Getkey2", "D"}}, QString(10, ' '), "", quitList()},
+        {"driver: quitting the list writes blanks",
+         "driversfmt",
+         "cDriverno",
+         {{"Getkey2", "D"}},
+         QString(10, ' '),
+         "",
+         quitList()},
         {"supplier: quitting the list writes NOSHOW", "supssfmt", "cSupno", {{"Getkey3", "Parts"}}, "NOSHOW", "", quitList()},
         {"vehicle: nothing typed closes and writes nothing", "ctmrsfmt", "cCarno", {}, kUnchanged, ""},
         {"vehicle: no owner found", "ctmrsfmt", "cCarno", {{"Getkey1", "Nobody"}}, QString(10, ' '), QStringLiteral("查無資料")},
-        {"goods: no hit keeps the variable", "goodsfmt", "cGoodno", {{"Getkey1", "Tyre"}}, kUnchanged, QStringLiteral("查無此資料")},
+        {"goods: no hit keeps the variable",
+         "goodsfmt",
+         "cGoodno",
+         {{"Getkey1", "Tyre"}},
+         kUnchanged,
+         QStringLiteral("查無此資料")},
         {"price list: only up to the working day", "carchargesfmt", "lcChargeno", {{"Getkey1", "TOYOTA"}}, "P001           ", ""},
         {"price list: the typed key's ten positions", "carchargesfmt", "lcChargeno", {{"Fgetkey1", "P002"}}, "P002      ", ""},
         {"brand: the list opens on the brands of the working day", "cmsfmt", "cTradeno", {}, "M1        ", "", pickRowOf(1)},
@@ -146,7 +161,7 @@ TEST_F(Queries, AKeyTypedLocksTheOtherCriteria) {
         auto* key = at<QLineEdit>(d.findChild<QWidget*>("Fgetkey1"), "Text1");
         auto* name = at<QLineEdit>(d.findChild<QWidget*>("Getkey3"), "Text1");
         key->setText("p1");
-        EXPECT_EQ(key->text(), "p1");   // the supplier key keeps what is typed
+        EXPECT_EQ(key->text(), "p1");  // the supplier key keeps what is typed
         EXPECT_FALSE(name->isEnabled());
         key->clear();
         EXPECT_TRUE(name->isEnabled());
@@ -156,7 +171,7 @@ TEST_F(Queries, AKeyTypedLocksTheOtherCriteria) {
     onDialog("driversfmt", [](QDialog& d) {
         auto* key = at<QLineEdit>(d.findChild<QWidget*>("Fgetkey1"), "Text1");
         at<QLineEdit>(d.findChild<QWidget*>("Getkey1"), "Text1")->setText("09");
-        EXPECT_FALSE(key->isEnabled());   // the driver query locks both ways
+        EXPECT_FALSE(key->isEnabled());  // the driver query locks both ways
         d.reject();
     });
     fw::runQuery("driversfmt", host);
@@ -185,7 +200,7 @@ TEST_F(Queries, ManyHitsAreListedAPageAtATimeInKeyOrder) {
         const QString answer = query("ctmsfmt", "cctmno", {{"Getkey4", c.typed}}, [&](fw::ShowGrid& g) {
             fw::CursorGrid* grid = g.grid();
             EXPECT_EQ(grid->cursorModel()->rowCount(), std::min(c.hits, int(fw::PagedRows::kPage))) << c.typed.toStdString();
-            grid->activate(grid->cursorModel()->rowCount(), 1);   // the last row read: the next page comes
+            grid->activate(grid->cursorModel()->rowCount(), 1);  // the last row read: the next page comes
             QCoreApplication::processEvents();
             for (int r = 0; r < grid->cursorModel()->rowCount(); ++r) listed << grid->cursorModel()->valueAt(r, 0).toString();
             grid->activate(shown, 1);

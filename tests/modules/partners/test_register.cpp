@@ -51,10 +51,10 @@ TEST_F(Register, OpensOnTheCustomerItsCallerNames) {
     const Case cases[] = {
         {{7, 2}, "C001", "", false},
         {{7, 2, "C002"}, "C002", "", false},
-        {{7, 2, "NOBODY"}, "C001", "", false},                 // not on file: the first, no message
-        {{7, 2, "C003", "M0001"}, "C003", "M0001", false},     // an incoming call's pending message
+        {{7, 2, "NOBODY"}, "C001", "", false},              // not on file: the first, no message
+        {{7, 2, "C003", "M0001"}, "C003", "M0001", false},  // an incoming call's pending message
         {{7, 2, "C003", ""}, "C003", "", false},
-        {{7, 2, "", "C002", 1}, "C002", "", true},             // the counter: modal on its customer
+        {{7, 2, "", "C002", 1}, "C002", "", true},  // the counter: modal on its customer
         {{7, 2, "", "", 1}, "C001", "", true},
     };
     for (const Case& c : cases) {
@@ -66,7 +66,7 @@ TEST_F(Register, OpensOnTheCustomerItsCallerNames) {
         EXPECT_EQ(env().number("_xTelstatus").toInt64(), 1);
         click(fw::CmdMenu::Close);
         EXPECT_EQ(env().number("_xTelstatus").toInt64(), 0);
-        form = nullptr;   // released by its close button
+        form = nullptr;  // released by its close button
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
@@ -93,7 +93,7 @@ TEST_F(Register, LeavingTheNameFillsABlankShortNameOnly) {
 }
 
 TEST_F(Register, TheShortNameComesFromANameTypedNotFromTheFocusPassingThrough) {
-    openRegister();   // C001, whose short name is blank
+    openRegister();  // C001, whose short name is blank
     auto* name = box("Getkey1.Text1");
     auto* shortName = box("Text2");
     // Edit passes the focus through the name box; leaving it without typing fills nothing.
@@ -161,12 +161,12 @@ TEST_F(Register, AddressFunctionKeysCopyBetweenTheFiveBoxes) {
     key(form->addressBox(CustomerForm::Delivery2), Qt::Key_F4);
     EXPECT_EQ(get("addressr"), "SECOND");
     EXPECT_EQ(get("addresss"), "SECOND");
-    EXPECT_EQ(get("addressc"), "COMPANY");   // a box holding text is left alone
-    EXPECT_EQ(get("addresss3"), "THIRD");    // F4 never fills delivery 3
+    EXPECT_EQ(get("addressc"), "COMPANY");  // a box holding text is left alone
+    EXPECT_EQ(get("addresss3"), "THIRD");   // F4 never fills delivery 3
 
     set("addresss2", "");
     form->refresh();
-    key(form->addressBox(CustomerForm::Invoice), Qt::Key_F8);   // delivery 2 is blank
+    key(form->addressBox(CustomerForm::Invoice), Qt::Key_F8);  // delivery 2 is blank
     EXPECT_EQ(get("addressr"), "");
     key(form->addressBox(CustomerForm::Invoice), Qt::Key_F6);
     EXPECT_EQ(get("addressr"), "COMPANY");
@@ -179,15 +179,17 @@ TEST_F(Register, TheKeypadAppendsToTheBoxAndTheCompanyAddressGivesThePostalCode)
     openRegister();
     struct Case {
         CustomerForm::Address box;
-        QString before, areano, returned;   // returned: empty is a cancel
+        QString before, areano, returned;  // returned: empty is a cancel
         QString address, wantAreano;
     };
     const Case cases[] = {
-        {CustomerForm::Company, QStringLiteral("  "), "", QStringLiteral("100  台北市中正區"), QStringLiteral("100  台北市中正區"), "100"},
+        {CustomerForm::Company, QStringLiteral("  "), "", QStringLiteral("100  台北市中正區"),
+         QStringLiteral("100  台北市中正區"), "100"},
         {CustomerForm::Company, "", "", QStringLiteral("台北市"), QStringLiteral("台北市"), ""},
         {CustomerForm::Company, "", "220", QStringLiteral("100  台北市"), QStringLiteral("100  台北市"), "220"},
-        {CustomerForm::Invoice, QStringLiteral("  台北市 "), "", "", QStringLiteral("台北市"), ""},   // cancelled: trimmed only
-        {CustomerForm::Invoice, QString(58, 'A'), "", QStringLiteral("路一段"), QString(58, 'A') + QStringLiteral("路"), ""},   // cut at the field
+        {CustomerForm::Invoice, QStringLiteral("  台北市 "), "", "", QStringLiteral("台北市"), ""},  // cancelled: trimmed only
+        {CustomerForm::Invoice, QString(58, 'A'), "", QStringLiteral("路一段"), QString(58, 'A') + QStringLiteral("路"),
+         ""},  // cut at the field
     };
     for (const Case& c : cases) {
         startEditing();
@@ -211,7 +213,7 @@ TEST_F(Register, TheKeypadAppendsToTheBoxAndTheCompanyAddressGivesThePostalCode)
 
 TEST_F(Register, SaveRefusesABlankOrTakenNumberAndStampsTheChangeDate) {
     setting("1", 257, "1");
-    setting("1", 113, "1");   // no "continue?" question
+    setting("1", 113, "1");  // no "continue?" question
     openRegister();
     click(fw::CmdMenu::New);
     click(fw::CmdMenu::Save);
@@ -246,7 +248,7 @@ TEST_F(Register, CopyTakesOverTheOtherCustomerButKeepsNumberStaffAndUserFields) 
     exec("UPDATE st.ctm SET tel1 = '02-1', shortname = 'ACME', udcname1 = 'U-C003' WHERE ctmno = 'C003'");
     exec("UPDATE st.ctm SET udcname1 = 'MINE' WHERE ctmno = 'C001'");
     openRegister();
-    form->copyFromCustomer();   // idle: nothing
+    form->copyFromCustomer();  // idle: nothing
     EXPECT_TRUE(ui->dialogsRun.isEmpty());
     startEditing();
     onDialog("ctmcopy", [](QDialog& d) {
@@ -257,7 +259,7 @@ TEST_F(Register, CopyTakesOverTheOtherCustomerButKeepsNumberStaffAndUserFields) 
     db::Cursor& c = form->customer();
     EXPECT_EQ(c.text("ctmno"), "C001");
     EXPECT_EQ(c.text("ctmname"), "Acme Ltd");
-    EXPECT_EQ(c.text("addressc"), "");   // C003 has none: copied too
+    EXPECT_EQ(c.text("addressc"), "");  // C003 has none: copied too
     EXPECT_EQ(c.text("tel1"), "02-1");
     EXPECT_EQ(c.text("shortname"), "ACME");
     EXPECT_EQ(c.text("salesno"), "S1");
@@ -270,7 +272,7 @@ TEST_F(Register, CopyPickerRefusesANumberNotOnFileAndCancelsToNothing) {
     onDialog("ctmcopy", [](QDialog& d) {
         auto* box = at<fw::KeyBox>(&d, "stdforms.Form1.Fgetkey1.Text1");
         box->setText("NOBODY");
-        d.findChild<QToolButton*>("Command1")->click();   // refused: the window stays
+        d.findChild<QToolButton*>("Command1")->click();  // refused: the window stays
         EXPECT_FALSE(d.result() == QDialog::Accepted);
         d.findChild<QToolButton*>("Command2")->click();
     });
@@ -281,8 +283,8 @@ TEST_F(Register, CopyPickerRefusesANumberNotOnFileAndCancelsToNothing) {
 
 TEST_F(Register, UserFieldsFollowTheirSettings) {
     setting("2", 296, "10101");
-    setting("2", 256, QStringLiteral("會員卡號"));   // C1, eight bytes
-    setting("2", 272, QString(8, ' '));              // C3 blank: its own caption
+    setting("2", 256, QStringLiteral("會員卡號"));  // C1, eight bytes
+    setting("2", 272, QString(8, ' '));             // C3 blank: its own caption
     openRegister();
     auto* caption = at<QLabel>(form->form1(), "LText29");
     EXPECT_EQ(caption->text(), QStringLiteral("會員卡號"));
@@ -297,7 +299,7 @@ TEST_F(Register, NavigatesByNumberAndQueryAndBrowseMoveToTheirChoice) {
     nav->button(fw::FPointer::End)->click();
     EXPECT_EQ(shown(), "C003");
     EXPECT_FALSE(nav->button(fw::FPointer::Next)->isEnabled());
-    nav->next();   // already the last
+    nav->next();  // already the last
     EXPECT_EQ(shown(), "C003");
     EXPECT_EQ(lastMessage(), QStringLiteral("已最後一筆"));
     nav->button(fw::FPointer::Back)->click();
@@ -318,7 +320,7 @@ TEST_F(Register, NavigatesByNumberAndQueryAndBrowseMoveToTheirChoice) {
     pickRow("lookctmbrs", 2);
     nav->button(fw::FPointer::Browse)->click();
     EXPECT_EQ(shown(), "C002");
-    pickRow("lookctmbrs", 0);   // quit: the first customer
+    pickRow("lookctmbrs", 0);  // quit: the first customer
     nav->button(fw::FPointer::Browse)->click();
     EXPECT_EQ(shown(), "C001");
 }
@@ -354,9 +356,9 @@ TEST_F(Register, MailSmsAndMessageButtons) {
     openRegister({7, 2, "C002", "M0007"});
     form->button("msgbtn")->click();
     form->button("msgbtn")->click();
-    EXPECT_EQ(env().text("cOpened"), "[M0007 C002][ C002]");   // the pending message first, then new ones
+    EXPECT_EQ(env().text("cOpened"), "[M0007 C002][ C002]");  // the pending message first, then new ones
     startEditing();
-    form->button("mailbtn")->click();   // adding or editing: nothing
+    form->button("mailbtn")->click();  // adding or editing: nothing
     EXPECT_EQ(env().text("cOpened"), "[M0007 C002][ C002]");
     click(fw::CmdMenu::Undo);
     form->button("mailbtn")->click();

@@ -23,8 +23,8 @@ protected:
     struct Register {
         const char* name;
         QVariantList args;
-        QString table, key, text;   // the table, its key and a text field of it
-        QString picker;             // the pick list other windows open on its numbers
+        QString table, key, text;  // the table, its key and a text field of it
+        QString picker;            // the pick list other windows open on its numbers
     };
     static const std::vector<Register>& registers() {
         static const std::vector<Register> r = {{"sup", {7, 4}, "sup", "supno", "supname", "seeksup"},
@@ -50,7 +50,7 @@ protected:
     }
     void SetUp() override {
         PartnersTest::SetUp();
-        setting("1", 113, "1");   // no "continue?" question after a save
+        setting("1", 113, "1");  // no "continue?" question after a save
         for (const Register& r : registers())
             exec(QString("INSERT INTO st.%1 (%2, %3) VALUES ('K1', 'first'), ('K3', 'third'), ('K5', 'fifth')")
                      .arg(r.table, r.key, r.text));
@@ -67,7 +67,8 @@ TEST_F(RegisterRules, EachRegistersPickerListsFromTheStartValueAndAnswersThePick
             const QAbstractItemModel* m = g->grid()->model();
             for (int row = 0; row < m->rowCount(); ++row)
                 for (int col = 0; col < m->columnCount(); ++col)
-                    if (m->index(row, col).data().toString().trimmed().startsWith('K')) listed << m->index(row, col).data().toString().trimmed();
+                    if (m->index(row, col).data().toString().trimmed().startsWith('K'))
+                        listed << m->index(row, col).data().toString().trimmed();
             g->grid()->activate(2, 1);
             g->okButton()->click();
         });
@@ -111,7 +112,8 @@ TEST_F(RegisterRules, ARecordChangedElsewhereSinceItWasReadIsNotOverwritten) {
         click(f, fw::CmdMenu::Save);
         EXPECT_TRUE(lastMessage().contains(QStringLiteral("資料已被其他工作站修改或刪除"))) << lastMessage().toStdString();
         EXPECT_EQ(f->condflag(), fw::kEditing);
-        EXPECT_EQ(scalar(QString("SELECT %1 FROM st.%2 WHERE %3 = 'K1'").arg(r.text, r.table, r.key)).toString().trimmed(), "theirs");
+        EXPECT_EQ(scalar(QString("SELECT %1 FROM st.%2 WHERE %3 = 'K1'").arg(r.text, r.table, r.key)).toString().trimmed(),
+                  "theirs");
         ui->answer(kYes);
         click(f, fw::CmdMenu::Undo);
         close(f);

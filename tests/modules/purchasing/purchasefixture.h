@@ -44,12 +44,23 @@ protected:
         setting("1", 263, "0");
         setting("1", 31, "0");
         setting("5", kAccountMonthFormPos, "0");
-        addRow("st.sup", {{"supno", "S1"}, {"supname", QStringLiteral("台北汽材")}, {"debtday", 25}, {"paytype", 2},
-                          {"payday", 30}, {"addresss", QStringLiteral("台北市中山路1號")}, {"tel1", "02-5555"}});
+        addRow("st.sup", {{"supno", "S1"},
+                          {"supname", QStringLiteral("台北汽材")},
+                          {"debtday", 25},
+                          {"paytype", 2},
+                          {"payday", 30},
+                          {"addresss", QStringLiteral("台北市中山路1號")},
+                          {"tel1", "02-5555"}});
         addRow("st.sup", {{"supno", "S2"}, {"supname", QStringLiteral("高雄輪胎")}});
-        addRow("st.goods", {{"goodno", "G1"}, {"goodname", QStringLiteral("機油")}, {"quantity", dec(10)}, {"cost", dec(90)},
-                            {"punit1", QStringLiteral("箱")}, {"pquan1", dec(12)}, {"unit", QStringLiteral("瓶")}});
-        addRow("st.goods", {{"goodno", "G2"}, {"goodname", QStringLiteral("雨刷")}, {"gbarcode", "BC2"}, {"unit", QStringLiteral("支")}});
+        addRow("st.goods", {{"goodno", "G1"},
+                            {"goodname", QStringLiteral("機油")},
+                            {"quantity", dec(10)},
+                            {"cost", dec(90)},
+                            {"punit1", QStringLiteral("箱")},
+                            {"pquan1", dec(12)},
+                            {"unit", QStringLiteral("瓶")}});
+        addRow("st.goods",
+               {{"goodno", "G2"}, {"goodname", QStringLiteral("雨刷")}, {"gbarcode", "BC2"}, {"unit", QStringLiteral("支")}});
         addRow("st.dgoods", {{"stno", "W1"}, {"goodno", "G1"}, {"quantity", dec(10)}});
         addRow("st.stock", {{"stno", "W1"}, {"stname", QStringLiteral("總倉")}});
         addRow("st.stock", {{"stno", "W2"}, {"stname", QStringLiteral("門市")}});
@@ -64,20 +75,21 @@ protected:
     // A goods item's stock over all warehouses and its cost, then its stock per
     // warehouse: "total@cost W1:n W2:n".
     QString stock(const QString& goodno) {
-        const QVariantList g = fw::recordFields(*Runtime::instance().database(), "goods", {"goodno"}, {goodno},
-                                                {"quantity", "cost"});
+        const QVariantList g =
+            fw::recordFields(*Runtime::instance().database(), "goods", {"goodno"}, {goodno}, {"quantity", "cost"});
         QString out = plainNumber(g[0].value<Decimal>()) + "@" + plainNumber(g[1].value<Decimal>());
         for (const char* w : {"W1", "W2"}) {
-            const QVariantList d = fw::recordFields(*Runtime::instance().database(), "dgoods", {"stno", "goodno"}, {w, goodno},
-                                                    {"quantity"});
+            const QVariantList d =
+                fw::recordFields(*Runtime::instance().database(), "dgoods", {"stno", "goodno"}, {w, goodno}, {"quantity"});
             out += QString(" %1:%2").arg(w, d.isEmpty() ? "-" : plainNumber(d[0].value<Decimal>()));
         }
         return out;
     }
     // Stock over all warehouses equals the sum of the warehouse rows, for every goods.
     bool stockAddsUp() {
-        return text("SELECT count(*) FROM st.goods g WHERE g.quantity <> "
-                    "(SELECT ifnull(sum(d.quantity), 0) FROM st.dgoods d WHERE d.goodno = g.goodno)") == "0";
+        return text(
+                   "SELECT count(*) FROM st.goods g WHERE g.quantity <> "
+                   "(SELECT ifnull(sum(d.quantity), 0) FROM st.dgoods d WHERE d.goodno = g.goodno)") == "0";
     }
     void put(const QString& field, const QVariant& v) { form->storeValue(form->spec().header + "." + field, v); }
     // Types into a cell of the line grid (row and column from 1).
@@ -124,15 +136,16 @@ protected:
         QStringList out;
         db::Cursor& l = form->lines();
         for (l.goTop(); !l.eof(); l.skip())
-            out << QString("%1 %2 %3 %4").arg(plainNumber(l.decimal("line_no")), l.text("goodno").trimmed(),
-                                             plainNumber(l.decimal("tradeqty")), plainNumber(l.decimal("saleprice")));
+            out << QString("%1 %2 %3 %4")
+                       .arg(plainNumber(l.decimal("line_no")), l.text("goodno").trimmed(), plainNumber(l.decimal("tradeqty")),
+                            plainNumber(l.decimal("saleprice")));
         l.goTop();
         return out;
     }
     QString header(const QString& field) {
         const QVariant v = form->headerCursor().value(field);
         return v.canConvert<Decimal>() && v.userType() == qMetaTypeId<Decimal>() ? plainNumber(v.value<Decimal>())
-                                                                                : v.toString().trimmed();
+                                                                                 : v.toString().trimmed();
     }
     QStringList messages() const { return shownTexts(*ui); }
     // The window is editing its stored document: another workstation saves it with
@@ -147,8 +160,8 @@ protected:
         auto stored = [&] {
             return text(QString("SELECT count(*) || ' ' || ifnull(group_concat(remark || _ver), '') FROM %1 WHERE %2 = '%3'")
                             .arg(table, form->spec().key, key)) +
-                   " | " + text("SELECT group_concat(goodno || tradeqty) FROM " + form->lines().table()->qualifiedName()) + " | " +
-                   stock("G1");
+                   " | " + text("SELECT group_concat(goodno || tradeqty) FROM " + form->lines().table()->qualifiedName()) +
+                   " | " + stock("G1");
         };
         const QString before = stored();
         const size_t shown = ui->shown.size();

@@ -30,7 +30,7 @@ protected:
         rentals::registerReturnWindows();
         purchasing::registerWindows();
         env().set("_xtoday", QDate(2024, 6, 3));
-        setmark("1", 376, 2, "AB");   // the machine code
+        setmark("1", 376, 2, "AB");  // the machine code
     }
     void TearDown() override {
         delete form;

@@ -30,15 +30,21 @@ TEST_F(LineTips, TheGridsNameTheirRightClicksAndDoubleClicks) {
         const char* what;
         QWidget* (*open)(const QVariantList&);
         QVariantList args;
-        QMap<QString, QString> tips;   // field: tip; every other column has none
-        QString supplierTip;           // of Scmdbtn1, where there is one
+        QMap<QString, QString> tips;  // field: tip; every other column has none
+        QString supplierTip;          // of Scmdbtn1, where there is one
     };
     const Window windows[] = {
         {"purchase", &purchasing::openPurchaseForm, {4, 1}, {{"goodname", remark}}, QStringLiteral("按右鍵可查詢廠商資料")},
-        {"purchase return", &purchasing::openPurchaseReturnForm, {4, 2}, {{"goodname", remark}, {"tradeqty", quantity}},
+        {"purchase return",
+         &purchasing::openPurchaseReturnForm,
+         {4, 2},
+         {{"goodname", remark}, {"tradeqty", quantity}},
          QStringLiteral("廠商多重查詢")},
-        {"repair order", &repairs::openRepairOrderForm, {9, 35},
-         {{"goodname", remark}, {"tradeqty", quantity}, {"saleprice", QStringLiteral("點左鍵兩下可選擇客戶歷進廠價格")}}, {}},
+        {"repair order",
+         &repairs::openRepairOrderForm,
+         {9, 35},
+         {{"goodname", remark}, {"tradeqty", quantity}, {"saleprice", QStringLiteral("點左鍵兩下可選擇客戶歷進廠價格")}},
+         {}},
     };
     for (const Window& w : windows) {
         openWith(w.open, w.args);
@@ -50,7 +56,8 @@ TEST_F(LineTips, TheGridsNameTheirRightClicksAndDoubleClicks) {
         for (int c = 0; c < specs.size(); ++c) {
             const QString want = w.tips.value(specs[c].field);
             if (model->rowCount() > 0) {
-                EXPECT_EQ(model->data(model->index(0, c), Qt::ToolTipRole).toString(), want) << w.what << " " << specs[c].field.toStdString();
+                EXPECT_EQ(model->data(model->index(0, c), Qt::ToolTipRole).toString(), want)
+                    << w.what << " " << specs[c].field.toStdString();
             }
             EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), want) << w.what;
         }

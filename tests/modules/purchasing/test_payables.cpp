@@ -22,9 +22,9 @@ class PayableWriteOff : public PurchasingTest<PayableWriteOffForm> {
 protected:
     void SetUp() override {
         PurchasingTest::SetUp();
-        setting("1", 293, "0");   // serial write-off numbers with head K
+        setting("1", 293, "0");  // serial write-off numbers with head K
         setting("1", 294, "K");
-        setting("5", 370, "1");   // the cash book, posted by the button
+        setting("5", 370, "1");  // the cash book, posted by the button
         setting("5", 369, "2");
         setting("5", 371, "0");
         setting("5", 372, "C");
@@ -34,12 +34,23 @@ protected:
         purchase("PB", "S1", 500, "1306");
         purchase("PC", "S1", 300, "1305");
         purchase("PX", "S2", 700, "1306");
-        addRow("st.inpback", {{"tradeno", "R1"}, {"supno", "S1"}, {"tradedate", QDate(2024, 6, 1)}, {"tamount", dec(100)},
-                              {"amount", dec(100)}, {"paymark", 1}, {"monthsec", "1306"}});
+        addRow("st.inpback", {{"tradeno", "R1"},
+                              {"supno", "S1"},
+                              {"tradedate", QDate(2024, 6, 1)},
+                              {"tamount", dec(100)},
+                              {"amount", dec(100)},
+                              {"paymark", 1},
+                              {"monthsec", "1306"}});
     }
     void purchase(const QString& no, const QString& supno, int tamount, const QString& month) {
-        addRow("st.inp", {{"tradeno", no}, {"supno", supno}, {"tradedate", QDate(2024, 6, 1)}, {"amount", dec(tamount)},
-                          {"tamount", dec(tamount)}, {"unpay", dec(tamount)}, {"clsmark", "N"}, {"monthsec", month}});
+        addRow("st.inp", {{"tradeno", no},
+                          {"supno", supno},
+                          {"tradedate", QDate(2024, 6, 1)},
+                          {"amount", dec(tamount)},
+                          {"tamount", dec(tamount)},
+                          {"unpay", dec(tamount)},
+                          {"clsmark", "N"},
+                          {"monthsec", month}});
     }
     void open() {
         openWith(&purchasing::openPayableWriteOffForm, {4, 5});
@@ -48,8 +59,9 @@ protected:
     }
     // Paid, discount, open and settled mark of the purchases, then the returns' marks.
     QString documents() {
-        return text("SELECT group_concat(tradeno || ' ' || (moneypay / 10000) || '/' || (discount / 10000) || '/' || "
-                    "(unpay / 10000) || clsmark, ', ') FROM (SELECT * FROM st.inp WHERE supno = 'S1' ORDER BY tradeno)") +
+        return text(
+                   "SELECT group_concat(tradeno || ' ' || (moneypay / 10000) || '/' || (discount / 10000) || '/' || "
+                   "(unpay / 10000) || clsmark, ', ') FROM (SELECT * FROM st.inp WHERE supno = 'S1' ORDER BY tradeno)") +
                " | " + text("SELECT tradeno || ' ' || paymark || ' ' || (moneypay / 10000) FROM st.inpback");
     }
     QString shownLine(int row) {
@@ -58,8 +70,9 @@ protected:
         return a.text("tradeno").trimmed() + " " + plainNumber(a.decimal("tdis")) + "/" + plainNumber(a.decimal("tpay"));
     }
     QString cashBook() {
-        return text("SELECT group_concat(c.tradeno || ' ' || c.cashino2 || ' ' || (c.tpriceb / 100) || ' ' || i.itemno || ' ' || "
-                    "i.rem || ' ' || i.checkno, ', ') FROM rc.cash c JOIN rc.cashi i ON i.tradeno = c.tradeno");
+        return text(
+            "SELECT group_concat(c.tradeno || ' ' || c.cashino2 || ' ' || (c.tpriceb / 100) || ' ' || i.itemno || ' ' || "
+            "i.rem || ' ' || i.checkno, ', ') FROM rc.cash c JOIN rc.cashi i ON i.tradeno = c.tradeno");
     }
 };
 
@@ -93,12 +106,13 @@ TEST_F(PayableWriteOff, SettlesPurchasesAndOffsetsReturnsThroughSaveEditAndDelet
         return int(QDialog::Accepted);
     });
     press("Chkbtn");
-    ui->answer(kYes);   // Y 沖帳總計不等於實際沖帳總額,是否繼續存檔
-    ui->answer(kNo);    // Y存檔完成,是否繼續
+    ui->answer(kYes);  // Y 沖帳總計不等於實際沖帳總額,是否繼續存檔
+    ui->answer(kNo);   // Y存檔完成,是否繼續
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
     EXPECT_EQ(messages().at(messages().size() - 2), QStringLiteral("沖帳總計不等於實際沖帳總額,是否繼續存檔"));
-    EXPECT_EQ(text("SELECT group_concat(tradeno || ' ' || (tdis / 10000) || '/' || (tpay / 10000)) FROM st.cashotra"), "PA 100/900");
+    EXPECT_EQ(text("SELECT group_concat(tradeno || ' ' || (tdis / 10000) || '/' || (tpay / 10000)) FROM st.cashotra"),
+              "PA 100/900");
     EXPECT_EQ(documents(), "PA 800/100/100N, PB 0/0/500N, PC 0/0/300N | R1 2 100");
 
     // Posted by the button: one expense entry of the total, the supplier's name on its line.
@@ -126,7 +140,7 @@ TEST_F(PayableWriteOff, SettlesPurchasesAndOffsetsReturnsThroughSaveEditAndDelet
     EXPECT_EQ(documents(), "PA 900/100/0Y, PB 0/0/500N, PC 0/0/300N | R1 2 100");
 
     // Deleted: the purchases open again, the return is offered again, the entry goes.
-    ui->answer(kYes);   // Y確定刪除本筆資料
+    ui->answer(kYes);  // Y確定刪除本筆資料
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(text("SELECT count(*) FROM st.cashout") + text("SELECT count(*) FROM st.cashotra"), "00");
     EXPECT_EQ(documents(), "PA 0/0/1000N, PB 0/0/500N, PC 0/0/300N | R1 1 0");
@@ -143,16 +157,17 @@ TEST_F(PayableWriteOff, APurchaseSettledElsewhereMeanwhileIsAskedAboutBeforeItIs
     form->purchaseLines().setValue("tpay", dec(1000));
     // Another workstation pays 600 of PA after the fetch showed it open in full.
     Runtime::instance().database()->exec("UPDATE st.inp SET moneypay = 6000000, unpay = 4000000 WHERE tradeno = 'PA'");
-    ui->answer(kNo);   // the overpayment question
+    ui->answer(kNo);  // the overpayment question
     click(fw::CmdMenu::Save);
-    EXPECT_TRUE(messages().contains(QStringLiteral("付款金額超過未付金額(400),是否繼續存檔?"))) << messages().join("; ").toStdString();
+    EXPECT_TRUE(messages().contains(QStringLiteral("付款金額超過未付金額(400),是否繼續存檔?")))
+        << messages().join("; ").toStdString();
     EXPECT_NE(form->condflag(), fw::kIdle);
     EXPECT_EQ(text("SELECT count(*) FROM st.cashout") + text("SELECT count(*) FROM st.cashotra"), "00");
     EXPECT_EQ(documents(), "PA 600/0/400N, PB 0/0/500N, PC 0/0/300N | R1 1 0");
 
     // A yes stores it as typed: the clerk decided.
     ui->answer(kYes);
-    ui->answer(kNo);   // Y存檔完成,是否繼續
+    ui->answer(kNo);  // Y存檔完成,是否繼續
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
     EXPECT_EQ(documents(), "PA 1600/0/-600N, PB 0/0/500N, PC 0/0/300N | R1 1 0");
@@ -164,8 +179,12 @@ TEST_F(PayableWriteOff, APurchaseSettledElsewhereMeanwhileIsAskedAboutBeforeItIs
 // with a blank open balance, as purchases were before it was kept: its total less
 // what is paid is what counts.
 TEST_F(PayableWriteOff, EightDesksPayingOnePurchaseStoreItsTotalOnce) {
-    addRow("st.inp", {{"tradeno", "P1050"}, {"supno", "S2"}, {"tradedate", QDate(2024, 6, 1)}, {"amount", dec(1000)},
-                      {"tax", dec(50)}, {"tamount", dec(1050)}});
+    addRow("st.inp", {{"tradeno", "P1050"},
+                      {"supno", "S2"},
+                      {"tradedate", QDate(2024, 6, 1)},
+                      {"amount", dec(1000)},
+                      {"tax", dec(50)},
+                      {"tamount", dec(1050)}});
     Runtime::instance().closeDatabases();  // the desks open the files themselves
     std::vector<std::unique_ptr<QProcess>> desks;
     auto answer = [](QProcess& p) {
@@ -195,7 +214,8 @@ TEST_F(PayableWriteOff, EightDesksPayingOnePurchaseStoreItsTotalOnce) {
     }
     Runtime::instance().openDatabases();
     EXPECT_EQ(results.count("ok|"), 1) << results.join("\n").toStdString();
-    EXPECT_EQ(results.count(QStringLiteral("declined|Y付款金額超過未付金額(0),是否繼續存檔?")), 7) << results.join("\n").toStdString();
+    EXPECT_EQ(results.count(QStringLiteral("declined|Y付款金額超過未付金額(0),是否繼續存檔?")), 7)
+        << results.join("\n").toStdString();
     EXPECT_EQ(text("SELECT (moneypay / 10000) || ' ' || (unpay / 10000) || ' ' || clsmark FROM st.inp WHERE tradeno = 'P1050'"),
               "1050 0 Y");
     EXPECT_EQ(text("SELECT count(*) FROM st.cashout") + text("SELECT count(*) FROM st.cashotra"), "11");
@@ -213,8 +233,13 @@ TEST_F(PayableWriteOff, AMonthTypedShortFetchesEveryMonthItBegins) {
 }
 
 TEST_F(PayableWriteOff, AForeignPaymentIsBookedInTheLocalCurrency) {
-    addRow("st.cashout", {{"cashino", "K9"}, {"supno", "S1"}, {"datadate", QDate(2024, 6, 3)}, {"totpay", dec(10)},
-                          {"checkpay", dec(4)}, {"exrate", dec(30)}, {"curtype", "USD"}});
+    addRow("st.cashout", {{"cashino", "K9"},
+                          {"supno", "S1"},
+                          {"datadate", QDate(2024, 6, 3)},
+                          {"totpay", dec(10)},
+                          {"checkpay", dec(4)},
+                          {"exrate", dec(30)},
+                          {"curtype", "USD"}});
     addRow("st.cashout", {{"cashino", "K8"}, {"supno", "S1"}, {"datadate", QDate(2024, 6, 3)}, {"totpay", dec(10)}});
     for (const auto& [cashino, amount, cheque] : {std::tuple{"K9", 300, 120}, {"K8", 10, 0}}) {
         const auto p = purchasing::supplierPaymentPosting(*Runtime::instance().database(), cashino, "5101",

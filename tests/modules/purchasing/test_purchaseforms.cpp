@@ -24,12 +24,12 @@ class Purchase : public PurchasingTest<PurchaseForm> {
 protected:
     void SetUp() override {
         PurchasingTest::SetUp();
-        setting("1", 272, "0");   // serial purchase numbers with head P
+        setting("1", 272, "0");  // serial purchase numbers with head P
         setting("1", 273, "P");
-        setting("1", 269, "0");   // a line's price from the average cost
-        setting("1", 270, "1");   // goods found by barcode first
-        setting("1", 271, "1");   // and created on line
-        setting("2", 121, "1");   // typed taxes, tax-inclusive conversion
+        setting("1", 269, "0");  // a line's price from the average cost
+        setting("1", 270, "1");  // goods found by barcode first
+        setting("1", 271, "1");  // and created on line
+        setting("2", 121, "1");  // typed taxes, tax-inclusive conversion
     }
     void open() {
         openWith(&purchasing::openPurchaseForm, {4, 1});
@@ -44,7 +44,7 @@ protected:
         typeCell(1, 2, "G1");
         typeCell(1, 4, qty);
         if (!price.isEmpty()) typeCell(1, 6, price);
-        ui->answer(kNo);   // Y存檔完成,是否繼續
+        ui->answer(kNo);  // Y存檔完成,是否繼續
         click(fw::CmdMenu::Save);
     }
     // The packing dialog answered with `boxes` big units and `units` base units.
@@ -61,7 +61,7 @@ protected:
 TEST_F(Purchase, PostsStockAndAverageCostThroughSaveEditAndDelete) {
     open();
     click(fw::CmdMenu::New);
-    EXPECT_EQ(header("tradeno"), "P00001");   // peeked; taken at the save
+    EXPECT_EQ(header("tradeno"), "P00001");  // peeked; taken at the save
     typeInto("Fgetkey2", "S1");
     EXPECT_EQ(header("payment"), QStringLiteral("月結 30 天內期票"));
     EXPECT_EQ(header("addresss"), QStringLiteral("台北市中山路1號"));
@@ -85,7 +85,7 @@ TEST_F(Purchase, PostsStockAndAverageCostThroughSaveEditAndDelete) {
     EXPECT_EQ(shownLines(), (QStringList{"1 G1 15 100", "2 G2 5 20"}));
     EXPECT_EQ(header("amount") + " " + header("tax") + " " + header("tamount"), "1600 80 1680");
 
-    ui->answer(kNo);   // Y存檔完成,是否繼續
+    ui->answer(kNo);  // Y存檔完成,是否繼續
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
     EXPECT_EQ(text("SELECT tradeno || ' ' || (amount / 10000) || ' ' || tax || ' ' || (tamount / 10000) FROM st.inp"),
@@ -119,7 +119,7 @@ TEST_F(Purchase, PostsStockAndAverageCostThroughSaveEditAndDelete) {
     click(fw::CmdMenu::Undo);
 
     // Deleting it takes nothing back any more.
-    ui->answer(kYes);   // Y確定刪除本筆資料
+    ui->answer(kYes);  // Y確定刪除本筆資料
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(text("SELECT count(*) FROM st.inp") + text("SELECT count(*) FROM st.ipitem"), "00");
     EXPECT_EQ(stock("G1"), "10@96 W1:10 W2:0");
@@ -160,7 +160,7 @@ TEST_F(Purchase, GoodsAreFoundByBarcodeAndCreatedOnLine) {
     click(fw::CmdMenu::New);
     EXPECT_EQ(form->checkGoods("BC2"), std::optional<QString>("G2"));
     // An unknown code: created at once with what the clerk typed, stock 0.
-    ui->answer(kYes);   // Y 資料不在檔內,是否新增?
+    ui->answer(kYes);  // Y 資料不在檔內,是否新增?
     ui->onDialog("newgoods", [](QDialog& d) {
         EXPECT_EQ(d.findChild<QLineEdit*>("Text1")->text(), "N9");
         auto* name = d.findChild<fw::BoundLineEdit*>("Text3");
@@ -227,7 +227,7 @@ TEST_F(Purchase, ItsOpenBalanceIsTheTotalLessWhatIsPaidAsStored) {
     typeCell(1, 4, "7");
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
-    EXPECT_EQ(open(), "725 425 N");   // the typed tax stays
+    EXPECT_EQ(open(), "725 425 N");  // the typed tax stays
     EXPECT_EQ(header("unpay"), "425");
     pay(425);
     EXPECT_EQ(asked, QStringList());
@@ -265,7 +265,7 @@ TEST_F(Purchase, InTheLineNumberOnlyF5ActsAndGoesToTheAccountMonth) {
 // A date picked in the calendar goes into the box unchecked, so no number is peeked;
 // the save takes the number of the date then in the box.
 TEST_F(Purchase, TheCalendarsDatePeeksNoNumberAndTheSaveNumbersByIt) {
-    setting("1", 272, "2");   // daily numbers
+    setting("1", 272, "2");  // daily numbers
     open();
     click(fw::CmdMenu::New);
     EXPECT_EQ(header("tradeno"), "");
@@ -287,17 +287,31 @@ class PurchaseReturn : public PurchasingTest<PurchaseReturnForm> {
 protected:
     void SetUp() override {
         PurchasingTest::SetUp();
-        setting("1", 276, "3");   // monthly return numbers with head B
+        setting("1", 276, "3");  // monthly return numbers with head B
         setting("1", 277, "B");
         setting("1", 275, "0");
         // The purchase the return is brought in from: 6 of G1 at 50 and 2 of G2 at 30.
-        addRow("st.inp", {{"tradeno", "P00009"}, {"supno", "S1"}, {"tradedate", QDate(2024, 5, 30)}, {"taxmark", 2},
-                          {"stno", "W1"}, {"addresss", QStringLiteral("倉庫")}, {"curtype", "NTD"}, {"exrate", dec(1)},
+        addRow("st.inp", {{"tradeno", "P00009"},
+                          {"supno", "S1"},
+                          {"tradedate", QDate(2024, 5, 30)},
+                          {"taxmark", 2},
+                          {"stno", "W1"},
+                          {"addresss", QStringLiteral("倉庫")},
+                          {"curtype", "NTD"},
+                          {"exrate", dec(1)},
                           {"deptno", "D1"}});
-        addRow("st.ipitem", {{"tradeno", "P00009"}, {"line_no", dec(1)}, {"goodno", "G1"}, {"tradeqty", dec(6)},
-                             {"saleprice", dec(50)}, {"supno", "S1"}});
-        addRow("st.ipitem", {{"tradeno", "P00009"}, {"line_no", dec(2)}, {"goodno", "G2"}, {"tradeqty", dec(2)},
-                             {"saleprice", dec(30)}, {"supno", "S1"}});
+        addRow("st.ipitem", {{"tradeno", "P00009"},
+                             {"line_no", dec(1)},
+                             {"goodno", "G1"},
+                             {"tradeqty", dec(6)},
+                             {"saleprice", dec(50)},
+                             {"supno", "S1"}});
+        addRow("st.ipitem", {{"tradeno", "P00009"},
+                             {"line_no", dec(2)},
+                             {"goodno", "G2"},
+                             {"tradeqty", dec(2)},
+                             {"saleprice", dec(30)},
+                             {"supno", "S1"}});
     }
     void open() {
         openWith(&purchasing::openPurchaseReturnForm, {4, 2});
@@ -321,7 +335,7 @@ TEST_F(PurchaseReturn, TakesStockOutByItsLinesThroughSaveEditAndDelete) {
     EXPECT_EQ(shownLines().size(), 22);
     put("stno", "W1");
     typeCell(1, 4, "4");
-    ui->answer(kYes);   // G2: more than is in stock
+    ui->answer(kYes);  // G2: more than is in stock
     ui->answer(kNo);
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
@@ -336,7 +350,7 @@ TEST_F(PurchaseReturn, TakesStockOutByItsLinesThroughSaveEditAndDelete) {
     click(fw::CmdMenu::Edit);
     typeCell(1, 4, "1");
     put("stno", "W2");
-    ui->answer(kYes);   // G2 still: what the return took is counted back first
+    ui->answer(kYes);  // G2 still: what the return took is counted back first
     click(fw::CmdMenu::Save);
     EXPECT_EQ(stock("G1"), "9@90 W1:10 W2:-1");
     EXPECT_EQ(stock("G2"), "-2@0 W1:0 W2:-2");
@@ -366,13 +380,13 @@ TEST_F(PurchaseReturn, AnEditOverWhatAnotherDeskSavedIsRefused) {
     typeInto("Fgetkey3", "P00009");
     press("Scmdbtn2");
     put("stno", "W1");
-    ui->answer(kYes);   // G2: more than is in stock
+    ui->answer(kYes);  // G2: more than is in stock
     ui->answer(kNo);
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
     click(fw::CmdMenu::Edit);
     typeCell(1, 4, "1");
-    ui->answer(kYes);   // G2 still
+    ui->answer(kYes);  // G2 still
     expectRefusedOverAnotherDesk([](db::Cursor& h) { h.setValue("remark", "other"); });
 }
 
@@ -386,7 +400,7 @@ TEST_F(PurchaseReturn, InTheLineNumberF5GoesToTheAccountMonth) {
 
 TEST_F(PurchaseReturn, ThePackingDialogShowsALineReadOnlyWhileBrowsing) {
     Crtzvlog(*Runtime::instance().database());
-    setting("1", 104, "1");   // the change log on
+    setting("1", 104, "1");  // the change log on
     open();
     click(fw::CmdMenu::New);
     put("stno", "W1");
@@ -427,7 +441,7 @@ TEST_F(Purchase, ANegativeQuantityIsAskedAboutBeforeTheSave) {
     EXPECT_EQ(text("SELECT count(*) FROM st.inp"), "0");
     EXPECT_EQ(stock("G1"), "10@90 W1:10 W2:-");
     typeCell(1, 4, "5");
-    ui->answer(kNo);   // Y存檔完成,是否繼續
+    ui->answer(kNo);  // Y存檔完成,是否繼續
     click(fw::CmdMenu::Save);
     EXPECT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
     EXPECT_EQ(stock("G1"), "15@90 W1:15 W2:-");
@@ -440,7 +454,7 @@ TEST_F(PurchaseReturn, MoreThanThePurchaseOrTheStockIsAskedAbout) {
         const char* purchase;
         const char* goods;
         const char* qty;
-        const char* asked;   // empty: saved without a question
+        const char* asked;  // empty: saved without a question
     };
     const Case cases[] = {
         {"P00009", "G1", "999", "貨品 G1 的退貨數量 999 超過進貨單 P00009 的進貨數量 6,是否仍要存檔"},
@@ -456,7 +470,7 @@ TEST_F(PurchaseReturn, MoreThanThePurchaseOrTheStockIsAskedAbout) {
         typeCell(1, 2, c.goods);
         typeCell(1, 4, c.qty);
         const qsizetype before = messages().size();
-        ui->answer(kNo);   // the question, or Y存檔完成,是否繼續
+        ui->answer(kNo);  // the question, or Y存檔完成,是否繼續
         click(fw::CmdMenu::Save);
         if (*c.asked) {
             EXPECT_EQ(messages().value(before), QString::fromUtf8(c.asked)) << c.qty;

@@ -23,13 +23,12 @@ TEST(PurchaseTotals, LinesRoundBeforeSummingAndTaxFollowsKindAndSetting) {
     const QVector<PriceLine> halfs{{1, d("0.5")}, {1, d("0.5")}};
     const QVector<PriceLine> l1250{{10, 125}};
     const Case cases[] = {
-        {halfs, kTaxAdded, "0", false, "2", "0"},        // each line rounded first: 1 + 1, tax 0.1 rounds to 0
-        {l1250, kTaxAdded, "0", false, "1250", "63"},    // 62.5 rounds away from zero
-        {l1250, kTaxIncluded, "0", false, "1250", "0"},
-        {l1250, kZeroRated, "0", false, "1250", "0"},
-        {l1250, kTaxAdded, "70", false, "1250", "63"},   // a tax is typed only under the setting
-        {l1250, kTaxIncluded, "70", true, "1250", "70"}, // a typed tax stays whatever the kind
-        {l1250, kTaxAdded, "0", true, "1250", "63"},     // a tax of 0 on kind 1 is computed
+        {halfs, kTaxAdded, "0", false, "2", "0"},      // each line rounded first: 1 + 1, tax 0.1 rounds to 0
+        {l1250, kTaxAdded, "0", false, "1250", "63"},  // 62.5 rounds away from zero
+        {l1250, kTaxIncluded, "0", false, "1250", "0"},  {l1250, kZeroRated, "0", false, "1250", "0"},
+        {l1250, kTaxAdded, "70", false, "1250", "63"},    // a tax is typed only under the setting
+        {l1250, kTaxIncluded, "70", true, "1250", "70"},  // a typed tax stays whatever the kind
+        {l1250, kTaxAdded, "0", true, "1250", "63"},      // a tax of 0 on kind 1 is computed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.amount) + " kind " + std::to_string(c.taxmark));
@@ -92,8 +91,9 @@ TEST(AccountMonth, ClosingDayDecidesTheMonthInEitherForm) {
 
 TEST(CurrencyRate, TheEarliestStoredRowOfACodeGivesTheRate) {
     test::StFolder st;
-    st.db().exec("INSERT INTO st.currency (curtype, exrate, datadate, pkno) VALUES "
-                 "('USD', 305000, '2024-01-01', 9), ('JPY', 2100, '', 1), ('USD', 320000, '2024-06-01', 2)");
+    st.db().exec(
+        "INSERT INTO st.currency (curtype, exrate, datadate, pkno) VALUES "
+        "('USD', 305000, '2024-01-01', 9), ('JPY', 2100, '', 1), ('USD', 320000, '2024-06-01', 2)");
     EXPECT_EQ(*currencyRate(st.db(), "USD"), d("30.5"));
     EXPECT_EQ(*currencyRate(st.db(), "JPY"), d("0.21"));
     EXPECT_FALSE(currencyRate(st.db(), "EUR"));

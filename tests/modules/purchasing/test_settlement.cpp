@@ -14,13 +14,15 @@ class Settlement : public ::testing::Test {
 protected:
     void SetUp() override {
         // Amounts in units of 1/10000 as N(14,4) stores them; tax in whole units.
-        st.db().exec("INSERT INTO st.inp (tradeno, supno, amount, tax, tamount, monthsec, curtype) VALUES "
-                     "('P1', 'S1', 10000000, 50, 10500000, '1301', 'NTD'), "
-                     "('P2', 'S1', 20000000, 0, 20000000, '1302', ''), "
-                     "('P3', 'S1', 0, 0, -1000000, '1301', 'USD'), "
-                     "('P4', 'S2', 10000000, 0, 10000000, '1301', 'NTD')");
-        st.db().exec("INSERT INTO st.inpback (tradeno, supno, otradeno, amount, tax, tamount, paymark, monthsec) "
-                     "VALUES ('R1', 'S1', 'P1', 5000000, 25, 5250000, 1, '1301')");
+        st.db().exec(
+            "INSERT INTO st.inp (tradeno, supno, amount, tax, tamount, monthsec, curtype) VALUES "
+            "('P1', 'S1', 10000000, 50, 10500000, '1301', 'NTD'), "
+            "('P2', 'S1', 20000000, 0, 20000000, '1302', ''), "
+            "('P3', 'S1', 0, 0, -1000000, '1301', 'USD'), "
+            "('P4', 'S2', 10000000, 0, 10000000, '1301', 'NTD')");
+        st.db().exec(
+            "INSERT INTO st.inpback (tradeno, supno, otradeno, amount, tax, tamount, paymark, monthsec) "
+            "VALUES ('R1', 'S1', 'P1', 5000000, 25, 5250000, 1, '1301')");
     }
     struct State {
         Decimal moneypay, discount, unpay;
@@ -93,8 +95,9 @@ TEST_F(Settlement, AWriteOffSettlesPurchasesAndOffsetsReturnsUntilItIsTakenBack)
 }
 
 TEST_F(Settlement, StoredRowsAreReadBackForTheTakeBack) {
-    st.db().exec("INSERT INTO st.cashotra (cashino, tradeno, tdis, tpay) VALUES "
-                 "('W1', 'P2', 0, 2000000), ('W1', 'P1', 500000, 10500000), ('W2', 'P4', 0, 10000)");
+    st.db().exec(
+        "INSERT INTO st.cashotra (cashino, tradeno, tdis, tpay) VALUES "
+        "('W1', 'P2', 0, 2000000), ('W1', 'P1', 500000, 10500000), ('W2', 'P4', 0, 10000)");
     st.db().exec("INSERT INTO st.cashotrb (cashino, tradeno, cashmark) VALUES ('W1', 'R1', 1)");
     const WriteOffRows w = storedWriteOff(st.db(), "W1");
     ASSERT_EQ(w.purchases.size(), 2);
@@ -115,13 +118,13 @@ TEST_F(Settlement, TheFillOffersOpenDocumentsOfTheMonthAndCurrency) {
         QStringList purchases;
     };
     const Case cases[] = {
-        {{}, {"P1", "P2", "P3"}},                            // negative balances too
+        {{}, {"P1", "P2", "P3"}},  // negative balances too
         {{"1301"}, {"P1", "P3"}},
-        {{" 13 "}, {"P1", "P2", "P3"}},                      // a month typed short: every month it begins
+        {{" 13 "}, {"P1", "P2", "P3"}},  // a month typed short: every month it begins
         {{"1302"}, {"P2"}},
-        {{"13021"}, {}},                                     // longer than the document's month
+        {{"13021"}, {}},  // longer than the document's month
         {{"2"}, {}},
-        {{"", true, "NTD", "NTD"}, {"P1", "P2"}},            // a blank currency counts as local
+        {{"", true, "NTD", "NTD"}, {"P1", "P2"}},  // a blank currency counts as local
         {{"", true, "USD", "NTD"}, {"P3"}},
     };
     for (const auto& c : cases) EXPECT_EQ(numbers(openPurchases(st.db(), "S1", c.filter)), c.purchases);
@@ -149,7 +152,7 @@ TEST(AutoAllocation, DiscountFirstThenMoneyUntilTheTotalIsUsed) {
         {"0", "1500", {"1000", "800", "300"}, {{"0", "1000"}, {"0", "500"}, {"0", "0"}}},
         {"1000", "1500", {"1000", "800"}, {{"1000", "1000"}, {"0", "500"}}},  // the first settled by discount alone
         {"100", "700", {"500", "500"}, {{"100", "500"}, {"0", "200"}}},
-        {"0", "1000", {"1000", "800"}, {{"0", "1000"}, {"0", "0"}}},           // stops once used up
+        {"0", "1000", {"1000", "800"}, {{"0", "1000"}, {"0", "0"}}},  // stops once used up
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.dispay) + " / " + c.totpay);

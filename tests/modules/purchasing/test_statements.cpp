@@ -40,26 +40,44 @@ protected:
         line("ibitem", "R1", "G1", 1, 100);
         line("ibitem", "R2", "G1", 1, 70);
     }
-    void doc(const QString& table, const QString& no, const QString& month, const QDate& date, int tamount, int amount,
-             int tax, int taxmark, int paid, int paymark = 0, int rate = 1) {
-        QVariantMap f{{"tradeno", no}, {"supno", "S1"}, {"monthsec", month}, {"tradedate", date}, {"tamount", dec(tamount)},
-                      {"amount", dec(amount)}, {"tax", dec(tax)}, {"taxmark", taxmark}, {"moneypay", dec(paid)},
-                      {"exrate", dec(rate)}, {"clsmark", paid >= tamount ? "Y" : "N"}};
+    void doc(const QString& table, const QString& no, const QString& month, const QDate& date, int tamount, int amount, int tax,
+             int taxmark, int paid, int paymark = 0, int rate = 1) {
+        QVariantMap f{{"tradeno", no},
+                      {"supno", "S1"},
+                      {"monthsec", month},
+                      {"tradedate", date},
+                      {"tamount", dec(tamount)},
+                      {"amount", dec(amount)},
+                      {"tax", dec(tax)},
+                      {"taxmark", taxmark},
+                      {"moneypay", dec(paid)},
+                      {"exrate", dec(rate)},
+                      {"clsmark", paid >= tamount ? "Y" : "N"}};
         if (table == "inpback") f.insert("paymark", paymark);
         addRow("st." + table, f);
     }
     void line(const QString& table, const QString& no, const QString& goodno, int qty, int price) {
-        const QDate date = Runtime::instance().database()->scalar("SELECT tradedate FROM st." + QString(table == "ipitem" ? "inp" : "inpback") +
-                                                                  " WHERE tradeno = ?1", {no}).toDate();
-        addRow("st." + table, {{"tradeno", no}, {"supno", "S1"}, {"line_no", dec(1)}, {"goodno", goodno}, {"tradedate", date},
-                               {"tradeqty", dec(qty)}, {"saleprice", dec(price)}});
+        const QDate date =
+            Runtime::instance()
+                .database()
+                ->scalar("SELECT tradedate FROM st." + QString(table == "ipitem" ? "inp" : "inpback") + " WHERE tradeno = ?1",
+                         {no})
+                .toDate();
+        addRow("st." + table, {{"tradeno", no},
+                               {"supno", "S1"},
+                               {"line_no", dec(1)},
+                               {"goodno", goodno},
+                               {"tradedate", date},
+                               {"tradeqty", dec(qty)},
+                               {"saleprice", dec(price)}});
     }
     // The rows as "number kind amount".
     static QStringList rows(db::Cursor& c) {
         QStringList out;
         for (c.goTop(); !c.eof(); c.skip())
-            out << QString("%1 %2 %3").arg(c.text("tradeno").trimmed(), c.text("clsmark").trimmed(),
-                                           plainNumber(c.decimal(c.fieldIndex("tradeqty") >= 0 ? "tradeqty" : "tamount")));
+            out << QString("%1 %2 %3")
+                       .arg(c.text("tradeno").trimmed(), c.text("clsmark").trimmed(),
+                            plainNumber(c.decimal(c.fieldIndex("tradeqty") >= 0 ? "tradeqty" : "tamount")));
         return out;
     }
 };
@@ -90,8 +108,8 @@ TEST_F(SupplierStatements, SummaryCountsTheWholeMonthAndSplitsTaxIncludedInvoice
 
 TEST_F(SupplierStatements, ASupplierWithNothingOpenGetsNoRowsAndOnlyEarlierDebtGetsTheCarriedRow) {
     // In July all of it is earlier: 200 + 1050 + 300 open, less the returns 50 and 105.
-    for (const auto& [month, expected] : {std::pair{"1307", QStringList{QStringLiteral("上期未付 u 1395")}},
-                                          {"1304", QStringList{}}}) {
+    for (const auto& [month, expected] :
+         {std::pair{"1307", QStringList{QStringLiteral("上期未付 u 1395")}}, {"1304", QStringList{}}}) {
         purchasing::SupplierStatement s = purchasing::supplierStatement(StatementKind::Summary, "t", "S1", month, 0);
         EXPECT_EQ(rows(*s.rows), expected) << month;
     }

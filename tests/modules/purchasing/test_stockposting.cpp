@@ -13,13 +13,10 @@ Decimal d(const char* s) { return Decimal::fromString(s); }
 
 class StockPosting : public ::testing::Test {
 protected:
-    void SetUp() override {
-        st.db().exec("INSERT INTO st.goods (goodno, goodname) VALUES ('A', 'oil filter'), ('B', 'wiper')");
-    }
+    void SetUp() override { st.db().exec("INSERT INTO st.goods (goodno, goodname) VALUES ('A', 'oil filter'), ('B', 'wiper')"); }
     Decimal goods(const QString& code, const QString& field) {
-        return Decimal::fromUnits(
-            st.db().scalar("SELECT " + field + " FROM st.goods WHERE goodno = ?1", {code}).toLongLong(),
-            field == "quantity" ? 3 : 4);
+        return Decimal::fromUnits(st.db().scalar("SELECT " + field + " FROM st.goods WHERE goodno = ?1", {code}).toLongLong(),
+                                  field == "quantity" ? 3 : 4);
     }
     // The stock of an item in a warehouse, or nothing when it has no row there.
     std::optional<Decimal> at(const QString& stno, const QString& code) {
@@ -48,15 +45,15 @@ TEST(MovingAverage, FollowsTheRuleAndItsEdgeCases) {
         std::optional<const char*> want;
     };
     const Case cases[] = {
-        {"0", "0", "10", "25", "1", 4, "25"},             // first receipt
-        {"10", "25", "10", "35", "1", 4, "30"},           // averaged with the stock
-        {"10", "25", "10", "35", "0", 4, "30"},           // a rate of 0 counts as 1
-        {"10", "25", "10", "10", "30", 4, "162.5"},       // foreign price converted first
-        {"0", "0", "10", "0", "1", 4, std::nullopt},      // a free line: computed 0 is not stored
-        {"-5", "30", "3", "40", "1", 4, std::nullopt},    // total below 0
-        {"-10", "50", "5", "20", "1", 4, std::nullopt},   // value below 0
-        {"3", "10", "-3", "10", "1", 4, std::nullopt},    // nothing left: total 0
-        {"1", "1", "2", "1.005", "1", 2, "1"},            // each product rounded to the price decimals
+        {"0", "0", "10", "25", "1", 4, "25"},            // first receipt
+        {"10", "25", "10", "35", "1", 4, "30"},          // averaged with the stock
+        {"10", "25", "10", "35", "0", 4, "30"},          // a rate of 0 counts as 1
+        {"10", "25", "10", "10", "30", 4, "162.5"},      // foreign price converted first
+        {"0", "0", "10", "0", "1", 4, std::nullopt},     // a free line: computed 0 is not stored
+        {"-5", "30", "3", "40", "1", 4, std::nullopt},   // total below 0
+        {"-10", "50", "5", "20", "1", 4, std::nullopt},  // value below 0
+        {"3", "10", "-3", "10", "1", 4, std::nullopt},   // nothing left: total 0
+        {"1", "1", "2", "1.005", "1", 2, "1"},           // each product rounded to the price decimals
         {"2", "1", "1", "2", "1", 2, "1.33"},
     };
     for (const auto& c : cases) {
@@ -89,15 +86,13 @@ TEST_F(StockPosting, PurchasesAndReturnsMoveStockAndCostThroughASequence) {
     EXPECT_EQ(goods("A", "quantity"), -5);
     EXPECT_EQ(*at("W1", "A"), -5);
     EXPECT_EQ(*at("W2", "B"), -2);
-    EXPECT_FALSE(at("W1", "B"));  // a line of 0 moves nothing
+    EXPECT_FALSE(at("W1", "B"));    // a line of 0 moves nothing
     EXPECT_EQ(*at("W1", "X"), -1);  // the warehouse row comes even for goods not on file
     EXPECT_EQ(goods("A", "cost"), 30);
     EXPECT_EQ(st.db().scalar("SELECT lastin FROM st.goods WHERE goodno = 'A'").toString(), "2024-01-10");
 
     // With the stock below zero a new receipt leaves the cost alone.
-    st.inTransaction([&](db::Database& db) {
-        postStock(db, StockDocument::Purchase, {jan, {{"W1", "A", 3, 99}}}, avg());
-    });
+    st.inTransaction([&](db::Database& db) { postStock(db, StockDocument::Purchase, {jan, {{"W1", "A", 3, 99}}}, avg()); });
     EXPECT_EQ(goods("A", "cost"), 30);
     EXPECT_EQ(goods("A", "quantity"), -2);
     EXPECT_EQ(st.db().scalar("SELECT lastin FROM st.goods WHERE goodno = 'A'").toString(), "2024-01-10");  // not later
@@ -134,8 +129,9 @@ TEST_F(StockPosting, ASavedDocumentReplacesItsStoredLines) {
 
 TEST_F(StockPosting, StoredLinesComeFromTheTablesAndUncountedPurchasesPostedNothing) {
     st.db().exec("INSERT INTO st.inp (tradeno, stno, stmark) VALUES ('P1', 'W1', 0), ('P2', 'W1', 1)");
-    st.db().exec("INSERT INTO st.ipitem (tradeno, goodno, tradeqty, saleprice) VALUES "
-                 "('P1', 'A', 5000, 250000), ('P1', 'B', 2000, 0), ('P2', 'A', 9000, 0)");
+    st.db().exec(
+        "INSERT INTO st.ipitem (tradeno, goodno, tradeqty, saleprice) VALUES "
+        "('P1', 'A', 5000, 250000), ('P1', 'B', 2000, 0), ('P2', 'A', 9000, 0)");
     st.db().exec("INSERT INTO st.inpback (tradeno, stno) VALUES ('R1', 'W3')");
     st.db().exec("INSERT INTO st.ibitem (tradeno, goodno, tradeqty) VALUES ('R1', 'B', 1000)");
 

@@ -40,11 +40,10 @@ TEST(Claims, TheTotalAddsTheRoundedLinesAndTheSaveKeepsPricedNamedLines) {
         bool kept;
     };
     const Line rows[] = {
-        {"G1", "", 1, "10", "100.004", true},
-        {"", "板金", 2, "10", "200.004", true},  // a category without a goods code
-        {"G3", "", 3, "0", "300.004", false},    // priced 0
-        {"", "", 4, "10", "0", false},           // neither code nor category
-        {"G5", "", 0, "10", "0", false},         // no line number
+        {"G1", "", 1, "10", "100.004", true}, {"", "板金", 2, "10", "200.004", true},  // a category without a goods code
+        {"G3", "", 3, "0", "300.004", false},                                          // priced 0
+        {"", "", 4, "10", "0", false},                                                 // neither code nor category
+        {"G5", "", 0, "10", "0", false},                                               // no line number
     };
     for (const auto& r : rows) {
         lines.append();
@@ -67,8 +66,8 @@ TEST(Claims, CurrencyOnlyWhileDocumentsCarryOne) {
         int exrate;
     };
     // Only a blank setting gives "NTD"; "000" is a currency code to a claim.
-    const Case cases[] = {{false, "USD", "", 0}, {true, "USD", "USD", 1}, {true, "", "NTD", 1},
-                          {true, "   ", "NTD", 1}, {true, "000", "000", 1}};
+    const Case cases[] = {
+        {false, "USD", "", 0}, {true, "USD", "USD", 1}, {true, "", "NTD", 1}, {true, "   ", "NTD", 1}, {true, "000", "000", 1}};
     for (const Case& c : cases) {
         const DocumentCurrency d = claimCurrency(c.onDocuments, c.setting);
         EXPECT_EQ(d.curtype, c.curtype) << c.setting;

@@ -25,9 +25,9 @@ protected:
     void SetUp() override {
         ReceivableForm::SetUp();
         setting(335, "USD");
-        setmark("5", 387, 1, "0");   // serial prepayment numbers, head P
+        setmark("5", 387, 1, "0");  // serial prepayment numbers, head P
         setmark("5", 388, 1, "P");
-        setmark("5", 370, 1, "1");   // the cash book, prepayments posted at save to 2201
+        setmark("5", 370, 1, "1");  // the cash book, prepayments posted at save to 2201
         setmark("5", 145, 1, "1");
         setmark("5", 135, 10, "2201      ");
         row("rc.costi", {{"itemno", "2201"}, {"itemname", QStringLiteral("預收款")}});
@@ -45,8 +45,9 @@ protected:
     }
     int prepaid() { return text("SELECT prepay / 10000 FROM st.ctm WHERE ctmno = 'C1'").toInt(); }
     QString cashBook() {
-        return text("SELECT group_concat(c.tradeno || ' ' || c.cashino || ' ' || (c.tpricea / 100) || ' ' || i.itemno || ' ' || "
-                    "(i.tpricea / 100) || ' ' || i.checkno, ', ') FROM rc.cash c JOIN rc.cashi i ON i.tradeno = c.tradeno");
+        return text(
+            "SELECT group_concat(c.tradeno || ' ' || c.cashino || ' ' || (c.tpricea / 100) || ' ' || i.itemno || ' ' || "
+            "(i.tpricea / 100) || ' ' || i.checkno, ', ') FROM rc.cash c JOIN rc.cashi i ON i.tradeno = c.tradeno");
     }
 };
 
@@ -60,8 +61,8 @@ TEST_F(Prepayment, AForeignPrepaymentIsPostedSpentEditedAndDeleted) {
     EXPECT_EQ(h.text("cashino"), "P00001");
     EXPECT_EQ(h.text("curtype"), "USD");
     typeInto("Fgetkey2", "C1");
-    typeInto("Text3", "100");   // cash
-    typeInto("Text8", "10");    // bonus
+    typeInto("Text3", "100");  // cash
+    typeInto("Text8", "10");   // bonus
     ui->onDialog("preoutckin", [&](QDialog&) {
         h.setValue("checkno", "CK1");
         h.setValue("chkpay", dec("50"));
@@ -69,9 +70,9 @@ TEST_F(Prepayment, AForeignPrepaymentIsPostedSpentEditedAndDeleted) {
     });
     press("Chkbtn");
     EXPECT_EQ(h.decimal("preamt"), Decimal(160));
-    put("exrate", dec("30.5"));   // 160 US dollars at 30.5: 4880 on the balance
+    put("exrate", dec("30.5"));  // 160 US dollars at 30.5: 4880 on the balance
     typeInto("Text7", "4111222233334444");
-    ui->answer(kNo);   // Y存檔完成,是否繼續
+    ui->answer(kNo);  // Y存檔完成,是否繼續
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("|").toStdString();
     EXPECT_EQ(prepaid(), 4880);
@@ -173,25 +174,44 @@ TEST_F(Prepayment, PeriodReportByCustomer) {
     row("st.preout", {{"cashino", "P2"}, {"ctmno", "C1"}, {"datadate", QDate(2024, 7, 1)}, {"preamt", dec("20")}});
     auto rows = receivables::periodPrepayments("r", "C1", "C2", QDate(), QDate(2024, 6, 30));
     QStringList got;
-    for (rows->goTop(); !rows->eof(); rows->skip()) got << rows->text("cashino").trimmed() + " " + rows->text("ctmname").trimmed();
+    for (rows->goTop(); !rows->eof(); rows->skip())
+        got << rows->text("cashino").trimmed() + " " + rows->text("ctmname").trimmed();
     EXPECT_EQ(got, (QStringList{QStringLiteral("P1 大安租車"), QStringLiteral("P3 信義")}));
 }
-
 
 // The three entry forms as a clerk sees them at 1366x768, when asked for.
 TEST_F(Prepayment, ScreenshotsWhenAsked) {
     const QString out = QString::fromLocal8Bit(qgetenv("ZV_SCREENSHOT_DIR"));
     if (out.isEmpty()) GTEST_SKIP() << "ZV_SCREENSHOT_DIR not set";
-    row("rc.rcdebt", {{"tradeno", "D00001"}, {"otradeno", "O00001"}, {"datadate", QDate(2024, 6, 3)}, {"ctmno", "C1"},
-                      {"ctmname", QStringLiteral("大安租車")}, {"carno", "AB-1234"}, {"debtrem", QStringLiteral("右前保險桿刮傷")},
+    row("rc.rcdebt", {{"tradeno", "D00001"},
+                      {"otradeno", "O00001"},
+                      {"datadate", QDate(2024, 6, 3)},
+                      {"ctmno", "C1"},
+                      {"ctmname", QStringLiteral("大安租車")},
+                      {"carno", "AB-1234"},
+                      {"debtrem", QStringLiteral("右前保險桿刮傷")},
                       {"tamount", dec("3800")}});
-    row("rc.rcditem", {{"tradeno", "D00001"}, {"line_no", 1}, {"pkno", 1}, {"itkno", QStringLiteral("鈑金")}, {"tradeqty", dec("1")},
-                       {"saleprice", dec("3800")}, {"gamount", dec("3800")}});
-    row("rc.rpunish", {{"tradeno", "P00001"}, {"otradeno", "O00001"}, {"datadate", QDate(2024, 6, 3)}, {"ctmno", "C1"},
-                       {"ctmname", QStringLiteral("大安租車")}, {"carno", "AB-1234"}, {"punamo", dec("1800")},
+    row("rc.rcditem", {{"tradeno", "D00001"},
+                       {"line_no", 1},
+                       {"pkno", 1},
+                       {"itkno", QStringLiteral("鈑金")},
+                       {"tradeqty", dec("1")},
+                       {"saleprice", dec("3800")},
+                       {"gamount", dec("3800")}});
+    row("rc.rpunish", {{"tradeno", "P00001"},
+                       {"otradeno", "O00001"},
+                       {"datadate", QDate(2024, 6, 3)},
+                       {"ctmno", "C1"},
+                       {"ctmname", QStringLiteral("大安租車")},
+                       {"carno", "AB-1234"},
+                       {"punamo", dec("1800")},
                        {"punaddr", QStringLiteral("台北市信義路五段")}});
-    row("st.preout", {{"cashino", "P00001"}, {"datadate", QDate(2024, 6, 3)}, {"ctmno", "C1"}, {"cashpay", dec("5000")},
-                      {"preamt", dec("5000")}, {"exrate", dec("1")}});
+    row("st.preout", {{"cashino", "P00001"},
+                      {"datadate", QDate(2024, 6, 3)},
+                      {"ctmno", "C1"},
+                      {"cashpay", dec("5000")},
+                      {"preamt", dec("5000")},
+                      {"exrate", dec("1")}});
     for (const auto& [name, pad, bar] : {std::tuple{"rcdebt", 5, 1}, {"rpunish", 5, 4}, {"preout", 9, 31}}) {
         QWidget* w = fw::openWindow(name, {pad, bar});
         ASSERT_TRUE(w) << name;
@@ -209,12 +229,26 @@ TEST_F(Prepayment, ScreenshotsWhenAsked) {
 TEST_F(Prepayment, PrintsOfAPrepaymentInBothLayoutsAndOfAClaim) {
     for (const char* layout : {"rppreout.rpt", "rppreout2.rpt", "rprcdebt.rpt"}) installLayout(layout);
     env().set("_xtitle", QStringLiteral("測試租車有限公司"));
-    row("st.preout", {{"cashino", "P00001"}, {"datadate", QDate(2024, 6, 3)}, {"ctmno", "C1"}, {"cashpay", dec("5000")},
-                      {"preamt", dec("5000")}, {"exrate", dec("1")}, {"crdno", "************4444"}});
-    row("rc.rcdebt", {{"tradeno", "D00001"}, {"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"carno", "AB-1"},
-                      {"debtrem", QStringLiteral("右前保險桿刮傷")}, {"tamount", dec("3800")}});
-    row("rc.rcditem", {{"tradeno", "D00001"}, {"line_no", 1}, {"pkno", 1}, {"itkno", QStringLiteral("鈑金")}, {"tradeqty", dec("1")},
-                       {"saleprice", dec("3800")}, {"gamount", dec("3800")}});
+    row("st.preout", {{"cashino", "P00001"},
+                      {"datadate", QDate(2024, 6, 3)},
+                      {"ctmno", "C1"},
+                      {"cashpay", dec("5000")},
+                      {"preamt", dec("5000")},
+                      {"exrate", dec("1")},
+                      {"crdno", "************4444"}});
+    row("rc.rcdebt", {{"tradeno", "D00001"},
+                      {"ctmno", "C1"},
+                      {"ctmname", QStringLiteral("大安租車")},
+                      {"carno", "AB-1"},
+                      {"debtrem", QStringLiteral("右前保險桿刮傷")},
+                      {"tamount", dec("3800")}});
+    row("rc.rcditem", {{"tradeno", "D00001"},
+                       {"line_no", 1},
+                       {"pkno", 1},
+                       {"itkno", QStringLiteral("鈑金")},
+                       {"tradeqty", dec("1")},
+                       {"saleprice", dec("3800")},
+                       {"gamount", dec("3800")}});
     row("rv.ctmr", {{"carno", "AB-1"}, {"carbrand", "TOYOTA"}});
     int printed = 0;
     auto printToPdf = [&](QDialog& d) {
@@ -230,7 +264,7 @@ TEST_F(Prepayment, PrintsOfAPrepaymentInBothLayoutsAndOfAClaim) {
     QString a4, twoPart, claim;
     ui->onDialog("ppreout", [&](QDialog& d) {
         a4 = printToPdf(d);
-        d.findChild<QRadioButton*>("Option2")->setChecked(true);   // 二聯式
+        d.findChild<QRadioButton*>("Option2")->setChecked(true);  // 二聯式
         twoPart = printToPdf(d);
         return 0;
     });

@@ -26,9 +26,10 @@ protected:
     }
     // A prepayment as the window writes its row before the postings run.
     Prepayment stored(const char* no, const char* ctmno, int amount) {
-        st.db().exec("INSERT INTO st.preout (cashino, ctmno, preamt, exrate, checkno, cashdate, paybank, chkpay) "
-                     "VALUES (?1, ?2, ?3, 10000, 'CHK9', '2024-03-08', 'First Bank of the Harbour District', ?3)",
-                     {no, ctmno, qint64(amount) * 10000});
+        st.db().exec(
+            "INSERT INTO st.preout (cashino, ctmno, preamt, exrate, checkno, cashdate, paybank, chkpay) "
+            "VALUES (?1, ?2, ?3, 10000, 'CHK9', '2024-03-08', 'First Bank of the Harbour District', ?3)",
+            {no, ctmno, qint64(amount) * 10000});
         return *readPrepayment(st.db(), no);
     }
     int count(const char* table) { return st.db().scalar(QString("SELECT count(*) FROM rc.%1").arg(table)).toInt(); }
@@ -40,7 +41,9 @@ protected:
         o.workingDate = QDate(2024, 3, 9);
         return o;
     }
-    cashbook::NumberTaker numbers = [this](db::Database&, const QDate&) { return QString("C%1").arg(++taken, 5, 10, QChar('0')); };
+    cashbook::NumberTaker numbers = [this](db::Database&, const QDate&) {
+        return QString("C%1").arg(++taken, 5, 10, QChar('0'));
+    };
     int taken = 0;
     test::StFolder st;
 };

@@ -61,10 +61,10 @@ protected:
                 });
         Clock::fix(QDateTime(QDate(2024, 6, 3), QTime(9, 0)));
         env().set("_xtoday", QDate(2024, 6, 3));
-        setting("1", 252, "0");   // whole amounts
-        setting("1", 340, "0");   // serial receipt numbers with head I
+        setting("1", 252, "0");  // whole amounts
+        setting("1", 340, "0");  // serial receipt numbers with head I
         setting("1", 341, "I");
-        setting("5", 370, "1");   // the cash book posts receipts at save
+        setting("5", 370, "1");  // the cash book posts receipts at save
         setting("5", 369, "1");
         setting("5", 371, "0");
         setting("5", 372, "C");
@@ -79,8 +79,14 @@ protected:
         rental("O3", "C1", "XY-2", 600, "T1");
         rental("O4", "C1", "AB-1", 300, {}, 300);
         rental("O9", "C2", "ZZ-9", 80, {});
-        row("rc.retcar", {{"tradeno", "T1"}, {"otradeno", "O3"}, {"ctmno", "C1"}, {"carno", "XY-2"},
-                          {"tradedate", QDate(2024, 6, 1)}, {"amount", dec(190)}, {"tax", dec(10)}, {"tamount", dec(200)}});
+        row("rc.retcar", {{"tradeno", "T1"},
+                          {"otradeno", "O3"},
+                          {"ctmno", "C1"},
+                          {"carno", "XY-2"},
+                          {"tradedate", QDate(2024, 6, 1)},
+                          {"amount", dec(190)},
+                          {"tax", dec(10)},
+                          {"tamount", dec(200)}});
     }
     void TearDown() override {
         delete form;
@@ -91,13 +97,20 @@ protected:
     void row(const QString& qualified, const QVariantMap& fields) { addRow(qualified, fields); }
     void rental(const QString& no, const QString& ctmno, const QString& carno, int tamount, const QString& rtradeno,
                 int moneypay = 0) {
-        row("rc.routp", {{"tradeno", no}, {"ctmno", ctmno}, {"carno", carno}, {"tradedate", QDate(2024, 5, 20)},
-                         {"amount", dec(tamount)}, {"tamount", dec(tamount)}, {"moneypay", dec(moneypay)}, {"rtradeno", rtradeno}});
+        row("rc.routp", {{"tradeno", no},
+                         {"ctmno", ctmno},
+                         {"carno", carno},
+                         {"tradedate", QDate(2024, 5, 20)},
+                         {"amount", dec(tamount)},
+                         {"tamount", dec(tamount)},
+                         {"moneypay", dec(moneypay)},
+                         {"rtradeno", rtradeno}});
     }
     QString text(const QString& sql) { return Runtime::instance().database()->scalar(sql, {}).toString(); }
     // Paid and discount of a document as "moneypay/discount".
     QString paid(const QString& table, const QString& no) {
-        return text(QString("SELECT (moneypay / 10000) || '/' || (discount / 10000) FROM rc.%1 WHERE tradeno = '%2'").arg(table, no));
+        return text(
+            QString("SELECT (moneypay / 10000) || '/' || (discount / 10000) FROM rc.%1 WHERE tradeno = '%2'").arg(table, no));
     }
     QString balances() {
         QStringList out;
@@ -108,14 +121,16 @@ protected:
     int prepaid(const QString& ctmno) { return text("SELECT prepay / 10000 FROM st.ctm WHERE ctmno = '" + ctmno + "'").toInt(); }
     // The stored allocation lines as "document tdis/tpay".
     QString storedLines() {
-        return text("SELECT group_concat(d || ' ' || (tdis / 10000) || '/' || (tpay / 10000), ', ') FROM "
-                    "(SELECT CASE tradeno WHEN '' THEN rtradeno ELSE tradeno END AS d, tdis, tpay FROM rc.rcashtra "
-                    "ORDER BY _recno)");
+        return text(
+            "SELECT group_concat(d || ' ' || (tdis / 10000) || '/' || (tpay / 10000), ', ') FROM "
+            "(SELECT CASE tradeno WHEN '' THEN rtradeno ELSE tradeno END AS d, tdis, tpay FROM rc.rcashtra "
+            "ORDER BY _recno)");
     }
     QString cashBook() {
-        return text("SELECT group_concat(c.tradeno || ' ' || c.cashino2 || ' ' || (c.tpricea / 100) || ' ' || i.itemno || ' ' || "
-                    "i.checkno || ' ' || (i.amount / 10000) || ' ' || i.ctmno, ', ') FROM rc.cash c JOIN rc.cashi i "
-                    "ON i.tradeno = c.tradeno");
+        return text(
+            "SELECT group_concat(c.tradeno || ' ' || c.cashino2 || ' ' || (c.tpricea / 100) || ' ' || i.itemno || ' ' || "
+            "i.checkno || ' ' || (i.amount / 10000) || ' ' || i.ctmno, ', ') FROM rc.cash c JOIN rc.cashi i "
+            "ON i.tradeno = c.tradeno");
     }
     QStringList messages() const { return shownTexts(*ui); }
     void open() {
@@ -141,7 +156,6 @@ protected:
         return out;
     }
     QString shown(const QString& field) { return form->receipt().decimal(field).toString(0); }
-
 };
 
 }  // namespace
@@ -150,17 +164,17 @@ TEST_F(WriteOff, PaysSeveralDocumentsThenIsEditedAndDeleted) {
     open();
     click(fw::CmdMenu::New);
     db::Cursor& h = form->receipt();
-    EXPECT_EQ(h.text("cashino"), "I00001");   // peeked; taken at the save
+    EXPECT_EQ(h.text("cashino"), "I00001");  // peeked; taken at the save
     EXPECT_EQ(h.date("datadate"), QDate(2024, 6, 3));
     EXPECT_TRUE(form->openTotalBox()->isVisibleTo(form));
 
-    typeInto("Fgetkey2", "C1");   // the customer's data and its whole prepaid balance
+    typeInto("Fgetkey2", "C1");  // the customer's data and its whole prepaid balance
     EXPECT_EQ(h.text("ctmname"), QStringLiteral("大安租車"));
     EXPECT_EQ(shown("prepay"), "500");
     EXPECT_EQ(shown("totpay"), "500");
-    typeInto("Text10", "600");    // cash
-    typeInto("Text17", "100");    // discount
-    typeInto("Text18", "200");    // prepaid money used
+    typeInto("Text10", "600");  // cash
+    typeInto("Text17", "100");  // discount
+    typeInto("Text18", "200");  // prepaid money used
     EXPECT_EQ(shown("totpay"), "900");
     // The cheque dialog sets the cheque: the total follows it at once.
     ui->onDialog("cashckin", [&](QDialog&) {
@@ -186,13 +200,13 @@ TEST_F(WriteOff, PaysSeveralDocumentsThenIsEditedAndDeleted) {
     EXPECT_EQ(shownLines(), (QStringList{"O1 50/50", "O2 50/500", "O3 T1 0/450", "T1 0/0"}));
     EXPECT_EQ(shown("tottpay"), "1000");
 
-    ui->answer(kNo);   // Y存檔完成,是否繼續
+    ui->answer(kNo);  // Y存檔完成,是否繼續
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle);
     EXPECT_EQ(messages().last(), said(QStringLiteral("Y存檔完成,是否繼續")));
     EXPECT_EQ(text("SELECT cashino || ' ' || (totpay / 10000) || ' ' || (tottpay / 10000) || ' ' || carlist FROM rc.rcashin"),
               "I00001 1000 1000 AB-1,XY-2,");
-    EXPECT_EQ(storedLines(), "O1 50/50, O2 50/500, O3 0/450");   // the line taking 0 is dropped
+    EXPECT_EQ(storedLines(), "O1 50/50, O2 50/500, O3 0/450");  // the line taking 0 is dropped
     EXPECT_EQ(balances(), "0/50 450/50 450/0 0/0");
     EXPECT_EQ(prepaid("C1"), 300);
     EXPECT_EQ(cashBook(), "C00001 I00001 1000 4101 CK123 100 C1");
@@ -237,7 +251,7 @@ TEST_F(WriteOff, PaysSeveralDocumentsThenIsEditedAndDeleted) {
     EXPECT_EQ(cashBook(), "C00001 I00001 900 4101 CK123 100 C2");
 
     // Deleted: every document, balance and the cash-book entry as before the receipt.
-    ui->answer(kYes);   // Y確定刪除本筆資料
+    ui->answer(kYes);  // Y確定刪除本筆資料
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(messages().last(), said(QStringLiteral("Y確定刪除本筆資料")));
     EXPECT_EQ(text("SELECT count(*) FROM rc.rcashin"), "0");
@@ -293,9 +307,9 @@ TEST_F(WriteOff, TheChequeDialogTakesTypingWhileAReceiptIsAddedOrEdited) {
     EXPECT_EQ(h.date("cashdate"), QDate(2024, 6, 10));
     EXPECT_EQ(h.text("paybank"), QStringLiteral("台灣銀行"));
     EXPECT_EQ(h.date("pcashdate"), QDate(2024, 6, 13));
-    EXPECT_EQ(h.date("paydate"), QDate(2024, 6, 3));   // received today
-    ui->answer(kYes);  // nothing allocated: saved all the same
-    ui->answer(kNo);   // Y存檔完成,是否繼續
+    EXPECT_EQ(h.date("paydate"), QDate(2024, 6, 3));  // received today
+    ui->answer(kYes);                                 // nothing allocated: saved all the same
+    ui->answer(kNo);                                  // Y存檔完成,是否繼續
     click(fw::CmdMenu::Save);
     EXPECT_EQ(text("SELECT checkno || ' ' || paybank FROM rc.rcashin"), QStringLiteral("CK123 台灣銀行"));
 
@@ -315,7 +329,7 @@ TEST_F(WriteOff, TheChequeDialogTakesTypingWhileAReceiptIsAddedOrEdited) {
 TEST_F(WriteOff, AFailedSaveChangesNothingAndKeepsWhatWasTyped) {
     open();
     click(fw::CmdMenu::New);
-    typeInto("Fgetkey3", "O2");   // the rental's customer, with its prepaid balance
+    typeInto("Fgetkey3", "O2");  // the rental's customer, with its prepaid balance
     EXPECT_EQ(form->receipt().text("ctmno"), "C1");
     typeInto("Text18", "0");
     typeInto("Text10", "300");
@@ -347,9 +361,9 @@ TEST_F(WriteOff, AFailedSaveChangesNothingAndKeepsWhatWasTyped) {
 TEST_F(WriteOff, RefusedSavesLeaveTheReceiptBeingAdded) {
     struct Case {
         const char* name;
-        int position;        // of settings string 5, with its value
+        int position;  // of settings string 5, with its value
         QString value;
-        QString prepay;      // typed prepaid amount
+        QString prepay;  // typed prepaid amount
         QString message;
     };
     const Case cases[] = {
@@ -458,13 +472,16 @@ TEST(WriteOffAllocation, SpendsTheDiscountFirstThenThePaymentOverTheBalances) {
         const char* name;
         QVector<Decimal> balances;
         Decimal discount, total;
-        QStringList want;   // tdis/tpay per line
+        QStringList want;  // tdis/tpay per line
     };
     const Case cases[] = {
         {"discount clears, then pays", {50, 500, 600}, 100, 1000, {"50/50", "50/500", "0/450"}},
         {"more than every balance", {30, 40}, 100, 100, {"30/30", "40/40"}},
         {"a credit comes back as discount", {-20, 150}, 0, 100, {"-20/-20", "20/120"}},
-        {"a partial payment stays exact", {Decimal::fromString("100.25"), 300}, 0, Decimal::fromString("200.5"),
+        {"a partial payment stays exact",
+         {Decimal::fromString("100.25"), 300},
+         0,
+         Decimal::fromString("200.5"),
          {"0/100.25", "0/100.25"}},
     };
     for (const Case& c : cases) {
@@ -474,7 +491,8 @@ TEST(WriteOffAllocation, SpendsTheDiscountFirstThenThePaymentOverTheBalances) {
         for (const Allocation& l : lines) got << l.tdis.toString() + "/" + l.tpay.toString();
         QStringList want;
         for (const QString& w : c.want)
-            want << Decimal::fromString(w.section('/', 0, 0)).toString() + "/" + Decimal::fromString(w.section('/', 1)).toString();
+            want << Decimal::fromString(w.section('/', 0, 0)).toString() + "/" +
+                        Decimal::fromString(w.section('/', 1)).toString();
         EXPECT_EQ(got, want) << c.name;
     }
 }
@@ -491,7 +509,7 @@ TEST_F(WriteOff, TheQueryFindsAReceiptByNumberOrByItsCustomer) {
     };
     receipt("I00001", "C1", QDate(2024, 6, 1));
     receipt("I00002", "C2", QDate(2024, 6, 2));
-    receipt("I00003", "C1", QDate(2024, 7, 1));   // after the working date
+    receipt("I00003", "C1", QDate(2024, 7, 1));  // after the working date
     open();
     EXPECT_EQ(form->receipt().text("cashino"), "I00001");
     // Fills the query's boxes and confirms (or quits); `pick` acts in the result list.
@@ -545,7 +563,7 @@ TEST_F(WriteOff, TheQueryFindsAReceiptByNumberOrByItsCustomer) {
 }
 
 TEST_F(WriteOff, TheButtonPostsASavedReceiptOnce) {
-    setting("5", 369, "2");   // posted by the button, not at the save
+    setting("5", 369, "2");  // posted by the button, not at the save
     open();
     ASSERT_TRUE(form->declaredButton("Postbtn")->isVisibleTo(form));
     click(fw::CmdMenu::New);
@@ -554,7 +572,7 @@ TEST_F(WriteOff, TheButtonPostsASavedReceiptOnce) {
     typeInto("Text10", "50");
     press("Fetchbtn");
     press("Allocbtn");
-    press("Postbtn");   // not while adding
+    press("Postbtn");  // not while adding
     EXPECT_EQ(messages().last(), said(QStringLiteral("W僅能在查詢狀態下執行")));
     ui->answer(kNo);
     click(fw::CmdMenu::Save);
@@ -571,7 +589,7 @@ TEST_F(WriteOff, TheButtonPostsASavedReceiptOnce) {
 }
 
 TEST_F(WriteOff, ATypedNumberIsRequiredAndAnAdditionMayContinue) {
-    setting("1", 340, "1");   // numbers typed by hand
+    setting("1", 340, "1");  // numbers typed by hand
     open();
     click(fw::CmdMenu::New);
     EXPECT_TRUE(form->control("Fgetkey1")->isEnabled());
@@ -579,11 +597,11 @@ TEST_F(WriteOff, ATypedNumberIsRequiredAndAnAdditionMayContinue) {
     click(fw::CmdMenu::Save);
     EXPECT_EQ(messages().last(), said(QStringLiteral("S 沖帳單號無法為空白,故不可存檔")));
     EXPECT_EQ(form->condflag(), fw::kAdding);
-    typeInto("Fgetkey1", "M20240603000001");   // fifteen characters
-    ui->answer(kYes);   // Y存檔完成,是否繼續
+    typeInto("Fgetkey1", "M20240603000001");  // fifteen characters
+    ui->answer(kYes);                         // Y存檔完成,是否繼續
     click(fw::CmdMenu::Save);
     EXPECT_EQ(text("SELECT cashino || ' ' || ctmno || ' ' || (prepay / 10000) FROM rc.rcashin"), "M20240603000001 C2 100");
-    EXPECT_EQ(prepaid("C2"), 0);   // a receipt without lines still takes the prepaid money
+    EXPECT_EQ(prepaid("C2"), 0);  // a receipt without lines still takes the prepaid money
     EXPECT_EQ(form->condflag(), fw::kAdding);
     EXPECT_EQ(form->receipt().text("cashino"), "");
     EXPECT_EQ(form->receipt().text("ctmno"), "");

@@ -38,17 +38,26 @@ protected:
         setting(250, "0");
         setting(251, "2");
         setting(252, "0");
-        setting(342, "0");   // serial claim numbers, head D
+        setting(342, "0");  // serial claim numbers, head D
         setting(343, "D");
         row("st.ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"tel1", "02-1234"}, {"sex", 2}});
         row("ga.dept", {{"deptno", "D1"}, {"deptname", QStringLiteral("台北")}});
         row("ga.dept", {{"deptno", "D9"}, {"deptname", QStringLiteral("櫃台")}});
         row("rv.ctmr", {{"carno", "AB-1234"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}});
-        row("st.goods", {{"goodno", "G1"}, {"goodname", QStringLiteral("保險桿")}, {"unit", QStringLiteral("支")},
+        row("st.goods", {{"goodno", "G1"},
+                         {"goodname", QStringLiteral("保險桿")},
+                         {"unit", QStringLiteral("支")},
                          {"listprice", dec("1500")}});
-        row("rc.routp", {{"tradeno", "O1"}, {"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"tel1", "02-1234"},
-                         {"mobtel", "0912"}, {"email", "a@b"}, {"addressc", QStringLiteral("台北市")}, {"sex", 2},
-                         {"deptno", "D1"}, {"carno", "AB-1234"}});
+        row("rc.routp", {{"tradeno", "O1"},
+                         {"ctmno", "C1"},
+                         {"ctmname", QStringLiteral("大安租車")},
+                         {"tel1", "02-1234"},
+                         {"mobtel", "0912"},
+                         {"email", "a@b"},
+                         {"addressc", QStringLiteral("台北市")},
+                         {"sex", 2},
+                         {"deptno", "D1"},
+                         {"carno", "AB-1234"}});
     }
     void TearDown() override {
         DocumentFormTest<ClaimForm>::TearDown();
@@ -74,9 +83,10 @@ protected:
     }
     QString text(const QString& sql) { return scalar(sql).toString(); }
     QString storedLines() {
-        return text("SELECT group_concat(x, ', ') FROM (SELECT (line_no / 10) || ' ' || pkno || ' ' || trim(goodno || itkno) || ' ' || "
-                    "(tradeqty / 10000) || 'x' || (saleprice / 10000.0) || '=' || (gamount / 10000) || ' ' || ctmno || ' ' || "
-                    "carno || ' ' || deptno || ' ' || datadate AS x FROM rc.rcditem ORDER BY pkno)");
+        return text(
+            "SELECT group_concat(x, ', ') FROM (SELECT (line_no / 10) || ' ' || pkno || ' ' || trim(goodno || itkno) || ' ' || "
+            "(tradeqty / 10000) || 'x' || (saleprice / 10000.0) || '=' || (gamount / 10000) || ' ' || ctmno || ' ' || "
+            "carno || ' ' || deptno || ' ' || datadate AS x FROM rc.rcditem ORDER BY pkno)");
     }
 };
 
@@ -107,13 +117,14 @@ TEST_F(Claim, TakenOverFromItsRentalSavedEditedAndDeleted) {
     EXPECT_EQ(form->lines().text("goodname"), QStringLiteral("保險桿"));
     EXPECT_EQ(form->lines().decimal("gamount"), Decimal(3000));
     addLine({{2, QStringLiteral("拖吊")}, {6, dec("1")}, {7, dec("800.4")}});
-    addLine({{2, QStringLiteral("免費")}, {6, dec("1")}});                  // no price: dropped
-    EXPECT_EQ(h.decimal("tamount"), Decimal(3800));   // 3000 + 800 + 0, each rounded
-    ui->answer(kNo);   // Y存檔完畢!是否繼續
+    addLine({{2, QStringLiteral("免費")}, {6, dec("1")}});  // no price: dropped
+    EXPECT_EQ(h.decimal("tamount"), Decimal(3800));         // 3000 + 800 + 0, each rounded
+    ui->answer(kNo);                                        // Y存檔完畢!是否繼續
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("|").toStdString();
     EXPECT_EQ(messages().last(), QStringLiteral("存檔完畢!是否繼續"));
-    EXPECT_EQ(text("SELECT tradeno || ' ' || otradeno || ' ' || (tamount / 10000) || ' ' || imaxno FROM rc.rcdebt"), "D00001 O1 3800 3");
+    EXPECT_EQ(text("SELECT tradeno || ' ' || otradeno || ' ' || (tamount / 10000) || ' ' || imaxno FROM rc.rcdebt"),
+              "D00001 O1 3800 3");
     EXPECT_EQ(storedLines().toStdString(),
               "1 1 G1 2x1500.0=3000 C1 AB-1234 D1 2024-06-03, 2 2 拖吊 1x800.4=800 C1 AB-1234 D1 2024-06-03");
     EXPECT_EQ(text("SELECT rcdseqno FROM rc.rcseqno"), "D00001");
@@ -231,9 +242,9 @@ TEST_F(Claim, ALineWhoseAmountOverflowsRefusesTheTypedQuantity) {
     EXPECT_FALSE(said.contains("N(")) << said.toStdString();
     EXPECT_EQ(form->lines().decimal("tradeqty"), Decimal(1));
     EXPECT_EQ(form->lines().decimal("gamount"), Decimal(900000000));
-    EXPECT_EQ(QApplication::focusWidget(), editor);   // still open, with what was typed
+    EXPECT_EQ(QApplication::focusWidget(), editor);  // still open, with what was typed
     EXPECT_EQ(editor->text(), "10");
-    editor->setText("2");   // put right: too large still
+    editor->setText("2");  // put right: too large still
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(form->lines().decimal("tradeqty"), Decimal(1));

@@ -21,14 +21,12 @@ protected:
     }
     // moneypay and discount of a rental or return, as "moneypay/discount".
     QString paid(const char* table, const char* no) {
-        return f.scalar(QString("SELECT (moneypay / 10000) || '/' || (discount / 10000) FROM rc.%1 WHERE tradeno = ?")
-                            .arg(table),
-                        {no})
+        return f
+            .scalar(QString("SELECT (moneypay / 10000) || '/' || (discount / 10000) FROM rc.%1 WHERE tradeno = ?").arg(table),
+                    {no})
             .toString();
     }
-    int prepaid(const char* ctmno) {
-        return f.scalar("SELECT (prepay / 10000) FROM st.ctm WHERE ctmno = ?", {ctmno}).toInt();
-    }
+    int prepaid(const char* ctmno) { return f.scalar("SELECT (prepay / 10000) FROM st.ctm WHERE ctmno = ?", {ctmno}).toInt(); }
     void inSave(const std::function<void(zv::db::Database&)>& postings) {
         zv::db::Transaction t(f.db());
         postings(f.db());
@@ -49,10 +47,9 @@ protected:
 
 TEST_F(Receipts, AllocationsMoveThePaidAndDiscountAmountsOfTheirDocuments) {
     const QVector<Allocation> lines = {
-        {"O1", "", 100, 1000},    // 900 paid and 100 allowed: the balance falls by 1000
-        {"", "T1", 0, 300},
-        {"O2", "T1", 0, 200},     // both named: the rental only
-        {"O9", "", 0, 50},        // not on file: skipped
+        {"O1", "", 100, 1000},                        // 900 paid and 100 allowed: the balance falls by 1000
+        {"", "T1", 0, 300},    {"O2", "T1", 0, 200},  // both named: the rental only
+        {"O9", "", 0, 50},                            // not on file: skipped
         {"", "", 0, 70},
     };
     inSave([&](zv::db::Database& db) { applyAllocations(db, lines, +1); });
@@ -225,8 +222,7 @@ TEST_F(Receipts, ACounterReceiptKeepsTheChangeAsANegativeOtherPayment) {
     rental.setParameter("O2");
     rental.requery();
     ASSERT_TRUE(pay(rental, r).ok);
-    EXPECT_EQ(f.scalar("SELECT (othpay / 10000) || ' ' || (totpay / 10000) FROM rc.rcashin WHERE cashino = 'I00003'")
-                  .toString(),
+    EXPECT_EQ(f.scalar("SELECT (othpay / 10000) || ' ' || (totpay / 10000) FROM rc.rcashin WHERE cashino = 'I00003'").toString(),
               "-200 800");
     EXPECT_EQ(paid("routp", "O2"), "800/0");
 

@@ -29,11 +29,10 @@ protected:
 // A ticket taken over from its rental with its two pictures; another workstation's
 // change of the same ticket since it was read refuses the save.
 TEST_F(Ticket, TakenOverWithPicturesAndGuardedAgainstAnotherSave) {
-    setting(338, "3");   // monthly numbers, head P
+    setting(338, "3");  // monthly numbers, head P
     setting(339, "P");
     row("rv.ctmr", {{"carno", "AB-1"}});
-    row("rc.routp", {{"tradeno", "O1"}, {"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"carno", "AB-1"},
-                     {"sex", 1}});
+    row("rc.routp", {{"tradeno", "O1"}, {"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"carno", "AB-1"}, {"sex", 1}});
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(dir.filePath("t1.jpg")));
@@ -80,7 +79,7 @@ TEST_F(Ticket, TheNavigatorFollowsTheOrderTheTicketsWereAdded) {
     }
     EXPECT_EQ(walked, (QStringList{"P3", "P1", "P4", "P2"}));
     EXPECT_FALSE(on(fw::FPointer::Next) || on(fw::FPointer::End));
-    nav->next();   // already the last
+    nav->next();  // already the last
     EXPECT_EQ(shown(), "P2");
     EXPECT_EQ(messages().last(), QStringLiteral("已最後一筆"));
     nav->back();
@@ -91,18 +90,18 @@ TEST_F(Ticket, TheNavigatorFollowsTheOrderTheTicketsWereAdded) {
     EXPECT_EQ(shown(), "P2");
 
     nav->back();
-    nav->back();   // P1
+    nav->back();  // P1
     ui->answer(kYes);
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(shown(), "P4");
     nav->end();
     ui->answer(kYes);
-    click(fw::CmdMenu::Delete);   // the last one added: the one before it is now last
+    click(fw::CmdMenu::Delete);  // the last one added: the one before it is now last
     EXPECT_EQ(shown(), "P4");
     EXPECT_FALSE(on(fw::FPointer::Next));
 
     ui->onDialog("rpusfmt", [](QDialog& d) {
-        d.findChild<QToolButton*>("Command2")->click();   // quit
+        d.findChild<QToolButton*>("Command2")->click();  // quit
         return d.result();
     });
     click(fw::CmdMenu::Query);
@@ -111,14 +110,17 @@ TEST_F(Ticket, TheNavigatorFollowsTheOrderTheTicketsWereAdded) {
 
 TEST_F(Ticket, PerVehicleStatisticsCountAndTotal) {
     for (int i = 0; i < 12; ++i)
-        row("rc.rpunish", {{"tradeno", QString("P%1").arg(i, 2, 10, QChar('0'))}, {"carno", i < 9 ? "AB-1" : ""},
-                           {"datadate", QDate(2024, 5, 1 + i)}, {"punamo", dec(QString::number(100 + i))}});
+        row("rc.rpunish", {{"tradeno", QString("P%1").arg(i, 2, 10, QChar('0'))},
+                           {"carno", i < 9 ? "AB-1" : ""},
+                           {"datadate", QDate(2024, 5, 1 + i)},
+                           {"punamo", dec(QString::number(100 + i))}});
     const receivables::ClaimCriteria c{.to = QDate(2024, 6, 3)};
     auto rows = receivables::perVehicle("r", c, true);
     QStringList got;
     for (rows->goTop(); !rows->eof(); rows->skip())
-        got << QString("%1 %2 %3").arg(rows->text("carno").trimmed(), plainNumber(rows->decimal("rpucount")),
-                                       plainNumber(rows->decimal("punamo")));
+        got << QString("%1 %2 %3")
+                   .arg(rows->text("carno").trimmed(), plainNumber(rows->decimal("rpucount")),
+                        plainNumber(rows->decimal("punamo")));
     // 100..108 on AB-1; 109..111 on no plate, a group of its own.
     EXPECT_EQ(got, (QStringList{" 3 330", "AB-1 9 936"}));
 }
@@ -140,8 +142,14 @@ protected:
     }
     void claim(const QString& no, const QDate& date, const QString& ctmno, const QString& salesno, const QString& name,
                int closed, const QString& rental) {
-        row("rc.rcdebt", {{"tradeno", no}, {"datadate", date}, {"ctmno", ctmno}, {"salesno", salesno}, {"ctmname", name},
-                          {"clsmark", closed}, {"otradeno", rental}, {"tamount", dec("100")}});
+        row("rc.rcdebt", {{"tradeno", no},
+                          {"datadate", date},
+                          {"ctmno", ctmno},
+                          {"salesno", salesno},
+                          {"ctmname", name},
+                          {"clsmark", closed},
+                          {"otradeno", rental},
+                          {"tamount", dec("100")}});
     }
     QStringList numbers(std::unique_ptr<db::Cursor> rows) {
         QStringList out;
@@ -168,8 +176,7 @@ TEST_F(ClaimReports, SelectionsOfThePeriodList) {
         {"closed only", C{.to = QDate(2024, 6, 3), .closed = 1}, {"D3"}},
         {"open only", C{.to = QDate(2024, 6, 3), .closed = 2}, {"D2", "D1"}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(numbers(receivables::periodClaims("r", c.criteria, false)), c.claims) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(numbers(receivables::periodClaims("r", c.criteria, false)), c.claims) << c.what;
     // The detail form: the lines of the claims selected, by claim number, each as stored.
     auto lines = receivables::periodClaims("r", C{.to = QDate(2024, 6, 3), .closed = 2}, true);
     QStringList got;
@@ -187,7 +194,7 @@ TEST_F(Ticket, TheQueriesOfClaimsTicketsAndPrepayments) {
     row("st.ctm", {{"ctmno", "C010"}});
     row("rc.rcdebt", {{"tradeno", "D1"}, {"ctmno", "C01"}, {"datadate", QDate(2024, 6, 3)}});
     row("rc.rcdebt", {{"tradeno", "D2"}, {"ctmno", "C010"}, {"datadate", QDate(2024, 6, 3)}});
-    row("rc.rcdebt", {{"tradeno", "D3"}, {"ctmno", "C01"}, {"datadate", QDate(2024, 6, 1)}});   // before today's range
+    row("rc.rcdebt", {{"tradeno", "D3"}, {"ctmno", "C01"}, {"datadate", QDate(2024, 6, 1)}});  // before today's range
     row("rc.rpunish", {{"tradeno", "P1"}, {"ctmno", "C1"}, {"datadate", QDate(2024, 5, 1)}});
     openWith(&receivables::openTicketForm, {5, 4});
     const QString unchanged = "UNCHANGED!";

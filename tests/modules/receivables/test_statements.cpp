@@ -45,7 +45,7 @@ const QDate kBegin(2024, 5, 1), kEnd(2024, 5, 31);
 Decimal d(const char* v) { return Decimal::fromString(v); }
 
 struct DocumentRow {
-    const char* table;   // routp or retcar
+    const char* table;  // routp or retcar
     const char* tradeno;
     const char* ctmno;
     const char* ctmname;
@@ -63,7 +63,7 @@ struct ReceiptRow {
     const char* cashino;
     const char* ctmno;
     QDate date;
-    const char* tradeno;   // the rental, or the return when it starts with T
+    const char* tradeno;  // the rental, or the return when it starts with T
     const char* tpay;
     const char* tdis;
     const char* cardno;
@@ -73,29 +73,21 @@ struct ReceiptRow {
 // paid in full, in May a rental partly paid with a discount, a return of the same
 // day, and a rental overpaid by 10. C2 has one open May rental, C3 only paid ones.
 const DocumentRow kDocuments[] = {
-    {"routp", "R1", "C1", "大安租車", {2024, 4, 10}, "100.4"},
-    {"routp", "R2", "C1", "大安租車", {2024, 4, 20}, "500.4"},
-    {"routp", "R3", "C1", "大安租車", {2024, 4, 25}, "400"},
-    {"routp", "R4", "C1", "大安租車", {2024, 5, 3}, "1050"},
-    {"retcar", "T4", "C1", "大安租車", {2024, 5, 3}, "120"},
-    {"routp", "R5", "C1", "大安租車", {2024, 5, 10}, "300"},
-    {"routp", "R6", "C2", "信義商行", {2024, 5, 15}, "800"},
-    {"routp", "R7", "C2", "信義商行", {2024, 3, 1}, "90"},
-    {"routp", "R8", "C3", "王小明", {2024, 5, 5}, "600"},
-    {"retcar", "T9", "C3", "王小明", {2024, 5, 6}, "0"},
+    {"routp", "R1", "C1", "大安租車", {2024, 4, 10}, "100.4"}, {"routp", "R2", "C1", "大安租車", {2024, 4, 20}, "500.4"},
+    {"routp", "R3", "C1", "大安租車", {2024, 4, 25}, "400"},   {"routp", "R4", "C1", "大安租車", {2024, 5, 3}, "1050"},
+    {"retcar", "T4", "C1", "大安租車", {2024, 5, 3}, "120"},   {"routp", "R5", "C1", "大安租車", {2024, 5, 10}, "300"},
+    {"routp", "R6", "C2", "信義商行", {2024, 5, 15}, "800"},   {"routp", "R7", "C2", "信義商行", {2024, 3, 1}, "90"},
+    {"routp", "R8", "C3", "王小明", {2024, 5, 5}, "600"},      {"retcar", "T9", "C3", "王小明", {2024, 5, 6}, "0"},
 };
 const Line kLines[] = {
-    {"roitem", "R4", 1, "RENT", "1000"}, {"roitem", "R4", 2, "INS", "50"}, {"rcitem", "T4", 1, "OVT", "120"},
+    {"roitem", "R4", 1, "RENT", "1000"}, {"roitem", "R4", 2, "INS", "50"},   {"rcitem", "T4", 1, "OVT", "120"},
     {"roitem", "R5", 1, "RENT", "300"},  {"roitem", "R6", 1, "RENT", "800"}, {"roitem", "R1", 1, "RENT", "100.4"},
     {"roitem", "R8", 1, "RENT", "600"},
 };
 const ReceiptRow kReceipts[] = {
-    {"CI1", "C1", {2024, 4, 22}, "R2", "300", "0", ""},
-    {"CI2", "C1", {2024, 5, 5}, "R4", "400", "50", ""},
-    {"CI3", "C1", {2024, 4, 26}, "R3", "400", "0", ""},
-    {"CI4", "C1", {2024, 5, 12}, "R5", "310", "0", ""},
-    {"CI5", "C2", {2024, 3, 5}, "R7", "90", "0", ""},
-    {"CI6", "C3", {2024, 5, 6}, "R8", "600", "0", "4111111111111111"},
+    {"CI1", "C1", {2024, 4, 22}, "R2", "300", "0", ""}, {"CI2", "C1", {2024, 5, 5}, "R4", "400", "50", ""},
+    {"CI3", "C1", {2024, 4, 26}, "R3", "400", "0", ""}, {"CI4", "C1", {2024, 5, 12}, "R5", "310", "0", ""},
+    {"CI5", "C2", {2024, 3, 5}, "R7", "90", "0", ""},   {"CI6", "C3", {2024, 5, 6}, "R8", "600", "0", "4111111111111111"},
 };
 
 // What a document still owes, from the lists above.
@@ -112,26 +104,44 @@ protected:
         RuntimeTest::SetUp();
         openDatabases(kToday);
         setmark("1", 252, 1, "0");
-        row("st.ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"tel1", "02-1234"}, {"fax1", "02-5678"},
-                       {"addresss", QStringLiteral("台北市大安路1號")}, {"idno", "12345678"}});
+        row("st.ctm", {{"ctmno", "C1"},
+                       {"ctmname", QStringLiteral("大安租車")},
+                       {"tel1", "02-1234"},
+                       {"fax1", "02-5678"},
+                       {"addresss", QStringLiteral("台北市大安路1號")},
+                       {"idno", "12345678"}});
         row("st.ctm", {{"ctmno", "C2"}, {"ctmname", QStringLiteral("信義商行")}});
         row("st.ctm", {{"ctmno", "C3"}, {"ctmname", QStringLiteral("王小明")}});
         for (const DocumentRow& doc : kDocuments)
-            row(QString("rc.") + doc.table, {{"tradeno", doc.tradeno}, {"ctmno", doc.ctmno}, {"ctmname", QString::fromUtf8(doc.ctmname)},
-                                             {"tradedate", doc.date}, {"tamount", QVariant::fromValue(d(doc.tamount))},
-                                             {"amount", QVariant::fromValue(d(doc.tamount))}, {"salesno", "S1"}});
+            row(QString("rc.") + doc.table, {{"tradeno", doc.tradeno},
+                                             {"ctmno", doc.ctmno},
+                                             {"ctmname", QString::fromUtf8(doc.ctmname)},
+                                             {"tradedate", doc.date},
+                                             {"tamount", QVariant::fromValue(d(doc.tamount))},
+                                             {"amount", QVariant::fromValue(d(doc.tamount))},
+                                             {"salesno", "S1"}});
         for (const Line& l : kLines)
-            row(QString("rc.") + l.table, {{"tradeno", l.tradeno}, {"pkno", l.no}, {"line_no", QVariant::fromValue(Decimal(l.no))},
-                                           {"itemno", l.itemno}, {"gamount", QVariant::fromValue(d(l.gamount))},
-                                           {"tradeqty", QVariant::fromValue(Decimal(1))}, {"ctmno", docOf(l.tradeno).ctmno},
+            row(QString("rc.") + l.table, {{"tradeno", l.tradeno},
+                                           {"pkno", l.no},
+                                           {"line_no", QVariant::fromValue(Decimal(l.no))},
+                                           {"itemno", l.itemno},
+                                           {"gamount", QVariant::fromValue(d(l.gamount))},
+                                           {"tradeqty", QVariant::fromValue(Decimal(1))},
+                                           {"ctmno", docOf(l.tradeno).ctmno},
                                            {"tradedate", docOf(l.tradeno).date}});
         QVector<Allocation> allocations;
         for (const ReceiptRow& r : kReceipts) {
-            row("rc.rcashin", {{"cashino", r.cashino}, {"ctmno", r.ctmno}, {"datadate", r.date},
+            row("rc.rcashin", {{"cashino", r.cashino},
+                               {"ctmno", r.ctmno},
+                               {"datadate", r.date},
                                {"ctmname", QString::fromUtf8(docOf(r.tradeno).ctmname)},
-                               {"cashpay", QVariant::fromValue(d(r.tpay) - d(r.tdis))}, {"dispay", QVariant::fromValue(d(r.tdis))},
-                               {"totpay", QVariant::fromValue(d(r.tpay))}, {"cardno", r.cardno}});
-            row("rc.rcashtra", {{"cashino", r.cashino}, {"tradeno", r.tradeno}, {"tpay", QVariant::fromValue(d(r.tpay))},
+                               {"cashpay", QVariant::fromValue(d(r.tpay) - d(r.tdis))},
+                               {"dispay", QVariant::fromValue(d(r.tdis))},
+                               {"totpay", QVariant::fromValue(d(r.tpay))},
+                               {"cardno", r.cardno}});
+            row("rc.rcashtra", {{"cashino", r.cashino},
+                                {"tradeno", r.tradeno},
+                                {"tpay", QVariant::fromValue(d(r.tpay))},
                                 {"tdis", QVariant::fromValue(d(r.tdis))}});
             allocations.push_back({r.tradeno, {}, d(r.tdis), d(r.tpay)});
         }
@@ -175,16 +185,15 @@ TEST_F(Statements, AStatementCarriesTheBalanceBeforeThePeriodAndListsWhatIsOpen)
     }
     const CustomerStatement s = run.statement("_s", c1);
     EXPECT_EQ(s.predebt, before);
-    EXPECT_EQ(s.predebt.toString(0), "300");   // not 100.4 + 200.4 = 300.8, rounded to 301
+    EXPECT_EQ(s.predebt.toString(0), "300");  // not 100.4 + 200.4 = 300.8, rounded to 301
     EXPECT_EQ(s.predebtn, within);
     EXPECT_EQ(s.predebtn.toString(0), "760");  // 650 + 120 - 10: the overpaid rental lowers it
     // The opening row, then by date; the rental's lines before the return's of that day.
     EXPECT_EQ(rows(*s.rows, {"tradedate", "tradeno", "gmark", "itemno", "gamount", "tamount", "moneypay", "discount"}),
-              (QStringList{"|上期未收|u||0.0000|300.0000|0.0000|0.0000",
-                           "2024-05-03|R4|0|RENT|1000.0000|1050.0000|350.0000|50.0000",
-                           "2024-05-03|R4|0|INS|50.0000|1050.0000|350.0000|50.0000",
-                           "2024-05-03|T4|1|OVT|120.0000|120.0000|0.0000|0.0000",
-                           "2024-05-10|R5|0|RENT|300.0000|300.0000|310.0000|0.0000"}));
+              (QStringList{
+                  "|上期未收|u||0.0000|300.0000|0.0000|0.0000", "2024-05-03|R4|0|RENT|1000.0000|1050.0000|350.0000|50.0000",
+                  "2024-05-03|R4|0|INS|50.0000|1050.0000|350.0000|50.0000", "2024-05-03|T4|1|OVT|120.0000|120.0000|0.0000|0.0000",
+                  "2024-05-10|R5|0|RENT|300.0000|300.0000|310.0000|0.0000"}));
 
     // C2 has nothing before; C3 nothing open at all, so no statement.
     EXPECT_EQ(rows(*run.statement("_s", run.customers()[1]).rows, {"tradeno"}), QStringList{"R6"});
@@ -200,7 +209,7 @@ TEST_F(Statements, AStatementCarriesTheBalanceBeforeThePeriodAndListsWhatIsOpen)
 TEST_F(Statements, AnOnlyOpenDocumentBeforeThePeriodGivesTheOpeningRowAlone) {
     StatementRun june(StatementRun::Lines, "C1", "C1", QDate(2024, 6, 1), QDate(2024, 6, 30), 0);
     const CustomerStatement s = june.statement("_s", june.customers()[0]);
-    EXPECT_EQ(rows(*s.rows, {"tradeno", "tamount"}), QStringList{"上期未收|1060.0000"});   // 300 + 760
+    EXPECT_EQ(rows(*s.rows, {"tradeno", "tamount"}), QStringList{"上期未收|1060.0000"});  // 300 + 760
     EXPECT_TRUE(s.predebtn.isZero());
     StatementRun none(StatementRun::Lines, "C4", "C9", kBegin, kEnd, 0);
     EXPECT_TRUE(none.customers().isEmpty());
@@ -246,14 +255,13 @@ TEST_F(Statements, ReceivablesBySettlementAndTotalsPerCustomer) {
         sortedGot.sort();
         sortedWant.sort();
         EXPECT_EQ(sortedGot, sortedWant) << k.status << k.withReturns;
-        EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), [](const QString& a, const QString& b) {
-            return a.section('|', 1) < b.section('|', 1);
-        }));
+        EXPECT_TRUE(std::is_sorted(got.begin(), got.end(),
+                                   [](const QString& a, const QString& b) { return a.section('|', 1) < b.section('|', 1); }));
     }
     EXPECT_EQ(rows(*receivableDocuments("_d", c, true, 3), {"tradeno"}).mid(0, 3), (QStringList{"R7", "R1", "R2"}));
 
     // Totals per customer: every rental, and returns of an amount other than 0.
-    QMap<QString, std::pair<Decimal, Decimal>> perCustomer;   // tamount, moneypay
+    QMap<QString, std::pair<Decimal, Decimal>> perCustomer;  // tamount, moneypay
     for (const DocumentRow& doc : kDocuments) {
         if (QString(doc.table) == "retcar" && d(doc.tamount).isZero()) continue;
         auto& t = perCustomer[doc.ctmno];
@@ -266,8 +274,9 @@ TEST_F(Statements, ReceivablesBySettlementAndTotalsPerCustomer) {
     auto totals = receivableTotals("_t", c, false, true);
     QStringList got;
     for (totals->goTop(); !totals->eof(); totals->skip())
-        got << QString("%1|%2|%3").arg(totals->text("ctmno"), totals->decimal("tamount").toString(4),
-                                       (totals->decimal("moneypay") + totals->decimal("discount")).toString(4));
+        got << QString("%1|%2|%3")
+                   .arg(totals->text("ctmno"), totals->decimal("tamount").toString(4),
+                        (totals->decimal("moneypay") + totals->decimal("discount")).toString(4));
     EXPECT_EQ(got, want);
     // By name: the same customers under their names, in name order.
     EXPECT_EQ(receivableTotals("_t", c, true, true)->count(), 3);
@@ -295,7 +304,7 @@ class StatementWindows : public Statements {
 protected:
     void SetUp() override {
         Statements::SetUp();
-        setmark("1", 31, 1, "2");   // dates as yyyy/MM/dd
+        setmark("1", 31, 1, "2");  // dates as yyyy/MM/dd
         registerReceivableReports();
         jobs = std::make_shared<CountsJobs>();
         Interaction::install(jobs);
@@ -371,12 +380,16 @@ TEST_F(StatementWindows, AMonthsStatementsOneCustomerAfterTheOther) {
         previous = at;
     }
     // 300 carried, 650 + 120 - 10 of the month.
-    EXPECT_EQ(linesWith(c1, {QStringLiteral("上期未收: 300.00"), QStringLiteral("本期應收: 760.00"), QStringLiteral("應收合計: 1,060.00")}).size(), 1)
+    EXPECT_EQ(linesWith(c1, {QStringLiteral("上期未收: 300.00"), QStringLiteral("本期應收: 760.00"),
+                             QStringLiteral("應收合計: 1,060.00")})
+                  .size(),
+              1)
         << c1.toStdString();
     const QString c2 = pages[1];
     EXPECT_EQ(linesWith(c2, {"R6", "RENT", "800.00"}).size(), 1) << c2.toStdString();
-    EXPECT_FALSE(QRegularExpression(QStringLiteral("^\\s*上期未收\\s+\\d"), QRegularExpression::MultilineOption).match(c2).hasMatch())
-        << c2.toStdString();   // nothing carried, no opening row
+    EXPECT_FALSE(
+        QRegularExpression(QStringLiteral("^\\s*上期未收\\s+\\d"), QRegularExpression::MultilineOption).match(c2).hasMatch())
+        << c2.toStdString();  // nothing carried, no opening row
 
     // The documents' statement: one line per document.
     const QString docs = printAll(open("pctmde2", 2)).value(0);
@@ -387,10 +400,16 @@ TEST_F(StatementWindows, AMonthsStatementsOneCustomerAfterTheOther) {
 TEST_F(StatementWindows, F4StopsTheRunBetweenCustomersAndSaysSo) {
     for (const char* c : {"C4", "C5"}) {
         row("st.ctm", {{"ctmno", c}});
-        row("rc.routp", {{"tradeno", QString("R") + c}, {"ctmno", c}, {"tradedate", QDate(2024, 5, 7)},
+        row("rc.routp", {{"tradeno", QString("R") + c},
+                         {"ctmno", c},
+                         {"tradedate", QDate(2024, 5, 7)},
                          {"tamount", QVariant::fromValue(Decimal(70))}});
-        row("rc.roitem", {{"tradeno", QString("R") + c}, {"pkno", 1}, {"itemno", "RENT"}, {"ctmno", c},
-                          {"tradedate", QDate(2024, 5, 7)}, {"gamount", QVariant::fromValue(Decimal(70))}});
+        row("rc.roitem", {{"tradeno", QString("R") + c},
+                          {"pkno", 1},
+                          {"itemno", "RENT"},
+                          {"ctmno", c},
+                          {"tradedate", QDate(2024, 5, 7)},
+                          {"gamount", QVariant::fromValue(Decimal(70))}});
     }
     QWidget* w = open("pctmde", 1);
     // F4 while the second statement goes out: the third is never printed.
@@ -437,7 +456,7 @@ TEST_F(StatementWindows, TheReceivablesReportsPrintTheirSums) {
     EXPECT_FALSE(unsettled.contains("R3")) << unsettled.toStdString();
 
     const QString totals = printAll(open("ptotci", 5)).join("");
-    EXPECT_EQ(linesWith(totals, {"C2", QStringLiteral("信義商行")}).size(), 0) << totals.toStdString();   // R7 is before 5 March
+    EXPECT_EQ(linesWith(totals, {"C2", QStringLiteral("信義商行")}).size(), 0) << totals.toStdString();  // R7 is before 5 March
     EXPECT_EQ(linesWith(totals, {"C3", QStringLiteral("王小明"), "600.00"}).size(), 1) << totals.toStdString();
 }
 
@@ -464,8 +483,11 @@ TEST_F(StatementWindows, ScreenshotsWhenAsked) {
 }
 
 TEST_F(StatementWindows, EachReportHasItsAdjustWindowOverItsLayout) {
-    for (const auto& [name, layout] : {std::pair{"pctmde", "rpctmdel"}, {"pctmde2", "rpctmde2"}, {"pdayci", "rpdayci"},
-                                       {"pdayci2", "rpdayci2"}, {"ptotci", "rptotci"}}) {
+    for (const auto& [name, layout] : {std::pair{"pctmde", "rpctmdel"},
+                                       {"pctmde2", "rpctmde2"},
+                                       {"pdayci", "rpdayci"},
+                                       {"pdayci2", "rpdayci2"},
+                                       {"ptotci", "rptotci"}}) {
         EXPECT_TRUE(fw::hasWindowFactory(name)) << name;
         const fw::AdjustSpec spec = fw::windowDeclarations().adjusts.value(QString("scr_") + name);
         ASSERT_EQ(spec.layouts.size(), 1) << name;

@@ -44,17 +44,31 @@ protected:
         setting("5", 359, QString("4101").leftJustified(10));
         setting("5", 371, "0");
         setting("5", 372, "C");
-        row("rc.costi", {{"itemno", "OVT"}, {"itemname", "超時費"}, {"amount", QVariant::fromValue(Decimal(200))}, {"unit", "時"}});
+        row("rc.costi",
+            {{"itemno", "OVT"}, {"itemname", "超時費"}, {"amount", QVariant::fromValue(Decimal(200))}, {"unit", "時"}});
         row("rc.costi", {{"itemno", "OIL"}, {"itemname", "油資"}, {"unit", "次"}});
-        row("rc.costi", {{"itemno", "4101"}, {"itemname", "租金收入"}});   // the cash book's account
-        row("st.ctm", {{"ctmno", "C1"}, {"ctmname", "大安租車"}, {"tel1", "02-1234"}, {"sex", 2},
+        row("rc.costi", {{"itemno", "4101"}, {"itemname", "租金收入"}});  // the cash book's account
+        row("st.ctm", {{"ctmno", "C1"},
+                       {"ctmname", "大安租車"},
+                       {"tel1", "02-1234"},
+                       {"sex", 2},
                        {"prepay", QVariant::fromValue(Decimal(500))}});
         row("st.sales", {{"salesno", "S1"}, {"salesname", "王經辦"}});
         row("rv.ctmr", {{"carno", "AB-1234"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}});
-        row("rc.routp", {{"tradeno", "O00001"}, {"ctmno", "C1"}, {"ctmname", "大安租車"}, {"tel1", "02-1234"}, {"sex", 2},
-                         {"carno", "AB-1234"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"remark", "機場還車"},
-                         {"salesno", "S1"}, {"retdate", QDate(2024, 5, 20)}, {"rettime", "09:00"},
-                         {"amount", QVariant::fromValue(Decimal(3000))}, {"tax", QVariant::fromValue(Decimal(150))},
+        row("rc.routp", {{"tradeno", "O00001"},
+                         {"ctmno", "C1"},
+                         {"ctmname", "大安租車"},
+                         {"tel1", "02-1234"},
+                         {"sex", 2},
+                         {"carno", "AB-1234"},
+                         {"carbrand", "TOYOTA"},
+                         {"carsize", "ALTIS"},
+                         {"remark", "機場還車"},
+                         {"salesno", "S1"},
+                         {"retdate", QDate(2024, 5, 20)},
+                         {"rettime", "09:00"},
+                         {"amount", QVariant::fromValue(Decimal(3000))},
+                         {"tax", QVariant::fromValue(Decimal(150))},
                          {"tamount", QVariant::fromValue(Decimal(3150))}});
     }
     void TearDown() override {

@@ -17,7 +17,7 @@ class BackupDuringSaves : public ReturnFixture {};
 
 #ifdef ZV_PAYMENT_CHILD
 TEST_F(BackupDuringSaves, EveryBackupRestoresBalancesThatAgreeAcrossTheFiles) {
-    database().exec("UPDATE st.ctm SET prepay = prepay * 10000 WHERE ctmno = 'C1'");   // enough for every payment
+    database().exec("UPDATE st.ctm SET prepay = prepay * 10000 WHERE ctmno = 'C1'");        // enough for every payment
     database().exec("UPDATE rc.routp SET tamount = 10000000000 WHERE tradeno = 'O00001'");  // never settled here
     auto n = [&](const QString& sql) { return database().scalar(sql).toLongLong(); };
     const qint64 balance = n("SELECT prepay FROM st.ctm WHERE ctmno = 'C1'");
@@ -59,7 +59,8 @@ TEST_F(BackupDuringSaves, EveryBackupRestoresBalancesThatAgreeAcrossTheFiles) {
         outOfStep += n("SELECT prepay FROM st.ctm WHERE ctmno = 'C1'") + spent != balance;
         // Within rc too: each receipt its allocation, the rental what they settle.
         EXPECT_EQ(n("SELECT count(*) FROM rc.rcashtra"), receipts);
-        EXPECT_EQ(n("SELECT moneypay FROM rc.routp WHERE tradeno = 'O00001'"), n("SELECT coalesce(sum(tpay - tdis), 0) FROM rc.rcashtra"));
+        EXPECT_EQ(n("SELECT moneypay FROM rc.routp WHERE tradeno = 'O00001'"),
+                  n("SELECT coalesce(sum(tpay - tdis), 0) FROM rc.rcashtra"));
     }
     EXPECT_EQ(outOfStep, 0) << "of " << kBackups << " backups";
 }

@@ -67,23 +67,35 @@ public:
         QDir().mkpath(dir.filePath("rpt"));
         const QDir source = zv::test::sourceFile(__FILE__).dir();
         for (const char* l : {"rpdaypay", "rpcartot"})
-            QFile::copy(source.absoluteFilePath(QString("../../../rpt/%1.rpt").arg(l)), dir.filePath(QString("rpt/%1.rpt").arg(l)));
+            QFile::copy(source.absoluteFilePath(QString("../../../rpt/%1.rpt").arg(l)),
+                        dir.filePath(QString("rpt/%1.rpt").arg(l)));
         Clock::fix(QDateTime(kToday, QTime(18, 0)));
         env().set("_xtoday", kToday);
-        setmark("1", 252, 1, "0");   // whole amounts
+        setmark("1", 252, 1, "0");  // whole amounts
         for (const auto& [no, name] : {std::pair{"C001", "大安租車"}, {"C002", "北投貨運"}, {"C003", "板橋商行"}})
             addRow("ctm", {{"ctmno", no}, {"ctmname", QString::fromUtf8(name)}});
         for (const char* s : {"S1", "S2"}) addRow("sales", {{"salesno", s}});
         for (const char* d : {"D1", "D2"}) addRow("dept", {{"deptno", d}});
-        for (const char* v : {"V1", "V2", "V3", "V4", "V5"}) addRow("ctmr", {{"carno", v}, {"stopmk", QString(v) == "V3" ? 1 : 0}});
+        for (const char* v : {"V1", "V2", "V3", "V4", "V5"})
+            addRow("ctmr", {{"carno", v}, {"stopmk", QString(v) == "V3" ? 1 : 0}});
         for (const Receipt& r : receipts)
-            addRow("rcashin", {{"cashino", r.no}, {"ctmno", r.ctmno}, {"ctmname", r.ctmname}, {"datadate", r.date},
-                               {"carlist", r.carlist}, {"rtradeno", r.rtradeno}, {"salesno", r.salesno}, {"deptno", r.deptno},
-                               {"cashpay", money(r.totpay)}, {"totpay", money(r.totpay)}});
+            addRow("rcashin", {{"cashino", r.no},
+                               {"ctmno", r.ctmno},
+                               {"ctmname", r.ctmname},
+                               {"datadate", r.date},
+                               {"carlist", r.carlist},
+                               {"rtradeno", r.rtradeno},
+                               {"salesno", r.salesno},
+                               {"deptno", r.deptno},
+                               {"cashpay", money(r.totpay)},
+                               {"totpay", money(r.totpay)}});
         // The write-off receipt P7 settled V2's return through its allocation line only.
         addRow("rcashtra", {{"cashino", "P7"}, {"rtradeno", "RT1"}, {"tpay", money(50)}});
         for (const Prepayment& p : prepayments)
-            addRow("preout", {{"cashino", p.no}, {"ctmno", p.ctmno}, {"datadate", p.date}, {"cashpay", money(p.amount)},
+            addRow("preout", {{"cashino", p.no},
+                              {"ctmno", p.ctmno},
+                              {"datadate", p.date},
+                              {"cashpay", money(p.amount)},
                               {"preamt", money(p.amount)}});
         for (const Document& d : documents) {
             QVariantMap f{{"tradeno", d.no}, {"carno", d.carno}, {"tradedate", d.date}, {"tamount", money(tenths(d.tenths))}};
@@ -99,9 +111,9 @@ public:
 
     const std::vector<Receipt> receipts{
         {"P1", "C001", QStringLiteral("大安租車"), kToday, "V1,", "", "S1", "D1", 1000},
-        {"P2", "C002", QStringLiteral("北投貨運"), kToday, "V1,V2,", "", "S2", "D1", 3000},   // a write-off over two vehicles
-        {"P3", "C003", QStringLiteral("板橋商行"), kToday, "", "RT1", "S1", "D2", 500},       // at the return of V2
-        {"P4", "C009", QStringLiteral("外地客"), kToday, "V4,", "", "S2", "D2", 70},          // outside the customer range
+        {"P2", "C002", QStringLiteral("北投貨運"), kToday, "V1,V2,", "", "S2", "D1", 3000},  // a write-off over two vehicles
+        {"P3", "C003", QStringLiteral("板橋商行"), kToday, "", "RT1", "S1", "D2", 500},      // at the return of V2
+        {"P4", "C009", QStringLiteral("外地客"), kToday, "V4,", "", "S2", "D2", 70},         // outside the customer range
         {"P5", "C003", QStringLiteral("板橋商行"), {2024, 5, 18}, "V1,", "", "S1", "D1", 20},
         {"P6", "C001", QStringLiteral("大安租車"), {2024, 5, 19}, "V1,", "", "S1", "D1", 30},
         {"P7", "C001", QStringLiteral("大安租車"), kToday, "", "", "S1", "D1", 50},
@@ -110,16 +122,16 @@ public:
     const std::vector<Document> documents{
         {"rc.routp", "T1", "V1", {2024, 5, 10}, 30004, {}},
         {"rc.routp", "T2", "V2", {2024, 5, 1}, 10000, {}},
-        {"rc.routp", "T3", "V3", {2024, 5, 12}, 5000, {}},   // out of service, still reported
+        {"rc.routp", "T3", "V3", {2024, 5, 12}, 5000, {}},    // out of service, still reported
         {"rc.retcar", "RT1", "V2", {2024, 5, 15}, 4000, {}},  // closes T2
         {"rc.retcar", "RT2", "V1", {2024, 5, 12}, 2504, {}},
         {"st.inp", "I1", "V1", {2024, 5, 11}, 8000, QStringLiteral("維修")},
         {"st.inp", "I2", "V1", {2024, 5, 11}, 1000, {}},
         {"st.inp", "I3", "V2", {2024, 5, 16}, 500, QStringLiteral(" 維修 ")},
         {"st.inp", "I4", "V2", {2024, 5, 16}, 600, QStringLiteral("零件")},
-        {"st.inp", "I5", "V4", {2024, 5, 16}, 0, {}},        // a total of zero: no row
+        {"st.inp", "I5", "V4", {2024, 5, 16}, 0, {}},  // a total of zero: no row
         {"st.inp", "I6", "V5", {2024, 5, 17}, 9000, QStringLiteral("維修")},
-        {"st.inp", "I7", "V1", {2024, 5, 21}, 7770, {}},     // tomorrow
+        {"st.inp", "I7", "V1", {2024, 5, 21}, 7770, {}},  // tomorrow
     };
 };
 
@@ -151,7 +163,9 @@ TEST_F(ClosingReports, TheDailyClosingListsReceiptsAndPrepaymentsAsTheCriteriaSa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString text = run("pdaypay", [&] { if (c.setup) c.setup(*this); });
+        const QString text = run("pdaypay", [&] {
+            if (c.setup) c.setup(*this);
+        });
         EXPECT_EQ(numbers(text), c.expected) << text.toStdString() << lastMessage().toStdString();
     }
 }
@@ -208,7 +222,8 @@ TEST_F(ClosingReports, EachVehiclesIncomeAndCostAreItsDocumentsSums) {
     // The default period: everything up to today, in the register's order.
     const QStringList all = expected({}, kToday);
     EXPECT_EQ(printedRows(run("pcartot")), all);
-    EXPECT_TRUE(all.contains("V1 3,000.00 250.00 800.00 100.00 2,351.00")) << all.join('|').toStdString();   // the difference of the unrounded sums
+    EXPECT_TRUE(all.contains("V1 3,000.00 250.00 800.00 100.00 2,351.00"))
+        << all.join('|').toStdString();  // the difference of the unrounded sums
     EXPECT_TRUE(all.contains("V5 0.00 0.00 900.00 0.00 -900.00"));
     EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
     // A rental before the period whose return falls in it: only the return counts.
@@ -216,7 +231,10 @@ TEST_F(ClosingReports, EachVehiclesIncomeAndCostAreItsDocumentsSums) {
     EXPECT_EQ(printedRows(run("pcartot", [&] { box("ldBdate")->setText(dtoc(QDate(2024, 5, 5))); })), may);
     EXPECT_TRUE(may.contains("V2 0.00 400.00 50.00 60.00 290.00"));
     // No vehicle in the range.
-    EXPECT_TRUE(run("pcartot", [&] { box("lcBcarno")->setText("V5"); box("lcEcarno")->setText("V4"); }).isEmpty());
+    EXPECT_TRUE(run("pcartot", [&] {
+                    box("lcBcarno")->setText("V5");
+                    box("lcEcarno")->setText("V4");
+                }).isEmpty());
     EXPECT_EQ(lastMessage(), QStringLiteral("查無資料"));
     // Vehicles without documents in the period: an empty report, no message.
     const QString none = run("pcartot", [&] { box("ldBdate")->setText(dtoc(QDate(2024, 5, 20))); });

@@ -44,7 +44,7 @@ protected:
         car("A300", "HONDA", "FIT", "小型車");
         car("A400", "TOYOTA", "WISH", "休旅車");
         car("A500", "TOYOTA", "YARIS", "小型車");
-        car("A900", "TOYOTA", "ALTIS", "轎車", 1);   // out of service
+        car("A900", "TOYOTA", "ALTIS", "轎車", 1);  // out of service
     }
     void TearDown() override {
         ReportWindowTest::TearDown();
@@ -52,8 +52,13 @@ protected:
     }
     void row(const QString& qualified, const QVariantMap& fields) { addRow(qualified.section('.', 1), fields); }
     void car(const char* no, const char* brand, const char* model, const QString& kind, int stop = 0) {
-        row("rv.ctmr", {{"carno", no}, {"carbrand", brand}, {"carsize", model}, {"ckdname", kind}, {"stopmk", stop},
-                        {"capacity", QVariant::fromValue(Decimal(5))}, {"colorname", QStringLiteral("白")}});
+        row("rv.ctmr", {{"carno", no},
+                        {"carbrand", brand},
+                        {"carsize", model},
+                        {"ckdname", kind},
+                        {"stopmk", stop},
+                        {"capacity", QVariant::fromValue(Decimal(5))},
+                        {"colorname", QStringLiteral("白")}});
     }
     static QDate day(int n) { return kToday.addDays(n - 1); }
     void reservation(const char* no, const char* car, int from, int to, QVariantMap more = {}) {
@@ -66,13 +71,15 @@ protected:
     }
     // The window opened as the menu opens it, its criteria filled, printed to PDF.
     QString printed(int fromDay, int toDay, const QString& kind = {}, const QString& brand = {}, const QString& model = {}) {
-        return run("pnuselist", [&] {
-            qobject_cast<fw::STextBox*>(box("ldBdate"))->showValue(day(fromDay));
-            qobject_cast<fw::STextBox*>(box("ldEdate"))->showValue(day(toDay));
-            box("lcCkdname")->setText(kind);
-            box("lcCarbrand")->setText(brand);
-            box("lcCarsize")->setText(model);
-        }, {2, 6});
+        return run("pnuselist",
+                   [&] {
+                       qobject_cast<fw::STextBox*>(box("ldBdate"))->showValue(day(fromDay));
+                       qobject_cast<fw::STextBox*>(box("ldEdate"))->showValue(day(toDay));
+                       box("lcCkdname")->setText(kind);
+                       box("lcCarbrand")->setText(brand);
+                       box("lcCarsize")->setText(model);
+                   },
+                   {2, 6});
     }
     // The rows of a run as "day carno", straight from the fill.
     QStringList freeDays(const reservations::FreeDaysQuery& q) {
@@ -94,7 +101,7 @@ TEST_F(FreeVehicles, ListsEachVehicleOnTheDaysNothingTakesIt) {
     reservation("R4", "A500", 4, 9);                     // a future booking: free today
     const QStringList want = {"1 A100", "1 A500", "2 A200", "2 A300", "2 A500", "3 A100", "3 A200", "3 A300", "3 A500"};
     EXPECT_EQ(freeDays({day(1), day(3), kToday}), want);
-    EXPECT_EQ(freeDays({day(3), day(1), kToday}), QStringList{});   // first day after the last
+    EXPECT_EQ(freeDays({day(3), day(1), kToday}), QStringList{});  // first day after the last
     // Criteria contain their text anywhere, literally.
     EXPECT_EQ(freeDays({day(1), day(1), kToday, {}, "OY"}), (QStringList{"1 A100", "1 A500"}));
     EXPECT_EQ(freeDays({day(3), day(3), kToday, QStringLiteral("小型")}), (QStringList{"3 A300", "3 A500"}));
@@ -114,7 +121,7 @@ TEST_F(FreeVehicles, NothingFreeSaysSoAndPrintsNothing) {
     for (const char* car : {"A100", "A200", "A300", "A400", "A500"}) reservation(car, car, 1, 1);
     EXPECT_TRUE(printed(1, 1).isEmpty());
     EXPECT_EQ(lastMessage(), QStringLiteral("查無資料"));
-    EXPECT_TRUE(printed(2, 2, {}, "NISSAN").isEmpty());   // a brand nobody has
+    EXPECT_TRUE(printed(2, 2, {}, "NISSAN").isEmpty());  // a brand nobody has
     EXPECT_EQ(lastMessage(), QStringLiteral("查無資料"));
     // The kind list with no kinds on file says so and leaves the box as it was.
     box("lcCkdname")->setText(QStringLiteral("轎"));

@@ -58,10 +58,18 @@ protected:
     void SetUp() override {
         ReturnFixture::SetUp();
         // A saved return of O00001 with 525 to collect.
-        row("rc.retcar", {{"tradeno", "T00001"}, {"otradeno", "O00001"}, {"ctmno", "C1"}, {"ctmname", "大安租車"},
-                          {"carno", "AB-1234"}, {"psalesno", "S1"}, {"salesno", "S1"}, {"remark", "超時"},
-                          {"tradedate", QDate(2024, 5, 20)}, {"amount", QVariant::fromValue(Decimal(500))},
-                          {"tax", QVariant::fromValue(Decimal(25))}, {"tamount", QVariant::fromValue(Decimal(525))}});
+        row("rc.retcar", {{"tradeno", "T00001"},
+                          {"otradeno", "O00001"},
+                          {"ctmno", "C1"},
+                          {"ctmname", "大安租車"},
+                          {"carno", "AB-1234"},
+                          {"psalesno", "S1"},
+                          {"salesno", "S1"},
+                          {"remark", "超時"},
+                          {"tradedate", QDate(2024, 5, 20)},
+                          {"amount", QVariant::fromValue(Decimal(500))},
+                          {"tax", QVariant::fromValue(Decimal(25))},
+                          {"tamount", QVariant::fromValue(Decimal(525))}});
     }
     void TearDown() override {
         delete form;
@@ -84,8 +92,9 @@ protected:
         return form;
     }
     QString paid(const QString& table, const QString& number) {
-        return text("SELECT " + money("moneypay") + " || '/' || " + money("discount") + " FROM rc." + table + " WHERE tradeno = ?",
-                    {number});
+        return text(
+            "SELECT " + money("moneypay") + " || '/' || " + money("discount") + " FROM rc." + table + " WHERE tradeno = ?",
+            {number});
     }
     fw::StdForm* caller = nullptr;
     rentals::ReturnForm* form = nullptr;
@@ -128,24 +137,29 @@ TEST_F(Payment, AReturnPaidInCashAndByChequeIsStoredWithItsCashBookEntry) {
     QApplication::processEvents();
     EXPECT_EQ(messages().last(), QStringLiteral("存檔成功"));
 
-    EXPECT_EQ(text("SELECT cashino || ' ' || datadate || ' [' || tradeno || '] ' || rtradeno || ' ' || ctmno || ' ' || ctmname || ' ' || "
-                   "psalesno || ' ' || salesno || ' ' || remark || ' ' || carlist || ' ' || " + money("cashpay") + " || ' ' || " +
-                   money("checkpay") + " || ' ' || " + money("totpay") + " || ' ' || " + money("totamo") + " || ' ' || " +
-                   money("tottpay") + " || ' ' || cashno FROM rc.rcashin"),
+    EXPECT_EQ(text("SELECT cashino || ' ' || datadate || ' [' || tradeno || '] ' || rtradeno || ' ' || ctmno || ' ' || ctmname "
+                   "|| ' ' || "
+                   "psalesno || ' ' || salesno || ' ' || remark || ' ' || carlist || ' ' || " +
+                   money("cashpay") + " || ' ' || " + money("checkpay") + " || ' ' || " + money("totpay") + " || ' ' || " +
+                   money("totamo") + " || ' ' || " + money("tottpay") + " || ' ' || cashno FROM rc.rcashin"),
               QStringLiteral("I00001 2024-05-20 [] T00001 C1 大安租車 S1 S1 超時 AB-1234, 300 225 525 525 525 C00001"));
-    EXPECT_EQ(text("SELECT checkno || ' ' || cashdate || ' ' || paybank || ' ' || paydate || ' ' || cashday || ' ' || pcashdate || ' ' || "
+    EXPECT_EQ(text("SELECT checkno || ' ' || cashdate || ' ' || paybank || ' ' || paydate || ' ' || cashday || ' ' || pcashdate "
+                   "|| ' ' || "
                    "cardno FROM rc.rcashin"),
               QStringLiteral("CK001 2024-05-20 第一銀行台北分行營業部外匯科 2024-05-20 30 2024-06-19 **** **** **** 1234"));
-    EXPECT_EQ(text("SELECT cashino || ' [' || tradeno || '] ' || rtradeno || ' ' || " + money("tdis") + " || ' ' || " + money("tpay") +
-                   " FROM rc.rcashtra"),
+    EXPECT_EQ(text("SELECT cashino || ' [' || tradeno || '] ' || rtradeno || ' ' || " + money("tdis") + " || ' ' || " +
+                   money("tpay") + " FROM rc.rcashtra"),
               "I00001 [] T00001 0 525");
     EXPECT_EQ(paid("retcar", "T00001"), "525/0");
     EXPECT_EQ(paid("routp", "O00001"), "0/0");
-    EXPECT_EQ(text("SELECT tradeno || ' ' || datadate || ' ' || (tpricea / 100) || ' ' || tpriceb || ' [' || cashino || '] ' || cashino2 "
+    EXPECT_EQ(text("SELECT tradeno || ' ' || datadate || ' ' || (tpricea / 100) || ' ' || tpriceb || ' [' || cashino || '] ' || "
+                   "cashino2 "
                    "FROM rc.cash"),
               "C00001 2024-05-20 525 0 [] I00001");
-    EXPECT_EQ(text("SELECT tradeno || ' ' || (line_no / 10) || ' ' || itemno || ' ' || (tpricea / 100) || ' ' || checkno || ' ' || cashdate || "
-                   "' ' || paybank || ' ' || " + money("amount") + " || ' ' || ctmno || ' ' || ctmname || ' ' || cashino2 FROM rc.cashi"),
+    EXPECT_EQ(text("SELECT tradeno || ' ' || (line_no / 10) || ' ' || itemno || ' ' || (tpricea / 100) || ' ' || checkno || ' ' "
+                   "|| cashdate || "
+                   "' ' || paybank || ' ' || " +
+                   money("amount") + " || ' ' || ctmno || ' ' || ctmname || ' ' || cashino2 FROM rc.cashi"),
               QStringLiteral("C00001 1 4101 525 CK001 2024-05-20 第一銀行台北分行營業部外匯科 225 C1 大安租車 I00001"));
 
     // The window shows the return as paid: a second payment is refused.
@@ -181,11 +195,13 @@ TEST_F(Payment, ARentalPaidWithDiscountAndPrepaymentAddsToWhatAnotherWorkstation
     rentals::takePayment(rental, "routppay");
     EXPECT_EQ(messages().last(), QStringLiteral("存檔成功"));
     EXPECT_EQ(text("SELECT cashino || ' ' || tradeno || ' [' || rtradeno || '] [' || psalesno || '] ' || carlist || ' ' || " +
-                   money("dispay") + " || ' ' || " + money("prepay") + " || ' ' || " + money("totpay") + " || ' [' || cashno || ']' FROM rc.rcashin"),
+                   money("dispay") + " || ' ' || " + money("prepay") + " || ' ' || " + money("totpay") +
+                   " || ' [' || cashno || ']' FROM rc.rcashin"),
               "I00001 O00001 [] [] AB-1234, 150 500 2650 []");
-    EXPECT_EQ(text("SELECT tradeno || ' [' || rtradeno || '] ' || " + money("tdis") + " || ' ' || " + money("tpay") + " FROM rc.rcashtra"),
+    EXPECT_EQ(text("SELECT tradeno || ' [' || rtradeno || '] ' || " + money("tdis") + " || ' ' || " + money("tpay") +
+                   " FROM rc.rcashtra"),
               "O00001 [] 150 2650");
-    EXPECT_EQ(paid("routp", "O00001"), "3000/150");  // 500 + 2650 − 150, the other receipt kept
+    EXPECT_EQ(paid("routp", "O00001"), "3000/150");                      // 500 + 2650 − 150, the other receipt kept
     EXPECT_EQ(text("SELECT " + money("prepay") + " FROM st.ctm"), "0");  // the prepaid balance was spent
     EXPECT_EQ(count("rc.cash"), 0);
     EXPECT_EQ(rental.session().at("routp_v").decimal("moneypay"), 3000);
@@ -228,9 +244,13 @@ TEST_F(Payment, ARefusedConfirmChangesNothingAndKeepsTheWindowOpen) {
         {"nothing paid", {}, {}, "S 沖帳金額不可為「0」"},
         {"a negative amount", {{"cashpay", dec(500)}, {"othpay", dec(-100)}}, {}, "S 收款金額不可為負數,請確認"},
         {"more prepaid than the balance", {{"prepay", dec(600)}}, {}, "S 預收金額大於客戶預收餘額(500),請確認"},
-        {"cash book numbered by hand", {{"cashpay", dec(100)}}, [](rentals::PaymentSettings& s) { s.manualCashNumbers = true; },
+        {"cash book numbered by hand",
+         {{"cashpay", dec(100)}},
+         [](rentals::PaymentSettings& s) { s.manualCashNumbers = true; },
          "S 欲拋轉收支單，請先設定為流水號"},
-        {"no income account", {{"cashpay", dec(100)}}, [](rentals::PaymentSettings& s) { s.account.clear(); },
+        {"no income account",
+         {{"cashpay", dec(100)}},
+         [](rentals::PaymentSettings& s) { s.account.clear(); },
          "S沖帳轉收支科目代號未輸入，請確認"},
         {"more than is open, not confirmed", {{"cashpay", dec(4000)}}, {}, ""},
     };
@@ -393,13 +413,16 @@ TEST_F(Payment, AKillInTheMiddleOfACommitLeavesWholePaymentsOnly) {
         // Every receipt has its one allocation, its entry and the entry's line, and
         // the rental holds exactly what the allocations settle.
         EXPECT_EQ(n("SELECT count(*) FROM rc.rcashtra"), receipts);
-        EXPECT_EQ(n("SELECT count(*) FROM rc.rcashin r JOIN rc.rcashtra a ON a.cashino = r.cashino AND a.tpay = r.totpay"), receipts);
-        EXPECT_EQ(n("SELECT count(*) FROM rc.rcashin r JOIN rc.cash c ON c.tradeno = r.cashno AND c.cashino2 = r.cashino"), receipts);
+        EXPECT_EQ(n("SELECT count(*) FROM rc.rcashin r JOIN rc.rcashtra a ON a.cashino = r.cashino AND a.tpay = r.totpay"),
+                  receipts);
+        EXPECT_EQ(n("SELECT count(*) FROM rc.rcashin r JOIN rc.cash c ON c.tradeno = r.cashno AND c.cashino2 = r.cashino"),
+                  receipts);
         EXPECT_EQ(n("SELECT count(*) FROM rc.cash"), receipts);
         EXPECT_EQ(n("SELECT count(*) FROM rc.cashi"), receipts);
         EXPECT_EQ(n("SELECT moneypay FROM rc.routp WHERE tradeno = 'O00001'"),
                   n("SELECT coalesce(sum(tpay - tdis), 0) FROM rc.rcashtra"));
-        EXPECT_EQ(n("SELECT discount FROM rc.routp WHERE tradeno = 'O00001'"), n("SELECT coalesce(sum(tdis), 0) FROM rc.rcashtra"));
+        EXPECT_EQ(n("SELECT discount FROM rc.routp WHERE tradeno = 'O00001'"),
+                  n("SELECT coalesce(sum(tdis), 0) FROM rc.rcashtra"));
     }
     EXPECT_GT(reported, 0);
     EXPECT_GT(torn, 0);  // kills landed inside commits, or the test proved nothing
@@ -414,21 +437,20 @@ TEST_F(Payment, EightDesksSettlingOneBalanceAtOnceStoreNoMoreThanOwedWithoutAYes
     struct Case {
         const char* name;
         const char* answer;
-        const char* read;     // the document read
-        const char* action;   // what each desk does with it
-        int stored;           // receipts stored: without a question, and after a yes
+        const char* read;    // the document read
+        const char* action;  // what each desk does with it
+        int stored;          // receipts stored: without a question, and after a yes
         int storedAsked;
-        const char* paid;     // the document's moneypay afterwards
-        QString asked;        // the question of a desk that was asked
-        QString refusal;      // what a desk that stored nothing was told
+        const char* paid;  // the document's moneypay afterwards
+        QString asked;     // the question of a desk that was asked
+        QString refusal;   // what a desk that stored nothing was told
     };
     const Case cases[] = {
         {"payments of 1000 on 3150, every question declined", "no", "routp_v O00001", "pay 1000", 3, 0, "3000",
          QStringLiteral("Y收款金額超過未收金額(150),是否繼續存檔?"), "declined"},
         {"payments of 300 on 525, every question agreed to", "yes", "retcar_v T00001", "pay 300", 1, 1, "600",
          QStringLiteral("Y收款金額超過未收金額(225),是否繼續存檔?"), QStringLiteral("S此單據已完成收款，請確認")},
-        {"write-offs of 1000 on 3150, every question agreed to", "yes", "routp_v O00001", "writeoff 1000", 3, 5, "8000",
-         {}, {}},
+        {"write-offs of 1000 on 3150, every question agreed to", "yes", "routp_v O00001", "writeoff 1000", 3, 5, "8000", {}, {}},
     };
     const QString folder = dir.path();
     auto readLine = [](QProcess& p) {
@@ -463,7 +485,9 @@ TEST_F(Payment, EightDesksSettlingOneBalanceAtOnceStoreNoMoreThanOwedWithoutAYes
             const QString result = said.section('|', 0, 0), asked = said.section('|', 1);
             if (result == "ok") (asked.isEmpty() ? stored : storedAsked)++;
             else EXPECT_EQ(result, c.refusal) << said.toStdString();
-            if (!asked.isEmpty() && !c.asked.isEmpty()) { EXPECT_EQ(asked.section(';', 0, 0), c.asked); }
+            if (!asked.isEmpty() && !c.asked.isEmpty()) {
+                EXPECT_EQ(asked.section(';', 0, 0), c.asked);
+            }
         }
         for (auto& p : desks) {
             p->closeWriteChannel();
@@ -488,7 +512,7 @@ namespace {
 // quick windows number the same folder's receipts alike, with no blank in front.
 TEST_F(Payment, TheDeskAndThePaymentWindowNumberReceiptsAlike) {
     setting("1", 341, " ");
-    setting("1", 291, "0");   // rentals numbered serially, head O
+    setting("1", 291, "0");  // rentals numbered serially, head O
     setting("1", 292, "O");
     openReturn();
     ui->onDialog("retcarpay", [](QDialog& w) {
@@ -504,14 +528,15 @@ TEST_F(Payment, TheDeskAndThePaymentWindowNumberReceiptsAlike) {
     db::Cursor& l = desk.openView("roitem_v", {}, false);
     h.append();
     for (const char* date : {"tradedate", "rentdate", "retdate"}) h.setValue(date, QDate(2024, 5, 20));
-    row("rv.ctmr", {{"carno", "CD-5678"}});   // AB-1234 is still out
+    row("rv.ctmr", {{"carno", "CD-5678"}});  // AB-1234 is still out
     h.setValue("carno", "CD-5678");
     h.setValue("ctmno", "C1");
     h.setValue("taxmark", 2);
     h.setValue("tamount", QVariant::fromValue(Decimal(800)));
     counter::DeskSettings s = counter::deskSettings();
     s.totalTyped = true;
-    const db::SaveOutcome saved = counter::saveQuickRental(*Runtime::instance().database(), h, l, {.cash = 800}, QDate(2024, 5, 20), s);
+    const db::SaveOutcome saved =
+        counter::saveQuickRental(*Runtime::instance().database(), h, l, {.cash = 800}, QDate(2024, 5, 20), s);
     ASSERT_TRUE(saved.ok) << saved.message.toStdString() << saved.errors.join(';').toStdString();
     EXPECT_EQ(text("SELECT group_concat('[' || cashino || ']', ' ') FROM (SELECT cashino FROM rc.rcashin ORDER BY _recno)"),
               "[00001] [00002]");

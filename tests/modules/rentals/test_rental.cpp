@@ -51,8 +51,13 @@ TEST_F(Rental, TakingAReservationOverCopiesItsHeaderAndReplacesTheLines) {
                        {"moneypay", 999},
                        {"octmno", "X"}});
     f.row("rc.rsitem", {{"rsalcno", "R00001"}, {"pkno", 7}, {"line_no", 2}, {"itemno", "B"}, {"gamount", 300}});
-    f.row("rc.rsitem", {{"rsalcno", "R00001"}, {"pkno", 3}, {"line_no", 1}, {"itemno", "A"}, {"gamount", 100},
-                        {"saleprice2", 100}, {"unit", "天"}});
+    f.row("rc.rsitem", {{"rsalcno", "R00001"},
+                        {"pkno", 3},
+                        {"line_no", 1},
+                        {"itemno", "A"},
+                        {"gamount", 100},
+                        {"saleprice2", 100},
+                        {"unit", "天"}});
     f.row("rc.rsitem", {{"rsalcno", "R00002"}, {"pkno", 1}, {"line_no", 1}, {"itemno", "Z"}});
     lines.append();
     lines.setValue("itemno", "OLD");
@@ -98,8 +103,8 @@ TEST_F(Rental, TakingAReservationOverCopiesItsHeaderAndReplacesTheLines) {
 }
 
 TEST_F(Rental, ATypedReservationNumberCopiesThePeriodAndComparesTheNames) {
-    f.row("rc.rsalc", {{"rsalcno", "R1"}, {"ctmname", "王小明 "}, {"rentdate", QDate(2024, 3, 1)},
-                       {"rettime", "18:00"}, {"carno", "X"}});
+    f.row("rc.rsalc",
+          {{"rsalcno", "R1"}, {"ctmname", "王小明 "}, {"rentdate", QDate(2024, 3, 1)}, {"rettime", "18:00"}, {"carno", "X"}});
     EXPECT_EQ(copyReservationPeriod(f.db(), "R1", rental), std::optional<bool>(false));
     EXPECT_EQ(rental.date("rentdate"), QDate(2024, 3, 1));
     EXPECT_EQ(rental.text("rettime"), "18:00");

@@ -45,7 +45,7 @@ struct RentalRow {
     const char* rentname;
 };
 
-const QDate kToday(2024, 5, 20);   // a Monday
+const QDate kToday(2024, 5, 20);  // a Monday
 
 // O5 has no rental and no agreed return date; O4 is returned.
 const RentalRow kRentals[] = {
@@ -69,27 +69,49 @@ protected:
         row("st.sales", {{"salesno", "S1"}, {"salesname", QStringLiteral("張三")}});
         row("st.sales", {{"salesno", "S2"}, {"salesname", QStringLiteral("李四")}});
         for (const RentalRow& r : kRentals)
-            row("rc.routp", {{"tradeno", r.tradeno},      {"ctmno", r.ctmno},       {"ctmname", QString::fromUtf8(r.ctmname)},
-                             {"salesno", r.salesno},      {"carno", r.carno},       {"tradedate", r.tradedate},
-                             {"rentdate", r.rentdate},    {"retdate", r.retdate},   {"rdate", r.rdate},
-                             {"tamount", QVariant::fromValue(money(r.tamount))},   {"tax", QVariant::fromValue(money(r.tax))},
-                             {"taxmark", r.taxmark},      {"discount", QVariant::fromValue(money(r.discount))},
+            row("rc.routp", {{"tradeno", r.tradeno},
+                             {"ctmno", r.ctmno},
+                             {"ctmname", QString::fromUtf8(r.ctmname)},
+                             {"salesno", r.salesno},
+                             {"carno", r.carno},
+                             {"tradedate", r.tradedate},
+                             {"rentdate", r.rentdate},
+                             {"retdate", r.retdate},
+                             {"rdate", r.rdate},
+                             {"tamount", QVariant::fromValue(money(r.tamount))},
+                             {"tax", QVariant::fromValue(money(r.tax))},
+                             {"taxmark", r.taxmark},
+                             {"discount", QVariant::fromValue(money(r.discount))},
                              {"taxrate", QVariant::fromValue(Decimal(5))},
-                             {"rentname", QString::fromUtf8(r.rentname)}, {"rtradeno", r.rdate.isValid() ? "T1" : ""}});
+                             {"rentname", QString::fromUtf8(r.rentname)},
+                             {"rtradeno", r.rdate.isValid() ? "T1" : ""}});
         // Charge lines: three on O2, one on O1, none on the others.
         line("O1", 1, "RENT", 2, 500);
         line("O2", 1, "RENT", 6, 300);
         line("O2", 2, "INS", 1, 100);
         line("O2", 3, "GPS", 1, 100);
-        row("rc.retcar", {{"tradeno", "T1"}, {"otradeno", "O4"}, {"ctmno", "C3"}, {"ctmname", QStringLiteral("王小明")},
-                          {"salesno", "S2"}, {"carno", "AB-2"}, {"tradedate", QDate(2024, 5, 12)},
+        row("rc.retcar", {{"tradeno", "T1"},
+                          {"otradeno", "O4"},
+                          {"ctmno", "C3"},
+                          {"ctmname", QStringLiteral("王小明")},
+                          {"salesno", "S2"},
+                          {"carno", "AB-2"},
+                          {"tradedate", QDate(2024, 5, 12)},
                           {"tamount", QVariant::fromValue(money(300))}});
-        row("rc.retcar", {{"tradeno", "T2"}, {"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"carno", "AB-1"},
-                          {"tradedate", QDate(2024, 5, 21)}, {"tamount", QVariant::fromValue(money(90))}});
+        row("rc.retcar", {{"tradeno", "T2"},
+                          {"ctmno", "C1"},
+                          {"ctmname", QStringLiteral("大安租車")},
+                          {"carno", "AB-1"},
+                          {"tradedate", QDate(2024, 5, 21)},
+                          {"tamount", QVariant::fromValue(money(90))}});
     }
     void line(const char* tradeno, int no, const char* item, int qty, int price) {
-        row("rc.roitem", {{"tradeno", tradeno}, {"pkno", no}, {"line_no", QVariant::fromValue(Decimal(no))}, {"itemno", item},
-                          {"tradeqty", QVariant::fromValue(Decimal(qty))}, {"saleprice", QVariant::fromValue(Decimal(price))},
+        row("rc.roitem", {{"tradeno", tradeno},
+                          {"pkno", no},
+                          {"line_no", QVariant::fromValue(Decimal(no))},
+                          {"itemno", item},
+                          {"tradeqty", QVariant::fromValue(Decimal(qty))},
+                          {"saleprice", QVariant::fromValue(Decimal(price))},
                           {"gamount", QVariant::fromValue(Decimal(qty * price))}});
     }
     // The default criteria of a window opened today: blank begin, today's end.
@@ -108,7 +130,7 @@ protected:
             for (const QString& f : fields) {
                 const QVariant x = c.value(f);
                 v << (x.canConvert<Decimal>() && x.metaType() == QMetaType::fromType<Decimal>() ? x.value<Decimal>().toString(0)
-                                                                                                  : x.toString());
+                                                                                                : x.toString());
             }
             out << v.join("|");
         }
@@ -153,7 +175,12 @@ TEST_F(RentalReports, CriteriaAreBoundAndComparedAsFarAsTheTypedText) {
     const Case cases[] = {
         {"every rental of the period", [](RentalCriteria&) {}, {"O5", "O1", "O4", "O2", "O3", "O6"}},
         {"a period end before today", [](RentalCriteria& c) { c.to = QDate(2024, 5, 13); }, {"O5", "O1", "O4", "O2"}},
-        {"an end before the begin", [](RentalCriteria& c) { c.from = QDate(2024, 5, 14); c.to = QDate(2024, 5, 13); }, {}},
+        {"an end before the begin",
+         [](RentalCriteria& c) {
+             c.from = QDate(2024, 5, 14);
+             c.to = QDate(2024, 5, 13);
+         },
+         {}},
         {"a customer range of one code", [](RentalCriteria& c) { c.ctmnoFrom = c.ctmnoTo = "C1"; }, {"O1", "O3"}},
         {"staff by the typed text", [](RentalCriteria& c) { c.salesno = "S"; }, {"O1", "O4", "O2", "O3", "O6"}},
         {"a vehicle", [](RentalCriteria& c) { c.carno = "AB-2"; }, {"O4", "O2"}},
@@ -172,7 +199,9 @@ TEST_F(RentalReports, CriteriaAreBoundAndComparedAsFarAsTheTypedText) {
         for (listed->goTop(); !listed->eof(); listed->skip())
             if (!got.contains(listed->text("tradeno"))) got << listed->text("tradeno");
         // That report takes the name as a pattern, checked on its own below.
-        if (x.ctmname.isEmpty()) { EXPECT_EQ(got, k.want) << k.name; }
+        if (x.ctmname.isEmpty()) {
+            EXPECT_EQ(got, k.want) << k.name;
+        }
         QStringList overdue;
         for (const QString& t : k.want)
             if (t != "O4") overdue << t;
@@ -182,16 +211,16 @@ TEST_F(RentalReports, CriteriaAreBoundAndComparedAsFarAsTheTypedText) {
 
 TEST_F(RentalReports, TheStaffAndPeriodReportsTakeTheNameAsAPattern) {
     RentalCriteria c = defaults();
-    c.ctmname = "%";   // any run of characters: every named rental
+    c.ctmname = "%";  // any run of characters: every named rental
     auto perStaff = rentalsPerStaff("_s", c);
     // By staff number (blank first), then document date.
     EXPECT_EQ(rows(*perStaff, {"tradeno"}), (QStringList{"O5", "O1", "O3", "O6", "O4", "O2"}));
-    c.ctmname = QStringLiteral("信義_商");   // one character between
+    c.ctmname = QStringLiteral("信義_商");  // one character between
     EXPECT_EQ(rows(*rentalsPerStaff("_s", c), {"tradeno"}), (QStringList{"O6", "O2"}));
-    c.ctmname = QStringLiteral("信義*商");   // no pattern character of another kind
+    c.ctmname = QStringLiteral("信義*商");  // no pattern character of another kind
     EXPECT_TRUE(rows(*rentalsPerStaff("_s", c), {"tradeno"}).isEmpty());
     c.ctmname = QStringLiteral("大安");
-    c.to = QDate(2024, 5, 13);   // proutpsa tests the document date: O3 of the 14th falls out
+    c.to = QDate(2024, 5, 13);  // proutpsa tests the document date: O3 of the 14th falls out
     EXPECT_EQ(rows(*rentalsPerStaff("_s", c), {"tradeno"}), QStringList{"O1"});
 }
 
@@ -208,7 +237,7 @@ TEST_F(RentalReports, PeriodRentalsRepeatTheRentalOnEachChargeLine) {
 }
 
 TEST_F(RentalReports, TotalsPerVehicleAndWeekdayMatchTheRentals) {
-    QMap<QString, std::pair<int, int>> perCar;   // carno: count, sum
+    QMap<QString, std::pair<int, int>> perCar;  // carno: count, sum
     QMap<int, std::pair<int, int>> perDay;
     for (const RentalRow& r : kRentals) {
         auto& v = perCar[r.carno];
@@ -220,7 +249,8 @@ TEST_F(RentalReports, TotalsPerVehicleAndWeekdayMatchTheRentals) {
         d.second += r.tamount;
     }
     QStringList wantCars, wantDays;
-    for (auto it = perCar.begin(); it != perCar.end(); ++it) wantCars << QString("%1|%2|%3").arg(it.key()).arg(it->first).arg(it->second);
+    for (auto it = perCar.begin(); it != perCar.end(); ++it)
+        wantCars << QString("%1|%2|%3").arg(it.key()).arg(it->first).arg(it->second);
     for (auto it = perDay.begin(); it != perDay.end(); ++it)
         wantDays << QString("%1|%2|%3|%4").arg(weekdayChineseName(it.key())).arg(it.key()).arg(it->first).arg(it->second);
     EXPECT_EQ(rows(*rentalsPerVehicle("_v", defaults()), {"carno", "tradeqty", "tamount"}), wantCars);
@@ -249,11 +279,18 @@ TEST_F(RentalReports, TheStaffRankingCountsAmountsNetOfTaxAndDiscount) {
         }
         QVector<std::tuple<Decimal, QString, int>> ranked;
         for (auto it = perStaff.begin(); it != perStaff.end(); ++it) ranked.push_back({it->second, it.key(), it->first});
-        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return std::get<0>(a) > std::get<0>(b); });
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto& a, const auto& b) { return std::get<0>(a) > std::get<0>(b); });
         QStringList want;
         for (int i = 0; i < ranked.size(); ++i)
-            want << QString("%1|%2|%3|%4").arg(i + 1).arg(std::get<1>(ranked[i])).arg(std::get<2>(ranked[i])).arg(std::get<0>(ranked[i]).toString(0));
-        EXPECT_EQ(rows(*staffRanking("_t", defaults(), k.netOfTax, k.netOfDiscount, 0), {"rank", "salesno", "tradeqty", "tamount"}), want)
+            want << QString("%1|%2|%3|%4")
+                        .arg(i + 1)
+                        .arg(std::get<1>(ranked[i]))
+                        .arg(std::get<2>(ranked[i]))
+                        .arg(std::get<0>(ranked[i]).toString(0));
+        EXPECT_EQ(
+            rows(*staffRanking("_t", defaults(), k.netOfTax, k.netOfDiscount, 0), {"rank", "salesno", "tradeqty", "tamount"}),
+            want)
             << k.netOfTax << k.netOfDiscount;
     }
     auto ranking = staffRanking("_t", defaults(), false, false, 0);
@@ -266,7 +303,7 @@ TEST_F(RentalReports, AnInclusiveTotalLosesItsTaxAtTheRentalsOwnRate) {
     setmark("1", 258, 4, "10");
     RentalCriteria c = defaults();
     c.salesnoFrom = c.salesnoTo = "S2";
-    EXPECT_EQ(rows(*staffRanking("_t", c, true, false, 0), {"tamount"}), QStringList{"5000"});   // 3150 - 150 + 2100 / 1.05
+    EXPECT_EQ(rows(*staffRanking("_t", c, true, false, 0), {"tamount"}), QStringList{"5000"});  // 3150 - 150 + 2100 / 1.05
     Runtime::instance().database()->exec("UPDATE rc.routp SET taxrate = 0 WHERE tradeno = 'O2'");
     // Without a rate of its own, the program's rate: 2100 / 1.10 = 1909.
     EXPECT_EQ(rows(*staffRanking("_t", c, true, false, 0), {"tamount"}), QStringList{"4909"});
@@ -289,7 +326,7 @@ class RentalReportWindows : public RentalReports {
 protected:
     void SetUp() override {
         RentalReports::SetUp();
-        setmark("1", 31, 1, "2");   // dates as yyyy/MM/dd
+        setmark("1", 31, 1, "2");  // dates as yyyy/MM/dd
         registerRentalReports();
     }
     void TearDown() override {
@@ -365,7 +402,7 @@ TEST_F(RentalReportWindows, EachReportPrintsItsRowsAndTotals) {
     QWidget* period = open("pdayroutp", 7);
     put(period, "lnRptype", 2);
     const QString lines = print(period, "pdayroutp2");
-    EXPECT_TRUE(lines.contains("GPS") && lines.contains("2,000.00")) << lines.toStdString();   // O2's three lines
+    EXPECT_TRUE(lines.contains("GPS") && lines.contains("2,000.00")) << lines.toStdString();  // O2's three lines
 
     const QString perStaff = print(open("proutpsa", 5), "proutpsa");
     EXPECT_TRUE(perStaff.contains(amount(all))) << perStaff.toStdString();
@@ -396,9 +433,13 @@ TEST_F(RentalReportWindows, TheOverdueDateMayNotBeBlank) {
 
 TEST_F(RentalReportWindows, EachReportHasItsAdjustWindowOverTheLayoutsItPrints) {
     const std::pair<const char*, QStringList> reports[] = {
-        {"proutplate", {"rproutplate"}}, {"pdayrc", {"rpdayrc"}},       {"proutptot", {"rproutptot"}},
-        {"proutpweek", {"rproutpweek", "rproutpweek2"}},                {"psalestot", {"rpsalestot"}},
-        {"proutpsa", {"rproutpsa"}},     {"pdayroutp", {"rpdayroutp1", "rpdayroutp2"}},
+        {"proutplate", {"rproutplate"}},
+        {"pdayrc", {"rpdayrc"}},
+        {"proutptot", {"rproutptot"}},
+        {"proutpweek", {"rproutpweek", "rproutpweek2"}},
+        {"psalestot", {"rpsalestot"}},
+        {"proutpsa", {"rproutpsa"}},
+        {"pdayroutp", {"rpdayroutp1", "rpdayroutp2"}},
     };
     for (const auto& [name, layouts] : reports) {
         EXPECT_TRUE(fw::hasWindowFactory(name)) << name;

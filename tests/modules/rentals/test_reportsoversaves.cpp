@@ -57,7 +57,7 @@ int dayPrice(const QString& carno) {
 // rent the form calculates from the vehicle's price.
 struct Reservation {
     const char *ctmno, *carno;
-    int from, to;          // days
+    int from, to;  // days
     QDate booked;
     bool cancelled;
     bool overlapsAnother;  // the save asks whether to keep it
@@ -65,12 +65,12 @@ struct Reservation {
     int tamount() const { return (to - from + 1) * dayPrice(carno) + 100; }
 };
 const Reservation kReservations[] = {
-    {"C1", "V1", 2, 4, kToday, false, true, "DR1"},  // overlaps the rental of V1 on day 2
-    {"C2", "V2", 3, 5, kToday, false, false, "DR1"}, // the day after the rental of V2 ends
-    {"C1", "V3", 10, 12, day(-4), false, false},     // wholly inside the schedule's days
-    {"C2", "V4", 33, 35, day(-1), false, false},     // after them
+    {"C1", "V1", 2, 4, kToday, false, true, "DR1"},    // overlaps the rental of V1 on day 2
+    {"C2", "V2", 3, 5, kToday, false, false, "DR1"},   // the day after the rental of V2 ends
+    {"C1", "V3", 10, 12, day(-4), false, false},       // wholly inside the schedule's days
+    {"C2", "V4", 33, 35, day(-1), false, false},       // after them
     {"C1", "V5", 20, 21, kToday, true, false, "DR2"},  // cancelled
-    {"C1", "V6", 1, 3, day(-3), false, false},       // taken over by a rental at the counter
+    {"C1", "V6", 1, 3, day(-3), false, false},         // taken over by a rental at the counter
 };
 
 // A payment at the desk: the cash and card handed over, and on which day.
@@ -86,7 +86,7 @@ struct Rental {
     int takesOver;  // the reservation it takes over (index), or -1
     Payment paid;
     bool returned;
-    int extra;      // the return's own charge
+    int extra;  // the return's own charge
     Payment atReturn;
     int tamount() const { return (to - from + 1) * dayPrice(carno); }
 };
@@ -131,27 +131,46 @@ protected:
         receivables::registerReceivableReports();
         QDir().mkpath(dir.filePath("rpt"));
         const QDir layouts(zv::test::sourceFile(__FILE__).dir().absoluteFilePath("../../../rpt"));
-        for (const QFileInfo& f : layouts.entryInfoList({"*.rpt"}, QDir::Files)) QFile::copy(f.filePath(), dir.filePath("rpt/" + f.fileName()));
+        for (const QFileInfo& f : layouts.entryInfoList({"*.rpt"}, QDir::Files))
+            QFile::copy(f.filePath(), dir.filePath("rpt/" + f.fileName()));
         Clock::fix(QDateTime(kToday, QTime(9, 30)));
         env().set("_xtoday", kToday);
         // No "continue?" after a save, whole amounts, tax included, the vehicle's own
         // prices by calendar days; reservations R, rentals O, returns T and receipts I
         // numbered in sequence.
-        for (const auto& [pos, v] : {std::pair{113, "1"}, {251, "0"}, {252, "0"}, {263, "1"}, {265, "0"}, {365, "0"},
-                                     {279, "RENT"}, {267, "0"}, {268, "R"}, {291, "0"}, {292, "O"}, {289, "0"},
-                                     {290, "T"}, {340, "0"}, {341, "I"}})
+        for (const auto& [pos, v] : {std::pair{113, "1"},
+                                     {251, "0"},
+                                     {252, "0"},
+                                     {263, "1"},
+                                     {265, "0"},
+                                     {365, "0"},
+                                     {279, "RENT"},
+                                     {267, "0"},
+                                     {268, "R"},
+                                     {291, "0"},
+                                     {292, "O"},
+                                     {289, "0"},
+                                     {290, "T"},
+                                     {340, "0"},
+                                     {341, "I"}})
             setting(pos, v);
         // Receipts post the cash book at the save.
         for (const auto& [pos, v] : {std::pair{370, "1"}, {369, "1"}, {371, "0"}, {372, "K"}, {359, "CASHIN"}})
             setmark("5", pos, text::big5Width(v), v);
-        row("rc.costi", {{"itemno", "INS"}, {"itemname", QStringLiteral("保險")}, {"amount", money(100)}, {"unit", QStringLiteral("次")},
+        row("rc.costi", {{"itemno", "INS"},
+                         {"itemname", QStringLiteral("保險")},
+                         {"amount", money(100)},
+                         {"unit", QStringLiteral("次")},
                          {"bmark", 1}});
         row("rc.costi", {{"itemno", "RENT"}, {"itemname", QStringLiteral("租金")}, {"unit", QStringLiteral("天")}});
-        row("rc.costi", {{"itemno", "CASHIN"}, {"itemname", QStringLiteral("收款")}});   // the cash book's account
+        row("rc.costi", {{"itemno", "CASHIN"}, {"itemname", QStringLiteral("收款")}});  // the cash book's account
         row("st.ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"tel1", "02-1234"}});
         row("st.ctm", {{"ctmno", "C2"}, {"ctmname", QStringLiteral("北投貨運")}, {"tel1", "02-5678"}});
         for (const Vehicle& v : kVehicles)
-            row("rv.ctmr", {{"carno", v.carno}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"ckdname", QStringLiteral("轎車")},
+            row("rv.ctmr", {{"carno", v.carno},
+                            {"carbrand", "TOYOTA"},
+                            {"carsize", "ALTIS"},
+                            {"ckdname", QStringLiteral("轎車")},
                             {"dayprice", money(v.dayprice)}});
         row("st.driver", {{"driverno", "DR1"}, {"drname", QStringLiteral("王大明")}});
         row("st.driver", {{"driverno", "DR2"}, {"drname", QStringLiteral("李小華")}});
@@ -187,8 +206,8 @@ protected:
             h.setValue("ctmname", QString::fromUtf8(r.ctmname));
             h.setValue("taxmark", 2);
             if (r.takesOver >= 0) h.setValue("rsalcno", reservationNumbers.at(r.takesOver));
-            const reservations::RentOutcome priced = reservations::calculateRent(
-                db, reservations::RentDocument::Rental, h, lines, reservations::rentSettings(), desk.charges);
+            const reservations::RentOutcome priced = reservations::calculateRent(db, reservations::RentDocument::Rental, h, lines,
+                                                                                 reservations::rentSettings(), desk.charges);
             ASSERT_TRUE(priced.ok) << priced.message.toStdString();
             const db::SaveOutcome saved =
                 counter::saveQuickRental(db, h, lines, {.cash = r.paid.cash, .card = r.paid.card}, r.paid.on, desk);
@@ -230,7 +249,7 @@ protected:
             put("retdate", day(r.to));
             if (r.cancelled) put("cancelmk", 1);
             form->calculateRent();
-            if (r.overlapsAnother) ui->answer(6);   // keep it all the same
+            if (r.overlapsAnother) ui->answer(6);  // keep it all the same
             click(fw::CmdMenu::Save);
             ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("|").toStdString();
             EXPECT_EQ(ui->pendingAnswers(), 0u);
@@ -252,12 +271,12 @@ protected:
     QLineEdit* box(const QString& variable) { return qobject_cast<QLineEdit*>(fw::reportWindowControl(report_, variable)); }
     // Whether a line of `text` starts with `head` and ends with `amount`.
     static bool lineEndsWith(const QString& text, const QString& head, const Decimal& amount) {
-        return text.contains(QRegularExpression(QRegularExpression::escape(head) + ".*\\s" + QRegularExpression::escape(shown(amount)) +
-                                                    "\\s*$",
-                                                QRegularExpression::MultilineOption));
+        return text.contains(
+            QRegularExpression(QRegularExpression::escape(head) + ".*\\s" + QRegularExpression::escape(shown(amount)) + "\\s*$",
+                               QRegularExpression::MultilineOption));
     }
 
-    QStringList reservationNumbers;   // in the order of kReservations
+    QStringList reservationNumbers;  // in the order of kReservations
     fw::StdForm* report_ = nullptr;
     reservations::ScheduleForm* schedule_ = nullptr;
 };
@@ -323,7 +342,8 @@ TEST_F(ReportsOverSaves, TheSchedulesAndTheFreeDaysShowWhatWasSaved) {
     db::Cursor rows("rows", reservations::freeDayFields());
     reservations::fillFreeDays(*Runtime::instance().database(), rows, {day(1), day(6), kToday});
     QStringList free;
-    for (rows.goTop(); !rows.eof(); rows.skip()) free << QString("%1 %2").arg(kToday.daysTo(rows.date("datadate")) + 1).arg(rows.text("carno"));
+    for (rows.goTop(); !rows.eof(); rows.skip())
+        free << QString("%1 %2").arg(kToday.daysTo(rows.date("datadate")) + 1).arg(rows.text("carno"));
     EXPECT_EQ(free, wantFree);
 }
 
@@ -346,14 +366,16 @@ TEST_F(ReportsOverSaves, TheClosingAndReservationTotalsAreTheSumsOfWhatWasSaved)
         int count = 0;
         Decimal cash, settled;
         for (const Receipt& r : receipts)
-            if (r.on >= c.from && r.on <= c.to && (c.carno.isEmpty() || r.carno == c.carno)) ++count, cash += r.cash, settled += r.settled;
+            if (r.on >= c.from && r.on <= c.to && (c.carno.isEmpty() || r.carno == c.carno))
+                ++count, cash += r.cash, settled += r.settled;
         const QString text = report("pdaypay", [&] {
             box("ldBdatadate")->setText(dtoc(c.from));
             box("ldEdatadate")->setText(dtoc(c.to));
             box("lcCarno")->setText(c.carno);
         });
         ASSERT_GT(count, 0);
-        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("收款小計:\\s+") + QRegularExpression::escape(shown(cash)) + "\\s")))
+        EXPECT_TRUE(
+            text.contains(QRegularExpression(QStringLiteral("收款小計:\\s+") + QRegularExpression::escape(shown(cash)) + "\\s")))
             << text.toStdString();
         EXPECT_TRUE(lineEndsWith(text, QStringLiteral("收款小計:"), settled)) << text.toStdString();
         EXPECT_TRUE(lineEndsWith(text, QStringLiteral("合計: %1 筆").arg(count), settled)) << text.toStdString();
@@ -369,8 +391,10 @@ TEST_F(ReportsOverSaves, TheClosingAndReservationTotalsAreTheSumsOfWhatWasSaved)
     EXPECT_TRUE(lineEndsWith(text, QStringLiteral("合計: %1 筆").arg(booked), total)) << text.toStdString();
     // Picked up today: the reservation the counter's rental took over, marked so.
     const QString pickups = report("pdayrcar");
-    EXPECT_EQ(ReportWindowTest::matches(pickups, "\\b(R\\d{5})\\b"), QStringList{reservationNumbers.at(5)}) << pickups.toStdString();
-    EXPECT_TRUE(pickups.contains(QRegularExpression(reservationNumbers.at(5) + QStringLiteral("\\s.*已出車")))) << pickups.toStdString();
+    EXPECT_EQ(ReportWindowTest::matches(pickups, "\\b(R\\d{5})\\b"), QStringList{reservationNumbers.at(5)})
+        << pickups.toStdString();
+    EXPECT_TRUE(pickups.contains(QRegularExpression(reservationNumbers.at(5) + QStringLiteral("\\s.*已出車"))))
+        << pickups.toStdString();
 }
 
 // The statement of a customer whose April rental is still partly open: carried as
@@ -383,12 +407,15 @@ TEST_F(ReportsOverSaves, TheStatementCarriesWhatWasLeftOpenBeforeTheMonth) {
         (day(r.from) < QDate(2024, 5, 1) ? before : within) += open;
     }
     ASSERT_FALSE(before.isZero());
-    const QString text = report("pctmde", [&] {
-        box("lcBctmno")->setText("C2");
-        box("lcEctmno")->setText("C2");
-    }, {3, 1});
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^\\s*上期未收\\s+") + QRegularExpression::escape(shown(before)) + "\\s*$",
-                                                 QRegularExpression::MultilineOption)))
+    const QString text = report("pctmde",
+                                [&] {
+                                    box("lcBctmno")->setText("C2");
+                                    box("lcEctmno")->setText("C2");
+                                },
+                                {3, 1});
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QStringLiteral("^\\s*上期未收\\s+") + QRegularExpression::escape(shown(before)) + "\\s*$",
+                           QRegularExpression::MultilineOption)))
         << text.toStdString() << ui->shown.size();
     EXPECT_TRUE(text.contains(QStringLiteral("上期未收: %1").arg(shown(before)))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("本期應收: %1").arg(shown(within)))) << text.toStdString();
@@ -406,12 +433,14 @@ TEST_F(ReportsOverSaves, AReturnWithoutLinesStandsOnTheStatementAsOneRow) {
         "WHERE o.carno = 'V4' AND r.moneypay + r.discount < r.tamount");
     ASSERT_TRUE(q.step()) << "the return of V4 is still partly open";
     const QString returnNo = q.columnText(0);
-    const QString text = report("pctmde", [&] {
-        box("lcBctmno")->setText("C1");
-        box("lcEctmno")->setText("C1");
-    }, {3, 1});
-    EXPECT_TRUE(text.contains(QRegularExpression(QRegularExpression::escape(returnNo) + "\\s.*" +
-                                                 QRegularExpression::escape(shown(Decimal(200))))))
+    const QString text = report("pctmde",
+                                [&] {
+                                    box("lcBctmno")->setText("C1");
+                                    box("lcEctmno")->setText("C1");
+                                },
+                                {3, 1});
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QRegularExpression::escape(returnNo) + "\\s.*" + QRegularExpression::escape(shown(Decimal(200))))))
         << text.toStdString();
 }
 

@@ -75,7 +75,7 @@ TEST_F(Return, ALateReturnClosesItsRentalAndItsDeleteOpensItAgain) {
     EXPECT_EQ(h.text("remark"), QStringLiteral("機場還車"));
     EXPECT_EQ(h.date("retdate"), QDate(2024, 5, 20));
     EXPECT_EQ(h.text("rettime"), "09:00");
-    EXPECT_EQ(h.decimal("overhour"), Decimal::fromString("2.5"));  // 09:00 agreed, 11:30 back
+    EXPECT_EQ(h.decimal("overhour"), Decimal::fromString("2.5"));      // 09:00 agreed, 11:30 back
     EXPECT_EQ(form->findChild<QLineEdit*>("Text32")->text(), "3150");  // 租車未收
 
     addLine("OVT", Decimal::fromString("2.5"), 0);  // the item's price 200
@@ -90,8 +90,9 @@ TEST_F(Return, ALateReturnClosesItsRentalAndItsDeleteOpensItAgain) {
     click(fw::CmdMenu::Save);
     EXPECT_EQ(messages().last(), QStringLiteral("存檔完成,是否繼續"));
     EXPECT_EQ(form->condflag(), fw::kIdle);
-    EXPECT_EQ(text("SELECT tradeno || ' ' || otradeno || ' ' || (overhour / 100.0) || ' ' || " + money("amount") +
-                   " || ' ' || " + money("tax") + " || ' ' || " + money("tamount") + " || ' ' || (taxrate / 100) || "
+    EXPECT_EQ(text("SELECT tradeno || ' ' || otradeno || ' ' || (overhour / 100.0) || ' ' || " + money("amount") + " || ' ' || " +
+                   money("tax") + " || ' ' || " + money("tamount") +
+                   " || ' ' || (taxrate / 100) || "
                    "' ' || itemlist FROM rc.retcar"),
               QStringLiteral("T00001 O00001 2.5 500 25 525 5 超時費"));
     EXPECT_EQ(text("SELECT (line_no / 10) || ' ' || pkno || ' ' || tradeno || ' ' || ctmno || ' ' || tradedate || ' ' || " +
@@ -131,8 +132,9 @@ TEST_F(Return, AFailedSaveKeepsWhatWasTyped) {
     }
     // The command bar's failure text, with the cause on its second line.
     const QStringList said = messages();
-    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const QString& m) { return m.startsWith(QStringLiteral("存檔不成功,請重存!\n")); }))
-        << said.join('\n').toStdString();
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const QString& m) {
+        return m.startsWith(QStringLiteral("存檔不成功,請重存!\n"));
+    })) << said.join('\n').toStdString();
     EXPECT_EQ(form->condflag(), fw::kAdding);
     EXPECT_EQ(form->returnRow().text("otradeno"), "O00001");
     EXPECT_EQ(form->lines().count(), 1);
@@ -377,9 +379,11 @@ TEST_F(Return, AReturnDatedBeforeItsRentalIsRefusedAndKeepsWhatWasTyped) {
 // lands in its own cell with the focus kept through the line's recompute, and the
 // numbers show as typed. A code picked with F2 and left with Down is taken too.
 TEST_F(Return, AChargeLineIsTypedByKeyboardCellAfterCell) {
-    fw::registerSeekPicker({"seekcosti", QStringLiteral("費用科目資料選擇視窗"), "costi_sv",
+    fw::registerSeekPicker({"seekcosti",
+                            QStringLiteral("費用科目資料選擇視窗"),
+                            "costi_sv",
                             {{"itemno", QStringLiteral("科目代號"), 10, {}}, {"itemname", QStringLiteral("科目名稱"), 30, {}}}});
-    setting("1", 250, "0");   // quantities shown whole
+    setting("1", 250, "0");  // quantities shown whole
     open();
     form->show();
     form->activateWindow();
@@ -409,37 +413,38 @@ TEST_F(Return, AChargeLineIsTypedByKeyboardCellAfterCell) {
         for (int r = 0; r < g->cursorModel()->rowCount(); ++r) {
             l.goTop();
             l.skip(r);
-            out << QString("%1 %2 %3 %4").arg(l.text("itemno").trimmed(), plainNumber(l.decimal("tradeqty")),
-                                             plainNumber(l.decimal("saleprice")), plainNumber(l.decimal("gamount")));
+            out << QString("%1 %2 %3 %4")
+                       .arg(l.text("itemno").trimmed(), plainNumber(l.decimal("tradeqty")), plainNumber(l.decimal("saleprice")),
+                            plainNumber(l.decimal("gamount")));
         }
         return out;
     };
 
     QStringList walked{cell()};
-    send(Qt::Key_Return);   // 項次
+    send(Qt::Key_Return);  // 項次
     walked << cell();
-    type("OVT");            // 加收費用科目代號
+    type("OVT");  // 加收費用科目代號
     walked << cell();
-    send(Qt::Key_Return);   // 單位, as the item gave it
+    send(Qt::Key_Return);  // 單位, as the item gave it
     walked << cell();
-    type("25.5");           // 數量
+    type("25.5");  // 數量
     walked << cell();
     EXPECT_TRUE(g->hasFocus());
     EXPECT_EQ(shown(1, 6), "200.00");
-    type("300");            // 單價
+    type("300");  // 單價
     walked << cell();
     EXPECT_EQ(walked.join(' '), "1,1 1,2 1,4 1,5 1,6 1,8");
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
     EXPECT_EQ(lines().value(0), "OVT 25.5 300 7650");
-    EXPECT_EQ(shown(1, 1), "1");      // 項次
-    EXPECT_EQ(shown(1, 5), "25.5");   // 數量
-    EXPECT_EQ(shown(1, 7), "7650.00");   // 總價, in prices' decimals
+    EXPECT_EQ(shown(1, 1), "1");        // 項次
+    EXPECT_EQ(shown(1, 5), "25.5");     // 數量
+    EXPECT_EQ(shown(1, 7), "7650.00");  // 總價, in prices' decimals
 
-    send(Qt::Key_Down);   // a second line
+    send(Qt::Key_Down);  // a second line
     g->activate(2, 2);
     ui->onDialog("seekcosti", [](QDialog& d) {
         auto* picker = d.findChild<fw::ShowGrid*>();
-        picker->grid()->activate(2, 1);   // OIL, after the cash book's account 4101
+        picker->grid()->activate(2, 1);  // OIL, after the cash book's account 4101
         picker->okButton()->click();
         return d.result();
     });

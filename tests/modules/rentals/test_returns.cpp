@@ -39,9 +39,11 @@ protected:
         f.row("rc.routp", {{"tradeno", "O2"}});
     }
     QString linkOf(const char* rental) {
-        return f.scalar("SELECT rtradeno || '|' || rdate || '|' || rtime || '|' || addcash FROM rc.routp "
-                        "WHERE tradeno = ?",
-                        {rental})
+        return f
+            .scalar(
+                "SELECT rtradeno || '|' || rdate || '|' || rtime || '|' || addcash FROM rc.routp "
+                "WHERE tradeno = ?",
+                {rental})
             .toString();
     }
     void save(const QString& stored, const ReturnLink& r) {

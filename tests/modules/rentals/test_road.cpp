@@ -89,10 +89,14 @@ protected:
         row("rc.costi", {{"itemno", "INS"}, {"itemname", "保險"}, {"amount", dec(100)}, {"unit", "次"}, {"bmark", 1}});
         row("rc.costi", {{"itemno", "RENT"}, {"itemname", "租金"}, {"unit", "天"}, {"amount", dec(0)}});
         row("rc.costi", {{"itemno", "OVT"}, {"itemname", "超時費"}, {"amount", dec(200)}, {"unit", "時"}});
-        row("rc.costi", {{"itemno", "4101"}, {"itemname", "租金收入"}});   // the cash book's account
+        row("rc.costi", {{"itemno", "4101"}, {"itemname", "租金收入"}});  // the cash book's account
         row("st.ctm", {{"ctmno", "C1"}, {"ctmname", "大安租車"}, {"tel1", "02-1234"}, {"sex", 2}});
-        row("rv.ctmr", {{"carno", "AB-1234"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"carcap", "1800"},
-                        {"dayprice", dec(1000)}, {"rentprice", dec(1500)}});
+        row("rv.ctmr", {{"carno", "AB-1234"},
+                        {"carbrand", "TOYOTA"},
+                        {"carsize", "ALTIS"},
+                        {"carcap", "1800"},
+                        {"dayprice", dec(1000)},
+                        {"rentprice", dec(1500)}});
     }
     void TearDown() override {
         // Closing one window may close others: each is deleted only while it lives.
@@ -158,23 +162,25 @@ protected:
     }
     // Paid and discount of a document as "moneypay/discount".
     std::string paid(const QString& table, const QString& no) {
-        return text("SELECT " + money("moneypay") + " || '/' || " + money("discount") + " FROM rc." + table + " WHERE tradeno = '" +
-                    no + "'");
+        return text("SELECT " + money("moneypay") + " || '/' || " + money("discount") + " FROM rc." + table +
+                    " WHERE tradeno = '" + no + "'");
     }
     std::string receipts() {
-        return text("SELECT group_concat(cashino || ' ' || tradeno || ' ' || rtradeno || ' ' || ctmno || ' ' || " + money("cashpay") +
-                    " || ' ' || " + money("dispay") + " || ' ' || " + money("totpay") + " || ' ' || " + money("tottpay") +
-                    " || ' ' || cashno, ', ') FROM (SELECT * FROM rc.rcashin ORDER BY cashino)");
+        return text("SELECT group_concat(cashino || ' ' || tradeno || ' ' || rtradeno || ' ' || ctmno || ' ' || " +
+                    money("cashpay") + " || ' ' || " + money("dispay") + " || ' ' || " + money("totpay") + " || ' ' || " +
+                    money("tottpay") + " || ' ' || cashno, ', ') FROM (SELECT * FROM rc.rcashin ORDER BY cashino)");
     }
     std::string allocations() {
-        return text("SELECT group_concat(cashino || ' ' || tradeno || ' ' || rtradeno || ' ' || " + money("tdis") + " || '/' || " +
-                    money("tpay") + ", ', ') FROM (SELECT * FROM rc.rcashtra ORDER BY cashino, _recno)");
+        return text("SELECT group_concat(cashino || ' ' || tradeno || ' ' || rtradeno || ' ' || " + money("tdis") +
+                    " || '/' || " + money("tpay") + ", ', ') FROM (SELECT * FROM rc.rcashtra ORDER BY cashino, _recno)");
     }
     std::string cashBook() {
         // The line's amount is its cheque part.
-        return text("SELECT group_concat(c.tradeno || ' ' || c.cashino2 || ' ' || (c.tpricea / 100) || ' ' || i.itemno || ' ' || " +
-                    money("i.amount") + " || ' ' || i.ctmno || ' ' || i.cashino2, ', ') FROM (SELECT * FROM rc.cash ORDER BY tradeno) c "
-                    "JOIN rc.cashi i ON i.tradeno = c.tradeno");
+        return text(
+            "SELECT group_concat(c.tradeno || ' ' || c.cashino2 || ' ' || (c.tpricea / 100) || ' ' || i.itemno || ' ' || " +
+            money("i.amount") +
+            " || ' ' || i.ctmno || ' ' || i.cashino2, ', ') FROM (SELECT * FROM rc.cash ORDER BY tradeno) c "
+            "JOIN rc.cashi i ON i.tradeno = c.tradeno");
     }
     // A walk-in rental of the vehicle over those days, saved through the rental window.
     void walkIn(rentals::RentalForm* f, const QDate& from, const QDate& to) {
@@ -197,8 +203,9 @@ protected:
         return out;
     }
     std::string rentalState(const QString& no) {
-        return text("SELECT rsalcno || '|' || rtradeno || '|' || coalesce(rdate, '') || '|' || rtime || '|' || " + money("addcash") +
-                    " || '|' || " + money("tamount") + " || '|' || " + money("moneypay") + " FROM rc.routp WHERE tradeno = '" + no + "'");
+        return text("SELECT rsalcno || '|' || rtradeno || '|' || coalesce(rdate, '') || '|' || rtime || '|' || " +
+                    money("addcash") + " || '|' || " + money("tamount") + " || '|' || " + money("moneypay") +
+                    " FROM rc.routp WHERE tradeno = '" + no + "'");
     }
 };
 
@@ -243,11 +250,13 @@ TEST_F(Road, FromReservationThroughRentalAndLateReturnToPaidAndBack) {
     click(booking, fw::CmdMenu::Edit);
     booking->reservation().setValue("remark", QStringLiteral("已出車"));
     click(booking, fw::CmdMenu::Save);
-    EXPECT_EQ(text("SELECT obmark || ' ' || obtdate || ' ' || remark FROM rc.rsalc WHERE rsalcno = 'R00001'"), "1 2024-05-20 已出車")
+    EXPECT_EQ(text("SELECT obmark || ' ' || obtdate || ' ' || remark FROM rc.rsalc WHERE rsalcno = 'R00001'"),
+              "1 2024-05-20 已出車")
         << allSaid().toStdString();
     EXPECT_EQ(rentalState("O00001"), "R00001||||0|2205|0");
-    EXPECT_EQ(text("SELECT group_concat(itemno || ' ' || " + money("gamount") + ", ', ') FROM rc.roitem WHERE tradeno = 'O00001'"),
-              "INS 100, RENT 2000");
+    EXPECT_EQ(
+        text("SELECT group_concat(itemno || ' ' || " + money("gamount") + ", ', ') FROM rc.roitem WHERE tradeno = 'O00001'"),
+        "INS 100, RENT 2000");
     // The card number is kept masked, as on the receipts.
     EXPECT_EQ(text("SELECT crdno FROM rc.routp"), "****-****-****-1234");
 
@@ -292,10 +301,11 @@ TEST_F(Road, FromReservationThroughRentalAndLateReturnToPaidAndBack) {
     ui->answer(kNo);  // "存檔完成,是否繼續"
     click(ret, fw::CmdMenu::Save);
     ASSERT_EQ(ret->condflag(), fw::kIdle) << allSaid().toStdString();
-    EXPECT_EQ(text("SELECT tradeno || ' ' || otradeno || ' ' || " + money("amount") + " || ' ' || " + money("tax") + " || ' ' || " +
-                   money("tamount") + " FROM rc.retcar"),
+    EXPECT_EQ(text("SELECT tradeno || ' ' || otradeno || ' ' || " + money("amount") + " || ' ' || " + money("tax") +
+                   " || ' ' || " + money("tamount") + " FROM rc.retcar"),
               "T00001 O00001 500 25 525");
-    EXPECT_EQ(text("SELECT tradeno || ' ' || itemno || ' ' || " + money("tradeqty") + " || ' ' || " + money("gamount") + " FROM rc.rcitem"),
+    EXPECT_EQ(text("SELECT tradeno || ' ' || itemno || ' ' || " + money("tradeqty") + " || ' ' || " + money("gamount") +
+                   " FROM rc.rcitem"),
               "T00001 OVT 2.5 500");
     EXPECT_EQ(rentalState("O00001"), "R00001|T00001|2024-05-21|11:30|525|2205|1000");
 
@@ -309,9 +319,12 @@ TEST_F(Road, FromReservationThroughRentalAndLateReturnToPaidAndBack) {
     });
     press(ret, "Paybtn");
     EXPECT_EQ(said(), QStringLiteral("存檔成功")) << allSaid().toStdString();
-    EXPECT_EQ(receipts(), "I00001 O00001  C1 600 0 600 600 C00001, I00002 O00001  C1 400 0 400 400 C00002, I00003  T00001 C1 525 0 525 525 C00003");
+    EXPECT_EQ(
+        receipts(),
+        "I00001 O00001  C1 600 0 600 600 C00001, I00002 O00001  C1 400 0 400 400 C00002, I00003  T00001 C1 525 0 525 525 C00003");
     EXPECT_EQ(allocations(), "I00001 O00001  0/600, I00002 O00001  0/400, I00003  T00001 0/525");
-    EXPECT_EQ(cashBook(), "C00001 I00001 600 4101 0 C1 I00001, C00002 I00002 400 4101 0 C1 I00002, C00003 I00003 525 4101 0 C1 I00003");
+    EXPECT_EQ(cashBook(),
+              "C00001 I00001 600 4101 0 C1 I00001, C00002 I00002 400 4101 0 C1 I00002, C00003 I00003 525 4101 0 C1 I00003");
     EXPECT_EQ(paid("retcar", "T00001"), "525/0");
     EXPECT_EQ(ret->returnRow().decimal("moneypay"), 525);
 
@@ -385,7 +398,7 @@ TEST_F(Road, RentalsMadeThroughTheRentalWindowAreCollectedByTheWriteOff) {
     press(writeOff, "Fetchbtn");
     EXPECT_EQ(shownLines(writeOff), (QStringList{"O00001 0/0", "O00002 0/0"}));
     EXPECT_EQ(writeOff->receipt().decimal("totamo"), 3360);  // 2205 + 1155 due
-    EXPECT_EQ(writeOff->openTotalBox()->text(), "2360");      // 1205 + 1155 open
+    EXPECT_EQ(writeOff->openTotalBox()->text(), "2360");     // 1205 + 1155 open
     press(writeOff, "Allocbtn");
     EXPECT_EQ(shownLines(writeOff), (QStringList{"O00001 60/1205", "O00002 0/655"}));
     ui->answer(kNo);  // "Y存檔完成,是否繼續"

@@ -58,9 +58,9 @@ protected:
         installLayout("rproutp.rpt");
         chargeDocumentDay();
         setting(254, "2");
-        setting(291, "0");   // serial rental numbers
+        setting(291, "0");  // serial rental numbers
         setting(292, "T");
-        setting(340, "0");   // serial receipt numbers
+        setting(340, "0");  // serial receipt numbers
         row("rc.costi", {{"itemno", "GPS"}, {"itemname", "導航"}, {"unit", "台"}, {"amount", dec(50)}});
     }
     static QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
@@ -72,9 +72,11 @@ protected:
     // The finder answers with the reservation of that number (blank: an empty list).
     void takeOver(const QString& rsalcno) {
         ui->onDialog("lookrsalc2", [rsalcno](QDialog& d) {
-            d.findChild<QWidget*>("Fgetkey1")->findChild<QLineEdit*>("Text1")->setText(rsalcno.isEmpty() ? QString("NONE") : rsalcno);
-            d.findChild<QPushButton*>("Command1")->click();   // 代入
-            d.findChild<QPushButton*>("Command2")->click();   // 取回
+            d.findChild<QWidget*>("Fgetkey1")
+                ->findChild<QLineEdit*>("Text1")
+                ->setText(rsalcno.isEmpty() ? QString("NONE") : rsalcno);
+            d.findChild<QPushButton*>("Command1")->click();  // 代入
+            d.findChild<QPushButton*>("Command2")->click();  // 取回
             return 1;
         });
         press("Takeoverbtn");
@@ -85,7 +87,7 @@ TEST_F(RentalOrder, AWalkInIsSavedNumberedAndStampedThenEditedReprintedAndDelete
     open();
     click(fw::CmdMenu::New);
     db::Cursor& h = form->rental();
-    EXPECT_EQ(h.text("tradeno"), "T00001");   // peeked at New
+    EXPECT_EQ(h.text("tradeno"), "T00001");  // peeked at New
     EXPECT_EQ(h.date("tradedate"), QDate(2024, 5, 20));
     EXPECT_EQ(h.text("ttime"), "09:30");
     EXPECT_EQ(h.integer("taxmark"), 1);
@@ -102,7 +104,7 @@ TEST_F(RentalOrder, AWalkInIsSavedNumberedAndStampedThenEditedReprintedAndDelete
     typeInto("Fgetkey5", "AB-1234");
     EXPECT_EQ(h.text("carcap"), "1800");
     put("rentdate", QDate(2024, 5, 21));
-    typeInto("Text16", "2024/05/23");   // 預還日期: the days follow
+    typeInto("Text16", "2024/05/23");  // 預還日期: the days follow
     EXPECT_EQ(h.date("retdate"), QDate(2024, 5, 23));
     EXPECT_EQ(num(h.decimal("rdayqty")), "3");
     form->calculateRent();
@@ -111,7 +113,7 @@ TEST_F(RentalOrder, AWalkInIsSavedNumberedAndStampedThenEditedReprintedAndDelete
     EXPECT_EQ(num(h.decimal("tamount")), "3255");
     // A line without an item is stored too.
     form->lines().append();
-    ui->answer(7);   // 存檔完成,是否繼續? No
+    ui->answer(7);  // 存檔完成,是否繼續? No
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("|").toStdString();
     EXPECT_TRUE(messages().contains(said(QStringLiteral("Y存檔完成,是否繼續")))) << messages().join("|").toStdString();
@@ -152,21 +154,37 @@ TEST_F(RentalOrder, AWalkInIsSavedNumberedAndStampedThenEditedReprintedAndDelete
                                 QString("3255"), QString("AB-1234")})
         EXPECT_TRUE(printed.contains(want)) << want.toStdString() << "\n" << printed.toStdString();
 
-    ui->answer(6);   // 是否確定刪除? Yes
+    ui->answer(6);  // 是否確定刪除? Yes
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM rc.routp").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM rc.roitem").toInt(), 0);
 }
 
 TEST_F(RentalOrder, AReservationIsTakenOverAndReleasedWhenTheRentalMovesToAnother) {
-    row("rc.rsalc", {{"rsalcno", "R1"}, {"datadate", QDate(2024, 5, 20)}, {"ctmno", "C1"}, {"ctmname", "大安租車"},
-                     {"carno", "AB-1234"}, {"rentdate", QDate(2024, 5, 21)}, {"retdate", QDate(2024, 5, 22)},
-                     {"remark", QString(80, 'r')}, {"taxmark", 1}});
-    row("rc.rsitem", {{"rsalcno", "R1"}, {"pkno", 4}, {"line_no", 1}, {"itemno", "RENT"}, {"tradeqty", dec(2)},
-                      {"saleprice", dec(900)}, {"gamount", dec(1800)}});
-    row("rc.rsalc", {{"rsalcno", "R2"}, {"datadate", QDate(2024, 5, 20)}, {"ctmname", "別人"}, {"carno", "AB-1234"},
-                     {"rentdate", QDate(2024, 5, 25)}, {"retdate", QDate(2024, 5, 25)}, {"taxmark", 3}});
-    row("rc.rsalc", {{"rsalcno", "R3"}, {"datadate", QDate(2024, 5, 19)}});   // booked yesterday: not listed
+    row("rc.rsalc", {{"rsalcno", "R1"},
+                     {"datadate", QDate(2024, 5, 20)},
+                     {"ctmno", "C1"},
+                     {"ctmname", "大安租車"},
+                     {"carno", "AB-1234"},
+                     {"rentdate", QDate(2024, 5, 21)},
+                     {"retdate", QDate(2024, 5, 22)},
+                     {"remark", QString(80, 'r')},
+                     {"taxmark", 1}});
+    row("rc.rsitem", {{"rsalcno", "R1"},
+                      {"pkno", 4},
+                      {"line_no", 1},
+                      {"itemno", "RENT"},
+                      {"tradeqty", dec(2)},
+                      {"saleprice", dec(900)},
+                      {"gamount", dec(1800)}});
+    row("rc.rsalc", {{"rsalcno", "R2"},
+                     {"datadate", QDate(2024, 5, 20)},
+                     {"ctmname", "別人"},
+                     {"carno", "AB-1234"},
+                     {"rentdate", QDate(2024, 5, 25)},
+                     {"retdate", QDate(2024, 5, 25)},
+                     {"taxmark", 3}});
+    row("rc.rsalc", {{"rsalcno", "R3"}, {"datadate", QDate(2024, 5, 19)}});  // booked yesterday: not listed
     open();
     // Only while entering.
     press("Takeoverbtn");
@@ -192,11 +210,11 @@ TEST_F(RentalOrder, AReservationIsTakenOverAndReleasedWhenTheRentalMovesToAnothe
     // Edited into R2 (the finder no longer lists R1): R1 is open again, R2 taken over.
     click(fw::CmdMenu::Edit);
     ui->onDialog("lookrsalc2", [](QDialog& d) {
-        d.findChild<QWidget*>("Fgetkey2")->findChild<QLineEdit*>("Text1")->clear();   // the rental's customer as a criterion
+        d.findChild<QWidget*>("Fgetkey2")->findChild<QLineEdit*>("Text1")->clear();  // the rental's customer as a criterion
         d.findChild<QLineEdit*>("Text3")->clear();
         d.findChild<QPushButton*>("Command1")->click();
         auto* grid = d.findChild<fw::CursorGrid*>("Grid1");
-        EXPECT_EQ(grid->cursorModel()->rowCount(), 1);   // R2 only
+        EXPECT_EQ(grid->cursorModel()->rowCount(), 1);  // R2 only
         d.findChild<QPushButton*>("Command2")->click();
         return 1;
     });
@@ -234,7 +252,7 @@ TEST_F(RentalOrder, AReservationIsTakenOverAndReleasedWhenTheRentalMovesToAnothe
 TEST_F(RentalOrder, ChargeLinesFollowTheirArithmeticAndTheTotalsRule) {
     struct Case {
         const char* what;
-        QString taxTyped, amountTyped;   // 2/121, 1/264
+        QString taxTyped, amountTyped;  // 2/121, 1/264
         int taxmark;
         // The line INS 1 × 100 entered as column = value, in order.
         std::vector<std::pair<int, Decimal>> entries;
@@ -247,9 +265,23 @@ TEST_F(RentalOrder, ChargeLinesFollowTheirArithmeticAndTheTotalsRule) {
         {"a list price leaves a price already set", "0", "0", 1, {{6, Decimal(300)}}, "INS 1 100 100", "100", "5", "105"},
         {"a discount leaves a price already set", "0", "0", 1, {{7, Decimal(50)}}, "INS 1 100 100", "100", "5", "105"},
         {"a price recomputes the amount", "0", "0", 1, {{8, Decimal(80)}}, "INS 1 80 80", "80", "4", "84"},
-        {"a typed total divides into the price and stays", "0", "1", 2, {{4, Decimal(3)}, {9, Decimal(100)}},
-         "INS 3 33.33 100", "100", "0", "100"},
-        {"a typed total is not taken without 1/264", "0", "0", 2, {{4, Decimal(3)}, {9, Decimal(100)}}, "INS 3 100 300", "300", "0",
+        {"a typed total divides into the price and stays",
+         "0",
+         "1",
+         2,
+         {{4, Decimal(3)}, {9, Decimal(100)}},
+         "INS 3 33.33 100",
+         "100",
+         "0",
+         "100"},
+        {"a typed total is not taken without 1/264",
+         "0",
+         "0",
+         2,
+         {{4, Decimal(3)}, {9, Decimal(100)}},
+         "INS 3 100 300",
+         "300",
+         "0",
          "300"},
     };
     for (const Case& c : cases) {
@@ -309,7 +341,7 @@ TEST_F(RentalOrder, ChargeLinesFollowTheirArithmeticAndTheTotalsRule) {
     EXPECT_EQ(num(l.decimal("saleprice")), "40");
     EXPECT_EQ(num(l.decimal("saleprice2")), "50");
     EXPECT_EQ(num(l.decimal("discrate")), "100");
-    EXPECT_EQ(num(l.decimal("gamount")), "0");   // not computed by the item code
+    EXPECT_EQ(num(l.decimal("gamount")), "0");  // not computed by the item code
     l.goTop();
     form->lineGrid()->grid1()->setFocus();
     form->lineGrid()->click(fw::XBrowse::Copy);
@@ -318,26 +350,31 @@ TEST_F(RentalOrder, ChargeLinesFollowTheirArithmeticAndTheTotalsRule) {
     EXPECT_EQ(keys.size(), 3);
     EXPECT_EQ(keys.last(), form->rental().integer("imaxno"));
     EXPECT_EQ(std::set<qint64>(keys.begin(), keys.end()).size(), 3u);
-    EXPECT_EQ(num(form->rental().decimal("amount")), "200");   // the copy's amount counts
+    EXPECT_EQ(num(form->rental().decimal("amount")), "200");  // the copy's amount counts
 }
 
 TEST_F(RentalOrder, RentalDaysFollowTheDaysRule) {
     struct Case {
-        const char* hours;   // 1/365
+        const char* hours;  // 1/365
         QDate rent;
         QString rentTime;
         QDate ret;
         QString retTime;
-        QString want;        // the days shown; "keep" when the field keeps 9
+        QString want;  // the days shown; "keep" when the field keeps 9
         bool zeroMessage;
     };
     const QDate d(2024, 5, 21);
     const Case cases[] = {
-        {"1", d, "10:00", d.addDays(1), "10:00", "1", false},   {"1", d, "10:00", d.addDays(1), "12:00", "1.5", false},
-        {"1", d, "10:00", d.addDays(1), "19:00", "1.5", false}, {"1", d, "10:00", d.addDays(1), "23:00", "1.5", false},
-        {"1", d, "10:00", d.addDays(2), "01:00", "2", false},   {"1", d, "10:00", d, "10:00", "0", true},
-        {"1", d, "10:00", d, "09:00", "keep", false},           {"0", d, "", d, "", "1", false},
-        {"0", d, "", d.addDays(-1), "", "0", false},            {"0", d, "", d.addDays(-2), "", "keep", false},
+        {"1", d, "10:00", d.addDays(1), "10:00", "1", false},
+        {"1", d, "10:00", d.addDays(1), "12:00", "1.5", false},
+        {"1", d, "10:00", d.addDays(1), "19:00", "1.5", false},
+        {"1", d, "10:00", d.addDays(1), "23:00", "1.5", false},
+        {"1", d, "10:00", d.addDays(2), "01:00", "2", false},
+        {"1", d, "10:00", d, "10:00", "0", true},
+        {"1", d, "10:00", d, "09:00", "keep", false},
+        {"0", d, "", d, "", "1", false},
+        {"0", d, "", d.addDays(-1), "", "0", false},
+        {"0", d, "", d.addDays(-2), "", "keep", false},
     };
     for (const Case& c : cases) {
         setting(365, c.hours);
@@ -392,7 +429,7 @@ TEST_F(RentalOrder, ItsButtonsOpenThePaymentTheReturnAndTheAvailabilityByName) {
     });
     fw::registerPicker("routppay", [&](const QVariantList&, QWidget*) -> std::unique_ptr<fw::PickWindow> {
         ++payments;
-        EXPECT_EQ(Runtime::instance().currentSession().cursor("rcashin_uv")->count(), 1);   // the blank receipt
+        EXPECT_EQ(Runtime::instance().currentSession().cursor("rcashin_uv")->count(), 1);  // the blank receipt
         return nullptr;
     });
     fw::registerPicker("rentcar", [](const QVariantList&, QWidget*) -> std::unique_ptr<fw::PickWindow> {
@@ -406,7 +443,7 @@ TEST_F(RentalOrder, ItsButtonsOpenThePaymentTheReturnAndTheAvailabilityByName) {
     press("Availbtn");
     EXPECT_EQ(lastMessage(), said(QStringLiteral("S 此功能只可在新增或修改狀態下使用")));
     click(fw::CmdMenu::New);
-    setting(365, "1");   // by hours: the picker's period follows the days rule too
+    setting(365, "1");  // by hours: the picker's period follows the days rule too
     put("renttime", "10:00");
     put("rettime", "22:00");
     press("Availbtn");
@@ -512,9 +549,9 @@ TEST_F(RentalOrder, TheQueryFindsByNumberOrCriteriaAndTheFormMovesThere) {
     const QString longNumber = "M2024052000001X";
     row("rc.routp", {{"tradeno", "T00001"}, {"ctmname", "王小明"}, {"tradedate", QDate(2024, 5, 1)}});
     row("rc.routp", {{"tradeno", longNumber}, {"ctmname", "陳%大文"}, {"tradedate", QDate(2024, 5, 2)}});
-    row("rc.routp", {{"tradeno", "T00003"}, {"ctmname", "陳大文"}, {"tradedate", QDate(2024, 6, 1)}});   // after today
+    row("rc.routp", {{"tradeno", "T00003"}, {"ctmname", "陳大文"}, {"tradedate", QDate(2024, 6, 1)}});  // after today
     open();
-    EXPECT_EQ(form->rental().text("tradeno"), longNumber);   // the first in number order
+    EXPECT_EQ(form->rental().text("tradeno"), longNumber);  // the first in number order
     struct Case {
         const char* what;
         QString box, text;
@@ -579,12 +616,16 @@ TEST_F(RentalOrder, TheCounterStartsARentalFromItsValuesOrShowsTheTickedOne) {
 namespace {
 
 TEST_F(RentalOrder, ARentThePriceListLeavesAtZeroComesFromTheVehicle) {
-    setting(265, "1");   // the price list
+    setting(265, "1");  // the price list
     row("rv.carcharge", {{"chargeno", "P1"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"carcap", ""}});
     open();
     click(fw::CmdMenu::New);
-    for (const auto& [field, value] : {std::pair{"carno", QVariant("AB-1234")}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"},
-                                       {"carcap", "1800"}, {"rentdate", QDate(2024, 5, 21)}, {"retdate", QDate(2024, 5, 22)}})
+    for (const auto& [field, value] : {std::pair{"carno", QVariant("AB-1234")},
+                                       {"carbrand", "TOYOTA"},
+                                       {"carsize", "ALTIS"},
+                                       {"carcap", "1800"},
+                                       {"rentdate", QDate(2024, 5, 21)},
+                                       {"retdate", QDate(2024, 5, 22)}})
         put(field, value);
     form->calculateRent();
     EXPECT_EQ(lines(), (QStringList{"INS 1 100 100", "RENT 2 1000 2000"})) << messages().join("|").toStdString();
@@ -606,16 +647,45 @@ TEST_F(RentalOrder, EnterWalksTheHeaderKeepingWhatIsTypedAndARefusedCodeKeepsThe
     click(fw::CmdMenu::New);
     struct Box {
         const char* name;
-        QString typed;   // empty: Enter only
+        QString typed;  // empty: Enter only
     };
     const Box walk[] = {
-        {"Text1", ""}, {"Text2", ""}, {"Combo1", ""}, {"Fgetkey2", "C1"}, {"Text3", QStringLiteral("大安租車二")},
-        {"Text4", "02-9999"}, {"Text5", "0933"}, {"Text6", "a@b.tw"}, {"Text7", QStringLiteral("台北市")}, {"Opkey1", ""},
-        {"Fgetkey3", ""}, {"Text9", ""}, {"Fgetkey4", ""}, {"Text11", "A123"}, {"Text12", QStringLiteral("快")},
-        {"Opkey2", ""}, {"Text13", ""}, {"Text14", ""}, {"Text15", ""}, {"Text16", "2024/05/22"}, {"Text17", "18:00"},
-        {"Fgetkey5", "AB-1234"}, {"Text18", ""}, {"Text19", ""}, {"Text23", ""}, {"Check1", ""}, {"Text24", "1200"},
-        {"Text25", QStringLiteral("現金")}, {"Text26", ""}, {"Fgetkey6", ""}, {"Fgetkey7", ""}, {"Fgetkey8", ""},
-        {"Textget1", ""}, {"Textget2", ""}, {"Textget3", ""}, {"savebtn", ""},
+        {"Text1", ""},
+        {"Text2", ""},
+        {"Combo1", ""},
+        {"Fgetkey2", "C1"},
+        {"Text3", QStringLiteral("大安租車二")},
+        {"Text4", "02-9999"},
+        {"Text5", "0933"},
+        {"Text6", "a@b.tw"},
+        {"Text7", QStringLiteral("台北市")},
+        {"Opkey1", ""},
+        {"Fgetkey3", ""},
+        {"Text9", ""},
+        {"Fgetkey4", ""},
+        {"Text11", "A123"},
+        {"Text12", QStringLiteral("快")},
+        {"Opkey2", ""},
+        {"Text13", ""},
+        {"Text14", ""},
+        {"Text15", ""},
+        {"Text16", "2024/05/22"},
+        {"Text17", "18:00"},
+        {"Fgetkey5", "AB-1234"},
+        {"Text18", ""},
+        {"Text19", ""},
+        {"Text23", ""},
+        {"Check1", ""},
+        {"Text24", "1200"},
+        {"Text25", QStringLiteral("現金")},
+        {"Text26", ""},
+        {"Fgetkey6", ""},
+        {"Fgetkey7", ""},
+        {"Fgetkey8", ""},
+        {"Textget1", ""},
+        {"Textget2", ""},
+        {"Textget3", ""},
+        {"savebtn", ""},
     };
     QStringList expected;
     QMap<QString, QString> typed;
@@ -626,11 +696,21 @@ TEST_F(RentalOrder, EnterWalksTheHeaderKeepingWhatIsTypedAndARefusedCodeKeepsThe
     EXPECT_EQ(enterThrough(typed).join(' ').toStdString(), expected.join(' ').toStdString());
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
     const db::Cursor& h = form->rental();
-    for (const auto& [field, value] : {std::pair{"ctmno", QVariant("C1")}, {"ctmname", QStringLiteral("大安租車二")},
-                                       {"tel1", "02-9999"}, {"mobtel", "0933"}, {"email", "a@b.tw"}, {"addressc", QStringLiteral("台北市")},
-                                       {"idcno", "A123"}, {"remark", QStringLiteral("快")}, {"rentdate", QDate(2024, 5, 20)},
-                                       {"renttime", "09:30"}, {"retdate", QDate(2024, 5, 22)}, {"rettime", "18:00"},
-                                       {"carno", "AB-1234"}, {"carbrand", "TOYOTA"}, {"payway", QStringLiteral("現金")}})
+    for (const auto& [field, value] : {std::pair{"ctmno", QVariant("C1")},
+                                       {"ctmname", QStringLiteral("大安租車二")},
+                                       {"tel1", "02-9999"},
+                                       {"mobtel", "0933"},
+                                       {"email", "a@b.tw"},
+                                       {"addressc", QStringLiteral("台北市")},
+                                       {"idcno", "A123"},
+                                       {"remark", QStringLiteral("快")},
+                                       {"rentdate", QDate(2024, 5, 20)},
+                                       {"renttime", "09:30"},
+                                       {"retdate", QDate(2024, 5, 22)},
+                                       {"rettime", "18:00"},
+                                       {"carno", "AB-1234"},
+                                       {"carbrand", "TOYOTA"},
+                                       {"payway", QStringLiteral("現金")}})
         EXPECT_EQ(h.value(field).toString(), value.toString()) << field;
     EXPECT_EQ(num(h.decimal("rdayqty")), "3");
     EXPECT_EQ(num(h.decimal("outmile")), "1200");
@@ -649,13 +729,13 @@ TEST_F(RentalOrder, EnterWalksTheHeaderKeepingWhatIsTypedAndARefusedCodeKeepsThe
 
     // Saved, then edited: the exit's "No" drops the typing and the stored rental stays as it is.
     customer->setText("C1");
-    ui->answer(7);   // 存檔完成,是否繼續? No
+    ui->answer(7);  // 存檔完成,是否繼續? No
     click(fw::CmdMenu::Save);
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM rc.routp").toInt(), 1) << messages().join("|").toStdString();
     EXPECT_FALSE(form->hasUnsavedInput());
     click(fw::CmdMenu::Edit);
     put("remark", QStringLiteral("改過"));
-    EXPECT_TRUE(form->hasUnsavedInput());   // the exit asks
+    EXPECT_TRUE(form->hasUnsavedInput());  // the exit asks
     form->discardInput();
     EXPECT_FALSE(form->hasUnsavedInput());
     EXPECT_EQ(form->rental().text("remark"), QStringLiteral("快"));
@@ -677,8 +757,8 @@ TEST_F(RentalOrder, TheBrowseListsRentalsInTheSortChosenAndShowsThePickedOne) {
     struct Case {
         const char* what;
         QString sort;
-        const char* order;   // the rows' numbers as listed
-        int pick;            // the row picked, 0: quit
+        const char* order;  // the rows' numbers as listed
+        int pick;           // the row picked, 0: quit
         const char* shown;
     };
     const Case cases[] = {

@@ -34,22 +34,25 @@ protected:
         repairs::registerListWindows();
         repairs::registerEntryWindows();
         setting("5", 389, "1");
-        setting("5", 390, "0");   // serial order numbers with head R
+        setting("5", 390, "0");  // serial order numbers with head R
         setting("5", 391, "R");
-        setting("5", 392, "1");   // the cost column shown
+        setting("5", 392, "1");  // the cost column shown
         setting("5", 393, "0");
-        setting("1", 272, "0");   // serial purchase numbers with head P
+        setting("1", 272, "0");  // serial purchase numbers with head P
         setting("1", 273, "P");
         setting("1", 278, "0");
-        setting("1", 295, "0");   // a line's cost from the standard cost
-        setting("1", 306, "1");   // its price from the customer's tier
+        setting("1", 295, "0");  // a line's cost from the standard cost
+        setting("1", 306, "1");  // its price from the customer's tier
         setting("1", 270, "0");
-        setting("2", 121, "0");   // 5 % added when 外加稅 is ticked
+        setting("2", 121, "0");  // 5 % added when 外加稅 is ticked
         execute("UPDATE st.goods SET listprice = 1200000, listprice2 = 1000000, scost = 800000 WHERE goodno = 'G1'");
         execute("UPDATE st.goods SET listprice = 500000 WHERE goodno = 'G2'");
         addRow("st.ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("王小明")}, {"debtday", 25}, {"outside", 2}});
         addRow("st.ctm", {{"ctmno", "C2"}, {"ctmname", QStringLiteral("李大同")}});
-        addRow("rv.ctmr", {{"carno", "V-1"}, {"ctmno", "C1"}, {"ctmname", QStringLiteral("王小明")}, {"tel1", "02-1234"},
+        addRow("rv.ctmr", {{"carno", "V-1"},
+                           {"ctmno", "C1"},
+                           {"ctmname", QStringLiteral("王小明")},
+                           {"tel1", "02-1234"},
                            {"lastin", QDate(2024, 5, 1)}});
     }
     void execute(const QString& sql) { Runtime::instance().database()->exec(sql); }
@@ -96,7 +99,7 @@ TEST_F(RepairWindow, SavesEditsConvertsAndDeletesWithItsPostings) {
     cell(2, "stno", "W1");
     cell(2, "tradeqty", "1");
     cell(2, "disprice", "10");
-    qobject_cast<QAbstractButton*>(form->control("Check2"))->click();   // 外加稅
+    qobject_cast<QAbstractButton*>(form->control("Check2"))->click();  // 外加稅
     QApplication::processEvents();
     // Parts 200 + 50, labour 500, discount 10: 740 and 5 % tax.
     EXPECT_EQ(header("psamount") + " " + header("pwamount") + " " + header("pdamount"), "250 500 10");
@@ -108,7 +111,7 @@ TEST_F(RepairWindow, SavesEditsConvertsAndDeletesWithItsPostings) {
     items.setValue("sopino", "S-01");
     items.setValue("sopiname", QStringLiteral("更換機油"));
 
-    ui->answer(kNo);   // Y存檔完成,是否繼續
+    ui->answer(kNo);  // Y存檔完成,是否繼續
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
     EXPECT_EQ(text("SELECT tradeno || ' ' || ctmno || ' ' || (tamount / 1000) || ' ' || (amtcost / 10000) FROM rv.outrv"),
@@ -123,7 +126,7 @@ TEST_F(RepairWindow, SavesEditsConvertsAndDeletesWithItsPostings) {
     cell(1, "tradeqty", "3");
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
-    EXPECT_EQ(header("tamount"), "882");   // 300 + 50 + 500 - 10 = 840, 42 tax
+    EXPECT_EQ(header("tamount"), "882");  // 300 + 50 + 500 - 10 = 840, 42 tax
     EXPECT_EQ(postings(), "7@90 W1:7 W2:- | -1@0 W1:-1 W2:- | C1:0 C2:882 | 2024-06-03");
 
     // Into a purchase from the repair shop, once; neither stock nor the order moves.
@@ -144,7 +147,7 @@ TEST_F(RepairWindow, SavesEditsConvertsAndDeletesWithItsPostings) {
     EXPECT_EQ(postings(), "7@90 W1:7 W2:- | -1@0 W1:-1 W2:- | C1:0 C2:882 | 2024-06-03");
 
     // Deleted: stock and credit come back, the vehicle's last visit stays.
-    ui->answer(kYes);   // Y確定刪除本筆資料
+    ui->answer(kYes);  // Y確定刪除本筆資料
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(text("SELECT count(*) FROM rv.outrv") + text("SELECT count(*) FROM rv.orvitem") +
                   text("SELECT count(*) FROM rv.orvitems"),
@@ -154,7 +157,7 @@ TEST_F(RepairWindow, SavesEditsConvertsAndDeletesWithItsPostings) {
 }
 
 TEST_F(RepairWindow, ARefusedSaveKeepsWhatWasTyped) {
-    setting("5", 390, "1");   // numbers typed
+    setting("5", 390, "1");  // numbers typed
     addRow("rv.outrv", {{"tradeno", "R1"}, {"tradedate", QDate(2024, 6, 1)}});
     open();
     click(fw::CmdMenu::New);
@@ -223,22 +226,23 @@ TEST_F(RepairWindow, ALabourLineWithoutGoodsIsSavedWithItsCharge) {
 TEST_F(RepairWindow, TheChangeLogTracesEachButtonAndHowTheSaveOrDeleteEnded) {
     Crtzvlog(*Runtime::instance().database());
     setting("1", 104, "1");
-    env().set("_xsysrunid", QString());   // the note stands alone after the date
-    setting("5", 390, "1");   // numbers typed
+    env().set("_xsysrunid", QString());  // the note stands alone after the date
+    setting("5", 390, "1");              // numbers typed
     addRow("rv.outrv", {{"tradeno", "R1"}, {"tradedate", QDate(2024, 6, 1)}});
     open();
     auto rows = [&] {
-        const QString r = text("SELECT group_concat(cmdname || ':' || trim(tradeno) || ':' || okmark || ':' || "
-                               "substr(transnote, 10), ' ') FROM (SELECT * FROM main.syszvlog "
-                               "WHERE sysname = '車輛維修管理系統' AND cmdname <> 'Form1' ORDER BY rowid)");
+        const QString r = text(
+            "SELECT group_concat(cmdname || ':' || trim(tradeno) || ':' || okmark || ':' || "
+            "substr(transnote, 10), ' ') FROM (SELECT * FROM main.syszvlog "
+            "WHERE sysname = '車輛維修管理系統' AND cmdname <> 'Form1' ORDER BY rowid)");
         Runtime::instance().database()->exec("DELETE FROM main.syszvlog");
         return r;
     };
     rows();
     click(fw::CmdMenu::New);
-    click(fw::CmdMenu::Save);   // no number: refused before anything is written
+    click(fw::CmdMenu::Save);  // no number: refused before anything is written
     EXPECT_EQ(rows(), QStringLiteral("新增::: 存檔::START:R#1"));
-    put("tradeno", "R1");       // on file: the transaction is undone
+    put("tradeno", "R1");  // on file: the transaction is undone
     typeInto("Fgetkey2", "V-1");
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kAdding);
@@ -265,8 +269,7 @@ TEST_F(RepairWindow, TheRepairListsRegisteredBeforeItAreOpenedFromTheWindow) {
     open();
     EXPECT_EQ(form->findChild<fw::FGetKey*>("Fgetkey1")->pshowform, "seekoutrv");
     EXPECT_EQ(form->lineGrid()->grid1()->columnSpecs().value(column("stno") - 1).keyCell.value("pshowform"), "seekstock");
-    for (const char* b : {"Histbtn", "Chkbtn", "Sugbtn"})
-        EXPECT_TRUE(form->findChild<QAbstractButton*>(b)->isEnabled()) << b;
+    for (const char* b : {"Histbtn", "Chkbtn", "Sugbtn"}) EXPECT_TRUE(form->findChild<QAbstractButton*>(b)->isEnabled()) << b;
     EXPECT_EQ(form->spec().browse, "lookoutrvbrs");
     EXPECT_EQ(form->spec().listPrint, "poutpay");
 }
@@ -297,7 +300,7 @@ TEST_F(RepairWindow, FunctionKeysMoveToTheAccountMonthAndTheTaxCheck) {
 TEST_F(RepairWindow, EnterEndsALineAtTheMechanicOnlyWithoutTheCostColumn) {
     const struct {
         const char* costShown;
-        const char* expected;   // the cell Enter in 維修人員 goes to: "row,column"
+        const char* expected;  // the cell Enter in 維修人員 goes to: "row,column"
     } cases[] = {{"0", "2,1"}, {"1", "1,16"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.costShown);
@@ -320,13 +323,11 @@ TEST_F(RepairWindow, TheCostColumnFollowsTheRightAndTheSettings) {
         const char* shown;
         const char* masked;
         bool usermarkRow;
-        const char* expected;   // "hidden", "masked text" or the plain cost
+        const char* expected;  // "hidden", "masked text" or the plain cost
     } cases[] = {
-        {"0", "1", "0", false, "80.00"},
-        {"0", "0", "0", false, "hidden"},
-        {"0", "1", "1", false, "IA.AA"},
-        {"1", "1", "0", true, "80.00"},
-        {"1", "1", "0", false, "hidden"},   // a user the rights table does not name has no cost right
+        {"0", "1", "0", false, "80.00"}, {"0", "0", "0", false, "hidden"}, {"0", "1", "1", false, "IA.AA"},
+        {"1", "1", "0", true, "80.00"},  {"1", "1", "0", false, "hidden"},  // a user the rights table does not name has no cost
+                                                                            // right
     };
     setting("5", 373, "ABCDEFGHIJ.+-");
     addRow("rv.orvitem", {{"tradeno", "R1"}, {"line_no", dec(1)}, {"pkno", 1}, {"goodno", "G1"}, {"cost", dec(80)}});
@@ -361,11 +362,16 @@ auto answerWith(QMap<QString, QString> boxes, const char* button = "Command1") {
 }
 
 TEST_F(RepairWindow, TheLineDialogsWriteTheirAnswersIntoTheLineAndTheHeader) {
-    setting("2", 121, "1");   // typed taxes and the tax-rate dialog
-    setting("1", 328, "1");   // the cost dialog opens at the average cost
-    setting("1", 306, "2");   // no default price
-    addRow("rv.orvitem", {{"tradeno", "R0"}, {"line_no", dec(1)}, {"pkno", 1}, {"goodno", "G1"}, {"ctmno", "C1"},
-                          {"tradedate", QDate(2024, 5, 2)}, {"saleprice", dec(95)}});
+    setting("2", 121, "1");  // typed taxes and the tax-rate dialog
+    setting("1", 328, "1");  // the cost dialog opens at the average cost
+    setting("1", 306, "2");  // no default price
+    addRow("rv.orvitem", {{"tradeno", "R0"},
+                          {"line_no", dec(1)},
+                          {"pkno", 1},
+                          {"goodno", "G1"},
+                          {"ctmno", "C1"},
+                          {"tradedate", QDate(2024, 5, 2)},
+                          {"saleprice", dec(95)}});
     open();
     click(fw::CmdMenu::New);
     typeInto("Fgetkey2", "V-1");
@@ -426,8 +432,12 @@ TEST_F(RepairWindow, TheLineDialogsWriteTheirAnswersIntoTheLineAndTheHeader) {
 }
 
 TEST_F(RepairWindow, AConversionIsRefusedUnderManualPurchaseNumbersAndMayHaveNoLines) {
-    addRow("rv.outrv", {{"tradeno", "R1"}, {"tradedate", QDate(2024, 6, 1)}, {"supno", "S2"}, {"amount", QVariant::fromValue(Decimal(500))},
-                        {"tamount", QVariant::fromValue(Decimal(500))}, {"moneypay", QVariant::fromValue(Decimal(200))}});
+    addRow("rv.outrv", {{"tradeno", "R1"},
+                        {"tradedate", QDate(2024, 6, 1)},
+                        {"supno", "S2"},
+                        {"amount", QVariant::fromValue(Decimal(500))},
+                        {"tamount", QVariant::fromValue(Decimal(500))},
+                        {"moneypay", QVariant::fromValue(Decimal(200))}});
     open();
     setting("1", 272, "1");
     press("Inpbtn");
@@ -453,12 +463,15 @@ TEST_F(RepairWindow, AConversionIsRefusedUnderManualPurchaseNumbersAndMayHaveNoL
 // An order without a repair shop would make a purchase no payable finds: the clerk
 // is asked, and No converts nothing.
 TEST_F(RepairWindow, AnOrderWithoutARepairShopIsAskedAboutBeforeItIsConverted) {
-    addRow("rv.outrv", {{"tradeno", "R1"}, {"tradedate", QDate(2024, 6, 1)}, {"amount", QVariant::fromValue(Decimal(500))},
+    addRow("rv.outrv", {{"tradeno", "R1"},
+                        {"tradedate", QDate(2024, 6, 1)},
+                        {"amount", QVariant::fromValue(Decimal(500))},
                         {"tamount", QVariant::fromValue(Decimal(500))}});
     open();
     ui->answer(kNo);
     press("Inpbtn");
-    EXPECT_EQ(messages().value(messages().size() - 2), QStringLiteral("此維修單未輸入維修廠商,轉出的進貨單將沒有廠商,是否仍要轉進貨單"));
+    EXPECT_EQ(messages().value(messages().size() - 2),
+              QStringLiteral("此維修單未輸入維修廠商,轉出的進貨單將沒有廠商,是否仍要轉進貨單"));
     EXPECT_EQ(messages().last(), QStringLiteral("請先輸入維修廠商再轉進貨單"));
     EXPECT_EQ(text("SELECT count(*) FROM st.inp"), "0");
     ui->answer(kYes);
@@ -482,10 +495,11 @@ TEST_F(RepairWindow, TheLinesKeptAreNumberedAgainAtTheSave) {
     g->activate(2, 1);
     form->lineGrid()->click(fw::XBrowse::Delete);
     QApplication::processEvents();
-    ui->answer(kNo);   // Y存檔完成,是否繼續
+    ui->answer(kNo);  // Y存檔完成,是否繼續
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
-    EXPECT_EQ(text("SELECT group_concat((line_no / 10) || goodno, ',') FROM (SELECT * FROM rv.orvitem ORDER BY line_no)"), "1G1,2G1");
+    EXPECT_EQ(text("SELECT group_concat((line_no / 10) || goodno, ',') FROM (SELECT * FROM rv.orvitem ORDER BY line_no)"),
+              "1G1,2G1");
     EXPECT_EQ(shownLines().mid(0, 2), (QStringList{"1 G1 1 100", "2 G1 2 100"}));
 }
 
@@ -532,11 +546,11 @@ TEST_F(RepairWindow, TheQueryFindsOrdersByDatePlateOwnerAndWhetherStillIn) {
         const char* found;
     } cases[] = {
         {{today, today}, "R1 R2"},
-        {{today, QDate(2024, 6, 1)}, ""},                       // from after to
-        {{QDate(2024, 6, 1), today}, "R3 R1 R2"},               // by date, then number
-        {{today, today, {}, {}, true}, "R1"},                   // still in the workshop
+        {{today, QDate(2024, 6, 1)}, ""},          // from after to
+        {{QDate(2024, 6, 1), today}, "R3 R1 R2"},  // by date, then number
+        {{today, today, {}, {}, true}, "R1"},      // still in the workshop
         {{today, today, "V-2"}, "R2"},
-        {{QDate(2024, 6, 1), today, {}, QStringLiteral("大")}, "R2"},   // a part of the name
+        {{QDate(2024, 6, 1), today, {}, QStringLiteral("大")}, "R2"},  // a part of the name
         {{QDate(2024, 6, 1), today, "V-1", QStringLiteral("大")}, ""},
     };
     for (const Case& c : cases) {
@@ -579,12 +593,12 @@ namespace {
 TEST_F(RepairWindow, TheBatchAddTakesTheTickedGoodsOfTheCustomersEarlierRepairs) {
     for (const auto& [no, goods, date] : {std::tuple{"R1", "G1", QDate(2024, 6, 1)}, std::tuple{"R2", "G1", QDate(2024, 6, 2)},
                                           std::tuple{"R3", "G2", QDate(2024, 1, 5)}})
-        addRow("rv.orvitem", {{"tradeno", no}, {"line_no", dec(1)}, {"pkno", 1}, {"goodno", goods}, {"ctmno", "C1"},
-                              {"tradedate", date}});
+        addRow("rv.orvitem",
+               {{"tradeno", no}, {"line_no", dec(1)}, {"pkno", 1}, {"goodno", goods}, {"ctmno", "C1"}, {"tradedate", date}});
     open();
     click(fw::CmdMenu::New);
     typeInto("Fgetkey2", "V-1");
-    cell(1, "goodno", "G2");   // priced, no quantity: dropped by the batch add
+    cell(1, "goodno", "G2");  // priced, no quantity: dropped by the batch add
     // A right-click on the upper code makes the range one code; cancelled: nothing to add.
     QString range;
     ui->onDialog("orvgoodadd", [&range](QDialog& d) {

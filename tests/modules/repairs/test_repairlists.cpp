@@ -46,9 +46,9 @@ protected:
         RuntimeTest::SetUp();
         createDeclaredDatabases();
         env().set("_xtoday", QDate(2024, 6, 3));
-        setmark("1", 252, 1, "0");   // whole amounts
+        setmark("1", 252, 1, "0");  // whole amounts
         setmark("1", 251, 1, "2");
-        setmark("5", 389, 1, "1");   // the repair add-on
+        setmark("5", 389, 1, "1");  // the repair add-on
         vehicles::registerWindows();
         repairs::registerListWindows();
     }
@@ -70,14 +70,28 @@ TEST_F(RepairWindows, TheRegistersHistoryListsExactlyItsVehiclesOrdersAndShowsLi
     addRow("rv.ctmr", {{"carno", "AB-1234"}, {"ctmname", QStringLiteral("大安租車")}});
     addRow("rv.ctmr", {{"carno", "AB-12340"}, {"ctmname", QStringLiteral("別人")}});
     addRow("st.goods", {{"goodno", "G1"}, {"goodname", QStringLiteral("機油")}, {"unit", QStringLiteral("瓶")}});
-    addRow("rv.outrv", {{"tradeno", "R1"}, {"carno", "AB-1234"}, {"tradedate", QDate(2024, 1, 1)}, {"tamount", dec("1000")},
-                        {"moneypay", dec("300")}, {"discount", dec("50")}});
-    addRow("rv.outrv", {{"tradeno", "R2"}, {"carno", "AB-12340"}, {"tradedate", QDate(2024, 2, 1)}});   // another vehicle
+    addRow("rv.outrv", {{"tradeno", "R1"},
+                        {"carno", "AB-1234"},
+                        {"tradedate", QDate(2024, 1, 1)},
+                        {"tamount", dec("1000")},
+                        {"moneypay", dec("300")},
+                        {"discount", dec("50")}});
+    addRow("rv.outrv", {{"tradeno", "R2"}, {"carno", "AB-12340"}, {"tradedate", QDate(2024, 2, 1)}});  // another vehicle
     addRow("rv.outrv", {{"tradeno", "R3"}, {"carno", "AB-1234"}, {"tradedate", QDate(2024, 3, 1)}, {"tamount", dec("500")}});
-    addRow("rv.orvitem", {{"tradeno", "R3"}, {"pkno", 2}, {"line_no", dec("2")}, {"goodno", "X9"}, {"rem", QStringLiteral("工資")},
-                          {"tradeqty", dec("1")}, {"saleprice", dec("200")}});
-    addRow("rv.orvitem", {{"tradeno", "R3"}, {"pkno", 1}, {"line_no", dec("1")}, {"goodno", "G1"}, {"rem", QStringLiteral("全合成")},
-                          {"tradeqty", dec("1.5")}, {"saleprice", dec("99.5")}});
+    addRow("rv.orvitem", {{"tradeno", "R3"},
+                          {"pkno", 2},
+                          {"line_no", dec("2")},
+                          {"goodno", "X9"},
+                          {"rem", QStringLiteral("工資")},
+                          {"tradeqty", dec("1")},
+                          {"saleprice", dec("200")}});
+    addRow("rv.orvitem", {{"tradeno", "R3"},
+                          {"pkno", 1},
+                          {"line_no", dec("1")},
+                          {"goodno", "G1"},
+                          {"rem", QStringLiteral("全合成")},
+                          {"tradeqty", dec("1.5")},
+                          {"saleprice", dec("99.5")}});
     addRow("rv.orvitem", {{"tradeno", "R1"}, {"pkno", 1}, {"line_no", dec("1")}, {"goodno", "G1"}, {"tradeqty", dec("1")}});
 
     QStringList orders, lines, linesAfterMove;
@@ -85,13 +99,13 @@ TEST_F(RepairWindows, TheRegistersHistoryListsExactlyItsVehiclesOrdersAndShowsLi
         auto* g = d.findChild<fw::CursorGrid*>("Grid1");
         auto* l = d.findChild<fw::CursorGrid*>("Grid2");
         orders = rows(g, {1, 4, 6, 10});
-        EXPECT_EQ(l->cursorModel()->rowCount(), 0);   // no lines until asked for
+        EXPECT_EQ(l->cursorModel()->rowCount(), 0);  // no lines until asked for
         g->activate(1, 1);
-        d.findChild<QPushButton*>("Command1")->click();   // 查看維修明細
+        d.findChild<QPushButton*>("Command1")->click();  // 查看維修明細
         lines = rows(l, {1, 3, 4, 5, 8});
-        g->activate(2, 1);   // another order: the lines stay
+        g->activate(2, 1);  // another order: the lines stay
         linesAfterMove = rows(l, {1, 3});
-        emit g->cellDoubleClicked(2, 2);   // the date hands the order back
+        emit g->cellDoubleClicked(2, 2);  // the date hands the order back
         return d.result();
     });
     QWidget* w = fw::openWindow("ctmr", {7, 1, "AB-1234"});
@@ -131,7 +145,7 @@ TEST_F(RepairWindows, TheHistoryOfAnEmptyListHandsBackABlankNumberAndItsExitHand
 // sorted by, the order date sorted in date order whatever the format shows first,
 // and a quick seek that lands on the first key at or after the text.
 TEST_F(RepairWindows, TheBrowseSortsByDateInDateOrderAndSeeks) {
-    setmark("1", 31, 1, "1");   // month/day/year
+    setmark("1", 31, 1, "1");  // month/day/year
     addRow("rv.ctmr", {{"carno", "X-1"}, {"ctmname", QStringLiteral("陳先生")}});
     addRow("rv.ctmr", {{"carno", "X-3"}, {"ctmname", QStringLiteral("王先生")}});
     addRow("rv.outrv", {{"tradeno", "R1"}, {"carno", "X-3"}, {"tradedate", QDate(2024, 1, 5)}});
@@ -180,7 +194,7 @@ TEST_F(RepairWindows, TheOwnerQueryTakesOneCriterionAtATime) {
     addRow("st.ctm", {{"ctmno", "C2"}, {"ctmname", QStringLiteral("信義貿易")}, {"idno", "12345678"}, {"tel1", "02-2700"}});
     addRow("st.ctm", {{"ctmno", "C1"}, {"ctmname", QStringLiteral("大安租車")}, {"idno", "12345678"}});
     addRow("st.ctm", {{"ctmno", "C3"}, {"ctmname", "Alpha"}, {"addresss2", QStringLiteral("台中市西屯路")}});
-    QStringList offered;   // the list's rows, once it opened
+    QStringList offered;  // the list's rows, once it opened
     bool listed = false, pickFirst = false;
     ui->onEveryDialog("lookctm", [&](QDialog& d) {
         listed = true;
@@ -228,11 +242,11 @@ TEST_F(RepairWindows, TheOwnerQueryTakesOneCriterionAtATime) {
         QString answer;
     };
     const Search searches[] = {
-        {"Getkey2", "02-27", true, {"C2"}, "C2        "},      // one hit: still the list
+        {"Getkey2", "02-27", true, {"C2"}, "C2        "},       // one hit: still the list
         {"Getkey2", "02-27", false, {"C2"}, QString(10, ' ')},  // ... and its cancel
         {"Getkey3", "alpha", false, {}, QString(10, ' ')},      // letters in the case typed: none, an empty list
         {"Getkey3", QStringLiteral("租車"), true, {"C1"}, "C1        "},
-        {"Getkey4", QStringLiteral("西屯路"), true, {"C3"}, "C3        "},   // any of the four addresses
+        {"Getkey4", QStringLiteral("西屯路"), true, {"C3"}, "C3        "},  // any of the four addresses
     };
     for (const Search& s : searches) {
         EXPECT_EQ(query(s.box, s.typed, s.pick), s.answer) << s.box << " " << s.typed.toStdString();
@@ -306,12 +320,12 @@ TEST_F(RepairMemos, TheChecklistWritesTheOrdersBufferWhichTheSaveStoresAndTheUnd
     checklist(fw::kEditing, [](QDialog& d) {
         for (const char* tick : {"Check1", "Check5", "Check36"}) d.findChild<fw::ChkBox*>(tick)->setChecked(true);
         d.findChild<fw::STextBox*>("Stextbox1")->setText("12");
-        d.findChild<QPushButton*>("Command2")->click();   // 清除取回
-        d.findChild<QPushButton*>("Command1")->click();   // 附加取回: the same items once more
+        d.findChild<QPushButton*>("Command2")->click();  // 清除取回
+        d.findChild<QPushButton*>("Command1")->click();  // 附加取回: the same items once more
     });
     const QString twice = QStringLiteral(",前   燈,煞車燈,3000rpm12,前   燈,煞車燈,3000rpm12");
     EXPECT_EQ(header->text("rvchk"), twice);
-    EXPECT_EQ(stored("SELECT rvchk FROM rv.outrv"), "old");   // only the order's save stores it
+    EXPECT_EQ(stored("SELECT rvchk FROM rv.outrv"), "old");  // only the order's save stores it
     save();
     EXPECT_EQ(stored("SELECT rvchk FROM rv.outrv"), twice);
 
@@ -337,7 +351,7 @@ TEST_F(RepairMemos, AnIdleOrdersChecklistAndAdviceChangeNothing) {
         for (const char* b : {"Command1", "Command2", "Command3"}) d.findChild<QPushButton*>(b)->click();
     });
     EXPECT_EQ(header->text("rvchk"), "old");
-    EXPECT_TRUE(ui->shown.empty());   // 項目調整 said nothing either
+    EXPECT_TRUE(ui->shown.empty());  // 項目調整 said nothing either
 
     // The advice typed while editing goes into the buffer; saved with the order.
     ui->onDialog("outrvsug", [](QDialog& d) {

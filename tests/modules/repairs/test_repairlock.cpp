@@ -51,7 +51,7 @@ TEST_F(RepairOrderLock, ASaveTakesBackWhatTheOrderPostedWhenItGotTheLock) {
     here.setQuantity(3);
     const qint64 before = stock();
     ASSERT_TRUE(saveRepairOrder(db(), *here.header, *here.lines, *here.items, options).ok);
-    const qint64 unit = (before - stock()) / 3;   // one item in the stored units
+    const qint64 unit = (before - stock()) / 3;  // one item in the stored units
     ASSERT_GT(unit, 0);
 
     // The other workstation holds the databases while it saves 5 in place of 3.
@@ -59,7 +59,7 @@ TEST_F(RepairOrderLock, ASaveTakesBackWhatTheOrderPostedWhenItGotTheLock) {
     Order there("there", *otherDb);
     there.load("R001");
     there.setQuantity(5);
-    auto holding = std::make_unique<db::Transaction>(*otherDb);   // readers go on, writers wait
+    auto holding = std::make_unique<db::Transaction>(*otherDb);  // readers go on, writers wait
     bool saved = false;
     db().setBusyTimeout(0);
     db().setBusyHandler([&](int) {

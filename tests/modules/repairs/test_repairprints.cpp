@@ -47,7 +47,8 @@ protected:
         env().set("_xtitle", QStringLiteral("測試汽車修護廠"));
         QDir().mkpath(dir.filePath("rpt"));
         for (const char* f : {"rpoutpay1.rpt", "rpdayrvo.rpt", "rpdayrvp.rpt"})
-            QFile::copy(sourceFile(__FILE__).dir().absoluteFilePath(QString("../../../rpt/") + f), dir.filePath(QString("rpt/") + f));
+            QFile::copy(sourceFile(__FILE__).dir().absoluteFilePath(QString("../../../rpt/") + f),
+                        dir.filePath(QString("rpt/") + f));
         setmark("1", 252, 1, "2");
         setmark("5", 389, 1, "1");
         vehicles::registerWindows();
@@ -61,8 +62,12 @@ protected:
         for (auto it = more.begin(); it != more.end(); ++it) h.insert(it.key(), it.value());
         addRow("rv.outrv", h);
         for (int i = 1; i <= lines; ++i)
-            addRow("rv.orvitem", {{"tradeno", tradeno}, {"pkno", i}, {"line_no", QVariant::fromValue(Decimal(i))}, {"goodno", i == 1 ? "G1" : "L"},
-                                  {"rem", QString("LINE%1").arg(i)}, {"gamount", money("10")}});
+            addRow("rv.orvitem", {{"tradeno", tradeno},
+                                  {"pkno", i},
+                                  {"line_no", QVariant::fromValue(Decimal(i))},
+                                  {"goodno", i == 1 ? "G1" : "L"},
+                                  {"rem", QString("LINE%1").arg(i)},
+                                  {"gamount", money("10")}});
     }
     // The checkout print of `tradeno` as the repair order window opens it, to a PDF read back.
     QString checkout(const QString& tradeno) {
@@ -78,8 +83,12 @@ protected:
 };
 
 TEST_F(RepairPrints, TheCheckoutPrintsTheStoredOrderWithItsLinesInPagesOfTwenty) {
-    order("R3", 3, {{"tamount", money("2100.125")}, {"moneypay", money("2000")}, {"discount", money("100")},
-                    {"rvsug", QStringLiteral("已存的建議")}, {"rvchk", QStringLiteral(",前   燈,煞車燈")}});
+    order("R3", 3,
+          {{"tamount", money("2100.125")},
+           {"moneypay", money("2000")},
+           {"discount", money("100")},
+           {"rvsug", QStringLiteral("已存的建議")},
+           {"rvchk", QStringLiteral(",前   燈,煞車燈")}});
     // The repair order window holds an unsaved advice: the print shows the stored one.
     db::DataSession buffer("outrv", Runtime::instance().database());
     db::Cursor& h = buffer.openView("outrv_v", {}, false);
@@ -164,8 +173,10 @@ struct Order {
 };
 
 const Order kOrders[] = {
-    {"R1", {2024, 5, 2}, "C1", "AB-1", "1000.50"}, {"R2", {2024, 5, 9}, "", "AB-1", "200"},
-    {"R3", {2024, 5, 20}, "C2", "AB-12", "330.25"}, {"R4", {2024, 4, 30}, "C1", "AB-1", "99"},
+    {"R1", {2024, 5, 2}, "C1", "AB-1", "1000.50"},
+    {"R2", {2024, 5, 9}, "", "AB-1", "200"},
+    {"R3", {2024, 5, 20}, "C2", "AB-12", "330.25"},
+    {"R4", {2024, 4, 30}, "C1", "AB-1", "99"},
 };
 
 class PeriodReports : public RepairPrints {
@@ -177,12 +188,27 @@ protected:
         addRow("rv.ctmr", {{"carno", "AB-12"}});
         addRow("ga.dept", {{"deptno", "D1"}});
         for (const Order& o : kOrders) {
-            addRow("rv.outrv", {{"tradeno", o.tradeno}, {"tradedate", o.date}, {"ctmno", o.ctmno}, {"carno", o.carno},
+            addRow("rv.outrv", {{"tradeno", o.tradeno},
+                                {"tradedate", o.date},
+                                {"ctmno", o.ctmno},
+                                {"carno", o.carno},
                                 {"tamount", money(o.tamount)}});
-            addRow("rv.orvitem", {{"tradeno", o.tradeno}, {"tradedate", o.date}, {"ctmno", o.ctmno}, {"carno", o.carno},
-                                  {"pkno", 1}, {"goodno", "G1"}, {"rvdeptname", "D1"}, {"gamount", money(o.tamount)}});
-            addRow("rv.orvitem", {{"tradeno", o.tradeno}, {"tradedate", o.date}, {"ctmno", o.ctmno}, {"carno", o.carno},
-                                  {"pkno", 2}, {"goodno", "NOGOODS"}, {"unit", QStringLiteral("組")}, {"gamount", money("1")}});
+            addRow("rv.orvitem", {{"tradeno", o.tradeno},
+                                  {"tradedate", o.date},
+                                  {"ctmno", o.ctmno},
+                                  {"carno", o.carno},
+                                  {"pkno", 1},
+                                  {"goodno", "G1"},
+                                  {"rvdeptname", "D1"},
+                                  {"gamount", money(o.tamount)}});
+            addRow("rv.orvitem", {{"tradeno", o.tradeno},
+                                  {"tradedate", o.date},
+                                  {"ctmno", o.ctmno},
+                                  {"carno", o.carno},
+                                  {"pkno", 2},
+                                  {"goodno", "NOGOODS"},
+                                  {"unit", QStringLiteral("組")},
+                                  {"gamount", money("1")}});
         }
     }
     // The orders of May the test selects itself, with their total.
@@ -203,13 +229,15 @@ protected:
 };
 
 TEST_F(PeriodReports, TheOrdersOfAPeriodWithTheirTotalAndAnExactPlate) {
-    setmark("1", 31, 1, "2");   // year/month/day
+    setmark("1", 31, 1, "2");  // year/month/day
     for (const char* plate : {"", "AB-1"}) {
         const auto [numbers, total] = may([&](const Order& o) { return !*plate || QString(o.carno) == plate; });
-        const QString printed = run("pdayrvo", [&] {
-            period({2024, 5, 1}, {2024, 5, 31});
-            box("lcCarno")->setText(plate);
-        }, {9, 36});
+        const QString printed = run("pdayrvo",
+                                    [&] {
+                                        period({2024, 5, 1}, {2024, 5, 31});
+                                        box("lcCarno")->setText(plate);
+                                    },
+                                    {9, 36});
         EXPECT_EQ(matches(printed, "(R\\d) +2024"), numbers) << plate;
         EXPECT_TRUE(printed.contains(QString(QStringLiteral("合計: %1 筆")).arg(numbers.size()))) << printed.toStdString();
         EXPECT_TRUE(printed.contains(grouped(total))) << grouped(total).toStdString() << "\n" << printed.toStdString();
@@ -231,8 +259,8 @@ TEST_F(PeriodReports, TheLinesOfAPeriodWithTheirGoodsAndTheExactCriteria) {
     repairs::RepairCriteria inMay{.from = {2024, 5, 1}, .to = {2024, 5, 31}};
     // A blank owner range takes the order of no customer; a line whose goods are not on
     // file shows no name and no unit.
-    EXPECT_EQ(lines(inMay), (QStringList{QStringLiteral("R1 G1 機油/瓶"), "R1 NOGOODS /", QStringLiteral("R2 G1 機油/瓶"), "R2 NOGOODS /",
-                                       QStringLiteral("R3 G1 機油/瓶"), "R3 NOGOODS /"}));
+    EXPECT_EQ(lines(inMay), (QStringList{QStringLiteral("R1 G1 機油/瓶"), "R1 NOGOODS /", QStringLiteral("R2 G1 機油/瓶"),
+                                         "R2 NOGOODS /", QStringLiteral("R3 G1 機油/瓶"), "R3 NOGOODS /"}));
     // Its name is null, not an empty text; a goods record's name is a text.
     auto rows = repairs::periodLines("lines", inMay);
     for (rows->goTop(); !rows->eof(); rows->skip())
@@ -244,10 +272,12 @@ TEST_F(PeriodReports, TheLinesOfAPeriodWithTheirGoodsAndTheExactCriteria) {
 
     // The window prints them with the total of the lines.
     setmark("1", 31, 1, "2");
-    const QString printed = run("pdayrvp", [&] {
-        period({2024, 5, 1}, {2024, 5, 31});
-        box("lcDeptno")->setText("D1");
-    }, {9, 37});
+    const QString printed = run("pdayrvp",
+                                [&] {
+                                    period({2024, 5, 1}, {2024, 5, 31});
+                                    box("lcDeptno")->setText("D1");
+                                },
+                                {9, 37});
     const auto [numbers, total] = may([](const Order&) { return true; });
     EXPECT_TRUE(printed.contains(QString(QStringLiteral("合計: %1 筆")).arg(numbers.size()))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(grouped(total))) << printed.toStdString();
@@ -264,16 +294,31 @@ TEST_F(RepairPrints, ScreenshotsWhenAsked) {
     if (out.isEmpty()) GTEST_SKIP() << "ZV_SCREENSHOT_DIR not set";
     setmark("1", 251, 1, "2");
     setmark("1", 250, 1, "1");
-    addRow("rv.outrv", {{"tradeno", "R00012"}, {"carno", "AB-1"}, {"salesno", "S1"}, {"tradedate", QDate(2024, 6, 1)},
-                        {"poutdate", QDate(2024, 6, 3)}, {"rvkindno", QStringLiteral("定期保養")}, {"inmile", money("45210")},
-                        {"psamount", money("1650")}, {"pwamount", money("800")}, {"amount", money("2450")}, {"tax", money("123")},
-                        {"tamount", money("2573")}, {"moneypay", money("2000")},
-                        {"rvchk", QStringLiteral(",前   燈,煞車燈,3000rpm12,前輪胎")}, {"rvsug", QStringLiteral("下次保養請更換煞車皮")}});
+    addRow("rv.outrv", {{"tradeno", "R00012"},
+                        {"carno", "AB-1"},
+                        {"salesno", "S1"},
+                        {"tradedate", QDate(2024, 6, 1)},
+                        {"poutdate", QDate(2024, 6, 3)},
+                        {"rvkindno", QStringLiteral("定期保養")},
+                        {"inmile", money("45210")},
+                        {"psamount", money("1650")},
+                        {"pwamount", money("800")},
+                        {"amount", money("2450")},
+                        {"tax", money("123")},
+                        {"tamount", money("2573")},
+                        {"moneypay", money("2000")},
+                        {"rvchk", QStringLiteral(",前   燈,煞車燈,3000rpm12,前輪胎")},
+                        {"rvsug", QStringLiteral("下次保養請更換煞車皮")}});
     const char* parts[][4] = {{"G1", "機油", "4", "350"}, {"L", "更換機油工資", "1", "250"}, {"G1", "機油濾芯", "1", "250"}};
     int n = 0;
     for (const auto& p : parts)
-        addRow("rv.orvitem", {{"tradeno", "R00012"}, {"pkno", ++n}, {"line_no", QVariant::fromValue(Decimal(n))}, {"goodno", p[0]},
-                              {"rem", QString::fromUtf8(p[1])}, {"tradeqty", money(p[2])}, {"saleprice", money(p[3])},
+        addRow("rv.orvitem", {{"tradeno", "R00012"},
+                              {"pkno", ++n},
+                              {"line_no", QVariant::fromValue(Decimal(n))},
+                              {"goodno", p[0]},
+                              {"rem", QString::fromUtf8(p[1])},
+                              {"tradeqty", money(p[2])},
+                              {"saleprice", money(p[3])},
                               {"gamount", QVariant::fromValue(dec(p[2]) * dec(p[3]))}});
     const auto grab = [&](QWidget& w, const QString& name) {
         w.show();

@@ -66,8 +66,9 @@ protected:
     // vehicle's two dates, in the stored units.
     QString state() {
         return scalar("SELECT quantity FROM st.goods") + " | " +
-               scalar("SELECT group_concat(stno || '=' || quantity, ' ') FROM "
-                      "(SELECT stno, quantity FROM st.dgoods ORDER BY stno)") +
+               scalar(
+                   "SELECT group_concat(stno || '=' || quantity, ' ') FROM "
+                   "(SELECT stno, quantity FROM st.dgoods ORDER BY stno)") +
                " | " + scalar("SELECT group_concat(ctmno || '=' || usecredit, ' ') FROM st.ctm") + " | " +
                scalar("SELECT lastin || ' ' || rvlastin FROM rv.ctmr");
     }
@@ -90,14 +91,13 @@ TEST(RepairTotals, TaxAndLineTotals) {
         const char* tax;
     };
     const Case cases[] = {
-        {"391", 1, "0", false, "20"},    // 19.55 rounds up
-        {"10", 1, "0", false, "1"},      // 0.5 away from zero
-        {"391", 0, "0", false, "0"},     // not added on top
-        {"391", 1, "7", false, "20"},    // a fixed tax ignores what was typed
-        {"391", 1, "7", true, "7"},      // a typed tax stays
-        {"391", 1, "0", true, "20"},     // a zero tax with taxmark 1 becomes 5 %
-        {"391", 0, "7", true, "7"},
-        {"0", 1, "0", false, "0"},
+        {"391", 1, "0", false, "20"},  // 19.55 rounds up
+        {"10", 1, "0", false, "1"},    // 0.5 away from zero
+        {"391", 0, "0", false, "0"},   // not added on top
+        {"391", 1, "7", false, "20"},  // a fixed tax ignores what was typed
+        {"391", 1, "7", true, "7"},    // a typed tax stays
+        {"391", 1, "0", true, "20"},   // a zero tax with taxmark 1 becomes 5 %
+        {"391", 0, "7", true, "7"},   {"0", 1, "0", false, "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.amount) + " taxmark " + std::to_string(c.taxmark) + " typed " + c.typed);
@@ -137,7 +137,7 @@ TEST_F(RepairOrderTest, SaveDropsEmptyLinesAndStampsAndKeysTheRest) {
     addLine({"G1", "W1", "1", "10"});
     addLine({"", "W1", "1", "10"});  // no part
     addLine({"G1", "W1", "1", "10"});
-    lines->setValue("line_no", 0);   // never placed
+    lines->setValue("line_no", 0);  // never placed
     addLine({"G1", "W2", "2", "10"});
     for (auto [pos, code, name] : {std::tuple{1, "S1", ""}, {0, "S2", "x"}, {2, "", ""}, {3, "", "oil"}}) {
         items->append();

@@ -12,8 +12,13 @@ const QDate kDay(2024, 3, 10);
 class Counter : public ::testing::Test {
 protected:
     void vehicle(const char* carno, const char* brand, const char* size, int stop = 0, const char* colour = "白") {
-        f.row("rv.ctmr", {{"carno", carno}, {"carbrand", brand}, {"carsize", size}, {"ckdname", "轎車"},
-                          {"carcap", "1800"}, {"colorname", colour}, {"stopmk", stop}});
+        f.row("rv.ctmr", {{"carno", carno},
+                          {"carbrand", brand},
+                          {"carsize", size},
+                          {"ckdname", "轎車"},
+                          {"carcap", "1800"},
+                          {"colorname", colour},
+                          {"stopmk", stop}});
     }
     QStringList column(zv::db::Cursor& c, const QString& field) {
         QStringList out;
@@ -41,8 +46,12 @@ TEST_F(Counter, FreeVehiclesAreThoseNothingTakesOnTheDayGroupedByModel) {
     vehicle("S1", "FORD", "FOCUS");     // reserved
     vehicle("S2", "FORD", "FOCUS");     // reservation cancelled
     vehicle("S3", "FORD", "FOCUS");     // reservation taken over
-    f.row("rc.routp", {{"tradeno", "O1"}, {"carno", "R1"}, {"rentdate", kDay.addDays(-2)}, {"retdate", kDay},
-                       {"rtradeno", "T1"}, {"rdate", kDay.addDays(-1)}});
+    f.row("rc.routp", {{"tradeno", "O1"},
+                       {"carno", "R1"},
+                       {"rentdate", kDay.addDays(-2)},
+                       {"retdate", kDay},
+                       {"rtradeno", "T1"},
+                       {"rdate", kDay.addDays(-1)}});
     f.row("rc.routp", {{"tradeno", "O2"}, {"carno", "R2"}, {"rentdate", kDay.addDays(-5)}, {"retdate", kDay.addDays(-1)}});
     f.row("rc.rsalc", {{"rsalcno", "V1"}, {"carno", "S1"}, {"rentdate", kDay}, {"retdate", kDay.addDays(2)}});
     f.row("rc.rsalc", {{"rsalcno", "V2"}, {"carno", "S2"}, {"rentdate", kDay}, {"retdate", kDay}, {"cancelmk", 1}});
@@ -80,8 +89,13 @@ TEST_F(Counter, FreeVehiclesAreThoseNothingTakesOnTheDayGroupedByModel) {
 }
 
 TEST_F(Counter, UnreturnedRentalsInTheChosenOrder) {
-    f.row("rc.routp", {{"tradeno", "O1"}, {"carno", "B"}, {"ctmname", "乙"}, {"tel1", "02-12345678-999999"},
-                       {"mobtel", "0912345678"}, {"rentdate", QDate(2024, 3, 2)}, {"retdate", QDate(2024, 3, 9)},
+    f.row("rc.routp", {{"tradeno", "O1"},
+                       {"carno", "B"},
+                       {"ctmname", "乙"},
+                       {"tel1", "02-12345678-999999"},
+                       {"mobtel", "0912345678"},
+                       {"rentdate", QDate(2024, 3, 2)},
+                       {"retdate", QDate(2024, 3, 9)},
                        {"rettime", "14:30"}});
     f.row("rc.routp", {{"tradeno", "O2"}, {"carno", "A"}, {"rentdate", QDate(2024, 3, 1)}, {"retdate", QDate(2024, 3, 12)}});
     f.row("rc.routp", {{"tradeno", "O3"}, {"carno", "C"}, {"rentdate", QDate(2024, 3, 1)}, {"rtradeno", "T3"}});

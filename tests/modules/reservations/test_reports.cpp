@@ -56,7 +56,8 @@ public:
         QDir().mkpath(dir.filePath("rpt"));
         const QDir source = zv::test::sourceFile(__FILE__).dir();
         for (const char* l : {"rpdayrsalc1", "rpdayrsalc2", "rpdayrcar", "rpctmcancel", "rprsalcsales", "rptotrsalc"})
-            QFile::copy(source.absoluteFilePath(QString("../../../rpt/%1.rpt").arg(l)), dir.filePath(QString("rpt/%1.rpt").arg(l)));
+            QFile::copy(source.absoluteFilePath(QString("../../../rpt/%1.rpt").arg(l)),
+                        dir.filePath(QString("rpt/%1.rpt").arg(l)));
         Clock::fix(QDateTime(kToday, QTime(9, 30)));
         env().set("_xtoday", kToday);
         env().set("_xtitle", QStringLiteral("測試租車"));
@@ -66,16 +67,33 @@ public:
         for (const char* s : {"S1", "S2", "S3"}) addRow("sales", {{"salesno", s}, {"salesname", s}});
         for (const char* d : {"D1", "D2"}) addRow("dept", {{"deptno", d}, {"deptname", d}});
         for (const Booking& b : bookings) {
-            addRow("rsalc", {{"rsalcno", b.no}, {"ctmno", b.ctmno}, {"ctmname", b.ctmname}, {"datadate", b.datadate},
-                             {"rentdate", b.rentdate}, {"salesno", b.salesno}, {"deptno", b.deptno}, {"cancelmk", b.cancelmk},
-                             {"obmark", b.obmark}, {"tamount", QVariant::fromValue(Decimal(b.tamount))}});
+            addRow("rsalc", {{"rsalcno", b.no},
+                             {"ctmno", b.ctmno},
+                             {"ctmname", b.ctmname},
+                             {"datadate", b.datadate},
+                             {"rentdate", b.rentdate},
+                             {"salesno", b.salesno},
+                             {"deptno", b.deptno},
+                             {"cancelmk", b.cancelmk},
+                             {"obmark", b.obmark},
+                             {"tamount", QVariant::fromValue(Decimal(b.tamount))}});
             for (int i = 1; i <= b.lines; ++i)
-                addRow("rsitem", {{"rsalcno", b.no}, {"pkno", i}, {"line_no", QVariant::fromValue(Decimal(i))},
-                                  {"itemno", QString("IT%1").arg(i)}, {"gamount", QVariant::fromValue(Decimal(100 * i))},
-                                  {"ctmno", b.ctmno}, {"datadate", b.datadate}, {"salesno", b.salesno}, {"deptno", b.deptno}});
+                addRow("rsitem", {{"rsalcno", b.no},
+                                  {"pkno", i},
+                                  {"line_no", QVariant::fromValue(Decimal(i))},
+                                  {"itemno", QString("IT%1").arg(i)},
+                                  {"gamount", QVariant::fromValue(Decimal(100 * i))},
+                                  {"ctmno", b.ctmno},
+                                  {"datadate", b.datadate},
+                                  {"salesno", b.salesno},
+                                  {"deptno", b.deptno}});
         }
         // A line whose reservation is not on file.
-        addRow("rsitem", {{"rsalcno", "RX"}, {"pkno", 1}, {"itemno", "ORPHAN"}, {"ctmno", "C001"}, {"datadate", QDate(2024, 5, 2)},
+        addRow("rsitem", {{"rsalcno", "RX"},
+                          {"pkno", 1},
+                          {"itemno", "ORPHAN"},
+                          {"ctmno", "C001"},
+                          {"datadate", QDate(2024, 5, 2)},
                           {"gamount", QVariant::fromValue(Decimal(5))}});
     }
     void TearDown() override {
@@ -100,7 +118,7 @@ TEST_F(ReservationReports, EachReportListsItsReservationsInItsOrder) {
     struct Case {
         const char* report;
         std::function<void(ReservationReports&)> setup;
-        QStringList expected;   // in print order
+        QStringList expected;  // in print order
     };
     const Case cases[] = {
         // Booked up to today, by booking date; cancelled left out by default.
@@ -109,7 +127,9 @@ TEST_F(ReservationReports, EachReportListsItsReservationsInItsOrder) {
         // Pick-ups up to today by pick-up date, the one taken over by a rental included.
         {"pdayrcar", {}, {"R7", "R3", "R1"}},
         // A pick-up planned for tomorrow once the end date moves there.
-        {"pdayrcar", [](ReservationReports& t) { t.box("ldEdatadate")->setText(dtoc(QDate(2024, 5, 21))); }, {"R7", "R3", "R1", "R5"}},
+        {"pdayrcar",
+         [](ReservationReports& t) { t.box("ldEdatadate")->setText(dtoc(QDate(2024, 5, 21))); },
+         {"R7", "R3", "R1", "R5"}},
         {"pdayrcar",
          [](ReservationReports& t) {
              t.box("ldEdatadate")->setText(dtoc(QDate(2024, 5, 21)));
@@ -119,11 +139,20 @@ TEST_F(ReservationReports, EachReportListsItsReservationsInItsOrder) {
         // Only cancelled ones, by customer then booking date; no check box there.
         {"pctmcancel", {}, {"R4", "R2", "R6"}},
         {"prsalcsales", {}, {"R1", "R7", "R3"}},
-        {"prsalcsales", [](ReservationReports& t) { t.box("lcBsalesno")->setText("S2"); t.check("lnCancelmk", false); },
+        {"prsalcsales",
+         [](ReservationReports& t) {
+             t.box("lcBsalesno")->setText("S2");
+             t.check("lnCancelmk", false);
+         },
          {"R7", "R6", "R2"}},
         // The customer-name box: one character anywhere in the stored name.
         {"pdayrsalc", [](ReservationReports& t) { t.box("lcCtmname")->setText(QStringLiteral("安")); }, {"R1"}},
-        {"pdayrsalc", [](ReservationReports& t) { t.box("lcSalesno")->setText("S1"); t.box("lcDeptno")->setText("D2"); }, {"R3"}},
+        {"pdayrsalc",
+         [](ReservationReports& t) {
+             t.box("lcSalesno")->setText("S1");
+             t.box("lcDeptno")->setText("D2");
+         },
+         {"R3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
@@ -136,7 +165,10 @@ TEST_F(ReservationReports, EachReportListsItsReservationsInItsOrder) {
 
 TEST_F(ReservationReports, EmptyRunsAndTheDefaultRangesEndAtWhatWasOnFile) {
     // An end date before the begin date: the message and no output.
-    EXPECT_TRUE(run("pdayrsalc", [&] { box("ldBdatadate")->setText(dtoc(QDate(2024, 5, 19))); box("ldEdatadate")->setText(dtoc(QDate(2024, 5, 1))); }).isEmpty());
+    EXPECT_TRUE(run("pdayrsalc", [&] {
+                    box("ldBdatadate")->setText(dtoc(QDate(2024, 5, 19)));
+                    box("ldEdatadate")->setText(dtoc(QDate(2024, 5, 1)));
+                }).isEmpty());
     EXPECT_EQ(lastMessage(), QStringLiteral("查無資料"));
     // The criteria stay as typed.
     EXPECT_EQ(box("ldEdatadate")->text(), dtoc(QDate(2024, 5, 1)));
@@ -164,14 +196,14 @@ TEST_F(ReservationReports, TheDetailFormGivesEachChargeLineWithItsReservationsMa
     const QString all = detail({}, true);
     EXPECT_EQ(all.count(QRegularExpression("\\bR1\\b")), 3) << all.toStdString();
     EXPECT_TRUE(all.contains("ORPHAN")) << all.toStdString();
-    EXPECT_FALSE(all.contains(QRegularExpression("\\bR2\\b")));   // cancelled
-    EXPECT_TRUE(all.contains("705.00")) << all.toStdString();   // R1's 100+200+300, R3's 100, the orphan's 5
+    EXPECT_FALSE(all.contains(QRegularExpression("\\bR2\\b")));  // cancelled
+    EXPECT_TRUE(all.contains("705.00")) << all.toStdString();    // R1's 100+200+300, R3's 100, the orphan's 5
     const QString withCancelled = detail({}, false);
     EXPECT_TRUE(withCancelled.contains(QRegularExpression("R2 .*取消"))) << withCancelled.toStdString();
     const QString named = detail(QStringLiteral("大安"), true);
     EXPECT_EQ(named.count(QRegularExpression("\\bR1\\b")), 3);
     EXPECT_FALSE(named.contains("ORPHAN"));
-    EXPECT_TRUE(detail(QStringLiteral("北投"), true).isEmpty());   // R2 is cancelled, R5 booked tomorrow
+    EXPECT_TRUE(detail(QStringLiteral("北投"), true).isEmpty());  // R2 is cancelled, R5 booked tomorrow
 }
 
 TEST_F(ReservationReports, StaffTotalsMatchTheBookingsOnePerStaffNumber) {
@@ -190,16 +222,24 @@ TEST_F(ReservationReports, StaffTotalsMatchTheBookingsOnePerStaffNumber) {
     QStringList got;
     for (const QString& line : text.split('\n')) {
         const QStringList f = line.simplified().split(' ');
-        if (f.size() >= 5 && (f[0] == "S1" || f[0] == "S2" || f[0] == "S3" || QRegularExpression("^\\d+$").match(f[0]).hasMatch()))
+        if (f.size() >= 5 &&
+            (f[0] == "S1" || f[0] == "S2" || f[0] == "S3" || QRegularExpression("^\\d+$").match(f[0]).hasMatch()))
             got << line.simplified();
     }
     QStringList expected;
     auto money = [](int v) { return QLocale(QLocale::English).toString(v) + ".00"; };
     for (const auto& [staff, s] : want)
-        expected << QString("%1%2 %3 %4 %5").arg(staff.isEmpty() ? "" : staff + " ").arg(s.kept).arg(money(s.keptAmount)).arg(s.cancelled).arg(money(s.cancelledAmount));
+        expected << QString("%1%2 %3 %4 %5")
+                        .arg(staff.isEmpty() ? "" : staff + " ")
+                        .arg(s.kept)
+                        .arg(money(s.keptAmount))
+                        .arg(s.cancelled)
+                        .arg(money(s.cancelledAmount));
     // Each staff row: number, kept count and amount, cancelled count and amount.
     for (const QString& e : expected)
-        EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](const QString& g) { return g.startsWith(e); })) << e.toStdString() << "\n" << text.toStdString();
+        EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](const QString& g) { return g.startsWith(e); }))
+            << e.toStdString() << "\n"
+            << text.toStdString();
     // S2 has only cancelled reservations in the period.
     EXPECT_EQ(want["S2"].kept, 0);
     EXPECT_TRUE(text.contains(QRegularExpression("S2\\s+0\\s+0\\.00\\s+2\\s+1,300\\.00"))) << text.toStdString();

@@ -47,8 +47,8 @@ protected:
         reservations::registerWindows();
         installLayout("rprsalc.rpt");
         chargeDocumentDay();
-        setting(113, "1");   // no "continue?" after a save
-        setting(267, "0");   // serial numbers
+        setting(113, "1");  // no "continue?" after a save
+        setting(267, "0");  // serial numbers
         setting(268, "R");
     }
     void open() { openWith(&reservations::openReservationForm, {1, 1}); }
@@ -58,7 +58,7 @@ TEST_F(Reservation, IsBookedPricedSavedEditedAndDeleted) {
     open();
     click(fw::CmdMenu::New);
     db::Cursor& h = form->reservation();
-    EXPECT_EQ(h.text("rsalcno"), "R00001");   // the number peeked at New
+    EXPECT_EQ(h.text("rsalcno"), "R00001");  // the number peeked at New
     EXPECT_EQ(h.date("datadate"), QDate(2024, 5, 20));
     EXPECT_EQ(h.integer("taxmark"), 1);
     EXPECT_EQ(h.text("curtype"), "NTD");
@@ -66,10 +66,10 @@ TEST_F(Reservation, IsBookedPricedSavedEditedAndDeleted) {
     EXPECT_EQ(lines(), QStringList{"INS 1 100 100"});
     EXPECT_EQ(num(h.decimal("tamount")), "105");
 
-    typeInto("Fgetkey2", "C1");        // the customer's snapshot
+    typeInto("Fgetkey2", "C1");  // the customer's snapshot
     EXPECT_EQ(h.text("ctmname"), QStringLiteral("大安租車"));
     EXPECT_EQ(h.integer("sex"), 2);
-    typeInto("Fgetkey5", "AB-1234");   // the vehicle's model
+    typeInto("Fgetkey5", "AB-1234");  // the vehicle's model
     EXPECT_EQ(h.text("carcap"), "1800");
     put("rentdate", QDate(2024, 5, 21));
     put("retdate", QDate(2024, 5, 23));
@@ -96,7 +96,7 @@ TEST_F(Reservation, IsBookedPricedSavedEditedAndDeleted) {
     form->calculateRent();
     EXPECT_EQ(lines(), (QStringList{"INS 1 100 100", "RENT 4 1000 4000"}));
     click(fw::CmdMenu::Save);
-    EXPECT_EQ(scalar("SELECT tamount FROM rc.rsalc").toLongLong(), 43050000);   // 4100 + 5 %, four decimals
+    EXPECT_EQ(scalar("SELECT tamount FROM rc.rsalc").toLongLong(), 43050000);  // 4100 + 5 %, four decimals
 
     // Printed from the bar: the stored lines under the reservation's header.
     const QString pdf = dir.filePath("rsalc.pdf");
@@ -116,7 +116,7 @@ TEST_F(Reservation, IsBookedPricedSavedEditedAndDeleted) {
     EXPECT_TRUE(printed.contains("4,000.00")) << printed.toStdString();
     EXPECT_TRUE(printed.contains("4305")) << printed.toStdString();
 
-    ui->answer(6);   // 是否確定刪除? Yes
+    ui->answer(6);  // 是否確定刪除? Yes
     click(fw::CmdMenu::Delete);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM rc.rsalc").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM rc.rsitem").toInt(), 0);
@@ -145,17 +145,21 @@ TEST_F(Reservation, AFailedSaveKeepsEveryTypedValueAndLine) {
 TEST_F(Reservation, RentFollowsTheDaysRuleAndThePriceList) {
     // The price list of the ALTIS: 800 a day, tiers from 3 and 7 days, weekday prices,
     // special prices for C1 and for the general customer GEN.
-    QVariantMap entry{{"chargeno", "P1"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"carcap", ""},
-                      {"dayprice", QVariant::fromValue(Decimal(800))}, {"rentprice", QVariant::fromValue(Decimal(1200))}};
+    QVariantMap entry{{"chargeno", "P1"},
+                      {"carbrand", "TOYOTA"},
+                      {"carsize", "ALTIS"},
+                      {"carcap", ""},
+                      {"dayprice", QVariant::fromValue(Decimal(800))},
+                      {"rentprice", QVariant::fromValue(Decimal(1200))}};
     struct Case {
         const char* name;
-        QString source, hours;       // 1/265, 1/365
+        QString source, hours;  // 1/265, 1/365
         int holidaymk, muldmk, dmk;
         QString ctmno;
         QDate rent, ret;
         QString renttime, rettime;
         bool withDriver;
-        QString want;                // the rent line, or the message
+        QString want;  // the rent line, or the message
     };
     const QDate mon(2024, 5, 20), tue(2024, 5, 21), wed(2024, 5, 22), sun(2024, 5, 26);
     const Case cases[] = {
@@ -194,9 +198,15 @@ TEST_F(Reservation, RentFollowsTheDaysRuleAndThePriceList) {
         for (int d = 1; d <= 6; ++d) e[QString("wdcharge%1").arg(d)] = QVariant::fromValue(Decimal(900));
         row("rv.carcharge", e);
         // C1: 500 on Tuesday only; GEN: 650 all week.
-        row("rv.carchargei", {{"chargeno", "P1"}, {"begindate", tue}, {"enddate", tue}, {"ctmno", "C1"},
+        row("rv.carchargei", {{"chargeno", "P1"},
+                              {"begindate", tue},
+                              {"enddate", tue},
+                              {"ctmno", "C1"},
                               {"dcharge", QVariant::fromValue(Decimal(500))}});
-        row("rv.carchargei", {{"chargeno", "P1"}, {"begindate", mon}, {"enddate", sun}, {"ctmno", "GEN"},
+        row("rv.carchargei", {{"chargeno", "P1"},
+                              {"begindate", mon},
+                              {"enddate", sun},
+                              {"ctmno", "GEN"},
                               {"dcharge", QVariant::fromValue(Decimal(650))}});
         setting(265, c.source);
         setting(365, c.hours);
@@ -204,7 +214,7 @@ TEST_F(Reservation, RentFollowsTheDaysRuleAndThePriceList) {
         open();
         click(fw::CmdMenu::New);
         form->lines().goTop();
-        form->lines().deleteRow();   // without the default line
+        form->lines().deleteRow();  // without the default line
         put("ctmno", c.ctmno);
         put("carno", "AB-1234");
         put("carbrand", "TOYOTA");
@@ -226,10 +236,10 @@ TEST_F(Reservation, RentFollowsTheDaysRuleAndThePriceList) {
 }
 
 TEST_F(Reservation, TheQueryFindsByNumberOrCriteriaAndTheFormMovesThere) {
-    const QString longNumber = "M2024052000001X";   // a manual number of fifteen characters
+    const QString longNumber = "M2024052000001X";  // a manual number of fifteen characters
     row("rc.rsalc", {{"rsalcno", "R00001"}, {"tel1", "02-1111"}, {"datadate", QDate(2024, 5, 1)}});
     row("rc.rsalc", {{"rsalcno", longNumber}, {"tel1", "02-2222"}, {"datadate", QDate(2024, 5, 2)}});
-    row("rc.rsalc", {{"rsalcno", "R00003"}, {"tel1", "02-2222"}, {"datadate", QDate(2024, 6, 1)}});   // after today
+    row("rc.rsalc", {{"rsalcno", "R00003"}, {"tel1", "02-2222"}, {"datadate", QDate(2024, 6, 1)}});  // after today
     open();
     struct Case {
         const char* what;
@@ -256,7 +266,11 @@ TEST_F(Reservation, TheQueryFindsByNumberOrCriteriaAndTheFormMovesThere) {
 
 TEST_F(Reservation, AVehicleBookedForAnOverlappingPeriodIsFoundAndTheSaveAsks) {
     const QDate d21(2024, 5, 21), d23(2024, 5, 23);
-    row("rc.rsalc", {{"rsalcno", "R1"}, {"carno", "AB-1234"}, {"rentdate", d21}, {"renttime", "10:00"}, {"retdate", d23},
+    row("rc.rsalc", {{"rsalcno", "R1"},
+                     {"carno", "AB-1234"},
+                     {"rentdate", d21},
+                     {"renttime", "10:00"},
+                     {"retdate", d23},
                      {"rettime", "10:00"}});
     row("rc.rsalc", {{"rsalcno", "R2"}, {"carno", "AB-1234"}, {"rentdate", d21}, {"retdate", d23}, {"cancelmk", 1}});
     row("rc.routp", {{"tradeno", "T1"}, {"carno", "AB-1234"}, {"rentdate", d23.addDays(2)}, {"retdate", d23.addDays(3)}});
@@ -280,8 +294,9 @@ TEST_F(Reservation, AVehicleBookedForAnOverlappingPeriodIsFoundAndTheSaveAsks) {
     };
     db::Database& db = *Runtime::instance().database();
     for (const Case& c : cases)
-        EXPECT_EQ(reservations::overlappingBookings(db, {"AB-1234", c.from, c.fromTime, c.to, c.toTime}, c.own).join(",").toStdString(),
-                  c.want.join(",").toStdString())
+        EXPECT_EQ(
+            reservations::overlappingBookings(db, {"AB-1234", c.from, c.fromTime, c.to, c.toTime}, c.own).join(",").toStdString(),
+            c.want.join(",").toStdString())
             << c.what;
 
     open();
@@ -289,7 +304,7 @@ TEST_F(Reservation, AVehicleBookedForAnOverlappingPeriodIsFoundAndTheSaveAsks) {
     put("carno", "AB-1234");
     put("rentdate", d21);
     put("retdate", d21);
-    ui->answer(7);   // No: not saved
+    ui->answer(7);  // No: not saved
     click(fw::CmdMenu::Save);
     EXPECT_EQ(form->condflag(), fw::kAdding);
     EXPECT_TRUE(messages().join("|").contains("R1")) << messages().join("|").toStdString();
@@ -298,16 +313,16 @@ TEST_F(Reservation, AVehicleBookedForAnOverlappingPeriodIsFoundAndTheSaveAsks) {
 
 TEST_F(Reservation, IsNumberedByEveryModeAndTheNumberIsTakenAtTheSave) {
     setmark("1", 376, 2, "AB");
-    setting(31, "1");   // plain years
+    setting(31, "1");  // plain years
     struct Case {
         QString mode;
-        QString typed;      // manual mode: the number typed
-        QString prefix;     // of the number peeked at New and taken at the save
-        int digits;         // after the prefix
+        QString typed;   // manual mode: the number typed
+        QString prefix;  // of the number peeked at New and taken at the save
+        int digits;      // after the prefix
     };
     const Case cases[] = {
-        {"0", "", "R", 5}, {"1", "M-0001", "M-0001", 0}, {"2", "", "20240520", 2},
-        {"3", "", "R2405", 4}, {"4", "", "0240520", 3}, {"5", "", "ABR", -1},
+        {"0", "", "R", 5},     {"1", "M-0001", "M-0001", 0}, {"2", "", "20240520", 2},
+        {"3", "", "R2405", 4}, {"4", "", "0240520", 3},      {"5", "", "ABR", -1},
     };
     for (const Case& c : cases) {
         setting(267, c.mode);
@@ -320,7 +335,9 @@ TEST_F(Reservation, IsNumberedByEveryModeAndTheNumberIsTakenAtTheSave) {
         const QString saved = scalar("SELECT rsalcno FROM rc.rsalc ORDER BY rowid DESC LIMIT 1").toString();
         EXPECT_EQ(saved, c.typed.isEmpty() ? peeked : c.typed) << c.mode.toStdString();
         EXPECT_TRUE(saved.startsWith(c.prefix)) << saved.toStdString();
-        if (c.digits >= 0) { EXPECT_EQ(saved.size(), c.prefix.size() + c.digits) << saved.toStdString(); }
+        if (c.digits >= 0) {
+            EXPECT_EQ(saved.size(), c.prefix.size() + c.digits) << saved.toStdString();
+        }
         delete form;
         form = nullptr;
     }
@@ -365,16 +382,16 @@ TEST_F(Reservation, MarksTakeTodayWhenTickedAndLinesFollowWhatIsTyped) {
         l.setValue(grid->columnSpecs()[column - 1].field, QVariant::fromValue(v));
         emit grid->valueStored(1, column);
     };
-    EXPECT_EQ(grid->cursorModel()->index(0, 2).data().toString(), QStringLiteral("保險"));   // 科目名稱
-    enter(8, Decimal(90));   // 單價
+    EXPECT_EQ(grid->cursorModel()->index(0, 2).data().toString(), QStringLiteral("保險"));  // 科目名稱
+    enter(8, Decimal(90));                                                                  // 單價
     EXPECT_EQ(lines(), QStringList{"INS 1 90 90"});
     EXPECT_EQ(num(l.decimal("discrate")), "90");
     enter(6, Decimal(200));  // 單位金額
     EXPECT_EQ(lines(), QStringList{"INS 1 90 90"});
-    enter(4, Decimal(3));    // 數量
+    enter(4, Decimal(3));  // 數量
     EXPECT_EQ(lines(), QStringList{"INS 3 90 270"});
     EXPECT_EQ(num(h.decimal("amount")), "270");
-    EXPECT_EQ(num(h.decimal("tamount")), "284");   // 270 + 13.5 rounded to whole amounts
+    EXPECT_EQ(num(h.decimal("tamount")), "284");  // 270 + 13.5 rounded to whole amounts
     // The tax is not typed unless setting 2/121 allows it; the total never is.
     EXPECT_TRUE(form->findChild<QLineEdit*>("Text21")->isReadOnly());
     EXPECT_TRUE(form->findChild<QLineEdit*>("Text22")->isReadOnly());
@@ -390,7 +407,7 @@ TEST_F(Reservation, TheCounterOpensItModalAndStartsABookingFromItsValues) {
         const char* what;
         QString ctmno, ctmname, carno;
         bool started;
-        QString name;   // the reservation's customer name
+        QString name;  // the reservation's customer name
     };
     const Case cases[] = {
         {"nothing from the counter: no booking", "", "", "", false, ""},
@@ -426,8 +443,11 @@ TEST_F(Reservation, TheTimeDialogAnswersOnlyARealTime) {
         bool ok;
         QString want;
     };
-    const Case cases[] = {{"23", "59", true, "23:59"}, {"00", "00", true, "00:00"}, {"", "", true, ""},
-                          {"24", "00", true, ""}, {"08", "05", false, ""}};
+    const Case cases[] = {{"23", "59", true, "23:59"},
+                          {"00", "00", true, "00:00"},
+                          {"", "", true, ""},
+                          {"24", "00", true, ""},
+                          {"08", "05", false, ""}};
     for (const Case& c : cases) {
         env().set("cTime", "x");
         auto w = reservations::makeGettime({}, nullptr);
@@ -435,7 +455,8 @@ TEST_F(Reservation, TheTimeDialogAnswersOnlyARealTime) {
         w->findChild<QComboBox*>("Combo2")->setEditText(c.minute);
         w->findChild<QToolButton*>(c.ok ? "Command1" : "Command2")->click();
         const bool closed = w->result() == QDialog::Accepted;
-        EXPECT_EQ(closed ? w->answer().toString() : QString("open"), c.hour == "24" || (c.ok && c.hour.isEmpty()) ? "open" : c.want)
+        EXPECT_EQ(closed ? w->answer().toString() : QString("open"),
+                  c.hour == "24" || (c.ok && c.hour.isEmpty()) ? "open" : c.want)
             << c.hour.toStdString();
     }
 }

@@ -76,13 +76,13 @@ TEST_F(ReservationLists, TheBrandSearchComparesBrandsAsFarAsTheShorterReaches) {
     form->bar()->click(fw::CmdMenu::New);
     struct Case {
         const char* typed;
-        QStringList listed;   // empty: nothing found
+        QStringList listed;  // empty: nothing found
     };
     const Case cases[] = {
         {"", {"NISSAN", "TOY", "TOYOTA", "VOLVO", "豐田", "豐田汽車"}},
-        {"TOYOTA", {"TOY", "TOYOTA", "VOLVO", "豐田", "豐田汽車"}},      // a brand that begins the text counts
+        {"TOYOTA", {"TOY", "TOYOTA", "VOLVO", "豐田", "豐田汽車"}},  // a brand that begins the text counts
         {"TOYOTA ALTIS", {"TOY", "TOYOTA", "VOLVO", "豐田", "豐田汽車"}},
-        {"TOYZ", {"TOY", "VOLVO", "豐田", "豐田汽車"}},                    // TOYOTA sorts before TOYZ
+        {"TOYZ", {"TOY", "VOLVO", "豐田", "豐田汽車"}},  // TOYOTA sorts before TOYZ
         {"豐田汽車股份", {"豐田", "豐田汽車"}},
         {"ZZZ", {"豐田", "豐田汽車"}},
         {"體", {}},
@@ -100,7 +100,8 @@ TEST_F(ReservationLists, TheBrandSearchComparesBrandsAsFarAsTheShorterReaches) {
 
 TEST_F(ReservationLists, TheModelSearchTakesModelsOfABrandThatBeginsTheTypedOne) {
     auto model = [&](const char* key, const char* brand, const char* size, const char* cap) {
-        row("rv.carmitem", {{"mtradeno", key}, {"carbrand", brand}, {"cartype", "A"}, {"carsize", size}, {"carcap", cap}, {"pkno", 1}});
+        row("rv.carmitem",
+            {{"mtradeno", key}, {"carbrand", brand}, {"cartype", "A"}, {"carsize", size}, {"carcap", cap}, {"pkno", 1}});
     };
     model("B1", "NISSAN", "MARCH", "1200");
     model("B2", "TOY", "YARIS", "1300");
@@ -126,7 +127,7 @@ TEST_F(ReservationLists, TheModelSearchTakesModelsOfABrandThatBeginsTheTypedOne)
 TEST_F(ReservationLists, TheResultListShowsTheDriverOfEachReservation) {
     row("st.driver", {{"driverno", "D1"}, {"drname", "王大明"}, {"tel", "02-555"}, {"mobtel", "0912"}});
     row("rc.rsalc", {{"rsalcno", "R1"}, {"driverno", "D1"}, {"tel1", "02-111"}, {"mobtel", "0933"}});
-    row("rc.rsalc", {{"rsalcno", "R2"}, {"driverno", "D9"}});   // a driver no longer on file
+    row("rc.rsalc", {{"rsalcno", "R2"}, {"driverno", "D9"}});  // a driver no longer on file
     row("rc.rsalc", {{"rsalcno", "R3"}});
     const fw::ResultListSpec* list = fw::resultList("lookrsalc");
     ASSERT_TRUE(list);

@@ -13,12 +13,23 @@ class Schedule : public ::testing::Test {
 protected:
     void reservation(const char* no, const char* carno, QDate from, QDate to, int cancelled = 0, int taken = 0,
                      const char* dept = "D1") {
-        f.row("rc.rsalc", {{"rsalcno", no}, {"carno", carno}, {"driverno", carno}, {"rentdate", from},
-                           {"retdate", to}, {"cancelmk", cancelled}, {"obmark", taken}, {"deptno", dept}});
+        f.row("rc.rsalc", {{"rsalcno", no},
+                           {"carno", carno},
+                           {"driverno", carno},
+                           {"rentdate", from},
+                           {"retdate", to},
+                           {"cancelmk", cancelled},
+                           {"obmark", taken},
+                           {"deptno", dept}});
     }
     void rental(const char* no, const char* carno, QDate from, QDate to, const char* dept = "D1") {
-        f.row("rc.routp", {{"tradeno", no}, {"carno", carno}, {"driverno", carno}, {"rentdate", from},
-                           {"retdate", to}, {"deptno", dept}, {"rtradeno", "R9"}});
+        f.row("rc.routp", {{"tradeno", no},
+                           {"carno", carno},
+                           {"driverno", carno},
+                           {"rentdate", from},
+                           {"retdate", to},
+                           {"deptno", dept},
+                           {"rtradeno", "R9"}});
     }
     QString cells(zv::db::Cursor& rows) {
         QString out;
@@ -54,14 +65,14 @@ TEST_F(Schedule, SelectsVehiclesInServiceAndDriversWhoStay) {
 }
 
 TEST_F(Schedule, MarksReservedAndRentedDaysWithTheirNumbers) {
-    reservation("R1", "A100", kStart.addDays(-3), kStart.addDays(2));   // began before day 1: days 1 to 3
-    rental("O1", "A100", kStart.addDays(1), kStart.addDays(1));          // day 2, also reserved
-    reservation("R2", "A100", kStart.addDays(3), kStart.addDays(4), 1);  // cancelled
-    reservation("R3", "A100", kStart.addDays(3), kStart.addDays(4), 0, 1);  // taken over
-    reservation("R4", "A100", kStart.addDays(25), kStart.addDays(60));  // beyond day 31
-    reservation("R5", "A100", kStart.addDays(31), kStart.addDays(33));  // the hidden day after the period
-    reservation("R6", "A100", kStart.addDays(9), kStart.addDays(8));    // ends before it starts
-    reservation("R7", "A100", kStart.addDays(32), kStart.addDays(33));  // after the period
+    reservation("R1", "A100", kStart.addDays(-3), kStart.addDays(2));             // began before day 1: days 1 to 3
+    rental("O1", "A100", kStart.addDays(1), kStart.addDays(1));                   // day 2, also reserved
+    reservation("R2", "A100", kStart.addDays(3), kStart.addDays(4), 1);           // cancelled
+    reservation("R3", "A100", kStart.addDays(3), kStart.addDays(4), 0, 1);        // taken over
+    reservation("R4", "A100", kStart.addDays(25), kStart.addDays(60));            // beyond day 31
+    reservation("R5", "A100", kStart.addDays(31), kStart.addDays(33));            // the hidden day after the period
+    reservation("R6", "A100", kStart.addDays(9), kStart.addDays(8));              // ends before it starts
+    reservation("R7", "A100", kStart.addDays(32), kStart.addDays(33));            // after the period
     reservation("R8", "A100", kStart.addDays(5), kStart.addDays(5), 0, 0, "X9");  // another department
     reservation("R9", "B300", kStart, kStart);
 

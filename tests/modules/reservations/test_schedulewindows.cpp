@@ -49,7 +49,8 @@ protected:
         // The documents a double-click opens, as their windows receive them.
         for (const char* name : {"rsalc", "routp"})
             fw::registerWindowFactory(name, [this, name](const QVariantList& args) -> QWidget* {
-                opened << QString("%1 %2 %3 %4").arg(name, args.value(0).toString(), args.value(1).toString(), args.value(2).toString());
+                opened << QString("%1 %2 %3 %4")
+                              .arg(name, args.value(0).toString(), args.value(1).toString(), args.value(2).toString());
                 return nullptr;
             });
         QDir().mkpath(dir.filePath("rpt"));
@@ -77,8 +78,8 @@ protected:
         row("rc.rsalc", fields);
     }
     void rental(const char* no, const char* car, int from, int to, const char* returned = "T1", QVariantMap more = {}) {
-        QVariantMap fields{{"tradeno", no}, {"carno", car}, {"rentdate", day(from)}, {"retdate", day(to)}, {"deptno", "D1"},
-                           {"rtradeno", returned}};
+        QVariantMap fields{{"tradeno", no},      {"carno", car},   {"rentdate", day(from)},
+                           {"retdate", day(to)}, {"deptno", "D1"}, {"rtradeno", returned}};
         fields.insert(more);
         row("rc.routp", fields);
     }
@@ -130,17 +131,17 @@ const QString R = QStringLiteral("☆"), O = QStringLiteral("★");
 QString dots(int n) { return QString(n, '.'); }
 
 TEST_F(ScheduleWindows, TheVehicleScheduleMarksEachBookingOnTheDaysItCovers) {
-    reservation("R1", "A100", 3, 5);                     // inside the period
-    rental("O1", "A100", 5, 6);                          // overlaps R1 on day 5: the rental wins
-    reservation("R2", "A200", -2, 2);                    // began before the start: days 1 and 2
-    rental("O2", "A200", 3, 4);                          // adjacent: starts the day after R2 ends
-    reservation("R3", "A300", 33, 40);                   // after the period
-    rental("O3", "A300", -9, 0);                         // ended the day before the start
-    reservation("R4", "A300", 2, 3, {{"cancelmk", 1}});  // cancelled
-    reservation("R5", "A300", 4, 5, {{"obmark", 1}});    // taken over
-    reservation("R6", "A400", 30, 45);                   // runs past day 31
+    reservation("R1", "A100", 3, 5);                        // inside the period
+    rental("O1", "A100", 5, 6);                             // overlaps R1 on day 5: the rental wins
+    reservation("R2", "A200", -2, 2);                       // began before the start: days 1 and 2
+    rental("O2", "A200", 3, 4);                             // adjacent: starts the day after R2 ends
+    reservation("R3", "A300", 33, 40);                      // after the period
+    rental("O3", "A300", -9, 0);                            // ended the day before the start
+    reservation("R4", "A300", 2, 3, {{"cancelmk", 1}});     // cancelled
+    reservation("R5", "A300", 4, 5, {{"obmark", 1}});       // taken over
+    reservation("R6", "A400", 30, 45);                      // runs past day 31
     reservation("R7", "A400", 10, 11, {{"deptno", "X9"}});  // a department outside the range
-    rental("O5", "A500", 1, 2, "");                      // overdue, not returned: its agreed days only
+    rental("O5", "A500", 1, 2, "");                         // overdue, not returned: its agreed days only
     open("vehisch", 2);
     grid().queryButton()->click();
     const struct {
@@ -153,7 +154,7 @@ TEST_F(ScheduleWindows, TheVehicleScheduleMarksEachBookingOnTheDaysItCovers) {
         {"A400", dots(29) + R + R},
         {"A500", O + O + dots(29)},
     };
-    ASSERT_EQ(grid().grid()->model()->rowCount(), 5);   // A900 is out of service
+    ASSERT_EQ(grid().grid()->model()->rowCount(), 5);  // A900 is out of service
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(want[i].car);
         EXPECT_EQ(shownKey(grid(), i), want[i].car);
@@ -161,7 +162,7 @@ TEST_F(ScheduleWindows, TheVehicleScheduleMarksEachBookingOnTheDaysItCovers) {
     }
     db::Cursor& rows = grid().rows();
     rows.goTop();
-    EXPECT_EQ(rows.text("sersalc5"), "R1,O1");   // the reservation's number before the rental's
+    EXPECT_EQ(rows.text("sersalc5"), "R1,O1");  // the reservation's number before the rental's
     EXPECT_EQ(rows.text("secmemo"), "R1,O1");
     EXPECT_EQ(env().date("ldEdate"), day(32));
 
@@ -179,13 +180,13 @@ TEST_F(ScheduleWindows, TheVehicleScheduleMarksEachBookingOnTheDaysItCovers) {
 
 TEST_F(ScheduleWindows, ADoubleClickOpensTheDocumentBehindTheDayWithTheRightToOpenIt) {
     reservation("R1", "A100", 1, 3);
-    reservation("R2", "A100", 2, 2, {{"cancelmk", 1}});   // the list offers it too
+    reservation("R2", "A100", 2, 2, {{"cancelmk", 1}});  // the list offers it too
     rental("O1", "A200", 2, 4);
     open("vehisch", 2);
     grid().queryButton()->click();
-    grid().dayClicked(1, 1);   // one reservation covers day 1
-    grid().dayClicked(2, 3);   // one rental covers day 3
-    grid().dayClicked(2, 9);   // a blank day
+    grid().dayClicked(1, 1);  // one reservation covers day 1
+    grid().dayClicked(2, 3);  // one rental covers day 3
+    grid().dayClicked(2, 9);  // a blank day
     EXPECT_EQ(opened, (QStringList{"rsalc 1 1 R1", "routp 2 1 O1"}));
     EXPECT_EQ(env().text("lcMd"), "12/22");
 
@@ -219,7 +220,7 @@ TEST_F(ScheduleWindows, TheDriverScheduleCountsADocumentByItsDriver) {
     rental("O1", "A200", 2, 3, "T1", {{"driverno", "V1"}});
     open("drvsch", 3);
     grid().queryButton()->click();
-    ASSERT_EQ(grid().grid()->model()->rowCount(), 2);   // V3 has left
+    ASSERT_EQ(grid().grid()->model()->rowCount(), 2);  // V3 has left
     EXPECT_EQ(grid().grid()->model()->data(grid().grid()->model()->index(0, 1)).toString(), QStringLiteral("王大明"));
     EXPECT_EQ(cells(grid(), 0, 2), R + O + O + dots(28));
     grid().rows().goTop();
@@ -242,7 +243,7 @@ TEST_F(ScheduleWindows, ThePrintsTheSpanLayoutOverTheRowsOfTheLastQuery) {
     open("vehisch", 2);
     grid().queryButton()->click();
     const struct {
-        int span;   // option 1, 2, 3
+        int span;  // option 1, 2, 3
         QStringList printed;
         QString absent;
     } cases[] = {
@@ -274,7 +275,7 @@ TEST_F(ScheduleWindows, ThePrintsTheSpanLayoutOverTheRowsOfTheLastQuery) {
 
 TEST_F(ScheduleWindows, ThePrintBarFollowsTheScheduleRights) {
     setmark("1", 40, 1, "1");
-    env().setRight(1, 2, "1111110111");   // no adjusting
+    env().setRight(1, 2, "1111110111");  // no adjusting
     open("vehisch", 2);
     bool adjustShown = true;
     ui->onDialog("pvehisch", [&](QDialog& d) {
@@ -323,22 +324,22 @@ protected:
 };
 
 TEST_F(Availability, APickedFreeDayAndPeriodGoBackToTheRentalOrder) {
-    reservation("R1", "A100", 3, 4, {{"deptno", "X9"}});   // every department counts
-    rental("O1", "A200", -5, -1, "");                       // overdue and still out
-    rental("O2", "A300", 1, 2);                             // returned
+    reservation("R1", "A100", 3, 4, {{"deptno", "X9"}});  // every department counts
+    rental("O1", "A200", -5, -1, "");                     // overdue and still out
+    rental("O2", "A300", 1, 2);                           // returned
     period(day(9));
     QString a100, a200, a300;
     const QVariant answer = pick([&](reservations::AvailabilityPicker& p) {
         DayGrid& g = *p.dayGrid();
-        EXPECT_EQ(g.grid()->model()->rowCount(), 5);   // queried at opening
+        EXPECT_EQ(g.grid()->model()->rowCount(), 5);  // queried at opening
         a100 = cells(g, 0);
         a200 = cells(g, 1);
         a300 = cells(g, 2);
-        g.dayClicked(1, 3);   // reserved: nothing
-        g.dayClicked(1, 6);   // free
+        g.dayClicked(1, 3);  // reserved: nothing
+        g.dayClicked(1, 6);  // free
     });
     EXPECT_EQ(a100, dots(2) + R + R + dots(27));
-    EXPECT_EQ(a200, O.repeated(31));   // a vehicle not yet returned is not free
+    EXPECT_EQ(a200, O.repeated(31));  // a vehicle not yet returned is not free
     EXPECT_EQ(a300, O + O + dots(29));
     EXPECT_EQ(env().date("ldRentdate"), day(6));
     EXPECT_EQ(env().date("ldRetdate"), day(9));
@@ -347,7 +348,7 @@ TEST_F(Availability, APickedFreeDayAndPeriodGoBackToTheRentalOrder) {
 }
 
 TEST_F(Availability, APeriodThatHoldsAnotherBookingIsRefusedAndACancelGivesNothing) {
-    reservation("R1", "A100", 5, 6);   // wholly inside day 2 to day 8
+    reservation("R1", "A100", 5, 6);  // wholly inside day 2 to day 8
     reservation("R2", "A100", 12, 13, {{"cancelmk", 1}});
     // Asked past R1: refused and the dialog stays; then a period ending the day before R1.
     ui->onDialog("rentrange", [](QDialog& d) {
@@ -359,7 +360,8 @@ TEST_F(Availability, APeriodThatHoldsAnotherBookingIsRefusedAndACancelGivesNothi
         return d.result();
     });
     pick([](reservations::AvailabilityPicker& p) { p.dayGrid()->dayClicked(1, 2); });
-    EXPECT_TRUE(messages().join("|").contains(QStringLiteral("此期間車輛已被預約或出租: R1"))) << messages().join("|").toStdString();
+    EXPECT_TRUE(messages().join("|").contains(QStringLiteral("此期間車輛已被預約或出租: R1")))
+        << messages().join("|").toStdString();
     EXPECT_EQ(env().date("ldRetdate"), day(4));
 
     // A cancelled reservation takes no day; cancelling the dialog hands back nothing.
@@ -379,7 +381,7 @@ TEST_F(Availability, ANewStartDateClearsTheMarksOfTheOldOne) {
         DayGrid& g = *p.dayGrid();
         EXPECT_EQ(cells(g, 0).left(1), R);
         setStart(g, day(35));
-        EXPECT_EQ(g.grid()->model()->rowCount(), 0);   // no stale marks under new headings
+        EXPECT_EQ(g.grid()->model()->rowCount(), 0);  // no stale marks under new headings
         g.queryButton()->click();
         EXPECT_EQ(g.grid()->model()->headerData(1, Qt::Horizontal).toString(), "1/23");
         g.dayClicked(1, 1);

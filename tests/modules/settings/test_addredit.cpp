@@ -39,8 +39,8 @@ protected:
         test::makeDatabases();
         partners::registerAddressPad();
         settings::registerAddressWindows();
-        const char* nodes[][5] = {{"100001", "", "台北市", "100", "0"},      {"100002", "", "新北市", "220", "0"},
-                                  {"200001", "100001", "中正區", "100", "0"}, {"200002", "100001", "大安區", "106", "0"},
+        const char* nodes[][5] = {{"100001", "", "台北市", "100", "0"},           {"100002", "", "新北市", "220", "0"},
+                                  {"200001", "100001", "中正區", "100", "0"},     {"200002", "100001", "大安區", "106", "0"},
                                   {"300001", "200001", "重慶南路", "10048", "1"}, {"300005", "200002", "復興南路", "10663", "1"}};
         for (const auto& n : nodes) node(n[0], n[1], QString::fromUtf8(n[2]), n[3], n[4]);
     }
@@ -58,8 +58,11 @@ protected:
     QString tree(const QString& where = "1") {
         return Runtime::instance()
             .database()
-            ->scalar("SELECT group_concat(serno || ':' || fatherno || ':' || name || ':' || type, ' ') FROM "
-                     "(SELECT * FROM st.addr WHERE " + where + " ORDER BY serno)", {})
+            ->scalar(
+                "SELECT group_concat(serno || ':' || fatherno || ':' || name || ':' || type, ' ') FROM "
+                "(SELECT * FROM st.addr WHERE " +
+                    where + " ORDER BY serno)",
+                {})
             .toString();
     }
     void open() {
@@ -95,7 +98,7 @@ protected:
 
 TEST_F(AddressWindows, LoadsTheChildrenOfThePickedNodeAndSavesTheTickedRows) {
     open();
-    EXPECT_EQ(editor->work().count(), 1);   // one blank row to type into
+    EXPECT_EQ(editor->work().count(), 1);  // one blank row to type into
     EXPECT_FALSE(editor->saveButton()->isEnabled());
     click("Command1");
     EXPECT_EQ(names(), (QStringList{QStringLiteral("台北市"), QStringLiteral("新北市")}));
@@ -119,7 +122,7 @@ TEST_F(AddressWindows, LoadsTheChildrenOfThePickedNodeAndSavesTheTickedRows) {
     c.setValue("name", QStringLiteral("重慶南路二段"));
     c.append();
     c.setValue("name", QStringLiteral("不存"));
-    ui->answer(kYes);   // 存檔完成,是否繼續
+    ui->answer(kYes);  // 存檔完成,是否繼續
     click("Command2");
     // The new road is numbered after the highest road anywhere, as a road.
     EXPECT_EQ(tree("fatherno = '200001'"), QStringLiteral("300001:200001:重慶南路一段:1 300006:200001:重慶南路二段:1"));
@@ -146,7 +149,7 @@ TEST_F(AddressWindows, AnEmptyLoadSaysSoAndAnUntickedSaveWritesNothingButAsks) {
 
     const QString before = tree();
     click("Command1");
-    ui->answer(kNo);   // not continuing closes the window
+    ui->answer(kNo);  // not continuing closes the window
     click("Command2");
     EXPECT_EQ(lastMessage(), QStringLiteral("存檔完成,是否繼續"));
     EXPECT_EQ(tree(), before);
@@ -190,7 +193,7 @@ TEST_F(AddressWindows, ConvertsAFlatFileAndImportsItInPlaceOfTheTree) {
         {"addrtran2", dir.filePath("none.dbf"), QStringLiteral("找不到檔案")},
         {"addrtran2", dir.filePath("rall1.dbf"), QStringLiteral("地址轉檔處理完成。")},
         {"addrtran", dir.filePath("rall1.dbf"), QStringLiteral("所選擇的匯入檔格式不正確，請確認")},
-        {"addrtran", {}, QStringLiteral("匯入資料成功。")},   // the default: the converted file
+        {"addrtran", {}, QStringLiteral("匯入資料成功。")},  // the default: the converted file
     };
     for (const Step& s : steps) {
         ui->onDialog(s.window, [&s](QDialog& d) {
@@ -212,8 +215,8 @@ TEST_F(AddressWindows, ConvertsAFlatFileAndImportsItInPlaceOfTheTree) {
     // The imported address is picked through the keypad, its postal code in front.
     fw::StdForm host("host", "host", false);
     partners::AddressPad pad(&host);
-    for (const partners::AddressLevel level : {partners::AddressLevel::County, partners::AddressLevel::District,
-                                               partners::AddressLevel::Road}) {
+    for (const partners::AddressLevel level :
+         {partners::AddressLevel::County, partners::AddressLevel::District, partners::AddressLevel::Road}) {
         ui->onDialog("seekcity1", [](QDialog& d) {
             auto* g = d.findChild<fw::ShowGrid*>();
             g->grid()->activate(1, 1);

@@ -59,13 +59,18 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 // Three roads of two cities in the order a source list gives them, one row deleted.
 QByteArray sourceList() {
-    return xbaseV30File({{"CITY", 'C', 6}, {"AREA", 'C', 6}, {"ROAD", 'C', 20}, {"ZIPCODE", 'C', 5}, {"ZIP3A", 'C', 3},
-                       {"SCOOP", 'C', 30}, {"SEQ", 'N', 4}},
-                      {{false, {"臺北市", "中正區", "八德路１段", "10058", "100", "全　　段", "1"}},
-                       {false, {"基隆市", "仁愛區", "愛一路", "20041", "200", "", "2"}},
-                       {false, {"臺北市", "大同區", "民生西路", "10367", "103", " １９８號以上　", "3"}},
-                       {true, {"新竹市", "東區", "光復路", "30041", "300", "", "4"}},
-                       {false, {"臺北市", "中正區", "中山北路１段", "10041", "100", "", "5"}}});
+    return xbaseV30File({{"CITY", 'C', 6},
+                         {"AREA", 'C', 6},
+                         {"ROAD", 'C', 20},
+                         {"ZIPCODE", 'C', 5},
+                         {"ZIP3A", 'C', 3},
+                         {"SCOOP", 'C', 30},
+                         {"SEQ", 'N', 4}},
+                        {{false, {"臺北市", "中正區", "八德路１段", "10058", "100", "全　　段", "1"}},
+                         {false, {"基隆市", "仁愛區", "愛一路", "20041", "200", "", "2"}},
+                         {false, {"臺北市", "大同區", "民生西路", "10367", "103", " １９８號以上　", "3"}},
+                         {true, {"新竹市", "東區", "光復路", "30041", "300", "", "4"}},
+                         {false, {"臺北市", "中正區", "中山北路１段", "10041", "100", "", "5"}}});
 }
 
 class Address : public ::testing::Test {
@@ -135,9 +140,13 @@ TEST_F(Address, ImportReplacesTheTreeOrLeavesItWhole) {
     // A file whose columns are not the tree's, a value too wide for its field, no file.
     writeFile(path("cols.dbf"), xbaseV30File({{"SERNO", 'C', 6}, {"NAME", 'C', 16}}, {}));
     EXPECT_EQ(addrtran(st.db(), path("cols.dbf")).message, QStringLiteral("W所選擇的匯入檔格式不正確，請確認"));
-    writeFile(path("wide.dbf"), xbaseV30File({{"SERNO", 'C', 8}, {"FATHERNO", 'C', 6}, {"NAME", 'C', 16}, {"AREANO", 'C', 5},
-                                            {"TYPE", 'C', 4}, {"SCOOP", 'C', 10}},
-                                           {{false, {"1", "", "a"}}, {false, {"12345678", "", "b"}}}));
+    writeFile(path("wide.dbf"), xbaseV30File({{"SERNO", 'C', 8},
+                                              {"FATHERNO", 'C', 6},
+                                              {"NAME", 'C', 16},
+                                              {"AREANO", 'C', 5},
+                                              {"TYPE", 'C', 4},
+                                              {"SCOOP", 'C', 10}},
+                                             {{false, {"1", "", "a"}}, {false, {"12345678", "", "b"}}}));
     r = addrtran(st.db(), path("wide.dbf"));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.message.startsWith('W'));

@@ -44,8 +44,10 @@ protected:
         sqlite3* h = nullptr;
         int n = -1;
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_open_v2(QFile::encodeName(QDir(folder).filePath("st.db")).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-            sqlite3_prepare_v2(h, "SELECT count(*) FROM ctm NOT INDEXED", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        if (sqlite3_open_v2(QFile::encodeName(QDir(folder).filePath("st.db")).constData(), &h, SQLITE_OPEN_READONLY, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_prepare_v2(h, "SELECT count(*) FROM ctm NOT INDEXED", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
             n = sqlite3_column_int(s, 0);
         sqlite3_finalize(s);
         sqlite3_close(h);
@@ -73,8 +75,7 @@ protected:
             try {
                 static PresenceLock lock(data());
                 in = true;
-            } catch (...) {
-            }
+            } catch (...) {}
             (void)!::write(ready[1], in ? "1" : "0", 1);
             for (;;) ::pause();
         }
@@ -130,24 +131,28 @@ TEST_F(BackupRestore, ARestoreThatCannotCompleteLeavesTheDataAsItWas) {
         const char* what;
         std::function<void()> prepare;
         QString says;
-        int rowsLeft;   // the current data, as it was
+        int rowsLeft;  // the current data, as it was
     } cases[] = {
         {"no databases", [] {}, QStringLiteral("沒有完整的資料庫備份"), 3},
-        {"an unreadable copy", [&] {
+        {"an unreadable copy",
+         [&] {
              for (const QString& n : db::Catalog::global().databases()) {
                  QFile f(QDir(bak()).filePath(n + ".db"));
                  f.open(QIODevice::WriteOnly);
                  f.write("this is no database");
              }
-         }, QStringLiteral("資料庫檔案已損壞"), 3},
-        {"a whole backup but its last database damaged", [&] {
+         },
+         QStringLiteral("資料庫檔案已損壞"), 3},
+        {"a whole backup but its last database damaged",
+         [&] {
              ASSERT_EQ(runWindow(false, data(), bak()), QStringLiteral("資料庫備份完成，請重新進入系統"));
              db().exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES ('C3', 'after the backup')");
              QFile f(QDir(bak()).filePath(db::Catalog::global().databases().last() + ".db"));
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
              f.seek(100);
              f.write(QByteArray(4096, '\xff'));
-         }, QStringLiteral("資料庫檔案已損壞"), 4},
+         },
+         QStringLiteral("資料庫檔案已損壞"), 4},
         {"the same folder", [] {}, QStringLiteral("不可相同"), 4},
     };
     for (const auto& c : cases) {
@@ -198,7 +203,8 @@ TEST_F(BackupRestore, AMixedBackupSetIsRefusedNamingTheFile) {
         {"rc.db of the other backup", [&] { replace("rc.db"); }, "rc.db"},
         {"the settings file of the other backup", [&] { replace("sysinit.ovl"); }, "sysinit.ovl"},
         {"the settings file missing", [&] { QFile::remove(QDir(mixed).filePath("sysinit.ovl")); }, "sysinit.ovl"},
-        {"a file the list does not name", [&] {
+        {"a file the list does not name",
+         [&] {
              QFile::rename(QDir(mixed).filePath("sysinit.ovl"), QDir(mixed).filePath("keep.ovl"));
              QFile f(QDir(mixed).filePath(kBackupManifest));
              ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -207,7 +213,8 @@ TEST_F(BackupRestore, AMixedBackupSetIsRefusedNamingTheFile) {
              lines.removeIf([](const QByteArray& l) { return l.endsWith(" sysinit.ovl"); });
              ASSERT_TRUE(saveFile(f.fileName(), lines.join('\n')).ok);
              QFile::rename(QDir(mixed).filePath("keep.ovl"), QDir(mixed).filePath("sysinit.ovl"));
-         }, "sysinit.ovl"},
+         },
+         "sysinit.ovl"},
         {"a damaged list", [&] { ASSERT_TRUE(saveFile(QDir(mixed).filePath(kBackupManifest), "zvbackup 1\nnonsense\n").ok); },
          kBackupManifest},
     };
@@ -217,7 +224,7 @@ TEST_F(BackupRestore, AMixedBackupSetIsRefusedNamingTheFile) {
         const QString says = runWindow(true, mixed, data());
         EXPECT_TRUE(says.contains(QStringLiteral("不是同一次備份"))) << c.what << ": " << says.toStdString();
         EXPECT_TRUE(says.contains(c.named)) << c.what << ": " << says.toStdString();
-        EXPECT_EQ(rows(), 2) << c.what;   // nothing replaced
+        EXPECT_EQ(rows(), 2) << c.what;  // nothing replaced
         EXPECT_TRUE(keptFolders().isEmpty()) << c.what;
     }
     copySet();
@@ -239,7 +246,8 @@ TEST_F(BackupRestore, TheReplacedDataIsKeptByLinkOrByCopy) {
         bool restored;
     } cases[] = {
         {"linked", previousLink, false, true},
-        {"no link past the first: copied", [&](const QString& a, const QString& b) { return links++ == 0 && previousLink(a, b); }, false, true},
+        {"no link past the first: copied", [&](const QString& a, const QString& b) { return links++ == 0 && previousLink(a, b); },
+         false, true},
         {"no link past the first, and the disk of bak/ full",
          [&](const QString& a, const QString& b) { return links++ == 0 && previousLink(a, b); }, true, false},
     };
@@ -253,7 +261,7 @@ TEST_F(BackupRestore, TheReplacedDataIsKeptByLinkOrByCopy) {
         replacedFileLink() = previousLink;
         if (!c.restored) {
             EXPECT_TRUE(says.contains(diskFullText())) << c.what << ": " << says.toStdString();
-            EXPECT_EQ(rows(), 2) << c.what;   // as it was
+            EXPECT_EQ(rows(), 2) << c.what;  // as it was
             EXPECT_EQ(keptFolders(), before) << c.what;
             continue;
         }
@@ -286,7 +294,7 @@ TEST_F(BackupRestore, ARestoreWaitsForAnotherProgramToEndHoweverItEnds) {
     const pid_t other = otherProgram();
     ASSERT_GT(other, 0);
     EXPECT_TRUE(runWindow(true, bak(), data()).contains(QStringLiteral("本系統目前有使用使用中"))) << lastMessage().toStdString();
-    EXPECT_EQ(rows(), 1);   // nothing replaced
+    EXPECT_EQ(rows(), 1);  // nothing replaced
     ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
     EXPECT_EQ(runWindow(true, bak(), data()), QStringLiteral("資料庫還原成功，請重新進入系統"));
@@ -331,7 +339,9 @@ TEST_F(BackupRestore, AFailureNamesItsCause) {
 TEST_F(BackupRestore, ACanceledBackupKeepsTheLastOne) {
     ASSERT_EQ(runWindow(false, data(), bak()), QStringLiteral("資料庫備份完成，請重新進入系統"));
     db().exec("CREATE TABLE st.bulk (b BLOB)");
-    db().exec("INSERT INTO st.bulk SELECT randomblob(1 << 20) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) SELECT i FROM n)");
+    db().exec(
+        "INSERT INTO st.bulk SELECT randomblob(1 << 20) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 40) SELECT i FROM n)");
     const test::Replaced<int> delay(progressShowDelayMs(), 0);
     const test::Replaced<std::function<void(QWidget&)>> cancel(progressShownHook(), [](QWidget& w) {
         if (auto* b = w.findChild<QAbstractButton*>("cancelbtn")) b->click();
@@ -339,7 +349,8 @@ TEST_F(BackupRestore, ACanceledBackupKeepsTheLastOne) {
     const QString says = runWindow(false, data(), bak());
     EXPECT_TRUE(says.contains(QStringLiteral("已取消"))) << says.toStdString();
     EXPECT_EQ(customersIn(bak()), 2);
-    EXPECT_EQ(QDir(bak()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".zv-backup-new"), QStringList());
+    EXPECT_EQ(QDir(bak()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".zv-backup-new"),
+              QStringList());
 }
 
 TEST_F(BackupRestore, TheWindowsChecksComeFirst) {

@@ -67,12 +67,15 @@ TEST_F(ConnectionTest, SaysWhetherTheUploadServerCanBeReached) {
     settings::AddOnSettings w;
     for (const Case& c : cases) {
         ui->shown.clear();
-        for (const auto& [box, value] : {std::pair{"Text7", c.server}, {"Text8", role}, {"Text9", c.password}, {"Text10", database}})
+        for (const auto& [box, value] :
+             {std::pair{"Text7", c.server}, {"Text8", role}, {"Text9", c.password}, {"Text10", database}})
             qobject_cast<QLineEdit*>(w.control(box))->setText(value);
         w.connectionTest(12);
         ASSERT_FALSE(ui->shown.empty()) << c.what;
         EXPECT_TRUE(lastMessage().startsWith(c.says)) << c.what << ": " << lastMessage().toStdString();
-        if (c.says != QStringLiteral("通道測試成功")) { EXPECT_GT(lastMessage().size(), c.says.size()) << c.what; }   // with the cause
+        if (c.says != QStringLiteral("通道測試成功")) {
+            EXPECT_GT(lastMessage().size(), c.says.size()) << c.what;
+        }  // with the cause
     }
 }
 

@@ -33,7 +33,7 @@ protected:
     void typeAccount(fw::SettingsForm& w, const QString& port, const QString& sender) {
         type(w, "MailHost", "127.0.0.1");
         type(w, "MailPort", port);
-        w.control("MailTls")->findChild<QRadioButton*>("Option1")->click();   // SSL/TLS
+        w.control("MailTls")->findChild<QRadioButton*>("Option1")->click();  // SSL/TLS
         type(w, "MailUser", "office@example.com");
         type(w, "MailPassword", "s3cret-pass");
         type(w, "MailSender", sender);
@@ -80,7 +80,7 @@ TEST_F(MailPage, TheSenderAccountIsSetUpTestedAndKeptOwnerOnly) {
     ASSERT_TRUE(ovl.open(QIODevice::ReadOnly));
     EXPECT_FALSE(ovl.readAll().contains("s3cret-pass"));
 
-    start();   // a restart
+    start();  // a restart
     const std::optional<MailAccount> a = defaultMailAccount();
     ASSERT_TRUE(a);
     EXPECT_EQ(a->host + ":" + QString::number(a->port) + " " + senderOf(*a), "127.0.0.1:" + port + " desk@example.com");

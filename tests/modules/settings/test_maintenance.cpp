@@ -28,10 +28,12 @@ protected:
         for (const QString& name : db::Catalog::global().databases()) db().ensureTables(*db::Catalog::global().database(name));
         // Customers of an older structure: a field that is gone since, and most of today's missing.
         db().exec("DROP TABLE st.ctm");
-        db().exec("CREATE TABLE st.ctm (_recno INTEGER PRIMARY KEY, ctmno TEXT NOT NULL DEFAULT '', "
-                  "ctmname TEXT NOT NULL DEFAULT '', oldfield TEXT NOT NULL DEFAULT '')");
-        db().exec("INSERT INTO st.ctm (ctmno, ctmname, oldfield) VALUES ('C3', 'third', 'a'), ('C1', 'first', 'b'), "
-                  "('C2', 'second', 'c')");
+        db().exec(
+            "CREATE TABLE st.ctm (_recno INTEGER PRIMARY KEY, ctmno TEXT NOT NULL DEFAULT '', "
+            "ctmname TEXT NOT NULL DEFAULT '', oldfield TEXT NOT NULL DEFAULT '')");
+        db().exec(
+            "INSERT INTO st.ctm (ctmno, ctmname, oldfield) VALUES ('C3', 'third', 'a'), ('C1', 'first', 'b'), "
+            "('C2', 'second', 'c')");
         db().exec("INSERT INTO st.phrase (phraseno, phrasename, phmstno) VALUES ('1', 'loose', ''), ('2', 'also', '')");
         db().exec("INSERT INTO ga.dept (deptno, deptname) VALUES ('D1', 'desk')");
         db().exec("INSERT INTO rc.costi (itemno, amount) VALUES ('I1', 125000)");  // 12.5000

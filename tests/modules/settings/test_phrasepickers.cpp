@@ -77,7 +77,7 @@ TEST_F(PhrasePickers, ThePickerListsEveryGroupFromTheCodeOnAndAnswersTheWholeFie
 TEST_F(PhrasePickers, TheListShowsTheCallersPhrasesAndAnswersThePhraseTrimmed) {
     fw::phraseList(host->session(), "plist", QStringLiteral("備註片語"), QStringLiteral("共用片語"));
     const QString answer = run("lookphrase", {QStringLiteral("typed"), 3, 10}, 2);
-    EXPECT_EQ(listed, (QStringList{"B2", "A1"}));   // in phrase order
+    EXPECT_EQ(listed, (QStringList{"B2", "A1"}));  // in phrase order
     EXPECT_EQ(headings, QStringLiteral("片      語       內        容|片語代號"));
     EXPECT_EQ(answer, QStringLiteral("靠窗座位"));
     const QFontMetrics fm(QApplication::font());

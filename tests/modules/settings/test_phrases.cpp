@@ -27,10 +27,11 @@ TEST(PhraseGroup, EachKindOfBoxNamesItsGroup) {
 
 TEST(PhraseBook, PicksOfferTheSharedGroupsAndTheFixUpGathersLoosePhrases) {
     test::StFolder st;
-    st.db().exec("INSERT INTO st.phrase (phraseno, phrasename, phmstno, pkno) VALUES "
-                 "('1', 'zeta', ?1, 1), ('2', 'alpha', ?2, 1), ('3', 'mid', ?3, 1), ('4', 'other', 'x', 1), "
-                 "('5', 'loose b', '', 0), ('6', 'loose a', '', 0), ('7', 'beta', ?1, 3)",
-                 {QStringLiteral("電        話"), QStringLiteral("共用片語"), "COMMDATA"});
+    st.db().exec(
+        "INSERT INTO st.phrase (phraseno, phrasename, phmstno, pkno) VALUES "
+        "('1', 'zeta', ?1, 1), ('2', 'alpha', ?2, 1), ('3', 'mid', ?3, 1), ('4', 'other', 'x', 1), "
+        "('5', 'loose b', '', 0), ('6', 'loose a', '', 0), ('7', 'beta', ?1, 3)",
+        {QStringLiteral("電        話"), QStringLiteral("共用片語"), "COMMDATA"});
     auto texts = [&](const QString& group) {
         QStringList out;
         for (const auto& p : phrasePicks(st.db(), group)) out << p.phrasename;

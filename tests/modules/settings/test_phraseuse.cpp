@@ -29,8 +29,8 @@ protected:
         test::makeDatabases();
         maintenance::registerWindows();
         partners::registerWindows();
-        setmark("1", 106, 1, "1");   // the phrase list of the box's group
-        setmark("1", 113, 1, "1");   // no "continue?" question after a save
+        setmark("1", 106, 1, "1");  // the phrase list of the box's group
+        setmark("1", 113, 1, "1");  // no "continue?" question after a save
     }
     // A group of phrases entered through the phrase window.
     void enter(const QString& group, const QStringList& phrases) {
@@ -79,7 +79,7 @@ TEST_F(PhraseUse, APhraseOfTheBoxsGroupIsPickedByADoubleClick) {
         return d.result();
     });
     doubleClick(remark->viewport());
-    EXPECT_EQ(listed, (QStringList{QStringLiteral("月底結帳"), QStringLiteral("貨到付款")}));   // its group's, not the others
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("月底結帳"), QStringLiteral("貨到付款")}));  // its group's, not the others
     EXPECT_EQ(remark->toPlainText(), QStringLiteral("請貨到付款"));
     f->bar()->click(fw::CmdMenu::Save);
     EXPECT_EQ(Runtime::instance().database()->scalar("SELECT rem FROM st.sup WHERE supno = 'S001'").toString().trimmed(),

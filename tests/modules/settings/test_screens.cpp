@@ -52,14 +52,17 @@ protected:
         // Measured on a screen of the clerk's laptop (1366x768) or larger: each window
         // fits it whole, so its confirm button can be reached.
         const QScreen* screen = w->screen();
-        const bool clerkScreen = screen && screen->availableGeometry().width() >= 1366 && screen->availableGeometry().height() >= 768;
+        const bool clerkScreen =
+            screen && screen->availableGeometry().width() >= 1366 && screen->availableGeometry().height() >= 768;
         if (clerkScreen && !w->parentWidget()) {
             EXPECT_LE(w->frameGeometry().height(), screen->availableGeometry().height()) << name.toStdString();
             EXPECT_LE(w->frameGeometry().width(), screen->availableGeometry().width()) << name.toStdString();
         }
         const QList<QTabWidget*> tabs = w->findChildren<QTabWidget*>();
         if (tabs.isEmpty()) {
-            if (clerkScreen) { EXPECT_EQ(cutCaptions(w), QStringList()) << name.toStdString(); }
+            if (clerkScreen) {
+                EXPECT_EQ(cutCaptions(w), QStringList()) << name.toStdString();
+            }
             save(w, name);
             return;
         }
@@ -67,7 +70,9 @@ protected:
         for (int i = 0; i < t->count(); ++i) {
             t->setCurrentIndex(i);
             QApplication::processEvents();
-            if (clerkScreen) { EXPECT_EQ(cutCaptions(t->widget(i)), QStringList()) << name.toStdString() << " page " << i + 1; }
+            if (clerkScreen) {
+                EXPECT_EQ(cutCaptions(t->widget(i)), QStringList()) << name.toStdString() << " page " << i + 1;
+            }
             save(w, QString("%1-%2").arg(name).arg(i + 1));
         }
     }
@@ -79,8 +84,8 @@ TEST_F(Screens, EveryPageShowsItsCaptionsWhole) {
         QVariantList args;
     };
     const Case cases[] = {
-        {"setrcmark", {10, 4}}, {"advmark", {9, 1}}, {"phrase", {10, 2}}, {"addredit", {10, 6}},
-        {"pbackup", {10, 7}},   {"preduce", {10, 8}},
+        {"setrcmark", {10, 4}}, {"advmark", {9, 1}},  {"phrase", {10, 2}},
+        {"addredit", {10, 6}},  {"pbackup", {10, 7}}, {"preduce", {10, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,7 +39,7 @@ TEST_F(SettingsOpening, TheRentalSettingsAreModal) {
 }
 
 TEST_F(SettingsOpening, TheAddOnSettingsOpenedForAPageHaveEveryRight) {
-    setmark("1", 40, 1, "1");   // login on
+    setmark("1", 40, 1, "1");  // login on
     env().setRight(9, 1, "1000000000");
     env().setRight(9, 14, "1000000000");
     const struct {

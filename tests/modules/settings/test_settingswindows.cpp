@@ -81,33 +81,46 @@ TEST_F(SettingsWindows, RentalSettingsLandAtTheirPositionsAndSurviveARestart) {
     setmark("1", 58, 2, "77");
     RentalSettings w;
     w.open({10, 4});
-    choose(w, "Opkey1", 3);           // 1/31 year-month-day
-    choose(w, "Opkey4", 2);           // 1/40 login on
-    qobject_cast<QSpinBox*>(w.control("Spin2"))->setValue(3);  // 1/251
-    type(w, "Text4", "A");            // 1/296-297, padded
-    type(w, "Text12", "  RENT");      // 1/279-288, leading blanks dropped
-    choose(w, "Opnum2", 6);           // 1/267 machine serial
-    type(w, "Head2", "R");            // 1/268
-    choose(w, "Opkey19", 3);          // 2/164
-    type(w, "CtmName2", "C2NAMELONGER");  // 2/264-271, cut to 8
+    choose(w, "Opkey1", 3);                                             // 1/31 year-month-day
+    choose(w, "Opkey4", 2);                                             // 1/40 login on
+    qobject_cast<QSpinBox*>(w.control("Spin2"))->setValue(3);           // 1/251
+    type(w, "Text4", "A");                                              // 1/296-297, padded
+    type(w, "Text12", "  RENT");                                        // 1/279-288, leading blanks dropped
+    choose(w, "Opnum2", 6);                                             // 1/267 machine serial
+    type(w, "Head2", "R");                                              // 1/268
+    choose(w, "Opkey19", 3);                                            // 2/164
+    type(w, "CtmName2", "C2NAMELONGER");                                // 2/264-271, cut to 8
     qobject_cast<QCheckBox*>(w.control("CtmShow2"))->setChecked(true);  // 2/297
-    choose(w, "Opkey26", 8);          // 3/28
-    type(w, "Text23", "Godex G500");  // 3/35-84
-    type(w, "Text18", "head.jpg");    // 0/41-50
-    type(w, "Text1", "/tmp/zv");      // temp folder, separator added
-    type(w, "Text16", "AB");          // machine code
+    choose(w, "Opkey26", 8);                                            // 3/28
+    type(w, "Text23", "Godex G500");                                    // 3/35-84
+    type(w, "Text18", "head.jpg");                                      // 0/41-50
+    type(w, "Text1", "/tmp/zv");                                        // temp folder, separator added
+    type(w, "Text16", "AB");                                            // machine code
     ASSERT_TRUE(w.save());
     EXPECT_TRUE(said(QStringLiteral("系統參數更新完成,請關閉本系統,重新進入")));
     EXPECT_TRUE(ui->unexpected.isEmpty() || ui->unexpected.size() == 1);
 
     restart();
     const MarkCase cases[] = {
-        {"1", 31, 1, "2"},          {"1", 40, 1, "1"},           {"1", 251, 1, "3"},     {"1", 296, 2, "A "},
-        {"1", 279, 10, "RENT      "}, {"1", 267, 2, "5R"},        {"2", 164, 1, "2"},     {"2", 264, 8, "C2NAMELO"},
-        {"2", 297, 1, "1"},         {"3", 28, 1, "7"},           {"3", 35, 10, "Godex G500"}, {"0", 41, 10, "head.jpg  "},
+        {"1", 31, 1, "2"},
+        {"1", 40, 1, "1"},
+        {"1", 251, 1, "3"},
+        {"1", 296, 2, "A "},
+        {"1", 279, 10, "RENT      "},
+        {"1", 267, 2, "5R"},
+        {"2", 164, 1, "2"},
+        {"2", 264, 8, "C2NAMELO"},
+        {"2", 297, 1, "1"},
+        {"3", 28, 1, "7"},
+        {"3", 35, 10, "Godex G500"},
+        {"0", 41, 10, "head.jpg  "},
         {"0", 1, 40, QStringLiteral("jpg\\").leftJustified(40)},  // the default folder of a new install, stored
-        {"1", 376, 2, "AB"},        {"1", 58, 2, "00"},          {"1", 328, 1, "Q"},      {"1", 378, 123, QString(123, 'z')},
-        {"1", 253, 1, "0"},         {"1", 278, 1, "0"},          // untouched options stored as digits
+        {"1", 376, 2, "AB"},
+        {"1", 58, 2, "00"},
+        {"1", 328, 1, "Q"},
+        {"1", 378, 123, QString(123, 'z')},
+        {"1", 253, 1, "0"},
+        {"1", 278, 1, "0"},  // untouched options stored as digits
     };
     expectMarks(cases);
     EXPECT_EQ(env().text("_xtemppath"), "/tmp/zv/");
@@ -172,9 +185,9 @@ TEST_F(SettingsWindows, CountersAreSetUnderTheirRules) {
         bool ok;
         QString stored;
     } cases[] = {
-        {"R00010", true, "R00010"},  {"R00009", false, "R00010"},  // never below what was issued
-        {"R00011", true, "R00011"},  {"S00001", true, "S00001"},   // another head is another series
-        {"R0001", false, "S00001"},  {"RABCDE", false, "S00001"},  {"", false, "S00001"},
+        {"R00010", true, "R00010"}, {"R00009", false, "R00010"},  // never below what was issued
+        {"R00011", true, "R00011"}, {"S00001", true, "S00001"},   // another head is another series
+        {"R0001", false, "S00001"}, {"RABCDE", false, "S00001"}, {"", false, "S00001"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(setCounterNumber("rcseqno", "rsseqno", c.typed), c.ok) << c.typed.toStdString();
@@ -225,11 +238,18 @@ TEST_F(SettingsWindows, AddOnSwitchesAndRunsKeepTheirPlacesAndSecretsStayOutOfTh
 
     restart();
     const MarkCase cases[] = {
-        {"5", 53, 20, QString("account").leftJustified(20)}, {"5", 73, 20, QString("s3cret;pw").leftJustified(20)},
-        {"4", 42, 20, QString("upl0ad").leftJustified(20)},  {"5", 373, 13, "ABCDEFGHIJKLM"},
-        {"5", 146, 1, "1"},  {"5", 96, 1, "K"},  {"5", 394, 20, QString(20, 'k')},  {"4", 166, 5, "keep!"},
-        {"5", 23, 1, month}, {"5", 2, 40, QStringLiteral("  /var/tel  folder with 0 at 23").leftJustified(40)},
-        {"5", 51, 1, "1"},   {"5", 370, 1, "0"},
+        {"5", 53, 20, QString("account").leftJustified(20)},
+        {"5", 73, 20, QString("s3cret;pw").leftJustified(20)},
+        {"4", 42, 20, QString("upl0ad").leftJustified(20)},
+        {"5", 373, 13, "ABCDEFGHIJKLM"},
+        {"5", 146, 1, "1"},
+        {"5", 96, 1, "K"},
+        {"5", 394, 20, QString(20, 'k')},
+        {"4", 166, 5, "keep!"},
+        {"5", 23, 1, month},
+        {"5", 2, 40, QStringLiteral("  /var/tel  folder with 0 at 23").leftJustified(40)},
+        {"5", 51, 1, "1"},
+        {"5", 370, 1, "0"},
     };
     expectMarks(cases);
 }
@@ -334,7 +354,7 @@ TEST_F(SettingsWindows, TheBalanceQueryOfAGatewayThatDoesNotAnswerEndsAtCancel) 
     AddOnSettings w;
     w.smsBalance();
     EXPECT_EQ(title, QStringLiteral("簡訊點數查詢中"));
-    EXPECT_GT(ticks, 10);   // the event loop turned meanwhile
+    EXPECT_GT(ticks, 10);  // the event loop turned meanwhile
     EXPECT_TRUE(ui->shown.empty()) << ui->shown.back().text.toStdString();
     qunsetenv("ZV_SMS_GATEWAY");
 }
@@ -375,11 +395,11 @@ TEST_F(SettingsWindows, EscapeClosesTheWindowSavingNothing) {
 // (never left to be typed), dates take the ROC year and the tax kind is triplicate.
 TEST_F(SettingsWindows, ANewFoldersSettingsHoldWhatTheWindowsShow) {
     env().setMark("1", QByteArray(500, ' '));
-    setmark("5", 146, 1, "0");   // the add-on strings start as zeros: a spinner from 1
+    setmark("5", 146, 1, "0");  // the add-on strings start as zeros: a spinner from 1
     // Unread, a mode is never manual.
     EXPECT_EQ(numberingMode(DocumentKind::Purchase), NumberingMode::Serial);
     EXPECT_TRUE(settleShownSettings());
-    EXPECT_FALSE(settleShownSettings());   // the second start finds them
+    EXPECT_FALSE(settleShownSettings());  // the second start finds them
     for (const NumberingKind& k : numberingKinds())
         EXPECT_EQ(numberingMode(k.kind), NumberingMode::Serial) << k.documentTable.toStdString();
     EXPECT_FALSE(documentNumber(DocumentKind::Reservation, kTake, QDate(2026, 12, 28)).isEmpty());
@@ -389,7 +409,7 @@ TEST_F(SettingsWindows, ANewFoldersSettingsHoldWhatTheWindowsShow) {
     RentalSettings rental;
     AddOnSettings addOns;
     const std::pair<fw::SettingsForm*, QVector<fw::SettingsPageSpec>> windows[] = {{&rental, rentalSettingsPages()},
-                                                                                  {&addOns, addOnSettingsPages()}};
+                                                                                   {&addOns, addOnSettingsPages()}};
     for (const auto& [w, pages] : windows)
         for (const fw::SettingsPageSpec& page : pages)
             for (const fw::SettingSpec& s : page.settings) {
@@ -407,8 +427,12 @@ TEST_F(SettingsWindows, TheSmsPageSetsUpTheGateway) {
     EXPECT_TRUE(smsBalanceUrl("a", "b").isEmpty());
     {
         AddOnSettings w;
-        for (const auto& [host, port] : {std::pair{"sms.example/x?y=1", ""}, {"me@sms.example", ""}, {"ftp://sms.example", ""},
-                                         {"sms.example", "70000"}, {"sms.example", "8o"}, {"", "9601"}}) {
+        for (const auto& [host, port] : {std::pair{"sms.example/x?y=1", ""},
+                                         {"me@sms.example", ""},
+                                         {"ftp://sms.example", ""},
+                                         {"sms.example", "70000"},
+                                         {"sms.example", "8o"},
+                                         {"", "9601"}}) {
             type(w, "SmsHost", host);
             type(w, "SmsPort", port);
             ui->shown.clear();

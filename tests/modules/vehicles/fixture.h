@@ -28,8 +28,11 @@ protected:
     // Appends one row to a table, through a cursor of the table's declaration.
     void addRow(const QString& table, const QVector<QPair<QString, QVariant>>& values) {
         const db::TableDef& t = *db::Catalog::global().table(table);
-        const db::ViewDef v{.name = table + "_fixture", .table = table, .rows = db::ViewRows::None,
-                            .keyFields = {t.fields[0].name}, .sendUpdates = true};
+        const db::ViewDef v{.name = table + "_fixture",
+                            .table = table,
+                            .rows = db::ViewRows::None,
+                            .keyFields = {t.fields[0].name},
+                            .sendUpdates = true};
         db::Cursor c(v.name, db(), v, t);
         c.append();
         for (const auto& [field, value] : values) c.setValue(field, value);

@@ -82,7 +82,7 @@ TEST_F(PriceList, NumbersFollowSetting255) {
     };
     const Case cases[] = {
         {"0", "A00001", "", "A00001", false},
-        {"0", "A00001", "A00001", "A00002", false},   // another workstation saved the peeked number
+        {"0", "A00001", "A00001", "A00002", false},  // another workstation saved the peeked number
         {"2", "01A0000001", "", "01A0000001", false},
     };
     setting("1", 376, "01");
@@ -119,7 +119,7 @@ TEST_F(PriceList, TypedNumbersAreRefusedBlankOrOnFile) {
     typeInto(box("Fgetkey1.Text1"), "P02");
     click(fw::CmdMenu::Save);
     EXPECT_EQ(scalar("SELECT count(*) FROM rv.carcharge").toInt(), 2);
-    EXPECT_EQ(scalar("SELECT chaseqno FROM rv.rvseqno").toString(), "");   // typed numbers take nothing
+    EXPECT_EQ(scalar("SELECT chaseqno FROM rv.rvseqno").toString(), "");  // typed numbers take nothing
 }
 
 TEST_F(PriceList, ANewEntryStartsAtAHundredPercentAndTheCalculatorFillsEveryPrice) {
@@ -153,11 +153,9 @@ TEST_F(PriceList, LeavingAPercentBoxPricesItsLine) {
         QString percent, decimals, day, charter;
     };
     const Case cases[] = {
-        {800, 900, "85", "0", "680", "765"},
-        {800, 900, "0", "0", "0", "0"},          // no percent: no price, not the base price
-        {999, 999, "85", "0", "849", "849"},     // 849.15
-        {999, 999, "85", "2", "849.15", "849.15"},
-        {999, 999, "50", "0", "500", "500"},     // 499.5, half away from zero
+        {800, 900, "85", "0", "680", "765"},       {800, 900, "0", "0", "0", "0"},  // no percent: no price, not the base price
+        {999, 999, "85", "0", "849", "849"},                                        // 849.15
+        {999, 999, "85", "2", "849.15", "849.15"}, {999, 999, "50", "0", "500", "500"},  // 499.5, half away from zero
     };
     for (const Case& c : cases) {
         setting("1", 252, c.decimals);
@@ -179,7 +177,7 @@ TEST_F(PriceList, SpecialPricesTakeKeysAndPercentsInTheirWindow) {
     newEntry(800, 900);
     inSpecials([&](fw::XBrowse& x) {
         fw::CursorGrid& g = *x.grid1();
-        x.enterGrid();   // the empty grid gives line 1 with key 1
+        x.enterGrid();  // the empty grid gives line 1 with key 1
         cell(g, 1, 4, 90);
         cell(g, 1, 7, "C001");
         EXPECT_EQ(g.cursorModel()->data(g.cursorModel()->index(0, 7), Qt::DisplayRole).toString(), QStringLiteral("大安租車"));
@@ -193,7 +191,7 @@ TEST_F(PriceList, SpecialPricesTakeKeysAndPercentsInTheirWindow) {
     EXPECT_EQ(plain(lines.decimal("dcharge")), "720");
     EXPECT_EQ(plain(lines.decimal("rcharge")), "810");
     lines.skip();
-    EXPECT_EQ(lines.integer("pkno"), 2);   // the copy takes the next key
+    EXPECT_EQ(lines.integer("pkno"), 2);  // the copy takes the next key
     EXPECT_EQ(lines.text("ctmno"), "C001");
     EXPECT_EQ(form->entry().integer("imaxno"), 2);
 }
@@ -242,7 +240,10 @@ TEST_F(PriceList, SaveDropsUndatedSpecialPricesAndGivesBlankCustomersTheGeneralO
     const struct {
         QDate begin, end;
         const char* ctmno;
-    } rows[] = {{{}, {}, "C001"}, {QDate(2024, 7, 1), {}, ""}, {{}, QDate(2024, 8, 1), ""}, {QDate(2024, 9, 1), QDate(2024, 9, 2), "C001"}};
+    } rows[] = {{{}, {}, "C001"},
+                {QDate(2024, 7, 1), {}, ""},
+                {{}, QDate(2024, 8, 1), ""},
+                {QDate(2024, 9, 1), QDate(2024, 9, 2), "C001"}};
     for (const auto& r : rows) {
         lines.append();
         lines.setValue("begindate", r.begin);
@@ -258,7 +259,7 @@ TEST_F(PriceList, SaveDropsUndatedSpecialPricesAndGivesBlankCustomersTheGeneralO
 
 TEST_F(PriceList, AnEntryChangedElsewhereIsNotOverwritten) {
     numbering("0");
-    setting("1", 113, "1");   // no "continue?" after a save
+    setting("1", 113, "1");  // no "continue?" after a save
     open();
     newEntry(800, 900);
     click(fw::CmdMenu::Save);
@@ -277,7 +278,8 @@ TEST_F(PriceList, CopyBringsTheEntryAndItsSpecialPrices) {
     numbering("1");
     insert("carcharge", {{"chargeno", "P01"}, {"carbrand", "TOYOTA"}, {"dayprice", 1200}, {"imaxno", 5}, {"wdisc1", 90}});
     for (int k = 1; k <= 5; ++k)
-        insert("carchargei", {{"chargeno", "P01"}, {"line_no", k}, {"pkno", k}, {"ctmno", "C001"}, {"begindate", QDate(2024, 1, k)}});
+        insert("carchargei",
+               {{"chargeno", "P01"}, {"line_no", k}, {"pkno", k}, {"ctmno", "C001"}, {"begindate", QDate(2024, 1, k)}});
     open();
     click(fw::CmdMenu::New);
     typeInto(box("Fgetkey1.Text1"), "P02");
@@ -297,7 +299,8 @@ TEST_F(PriceList, CopyBringsTheEntryAndItsSpecialPrices) {
 TEST_F(PriceList, SpecialPricesAreOnlyShownWhileIdleAndKeepKeysAfterADelete) {
     numbering("1");
     insert("carcharge", {{"chargeno", "P01"}, {"imaxno", 3}});
-    for (int k = 1; k <= 3; ++k) insert("carchargei", {{"chargeno", "P01"}, {"line_no", k}, {"pkno", k}, {"begindate", QDate(2024, 1, k)}});
+    for (int k = 1; k <= 3; ++k)
+        insert("carchargei", {{"chargeno", "P01"}, {"line_no", k}, {"pkno", k}, {"begindate", QDate(2024, 1, k)}});
     open();
     bool editable = true;
     int shownRows = 0;
@@ -313,14 +316,15 @@ TEST_F(PriceList, SpecialPricesAreOnlyShownWhileIdleAndKeepKeysAfterADelete) {
     inSpecials([&](fw::XBrowse& x) {
         x.enterGrid();
         x.grid1()->activate(3, 1);
-        x.click(fw::XBrowse::Delete);   // the line with the highest key
+        x.click(fw::XBrowse::Delete);  // the line with the highest key
         x.grid1()->activate(2, 1);
         x.click(fw::XBrowse::Insert);
         x.grid1()->activate(3, 2);
     });
     EXPECT_EQ(form->entry().integer("imaxno"), 4);
     click(fw::CmdMenu::Save);
-    EXPECT_EQ(column("SELECT pkno FROM rv.carchargei ORDER BY pkno"), QStringList({"1", "2"}));   // the undated new line is dropped
+    EXPECT_EQ(column("SELECT pkno FROM rv.carchargei ORDER BY pkno"),
+              QStringList({"1", "2"}));  // the undated new line is dropped
     EXPECT_EQ(scalar("SELECT imaxno FROM rv.carcharge").toInt(), 4);
 }
 
@@ -331,7 +335,7 @@ TEST_F(PriceList, AModelOfALaterBrandLeavesTheBrandAndNoEngineSize) {
     open();
     newEntry(800, 900);
     form->storeValue("carcharge_v.carbrand", "NISSAN");
-    pickRow("lookcarmitem", 2);   // TOYOTA's VIOS, offered after NISSAN
+    pickRow("lookcarmitem", 2);  // TOYOTA's VIOS, offered after NISSAN
     form->pickModel();
     EXPECT_EQ(shown("carbrand"), "NISSAN");
     EXPECT_EQ(shown("carsize"), "VIOS");

@@ -47,7 +47,7 @@ protected:
 TEST_F(CarModels, SaveKeepsTheDescribedLinesNumberedUnderTheBrand) {
     open();
     newBrand("B01");
-    EXPECT_EQ(form->brand().date("datadate"), QDate(2024, 5, 20));   // New fills the empty date
+    EXPECT_EQ(form->brand().date("datadate"), QDate(2024, 5, 20));  // New fills the empty date
     // Entering the empty grid gives one line, numbered and keyed on its first column.
     cell(1, 3, "VIOS");
     lineDown();
@@ -56,12 +56,12 @@ TEST_F(CarModels, SaveKeepsTheDescribedLinesNumberedUnderTheBrand) {
     cell(2, 4, "1500");
     lineDown();
     cell(3, 1, 3);
-    cell(3, 5, "remark only");   // describes no model: dropped
+    cell(3, 5, "remark only");  // describes no model: dropped
     lineDown();
-    cell(4, 1, 0);               // item 0: dropped
+    cell(4, 1, 0);  // item 0: dropped
     cell(4, 2, QStringLiteral("休旅"));
     lineDown();
-    cell(5, 3, "YARIS");         // never numbered: dropped
+    cell(5, 3, "YARIS");  // never numbered: dropped
     EXPECT_EQ(form->brand().integer("imaxno"), 4);
     click(fw::CmdMenu::Save);
     EXPECT_EQ(column("SELECT line_no || '/' || pkno || '/' || cartype || carsize || '/' || mtradeno || '/' || carbrand || '/' || "
@@ -94,17 +94,18 @@ TEST_F(CarModels, ABrandWithoutANumberIsRefused) {
 }
 
 TEST_F(CarModels, TheQueryMovesOnlyToABrandItChose) {
-    for (const char* no : {"B01", "B02", "B03"}) insert("carmodel", {{"mtradeno", no}, {"carbrand", no}, {"datadate", QDate(2024, 5, 20)}});
+    for (const char* no : {"B01", "B02", "B03"})
+        insert("carmodel", {{"mtradeno", no}, {"carbrand", no}, {"datadate", QDate(2024, 5, 20)}});
     open();
     form->showRecord("B02");
     struct Case {
-        QString answer;   // what the query leaves in cTradeno
+        QString answer;  // what the query leaves in cTradeno
         QString shown;
     };
     const Case cases[] = {
-        {"NOSHOW    ", "B02"},   // cancelled: stays
+        {"NOSHOW    ", "B02"},  // cancelled: stays
         {"B03       ", "B03"},
-        {"ZZZ       ", "B01"},   // not on file: the first brand
+        {"ZZZ       ", "B01"},  // not on file: the first brand
     };
     for (const Case& c : cases) {
         onDialog("cmsfmt", [&](QDialog& d) {

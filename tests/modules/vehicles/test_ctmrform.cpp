@@ -22,18 +22,35 @@ class Vehicles : public VehicleWindowsTest {
 protected:
     void SetUp() override {
         VehicleWindowsTest::SetUp();
-        insert("ctm", {{"ctmno", "C001"}, {"ctmname", QStringLiteral("大安租車")}, {"shortname", QStringLiteral("大安")},
-                       {"idno", "12345678"}, {"addressc", QStringLiteral("台北市大安區")}, {"tel1", "02-1111"},
+        insert("ctm", {{"ctmno", "C001"},
+                       {"ctmname", QStringLiteral("大安租車")},
+                       {"shortname", QStringLiteral("大安")},
+                       {"idno", "12345678"},
+                       {"addressc", QStringLiteral("台北市大安區")},
+                       {"tel1", "02-1111"},
                        {"birthdate", QDate(1980, 1, 2)}});
-        insert("ctm", {{"ctmno", "C002"}, {"ctmname", QStringLiteral("王小明")}, {"addressr", QStringLiteral("發票地址")},
-                       {"addressc", QStringLiteral("公司地址")}, {"pidno", "A123456789"}});
-        insert("ctm", {{"ctmno", "C003"}, {"ctmname", "Acme"}, {"idno", "87654321"}, {"addressr", QStringLiteral("新竹市")},
+        insert("ctm", {{"ctmno", "C002"},
+                       {"ctmname", QStringLiteral("王小明")},
+                       {"addressr", QStringLiteral("發票地址")},
+                       {"addressc", QStringLiteral("公司地址")},
+                       {"pidno", "A123456789"}});
+        insert("ctm", {{"ctmno", "C003"},
+                       {"ctmname", "Acme"},
+                       {"idno", "87654321"},
+                       {"addressr", QStringLiteral("新竹市")},
                        {"addressc", QStringLiteral("竹北市")}});
-        insert("ctmr", {{"carno", "AB-1234"}, {"carbrand", "TOYOTA"}, {"ctmno", "C001"}, {"stopmk", 1},
-                        {"lastin", QDate(2024, 1, 5)}, {"dayprice", 800}, {"photo1", "a.jpg"}});
+        insert("ctmr", {{"carno", "AB-1234"},
+                        {"carbrand", "TOYOTA"},
+                        {"ctmno", "C001"},
+                        {"stopmk", 1},
+                        {"lastin", QDate(2024, 1, 5)},
+                        {"dayprice", 800},
+                        {"photo1", "a.jpg"}});
         insert("ctmr", {{"carno", "CD-5678"}, {"carbrand", "NISSAN"}});
     }
-    CtmrForm* open(const QVariantList& args = {7, 1}) { return form = show(static_cast<CtmrForm*>(vehicles::openCtmrForm(args))); }
+    CtmrForm* open(const QVariantList& args = {7, 1}) {
+        return form = show(static_cast<CtmrForm*>(vehicles::openCtmrForm(args)));
+    }
     QLineEdit* box(const QString& path) const { return at<QLineEdit>(form->form1(), path); }
     void click(fw::CmdMenu::Button b) {
         form->bar()->click(b);
@@ -52,8 +69,8 @@ TEST_F(Vehicles, OpensOnTheVehicleItsCallerNames) {
     const Case cases[] = {
         {{7, 1}, "AB-1234", false},
         {{7, 1, "CD-5678"}, "CD-5678", false},
-        {{7, 1, "ZZ-0000"}, "AB-1234", false},      // not on file: the first
-        {{7, 1, "CD-5678", 1}, "CD-5678", false},   // the counter's fourth argument is ignored
+        {{7, 1, "ZZ-0000"}, "AB-1234", false},     // not on file: the first
+        {{7, 1, "CD-5678", 1}, "CD-5678", false},  // the counter's fourth argument is ignored
         {{7, 1, "", "CD-5678", 1}, "CD-5678", true},
     };
     for (const Case& c : cases) {
@@ -62,7 +79,7 @@ TEST_F(Vehicles, OpensOnTheVehicleItsCallerNames) {
         EXPECT_EQ(form->windowModality() == Qt::ApplicationModal, c.modal);
         EXPECT_EQ(env().number("_xTelstatus").toInt64(), 1);
         click(fw::CmdMenu::Close);
-        EXPECT_EQ(env().number("_xTelstatus").toInt64(), 0);   // calls pop up again
+        EXPECT_EQ(env().number("_xTelstatus").toInt64(), 0);  // calls pop up again
         window = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -72,15 +89,25 @@ TEST_F(Vehicles, TheOwnerFillsOnlyBlankFields) {
     open();
     struct Case {
         QString owner;
-        QVariantMap before;   // typed before the owner code
+        QVariantMap before;  // typed before the owner code
         QVariantMap want;
     };
     const Case cases[] = {
         // A business number: the company address from the invoice address ...
-        {"C003", {}, {{"ctmname", "Acme"}, {"idno", "87654321"}, {"addressc", QStringLiteral("新竹市")}, {"addresss", QStringLiteral("竹北市")}}},
+        {"C003",
+         {},
+         {{"ctmname", "Acme"},
+          {"idno", "87654321"},
+          {"addressc", QStringLiteral("新竹市")},
+          {"addresss", QStringLiteral("竹北市")}}},
         // ... or the company address when that is blank.
-        {"C001", {}, {{"ctmname", QStringLiteral("大安租車")}, {"shortname", QStringLiteral("大安")}, {"tel1", "02-1111"},
-                      {"addressc", QStringLiteral("台北市大安區")}, {"birthdate", QDate(1980, 1, 2)}}},
+        {"C001",
+         {},
+         {{"ctmname", QStringLiteral("大安租車")},
+          {"shortname", QStringLiteral("大安")},
+          {"tel1", "02-1111"},
+          {"addressc", QStringLiteral("台北市大安區")},
+          {"birthdate", QDate(1980, 1, 2)}}},
         // No business number: the company address stays blank.
         {"C002", {}, {{"pidno", "A123456789"}, {"addresss", QStringLiteral("公司地址")}, {"addressc", ""}}},
         // What is there already stays.
@@ -92,7 +119,8 @@ TEST_F(Vehicles, TheOwnerFillsOnlyBlankFields) {
         form->refresh();
         typeInto(box("Fgetkey2.Text1"), c.owner);
         for (auto it = c.want.begin(); it != c.want.end(); ++it)
-            EXPECT_EQ(form->vehicle().value(it.key()).toString().trimmed(), it.value().toString()) << c.owner.toStdString() << " " << it.key().toStdString();
+            EXPECT_EQ(form->vehicle().value(it.key()).toString().trimmed(), it.value().toString())
+                << c.owner.toStdString() << " " << it.key().toStdString();
         click(fw::CmdMenu::Undo);
     }
     // A code not on file is refused and fills nothing.
@@ -116,15 +144,17 @@ TEST_F(Vehicles, MileageUnitsOneAndTwoBecomeKmAndMi) {
 }
 
 TEST_F(Vehicles, TheModelListWithABlankBrandOffersEveryModelAndFillsTheEngineSize) {
-    insert("carmitem", {{"mtradeno", "B1"}, {"carbrand", "TOYOTA"}, {"cartype", "A"}, {"carsize", "VIOS"}, {"carcap", "1500"}, {"pkno", 1}});
-    insert("carmitem", {{"mtradeno", "B2"}, {"carbrand", "NISSAN"}, {"cartype", "A"}, {"carsize", "MARCH"}, {"carcap", "1200"}, {"pkno", 1}});
+    insert("carmitem",
+           {{"mtradeno", "B1"}, {"carbrand", "TOYOTA"}, {"cartype", "A"}, {"carsize", "VIOS"}, {"carcap", "1500"}, {"pkno", 1}});
+    insert("carmitem",
+           {{"mtradeno", "B2"}, {"carbrand", "NISSAN"}, {"cartype", "A"}, {"carsize", "MARCH"}, {"carcap", "1200"}, {"pkno", 1}});
     open();
     click(fw::CmdMenu::New);
     int offered = 0;
     onDialog("lookcarmitem", [&](QDialog& d) {
         auto* g = d.findChild<fw::ShowGrid*>();
         offered = g->grid()->cursorModel()->rowCount();
-        g->grid()->activate(2, 1);   // TOYOTA VIOS, after NISSAN in brand order
+        g->grid()->activate(2, 1);  // TOYOTA VIOS, after NISSAN in brand order
         g->okButton()->click();
     });
     form->pickModel();
@@ -205,7 +235,7 @@ TEST_F(Vehicles, RepairHistoryListsThisVehiclesOrdersNewestFirstOnceTheWindowExi
     exec("UPDATE rv.ctmr SET ctmname = ? WHERE carno = 'AB-1234'", {QStringLiteral("大安租車")});
     insert("ctmr", {{"carno", "AB-12340"}});
     insert("outrv", {{"tradeno", "R1"}, {"carno", "AB-1234"}, {"tradedate", QDate(2024, 1, 1)}});
-    insert("outrv", {{"tradeno", "R2"}, {"carno", "AB-12340"}, {"tradedate", QDate(2024, 2, 1)}});   // another vehicle
+    insert("outrv", {{"tradeno", "R2"}, {"carno", "AB-12340"}, {"tradedate", QDate(2024, 2, 1)}});  // another vehicle
     insert("outrv", {{"tradeno", "R3"}, {"carno", "AB-1234"}, {"tradedate", QDate(2024, 3, 1)}});
     QStringList shownOrders;
     fw::registerWindowFactory("lookoutrvhis", [&](const QVariantList& args) -> QWidget* {

@@ -67,8 +67,8 @@ TEST_F(Viewer, EachEntryPointBindsTheFieldItNamesInTheCallersMode) {
     const Case cases[] = {
         {"showphoto", {fw::kIdle, "ctmr.photo1"}, file("tall.png"), false},
         {"showphoto", {fw::kEditing, "ctmr.photo1"}, file("tall.png"), true},
-        {"goodspg", {"ctmr.photo1", "ignored.jpg", fw::kIdle}, file("tall.png"), false},   // the field wins over the path given
-        {"goodspg", {"", file("tall.jpg"), fw::kAdding}, file("tall.jpg"), true},          // unbound: the path given
+        {"goodspg", {"ctmr.photo1", "ignored.jpg", fw::kIdle}, file("tall.png"), false},  // the field wins over the path given
+        {"goodspg", {"", file("tall.jpg"), fw::kAdding}, file("tall.jpg"), true},         // unbound: the path given
         {"photospg", {fw::kIdle, "", file("tall.jpg")}, file("tall.jpg"), false},
     };
     for (const Case& c : cases) {

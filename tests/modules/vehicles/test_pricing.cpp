@@ -17,9 +17,8 @@ class PriceListTest : public test::ModuleDataTest {
 protected:
     void SetUp() override {
         ModuleDataTest::SetUp();
-        QVector<QPair<QString, QVariant>> e = {{"chargeno", "P1"},         {"carbrand", "TOYOTA"},
-                                               {"carsize", "ALTIS"},       {"carcap", "1800"},
-                                               {"dayprice", money("1000")}, {"rentprice", money("2000")}};
+        QVector<QPair<QString, QVariant>> e = {{"chargeno", "P1"}, {"carbrand", "TOYOTA"},      {"carsize", "ALTIS"},
+                                               {"carcap", "1800"}, {"dayprice", money("1000")}, {"rentprice", money("2000")}};
         for (int n = 1; n <= 7; ++n) {
             const QString i = QString::number(n);
             e << QPair<QString, QVariant>{"wdcharge" + i, 100 * n} << QPair<QString, QVariant>{"wrcharge" + i, 200 * n}
@@ -28,31 +27,38 @@ protected:
         e << QPair<QString, QVariant>{"damount1", 1} << QPair<QString, QVariant>{"damount2", 3}
           << QPair<QString, QVariant>{"damount3", 7};
         addRow("carcharge", e);
-        addRow("carcharge", {{"chargeno", "P2"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"carcap", "1800"},
-                             {"dayprice", money("9999")}});
+        addRow(
+            "carcharge",
+            {{"chargeno", "P2"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"carcap", "1800"}, {"dayprice", money("9999")}});
         addSpecial("P1", "2026-05-01", "2026-05-03", "C1", "500", "900");
         addSpecial("P2", "2026-05-02", "2026-05-02", "C1", "1", "2");  // later in stored order
         addSpecial("P2", "2026-05-04", "2026-05-04", "G", "400", "800");
-        addSpecial("P1", "", "2026-04-30", "G", "300", "600");          // open towards the past
-        addSpecial("P1", "2026-05-06", "", "C1", "7", "7");             // no end date: covers no day
+        addSpecial("P1", "", "2026-04-30", "G", "300", "600");  // open towards the past
+        addSpecial("P1", "2026-05-06", "", "C1", "7", "7");     // no end date: covers no day
     }
 
-    void addSpecial(const char* chargeno, const char* from, const char* to, const char* ctmno, const char* d,
-                    const char* r) {
-        addRow("carchargei", {{"chargeno", chargeno}, {"begindate", from}, {"enddate", to}, {"ctmno", ctmno},
-                              {"dcharge", money(d)}, {"rcharge", money(r)}});
+    void addSpecial(const char* chargeno, const char* from, const char* to, const char* ctmno, const char* d, const char* r) {
+        addRow("carchargei", {{"chargeno", chargeno},
+                              {"begindate", from},
+                              {"enddate", to},
+                              {"ctmno", ctmno},
+                              {"dcharge", money(d)},
+                              {"rcharge", money(r)}});
     }
 
     // Switches the first entry's rules on or off.
     void setFlags(int holiday, int tiers, int weekdays) {
-        db().exec("UPDATE rv.carcharge SET holidaymk = ?, muldmk = ?, dmk = ? WHERE chargeno = 'P1'",
-                  {holiday, tiers, weekdays});
+        db().exec("UPDATE rv.carcharge SET holidaymk = ?, muldmk = ?, dmk = ? WHERE chargeno = 'P1'", {holiday, tiers, weekdays});
     }
 
-    PriceListRent rent(const char* from, const char* to, const char* days, bool driver, const char* ctmno,
-                       PriceSource source, bool hours = false) {
-        RentRequest r{{"TOYOTA", "ALTIS", "1800"}, QDate::fromString(from, Qt::ISODate),
-                      QDate::fromString(to, Qt::ISODate), dec(days), driver, ctmno};
+    PriceListRent rent(const char* from, const char* to, const char* days, bool driver, const char* ctmno, PriceSource source,
+                       bool hours = false) {
+        RentRequest r{{"TOYOTA", "ALTIS", "1800"},
+                      QDate::fromString(from, Qt::ISODate),
+                      QDate::fromString(to, Qt::ISODate),
+                      dec(days),
+                      driver,
+                      ctmno};
         return priceListRent(db(), r, {source, "G", hours, 4}, {});
     }
 };
@@ -73,9 +79,15 @@ TEST(Pricing, PercentagesRoundToTheAmountDecimalsHalfAwayFromZero) {
         const char* amount;
     };
     const Case cases[] = {
-        {"1000", "50", 0, "500"},     {"1000", "33.3333", 0, "333"},  {"1000", "0", 0, "0"},
-        {"5", "10", 0, "1"},          {"0.25", "50", 2, "0.13"},      {"1000", "33.3333", 2, "333.33"},
-        {"1234.5", "33.3333", 2, "411.50"}, {"1234.5", "33.3333", 0, "411"}, {"0", "80", 2, "0"},
+        {"1000", "50", 0, "500"},
+        {"1000", "33.3333", 0, "333"},
+        {"1000", "0", 0, "0"},
+        {"5", "10", 0, "1"},
+        {"0.25", "50", 2, "0.13"},
+        {"1000", "33.3333", 2, "333.33"},
+        {"1234.5", "33.3333", 2, "411.50"},
+        {"1234.5", "33.3333", 0, "411"},
+        {"0", "80", 2, "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.base) + " x " + c.percent + "%");
@@ -88,8 +100,8 @@ TEST(Pricing, TiersByTotalDays) {
     e.damount[1] = 1;
     e.damount[2] = 3;
     e.damount[3] = 7;  // tiers 4 to 7 left at 0
-    const std::pair<const char*, int> cases[] = {{"1", 1}, {"2", 1}, {"2.5", 1}, {"3", 2}, {"5", 2},
-                                                 {"6.5", 2}, {"7", 7}, {"10", 7}, {"0.5", 7}};
+    const std::pair<const char*, int> cases[] = {{"1", 1},   {"2", 1}, {"2.5", 1}, {"3", 2},  {"5", 2},
+                                                 {"6.5", 2}, {"7", 7}, {"10", 7},  {"0.5", 7}};
     for (auto [days, tier] : cases) EXPECT_EQ(tierFor(e, dec(days)), tier) << days;
 
     PriceEntry rising;
@@ -118,19 +130,19 @@ TEST(Pricing, RentDaysFromDatesOrHours) {
     };
     const Case cases[] = {
         {"2026-05-01", "", "2026-05-03", "", false, "3"},
-        {"2026-05-01", "10:00", "2026-05-01", "18:00", true, "0.5"},    // 0.33 -> 0.3 -> 0.5
-        {"2026-05-01", "10:00", "2026-05-02", "02:00", true, "1.0"},    // 0.67 -> 0.7 -> 1.0
-        {"2026-05-01", "10:00", "2026-05-03", "20:00", true, "2.5"},    // 2.42 -> 2.4 -> 2.5
-        {"2026-05-01", "", "2026-05-03", "14:24", true, "3.0"},         // 2.6 -> 3.0
-        {"2026-05-01", "00:00", "2026-05-03", "12:00", true, "2.5"},    // stays
-        {"2026-05-01", "10:00", "2026-05-01", "11:00", true, "0.0"},    // the windows refuse 0
+        {"2026-05-01", "10:00", "2026-05-01", "18:00", true, "0.5"},  // 0.33 -> 0.3 -> 0.5
+        {"2026-05-01", "10:00", "2026-05-02", "02:00", true, "1.0"},  // 0.67 -> 0.7 -> 1.0
+        {"2026-05-01", "10:00", "2026-05-03", "20:00", true, "2.5"},  // 2.42 -> 2.4 -> 2.5
+        {"2026-05-01", "", "2026-05-03", "14:24", true, "3.0"},       // 2.6 -> 3.0
+        {"2026-05-01", "00:00", "2026-05-03", "12:00", true, "2.5"},  // stays
+        {"2026-05-01", "10:00", "2026-05-01", "11:00", true, "0.0"},  // the windows refuse 0
         {"2026-05-03", "", "2026-05-01", "", false, "-1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " " + c.fromTime + " .. " + c.to + " " + c.toTime);
-        EXPECT_EQ(rentDays(QDate::fromString(c.from, Qt::ISODate), c.fromTime, QDate::fromString(c.to, Qt::ISODate),
-                           c.toTime, c.hours),
-                  dec(c.days));
+        EXPECT_EQ(
+            rentDays(QDate::fromString(c.from, Qt::ISODate), c.fromTime, QDate::fromString(c.to, Qt::ISODate), c.toTime, c.hours),
+            dec(c.days));
     }
 }
 
@@ -160,19 +172,43 @@ TEST_F(PriceListTest, EachDayTakesTheFirstRuleThatApplies) {
     const Case cases[] = {
         {"base prices", 0, 0, 0, "2026-05-01", "2026-05-02", "2", false, "C1", both, {"1000", "1000"}},
         {"base with a driver", 0, 0, 0, "2026-05-01", "2026-05-01", "1", true, "C1", both, {"2000"}},
-        {"weekdays Saturday to Monday", 0, 0, 1, "2026-05-02", "2026-05-04", "3", false, "", both,
-         {"600", "700", "100"}},
+        {"weekdays Saturday to Monday", 0, 0, 1, "2026-05-02", "2026-05-04", "3", false, "", both, {"600", "700", "100"}},
         {"weekdays with a driver", 0, 0, 1, "2026-05-02", "2026-05-04", "3", true, "", both, {"1200", "1400", "200"}},
-        {"a tier comes before the weekday", 0, 1, 1, "2026-05-02", "2026-05-04", "3", false, "", both,
-         {"20", "20", "20"}},
-        {"ten days take tier 7", 0, 1, 0, "2026-05-10", "2026-05-19", "10", false, "", both,
-         QStringList(10, "70")},
-        {"the customer's special price first, both entries' specials, then the general one", 1, 1, 1, "2026-04-30",
-         "2026-05-05", "6", false, "C1", both, {"300", "500", "500", "500", "400", "20"}},
-        {"a blank customer is the general customer", 1, 0, 0, "2026-04-30", "2026-05-04", "5", true, "", both,
+        {"a tier comes before the weekday", 0, 1, 1, "2026-05-02", "2026-05-04", "3", false, "", both, {"20", "20", "20"}},
+        {"ten days take tier 7", 0, 1, 0, "2026-05-10", "2026-05-19", "10", false, "", both, QStringList(10, "70")},
+        {"the customer's special price first, both entries' specials, then the general one",
+         1,
+         1,
+         1,
+         "2026-04-30",
+         "2026-05-05",
+         "6",
+         false,
+         "C1",
+         both,
+         {"300", "500", "500", "500", "400", "20"}},
+        {"a blank customer is the general customer",
+         1,
+         0,
+         0,
+         "2026-04-30",
+         "2026-05-04",
+         "5",
+         true,
+         "",
+         both,
          {"600", "2000", "2000", "2000", "800"}},
-        {"with the price list alone a named customer's price is never used", 1, 0, 0, "2026-05-01", "2026-05-04",
-         "4", false, "C1", general, {"1000", "1000", "1000", "400"}},
+        {"with the price list alone a named customer's price is never used",
+         1,
+         0,
+         0,
+         "2026-05-01",
+         "2026-05-04",
+         "4",
+         false,
+         "C1",
+         general,
+         {"1000", "1000", "1000", "400"}},
         {"special prices switched off", 0, 0, 0, "2026-05-01", "2026-05-01", "1", false, "C1", both, {"1000"}},
         {"no end date covers no day", 1, 0, 0, "2026-05-06", "2026-05-07", "2", false, "C1", both, {"1000", "1000"}},
     };

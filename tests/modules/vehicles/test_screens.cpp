@@ -27,8 +27,15 @@ TEST_F(Screens, VehicleRegisterAndPictureViewer) {
     car.fill(QColor("#3a6ea5"));
     const QString path = QDir(dir.path()).filePath("car.jpg");
     ASSERT_TRUE(car.save(path));
-    insert("ctmr", {{"carno", "AB-1234"}, {"ckdname", QStringLiteral("小客車")}, {"ctmno", "C001"}, {"ctmname", QStringLiteral("大安租車")},
-                    {"carbrand", "TOYOTA"}, {"carsize", "VIOS"}, {"carcap", "1500"}, {"dayprice", 1800}, {"photo1", path}});
+    insert("ctmr", {{"carno", "AB-1234"},
+                    {"ckdname", QStringLiteral("小客車")},
+                    {"ctmno", "C001"},
+                    {"ctmname", QStringLiteral("大安租車")},
+                    {"carbrand", "TOYOTA"},
+                    {"carsize", "VIOS"},
+                    {"carcap", "1500"},
+                    {"dayprice", 1800},
+                    {"photo1", path}});
     auto* form = show(static_cast<vehicles::CtmrForm*>(vehicles::openCtmrForm({7, 1})));
     EXPECT_FALSE(form->findChild<fw::GetImage*>("Getimage1")->image1()->pixmap().isNull());
     save(form, "vehicle-register");
@@ -42,10 +49,23 @@ TEST_F(Screens, VehicleRegisterAndPictureViewer) {
 
 TEST_F(Screens, PriceListWithItsSpecialPrices) {
     insert("ctm", {{"ctmno", "C001"}, {"ctmname", QStringLiteral("大安租車")}});
-    insert("carcharge", {{"chargeno", "A00001"}, {"carbrand", "TOYOTA"}, {"carsize", "VIOS"}, {"dayprice", 1800}, {"rentprice", 2500},
-                         {"imaxno", 2}, {"wdisc6", 110}, {"wdcharge6", 1980}});
-    insert("carchargei", {{"chargeno", "A00001"}, {"line_no", 1}, {"pkno", 1}, {"begindate", QDate(2024, 7, 1)},
-                          {"enddate", QDate(2024, 8, 31)}, {"disc", 90}, {"dcharge", 1620}, {"rcharge", 2250}, {"ctmno", "C001"}});
+    insert("carcharge", {{"chargeno", "A00001"},
+                         {"carbrand", "TOYOTA"},
+                         {"carsize", "VIOS"},
+                         {"dayprice", 1800},
+                         {"rentprice", 2500},
+                         {"imaxno", 2},
+                         {"wdisc6", 110},
+                         {"wdcharge6", 1980}});
+    insert("carchargei", {{"chargeno", "A00001"},
+                          {"line_no", 1},
+                          {"pkno", 1},
+                          {"begindate", QDate(2024, 7, 1)},
+                          {"enddate", QDate(2024, 8, 31)},
+                          {"disc", 90},
+                          {"dcharge", 1620},
+                          {"rcharge", 2250},
+                          {"ctmno", "C001"}});
     auto* form = show(static_cast<vehicles::CarChargeForm*>(vehicles::openCarChargeForm({7, 3})));
     save(form, "price-list");
     onDialog("carchargei", [&](QDialog& d) {

@@ -56,8 +56,9 @@ TEST_F(CarModelTest, SaveDropsEmptyLinesStampsAndRenumbersThem) {
 
     const db::SaveResult r = saveCarModel(db(), brand, lines, {true, QDate(2026, 5, 1)});
     ASSERT_TRUE(r.ok) << r.errors.join("\n").toStdString();
-    EXPECT_EQ(column(db(), "SELECT carsize || '/' || line_no || '/' || pkno || '/' || carbrand || '/' || ecarbrand "
-                           "FROM rv.carmitem ORDER BY line_no"),
+    EXPECT_EQ(column(db(),
+                     "SELECT carsize || '/' || line_no || '/' || pkno || '/' || carbrand || '/' || ecarbrand "
+                     "FROM rv.carmitem ORDER BY line_no"),
               QStringList({QStringLiteral("VIOS/1/1/豐田/TOYOTA"), QStringLiteral("ALTIS/2/2/豐田/TOYOTA")}));
     EXPECT_EQ(db().scalar("SELECT datadate || '/' || imaxno FROM rv.carmodel").toString(), "2026-05-01/4");
 
@@ -73,8 +74,9 @@ TEST_F(CarModelTest, SaveDropsEmptyLinesStampsAndRenumbersThem) {
     lines.setValue("line_no", 9);
     lines.setValue("carsize", "CAMRY");
     ASSERT_TRUE(saveCarModel(db(), brand, lines, {}).ok);
-    EXPECT_EQ(column(db(), "SELECT carsize || '/' || line_no || '/' || pkno || '/' || carbrand FROM rv.carmitem "
-                           "ORDER BY line_no"),
+    EXPECT_EQ(column(db(),
+                     "SELECT carsize || '/' || line_no || '/' || pkno || '/' || carbrand FROM rv.carmitem "
+                     "ORDER BY line_no"),
               QStringList({"ALTIS/1/2/TOYOTA", "CAMRY/2/5/TOYOTA"}));
 }
 
@@ -119,13 +121,22 @@ TEST_F(VehicleRules, ListSavesDropBlankCodesAndClampTheInspectionRule) {
 }
 
 TEST_F(VehicleRules, OwnerFillInTakesOnlyWhatTheVehicleLacks) {
-    addRow("ctm", {{"ctmno", "C1"},         {"ctmname", QStringLiteral("王大明")}, {"shortname", QStringLiteral("大明")},
-                   {"tel1", "02-1111"},     {"mobtel", "0911"},                  {"pidno", "A123456789"},
-                   {"birthdate", "1980-02-03"}, {"addressc", QStringLiteral("台北市一路")}, {"addressr", ""},
+    addRow("ctm", {{"ctmno", "C1"},
+                   {"ctmname", QStringLiteral("王大明")},
+                   {"shortname", QStringLiteral("大明")},
+                   {"tel1", "02-1111"},
+                   {"mobtel", "0911"},
+                   {"pidno", "A123456789"},
+                   {"birthdate", "1980-02-03"},
+                   {"addressc", QStringLiteral("台北市一路")},
+                   {"addressr", ""},
                    {"idno", "12345678"}});
     addRow("ctm", {{"ctmno", "C2"}, {"ctmname", "NO TAX ID"}, {"addressc", "Road 2"}, {"addressr", "Road 3"}});
-    addRow("ctm", {{"ctmno", "C3"}, {"ctmname", "WITH INVOICE ADDRESS"}, {"addressc", "Road 4"},
-                   {"addressr", "Road 5"}, {"idno", "87654321"}});
+    addRow("ctm", {{"ctmno", "C3"},
+                   {"ctmname", "WITH INVOICE ADDRESS"},
+                   {"addressc", "Road 4"},
+                   {"addressr", "Road 5"},
+                   {"idno", "87654321"}});
 
     struct Case {
         const char* what;
@@ -138,9 +149,15 @@ TEST_F(VehicleRules, OwnerFillInTakesOnlyWhatTheVehicleLacks) {
         {"a blank vehicle takes every owner field; no invoice address gives the company address",
          "C1",
          {},
-         {{"ctmname", QStringLiteral("王大明")}, {"shortname", QStringLiteral("大明")}, {"tel1", "02-1111"},
-          {"mobtel", "0911"}, {"pidno", "A123456789"}, {"birthdate", "1980-02-03"},
-          {"addresss", QStringLiteral("台北市一路")}, {"idno", "12345678"}, {"addressc", QStringLiteral("台北市一路")}},
+         {{"ctmname", QStringLiteral("王大明")},
+          {"shortname", QStringLiteral("大明")},
+          {"tel1", "02-1111"},
+          {"mobtel", "0911"},
+          {"pidno", "A123456789"},
+          {"birthdate", "1980-02-03"},
+          {"addresss", QStringLiteral("台北市一路")},
+          {"idno", "12345678"},
+          {"addressc", QStringLiteral("台北市一路")}},
          true},
         {"no business number leaves the company address",
          "C2",
@@ -170,8 +187,7 @@ TEST_F(VehicleRules, OwnerFillInTakesOnlyWhatTheVehicleLacks) {
         EXPECT_EQ(fillOwner(db(), v), c.found);
         for (const auto& [f, value] : c.after) {
             const QVariant got = v.value(f);
-            EXPECT_EQ(got.metaType().id() == QMetaType::QDate ? got.toDate().toString(Qt::ISODate) : got.toString(),
-                      value)
+            EXPECT_EQ(got.metaType().id() == QMetaType::QDate ? got.toDate().toString(Qt::ISODate) : got.toString(), value)
                 << f.toStdString();
         }
     }

@@ -35,7 +35,9 @@ void VehicleWindowsTest::TearDown() {
     RuntimeTest::TearDown();
 }
 
-void VehicleWindowsTest::exec(const QString& sql, const QVariantList& params) { Runtime::instance().database()->exec(sql, params); }
+void VehicleWindowsTest::exec(const QString& sql, const QVariantList& params) {
+    Runtime::instance().database()->exec(sql, params);
+}
 
 QVariant VehicleWindowsTest::scalar(const QString& sql, const QVariantList& params) {
     return Runtime::instance().database()->scalar(sql, params);
@@ -59,7 +61,8 @@ void VehicleWindowsTest::insert(const QString& table, const QVariantMap& values)
         cols << f.name;
         params << f.toStorage(f.normalize(it.value()));
     }
-    exec(QString("INSERT INTO %1.%2 (%3) VALUES (%4)").arg(t->database, t->name, cols.join(", "), QStringList(cols.size(), "?").join(", ")),
+    exec(QString("INSERT INTO %1.%2 (%3) VALUES (%4)")
+             .arg(t->database, t->name, cols.join(", "), QStringList(cols.size(), "?").join(", ")),
          params);
 }
 

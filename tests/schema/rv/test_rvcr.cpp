@@ -40,45 +40,65 @@ const QVector<ExpectedDatabase>& expected() {
          zv::schema::_indexrv,
          {
              {"carmitem", 13, {{"caritempk", true, {"mtradeno", "pkno"}}}},
-             {"carmodel", 5, {{"carmodeln", false, {"mtradeno"}}, {"carmodeld", false, {"datadate", "mtradeno"}},
-                               {"carmodelb", false, {"carbrand", "mtradeno"}}, {"carmodele", false, {"ecarbrand", "mtradeno"}}}},
+             {"carmodel",
+              5,
+              {{"carmodeln", false, {"mtradeno"}},
+               {"carmodeld", false, {"datadate", "mtradeno"}},
+               {"carmodelb", false, {"carbrand", "mtradeno"}},
+               {"carmodele", false, {"ecarbrand", "mtradeno"}}}},
              {"carkind", 3, {{"carkindn", false, {"ckdno"}}, {"carkindm", false, {"ckdname"}}}},
              {"colortype", 2, {{"colortypen", false, {"colorno"}}, {"colortypem", false, {"colorname"}}}},
              {"caroil", 4, {{"caroiln", false, {"oilno"}}, {"caroilm", false, {"oilname"}}}},
-             {"ctmr", 102, {{"ctmrn", false, {"carno"}},
-                          {"ctmrctmname", false, {"ctmname", "carno"}},
-                          {"ctmrpidno", false, {"pidno", "carno"}},
-                          {"ctmrtel1", false, {"tel1", "carno"}},
-                          {"ctmrmobtel", false, {"mobtel", "carno"}},
-                          {"ctmrstartdate", false, {"startdate", "carno"}},
-                          {"ctmrckdname", false, {"ckdname", "carno"}},
-                          {"ctmrcarbrand", false, {"carbrand", "carno"}},
-                          {"ctmrcarsize", false, {"carsize", "carno"}},
-                          {"ctmrcarcap", false, {"carcap", "carno"}},
-                          {"ctmrcolorname", false, {"colorname", "carno"}},
-                          {"ctmryearno", false, {"yearno", "carno"}}}},
+             {"ctmr",
+              102,
+              {{"ctmrn", false, {"carno"}},
+               {"ctmrctmname", false, {"ctmname", "carno"}},
+               {"ctmrpidno", false, {"pidno", "carno"}},
+               {"ctmrtel1", false, {"tel1", "carno"}},
+               {"ctmrmobtel", false, {"mobtel", "carno"}},
+               {"ctmrstartdate", false, {"startdate", "carno"}},
+               {"ctmrckdname", false, {"ckdname", "carno"}},
+               {"ctmrcarbrand", false, {"carbrand", "carno"}},
+               {"ctmrcarsize", false, {"carsize", "carno"}},
+               {"ctmrcarcap", false, {"carcap", "carno"}},
+               {"ctmrcolorname", false, {"colorname", "carno"}},
+               {"ctmryearno", false, {"yearno", "carno"}}}},
              {"rvseqno", 2, {}},
              {"carchargei", 11, {{"carchargein", false, {"chargeno"}}}},
-             {"carcharge", 63, {{"carchargen", false, {"chargeno"}}, {"carcharged", false, {"datadate", "chargeno"}},
-                                {"carchargeb", false, {"carbrand", "chargeno"}}, {"carcharges", false, {"carsize", "chargeno"}}}},
-             {"outrv", 53, {{"outrvd", false, {"tradedate", "tradeno"}}, {"outrvn", true, {"tradeno"}}, {"outrvc", false, {"carno", "tradeno"}}, {"outrvf", false, {"foutdate", "tradeno"}}}},
+             {"carcharge",
+              63,
+              {{"carchargen", false, {"chargeno"}},
+               {"carcharged", false, {"datadate", "chargeno"}},
+               {"carchargeb", false, {"carbrand", "chargeno"}},
+               {"carcharges", false, {"carsize", "chargeno"}}}},
+             {"outrv",
+              53,
+              {{"outrvd", false, {"tradedate", "tradeno"}},
+               {"outrvn", true, {"tradeno"}},
+               {"outrvc", false, {"carno", "tradeno"}},
+               {"outrvf", false, {"foutdate", "tradeno"}}}},
              {"orvitem", 38, {{"orvitempk", true, {"tradeno", "pkno"}}, {"orvitemd", false, {"tradedate"}}}},
              {"orvitems", 14, {{"orvitemsk", false, {"tradeno", "pkno"}}, {"orvitemsn", false, {"tradeno"}}}},
              {"rseqno", 1, {}},
          },
-         {"carmodel_v", "carmitem_v", "carmodel_sv", "ctmr", "ctmr_sv", "colortype_v", "caroil_v", "carchargei_v",
-          "carcharge_sv", "carcharge_v", "carkind_v", "outrv_v", "outrv_sv", "outrv_cv", "orvitem_v", "orvitem_cv",
-          "orvitems_v"}},
+         {"carmodel_v", "carmitem_v", "carmodel_sv", "ctmr", "ctmr_sv", "colortype_v", "caroil_v", "carchargei_v", "carcharge_sv",
+          "carcharge_v", "carkind_v", "outrv_v", "outrv_sv", "outrv_cv", "orvitem_v", "orvitem_cv", "orvitems_v"}},
         {"cr",
          zv::schema::crDatabase,
          zv::schema::_indexcr,
          {
-             {"wkmsg", 22, {{"wkmsgn", true, {"tradeno"}}, {"wkmsgd", false, {"tradedate"}},
-                            {"wkmsgds", false, {"tradedate", "tradeno"}}, {"wkmsgs", false, {"salesno", "tradeno"}},
-                            {"wkmsgo", false, {"okdate", "tradeno"}}, {"wkmsgt", false, {"tsalesno", "tradeno"}}}},
+             {"wkmsg",
+              22,
+              {{"wkmsgn", true, {"tradeno"}},
+               {"wkmsgd", false, {"tradedate"}},
+               {"wkmsgds", false, {"tradedate", "tradeno"}},
+               {"wkmsgs", false, {"salesno", "tradeno"}},
+               {"wkmsgo", false, {"okdate", "tradeno"}},
+               {"wkmsgt", false, {"tsalesno", "tradeno"}}}},
              {"crseqno", 2, {}},
              {"crwkseqno", 1, {}},
-             {"svevent", 103,
+             {"svevent",
+              103,
               {{"traden", false, {"tradeno"}},
                {"gsn", false, {"gsno"}},
                {"ctmn", false, {"ctmno"}},
@@ -170,8 +190,7 @@ TEST_F(RvCrBuild, CreatesEveryTableTagAndViewAsDeclaredTwiceInARow) {
                 ASSERT_NE(it, idx.end()) << index.toStdString();
                 EXPECT_EQ((*it)[2], tag.unique ? "1" : "0") << index.toStdString();
                 QStringList keyCols;
-                for (const auto& r : rowsOf(folder.db(), QString("PRAGMA %1.index_info(%2)").arg(e.name, index)))
-                    keyCols << r[2];
+                for (const auto& r : rowsOf(folder.db(), QString("PRAGMA %1.index_info(%2)").arg(e.name, index))) keyCols << r[2];
                 EXPECT_EQ(keyCols, tag.columns) << index.toStdString();
             }
             EXPECT_EQ(folder.db().scalar(QString("SELECT count(*) FROM %1").arg(t.qualifiedName())).toInt(), 0);
@@ -196,13 +215,27 @@ TEST_F(RvCrBuild, FieldTypesThatDifferBetweenTables) {
         const char* type;
     };
     const Case cases[] = {
-        {"carmitem", "line_no", "N(5,0)"},   {"carchargei", "line_no", "N(5,1)"}, {"rvseqno", "chaseqno", "C(15)"},
-        {"carcharge", "chargeno", "C(15)"},  {"carcharge", "damount7", "I"},      {"carcharge", "muldmk", "I"},
-        {"ctmr", "svmonth", "N(5,2)"},       {"ctmr", "usecredit", "N(10,0)"},    {"ctmr", "rrem", "M"},
-        {"outrv", "amount", "N(14,3)"},      {"outrv", "psamount", "N(14,4)"},    {"outrv", "tax", "N(10,0)"},
-        {"outrv", "unpay", "N(13,3)"},       {"orvitem", "tradeqty", "N(13,3)"},  {"orvitems", "sopino", "C(100)"},
-        {"wkmsg", "tradeno", "C(20)"},       {"wkmsg", "wkhour", "N(10,2)"},      {"svevent", "wkhour", "N(10,0)"},
-        {"svevent", "tradetime", "C(20)"},   {"svevent", "ck42", "I"},            {"svevent", "note5", "C(150)"},
+        {"carmitem", "line_no", "N(5,0)"},
+        {"carchargei", "line_no", "N(5,1)"},
+        {"rvseqno", "chaseqno", "C(15)"},
+        {"carcharge", "chargeno", "C(15)"},
+        {"carcharge", "damount7", "I"},
+        {"carcharge", "muldmk", "I"},
+        {"ctmr", "svmonth", "N(5,2)"},
+        {"ctmr", "usecredit", "N(10,0)"},
+        {"ctmr", "rrem", "M"},
+        {"outrv", "amount", "N(14,3)"},
+        {"outrv", "psamount", "N(14,4)"},
+        {"outrv", "tax", "N(10,0)"},
+        {"outrv", "unpay", "N(13,3)"},
+        {"orvitem", "tradeqty", "N(13,3)"},
+        {"orvitems", "sopino", "C(100)"},
+        {"wkmsg", "tradeno", "C(20)"},
+        {"wkmsg", "wkhour", "N(10,2)"},
+        {"svevent", "wkhour", "N(10,0)"},
+        {"svevent", "tradetime", "C(20)"},
+        {"svevent", "ck42", "I"},
+        {"svevent", "note5", "C(150)"},
     };
     for (const auto& c : cases) {
         const TableDef* t = zv::schema::rvDatabase().table(c.table);
@@ -216,14 +249,14 @@ TEST_F(RvCrBuild, ViewsSelectTheirRowsInTheirOrder) {
     zv::schema::_indexrv(folder.db());
     zv::schema::_indexcr(folder.db());
     Database& db = folder.db();
-    for (const char* carno : {"C300", "a100", "B200", "A100"})
-        db.exec("INSERT INTO rv.ctmr (carno) VALUES (?)", {carno});
+    for (const char* carno : {"C300", "a100", "B200", "A100"}) db.exec("INSERT INTO rv.ctmr (carno) VALUES (?)", {carno});
     for (auto [no, line] : {std::pair{"R2", 2}, {"R1", 1}, {"R1", 3}, {"R1", 2}})
         db.exec("INSERT INTO rv.orvitem (tradeno, pkno, line_no) VALUES (?, ?, ?)", {no, line, line});
     db.exec("INSERT INTO cr.wkmsg (tradeno, okmark) VALUES ('W1', 0), ('W2', 1), ('W3', 0)");
-    db.exec("INSERT INTO cr.svevent (tradeno, tradedate, tradetime, clsmark) VALUES "
-            "('M1', '2026-03-02', '09:05', 0), ('M2', '2026-03-01', '10:00', 0), "
-            "('M3', '2026-03-02', '09:05:30', 0), ('M4', '2026-03-02', '08:00', 1)");
+    db.exec(
+        "INSERT INTO cr.svevent (tradeno, tradedate, tradetime, clsmark) VALUES "
+        "('M1', '2026-03-02', '09:05', 0), ('M2', '2026-03-01', '10:00', 0), "
+        "('M3', '2026-03-02', '09:05:30', 0), ('M4', '2026-03-02', '08:00', 1)");
 
     auto keys = [](Cursor& c, const char* field) {
         QStringList out;
@@ -278,8 +311,7 @@ TEST_F(RvCrBuild, CandidateTagsRefuseASecondLiveKeyButNotOneWhoseRowIsGone) {
     }
     SaveResult r = saveCursors(db, {{&lines, true}});
     ASSERT_TRUE(r.ok) << r.errors.join("\n").toStdString();
-    EXPECT_EQ(db.scalar("SELECT group_concat(pkno) FROM (SELECT pkno FROM rv.orvitem ORDER BY line_no)").toString(),
-              "2,1");
+    EXPECT_EQ(db.scalar("SELECT group_concat(pkno) FROM (SELECT pkno FROM rv.orvitem ORDER BY line_no)").toString(), "2,1");
 
     // Two live lines of one order with one key are refused.
     lines.append();

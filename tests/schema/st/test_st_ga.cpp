@@ -35,8 +35,7 @@ const TableExpect kTables[] = {
     {"st", "dgoods", 3, {"dgoodsg", "dgoodsn"}},
     {"st", "iseqno", 1, {}},
     {"st", "stseqno", 4, {}},
-    {"st", "inpback", 28,
-     {"inpbd", "inpbn", "inpbdn", "inpbnd", "inpbsn", "inpbsd", "inpbmn", "inpbrn", "inpbsm", "inpbo"}},
+    {"st", "inpback", 28, {"inpbd", "inpbn", "inpbdn", "inpbnd", "inpbsn", "inpbsd", "inpbmn", "inpbrn", "inpbsm", "inpbo"}},
     {"st", "ibitem", 21, {"ibitemn", "ibitemng"}},
     {"st", "ibseqno", 1, {}},
     {"st", "cashout", 23, {"cashoutd", "cashoutn", "cashoutdn", "cashoutsn", "cashoutsd", "cashoutmn", "cashoutcn"}},
@@ -47,9 +46,7 @@ const TableExpect kTables[] = {
     {"ga", "dept", 2, {"deptn"}},
 };
 
-const DatabaseDef& declaration(const QString& name) {
-    return name == "st" ? schema::stDatabase() : schema::gaDatabase();
-}
+const DatabaseDef& declaration(const QString& name) { return name == "st" ? schema::stDatabase() : schema::gaDatabase(); }
 
 QStringList column(Database& db, const QString& sql, const QVariantList& params, int col = 0) {
     Statement s = db.prepare(sql);
@@ -97,7 +94,7 @@ TEST_F(StGaBuild, CreatesEveryTableWithItsFieldsAndTagsAsDeclared) {
         for (const auto& f : t.fields) {
             want << f.name;
             wantTypes << (f.type == FieldType::Char || f.type == FieldType::Memo || f.type == FieldType::Date ? "TEXT"
-                                                                                                             : "INTEGER");
+                                                                                                              : "INTEGER");
         }
         want << kVersionColumn;
         wantTypes << "INTEGER";
@@ -110,9 +107,9 @@ TEST_F(StGaBuild, CreatesEveryTableWithItsFieldsAndTagsAsDeclared) {
             const QString index = t.name + "_" + tag.name;
             EXPECT_EQ(column(st.db(), "SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno", {index, t.database}),
                       tag.indexColumns());
-            EXPECT_EQ(column(st.db(), "SELECT \"unique\" FROM pragma_index_list(?1, ?2) WHERE name = ?3",
-                             {t.name, t.database, index}),
-                      QStringList{tag.unique ? "1" : "0"});
+            EXPECT_EQ(
+                column(st.db(), "SELECT \"unique\" FROM pragma_index_list(?1, ?2) WHERE name = ?3", {t.name, t.database, index}),
+                QStringList{tag.unique ? "1" : "0"});
         }
         EXPECT_EQ(tags, e.tags);
         EXPECT_EQ(column(st.db(), "SELECT count(*) FROM pragma_index_list(?1, ?2)", {t.name, t.database}),
@@ -125,8 +122,12 @@ TEST_F(StGaBuild, ShowsEachStepAndRebuildsEmpty) {
     QStringList want{"Creating database..."};
     for (const auto& t : schema::stDatabase().tables) want << "Creating table " + t.name.toUpper() + "...";
     for (const auto& v : schema::stDatabase().views) want << "Creating view " + v.name.toUpper() + "...";
-    want << "Finished." << "Creating database..." << "Creating table DEPT..." << "Creating view DEPT_V..."
-         << "Creating view DEPT_SV..." << "Finished.";
+    want << "Finished."
+         << "Creating database..."
+         << "Creating table DEPT..."
+         << "Creating view DEPT_V..."
+         << "Creating view DEPT_SV..."
+         << "Finished.";
     EXPECT_EQ(st.ui().statuses, want);
     EXPECT_EQ(st.ui().statuses[1], "Creating table CTM...");
 

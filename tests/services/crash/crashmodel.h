@@ -20,7 +20,7 @@ using db::D;
 using db::I;
 using db::N;
 
-inline constexpr int kKept = 8;    // batches kept; older ones are deleted by later commits
+inline constexpr int kKept = 8;  // batches kept; older ones are deleted by later commits
 // ga rows updated in place: commit b stamps slot b % kSlots with b and counts a hit
 // on the next slot, so one save updates two rows on different fields.
 inline constexpr int kSlots = 4;
@@ -32,11 +32,15 @@ inline db::ViewDef editView(const QString& name, const QString& table, const QSt
 inline QVector<db::DatabaseDef> databases() {
     return {
         {"st",
-         {{"st", "chead", {I("batchno"), C("ref", 12), N("total", 14, 4), D("bdate"), I("nlines")},
+         {{"st",
+           "chead",
+           {I("batchno"), C("ref", 12), N("total", 14, 4), D("bdate"), I("nlines")},
            {{"cheadn", "batchno", {"batchno"}, true}}}},
          {editView("chead_v", "chead", {"batchno"})}},
         {"rc",
-         {{"rc", "cline", {I("batchno"), I("lineno"), C("item", 10), N("qty", 14, 4)},
+         {{"rc",
+           "cline",
+           {I("batchno"), I("lineno"), C("item", 10), N("qty", 14, 4)},
            {{"clinen", "STR(batchno)+STR(lineno)", {"batchno", "lineno"}, true}}}},
          {editView("cline_v", "cline", {"batchno", "lineno"})}},
         {"ga", {{"ga", "cslot", {I("slot"), I("batchno"), I("hits")}, {}}}, {editView("cslot_v", "cslot", {"slot"})}},
@@ -59,8 +63,8 @@ inline Decimal totalOf(qint64 b) {
 }
 
 inline QVariantList headOf(qint64 b) {
-    return {b, QString("B%1").arg(b, 6, 10, QChar('0')), QVariant::fromValue(totalOf(b)),
-            QDate(2024, 1, 1).addDays(b % 3650), lineCount(b)};
+    return {b, QString("B%1").arg(b, 6, 10, QChar('0')), QVariant::fromValue(totalOf(b)), QDate(2024, 1, 1).addDays(b % 3650),
+            lineCount(b)};
 }
 
 // A Chinese name checks that the Big5 width and the collation come back whole.

@@ -96,8 +96,7 @@ TEST(CrashTest, EveryKillLeavesWholeDatabasesAndWholeCommits) {
         QProcess child;
         child.start(ZV_CRASH_CHILD, {folder.path()});
         ASSERT_TRUE(child.waitForStarted(5000)) << child.errorString().toStdString();
-        while (!child.canReadLine())
-            ASSERT_TRUE(child.waitForReadyRead(5000)) << child.readAllStandardError().toStdString();
+        while (!child.canReadLine()) ASSERT_TRUE(child.waitForReadyRead(5000)) << child.readAllStandardError().toStdString();
         ASSERT_EQ(child.readLine().trimmed(), "ready");
 
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));

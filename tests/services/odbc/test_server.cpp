@@ -44,8 +44,9 @@ protected:
         return r;
     }
     QString customers() {
-        const QString t = table("ctm", "ctmno varchar(10), kind varchar(2), ctmname varchar(20), amount numeric(14,4), "
-                                       "lastdate date, stopmark boolean");
+        const QString t = table("ctm",
+                                "ctmno varchar(10), kind varchar(2), ctmname varchar(20), amount numeric(14,4), "
+                                "lastdate date, stopmark boolean");
         exec("INSERT INTO " + t + " VALUES (?, ?, ?, 123.45, '2024-03-02', true)", {"A001", "01", "王小明"});
         exec("INSERT INTO " + t + " VALUES (?, ?, ?, 7, NULL, false)", {"A002", "02", "O'Brien"});
         exec("INSERT INTO " + t + " VALUES (?, ?, ?, 8, NULL, false)", {"A002", "03", "第二筆"});
@@ -200,9 +201,10 @@ TEST_F(Server, ConnectionsAsTheLoggedInUser) {
 }
 
 TEST_F(Server, ChangeLogOnTheServer) {
-    const QString columns = "datadate varchar(8), sysname varchar(20), tradeno varchar(20), starttime varchar(15), "
-                            "cmdname varchar(15), hostid varchar(20), osuser varchar(20), dbuser varchar(20), "
-                            "okmark varchar(15), transnote varchar(20)";
+    const QString columns =
+        "datadate varchar(8), sysname varchar(20), tradeno varchar(20), starttime varchar(15), "
+        "cmdname varchar(15), hostid varchar(20), osuser varchar(20), dbuser varchar(20), "
+        "okmark varchar(15), transnote varchar(20)";
     const QString branch = QString("br%1").arg(QCoreApplication::applicationPid());
     const QString t = table("syszvlog", columns);  // syszvlog_<pid>
     Clock::fix(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 0)));
@@ -342,12 +344,13 @@ TEST(Dialect, PagingLockingAndStringPiecesOfBothServers) {
     EXPECT_EQ(ts.occursIn("dtgno", list, p), "(RTRIM(dtgno) <> '' AND CHARINDEX(RTRIM(dtgno), CAST(? AS varchar(300))) > 0)");
     EXPECT_EQ(p, QVariantList{list});
     p.clear();
-    EXPECT_EQ(pg.occursIn("dtgno", QStringLiteral("甲組"), p), "(rtrim(dtgno) <> '' AND strpos(CAST(? AS varchar(6)), rtrim(dtgno)) > 0)");
+    EXPECT_EQ(pg.occursIn("dtgno", QStringLiteral("甲組"), p),
+              "(rtrim(dtgno) <> '' AND strpos(CAST(? AS varchar(6)), rtrim(dtgno)) > 0)");
     for (const QString& tsql : {ts.occursIn("dtgno", "G1", p), ts.page({}, 5, 5, p)})
         EXPECT_TRUE(test::tsqlRefusals(tsql).isEmpty()) << tsql.toStdString();
     for (const char* refused : {"SELECT a FROM t LIMIT 1", "SELECT a FROM t ORDER BY a OFFSET 5", "SELECT a || b FROM t",
-                                "SELECT a::text FROM t", "SELECT a FROM t WHERE a ILIKE 'x'", "INSERT INTO t VALUES (1) RETURNING a",
-                                "SELECT a FROM t WHERE b = true", "SELECT \"a\" FROM t"})
+                                "SELECT a::text FROM t", "SELECT a FROM t WHERE a ILIKE 'x'",
+                                "INSERT INTO t VALUES (1) RETURNING a", "SELECT a FROM t WHERE b = true", "SELECT \"a\" FROM t"})
         EXPECT_FALSE(test::tsqlRefusals(refused).isEmpty()) << refused;
     EXPECT_TRUE(test::tsqlRefusals("SELECT a FROM t WHERE b = 'x || ::'").isEmpty());
 

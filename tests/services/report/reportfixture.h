@@ -82,11 +82,11 @@ public:
 struct CancelWhenShown {
     test::Replaced<int> delay{progressShowDelayMs(), 0};
     test::Replaced<std::function<void(QWidget&)>> hook{progressShownHook(), [this](QWidget& w) {
-                                                             title = w.windowTitle();
-                                                             auto* b = w.findChild<QAbstractButton*>("cancelbtn");
-                                                             caption = b ? b->text() : QString();
-                                                             if (b) b->click();
-                                                         }};
+                                                           title = w.windowTitle();
+                                                           auto* b = w.findChild<QAbstractButton*>("cancelbtn");
+                                                           caption = b ? b->text() : QString();
+                                                           if (b) b->click();
+                                                       }};
     QString title, caption;
 };
 

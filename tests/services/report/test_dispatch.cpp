@@ -88,9 +88,9 @@ TEST(ReportCounting, MethodBySettingAndPageVariable) {
         Counting method;
     };
     const Case cases[] = {
-        {"1", -1, Counting::Silent},      {"1", -3, Counting::Silent},     {"2", -3, Counting::ScratchFile},
-        {"2", 0, Counting::ScratchFile},  {"0", 0, Counting::Silent},      {" ", -1, Counting::ScratchFile},
-        {"0", -2, Counting::Silent},      {"0", -3, Counting::None},       {"0", 5, Counting::None},
+        {"1", -1, Counting::Silent},     {"1", -3, Counting::Silent}, {"2", -3, Counting::ScratchFile},
+        {"2", 0, Counting::ScratchFile}, {"0", 0, Counting::Silent},  {" ", -1, Counting::ScratchFile},
+        {"0", -2, Counting::Silent},     {"0", -3, Counting::None},   {"0", 5, Counting::None},
     };
     for (const Case& c : cases) EXPECT_EQ(countingMethod(c.setting, Decimal(c.before)), c.method) << c.setting << " " << c.before;
 }
@@ -152,7 +152,8 @@ TEST_F(Dispatch, AnExportProgramThatThrowsIsReportedWithItsName) {
 }
 
 TEST_F(Dispatch, AMissingExportProgramIsMadeFromTheStandardOneAndRunsNextTime) {
-    QFile::copy(zv::test::sourceFile(__FILE__).dir().filePath("../../../prg/stdrptexport.js"), dir.filePath("prg/stdrptexport.js"));
+    QFile::copy(zv::test::sourceFile(__FILE__).dir().filePath("../../../prg/stdrptexport.js"),
+                dir.filePath("prg/stdrptexport.js"));
     ui->answer(kNo);
     ui->answer(kYes);
     ui->answer(kOk);
@@ -171,7 +172,7 @@ TEST_F(Dispatch, AMissingExportProgramIsMadeFromTheStandardOneAndRunsNextTime) {
         proposed = static_cast<QFileDialog&>(d).selectedFiles().value(0);
         return int(QDialog::Accepted);
     });
-    ui->answer(kOk);   // S檔案已寫入
+    ui->answer(kOk);  // S檔案已寫入
     xReport2(kToExport, "customers", 0, 0, "ex_pcust");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(QFileInfo(opened[0]).absoluteFilePath(), QFileInfo(proposed).absoluteFilePath());
@@ -191,9 +192,8 @@ TEST_F(Dispatch, AMissingExportProgramIsMadeFromTheStandardOneAndRunsNextTime) {
 
 TEST_F(Dispatch, ARawExportGoesWhereTheClerkSaysHeadedByTheWindowsCaptions) {
     const test::Replaced<std::function<QString()>> title(exportTitle(), [] { return QStringLiteral("客戶 清單"); });
-    const test::Replaced<std::function<QString(const QString&)>> captions(fieldCaptionLookup(), [](const QString& field) {
-        return field == "ctmname" ? QStringLiteral("客戶名稱") : QString();
-    });
+    const test::Replaced<std::function<QString(const QString&)>> captions(
+        fieldCaptionLookup(), [](const QString& field) { return field == "ctmname" ? QStringLiteral("客戶名稱") : QString(); });
     const QString exported = Runtime::instance().path("export/客戶_清單.csv");
     QString proposed;
     ui->onEveryDialog("savefile", [&](QDialog& d) {
@@ -221,7 +221,7 @@ TEST_F(Dispatch, ARawExportGoesWhereTheClerkSaysHeadedByTheWindowsCaptions) {
     // 取消 under the progress window leaves the file of before, and says nothing more.
     db::DataSession& s = Runtime::instance().currentSession();
     s.close("rptcur");
-    s.add(test::customers({"甲類", "乙類", "丙類"}, 20000));   // long enough for the window to show
+    s.add(test::customers({"甲類", "乙類", "丙類"}, 20000));  // long enough for the window to show
     s.select("rptcur");
     QFile::remove(exported);
     QFile old(exported);
@@ -238,7 +238,7 @@ TEST_F(Dispatch, ARawExportGoesWhereTheClerkSaysHeadedByTheWindowsCaptions) {
         xReport2(kToExport, "customers", 0, 0, "ex_pcust");
     }
     EXPECT_EQ(readAll(exported), "old");
-    EXPECT_EQ(ui->shown.size(), before + 1);   // the question only
+    EXPECT_EQ(ui->shown.size(), before + 1);  // the question only
 }
 
 TEST_F(Dispatch, AMissingExportProgramAnsweredOtherwise) {
@@ -265,7 +265,8 @@ TEST_F(Dispatch, AMissingExportProgramAnsweredOtherwise) {
     ui->answer(kNo);
     ui->answer(kNo);
     xReport2(kToExport, "customers", 0, 0, "ex_pcust");
-    EXPECT_EQ(ui->shown[ui->shown.size() - 2].text, "Export format file is not produced,filename:ex_pcust.js  !Export raw excel data");
+    EXPECT_EQ(ui->shown[ui->shown.size() - 2].text,
+              "Export format file is not produced,filename:ex_pcust.js  !Export raw excel data");
     EXPECT_EQ(lastMessage(), "Automatically generate the export format file:ex_pcust.js");
 }
 
@@ -293,7 +294,7 @@ TEST_F(Dispatch, PreviewAndPreviewWindowShowTheCountedPages) {
         int shown = -1;
         ui->onDialog("reportpreview", [&](QDialog& d) {
             shown = d.findChild<report::PageView*>()->pageCount();
-            EXPECT_EQ(d.windowTitle(), QStringLiteral("報表預覽器 V1.0")) << mode;   // never the layout's file name
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("報表預覽器 V1.0")) << mode;  // never the layout's file name
             return int(QDialog::Rejected);
         });
         env().set("nTotpage", QVariant::fromValue(Decimal(-1)));

@@ -72,7 +72,7 @@ TEST(ReportEngine, FixtureToPdfHasTheTextsTheGroupTotalsAndThePageCount) {
     EXPECT_TRUE(text.contains("5,513.75"));
     EXPECT_TRUE(text.contains("15,538.75"));
     EXPECT_TRUE(text.contains("25,563.75"));
-    EXPECT_TRUE(text.contains("46,616.25"));           // the whole report
+    EXPECT_TRUE(text.contains("46,616.25"));  // the whole report
     EXPECT_TRUE(text.contains("平均 1553.88 最高 3007.5"));
     EXPECT_TRUE(text.contains("本頁合計"));
     EXPECT_EQ(cursor->recno(), 1);  // the cursor is back on its first row
@@ -107,7 +107,8 @@ TEST(ReportEngine, TotalsResetByGroupAndByPage) {
         QString footer;
         for (const auto& b : sink.pages[p].bands) {
             for (const auto& it : b.items)
-                if (b.kind == BandKind::Detail && it.def->expr == "amount") onPage += Decimal::fromString(QString(it.text).remove(','));
+                if (b.kind == BandKind::Detail && it.def->expr == "amount")
+                    onPage += Decimal::fromString(QString(it.text).remove(','));
             if (b.kind == BandKind::PageFooter) footer = b.items.value(0).text;
         }
         EXPECT_EQ(footer, "本頁合計 " + QString(onPage.toString(2)).replace(QRegularExpression("(\\d)(?=(\\d{3})+\\.)"), "\\1,"))
@@ -160,7 +161,7 @@ TEST(ReportEngine, APageRangeRendersOnlyThosePagesAndStopsAfterThem) {
         QVector<int> pages;
     };
     for (const Case& c : {Case{2, 3, {2, 3}}, Case{3, 2, {2, 3}}, Case{2, 2, {2}}, Case{1, 1, {1}}, Case{3, 0, {1, 2, 3}},
-                         Case{0, 2, {1, 2, 3}}, Case{9, 12, {}}}) {
+                          Case{0, 2, {1, 2, 3}}, Case{9, 12, {}}}) {
         options.firstPage = c.first;
         options.lastPage = c.last;
         RecordingSink sink;
@@ -265,7 +266,7 @@ TEST(ReportExpressions, CompiledWithoutRunningWorkedExactlyAndWatched) {
     scope.timeLimitMs = 200;
     struct Case {
         const char* expr;
-        const char* value;   // as a decimal, or the text of the error
+        const char* value;  // as a decimal, or the text of the error
         bool fails;
     };
     const Case cases[] = {
@@ -328,7 +329,8 @@ TEST(ReportLayout, ReadingErrorsGiveTheLine) {
         {"band detail height=5\nband detail height=6\n", "t.rpt:3: a second detail band"},
         {"band detail height=5\n  text x=0 y=0 w=5 h=5 value=\"open\n", "no closing quote"},
     };
-    for (const BodyCase& c : cases) EXPECT_TRUE(errorOf(c.body).contains(QString::fromUtf8(c.expected))) << errorOf(c.body).toStdString();
+    for (const BodyCase& c : cases)
+        EXPECT_TRUE(errorOf(c.body).contains(QString::fromUtf8(c.expected))) << errorOf(c.body).toStdString();
     EXPECT_TRUE(errorOf("").isEmpty());
     try {
         parseLayout("page paper=A4\n", "old.rpt");
@@ -372,7 +374,8 @@ TEST(ReportValues, FormatsOfNumbersAndDates) {
         {QVariant(QDate()), "", ""},
         {QVariant(true), "", ".T."},
     };
-    for (const Case& c : cases) EXPECT_EQ(formatValue(c.value, c.pattern, "yyyy.MM.dd"), QString::fromUtf8(c.expected)) << c.pattern;
+    for (const Case& c : cases)
+        EXPECT_EQ(formatValue(c.value, c.pattern, "yyyy.MM.dd"), QString::fromUtf8(c.expected)) << c.pattern;
     // Written one after the other into one text, as a field's text is row after row:
     // each comes out whole, and a copy kept of the one before it is left as it was.
     QString kept;
@@ -411,8 +414,9 @@ TEST(ReportOutput, TextAndHtmlCarryTheSameBands) {
 // layout measures, in every style of the list fonts; texts that could shape, or
 // whose characters the font lacks, are left to the text layout.
 TEST(ReportOutput, PlainGlyphsMeasureAsTheTextLayoutDoes) {
-    const QStringList texts{"C0012345", "客戶名稱0050007號", "02-00012345", "shortname977 ~ W", "台北市中正區重慶南路一段17號，（甲）",
-                            "Ünïcödé façade", "１２３ＡＢＣ"};
+    const QStringList texts{
+        "C0012345",       "客戶名稱0050007號", "02-00012345", "shortname977 ~ W", "台北市中正區重慶南路一段17號，（甲）",
+        "Ünïcödé façade", "１２３ＡＢＣ"};
     for (const FontSpec& spec : {FontSpec{"Noto Sans CJK TC", 9}, FontSpec{"Noto Sans CJK TC", 13, true},
                                  FontSpec{"DejaVu Sans", 10}, FontSpec{"Noto Serif CJK TC", 11, false, true}}) {
         const ObjectStyle st = resolveStyle(spec, FontSpec{"Noto Sans CJK TC", 9});
@@ -433,7 +437,8 @@ TEST(ReportOutput, PlainGlyphsMeasureAsTheTextLayoutDoes) {
         }
         QVarLengthArray<quint32, 64> glyphs;
         QVarLengthArray<double, 64> advances;
-        for (const QString& shaped : {QString("e\u0301"), QString("a\u00a0b"), QString("x\u200by"), QString("\u05e9\u05dc"), QString("\U0001F600")})
+        for (const QString& shaped :
+             {QString("e\u0301"), QString("a\u00a0b"), QString("x\u200by"), QString("\u05e9\u05dc"), QString("\U0001F600")})
             EXPECT_FALSE(st.plainGlyphs(shaped, glyphs, advances)) << shaped.toStdString();
         EXPECT_TRUE(glyphs.isEmpty());
     }
@@ -442,18 +447,21 @@ TEST(ReportOutput, PlainGlyphsMeasureAsTheTextLayoutDoes) {
 // A line a little taller than its box prints whole where its ink lies inside the
 // box, as it does in a box of its height; ink that reaches past its box is cut there.
 TEST(ReportOutput, TextsAreClippedToTheirBoxOnlyWhereTheirInkLeavesIt) {
-    const Report report(parsed("page paper=A6 margins=0,0,0,0\n"
-                               "font family=\"Noto Sans CJK TC\" size=10\n"
-                               "band pageheader height=60\n"
-                               "  text x=0 y=0 w=60 h=5 value=\"Qgjy 期間收支帳 2024.01.31\"\n"
-                               "  text x=0 y=10 w=60 h=6 value=\"Qgjy 期間收支帳 2024.01.31\"\n"
-                               "  text x=0 y=30 w=60 h=3 size=20 value=\"Qgjy 收支\"\n"));
+    const Report report(
+        parsed("page paper=A6 margins=0,0,0,0\n"
+               "font family=\"Noto Sans CJK TC\" size=10\n"
+               "band pageheader height=60\n"
+               "  text x=0 y=0 w=60 h=5 value=\"Qgjy 期間收支帳 2024.01.31\"\n"
+               "  text x=0 y=10 w=60 h=6 value=\"Qgjy 期間收支帳 2024.01.31\"\n"
+               "  text x=0 y=30 w=60 h=3 size=20 value=\"Qgjy 收支\"\n"));
     db::Cursor none("none", {db::C("n", 5)});
     QImage page;
-    ASSERT_TRUE(renderImages(report, none, {}, 254, [&](int, const QImage& img) {   // 10 pixels a millimetre
-                    page = img.convertToFormat(QImage::Format_Grayscale8);
-                    return true;
-                }).ok);
+    ASSERT_TRUE(renderImages(report, none, {}, 254,
+                             [&](int, const QImage& img) {  // 10 pixels a millimetre
+                                 page = img.convertToFormat(QImage::Format_Grayscale8);
+                                 return true;
+                             })
+                    .ok);
     const auto inked = [&](int top, int bottom) {
         int n = 0;
         for (int y = top; y < bottom; ++y)
@@ -472,10 +480,11 @@ TEST(ReportOutput, TextsAreClippedToTheirBoxOnlyWhereTheirInkLeavesIt) {
 // with no row read again, and is the page count of the printed pages, whatever
 // number of rows fills the last page (the summary moving on to a page of its own).
 TEST(ReportEngine, AFixedHeightListCountsItsPagesWithoutReadingItsRows) {
-    const Report report(parsed("page paper=A4 margins=10,10,10,10\n"
-                               "band pageheader height=20\n  field x=0 y=0 w=100 h=6 expr=\"'第 ' + _pageno + ' 頁'\"\n"
-                               "band detail height=5\n  field x=0 y=0 w=60 h=5 expr=n\n"
-                               "band summary height=8\n  text x=0 y=0 w=60 h=5 value=\"end\"\n"));
+    const Report report(
+        parsed("page paper=A4 margins=10,10,10,10\n"
+               "band pageheader height=20\n  field x=0 y=0 w=100 h=6 expr=\"'第 ' + _pageno + ' 頁'\"\n"
+               "band detail height=5\n  field x=0 y=0 w=60 h=5 expr=n\n"
+               "band summary height=8\n  text x=0 y=0 w=60 h=5 value=\"end\"\n"));
     for (const int rows : {0, 1, 49, 50, 51, 52, 102, 1000}) {
         db::Cursor cursor("streamed", {db::C("n", 5)});
         int reads = 0, given = 0;
@@ -501,11 +510,12 @@ TEST(ReportEngine, AFixedHeightListCountsItsPagesWithoutReadingItsRows) {
 // row alone (an empty code draws no barcode of an earlier row), and a page a sink
 // kept is left as it was printed.
 TEST(ReportEngine, EachPageShowsOnlyItsOwnRowsWhereItsItemsAreLaidOutAgain) {
-    const Report report(parsed("page paper=A5 margins=10,10,10,10\n"
-                               "band detail height=150\n"
-                               "  field x=0 y=0 w=60 h=6 expr=ctmname\n"
-                               "  field x=0 y=8 w=60 h=6 expr=amount format=\"#,##0.00\"\n"
-                               "  barcode x=0 y=20 w=60 h=20 expr=code\n"));
+    const Report report(
+        parsed("page paper=A5 margins=10,10,10,10\n"
+               "band detail height=150\n"
+               "  field x=0 y=0 w=60 h=6 expr=ctmname\n"
+               "  field x=0 y=8 w=60 h=6 expr=amount format=\"#,##0.00\"\n"
+               "  barcode x=0 y=20 w=60 h=20 expr=code\n"));
     db::Cursor cursor("rows", {db::C("ctmname", 20), db::N("amount", 14, 2), db::C("code", 10)});
     const QStringList codes{"A1", "", "B2", "", ""};
     for (int i = 0; i < codes.size(); ++i) {

@@ -62,19 +62,20 @@ protected:
         ASSERT_GT(kept.pageCount(), 20);
         ASSERT_EQ(d.pageCount(), kept.pageCount());
         // Paged out of order, so the last unpacked page is not always the one asked for.
-        for (int i : {0, kept.pageCount() - 1, 5, 5, 1})
-            EXPECT_EQ(d.texts(i), kept.texts(i)) << i;
+        for (int i : {0, kept.pageCount() - 1, 5, 5, 1}) EXPECT_EQ(d.texts(i), kept.texts(i)) << i;
         for (int i = 0; i < kept.pageCount(); ++i) ASSERT_EQ(d.texts(i), kept.texts(i)) << i;
         EXPECT_EQ(d.image(3, 72), kept.image(3, 72));
         QString error;
         using Writer = bool (PageDocument::*)(const QString&, QString*, int, int) const;
-        const std::pair<const char*, Writer> writers[] = {
-            {"rpk", &PageDocument::saveRpk}, {"xml", &PageDocument::saveXml}, {"pdf", &PageDocument::writePdf},
-            {"xlsx", &PageDocument::writeXlsx}, {"odt", &PageDocument::writeOdt}};
+        const std::pair<const char*, Writer> writers[] = {{"rpk", &PageDocument::saveRpk},
+                                                          {"xml", &PageDocument::saveXml},
+                                                          {"pdf", &PageDocument::writePdf},
+                                                          {"xlsx", &PageDocument::writeXlsx},
+                                                          {"odt", &PageDocument::writeOdt}};
         for (const auto& [ext, write] : writers) {
             ASSERT_TRUE((kept.*write)(written(QStringLiteral("kept.") + ext), &error, 0, 0)) << error.toStdString();
             ASSERT_TRUE((d.*write)(written(QStringLiteral("d.") + ext), &error, 0, 0)) << error.toStdString();
-            if (QString(ext) == "xlsx" || QString(ext) == "odt") continue;   // zip entries carry their times
+            if (QString(ext) == "xlsx" || QString(ext) == "odt") continue;  // zip entries carry their times
             EXPECT_EQ(bytes(written(QStringLiteral("d.") + ext)), bytes(written(QStringLiteral("kept.") + ext))) << ext;
         }
         EXPECT_EQ(test::pdfText(written("d.pdf")), test::pdfText(written("kept.pdf")));
@@ -145,20 +146,21 @@ TEST_F(SpilledPages, APageThatCannotBeReadBackFailsEveryWriter) {
     env().set("_xtemppath", temp.path());
     const PageDocument d = rendered(8 * 1024);
     ASSERT_EQ(d.spillError(), QString());
-    bool cut = false;   // the one file the document holds open in the temp folder
+    bool cut = false;  // the one file the document holds open in the temp folder
     for (int fd = 0; fd < 1024; ++fd) {
         char target[4096];
         const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
-        if (n > 0 && QByteArray(target, int(n)).startsWith(QFile::encodeName(temp.path() + "/")))
-            cut = ::ftruncate(fd, 0) == 0;
+        if (n > 0 && QByteArray(target, int(n)).startsWith(QFile::encodeName(temp.path() + "/"))) cut = ::ftruncate(fd, 0) == 0;
     }
     ASSERT_TRUE(cut);
     EXPECT_EQ(d.texts(2), QStringList());
     EXPECT_TRUE(d.readError().contains("3")) << d.readError().toStdString();
     using Writer = bool (PageDocument::*)(const QString&, QString*, int, int) const;
     for (const auto& [ext, write] : {std::pair<const char*, Writer>{"rpk", &PageDocument::saveRpk},
-                                     {"xml", &PageDocument::saveXml}, {"pdf", &PageDocument::writePdf},
-                                     {"xlsx", &PageDocument::writeXlsx}, {"odt", &PageDocument::writeOdt}}) {
+                                     {"xml", &PageDocument::saveXml},
+                                     {"pdf", &PageDocument::writePdf},
+                                     {"xlsx", &PageDocument::writeXlsx},
+                                     {"odt", &PageDocument::writeOdt}}) {
         QString error;
         EXPECT_FALSE((d.*write)(written(QStringLiteral("d.") + ext), &error, 0, 0)) << ext;
         EXPECT_EQ(error, d.readError()) << ext;
@@ -192,8 +194,14 @@ QVariant wholeTree(const PageDocument& d, int first, int last, bool linesAsText 
                     styleIndex.insert(it.style, s);
                     styles << QVariantMap{{"font", it.style->font.toString()}, {"hint", int(it.style->font.hintingPreference())}};
                 }
-                QVariantMap m{{"o", int(o.kind)}, {"a", int(o.align)},  {"v", int(o.valign)}, {"c", qulonglong(o.color.rgba())},
-                              {"p", o.pen},       {"rad", o.radius},   {"sc", int(o.scale)}, {"s", s},
+                QVariantMap m{{"o", int(o.kind)},
+                              {"a", int(o.align)},
+                              {"v", int(o.valign)},
+                              {"c", qulonglong(o.color.rgba())},
+                              {"p", o.pen},
+                              {"rad", o.radius},
+                              {"sc", int(o.scale)},
+                              {"s", s},
                               {"r", rectList(it.rect)}};
                 if (o.fill.isValid()) m["f"] = qulonglong(o.fill.rgba());
                 if (!it.text.isEmpty()) m["t"] = it.text;
@@ -314,7 +322,8 @@ protected:
         RenderOptions options;
         options.variables = {{"photo", png}};
         RenderResult r;
-        PageDocument d = PageDocument::render(std::make_shared<const Report>(parseLayout(kEveryObject, "every.rpt")), *c, options, &r);
+        PageDocument d =
+            PageDocument::render(std::make_shared<const Report>(parseLayout(kEveryObject, "every.rpt")), *c, options, &r);
         EXPECT_TRUE(r.ok) << r.error.toStdString();
         return d;
     }
@@ -340,7 +349,8 @@ TEST_F(SavedReports, AreTheBytesOfTheWholeTreeWrittenAtOnce) {
     ASSERT_TRUE(spilled.saveRpk(written("spilled.rpk"), &error));
     const auto reopened = PageDocument::loadRpk(written("spilled.rpk"), &error);
     ASSERT_TRUE(reopened) << error.toStdString();
-    const std::pair<const char*, const PageDocument*> documents[] = {{"objects", &objects}, {"spilled", &spilled}, {"reopened", &*reopened}};
+    const std::pair<const char*, const PageDocument*> documents[] = {
+        {"objects", &objects}, {"spilled", &spilled}, {"reopened", &*reopened}};
     for (const auto& [name, d] : documents)
         for (const auto& [first, last] : {std::pair{0, 0}, std::pair{2, 3}, std::pair{40, 50}}) {
             const QString at = QStringLiteral("%1 %2-%3").arg(name).arg(first).arg(last);
@@ -424,7 +434,8 @@ TEST_F(SavedReports, CutOrDamagedFilesAreRefused) {
     x.writeStartElement("zvreport");
     writeXmlValue(x, tree);
     x.writeEndElement();
-    const QString damaged = QStringLiteral("the file is damaged"), notReport = QStringLiteral("not a report file of this program");
+    const QString damaged = QStringLiteral("the file is damaged"),
+                  notReport = QStringLiteral("not a report file of this program");
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -464,7 +475,10 @@ TEST_F(SavedReports, ACanceledSaveKeepsTheOldFile) {
         test::CancelWhenShown cancel;
         QString error;
         bool saved = true;
-        EXPECT_EQ(runSliced("save", [&](LongWork&) { saved = QString(name).endsWith("xml") ? d.saveXml(path, &error) : d.saveRpk(path, &error); }),
+        EXPECT_EQ(runSliced("save",
+                            [&](LongWork&) {
+                                saved = QString(name).endsWith("xml") ? d.saveXml(path, &error) : d.saveRpk(path, &error);
+                            }),
                   WorkEnd::Canceled);
         EXPECT_FALSE(saved) << name;
         EXPECT_EQ(error, path + ": 已取消") << name;
@@ -486,9 +500,11 @@ TEST_F(SavedReports, ACanceledOpenMakesNoDocument) {
         const QString path = written(name);
         test::CancelWhenShown cancel;
         std::optional<PageDocument> opened;
-        EXPECT_EQ(runSliced("open", [&](LongWork&) {
-                      opened = QString(name).endsWith("xml") ? PageDocument::loadXml(path, &error) : PageDocument::loadRpk(path, &error);
-                  }),
+        EXPECT_EQ(runSliced("open",
+                            [&](LongWork&) {
+                                opened = QString(name).endsWith("xml") ? PageDocument::loadXml(path, &error)
+                                                                       : PageDocument::loadRpk(path, &error);
+                            }),
                   WorkEnd::Canceled);
         EXPECT_FALSE(opened) << name;
         EXPECT_EQ(error, path + ": 已取消") << name;

@@ -90,8 +90,20 @@ TEST_F(PageViewTest, TheScreenShowsEachPageAsItsPictureWhereverItWasScrolledOrZo
     const Case cases[] = {
         {"opened at the width", [] {}},
         // Small steps, each painting only the strip it uncovers, leave two pages cut.
-        {"scrolled down in steps", [&] { for (int i = 0; i < 9; ++i) { down->setValue(down->value() + 37); settle(); } }},
-        {"scrolled back up", [&] { for (int i = 0; i < 4; ++i) { down->setValue(down->value() - 53); settle(); } }},
+        {"scrolled down in steps",
+         [&] {
+             for (int i = 0; i < 9; ++i) {
+                 down->setValue(down->value() + 37);
+                 settle();
+             }
+         }},
+        {"scrolled back up",
+         [&] {
+             for (int i = 0; i < 4; ++i) {
+                 down->setValue(down->value() - 53);
+                 settle();
+             }
+         }},
         {"a page further", [&] { view.setCurrentPage(view.currentPage() + 1); }},
         {"zoomed in and scrolled across",
          [&] {
@@ -99,11 +111,17 @@ TEST_F(PageViewTest, TheScreenShowsEachPageAsItsPictureWhereverItWasScrolledOrZo
              view.zoomIn();
              settle();
              ASSERT_GT(across->maximum(), 0);
-             for (int i = 0; i < 3; ++i) { across->setValue(across->value() + 41); settle(); }
+             for (int i = 0; i < 3; ++i) {
+                 across->setValue(across->value() + 41);
+                 settle();
+             }
              down->setValue(down->value() + 29);
          }},
         {"the whole page in view, several pages shown", [&] { view.fitInView(); }},
-        {"zoomed out far", [&] { for (int i = 0; i < 6; ++i) view.zoomOut(); }},
+        {"zoomed out far",
+         [&] {
+             for (int i = 0; i < 6; ++i) view.zoomOut();
+         }},
         {"the last page", [&] { view.setCurrentPage(view.pageCount()); }},
     };
     for (const Case& c : cases) {

@@ -60,8 +60,8 @@ TEST_F(PrinterSettings, LayoutTakesTheCurrentPaperInTheKeysItHas) {
     set92pzno(path);
     const QString after = read(path);
     EXPECT_TRUE(after.contains("printer PAPERSIZE=11\nprinter PAPERWIDTH=1480\nprinter ORIENTATION=1\n")) << after.toStdString();
-    EXPECT_FALSE(after.contains("COPIES"));   // only keys already there are written
-    EXPECT_FALSE(after.contains("driver"));   // the driver's own settings are dropped
+    EXPECT_FALSE(after.contains("COPIES"));  // only keys already there are written
+    EXPECT_FALSE(after.contains("driver"));  // the driver's own settings are dropped
     EXPECT_TRUE(after.contains("# a label on the paper of the printer"));
     const report::Layout l = report::parseLayout(after, "label.rpt");
     EXPECT_TRUE(l.tag.isEmpty() && l.tag2.isEmpty());
@@ -94,8 +94,8 @@ TEST_F(PrinterSettings, PageSetupListsTheChoiceInRows) {
     EXPECT_EQ(Runtime::instance().currentSession().cursor("csResult"), nullptr);
     EXPECT_EQ(lastMessage(), "沒有可用的印表機,無法設定頁面");  // this machine has no printer of its own
 
-    currentPrinter().setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 12, 10, 12),
-                                               QPageLayout::Millimeter));
+    currentPrinter().setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 12, 10, 12), QPageLayout::Millimeter));
     ui->onDialog("setprinter", [](QDialog&) { return int(QDialog::Accepted); });
     setprinter();
     db::Cursor* cs = Runtime::instance().currentSession().cursor("csResult");
@@ -107,15 +107,15 @@ TEST_F(PrinterSettings, PageSetupListsTheChoiceInRows) {
         values << cs->text("value");
     }
     EXPECT_EQ(names[0], "紙張寬(Paper width)");
-    EXPECT_EQ(values[0], "2100.00");   // 1/100 mm, divided by 10
+    EXPECT_EQ(values[0], "2100.00");  // 1/100 mm, divided by 10
     EXPECT_EQ(values[1], "2970.00");
     EXPECT_EQ(names[7], "上編界(Margin top)");
     EXPECT_EQ(values[7], "1200.00");
     EXPECT_EQ(names[16], "紙張長(Paper length)");
     EXPECT_EQ(values[16], "2970.00");  // 1/10 mm, not divided
     EXPECT_EQ(names[17], "紙張寬(Paper width)");
-    EXPECT_EQ(values[17], "210.00");   // 1/10 mm, divided
-    EXPECT_EQ(values[15], "9.00");     // A4
+    EXPECT_EQ(values[17], "210.00");  // 1/10 mm, divided
+    EXPECT_EQ(values[15], "9.00");    // A4
     cs->goTop();
     EXPECT_EQ(cs->text("src"), "PAGESETUPDLG");
     cs->go(29);

@@ -81,7 +81,8 @@ TEST(LongWork, InputReachesOnlyTheWindowsTheWorkOpened) {
     auto press = [](QWidget& w) {
         const QPointF at(w.width() / 2.0, w.height() / 2.0);
         for (const QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-            QCoreApplication::postEvent(&w, new QMouseEvent(t, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(
+                &w, new QMouseEvent(t, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
     };
     QPushButton before("before");
     before.show();
@@ -102,7 +103,7 @@ TEST(LongWork, InputReachesOnlyTheWindowsTheWorkOpened) {
     EXPECT_EQ(clickedDuring, 1);
     press(before);
     QApplication::processEvents();
-    EXPECT_EQ(clickedBefore, 1);   // and after it, as ever
+    EXPECT_EQ(clickedBefore, 1);  // and after it, as ever
 }
 
 TEST(LongWork, ACanceledPdfKeepsTheOldFileAndLeavesNoPart) {

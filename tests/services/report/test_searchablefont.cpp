@@ -65,14 +65,16 @@ TEST(SearchableFont, TheCopyKeepsEveryTableAndGlyphAndDropsTheSharedRadicals) {
         const qsizetype record = 12 + 16 * i;
         const QByteArray tag = file.mid(record, 4);
         const quint32 offset = be32(file, record + 8), length = be32(file, record + 12);
-        EXPECT_EQ(offset, quint32(end)) << tag.constData();   // in order, each padded to four bytes
+        EXPECT_EQ(offset, quint32(end)) << tag.constData();  // in order, each padded to four bytes
         ASSERT_LE(qint64(offset) + length, file.size()) << tag.constData();
         quint32 sum = 0;
         QByteArray bytes = file.mid(offset, length);
         bytes.append(QByteArray((4 - length % 4) % 4, '\0'));
         for (qsizetype at = 0; at < bytes.size(); at += 4) sum += be32(bytes, at);
         EXPECT_EQ(be32(file, record + 4), sum) << tag.constData();
-        if (i > 0) { EXPECT_LT(file.mid(record - 16, 4), tag); }
+        if (i > 0) {
+            EXPECT_LT(file.mid(record - 16, 4), tag);
+        }
         end = offset + ((length + 3) & ~3u);
     }
     EXPECT_EQ(end, file.size());

@@ -38,8 +38,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (writersOnly) std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argv[3])));
     else
-        for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
-        }
-    for (sqlite3* db : held) sqlite3_close(db);   // the open transactions roll back
+        for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {}
+    for (sqlite3* db : held) sqlite3_close(db);  // the open transactions roll back
     return 0;
 }

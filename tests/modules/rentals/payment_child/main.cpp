@@ -108,9 +108,8 @@ int main(int argc, char** argv) {
             const char* string;
             int pos;
             const char* value;
-        } settings[] = {{"1", 252, "0"}, {"1", 340, "0"}, {"1", 341, "I"}, {"5", 370, "1"}, {"5", 369, "1"},
-                        {"5", 359, "4101      "}, {"5", 371, "0"}, {"5", 372, "C"},
-                        {"1", 293, "0"}, {"1", 294, "K"}};
+        } settings[] = {{"1", 252, "0"},          {"1", 340, "0"}, {"1", 341, "I"}, {"5", 370, "1"}, {"5", 369, "1"},
+                        {"5", 359, "4101      "}, {"5", 371, "0"}, {"5", 372, "C"}, {"1", 293, "0"}, {"1", 294, "K"}};
         for (const auto& s : settings) setmark(s.string, s.pos, int(qstrlen(s.value)), s.value);
         env().set("_xtoday", QDate(2024, 5, 20));
         db::DataSession s("routp", &db);
@@ -149,7 +148,7 @@ int main(int argc, char** argv) {
                     result = r.result == rentals::PaymentOutcome::Saved ? "ok" : r.message.isEmpty() ? "declined" : r.message;
                 } else {
                     const db::SaveOutcome r = words.value(0) == "supplier" ? paySupplier(s, s.at(view), amount, ask)
-                                                                            : writeOff(s, s.at(view), amount, ask);
+                                                                           : writeOff(s, s.at(view), amount, ask);
                     result = r.ok ? "ok" : !r.declined.isEmpty() ? "declined" : r.message + r.errors.join(";");
                 }
                 std::printf("%s|%s\n", qPrintable(result), qPrintable(asked.join(';')));

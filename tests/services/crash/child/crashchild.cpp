@@ -30,8 +30,7 @@ SaveResult commitBatch(Database& db, DataSession& s, qint64 b) {
     if (seekBatch(heads, b - ct::kKept)) heads.deleteRow();
     while (seekBatch(lines, b - ct::kKept)) lines.deleteRow();
     auto seekSlot = [&](int slot) {
-        if (!slotRows.locate([slot](const Cursor& r) { return r.integer("slot") == slot; }))
-            throw SchemaError("no slot row");
+        if (!slotRows.locate([slot](const Cursor& r) { return r.integer("slot") == slot; })) throw SchemaError("no slot row");
     };
     seekSlot(ct::stampSlot(b));
     slotRows.setValue("batchno", b);

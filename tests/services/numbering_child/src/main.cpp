@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
     // Both processes open the files first, then take at the same time.
     std::printf("ready\n");
     std::fflush(stdout);
-    for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
-    }
+    for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {}
     for (int i = 0; i < count; ++i) {
         const QString n = zv::getbotno("rcseqno", "rsseqno", "A", zv::kTake, {}, "rsalc", "rsalcno");
         std::printf("%s\n", qPrintable(n));
