@@ -106,6 +106,13 @@ Decimal boxNumber(const QLineEdit* e) { return Decimal::parse(e->text().trimmed(
 
 }  // namespace
 
+// The grid shows the order's lines: it lets go of them before the order goes, since
+// a window deleted while shown is hidden only afterwards, and its grid is asked for
+// its rows as it hides.
+OrderScreen::~OrderScreen() {
+    if (grid_) grid_->setModel(nullptr);
+}
+
 OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
     : fw::StdForm("tsorder", QStringLiteral("點餐作業"), false, parent), sizes_(sizes), order_(kAmoDec) {
     pfillscreen = true;

@@ -32,6 +32,7 @@ public:
     };
     explicit OrderScreen(Sizes sizes, QWidget* parent = nullptr);
     OrderScreen() : OrderScreen(Sizes{}) {}
+    ~OrderScreen() override;
 
     Panel* panel(const QString& name) const;
     Order& order() { return order_; }
