@@ -71,9 +71,9 @@ public:
     // The workstations of entries whose lock cannot be seen from here and whose
     // heartbeat went on since this holder's previous look (or beat).
     QStringList unlockedOthers();
-    // The same, looking for up to two heartbeats (the caller's own renewed
-    // meanwhile) at entries whose lock cannot be seen; those whose heartbeat stood
-    // still are removed from the list. Returns at once when every entry's lock is
+    // The same, watching entries whose lock cannot be seen for two heartbeats and
+    // half of a third (a beat that comes late), the caller's own renewed meanwhile;
+    // those whose heartbeat stood still are removed from the list. Returns at once when every entry's lock is
     // seen.
     QStringList waitForUnlockedOthers();
     // Whether any entry's lock cannot be seen from here (waitForUnlockedOthers would look).
