@@ -12,7 +12,8 @@
 #   type TEXT        types TEXT
 #   sleep SECONDS
 # The program runs in a fresh program folder under LANG=zh_TW.UTF-8, from
-# build/app/zvrental (override with ZV_PROGRAM).
+# build/app/zvrental (override with ZV_PROGRAM), on a random display from :90 to :98
+# (override with ZV_DISPLAY).
 set -euo pipefail
 size=1366x768
 out=$PWD/shots
@@ -29,7 +30,7 @@ program=${ZV_PROGRAM:-$root/build/app/zvrental}
 [ -x "$program" ] || { echo "no program at $program: build first" >&2; exit 1; }
 mkdir -p "$out"
 folder=$(mktemp -d)
-display=:$((90 + RANDOM % 9))
+display=${ZV_DISPLAY:-:$((90 + RANDOM % 9))}
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
