@@ -20,7 +20,8 @@ void recordFailure(SaveOutcome& out, const std::exception& e, const QString& wha
 QString failedText(const SaveOutcome& r, const QString& cause) {
     if (r.ok) return {};
     if (r.refused) return r.message;
-    return zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("), QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
+    return zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("),
+                QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
            r.code + ")" + (cause.isEmpty() || r.errors.isEmpty() ? QString() : "\n" + cause);
 }
 

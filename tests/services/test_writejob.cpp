@@ -49,11 +49,7 @@ TEST_F(WriteJobTest, AFailureInTheMiddleRollsTheWholeWriteBack) {
          false,
          {},
          "tctm"},
-        {"a value the field refuses",
-         [](Database&) { throw FieldError("欄位 ctmno 太長", "ctmno"); },
-         false,
-         {},
-         "太長"},
+        {"a value the field refuses", [](Database&) { throw FieldError("欄位 ctmno 太長", "ctmno"); }, false, {}, "太長"},
         {"a refusal", [](Database&) { throw SaveRefusal("S 此客戶已停用"); }, true, "S 此客戶已停用", {}},
         {"a failure of the program", [](Database&) { throw std::runtime_error("no such row"); }, false, {}, "no such row"},
     };
