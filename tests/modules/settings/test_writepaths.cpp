@@ -108,7 +108,8 @@ TEST_F(WritePaths, AWriteFailingPartWayLeavesTheDatabasesAsTheyWereAndSaysSo) {
          "INSERT",
          "SELECT count(*) FROM st.addr",
          [](db::Database& d) {
-             return settings::saveAddressNodes(d, {}, {{{}, QStringLiteral("臺北市"), {}, {}}, {{}, QStringLiteral("新北市"), {}, {}}})
+             return settings::saveAddressNodes(d, {},
+                                               {{{}, QStringLiteral("臺北市"), {}, {}}, {{}, QStringLiteral("新北市"), {}, {}}})
                  .message;
          },
          QStringLiteral("S存檔不成功,請重存!\n")},
