@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "db/docsave.h"
+#include "db/writejob.h"
 #include "errorlog.h"
 #include "report/layout.h"
 #include "env.h"
@@ -172,6 +173,13 @@ QString loggedCause(const QString& action, const std::exception& e) {
 QString loggedCause(const QString& action, const db::SaveOutcome& save) {
     const QString cause = loggedCause(action, save.errors.join("; "));
     return save.clerkText.isEmpty() ? cause : save.clerkText;
+}
+
+bool reportSave(const QString& action, const db::SaveOutcome& save) {
+    if (save.ok) return true;
+    const QString text = save.refused ? save.message : db::failedText(save, loggedCause(action, save));
+    if (!text.isEmpty()) msgbox(text);
+    return false;
 }
 
 QString dbFailureText(const db::DbError& e) { return loggedCause({}, e); }

@@ -40,6 +40,10 @@ QString loggedCause(const QString& action, const QString& error);
 QString loggedCause(const QString& action, const std::exception& e);
 // The cause of a failed document save, its errors logged under `action`.
 QString loggedCause(const QString& action, const db::SaveOutcome& save);
+// Tells the clerk why a save or a write did not succeed: a refusal's own text (none
+// when it has said why already), else the save's failure with its code and cause,
+// its errors logged under `action`. Returns whether it succeeded.
+bool reportSave(const QString& action, const db::SaveOutcome& save);
 QString dbFailureText(const db::DbError& e);
 
 // The caption a field has on the windows (the window layer fills it in); empty when

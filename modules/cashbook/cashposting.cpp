@@ -2,6 +2,8 @@
 
 #include "schema/rc/rc.h"
 #include "schema/st/rows.h"
+#include "services/db/writejob.h"
+#include "services/messages.h"
 #include "services/numbering.h"
 #include "services/text.h"
 
@@ -159,18 +161,16 @@ void clearBackLink(db::Database& db, const QString& tradeno) {
 PostingOutcome postCashEntryByButton(db::Database& db, const CashPosting& posting, const CashBookOptions& options,
                                      const NumberTaker& takeNumber, const ButtonTexts& texts) {
     if (QString why = cashPostingRefusal(db, posting, options); !why.isEmpty()) return {false, why, {}};
-    try {
-        db::Transaction t(db);
-        const QString cashno = postCashEntry(db, posting, options, takeNumber);
-        t.commit();
-        return {true, texts.posted, cashno};
-    } catch (const CashPostingError& e) {
-        return {false, e.message, {}};
-    } catch (const db::DbError&) {
-        return {false, texts.failed, {}};
-    } catch (const db::FieldError&) {
-        return {false, texts.failed, {}};
-    }
+    QString cashno;
+    const db::SaveOutcome r = db::runWrite(db, "cashi", [&] {
+        try {
+            cashno = postCashEntry(db, posting, options, takeNumber);
+        } catch (const CashPostingError& e) {
+            throw db::SaveRefusal(e.message);
+        }
+    });
+    if (r.ok) return {true, texts.posted, cashno};
+    return {false, r.refused ? r.message : texts.failed + "\n" + loggedCause(QStringLiteral("轉收支單"), r), {}};
 }
 
 QString takeCashBookNumber(db::Database&, const QDate& date) { return documentNumber(DocumentKind::CashBook, kTake, date); }

@@ -89,9 +89,10 @@ QString unknownAccountMessage(const QString& itemno);
 QString postCashEntry(db::Database& db, const CashPosting& posting, const CashBookOptions& options,
                       const NumberTaker& takeNumber);
 
-// A "轉收支單" button's posting of a stored document, in a transaction of its own:
-// the message to show (`posted` when it is done, `failed` when the write failed, else
-// the refusal's) and the entry's number.
+// A "轉收支單" button's posting of a stored document, a write of its own through the
+// save service: the message to show (`posted` when it is done, `failed` and the
+// cause on a line of its own when the write failed, else the refusal's) and the
+// entry's number.
 struct PostingOutcome {
     bool ok = false;
     QString message;

@@ -106,11 +106,7 @@ public:
     void save() {
         if (!takeTyping()) return;
         db::Cursor& row = form()->session().at(kTodoList);
-        if (writeBackTodo(form()->database(), row) == 0) {
-            // Nothing on file has the number any more: nothing was written.
-            msgbox(QStringLiteral("S 此待辦事項已不在檔內,未能存檔"));
-            return;
-        }
+        if (!reportSave(windowTitle(), writeBackTodo(form()->database(), row))) return;
         msgbox(QStringLiteral("S 處理完成"));
         finish();
     }

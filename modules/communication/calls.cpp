@@ -71,16 +71,11 @@ std::optional<MessageInput> typedMessage(const fw::BoxWindow& w, const QString& 
 
 // The message on the pending call's row, or under a number taken now; false (after
 // saying why) when it could not be recorded.
-bool record(const QString& pending, const MessageInput& in) {
-    if (!pending.isEmpty()) {
-        if (recordMessage(database(), pending, true, in, Clock::now())) return true;
-        msgbox(QStringLiteral("S 此來電記錄已不在檔內,留言未存"));
-        return false;
-    }
+bool record(const QString& action, const QString& pending, const MessageInput& in) {
+    if (!pending.isEmpty()) return reportSave(action, recordMessage(database(), pending, true, in, Clock::now()));
     const QString number = takeMessageNumber();
     if (number.isEmpty()) return false;
-    recordMessage(database(), number, false, in, Clock::now());
-    return true;
+    return reportSave(action, recordMessage(database(), number, false, in, Clock::now()));
 }
 
 }  // namespace
@@ -143,7 +138,9 @@ CallPopup::CallPopup(int line, const QVariantList& args, QWidget* parent)
                  : type_ == kSupplier ? Caller::Kind::Supplier
                                       : Caller::Kind::Unlisted;
         c.code = code_.trimmed();
-        recordMissedCall(database(), pmsgtno, c, phone_, Clock::now());
+        // A call not recorded leaves no row for a message to fill: one left on it
+        // later takes a number of its own.
+        if (!reportSave(windowTitle(), recordMissedCall(database(), pmsgtno, c, phone_, Clock::now()))) pmsgtno.clear();
     }
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
@@ -250,9 +247,11 @@ void UnlistedCallerWindow::addToPhoneList() {
         return;
     }
     // One statement: the number goes onto the list as it stands at that moment.
-    db::Transaction t(database());
-    database().exec(QString("UPDATE %1 SET tellist = trim(tellist) || ?1 WHERE %2 = ?2").arg(table, key), {phone_ + ",", code});
-    t.commit();
+    const db::SaveOutcome r = db::runWrite(database(), table, [&] {
+        database().exec(QString("UPDATE %1 SET tellist = trim(tellist) || ?1 WHERE %2 = ?2").arg(table, key),
+                        {phone_ + ",", code});
+    });
+    if (!reportSave(QStringLiteral("加入電話群組"), r)) return;
     fw::openWindow(customer ? "ctm" : "sup", {7, customer ? 2 : 4, padded(code), pmsgtno});
     finish();
 }
@@ -270,11 +269,12 @@ void UnlistedCallerWindow::createParty(bool customer) {
                         : QStringLiteral("S 此廠商已存在,請改點加入電話群組"));
         return;
     }
-    db::Transaction t(database());
-    schema::appendRow(
-        database(), schema::stTable(table), {key, customer ? "ctmname" : "supname", "tel1", "addressc"},
-        {code, text("Text3").trimmed(), phone_.isEmpty() ? text("Text5").trimmed() : phone_, text("Text4").trimmed()});
-    t.commit();
+    const db::SaveOutcome r = db::runWrite(database(), table, [&] {
+        schema::appendRow(
+            database(), schema::stTable(table), {key, customer ? "ctmname" : "supname", "tel1", "addressc"},
+            {code, text("Text3").trimmed(), phone_.isEmpty() ? text("Text5").trimmed() : phone_, text("Text4").trimmed()});
+    });
+    if (!reportSave(customer ? QStringLiteral("新增客戶") : QStringLiteral("新增廠商"), r)) return;
     msgbox(QStringLiteral("S 新增完成"));
     fw::openWindow(table, {7, customer ? 2 : 4, padded(code), pmsgtno});
     finish();
@@ -291,7 +291,7 @@ void UnlistedCallerWindow::leaveMessage() {
     // a new one is the customer's or supplier's found.
     if (pmsgtno.isEmpty() && pstemp != 0)
         in.caller = {pstemp == 1 ? Caller::Kind::Customer : Caller::Kind::Supplier, text("Text2").trimmed()};
-    if (!checkMessage(in, manualNumbering()) || !record(pmsgtno, in)) return;
+    if (!checkMessage(in, manualNumbering()) || !record(windowTitle(), pmsgtno, in)) return;
     pmsgtno.clear();
     msgbox(QStringLiteral("S 留言完成!"));
     leave();
@@ -330,7 +330,7 @@ void LeaveMessageWindow::leaveMessage() {
     MessageInput& in = *typed;
     in.caller = {customer() ? Caller::Kind::Customer : Caller::Kind::Supplier, code_};
     // A pending missed call's row keeps the time of the call.
-    if (!checkMessage(in, manualNumbering()) || !record(pmsgtno, in)) return;
+    if (!checkMessage(in, manualNumbering()) || !record(windowTitle(), pmsgtno, in)) return;
     msgbox(QStringLiteral("S 留言完成!"));
     finish();
 }

@@ -12,8 +12,8 @@ const QString kMissedCall = QStringLiteral("未接來電");
 
 const db::TableDef& crTable(const char* name) { return *schema::crDatabase().table(name); }
 
-// Sets fields of every row holding the number, in a transaction of its own unless
-// the caller has one open; returns the rows changed.
+// Sets fields of every row holding the number; returns the rows changed. Inside
+// the caller's write.
 int updateByNumber(db::Database& db, const db::TableDef& table, const QStringList& fields, const QVariantList& values,
                    const QString& tradeno) {
     QStringList sets;
@@ -25,22 +25,17 @@ int updateByNumber(db::Database& db, const db::TableDef& table, const QStringLis
     }
     const db::FieldDef& key = table.field("tradeno");
     params << key.toStorage(key.normalize(tradeno));
-    const QString sql = QString("UPDATE %1 SET %2 WHERE tradeno = ?").arg(table.qualifiedName(), sets.join(", "));
-    if (db.inTransaction()) {
-        db.exec(sql, params);
-        return db.changes();
-    }
-    db::Transaction t(db);
-    db.exec(sql, params);
-    const int n = db.changes();
-    t.commit();
-    return n;
+    db.exec(QString("UPDATE %1 SET %2 WHERE tradeno = ?").arg(table.qualifiedName(), sets.join(", ")), params);
+    return db.changes();
 }
 
-int writeBack(db::Database& db, const db::TableDef& table, const QStringList& fields, const db::Cursor& board) {
+db::SaveOutcome writeBack(db::Database& db, const db::TableDef& table, const QStringList& fields, const db::Cursor& board,
+                          const QString& gone) {
     QVariantList values;
     for (const QString& f : fields) values << board.value(f);
-    return updateByNumber(db, table, fields, values, board.text("tradeno"));
+    return db::runWrite(db, table.name, [&] {
+        if (updateByNumber(db, table, fields, values, board.text("tradeno")) == 0) throw db::SaveRefusal(gone);
+    });
 }
 
 // The contact data a message copies from a customer or supplier: name, company
@@ -61,10 +56,8 @@ QString codeField(const Caller& c) { return c.kind == Caller::Kind::Supplier ? "
 
 QString hhmm(const QDateTime& t) { return t.toString("HH:mm"); }
 
-void append(db::Database& db, const QStringList& fields, const QVariantList& values) {
-    db::Transaction t(db);
-    schema::appendRow(db, crTable("svevent"), fields, values);
-    t.commit();
+db::SaveOutcome append(db::Database& db, const QStringList& fields, const QVariantList& values) {
+    return db::runWrite(db, "svevent", [&] { schema::appendRow(db, crTable("svevent"), fields, values); });
 }
 
 }  // namespace
@@ -91,12 +84,12 @@ const QStringList& messageWriteBackFields() {
     return fields;
 }
 
-int writeBackTodo(db::Database& db, const db::Cursor& board) {
-    return writeBack(db, crTable("wkmsg"), todoWriteBackFields(), board);
+db::SaveOutcome writeBackTodo(db::Database& db, const db::Cursor& board) {
+    return writeBack(db, crTable("wkmsg"), todoWriteBackFields(), board, QStringLiteral("S 此待辦事項已不在檔內,未能存檔"));
 }
 
-int writeBackMessage(db::Database& db, const db::Cursor& board) {
-    return writeBack(db, crTable("svevent"), messageWriteBackFields(), board);
+db::SaveOutcome writeBackMessage(db::Database& db, const db::Cursor& board) {
+    return writeBack(db, crTable("svevent"), messageWriteBackFields(), board, QStringLiteral("S 此留言已不在檔內,未能存檔"));
 }
 
 void tickMessageClosed(db::Cursor& message, bool closed, const QDate& workingDate) {
@@ -104,8 +97,8 @@ void tickMessageClosed(db::Cursor& message, bool closed, const QDate& workingDat
     if (closed && !message.date("clsdate").isValid()) message.setValue("clsdate", workingDate);
 }
 
-void recordMissedCall(db::Database& db, const QString& tradeno, const Caller& caller, const QString& ringingNumber,
-                      const QDateTime& now) {
+db::SaveOutcome recordMissedCall(db::Database& db, const QString& tradeno, const Caller& caller, const QString& ringingNumber,
+                                 const QDateTime& now) {
     QStringList fields = {"tradeno", "askmemo", "tradedate", "tradetime", "tel"};
     QVariantList values = {tradeno, kMissedCall, now.date(), hhmm(now), ringingNumber};
     if (listed(caller)) {
@@ -118,7 +111,7 @@ void recordMissedCall(db::Database& db, const QString& tradeno, const Caller& ca
             values << contact[i];
         }
     }
-    append(db, fields, values);
+    return append(db, fields, values);
 }
 
 bool checkMessage(const MessageInput& input, bool manualNumbering) {
@@ -137,7 +130,8 @@ bool checkMessage(const MessageInput& input, bool manualNumbering) {
     return true;
 }
 
-bool recordMessage(db::Database& db, const QString& tradeno, bool pending, const MessageInput& input, const QDateTime& now) {
+db::SaveOutcome recordMessage(db::Database& db, const QString& tradeno, bool pending, const MessageInput& input,
+                              const QDateTime& now) {
     QStringList fields = {"askmemo", "salesno", "svokdate"};
     QVariantList values = {input.askmemo, input.salesno, input.svokdate};
     if (listed(input.caller)) {
@@ -157,9 +151,11 @@ bool recordMessage(db::Database& db, const QString& tradeno, bool pending, const
                << "tradetime";
         values << now.date() << hhmm(now);
     }
-    if (pending) return updateByNumber(db, crTable("svevent"), fields, values, tradeno) > 0;
-    append(db, QStringList{"tradeno"} + fields, QVariantList{tradeno} + values);
-    return true;
+    if (!pending) return append(db, QStringList{"tradeno"} + fields, QVariantList{tradeno} + values);
+    return db::runWrite(db, "svevent", [&] {
+        if (updateByNumber(db, crTable("svevent"), fields, values, tradeno) == 0)
+            throw db::SaveRefusal(QStringLiteral("S 此來電記錄已不在檔內,留言未存"));
+    });
 }
 
 }  // namespace zv::communication

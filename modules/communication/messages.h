@@ -3,6 +3,7 @@
 // the boards' detail windows write back, the row a missed call leaves and the
 // messages recorded on it or without it.
 #include "services/db/cursor.h"
+#include "services/db/writejob.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -16,10 +17,10 @@ const QStringList& messageWriteBackFields();
 
 // The detail window's save: one update of the stored rows whose number is the
 // board row's, setting the write-back fields to the board row's values (the last
-// writer wins). Returns the number of rows changed; 0 means the item or message is
-// no longer on file and nothing was written.
-int writeBackTodo(db::Database& db, const db::Cursor& board);
-int writeBackMessage(db::Database& db, const db::Cursor& board);
+// writer wins). Refused with "S 此待辦事項已不在檔內,未能存檔" ("S 此留言已不在檔內,
+// 未能存檔") when the item or message is no longer on file: nothing is written.
+db::SaveOutcome writeBackTodo(db::Database& db, const db::Cursor& board);
+db::SaveOutcome writeBackMessage(db::Database& db, const db::Cursor& board);
 
 // The "已結案" tick of a message: sets the closed flag, and on closing fills an
 // empty closing date with the working date.
@@ -34,8 +35,8 @@ struct Caller {
 
 // The missed-call row a caller-ID pop-up makes: "未接來電", today, the time hh:mm and
 // the number that rang, with the code and contact data of a customer or supplier.
-void recordMissedCall(db::Database& db, const QString& tradeno, const Caller& caller, const QString& ringingNumber,
-                      const QDateTime& now);
+db::SaveOutcome recordMissedCall(db::Database& db, const QString& tradeno, const Caller& caller, const QString& ringingNumber,
+                                 const QDateTime& now);
 
 struct MessageInput {
     QString askmemo;  // the message
@@ -55,8 +56,9 @@ bool checkMessage(const MessageInput& input, bool manualNumbering);
 
 // Records a message. With `pending` it fills the pop-up's row of that number (an
 // unlisted caller's also takes the date and time of now); otherwise it adds a row
-// under that number, dated today at hh:mm. Returns false when a pending row is no
-// longer on file.
-bool recordMessage(db::Database& db, const QString& tradeno, bool pending, const MessageInput& input, const QDateTime& now);
+// under that number, dated today at hh:mm. Refused with "S 此來電記錄已不在檔內,
+// 留言未存" when a pending row is no longer on file.
+db::SaveOutcome recordMessage(db::Database& db, const QString& tradeno, bool pending, const MessageInput& input,
+                              const QDateTime& now);
 
 }  // namespace zv::communication

@@ -143,10 +143,7 @@ private:
     }
     void save() {
         if (!takeTyping()) return;
-        if (writeBackMessage(form()->database(), row()) == 0) {
-            msgbox(QStringLiteral("S 此留言已不在檔內,未能存檔"));
-            return;
-        }
+        if (!reportSave(windowTitle(), writeBackMessage(form()->database(), row()))) return;
         msgbox(QStringLiteral("S 處理完成"));
         finish();
     }

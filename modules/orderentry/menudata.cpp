@@ -1,5 +1,6 @@
 #include "menudata.h"
 
+#include "schema/st/rows.h"
 #include "services/db/schema.h"
 
 namespace zv::orderentry {
@@ -78,35 +79,26 @@ int countRows(db::Database& db, const QString& table, const QVector<Match>& wher
     return s.step() ? int(s.columnInt(0)) : 0;
 }
 
-void insertRow(db::Database& db, const QString& table, const Row& values) {
+db::SaveOutcome insertRow(db::Database& db, const QString& table, const Row& values) {
     const db::TableDef& t = tableOf(table);
-    QStringList names, marks;
-    QVector<const db::FieldDef*> fields;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        fields << &t.field(it.key());
-        names << fields.back()->name;
-        marks << "?";
-    }
-    db::Transaction tr(db);
-    db::Statement s =
-        db.prepare("INSERT INTO " + t.qualifiedName() + " (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")");
-    int i = 1;
-    for (auto it = values.begin(); it != values.end(); ++it, ++i) s.bind(i, it.value(), *fields[i - 1]);
-    s.step();
-    tr.commit();
+    return db::runWrite(db, t.name, [&] { schema::appendRow(db, t, values.keys(), values.values()); });
 }
 
-void updateRows(db::Database& db, const QString& table, const Row& values, const QVector<Match>& where) {
+db::SaveOutcome updateRows(db::Database& db, const QString& table, const Row& values, const QVector<Match>& where) {
     const db::TableDef& t = tableOf(table);
     QStringList sets;
-    for (auto it = values.begin(); it != values.end(); ++it) sets << t.field(it.key()).name + " = ?";
-    db::Transaction tr(db);
-    db::Statement s = db.prepare("UPDATE " + t.qualifiedName() + " SET " + sets.join(", ") + whereClause(t, where));
-    int i = 1;
-    for (auto it = values.begin(); it != values.end(); ++it) s.bind(i++, it.value(), t.field(it.key()));
-    for (const Match& m : where) s.bind(i++, m.value, t.field(m.field));
-    s.step();
-    tr.commit();
+    QVariantList params;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const db::FieldDef& f = t.field(it.key());
+        sets << f.name + " = ?";
+        params << f.toStorage(f.normalize(it.value()));
+    }
+    for (const Match& m : where) {
+        const db::FieldDef& f = t.field(m.field);
+        params << f.toStorage(f.normalize(m.value));
+    }
+    return db::runWrite(
+        db, t.name, [&] { db.exec("UPDATE " + t.qualifiedName() + " SET " + sets.join(", ") + whereClause(t, where), params); });
 }
 
 }  // namespace zv::orderentry

@@ -2,6 +2,7 @@
 // Reads of the order-entry tables for the touch panels: rows of one table by bound
 // conditions, in display order, a page at a time.
 #include "services/db/database.h"
+#include "services/db/writejob.h"
 
 #include <QVariantMap>
 #include <QVector>
@@ -35,8 +36,9 @@ QVector<Row> readRows(db::Database& db, const QString& table, const QVector<Matc
 int countRows(db::Database& db, const QString& table, const QVector<Match>& where);
 
 // Appends a row of these field values (the others empty) to a local table, and sets
-// fields of every row matching the conditions; each in a short transaction of its own.
-void insertRow(db::Database& db, const QString& table, const Row& values);
-void updateRows(db::Database& db, const QString& table, const Row& values, const QVector<Match>& where);
+// fields of every row matching the conditions; each a write of its own through the
+// save service, whose outcome says how it failed.
+db::SaveOutcome insertRow(db::Database& db, const QString& table, const Row& values);
+db::SaveOutcome updateRows(db::Database& db, const QString& table, const Row& values, const QVector<Match>& where);
 
 }  // namespace zv::orderentry

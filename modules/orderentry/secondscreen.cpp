@@ -1,6 +1,7 @@
 #include "secondscreen.h"
 
 #include "menudata.h"
+#include "services/messages.h"
 #include "services/settings.h"
 
 #include <QGuiApplication>
@@ -14,6 +15,7 @@ namespace zv::orderentry {
 namespace {
 QString bare(const Decimal& v, int decimals) { return v.toString(decimals).trimmed(); }
 QVariant dec(const Decimal& v) { return QVariant::fromValue(v); }
+const QString kSecondScreen = QStringLiteral("客顯");
 }  // namespace
 
 QString secondScreenLine(const SecondScreenSummary& s, int qtyDecimals, int priceDecimals, int amountDecimals) {
@@ -22,16 +24,16 @@ QString secondScreenLine(const SecondScreenSummary& s, int qtyDecimals, int pric
 
 void writeSecondScreenSummary(db::Database& db, const SecondScreenSummary& s, int qtyDecimals, int priceDecimals,
                               int amountDecimals) {
-    if (countRows(db, "scr2_data", {}) == 0) insertRow(db, "scr2_data", {{"Autoexit", -1}});
-    updateRows(db, "scr2_data",
-               {{"scr_line1", s.name.trimmed()},
-                {"scr_line2", secondScreenLine(s, qtyDecimals, priceDecimals, amountDecimals)},
-                {"scr_line3", QString()},
-                {"ItemCount", s.itemCount},
-                {"Tamount", dec(s.total.round(amountDecimals))},
-                {"Cashpay", dec(Decimal())},
-                {"Retcash", dec(Decimal())}},
-               {});
+    if (countRows(db, "scr2_data", {}) == 0 && !reportSave(kSecondScreen, insertRow(db, "scr2_data", {{"Autoexit", -1}}))) return;
+    reportSave(kSecondScreen, updateRows(db, "scr2_data",
+                                         {{"scr_line1", s.name.trimmed()},
+                                          {"scr_line2", secondScreenLine(s, qtyDecimals, priceDecimals, amountDecimals)},
+                                          {"scr_line3", QString()},
+                                          {"ItemCount", s.itemCount},
+                                          {"Tamount", dec(s.total.round(amountDecimals))},
+                                          {"Cashpay", dec(Decimal())},
+                                          {"Retcash", dec(Decimal())}},
+                                         {}));
 }
 
 namespace {
@@ -47,11 +49,11 @@ void appendSecondScreenLine(db::Database& db, const OrderLine& l, const QString&
     Row r = secondScreenFields(l, name);
     r.insert("pkno", l.pkno);
     r.insert("bpkno", l.bpkno);
-    insertRow(db, "scr2_datai", r);
+    reportSave(kSecondScreen, insertRow(db, "scr2_datai", r));
 }
 
 void refreshSecondScreenLine(db::Database& db, const OrderLine& l, const QString& name) {
-    updateRows(db, "scr2_datai", secondScreenFields(l, name), {{"pkno", l.pkno}});
+    reportSave(kSecondScreen, updateRows(db, "scr2_datai", secondScreenFields(l, name), {{"pkno", l.pkno}}));
 }
 
 bool secondScreenDetails() { return getNmark("3", 91, 1) == "2" && getNmark("8", 390, 1) == "1"; }

@@ -189,9 +189,13 @@ void TableSource::holdRows(const QString& table, const QVector<Match>& where) co
 
 bool TableSource::atomically(const std::function<bool()>& body) const {
     if (!server) {
-        db::Transaction tx(db);
-        if (!body()) return false;
-        tx.commit();
+        // A body answering false is refused with nothing to say; a failure is told
+        // as a save's, and ends the step as a write the server did not take does.
+        const db::SaveOutcome r = db::runWrite(db, QStringLiteral("tables"), [&] {
+            if (!body()) throw db::SaveRefusal({});
+        });
+        if (r.refused) return false;
+        if (!reportSave(QStringLiteral("點餐"), r)) throw ServerWriteError("the databases did not store the transaction");
         return true;
     }
     bool ran = false, verdict = false;

@@ -58,8 +58,9 @@ struct TableSource {
     // Runs `body` as one transaction of the source: under the local write lock, or as
     // one manual transaction of the server connection, where its reads see its writes.
     // Stored when the body answers true, rolled back when it answers false or throws.
-    // Answers the body's verdict; throws ServerWriteError when the server did not
-    // store what the body wrote (nothing of it stays).
+    // Answers the body's verdict; throws ServerWriteError when the server or the
+    // local databases did not store what the body wrote (nothing of it stays; the
+    // clerk has been told why).
     bool atomically(const std::function<bool()>& body) const;
 };
 

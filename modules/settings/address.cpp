@@ -1,6 +1,8 @@
 #include "address.h"
 
 #include "schema/st/rows.h"
+#include "services/db/writejob.h"
+#include "services/messages.h"
 #include "services/text.h"
 
 #include <QFileInfo>
@@ -17,6 +19,13 @@ const QString kFailed = QStringLiteral("錯誤");
 const QString kSaveFailed = QStringLiteral("S存檔不成功,請重存!");
 const QStringList kAddrColumns = {"serno", "fatherno", "name", "areano", "type", "scoop"};
 constexpr int kPerLevel = 100000;
+
+// A write's outcome for the window: `done` when it succeeded, a refusal's own text,
+// else `failed` and the cause in the clerk's words (the errors logged under `action`).
+AddressOutcome outcomeOf(const db::SaveOutcome& r, const QString& action, const QString& done, const QString& failed) {
+    if (r.ok) return {true, done};
+    return {false, r.refused ? r.message : failed + loggedCause(action, r)};
+}
 
 QString sernoOf(int level, int n) { return QString::number(level * kPerLevel + n); }
 
@@ -128,8 +137,7 @@ AddressOutcome saveAddressNodes(db::Database& db, const QString& parent, const Q
     const auto& addr = schema::stTable("addr");
     const QString father = parent.trimmed();
     const int level = father.isEmpty() ? 1 : levelOf(father) + 1;
-    try {
-        db::Transaction t(db);
+    const db::SaveOutcome r = db::runWrite(db, "addr", [&] {
         const QVector<AddressNode> children = addressChildren(db, father);
         QString kind = children.isEmpty() ? QString() : children.back().type;
         if (children.isEmpty()) kind = level >= 3 ? "1" : "0";
@@ -147,19 +155,12 @@ AddressOutcome saveAddressNodes(db::Database& db, const QString& parent, const Q
                 schema::writeFields(db, addr, *found, {"name", "areano", "scoop"}, {r.name, r.areano, r.scoop});
                 continue;
             }
-            if (level < 1 || level > 9 || ++next >= kPerLevel) {
-                t.rollback();
-                return {false, QStringLiteral("W此層地址序號已用完,無法新增")};
-            }
+            if (level < 1 || level > 9 || ++next >= kPerLevel)
+                throw db::SaveRefusal(QStringLiteral("W此層地址序號已用完,無法新增"));
             schema::appendRow(db, addr, kAddrColumns, {sernoOf(level, next), father, r.name, r.areano, kind, r.scoop});
         }
-        t.commit();
-    } catch (const db::DbError&) {
-        return {false, kSaveFailed};
-    } catch (const db::FieldError&) {
-        return {false, kSaveFailed};
-    }
-    return {true, {}};
+    });
+    return outcomeOf(r, QStringLiteral("全省地址維護處理"), {}, kSaveFailed + "\n");
 }
 
 AddressOutcome addrtran(db::Database& db, const QString& path) {
@@ -172,21 +173,18 @@ AddressOutcome addrtran(db::Database& db, const QString& path) {
         columns << i;
     }
     const auto& addr = schema::stTable("addr");
-    try {
-        db::Transaction t(db, true);
-        db.exec("DELETE FROM " + addr.qualifiedName());
-        for (const auto& row : file->rows) {
-            QVariantList values;
-            for (int c : columns) values << row[c];
-            schema::appendRow(db, addr, kAddrColumns, values);
-        }
-        t.commit();
-    } catch (const db::DbError& e) {
-        return {false, "W" + e.message};
-    } catch (const db::FieldError& e) {
-        return {false, "W" + e.message};
-    }
-    return {true, QStringLiteral("S 匯入資料成功。")};
+    const db::SaveOutcome r = db::runWrite(
+        db, "addr",
+        [&] {
+            db.exec("DELETE FROM " + addr.qualifiedName());
+            for (const auto& row : file->rows) {
+                QVariantList values;
+                for (int c : columns) values << row[c];
+                schema::appendRow(db, addr, kAddrColumns, values);
+            }
+        },
+        true);
+    return outcomeOf(r, QStringLiteral("全省地址匯入系統"), QStringLiteral("S 匯入資料成功。"), "W");
 }
 
 }  // namespace zv::settings

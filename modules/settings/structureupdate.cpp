@@ -4,6 +4,7 @@
 #include "services/clock.h"
 #include "services/db/schema.h"
 #include "services/db/swap.h"
+#include "services/db/writejob.h"
 #include "services/progress.h"
 #include "services/settings.h"
 #include "services/xbase.h"
@@ -373,35 +374,41 @@ bool stageRebuild(const fw::MaintenancePlan& plan, const QStringList& names, con
             show(tr2(QStringLiteral("資料回覆中請稍後!"), QStringLiteral("Please wait data reply!")));
             Reloader reloader(*staged, source);
             reloader.attach(plan);
-            db::Transaction t(*staged, true);
-            int done = 0, found = 0;
-            for (const auto& d : plan.databases) {
-                const db::DatabaseDef* def = db::Catalog::global().database(d.name);
-                for (const QString& name : d.tables) {
-                    const db::TableDef* table = def ? def->table(name) : nullptr;
-                    try {
-                        if (!table || !staged->tableExists(d.name, table->name))
-                            throw db::FieldError(tr2(QStringLiteral("新結構中沒有此資料表"), "not in the new structure"));
-                        if (reloader.reload(*table)) ++found;
-                    } catch (const db::FieldError& e) {
-                        out.failedTables << name + ": " + e.message;
-                    } catch (const db::DbError& e) {
-                        out.failedTables << name + ": " + e.message;
+            // One exclusive write of the new files, failing as a save does; its
+            // errors are the update's own texts.
+            const db::SaveOutcome r = db::runWrite(
+                *staged, {},
+                [&] {
+                    int done = 0, found = 0;
+                    for (const auto& d : plan.databases) {
+                        const db::DatabaseDef* def = db::Catalog::global().database(d.name);
+                        for (const QString& name : d.tables) {
+                            const db::TableDef* table = def ? def->table(name) : nullptr;
+                            try {
+                                if (!table || !staged->tableExists(d.name, table->name))
+                                    throw db::FieldError(tr2(QStringLiteral("新結構中沒有此資料表"), "not in the new structure"));
+                                if (reloader.reload(*table)) ++found;
+                            } catch (const db::FieldError& e) {
+                                out.failedTables << name + ": " + e.message;
+                            } catch (const db::DbError& e) {
+                                out.failedTables << name + ": " + e.message;
+                            }
+                            ++done;
+                            work.setProgress(done, plan.tableCount());
+                            if (progress) onUiThread([progress, done, total = plan.tableCount()] { progress(done, total); });
+                            if (work.canceled())
+                                throw db::DbError(tr2(QStringLiteral("已取消"), QStringLiteral("Canceled")), SQLITE_INTERRUPT);
+                        }
                     }
-                    ++done;
-                    work.setProgress(done, plan.tableCount());
-                    if (progress) onUiThread([progress, done, total = plan.tableCount()] { progress(done, total); });
-                    if (work.canceled())
-                        throw db::DbError(tr2(QStringLiteral("已取消"), QStringLiteral("Canceled")), SQLITE_INTERRUPT);
-                }
-            }
-            if (found == 0 && out.failedTables.isEmpty())
-                throw db::DbError(tr2(QStringLiteral("找不到資料來源 "), "No source of the rows in ") + source.folder,
-                                  SQLITE_NOTFOUND);
-            if (!out.failedTables.isEmpty())
-                throw db::DbError(tr2(QStringLiteral("資料表無法回覆"), "Tables could not be reloaded"), SQLITE_ERROR);
-            if (plan.afterReload) plan.afterReload(*staged);
-            t.commit();
+                    if (found == 0 && out.failedTables.isEmpty())
+                        throw db::DbError(tr2(QStringLiteral("找不到資料來源 "), "No source of the rows in ") + source.folder,
+                                          SQLITE_NOTFOUND);
+                    if (!out.failedTables.isEmpty())
+                        throw db::DbError(tr2(QStringLiteral("資料表無法回覆"), "Tables could not be reloaded"), SQLITE_ERROR);
+                    if (plan.afterReload) plan.afterReload(*staged);
+                },
+                true);
+            if (!r.ok) throw db::DbError(r.refused ? r.message : r.errors.join("; "), SQLITE_ERROR);
         }
         for (const QString& n : names) {
             const QString check = staged->integrityCheck(n);

@@ -79,7 +79,7 @@ TEST_F(MessageTest, AMissedCallLeavesOneRowThatTheMessageFillsLater) {
     // The customer's message fills its pending row; no second row is made.
     MessageInput in{QStringLiteral("請回電"), "E01", QDate(2026, 5, 6), {Caller::Kind::Customer, "C1"}};
     ASSERT_TRUE(checkMessage(in, false));
-    ASSERT_TRUE(recordMessage(db(), "M1", true, in, kNow.addSecs(3600)));
+    ASSERT_TRUE(recordMessage(db(), "M1", true, in, kNow.addSecs(3600)).ok);
     EXPECT_EQ(row("M1", kShown),
               QStringList({"ctmno=C1", "supno=", QStringLiteral("askmemo=請回電"), QStringLiteral("ctmname=王大明"),
                            "tradedate=2026-05-04", "tradetime=14:07", "address=Road 1", "tel=02-1111", "fax=02-2222",
@@ -87,7 +87,7 @@ TEST_F(MessageTest, AMissedCallLeavesOneRowThatTheMessageFillsLater) {
 
     // The unlisted-caller window fills its row with what was typed, dated now.
     MessageInput unknown{"Call back", "E02", QDate(2026, 5, 7), {}, "Mr Wu", "Road 5", "0911000111"};
-    ASSERT_TRUE(recordMessage(db(), "M3", true, unknown, kNow.addSecs(3600)));
+    ASSERT_TRUE(recordMessage(db(), "M3", true, unknown, kNow.addSecs(3600)).ok);
     EXPECT_EQ(row("M3", kShown), QStringList({"ctmno=", "supno=", "askmemo=Call back", "ctmname=Mr Wu", "tradedate=2026-05-04",
                                               "tradetime=15:07", "address=Road 5", "tel=0911000111",
                                               "fax=", "attention=", "email=", "salesno=E02", "svokdate=2026-05-07"}));
@@ -95,10 +95,13 @@ TEST_F(MessageTest, AMissedCallLeavesOneRowThatTheMessageFillsLater) {
 
     // Without a pending row the message makes a row of its own; a pending row that is
     // gone is reported, not filled.
-    ASSERT_TRUE(recordMessage(db(), "M4", false, in, kNow));
+    ASSERT_TRUE(recordMessage(db(), "M4", false, in, kNow).ok);
     EXPECT_EQ(row("M4", {"ctmno", "tradedate", "tradetime", "tel"}),
               QStringList({"ctmno=C1", "tradedate=2026-05-04", "tradetime=14:07", "tel=02-1111"}));
-    EXPECT_FALSE(recordMessage(db(), "M9", true, in, kNow));
+    const db::SaveOutcome gone = recordMessage(db(), "M9", true, in, kNow);
+    EXPECT_FALSE(gone.ok);
+    EXPECT_TRUE(gone.refused);
+    EXPECT_EQ(gone.message, QStringLiteral("S 此來電記錄已不在檔內,留言未存"));
     EXPECT_EQ(count("svevent"), 4);
 }
 
@@ -137,7 +140,7 @@ TEST_F(MessageTest, BoardWriteBacksSetTheirFieldsByNumberAndReportAMissingRow) {
     todo.setValue("wksub", "new subject");
     todo.setValue("okmark", 1);
     todo.setValue("tradetime", "23:59:59");  // shown only: not written back
-    EXPECT_EQ(writeBackTodo(db(), todo), 1);
+    EXPECT_TRUE(writeBackTodo(db(), todo).ok);
     EXPECT_EQ(db().scalar("SELECT wksub || '/' || okmark || '/' || tradetime FROM cr.wkmsg WHERE tradeno = 'W1'").toString(),
               "new subject/1/09:00:00");
     EXPECT_EQ(db().scalar("SELECT wksub FROM cr.wkmsg WHERE tradeno = 'W2'").toString(), "other");
@@ -150,7 +153,7 @@ TEST_F(MessageTest, BoardWriteBacksSetTheirFieldsByNumberAndReportAMissingRow) {
     board.setValue("wksos", "done");
     board.setValue("quottext", "changed on the board");
     tickMessageClosed(board, true, QDate(2026, 5, 5));
-    EXPECT_EQ(writeBackMessage(db(), board), 1);
+    EXPECT_TRUE(writeBackMessage(db(), board).ok);
     EXPECT_EQ(db().scalar("SELECT wksos || '/' || clsmark || '/' || clsdate || '/' || quottext FROM cr.svevent").toString(),
               "done/1/2026-05-05/kept");
     EXPECT_EQ(s.openView("svevent_tv", "requeried").count(), 0);
@@ -164,6 +167,8 @@ TEST_F(MessageTest, BoardWriteBacksSetTheirFieldsByNumberAndReportAMissingRow) {
     // The row was deleted since the board's query: nothing is written, and the caller
     // learns it.
     db().exec("DELETE FROM cr.svevent");
-    EXPECT_EQ(writeBackMessage(db(), board), 0);
+    const db::SaveOutcome r = writeBackMessage(db(), board);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, QStringLiteral("S 此留言已不在檔內,未能存檔"));
     EXPECT_EQ(count("svevent"), 0);
 }

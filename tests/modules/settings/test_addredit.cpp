@@ -171,7 +171,8 @@ TEST_F(AddressWindows, AFailedSaveWritesNothingAndSaysSo) {
         ASSERT_TRUE(busy.ok()) << busy.error().toStdString();
         click("Command2");
     }
-    EXPECT_EQ(lastMessage(), QStringLiteral("存檔不成功,請重存!"));
+    // The failure as a save's, with the cause in the clerk's words.
+    EXPECT_EQ(lastMessage(), QStringLiteral("存檔不成功,請重存!\n資料正被其他工作站使用中,請稍後再試"));
     EXPECT_EQ(tree(), before);
     EXPECT_TRUE(editor);
     EXPECT_EQ(names().value(0), QStringLiteral("臺北市"));

@@ -7,8 +7,11 @@
 //    save's message: several workstations adding lines to one document. "keyed"
 //    adds it with the key the line grid gives on screen (the header's counter as
 //    read, plus one); "amt <n>" changes the document's amount and saves it;
-//    "delete" deletes the document with its lines.
+//    "delete" deletes the document with its lines;
+//  - "post": at "<n>" adds one to good G1's stock n times, each a write of its own
+//    that reads the stock and writes it back, and prints "ok" or the first failure.
 #include "services/db/docsave.h"
+#include "services/db/writejob.h"
 #include "services/runtime.h"
 #include "tests/services/docsave_child/docsave_tables.h"
 
@@ -46,7 +49,16 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
     for (std::string line; std::getline(std::cin, line);) {
-        if (argc == 3) {
+        if (argc == 4 && QByteArray(argv[3]) == "post") {
+            zv::db::SaveOutcome r;
+            r.ok = true;
+            for (int i = std::stoi(line); i > 0 && r.ok; --i)
+                r = zv::db::runWrite(db, "tstock", [&] {
+                    const qint64 qty = db.scalar("SELECT qty FROM st.tstock WHERE goodno = 'G1'").toLongLong();
+                    db.exec("UPDATE st.tstock SET qty = ? WHERE goodno = 'G1'", {qty + 10000});
+                });
+            say(r);
+        } else if (argc == 3) {
             ctm.clear();
             ctm.append();
             ctm.setValue("ctmno", QString::fromStdString(line));
