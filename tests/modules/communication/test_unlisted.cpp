@@ -9,6 +9,7 @@
 #include "framework/windows/stdforms.h"
 #include "services/env.h"
 #include "services/settings.h"
+#include "tests/support/busyholder.h"
 #include "tests/support/runtimefixture.h"
 #include "tests/support/tablerows.h"
 
@@ -103,3 +104,41 @@ TEST_F(Unlisted, FindsAddsToThePhoneListCreatesAndLeavesTheMessage) {
     press(manual, "Command7");
     EXPECT_EQ(said(), QStringLiteral("留言單號要設定為流水號"));
 }
+
+namespace {
+
+// With the databases' write lock held by another workstation (reads go on), each of
+// the window's writes is told as a failed save, stores nothing and opens nothing.
+TEST_F(Unlisted, AWriteTheDatabasesRefuseIsToldAndStoresNothing) {
+    recordMissedCall(db(), "M00009", {}, "0287", QDateTime(QDate(2026, 5, 1), QTime(9, 0)));
+    UnlistedCallerWindow w("0287", "M00009", nullptr);
+    w.pstemp = 1;  // the customers were looked in
+    w.setText("Fgetkey1", "S1");
+    w.setText("Edit1", QStringLiteral("請回電"));
+    auto stored = [&] {
+        return db().scalar("SELECT group_concat(ctmno || tellist, ',') FROM st.ctm").toString() + ";" +
+               db().scalar("SELECT group_concat(askmemo, ',') FROM cr.svevent").toString();
+    };
+    const QString before = stored();
+    const struct {
+        const char* button;
+        const char* code;
+    } writes[] = {{"Command4", "C1"}, {"Command5", "C9"}, {"Command7", ""}};
+    test::cancelRetriesFromNow(ui);
+    db().setBusyTimeout(100);
+    for (const auto& c : writes) {
+        SCOPED_TRACE(c.button);
+        w.setText("Text2", c.code);
+        {
+            test::DatabasesHeldBusy busy(dir.path(), 1500);
+            ASSERT_TRUE(busy.ok()) << busy.error().toStdString();
+            press(w, c.button);
+        }
+        EXPECT_TRUE(said().startsWith(QStringLiteral("存檔不成功!請檢查及重新輸入!(01111111111)\n資料正被其他工作站使用中")))
+            << said().toStdString();
+        EXPECT_EQ(stored(), before);
+        EXPECT_TRUE(opened.isEmpty());
+    }
+}
+
+}  // namespace
