@@ -3,12 +3,12 @@
 #include "messages.h"
 
 #include "framework/document/docparts.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/report/reportwindow.h"
-#include "framework/windows/guard.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/pickparts.h"
 #include "framework/windows/resultlist.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "schema/st/rows.h"
 #include "services/clock.h"

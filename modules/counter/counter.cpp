@@ -3,12 +3,12 @@
 #include "modules/reservations/availability.h"
 
 #include "framework/controls/cursorgrid.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/keyfields.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/pickparts.h"
 #include "framework/windows/querywindow.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 
 #include "schema/rv/rv.h"
 #include "schema/st/rows.h"

@@ -5,8 +5,8 @@
 
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/fpointer.h"
-#include "framework/windows/guard.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/pickers.h"
 
 #include "schema/rc/rc.h"
 #include "schema/st/rows.h"

@@ -1,6 +1,6 @@
 #include "serverdata.h"
 
-#include "framework/document/serverdata.h"
+#include "framework/data/serverdata.h"
 #include "schema/st/rows.h"
 #include "schema/ts/ts.h"
 #include "services/sqlserver.h"

@@ -9,7 +9,7 @@
 #include "framework/report/eachprint.h"
 #include "framework/report/reportquery.h"
 #include "framework/report/reportwindow.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 
 #include "services/env.h"
 #include "services/messages.h"

@@ -7,8 +7,8 @@
 #include "framework/controls/controls.h"
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/xbrowse.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/guard.h"
 #include "framework/windows/resultlist.h"
 #include "schema/st/rows.h"
 

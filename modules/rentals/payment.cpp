@@ -3,7 +3,7 @@
 #include "modules/receivables/receipts.h"
 
 #include "framework/controls/controls.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 
 #include "schema/rv/rv.h"
 #include "services/db/docsave.h"

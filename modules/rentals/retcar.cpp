@@ -5,8 +5,8 @@
 
 #include "modules/reservations/docrules.h"
 
-#include "framework/registry/windowregistry.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/windowregistry.h"
+#include "framework/controls/guard.h"
 
 #include "schema/rc/rc.h"
 #include "schema/st/rows.h"

@@ -9,7 +9,7 @@
 #include "modules/vehicles/pricing.h"
 
 #include "framework/windows/querywindow.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 
 #include "schema/rc/rc.h"
 #include "schema/rv/rv.h"

@@ -4,8 +4,8 @@
 #include "rent.h"
 #include "schedule.h"
 
-#include "framework/windows/guard.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/windowregistry.h"
 
 #include "schema/rc/rc.h"
 #include "schema/rv/rv.h"

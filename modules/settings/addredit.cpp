@@ -2,9 +2,9 @@
 
 #include "address.h"
 
-#include "framework/windows/guard.h"
-#include "framework/windows/pickparts.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/pickparts.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/controls/xbrowse.h"
 
 #include "schema/st/rows.h"

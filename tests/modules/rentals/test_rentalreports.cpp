@@ -16,9 +16,9 @@
 
 #include "framework/controls/controls.h"
 #include "framework/report/reportwindow.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "framework/registry/windowdeclarations.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -14,7 +14,7 @@
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/fpointer.h"
 #include "framework/controls/showgrid.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/controls/xbrowse.h"
 #include "schema/schema.h"
 #include "schema/st/rows.h"

@@ -6,10 +6,10 @@
 
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/cursorgrid.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 #include "framework/windows/resultlist.h"
 #include "framework/controls/showgrid.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "schema/schema.h"
 #include "schema/st/rows.h"
 #include "services/db/database.h"

@@ -8,7 +8,7 @@
 
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/showgrid.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "framework/controls/xbrowse.h"
 #include "schema/schema.h"
 #include "schema/st/rows.h"

@@ -3,9 +3,9 @@
 // trimmed; both where their caller places them.
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/phrases.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 #include "framework/controls/showgrid.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "schema/schema.h"
 #include "schema/st/rows.h"
 #include "services/db/database.h"
