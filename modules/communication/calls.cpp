@@ -10,7 +10,8 @@
 #include "framework/windows/resultlist.h"
 #include "framework/controls/stdforms.h"
 
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/formats.h"
@@ -271,9 +272,8 @@ void UnlistedCallerWindow::createParty(bool customer) {
         return;
     }
     db::Transaction t(database());
-    schema::appendRow(
-        database(), schema::stTable(table), {key, customer ? "ctmname" : "supname", "tel1", "addressc"},
-        {code, text("Text3").trimmed(), phone_.isEmpty() ? text("Text5").trimmed() : phone_, text("Text4").trimmed()});
+    db::appendRow(database(), schema::stTable(table), {key, customer ? "ctmname" : "supname", "tel1", "addressc"},
+                  {code, text("Text3").trimmed(), phone_.isEmpty() ? text("Text5").trimmed() : phone_, text("Text4").trimmed()});
     t.commit();
     msgbox(QStringLiteral("S 新增完成"));
     fw::openWindow(table, {7, customer ? 2 : 4, padded(code), pmsgtno});

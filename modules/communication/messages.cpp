@@ -1,7 +1,8 @@
 #include "messages.h"
 
 #include "schema/cr/cr.h"
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 #include "services/messages.h"
 
 namespace zv::communication {
@@ -51,8 +52,8 @@ QVariantList contactOf(db::Database& db, const Caller& caller) {
     const bool customer = caller.kind == Caller::Kind::Customer;
     const db::TableDef& t = schema::stTable(customer ? "ctm" : "sup");
     const QStringList from = {customer ? "ctmname" : "supname", "addressc", "tel1", "fax1", "attention", "email"};
-    const auto row = schema::firstRow(db, t, {customer ? "ctmno" : "supno"}, {caller.code});
-    return row ? schema::readFields(db, t, *row, from) : QVariantList(from.size(), QString());
+    const auto row = db::firstRow(db, t, {customer ? "ctmno" : "supno"}, {caller.code});
+    return row ? db::readFields(db, t, *row, from) : QVariantList(from.size(), QString());
 }
 
 bool listed(const Caller& c) { return c.kind != Caller::Kind::Unlisted && !c.code.trimmed().isEmpty(); }
@@ -63,7 +64,7 @@ QString hhmm(const QDateTime& t) { return t.toString("HH:mm"); }
 
 void append(db::Database& db, const QStringList& fields, const QVariantList& values) {
     db::Transaction t(db);
-    schema::appendRow(db, crTable("svevent"), fields, values);
+    db::appendRow(db, crTable("svevent"), fields, values);
     t.commit();
 }
 

@@ -11,7 +11,7 @@
 #include "framework/windows/querywindow.h"
 
 #include "schema/rv/rv.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "schema/st/st.h"
 #include "services/clock.h"
 #include "services/env.h"

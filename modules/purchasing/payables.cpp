@@ -4,7 +4,8 @@
 #include "linerules.h"
 #include "stockdocform.h"
 
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 
 #include "framework/controls/controls.h"
 #include "framework/controls/cursorgrid.h"

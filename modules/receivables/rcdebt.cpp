@@ -17,7 +17,7 @@
 #include "framework/windows/querywindow.h"
 #include "framework/windows/resultlist.h"
 
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/formats.h"

@@ -7,7 +7,8 @@
 #include "framework/controls/windowregistry.h"
 #include "framework/controls/xbrowse.h"
 
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 #include "services/env.h"
 #include "services/interaction.h"
 #include "services/messages.h"

@@ -13,7 +13,7 @@
 #include "framework/controls/showgrid.h"
 #include "framework/controls/xbrowse.h"
 #include "schema/schema.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/db/database.h"
 #include "services/clock.h"
 #include "services/env.h"

@@ -17,7 +17,7 @@
 #include "framework/controls/windowregistry.h"
 #include "framework/controls/xbrowse.h"
 #include "schema/schema.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"

@@ -11,7 +11,7 @@
 #include "framework/controls/showgrid.h"
 #include "framework/controls/stdforms.h"
 #include "schema/schema.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/db/database.h"
 #include "services/env.h"
 #include "services/settings.h"
