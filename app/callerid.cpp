@@ -1,10 +1,8 @@
 #include "callerid.h"
 
-#include "panel.h"
+#include "framework/controls/guard.h"
 
-#include "framework/windows/guard.h"
-
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "modules/settings/xbasefile.h"
 #include "services/db/database.h"
 #include "services/env.h"
@@ -109,7 +107,7 @@ void setCallerIdDevice(std::unique_ptr<CallerIdDevice> d) { deviceSlot() = std::
 
 // ---------------------------------------------------------------- polling
 
-CallPoller::CallPoller(MainPanel* panel) : QObject(panel), panel_(panel) {
+CallPoller::CallPoller(QWidget* panel, QLabel* banner) : QObject(panel), panel_(panel), banner_(banner) {
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &CallPoller::tick);
 }
@@ -183,8 +181,8 @@ void CallPoller::popUp(int line, const QString& number) {
         return;
     }
     // Until the pop-up windows exist, the banner shows the call.
-    panel_->banner()->setText(QStringLiteral("來電: ") + number + "  " + c.name);
-    panel_->banner()->show();
+    banner_->setText(QStringLiteral("來電: ") + number + "  " + c.name);
+    banner_->show();
 }
 
 void CallPoller::passStatusTable() {
@@ -203,7 +201,7 @@ void CallPoller::passStatusTable() {
         if (ext.left(n) != mine.left(n) || row[fStatus].trimmed() != "1") continue;
         if (!first || (fDate >= 0 && row[fDate] < (*first)[fDate])) first = &row;
     }
-    QLabel* banner = panel_->banner();
+    QLabel* banner = banner_;
     const QString number = first ? (*first)[fCall].trimmed() : QString();
     if (first)
         if (QWidget* main = panel_->window()) main->showMaximized();

@@ -9,9 +9,10 @@
 #include <array>
 #include <memory>
 
-namespace zv::app {
+class QLabel;
+class QWidget;
 
-class MainPanel;
+namespace zv::app {
 
 struct Caller {
     QString type;  // "客戶", "廠商" or "未知來電"
@@ -59,7 +60,9 @@ void setCallerIdDevice(std::unique_ptr<CallerIdDevice> d);
 class CallPoller : public QObject {
     Q_OBJECT
 public:
-    explicit CallPoller(MainPanel* panel);
+    // `panel`: the main panel the calls show on (its pcall1 .. pcall4 and its size);
+    // `banner`: its call banner.
+    CallPoller(QWidget* panel, QLabel* banner);
     // Starts the timer for kinds 2 and 3 (after the box answered, for kind 2).
     void start();
     bool active() const { return timer_.isActive(); }
@@ -72,7 +75,8 @@ private:
     void passStatusTable();
     void popUp(int line, const QString& number);
 
-    MainPanel* panel_;
+    QWidget* panel_;
+    QLabel* banner_;
     QTimer timer_;
     bool inPass_ = false;
     bool paused_ = false;

@@ -1,7 +1,7 @@
 // The program takes no arguments: the folder it starts in is its program folder.
 #include "shell.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 
 int main(int argc, char** argv) {
     // An error that escapes an action is reported and the program goes on.

@@ -1,9 +1,9 @@
 #include "menu.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/helpbar.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 #include "services/interaction.h"
 #include "services/changelog.h"
 #include "services/env.h"

@@ -3,9 +3,9 @@
 #include "callerid.h"
 #include "menu.h"
 
-#include "framework/windows/adjustwindow.h"
-#include "framework/windows/guard.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/adjustwindow.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/windowregistry.h"
 #include "services/env.h"
 #include "services/interaction.h"
 #include "services/messages.h"
@@ -323,7 +323,7 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
     bottom->addWidget(adjustBtn);
     layout->addLayout(bottom);
 
-    poller_ = new CallPoller(this);
+    poller_ = new CallPoller(this, banner_);
     if (host_) {
         setParent(host_);
         host_->installEventFilter(this);

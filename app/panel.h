@@ -2,7 +2,7 @@
 // The main panel funrc: the home screen behind every window, with the functions as
 // hot spots, the shortcut buttons, seven custom buttons for the adjust program, the
 // call banner and the one-second timer of the incoming-call polling.
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include <QStringList>
 #include <QVector>

@@ -11,8 +11,8 @@
 #include "usermark.h"
 #include "versview.h"
 
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 #include "modules/exchange/exchangewindows.h"
 #include "modules/cashbook/windows.h"
 #include "modules/partners/windows.h"

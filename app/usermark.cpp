@@ -5,10 +5,10 @@
 
 #include "framework/registry/windowdeclarations.h"
 #include "framework/controls/cursorgrid.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 #include "framework/report/prtseter.h"
 #include "framework/controls/showgrid.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/controls/xbrowse.h"
 #include "services/db/database.h"
 #include "services/env.h"

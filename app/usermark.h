@@ -1,7 +1,7 @@
 #pragma once
 // The users and rights window: user accounts, their password hashes and their rights
 // line per menu function; the user picker and the print window.
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 class QLineEdit;
 

@@ -1,6 +1,6 @@
 #include "versview.h"
 
-#include "framework/windows/adjustwindow.h"
+#include "framework/controls/adjustwindow.h"
 #include "services/env.h"
 #include "services/messages.h"
 #include "services/runtime.h"

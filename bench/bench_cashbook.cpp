@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "framework/controls/fpointer.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/report/reportwindow.h"
 #include "modules/cashbook/cashreports.h"
 #include "modules/cashbook/cashwindow.h"

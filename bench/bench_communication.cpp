@@ -5,7 +5,7 @@
 // anchor: a bare dialog with a table of the same first page read straight by SQL.
 #include "windowbench.h"
 
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 
 #include "modules/communication/board.h"
 #include "modules/communication/sending.h"

@@ -5,7 +5,7 @@
 // every size); and 1,000 goods labels into a PDF file (under 2 s). The tables grow
 // from one size to the next.
 #include "framework/controls/fpointer.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 #include "framework/windows/querywindow.h"
 #include "framework/controls/showgrid.h"
 #include "modules/partners/goods.h"

@@ -16,7 +16,7 @@
 #include "framework/windows/querywindow.h"
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/showgrid.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "modules/partners/ctm.h"
 #include "modules/partners/windows.h"
 #include "schema/schema.h"

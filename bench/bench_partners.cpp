@@ -4,7 +4,7 @@
 // value and a name query with one hit. Each should take well under 100 ms at every
 // size. The table grows from one size to the next.
 
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 #include "framework/windows/querywindow.h"
 #include "framework/controls/showgrid.h"
 #include "modules/partners/ctm.h"

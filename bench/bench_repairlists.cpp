@@ -5,8 +5,8 @@
 // printed to PDF with the program's layouts (target under 1 s), beside the same
 // rows, header, rules, page numbers and summary drawn straight into QPdfWriter.
 // The tables get no statistics: a clerk's data never does.
-#include "framework/registry/windowregistry.h"
-#include "framework/windows/entryform.h"
+#include "framework/controls/windowregistry.h"
+#include "framework/document/entryform.h"
 #include "modules/repairs/listwindows.h"
 #include "modules/repairs/prints.h"
 #include "modules/vehicles/windows.h"

@@ -5,8 +5,8 @@
 //
 // `--rows=10000,100000` picks the sizes (the tables grow from one size to the next).
 #include "framework/report/reportwindow.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 #include "modules/rentals/closingreports.h"
 #include "modules/reservations/reports.h"
 #include "services/clock.h"

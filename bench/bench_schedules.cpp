@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include "framework/controls/cursorgrid.h"
-#include "framework/registry/pickers.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/windowregistry.h"
 #include "modules/reservations/availability.h"
 #include "modules/reservations/schedulewindows.h"
 #include "modules/reservations/windows.h"

@@ -16,7 +16,7 @@
 //    tools/pgserver.sh (its ZV_TEST_ODBC_* exports; without them these two do not run).
 // `--rows=N`, `--megabytes=N`, `--cashlines=N`, `--claims=N`, `--repairlines=N` and
 // `--rentals=N` change the sizes.
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/report/reportwindow.h"
 #include "modules/cashbook/windows.h"
 #include "modules/exchange/download.h"

@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "framework/report/prtseter.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 #include "modules/receivables/statements.h"
 #include "services/clock.h"
 #include "services/printer.h"

@@ -6,7 +6,7 @@
 // prices. Each should take well under 50 ms at every size.
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/fpointer.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 #include "framework/controls/showgrid.h"
 #include "modules/partners/windows.h"
 #include "modules/vehicles/carchargeform.h"

@@ -2,11 +2,11 @@
 // What the window benchmarks share: a program folder with the declared databases
 // and a scripted interaction, as the program has them after start-up, and opening
 // and closing a register the way the menu does.
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/report/reportwindow.h"
 #include "interleaved.h"
 
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "schema/schema.h"
 #include "services/env.h"
 #include "services/formats.h"

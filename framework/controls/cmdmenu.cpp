@@ -1,13 +1,13 @@
 #include "framework/controls/cmdmenu.h"
 
-#include "framework/windows/adjustforms.h"
-#include "framework/windows/adjustwindow.h"
-#include "framework/document/docviews.h"
-#include "framework/windows/formlog.h"
+#include "framework/controls/windowregistry.h"
+#include "framework/controls/adjustwindow.h"
+#include "framework/data/docviews.h"
+#include "framework/controls/formlog.h"
 #include "framework/controls/fpointer.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/icons.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/env.h"
 #include "services/interaction.h"
@@ -120,6 +120,12 @@ void openAdjustWindow(StdForm* f, QWidget* parent) {
     env().set("cAdjPrgname", "Scr_" + f->objectName());
     AdjustWindow w(f->adjustProgramName(), parent);
     Interaction::current().exec(w, w.objectName());
+}
+
+void openAdjust(StdForm& form, const QVariantList& args) {
+    const QString name = form.adjustProgramName();
+    if (hasWindowFactory(name)) openWindow(name, args);
+    else openAdjustWindow(&form, &form);
 }
 
 CmdMenu::CmdMenu(QWidget* parent, const QString& name) : QWidget(parent) {

@@ -61,6 +61,10 @@ private:
 
 // The adjust button of a window's bar: the adjust window of its adjust program.
 void openAdjustWindow(StdForm* f, QWidget* parent);
+// The adjust button of a window: the window named by its pscrprg, or "Scr_" and its
+// internal name, with the arguments; the framework's standard adjust window when
+// no such window exists.
+void openAdjust(StdForm& form, const QVariantList& args = {});
 
 class CmdMenu : public QWidget, public RightsAware {
     Q_OBJECT

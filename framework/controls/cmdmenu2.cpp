@@ -1,11 +1,11 @@
 #include "framework/controls/cmdmenu2.h"
 
-#include "framework/document/serverdata.h"
+#include "framework/data/serverdata.h"
 #include "framework/controls/helpbar.h"
 
 #include "framework/controls/cmdmenu.h"
-#include "framework/windows/formlog.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/formlog.h"
+#include "framework/controls/guard.h"
 
 #include "services/db/docsave.h"
 #include "services/messages.h"

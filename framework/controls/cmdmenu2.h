@@ -6,7 +6,7 @@
 // from a table of its columns.
 #include "framework/controls/bindable.h"
 #include "framework/controls/cmdmenu.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "framework/controls/xbrowse.h"
 
 #include <QWidget>

@@ -5,10 +5,10 @@
 #include "framework/controls/cmdmenu.h"
 
 #include "framework/controls/fpointer.h"
-#include "framework/document/docviews.h"
-#include "framework/document/serverdata.h"
-#include "framework/windows/formlog.h"
-#include "framework/windows/stdforms.h"
+#include "framework/data/docviews.h"
+#include "framework/data/serverdata.h"
+#include "framework/controls/formlog.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/env.h"
 #include "services/messages.h"

@@ -1,7 +1,7 @@
 #include "framework/controls/controls.h"
 
-#include "framework/windows/guard.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/db/cursor.h"
 #include "services/decimal.h"

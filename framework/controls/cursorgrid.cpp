@@ -2,9 +2,9 @@
 
 #include "framework/controls/bindable.h"
 #include "framework/controls/controls.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/keyfields.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/db/cursor.h"
 #include "services/messages.h"

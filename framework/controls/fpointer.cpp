@@ -1,10 +1,10 @@
 #include "framework/controls/fpointer.h"
 
 #include "framework/controls/cmdmenu.h"
-#include "framework/document/docviews.h"
-#include "framework/document/serverdata.h"
+#include "framework/data/docviews.h"
+#include "framework/data/serverdata.h"
 #include "framework/controls/icons.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/interaction.h"
 #include "services/messages.h"

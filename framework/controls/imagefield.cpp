@@ -1,12 +1,12 @@
 #include "framework/controls/imagefield.h"
 
-#include "framework/windows/guard.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/pickers.h"
 
 #include "framework/controls/controls.h"
 #include "framework/controls/icons.h"
 #include "framework/controls/inputboxes.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/interaction.h"
 #include "services/runtime.h"

@@ -1,7 +1,7 @@
 #include "framework/controls/inputboxes.h"
 
 #include "framework/controls/phrases.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/formats.h"
 #include "services/interaction.h"

@@ -5,7 +5,7 @@
 // and a double-click appends a phrase of the phrase book (or picks a date, a
 // picture or a spreadsheet file, where a window switches that on).
 #include "framework/controls/controls.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 
 #include <QPlainTextEdit>
 

@@ -1,10 +1,10 @@
 #include "framework/controls/keyfields.h"
 
-#include "framework/document/serverdata.h"
+#include "framework/data/serverdata.h"
 
-#include "framework/windows/guard.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/env.h"
 #include "services/interaction.h"

@@ -1,8 +1,8 @@
 #include "framework/controls/mailbutton.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/controls.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/interaction.h"
 #include "services/mail.h"

@@ -1,12 +1,12 @@
 #include "framework/controls/nouser.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/controls.h"
 #include "framework/controls/imagefield.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/keyfields.h"
-#include "framework/windows/scriptbridge.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/scriptbridge.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/messages.h"
 #include "services/runtime.h"

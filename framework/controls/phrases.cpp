@@ -1,8 +1,8 @@
 #include "framework/controls/phrases.h"
 
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 #include "framework/controls/showgrid.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/db/cursor.h"
 #include "services/interaction.h"

@@ -2,7 +2,7 @@
 // Phrases from the phrase book for the input boxes: the list of a box's group, the
 // phrase list window `lookphrase`, the phrase picker `seekphra`, and the pick that
 // appends the chosen phrase to what the box holds.
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 
 #include <optional>
 

@@ -1,9 +1,9 @@
 #include "framework/controls/showgrid.h"
 
 #include "framework/controls/controls.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/icons.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/db/cursor.h"
 

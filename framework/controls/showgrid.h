@@ -4,7 +4,7 @@
 // current row in the window's pKeyvalue and closes the window set; a cancel leaves
 // "NOSHOW" there.
 #include "framework/controls/cursorgrid.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 
 #include <QWidget>
 

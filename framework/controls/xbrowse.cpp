@@ -1,8 +1,8 @@
 #include "framework/controls/xbrowse.h"
 
 #include "framework/controls/icons.h"
-#include "framework/windows/guard.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/db/cursor.h"
 #include "services/settings.h"

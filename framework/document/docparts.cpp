@@ -3,8 +3,8 @@
 #include "framework/controls/controls.h"
 #include "framework/controls/icons.h"
 #include "framework/controls/inputboxes.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/guard.h"
 #include "framework/windows/querywindow.h"
 
 #include "services/clock.h"

@@ -6,8 +6,8 @@
 // register's record by the code typed, the time, query and row pickers that put
 // their answer into a field, boxes that take today or the clock when entered empty,
 // a total that follows typed parts, and the memo dialog over a header field.
-#include "framework/windows/entryform.h"
-#include "framework/windows/pickparts.h"
+#include "framework/document/entryform.h"
+#include "framework/controls/pickparts.h"
 
 #include "services/db/docsave.h"
 #include "services/numbering.h"

@@ -1,8 +1,8 @@
 #include "framework/document/docprint.h"
 
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 #include "framework/report/prtseter.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/env.h"
 #include "services/report/dispatch.h"

@@ -5,8 +5,8 @@
 // variables (from the caller's header view, or the stored document without one),
 // names looked up by code, and the document's stored lines as the report's rows,
 // in their stored order. What is on screen but unsaved is not printed.
-#include "framework/registry/pickers.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/pickparts.h"
 
 #include "services/db/cursor.h"
 

@@ -3,7 +3,7 @@
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/controls.h"
 #include "framework/controls/fpointer.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "services/messages.h"
 
 #include <QAbstractButton>

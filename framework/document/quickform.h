@@ -3,7 +3,7 @@
 // bar and record navigator are hidden (no query, browse, edit, delete or print), OK
 // and close buttons below the fields, and the end of its save: the message, and the
 // window closed on success or left open with what was typed.
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 #include "services/db/docsave.h"
 
 class QGridLayout;

@@ -9,9 +9,21 @@
 
 namespace zv::fw {
 
-WindowDeclarations& windowDeclarations() {
-    static WindowDeclarations d;
-    return d;
+RegisteredDeclarations windowDeclarations() { return {}; }
+
+RegisteredDeclarations::operator WindowDeclarations() const {
+    return {entries, keyPickers, resultLists, queries, browses, listPrints, adjusts};
+}
+
+const RegisteredDeclarations& RegisteredDeclarations::operator=(WindowDeclarations d) const {
+    entries = std::move(d.entries);
+    keyPickers = std::move(d.keyPickers);
+    resultLists = std::move(d.resultLists);
+    queries = std::move(d.queries);
+    browses = std::move(d.browses);
+    listPrints = std::move(d.listPrints);
+    adjusts = std::move(d.adjusts);
+    return *this;
 }
 
 void registerEntryWindow(const EntrySpec& spec, WindowFactory open) {
@@ -78,6 +90,7 @@ const bool kCaptions = [] {
         return f ? f->windowTitle() : QString();
     };
     fieldCaptionLookup() = [](const QString& field) { return declaredCaption(field, currentSessionForm()); };
+    declaredWindowCaption() = [](const QString& name) { return declarations<EntrySpec>().value(name.toLower()).caption; };
     return true;
 }();
 }  // namespace

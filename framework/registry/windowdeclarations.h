@@ -4,17 +4,19 @@
 // they name against the schema, the window registry and the report layouts.
 #include "framework/windows/adjustforms.h"
 #include "framework/windows/browsewindow.h"
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 #include "framework/windows/keypickers.h"
 #include "framework/report/listprint.h"
 #include "framework/windows/querywindow.h"
 #include "framework/windows/resultlist.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/declarations.h"
+#include "framework/controls/windowregistry.h"
 
 #include <QMap>
 
 namespace zv::fw {
 
+// A copy of every family's declarations, as a test keeps them to put them back.
 struct WindowDeclarations {
     // By name in lower case; a name registered again replaces its declaration.
     QMap<QString, EntrySpec> entries;
@@ -26,7 +28,21 @@ struct WindowDeclarations {
     QMap<QString, AdjustSpec> adjusts;
 };
 
-WindowDeclarations& windowDeclarations();
+// The declarations themselves, each family's where that family keeps them
+// (declarations<Spec>()); assigning a copy puts every family back at once.
+struct RegisteredDeclarations {
+    QMap<QString, EntrySpec>& entries = declarations<EntrySpec>();
+    QMap<QString, KeyPickerSpec>& keyPickers = declarations<KeyPickerSpec>();
+    QMap<QString, ResultListSpec>& resultLists = declarations<ResultListSpec>();
+    QMap<QString, QuerySpec>& queries = declarations<QuerySpec>();
+    QMap<QString, BrowseSpec>& browses = declarations<BrowseSpec>();
+    QMap<QString, ListPrintSpec>& listPrints = declarations<ListPrintSpec>();
+    QMap<QString, AdjustSpec>& adjusts = declarations<AdjustSpec>();
+    operator WindowDeclarations() const;
+    const RegisteredDeclarations& operator=(WindowDeclarations d) const;
+};
+
+RegisteredDeclarations windowDeclarations();
 
 // An entry window: its declaration, and the factory that opens it by its name.
 void registerEntryWindow(const EntrySpec& spec, WindowFactory open);

@@ -1,6 +1,6 @@
 #include "framework/report/eachprint.h"
 
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/env.h"
 #include "services/messages.h"

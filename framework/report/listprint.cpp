@@ -1,14 +1,14 @@
 #include "framework/report/listprint.h"
 
 #include "framework/controls/controls.h"
-#include "framework/report/criteria.h"
+#include "framework/windows/criteria.h"
 #include "framework/controls/inputboxes.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/pickparts.h"
 #include "framework/report/prtseter.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowdeclarations.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/declarations.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/env.h"
 #include "services/interaction.h"
@@ -160,7 +160,7 @@ private:
 
 void registerListPrint(const ListPrintSpec& spec) {
     registerModalWindow<ListPrintWindow>(spec);
-    windowDeclarations().listPrints.insert(spec.name.toLower(), spec);
+    declarations<ListPrintSpec>().insert(spec.name.toLower(), spec);
 }
 
 QString reportRights(const QString& entryRights) {

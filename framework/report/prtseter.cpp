@@ -1,10 +1,10 @@
 #include "framework/report/prtseter.h"
 
-#include "framework/windows/adjustwindow.h"
+#include "framework/controls/adjustwindow.h"
 #include "framework/controls/cmdmenu.h"
-#include "framework/windows/formlog.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/formlog.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/interaction.h"
 #include "services/printer.h"

@@ -1,14 +1,14 @@
 #include "framework/report/reportwindow.h"
 
 #include "framework/controls/controls.h"
-#include "framework/report/criteria.h"
-#include "framework/windows/guard.h"
+#include "framework/windows/criteria.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/keyfields.h"
 #include "framework/report/prtseter.h"
 #include "framework/report/reportquery.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/decimal.h"
 #include "services/env.h"

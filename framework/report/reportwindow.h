@@ -6,7 +6,7 @@
 // with the chosen layout to the report dispatch; a run that finds nothing shows the
 // report's message instead. Each report window is one declaration.
 #include "framework/windows/adjustforms.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 
 #include "services/db/cursor.h"
 

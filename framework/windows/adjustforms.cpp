@@ -1,13 +1,13 @@
 #include "framework/windows/adjustforms.h"
 
-#include "framework/windows/adjustwindow.h"
+#include "framework/controls/adjustwindow.h"
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/controls.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/pickparts.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowdeclarations.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/pickparts.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/declarations.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/interaction.h"
 #include "services/messages.h"
@@ -89,7 +89,7 @@ QString programPath(const QString& name) {
 
 void registerAdjustWindow(const AdjustSpec& spec) {
     registerModalWindow<AdjustForm>(spec);
-    windowDeclarations().adjusts.insert(spec.name.toLower(), spec);
+    declarations<AdjustSpec>().insert(spec.name.toLower(), spec);
 }
 
 AdjustSpec entryAdjust(const QString& window, const QString& caption, const QString& first) {
@@ -103,12 +103,6 @@ AdjustSpec printAdjust(const QString& window, const QVector<AdjustLayout>& layou
         {QStringLiteral("報表格式調整(Report)"), QStringLiteral("欄位名稱調整(Screen)"), QStringLiteral("匯出程式調整(Export)")},
         true,
         layouts};
-}
-
-void openAdjust(StdForm& form, const QVariantList& args) {
-    const QString name = form.adjustProgramName();
-    if (hasWindowFactory(name)) openWindow(name, args);
-    else openAdjustWindow(&form, &form);
 }
 
 }  // namespace zv::fw

@@ -40,9 +40,4 @@ AdjustSpec printAdjust(const QString& window, const QVector<AdjustLayout>& layou
 // or the path it would have when there is none.
 QString programPath(const QString& name);
 
-// The adjust button of a window: the window named by its pscrprg, or "Scr_" and its
-// internal name, with the arguments; the framework's standard adjust window when
-// no such window exists.
-void openAdjust(StdForm& form, const QVariantList& args = {});
-
 }  // namespace zv::fw

@@ -1,11 +1,11 @@
 #include "framework/windows/browsewindow.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 
 #include "framework/controls/controls.h"
 #include "framework/controls/showgrid.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowdeclarations.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/declarations.h"
 
 #include "services/env.h"
 #include "services/formats.h"
@@ -331,7 +331,7 @@ RowQuery browseQuery(const BrowseSpec& spec, int sort) {
 
 void registerBrowseWindow(const BrowseSpec& spec) {
     Browses::add(spec);
-    windowDeclarations().browses.insert(spec.name.toLower(), spec);
+    declarations<BrowseSpec>().insert(spec.name.toLower(), spec);
 }
 
 QString runBrowse(const QString& name, StdForm& caller) {

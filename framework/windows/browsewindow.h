@@ -7,8 +7,8 @@
 // one declaration. A sort's field wants a tag of its table: without one, every page
 // sorts the whole table again.
 #include "framework/controls/cursorgrid.h"
-#include "framework/windows/pickparts.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickparts.h"
+#include "framework/controls/pickers.h"
 
 namespace zv::fw {
 

@@ -2,8 +2,8 @@
 
 #include "framework/controls/bindable.h"
 #include "framework/controls/controls.h"
-#include "framework/windows/guard.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/env.h"
 #include "services/interaction.h"

@@ -1,7 +1,7 @@
 #include "framework/windows/keypickers.h"
 
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowdeclarations.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/declarations.h"
 
 #include "services/runtime.h"
 
@@ -68,7 +68,7 @@ std::unique_ptr<PickWindow> makeKeyPicker(const KeyPickerSpec& spec, const QVari
 void registerKeyPicker(const KeyPickerSpec& spec) {
     registerPicker(spec.seek.name,
                    [spec](const QVariantList& args, QWidget* parent) { return makeKeyPicker(spec, args, parent); });
-    windowDeclarations().keyPickers.insert(spec.seek.name.toLower(), spec);
+    declarations<KeyPickerSpec>().insert(spec.seek.name.toLower(), spec);
 }
 
 }  // namespace zv::fw

@@ -4,7 +4,7 @@
 // picked at its field's full width, or "NOSHOW". Rows are read a page at a time as
 // the user scrolls, so a picker opens as fast on a hundred thousand customers as
 // on ten. Each picker is one declaration.
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 #include "framework/controls/showgrid.h"
 
 namespace zv::fw {

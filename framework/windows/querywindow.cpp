@@ -1,15 +1,15 @@
 #include "framework/windows/querywindow.h"
 
-#include "framework/report/criteria.h"
+#include "framework/windows/criteria.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/keyfields.h"
 #include "framework/windows/resultlist.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowdeclarations.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/declarations.h"
 
 #include "services/db/schema.h"
 #include "services/env.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/text.h"
@@ -256,7 +256,7 @@ RowQuery hitsQuery(const QuerySpec& spec, const QStringList& typed) {
 
 void registerQueryWindow(const QuerySpec& spec) {
     Members<QuerySpec, QueryWindow>::add(spec);
-    windowDeclarations().queries.insert(spec.name.toLower(), spec);
+    declarations<QuerySpec>().insert(spec.name.toLower(), spec);
 }
 
 const QuerySpec* queryWindow(const QString& name) { return Members<QuerySpec, QueryWindow>::find(name); }

@@ -5,8 +5,8 @@
 // filled criterion (typed texts are always bound, never part of the statement), a
 // single hit is taken directly and several are offered in the member's result list.
 // Each member is one declaration.
-#include "framework/windows/pickparts.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickparts.h"
+#include "framework/controls/pickers.h"
 
 #include <QDate>
 

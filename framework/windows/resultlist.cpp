@@ -1,11 +1,11 @@
 #include "framework/windows/resultlist.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 #include "framework/controls/showgrid.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowdeclarations.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/declarations.h"
 
 #include "services/env.h"
 
@@ -112,7 +112,7 @@ using Lists = Members<ResultListSpec, ResultListWindow>;
 
 void registerResultList(const ResultListSpec& spec) {
     Lists::add(spec);
-    windowDeclarations().resultLists.insert(spec.name.toLower(), spec);
+    declarations<ResultListSpec>().insert(spec.name.toLower(), spec);
 }
 
 const ResultListSpec* resultList(const QString& name) { return Lists::find(name); }

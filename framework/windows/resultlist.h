@@ -3,8 +3,8 @@
 // of a query, as a rule), in that cursor's order, answering a field of the row the
 // user chooses at its full width. Each list is one declaration.
 #include "framework/controls/cursorgrid.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/pickparts.h"
 
 #include <QStringList>
 #include <QVector>

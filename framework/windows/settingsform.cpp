@@ -1,6 +1,6 @@
 #include "framework/windows/settingsform.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 
 #include "services/env.h"
 #include "services/messages.h"

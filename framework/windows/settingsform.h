@@ -13,7 +13,7 @@
 // replaces exactly its positions in memory. Writing the settings file is the
 // window's own step.
 #include "framework/controls/controls.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "cashposting.h"
 
 #include "schema/rc/rc.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/db/writejob.h"
 #include "services/messages.h"
 #include "services/numbering.h"
@@ -64,7 +64,7 @@ void appendCut(db::Database& db, const db::TableDef& t, const QStringList& field
     for (int i = 0; i < fields.size(); ++i)
         if (t.field(fields[i]).type == db::FieldType::Char)
             values[i] = text::big5Cut(values[i].toString().trimmed(), t.field(fields[i]).width);
-    schema::appendRow(db, t, fields, values);
+    db::appendRow(db, t, fields, values);
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ QString cashPostingRefusal(db::Database& db, const CashPosting& p, const CashBoo
 }
 
 QString postCashEntry(db::Database& db, const CashPosting& p, const CashBookOptions& options, const NumberTaker& takeNumber) {
-    schema::requireTransaction(db);
+    db::requireTransaction(db);
     if (const QString why = cashPostingRefusal(db, p, options); !why.isEmpty()) throw CashPostingError(why);
     if (const QString posted = entryOf(db, p.source, p.document); !posted.isEmpty()) return posted;
     const QString tradeno = takeNumber ? takeNumber(db, p.date).trimmed() : QString();
@@ -121,18 +121,18 @@ QString postCashEntry(db::Database& db, const CashPosting& p, const CashBookOpti
 
 void updateCashEntry(db::Database& db, const QString& tradeno, const CashPosting& p) {
     if (tradeno.trimmed().isEmpty()) return;
-    schema::requireTransaction(db);
+    db::requireTransaction(db);
     const db::TableDef& cash = schema::rcTable("cash");
     const db::TableDef& cashi = schema::rcTable("cashi");
     const bool expense = p.source == CashSource::SupplierPayment;
     const Decimal amount = p.amount.round(cash.field("tpricea").decimals);
     const QVariant income = QVariant::fromValue(expense ? Decimal(0) : amount);
     const QVariant spent = QVariant::fromValue(expense ? amount : Decimal(0));
-    const auto header = schema::firstRow(db, cash, {"tradeno"}, {tradeno.trimmed()});
+    const auto header = db::firstRow(db, cash, {"tradeno"}, {tradeno.trimmed()});
     if (!header) return;
-    schema::writeFields(db, cash, *header, {"tpricea", "tpriceb"}, {income, spent});
-    if (const auto line = schema::firstRow(db, cashi, {"tradeno"}, {tradeno.trimmed()}))
-        schema::writeFields(
+    db::writeFields(db, cash, *header, {"tpricea", "tpriceb"}, {income, spent});
+    if (const auto line = db::firstRow(db, cashi, {"tradeno"}, {tradeno.trimmed()}))
+        db::writeFields(
             db, cashi, *line, {"tpricea", "tpriceb", "checkno", "cashdate", "paybank", "amount", "ctmno", "ctmname"},
             {income, spent, text::big5Cut(p.cheque.checkno.trimmed(), cashi.field("checkno").width), p.cheque.cashdate,
              text::big5Cut(p.cheque.paybank.trimmed(), cashi.field("paybank").width), QVariant::fromValue(p.cheque.amount),
@@ -141,17 +141,17 @@ void updateCashEntry(db::Database& db, const QString& tradeno, const CashPosting
 
 void deleteCashEntry(db::Database& db, const QString& tradeno) {
     if (tradeno.trimmed().isEmpty()) return;
-    schema::requireTransaction(db);
+    db::requireTransaction(db);
     db.exec("DELETE FROM rc.cashi WHERE tradeno = ?1", {tradeno.trimmed()});
     db.exec("DELETE FROM rc.cash WHERE tradeno = ?1", {tradeno.trimmed()});
 }
 
 void clearBackLink(db::Database& db, const QString& tradeno) {
-    schema::requireTransaction(db);
+    db::requireTransaction(db);
     const db::TableDef& cash = schema::rcTable("cash");
-    const auto recno = schema::firstRow(db, cash, {"tradeno"}, {tradeno.trimmed()});
+    const auto recno = db::firstRow(db, cash, {"tradeno"}, {tradeno.trimmed()});
     if (!recno) return;
-    const QVariantList links = schema::readFields(db, cash, *recno, {"cashino", "cashino2"});
+    const QVariantList links = db::readFields(db, cash, *recno, {"cashino", "cashino2"});
     if (!links[1].toString().isEmpty())
         db.exec("UPDATE rc.rcashin SET cashno = '' WHERE cashino = ?1 AND cashno = ?2", {links[1].toString(), tradeno.trimmed()});
     if (!links[0].toString().isEmpty())

@@ -5,7 +5,7 @@
 
 #include "framework/document/docprint.h"
 #include "framework/report/reportwindow.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/windows/adjustforms.h"
 
 #include "services/env.h"

@@ -5,9 +5,9 @@
 
 #include "framework/controls/cursorgrid.h"
 #include "framework/document/docparts.h"
-#include "framework/registry/pickers.h"
-#include "framework/registry/windowregistry.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/windowregistry.h"
+#include "framework/controls/guard.h"
 
 #include "services/env.h"
 #include "services/numbering.h"

@@ -4,7 +4,7 @@
 // account, with a cheque and a customer. Entries that receipts, prepayments and
 // supplier write-offs posted show their document's number and are edited here like
 // any other; deleting one clears the back link of the document that posted it.
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 namespace zv::cashbook {
 

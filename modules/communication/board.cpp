@@ -3,11 +3,11 @@
 #include "messages.h"
 
 #include "framework/document/docparts.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/report/reportwindow.h"
-#include "framework/windows/boxwindow.h"
-#include "framework/windows/guard.h"
-#include "framework/windows/stdforms.h"
+#include "framework/document/boxwindow.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/env.h"
 #include "services/interaction.h"

@@ -5,8 +5,8 @@
 // which the list is fetched again. Filters only drop rows from the list, which is
 // read a page at a time in the view's order as the grid is scrolled.
 #include "framework/controls/cursorgrid.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/pickparts.h"
 
 #include <QColor>
 

@@ -3,14 +3,15 @@
 #include "messages.h"
 
 #include "framework/document/docparts.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/report/reportwindow.h"
-#include "framework/windows/guard.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/pickparts.h"
 #include "framework/windows/resultlist.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/formats.h"
@@ -270,7 +271,7 @@ void UnlistedCallerWindow::createParty(bool customer) {
         return;
     }
     const db::SaveOutcome r = db::runWrite(database(), table, [&] {
-        schema::appendRow(
+        db::appendRow(
             database(), schema::stTable(table), {key, customer ? "ctmname" : "supname", "tel1", "addressc"},
             {code, text("Text3").trimmed(), phone_.isEmpty() ? text("Text5").trimmed() : phone_, text("Text4").trimmed()});
     });

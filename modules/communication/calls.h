@@ -3,7 +3,7 @@
 // which record the call at once as a missed call and hand its number to the window
 // that answers it; the unlisted-caller window (tunknow); and the leave-message
 // window (addmsg) of the customer and supplier registers.
-#include "framework/windows/boxwindow.h"
+#include "framework/document/boxwindow.h"
 
 #include <QWidget>
 

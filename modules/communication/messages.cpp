@@ -1,7 +1,8 @@
 #include "messages.h"
 
 #include "schema/cr/cr.h"
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 #include "services/messages.h"
 
 namespace zv::communication {
@@ -46,8 +47,8 @@ QVariantList contactOf(db::Database& db, const Caller& caller) {
     const bool customer = caller.kind == Caller::Kind::Customer;
     const db::TableDef& t = schema::stTable(customer ? "ctm" : "sup");
     const QStringList from = {customer ? "ctmname" : "supname", "addressc", "tel1", "fax1", "attention", "email"};
-    const auto row = schema::firstRow(db, t, {customer ? "ctmno" : "supno"}, {caller.code});
-    return row ? schema::readFields(db, t, *row, from) : QVariantList(from.size(), QString());
+    const auto row = db::firstRow(db, t, {customer ? "ctmno" : "supno"}, {caller.code});
+    return row ? db::readFields(db, t, *row, from) : QVariantList(from.size(), QString());
 }
 
 bool listed(const Caller& c) { return c.kind != Caller::Kind::Unlisted && !c.code.trimmed().isEmpty(); }
@@ -57,7 +58,7 @@ QString codeField(const Caller& c) { return c.kind == Caller::Kind::Supplier ? "
 QString hhmm(const QDateTime& t) { return t.toString("HH:mm"); }
 
 db::SaveOutcome append(db::Database& db, const QStringList& fields, const QVariantList& values) {
-    return db::runWrite(db, "svevent", [&] { schema::appendRow(db, crTable("svevent"), fields, values); });
+    return db::runWrite(db, "svevent", [&] { db::appendRow(db, crTable("svevent"), fields, values); });
 }
 
 }  // namespace

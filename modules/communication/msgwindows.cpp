@@ -4,9 +4,9 @@
 #include "messages.h"
 
 #include "framework/registry/windowdeclarations.h"
-#include "framework/registry/windowregistry.h"
-#include "framework/windows/boxwindow.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/windowregistry.h"
+#include "framework/document/boxwindow.h"
+#include "framework/controls/guard.h"
 #include "framework/windows/keypickers.h"
 #include "framework/windows/resultlist.h"
 

@@ -3,7 +3,7 @@
 // or suppliers. The clerk selects them by code range, staff member, postal code and
 // address into a recipient list, corrects and ticks rows by hand, and sends to the
 // ticked rows. Nothing is written to any table.
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 class QComboBox;
 class QLineEdit;

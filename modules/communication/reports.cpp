@@ -1,10 +1,10 @@
 #include "reports.h"
 
 #include "framework/document/docprint.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/report/reportwindow.h"
 #include "framework/windows/adjustforms.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 
 #include "services/interaction.h"
 

@@ -2,8 +2,8 @@
 
 #include "sending.h"
 
-#include "framework/registry/windowregistry.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/windowregistry.h"
+#include "framework/controls/guard.h"
 
 #include "services/env.h"
 #include "services/interaction.h"

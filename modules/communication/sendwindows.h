@@ -2,7 +2,7 @@
 // The windows that send one text or one mail: "發送簡訊視窗" (addmsg2), opened with a
 // mobile number, and "郵件傳送視窗" (addmail), which reads the recipient from cTtype,
 // cTno, cTname and cEmail.
-#include "framework/windows/boxwindow.h"
+#include "framework/document/boxwindow.h"
 
 namespace zv::communication {
 

@@ -3,15 +3,15 @@
 #include "modules/reservations/availability.h"
 
 #include "framework/controls/cursorgrid.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/keyfields.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/pickparts.h"
 #include "framework/windows/querywindow.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 
 #include "schema/rv/rv.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "schema/st/st.h"
 #include "services/clock.h"
 #include "services/env.h"
@@ -622,9 +622,9 @@ void CounterForm::lookUp(const HeaderBox& box) {
     const QString code = header().text(box.field).trimmed();
     const db::TableDef* t = db::Catalog::global().table(box.table);
     if (code.isEmpty() || !t) return;
-    const auto row = schema::firstRow(database(), *t, {box.field}, {code});
+    const auto row = db::firstRow(database(), *t, {box.field}, {code});
     if (!row) return;
-    const QVariantList v = schema::readFields(database(), *t, *row, box.copies);
+    const QVariantList v = db::readFields(database(), *t, *row, box.copies);
     for (int i = 0; i < box.copies.size(); ++i) header().setValue(box.copies[i], v[i]);
     refresh();
 }

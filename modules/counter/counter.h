@@ -5,7 +5,7 @@
 // open the documents, queries, schedules and registers with the customer, vehicle,
 // driver and department at the desk handed over, and rebuild the lists after every
 // document. The counter never writes to the database.
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include <QPointer>
 #include <QVector>

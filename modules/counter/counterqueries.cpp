@@ -2,7 +2,7 @@
 #include "deskform.h"
 
 #include "framework/controls/cursorgrid.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/keyfields.h"
 
 #include "schema/rc/rc.h"

@@ -4,7 +4,7 @@
 // rental with its return, claims and tickets and what is still open on it). Each
 // starts from the counter's customer, vehicle and date, queries at once into a list
 // of its own and only reads.
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include <QDate>
 #include <QVector>

@@ -8,12 +8,12 @@
 
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/fpointer.h"
-#include "framework/windows/guard.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/pickers.h"
 #include "framework/windows/querywindow.h"
 
 #include "schema/rc/rc.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "schema/st/st.h"
 #include "schema/rv/rv.h"
 #include "services/clock.h"
@@ -254,10 +254,10 @@ void QuickRentalForm::copyCustomer() {
     env().set("lcCtmno", ctmno);
     if (ctmno.isEmpty()) return;
     const db::TableDef& ctm = schema::stTable("ctm");
-    const auto row = schema::firstRow(database(), ctm, {"ctmno"}, {ctmno});
+    const auto row = db::firstRow(database(), ctm, {"ctmno"}, {ctmno});
     if (!row) return;
     const QStringList fields = {"ctmname", "tel1", "mobtel", "email", "addressc", "sex", "prepay"};
-    const QVariantList v = schema::readFields(database(), ctm, *row, fields);
+    const QVariantList v = db::readFields(database(), ctm, *row, fields);
     for (int i = 0; i < 6; ++i) h.setValue(fields[i], v[i]);
     payment_->setPrepay(v[6].value<Decimal>());
     refresh();

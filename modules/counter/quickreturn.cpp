@@ -5,11 +5,11 @@
 
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/fpointer.h"
-#include "framework/windows/guard.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/pickers.h"
 
 #include "schema/rc/rc.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "schema/st/st.h"
 #include "services/clock.h"
 #include "services/env.h"
@@ -35,7 +35,7 @@ const QString kLines = QStringLiteral("rcitem_v");
 
 std::optional<qint64> rentalRow(db::Database& db, const QString& tradeno) {
     if (tradeno.trimmed().isEmpty()) return std::nullopt;
-    return schema::firstRow(db, schema::rcTable("routp"), {"tradeno"}, {tradeno.trimmed()});
+    return db::firstRow(db, schema::rcTable("routp"), {"tradeno"}, {tradeno.trimmed()});
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ std::optional<qint64> rentalRow(db::Database& db, const QString& tradeno) {
 static RentalBalance rentalBalance(db::Database& db, const QString& tradeno) {
     const auto row = rentalRow(db, tradeno);
     if (!row) return {};
-    const QVariantList v = schema::readFields(db, schema::rcTable("routp"), *row, {"tamount", "moneypay", "discount"});
+    const QVariantList v = db::readFields(db, schema::rcTable("routp"), *row, {"tamount", "moneypay", "discount"});
     return {v[0].value<Decimal>(), v[1].value<Decimal>() + v[2].value<Decimal>()};
 }
 
@@ -62,8 +62,7 @@ db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& l
         // Under the write lock: a return another desk stored a moment ago is seen here.
         const auto row = rentalRow(c.db, ret.text("otradeno"));
         const QString closedBy =
-            row ? schema::readFields(c.db, schema::rcTable("routp"), *row, {"rtradeno"}).value(0).toString().trimmed()
-                : QString();
+            row ? db::readFields(c.db, schema::rcTable("routp"), *row, {"rtradeno"}).value(0).toString().trimmed() : QString();
         if (!closedBy.isEmpty()) c.refuse(QStringLiteral("S此出租單已還車(還車單號 %1)").arg(closedBy));
         if (const QString why = rentals::returnDateRefusal(c.db, ret.text("otradeno"), ret.date("tradedate")); !why.isEmpty())
             c.refuse(why);
@@ -224,9 +223,9 @@ void QuickReturnForm::start() {
     const QString item = settings_.overtimeItem.trimmed();
     if (item.isEmpty()) {
         msgbox(QStringLiteral("S請先於系統參數中設定超時科目"));
-    } else if (const auto row = schema::firstRow(database(), schema::rcTable("costi"), {"itemno"}, {item})) {
+    } else if (const auto row = db::firstRow(database(), schema::rcTable("costi"), {"itemno"}, {item})) {
         itemFound_ = true;
-        itemPrice_ = schema::readFields(database(), schema::rcTable("costi"), *row, {"amount"}).value(0).value<Decimal>();
+        itemPrice_ = db::readFields(database(), schema::rcTable("costi"), *row, {"amount"}).value(0).value<Decimal>();
     } else {
         msgbox(QStringLiteral("S需先於費用科目資料中建立超時科目"));
     }
@@ -240,7 +239,7 @@ void QuickReturnForm::takeOver() {
     if (!row) return;
     const QStringList fields = {"ctmno",   "ctmname",  "tel1",     "mobtel",  "carno",   "carbrand",
                                 "carsize", "rentdate", "renttime", "outmile", "retdate", "rettime"};
-    const QVariantList v = schema::readFields(database(), schema::rcTable("routp"), *row, fields);
+    const QVariantList v = db::readFields(database(), schema::rcTable("routp"), *row, fields);
     for (int i = 0; i < 5; ++i) h.setValue(fields[i], v[i]);
     reference("Brand")->setText(v[5].toString().trimmed() + "/" + v[6].toString().trimmed());
     reference("Rentdate")->setText(fw::shownText(v[7]));

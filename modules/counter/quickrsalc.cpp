@@ -6,12 +6,12 @@
 
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/fpointer.h"
-#include "framework/windows/guard.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/pickers.h"
 #include "framework/windows/querywindow.h"
 
 #include "schema/rv/rv.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "schema/st/st.h"
 #include "services/clock.h"
 #include "services/env.h"

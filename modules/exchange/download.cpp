@@ -1,6 +1,6 @@
 #include "download.h"
 
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/db/database.h"
 #include "services/decimal.h"
 #include "services/messages.h"
@@ -103,7 +103,7 @@ void renumber(db::Database& local, const db::TableDef& table, const QStringList&
         for (const QString& f : fields)
             numbers << (table.field(f).type == db::FieldType::Integer ? QVariant(qint64(i + 1))
                                                                       : QVariant::fromValue(Decimal(i + 1)));
-        schema::writeFields(local, table, recnos[i], fields, numbers);
+        db::writeFields(local, table, recnos[i], fields, numbers);
     }
 }
 
@@ -483,10 +483,9 @@ bool Downloader::write(const DownloadKind& k, const QVector<QVector<ServerColumn
         QVariantList values;
         for (int c : headerColumn) values << h[c];
         if (!kept.isEmpty()) {
-            const auto recno = schema::firstRow(local, headerTable, {headerKey.name}, {key});
+            const auto recno = db::firstRow(local, headerTable, {headerKey.name}, {key});
             for (const QString& f : kept)
-                values << (recno ? schema::readFields(local, headerTable, *recno, {f}).value(0)
-                                 : headerTable.field(f).emptyValue());
+                values << (recno ? db::readFields(local, headerTable, *recno, {f}).value(0) : headerTable.field(f).emptyValue());
         }
         if (first)
             for (int t = 0; t < n; ++t) {

@@ -1,7 +1,7 @@
 #include "catalogue.h"
 
-#include "framework/registry/windowregistry.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/windowregistry.h"
+#include "framework/controls/guard.h"
 #include "menudata.h"
 #include "poledisplay.h"
 #include "schema/ts/ts.h"

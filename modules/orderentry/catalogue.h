@@ -2,7 +2,7 @@
 // The catalogue order screen: catalogues, their items and the tastes above the order
 // grid. A catalogue tap fills the items, an item tap adds it (a set meal with its
 // details), a taste tap switches the taste on the current line and reprices it.
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "order.h"
 #include "panels.h"
 #include "serverdata.h"

@@ -1,6 +1,6 @@
 #include "menudata.h"
 
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/db/schema.h"
 
 namespace zv::orderentry {
@@ -81,7 +81,7 @@ int countRows(db::Database& db, const QString& table, const QVector<Match>& wher
 
 db::SaveOutcome insertRow(db::Database& db, const QString& table, const Row& values) {
     const db::TableDef& t = tableOf(table);
-    return db::runWrite(db, t.name, [&] { schema::appendRow(db, t, values.keys(), values.values()); });
+    return db::runWrite(db, t.name, [&] { db::appendRow(db, t, values.keys(), values.values()); });
 }
 
 db::SaveOutcome updateRows(db::Database& db, const QString& table, const Row& values, const QVector<Match>& where) {

@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "menudata.h"
 #include "services/env.h"
 #include "services/interaction.h"

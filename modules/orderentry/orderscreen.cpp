@@ -1,7 +1,7 @@
 #include "orderscreen.h"
 
-#include "framework/registry/windowregistry.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/windowregistry.h"
+#include "framework/controls/guard.h"
 #include "catalogue.h"
 #include "goodstouch.h"
 #include "menutouch.h"

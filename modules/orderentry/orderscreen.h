@@ -3,7 +3,7 @@
 // grid, with the order's boxes. A menu tap fills the categories and goods, a goods tap
 // adds a line (through the option dialogs where the item offers options), the paging
 // controls turn every panel's pages.
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "goodsbutton.h"
 #include "goodstouch.h"
 #include "menutouch.h"

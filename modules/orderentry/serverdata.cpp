@@ -1,7 +1,7 @@
 #include "serverdata.h"
 
-#include "framework/document/serverdata.h"
-#include "schema/st/rows.h"
+#include "framework/data/serverdata.h"
+#include "services/db/rows.h"
 #include "schema/ts/ts.h"
 #include "services/sqlserver.h"
 #include "services/db/schema.h"
@@ -158,7 +158,7 @@ void TableSource::update(const QString& table, const Row& values, const QVector<
 void TableSource::insert(const QString& table, const Row& values) const {
     const db::TableDef& t = declared(table);
     if (!server) {
-        schema::appendRow(db, t, values.keys(), values.values());
+        db::appendRow(db, t, values.keys(), values.values());
         return;
     }
     QStringList names, marks;

@@ -1,7 +1,7 @@
 #include "tablemap.h"
 
-#include "framework/registry/windowregistry.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/windowregistry.h"
+#include "framework/controls/guard.h"
 #include "order.h"
 #include "panels.h"
 #include "schema/ts/ts.h"

@@ -2,7 +2,7 @@
 // The table map: one dining-table button per table of the area on view, painted from
 // its row, and the clicks that open a table's order or clear, reserve, move, split
 // and bind tables by the map's mode.
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "tables.h"
 
 #include <QDialog>

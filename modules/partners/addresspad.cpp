@@ -1,9 +1,9 @@
 #include "addresspad.h"
 
-#include "framework/windows/guard.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/pickparts.h"
 #include "framework/controls/showgrid.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/text.h"
 

@@ -4,7 +4,7 @@
 // district and a road from the postal address tree through the list `seekcity1`.
 // A road brings its postal code, which goes in front of the text. The keypad
 // answers the composed text, or an empty text when cancelled.
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 
 #include <QString>
 

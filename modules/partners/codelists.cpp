@@ -2,7 +2,7 @@
 
 #include "party.h"
 
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "services/runtime.h"
 
 #include <QLabel>

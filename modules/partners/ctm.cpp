@@ -1,7 +1,7 @@
 #include "ctm.h"
 
-#include "framework/windows/pickparts.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/pickparts.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/env.h"
 #include "services/messages.h"

@@ -3,7 +3,7 @@
 // fields over the goods table, with the main supplier's name, the dealer price
 // block, the copy from another goods record, the extra fields window, the long
 // descriptions and the stock per warehouse.
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 #include <memory>
 

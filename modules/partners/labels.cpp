@@ -2,16 +2,16 @@
 
 #include "labelprinter.h"
 
-#include "framework/report/criteria.h"
-#include "framework/windows/guard.h"
-#include "framework/windows/adjustwindow.h"
+#include "framework/windows/criteria.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/adjustwindow.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/keyfields.h"
-#include "framework/windows/pickparts.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickparts.h"
+#include "framework/controls/pickers.h"
 #include "framework/report/prtseter.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/controls/xbrowse.h"
 
 #include "services/env.h"

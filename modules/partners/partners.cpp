@@ -1,6 +1,7 @@
 #include "partners.h"
 
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 #include "services/text.h"
 
 namespace zv::partners {
@@ -12,7 +13,7 @@ constexpr int kShortNameBytes = 8;
 void post(db::Database& db, const QString& field, const QString& ctmno, const Decimal& delta) {
     if (ctmno.trimmed().isEmpty() || delta.isZero()) return;
     const auto& ctm = schema::stTable("ctm");
-    if (auto row = schema::firstRow(db, ctm, {"ctmno"}, {ctmno})) schema::addToField(db, ctm, *row, field, delta);
+    if (auto row = db::firstRow(db, ctm, {"ctmno"}, {ctmno})) db::addToField(db, ctm, *row, field, delta);
 }
 
 void replace(db::Database& db, const QString& field, const Contribution& stored, const Contribution& current) {

@@ -3,9 +3,9 @@
 #include "partners.h"
 
 #include "framework/windows/browsewindow.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 #include "framework/windows/querywindow.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/env.h"
 #include "services/messages.h"

@@ -3,7 +3,7 @@
 // copy addresses among them and whose keypad button also gives the postal code,
 // the short name taken from the name, the copy from another record, and the mail,
 // SMS and message buttons, with the opener's record and pending message number.
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 #include <QStringList>
 

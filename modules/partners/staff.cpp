@@ -3,11 +3,11 @@
 #include "party.h"
 #include "recordlock.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/imagefield.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/keyfields.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 
 #include "services/env.h"
 #include "services/messages.h"

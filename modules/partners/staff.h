@@ -2,7 +2,7 @@
 // The driver register `driver` and the staff register `sales`: twin entry windows
 // over their tables, one record per person, with the address keypad, three dates
 // with calendars and a photo. The driver register locks the record it changes.
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // packing-quantity dialogs getiqty and getibqty, the price history lookiprice, the
 // batch take-over ipgoodadd, the tax-rate dialogs getitax and getibtax, and the line
 // remark dialogs inprem and inpbrem. Each works in its caller's data session.
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 
 #include <QString>
 

@@ -2,7 +2,8 @@
 
 #include "currency.h"
 
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 #include "services/settings.h"
 
 namespace zv::purchasing {
@@ -49,9 +50,9 @@ PriceRule priceRuleOf(const QString& setting) {
 
 Decimal costInCurrency(db::Database& db, const QString& goodno, const Decimal& exrate, int priceDecimals) {
     const auto& goods = stTable("goods");
-    const auto row = schema::firstRow(db, goods, {"goodno"}, {goodno});
+    const auto row = db::firstRow(db, goods, {"goodno"}, {goodno});
     if (!row) return 0;
-    const Decimal cost = schema::readFields(db, goods, *row, {"cost"}).value(0).value<Decimal>();
+    const Decimal cost = db::readFields(db, goods, *row, {"cost"}).value(0).value<Decimal>();
     return cost.divide(conversionRate(exrate), priceDecimals);
 }
 

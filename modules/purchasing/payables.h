@@ -7,7 +7,7 @@
 // and keep a posted cash-book entry in step, in the bar's one transaction.
 #include "settlement.h"
 
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 namespace zv::purchasing {
 

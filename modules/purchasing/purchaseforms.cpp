@@ -2,9 +2,9 @@
 
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/xbrowse.h"
-#include "framework/registry/pickers.h"
-#include "framework/registry/windowregistry.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/windowregistry.h"
+#include "framework/controls/guard.h"
 #include "framework/windows/resultlist.h"
 
 #include "services/changelog.h"

@@ -3,7 +3,7 @@
 #include "stockdocform.h"
 
 #include "framework/document/docprint.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/windows/adjustforms.h"
 #include "framework/windows/browsewindow.h"
 #include "framework/windows/keypickers.h"

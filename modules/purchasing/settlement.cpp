@@ -1,13 +1,14 @@
 #include "settlement.h"
 
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 
 #include <algorithm>
 
 namespace zv::purchasing {
 
-using schema::addToField;
-using schema::firstRow;
+using db::addToField;
+using db::firstRow;
 using schema::stTable;
 
 namespace {
@@ -21,11 +22,11 @@ QVariant keyValue(const db::TableDef& t, const QString& field, const QString& v)
 
 // The open balance and the settled mark from what the document holds now.
 void settleState(db::Database& db, const db::TableDef& t, qint64 row) {
-    const QVariantList v = schema::readFields(db, t, row, {"amount", "tax", "tamount", "moneypay", "discount"});
+    const QVariantList v = db::readFields(db, t, row, {"amount", "tax", "tamount", "moneypay", "discount"});
     const Decimal paid = v[3].value<Decimal>() + v[4].value<Decimal>();
     const Decimal unpay = v[2].value<Decimal>() - paid;
     const bool settled = v[0].value<Decimal>() + v[1].value<Decimal>() == paid;
-    schema::writeFields(db, t, row, {"unpay", "clsmark"}, {dec(unpay), settled ? "Y" : "N"});
+    db::writeFields(db, t, row, {"unpay", "clsmark"}, {dec(unpay), settled ? "Y" : "N"});
 }
 
 void countPurchase(db::Database& db, const PurchaseAllocation& a, int sign) {
@@ -43,10 +44,10 @@ void countReturn(db::Database& db, const QString& tradeno, int sign) {
     const auto& inpback = stTable("inpback");
     auto row = firstRow(db, inpback, {"tradeno"}, {tradeno});
     if (!row) return;
-    const Decimal tamount = schema::readFields(db, inpback, *row, {"tamount"}).value(0).value<Decimal>();
+    const Decimal tamount = db::readFields(db, inpback, *row, {"tamount"}).value(0).value<Decimal>();
     addToField(db, inpback, *row, "moneypay", tamount * Decimal(sign));
     addToField(db, inpback, *row, "tpay", tamount * Decimal(sign));
-    schema::writeFields(db, inpback, *row, {"paymark", "discount", "tdis"}, {sign > 0 ? 2 : 1, 0, 0});
+    db::writeFields(db, inpback, *row, {"paymark", "discount", "tdis"}, {sign > 0 ? 2 : 1, 0, 0});
     settleState(db, inpback, *row);
 }
 
@@ -67,7 +68,7 @@ QString overSettlementQuestion(db::Database& db, const WriteOffRows& rows, int d
         auto row = firstRow(db, inp, {"tradeno"}, {p.tradeno});
         if (!row) continue;
         // What it owes as stored: its total less what is paid and discounted.
-        const QVariantList v = schema::readFields(db, inp, *row, {"tamount", "moneypay", "discount"});
+        const QVariantList v = db::readFields(db, inp, *row, {"tamount", "moneypay", "discount"});
         const Decimal open = v[0].value<Decimal>() - v[1].value<Decimal>() - v[2].value<Decimal>();
         if (p.tpay <= open) continue;
         over << (purchases.size() == 1 ? open.toString(decimals) : p.tradeno.trimmed() + " " + open.toString(decimals));
@@ -200,13 +201,13 @@ std::optional<cashbook::CashPosting> supplierPaymentPosting(db::Database& db, co
     const auto row = cashino.trimmed().isEmpty() ? std::nullopt : firstRow(db, t, {"cashino"}, {cashino.trimmed()});
     if (!row) return std::nullopt;
     const QVariantList v =
-        schema::readFields(db, t, *row, {"datadate", "totpay", "exrate", "checkno", "cashdate", "paybank", "checkpay", "supno"});
+        db::readFields(db, t, *row, {"datadate", "totpay", "exrate", "checkno", "cashdate", "paybank", "checkpay", "supno"});
     const Decimal rate = conversionRate(v[2].value<Decimal>());
     // The cash book has no currency: what it books is in the local one, in cents.
     auto local = [&](const QVariant& amount) { return (amount.value<Decimal>() * rate).round(2); };
     QString supname;
     if (auto s = firstRow(db, stTable("sup"), {"supno"}, {v[7].toString()}))
-        supname = schema::readFields(db, stTable("sup"), *s, {"supname"}).value(0).toString();
+        supname = db::readFields(db, stTable("sup"), *s, {"supname"}).value(0).toString();
     cashbook::CashPosting p;
     p.source = cashbook::CashSource::SupplierPayment;
     p.trigger = trigger;

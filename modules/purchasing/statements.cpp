@@ -4,12 +4,13 @@
 #include "linerules.h"
 #include "stockdocform.h"
 
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 
 #include "framework/report/eachprint.h"
 #include "framework/report/reportquery.h"
 #include "framework/report/reportwindow.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 
 #include "services/env.h"
 #include "services/messages.h"

@@ -7,10 +7,10 @@
 #include "framework/controls/controls.h"
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/xbrowse.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/guard.h"
 #include "framework/windows/resultlist.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 
 #include "services/env.h"
 #include "services/formats.h"
@@ -129,9 +129,9 @@ StockDocumentForm::StockDocumentForm(const fw::EntrySpec& spec, StockDocumentKin
     };
     bar()->saveHooks.afterCommit = [this](db::SaveContext& c) {
         db::Cursor& h = document();
-        const auto row = schema::firstRow(c.db, *h.table(), {"tradeno"}, {h.text("tradeno").trimmed()});
+        const auto row = db::firstRow(c.db, *h.table(), {"tradeno"}, {h.text("tradeno").trimmed()});
         if (!row) return;
-        const QVariantList v = schema::readFields(c.db, *h.table(), *row, {"unpay", "clsmark"});
+        const QVariantList v = db::readFields(c.db, *h.table(), *row, {"unpay", "clsmark"});
         h.setValue("unpay", v[0]);
         h.setValue("clsmark", v[1]);
         h.acceptWrite();

@@ -11,7 +11,7 @@
 #include "stockposting.h"
 
 #include "framework/document/docparts.h"
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 namespace zv::purchasing {
 

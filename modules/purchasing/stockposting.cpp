@@ -1,14 +1,15 @@
 #include "stockposting.h"
 
 #include "currency.h"
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 
 #include <QHash>
 
 namespace zv::purchasing {
 
-using schema::addToField;
-using schema::firstRow;
+using db::addToField;
+using db::firstRow;
 using schema::stTable;
 
 namespace {
@@ -34,21 +35,21 @@ void moveStock(db::Database& db, const QString& stno, const QString& goodno, con
     const auto& dgoods = stTable("dgoods");
     if (auto g = firstRow(db, goods, {"goodno"}, {goodno})) addToField(db, goods, *g, "quantity", delta);
     if (auto d = firstRow(db, dgoods, {"stno", "goodno"}, {stno, goodno})) addToField(db, dgoods, *d, "quantity", delta);
-    else schema::appendRow(db, dgoods, {"stno", "goodno", "quantity"}, {stno, goodno, QVariant::fromValue(delta)});
+    else db::appendRow(db, dgoods, {"stno", "goodno", "quantity"}, {stno, goodno, QVariant::fromValue(delta)});
 }
 
 void raiseDate(db::Database& db, qint64 goodsRow, const QString& field, const QDate& date) {
     if (field.isEmpty() || !date.isValid()) return;
     const auto& goods = stTable("goods");
-    const QDate stored = schema::readFields(db, goods, goodsRow, {field}).value(0).toDate();
-    if (!stored.isValid() || date > stored) schema::writeFields(db, goods, goodsRow, {field}, {date});
+    const QDate stored = db::readFields(db, goods, goodsRow, {field}).value(0).toDate();
+    if (!stored.isValid() || date > stored) db::writeFields(db, goods, goodsRow, {field}, {date});
 }
 
 void averageInto(db::Database& db, qint64 goodsRow, const StockLine& line, const AverageCost& options) {
     const auto& goods = stTable("goods");
-    const QVariantList v = schema::readFields(db, goods, goodsRow, {"quantity", "cost"});
+    const QVariantList v = db::readFields(db, goods, goodsRow, {"quantity", "cost"});
     if (auto cost = movingAverageCost(v[0].value<Decimal>(), v[1].value<Decimal>(), line.quantity, line.price, options))
-        schema::writeFields(db, goods, goodsRow, {"cost"}, {QVariant::fromValue(*cost)});
+        db::writeFields(db, goods, goodsRow, {"cost"}, {QVariant::fromValue(*cost)});
 }
 
 QVector<StockLine> storedLines(db::Database& db, const QString& header, const QString& lines, const QString& tradeno,
@@ -58,7 +59,7 @@ QVector<StockLine> storedLines(db::Database& db, const QString& header, const QS
     auto row = firstRow(db, h, {"tradeno"}, {tradeno});
     if (!row) return {};
     const QStringList headerFields = skipUncounted ? QStringList{"stno", "stmark"} : QStringList{"stno"};
-    const QVariantList hv = schema::readFields(db, h, *row, headerFields);
+    const QVariantList hv = db::readFields(db, h, *row, headerFields);
     if (skipUncounted && hv[1].toLongLong() == 1) return {};
     db::Statement s = db.prepare(QString("SELECT goodno, tradeqty, saleprice FROM %1 WHERE tradeno = ?1 ORDER BY %2")
                                      .arg(l.qualifiedName(), db::kRecnoColumn));
@@ -167,7 +168,7 @@ QString quantityQuestion(db::Database& db, StockDocument kind, const QVector<Sto
         }
         const auto row = firstRow(db, goods, {"goodno"}, {g});
         if (!row) continue;
-        Decimal inStock = schema::readFields(db, goods, *row, {"quantity"}).value(0).value<Decimal>();
+        Decimal inStock = db::readFields(db, goods, *row, {"quantity"}).value(0).value<Decimal>();
         for (const StockLine& s : stored)
             if (s.goodno.trimmed() == g) inStock = inStock + s.quantity;
         if (qty > inStock)

@@ -4,9 +4,9 @@
 #include "writeoff.h"
 
 #include "framework/controls/controls.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/inputboxes.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/env.h"
 #include "services/interaction.h"

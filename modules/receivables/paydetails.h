@@ -6,7 +6,7 @@
 // caller's mode 1 or 3 (its one argument), and returns nothing. One family, opened
 // under two sets of names: getttrem ... cashckin over rcashin_v, getttrem2 ...
 // cashckin2 over rcashin_uv; both sets carry the first set's internal names.
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 
 #include <QString>
 

@@ -9,7 +9,7 @@
 #include "framework/document/docparts.h"
 #include "framework/document/docprint.h"
 #include "framework/registry/windowdeclarations.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/report/reportquery.h"
 #include "framework/report/reportwindow.h"
 #include "framework/windows/adjustforms.h"

@@ -6,7 +6,7 @@
 // transaction (prepay.h); "轉收支單" posts a stored one by hand.
 #include "prepay.h"
 
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 namespace zv::receivables {
 

@@ -1,7 +1,8 @@
 #include "prepay.h"
 
 #include "modules/partners/partners.h"
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 
 namespace zv::receivables {
 
@@ -11,8 +12,8 @@ cashbook::CashPosting postingOf(db::Database& db, const Prepayment& p, const Pre
                                 cashbook::PostingTrigger trigger) {
     QString name;
     const auto& ctm = schema::stTable("ctm");
-    if (auto row = schema::firstRow(db, ctm, {"ctmno"}, {p.ctmno}))
-        name = schema::readFields(db, ctm, *row, {"ctmname"}).value(0).toString();
+    if (auto row = db::firstRow(db, ctm, {"ctmno"}, {p.ctmno}))
+        name = db::readFields(db, ctm, *row, {"ctmname"}).value(0).toString();
     // The total goes into the cash book as it stands, without the rate.
     return {cashbook::CashSource::Prepayment,
             trigger,
@@ -40,9 +41,9 @@ QDate pcashdate(const QDate& cashdate, int cashday) { return cashdate.isValid() 
 
 std::optional<Prepayment> readPrepayment(db::Database& db, const QString& cashino) {
     const auto& t = schema::stTable("preout");
-    auto row = schema::firstRow(db, t, {"cashino"}, {cashino});
+    auto row = db::firstRow(db, t, {"cashino"}, {cashino});
     if (!row) return std::nullopt;
-    const QVariantList v = schema::readFields(
+    const QVariantList v = db::readFields(
         db, t, *row, {"cashino", "ctmno", "preamt", "exrate", "cashno", "checkno", "cashdate", "paybank", "chkpay"});
     return Prepayment{v[0].toString(),       v[1].toString(),
                       v[2].value<Decimal>(), v[3].value<Decimal>(),
@@ -90,9 +91,9 @@ QString prepayShortfall(db::Database& db, const std::optional<Prepayment>& store
     if (current && current->ctmno.trimmed() == ctmno) taken -= prepayContribution(*current, amountDecimals);
     if (taken <= Decimal(0)) return {};
     const auto& ctm = schema::stTable("ctm");
-    const auto row = schema::firstRow(db, ctm, {"ctmno"}, {ctmno});
+    const auto row = db::firstRow(db, ctm, {"ctmno"}, {ctmno});
     if (!row) return {};
-    const Decimal balance = schema::readFields(db, ctm, *row, {"prepay"})[0].value<Decimal>();
+    const Decimal balance = db::readFields(db, ctm, *row, {"prepay"})[0].value<Decimal>();
     if (balance >= taken) return {};
     return QStringLiteral("S 客戶預收餘額(%1)不足,已被沖帳使用,請確認").arg(balance.toString(amountDecimals));
 }

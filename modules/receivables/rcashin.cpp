@@ -2,7 +2,7 @@
 
 #include "modules/reservations/docrules.h"
 
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/env.h"
 #include "services/messages.h"

@@ -7,7 +7,7 @@
 // cash book in the bar's one transaction (writeoff.h).
 #include "writeoff.h"
 
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 class QLabel;
 class QLineEdit;

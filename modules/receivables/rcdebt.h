@@ -6,7 +6,7 @@
 // posts nothing: the bar's save writes its header and lines alone. Opened from the
 // counter it starts a claim of the counter's rental and gives every new claim the
 // counter's department.
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 namespace zv::receivables {
 

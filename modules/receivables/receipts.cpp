@@ -3,7 +3,8 @@
 #include "modules/cashbook/cashposting.h"
 #include "modules/purchasing/settlement.h"
 #include "schema/rc/rc.h"
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/numbering.h"
@@ -39,7 +40,7 @@ std::optional<DocumentRow> documentRow(db::Database& db, const Allocation& line)
     const QString number = rental ? line.tradeno : line.rtradeno;
     if (number.trimmed().isEmpty()) return std::nullopt;
     const db::TableDef& t = schema::rcTable(rental ? "routp" : "retcar");
-    const auto recno = schema::firstRow(db, t, {"tradeno"}, {number.trimmed()});
+    const auto recno = db::firstRow(db, t, {"tradeno"}, {number.trimmed()});
     if (!recno) return std::nullopt;
     return DocumentRow{&t, *recno};
 }
@@ -79,7 +80,7 @@ void appendTo(db::Database& db, const QString& table, const QVector<QPair<QStrin
         names << name;
         values << value;
     }
-    schema::appendRow(db, schema::rcTable(table), names, values);
+    db::appendRow(db, schema::rcTable(table), names, values);
 }
 
 }  // namespace
@@ -127,30 +128,30 @@ Decimal allocatedTotal(const QVector<Allocation>& lines, int amountDecimals) {
 }
 
 void applyAllocations(db::Database& db, const QVector<Allocation>& lines, int sign) {
-    schema::requireTransaction(db);
+    db::requireTransaction(db);
     for (const Allocation& l : lines) {
         const auto doc = documentRow(db, l);
         if (!doc) continue;
-        schema::addToField(db, *doc->table, doc->recno, "moneypay", (l.tpay - l.tdis) * sign);
-        schema::addToField(db, *doc->table, doc->recno, "discount", l.tdis * sign);
+        db::addToField(db, *doc->table, doc->recno, "moneypay", (l.tpay - l.tdis) * sign);
+        db::addToField(db, *doc->table, doc->recno, "discount", l.tdis * sign);
     }
 }
 
 Decimal openBalance(db::Database& db, const Allocation& line) {
     const auto doc = documentRow(db, line);
     if (!doc) return 0;
-    const QVariantList v = schema::readFields(db, *doc->table, doc->recno, {"tamount", "moneypay", "discount"});
+    const QVariantList v = db::readFields(db, *doc->table, doc->recno, {"tamount", "moneypay", "discount"});
     return v[0].value<Decimal>() - v[1].value<Decimal>() - v[2].value<Decimal>();
 }
 
 void settlePrepaid(db::Database& db, const QString& storedCtmno, const Decimal& storedPrepay, const QString& ctmno,
                    const Decimal& prepay) {
-    schema::requireTransaction(db);
+    db::requireTransaction(db);
     const db::TableDef& ctm = schema::stTable("ctm");
     auto move = [&](const QString& customer, const Decimal& delta) {
         if (customer.trimmed().isEmpty() || delta.isZero()) return;
-        if (const auto recno = schema::firstRow(db, ctm, {"ctmno"}, {customer.trimmed()}))
-            schema::addToField(db, ctm, *recno, "prepay", delta);
+        if (const auto recno = db::firstRow(db, ctm, {"ctmno"}, {customer.trimmed()}))
+            db::addToField(db, ctm, *recno, "prepay", delta);
     };
     move(storedCtmno, storedPrepay);
     move(ctmno, -prepay);
@@ -172,7 +173,7 @@ QString carList(db::Database& db, const QVector<Allocation>& lines) {
     for (const Allocation& l : lines) {
         const auto doc = documentRow(db, l);
         if (!doc) continue;
-        const QString carno = schema::readFields(db, *doc->table, doc->recno, {"carno"})[0].toString().trimmed();
+        const QString carno = db::readFields(db, *doc->table, doc->recno, {"carno"})[0].toString().trimmed();
         if (!carno.isEmpty() && !list.contains("," + carno + ",")) list += carno + ",";
     }
     return list.mid(1);
@@ -275,8 +276,8 @@ QString paymentSettingsRefusal(db::Database& db, const PaymentSettings& s) {
 QString prepaidRefusal(db::Database& db, const QString& ctmno, const Decimal& prepay, const Decimal& givenBack, int decimals) {
     if (prepay <= givenBack) return {};
     const db::TableDef& ctm = schema::stTable("ctm");
-    const auto row = ctmno.trimmed().isEmpty() ? std::nullopt : schema::firstRow(db, ctm, {"ctmno"}, {ctmno.trimmed()});
-    const Decimal available = (row ? schema::readFields(db, ctm, *row, {"prepay"})[0].value<Decimal>() : Decimal(0)) + givenBack;
+    const auto row = ctmno.trimmed().isEmpty() ? std::nullopt : db::firstRow(db, ctm, {"ctmno"}, {ctmno.trimmed()});
+    const Decimal available = (row ? db::readFields(db, ctm, *row, {"prepay"})[0].value<Decimal>() : Decimal(0)) + givenBack;
     if (available >= prepay) return {};
     return QStringLiteral("S 預收金額大於客戶預收餘額(%1),請確認").arg(available.toString(decimals));
 }
@@ -306,7 +307,7 @@ bool askClerk(const QString& question) { return msgbox(question) == kYes; }
 
 PostedPayment postPayment(db::SaveContext& c, Receipt r, const PaymentSettings& s, QVector<Allocation> lines) {
     db::Database& db = c.db;
-    schema::requireTransaction(db);
+    db::requireTransaction(db);
     if (lines.isEmpty()) lines = {r.line()};
     // What the documents and the customer hold now, whatever the window read: of
     // several desks paying one balance at once, each sees what the others paid.

@@ -7,9 +7,9 @@
 
 #include "framework/document/docparts.h"
 #include "framework/registry/windowdeclarations.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/windows/browsewindow.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/windows/keypickers.h"
 #include "framework/windows/querywindow.h"
 #include "framework/windows/resultlist.h"

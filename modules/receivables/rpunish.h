@@ -4,7 +4,7 @@
 // the fine, the officer, two pictures and whether it is closed). A ticket posts
 // nothing; its save is the single-table save, which refuses a ticket another
 // workstation changed since it was read.
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 namespace zv::receivables {
 

@@ -3,7 +3,7 @@
 #include "framework/report/eachprint.h"
 #include "framework/report/reportquery.h"
 #include "framework/report/reportwindow.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/env.h"
 #include "services/printer.h"

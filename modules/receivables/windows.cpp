@@ -11,7 +11,7 @@
 #include "framework/windows/keypickers.h"
 #include "framework/windows/querywindow.h"
 #include "framework/windows/resultlist.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 #include "framework/registry/windowdeclarations.h"
 
 #include "services/runtime.h"

@@ -1,7 +1,8 @@
 #include "writeoff.h"
 
 #include "schema/rc/rc.h"
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 #include "services/db/docsave.h"
 #include "services/numbering.h"
 #include "services/settings.h"
@@ -38,7 +39,7 @@ std::optional<Found> findDocument(db::Database& db, const QString& tradeno, cons
     const QString number = (rental ? tradeno : rtradeno).trimmed();
     if (number.isEmpty()) return std::nullopt;
     const db::TableDef& t = schema::rcTable(rental ? "routp" : "retcar");
-    const auto recno = schema::firstRow(db, t, {"tradeno"}, {number});
+    const auto recno = db::firstRow(db, t, {"tradeno"}, {number});
     if (!recno) return std::nullopt;
     return Found{&t, *recno};
 }
@@ -46,8 +47,8 @@ std::optional<Found> findDocument(db::Database& db, const QString& tradeno, cons
 Decimal prepaidBalance(db::Database& db, const QString& ctmno) {
     if (ctmno.trimmed().isEmpty()) return 0;
     const db::TableDef& ctm = schema::stTable("ctm");
-    const auto row = schema::firstRow(db, ctm, {"ctmno"}, {ctmno.trimmed()});
-    return row ? schema::readFields(db, ctm, *row, {"prepay"})[0].value<Decimal>() : Decimal(0);
+    const auto row = db::firstRow(db, ctm, {"ctmno"}, {ctmno.trimmed()});
+    return row ? db::readFields(db, ctm, *row, {"prepay"})[0].value<Decimal>() : Decimal(0);
 }
 
 cashbook::CashPosting postingOf(const WriteOff& w, const WriteOffSettings& s, const QDate& workingDate,
@@ -101,7 +102,7 @@ DocumentFigures documentFigures(db::Database& db, const QString& tradeno, const 
     const auto doc = findDocument(db, tradeno, rtradeno);
     if (!doc) return {};
     const QVariantList v =
-        schema::readFields(db, *doc->table, doc->recno, {"tradedate", "amount", "tax", "tamount", "moneypay", "discount"});
+        db::readFields(db, *doc->table, doc->recno, {"tradedate", "amount", "tax", "tamount", "moneypay", "discount"});
     const Decimal tamount = v[3].value<Decimal>();
     return {true,
             v[0].toDate(),
@@ -115,7 +116,7 @@ CustomerFill customerOfDocument(db::Database& db, const QString& tradeno, const 
     const auto doc = findDocument(db, tradeno, rtradeno);
     if (!doc) return {};
     const QVariantList v =
-        schema::readFields(db, *doc->table, doc->recno, {"ctmno", "ctmname", "tel1", "mobtel", "salesno", "deptno"});
+        db::readFields(db, *doc->table, doc->recno, {"ctmno", "ctmname", "tel1", "mobtel", "salesno", "deptno"});
     return {v[0].toString(),
             v[1].toString(),
             v[2].toString(),
@@ -127,9 +128,9 @@ CustomerFill customerOfDocument(db::Database& db, const QString& tradeno, const 
 
 CustomerFill customerFill(db::Database& db, const QString& ctmno) {
     const db::TableDef& ctm = schema::stTable("ctm");
-    const auto row = ctmno.trimmed().isEmpty() ? std::nullopt : schema::firstRow(db, ctm, {"ctmno"}, {ctmno.trimmed()});
+    const auto row = ctmno.trimmed().isEmpty() ? std::nullopt : db::firstRow(db, ctm, {"ctmno"}, {ctmno.trimmed()});
     if (!row) return {};
-    const QVariantList v = schema::readFields(db, ctm, *row, {"ctmno", "ctmname", "tel1", "mobtel", "prepay"});
+    const QVariantList v = db::readFields(db, ctm, *row, {"ctmno", "ctmname", "tel1", "mobtel", "prepay"});
     return {v[0].toString(), v[1].toString(), v[2].toString(), v[3].toString(), {}, {}, v[4].value<Decimal>()};
 }
 
@@ -148,9 +149,9 @@ WriteOff writeOffOf(db::Cursor& h, const QVector<Allocation>& lines) {
 
 std::optional<StoredWriteOff> storedWriteOff(db::Database& db, const QString& cashino) {
     const db::TableDef& t = schema::rcTable("rcashin");
-    const auto row = cashino.trimmed().isEmpty() ? std::nullopt : schema::firstRow(db, t, {"cashino"}, {cashino.trimmed()});
+    const auto row = cashino.trimmed().isEmpty() ? std::nullopt : db::firstRow(db, t, {"cashino"}, {cashino.trimmed()});
     if (!row) return std::nullopt;
-    const QVariantList v = schema::readFields(db, t, *row, {"ctmno", "prepay", "cashno"});
+    const QVariantList v = db::readFields(db, t, *row, {"ctmno", "prepay", "cashno"});
     return StoredWriteOff{v[0].toString(), v[1].value<Decimal>(), storedAllocations(db, cashino), v[2].toString()};
 }
 
@@ -173,7 +174,7 @@ void dropUnsettledLines(db::Cursor& lines) {
 QString postWriteOffSave(db::SaveContext& c, const std::optional<StoredWriteOff>& stored, const WriteOff& current,
                          const WriteOffSettings& s, const QDate& workingDate, const cashbook::NumberTaker& takeNumber) {
     db::Database& db = c.db;
-    schema::requireTransaction(db);
+    db::requireTransaction(db);
     for (const Allocation& l : current.lines)
         if (l.tpay.isNegative() || l.tdis.isNegative()) throw db::SaveRefusal(QStringLiteral("S 沖帳金額不可為負數,請確認"));
     // What the stored receipt took from the same customer is available again.
@@ -202,7 +203,7 @@ QString postWriteOffSave(db::SaveContext& c, const std::optional<StoredWriteOff>
 }
 
 void postWriteOffDelete(db::Database& db, const StoredWriteOff& stored) {
-    schema::requireTransaction(db);
+    db::requireTransaction(db);
     applyAllocations(db, stored.lines, -1);
     settlePrepaid(db, stored.ctmno, stored.prepay, {}, 0);
     cashbook::deleteCashEntry(db, stored.cashno);
@@ -212,9 +213,9 @@ PostingOutcome postWriteOffByButton(db::Database& db, const QString& cashino, co
                                     const WriteOffSettings& s, const QDate& workingDate,
                                     const cashbook::NumberTaker& takeNumber) {
     const db::TableDef& t = schema::rcTable("rcashin");
-    const auto row = cashino.trimmed().isEmpty() ? std::nullopt : schema::firstRow(db, t, {"cashino"}, {cashino.trimmed()});
+    const auto row = cashino.trimmed().isEmpty() ? std::nullopt : db::firstRow(db, t, {"cashino"}, {cashino.trimmed()});
     if (!row) return {false, QStringLiteral("S存檔不成功,請重存!"), {}};
-    const QVariantList v = schema::readFields(db, t, *row, {"checkno", "cashdate", "paybank", "checkpay", "totpay"});
+    const QVariantList v = db::readFields(db, t, *row, {"checkno", "cashdate", "paybank", "checkpay", "totpay"});
     WriteOff w;
     w.cashino = cashino.trimmed();
     w.ctmno = ctmno;

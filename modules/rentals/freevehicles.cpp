@@ -5,7 +5,7 @@
 #include "modules/vehicles/formparts.h"
 
 #include "framework/report/reportwindow.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/clock.h"
 #include "services/env.h"

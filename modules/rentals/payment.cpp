@@ -3,11 +3,11 @@
 #include "modules/receivables/receipts.h"
 
 #include "framework/controls/controls.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 
 #include "schema/rv/rv.h"
 #include "services/db/docsave.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/env.h"
 #include "services/messages.h"
 
@@ -60,9 +60,9 @@ bool isReturnView(const QString& headerView) { return headerView.compare(kReturn
 std::pair<QString, QString> vehicleModel(db::Database& db, db::Cursor& doc, bool isReturn) {
     if (!isReturn) return {doc.text("carbrand"), doc.text("carsize")};
     const db::TableDef& ctmr = *schema::rvDatabase().table("ctmr");
-    const auto row = schema::firstRow(db, ctmr, {"carno"}, {doc.text("carno").trimmed()});
+    const auto row = db::firstRow(db, ctmr, {"carno"}, {doc.text("carno").trimmed()});
     if (!row) return {};
-    const QVariantList v = schema::readFields(db, ctmr, *row, {"carbrand", "carsize"});
+    const QVariantList v = db::readFields(db, ctmr, *row, {"carbrand", "carsize"});
     return {v[0].toString(), v[1].toString()};
 }
 
@@ -70,7 +70,7 @@ std::pair<QString, QString> vehicleModel(db::Database& db, db::Cursor& doc, bool
 void showStoredPaid(db::Database& db, db::Cursor& doc) {
     const qint64 recno = doc.recordNumber();
     if (recno <= 0) return;
-    const QVariantList v = schema::readFields(db, *doc.table(), recno, {"moneypay", "discount"});
+    const QVariantList v = db::readFields(db, *doc.table(), recno, {"moneypay", "discount"});
     doc.setValue("moneypay", v[0]);
     doc.setValue("discount", v[1]);
     doc.acceptWrite();

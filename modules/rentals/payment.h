@@ -8,8 +8,8 @@
 // cash-book entry with its back link, checked against what is stored.
 #include "modules/receivables/receipts.h"
 
-#include "framework/registry/pickers.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/stdforms.h"
 
 #include <QString>
 

@@ -4,15 +4,15 @@
 
 #include "modules/reservations/docrules.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/controls.h"
 #include "framework/controls/imagefield.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/keyfields.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 #include "framework/report/prtseter.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/env.h"
 #include "services/interaction.h"

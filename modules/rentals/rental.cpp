@@ -1,7 +1,7 @@
 #include "rental.h"
 
 #include "schema/rc/rc.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/text.h"
 
 namespace zv::rentals {
@@ -27,12 +27,12 @@ void setCut(db::Cursor& c, const QString& field, const QString& value) {
 
 std::optional<qint64> reservationRow(db::Database& db, const QString& rsalcno) {
     if (rsalcno.trimmed().isEmpty()) return std::nullopt;
-    return schema::firstRow(db, schema::rcTable("rsalc"), {"rsalcno"}, {rsalcno});
+    return db::firstRow(db, schema::rcTable("rsalc"), {"rsalcno"}, {rsalcno});
 }
 
 void setTakeOverMark(db::Database& db, const QString& rsalcno, bool taken, const QDate& date) {
     if (rsalcno.trimmed().isEmpty()) return;
-    schema::requireTransaction(db);
+    db::requireTransaction(db);
     db.exec("UPDATE rc.rsalc SET obmark = ?1, obtdate = ?2 WHERE rsalcno = ?3",
             {taken ? 1 : 0, taken && date.isValid() ? date.toString(Qt::ISODate) : QString(""), rsalcno.trimmed()});
 }
@@ -56,7 +56,7 @@ bool takeOverReservation(db::Database& db, const QString& rsalcno, db::Cursor& r
     const auto row = reservationRow(db, rsalcno);
     if (!row) return false;
     const db::TableDef& rsalc = schema::rcTable("rsalc");
-    const QVariantList values = schema::readFields(db, rsalc, *row, kTakenOver);
+    const QVariantList values = db::readFields(db, rsalc, *row, kTakenOver);
     rental.setValue("rsalcno", rsalcno.trimmed());
     for (int i = 0; i < kTakenOver.size(); ++i) {
         if (rental.field(kTakenOver[i]).type == db::FieldType::Char) setCut(rental, kTakenOver[i], values[i].toString());
@@ -94,7 +94,7 @@ bool takeOverReservation(db::Database& db, const QString& rsalcno, db::Cursor& r
 std::optional<bool> copyReservationPeriod(db::Database& db, const QString& rsalcno, db::Cursor& rental) {
     const auto row = reservationRow(db, rsalcno);
     if (!row) return std::nullopt;
-    const QVariantList values = schema::readFields(db, schema::rcTable("rsalc"), *row, QStringList(kPeriod) << "ctmname");
+    const QVariantList values = db::readFields(db, schema::rcTable("rsalc"), *row, QStringList(kPeriod) << "ctmname");
     for (int i = 0; i < kPeriod.size(); ++i) rental.setValue(kPeriod[i], values[i]);
     return values.last().toString().trimmed() != rental.text("ctmname").trimmed();
 }

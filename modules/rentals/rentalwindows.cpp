@@ -6,17 +6,17 @@
 
 #include "modules/reservations/docrules.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/windows/adjustforms.h"
 #include "framework/windows/browsewindow.h"
 #include "framework/controls/cursorgrid.h"
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 #include "framework/controls/keyfields.h"
 #include "framework/windows/keypickers.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 #include "framework/windows/querywindow.h"
 #include "framework/windows/resultlist.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "framework/registry/windowdeclarations.h"
 
 #include "services/env.h"

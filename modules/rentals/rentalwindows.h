@@ -2,7 +2,7 @@
 // The rental order's windows: the entry form, its print and identity documents, its
 // key picker, query, result list and browse window, the reservation finder of the
 // take-over, the identity-type list and the adjust windows.
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 
 namespace zv::rentals {
 

@@ -5,11 +5,11 @@
 
 #include "modules/reservations/docrules.h"
 
-#include "framework/registry/windowregistry.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/windowregistry.h"
+#include "framework/controls/guard.h"
 
 #include "schema/rc/rc.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/messages.h"
@@ -303,9 +303,9 @@ void ReturnForm::takeOverRental() {
         return;
     }
     const db::TableDef& routp = schema::rcTable("routp");
-    const auto row = schema::firstRow(database(), routp, {"tradeno"}, {rental});
+    const auto row = db::firstRow(database(), routp, {"tradeno"}, {rental});
     if (!row) return;
-    const QVariantList v = schema::readFields(database(), routp, *row, kFromRental + QStringList{"retdate", "rettime"});
+    const QVariantList v = db::readFields(database(), routp, *row, kFromRental + QStringList{"retdate", "rettime"});
     for (int i = 0; i < kFromRental.size(); ++i) h.setValue(kFromRental[i], v[i]);
     h.setValue("retdate", v[kFromRental.size()]);
     h.setValue("rettime", v[kFromRental.size() + 1]);
@@ -353,10 +353,10 @@ void ReturnForm::showRentalAmounts(bool again) {
     if (!again && rental == shownRental_) return;
     shownRental_ = rental;
     const db::TableDef& routp = schema::rcTable("routp");
-    const auto row = rental.isEmpty() ? std::nullopt : schema::firstRow(database(), routp, {"tradeno"}, {rental});
+    const auto row = rental.isEmpty() ? std::nullopt : db::firstRow(database(), routp, {"tradeno"}, {rental});
     Decimal total, paid;
     if (row) {
-        const QVariantList v = schema::readFields(database(), routp, *row, {"tamount", "moneypay", "discount"});
+        const QVariantList v = db::readFields(database(), routp, *row, {"tamount", "moneypay", "discount"});
         total = v[0].value<Decimal>();
         paid = v[1].value<Decimal>() + v[2].value<Decimal>();
     }
@@ -370,8 +370,8 @@ void ReturnForm::lineEntered(const QString& field) {
     if (field == "itemno") {
         // The item's unit and price fill only what the line leaves empty.
         const db::TableDef& costi = schema::rcTable("costi");
-        if (const auto row = schema::firstRow(database(), costi, {"itemno"}, {l.text("itemno").trimmed()})) {
-            const QVariantList v = schema::readFields(database(), costi, *row, {"unit", "amount"});
+        if (const auto row = db::firstRow(database(), costi, {"itemno"}, {l.text("itemno").trimmed()})) {
+            const QVariantList v = db::readFields(database(), costi, *row, {"unit", "amount"});
             if (l.text("unit").trimmed().isEmpty()) l.setValue("unit", v[0]);
             if (l.decimal("saleprice").isZero()) l.setValue("saleprice", v[1]);
         }

@@ -7,7 +7,7 @@
 // (retcarremark2).
 #include "modules/reservations/charges.h"
 
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 #include <QDate>
 #include <QLineEdit>

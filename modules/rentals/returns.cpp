@@ -4,7 +4,7 @@
 
 #include "framework/controls/controls.h"
 #include "schema/rc/rc.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 
 #include <QDateTime>
 #include <QTime>
@@ -74,7 +74,7 @@ QString returnDateRefusal(db::Database& db, const QString& otradeno, const QDate
 
 void unlinkRental(db::Database& db, const QString& otradeno, const QString& returnNo) {
     if (otradeno.trimmed().isEmpty()) return;
-    schema::requireTransaction(db);
+    db::requireTransaction(db);
     db.exec(
         "UPDATE rc.routp SET rtradeno = '', rdate = '', rtime = '', addcash = 0 "
         "WHERE tradeno = ?1 AND rtradeno = ?2",

@@ -8,7 +8,7 @@
 #include "framework/windows/adjustforms.h"
 #include "framework/windows/browsewindow.h"
 #include "framework/windows/keypickers.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 #include "framework/windows/querywindow.h"
 #include "framework/windows/resultlist.h"
 #include "framework/registry/windowdeclarations.h"

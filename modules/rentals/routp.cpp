@@ -9,11 +9,11 @@
 #include "modules/vehicles/pricing.h"
 
 #include "framework/windows/querywindow.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 
 #include "schema/rc/rc.h"
 #include "schema/rv/rv.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "schema/st/st.h"
 #include "services/clock.h"
 #include "services/env.h"
@@ -495,10 +495,10 @@ void RentalForm::itemEntered() {
     const QString item = l.text("itemno").trimmed();
     if (item.isEmpty()) return;
     const db::TableDef& costi = schema::rcTable("costi");
-    const auto row = schema::firstRow(database(), costi, {"itemno"}, {item});
+    const auto row = db::firstRow(database(), costi, {"itemno"}, {item});
     if (!row) return;
     // What the line already holds stays; the total is not computed here.
-    const QVariantList v = schema::readFields(database(), costi, *row, {"unit", "amount"});
+    const QVariantList v = db::readFields(database(), costi, *row, {"unit", "amount"});
     if (l.text("unit").trimmed().isEmpty()) l.setValue("unit", v[0]);
     for (const char* price : {"saleprice", "saleprice2"})
         if (l.decimal(price).isZero()) l.setValue(price, v[1]);

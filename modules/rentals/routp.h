@@ -5,7 +5,7 @@
 // the reservation form shares, and the buttons to the payment and the return.
 #include "modules/reservations/charges.h"
 
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 namespace zv::rentals {
 

@@ -2,11 +2,11 @@
 
 #include "framework/document/docparts.h"
 #include "framework/document/docprint.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/report/reportquery.h"
 #include "framework/report/reportwindow.h"
 #include "framework/windows/adjustforms.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/db/database.h"
 #include "services/interaction.h"

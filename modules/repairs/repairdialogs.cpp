@@ -8,11 +8,11 @@
 
 #include "framework/controls/bindable.h"
 #include "framework/document/docparts.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/guard.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/pickparts.h"
 #include "framework/windows/resultlist.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/env.h"
 #include "services/numerals.h"

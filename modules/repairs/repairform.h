@@ -9,7 +9,7 @@
 // purchase from its repair shop (conversion.h).
 #include "repairorder.h"
 
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 #include <optional>
 

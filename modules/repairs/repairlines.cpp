@@ -3,7 +3,7 @@
 #include "repairorder.h"
 
 #include "framework/document/docparts.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 
 #include "services/runtime.h"
 #include "services/settings.h"

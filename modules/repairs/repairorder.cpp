@@ -5,7 +5,7 @@
 #include "modules/vehicles/lines.h"
 #include "services/db/docsave.h"
 #include "schema/rv/rv.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 
 #include <memory>
 
@@ -26,9 +26,9 @@ struct PostedOrder {
 PostedOrder storedOrder(db::Database& db, const QString& tradeno) {
     PostedOrder out;
     const db::TableDef& outrv = rvTable("outrv");
-    const auto row = schema::firstRow(db, outrv, {"tradeno"}, {tradeno});
+    const auto row = db::firstRow(db, outrv, {"tradeno"}, {tradeno});
     if (!row) return out;
-    const QVariantList h = schema::readFields(db, outrv, *row, {"ctmno", "tamount"});
+    const QVariantList h = db::readFields(db, outrv, *row, {"ctmno", "tamount"});
     out.credit = {h[0].toString(), h[1].value<Decimal>()};
     const db::TableDef& orvitem = rvTable("orvitem");
     db::Statement s = db.prepare(QString("SELECT stno, goodno, tradeqty FROM %1 WHERE tradeno = ? ORDER BY %2")
@@ -169,15 +169,15 @@ db::SaveOutcome deleteRepairOrder(db::Database& db, db::Cursor& header, db::Curs
 void raiseServiceDates(db::Database& db, const QString& carno, const QDate& date, bool maintenance) {
     if (!date.isValid()) return;
     const db::TableDef& ctmr = rvTable("ctmr");
-    const auto row = schema::firstRow(db, ctmr, {"carno"}, {carno});
+    const auto row = db::firstRow(db, ctmr, {"carno"}, {carno});
     if (!row) return;
     QStringList fields{"lastin"};
     if (maintenance) fields << "rvlastin";
-    const QVariantList stored = schema::readFields(db, ctmr, *row, fields);
+    const QVariantList stored = db::readFields(db, ctmr, *row, fields);
     QStringList raise;
     for (int i = 0; i < fields.size(); ++i)
         if (!stored[i].toDate().isValid() || date > stored[i].toDate()) raise << fields[i];
-    if (!raise.isEmpty()) schema::writeFields(db, ctmr, *row, raise, QVariantList(raise.size(), date));
+    if (!raise.isEmpty()) db::writeFields(db, ctmr, *row, raise, QVariantList(raise.size(), date));
 }
 
 }  // namespace zv::repairs

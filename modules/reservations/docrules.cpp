@@ -1,6 +1,6 @@
 #include "docrules.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 
 #include "services/clock.h"
 #include "services/env.h"

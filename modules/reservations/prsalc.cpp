@@ -2,7 +2,7 @@
 
 #include "docrules.h"
 
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/interaction.h"
 

@@ -4,12 +4,12 @@
 #include "rent.h"
 #include "schedule.h"
 
-#include "framework/windows/guard.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/windowregistry.h"
 
 #include "schema/rc/rc.h"
 #include "schema/rv/rv.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "schema/st/st.h"
 #include "services/changelog.h"
 #include "services/clock.h"
@@ -398,8 +398,8 @@ void ReservationForm::lineEntered(const QString& field) {
         const QString item = l.text("itemno").trimmed();
         if (item.isEmpty()) return;
         const db::TableDef& costi = schema::rcTable("costi");
-        if (const auto row = schema::firstRow(database(), costi, {"itemno"}, {item})) {
-            const QVariantList v = schema::readFields(database(), costi, *row, {"unit", "amount"});
+        if (const auto row = db::firstRow(database(), costi, {"itemno"}, {item})) {
+            const QVariantList v = db::readFields(database(), costi, *row, {"unit", "amount"});
             l.setValue("unit", v[0]);
             l.setValue("saleprice", v[1]);
             l.setValue("saleprice2", v[1]);

@@ -5,8 +5,8 @@
 // customer, vehicle and driver, the marks and their dates, and "租金計算".
 #include "charges.h"
 
-#include "framework/windows/entryform.h"
-#include "framework/windows/pickparts.h"
+#include "framework/document/entryform.h"
+#include "framework/controls/pickparts.h"
 
 namespace zv::reservations {
 

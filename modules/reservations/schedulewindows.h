@@ -6,8 +6,8 @@
 // start date, filled by fillSchedule; none writes to a table.
 #include "schedule.h"
 
-#include "framework/registry/pickers.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/stdforms.h"
 
 #include <QDate>
 

@@ -8,7 +8,7 @@
 #include "framework/windows/keypickers.h"
 #include "framework/windows/querywindow.h"
 #include "framework/windows/resultlist.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 #include "framework/registry/windowdeclarations.h"
 
 #include "services/env.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The reservation windows: the entry form, its key picker and the time dialog.
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 
 namespace zv::reservations {
 

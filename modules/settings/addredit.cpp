@@ -2,12 +2,13 @@
 
 #include "address.h"
 
-#include "framework/windows/guard.h"
-#include "framework/windows/pickparts.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/pickparts.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/controls/xbrowse.h"
 
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 #include "services/env.h"
 #include "services/interaction.h"
 #include "services/messages.h"

@@ -3,8 +3,8 @@
 // (the children of a chosen county or district loaded into a grid, the ticked rows
 // saved), and its two modal windows, the conversion addrtran2 "全省地址轉檔處理"
 // and the import addrtran "全省地址匯入系統".
-#include "framework/registry/pickers.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/stdforms.h"
 
 class QLineEdit;
 class QPushButton;

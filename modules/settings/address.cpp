@@ -1,6 +1,7 @@
 #include "address.h"
 
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 #include "services/db/writejob.h"
 #include "services/messages.h"
 #include "services/text.h"
@@ -150,14 +151,14 @@ AddressOutcome saveAddressNodes(db::Database& db, const QString& parent, const Q
         int next = highest.isEmpty() ? 0 : highest.toInt() % kPerLevel;
         for (const AddressEdit& r : rows) {
             const QString serno = r.serno.trimmed();
-            const auto found = serno.isEmpty() ? std::nullopt : schema::firstRow(db, addr, {"serno"}, {serno});
+            const auto found = serno.isEmpty() ? std::nullopt : db::firstRow(db, addr, {"serno"}, {serno});
             if (found) {
-                schema::writeFields(db, addr, *found, {"name", "areano", "scoop"}, {r.name, r.areano, r.scoop});
+                db::writeFields(db, addr, *found, {"name", "areano", "scoop"}, {r.name, r.areano, r.scoop});
                 continue;
             }
             if (level < 1 || level > 9 || ++next >= kPerLevel)
                 throw db::SaveRefusal(QStringLiteral("W此層地址序號已用完,無法新增"));
-            schema::appendRow(db, addr, kAddrColumns, {sernoOf(level, next), father, r.name, r.areano, kind, r.scoop});
+            db::appendRow(db, addr, kAddrColumns, {sernoOf(level, next), father, r.name, r.areano, kind, r.scoop});
         }
     });
     return outcomeOf(r, QStringLiteral("全省地址維護處理"), {}, kSaveFailed + "\n");
@@ -180,7 +181,7 @@ AddressOutcome addrtran(db::Database& db, const QString& path) {
             for (const auto& row : file->rows) {
                 QVariantList values;
                 for (int c : columns) values << row[c];
-                schema::appendRow(db, addr, kAddrColumns, values);
+                db::appendRow(db, addr, kAddrColumns, values);
             }
         },
         true);

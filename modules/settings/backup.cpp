@@ -2,8 +2,8 @@
 
 #include "structureupdate.h"
 
-#include "framework/windows/guard.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/backup7.h"
 #include "services/clock.h"

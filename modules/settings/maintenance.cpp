@@ -6,7 +6,7 @@
 #include "modules/settings/phrases.h"
 #include "structureupdate.h"
 
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "schema/cr/cr.h"
 #include "schema/ga/ga.h"
 #include "schema/rc/rc.h"

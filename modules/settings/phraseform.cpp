@@ -2,7 +2,7 @@
 // the group's phrases in a grid, each line keyed from the group's counter.
 #include "modules/settings/phrases.h"
 
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 #include "framework/registry/windowdeclarations.h"
 
 #include "services/env.h"

@@ -1,6 +1,7 @@
 #include "modules/settings/phrases.h"
 
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 
 namespace zv::settings {
 
@@ -26,7 +27,7 @@ QVector<PhraseChoice> phrasePicks(db::Database& db, const QString& group) {
 QString appendPhrase(const QString& fieldText, const QString& phrase) { return fieldText.trimmed() + phrase.trimmed(); }
 
 int fixPhraseGroups(db::Database& db) {
-    schema::requireTransaction(db);
+    db::requireTransaction(db);
     const auto& phrase = schema::stTable("phrase");
     const auto& phmst = schema::stTable("phmst");
     struct Loose {
@@ -43,14 +44,14 @@ int fixPhraseGroups(db::Database& db) {
     if (!loose.isEmpty()) {
         db.exec(QString("DELETE FROM %1 WHERE phmstno = ''").arg(phrase.qualifiedName()));
         for (const auto& p : loose)
-            schema::appendRow(db, phrase, {"phraseno", "phrasename", "phmstno", "pkno"},
-                              {p.phraseno, p.phrasename, kSharedPhrases, ++last});
+            db::appendRow(db, phrase, {"phraseno", "phrasename", "phmstno", "pkno"},
+                          {p.phraseno, p.phrasename, kSharedPhrases, ++last});
     }
-    if (auto group = schema::firstRow(db, phmst, {"phmstno"}, {kSharedPhrases})) {
-        if (schema::readFields(db, phmst, *group, {"imaxno"}).value(0).toLongLong() < last)
-            schema::writeFields(db, phmst, *group, {"imaxno"}, {last});
+    if (auto group = db::firstRow(db, phmst, {"phmstno"}, {kSharedPhrases})) {
+        if (db::readFields(db, phmst, *group, {"imaxno"}).value(0).toLongLong() < last)
+            db::writeFields(db, phmst, *group, {"imaxno"}, {last});
     } else if (db.scalar("SELECT count(*) FROM " + phmst.qualifiedName()).toLongLong() == 0) {
-        schema::appendRow(db, phmst, {"phmstno", "imaxno"}, {kSharedPhrases, last});
+        db::appendRow(db, phmst, {"phmstno", "imaxno"}, {kSharedPhrases, last});
     }
     return loose.size();
 }

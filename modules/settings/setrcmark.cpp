@@ -2,7 +2,7 @@
 // 0, four program variables and the current numbers of the main document kinds.
 #include "settingswindows.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 
 #include "services/changelog.h"
 #include "services/env.h"

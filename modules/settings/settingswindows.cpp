@@ -3,8 +3,8 @@
 // machine serial switch.
 #include "settingswindows.h"
 
-#include "framework/windows/guard.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/changelog.h"
 #include "services/curllib.h"

@@ -5,7 +5,7 @@
 #include "pricelist.h"
 
 #include "framework/document/docparts.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/xbrowse.h"
 

@@ -2,7 +2,7 @@
 // The rental price list `carcharge`: one entry per vehicle model (carcharge_v) with
 // its weekday prices, day-count tiers and special prices (carchargei_v, edited in
 // the special prices window `carchargei` and saved with the entry).
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 namespace zv::vehicles {
 

@@ -2,7 +2,7 @@
 // The car brands and models window `carmodel`: one brand (carmodel_v) with its
 // model lines (carmitem_v), the vocabulary from which the vehicle register and the
 // price list pick brand, model and engine size.
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 namespace zv::vehicles {
 

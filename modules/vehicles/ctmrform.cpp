@@ -4,12 +4,12 @@
 
 #include "vehicle.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/imagefield.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/windows/querywindow.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/env.h"
 #include "services/formats.h"

@@ -4,7 +4,7 @@
 // rules: the owner fill-in from the customer, the mileage unit, the attribute
 // lists beside their boxes, the copy from another vehicle, the two photos and the
 // repair history.
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 class QPushButton;
 

@@ -2,8 +2,8 @@
 // What the vehicle windows share: opening modal or in the work area, finding a
 // record through the register's query and browse windows, the display masks, and
 // the attribute lists (kinds, brands, models, colours, oils) beside their boxes.
-#include "framework/windows/entryform.h"
-#include "framework/windows/pickparts.h"
+#include "framework/document/entryform.h"
+#include "framework/controls/pickparts.h"
 
 #include <functional>
 

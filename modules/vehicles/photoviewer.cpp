@@ -2,8 +2,8 @@
 
 #include "framework/controls/imagefield.h"
 #include "framework/controls/inputboxes.h"
-#include "framework/windows/pickparts.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/pickparts.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/runtime.h"
 #include "services/settings.h"

@@ -5,7 +5,7 @@
 // their callers' argument orders:
 //   showphoto (mode, field)          goodspg (field, path, mode)          photospg (mode, field, path)
 // where field is "alias.field" and path the field's current path.
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 
 namespace zv::vehicles {
 

@@ -1,7 +1,7 @@
 #include "pricing.h"
 
 #include "schema/rv/rv.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/db/cursor.h"
 
 namespace zv::vehicles {
@@ -32,9 +32,9 @@ Decimal rentDays(const QDate& rentDate, const QString& rentTime, const QDate& re
 
 Decimal vehicleRent(db::Database& db, const QString& carno, const Decimal& days, bool withDriver, int priceDecimals) {
     const db::TableDef& ctmr = rvTable("ctmr");
-    const auto row = schema::firstRow(db, ctmr, {"carno"}, {carno.trimmed()});
+    const auto row = db::firstRow(db, ctmr, {"carno"}, {carno.trimmed()});
     if (!row) return Decimal(0);
-    const QVariantList rate = schema::readFields(db, ctmr, *row, {withDriver ? "rentprice" : "dayprice"});
+    const QVariantList rate = db::readFields(db, ctmr, *row, {withDriver ? "rentprice" : "dayprice"});
     return (days * rate[0].value<Decimal>()).round(priceDecimals);
 }
 

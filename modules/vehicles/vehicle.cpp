@@ -1,6 +1,7 @@
 #include "vehicle.h"
 
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 
 namespace zv::vehicles {
 
@@ -8,7 +9,7 @@ bool fillOwner(db::Database& db, db::Cursor& vehicle) {
     const QString code = vehicle.text("ctmno");
     if (code.isEmpty()) return true;
     const db::TableDef& ctm = schema::stTable("ctm");
-    const auto row = schema::firstRow(db, ctm, {"ctmno"}, {code});
+    const auto row = db::firstRow(db, ctm, {"ctmno"}, {code});
     if (!row) return false;
 
     // Vehicle field, customer field.
@@ -17,7 +18,7 @@ bool fillOwner(db::Database& db, db::Cursor& vehicle) {
         {"mobtel", "mobtel"},       {"birthdate", "birthdate"}, {"addresss", "addressc"}, {"idno", "idno"},
     };
     const QStringList read = {"shortname", "ctmname", "pidno", "tel1", "mobtel", "birthdate", "addressc", "addressr", "idno"};
-    const QVariantList values = schema::readFields(db, ctm, *row, read);
+    const QVariantList values = db::readFields(db, ctm, *row, read);
     auto customer = [&](const char* field) { return values[read.indexOf(field)]; };
 
     auto fill = [&](const char* field, const QVariant& value) {

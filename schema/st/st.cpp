@@ -50,4 +50,9 @@ const db::DatabaseDef& stDatabase() {
 
 void _indexst(db::Database& db) { db::createDatabase(db, stDatabase(), zv::showStatus); }
 
+const db::TableDef& stTable(const QString& name) {
+    if (const db::TableDef* t = stDatabase().table(name)) return *t;
+    throw db::SchemaError("st has no table " + name);
+}
+
 }  // namespace zv::schema

@@ -9,6 +9,8 @@ namespace zv::schema {
 
 // The declaration of st: its 24 tables and 26 views in the order of creation.
 const db::DatabaseDef& stDatabase();
+// The declared table of st by name; throws SchemaError when there is none.
+const db::TableDef& stTable(const QString& name);
 
 // Builds st empty from its declaration, showing each step in the status window.
 void _indexst(db::Database& db);

@@ -5,7 +5,7 @@
 // transaction, waits for a busy lock, rolls back and tells what failed the way a
 // document's save does:
 //
-//   const db::SaveOutcome r = db::runWrite(db, "svevent", [&] { schema::appendRow(db, t, fields, values); });
+//   const db::SaveOutcome r = db::runWrite(db, "svevent", [&] { db::appendRow(db, t, fields, values); });
 //   if (!r.ok) msgbox(db::failedText(r, loggedCause(what, r)));
 //
 // The write runs inside BEGIN IMMEDIATE (BEGIN EXCLUSIVE for maintenance), the

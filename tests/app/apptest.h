@@ -5,7 +5,7 @@
 #include "app/menu.h"
 #include "app/shell.h"
 
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QApplication>

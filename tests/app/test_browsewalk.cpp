@@ -8,9 +8,9 @@
 #include "framework/controls/fpointer.h"
 #include "framework/controls/showgrid.h"
 #include "framework/registry/windowdeclarations.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/windows/browsewindow.h"
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 #include "schema/schema.h"
 #include "services/db/database.h"
 #include "services/env.h"
@@ -43,7 +43,7 @@ protected:
         if (!t || t->fieldIndex(key) < 0 || t->field(key).type != db::FieldType::Char || t->field(key).width < 4) return false;
         db::Database& db = *Runtime::instance().database();
         db::Transaction tx(db);
-        for (int i = 1; i <= n; ++i) schema::appendRow(db, *t, {key}, {QString::number(i).rightJustified(4, '0')});
+        for (int i = 1; i <= n; ++i) db::appendRow(db, *t, {key}, {QString::number(i).rightJustified(4, '0')});
         tx.commit();
         return true;
     }

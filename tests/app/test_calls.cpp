@@ -6,7 +6,7 @@
 #include "app/panel.h"
 #include "app/shell.h"
 #include "modules/communication/calls.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "modules/partners/party.h"
 #include "services/env.h"
 #include "services/settings.h"

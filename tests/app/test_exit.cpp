@@ -3,7 +3,7 @@
 #include "app/panel.h"
 #include "app/shell.h"
 
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 #include "services/settings.h"
 #include "tests/support/runtimefixture.h"
 

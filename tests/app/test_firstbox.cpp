@@ -6,8 +6,8 @@
 #include "app/shell.h"
 
 #include "framework/controls/cmdmenu.h"
-#include "framework/windows/entryform.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/document/entryform.h"
+#include "framework/controls/windowregistry.h"
 #include "services/runtime.h"
 #include "services/settings.h"
 #include "tests/app/apptest.h"

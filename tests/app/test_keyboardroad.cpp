@@ -5,7 +5,7 @@
 #include "app/menu.h"
 #include "app/shell.h"
 
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "framework/controls/cursorgrid.h"
 #include "services/env.h"
 #include "services/runtime.h"

@@ -4,8 +4,8 @@
 #include "app/panel.h"
 #include "app/shell.h"
 
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 #include "services/runtime.h"
 #include "services/settings.h"
 #include "tests/app/apptest.h"

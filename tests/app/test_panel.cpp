@@ -4,7 +4,7 @@
 #include "app/panel.h"
 #include "app/shell.h"
 
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "modules/settings/xbasefile.h"
 #include "services/env.h"
 #include "services/settings.h"

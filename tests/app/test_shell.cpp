@@ -3,7 +3,7 @@
 #include "app/newoffice.h"
 #include "app/shell.h"
 
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "services/changelog.h"
 #include "services/db/database.h"
 #include "services/env.h"

@@ -5,7 +5,7 @@
 #include "app/shell.h"
 #include "framework/windows/browsewindow.h"
 #include "framework/windows/keypickers.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 #include "framework/registry/windowdeclarations.h"
 #include "schema/schema.h"
 #include "services/db/database.h"

@@ -4,7 +4,7 @@
 // fails here instead of on a clerk's screen.
 #include "app/defaultfiles.h"
 #include "app/shell.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 #include "framework/registry/windowdeclarations.h"
 #include "schema/schema.h"
 

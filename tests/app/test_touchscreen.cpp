@@ -5,8 +5,8 @@
 #include "app/menu.h"
 #include "app/shell.h"
 
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 #include "services/runtime.h"
 #include "services/settings.h"
 #include "tests/app/apptest.h"

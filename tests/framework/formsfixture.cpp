@@ -1,7 +1,7 @@
 #include "formsfixture.h"
 
-#include "framework/document/docviews.h"
-#include "framework/registry/pickers.h"
+#include "framework/data/docviews.h"
+#include "framework/controls/pickers.h"
 
 #include "services/db/cursor.h"
 

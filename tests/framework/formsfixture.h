@@ -5,7 +5,7 @@
 // names them; the document, its lines and the code list are the tests' own tables
 // in database rv.
 #include "framework/controls/cmdmenu2.h"
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/keyfields.h"
 #include "framework/controls/showgrid.h"

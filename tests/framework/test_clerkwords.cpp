@@ -2,7 +2,7 @@
 // the cause in words; the databases' own text goes to the error log only.
 #include "formsfixture.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 
 #include "services/db/database.h"
 #include "services/errorlog.h"

@@ -1,7 +1,7 @@
 // The command bar's save and delete through the document save, with a window's hooks.
 #include "testwindow.h"
 
-#include "framework/document/docviews.h"
+#include "framework/data/docviews.h"
 
 #include "services/settings.h"
 #include "tests/support/damagedpage.h"

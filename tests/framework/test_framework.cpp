@@ -1,6 +1,6 @@
 #include "testwindow.h"
 
-#include "framework/document/docviews.h"
+#include "framework/data/docviews.h"
 
 #include "services/env.h"
 #include "services/settings.h"

@@ -1,6 +1,6 @@
 #include "formsfixture.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 
 #include "services/db/database.h"
 #include "services/settings.h"

@@ -1,7 +1,7 @@
 #include "framework/controls/helpbar.h"
 #include "framework/controls/mailbutton.h"
 #include "framework/controls/controls.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/env.h"
 #include "services/mail.h"

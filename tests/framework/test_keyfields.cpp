@@ -1,6 +1,6 @@
 #include "formsfixture.h"
 
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 
 #include "services/env.h"
 #include "services/settings.h"

@@ -1,7 +1,7 @@
 #include "framework/controls/imagefield.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/nouser.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/env.h"
 #include "tests/support/runtimefixture.h"

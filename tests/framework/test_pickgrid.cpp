@@ -1,7 +1,7 @@
 #include "formsfixture.h"
 
-#include "framework/report/criteria.h"
-#include "framework/registry/pickers.h"
+#include "framework/windows/criteria.h"
+#include "framework/controls/pickers.h"
 
 #include "services/db/cursor.h"
 #include "services/formats.h"

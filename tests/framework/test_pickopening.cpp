@@ -1,5 +1,5 @@
-#include "framework/registry/pickers.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/stdforms.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QDir>

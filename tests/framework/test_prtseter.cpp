@@ -2,7 +2,7 @@
 // the run handler, the page range of the right-click and the exit's log row.
 #include "framework/report/prtseter.h"
 
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/changelog.h"
 #include "services/env.h"

@@ -5,11 +5,11 @@
 #include "framework/report/reportquery.h"
 
 #include "framework/controls/controls.h"
-#include "framework/report/criteria.h"
+#include "framework/windows/criteria.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/keyfields.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/clock.h"
 #include "services/db/database.h"

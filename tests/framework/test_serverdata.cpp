@@ -1,6 +1,6 @@
 // The server data mode of the document windows against a real server: the private
 // PostgreSQL cluster of tools/pgserver.sh, reached through unixODBC.
-#include "framework/document/serverdata.h"
+#include "framework/data/serverdata.h"
 #include "framework/controls/phrases.h"
 #include "services/env.h"
 #include "services/settings.h"
@@ -184,7 +184,7 @@ TEST_F(ServerData, ASaveStoresAllOrNothing) {
 
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/fpointer.h"
-#include "framework/document/docviews.h"
+#include "framework/data/docviews.h"
 #include "services/db/database.h"
 #include "services/runtime.h"
 #include "services/text.h"

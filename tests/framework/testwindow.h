@@ -1,7 +1,7 @@
 #pragma once
 // A small document window for the framework tests: a header with two line tables,
 // or (master) the header alone edited as one record.
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 
 namespace zv::test {
 

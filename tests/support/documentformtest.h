@@ -10,7 +10,7 @@
 
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/cursorgrid.h"
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 #include "framework/controls/xbrowse.h"
 #include "schema/schema.h"
 #include "services/db/database.h"

@@ -3,8 +3,8 @@
 // found by the variable they fill, and printed through the print button into a PDF
 // file whose text is read back, as a clerk would read the printout.
 #include "framework/report/reportwindow.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 #include "services/printer.h"
 #include "tests/support/runtimefixture.h"
 

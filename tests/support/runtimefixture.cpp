@@ -1,8 +1,8 @@
 #include "runtimefixture.h"
 
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 #include "framework/registry/windowdeclarations.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/printer.h"

@@ -2,7 +2,7 @@
 // Fixtures built through the declared tables: every declared database created in
 // the test's program folder, and rows added to a table by its declaration.
 #include "schema/schema.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/db/database.h"
 #include "services/runtime.h"
 
@@ -25,7 +25,7 @@ inline void addRow(const QString& table, const QVariantMap& fields) {
     const db::TableDef* t = in ? in->table(table.section('.', 1)) : db::Catalog::global().table(table);
     if (!t) throw std::logic_error(("no table " + table).toStdString());
     db::Transaction tx(db);
-    schema::appendRow(db, *t, fields.keys(), fields.values());
+    db::appendRow(db, *t, fields.keys(), fields.values());
     tx.commit();
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));

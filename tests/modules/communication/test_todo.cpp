@@ -5,7 +5,7 @@
 #include "modules/communication/windows.h"
 #include "tests/support/documentformtest.h"
 
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/controls/cursorgrid.h"
 #include "services/runtime.h"
 

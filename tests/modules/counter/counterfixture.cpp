@@ -64,7 +64,7 @@ void CounterTest::row(const QString& qualified, const QVariantMap& fields) {
     db::Database& db = *Runtime::instance().database();
     const db::TableDef* t = db::Catalog::global().database(qualified.section('.', 0, 0))->table(qualified.section('.', 1));
     db::Transaction tx(db);
-    schema::appendRow(db, *t, fields.keys(), fields.values());
+    db::appendRow(db, *t, fields.keys(), fields.values());
     tx.commit();
 }
 

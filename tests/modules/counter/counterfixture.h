@@ -2,7 +2,7 @@
 // A program with the counter's windows, a small fleet, customers and settings of a
 // desk that works with the quick windows and posts its receipts to the cash book.
 #include "schema/schema.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"

@@ -12,7 +12,7 @@
 
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/keyfields.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "tests/support/busyholder.h"
 
 #include <QComboBox>

@@ -5,9 +5,9 @@
 
 #include "framework/controls/controls.h"
 #include "framework/controls/inputboxes.h"
-#include "framework/report/criteria.h"
-#include "framework/registry/windowregistry.h"
-#include "framework/windows/stdforms.h"
+#include "framework/windows/criteria.h"
+#include "framework/controls/windowregistry.h"
+#include "framework/controls/stdforms.h"
 #include "modules/exchange/exchangewindows.h"
 #include "services/progress.h"
 #include "tests/support/replaced.h"

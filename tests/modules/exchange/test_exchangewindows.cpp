@@ -1,8 +1,8 @@
 // The upload and download windows without a server: which kinds can be ticked, and
 // the adjust picture.
 #include "framework/controls/controls.h"
-#include "framework/registry/windowregistry.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/windowregistry.h"
+#include "framework/controls/stdforms.h"
 #include "modules/exchange/exchangewindows.h"
 #include "services/env.h"
 #include "services/settings.h"

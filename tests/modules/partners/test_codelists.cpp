@@ -6,8 +6,8 @@
 #include "framework/controls/xbrowse.h"
 #include "modules/partners/codelists.h"
 
-#include "framework/registry/windowregistry.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/windowregistry.h"
+#include "framework/controls/stdforms.h"
 #include "services/runtime.h"
 
 #include "services/db/cursor.h"

@@ -3,7 +3,7 @@
 #include "partnersfixture.h"
 
 #include "framework/controls/cmdmenu2.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "modules/partners/codelists.h"
 
 #include "services/db/cursor.h"

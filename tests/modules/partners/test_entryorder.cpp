@@ -4,8 +4,8 @@
 #include "partnersfixture.h"
 
 #include "framework/controls/cmdmenu.h"
-#include "framework/windows/entryform.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/document/entryform.h"
+#include "framework/controls/windowregistry.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,13 +4,13 @@
 #include "tests/support/sourcefile.h"
 #include "partnersfixture.h"
 
-#include "framework/report/criteria.h"
+#include "framework/windows/criteria.h"
 #include "framework/controls/keyfields.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 #include "framework/controls/xbrowse.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/pickparts.h"
 #include "modules/partners/labelprinter.h"
 #include "modules/partners/labels.h"
 

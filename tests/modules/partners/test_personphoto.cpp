@@ -4,7 +4,7 @@
 
 #include "framework/controls/imagefield.h"
 #include "framework/controls/inputboxes.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "modules/partners/staff.h"
 #include "modules/vehicles/photoviewer.h"
 

@@ -2,11 +2,11 @@
 // and the adjust windows they and the register open.
 #include "partnersfixture.h"
 
-#include "framework/windows/adjustwindow.h"
-#include "framework/report/criteria.h"
+#include "framework/controls/adjustwindow.h"
+#include "framework/windows/criteria.h"
 #include "framework/controls/keyfields.h"
 #include "framework/report/listprint.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/env.h"
 #include "services/printer.h"

@@ -4,7 +4,7 @@
 
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/showgrid.h"
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 #include "framework/windows/querywindow.h"
 
 #include "services/env.h"

@@ -6,7 +6,7 @@
 #include "modules/partners/addresspad.h"
 #include "framework/controls/keyfields.h"
 #include "framework/registry/windowdeclarations.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/env.h"
 #include "services/messages.h"

@@ -5,11 +5,11 @@
 #include "partnersfixture.h"
 
 #include "framework/controls/cmdmenu.h"
-#include "framework/windows/entryform.h"
-#include "framework/registry/pickers.h"
+#include "framework/document/entryform.h"
+#include "framework/controls/pickers.h"
 #include "framework/controls/showgrid.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 
 #include <QApplication>
 

@@ -7,7 +7,7 @@
 #include "tests/modules/receivables/formfixture.h"
 #include "tests/support/otherdesk.h"
 
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "services/printer.h"
 
 #include <QProcess>

@@ -9,11 +9,11 @@
 
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/cursorgrid.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 #include "framework/controls/showgrid.h"
 #include "framework/controls/xbrowse.h"
 #include "schema/schema.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/db/database.h"
 #include "services/clock.h"
 #include "services/env.h"

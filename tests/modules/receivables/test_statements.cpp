@@ -6,7 +6,7 @@
 #include "modules/receivables/statements.h"
 
 #include "schema/schema.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"
@@ -17,9 +17,9 @@
 #include "framework/controls/controls.h"
 #include "framework/report/prtseter.h"
 #include "framework/report/reportwindow.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "framework/registry/windowdeclarations.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -8,7 +8,7 @@
 #include "modules/rentals/returnwindows.h"
 
 #include "schema/schema.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"

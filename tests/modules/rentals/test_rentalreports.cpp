@@ -5,7 +5,7 @@
 #include "modules/rentals/rentalreports.h"
 
 #include "schema/schema.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"
@@ -16,9 +16,9 @@
 
 #include "framework/controls/controls.h"
 #include "framework/report/reportwindow.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "framework/registry/windowdeclarations.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -16,7 +16,7 @@
 #include "modules/reservations/windows.h"
 
 #include "framework/report/reportwindow.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/formats.h"

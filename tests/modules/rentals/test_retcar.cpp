@@ -7,7 +7,7 @@
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/controls.h"
 #include "framework/controls/cursorgrid.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 #include "framework/controls/showgrid.h"
 #include "framework/controls/xbrowse.h"
 #include "tests/support/busyholder.h"

@@ -17,7 +17,7 @@
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/controls.h"
 #include "framework/controls/cursorgrid.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 #include "framework/controls/xbrowse.h"
 
 #include <QAbstractButton>
@@ -116,7 +116,7 @@ protected:
     void row(const QString& qualified, const QVariantMap& fields) {
         const db::TableDef* t = db::Catalog::global().database(qualified.section('.', 0, 0))->table(qualified.section('.', 1));
         db::Transaction tx(database());
-        schema::appendRow(database(), *t, fields.keys(), fields.values());
+        db::appendRow(database(), *t, fields.keys(), fields.values());
         tx.commit();
     }
     // Stored values read back as text (std::string: the failures print it).

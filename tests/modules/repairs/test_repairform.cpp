@@ -642,7 +642,7 @@ TEST_F(RepairWindow, TheBatchAddTakesTheTickedGoodsOfTheCustomersEarlierRepairs)
 }  // namespace
 
 #include "modules/purchasing/linerules.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "modules/repairs/prints.h"
 #include "modules/vehicles/windows.h"
 
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "services/env.h"
 #include "services/printer.h"
 #include "services/runtime.h"

@@ -2,7 +2,7 @@
 // The reservation tests' fixtures: settings string 1 and table rows as a clerk's
 // data holds them.
 #include "tests/support/databases.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/db/database.h"
 #include "services/runtime.h"
 #include "services/settings.h"
@@ -19,7 +19,7 @@ inline void row(const QString& qualified, const QVariantMap& fields) {
     db::Database& db = *Runtime::instance().database();
     const db::TableDef* t = db::Catalog::global().database(qualified.section('.', 0, 0))->table(qualified.section('.', 1));
     db::Transaction tx(db);
-    schema::appendRow(db, *t, fields.keys(), fields.values());
+    db::appendRow(db, *t, fields.keys(), fields.values());
     tx.commit();
 }
 

@@ -7,8 +7,8 @@
 
 #include "framework/controls/controls.h"
 #include "framework/report/reportwindow.h"
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"

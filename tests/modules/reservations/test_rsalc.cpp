@@ -10,7 +10,7 @@
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/xbrowse.h"
 #include "schema/schema.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"

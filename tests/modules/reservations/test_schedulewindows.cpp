@@ -9,7 +9,7 @@
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/controls.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"

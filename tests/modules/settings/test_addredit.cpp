@@ -8,10 +8,11 @@
 
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/showgrid.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "framework/controls/xbrowse.h"
 #include "schema/schema.h"
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 #include "services/db/database.h"
 #include "services/env.h"
 #include "tests/support/busyholder.h"
@@ -51,8 +52,8 @@ protected:
     void node(const QString& serno, const QString& father, const QString& name, const QString& areano, const QString& type) {
         db::Database& db = *Runtime::instance().database();
         db::Transaction t(db);
-        schema::appendRow(db, schema::stTable("addr"), {"serno", "fatherno", "name", "areano", "type"},
-                          {serno, father, name, areano, type});
+        db::appendRow(db, schema::stTable("addr"), {"serno", "fatherno", "name", "areano", "type"},
+                      {serno, father, name, areano, type});
         t.commit();
     }
     QString tree(const QString& where = "1") {

@@ -1,5 +1,5 @@
 #include "modules/settings/maintenance.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "modules/settings/structureupdate.h"
 #include "schema/schema.h"
 #include "services/env.h"

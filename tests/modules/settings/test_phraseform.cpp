@@ -1,6 +1,6 @@
 #include "framework/controls/cmdmenu.h"
-#include "framework/windows/entryform.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/document/entryform.h"
+#include "framework/controls/windowregistry.h"
 #include "modules/settings/maintenance.h"
 #include "schema/schema.h"
 #include "services/env.h"

@@ -3,11 +3,12 @@
 // trimmed; both where their caller places them.
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/phrases.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 #include "framework/controls/showgrid.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "schema/schema.h"
-#include "schema/st/rows.h"
+#include "schema/st/st.h"
+#include "services/db/rows.h"
 #include "services/db/database.h"
 #include "services/text.h"
 #include "tests/support/runtimefixture.h"
@@ -30,8 +31,8 @@ protected:
         db::Transaction t(db);
         const char* rows[][3] = {{"A1", "靠窗座位", "備註片語"}, {"B2", "兒童座椅", "共用片語"}, {"C3", "加裝行李架", "其他"}};
         for (const auto& r : rows)
-            schema::appendRow(db, schema::stTable("phrase"), {"phraseno", "phrasename", "phmstno"},
-                              {QString::fromUtf8(r[0]), QString::fromUtf8(r[1]), QString::fromUtf8(r[2])});
+            db::appendRow(db, schema::stTable("phrase"), {"phraseno", "phrasename", "phmstno"},
+                          {QString::fromUtf8(r[0]), QString::fromUtf8(r[1]), QString::fromUtf8(r[2])});
         t.commit();
         host = std::make_unique<fw::StdForm>("host", "host", true);
     }

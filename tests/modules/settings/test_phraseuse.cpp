@@ -5,9 +5,9 @@
 #include "modules/settings/maintenance.h"
 
 #include "framework/controls/cmdmenu.h"
-#include "framework/windows/entryform.h"
+#include "framework/document/entryform.h"
 #include "framework/controls/showgrid.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "services/db/cursor.h"
 #include "services/env.h"
 #include "services/settings.h"

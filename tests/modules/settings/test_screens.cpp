@@ -4,8 +4,8 @@
 // (ZV_SCREENSHOT_DIR) writes a picture of each page.
 #include "modules/settings/maintenance.h"
 
-#include "framework/windows/stdforms.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
 #include "tests/support/databases.h"
 #include "tests/support/runtimefixture.h"
 

@@ -2,7 +2,7 @@
 // with every right when opened for one add-on's page.
 #include "modules/settings/settingswindows.h"
 
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "schema/schema.h"
 #include "services/db/database.h"
 #include "services/env.h"

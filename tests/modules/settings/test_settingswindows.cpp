@@ -1,5 +1,5 @@
 #include "modules/settings/settingswindows.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "schema/schema.h"
 #include "services/env.h"
 #include "services/filesave.h"

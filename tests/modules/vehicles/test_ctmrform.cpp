@@ -5,7 +5,7 @@
 #include "framework/controls/showgrid.h"
 #include "modules/vehicles/ctmrform.h"
 
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 #include "services/env.h"
 #include "services/runtime.h"
 

@@ -1,7 +1,7 @@
 #include "windowsfixture.h"
 
 #include "framework/controls/showgrid.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "modules/partners/windows.h"
 #include "modules/vehicles/windows.h"
 #include "schema/schema.h"

@@ -3,7 +3,7 @@
 // rows into their tables, for the tests of the rules over rental documents.
 #include "schema/rc/rc.h"
 #include "schema/rv/rv.h"
-#include "schema/st/rows.h"
+#include "services/db/rows.h"
 #include "schema/st/st.h"
 #include "services/db/cursor.h"
 #include "services/interaction.h"
@@ -30,7 +30,7 @@ public:
         const QString database = qualified.section('.', 0, 0), table = qualified.section('.', 1);
         const db::TableDef* t = db::Catalog::global().database(database)->table(table);
         db::Transaction tx(db());
-        schema::appendRow(db(), *t, fields.keys(), fields.values());
+        db::appendRow(db(), *t, fields.keys(), fields.values());
         tx.commit();
     }
     QVariant scalar(const QString& sql, const QVariantList& params = {}) { return db().scalar(sql, params); }

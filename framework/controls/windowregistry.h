@@ -21,6 +21,9 @@ bool hasWindowFactory(const QString& name);
 // Opens the named window; a name without a factory opens nothing and returns nullptr.
 // A failure names `what` (the menu entry's caption), else the window's caption.
 QWidget* openWindow(const QString& name, const QVariantList& args, const QString& what = {});
+// The caption a window is declared with (an entry window's), set by the registry of
+// the declarations; the failure of a window that did not open names it.
+std::function<QString(const QString& name)>& declaredWindowCaption();
 // Every factory by name, and all of them put back at once: a test that replaces
 // windows leaves the registry as it found it.
 QHash<QString, WindowFactory> windowFactories();

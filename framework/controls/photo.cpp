@@ -1,6 +1,6 @@
-#include "framework/windows/photo.h"
+#include "framework/controls/photo.h"
 
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/db/cursor.h"
 #include "services/runtime.h"

@@ -1,4 +1,4 @@
-#include "framework/document/docviews.h"
+#include "framework/data/docviews.h"
 
 #include "services/text.h"
 

@@ -1,12 +1,8 @@
-#include "rows.h"
-
-#include "st.h"
+#include "services/db/rows.h"
 
 #include <stdexcept>
 
-namespace zv::schema {
-
-using namespace db;
+namespace zv::db {
 
 namespace {
 
@@ -116,9 +112,4 @@ Decimal addToField(Database& db, const TableDef& table, qint64 recno, const QStr
     return now;
 }
 
-const TableDef& stTable(const QString& name) {
-    if (const TableDef* t = stDatabase().table(name)) return *t;
-    throw SchemaError("st has no table " + name);
-}
-
-}  // namespace zv::schema
+}  // namespace zv::db

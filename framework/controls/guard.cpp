@@ -1,6 +1,6 @@
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 
 #include "framework/controls/bindable.h"
 

@@ -13,31 +13,26 @@
 
 #include <optional>
 
-namespace zv::schema {
+namespace zv::db {
 
 // Throws std::logic_error unless a transaction is open: what a posting writes must
 // roll back with the save it belongs to.
-void requireTransaction(db::Database& db);
+void requireTransaction(Database& db);
 
 // The record number of the first row (in stored order) whose fields equal the
 // values, or nothing. A value too wide for its field matches no row.
-std::optional<qint64> firstRow(db::Database& db, const db::TableDef& table, const QStringList& fields,
-                               const QVariantList& values);
+std::optional<qint64> firstRow(Database& db, const TableDef& table, const QStringList& fields, const QVariantList& values);
 
 // The fields of one row, each as the field holds it.
-QVariantList readFields(db::Database& db, const db::TableDef& table, qint64 recno, const QStringList& fields);
+QVariantList readFields(Database& db, const TableDef& table, qint64 recno, const QStringList& fields);
 // Sets fields of one row; throws FieldError when a value does not fit.
-void writeFields(db::Database& db, const db::TableDef& table, qint64 recno, const QStringList& fields,
-                 const QVariantList& values);
+void writeFields(Database& db, const TableDef& table, qint64 recno, const QStringList& fields, const QVariantList& values);
 // Appends a row with these fields (the others empty); returns its record number.
-qint64 appendRow(db::Database& db, const db::TableDef& table, const QStringList& fields, const QVariantList& values);
+qint64 appendRow(Database& db, const TableDef& table, const QStringList& fields, const QVariantList& values);
 
 // Adds delta to a numeric field of one row as `field = field + delta`, and returns
 // the new value. Throws FieldError (the caller's transaction then rolls back) when
 // the result no longer fits the field.
-Decimal addToField(db::Database& db, const db::TableDef& table, qint64 recno, const QString& field, const Decimal& delta);
+Decimal addToField(Database& db, const TableDef& table, qint64 recno, const QString& field, const Decimal& delta);
 
-// The declared table of st by name; throws SchemaError when there is none.
-const db::TableDef& stTable(const QString& name);
-
-}  // namespace zv::schema
+}  // namespace zv::db

@@ -1,10 +1,10 @@
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/phrases.h"
-#include "framework/windows/photo.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/photo.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/interaction.h"
 #include "services/messages.h"

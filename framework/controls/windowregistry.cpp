@@ -1,7 +1,6 @@
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/windowregistry.h"
 
-#include "framework/registry/windowdeclarations.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 
 #include <QHash>
 
@@ -15,6 +14,11 @@ QHash<QString, WindowFactory>& factories() {
 
 void registerWindowFactory(const QString& name, WindowFactory f) { factories().insert(name.toLower(), std::move(f)); }
 
+std::function<QString(const QString& name)>& declaredWindowCaption() {
+    static std::function<QString(const QString&)> f;
+    return f;
+}
+
 QHash<QString, WindowFactory> windowFactories() { return factories(); }
 
 void setWindowFactories(QHash<QString, WindowFactory> all) { factories() = std::move(all); }
@@ -26,10 +30,7 @@ QWidget* openWindow(const QString& name, const QVariantList& args, const QString
     if (it == factories().end()) return nullptr;
     // A window that fails while it opens is reported and does not open.
     QWidget* w = nullptr;
-    const auto declared = windowDeclarations().entries.constFind(name.toLower());
-    const QString caption = !what.isEmpty()                                       ? what
-                            : declared != windowDeclarations().entries.constEnd() ? declared->caption
-                                                                                  : QString();
+    const QString caption = !what.isEmpty() ? what : declaredWindowCaption() ? declaredWindowCaption()(name) : QString();
     guarded(nullptr, caption, [&] { w = (*it)(args); });
     return w;
 }

@@ -8,7 +8,7 @@
 // its own buttons close it.
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/keyfields.h"
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The picture zoom window: the picture whose path a field holds, at full size.
-#include "framework/registry/pickers.h"
+#include "framework/controls/pickers.h"
 
 namespace zv::fw {
 

@@ -1,9 +1,9 @@
-#include "framework/report/criteria.h"
+#include "framework/windows/criteria.h"
 
-#include "framework/document/serverdata.h"
-#include "framework/windows/guard.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/stdforms.h"
+#include "framework/data/serverdata.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/db/cursor.h"
 #include "services/interaction.h"

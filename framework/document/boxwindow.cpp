@@ -1,8 +1,8 @@
 #include "boxwindow.h"
 
 #include "framework/document/docparts.h"
-#include "framework/windows/guard.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/env.h"
 #include "services/runtime.h"

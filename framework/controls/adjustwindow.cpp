@@ -1,7 +1,7 @@
-#include "framework/windows/adjustwindow.h"
+#include "framework/controls/adjustwindow.h"
 
-#include "framework/windows/guard.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/guard.h"
+#include "framework/controls/stdforms.h"
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/runtime.h"

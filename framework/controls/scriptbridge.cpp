@@ -1,4 +1,4 @@
-#include "framework/windows/scriptbridge.h"
+#include "framework/controls/scriptbridge.h"
 
 #include "services/runtime.h"
 #include "services/scripthost.h"

@@ -1,4 +1,4 @@
-#include "framework/windows/formlog.h"
+#include "framework/controls/formlog.h"
 
 #include "services/changelog.h"
 #include "services/env.h"

@@ -1,4 +1,4 @@
-#include "framework/document/serverdata.h"
+#include "framework/data/serverdata.h"
 
 #include "services/db/database.h"
 #include "services/db/schema.h"

@@ -2,8 +2,8 @@
 // What the finding and picking windows share: work cursors read from a declared
 // table by a bound selection, fields made from other fields of the same row, keys
 // padded to their field's width, and the confirm and quit picture buttons.
-#include "framework/registry/pickers.h"
-#include "framework/registry/windowregistry.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/windowregistry.h"
 
 #include "services/db/cursor.h"
 #include "services/interaction.h"

@@ -11,7 +11,7 @@
 #include "framework/controls/fpointer.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/keyfields.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "framework/controls/xbrowse.h"
 
 #include <QGridLayout>

@@ -1,11 +1,11 @@
-#include "framework/windows/pickparts.h"
+#include "framework/controls/pickparts.h"
 
 #include "framework/controls/cursorgrid.h"
-#include "framework/windows/guard.h"
+#include "framework/controls/guard.h"
 #include "framework/controls/icons.h"
 #include "framework/controls/keyfields.h"
-#include "framework/registry/pickers.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/pickers.h"
+#include "framework/controls/stdforms.h"
 
 #include "services/messages.h"
 #include "services/runtime.h"
