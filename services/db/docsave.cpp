@@ -1,5 +1,7 @@
 #include "docsave.h"
 
+#include "writejob.h"
+
 #include "../env.h"
 
 #include <QHash>
@@ -354,13 +356,7 @@ SaveOutcome DocumentSave::run(bool removing) {
         // A database error (a busy lock given up, a failed commit), a value a field
         // refuses, a posting's refusal: all fail the save the same way.
         fail();
-        out.code[0] = '0';
-        if (const auto* d = dynamic_cast<const DbError*>(&e)) {
-            out.errors << d->message;
-            out.clerkText = d->clerkText;
-        } else if (const auto* f = dynamic_cast<const FieldError*>(&e)) out.errors << f->message;
-        else if (const auto* s = dynamic_cast<const SchemaError*>(&e)) out.errors << s->message;
-        else out.errors << QString::fromUtf8(e.what());
+        recordFailure(out, e);
         return out;
     }
     for (const SaveItem& it : items) it.cursor->acceptWrite();

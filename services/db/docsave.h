@@ -86,7 +86,8 @@
 // hook inside the transaction fails the save too (code with the header's "0"); the
 // exception's text is in `errors`. What afterCommit throws reaches the caller; the
 // save stands. The service shows no message itself, and runs only outside a
-// transaction (it is the transaction).
+// transaction (it is the transaction). A write that is not one document goes
+// through db::runWrite (writejob.h), with the same transaction and failure mapping.
 #include "cursor.h"
 
 #include <QString>
