@@ -499,7 +499,6 @@ KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
     // Documents go in batches; a batch the server refuses in any part leaves nothing
     // on the server and goes again document by document, which finds the failing
     // document and step as the messages tell them. A name list goes name by name.
-    constexpr qsizetype kBatch = 500;
     QVector<Document> docs = readDocuments(kind, cols, recnos, 0, kBatch);
     for (qsizetype from = 0; from < total;) {
         const qsizetype read = std::min(kBatch, total - from);

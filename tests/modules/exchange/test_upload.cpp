@@ -497,27 +497,30 @@ void reservations(int count, const QDate& day) {
     tx.commit();
 }
 
+constexpr int kBatch = int(Uploader::kBatch);
+
 TEST_F(Upload, ACancelBetweenBatchesLeavesWholeDocuments) {
-    reservations(1200, day);
+    const int total = 2 * kBatch + kBatch / 5;
+    reservations(total, day);
     QVector<qint64> steps;
-    runUpload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString& text, qint64 done, qint64 total) {
-        if (total > 0) {  // a document's step, not one of the reading of the order
-            EXPECT_EQ(total, 1200) << text.toStdString();
+    runUpload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString& text, qint64 done, qint64 all) {
+        if (all > 0) {  // a document's step, not one of the reading of the order
+            EXPECT_EQ(all, total) << text.toStdString();
             steps << done;
         }
-        return done < 1000;
+        return done < 2 * kBatch;
     });
     EXPECT_EQ(messages(), QStringList{});  // canceled: no end of the run
     EXPECT_EQ(steps.front(), 0);
-    EXPECT_EQ(steps.back(), 1000);
+    EXPECT_EQ(steps.back(), 2 * kBatch);
     // Every document sent is there with its line, and nothing after the cancel.
     EXPECT_EQ(rows("rc_rsalc h LEFT JOIN rc_rsitem l ON l.rsalcno = h.rsalcno",
                    "count(*), count(DISTINCT l.rsalcno), max(trim(h.rsalcno))", "1"),
-              QStringList{"1000|1000|R0999"});
+              QStringList{QString("%1|%1|R%2").arg(2 * kBatch).arg(2 * kBatch - 1, 4, 10, QChar('0'))});
 }
 
 TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
-    reservations(700, day);
+    reservations(kBatch + kBatch / 2, day);
     // The upload works over a copy of the window's connection on a thread of its own:
     // the copy is found by the application name the two share.
     QString error;
@@ -531,7 +534,7 @@ TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
     ASSERT_GT(other, 0) << error.toStdString();
     bool killed = false;
     runUpload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString&, qint64 done, qint64) {
-        if (done >= 500 && !killed) {
+        if (done >= kBatch && !killed) {
             QSqlQuery kill(*connectionOf(other));
             killed =
                 kill.exec(QString("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = '%1' "
@@ -549,8 +552,8 @@ TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
     ASSERT_TRUE(
         q.exec("SELECT count(*), count(DISTINCT l.rsalcno) FROM rc_rsalc h LEFT JOIN rc_rsitem l ON l.rsalcno = h.rsalcno") &&
         q.next());
-    EXPECT_EQ(q.value(0).toInt(), 500);
-    EXPECT_EQ(q.value(1).toInt(), 500);
+    EXPECT_EQ(q.value(0).toInt(), kBatch);
+    EXPECT_EQ(q.value(1).toInt(), kBatch);
     closeConnection(other);
 }
 
