@@ -359,7 +359,7 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
         // Where the server takes many rows as one value, a table's rows go in a few
         // statements of one parameter each.
         if (!dialect.insertRows(table, cn).isEmpty()) {
-            constexpr qsizetype kRowsPerStatement = 2000;
+            constexpr qsizetype kRowsPerStatement = 1000;
             for (qsizetype from = 0; from < rows[t].size(); from += kRowsPerStatement) {
                 QSqlQuery* ins = statement([&](const sql::Dialect& d, QVariantList&) {
                     return d.tsql() ? insertStatement(table, cn) : d.insertRows(table, cn);
