@@ -3,9 +3,9 @@
 // tools/pgserver.sh (its ZV_TEST_ODBC_* exports), each run beside anchors doing the
 // same work with no framework, the sides taking turns repetition by repetition:
 //  - the upload beside the server's bulk path (COPY of both tables, one transaction)
-//    and beside the same batched statements (per 500 documents one transaction, the
-//    existence check and inserts of many rows), both from the same local rows in the
-//    same server forms;
+//    and beside the same batched statements (per 2,000 documents one transaction, the
+//    existence check and each table's rows as one bound value), both from the same
+//    local rows in the same server forms;
 //  - the download beside the same batched reads (pages of 500 documents by their
 //    number, the lines of each page) stored by one prepared insert per table.
 // Each run of the program has a progress callback: longest_wait_ms is the longest
@@ -16,6 +16,7 @@
 #include "modules/exchange/download.h"
 #include "modules/exchange/upload.h"
 #include "services/decimal.h"
+#include "services/sqldialect.h"
 #include "services/sqlconn.h"
 #include "tests/support/exchangeserver.h"
 
@@ -30,7 +31,7 @@ using namespace zv::exchange;
 namespace {
 
 constexpr int kLines = 2;
-constexpr int kBatch = 500;
+constexpr int kBatch = int(Uploader::kBatch);
 const QString kSchema = "bench_exchange";
 
 QSqlDatabase server;
@@ -161,7 +162,7 @@ bool copyUpload(int size) {
 }
 
 // The same statements as the upload with no framework: per batch of documents one
-// transaction, the check of their numbers and inserts of many rows a statement.
+// transaction, the check of their numbers and one insert a table of all their rows.
 bool batchedUpload(int size) {
     const QVector<QVector<ServerColumn>> cols = {serverColumns(rentals().tables[0], true),
                                                  serverColumns(rentals().tables[1], false)};
@@ -183,19 +184,12 @@ bool batchedUpload(int size) {
         }
         return *it;
     };
+    // Each table's rows of the batch as one bound value the server takes apart.
     auto insert = [&](int t, const QVector<QVariantList>& rows) {
-        const int width = int(cols[t].size());
-        const int per = std::max(1, std::min(1000, 2000 / width));
-        const QString one = "(" + QStringList(width, "?").join(", ") + ")";
-        for (qsizetype from = 0; from < rows.size(); from += per) {
-            const int count = int(std::min<qsizetype>(per, rows.size() - from));
-            QSqlQuery& q = statement("INSERT INTO " + rentals().tables[t].server + " (" + names(cols[t]).join(", ") +
-                                     ") VALUES " + QStringList(count, one).join(", "));
-            for (int r = 0; r < count; ++r)
-                for (int c = 0; c < width; ++c) q.bindValue(r * width + c, rows[from + r][c]);
-            if (!q.exec()) return false;
-        }
-        return true;
+        const QStringList cn = names(cols[t]);
+        QSqlQuery& q = statement(sql::Dialect(sql::Dialect::PostgreSQL).insertRows(rentals().tables[t].server, cn));
+        q.bindValue(0, sql::Dialect::rowsText(cn, rows.size(), [&](qsizetype r, int c) { return rows[r][c]; }));
+        return q.exec();
     };
     const int key = int(names(cols[0]).indexOf("tradeno"));
     bool more = true;

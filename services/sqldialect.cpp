@@ -63,6 +63,60 @@ bool Dialect::mayRetry(const QSqlError& e) {
            e.databaseText().contains(QLatin1String("deadlock"), Qt::CaseInsensitive);
 }
 
+QString Dialect::insertRows(const QString& table, const QStringList& columns) const {
+    if (tsql()) return {};
+    const QString list = columns.join(", ");
+    return "INSERT INTO " + table + " (" + list + ") SELECT " + list + " FROM json_populate_recordset(CAST(NULL AS " + table +
+           "), CAST(? AS json))";
+}
+
+namespace {
+
+// A text as a JSON string, every character that JSON does not take as it stands escaped.
+void appendJsonString(QString& out, const QString& s) {
+    out += '"';
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default:
+            if (c.unicode() < 0x20) out += QString("\\u%1").arg(int(c.unicode()), 4, 16, QChar('0'));
+            else out += c;
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+QString Dialect::rowsText(const QStringList& columns, qsizetype count,
+                          const std::function<QVariant(qsizetype row, int column)>& value) {
+    // The server matches the keys to the table's column names as it folds them.
+    QStringList keys;
+    for (const QString& c : columns) {
+        QString key;
+        appendJsonString(key, c.toLower());
+        keys << key + ':';
+    }
+    QString out = "[";
+    for (qsizetype r = 0; r < count; ++r) {
+        out += r ? ",{" : "{";
+        for (int c = 0; c < keys.size(); ++c) {
+            if (c) out += ',';
+            out += keys[c];
+            const QVariant v = value(r, c);
+            if (v.isNull()) out += QLatin1String("null");
+            else if (v.metaType().id() == QMetaType::QDate) appendJsonString(out, v.toDate().toString(Qt::ISODate));
+            else appendJsonString(out, v.toString());
+        }
+        out += '}';
+    }
+    return out + ']';
+}
+
 bool prepareServer(QSqlQuery& q, const StatementBuilder& build) {
     const Dialect own = Dialect::of(q.driver());
     QVariantList params;

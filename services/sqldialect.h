@@ -47,6 +47,16 @@ public:
     // (a deadlock victim, a serialization failure): the same work may be tried again.
     static bool mayRetry(const QSqlError& e);
 
+    // An insert of many rows into `table` by one statement whose one parameter holds
+    // them all (rowsText()), which the server takes apart into rows of the table's own
+    // column types: PostgreSQL's set-returning JSON path. Empty where the dialect has
+    // none: there the rows go as a list of rows of values, each one a parameter.
+    QString insertRows(const QString& table, const QStringList& columns) const;
+    // The one value insertRows() binds: `count` rows, `value(row, column)` giving each
+    // bound value (a null one stays null, a date goes as yyyy-mm-dd, any other as its text).
+    static QString rowsText(const QStringList& columns, qsizetype count,
+                            const std::function<QVariant(qsizetype row, int column)>& value);
+
 private:
     Kind kind_;
 };

@@ -2,6 +2,7 @@
 
 #include "services/db/rows.h"
 #include "services/db/database.h"
+#include "services/db/writejob.h"
 #include "services/decimal.h"
 #include "services/messages.h"
 #include "services/runtime.h"
@@ -330,7 +331,8 @@ private:
         return thread_->post(
             [&queries, from, after, withTotal](QSqlDatabase& db) { return queries.read(db, from, after, withTotal); });
     }
-    // A page's documents into the local tables, in the kind's transaction; false when the clerk canceled.
+    // A page's documents into the local tables, in the page's transaction; false when the
+    // clerk canceled (the documents before stay, each whole).
     bool write(const DownloadKind& k, const QVector<QVector<ServerColumn>>& cols, const Page& page, qint64& done, qint64 total);
 
     QSqlDatabase server_;
@@ -384,36 +386,38 @@ bool Downloader::runKind(const DownloadKind& k, const KindRange& range) {
     const qint64 total = page.total;
     QVector<QPair<QString, QString>> refused;
     db::Database& local = *Runtime::instance().database();
-    try {
-        // Every page of the kind in one local transaction: a cancel or a failure leaves
-        // the kind as it was.
-        db::Transaction tx(local);
-        deletes_.clear();
-        inserts_.clear();
-        for (int t = 0; t < n; ++t)
-            deletes_.push_back(local.prepare("DELETE FROM " + localTable(u.tables[t]).qualifiedName() + " WHERE " +
-                                             u.tables[t].keyField + " = ?1"));
-        qint64 done = 0;
-        for (;;) {
-            // The next page is read while this one is written.
-            const bool more = !page.last;
-            if (more) pending = readPage(queries, page.nextKey, page.nextAfter, false);
-            refused += page.refused;
-            if (!write(k, cols, page, done, total)) return false;
-            if (!more) break;
-            page = progress_.await(pending);
-            if (page.failedQuery >= 0) {
-                tx.rollback();
-                msgbox(channelText(k, page.failedQuery));
-                return false;
-            }
-            if (progress_.canceled()) return false;
+    deletes_.clear();
+    inserts_.clear();
+    qint64 done = 0;
+    for (;;) {
+        // The next page is read while this one is written.
+        const bool more = !page.last;
+        if (more) pending = readPage(queries, page.nextKey, page.nextAfter, false);
+        refused += page.refused;
+        // Each page's documents are a write of their own: no commit holds the windows
+        // long, and a cancel, a failure or a kill leaves whole documents, those of the
+        // pages before stored.
+        bool stopped = false;
+        const db::SaveOutcome written = db::runWrite(local, k.name(), [&] {
+            if (deletes_.empty())
+                for (int t = 0; t < n; ++t)
+                    deletes_.push_back(local.prepare("DELETE FROM " + localTable(u.tables[t]).qualifiedName() + " WHERE " +
+                                                     u.tables[t].keyField + " = ?1"));
+            stopped = !write(k, cols, page, done, total);
+            if (!more && !stopped && !k.renumbered.isEmpty()) renumber(local, localTable(u.header()), k.renumbered);
+        });
+        if (!written.ok) {
+            msgbox("S " + k.name() + "下載失敗");
+            return true;
         }
-        if (!k.renumbered.isEmpty()) renumber(local, localTable(u.header()), k.renumbered);
-        tx.commit();
-    } catch (const std::exception&) {
-        msgbox("S " + k.name() + "下載失敗");
-        return true;
+        if (stopped) return false;
+        if (!more) break;
+        page = progress_.await(pending);
+        if (page.failedQuery >= 0) {
+            msgbox(channelText(k, page.failedQuery));
+            return false;
+        }
+        if (progress_.canceled()) return false;
     }
     if (!refused.isEmpty()) msgbox(refusedText(k, refused));
     return true;

@@ -2,7 +2,7 @@
 // The download run: each ticked kind's server rows of its range into the local
 // tables. The server is read a page of documents at a time, on a thread of its own
 // over a connection of that thread, the next page while this thread writes the one
-// before; one local transaction a kind replaces, document by document, the local rows
+// before; one local transaction a page replaces, document by document, the local rows
 // of every fetched key. A document whose values a local field cannot hold is left as
 // the branch has it and named at the end of its kind; the others go on.
 #include "exchangekinds.h"
@@ -41,8 +41,8 @@ struct DownloadOptions {
 // The whole run over the ticked kinds (download kind number and its range), in kind
 // order, ending with "S 下載處理結束!" unless the server could not be reached or the
 // clerk canceled. `progress` (as the upload's) is called while the server is read
-// and before each document is written; when it answers false the run stops there and
-// the kind being written is rolled back whole.
+// and before each document is written; when it answers false the run stops there,
+// the documents written before it stored whole.
 void runDownload(QSqlDatabase server, const QVector<QPair<int, KindRange>>& ticked, const DownloadOptions& options,
                  const Uploader::Progress& progress = {});
 

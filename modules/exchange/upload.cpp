@@ -58,9 +58,10 @@ bool otherDepartmentThan(const QString& ownDept, const QVariant& theirs) {
     return !t.isEmpty() && !ownDept.isEmpty() && t != ownDept;
 }
 
-// The insert of one row naming its columns, every value a parameter.
-QString insertStatement(const QString& table, const QStringList& columns) {
-    return "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" + QStringList(columns.size(), "?").join(", ") + ")";
+// The insert of `rows` rows naming their columns, every value a parameter.
+QString insertStatement(const QString& table, const QStringList& columns, int rows = 1) {
+    return "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES " +
+           QStringList(rows, "(" + QStringList(columns.size(), "?").join(", ") + ")").join(", ");
 }
 
 // Text that binds as text: a null QString would bind as null.
@@ -342,25 +343,44 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
             for (int i = 0; i < replaced.size(); ++i) d->bindValue(i, replaced[i]);
             if (!d->exec()) return abandon();
         }
-    // Every table's rows in statements of many rows each, within the parameter limit
-    // of SQL Server (2,100 a statement, 1,000 rows).
     QVector<QVector<QVariantList>> rows(n);
     for (int i : sending) {
         rows[0] << headers[i];
         for (int t = 1; t < n; ++t) rows[t] += docs[i].lines[t];
     }
+    const sql::Dialect dialect = sql::Dialect::of(server_);
     for (int t = 0; t < n; ++t) {
+        const QString& table = kind.tables[t].server;
         const int width = static_cast<int>(cols[t].size());
-        const int perStatement = std::max(1, std::min(1000, 2000 / width));
         const QStringList cn = names(cols[t]);
-        const QString one = "(" + QStringList(width, "?").join(", ") + ")";
+        auto value = [&](qsizetype from) {
+            return [&, from](qsizetype r, int c) { return boundValue(cols[t][c], rows[t][from + r][c]); };
+        };
+        // Where the server takes many rows as one value, a table's rows go in a few
+        // statements of one parameter each.
+        if (!dialect.insertRows(table, cn).isEmpty()) {
+            constexpr qsizetype kRowsPerStatement = 1000;
+            for (qsizetype from = 0; from < rows[t].size(); from += kRowsPerStatement) {
+                QSqlQuery* ins = statement([&](const sql::Dialect& d, QVariantList&) {
+                    return d.tsql() ? insertStatement(table, cn) : d.insertRows(table, cn);
+                });
+                if (!ins) return abandon();
+                const qsizetype count = std::min(kRowsPerStatement, rows[t].size() - from);
+                ins->bindValue(0, sql::Dialect::rowsText(cn, count, value(from)));
+                if (!ins->exec()) return abandon();
+            }
+            continue;
+        }
+        // Else in statements of many rows each, within the parameter limit of SQL
+        // Server (2,100 a statement, 1,000 rows).
+        const int perStatement = std::max(1, std::min(1000, 2000 / width));
         for (qsizetype from = 0; from < rows[t].size(); from += perStatement) {
             const int count = static_cast<int>(std::min<qsizetype>(perStatement, rows[t].size() - from));
-            QSqlQuery* ins = statement("INSERT INTO " + kind.tables[t].server + " (" + cn.join(", ") + ") VALUES " +
-                                       QStringList(count, one).join(", "));
+            QSqlQuery* ins = statement(insertStatement(table, cn, count));
             if (!ins) return abandon();
+            const auto at = value(from);
             for (int r = 0; r < count; ++r)
-                for (int c = 0; c < width; ++c) ins->bindValue(r * width + c, boundValue(cols[t][c], rows[t][from + r][c]));
+                for (int c = 0; c < width; ++c) ins->bindValue(r * width + c, at(r, c));
             if (!ins->exec()) return abandon();
         }
     }
@@ -479,7 +499,6 @@ KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
     // Documents go in batches; a batch the server refuses in any part leaves nothing
     // on the server and goes again document by document, which finds the failing
     // document and step as the messages tell them. A name list goes name by name.
-    constexpr qsizetype kBatch = 500;
     QVector<Document> docs = readDocuments(kind, cols, recnos, 0, kBatch);
     for (qsizetype from = 0; from < total;) {
         const qsizetype read = std::min(kBatch, total - from);

@@ -48,6 +48,8 @@ public:
     // Shows the progress text, and how many of the kind's documents are done of how
     // many (-1 when not known yet); false when the clerk canceled the run.
     using Progress = RunProgress::Callback;
+    // The documents that go to the server together, in one transaction.
+    static constexpr qsizetype kBatch = 1000;
     // The server work runs on a thread of its own, over a connection of that thread to
     // the server of `server`; the local databases are read here.
     Uploader(QSqlDatabase server, UploadOptions options, Progress progress = {});

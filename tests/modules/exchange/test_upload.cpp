@@ -45,6 +45,34 @@ TEST_F(Upload, ColumnsArriveInTheirFormsAndValuesAreBound) {
     EXPECT_EQ(rows("rc_retcar", "overhour::text, inmile::text", "tradeno"), QStringList{"2.50|12345"});
 }
 
+// Many documents of a kind go up together, their rows as one value a table: every
+// character a text may hold arrives as it was typed, and a blank value as the form says.
+TEST_F(Upload, DocumentsSentTogetherArriveAsTyped) {
+    const QStringList texts = {"say \"hi\" \\ {}[],: back",          "tab\tin, line\r\nbreak",
+                               QString("bell") + QChar(7) + "rings", "第一行\n第二行",
+                               "O'Brien'); DROP TABLE rc_rsalc; --", QString()};
+    QStringList expected, lines;
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString no = QString("R%1").arg(i + 1, 3, 10, QChar('0'));
+        reservation(
+            no, day,
+            {{"remark2", texts[i]}, {"amount", QVariant::fromValue(Decimal::fromString(i % 2 ? "-12.5" : "7"))}, {"sex", i % 2}});
+        test::addRow("rsitem", {{"rsalcno", no}, {"pkno", 1}, {"itemno", "A"}});
+        test::addRow("rsitemp", {{"rsalcno", no}, {"pkno", 1}, {"datadate", day}});
+        test::addRow("rsitemp", {{"rsalcno", no}, {"pkno", 2}});
+        expected << no + "|" + texts[i] + "|" + (i % 2 ? "-12.5000" : "7.0000") + "|" + QString::number(i % 2) + "|<null>|D1";
+        lines << no + "|1|2024-05-06" << no + "|2|<null>";
+    }
+    run({1});
+    EXPECT_EQ(messages(), QStringList{"上傳處理結束!"});
+    EXPECT_EQ(rows("rc_rsalc", "rsalcno, remark2, amount::text, sex, chkdate, deptno", "rsalcno"), expected);
+    EXPECT_EQ(rows("rc_rsitemp", "rsalcno, pkno, datadate", "rsalcno, pkno"), lines);
+    EXPECT_EQ(rows("rc_rsalc", "count(*) FILTER (WHERE remark2 IS NULL)", "1"), QStringList{"0"});  // empty, never null
+    // They went together: no document went again on its own.
+    EXPECT_EQ(statements.postgres().filter("json_populate_recordset").size(), 3);
+    EXPECT_TRUE(statements.postgres().filter(QRegularExpression("^INSERT INTO .* VALUES")).isEmpty());
+}
+
 TEST_F(Upload, BranchDepartmentReplacesEveryDepartmentColumn) {
     reservation("R001", day);
     test::addRow("rsitem", {{"rsalcno", "R001"}, {"pkno", 1}, {"deptno", "D1"}});
@@ -412,7 +440,7 @@ TEST_F(Upload, AnotherDepartmentsDocumentOfTheSameNumberIsNotReplaced) {
     EXPECT_EQ(rows("rc_rsalc", "trim(rsalcno), deptno, remark", "rsalcno"), (QStringList{"R001|D2|theirs", "R002|D1|"}));
 }
 
-TEST_F(Download, StepsPerDocumentAndACancelLeavesTheKindAsItWas) {
+TEST_F(Download, StepsPerDocumentAndACancelKeepsTheDocumentsWrittenWhole) {
     for (const char* no : {"R001", "R002", "R003"}) {
         reservation(no, day, {{"remark", "v1"}});
         test::addRow("rsitem", {{"rsalcno", no}, {"pkno", 1}});
@@ -429,8 +457,9 @@ TEST_F(Download, StepsPerDocumentAndACancelLeavesTheKindAsItWas) {
     EXPECT_TRUE(steps.filter("R00").value(0).startsWith("預約單資料下載中..R001"));
     EXPECT_FALSE(steps.join(",").contains("出租單"));  // the run stopped there
     EXPECT_EQ(messages(), QStringList{"上傳處理結束!"});
-    EXPECT_EQ(stored("rsalc", "remark"), (QStringList{"v1", "v1", "v1"}));
-    EXPECT_EQ(stored("rsitem", "rsalcno").size(), 3);
+    // R001 came down whole (the server holds no lines of it now); the rest stay as they were.
+    EXPECT_EQ(stored("rsalc", "rsalcno, remark"), (QStringList{"R002|v1", "R003|v1", "R001|v2"}));
+    EXPECT_EQ(stored("rsitem", "rsalcno"), (QStringList{"R002", "R003"}));
 }
 
 }  // namespace
@@ -468,27 +497,30 @@ void reservations(int count, const QDate& day) {
     tx.commit();
 }
 
+constexpr int kBatch = int(Uploader::kBatch);
+
 TEST_F(Upload, ACancelBetweenBatchesLeavesWholeDocuments) {
-    reservations(1200, day);
+    const int total = 2 * kBatch + kBatch / 5;
+    reservations(total, day);
     QVector<qint64> steps;
-    runUpload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString& text, qint64 done, qint64 total) {
-        if (total > 0) {  // a document's step, not one of the reading of the order
-            EXPECT_EQ(total, 1200) << text.toStdString();
+    runUpload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString& text, qint64 done, qint64 all) {
+        if (all > 0) {  // a document's step, not one of the reading of the order
+            EXPECT_EQ(all, total) << text.toStdString();
             steps << done;
         }
-        return done < 1000;
+        return done < 2 * kBatch;
     });
     EXPECT_EQ(messages(), QStringList{});  // canceled: no end of the run
     EXPECT_EQ(steps.front(), 0);
-    EXPECT_EQ(steps.back(), 1000);
+    EXPECT_EQ(steps.back(), 2 * kBatch);
     // Every document sent is there with its line, and nothing after the cancel.
     EXPECT_EQ(rows("rc_rsalc h LEFT JOIN rc_rsitem l ON l.rsalcno = h.rsalcno",
                    "count(*), count(DISTINCT l.rsalcno), max(trim(h.rsalcno))", "1"),
-              QStringList{"1000|1000|R0999"});
+              QStringList{QString("%1|%1|R%2").arg(2 * kBatch).arg(2 * kBatch - 1, 4, 10, QChar('0'))});
 }
 
 TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
-    reservations(700, day);
+    reservations(kBatch + kBatch / 2, day);
     // The upload works over a copy of the window's connection on a thread of its own:
     // the copy is found by the application name the two share.
     QString error;
@@ -502,7 +534,7 @@ TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
     ASSERT_GT(other, 0) << error.toStdString();
     bool killed = false;
     runUpload(server(), {{1, {day, day}}, {2, {day, day}}}, {}, [&](const QString&, qint64 done, qint64) {
-        if (done >= 500 && !killed) {
+        if (done >= kBatch && !killed) {
             QSqlQuery kill(*connectionOf(other));
             killed =
                 kill.exec(QString("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = '%1' "
@@ -520,8 +552,8 @@ TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
     ASSERT_TRUE(
         q.exec("SELECT count(*), count(DISTINCT l.rsalcno) FROM rc_rsalc h LEFT JOIN rc_rsitem l ON l.rsalcno = h.rsalcno") &&
         q.next());
-    EXPECT_EQ(q.value(0).toInt(), 500);
-    EXPECT_EQ(q.value(1).toInt(), 500);
+    EXPECT_EQ(q.value(0).toInt(), kBatch);
+    EXPECT_EQ(q.value(1).toInt(), kBatch);
     closeConnection(other);
 }
 
@@ -530,7 +562,19 @@ TEST_F(Upload, AConnectionLostMidwayStopsTheRunWithNothingHalfSent) {
 namespace {
 
 using test::UploadTest;
-using DownloadPages = UploadTest;
+
+class DownloadPages : public UploadTest {
+protected:
+    // Rentals T00001 to T01234 on the server, over three pages, each with two lines.
+    void rentalsOverThreePages() {
+        exec(
+            "INSERT INTO rc_routp (tradeno, tradedate, deptno) SELECT 'T' || lpad(i::text, 5, '0'), DATE '2024-05-06', 'D1' "
+            "FROM generate_series(1, 1234) i");
+        exec(
+            "INSERT INTO rc_roitem (tradeno, pkno) SELECT 'T' || lpad(i::text, 5, '0'), p FROM generate_series(1, 1234) i, "
+            "generate_series(1, 2) p");
+    }
+};
 
 // The local rows of a table as "value|count" of one field, by that field.
 QStringList countsBy(const QString& table, const QString& field) {
@@ -543,13 +587,7 @@ QStringList countsBy(const QString& table, const QString& field) {
 }
 
 TEST_F(DownloadPages, EveryDocumentComesOnceWhereverThePagesEnd) {
-    // Rentals over three pages, each with two lines.
-    exec(
-        "INSERT INTO rc_routp (tradeno, tradedate, deptno) SELECT 'T' || lpad(i::text, 5, '0'), DATE '2024-05-06', 'D1' "
-        "FROM generate_series(1, 1234) i");
-    exec(
-        "INSERT INTO rc_roitem (tradeno, pkno) SELECT 'T' || lpad(i::text, 5, '0'), p FROM generate_series(1, 1234) i, "
-        "generate_series(1, 2) p");
+    rentalsOverThreePages();
     // A name list whose names come many times: a whole page of one name, then a name
     // across the end of the next page.
     exec("INSERT INTO rc_renttype (rentname, line_no) SELECT 'A', i FROM generate_series(1, 600) i");
@@ -566,6 +604,22 @@ TEST_F(DownloadPages, EveryDocumentComesOnceWhereverThePagesEnd) {
     EXPECT_EQ(names.front(), "A|600");
     EXPECT_EQ(names.mid(499), (QStringList{"C|5", "D|1"}));
     EXPECT_EQ(names.filter("|1").size(), 499);
+}
+
+TEST_F(DownloadPages, ACancelOnALaterPageKeepsThePagesBeforeEachDocumentWhole) {
+    rentalsOverThreePages();
+    runDownload(server(), {{2, {day, day}}}, {}, [](const QString& text, qint64, qint64) { return !text.endsWith("T01100"); });
+    EXPECT_TRUE(messages().isEmpty());
+    db::Database& local = *Runtime::instance().database();
+    EXPECT_EQ(local.scalar("SELECT count(*) || '|' || min(tradeno) || '|' || max(tradeno) FROM rc.routp").toString(),
+              "1099|T00001|T01099");
+    // Every document stored has both its lines, and no line is without its document.
+    EXPECT_EQ(local.scalar("SELECT count(*) FROM rc.roitem").toInt(), 2 * 1099);
+    EXPECT_EQ(local
+                  .scalar("SELECT count(*) FROM rc.routp h WHERE (SELECT count(*) FROM rc.roitem l WHERE l.tradeno = "
+                          "h.tradeno) <> 2")
+                  .toInt(),
+              0);
 }
 
 TEST_F(DownloadPages, ADocumentALocalFieldCannotHoldIsNamedAndTheRestGoOn) {
