@@ -1,5 +1,6 @@
 #include "orderscreen.h"
 
+#include "framework/document/savepath.h"
 #include "framework/registry/windowregistry.h"
 #include "framework/windows/guard.h"
 #include "catalogue.h"
@@ -390,11 +391,7 @@ bool OrderScreen::saveOrder() {
     h.tax = boxNumber(boxes_["getkey7"]);
     const db::SaveOutcome r = orderentry::saveOrder(database(), order_);
     if (!r.ok) {
-        if (r.refused) {
-            if (!r.message.isEmpty()) msgbox(r.message);
-        } else {
-            msgbox(r.clerkText.isEmpty() ? QStringLiteral("S存檔不成功!請檢查及重新輸入!(") + r.code + ")" : "S" + r.clerkText);
-        }
+        if (const QString text = fw::saveFailureText(r); !text.isEmpty()) msgbox(text);
         return false;
     }
     msgbox(QStringLiteral("S 點餐單已存檔:") + order_.header().tradeno);

@@ -6,6 +6,7 @@
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/keyfields.h"
 #include "framework/document/docparts.h"
+#include "framework/document/savepath.h"
 #include "framework/registry/pickers.h"
 #include "framework/report/criteria.h"
 #include "framework/report/reportwindow.h"
@@ -137,14 +138,10 @@ std::unique_ptr<fw::PickWindow> makeNewGoods(const QVariantList& args, QWidget* 
                                 msgbox(QStringLiteral("S 貨品代號不可空白,請重新輸入"));
                                 return;
                             }
-                            db::DocumentSave save(f->database(), g);
+                            db::DocumentSave save(f->database(), g, fw::askingClerk());
                             save.key = "goodno";
-                            const db::SaveOutcome r = save.save();
-                            if (!r.ok) {
-                                // What was typed stays, for another try or a cancel.
-                                msgbox(r.refused && !r.message.isEmpty() ? r.message : QStringLiteral("S存檔不成功,請重試!"));
-                                return;
-                            }
+                            // A failure keeps what was typed, for another try or a cancel.
+                            if (!fw::saveOrTell(save, {.failed = QStringLiteral("S存檔不成功,請重試!")})) return;
                             f->pKeyvalue = g.text("goodno");
                             f->session().close(alias);
                             dialog->finish();
