@@ -1,0 +1,175 @@
+#pragma once
+// A document window as its declaration: the entry window's fields, grids and bar
+// (EntrySpec), and what the framework runs for it — the number peeked from the date
+// and taken at the save, the defaults of a new document, the fields copied from a
+// register when a code is entered, the fields derived from others, the pick windows
+// behind the buttons, the rules of entered fields and the texts of the save.
+//
+// What the framework runs, in input modes only: when a field is entered (its box
+// left after typing, its cell stored, a picker's answer stored into it, an option
+// chosen, its lines deleted or copied), first the copies keyed by it, then its own
+// rules, then each derived field that depends on it or on a field derived before it
+// in the same pass (in their declared order, each at most once), then one refresh,
+// then the focus a rule asked for. Values set by rules do not set off derived
+// fields by themselves: a rule names what it changed wholesale (Document::changed).
+#include "framework/document/docparts.h"
+#include "framework/document/document.h"
+#include "framework/windows/entryform.h"
+
+#include "services/db/docsave.h"
+#include "services/numbering.h"
+
+#include <any>
+#include <functional>
+#include <optional>
+
+namespace zv::fw {
+
+// How the document is numbered. The framework peeks the number from the date while
+// adding (a serial mode when the New is made, a date mode whenever the date is
+// entered), gives the New up when the numbering has none, refuses a blank number
+// and a New of a date mode without a date at the save, and takes the number inside
+// the save's transaction.
+struct NumberSpec {
+    DocumentKind kind = DocumentKind::Rental;
+    QString keyField = QStringLiteral("tradeno");
+    QString dateField = QStringLiteral("tradedate");
+    QString blankNumber;  // said when the save finds no number ("S 租車單號不可為空白")
+    QString missingDate;  // said when a date mode's New is saved without its date
+    // Said when the date is entered empty while a date mode (or the machine serial)
+    // adds; answered OK, the focus goes to the date's box. Empty: nothing is said.
+    QString peekMissingDate;
+    DocumentNumber parts() const { return {kind, keyField, dateField}; }
+};
+
+// Fields copied from a register's record when the code naming it is entered.
+struct CopySpec {
+    QString key;       // the header field holding the code: "ctmno"
+    QString table;     // "ctm"
+    QString tableKey;  // "ctmno"
+    QStringList fields;
+    bool blankWhenMissing = false;  // a code not on file blanks them; else they stay
+};
+
+// Fields computed by a rule from the fields they depend on. A dependency is a
+// header field ("taxmark"), a line field ("roitem_v.gamount") or a line view
+// alone ("roitem_v": a line deleted or copied).
+struct DerivedSpec {
+    QStringList fields;
+    QStringList dependsOn;
+    DocumentRule rule;
+};
+
+// A rule run when its field is entered (see above); "view.field" for a line field.
+struct FieldRule {
+    QString field;
+    DocumentRule rule;
+};
+
+// What a picker opens.
+enum class PickKind {
+    Pick,   // a pick window: its answer is what it returns
+    Query,  // a query window: its answer is the variable it sets
+    Time,   // the time dialog: "HH:MM"
+};
+
+// A variable set before the picker opens: a field's value (trimmed when asked), or
+// a fixed value.
+struct PassedVariable {
+    QString variable;
+    QString field;
+    QVariant value;
+    bool trimmed = false;
+};
+
+// Where an answer goes: the picker's own answer (variable empty) or a variable it
+// set, into a header field.
+struct PickedAnswer {
+    QString variable;
+    QString field;
+};
+
+// The pick window behind a declared button. The program-wide variables are set and
+// read here, under the names the layouts and user programs know.
+struct PickerSpec {
+    QString button;  // "Rsalcbtn"
+    PickKind kind = PickKind::Pick;
+    QString window;  // "rsalcsfmt"
+    QVector<PassedVariable> passed;
+    QVector<PickedAnswer> answers;
+    IntoField into = IntoField::Always;
+    // The answers are stored only when this variable (or, empty, the first answer)
+    // came back non-blank; nothing else happens then.
+    QString chosenWhen;
+    // After the answers were stored (each as entered), or with none: the rule.
+    std::function<void(Document&)> then;
+    // The field whose box gets the focus after (empty: the box the button stands beside).
+    QString focus;
+};
+
+// The save's texts, with the one default of the document windows.
+CmdMenu::SaveTexts documentSaveTexts();
+
+struct DocumentSpec {
+    EntrySpec entry;
+    std::optional<NumberSpec> number;
+    // The settings the rules read, read once when the window opens.
+    std::function<std::any()> settings;
+    // The defaults of a new document, once the New has added its row (the number is
+    // peeked after them, the derived fields computed, the lines shown from the top).
+    std::function<void(Document&)> onNew;
+    QVector<CopySpec> copyIn;
+    QVector<DerivedSpec> derived;
+    QVector<FieldRule> rules;
+    QVector<PickerSpec> pickers;
+    // Date fields that take the working date, time fields the clock's time, when
+    // their boxes are entered empty while adding or editing.
+    QStringList todayWhenEmpty;
+    QStringList clockWhenEmpty;
+    // The window's checks at the save: a text refuses it (said as it stands).
+    std::function<QString(Document&)> validate;
+    // After the checks, before the bar's save: the document made ready to be stored.
+    std::function<void(Document&)> prepareSave;
+    db::SaveHooks saveHooks, deleteHooks;
+    QHash<QString, db::LineKeys> lineKeys;
+    CmdMenu::SaveTexts saveTexts = documentSaveTexts();
+};
+
+// The entry window a DocumentSpec declares.
+class DocumentForm : public EntryForm {
+    Q_OBJECT
+public:
+    explicit DocumentForm(const DocumentSpec& spec, QWidget* parent = nullptr);
+    const DocumentSpec& documentSpec() const { return doc_; }
+    // The document over the window's cursors, in the window's mode.
+    Document& document();
+    // What the framework runs when `field` is entered (see above), as if the clerk
+    // had entered it; outside input modes nothing.
+    void entered(const QString& field);
+    // What depends on `fields` follows, then one refresh (after a rule of the window
+    // that changed them by other means).
+    void changed(const QStringList& fields);
+    // Opens the picker behind `button`, as its click does.
+    void pick(const QString& button);
+
+protected:
+    void newDocument() override;
+    bool beforeSave() override;
+    void picked(const FieldSpec& field, const QString& answer) override;
+
+private:
+    void wireDocument();
+    // The passes: `causes` entered (or changed), run as declared above.
+    void run(const QStringList& entered, const QStringList& changed);
+    void afterRule();
+    void focusField(const QString& field);
+    QString fieldOfBox(const QString& control) const;
+    QString boxOfField(const QString& field) const;
+
+    DocumentSpec doc_;
+    std::any settings_;
+    std::unique_ptr<Document> document_;
+    bool running_ = false;
+};
+
+}  // namespace zv::fw
