@@ -16,7 +16,8 @@ QString saveFailureText(const db::SaveOutcome& r, const SaveWords& words) {
     if (r.refused) return r.message;
     const QString cause = r.errors.isEmpty() && r.clerkText.isEmpty() ? QString() : "\n" + loggedCause(words.action, r);
     if (!words.failed.isEmpty()) return words.failed + cause;
-    return zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("), QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
+    return zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("),
+                QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
            r.code + ")" + cause;
 }
 
