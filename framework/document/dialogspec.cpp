@@ -6,6 +6,8 @@
 #include "framework/windows/pickparts.h"
 #include "framework/windows/stdforms.h"
 
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,6 +73,16 @@ DeclaredDialog::DeclaredDialog(const DialogSpec& spec, QWidget* parent)
             });
         if (QWidget* confirm = form1()->findChild<QWidget*>("Command1"))
             confirm->setEnabled(!spec_.confirmInputOnly || spec_.input);
+    } else if (spec_.okCancel) {
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, form1());
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("確定"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+        if (spec_.buttonHeight > 0)
+            for (QAbstractButton* b : buttons->buttons()) b->setMinimumSize(100, spec_.buttonHeight);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        row = new QHBoxLayout;
+        row->addWidget(buttons);
     } else if (!inRow.isEmpty()) {
         row = new QHBoxLayout;
         row->addStretch();
@@ -83,11 +95,12 @@ DeclaredDialog::DeclaredDialog(const DialogSpec& spec, QWidget* parent)
 }
 
 QWidget* DeclaredDialog::build(const DialogBox& b) {
-    if (b.kind == DialogBox::Option) {
-        auto* option = new QRadioButton(b.value, form1());
-        option->setObjectName(b.name);
-        option->setChecked(b.checked);
-        return option;
+    if (b.kind == DialogBox::Option || b.kind == DialogBox::Check) {
+        QAbstractButton* choice = b.kind == DialogBox::Option ? static_cast<QAbstractButton*>(new QRadioButton(b.value, form1()))
+                                                              : new QCheckBox(b.value, form1());
+        choice->setObjectName(b.name);
+        choice->setChecked(b.checked);
+        return choice;
     }
     QLineEdit* box = nullptr;
     if (b.kind == DialogBox::Key) {
@@ -120,9 +133,11 @@ db::DataSession& DeclaredDialog::session() const { return form()->session(); }
 
 db::Database& DeclaredDialog::database() const { return form()->database(); }
 
-QString DeclaredDialog::text(const QString& name) const {
+QString DeclaredDialog::text(const QString& name) const { return typed(name).trimmed(); }
+
+QString DeclaredDialog::typed(const QString& name) const {
     const QLineEdit* b = box(name);
-    return b ? b->text().trimmed() : QString();
+    return b ? b->text() : QString();
 }
 
 Decimal DeclaredDialog::number(const QString& name) const { return Decimal::parse(text(name)).value_or(Decimal(0)); }
@@ -132,7 +147,7 @@ void DeclaredDialog::setText(const QString& name, const QString& text) {
 }
 
 bool DeclaredDialog::checked(const QString& option) const {
-    const auto* b = qobject_cast<const QRadioButton*>(boxes_.value(option));
+    const auto* b = qobject_cast<const QAbstractButton*>(boxes_.value(option));
     return b && b->isChecked();
 }
 

@@ -36,7 +36,7 @@ class DeclaredDialog;
 using DialogRule = std::function<void(DeclaredDialog&)>;
 
 struct DialogBox {
-    enum Kind { Free, Key, Option };
+    enum Kind { Free, Key, Option, Check };
     QString name;  // "Text1"
     QString caption;
     QString unit;  // a label after the box
@@ -45,17 +45,17 @@ struct DialogBox {
     Kind kind = Free;
     // Bound to "alias.field" of the caller's session: typed into the cursor.
     QString source;
-    // A free or key box's opening text; an option's text.
+    // A free or key box's opening text; an option's or a check box's text.
     QString value;
     bool number = false;     // right-aligned
     bool shownOnly = false;  // never typed into
     bool inputOnly = false;  // typed into only when the dialog takes input
     bool hidden = false;     // there for its value, never shown
-    bool checked = false;    // an option chosen when the dialog opens
+    bool checked = false;    // an option or check box chosen when the dialog opens
     int maxLength = 0;
     QString inputMask;
-    QVariantMap props;          // a key box's picker: pshowform, pshowselect, pshowkey, pshoworder
-    DialogRule onContextMenu;   // a right-click on the box
+    QVariantMap props;         // a key box's picker: pshowform, pshowselect, pshowkey, pshoworder
+    DialogRule onContextMenu;  // a right-click on the box
 };
 
 struct DialogButton {
@@ -94,6 +94,11 @@ struct DialogSpec {
     // The window closed without either (Escape).
     DialogRule rejected;
     QSize size;
+    // Instead of the picture buttons: 確定 and 取消 that only close the dialog, its
+    // caller reading the boxes once it was accepted; buttons `buttonHeight` high
+    // (0: their own height), for a touch screen.
+    bool okCancel = false;
+    int buttonHeight = 0;
 };
 
 // The dialog a DialogSpec declares, with what its rules read and write.
@@ -106,11 +111,13 @@ public:
     db::DataSession& session() const;
     db::Database& database() const;
 
-    // A box's text, trimmed; its typed figure (0 when it holds none); a text shown.
+    // A box's text, trimmed, and as typed; its typed figure (0 when it holds none);
+    // a text shown.
     QString text(const QString& box) const;
+    QString typed(const QString& box) const;
     Decimal number(const QString& box) const;
     void setText(const QString& box, const QString& text);
-    bool checked(const QString& option) const;
+    bool checked(const QString& optionOrCheck) const;
     CursorGrid* grid() const { return grid_; }
 
     // Takes what is typed into the focused bound box; false when it was refused.
