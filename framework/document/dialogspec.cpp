@@ -119,6 +119,7 @@ QWidget* DeclaredDialog::build(const DialogBox& b) {
     if (b.maxLength > 0) box->setMaxLength(b.maxLength);
     if (b.number) box->setAlignment(Qt::AlignRight);
     box->setReadOnly(b.shownOnly);
+    if (spec_.boxHeight > 0) box->setMinimumHeight(spec_.boxHeight);
     box->setEnabled(!b.inputOnly || spec_.input);
     if (b.onContextMenu) {
         box->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -99,6 +99,7 @@ struct DialogSpec {
     // (0: their own height), for a touch screen.
     bool okCancel = false;
     int buttonHeight = 0;
+    int boxHeight = 0;  // the boxes' least height (0: their own)
 };
 
 // The dialog a DialogSpec declares, with what its rules read and write.

@@ -492,23 +492,15 @@ QString TableMap::station() const {
 // The staff taking the order: asked in the staff dialog, or the login user's staff number.
 QString TableMap::staffNumber(QString* shift) {
     if (getNmark("8", 369, 1) == "0") {
-        QDialog d(this);
-        d.setObjectName(getNmark("7", 323, 1) == "0" ? "class2" : "class3");
-        d.setWindowTitle(QStringLiteral("服務人員"));
-        auto* form = new QFormLayout(&d);
-        auto* user = new QLineEdit(&d);
-        user->setObjectName("cUserno");
-        auto* sch = new QLineEdit(&d);
-        sch->setObjectName("cSchno");
-        for (QLineEdit* e : {user, sch}) e->setMinimumSize(180, kTouchHeight);
-        form->addRow(QStringLiteral("人員"), user);
-        form->addRow(QStringLiteral("班別"), sch);
-        auto* buttons = okCancelButtons(&d);
-        connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-        form->addRow(buttons);
-        if (Interaction::current().exec(d, d.objectName()) != QDialog::Accepted) return {};
-        *shift = sch->text().trimmed();
-        return user->text().trimmed();
+        const QString name = getNmark("7", 323, 1) == "0" ? "class2" : "class3";
+        fw::DialogSpec staff = touchDialog(name, QStringLiteral("服務人員"),
+                                           {{.name = "cUserno", .caption = QStringLiteral("人員")},
+                                            {.name = "cSchno", .caption = QStringLiteral("班別"), .row = 1}});
+        staff.boxHeight = kTouchHeight;
+        fw::DeclaredDialog d(staff, this);
+        if (Interaction::current().exec(d, name) != QDialog::Accepted) return {};
+        *shift = d.text("cSchno");
+        return d.text("cUserno");
     }
     return tables().staffOf(env().text("_xnowuser"));
 }
