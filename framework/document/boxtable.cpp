@@ -1,10 +1,33 @@
 #include "boxtable.h"
 
+#include "framework/windows/guard.h"
+
+#include <QBoxLayout>
 #include <QGridLayout>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 
 namespace zv::fw {
+
+QVector<QPushButton*> addButtons(QWidget* parent, QBoxLayout* row, const QVector<RowButton>& buttons, int minimumHeight,
+                                 const QString& styleSheet) {
+    QVector<QPushButton*> made;
+    for (const RowButton& r : buttons) {
+        auto* b = new QPushButton(r.caption, parent);
+        b->setObjectName(r.name);
+        b->setCheckable(r.checkable);
+        if (minimumHeight > 0) b->setMinimumHeight(minimumHeight);
+        if (!styleSheet.isEmpty()) b->setStyleSheet(styleSheet);
+        if (r.action) {
+            if (r.onToggle) onAction(b, &QPushButton::toggled, parent, [action = r.action](bool on) { action(on); });
+            else onAction(b, &QPushButton::clicked, parent, [action = r.action](bool on) { action(on); });
+        }
+        row->addWidget(b);
+        made << b;
+    }
+    return made;
+}
 
 int BoxTable::build(QWidget* parent, QGridLayout* grid, const QVector<BoxSpec>& boxes, int perRow) {
     int placed = 0;

@@ -12,10 +12,13 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
+class QBoxLayout;
 class QGridLayout;
+class QPushButton;
 class QLineEdit;
 class QWidget;
 
@@ -29,6 +32,21 @@ struct BoxSpec {
     bool leftAligned = false;  // a shown text rather than a figure
     QString alsoNamed;         // a second name the same box answers to
 };
+
+// A button of a row of declared buttons: a click (or with `onToggle` every change
+// of its state, a program's too) runs `action` with its state, guarded as every
+// action of a window is.
+struct RowButton {
+    QString name;
+    QString caption;
+    bool checkable = false;
+    bool onToggle = false;
+    std::function<void(bool on)> action;
+};
+// The buttons into `row` in their order, `minimumHeight` high and styled by
+// `styleSheet` where given.
+QVector<QPushButton*> addButtons(QWidget* parent, QBoxLayout* row, const QVector<RowButton>& buttons, int minimumHeight = 0,
+                                 const QString& styleSheet = {});
 
 class BoxTable {
 public:

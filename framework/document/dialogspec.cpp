@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace zv::fw {
@@ -46,6 +47,8 @@ DeclaredDialog::DeclaredDialog(const DialogSpec& spec, QWidget* parent)
         auto* button = new QPushButton(b.caption, form1());
         button->setObjectName(b.name);
         button->setEnabled(!b.inputOnly || spec_.input);
+        button->setAutoDefault(false);
+        if (spec_.buttonHeight > 0) button->setMinimumSize(spec_.buttonHeight + 8, spec_.buttonHeight);
         if (b.action) onAction(button, &QPushButton::clicked, this, [this, rule = b.action] { rule(*this); });
         if (b.row < 0) {
             inRow << button;
@@ -53,6 +56,7 @@ DeclaredDialog::DeclaredDialog(const DialogSpec& spec, QWidget* parent)
         }
         lastRow = std::max(lastRow, b.row);
         lastColumn = std::max(lastColumn, b.column);
+        if (!b.label.isEmpty()) grid->addWidget(new QLabel(b.label, form1()), b.row, b.column * 3);
         grid->addWidget(button, b.row, b.column * 3 + 1);
     }
     if (spec_.grid) {
@@ -64,7 +68,20 @@ DeclaredDialog::DeclaredDialog(const DialogSpec& spec, QWidget* parent)
         grid->setRowStretch(spec_.grid->row, 1);
     }
     QHBoxLayout* row = nullptr;
-    if (spec_.confirm) {
+    if (spec_.okCancel) {
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, form1());
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("確定"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+        if (spec_.buttonHeight > 0)
+            for (QAbstractButton* b : buttons->buttons()) b->setMinimumSize(100, spec_.buttonHeight);
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+            if (spec_.confirm) spec_.confirm(*this);
+            else accept();
+        });
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        row = new QHBoxLayout;
+        row->addWidget(buttons);
+    } else if (spec_.confirm) {
         row = confirmAndQuit(
             form1(), this, [this] { spec_.confirm(*this); },
             [this] {
@@ -73,16 +90,6 @@ DeclaredDialog::DeclaredDialog(const DialogSpec& spec, QWidget* parent)
             });
         if (QWidget* confirm = form1()->findChild<QWidget*>("Command1"))
             confirm->setEnabled(!spec_.confirmInputOnly || spec_.input);
-    } else if (spec_.okCancel) {
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, form1());
-        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("確定"));
-        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-        if (spec_.buttonHeight > 0)
-            for (QAbstractButton* b : buttons->buttons()) b->setMinimumSize(100, spec_.buttonHeight);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        row = new QHBoxLayout;
-        row->addWidget(buttons);
     } else if (!inRow.isEmpty()) {
         row = new QHBoxLayout;
         row->addStretch();
@@ -101,6 +108,23 @@ QWidget* DeclaredDialog::build(const DialogBox& b) {
         choice->setObjectName(b.name);
         choice->setChecked(b.checked);
         return choice;
+    }
+    if (b.kind == DialogBox::Label) {
+        auto* label = new QLabel(b.value, form1());
+        label->setObjectName(b.name);
+        return label;
+    }
+    if (b.kind == DialogBox::Spin) {
+        auto* spin = new QSpinBox(form1());
+        spin->setObjectName(b.name);
+        spin->setRange(0, b.maximum);
+        spin->setValue(b.value.toInt());
+        // A finger changes it on keys of its size; the box's own arrows are too small.
+        spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        spin->setAlignment(Qt::AlignCenter);
+        if (spec_.boxHeight > 0) spin->setMinimumSize(90, spec_.boxHeight);
+        spin->setEnabled(!b.inputOnly || spec_.input);
+        return spin;
     }
     QLineEdit* box = nullptr;
     if (b.kind == DialogBox::Key) {
@@ -150,6 +174,15 @@ void DeclaredDialog::setText(const QString& name, const QString& text) {
 bool DeclaredDialog::checked(const QString& option) const {
     const auto* b = qobject_cast<const QAbstractButton*>(boxes_.value(option));
     return b && b->isChecked();
+}
+
+int DeclaredDialog::spinValue(const QString& name) const {
+    const auto* spin = qobject_cast<const QSpinBox*>(boxes_.value(name));
+    return spin ? spin->value() : 0;
+}
+
+void DeclaredDialog::stepBy(const QString& name, int steps) {
+    if (auto* spin = qobject_cast<QSpinBox*>(boxes_.value(name))) spin->stepBy(steps);
 }
 
 bool DeclaredDialog::commitTyped() { return commitFocusedInput(form()); }

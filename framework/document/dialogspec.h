@@ -36,7 +36,7 @@ class DeclaredDialog;
 using DialogRule = std::function<void(DeclaredDialog&)>;
 
 struct DialogBox {
-    enum Kind { Free, Key, Option, Check };
+    enum Kind { Free, Key, Option, Check, Label, Spin };
     QString name;  // "Text1"
     QString caption;
     QString unit;  // a label after the box
@@ -45,7 +45,8 @@ struct DialogBox {
     Kind kind = Free;
     // Bound to "alias.field" of the caller's session: typed into the cursor.
     QString source;
-    // A free or key box's opening text; an option's or a check box's text.
+    // A free or key box's opening text; an option's, a check box's or a label's
+    // text; a spin box's opening number (from 0 to `maximum`).
     QString value;
     bool number = false;     // right-aligned
     bool shownOnly = false;  // never typed into
@@ -53,6 +54,7 @@ struct DialogBox {
     bool hidden = false;     // there for its value, never shown
     bool checked = false;    // an option or check box chosen when the dialog opens
     int maxLength = 0;
+    int maximum = 0;
     QString inputMask;
     QVariantMap props;         // a key box's picker: pshowform, pshowselect, pshowkey, pshoworder
     DialogRule onContextMenu;  // a right-click on the box
@@ -61,6 +63,7 @@ struct DialogBox {
 struct DialogButton {
     QString name;  // "Command3"
     QString caption;
+    QString label;  // a text before it, where a box's caption stands
     DialogRule action;
     bool inputOnly = false;
     int row = -1;  // -1: in the confirm row, before the confirm
@@ -94,9 +97,9 @@ struct DialogSpec {
     // The window closed without either (Escape).
     DialogRule rejected;
     QSize size;
-    // Instead of the picture buttons: 確定 and 取消 that only close the dialog, its
-    // caller reading the boxes once it was accepted; buttons `buttonHeight` high
-    // (0: their own height), for a touch screen.
+    // Instead of the picture buttons: 確定 (running `confirm` when there is one, else
+    // closing the dialog, its caller reading the boxes once it was accepted) and
+    // 取消; buttons `buttonHeight` high (0: their own height), for a touch screen.
     bool okCancel = false;
     int buttonHeight = 0;
     int boxHeight = 0;  // the boxes' least height (0: their own)
@@ -119,6 +122,8 @@ public:
     Decimal number(const QString& box) const;
     void setText(const QString& box, const QString& text);
     bool checked(const QString& optionOrCheck) const;
+    int spinValue(const QString& spin) const;
+    void stepBy(const QString& spin, int steps);
     CursorGrid* grid() const { return grid_; }
 
     // Takes what is typed into the focused bound box; false when it was refused.
