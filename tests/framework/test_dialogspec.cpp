@@ -24,9 +24,10 @@ fw::DialogSpec rate(bool input) {
                       {.name = "Text3", .caption = "value", .row = 2, .shownOnly = true}},
             .buttons = {{.name = "Command3",
                          .caption = "try",
-                         .action = [](fw::DeclaredDialog& d) {
-                             d.setText("Text3", (d.number("Text1") * d.number("Text2")).divide(100, 0).toString(0));
-                         },
+                         .action =
+                             [](fw::DeclaredDialog& d) {
+                                 d.setText("Text3", (d.number("Text1") * d.number("Text2")).divide(100, 0).toString(0));
+                             },
                          .inputOnly = true}},
             .answer = " ",
             .confirm = [](fw::DeclaredDialog& d) { d.answerWith("Y" + d.text("Text2")); },
