@@ -5,12 +5,18 @@
 // supplier write-offs posted show their document's number and are edited here like
 // any other; deleting one clears the back link of the document that posted it.
 #include "framework/document/entryform.h"
+#include "framework/document/documentspec.h"
 
 namespace zv::cashbook {
 
-const fw::EntrySpec& cashSpec();
+const fw::DocumentSpec& cashSpec();
 
-class CashForm : public fw::EntryForm {
+// The entry's income and expense totals, those of its lines (cursor kept where it was).
+void cashTotals(fw::Document& d, const QString& cause = {});
+// The customer's name onto the current line whose customer code was entered.
+void lineCustomerName(fw::Document& d, const QString& cause = {});
+
+class CashForm : public fw::DocumentForm {
     Q_OBJECT
 public:
     explicit CashForm(QWidget* parent = nullptr);
@@ -18,14 +24,6 @@ public:
     db::Cursor& lines() const { return detailCursor(); }
     // The phrase pick of the current line's remark, as a double-click on it runs.
     void pickRemarkPhrase();
-
-protected:
-    void newDocument() override;
-
-private:
-    void peekNumber();
-    void recomputeTotals();
-    void lineEntered(const QString& field);
 };
 
 QWidget* openCashForm(const QVariantList& args);

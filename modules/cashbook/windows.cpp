@@ -104,7 +104,7 @@ void registerWindows() {
                               QStringLiteral("速        查"),
                               "cTradeno"});
     fw::registerAdjustWindow(fw::entryAdjust("cash"));
-    fw::registerEntryWindow(cashSpec(), &openCashForm);
+    fw::registerEntryWindow(cashSpec().entry, &openCashForm);
     registerCashReports();
 }
 

@@ -29,7 +29,6 @@ using fw::FieldSpec;
 
 const QString kTable = QStringLiteral("svevent");
 const QString kBoardList = QStringLiteral("svevent_tv");
-const fw::DocumentNumber kNumber{DocumentKind::CallRecord, "tradeno", "tradedate"};
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
 
 FieldSpec text(const QString& name, const QString& caption, const QString& field, int row, int column, int width) {
@@ -198,7 +197,16 @@ QVariantList contactFields(bool customer, const QString& code) {
                             {customer ? "ctmname" : "supname", "addressc", "tel1", "fax1", "attention", "email"});
 }
 
-const fw::EntrySpec& messageSpec() {
+const fw::DocumentSpec& messageSpec() {
+    static const fw::DocumentSpec spec{
+        .entry = messageEntry(),
+        .number = numberedItem(DocumentKind::CallRecord, QStringLiteral("留言單號"), QStringLiteral("X　服務日期未輸入")),
+        .onNew = todayIntoDate,
+    };
+    return spec;
+}
+
+const fw::EntrySpec& messageEntry() {
     static const fw::EntrySpec spec = [] {
         QVector<FieldSpec> f = {
             date("Text1", QStringLiteral("留言日期"), "tradedate", 0, 0),
@@ -264,7 +272,7 @@ const fw::EntrySpec& messageSpec() {
     return spec;
 }
 
-MessageForm::MessageForm(QWidget* parent) : NumberedForm(messageSpec(), kNumber, QStringLiteral("X　服務日期未輸入"), parent) {
+MessageForm::MessageForm(QWidget* parent) : DocumentForm(messageSpec(), parent) {
     fw::fillWhenEnteredEmpty(*this, {"Text1"}, {"Text2"}, "HH:mm:ss");
     // The contact boxes follow the code each time its box is left, typed into or not.
     for (const char* box : {"Fgetkey2", "Fgetkey3"})
@@ -283,7 +291,7 @@ bool MessageForm::eventFilter(QObject* o, QEvent* e) {
         const bool customer = o == lineEdit("Fgetkey2");
         if (customer || o == lineEdit("Fgetkey3")) fw::later(this, windowTitle(), [this, customer] { copyContact(customer); });
     }
-    return NumberedForm::eventFilter(o, e);
+    return DocumentForm::eventFilter(o, e);
 }
 
 void MessageForm::copyContact(bool customer) {
@@ -373,7 +381,7 @@ void registerMessageWindows() {
                                {QStringLiteral("轉交人員"), "salesno"}},
                               QStringLiteral("速查"),
                               "cTradeno"});
-    fw::registerEntryWindow(messageSpec(), &openMessageForm);
+    fw::registerEntryWindow(messageSpec().entry, &openMessageForm);
 
     registerBoard(messageBoard(), [](const QVariantList&, QWidget* parent) -> std::unique_ptr<fw::PickWindow> {
         return std::make_unique<MessageQuickEdit>(parent);

@@ -6,9 +6,10 @@
 
 namespace zv::communication {
 
-const fw::EntrySpec& messageSpec();
+const fw::EntrySpec& messageEntry();
+const fw::DocumentSpec& messageSpec();
 
-class MessageForm : public NumberedForm {
+class MessageForm : public fw::DocumentForm {
     Q_OBJECT
 public:
     explicit MessageForm(QWidget* parent = nullptr);

@@ -19,7 +19,6 @@ using fw::FieldKind;
 using fw::FieldSpec;
 
 const QString kTable = QStringLiteral("wkmsg");
-const fw::DocumentNumber kNumber{DocumentKind::TodoItem, "tradeno", "tradedate"};
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
 const QStringList kDateBoxes = {"Text1", "Text5", "Text7", "Text10"};
 const QStringList kTimeBoxes = {"Text2", "Text6", "Text8", "Text11"};
@@ -71,7 +70,26 @@ FieldSpec memo(const QString& name, const QString& caption, const QString& field
 
 }  // namespace
 
-const fw::EntrySpec& todoSpec() {
+fw::NumberSpec numberedItem(DocumentKind kind, const QString& keyCaption, const QString& missingDate) {
+    return {.kind = kind,
+            .blankNumber = "S " + keyCaption + QStringLiteral("無法為空白,故不可存檔"),
+            .blankRefused = fw::BlankNumber::Manual,
+            .peekMissingDate = missingDate,
+            .peekMachineSerial = false};
+}
+
+void todayIntoDate(fw::Document& d) { d.set("tradedate", env().date("_xtoday")); }
+
+const fw::DocumentSpec& todoSpec() {
+    static const fw::DocumentSpec spec{
+        .entry = todoEntry(),
+        .number = numberedItem(DocumentKind::TodoItem, QStringLiteral("待辦單號"), QStringLiteral("X　建檔日期未輸入")),
+        .onNew = todayIntoDate,
+    };
+    return spec;
+}
+
+const fw::EntrySpec& todoEntry() {
     static const fw::EntrySpec spec = [] {
         QVector<FieldSpec> f = {
             date("Text1", QStringLiteral("建檔日期"), "tradedate", 0, 0),
@@ -136,32 +154,7 @@ const fw::EntrySpec& todoSpec() {
     return spec;
 }
 
-NumberedForm::NumberedForm(const fw::EntrySpec& spec, fw::DocumentNumber number, QString missingDate, QWidget* parent)
-    : EntryForm(spec, parent), number_(std::move(number)), missingDate_(std::move(missingDate)) {
-    bar()->saveHooks.number = [n = number_](db::SaveContext& c) { return fw::takeNumber(n, c.header); };
-    rules({{"Text1", [this] { peekDateNumber(); }}});
-}
-
-QString NumberedForm::openingKey(const QVariantList&) { return {}; }
-
-void NumberedForm::newDocument() {
-    const QDate today = env().date("_xtoday");
-    db::Cursor& h = headerCursor();
-    const NumberingMode mode = numberingMode(number_.kind);
-    if (mode == NumberingMode::Serial && !fw::peekNumberOrGiveUp(*this, number_, today)) return;
-    h.setValue(number_.dateField, today);
-    fw::numberBoxByMode(*this, number_.kind);
-    peekDateNumber();
-    refresh();
-    if (mode != NumberingMode::Manual)
-        if (QLineEdit* d = lineEdit("Text1")) d->setFocus(Qt::OtherFocusReason);
-}
-
-// The date modes number by the date; an empty one is asked for (the save refuses to
-// number from it).
-void NumberedForm::peekDateNumber() { fw::peekDateNumber(*this, number_, missingDate_, "Text1"); }
-
-TodoForm::TodoForm(QWidget* parent) : NumberedForm(todoSpec(), kNumber, QStringLiteral("X　建檔日期未輸入"), parent) {
+TodoForm::TodoForm(QWidget* parent) : DocumentForm(todoSpec(), parent) {
     bar()->button(fw::CmdMenu::Print)->setVisible(false);
     fw::fillWhenEnteredEmpty(*this, kDateBoxes, kTimeBoxes, "HH:mm:ss");
 }
@@ -234,7 +227,7 @@ void registerTodoWindows() {
                                {QStringLiteral("結案日期"), "okdate", SortChoice::DateDigits}},
                               QStringLiteral("速查"),
                               "cTradeno"});
-    fw::registerEntryWindow(todoSpec(), &openTodoForm);
+    fw::registerEntryWindow(todoSpec().entry, &openTodoForm);
 }
 
 }  // namespace zv::communication

@@ -1,31 +1,22 @@
 #pragma once
 // The to-do items: the entry window "待辦事項建立系統" (wkmsg), numbered by settings
 // 5/97 and 5/98, with its query, result list, browse window and key picker.
-#include "framework/document/docparts.h"
+#include "framework/document/documentspec.h"
 
 namespace zv::communication {
 
-const fw::EntrySpec& todoSpec();
+const fw::EntrySpec& todoEntry();
+const fw::DocumentSpec& todoSpec();
 
-// An entry window over a table numbered by a kind of its own: New peeks the serial
-// number, or in the date modes the number of the date in box Text1 when it is
-// left (an empty one is asked for with `missingDate`); the save takes it.
-class NumberedForm : public fw::EntryForm {
-    Q_OBJECT
-public:
-    NumberedForm(const fw::EntrySpec& spec, fw::DocumentNumber number, QString missingDate, QWidget* parent);
+// How a to-do item or a message is numbered by its kind: New peeks the serial
+// number, or in the date modes the number of its date when the date is left (an
+// empty one asked for with `missingDate`); the save takes it. A blank number typed
+// in the manual mode is refused.
+fw::NumberSpec numberedItem(DocumentKind kind, const QString& keyCaption, const QString& missingDate);
+// A new item's date: the working date.
+void todayIntoDate(fw::Document& d);
 
-protected:
-    void newDocument() override;
-    QString openingKey(const QVariantList& args) override;
-
-private:
-    void peekDateNumber();
-    fw::DocumentNumber number_;
-    QString missingDate_;
-};
-
-class TodoForm : public NumberedForm {
+class TodoForm : public fw::DocumentForm {
     Q_OBJECT
 public:
     explicit TodoForm(QWidget* parent = nullptr);

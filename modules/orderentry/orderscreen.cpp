@@ -2,6 +2,7 @@
 
 #include "framework/controls/windowregistry.h"
 #include "framework/controls/guard.h"
+#include "framework/document/savepath.h"
 #include "catalogue.h"
 #include "goodstouch.h"
 #include "menutouch.h"
@@ -95,15 +96,6 @@ QString serverGoodsName(const QString& goodno) {
     return text::big5Pad(name.toString().trimmed(), 40);
 }
 
-// The 確定 and 取消 buttons of a host dialog, 確定 accepting it.
-QDialogButtonBox* okAccepting(QDialog* d) {
-    QDialogButtonBox* buttons = okCancelButtons(d);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, d, &QDialog::accept);
-    return buttons;
-}
-
-Decimal boxNumber(const QLineEdit* e) { return Decimal::parse(e->text().trimmed()).value_or(Decimal()); }
-
 }  // namespace
 
 // The grid shows the order's lines: it lets go of them before the order goes, since
@@ -168,38 +160,26 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
     // The totals two to a row, so that they and the buttons below them fit a laptop's screen.
     auto* totals = new QGridLayout;
     bottom->addLayout(totals, 1);
-    int placed = 0;
-    auto box = [&](const QString& name, const QString& caption, bool editable = false) {
-        auto* e = new QLineEdit(f);
-        e->setObjectName(name);
-        e->setReadOnly(!editable);
-        if (!editable) e->setAlignment(Qt::AlignRight);
-        auto* label = new QLabel(caption, f);
-        label->setBuddy(e);
-        totals->addWidget(label, placed / 2, (placed % 2) * 2);
-        totals->addWidget(e, placed / 2, (placed % 2) * 2 + 1);
-        ++placed;
-        boxes_.insert(name, e);
-        return e;
-    };
-    box("fgetkey2", QStringLiteral("客戶"), true);
-    QLineEdit* code = box("goodscode", QStringLiteral("貨品編號"), true);
-    fw::onAction(code, &QLineEdit::returnPressed, this, [this, code] {
-        const QString text = code->text();
-        code->clear();
+    const int rows = boxes_.build(
+        f, totals,
+        {{.name = "fgetkey2", .caption = QStringLiteral("客戶"), .editable = true},
+         {.name = "goodscode", .caption = QStringLiteral("貨品編號"), .editable = true},
+         {.name = "getkey11", .caption = QStringLiteral("發票"), .editable = true, .opening = QStringLiteral("二聯")},
+         {.name = "stextbox1", .caption = QStringLiteral("品名"), .leftAligned = true},
+         {.name = "stextbox2", .caption = QStringLiteral("項次")},
+         {.name = "stextbox10", .caption = QStringLiteral("數量")},
+         {.name = "stextbox8", .caption = QStringLiteral("筆數")},
+         // The goods buttons and the menu buttons write the total quantity under two names.
+         {.name = "stextbox5", .caption = QStringLiteral("總數量"), .alsoNamed = "stextbox9"},
+         {.name = "stextbox4", .caption = QStringLiteral("折扣")},
+         {.name = "getkey6", .caption = QStringLiteral("金額")},
+         {.name = "getkey7", .caption = QStringLiteral("稅額"), .opening = "0"},
+         {.name = "stextbox3", .caption = QStringLiteral("含稅合計")}});
+    fw::onAction(boxes_.box("goodscode"), &QLineEdit::returnPressed, this, [this] {
+        const QString text = boxes_.text("goodscode");
+        boxes_.show({{"goodscode", QString()}});
         goodsCodeTouch(text);
     });
-    box("getkey11", QStringLiteral("發票"), true)->setText(QStringLiteral("二聯"));
-    box("stextbox1", QStringLiteral("品名"))->setAlignment(Qt::AlignLeft);
-    box("stextbox2", QStringLiteral("項次"));
-    box("stextbox10", QStringLiteral("數量"));
-    box("stextbox8", QStringLiteral("筆數"));
-    // The goods buttons and the menu buttons write the total quantity under two names.
-    boxes_.insert("stextbox9", box("stextbox5", QStringLiteral("總數量")));
-    box("stextbox4", QStringLiteral("折扣"));
-    box("getkey6", QStringLiteral("金額"));
-    box("getkey7", QStringLiteral("稅額"))->setText("0");
-    box("stextbox3", QStringLiteral("含稅合計"));
     // The buttons on a row of their own below everything, always in sight.
     auto* actions = new QHBoxLayout;
     root->addLayout(actions);
@@ -239,7 +219,7 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
     image3_->setScaledContents(true);
     image3_->setFixedSize(160, 120);
     photoBox->addWidget(image3_);
-    totals->addWidget(gphoto_, (placed + 1) / 2, 0, 1, 4);
+    totals->addWidget(gphoto_, rows, 0, 1, 4);
     gphoto_->hide();
     zvmscom_ = newPolePort(this);
     getitemg = [this](AddOnOffer& offer) { addOnDialog(offer); };
@@ -315,41 +295,28 @@ void OrderScreen::addOnDialog(AddOnOffer& offer) {
 // The process steps of a process product: each chosen with its own detail text, and
 // the product's quantity and price.
 void OrderScreen::processDialog(ProcessChoice& choice) {
-    QDialog d(this);
     const QString name = getNmark("7", 26, 1) == "0" ? "prbom1" : "prbom1k";
-    d.setObjectName(name);
-    d.setWindowTitle(QStringLiteral("加工項目"));
-    auto* form = new QFormLayout(&d);
-    QVector<QCheckBox*> marks;
-    QVector<QLineEdit*> specs;
+    QVector<fw::DialogBox> boxes;
+    int row = 0;
     for (const ProcessStep& s : choice.steps) {
-        auto* row = new QHBoxLayout;
-        auto* mark = new QCheckBox(s.mkname.trimmed(), &d);
-        mark->setObjectName("chomk" + QString::number(s.pkno));
-        auto* spec = new QLineEdit(&d);
-        spec->setObjectName("mkspec" + QString::number(s.pkno));
-        row->addWidget(mark);
-        row->addWidget(spec, 1);
-        form->addRow(row);
-        marks << mark;
-        specs << spec;
+        const QString pkno = QString::number(s.pkno);
+        boxes.push_back({.name = "chomk" + pkno, .row = row, .kind = fw::DialogBox::Check, .value = s.mkname.trimmed()});
+        boxes.push_back({.name = "mkspec" + pkno, .row = row++, .column = 1});
     }
-    auto* qty = new QLineEdit(choice.qty.toString(kQtyDec), &d);
-    qty->setObjectName("lnPrtradeqty");
-    auto* amount = new QLineEdit(choice.amount.toString(kPriDec), &d);
-    amount->setObjectName("lnPramount");
-    form->addRow(QStringLiteral("數量"), qty);
-    form->addRow(QStringLiteral("單價"), amount);
-    form->addRow(okAccepting(&d));
+    boxes.push_back(
+        {.name = "lnPrtradeqty", .caption = QStringLiteral("數量"), .row = row++, .value = choice.qty.toString(kQtyDec)});
+    boxes.push_back(
+        {.name = "lnPramount", .caption = QStringLiteral("單價"), .row = row, .value = choice.amount.toString(kPriDec)});
+    fw::DeclaredDialog d(touchDialog(name, QStringLiteral("加工項目"), boxes), this);
     if (Interaction::current().exec(d, name) != QDialog::Accepted) return;
-    const auto q = Decimal::parse(qty->text().trimmed()), a = Decimal::parse(amount->text().trimmed());
+    const auto q = Decimal::parse(d.text("lnPrtradeqty")), a = Decimal::parse(d.text("lnPramount"));
     if (!q || !a) {
         msgbox(QStringLiteral("S 數量或單價輸入錯誤"));
         return;
     }
-    for (int i = 0; i < choice.steps.size(); ++i) {
-        choice.steps[i].chosen = marks[i]->isChecked();
-        choice.steps[i].mkspec = specs[i]->text();
+    for (ProcessStep& s : choice.steps) {
+        s.chosen = d.checked("chomk" + QString::number(s.pkno));
+        s.mkspec = d.typed("mkspec" + QString::number(s.pkno));
     }
     choice.qty = q->round(kQtyDec);
     choice.amount = a->round(kPriDec);
@@ -359,19 +326,13 @@ void OrderScreen::processDialog(ProcessChoice& choice) {
 void OrderScreen::editCurrentLine() {
     if (currentLine_ < 0 || currentLine_ >= order_.lines().size() || order_.lines()[currentLine_].deleted) return;
     OrderLine& l = order_.line(currentLine_);
-    QDialog d(this);
-    d.setObjectName("tqtyedit");
-    d.setWindowTitle(QStringLiteral("數量單價"));
-    auto* form = new QFormLayout(&d);
-    auto* qty = new QLineEdit(l.tradeqty.toString(kQtyDec), &d);
-    qty->setObjectName("qty");
-    auto* price = new QLineEdit(l.saleprice.toString(kPriDec), &d);
-    price->setObjectName("price");
-    form->addRow(QStringLiteral("數量"), qty);
-    form->addRow(QStringLiteral("單價"), price);
-    form->addRow(okAccepting(&d));
+    fw::DeclaredDialog d(
+        touchDialog("tqtyedit", QStringLiteral("數量單價"),
+                    {{.name = "qty", .caption = QStringLiteral("數量"), .value = l.tradeqty.toString(kQtyDec)},
+                     {.name = "price", .caption = QStringLiteral("單價"), .row = 1, .value = l.saleprice.toString(kPriDec)}}),
+        this);
     if (Interaction::current().exec(d, "tqtyedit") != QDialog::Accepted) return;
-    const auto q = Decimal::parse(qty->text().trimmed()), p = Decimal::parse(price->text().trimmed());
+    const auto q = Decimal::parse(d.text("qty")), p = Decimal::parse(d.text("price"));
     if (!q || !p) {
         msgbox(QStringLiteral("S 數量或單價輸入錯誤"));
         return;
@@ -384,17 +345,13 @@ void OrderScreen::editCurrentLine() {
 bool OrderScreen::saveOrder() {
     if (order_.liveLineCount() == 0) return false;
     OrderHeader& h = order_.header();
-    h.ctmno = boxes_["fgetkey2"]->text().trimmed();
+    h.ctmno = boxes_.text("fgetkey2").trimmed();
     if (!h.tradedate.isValid()) h.tradedate = env().date("_xtoday");
-    h.amount = boxNumber(boxes_["getkey6"]);
-    h.tax = boxNumber(boxes_["getkey7"]);
+    h.amount = boxes_.number("getkey6");
+    h.tax = boxes_.number("getkey7");
     const db::SaveOutcome r = orderentry::saveOrder(database(), order_);
     if (!r.ok) {
-        if (r.refused) {
-            if (!r.message.isEmpty()) msgbox(r.message);
-        } else {
-            msgbox(r.clerkText.isEmpty() ? QStringLiteral("S存檔不成功!請檢查及重新輸入!(") + r.code + ")" : "S" + r.clerkText);
-        }
+        if (const QString text = fw::saveFailureText(r); !text.isEmpty()) msgbox(text);
         return false;
     }
     msgbox(QStringLiteral("S 點餐單已存檔:") + order_.header().tradeno);
@@ -406,8 +363,7 @@ void OrderScreen::newOrder() {
     order_ = Order(kAmoDec);
     order_.header().taxrate = 5;
     currentLine_ = -1;
-    boxes_["getkey7"]->setText("0");
-    for (const char* b : {"stextbox1", "stextbox2", "stextbox10"}) boxes_[b]->clear();
+    boxes_.show({{"getkey7", "0"}, {"stextbox1", QString()}, {"stextbox2", QString()}, {"stextbox10", QString()}});
     showTotals(-1);
 }
 
@@ -566,27 +522,26 @@ void OrderScreen::goodsTap(PanelButton* b) {
     const QModelIndex was = grid_->currentIndex();
     const int clerksColumn = was.isValid() ? was.column() : int(OrderModel::Name);
     const MenuTouchResult r = touchMenuGoods(
-        source(), order_, {b->pgoodno, b->pgoodname, b->pprice, b->ptsmenuno, b->ptskno, b->ptsgno, boxes_["fgetkey2"]->text()},
+        source(), order_, {b->pgoodno, b->pgoodname, b->pprice, b->ptsmenuno, b->ptskno, b->ptsgno, boxes_.text("fgetkey2")},
         Clock::now(), this);
     if (!r.message.isEmpty()) msgbox(r.message);
     model_->reload();
     if (r.failed) return;
     if (r.added) {
-        boxes_["stextbox1"]->setText(b->pgoodname.trimmed());
-        boxes_["stextbox10"]->setText(Decimal(1).toString(kQtyDec));
-        boxes_["stextbox8"]->setText(QString::number(order_.liveLineCount()));
-        boxes_["stextbox5"]->setText(order_.itemQuantity(KindWords::fromSettings()).toString(kQtyDec));
+        boxes_.show({{"stextbox1", b->pgoodname.trimmed()},
+                     {"stextbox10", Decimal(1).toString(kQtyDec)},
+                     {"stextbox8", QString::number(order_.liveLineCount())},
+                     {"stextbox5", order_.itemQuantity(KindWords::fromSettings()).toString(kQtyDec)}});
     }
     // The totals follow every touch, a refused item's too.
-    boxes_["stextbox4"]->setText(order_.totalOfKind(KindWords::fromSettings().discount).toString(kAmoDec));
+    boxes_.show({{"stextbox4", order_.totalOfKind(KindWords::fromSettings().discount).toString(kAmoDec)}});
     const Decimal amount = order_.total();
     const Decimal rate = getNmark("4", 235, 1) == "!" ? order_.header().taxrate : Decimal(5);
-    const QString kind = boxes_["getkey11"]->text();
-    const Decimal tax = showsTaxApart(kind) ? invoiceTax(amount, rate, kind) : boxNumber(boxes_["getkey7"]);
-    boxes_["getkey6"]->setText(amount.toString(kAmoDec));
-    boxes_["getkey7"]->setText(tax.toString(kAmoDec));
+    const QString kind = boxes_.text("getkey11");
+    const Decimal tax = showsTaxApart(kind) ? invoiceTax(amount, rate, kind) : boxes_.number("getkey7");
+    boxes_.show({{"getkey6", amount.toString(kAmoDec)}, {"getkey7", tax.toString(kAmoDec)}});
     const Decimal total = tax + amount;
-    boxes_["stextbox3"]->setText(total.toString(kAmoDec));
+    boxes_.show({{"stextbox3", total.toString(kAmoDec)}});
 
     // The main line for the quantity keypad, else the last line, is current.
     const int current = r.added ? r.lineIndex : order_.lastLineIndex();
@@ -631,7 +586,7 @@ void OrderScreen::goodsTap(PanelButton* b) {
 }
 
 void OrderScreen::goodsCodeTouch(const QString& code) {
-    const GoodsTouchResult r = touchGoods(database(), order_, code, boxes_["fgetkey2"]->text().trimmed(),
+    const GoodsTouchResult r = touchGoods(database(), order_, code, boxes_.text("fgetkey2").trimmed(),
                                           GoodsTouchOptions::fromSettings(kQtyDec, kPriDec), getitemg);
     if (!r.warning.isEmpty()) msgbox(r.warning);
     if (!r.message.isEmpty()) msgbox(r.message);
@@ -641,7 +596,7 @@ void OrderScreen::goodsCodeTouch(const QString& code) {
 void OrderScreen::goodsButtonTouch(GoodsButton* b) {
     if (b->kind() == GoodsButtonClass::thobj) return goodsCodeTouch(b->pgoodno);
     if (b->kind() == GoodsButtonClass::thobjs) {
-        const GoodsTouchResult r = touchServerGoods(order_, b->pgoodno, boxes_["fgetkey2"]->text().trimmed(),
+        const GoodsTouchResult r = touchServerGoods(order_, b->pgoodno, boxes_.text("fgetkey2").trimmed(),
                                                     ServerTouchOptions::fromSettings(kPriDec, kAmoDec));
         if (!r.message.isEmpty()) msgbox(r.message);
         if (r.touched && !r.failed) finishGoodsTouch(r, finishRule(b->kind(), r));
@@ -650,7 +605,7 @@ void OrderScreen::goodsButtonTouch(GoodsButton* b) {
     const bool process = b->kind() == GoodsButtonClass::thobjpr;
     LocalTouchOptions o = LocalTouchOptions::fromSettings(process, kQtyDec, kPriDec);
     o.server = psqlquery;
-    const GoodsTouchResult r = touchLocalGoods(database(), order_, b->pgoodno, boxes_["fgetkey2"]->text().trimmed(), o, prbom1);
+    const GoodsTouchResult r = touchLocalGoods(database(), order_, b->pgoodno, boxes_.text("fgetkey2").trimmed(), o, prbom1);
     if (!r.message.isEmpty()) msgbox(r.message);
     if (r.touched && !r.failed) finishGoodsTouch(r, finishRule(b->kind(), r));
 }
@@ -720,10 +675,10 @@ void OrderScreen::finishGoodsTouch(const GoodsTouchResult& r, const FinishRule& 
     }
     TotalsRule counts = f.totals;
     counts.taxFromMarks = false;
-    OrderTotals t = orderTotals(order_, counts, {}, boxes_["getkey11"]->text(), boxNumber(boxes_["getkey7"]));
-    boxes_["stextbox8"]->setText(QString::number(t.lines));
-    boxes_["stextbox9"]->setText(t.quantity.toString(kQtyDec));
-    boxes_["getkey6"]->setText(t.amount.toString(kAmoDec));
+    OrderTotals t = orderTotals(order_, counts, {}, boxes_.text("getkey11"), boxes_.number("getkey7"));
+    boxes_.show({{"stextbox8", QString::number(t.lines)},
+                 {"stextbox9", t.quantity.toString(kQtyDec)},
+                 {"getkey6", t.amount.toString(kAmoDec)}});
     if (f.totals.taxFromMarks) {
         try {
             t = orderTotals(
@@ -731,7 +686,7 @@ void OrderScreen::finishGoodsTouch(const GoodsTouchResult& r, const FinishRule& 
                 [this, &f](const QString& goodno) {
                     return f.serverReads ? serverTaxMarks(goodno) : localTaxMarks(database(), goodno);
                 },
-                boxes_["getkey11"]->text(), boxNumber(boxes_["getkey7"]));
+                boxes_.text("getkey11"), boxes_.number("getkey7"));
         } catch (const ServerReadError&) {
             model_->reload();
             msgbox(f.server ? QStringLiteral("S 通道無法建立，請重新進入系統。")
@@ -741,9 +696,9 @@ void OrderScreen::finishGoodsTouch(const GoodsTouchResult& r, const FinishRule& 
     }
     order_.header().taxamount = t.invoiceAmount;
     order_.header().taxamount0 = t.zeroRated;
-    boxes_["getkey7"]->setText(t.tax.toString(kAmoDec));
+    boxes_.show({{"getkey7", t.tax.toString(kAmoDec)}});
     const Decimal total = t.tax + t.amount;
-    boxes_["stextbox3"]->setText(total.toString(kAmoDec));
+    boxes_.show({{"stextbox3", total.toString(kAmoDec)}});
     // The server button shows only its own line; the others the last one when they added none.
     const int current = r.lineIndex >= 0 ? r.lineIndex : f.server ? -1 : order_.lastLineIndex();
     model_->reload();
@@ -780,16 +735,15 @@ void OrderScreen::showLineBoxes(int lineIndex, const FinishRule& f) {
     currentLine_ = lineIndex;
     if (lineIndex < 0) {
         if (f.server) {
-            for (const char* b : {"stextbox1", "stextbox2"}) boxes_[b]->clear();
-            boxes_["stextbox10"]->setText("0");
+            boxes_.show({{"stextbox1", QString()}, {"stextbox2", QString()}, {"stextbox10", "0"}});
         }
         return;
     }
     const OrderLine& l = order_.lines()[lineIndex];
     const QString name = f.serverReads ? serverGoodsName(l.goodno) : storedGoodsName(database(), l.goodno);
-    boxes_["stextbox1"]->setText(text::big5Cut(name.trimmed(), 12));
-    boxes_["stextbox2"]->setText(QString::number(l.lineNo));
-    boxes_["stextbox10"]->setText(l.tradeqty.toString(kQtyDec));
+    boxes_.show({{"stextbox1", text::big5Cut(name.trimmed(), 12)},
+                 {"stextbox2", QString::number(l.lineNo)},
+                 {"stextbox10", l.tradeqty.toString(kQtyDec)}});
     const int row = model_->rowOfLine(lineIndex);
     if (row >= 0) grid_->setCurrentIndex(model_->index(row, OrderModel::Name));
 }
@@ -812,18 +766,17 @@ void OrderScreen::writePoleDisplay(const OrderLine* line, const Decimal& total, 
 
 void OrderScreen::showTotals(int lineIndex) {
     model_->reload();
-    order_.header().ctmno = boxes_["fgetkey2"]->text().trimmed();
+    order_.header().ctmno = boxes_.text("fgetkey2").trimmed();
     const Decimal amount = order_.total();
-    const Decimal tax = invoiceTax(amount, order_.header().taxrate, boxes_["getkey11"]->text());
-    boxes_["getkey6"]->setText(amount.toString(kAmoDec));
-    boxes_["getkey7"]->setText(tax.toString(kAmoDec));
-    boxes_["stextbox3"]->setText((amount + tax).toString(kAmoDec));
-    boxes_["stextbox5"]->setText(order_.itemQuantity().toString(kQtyDec));
-    boxes_["stextbox8"]->setText(QString::number(order_.liveLineCount()));
+    const Decimal tax = invoiceTax(amount, order_.header().taxrate, boxes_.text("getkey11"));
+    boxes_.show({{"getkey6", amount.toString(kAmoDec)},
+                 {"getkey7", tax.toString(kAmoDec)},
+                 {"stextbox3", (amount + tax).toString(kAmoDec)},
+                 {"stextbox5", order_.itemQuantity().toString(kQtyDec)},
+                 {"stextbox8", QString::number(order_.liveLineCount())}});
     if (lineIndex < 0) return;
     const OrderLine& l = order_.lines()[lineIndex];
-    boxes_["stextbox1"]->setText(l.goodname2);
-    boxes_["stextbox10"]->setText(l.tradeqty.toString(kQtyDec));
+    boxes_.show({{"stextbox1", l.goodname2}, {"stextbox10", l.tradeqty.toString(kQtyDec)}});
     const int row = model_->rowOfLine(lineIndex);
     if (row >= 0) grid_->setCurrentIndex(model_->index(row, OrderModel::Name));
 }

@@ -4,6 +4,7 @@
 // adds a line (through the option dialogs where the item offers options), the paging
 // controls turn every panel's pages.
 #include "framework/controls/stdforms.h"
+#include "framework/document/boxtable.h"
 #include "goodsbutton.h"
 #include "goodstouch.h"
 #include "menutouch.h"
@@ -37,7 +38,7 @@ public:
     Panel* panel(const QString& name) const;
     Order& order() { return order_; }
     QTableView* grid() const { return grid_; }
-    QLineEdit* box(const QString& name) const { return boxes_.value(name); }
+    QLineEdit* box(const QString& name) const { return boxes_.box(name); }
     // The goods button n (from 1) of the goods-master panel.
     GoodsButton* goodsButton(int n) const { return goodsButtons_.value(n - 1); }
     QSerialPort* zvmscom() const { return zvmscom_; }
@@ -149,7 +150,7 @@ private:
     OrderModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
     QHash<QString, Panel*> panels_;
-    QHash<QString, QLineEdit*> boxes_;
+    fw::BoxTable boxes_;
 };
 
 // Registers the order-entry screen by its window name.

@@ -2,6 +2,7 @@
 // The touch panels of the order-entry screen: buttons named by a prefix and a number
 // from 1, and a paging control `point1` with its back and next buttons.
 #include "menudata.h"
+#include "framework/document/dialogspec.h"
 #include "services/decimal.h"
 
 #include <QFrame>
@@ -98,6 +99,11 @@ inline constexpr int kTouchHeight = 40;
 
 // The 確定 and 取消 buttons of a touch dialog, finger-sized; 取消 rejects it, 確定 is the caller's.
 QDialogButtonBox* okCancelButtons(QDialog* dialog);
+// A declared touch dialog of those boxes with finger-sized 確定 and 取消; its caller
+// reads the boxes once it was accepted.
+inline fw::DialogSpec touchDialog(const QString& name, const QString& caption, const QVector<fw::DialogBox>& boxes) {
+    return {.name = name, .caption = caption, .boxes = boxes, .okCancel = true, .buttonHeight = kTouchHeight};
+}
 
 // Gives a dialog of touch keys room for a finger: the wanted size, within the screen it opens on.
 void sizeForTouch(QDialog* dialog, QSize wanted);

@@ -221,39 +221,31 @@ void AreaTableButton::paintFromArea(const TableRow& row, const std::optional<Din
     paintState(pnowcond, state->seat, persons, color, used);
 }
 
-TableOrderDialog::TableOrderDialog(const QString& tableno, const QString& staff, int persons, Seat seat, QWidget* parent)
-    : QDialog(parent) {
-    setObjectName("output4");
-    setWindowTitle(QStringLiteral("桌號 ") + tableno + QStringLiteral(" 點餐"));
-    auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("桌號"), new QLabel(tableno, this));
-    form->addRow(QStringLiteral("服務人員"), new QLabel(staff, this));
-    persons_ = new QSpinBox(this);
-    persons_->setObjectName("inpeople");
-    persons_->setRange(0, 99999);
-    persons_->setValue(persons);
-    // A finger changes the persons on two keys of its size; the box's own arrows are too small.
-    persons_->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    persons_->setAlignment(Qt::AlignCenter);
-    persons_->setMinimumSize(90, kTouchHeight);
-    auto* row = new QHBoxLayout;
-    auto step = [this, row](const QString& caption, const char* name, int by) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setMinimumSize(kTouchHeight + 8, kTouchHeight);
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, by] { persons_->stepBy(by); });
-        row->addWidget(b);
+fw::DialogSpec tableOrderDialog(const QString& tableno, const QString& staff, int persons, const TableSeat& seat) {
+    fw::DialogSpec d = touchDialog(
+        "output4", QStringLiteral("桌號 ") + tableno + QStringLiteral(" 點餐"),
+        {{.name = "tableno", .caption = QStringLiteral("桌號"), .kind = fw::DialogBox::Label, .value = tableno},
+         {.name = "staff", .caption = QStringLiteral("服務人員"), .row = 1, .kind = fw::DialogBox::Label, .value = staff},
+         {.name = "inpeople",
+          .row = 2,
+          .column = 1,
+          .kind = fw::DialogBox::Spin,
+          .value = QString::number(persons),
+          .maximum = 99999}});
+    auto step = [](const char* name, const QString& caption, int by, int column, const QString& label = {}) {
+        return fw::DialogButton{.name = name,
+                                .caption = caption,
+                                .label = label,
+                                .action = [by](fw::DeclaredDialog& w) { w.stepBy("inpeople", by); },
+                                .row = 2,
+                                .column = column};
     };
-    step(QStringLiteral("－"), "fewer", -1);
-    row->addWidget(persons_, 1);
-    step(QStringLiteral("＋"), "more", +1);
-    form->addRow(QStringLiteral("人數"), row);
-    auto* buttons = okCancelButtons(this);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this, tableno, seat] {
-        if (seat(persons_->value(), Clock::now().toString("yyyyMMddHHmmss") + tableno.trimmed())) accept();
-    });
-    form->addRow(buttons);
+    d.buttons = {step("fewer", QStringLiteral("－"), -1, 0, QStringLiteral("人數")), step("more", QStringLiteral("＋"), +1, 2)};
+    d.boxHeight = kTouchHeight;
+    d.confirm = [tableno, seat](fw::DeclaredDialog& w) {
+        if (seat(w.spinValue("inpeople"), Clock::now().toString("yyyyMMddHHmmss") + tableno.trimmed())) w.accept();
+    };
+    return d;
 }
 
 SplitDialog::SplitDialog(const TableRow& main, QWidget* parent) : QDialog(parent), mainNo_(text(main, "tableno")) {
@@ -330,32 +322,30 @@ TableMap::TableMap(QWidget* parent, bool areaButtons)
     bar->addWidget(areas_);
     fw::onAction(areas_, &QComboBox::activated, this, [this] { endingOnFailedRead([&] { showArea(areas_->currentText()); }); });
     const QStringList modes = {"點餐", "清桌", "保留", "換桌", "拆桌", "併桌", "結帳併桌"};
-    for (int m = 0; m < modes.size(); ++m) {
-        auto* b = new QPushButton(modes[m], f);
-        b->setObjectName(QString("cmdtype%1").arg(m));
-        b->setCheckable(true);
-        b->setMinimumHeight(kTouchHeight);
-        // The mode in force stands out: every click on a table follows it.
-        b->setStyleSheet("QPushButton:checked { background: #2f6fd0; color: white; font-weight: bold; }");
-        fw::onAction(b, &QPushButton::clicked, this, [this, m] { setMode(m); });
-        modeButtons_ << b;
-        bar->addWidget(b);
-    }
-    auto* done = new QPushButton(QStringLiteral("執行"), f);
-    done->setObjectName("complete");
-    done->setMinimumHeight(kTouchHeight);
-    fw::onAction(done, &QPushButton::clicked, this, [this] { endingOnFailedRead([&] { complete(); }); });
-    bar->addWidget(done);
-    auto* layout = new QPushButton(QStringLiteral("排版"), f);
-    layout->setObjectName("layoutmode");
-    layout->setCheckable(true);
-    layout->setMinimumHeight(kTouchHeight);
-    fw::onAction(layout, &QPushButton::toggled, this, [this](bool on) {
-        layoutMode = on;
-        layoutPanel_->setVisible(on);
-        for (TableButton* b : buttons_) b->prunmode = on ? 1 : 0;
-    });
-    bar->addWidget(layout);
+    QVector<fw::RowButton> modeRow;
+    for (int m = 0; m < modes.size(); ++m)
+        modeRow.push_back(
+            {.name = QString("cmdtype%1").arg(m), .caption = modes[m], .checkable = true, .action = [this, m](bool) {
+                 setMode(m);
+             }});
+    // The mode in force stands out: every click on a table follows it.
+    modeButtons_ = fw::addButtons(f, bar, modeRow, kTouchHeight,
+                                  "QPushButton:checked { background: #2f6fd0; color: white; font-weight: bold; }");
+    fw::addButtons(f, bar,
+                   {{.name = "complete",
+                     .caption = QStringLiteral("執行"),
+                     .action = [this](bool) { endingOnFailedRead([&] { complete(); }); }},
+                    {.name = "layoutmode",
+                     .caption = QStringLiteral("排版"),
+                     .checkable = true,
+                     .onToggle = true,
+                     .action =
+                         [this](bool on) {
+                             layoutMode = on;
+                             layoutPanel_->setVisible(on);
+                             for (TableButton* b : buttons_) b->prunmode = on ? 1 : 0;
+                         }}},
+                   kTouchHeight);
     bar->addStretch(1);
 
     auto* middle = new QHBoxLayout;
@@ -368,14 +358,11 @@ TableMap::TableMap(QWidget* parent, bool areaButtons)
     scroll->setWidgetResizable(true);
     middle->addWidget(scroll, 1);
     layoutPanel_ = new QWidget(f);
-    auto* fields = new QFormLayout(layoutPanel_);
-    const QStringList captions = {"形狀", "寬", "高", "顏色", "字型", "桌號", "桌名", "序號", "左", "上"};
-    for (int i = 0; i < captions.size(); ++i) {
-        auto* e = new QLineEdit(layoutPanel_);
-        e->setObjectName(QString("getkey%1").arg(i + 2));
-        fields->addRow(captions[i], e);
-        layoutBoxes_ << e;
-    }
+    QVector<fw::BoxSpec> boxes;
+    for (const char* caption : {"形狀", "寬", "高", "顏色", "字型", "桌號", "桌名", "序號", "左", "上"})
+        boxes.push_back(
+            {.name = QString("getkey%1").arg(boxes.size() + 2), .caption = QString::fromUtf8(caption), .editable = true});
+    layoutBoxes_.build(layoutPanel_, new QGridLayout(layoutPanel_), boxes, 1);
     layoutPanel_->hide();
     middle->addWidget(layoutPanel_);
 
@@ -492,23 +479,15 @@ QString TableMap::station() const {
 // The staff taking the order: asked in the staff dialog, or the login user's staff number.
 QString TableMap::staffNumber(QString* shift) {
     if (getNmark("8", 369, 1) == "0") {
-        QDialog d(this);
-        d.setObjectName(getNmark("7", 323, 1) == "0" ? "class2" : "class3");
-        d.setWindowTitle(QStringLiteral("服務人員"));
-        auto* form = new QFormLayout(&d);
-        auto* user = new QLineEdit(&d);
-        user->setObjectName("cUserno");
-        auto* sch = new QLineEdit(&d);
-        sch->setObjectName("cSchno");
-        for (QLineEdit* e : {user, sch}) e->setMinimumSize(180, kTouchHeight);
-        form->addRow(QStringLiteral("人員"), user);
-        form->addRow(QStringLiteral("班別"), sch);
-        auto* buttons = okCancelButtons(&d);
-        connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-        form->addRow(buttons);
-        if (Interaction::current().exec(d, d.objectName()) != QDialog::Accepted) return {};
-        *shift = sch->text().trimmed();
-        return user->text().trimmed();
+        const QString name = getNmark("7", 323, 1) == "0" ? "class2" : "class3";
+        fw::DialogSpec staff = touchDialog(name, QStringLiteral("服務人員"),
+                                           {{.name = "cUserno", .caption = QStringLiteral("人員")},
+                                            {.name = "cSchno", .caption = QStringLiteral("班別"), .row = 1}});
+        staff.boxHeight = kTouchHeight;
+        fw::DeclaredDialog d(staff, this);
+        if (Interaction::current().exec(d, name) != QDialog::Accepted) return {};
+        *shift = d.text("cSchno");
+        return d.text("cUserno");
     }
     return tables().staffOf(env().text("_xnowuser"));
 }
@@ -549,8 +528,9 @@ void TableMap::layoutClick(TableButton* b) {
                                     "tableno", "tablename", "pkno",     "tbleft",  "tbtop"};
         for (int i = 0; i < fields.size(); ++i) {
             const QVariant v = row->value(fields[i]);
-            layoutBoxes_[i]->setText(v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>().toString()
-                                                                            : v.toString().trimmed());
+            layoutBoxes_.show(
+                {{QString("getkey%1").arg(i + 2),
+                  v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>().toString() : v.toString().trimmed()}});
         }
     }
     b->setBorder(TableButton::Border::Layout);
@@ -585,11 +565,11 @@ void TableMap::takeOrder(TableButton* b) {
             if (!shift.isEmpty()) env().set("_xSchno", shift);
             const QString time = hhmm(Clock::now()), area = pNowareano;
             const auto row = tables().byNumber(area, tableno);
-            TableOrderDialog d(
-                tableno, staff, row ? num(*row, "inpeople") : 0,
-                [&](int persons, const QString& tradeno) {
-                    return stored([&] { tables().seat(area, tableno, time, persons, tradeno); });
-                },
+            fw::DeclaredDialog d(
+                tableOrderDialog(tableno, staff, row ? num(*row, "inpeople") : 0,
+                                 [&](int persons, const QString& tradeno) {
+                                     return stored([&] { tables().seat(area, tableno, time, persons, tradeno); });
+                                 }),
                 this);
             Interaction::current().exec(d, "output4");
             if (mark == DiningTables::Mark::Taken) tables().releaseMark(pNowareano, tableno, me);
@@ -632,11 +612,11 @@ void TableMap::takeAreaOrder(TableButton* b) {
     const QString time = hhmm(Clock::now()), area = pNowareano, tableno = b->pnowtableno;
     const int pkno = b->ppkno;
     const auto state = tables().areaState(area, pkno);
-    TableOrderDialog d(
-        tableno, env().text("_xnowuser").trimmed(), state ? state->persons : 0,
-        [&](int persons, const QString& tradeno) {
-            return stored([&] { tables().seatInArea(area, pkno, tableno, time, persons, tradeno); });
-        },
+    fw::DeclaredDialog d(
+        tableOrderDialog(tableno, env().text("_xnowuser").trimmed(), state ? state->persons : 0,
+                         [&](int persons, const QString& tradeno) {
+                             return stored([&] { tables().seatInArea(area, pkno, tableno, time, persons, tradeno); });
+                         }),
         this);
     Interaction::current().exec(d, "output4");
     paddmode = false;

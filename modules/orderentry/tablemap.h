@@ -3,6 +3,8 @@
 // its row, and the clicks that open a table's order or clear, reserve, move, split
 // and bind tables by the map's mode.
 #include "framework/controls/stdforms.h"
+#include "framework/document/boxtable.h"
+#include "framework/document/dialogspec.h"
 #include "tables.h"
 
 #include <QDialog>
@@ -84,19 +86,10 @@ QString personsText(const TableRow& row);
 // The used part of a table's use time at a moment, -1 when it has no seat time or no use time.
 double usedPart(const TableRow& row, const QDateTime& now);
 
-// The order of a table (`output4`): the persons seated; accepting seats the table.
-class TableOrderDialog : public QDialog {
-    Q_OBJECT
-public:
-    // Seats the table with the persons and the new order's number when accepted; the
-    // dialog stays open when the seat was not stored.
-    using Seat = std::function<bool(int persons, const QString& tradeno)>;
-    TableOrderDialog(const QString& tableno, const QString& staff, int persons, Seat seat, QWidget* parent = nullptr);
-    QSpinBox* persons() const { return persons_; }
-
-private:
-    QSpinBox* persons_;
-};
+// The order of a table (`output4`): the persons seated; 確定 seats the table with the
+// persons and the new order's number, the dialog staying open when the seat was not stored.
+using TableSeat = std::function<bool(int persons, const QString& tradeno)>;
+fw::DialogSpec tableOrderDialog(const QString& tableno, const QString& staff, int persons, const TableSeat& seat);
 
 // The split of a table (`sptable`): the main table and the parts it is split into.
 class SplitDialog : public QDialog {
@@ -181,7 +174,7 @@ private:
     QComboBox* areas_ = nullptr;
     QHash<int, TableButton*> buttons_;
     QVector<QPushButton*> modeButtons_;
-    QVector<QLineEdit*> layoutBoxes_;  // getkey2 .. getkey11
+    fw::BoxTable layoutBoxes_;  // getkey2 .. getkey11
     QWidget* layoutPanel_ = nullptr;
     QTimer* timer1_ = nullptr;
 };

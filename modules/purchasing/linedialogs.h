@@ -5,6 +5,7 @@
 // batch take-over ipgoodadd, the tax-rate dialogs getitax and getibtax, and the line
 // remark dialogs inprem and inpbrem. Each works in its caller's data session.
 #include "framework/controls/pickparts.h"
+#include "framework/document/dialogspec.h"
 
 #include <QString>
 
@@ -36,7 +37,7 @@ struct LineFieldDialog {
     QString name, caption, label, source;
     QString shownText;  // null: the bound box
 };
-std::unique_ptr<fw::PickWindow> makeLineFieldDialog(const LineFieldDialog& d, int callerMode, QWidget* parent);
+fw::DialogSpec lineFieldDialog(const LineFieldDialog& d, int callerMode);
 
 // The batch take-over of goods into a work cursor (its alias the second argument):
 // ticks and quantities over the goods of a code range, with the quantity column

@@ -43,7 +43,6 @@ using fw::FieldKind;
 using fw::FieldSpec;
 
 const QString kHeader = QStringLiteral("cashout_v");
-const fw::DocumentNumber kNumber{DocumentKind::ApWriteOff, "cashino", "datadate"};
 const QStringList kParts{"cashpay", "checkpay", "dispay", "prepay", "backpay"};
 
 QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
@@ -106,7 +105,7 @@ const QString kOnlyInInput = QStringLiteral("S 此功能只可在新增或修改
 
 }  // namespace
 
-const fw::EntrySpec& payableWriteOffSpec() {
+const fw::EntrySpec& payableWriteOffEntry() {
     static const fw::EntrySpec spec = [] {
         FieldSpec supplier = key("Fgetkey2", QStringLiteral("廠商代號"), "supno", "seeksup", "sup", "supno", 0, 1);
         supplier.button = {
@@ -229,9 +228,74 @@ const fw::EntrySpec& payableWriteOffSpec() {
     return spec;
 }
 
-PayableWriteOffForm::PayableWriteOffForm(QWidget* parent) : EntryForm(payableWriteOffSpec(), parent) {
-    amountDecimals_ = getmark(252, 1).toInt();
-    account_ = getNmark("5", 359, 10).trimmed();
+void payableTotal(fw::Document& d, const QString&) {
+    Decimal total;
+    for (const QString& f : kParts) total += d.decimal(f);
+    d.set("totpay", dec(total.round(d.settings<PayableSettings>().amountDecimals)));
+}
+
+bool preparePayableSave(fw::Document& d) {
+    payableTotal(d, {});
+    const int decimals = d.settings<PayableSettings>().amountDecimals;
+    db::Cursor& a = d.lines(0);
+    Decimal settled;
+    for (a.goTop(); !a.eof(); a.skip()) settled += a.decimal("tpay").round(decimals);
+    if (settled != d.decimal("totpay") && msgbox(QStringLiteral("Y 沖帳總計不等於實際沖帳總額,是否繼續存檔")) != kYes)
+        return false;
+    // Only the purchases settled and the returns ticked are kept.
+    for (a.goTop(); !a.eof();) {
+        if (a.text("tradeno").trimmed().isEmpty() || a.decimal("tpay").isZero()) a.deleteRow();
+        else a.skip();
+    }
+    a.goTop();
+    db::Cursor& b = d.lines(1);
+    for (b.goTop(); !b.eof();) {
+        if (b.text("tradeno").trimmed().isEmpty() || !b.flag("cashmark")) b.deleteRow();
+        else b.skip();
+    }
+    b.goTop();
+    return true;
+}
+
+const fw::DocumentSpec& payableWriteOffSpec() {
+    static const fw::DocumentSpec spec{
+        .entry = payableWriteOffEntry(),
+        .number = fw::NumberSpec{.kind = DocumentKind::ApWriteOff,
+                                 .keyField = "cashino",
+                                 .dateField = "datadate",
+                                 .blankNumber = QStringLiteral("S 沖帳單號無法為空白,故不可存檔"),
+                                 .blankRefused = fw::BlankNumber::NotTaken},
+        .settings =
+            [] {
+                return std::any(PayableSettings{getmark(252, 1).toInt(), getNmark("5", 359, 10).trimmed()});
+            },
+        .onNew =
+            [](fw::Document& d) {
+                d.set("datadate", env().date("_xtoday"));
+                d.set("curtype", localCurrency());
+                d.set("exrate", dec(1));
+            },
+        .derived = {{.fields = {"totpay"}, .dependsOn = kParts, .rule = payableTotal}},
+        // A supplier entered needs no rule of its own: its name shows with the refresh after it.
+        .rules = {{"supno", [](fw::Document&, const QString&) {}}},
+        .pickers = {{.button = "Scmdbtn1",
+                     .kind = fw::PickKind::Query,
+                     .window = "supssfmt",
+                     .passed = {{.variable = "cSupno", .value = QString(10, ' ')}},
+                     .answers = {{.variable = "cSupno", .field = "supno"}},
+                     .focus = "supno"}},
+        .prepareSave = preparePayableSave,
+        .saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
+                      .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+                      .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
+                      .askAfterEdit = false},
+    };
+    return spec;
+}
+
+PayableWriteOffForm::PayableWriteOffForm(QWidget* parent) : DocumentForm(payableWriteOffSpec(), parent) {
+    amountDecimals_ = document().settings<PayableSettings>().amountDecimals;
+    account_ = document().settings<PayableSettings>().account;
     setNumberMasks();
     const bool currencyShown = getmark(278, 1) == "1";
     for (const char* name : {"Combo1", "LCombo1", "Getkey10", "LGetkey10"})
@@ -240,11 +304,6 @@ PayableWriteOffForm::PayableWriteOffForm(QWidget* parent) : EntryForm(payableWri
         post->setVisible(getNmark("5", 370, 1) == "1" && getNmark("5", 369, 1) == "2");
     bar()->button(fw::CmdMenu::Print)->setVisible(false);
 
-    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
-                        .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
-                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
-                        .askAfterEdit = false};
-    bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
     bar()->saveHooks.beforeWrite = [this](db::SaveContext& c) {
         const QString cashino = payment().text("cashino");
         stored_ = c.adding ? WriteOffRows{} : storedWriteOff(c.db, cashino);
@@ -269,17 +328,10 @@ PayableWriteOffForm::PayableWriteOffForm(QWidget* parent) : EntryForm(payableWri
         cashbook::deleteCashEntry(c.db, entry_);
     };
 
-    rules({{"Fgetkey2.Text1", [this] { supplierAccepted(); }},
-           {"Fetchbtn", [this] { fetchOpenItems(); }},
+    rules({{"Fetchbtn", [this] { fetchOpenItems(); }},
            {"Allocbtn", [this] { allocate(); }},
            {"Postbtn", [this] { postByButton(); }},
-           {"Chkbtn", [this] { openCheque(); }},
-           {"Scmdbtn1", [this] {
-                if (fw::storeChoice(*this, "supno", fw::queryChoice(*this, "supssfmt", "cSupno", 10))) supplierAccepted();
-                if (QLineEdit* box = lineEdit("Fgetkey2")) box->setFocus(Qt::OtherFocusReason);
-            }}});
-    for (const char* box : {"Text10", "Text11", "Text12", "Text13", "Text14"})
-        fw::totalWhenTyped(*this, box, "totpay", kParts, amountDecimals_);
+           {"Chkbtn", [this] { openCheque(); }}});
     if (auto* currency = qobject_cast<QComboBox*>(control("Combo1")))
         fw::onAction(currency, &QComboBox::activated, this, [this, currency] {
             db::Cursor& h = payment();
@@ -293,21 +345,6 @@ PayableWriteOffForm::PayableWriteOffForm(QWidget* parent) : EntryForm(payableWri
     connect(this, &StdForm::refreshed, this, [this] { showSupplierName(); });
 }
 
-void PayableWriteOffForm::newDocument() {
-    db::Cursor& h = payment();
-    const QDate today = env().date("_xtoday");
-    h.setValue("datadate", today);
-    fw::numberBoxByMode(*this, DocumentKind::ApWriteOff);
-    if (numberingMode(DocumentKind::ApWriteOff) != NumberingMode::Manual &&
-        !fw::peekNumberOrGiveUp(*this, {DocumentKind::ApWriteOff, "cashino", "datadate"}, today))
-        return;
-    h.setValue("curtype", localCurrency());
-    h.setValue("exrate", dec(1));
-    refresh();
-}
-
-void PayableWriteOffForm::supplierAccepted() { refresh(); }
-
 void PayableWriteOffForm::showSupplierName() {
     const db::Cursor& h = payment();
     const QString supno = h.eof() ? QString() : h.text("supno");
@@ -317,11 +354,7 @@ void PayableWriteOffForm::showSupplierName() {
 }
 
 void PayableWriteOffForm::recomputeTotal() {
-    db::Cursor& h = payment();
-    if (h.eof()) return;
-    Decimal total;
-    for (const QString& f : kParts) total += h.decimal(f);
-    h.setValue("totpay", dec(total.round(amountDecimals_)));
+    if (!payment().eof()) payableTotal(document());
 }
 
 WriteOffRows PayableWriteOffForm::currentRows() const {
@@ -392,32 +425,6 @@ void PayableWriteOffForm::allocate() {
 }
 
 // ---------------------------------------------------------------- save
-
-bool PayableWriteOffForm::beforeSave() {
-    db::Cursor& h = payment();
-    if (h.eof()) return false;
-    if (!fw::numberReadyToSave(*this, {DocumentKind::ApWriteOff, "cashino", {}}, h,
-                               QStringLiteral("S 沖帳單號無法為空白,故不可存檔")))
-        return false;
-    recomputeTotal();
-    db::Cursor& a = purchaseLines();
-    Decimal settled;
-    for (a.goTop(); !a.eof(); a.skip()) settled += a.decimal("tpay").round(amountDecimals_);
-    if (settled != h.decimal("totpay") && msgbox(QStringLiteral("Y 沖帳總計不等於實際沖帳總額,是否繼續存檔")) != kYes)
-        return false;
-    for (a.goTop(); !a.eof();) {
-        if (a.text("tradeno").trimmed().isEmpty() || a.decimal("tpay").isZero()) a.deleteRow();
-        else a.skip();
-    }
-    a.goTop();
-    db::Cursor& b = returnLines();
-    for (b.goTop(); !b.eof();) {
-        if (b.text("tradeno").trimmed().isEmpty() || !b.flag("cashmark")) b.deleteRow();
-        else b.skip();
-    }
-    b.goTop();
-    return true;
-}
 
 // ---------------------------------------------------------------- cheque and cash book
 
@@ -570,7 +577,7 @@ void registerPayableWindows() {
                               QStringLiteral("速        查"),
                               "cCashino"});
     fw::registerAdjustWindow({"scr_cashout", QStringLiteral("應付沖帳管理調整劃面"), {QStringLiteral("欄位名稱調整(Screen)")}});
-    fw::registerEntryWindow(payableWriteOffSpec(), &openPayableWriteOffForm);
+    fw::registerEntryWindow(payableWriteOffEntry(), &openPayableWriteOffForm);
 }
 
 }  // namespace zv::purchasing

@@ -8,12 +8,25 @@
 #include "settlement.h"
 
 #include "framework/document/entryform.h"
+#include "framework/document/documentspec.h"
 
 namespace zv::purchasing {
 
-const fw::EntrySpec& payableWriteOffSpec();
+const fw::EntrySpec& payableWriteOffEntry();
+const fw::DocumentSpec& payableWriteOffSpec();
 
-class PayableWriteOffForm : public fw::EntryForm {
+// What the write-off's rules read, once when the window opens.
+struct PayableSettings {
+    int amountDecimals = 0;
+    QString account;  // the cash-book account a write-off posts to
+};
+// The amount paid: the sum of cash, cheques, discount, prepayment and returns.
+void payableTotal(fw::Document& d, const QString& cause = {});
+// Before the save: the total again; a settled sum other than it is saved only when
+// the clerk says so; only the purchases settled and the returns ticked are kept.
+bool preparePayableSave(fw::Document& d);
+
+class PayableWriteOffForm : public fw::DocumentForm {
     Q_OBJECT
 public:
     explicit PayableWriteOffForm(QWidget* parent = nullptr);
@@ -27,13 +40,8 @@ public:
     void openCheque();
     void recomputeTotal();
 
-protected:
-    void newDocument() override;
-    bool beforeSave() override;
-
 private:
     WriteOffRows currentRows() const;
-    void supplierAccepted();
     void showSupplierName();
 
     int amountDecimals_ = 0;

@@ -1,5 +1,6 @@
 #include "conversion.h"
 
+#include "framework/document/savepath.h"
 #include "modules/purchasing/settlement.h"
 #include "services/db/docsave.h"
 #include "services/db/schema.h"
@@ -70,6 +71,7 @@ QString convertToPurchase(db::Database& db, const db::Cursor& order, db::Cursor&
     if (!lines.go(at)) lines.goTop();
 
     db::SaveHooks hooks;
+    hooks.ask = ask;
     hooks.number = [date](db::SaveContext&) { return documentNumber(DocumentKind::Purchase, kTake, date); };
     // Asked again under the lock: of two workstations converting the order at once,
     // one writes the purchase and the other is told.
@@ -86,7 +88,7 @@ QString convertToPurchase(db::Database& db, const db::Cursor& order, db::Cursor&
     if (r.ok)
         return QStringLiteral("S存檔成功!已轉成進貨單 %1(明細為零件,工資與折讓只計入進貨單金額)")
             .arg(inp.text("tradeno").trimmed());
-    return r.refused && !r.message.isEmpty() ? r.message : QStringLiteral("S存檔不成功!");
+    return fw::saveFailureText(r, {.failed = QStringLiteral("S存檔不成功!")});
 }
 
 }  // namespace zv::repairs

@@ -6,7 +6,6 @@
 #include "modules/purchasing/linedialogs.h"
 #include "modules/purchasing/linerules.h"
 
-#include "framework/controls/bindable.h"
 #include "framework/document/docparts.h"
 #include "framework/controls/pickers.h"
 #include "framework/controls/guard.h"
@@ -19,85 +18,65 @@
 #include "services/runtime.h"
 #include "services/settings.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-
 namespace zv::repairs {
 
 namespace {
 
 QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
-Decimal typedNumber(const QLineEdit* box) { return Decimal::parse(box->text().trimmed()).value_or(Decimal(0)); }
-
-QLineEdit* labelled(QWidget* parent, QGridLayout* grid, int row, const QString& caption, const QString& name,
-                    const QString& unit = {}) {
-    grid->addWidget(new QLabel(caption, parent), row, 0);
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setAlignment(Qt::AlignRight);
-    grid->addWidget(box, row, 1);
-    if (!unit.isEmpty()) grid->addWidget(new QLabel(unit, parent), row, 2);
-    return box;
-}
 
 // getprice and getcost: a base, a rate in percent and the value at that rate. The
 // base box of getprice is the line's list price itself; that of getcost a copy of
 // the goods' cost.
-std::unique_ptr<fw::PickWindow> makeRateDialog(bool price, QWidget* parent) {
-    auto w = std::make_unique<fw::PickWindow>(price ? "getprice" : "getcost", QStringLiteral("輸入折數"), false, parent);
-    fw::StdForm* f = w->form();
-    f->setCondflag(fw::kEditing);
+fw::DialogSpec rateDialog(bool price) {
     const int p = getmark(251, 1).toInt();
-    auto* grid = new QGridLayout(w->form1());
-    QLineEdit* base = nullptr;
-    const db::Cursor* line = f->session().cursor(kLinesView);
+    db::DataSession& session = Runtime::instance().currentSession();
+    const db::Cursor* line = session.cursor(kLinesView);
     const QVariant listPrice = line && !line->eof() ? line->value("saleprice2") : QVariant();
-    if (price) {
-        grid->addWidget(new QLabel(QStringLiteral("售        價"), w->form1()), 0, 0);
-        auto* bound = new fw::BoundLineEdit(w->form1(), "Text1");
-        bound->setControlSource(QString(kLinesView) + ".saleprice2");
-        grid->addWidget(bound, 0, 1);
-        base = bound;
-    } else {
-        base = labelled(w->form1(), grid, 0, QStringLiteral("成        本"), "Text1");
-        const QString goodno = env().text("lcGoodno").trimmed();
+    fw::DialogBox base{.name = "Text1", .caption = QStringLiteral("售        價"), .source = QString(kLinesView) + ".saleprice2"};
+    if (!price) {
         const QVariantList cost =
-            fw::recordFields(f->database(), "goods", {"goodno"}, {goodno}, {getmark(328, 1) == "0" ? "scost" : "cost"});
-        base->setText((cost.isEmpty() ? Decimal(0) : cost[0].value<Decimal>()).toString(p));
+            fw::recordFields(*Runtime::instance().database(), "goods", {"goodno"}, {env().text("lcGoodno").trimmed()},
+                             {getmark(328, 1) == "0" ? "scost" : "cost"});
+        base = {.name = "Text1",
+                .caption = QStringLiteral("成        本"),
+                .value = (cost.isEmpty() ? Decimal(0) : cost[0].value<Decimal>()).toString(p),
+                .number = true};
     }
-    QLineEdit* rate = labelled(w->form1(), grid, 1, QStringLiteral("折        數"), "Text2", QStringLiteral("％"));
-    rate->setText(Decimal(0).toString(2));
-    QLineEdit* value = labelled(w->form1(), grid, 2, price ? QStringLiteral("單位售價") : QStringLiteral("單位成本"), "Text3");
-    value->setReadOnly(true);
-    auto computed = [=] { return atRate(typedNumber(base), typedNumber(rate), p); };
-    auto* tryButton = new QPushButton(QStringLiteral("試算"), w->form1());
-    tryButton->setObjectName("Command3");
-    fw::PickWindow* dialog = w.get();
-    fw::onAction(tryButton, &QPushButton::clicked, dialog, [=] { value->setText(computed().toString(p)); });
-    auto* row = fw::confirmAndQuit(
-        w->form1(), dialog,
-        [=] {
-            // The list price typed is the line's, kept with the price it gave.
-            if (db::Cursor* line = price ? f->session().cursor(kLinesView) : nullptr; line && !line->eof())
-                line->setValue("saleprice2", dec(typedNumber(base)));
-            f->pKeyvalue = rateAnswerText({computed(), typedNumber(rate)});
-            dialog->finish();
-        },
-        [=] {
-            // A cancel changes nothing: a list price typed into the line goes back.
-            if (db::Cursor* line = price ? f->session().cursor(kLinesView) : nullptr; line && !line->eof())
-                line->setValue("saleprice2", listPrice);
-            f->pKeyvalue = QString();
-            dialog->finish();
-        });
-    row->insertWidget(0, tryButton);
-    grid->addLayout(row, 3, 0, 1, 3);
-    f->pKeyvalue = QString();
-    f->refresh();
-    return w;
+    auto computed = [p](const fw::DeclaredDialog& d) { return atRate(d.number("Text1"), d.number("Text2"), p); };
+    // The list price typed is the line's: kept with the price it gave, put back by a cancel.
+    auto keepListPrice = [price](fw::DeclaredDialog& d, const QVariant& v) {
+        if (db::Cursor* l = price ? d.session().cursor(kLinesView) : nullptr; l && !l->eof()) l->setValue("saleprice2", v);
+    };
+    return {
+        .name = price ? "getprice" : "getcost",
+        .caption = QStringLiteral("輸入折數"),
+        .boxes = {base,
+                  {.name = "Text2",
+                   .caption = QStringLiteral("折        數"),
+                   .unit = QStringLiteral("％"),
+                   .row = 1,
+                   .value = Decimal(0).toString(2),
+                   .number = true},
+                  {.name = "Text3",
+                   .caption = price ? QStringLiteral("單位售價") : QStringLiteral("單位成本"),
+                   .row = 2,
+                   .number = true,
+                   .shownOnly = true}},
+        .buttons = {{.name = "Command3",
+                     .caption = QStringLiteral("試算"),
+                     .action = [computed, p](fw::DeclaredDialog& d) { d.setText("Text3", computed(d).toString(p)); }}},
+        .answer = QString(),
+        .confirm =
+            [computed, keepListPrice](fw::DeclaredDialog& d) {
+                keepListPrice(d, dec(d.number("Text1")));
+                d.answerWith(rateAnswerText({computed(d), d.number("Text2")}));
+            },
+        .quit =
+            [keepListPrice, listPrice](fw::DeclaredDialog& d) {
+                keepListPrice(d, listPrice);
+                d.answerWith(QString());
+            },
+    };
 }
 
 // getrvcost: the line's cost, typed only while the caller adds or edits; a masked
@@ -109,18 +88,14 @@ std::unique_ptr<fw::PickWindow> makeCostWindow(const QVariantList& args, QWidget
         const db::Cursor* line = Runtime::instance().currentSession().cursor(kLinesView);
         d.shownText = line && !line->eof() ? ntop(line->decimal("cost"), getNmark("5", 373, 13), getmark(251, 1)) : QString("");
     }
-    return purchasing::makeLineFieldDialog(d, args.value(0).toInt(), parent);
+    return fw::makeDialog(purchasing::lineFieldDialog(d, args.value(0).toInt()), parent);
 }
 
 // getoqtyw: the quantity as the product of up to five factors, each labelled and
 // given its decimals by settings string 3; a factor without a label is hidden and
 // counts as 1.
-std::unique_ptr<fw::PickWindow> makeMultiplyingQuantity(const QVariantList& args, QWidget* parent) {
-    auto w = std::make_unique<fw::PickWindow>("getoqtyw", QStringLiteral("出貨數量計算"), false, parent);
-    fw::StdForm* f = w->form();
+fw::DialogSpec multiplyingQuantity(const QVariantList& args) {
     const purchasing::QuantityRequest r = purchasing::readQuantityRequest(args.value(0).toString());
-    const bool input = r.mode == fw::kAdding || r.mode == fw::kEditing;
-    f->setCondflag(input ? fw::kEditing : fw::kIdle);
     const int q = getmark(250, 1).toInt();
     struct Factor {
         Decimal value;
@@ -131,64 +106,48 @@ std::unique_ptr<fw::PickWindow> makeMultiplyingQuantity(const QVariantList& args
                               {r.packing.pqty1, 12, 16, 13},
                               {r.packing.pqty2, 17, 21, 13},
                               {r.packing.pqty4, 22, 26, 13}};
-    auto* grid = new QGridLayout(w->form1());
-    QVector<QLineEdit*> boxes;
+    QVector<fw::DialogBox> boxes;
     QVector<int> decimals;
     int column = 0;
-    for (int i = 0; i < 5; ++i) {
-        const Factor& fa = factors[i];
+    for (const Factor& fa : factors) {
         const QString label = getNmark("3", fa.labelAt, 4).trimmed();
         const int d = getNmark("3", fa.decimalsAt, 1).toInt();
-        auto* box = new QLineEdit(w->form1());
-        box->setObjectName(QString("Text%1").arg(i + 1));
-        box->setAlignment(Qt::AlignRight);
-        box->setMaxLength(fa.width);
-        box->setEnabled(input);
-        box->setText((label.isEmpty() ? Decimal(1) : fa.value).toString(d));
-        boxes << box;
         decimals << d;
-        if (label.isEmpty()) {
-            box->hide();
-            continue;
-        }
-        if (column > 0) grid->addWidget(new QLabel(QStringLiteral("ｘ"), w->form1()), 0, column++);
-        grid->addWidget(new QLabel(label, w->form1()), 0, column++);
-        grid->addWidget(box, 0, column++);
+        boxes.push_back({.name = QString("Text%1").arg(boxes.size() + 1),
+                         .caption = column > 0 && !label.isEmpty() ? QStringLiteral("ｘ ") + label : label,
+                         .column = column,
+                         .value = (label.isEmpty() ? Decimal(1) : fa.value).toString(d),
+                         .number = true,
+                         .inputOnly = true,
+                         .hidden = label.isEmpty(),
+                         .maxLength = fa.width});
+        if (!label.isEmpty()) ++column;
     }
-    grid->addWidget(new QLabel("=", w->form1()), 0, column++);
-    auto* total = new QLineEdit(w->form1());
-    total->setObjectName("Text6");
-    total->setReadOnly(true);
-    total->setAlignment(Qt::AlignRight);
-    grid->addWidget(total, 0, column++);
-    auto product = [=] {
+    boxes.push_back({.name = "Text6", .caption = "=", .column = column, .number = true, .shownOnly = true});
+    auto product = [q](const fw::DeclaredDialog& d) {
         Decimal p(1);
-        for (QLineEdit* b : boxes) p = p * typedNumber(b);
+        for (int i = 1; i <= 5; ++i) p = p * d.number(QString("Text%1").arg(i));
         return p.round(q);
     };
-    auto* tryButton = new QPushButton(QStringLiteral("計算"), w->form1());
-    tryButton->setObjectName("Command3");
-    tryButton->setEnabled(input);
-    fw::PickWindow* dialog = w.get();
-    fw::onAction(tryButton, &QPushButton::clicked, dialog, [=] { total->setText(product().toString(q)); });
     auto figure = [](const Decimal& v, int width, int d) { return v.round(d).toString(d).rightJustified(width); };
-    auto* row = fw::confirmAndQuit(
-        w->form1(), dialog,
-        [=] {
-            f->pKeyvalue = "Y" + figure(product(), 13, q) + figure(typedNumber(boxes[2]), 13, decimals[2]) +
-                           figure(typedNumber(boxes[3]), 13, decimals[3]) + figure(typedNumber(boxes[4]), 13, decimals[4]) +
-                           figure(typedNumber(boxes[0]), 10, decimals[0]) + figure(typedNumber(boxes[1]), 10, decimals[1]);
-            dialog->finish();
-        },
-        [=] {
-            f->pKeyvalue = " N";
-            dialog->finish();
-        });
-    row->insertWidget(0, tryButton);
-    if (auto* confirm = w->form1()->findChild<QWidget*>("Command1")) confirm->setEnabled(input);
-    grid->addLayout(row, 1, 0, 1, column);
-    f->pKeyvalue = " N";
-    return w;
+    return {
+        .name = "getoqtyw",
+        .caption = QStringLiteral("出貨數量計算"),
+        .input = r.mode == fw::kAdding || r.mode == fw::kEditing,
+        .boxes = boxes,
+        .buttons = {{.name = "Command3",
+                     .caption = QStringLiteral("計算"),
+                     .action = [product, q](fw::DeclaredDialog& d) { d.setText("Text6", product(d).toString(q)); },
+                     .inputOnly = true}},
+        .answer = " N",
+        .confirm =
+            [product, figure, q, decimals](fw::DeclaredDialog& d) {
+                d.answerWith("Y" + figure(product(d), 13, q) + figure(d.number("Text3"), 13, decimals[2]) +
+                             figure(d.number("Text4"), 13, decimals[3]) + figure(d.number("Text5"), 13, decimals[4]) +
+                             figure(d.number("Text1"), 10, decimals[0]) + figure(d.number("Text2"), 10, decimals[1]));
+            },
+        .confirmInputOnly = true,
+    };
 }
 
 fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
@@ -198,14 +157,14 @@ fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0, 
 }  // namespace
 
 void registerRepairDialogs() {
-    fw::registerPicker("getprice", [](const QVariantList&, QWidget* p) { return makeRateDialog(true, p); });
-    fw::registerPicker("getcost", [](const QVariantList&, QWidget* p) { return makeRateDialog(false, p); });
+    fw::registerDialog("getprice", [](const QVariantList&) { return rateDialog(true); });
+    fw::registerDialog("getcost", [](const QVariantList&) { return rateDialog(false); });
     fw::registerPicker("getrvcost", &makeCostWindow);
     purchasing::registerRateDialog("getdiscrate", QStringLiteral("請輸入折數"), QStringLiteral("折數"), "100.00");
     purchasing::registerRemarkDialog("outrvrem", kLinesView);
     purchasing::registerTaxRateDialog("getotax");
     purchasing::registerQuantityDialog("getoqty", QStringLiteral("出貨數量計算"));
-    fw::registerPicker("getoqtyw", &makeMultiplyingQuantity);
+    fw::registerDialog("getoqtyw", &multiplyingQuantity);
     purchasing::registerGoodsSearch("getgoods");
     purchasing::registerGoodsTakeOver("orvgoodadd",
                                       {QStringLiteral("本次出貨數"), QStringLiteral("進廠維修檔"), QStringLiteral("進廠日期從"),

@@ -311,7 +311,7 @@ RepairOrderForm::RepairOrderForm(QWidget* parent) : EntryForm(repairOrderSpec(),
                         .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
                         .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
                         .askAfterEdit = false};
-    bar()->saveHooks = repairSaveHooks(order(), lines());
+    bar()->saveHooks = repairSaveHooks(order(), lines(), items(), options_);
     bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
     bar()->deleteHooks = repairDeleteHooks();
     logBarButtons();
@@ -672,7 +672,9 @@ void RepairOrderForm::convertToPurchase() {
         msgbox(QStringLiteral("S查無資料"));
         return;
     }
-    msgbox(repairs::convertToPurchase(database(), order(), lines(), [](const QString& q) { return msgbox(q) == kYes; }));
+    const QString said =
+        repairs::convertToPurchase(database(), order(), lines(), [](const QString& q) { return msgbox(q) == kYes; });
+    if (!said.isEmpty()) msgbox(said);
     refresh();
 }
 
@@ -684,8 +686,6 @@ bool RepairOrderForm::beforeSave() {
     if (!fw::numberReadyToSave(*this, kNumber, h, QStringLiteral("S 銷貨單號無法為空白,故不可存檔"),
                                QStringLiteral("W日期未輸入")))
         return false;
-    prepareRepairSave(h, lines(), items(), options_);
-    lines().goTop();
     return true;
 }
 

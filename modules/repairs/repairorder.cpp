@@ -123,9 +123,14 @@ void prepareRepairSave(db::Cursor& header, db::Cursor& lines, db::Cursor& items,
     computeTotals(header, lines, options);
 }
 
-db::SaveHooks repairSaveHooks(db::Cursor& header, db::Cursor& lines) {
+db::SaveHooks repairSaveHooks(db::Cursor& header, db::Cursor& lines, db::Cursor& items, const RepairOptions& options) {
     auto stored = std::make_shared<PostedOrder>();
     db::SaveHooks hooks;
+    hooks.validate = [&header, &lines, &items, options](db::SaveContext&) {
+        prepareRepairSave(header, lines, items, options);
+        lines.goTop();
+        return QString();
+    };
     // Read under the save's lock: what another workstation posted for the order
     // meanwhile is taken back too.
     hooks.beforeWrite = [stored](db::SaveContext& c) { *stored = postedBefore(c.db, c.header); };
@@ -150,20 +155,22 @@ db::SaveHooks repairDeleteHooks() {
     return hooks;
 }
 
-db::SaveOutcome saveRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items,
-                                const RepairOptions& options) {
-    prepareRepairSave(header, lines, items, options);
-    db::DocumentSave save(db, header, repairSaveHooks(header, lines));
+db::DocumentSave repairDocumentSave(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items,
+                                    db::SaveHooks hooks) {
+    db::DocumentSave save(db, header, std::move(hooks));
     save.key = "tradeno";
     save.overwrite = true;
-    save.addLines(lines).addLines(items);
-    return save.save();
+    save.addLines(lines, {}, 0).addLines(items, {}, 1);
+    return save;
+}
+
+db::SaveOutcome saveRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items,
+                                const RepairOptions& options) {
+    return repairDocumentSave(db, header, lines, items, repairSaveHooks(header, lines, items, options)).save();
 }
 
 db::SaveOutcome deleteRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items) {
-    db::DocumentSave save(db, header, repairDeleteHooks());
-    save.addLines(lines).addLines(items);
-    return save.remove();
+    return repairDocumentSave(db, header, lines, items, repairDeleteHooks()).remove();
 }
 
 void raiseServiceDates(db::Database& db, const QString& carno, const QDate& date, bool maintenance) {

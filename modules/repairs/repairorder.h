@@ -48,18 +48,24 @@ Decimal openBalance(const db::Cursor& header, int amountDecimals);
 // 1, 2, 3 in their order; recomputes the totals.
 void prepareRepairSave(db::Cursor& header, db::Cursor& lines, db::Cursor& items, const RepairOptions& options);
 
-// The save's and the delete's hooks of the order shown in `header` with `lines`:
-// what the stored order posted, read in beforeWrite under the save's lock, is taken
-// back, and the order as written is posted (stock, used credit, the vehicle's
-// dates). The repair order window's command bar and saveRepairOrder run them; the
-// cursors must outlive the hooks.
-db::SaveHooks repairSaveHooks(db::Cursor& header, db::Cursor& lines);
+// The save's and the delete's hooks of the order shown in `header` with `lines`
+// and `items`: the save first runs prepareRepairSave; what the stored order
+// posted, read in beforeWrite under the save's lock, is taken back, and the order
+// as written is posted (stock, used credit, the vehicle's dates). The repair order
+// window's command bar and saveRepairOrder run the same hooks; the cursors must
+// outlive them.
+db::SaveHooks repairSaveHooks(db::Cursor& header, db::Cursor& lines, db::Cursor& items, const RepairOptions& options);
 db::SaveHooks repairDeleteHooks();
 
-// prepareRepairSave, then the order and its postings committed in one transaction
-// (forced, the last writer wins; a new order's number must not be on file). What
-// the stored order posted is read inside it. A failure rolls everything back and
-// keeps what was typed.
+// The order with its lines (slot 0) and service items (slot 1) as the window's
+// command bar saves it: keyed by its number, the header written as it is (the last
+// writer wins once the version has found it as read).
+db::DocumentSave repairDocumentSave(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items,
+                                    db::SaveHooks hooks);
+
+// The order and its postings committed in one transaction with the window's hooks
+// (a new order's number must not be on file). What the stored order posted is read
+// inside it. A failure rolls everything back and keeps what was typed.
 db::SaveOutcome saveRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items,
                                 const RepairOptions& options);
 

@@ -359,3 +359,47 @@ TEST_F(CashWindow, TheBrowseListsEveryLineAndShowsTheEntryOfTheLineChosen) {
     }
     EXPECT_EQ(form->lines().count(), 1);
 }
+
+// The entry's rules over its cursors with no window: the totals follow the lines
+// (the current line kept), and a customer code entered on a line brings its name,
+// a blank or unknown code none.
+TEST_F(CashWindow, TheEntrysRulesRunOverItsCursorsWithNoWindow) {
+    db::DataSession s{"cash", Runtime::instance().database()};
+    db::Cursor& entry = s.openView("cash_v", {}, false);
+    db::Cursor& lines = s.openView("cashi_v", {}, false);
+    entry.append();
+    fw::Document d(*Runtime::instance().database(), entry, {&lines}, {}, fw::kAdding);
+    struct Case {
+        const char* name;
+        QVector<std::pair<int, int>> lines;  // income, expense
+        int incomes, expenses;
+    };
+    const Case cases[] = {
+        {"no lines", {}, 0, 0},
+        {"an income and an expense", {{500, 0}, {0, 120}}, 500, 120},
+        {"lines of both at once", {{300, 20}, {200, 0}, {0, 80}}, 500, 100},
+    };
+    for (const Case& c : cases) {
+        lines.clear();
+        for (const auto& [in, out] : c.lines) {
+            lines.append();
+            lines.setValue("tpricea", dec(in));
+            lines.setValue("tpriceb", dec(out));
+        }
+        const int current = lines.recno();
+        cashbook::cashTotals(d);
+        EXPECT_EQ(entry.decimal("tpricea"), Decimal(c.incomes)) << c.name;
+        EXPECT_EQ(entry.decimal("tpriceb"), Decimal(c.expenses)) << c.name;
+        EXPECT_EQ(lines.recno(), current) << c.name;
+    }
+
+    const std::pair<const char*, QString> names[] = {
+        {"C1", QStringLiteral("大安租車")}, {"  ", QStringLiteral("舊名")}, {"C9", QString()}};
+    for (const auto& [code, expected] : names) {
+        lines.append();
+        lines.setValue("ctmname", QStringLiteral("舊名"));
+        lines.setValue("ctmno", code);
+        cashbook::lineCustomerName(d);
+        EXPECT_EQ(lines.text("ctmname").trimmed(), expected) << code;
+    }
+}

@@ -278,3 +278,53 @@ TEST_F(PayableWriteOff, ScreenshotsWhenAsked) {
 }
 
 }  // namespace
+
+// The write-off's rules over its cursors with no window: the amount paid is the sum
+// of its parts at the amount decimals, and the save keeps only the purchases paid
+// and the returns ticked.
+TEST_F(PayableWriteOff, TheWriteOffsRulesRunOverItsCursorsWithNoWindow) {
+    db::DataSession s{"cashout", Runtime::instance().database()};
+    db::Cursor& h = s.openView("cashout_v", {}, false);
+    db::Cursor& purchases = s.openView("cashotra_v", {}, false);
+    db::Cursor& returns = s.openView("cashotrb_v", {}, false);
+    h.append();
+    auto money = [](const char* v) { return QVariant::fromValue(Decimal::fromString(v)); };
+    struct Case {
+        int decimals;
+        const char *cash, *cheque, *discount, *prepay, *returned, *total;
+    };
+    const Case cases[] = {{0, "800", "100", "0", "0", "0", "900"},
+                          {0, "10.4", "0", "0.4", "0", "0", "11"},
+                          {2, "10.004", "0", "0", "1", "-2", "9"}};
+    for (const Case& c : cases) {
+        fw::Document d(*Runtime::instance().database(), h, {&purchases, &returns}, purchasing::PayableSettings{c.decimals, {}},
+                       fw::kAdding);
+        const char* parts[] = {c.cash, c.cheque, c.discount, c.prepay, c.returned};
+        const char* fields[] = {"cashpay", "checkpay", "dispay", "prepay", "backpay"};
+        for (int i = 0; i < 5; ++i) h.setValue(fields[i], money(parts[i]));
+        purchasing::payableTotal(d);
+        EXPECT_EQ(h.decimal("totpay"), Decimal::fromString(c.total)) << c.cash;
+    }
+
+    fw::Document d(*Runtime::instance().database(), h, {&purchases, &returns}, purchasing::PayableSettings{0, {}}, fw::kAdding);
+    for (const char* f : {"checkpay", "dispay", "prepay", "backpay"}) h.setValue(f, money("0"));
+    h.setValue("cashpay", money("300"));
+    const std::pair<const char*, const char*> paid[] = {{"P1", "300"}, {"P2", "0"}, {"", "50"}};
+    for (const auto& [tradeno, tpay] : paid) {
+        purchases.append();
+        purchases.setValue("tradeno", tradeno);
+        purchases.setValue("tpay", money(tpay));
+    }
+    const std::pair<const char*, int> ticked[] = {{"B1", 1}, {"B2", 0}};
+    for (const auto& [tradeno, mark] : ticked) {
+        returns.append();
+        returns.setValue("tradeno", tradeno);
+        returns.setValue("cashmark", mark);
+    }
+    ui->answer(kYes);  // the lines' 350 differ from the 300 paid: saved all the same
+    ASSERT_TRUE(purchasing::preparePayableSave(d));
+    QStringList kept;
+    for (purchases.goTop(); !purchases.eof(); purchases.skip()) kept << purchases.text("tradeno").trimmed();
+    for (returns.goTop(); !returns.eof(); returns.skip()) kept << returns.text("tradeno").trimmed();
+    EXPECT_EQ(kept, QStringList({"P1", "B1"}));
+}

@@ -184,6 +184,37 @@ TEST_F(Purchase, GoodsAreFoundByBarcodeAndCreatedOnLine) {
     EXPECT_EQ(messages().last(), QStringLiteral("資料不存在,請重新輸入"));
 }
 
+// Goods created on a line save as any document saves: a failure is told in the
+// dialog's words and keeps what was typed, so the confirm can be pressed again.
+TEST_F(Purchase, AGoodsCreatedOnALineThatCannotBeSavedStaysTypedForAnotherTry) {
+    open();
+    click(fw::CmdMenu::New);
+    ui->answer(kYes);  // Y 資料不在檔內,是否新增?
+    QString failedWith;
+    QString keptName;
+    ui->onDialog("newgoods", [&](QDialog& d) {
+        auto* name = d.findChild<fw::BoundLineEdit*>("Text3");
+        name->setText(QStringLiteral("輪胎"));
+        name->setModified(true);
+        name->commit();
+        {
+            auto retries = cancelRetriesFromNow(ui);
+            DatabasesHeldBusy busy(dir.path());
+            EXPECT_TRUE(busy.ok());
+            const qsizetype before = messages().size();
+            d.findChild<QAbstractButton*>("Command1")->click();
+            if (messages().size() > before) failedWith = messages().last();
+        }
+        keptName = d.findChild<QLineEdit*>("Text3")->text();
+        d.findChild<QAbstractButton*>("Command1")->click();
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(form->checkGoods("N7"), std::optional<QString>("N7"));
+    EXPECT_TRUE(failedWith.startsWith(QStringLiteral("存檔不成功,請重試!"))) << failedWith.toStdString();
+    EXPECT_EQ(keptName, QStringLiteral("輪胎"));
+    EXPECT_EQ(text("SELECT goodno || goodname FROM st.goods WHERE goodno = 'N7'"), QStringLiteral("N7輪胎"));
+}
+
 TEST_F(Purchase, AFailedSaveKeepsThePurchaseForAnotherTry) {
     open();
     click(fw::CmdMenu::New);
