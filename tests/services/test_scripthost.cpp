@@ -90,7 +90,7 @@ TEST(ScriptHost, GrowthIsBoundedAndLongBuiltInsAreRefused) {
     };
     for (const char* p : refused) {
         SCOPED_TRACE(p);
-        const ScriptResult r = host.run(p, "Scr_big.js");
+        const ScriptResult r = host.run(p, "Scr_big.js", kClearOfLoad);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.error.contains("RangeError")) << r.error.toStdString();
     }
@@ -120,10 +120,13 @@ void resetPeakResident() {
 
 TEST(ScriptHost, BuiltInsThatMakeBigTextsOrArraysFromTheirInputAreRefused) {
     ScriptHost host;
+    // Filling the inputs takes seconds on a busy machine; the time limit is not what
+    // is tested here, so it stands well clear.
+    constexpr int kClearOfLoad = 120000;
     // A text of the largest length a program may make, and arrays of it.
     ASSERT_TRUE(host.run("var big = 'x'.repeat(16 * 1024 * 1024); var mid = 'x'.repeat(2 * 1024 * 1024);"
                          "var many = new Array(1000).fill(mid); var longArray = new Array(4 * 1024 * 1024).fill(0); 1",
-                         "Scr_setup.js")
+                         "Scr_setup.js", kClearOfLoad)
                     .ok);
     const char* const refused[] = {
         "big.split('')",
