@@ -14,45 +14,46 @@
 #include <QTableView>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace zv::orderentry {
 
 QColor colorOf(int value) { return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff); }
 
-void applyFontText(QWidget* label, const QString& fontText) {
+QFont fontWithText(QFont f, const QString& fontText) {
     const QString text = fontText.trimmed();
     const int comma = text.indexOf(',');
-    if (comma < 0) return;
+    if (comma < 0) return f;
     const QString name = text.left(comma).trimmed();
-    if (name.isEmpty()) return;
+    if (name.isEmpty()) return f;
     const int second = text.indexOf(',', comma + 1);
     const QString size = second < 0 ? QString() : text.mid(comma + 1, second - comma - 1).trimmed();
-    QFont f = label->font();
     f.setFamily(name);
     const int points = size.toInt();
     if (points > 0) f.setPointSize(points);
-    label->setFont(f);
+    return f;
 }
 
-PanelButton::PanelButton(const QString& name, bool showsPrice, QWidget* parent) : QPushButton(parent) {
+void applyFontText(QWidget* label, const QString& fontText) {
+    const QFont f = fontWithText(label->font(), fontText);
+    if (f != label->font()) label->setFont(f);
+}
+
+PanelButton::PanelButton(const QString& name, bool showsPrice, QWidget* parent)
+    : QPushButton(parent), nameFont_(font()), priceFont_(font()) {
     setObjectName(name);
     setMinimumSize(48, 40);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(4, 4, 4, 4);
-    gname_ = new QLabel(this);
-    gname_->setObjectName("gname");
-    gname_->setWordWrap(true);
-    gname_->setAlignment(Qt::AlignCenter);
-    gname_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    box->addWidget(gname_, 1);
+    nameArea_ = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Expanding);
+    box->addItem(nameArea_);
+    box->setStretch(0, 1);
     if (showsPrice) {
-        gprice_ = new QLabel(this);
-        gprice_->setObjectName("gprice");
-        gprice_->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-        gprice_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        box->addWidget(gprice_);
+        priceArea_ = new QSpacerItem(0, QFontMetrics(priceFont_).height(), QSizePolicy::Minimum, QSizePolicy::Fixed);
+        box->addItem(priceArea_);
     }
 }
 
@@ -63,13 +64,16 @@ void PanelButton::clear(int backColor) {
     pgoodname.clear();
     ptskno = ptsgno = 0;
     pprice = Decimal();
-    gname_->clear();
-    if (gprice_) gprice_->clear();
+    name_.clear();
+    price_.clear();
     setColors(0, backColor);
 }
 
-void PanelButton::setCaption(const QString& text) { gname_->setText(text); }
-QString PanelButton::caption() const { return gname_->text(); }
+void PanelButton::setCaption(const QString& text) {
+    if (text == name_) return;
+    name_ = text;
+    update();
+}
 
 QString currencyPrefix() { return getNmark("0", 95, 1) == "!" ? getNmark("0", 92, 3).trimmed() : QString("NT"); }
 
@@ -79,11 +83,13 @@ void PanelButton::setPrice(const Decimal& price, int decimals) {
 }
 
 void PanelButton::setPriceText(const QString& text) {
-    if (gprice_) gprice_->setText(text);
+    if (!priceArea_ || text == price_) return;
+    price_ = text;
+    update();
 }
 
 void PanelButton::setColors(int textColor, int backColor) {
-    // Colours go through the palettes: a style sheet a button would cost a page turn
+    // Colours go through the palette: a style sheet a button would cost a page turn
     // its frame. A page turn keeps the colours a button has.
     if (colors_ == std::pair{textColor, backColor}) return;
     colors_ = {textColor, backColor};
@@ -91,26 +97,40 @@ void PanelButton::setColors(int textColor, int backColor) {
     if (backColor > 0) p.setColor(QPalette::Button, colorOf(backColor));
     else p.setColor(QPalette::Button, QApplication::palette().color(QPalette::Button));
     setPalette(p);
-    for (QLabel* l : {gname_, gprice_})
-        if (l) {
-            QPalette lp = l->palette();
-            lp.setColor(QPalette::WindowText, colorOf(textColor));
-            l->setPalette(lp);
-        }
+    textColor_ = colorOf(textColor);
+    update();
 }
 
-void PanelButton::setFontText(const QString& fontText) { applyFontText(gname_, fontText); }
+void PanelButton::setFontText(const QString& fontText) {
+    const QFont f = fontWithText(nameFont_, fontText);
+    if (f == nameFont_) return;
+    nameFont_ = f;
+    update();
+}
 
 void PanelButton::setTextFamily(const QString& family) {
-    for (QLabel* l : {gname_, gprice_}) {
-        if (!l) continue;
-        QFont f = l->font();
-        f.setFamily(family);
-        l->setFont(f);
+    nameFont_.setFamily(family);
+    priceFont_.setFamily(family);
+    if (priceArea_) {
+        priceArea_->changeSize(0, QFontMetrics(priceFont_).height(), QSizePolicy::Minimum, QSizePolicy::Fixed);
+        if (layout()) layout()->invalidate();
     }
+    update();
 }
 
-QString PanelButton::textFamily() const { return gname_->font().family(); }
+void PanelButton::paintEvent(QPaintEvent* e) {
+    QPushButton::paintEvent(e);  // the face, with no text of its own
+    QPainter p(this);
+    p.setPen(textColor_.isValid() ? textColor_ : palette().color(QPalette::WindowText));
+    if (!name_.isEmpty()) {
+        p.setFont(nameFont_);
+        p.drawText(nameArea_->geometry(), Qt::AlignCenter | Qt::TextWordWrap, name_);
+    }
+    if (priceArea_ && !price_.isEmpty()) {
+        p.setFont(priceFont_);
+        p.drawText(priceArea_->geometry(), Qt::AlignRight | Qt::AlignBottom, price_);
+    }
+}
 
 PagingControl::PagingControl(QWidget* parent) : QFrame(parent) {
     setObjectName("point1");
