@@ -38,7 +38,7 @@ inline QString takeSerial(db::Database& db, const QString& counter, const QStrin
         if (!used) break;
     }
     db::Statement& write = row == 0 ? db.cached(QString("INSERT INTO %1 (%2) VALUES (?)").arg(counter, field))
-                                     : db.cached(QString("UPDATE %1 SET %2 = ? WHERE _recno = ?").arg(counter, field));
+                                    : db.cached(QString("UPDATE %1 SET %2 = ? WHERE _recno = ?").arg(counter, field));
     write.bindAll(row == 0 ? QVariantList{number} : QVariantList{number, row});
     write.step();
     write.reset();

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSpacerItem>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace zv::orderentry {
@@ -118,9 +119,19 @@ void PanelButton::setTextFamily(const QString& family) {
     update();
 }
 
-void PanelButton::paintEvent(QPaintEvent* e) {
-    QPushButton::paintEvent(e);  // the face, with no text of its own
+void PanelButton::paintEvent(QPaintEvent*) {
+    // The face as the style draws a button's, then the name and the price, with one
+    // painter.
     QPainter p(this);
+    QStyleOptionButton face;
+    initStyleOption(&face);
+    style()->drawControl(QStyle::CE_PushButtonBevel, &face, &p, this);
+    if (face.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(face);
+        focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &face, this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
     p.setPen(textColor_.isValid() ? textColor_ : palette().color(QPalette::WindowText));
     if (!name_.isEmpty()) {
         p.setFont(nameFont_);
