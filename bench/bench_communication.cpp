@@ -100,15 +100,13 @@ void BulkSmsWindow(benchmark::State& state) {
 }
 
 // The same requests by a bare libcurl loop: one handle (one connection kept open),
-// the same addresses, each answer read and its status checked.
+// each address made as the program makes it, each answer read and its status checked.
 void BulkSmsCurlAnchor(benchmark::State& state) {
     test::HttpServer gateway;
     useGateway(gateway);
     const QStringList numbers = mobiles();
-    QVector<QByteArray> urls;
     const SmsGateway where = smsGateway();
     const QString account = getNmark("5", 53, 20).trimmed(), password = getNmark("5", 73, 20).trimmed();
-    for (const QString& n : numbers) urls << smsSendUrl(where, account, password, n, kText).toUtf8();
     const CurlLibrary* curl = curlLibrary();
     if (!curl) {
         state.SkipWithError("libcurl could not be loaded");
@@ -124,7 +122,8 @@ void BulkSmsCurlAnchor(benchmark::State& state) {
             });
         curl->easy_setopt(h, CURLOPT_WRITEDATA, &body);
         int sent = 0;
-        for (const QByteArray& url : urls) {
+        for (const QString& number : numbers) {
+            const QByteArray url = smsSendUrl(where, account, password, number, kText).toLatin1();
             body.clear();
             curl->easy_setopt(h, CURLOPT_URL, url.constData());
             long status = 0;

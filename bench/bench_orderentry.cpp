@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -131,7 +132,8 @@ QVector<ShownButton> shownButtons(const orderentry::OrderScreen& screen) {
         const orderentry::PanelButton* b = goods->button(i);
         if (b->isHidden()) continue;
         const QRect at(b->mapTo(&screen, QPoint(0, 0)), b->size());
-        out.push_back({at, b->priceText().isEmpty() ? b->caption() : b->caption() + "\n" + b->priceText()});
+        const QString price = b->findChild<QLabel*>("gprice")->text();
+        out.push_back({at, price.isEmpty() ? b->caption() : b->caption() + "\n" + price});
     }
     return out;
 }

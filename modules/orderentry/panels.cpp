@@ -14,47 +14,45 @@
 #include <QTableView>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QSpacerItem>
-#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace zv::orderentry {
 
 QColor colorOf(int value) { return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff); }
 
-QFont fontWithText(QFont f, const QString& fontText) {
+void applyFontText(QWidget* label, const QString& fontText) {
     const QString text = fontText.trimmed();
     const int comma = text.indexOf(',');
-    if (comma < 0) return f;
+    if (comma < 0) return;
     const QString name = text.left(comma).trimmed();
-    if (name.isEmpty()) return f;
+    if (name.isEmpty()) return;
     const int second = text.indexOf(',', comma + 1);
     const QString size = second < 0 ? QString() : text.mid(comma + 1, second - comma - 1).trimmed();
+    QFont f = label->font();
     f.setFamily(name);
     const int points = size.toInt();
     if (points > 0) f.setPointSize(points);
-    return f;
+    label->setFont(f);
 }
 
-void applyFontText(QWidget* label, const QString& fontText) {
-    const QFont f = fontWithText(label->font(), fontText);
-    if (f != label->font()) label->setFont(f);
-}
-
-PanelButton::PanelButton(const QString& name, bool showsPrice, QWidget* parent)
-    : QPushButton(parent), nameFont_(font()), priceFont_(font()) {
+PanelButton::PanelButton(const QString& name, bool showsPrice, QWidget* parent) : QPushButton(parent) {
     setObjectName(name);
     setMinimumSize(48, 40);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(4, 4, 4, 4);
-    nameArea_ = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Expanding);
-    box->addItem(nameArea_);
-    box->setStretch(0, 1);
+    gname_ = new QLabel(this);
+    gname_->setObjectName("gname");
+    gname_->setWordWrap(true);
+    gname_->setAlignment(Qt::AlignCenter);
+    gname_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    box->addWidget(gname_, 1);
     if (showsPrice) {
-        priceArea_ = new QSpacerItem(0, QFontMetrics(priceFont_).height(), QSizePolicy::Minimum, QSizePolicy::Fixed);
-        box->addItem(priceArea_);
+        gprice_ = new QLabel(this);
+        gprice_->setObjectName("gprice");
+        gprice_->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+        gprice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->addWidget(gprice_);
     }
 }
 
@@ -65,16 +63,13 @@ void PanelButton::clear(int backColor) {
     pgoodname.clear();
     ptskno = ptsgno = 0;
     pprice = Decimal();
-    name_.clear();
-    price_.clear();
+    gname_->clear();
+    if (gprice_) gprice_->clear();
     setColors(0, backColor);
 }
 
-void PanelButton::setCaption(const QString& text) {
-    if (text == name_) return;
-    name_ = text;
-    update();
-}
+void PanelButton::setCaption(const QString& text) { gname_->setText(text); }
+QString PanelButton::caption() const { return gname_->text(); }
 
 QString currencyPrefix() { return getNmark("0", 95, 1) == "!" ? getNmark("0", 92, 3).trimmed() : QString("NT"); }
 
@@ -84,13 +79,11 @@ void PanelButton::setPrice(const Decimal& price, int decimals) {
 }
 
 void PanelButton::setPriceText(const QString& text) {
-    if (!priceArea_ || text == price_) return;
-    price_ = text;
-    update();
+    if (gprice_) gprice_->setText(text);
 }
 
 void PanelButton::setColors(int textColor, int backColor) {
-    // Colours go through the palette: a style sheet a button would cost a page turn
+    // Colours go through the palettes: a style sheet a button would cost a page turn
     // its frame. A page turn keeps the colours a button has.
     if (colors_ == std::pair{textColor, backColor}) return;
     colors_ = {textColor, backColor};
@@ -98,50 +91,26 @@ void PanelButton::setColors(int textColor, int backColor) {
     if (backColor > 0) p.setColor(QPalette::Button, colorOf(backColor));
     else p.setColor(QPalette::Button, QApplication::palette().color(QPalette::Button));
     setPalette(p);
-    textColor_ = colorOf(textColor);
-    update();
+    for (QLabel* l : {gname_, gprice_})
+        if (l) {
+            QPalette lp = l->palette();
+            lp.setColor(QPalette::WindowText, colorOf(textColor));
+            l->setPalette(lp);
+        }
 }
 
-void PanelButton::setFontText(const QString& fontText) {
-    const QFont f = fontWithText(nameFont_, fontText);
-    if (f == nameFont_) return;
-    nameFont_ = f;
-    update();
-}
+void PanelButton::setFontText(const QString& fontText) { applyFontText(gname_, fontText); }
 
 void PanelButton::setTextFamily(const QString& family) {
-    nameFont_.setFamily(family);
-    priceFont_.setFamily(family);
-    if (priceArea_) {
-        priceArea_->changeSize(0, QFontMetrics(priceFont_).height(), QSizePolicy::Minimum, QSizePolicy::Fixed);
-        if (layout()) layout()->invalidate();
+    for (QLabel* l : {gname_, gprice_}) {
+        if (!l) continue;
+        QFont f = l->font();
+        f.setFamily(family);
+        l->setFont(f);
     }
-    update();
 }
 
-void PanelButton::paintEvent(QPaintEvent*) {
-    // The face as the style draws a button's, then the name and the price, with one
-    // painter.
-    QPainter p(this);
-    QStyleOptionButton face;
-    initStyleOption(&face);
-    style()->drawControl(QStyle::CE_PushButtonBevel, &face, &p, this);
-    if (face.state & QStyle::State_HasFocus) {
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(face);
-        focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &face, this);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
-    }
-    p.setPen(textColor_.isValid() ? textColor_ : palette().color(QPalette::WindowText));
-    if (!name_.isEmpty()) {
-        p.setFont(nameFont_);
-        p.drawText(nameArea_->geometry(), Qt::AlignCenter | Qt::TextWordWrap, name_);
-    }
-    if (priceArea_ && !price_.isEmpty()) {
-        p.setFont(priceFont_);
-        p.drawText(priceArea_->geometry(), Qt::AlignRight | Qt::AlignBottom, price_);
-    }
-}
+QString PanelButton::textFamily() const { return gname_->font().family(); }
 
 PagingControl::PagingControl(QWidget* parent) : QFrame(parent) {
     setObjectName("point1");

@@ -12,7 +12,6 @@
 class QDialog;
 class QDialogButtonBox;
 class QLabel;
-class QSpacerItem;
 class QTableView;
 
 namespace zv::orderentry {
@@ -29,18 +28,17 @@ public:
     PanelButton(const QString& name, bool showsPrice, QWidget* parent);
     virtual void clear(int backColor);
     void setCaption(const QString& text);
-    QString caption() const { return name_; }
+    QString caption() const;
     // The price as a goods menu button shows it: the currency prefix, "$" and the
     // price with `decimals`; nothing at a price of 0.
     void setPrice(const Decimal& price, int decimals);
     // A price line in a form of the button's own ("+10", "NT$120"); empty hides nothing.
     void setPriceText(const QString& text);
-    QString priceText() const { return price_; }
     void setColors(int textColor, int backColor);
     void setFontText(const QString& fontText);
     // The name and the price in the font family `family`, their sizes kept.
     void setTextFamily(const QString& family);
-    QString textFamily() const { return nameFont_.family(); }
+    QString textFamily() const;
 
     QString ptsmenuno;
     int ptskno = 0;
@@ -49,27 +47,15 @@ public:
     QString pgoodname;
     Decimal pprice;
 
-protected:
-    void paintEvent(QPaintEvent* e) override;
-
 private:
-    // The name and the price are painted by the button itself, each into the room
-    // its layout gives it: a page of buttons turns without a label to lay out.
-    QString name_;
-    QString price_;
-    QFont nameFont_;
-    QFont priceFont_;
-    QColor textColor_;  // invalid: the palette's
-    QSpacerItem* nameArea_;
-    QSpacerItem* priceArea_ = nullptr;
+    QLabel* gname_;
+    QLabel* gprice_ = nullptr;
     std::pair<int, int> colors_{-1, -1};  // text and back colour applied
 };
 
 // A font text "name,size," applied to a label: no comma, nothing; a blank name keeps
 // the label's font.
 void applyFontText(QWidget* label, const QString& fontText);
-// `font` with a font text applied, as applyFontText does.
-QFont fontWithText(QFont font, const QString& fontText);
 // A whole-number colour R + 256 G + 65536 B.
 QColor colorOf(int value);
 
