@@ -1,8 +1,9 @@
 // The touch order-entry screen over 10,000 goods and 1,000 promotions, through its
 // real widgets on the offscreen platform: a touch on a goods button to its line
 // current in the painted order grid, and a page turn of a panel of 200 menu goods
-// buttons (each well under one frame, 16 ms). Beside each, its anchor: a bare grid
-// taking one row, and 200 bare buttons given new captions.
+// buttons with the whole screen repainted (each well under one frame, 16 ms).
+// Beside each, its anchor: a bare grid taking one row, and 200 bare buttons of the
+// same sizes given the same names and prices.
 #include "modules/orderentry/orderscreen.h"
 #include "schema/ts/ts.h"
 #include "services/settings.h"
@@ -12,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QGridLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -118,6 +119,27 @@ void GridTakesOneRow(benchmark::State& state) {
     }
 }
 
+// The goods panel's buttons as the screen shows them: where each lies on the screen,
+// its name and its price.
+struct ShownButton {
+    QRect at;
+    QString text;
+};
+QVector<ShownButton> shownButtons(const orderentry::OrderScreen& screen) {
+    QVector<ShownButton> out;
+    orderentry::Panel* goods = screen.panel("goodctn");
+    for (int i = 1; i <= goods->count(); ++i) {
+        const orderentry::PanelButton* b = goods->button(i);
+        if (b->isHidden()) continue;
+        const QRect at(b->mapTo(&screen, QPoint(0, 0)), b->size());
+        const QString price = b->findChild<QLabel*>("gprice")->text();
+        out.push_back({at, price.isEmpty() ? b->caption() : b->caption() + "\n" + price});
+    }
+    return out;
+}
+
+// Pages of the goods panel turned back and forth (the page's rows read, the buttons
+// filled), the whole screen repainted after each.
 void PageTurnOfTwoHundredButtons(benchmark::State& state) {
     orderentry::OrderScreen screen({.goods = 200});
     screen.resize(1366, 768);
@@ -130,28 +152,44 @@ void PageTurnOfTwoHundredButtons(benchmark::State& state) {
         if (forward) screen.pageNext(3);
         else screen.pageBack(3);
         forward = !forward;
-        screen.panel("goodctn")->repaint();
+        screen.repaint();
     }
     if (screen.panel("goodctn")->button(199)->isHidden()) state.SkipWithError("the page is not full");
 }
 
+// 200 bare buttons where the screen has its goods buttons, of their sizes, given the
+// texts (name and price) of the two pages in turn, and their panel repainted.
 void TwoHundredBareButtonsRenamed(benchmark::State& state) {
-    QWidget panel;
-    auto* grid = new QGridLayout(&panel);
-    QVector<QPushButton*> buttons;
-    for (int i = 0; i < 200; ++i) {
-        buttons << new QPushButton(&panel);
-        grid->addWidget(buttons.back(), i / 20, i % 20);
+    QVector<QVector<ShownButton>> pages(2);
+    QSize screenSize(1366, 768);
+    {
+        orderentry::OrderScreen screen({.goods = 200});
+        screen.resize(screenSize);
+        screen.open();
+        screen.show();
+        screen.menuTap(screen.panel("menuctn")->button(1));
+        QApplication::processEvents();
+        pages[0] = shownButtons(screen);
+        screen.pageNext(3);
+        QApplication::processEvents();
+        pages[1] = shownButtons(screen);
     }
-    panel.resize(1000, 600);
+    QWidget panel;
+    panel.resize(screenSize);
+    QVector<QPushButton*> buttons;
+    for (const ShownButton& b : pages[0]) {
+        buttons << new QPushButton(&panel);
+        buttons.back()->setGeometry(b.at);
+    }
     panel.show();
     QApplication::processEvents();
     int page = 0;
     for (auto _ : state) {
-        ++page;
-        for (int i = 0; i < buttons.size(); ++i) buttons[i]->setText(QString("套餐%1號").arg(page * 200 + i));
+        page = 1 - page;
+        for (int i = 0; i < buttons.size() && i < pages[page].size(); ++i) buttons[i]->setText(pages[page][i].text);
         panel.repaint();
     }
+    if (buttons.size() < 199) state.SkipWithError("the page is not full");
 }
 
 BENCHMARK(GoodsTouchToItsGridLine)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,12 @@
 // Purchasing over a large register: 100,000 goods, 500,000 purchases of 10 lines
 // (5,000,000 lines) from 500 suppliers. The save of a purchase of 50 lines with its
-// stock posting and average cost through the purchase window (target under 50 ms),
-// printed beside its anchor: the same rows written by plain prepared statements in
-// one transaction; and one supplier's detail statement of a month (target under
+// stock posting and average cost through the purchase window, shown at 1366x768 and
+// repainted after the save (target under 50 ms), printed beside its anchor: the same
+// number taken, the same rows read and written by plain prepared statements in one
+// transaction; and one supplier's detail statement of a month (target under
 // 200 ms).
 // `--rows=N` scales the purchases (the lines and goods follow).
+#include "saveanchor.h"
 #include "windowbench.h"
 
 #include <benchmark/benchmark.h>
@@ -72,6 +74,9 @@ void fill(db::Database& db) {
 
 void BM_SaveFiftyLinePurchase(benchmark::State& state) {
     auto* w = bench::openRegister<purchasing::PurchaseForm>(&purchasing::openPurchaseForm, {4, 1});
+    w->resize(1366, 768);
+    w->show();
+    QApplication::processEvents();
     const int goods = std::max(purchases / 5, 100);
     int n = 0;
     for (auto _ : state) {
@@ -91,44 +96,62 @@ void BM_SaveFiftyLinePurchase(benchmark::State& state) {
         ++n;
         state.ResumeTiming();
         w->bar()->click(fw::CmdMenu::Save);
+        w->repaint();
     }
     state.counters["saved"] = n;
     bench::closeWindow(w);
 }
 BENCHMARK(BM_SaveFiftyLinePurchase)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// What the save writes, and nothing else: the header, its 50 lines, and for each
-// line its goods' stock, cost and last purchase date and its warehouse row.
+// What the save reads and writes, by bare statements in one transaction: the
+// number taken from the purchase counter, the supplier read, the header written;
+// for each line its goods (stock, cost, last purchase) and its warehouse row read,
+// the line written, the goods' stock, moving average cost and date and the
+// warehouse's stock written back.
 void BM_PlainFiftyLineSave(benchmark::State& state) {
     db::Database& db = *Runtime::instance().database();
     const int goods = std::max(purchases / 5, 100);
+    db::Statement sup = db.prepare("SELECT supname, attention, tel1, tel2, mobtel, debtday FROM st.sup WHERE supno = ?");
     db::Statement h = db.prepare(
-        "INSERT INTO st.inp (tradeno, supno, tradedate, stno, amount, tamount, taxmark, exrate) "
-        "VALUES (?, ?, '2024-06-03', 'W1', 180000000, 189000000, 1, 10000)");
+        "INSERT INTO st.inp (tradeno, supno, tradedate, stno, amount, tax, tamount, unpay, taxmark, exrate, clsmark) "
+        "VALUES (?, ?, '2024-06-03', 'W1', 180000000, 9000000, 189000000, 189000000, 1, 10000, 'N')");
+    db::Statement g = db.prepare("SELECT quantity, cost, lastin FROM st.goods WHERE goodno = ?");
+    db::Statement d = db.prepare("SELECT quantity FROM st.dgoods WHERE stno = 'W1' AND goodno = ?");
     db::Statement l = db.prepare(
         "INSERT INTO st.ipitem (tradeno, supno, line_no, tradedate, goodno, saleprice, tradeqty, exrate) "
         "VALUES (?, ?, ?, '2024-06-03', ?, 1200000, 3000, 10000)");
-    db::Statement g =
-        db.prepare("UPDATE st.goods SET quantity = quantity + 3000, cost = ?, lastin = '2024-06-03' WHERE goodno = ?");
-    db::Statement d = db.prepare("UPDATE st.dgoods SET quantity = quantity + 3000 WHERE stno = 'W1' AND goodno = ?");
+    db::Statement gw = db.prepare("UPDATE st.goods SET quantity = ?, cost = ?, lastin = '2024-06-03' WHERE goodno = ?");
+    db::Statement dw = db.prepare("UPDATE st.dgoods SET quantity = ? WHERE stno = 'W1' AND goodno = ?");
     int n = 0;
     for (auto _ : state) {
         db::Transaction t(db);
-        const QString no = QString("R%1").arg(n, 9, 10, QChar('0'));
+        const QString no = bench::takeSerial(db, "st.stseqno", "inpseqno", "st.inp", "tradeno", "Q");
+        sup.bindAll({supplierCode(7)});
+        sup.step();
+        sup.reset();
         h.bindAll({no, supplierCode(7)});
         h.step();
         h.reset();
         for (int k = 1; k <= 50; ++k) {
             const QString code = goodsCode((n * 50 + k * 37) % goods);
-            l.bindAll({no, supplierCode(7), k * 10, code});
-            l.step();
-            l.reset();
-            g.bindAll({1000000, code});
+            g.bindAll({code});
             g.step();
+            const qint64 stock = g.columnInt(0), cost = g.columnInt(1);
             g.reset();
             d.bindAll({code});
             d.step();
+            const qint64 here = d.columnInt(0);
             d.reset();
+            l.bindAll({no, supplierCode(7), k * 10, code});
+            l.step();
+            l.reset();
+            const qint64 average = stock + 3000 > 0 ? (stock * cost + qint64(3000) * 1200000) / (stock + 3000) : cost;
+            gw.bindAll({stock + 3000, average, code});
+            gw.step();
+            gw.reset();
+            dw.bindAll({here + 3000, code});
+            dw.step();
+            dw.reset();
         }
         t.commit();
         ++n;

@@ -2,7 +2,10 @@
 // on 20,000 vehicles and 100,000 goods. The save of an order of 40 lines through the
 // repair order window, its postings and the repaint of the window after it (target
 // under 50 ms), beside the same rows written and posted by bare statements in one
-// transaction. `--rows=N` scales the orders (the lines, vehicles and goods follow).
+// transaction, the processor time of each at 1x and 10x the orders showing whether
+// a save grows with them (no ANALYZE is run after the fill: a clerk's data never gets
+// one). `--rows=N` scales the orders (the lines, vehicles and goods follow).
+#include "saveanchor.h"
 #include "windowbench.h"
 #include "benchrun.h"
 
@@ -100,35 +103,59 @@ void BM_SaveFortyLineRepairOrder(benchmark::State& state) {
     bench::closeWindow(w);
 }
 
-// The same writes by bare statements: the header, 40 lines, 40 goods and 40 stock
-// rows posted, the customer's credit and the vehicle's last visit, one transaction.
+// The same save by bare statements in one transaction: the number taken from the
+// repair counter; the vehicle (owner's name, telephone, unit, last visit) and the
+// customer's credit read; for each of the 40 lines its goods (name, unit, stock,
+// last issue) and warehouse row read, the line written and both stocks and the
+// goods' date written back; the header, the customer's credit and the vehicle's
+// last visit written.
 void BM_RawSqliteOrderAnchor(benchmark::State& state) {
     db::Database& db = *Runtime::instance().database();
+    db::Statement car = db.prepare("SELECT ctmname, tel1, wayunit, lastin FROM rv.ctmr WHERE carno = ?");
+    db::Statement credit = db.prepare("SELECT usecredit FROM st.ctm WHERE ctmno = ?");
     db::Statement h = db.prepare(
         "INSERT INTO rv.outrv (tradeno, tradedate, carno, ctmno, amount, tamount, imaxno) "
         "VALUES (?, '2024-06-03', ?, ?, 1200000, 1200000, 40)");
+    db::Statement g = db.prepare("SELECT goodname, unit, quantity, lastout FROM st.goods WHERE goodno = ?");
+    db::Statement d = db.prepare("SELECT quantity FROM st.dgoods WHERE stno = 'W1' AND goodno = ?");
     db::Statement l = db.prepare(
         "INSERT INTO rv.orvitem (tradeno, line_no, pkno, tradedate, goodno, stno, ctmno, carno, "
-        "tradeqty, saleprice, gamount) VALUES (?, ?, ?, '2024-06-03', ?, 'W1', ?, ?, 2000, 1200000, 2900000)");
-    db::Statement g = db.prepare("UPDATE st.goods SET quantity = quantity - 2000, lastout = '2024-06-03' WHERE goodno = ?");
-    db::Statement d = db.prepare("UPDATE st.dgoods SET quantity = quantity - 2000 WHERE stno = 'W1' AND goodno = ?");
-    db::Statement c = db.prepare("UPDATE st.ctm SET usecredit = usecredit + 1218 WHERE ctmno = ?");
+        "tradeqty, saleprice, gamount, unit) VALUES (?, ?, ?, '2024-06-03', ?, 'W1', ?, ?, 2000, 1200000, 2900000, ?)");
+    db::Statement gw = db.prepare("UPDATE st.goods SET quantity = ?, lastout = '2024-06-03' WHERE goodno = ?");
+    db::Statement dw = db.prepare("UPDATE st.dgoods SET quantity = ? WHERE stno = 'W1' AND goodno = ?");
+    db::Statement c = db.prepare("UPDATE st.ctm SET usecredit = ? WHERE ctmno = ?");
     db::Statement v = db.prepare("UPDATE rv.ctmr SET lastin = '2024-06-03' WHERE carno = ?");
-    // Numbers go on from one repetition to the next.
+    // The vehicles go on from one repetition to the next.
     static int n = 0;
     for (auto _ : state) {
-        const QString no = QString("Z%1").arg(n, 9, 10, QChar('0'));
-        const int car = n % vehicleCount();
+        const int vehicle = n % vehicleCount();
         db::Transaction t(db);
-        insertAll(h, {no, plate(car), customer(car)});
+        const QString no = bench::takeSerial(db, "rv.rvseqno", "outseqno", "rv.outrv", "tradeno", "R");
+        car.bindAll({plate(vehicle)});
+        car.step();
+        car.reset();
+        credit.bindAll({customer(vehicle)});
+        credit.step();
+        const qint64 used = credit.columnInt(0);
+        credit.reset();
+        insertAll(h, {no, plate(vehicle), customer(vehicle)});
         for (int k = 1; k <= kSavedLines; ++k) {
             const QString goods = goodsCode((n * kSavedLines + k * 37) % goodsCount());
-            insertAll(l, {no, k * 10, k, goods, customer(car), plate(car)});
-            insertAll(g, {goods});
-            insertAll(d, {goods});
+            g.bindAll({goods});
+            g.step();
+            const QString unit = g.columnText(1);
+            const qint64 stock = g.columnInt(2);
+            g.reset();
+            d.bindAll({goods});
+            d.step();
+            const qint64 here = d.columnInt(0);
+            d.reset();
+            insertAll(l, {no, k * 10, k, goods, customer(vehicle), plate(vehicle), unit});
+            insertAll(gw, {stock - 2000, goods});
+            insertAll(dw, {here - 2000, goods});
         }
-        insertAll(c, {customer(car)});
-        insertAll(v, {plate(car)});
+        insertAll(c, {used + 1218, customer(vehicle)});
+        insertAll(v, {plate(vehicle)});
         t.commit();
         ++n;
     }

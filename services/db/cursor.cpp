@@ -48,6 +48,40 @@ Cursor::Row Cursor::newRow() const {
     return r;
 }
 
+void Cursor::markDirty(int row) {
+    if (dirtyEmpty()) {
+        dirtyLo_ = row;
+        dirtyHi_ = row + 1;
+    } else {
+        dirtyLo_ = std::min(dirtyLo_, row);
+        dirtyHi_ = std::max(dirtyHi_, row + 1);
+    }
+}
+
+void Cursor::rowRemoved(int row) {
+    if (dirtyEmpty()) return;
+    if (row < dirtyLo_) --dirtyLo_;
+    if (row < dirtyHi_) --dirtyHi_;
+    if (dirtyEmpty()) dirtyLo_ = dirtyHi_ = 0;
+}
+
+void Cursor::clearRows() {
+    rows_.clear();
+    dirtyLo_ = dirtyHi_ = 0;
+}
+
+template <class F>
+void Cursor::forDirty(F&& each) {
+    for (int i = dirtyLo_, end = std::min(dirtyHi_, int(rows_.size())); i < end; ++i)
+        if (rows_[i].state != RowState::Clean) each(rows_[i]);
+}
+
+template <class F>
+void Cursor::forDirty(F&& each) const {
+    for (int i = dirtyLo_, end = std::min(dirtyHi_, int(rows_.size())); i < end; ++i)
+        if (rows_[i].state != RowState::Clean) each(rows_[i]);
+}
+
 QString Cursor::selectSql() const {
     QStringList cols;
     cols << kRecnoColumn;
@@ -80,19 +114,21 @@ void Cursor::appendStored(QVector<QVariant> values) {
     r.original = r.values;
     r.state = RowState::Clean;
     r.touched = 0;
+    // The row just added is clean: the range ends before it.
+    if (dirtyHi_ == rows_.size()) --dirtyHi_;
+    if (dirtyEmpty()) dirtyLo_ = dirtyHi_ = 0;
 }
 
 QVector<Cursor::Change> Cursor::changes() const {
     QVector<Change> out;
     QVector<int> changed;
-    for (const Row& r : rows_) {
-        if (r.state == RowState::Clean) continue;
+    forDirty([&](const Row& r) {
         if (r.state == RowState::Changed) {
             changedOf(r, changed);
-            if (changed.isEmpty()) continue;
+            if (changed.isEmpty()) return;
         }
         out.push_back({r.state, r.values, r.original});
-    }
+    });
     return out;
 }
 
@@ -102,12 +138,14 @@ void Cursor::requery() {
         QVector<Row> kept = std::move(rows_);
         const int keptPos = pos_;
         const bool keptBof = bof_;
-        rows_.clear();
+        const std::pair keptDirty{dirtyLo_, dirtyHi_};
+        clearRows();
         goTop();
         try {
             originFill_(*this);
         } catch (...) {
             rows_ = std::move(kept);
+            std::tie(dirtyLo_, dirtyHi_) = keptDirty;
             pos_ = keptPos;
             bof_ = keptBof;
             throw;
@@ -116,7 +154,7 @@ void Cursor::requery() {
         return;
     }
     if (!view_ || !db_) {
-        rows_.clear();
+        clearRows();
         goTop();
         return;
     }
@@ -169,12 +207,13 @@ void Cursor::fill(Statement& s) {
     } catch (...) {
         // A read that fails part-way leaves no rows rather than some.
         s.reset();
-        rows_.clear();
+        clearRows();
         goTop();
         throw;
     }
     s.reset();
     rows_.resize(read);
+    dirtyLo_ = dirtyHi_ = 0;  // every row as it was read
     goTop();
 }
 
@@ -203,7 +242,7 @@ int Cursor::lastVisible() const {
 
 void Cursor::goTop() {
     if (stream_ && base_ > 0) {
-        rows_.clear();
+        clearRows();
         base_ = 0;
         streamDone_ = stream_(*this, true) == 0;
     }
@@ -304,7 +343,7 @@ void Cursor::setReadVersion(qint64 version) {
 }
 
 void Cursor::readRecord(qint64 recno) {
-    rows_.clear();
+    clearRows();
     if (!view_ || !db_) {
         goTop();
         return;
@@ -341,6 +380,7 @@ void Cursor::setValue(int i, const QVariant& v) {
         }
         r->state = changed ? RowState::Changed : RowState::Clean;
     }
+    if (r->state != RowState::Clean) markDirty(pos_);
 }
 
 template <class F>
@@ -363,6 +403,7 @@ void Cursor::changedOf(const Row& r, QVector<int>& out) const {
 
 void Cursor::append() {
     rows_.push_back(newRow());
+    markDirty(rows_.size() - 1);
     pos_ = rows_.size() - 1;
     bof_ = false;
 }
@@ -374,6 +415,7 @@ void Cursor::appendRead(QVector<QVariant> values) {
         if (!values[i].isValid()) values[i] = r.values[i];
     r.values = std::move(values);
     rows_.push_back(std::move(r));
+    markDirty(rows_.size() - 1);
     pos_ = rows_.size() - 1;
     bof_ = false;
 }
@@ -383,8 +425,10 @@ void Cursor::deleteRow() {
     if (!r) return;
     if (r->state == RowState::New) {
         rows_.remove(pos_);
+        rowRemoved(pos_);
     } else {
         r->state = RowState::Deleted;
+        markDirty(pos_);
         ++pos_;
     }
     while (pos_ < rows_.size() && rows_[pos_].state == RowState::Deleted) ++pos_;
@@ -395,6 +439,7 @@ void Cursor::revertRow() {
     if (!r) return;
     if (r->state == RowState::New) {
         rows_.remove(pos_);
+        rowRemoved(pos_);
         if (eof()) goBottom();
         return;
     }
@@ -415,18 +460,19 @@ void Cursor::revertAll() {
     }
     const bool moved = kept.size() != rows_.size();
     rows_ = std::move(kept);
+    dirtyLo_ = dirtyHi_ = 0;
     if (moved || eof()) goTop();
 }
 
 void Cursor::clear() {
-    rows_.clear();
+    clearRows();
     stream_ = nullptr;
     base_ = 0;
     goTop();
 }
 
 void Cursor::streamRows(std::function<int(Cursor&, bool fromStart)> next, int total) {
-    rows_.clear();
+    clearRows();
     stream_ = std::move(next);
     streamTotal_ = total;
     base_ = 0;
@@ -440,7 +486,7 @@ void Cursor::streamRows(std::function<int(Cursor&, bool fromStart)> next, int to
 bool Cursor::nextBatch() {
     if (!stream_ || streamDone_ || base_ + int(rows_.size()) >= streamTotal_) return false;
     base_ += int(rows_.size());
-    rows_.clear();
+    clearRows();
     streamDone_ = stream_(*this, false) == 0;
     return !rows_.isEmpty();
 }
@@ -451,20 +497,20 @@ RowState Cursor::state() const {
 }
 
 bool Cursor::hasChanges() const {
-    for (const auto& r : rows_)
-        if (r.state != RowState::Clean) return true;
-    return false;
+    bool any = false;
+    forDirty([&](const Row&) { any = true; });
+    return any;
 }
 
 bool Cursor::hasStoredChanges() const {
     QVector<int> changed;
-    for (const auto& r : rows_) {
-        if (r.state == RowState::Deleted) return true;
-        if (r.state != RowState::Changed) continue;
-        changedOf(r, changed);
-        if (!changed.isEmpty()) return true;
-    }
-    return false;
+    bool any = false;
+    forDirty([&](const Row& r) {
+        if (any || r.state == RowState::New) return;
+        if (r.state == RowState::Deleted) any = true;
+        else any = (changedOf(r, changed), !changed.isEmpty());
+    });
+    return any;
 }
 
 QVector<int> Cursor::changedFields() const {
@@ -535,12 +581,13 @@ WriteOutcome Cursor::write(Database& db, bool forced, bool wholeRecord) {
     size_t last = 0;
     QVector<int> ch;  // the changed fields of the row at hand, its storage kept
     try {
-        for (auto& r : rows_) {
+        // Only the rows in the dirty range can be written (a clean row holds no
+        // pending record number either).
+        forDirty([&](Row& r) {
             r.pendingRecno = 0;
-            if (r.state == RowState::Clean) continue;
             if (r.state == RowState::New) ch.clear();
             else changedOf(r, ch);
-            if (r.state == RowState::Changed && ch.isEmpty()) continue;
+            if (r.state == RowState::Changed && ch.isEmpty()) return;
             auto same = [&](const Known& k) { return k.state == r.state && k.changed == ch; };
             if (last >= statements.size() || !same(statements[last])) {
                 last = std::find_if(statements.begin(), statements.end(), same) - statements.begin();
@@ -563,7 +610,7 @@ WriteOutcome Cursor::write(Database& db, bool forced, bool wholeRecord) {
             } else if (db.changes() != 1) {
                 ++out.conflicts;
             }
-        }
+        });
     } catch (const DbError& e) {
         out.ok = false;
         out.error = alias_ + ": " + e.message;
@@ -580,9 +627,10 @@ WriteOutcome Cursor::write(Database& db, bool forced, bool wholeRecord) {
 void Cursor::acceptWrite() {
     if (!sendsUpdates()) return;
     // Without deleted rows every row stays where it is.
-    if (std::none_of(rows_.begin(), rows_.end(), [](const Row& r) { return r.state == RowState::Deleted; })) {
-        for (Row& r : rows_) {
-            if (r.state == RowState::Clean) continue;
+    bool deleted = false;
+    forDirty([&](const Row& r) { deleted = deleted || r.state == RowState::Deleted; });
+    if (!deleted) {
+        forDirty([&](Row& r) {
             if (r.state == RowState::New) {
                 r.recno = r.pendingRecno;
                 r.original = r.values;
@@ -594,7 +642,8 @@ void Cursor::acceptWrite() {
             r.pendingRecno = 0;
             r.state = RowState::Clean;
             r.touched = 0;
-        }
+        });
+        dirtyLo_ = dirtyHi_ = 0;
         return;
     }
     const Row* cur = current();
@@ -613,6 +662,7 @@ void Cursor::acceptWrite() {
         kept.push_back(std::move(r));
     }
     rows_ = std::move(kept);
+    dirtyLo_ = dirtyHi_ = 0;
     if (newPos >= 0) pos_ = newPos;
     else if (eof() || pos_ >= rows_.size()) pos_ = rows_.size();
 }

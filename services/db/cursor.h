@@ -165,6 +165,18 @@ private:
     QString selectSql() const;
     void fill(Statement& s);
     Row newRow() const;
+    // The rows that may differ from what was read (every row not clean lies in
+    // [dirtyLo_, dirtyHi_)), so that a save of one document in a cursor of all of
+    // them looks at the rows it changed, not at every row held.
+    int dirtyLo_ = 0, dirtyHi_ = 0;
+    bool dirtyEmpty() const { return dirtyLo_ >= dirtyHi_; }
+    void markDirty(int row);
+    void rowRemoved(int row);
+    void clearRows();
+    template <class F>
+    void forDirty(F&& each);
+    template <class F>
+    void forDirty(F&& each) const;
 
     QString alias_;
     QVector<FieldDef> fields_;

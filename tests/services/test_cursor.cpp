@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDate>
 #include <QRegularExpression>
 
@@ -322,6 +324,81 @@ TEST_F(CursorTest, AnEditChangesTheOneRowItRead) {
     c.deleteRow();
     ASSERT_TRUE(saveCursors(folder.db(), {{&c, false}}).ok);
     EXPECT_EQ(rowsIn(folder.db(), "st.tdoc"), 1);
+}
+
+// A cursor holding many documents saves the rows changed anywhere among them, round
+// after round: edits before and after earlier ones, a row set back to what was read,
+// deletions, new rows appended and new rows taken back before the save.
+TEST_F(CursorTest, RowsChangedAnywhereInALargeCursorAreSavedRoundAfterRound) {
+    for (int i = 1; i <= 20; ++i)
+        folder.db().exec("INSERT INTO st.tdoc (docno, name) VALUES (?, 'n')", {QString("D%1").arg(i, 2, 10, QChar('0'))});
+    DataSession s("doc", &folder.db());
+    Cursor& c = s.openView("tdoc_v");
+    ASSERT_EQ(c.count(), 20);
+    auto at = [&](const char* docno) {
+        ASSERT_TRUE(c.locate([&](const Cursor& k) { return k.text("docno") == docno; })) << docno;
+    };
+    auto add = [&](const char* docno) {
+        c.append();
+        c.setValue("docno", docno);
+        c.setValue("name", "new");
+    };
+    auto stored = [&] {
+        return folder.db()
+            .scalar(
+                "SELECT group_concat(docno || '=' || name, ',') FROM (SELECT docno, name FROM st.tdoc "
+                "WHERE name <> 'n' OR docno IN ('D01', 'D20') ORDER BY docno)")
+            .toString();
+    };
+    auto save = [&] {
+        ASSERT_TRUE(saveCursors(folder.db(), {{&c, false}}).ok);
+        EXPECT_FALSE(c.hasChanges());
+        EXPECT_TRUE(c.changes().isEmpty());
+    };
+    const struct Round {
+        std::function<void()> edits;
+        const char* stored;
+        int rows;
+    } rounds[] = {
+        {[&] {
+             at("D15");
+             c.setValue("name", "x");
+             at("D03");
+             c.setValue("name", "x");
+         },
+         "D01=n,D03=x,D15=x,D20=n", 20},
+        {[&] {
+             at("D10");
+             c.setValue("name", "y");
+             c.setValue("name", "n");  // back as read
+             at("D01");
+             c.deleteRow();
+             add("D21");
+         },
+         "D03=x,D15=x,D20=n,D21=new", 20},
+        {[&] {
+             add("D22");
+             c.revertRow();
+             at("D02");
+             c.setValue("name", "z");
+         },
+         "D02=z,D03=x,D15=x,D20=n,D21=new", 20},
+        {[&] {
+             add("D23");
+             add("D24");
+             at("D23");
+             c.deleteRow();  // a new row dropped before the one after it
+             at("D20");
+             c.setValue("name", "w");
+         },
+         "D02=z,D03=x,D15=x,D20=w,D21=new,D24=new", 21},
+    };
+    for (const Round& r : rounds) {
+        r.edits();
+        save();
+        EXPECT_EQ(stored(), r.stored);
+        EXPECT_EQ(rowsIn(folder.db(), "st.tdoc"), r.rows);
+    }
 }
 
 // A row's changed fields are found among the fields set since it was read: on a
