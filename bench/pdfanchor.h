@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
@@ -260,6 +261,7 @@ inline void anchorCase(benchmark::State& state, sqlite3* db, const std::function
     qint64 rows = 0;
     for (auto _ : state) rows = drawAnchor(db, layout(), pdf);
     state.counters["rows"] = double(rows);
+    state.counters["pdf_kB"] = double(QFileInfo(pdf).size()) / 1024.0;
     memory.report(state);
 }
 

@@ -192,6 +192,7 @@ std::unique_ptr<db::Cursor> periodLines(const QString& alias, const RepairCriter
               code = orvitem.fieldIndex("goodno");
     // A code with no goods record has no name at all (null), not an empty one.
     auto known = std::make_shared<QHash<QString, bool>>();
+    how.reads = {"unit2", "goodno"};
     how.each = [unit, unit2, name, code, known](fw::ResultRow& r) {
         r[unit] = r[unit2];
         const QString goodno = r[code].toString();
