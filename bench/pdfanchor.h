@@ -138,6 +138,7 @@ struct AnchorLayout {
     AnchorCaption summaryLabel;                          // a text of the summary ("本期損益")
     QVector<AnchorCaption> summary;                      // further texts of the summary, from its top
     QVector<double> rules{20.5, 26.5};                   // the header's rules, millimetres from its top
+    QChar dateSeparator = '/';                           // dates as yyyy/MM/dd, or with this between
     qint64 opening = 0;                                  // where a Running column starts
     QStringList openingRow;                              // a first row of these texts, one a column (the balance carried forward)
     QString sql;
@@ -228,7 +229,7 @@ inline qint64 drawAnchor(sqlite3* db, const AnchorLayout& l, const QString& pdf)
                 const auto* t = reinterpret_cast<const char16_t*>(sqlite3_column_text16(s, col.column));
                 v = QString::fromUtf16(t, sqlite3_column_bytes16(s, col.column) / 2);
                 while (!v.isEmpty() && v.back() == ' ') v.chop(1);
-                if (col.kind == AnchorColumn::Date) v.replace('-', '/');
+                if (col.kind == AnchorColumn::Date) v.replace('-', l.dateSeparator);
             }
             body.add(v, left + col.x * mm, y, col.w * mm,
                      col.kind == AnchorColumn::Number || col.kind == AnchorColumn::Running ? col.align : Qt::AlignLeft);
