@@ -190,7 +190,7 @@ std::unique_ptr<db::Cursor> streamQueried(const QString& alias, const QVector<db
     // Counted without the order: a count need not sort.
     const qsizetype order = sql.lastIndexOf(" ORDER BY ");
     const QString unordered = order >= 0 && sql.indexOf(')', order) < 0 ? sql.left(order) : sql;
-    db::Statement counting = database.prepare("SELECT count(*) FROM (" + unordered + ")");
+    db::Statement counting = database.prepare(how.countSql.isEmpty() ? "SELECT count(*) FROM (" + unordered + ")" : how.countSql);
     counting.bindAll(values);
     const int rows = counting.step() ? int(counting.columnInt(0)) : 0;
     auto c = std::make_unique<db::Cursor>(alias, fields);

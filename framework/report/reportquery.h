@@ -68,6 +68,9 @@ struct RowStream {
     std::function<void(QVector<QVariant>& row)> each;
     std::function<void()> restart;
     QStringList reads;  // the fields `each` reads, read whatever the layout prints
+    // The statement counting the rows (with the same values), where counting the
+    // statement's own rows would do more work than they need (its look-ups, its sort).
+    QString countSql;
 };
 // While a report run builds its rows for the layout it prints, the names that
 // layout reads (FieldsReadScope): a streamed read then fetches only the columns of
