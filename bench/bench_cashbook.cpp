@@ -112,7 +112,7 @@ bench::AnchorLayout cashPage(const QString& title, const QString& summary) {
     l.company = QStringLiteral("測試租車有限公司");
     l.title = title;
     l.countLabel.clear();
-    l.summaryLabel = {summary, 0, 1.5, 40};
+    l.summaryLabel = {summary, 0, 1.5, 40, Qt::AlignLeft, true};
     return l;
 }
 

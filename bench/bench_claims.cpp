@@ -33,6 +33,7 @@ namespace {
 constexpr int kClaims = 200000;
 constexpr int kTickets = 200000;
 constexpr int kPrepayments = 100000;
+constexpr int kVehicles = 3000;
 const QDate kToday(2024, 12, 31);
 QTemporaryDir* folder = nullptr;
 std::shared_ptr<ScriptedInteraction> ui;
@@ -55,7 +56,12 @@ void fill(db::Database& db) {
         return {QString("C%1").arg(i, 5, 10, QChar('0')), QString("Customer %1").arg(i)};
     });
     auto customer = [](int i) { return QString("C%1").arg(i % 10000, 5, 10, QChar('0')); };
-    auto car = [](int i) { return QString("CAR%1").arg(i % 3000); };
+    auto car = [](int i) { return QString("CAR%1").arg(i % kVehicles); };
+    insertRows(db, "INSERT INTO rv.ctmr (carno, carbrand, carsize, carcap) VALUES (?, ?, ?, ?)", kVehicles,
+               [&](int i) -> QVariantList {
+                   return {car(i), QStringLiteral("廠牌%1").arg(i % 40), QStringLiteral("車型%1").arg(i % 120),
+                           QString("%1cc").arg(1200 + i % 9 * 200)};
+               });
     insertRows(db,
                "INSERT INTO rc.rcdebt (tradeno, datadate, ctmno, ctmname, carno, tamount, imaxno) VALUES (?, ?, ?, ?, ?, ?, 2)",
                kClaims, [&](int i) -> QVariantList {
@@ -164,6 +170,54 @@ bench::AnchorLayout yearLayout(bool tickets) {
     return l;
 }
 
+// The claims or tickets of the year counted and summed by vehicle, as the statistics
+// lay them out: the database groups the year's rows by plate, each group's first row
+// joined for its plate with the vehicle's brand, size and engine looked up, in plate
+// order; a row a vehicle, the count and the sum at the end.
+bench::AnchorLayout perVehicleLayout(bool tickets) {
+    using C = bench::AnchorColumn;
+    bench::AnchorLayout l;
+    l.landscape = false;
+    l.points = 10;
+    l.company = QStringLiteral("測試租車有限公司");
+    l.title = tickets ? QStringLiteral("期間租車罰單統計表") : QStringLiteral("期間租車索賠統計表");
+    l.pageNoX = 130;
+    l.pageNoY = 14;
+    l.params = {QStringLiteral("2024-01-01"), kToday.toString(Qt::ISODate)};
+    for (const auto& [t, x, w, right] :
+         std::initializer_list<std::tuple<const char*, double, double, bool>>{{"車牌號碼", 0, 25, false},
+                                                                              {"廠牌", 26, 40, false},
+                                                                              {"車型", 67, 40, false},
+                                                                              {"排氣量", 108, 20, false},
+                                                                              {"件數", 129, 25, true},
+                                                                              {"合計金額", 155, 35, true}})
+        l.header.push_back({QString::fromUtf8(t), x, 21, w, right ? Qt::AlignRight : Qt::AlignLeft, true});
+    l.columns = {{0, 0, 25},
+                 {1, 26, 40},
+                 {2, 67, 40},
+                 {3, 108, 20},
+                 {4, 129, 25, C::Number, 0, 0, true},
+                 {5, 155, 35, C::Number, 4, 2, true}};
+    l.countLabel.clear();
+    l.summaryLabel = {QStringLiteral("合計"), 0, 1.5, 30};
+    const QString table = tickets ? "rpunish" : "rcdebt", amount = tickets ? "punamo" : "tamount";
+    auto vehicle = [](const char* field) {
+        return QString("COALESCE((SELECT v.%1 FROM rv.ctmr v WHERE v.carno = r.carno ORDER BY v._recno LIMIT 1), '')").arg(field);
+    };
+    l.sql = QString(
+                "SELECT r.carno, %1, %2, %3, g.n, g.total FROM (SELECT MIN(_recno) AS first, count(*) AS n, "
+                "SUM(%4) AS total FROM rc.%5 WHERE datadate >= ?1 AND datadate <= ?2 GROUP BY rtrim(carno)) g "
+                "JOIN rc.%5 r ON r._recno = g.first ORDER BY r.carno")
+                .arg(vehicle("carbrand"), vehicle("carsize"), vehicle("carcap"), amount, table);
+    return l;
+}
+
+void PerVehicleAnchor(benchmark::State& state, bool tickets) {
+    const bench::AnchorLayout layout = perVehicleLayout(tickets);
+    bench::anchorCase(
+        state, Runtime::instance().database()->handle(), [&] { return layout; }, folder->filePath("anchor.pdf"));
+}
+
 void YearAnchor(benchmark::State& state, bool tickets) {
     const bench::AnchorLayout layout = yearLayout(tickets);
     bench::anchorCase(
@@ -206,6 +260,14 @@ int main(int argc, char** argv) {
                     ->Unit(benchmark::kMillisecond)
                     ->Iterations(1);
                 bench::ratio(QString("YearToPdf/%1").arg(name).toStdString(), QString("YearAnchor/%1").arg(name).toStdString());
+            }
+            for (const auto& [name, tickets] : {std::pair{"ptrcdebt", false}, {"ptrpunish", true}}) {
+                benchmark::RegisterBenchmark(QString("PerVehicleAnchor/%1").arg(name).toStdString().c_str(),
+                                             [tickets = tickets](benchmark::State& s) { PerVehicleAnchor(s, tickets); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1);
+                bench::ratio(QString("YearToPdf/%1").arg(name).toStdString(),
+                             QString("PerVehicleAnchor/%1").arg(name).toStdString());
             }
         },
         [](bench::WindowProgram& program) {

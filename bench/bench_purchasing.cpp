@@ -12,11 +12,22 @@
 #include <benchmark/benchmark.h>
 
 #include "framework/controls/cmdmenu.h"
+#include "framework/report/prtseter.h"
+#include "framework/report/reportwindow.h"
+#include "framework/registry/windowregistry.h"
+#include "framework/windows/stdforms.h"
 #include "modules/purchasing/purchaseforms.h"
 #include "modules/purchasing/statements.h"
 #include "modules/purchasing/windows.h"
 #include "services/clock.h"
+#include "services/printer.h"
 #include "services/settings.h"
+#include "pdfanchor.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrinter>
 
 using namespace zv;
 
@@ -159,31 +170,161 @@ void BM_PlainFiftyLineSave(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFiftyLineSave)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_SupplierMonthStatement(benchmark::State& state) {
-    int rows = 0;
+QTemporaryDir* folder = nullptr;
+std::shared_ptr<ScriptedInteraction> ui;
+const QString kMonth = QStringLiteral("1206");
+
+// A supplier's statement of a month printed to PDF from its window's print button:
+// its open purchases and returns of earlier months summed for the balance carried
+// forward, the lines of the month's open purchases with their goods' names.
+void SupplierStatementToPdf(benchmark::State& state) {
+    const QString pdf = folder->filePath("psupde.pdf");
+    const bench::PeakMemory memory;
     for (auto _ : state) {
-        purchasing::SupplierStatement s =
-            purchasing::supplierStatement(purchasing::StatementKind::Detail, "t", supplierCode(7), "1206", 0);
-        rows = s.rows->count();
+        QFile::remove(pdf);
+        currentPrinter().setOutputFormat(QPrinter::PdfFormat);
+        currentPrinter().setOutputFileName(pdf);
+        auto* w = qobject_cast<fw::StdForm*>(fw::openWindow("psupde", {4, 20}));
+        QApplication::processEvents();
+        for (const char* box : {"lcBsupno", "lcEsupno"})
+            qobject_cast<QLineEdit*>(fw::reportWindowControl(w, box))->setText(supplierCode(7));
+        qobject_cast<QLineEdit*>(fw::reportWindowControl(w, "lcMonthsec"))->setText(kMonth);
+        w->findChild<fw::Prtseter*>()->click(fw::Prtseter::Print);
+        bench::closeWindow(w);
+        if (!QFile::exists(pdf)) state.SkipWithError("no PDF was written");
     }
-    state.counters["rows"] = rows;
+    state.counters["pdf_kB"] = double(QFileInfo(pdf).size()) / 1024.0;
+    memory.report(state);
 }
-BENCHMARK(BM_SupplierMonthStatement)->Unit(benchmark::kMillisecond);
+
+// Stored amounts (four decimals) of a document in the local currency, whole.
+qint64 local(qint64 stored, qint64 exrate) { return std::llround(double(stored) * double(exrate) / 1e8); }
+
+// The same statement drawn straight into QPdfWriter from bare statements: the
+// supplier's row, the open purchases and the returns not offset of earlier months
+// summed for the balance carried forward, the month's documents summed, then the
+// lines of the month's open purchases with their goods' names, the row carried
+// forward first; the page header with the supplier, rules and captions, a line a
+// row, the summary's three figures.
+bench::AnchorLayout statementLayout(sqlite3* db) {
+    using C = bench::AnchorColumn;
+    const QString supno = supplierCode(7);
+    const QByteArray sup = supno.toUtf8(), month = kMonth.toUtf8();
+    auto prepared = [&](const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, sup.constData(), int(sup.size()), SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, month.constData(), int(month.size()), SQLITE_STATIC);
+        return s;
+    };
+    auto text = [](sqlite3_stmt* s, int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c))).trimmed();
+    };
+    QStringList supplier(4);
+    sqlite3_stmt* s = prepared("SELECT supname, tel1, fax1, addresss FROM st.sup WHERE supno = ?1 ORDER BY _recno LIMIT 1");
+    if (sqlite3_step(s) == SQLITE_ROW)
+        for (int c = 0; c < 4; ++c) supplier[c] = text(s, c);
+    sqlite3_finalize(s);
+    qint64 predebt = 0, predebtu = 0, predent = 0, predent1 = 0;
+    s = prepared(
+        "SELECT tamount - moneypay - discount, exrate FROM st.inp WHERE supno = ?1 AND monthsec < ?2 AND "
+        "tamount - moneypay - discount <> 0");
+    while (sqlite3_step(s) == SQLITE_ROW) predebt += local(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1));
+    sqlite3_finalize(s);
+    s = prepared("SELECT tamount, exrate FROM st.inpback WHERE supno = ?1 AND monthsec < ?2 AND paymark = 1");
+    while (sqlite3_step(s) == SQLITE_ROW) predebtu -= local(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1));
+    sqlite3_finalize(s);
+    predebt += predebtu;
+    s = prepared("SELECT tamount - moneypay - discount, exrate FROM st.inp WHERE supno = ?1 AND monthsec = ?2");
+    while (sqlite3_step(s) == SQLITE_ROW) predent += local(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1));
+    sqlite3_finalize(s);
+    s = prepared("SELECT tamount, exrate FROM st.inpback WHERE supno = ?1 AND monthsec = ?2 AND paymark = 1");
+    while (sqlite3_step(s) == SQLITE_ROW) predent1 += local(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1));
+    sqlite3_finalize(s);
+
+    bench::AnchorLayout l;
+    l.landscape = false;
+    l.headerHeight = 39;
+    l.summaryHeight = 20;
+    l.rules = {32.5, 38.5};
+    l.dateSeparator = '.';
+    l.title = QStringLiteral("廠商應付對帳明細單");
+    l.pageNoX = 130;
+    l.pageNoY = 15;
+    l.params = {supno, kMonth};
+    l.header = {{QStringLiteral("對帳月份: ") + kMonth, 0, 15, 60},
+                {QStringLiteral("廠商: %1 %2").arg(supno, supplier[0]), 0, 21, 190},
+                {QStringLiteral("電話: %1   傳真: %2   地址: %3").arg(supplier[1], supplier[2], supplier[3]), 0, 27, 190}};
+    for (const auto& [t, x, w, right] :
+         std::initializer_list<std::tuple<const char*, double, double, bool>>{{"日期", 0, 19, false},
+                                                                              {"單號", 20, 22, false},
+                                                                              {"貨品代號", 43, 28, false},
+                                                                              {"貨品名稱", 72, 40, false},
+                                                                              {"數量", 113, 18, true},
+                                                                              {"單價", 132, 20, true},
+                                                                              {"金額", 153, 20, true},
+                                                                              {"類別", 174, 16, false}})
+        l.header.push_back({QString::fromUtf8(t), x, 33, w, right ? Qt::AlignRight : Qt::AlignLeft, true});
+    l.columns = {{0, 0, 19, C::Date},
+                 {1, 20, 22},
+                 {2, 43, 28},
+                 {3, 72, 40},
+                 {4, 113, 18, C::Number, 3, 3},
+                 {5, 132, 20, C::Number, 4, 4},
+                 {6, 153, 20, C::Number, 7, 2, false, true},
+                 {7, 174, 16}};
+    l.openingRow = {QString(),
+                    QStringLiteral("上期未付"),
+                    QString(),
+                    QString(),
+                    QString(),
+                    QString(),
+                    QString::number(predebt),
+                    QStringLiteral("上期")};
+    l.countLabel.clear();
+    l.summary = {{QStringLiteral("上期未付: %1  (退貨 %2)").arg(predebt).arg(predebtu), 0, 2, 95},
+                 {QStringLiteral("本期進貨未付: %1  本期退貨: %2").arg(predent).arg(predent1), 95, 2, 95},
+                 {QStringLiteral("應付合計: %1").arg(predebt + predent - predent1), 0, 8, 190, Qt::AlignRight, true}};
+    l.sql =
+        "SELECT i.tradedate, i.tradeno, i.goodno, COALESCE(g.goodname, ''), i.tradeqty, i.saleprice, i.tradeqty * i.saleprice, "
+        "'進貨' FROM st.inp h JOIN st.ipitem i ON i.tradeno = h.tradeno LEFT JOIN st.goods g ON g._recno = "
+        "(SELECT MIN(_recno) FROM st.goods WHERE goodno = i.goodno) WHERE h.supno = ?1 AND h.monthsec = ?2 AND "
+        "h.tamount - h.moneypay - h.discount <> 0 ORDER BY h.tradedate, h.tradeno, i.line_no, i._recno";
+    return l;
+}
+
+void StatementAnchor(benchmark::State& state) {
+    sqlite3* db = Runtime::instance().database()->handle();
+    bench::anchorCase(
+        state, db, [db] { return statementLayout(db); }, folder->filePath("anchor.pdf"));
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const QVector<int> sizes = bench::sizesFrom(argc, argv);
     if (argc > 0 && sizes != QVector<int>{10000, 100000}) purchases = sizes.last();
-    return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
-        Clock::fix(QDateTime(QDate(2024, 6, 3), QTime(9, 0)));
-        env().set("_xtoday", QDate(2024, 6, 3));
-        setmark("1", 272, 1, "0");
-        setmark("1", 273, 1, "Q");
-        purchasing::registerWindows();
-        fill(program.db());
-        bench::ratio("BM_SaveFiftyLinePurchase", "BM_PlainFiftyLineSave");
-        // Every new purchase answers "no" to going on with another.
-        for (int i = 0; i < 1000; ++i) program.ui->answer(kNo);
-    });
+    return bench::runInProgram(
+        argc, argv,
+        [](bench::WindowProgram& program) {
+            Clock::fix(QDateTime(QDate(2024, 6, 3), QTime(9, 0)));
+            env().set("_xtoday", QDate(2024, 6, 3));
+            setmark("1", 272, 1, "0");
+            setmark("1", 273, 1, "Q");
+            purchasing::registerWindows();
+            fill(program.db());
+            bench::ratio("BM_SaveFiftyLinePurchase", "BM_PlainFiftyLineSave");
+            ui = program.ui;
+            benchmark::RegisterBenchmark("SupplierStatementToPdf", SupplierStatementToPdf)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+            benchmark::RegisterBenchmark("StatementAnchor", StatementAnchor)->Unit(benchmark::kMillisecond)->Iterations(1);
+            bench::ratio("SupplierStatementToPdf", "StatementAnchor");
+            // Every new purchase answers "no" to going on with another.
+            for (int i = 0; i < 1000; ++i) program.ui->answer(kNo);
+        },
+        [](bench::WindowProgram& program) {
+            folder = &program.dir;
+            program.installLayouts(QStringLiteral(ZV_SOURCE_DIR "/rpt"));
+        });
 }

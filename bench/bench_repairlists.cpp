@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -125,32 +126,50 @@ void RepairHistory(benchmark::State& state) {
     bench::closeWindow(w);
 }
 
-// The same orders by the bare statement, each with its owner's name, put into a
-// bare table of the window's columns in a bare dialog, shown and painted.
+// The same orders by a bare statement, each with its owner's name and open balance,
+// into a bare table of the window's fourteen columns over an empty table of its line
+// columns and its three buttons, in a bare dialog of the window's size, shown and
+// painted.
 void HistoryAnchor(benchmark::State& state) {
     sqlite3* db = Runtime::instance().database()->handle();
+    const QStringList orderCaptions{"進廠單號", "進廠日期", "進廠時間", "車牌號碼", "里程數",   "車主名稱", "維修類別",
+                                    "應收金額", "保養目的", "目前未收", "零件金額", "工資金額", "折扣金額", "稅金金額"};
+    const QStringList lineCaptions{"項次",      "維修部門", "零件編號", "零件名稱",    "單位",     "數量",
+                                   "單     價", "金額小計", "折扣%",    "折扣額",      "工資金額", "金額合計",
+                                   "庫別代號",  "維修人員", "廠商代號", "單位進價成本"};
     int rows = 0;
     for (auto _ : state) {
         QDialog d;
-        auto* table = new QTableWidget(&d);
         auto* layout = new QVBoxLayout(&d);
-        layout->addWidget(table);
-        d.resize(900, 500);
+        auto* orders = new QTableWidget(&d);
+        auto* lines = new QTableWidget(&d);
+        layout->addWidget(orders, 3);
+        layout->addWidget(lines, 2);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        for (const char* caption : {"查看維修明細", "取回進廠單號", "結束查詢作業"})
+            buttons->addWidget(new QPushButton(QString::fromUtf8(caption), &d));
+        layout->addLayout(buttons);
+        lines->setColumnCount(int(lineCaptions.size()));
+        lines->setHorizontalHeaderLabels(lineCaptions);
+        d.resize(1200, 620);
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db,
-                           "SELECT o.tradeno, o.tradedate, o.carno, o.rvkindno, o.inmile, o.tamount, o.moneypay, "
-                           "(SELECT ctmname FROM rv.ctmr c WHERE c.carno = o.carno LIMIT 1) FROM rv.outrv o "
-                           "WHERE o.carno = ? ORDER BY o.tradedate DESC",
+                           "SELECT o.tradeno, o.tradedate, o.intime, o.carno, o.inmile, "
+                           "(SELECT ctmname FROM rv.ctmr c WHERE c.carno = o.carno ORDER BY c._recno LIMIT 1), o.rvkindno, "
+                           "o.tamount, o.rvdest, o.tamount - o.moneypay - o.discount, o.psamount, o.pwamount, o.pdamount, "
+                           "o.tax FROM rv.outrv o WHERE o.carno = ? ORDER BY o.tradedate DESC, o._recno",
                            -1, &s, nullptr);
         text(s, 1, kPlate);
         const int columns = sqlite3_column_count(s);
-        table->setColumnCount(columns);
+        orders->setColumnCount(columns);
+        orders->setHorizontalHeaderLabels(orderCaptions);
         rows = 0;
         while (sqlite3_step(s) == SQLITE_ROW) {
-            table->setRowCount(rows + 1);
+            orders->setRowCount(rows + 1);
             for (int c = 0; c < columns; ++c)
-                table->setItem(rows, c,
-                               new QTableWidgetItem(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)))));
+                orders->setItem(
+                    rows, c, new QTableWidgetItem(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)))));
             ++rows;
         }
         sqlite3_finalize(s);

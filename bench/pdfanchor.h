@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
@@ -134,7 +135,10 @@ struct AnchorLayout {
     double pageNoX = 217, pageNoY = 8;  // the "第 n 頁 / 共 m 頁" box, 60 mm wide
     QVector<AnchorColumn> columns;
     QString countLabel = QStringLiteral("合計: %1 筆");  // empty: the summary counts nothing
-    AnchorCaption summaryLabel;                          // a text of the summary ("本期損益"), bold
+    AnchorCaption summaryLabel;                          // a text of the summary ("本期損益")
+    QVector<AnchorCaption> summary;                      // further texts of the summary, from its top
+    QVector<double> rules{20.5, 26.5};                   // the header's rules, millimetres from its top
+    QChar dateSeparator = '/';                           // dates as yyyy/MM/dd, or with this between
     qint64 opening = 0;                                  // where a Running column starts
     QStringList openingRow;                              // a first row of these texts, one a column (the balance carried forward)
     QString sql;
@@ -184,8 +188,7 @@ inline qint64 drawAnchor(sqlite3* db, const AnchorLayout& l, const QString& pdf)
             (c.bold ? bold : body).add(c.text, left + c.x * mm, top + c.y * mm, c.w * mm, c.align);
         body.add(QStringLiteral("第 %1 頁 / 共 %2 頁").arg(page).arg(pages), left + l.pageNoX * mm, top + l.pageNoY * mm, 60 * mm,
                  Qt::AlignRight);
-        p.drawLine(QPointF(left, top + 20.5 * mm), QPointF(left + width * mm, top + 20.5 * mm));
-        p.drawLine(QPointF(left, top + 26.5 * mm), QPointF(left + width * mm, top + 26.5 * mm));
+        for (const double rule : l.rules) p.drawLine(QPointF(left, top + rule * mm), QPointF(left + width * mm, top + rule * mm));
         y = top + l.headerHeight * mm;
     };
     QVector<qint64> sums(l.columns.size());
@@ -226,7 +229,7 @@ inline qint64 drawAnchor(sqlite3* db, const AnchorLayout& l, const QString& pdf)
                 const auto* t = reinterpret_cast<const char16_t*>(sqlite3_column_text16(s, col.column));
                 v = QString::fromUtf16(t, sqlite3_column_bytes16(s, col.column) / 2);
                 while (!v.isEmpty() && v.back() == ' ') v.chop(1);
-                if (col.kind == AnchorColumn::Date) v.replace('-', '/');
+                if (col.kind == AnchorColumn::Date) v.replace('-', l.dateSeparator);
             }
             body.add(v, left + col.x * mm, y, col.w * mm,
                      col.kind == AnchorColumn::Number || col.kind == AnchorColumn::Running ? col.align : Qt::AlignLeft);
@@ -243,7 +246,9 @@ inline qint64 drawAnchor(sqlite3* db, const AnchorLayout& l, const QString& pdf)
     p.drawLine(QPointF(left, y + 0.5 * mm), QPointF(left + width * mm, y + 0.5 * mm));
     if (!l.countLabel.isEmpty()) body.add(l.countLabel.arg(printed), left, y + 1.5 * mm, 60 * mm);
     if (!l.summaryLabel.text.isEmpty())
-        bold.add(l.summaryLabel.text, left + l.summaryLabel.x * mm, y + 1.5 * mm, l.summaryLabel.w * mm);
+        (l.summaryLabel.bold ? bold : body)
+            .add(l.summaryLabel.text, left + l.summaryLabel.x * mm, y + 1.5 * mm, l.summaryLabel.w * mm);
+    for (const AnchorCaption& c : l.summary) (c.bold ? bold : body).add(c.text, left + c.x * mm, y + c.y * mm, c.w * mm, c.align);
     for (int c = 0; c < l.columns.size(); ++c)
         if (l.columns[c].summed)
             body.add(number(l.columns[c].kind == AnchorColumn::Running ? running - l.opening : sums[c], l.columns[c].scale,
@@ -260,6 +265,7 @@ inline void anchorCase(benchmark::State& state, sqlite3* db, const std::function
     qint64 rows = 0;
     for (auto _ : state) rows = drawAnchor(db, layout(), pdf);
     state.counters["rows"] = double(rows);
+    state.counters["pdf_kB"] = double(QFileInfo(pdf).size()) / 1024.0;
     memory.report(state);
 }
 

@@ -3,6 +3,8 @@
 #include "services/progress.h"
 #include "services/runtime.h"
 
+#include <QSet>
+
 namespace zv::fw {
 
 namespace {
@@ -100,13 +102,13 @@ public:
             const db::FieldDef* mine = i >= 0 ? &cursor.fields()[i] : nullptr;
             converted_ << (mine && (mine->type != f.type || mine->width < f.width || mine->decimals != f.decimals));
         }
+        for (const db::FieldDef& f : cursor.fields()) empty_ << f.emptyValue();
     }
     // The statement's current row as a row of the cursor.
     ResultRow row(const db::Statement& s) const {
         const QVector<db::FieldDef>& fields = cursor_.fields();
-        const int width = int(fields.size());
-        ResultRow row(width);
-        for (int i = 0; i < width; ++i) row[i] = fields[i].emptyValue();
+        ResultRow row = empty_;
+        row.detach();
         for (int i = 0; i < columns_.size(); ++i) {
             if (target_[i] < 0) continue;
             const QVariant v = s.columnAs(i, columns_[i]);
@@ -120,9 +122,53 @@ private:
     QVector<db::FieldDef> columns_;
     QVector<int> target_;
     QVector<bool> converted_;
+    ResultRow empty_;  // every field empty, what a row starts from
 };
 
+thread_local FieldsReadScope* innermostScope = nullptr;
+
+// A statement and the columns it is read as.
+struct ReadStatement {
+    QString sql;
+    QVector<db::FieldDef> columns;
+};
+
+// `sql` narrowed to the columns of the fields in `names` (and `also`): its columns
+// named by their place, the read ones selected from them, so that the database
+// leaves out the work of the others (their look-ups too). A statement with other
+// columns than declared is read whole.
+ReadStatement narrowed(db::Database& database, const QString& sql, const QVector<db::FieldDef>& columns, const QStringList& names,
+                       const QStringList& also) {
+    QSet<QString> wanted;
+    for (const QStringList* list : {&names, &also})
+        for (const QString& n : *list) wanted.insert(n.toLower());
+    QStringList placed, kept;
+    QVector<db::FieldDef> read;
+    for (int i = 0; i < columns.size(); ++i) {
+        placed << QString("c%1").arg(i);
+        if (!wanted.contains(columns[i].name.toLower())) continue;
+        kept << placed.back();
+        read << columns[i];
+    }
+    if (read.size() == columns.size() || database.prepare(sql).columnCount() != columns.size()) return {sql, columns};
+    return {QString("WITH zv_read(%1) AS (%2) SELECT %3 FROM zv_read")
+                .arg(placed.join(", "), sql, kept.isEmpty() ? QStringLiteral("1") : kept.join(", ")),
+            read};
+}
+
 }  // namespace
+
+FieldsReadScope::FieldsReadScope(std::function<std::optional<QStringList>()> names)
+    : names_(std::move(names)), outer_(innermostScope) {
+    innermostScope = this;
+}
+
+FieldsReadScope::~FieldsReadScope() { innermostScope = outer_; }
+
+std::optional<QStringList> fieldsReadNow() {
+    if (!innermostScope || !innermostScope->names_) return std::nullopt;
+    return innermostScope->names_();
+}
 
 int appendQueried(db::Cursor& cursor, const QString& sql, const QVariantList& values, const QVector<db::FieldDef>& columns) {
     db::Statement s = openDatabase().prepare(sql);
@@ -144,10 +190,12 @@ std::unique_ptr<db::Cursor> streamQueried(const QString& alias, const QVector<db
     // Counted without the order: a count need not sort.
     const qsizetype order = sql.lastIndexOf(" ORDER BY ");
     const QString unordered = order >= 0 && sql.indexOf(')', order) < 0 ? sql.left(order) : sql;
-    db::Statement counting = database.prepare("SELECT count(*) FROM (" + unordered + ")");
+    db::Statement counting = database.prepare(how.countSql.isEmpty() ? "SELECT count(*) FROM (" + unordered + ")" : how.countSql);
     counting.bindAll(values);
     const int rows = counting.step() ? int(counting.columnInt(0)) : 0;
     auto c = std::make_unique<db::Cursor>(alias, fields);
+    ReadStatement read{sql, columns};
+    if (const std::optional<QStringList> names = fieldsReadNow()) read = narrowed(database, sql, columns, *names, how.reads);
     // The statement stays prepared while the cursor is read; it is read through from
     // its first row again each time the cursor goes back to the first batch.
     struct Reading {
@@ -160,7 +208,7 @@ std::unique_ptr<db::Cursor> streamQueried(const QString& alias, const QVector<db
         bool ended = false;
     };
     auto r = std::make_shared<Reading>(
-        Reading{database.prepare(sql), values, ColumnMap(*c, columns), std::move(how), std::max(batch, 1)});
+        Reading{database.prepare(read.sql), values, ColumnMap(*c, read.columns), std::move(how), std::max(batch, 1)});
     const int total = rows + int(r->how.leading.size());
     c->streamRows(
         [r](db::Cursor& c, bool fromStart) {

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zv::fw {
@@ -66,7 +67,31 @@ struct RowStream {
     QVector<QVector<QVariant>> leading;
     std::function<void(QVector<QVariant>& row)> each;
     std::function<void()> restart;
+    QStringList reads;  // the fields `each` reads, read whatever the layout prints
+    // The statement counting the rows (with the same values), where counting the
+    // statement's own rows would do more work than they need (its look-ups, its sort).
+    QString countSql;
 };
+// While a report run builds its rows for the layout it prints, the names that
+// layout reads (FieldsReadScope): a streamed read then fetches only the columns of
+// those fields, leaving the others of a row empty, and a statement's columns that
+// no field read needs are not worked out at all.
+class FieldsReadScope {
+public:
+    // `names` is asked when a read starts (the run's layout as it stands then);
+    // nullopt: every field.
+    explicit FieldsReadScope(std::function<std::optional<QStringList>()> names);
+    ~FieldsReadScope();
+    FieldsReadScope(const FieldsReadScope&) = delete;
+    FieldsReadScope& operator=(const FieldsReadScope&) = delete;
+
+private:
+    std::function<std::optional<QStringList>()> names_;
+    FieldsReadScope* outer_;
+    friend std::optional<QStringList> fieldsReadNow();
+};
+// The names of the innermost scope; nullopt outside any (every field is read).
+std::optional<QStringList> fieldsReadNow();
 constexpr int kReportBatch = 500;
 // A work cursor of `fields` over the rows of a statement, read a batch at a time as
 // the report goes through them (db::Cursor::streamRows), so its memory does not

@@ -16,6 +16,8 @@
 #include "services/progress.h"
 #include "services/interaction.h"
 #include "services/report/dispatch.h"
+#include "services/report/expression.h"
+#include "services/report/layout.h"
 #include "services/runtime.h"
 #include "services/settings.h"
 #include "services/text.h"
@@ -28,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace zv::fw {
 
@@ -122,6 +125,17 @@ QVector<int> indexes(const db::Cursor& c, const QStringList& fields) {
         out << i;
     }
     return out;
+}
+
+// The names the layout `name` reads; nullopt when it cannot be read (the print
+// tells why), so that the rows carry every field.
+std::optional<QStringList> layoutReads(const QString& name) {
+    if (name.trimmed().isEmpty()) return std::nullopt;
+    try {
+        return report::namesRead(report::loadLayout(name));
+    } catch (const report::ReportError&) {
+        return std::nullopt;
+    }
 }
 
 // ---------------------------------------------------------------- the window
@@ -295,6 +309,10 @@ public:
         // The rows are read under the progress window: the windows paint meanwhile
         // and 取消 ends the run before anything prints.
         std::unique_ptr<db::Cursor> rows;
+        // A print reads of the rows only what its layout prints; an export program
+        // may read any field.
+        std::optional<FieldsReadScope> reads;
+        if (mode != kToExport) reads.emplace([&r] { return layoutReads(r.layout); });
         const WorkEnd built =
             runSliced(zhEn(QStringLiteral("報表資料整理中"), QStringLiteral("Preparing the report")), [&](LongWork&) {
                 rows = spec_.build ? spec_.build(r) : nullptr;

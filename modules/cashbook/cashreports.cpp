@@ -160,6 +160,7 @@ std::unique_ptr<db::Cursor> periodLedger(const QString& alias, const QDate& from
         how.leading.push_back({from.addDays(-1), QString(), QString(), QString(), dec(0), dec(0), dec(opening.round(0)),
                                QStringLiteral("上期結餘")});
     how.restart = [balance, opening] { *balance = opening; };
+    how.reads = {"tpricea", "tpriceb"};
     how.each = [balance](fw::ResultRow& r) {
         *balance += r[in].value<Decimal>() - r[outgo].value<Decimal>();
         r[presum] = dec(balance->round(0));

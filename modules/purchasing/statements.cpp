@@ -50,6 +50,24 @@ std::vector<ResultRow> documents(const QString& table, const QString& condition,
     return out;
 }
 
+// The sum in local money of `amount` (stored figures of the table's money) over one
+// supplier's documents in `table` that `condition` keeps, each document's rounded
+// on its own; ?1 the supplier, ?2 the month.
+Decimal localSum(const QString& table, const QString& amount, const QString& condition, const QString& supno,
+                 const QString& month, int decimals) {
+    const db::TableDef& t = stTable(table);
+    db::Statement s = database().prepare(
+        QString("SELECT %1, exrate FROM %2 WHERE supno = ?1 AND %3").arg(amount, t.qualifiedName(), condition));
+    s.bind(1, t.field("supno").toStorage(t.field("supno").normalize(supno)));
+    s.bind(2, month);
+    Decimal sum;
+    while (s.step())
+        sum += (s.columnAs(0, t.field("tamount")).value<Decimal>() *
+                conversionRate(s.columnAs(1, t.field("exrate")).value<Decimal>()))
+                   .round(decimals);
+    return sum;
+}
+
 const QString kOpen = QStringLiteral("tamount - moneypay - discount <> 0");
 const QString kNotOffset = QStringLiteral("paymark = 1");
 
@@ -167,10 +185,9 @@ SupplierStatement supplierStatement(StatementKind kind, const QString& alias, co
     const db::TableDef& inp = stTable("inp");
     const db::TableDef& inpback = stTable("inpback");
     SupplierStatement out;
-    for (const ResultRow& r : documents("inp", "monthsec < ?2 AND " + kOpen, supno, month))
-        out.predebt += Document{r, inp}.local(Document{r, inp}.open(), amountDecimals);
-    for (const ResultRow& r : documents("inpback", "monthsec < ?2 AND " + kNotOffset, supno, month))
-        out.predebtu -= Document{r, inpback}.local(Document{r, inpback}.at("tamount"), amountDecimals);
+    // The earlier months read only the figures they add up.
+    out.predebt = localSum("inp", "tamount - moneypay - discount", "monthsec < ?2 AND " + kOpen, supno, month, amountDecimals);
+    out.predebtu = -localSum("inpback", "tamount", "monthsec < ?2 AND " + kNotOffset, supno, month, amountDecimals);
     out.predebt += out.predebtu;
 
     const std::vector<ResultRow> purchases = documents("inp", "monthsec = ?2", supno, month);

@@ -192,6 +192,8 @@ std::unique_ptr<db::Cursor> periodLines(const QString& alias, const RepairCriter
               code = orvitem.fieldIndex("goodno");
     // A code with no goods record has no name at all (null), not an empty one.
     auto known = std::make_shared<QHash<QString, bool>>();
+    how.reads = {"unit2", "goodno"};
+    how.countSql = "SELECT count(*) FROM rv.orvitem i" + q.where();
     how.each = [unit, unit2, name, code, known](fw::ResultRow& r) {
         r[unit] = r[unit2];
         const QString goodno = r[code].toString();
@@ -205,12 +207,18 @@ std::unique_ptr<db::Cursor> periodLines(const QString& alias, const RepairCriter
         if (!*it) r[name] = QVariant::fromValue(nullptr);
     };
     // The first goods record of the code; a line whose code has none keeps its row.
-    return fw::streamQueried(alias, fields,
-                             QString("SELECT %1, COALESCE(g.goodname, ''), COALESCE(g.unit, '') FROM rv.orvitem i "
-                                     "LEFT JOIN st.goods g ON g.%2 = (SELECT MIN(%2) FROM st.goods WHERE goodno = i.goodno)%3 "
-                                     "ORDER BY i.tradeno, i.%2")
-                                 .arg(fw::columnList(orvitem.fields, "i"), db::kRecnoColumn, q.where()),
-                             q.values(), orvitem.fields + goods, std::move(how));
+    // The period's lines are put in order by their number alone, and each line is
+    // read whole with its goods as the report reaches it: the first row is not held
+    // up by the whole period's lines looked up and sorted at once. The numbers come
+    // from a subquery the database keeps in its order (its LIMIT keeps the ORDER BY)
+    // and reads first (the CROSS JOIN), so the lines pass in that order.
+    return fw::streamQueried(
+        alias, fields,
+        QString("SELECT %1, COALESCE(g.goodname, ''), COALESCE(g.unit, '') FROM (SELECT i.%2 AS line FROM rv.orvitem i%3 "
+                "ORDER BY i.tradeno, i.%2 LIMIT -1) o CROSS JOIN rv.orvitem i ON i.%2 = o.line "
+                "LEFT JOIN st.goods g ON g.%2 = (SELECT MIN(%2) FROM st.goods WHERE goodno = i.goodno)")
+            .arg(fw::columnList(orvitem.fields, "i"), db::kRecnoColumn, q.where()),
+        q.values(), orvitem.fields + goods, std::move(how));
 }
 
 void registerPrints() {

@@ -87,6 +87,20 @@ bool isBareName(const QString& text) {
 
 }  // namespace
 
+QStringList namesRead(const Layout& layout) {
+    QStringList out;
+    const auto add = [&out](const QString& text) {
+        for (const QString& id : identifiers(text))
+            if (!out.contains(id, Qt::CaseInsensitive)) out << id;
+    };
+    for (const BandDef& b : layout.bands)
+        for (const ObjectDef& o : b.objects) add(o.expr);
+    for (const GroupDef& g : layout.groups) add(g.expr);
+    for (const TotalDef& t : layout.totals)
+        if (t.calc != TotalCalc::Count) add(t.expr);
+    return out;
+}
+
 // ---------------------------------------------------------------- Program
 
 Program::Program(QJSEngine& engine, const Layout& layout, const QVector<db::FieldDef>& fields, const QStringList& names)

@@ -95,6 +95,10 @@ private:
     std::unique_ptr<ScriptWatch> watch_;
 };
 
+// The names the expressions of a layout read (its objects', groups' and totals'),
+// as written: a field of the rows the layout prints is read only if it is one.
+QStringList namesRead(const Layout& layout);
+
 // Values of the script engine and back: decimals go as `Decimal` objects and come
 // back exact; other numbers that fit become decimals of fifteen digits.
 QJSValue toScript(QJSEngine& engine, const QVariant& v);

@@ -53,12 +53,12 @@ QStringList planOf(const QString& sql) {
 
 // What the build's statements read beside their period: a table scanned row by row,
 // an index walked from end to end, or a range of codes walked instead of the dates
-// (`date`, the period's field). A subquery's own result (g, a count's) is not a table.
+// (`date`, the period's field). A subquery's own result (g, o, a count's) is not a table.
 QStringList wholeReads(const std::function<void()>& build, const QString& date) {
     StatementLog log;
     build();
     QStringList faults;
-    static const QRegularExpression scan("^SCAN (?!g\\b|CONSTANT ROW|\\(subquery)");
+    static const QRegularExpression scan("^SCAN (?!g\\b|o\\b|CONSTANT ROW|\\(subquery)");
     static const QRegularExpression range("\\((\\w+)[<>]");
     for (const QString& sql : log.statements) {
         if (!sql.trimmed().startsWith("SELECT", Qt::CaseInsensitive)) continue;

@@ -6,6 +6,8 @@
 
 #include "framework/controls/controls.h"
 #include "framework/windows/criteria.h"
+#include "framework/report/criteria.h"
+#include "framework/report/prtseter.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/keyfields.h"
 #include "framework/controls/stdforms.h"
@@ -350,4 +352,55 @@ TEST_F(ReportWindows, AStreamedReadPassesEveryRowInOrderEachTimeAndHeldWholeTheS
     EXPECT_EQ(walk(*held), expected);
     ASSERT_TRUE(held->go(8));
     EXPECT_EQ(held->text("rsalcno").trimmed(), "R1");
+}
+
+// Under a layout's reads a streamed read fetches the fields the layout prints and
+// those its row hook reads, in the same rows and order; the database does not work
+// out the columns left out (one that cannot be worked out stops a whole read).
+TEST_F(ReportWindows, AStreamedReadUnderALayoutsReadsFetchesOnlyWhatItPrints) {
+    const db::TableDef& rsalc = declaredTable("rsalc");
+    const QVector<db::FieldDef> fields = fieldsOf(rsalc, {"rsalcno", "ctmno", "salesno", "tamount"});
+    const QString sql =
+        "SELECT rsalcno, ctmno, salesno, tamount, abs(-9223372036854775807 - 1) FROM rc.rsalc ORDER BY datadate DESC, rsalcno";
+    QVector<db::FieldDef> columns = fields;
+    columns << db::N("never", 20, 0);
+    const auto rows = [&](const std::optional<QStringList>& names, const QStringList& reads) {
+        const FieldsReadScope scope([names] { return names; });
+        QStringList seen;
+        RowStream how;
+        how.reads = reads;
+        how.each = [&seen](ResultRow& r) { seen << r[2].toString().trimmed(); };
+        auto c = streamQueried("_n", fields, sql, {}, columns, how, 2);
+        QStringList out;
+        for (c->goTop(); !c->eof(); c->skip())
+            out << QString("%1/%2/%3")
+                       .arg(c->text("rsalcno").trimmed(), c->text("ctmno").trimmed(),
+                            QString::number(c->decimal("tamount").toInt64()));
+        return out.join(" ") + " | " + seen.join(",");
+    };
+    EXPECT_EQ(rows(QStringList{"RSALCNO", "tamount", "lcSalesno"}, {"salesno"}), "R3//400 R2//250 R1//100 | S1,S2,S1");
+    EXPECT_EQ(rows(QStringList{"ctmno"}, {}), "/C009/0 /C002/0 /C001/0 | ,,");
+    // Every field wanted, or no layout to go by: the statement is read as written.
+    EXPECT_ANY_THROW(rows(QStringList{"rsalcno", "ctmno", "salesno", "tamount", "never"}, {}));
+    EXPECT_ANY_THROW(rows(std::nullopt, {}));
+}
+
+// A print's build reads the fields of the layout it prints; an export's every field.
+TEST_F(ReportWindows, APrintReadsWhatItsLayoutPrintsAndAnExportEveryField) {
+    ReportWindowSpec s = spec();
+    s.name = "ptestreads";
+    const ReportBuild rows = s.build;
+    std::optional<QStringList> reads;
+    s.build = [&](ReportRun& r) {
+        reads = fieldsReadNow();
+        return rows(r);
+    };
+    registerReportWindow(s);
+    window = qobject_cast<StdForm*>(openWindow("ptestreads", {}));
+    EXPECT_FALSE(print().isEmpty());
+    ASSERT_TRUE(reads.has_value());
+    EXPECT_EQ(*reads, (QStringList{"lcSalesno", "cAmodec", "rsalcno", "ctmno", "tamount"}));
+    window->findChild<Prtseter*>()->click(Prtseter::Export);
+    EXPECT_FALSE(reads.has_value());
+    window->release();
 }

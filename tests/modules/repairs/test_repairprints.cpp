@@ -6,6 +6,8 @@
 #include "modules/vehicles/windows.h"
 
 #include "framework/controls/windowregistry.h"
+#include "framework/registry/windowregistry.h"
+#include "framework/report/reportquery.h"
 #include "services/env.h"
 #include "services/printer.h"
 #include "services/runtime.h"
@@ -281,6 +283,23 @@ TEST_F(PeriodReports, TheLinesOfAPeriodWithTheirGoodsAndTheExactCriteria) {
     const auto [numbers, total] = may([](const Order&) { return true; });
     EXPECT_TRUE(printed.contains(QString(QStringLiteral("合計: %1 筆")).arg(numbers.size()))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(grouped(total))) << printed.toStdString();
+}
+
+// The lines come by order number, each order's as stored, whatever their dates or
+// the order they were stored in.
+TEST_F(PeriodReports, TheLinesOfAPeriodComeByOrderNumberThenAsStored) {
+    for (const auto& [no, pkno, day] : {std::tuple{"R0", 1, 25}, {"R2", 3, 3}})
+        addRow("rv.orvitem", {{"tradeno", no}, {"tradedate", QDate(2024, 5, day)}, {"pkno", pkno}, {"goodno", "G1"}});
+    // Read whole, and as a print reads them (only the fields its layout prints).
+    for (const std::optional<QStringList>& reads :
+         {std::optional<QStringList>(), std::optional(QStringList{"tradeno", "pkno"})}) {
+        const fw::FieldsReadScope scope([reads] { return reads; });
+        QStringList out;
+        auto rows = repairs::periodLines("lines", {.from = {2024, 5, 1}, .to = {2024, 5, 31}});
+        for (rows->goTop(); !rows->eof(); rows->skip())
+            out << rows->text("tradeno").trimmed() + "/" + QString::number(rows->decimal("pkno").toInt64());
+        EXPECT_EQ(out.join(" "), "R0/1 R1/1 R1/2 R2/1 R2/2 R2/3 R3/1 R3/2") << reads.has_value();
+    }
 }
 
 }  // namespace
