@@ -26,6 +26,13 @@ struct DeskSettings {
 };
 DeskSettings deskSettings();
 
+// The payment taken at the desk and the date it is taken on, as a quick window's
+// save posts them: read from the window when the save starts.
+struct DeskPayment {
+    receivables::CounterPayment pay;
+    QDate ldDate;
+};
+
 // Inside the document's save, with `due` what is owed as stored now: when the
 // change it leaves is not the change the clerk was shown, the clerk is asked
 // (SaveContext::confirm) with the figures as they stand.

@@ -261,14 +261,12 @@ bool PrepaymentForm::beforeSave() {
         return false;
     }
     options_.workingDate = env().date("_xtoday");
-    // Asked before any number is taken or any balance moves.
-    if (const QString why = prepaySaveRefusal(database(), current(), options_); !why.isEmpty()) {
-        // Outside the manual mode the number is only taken at the save.
-        if (!(h.text("cashino").trimmed().isEmpty() && numberingMode(DocumentKind::Prepayment) != NumberingMode::Manual &&
-              why == QStringLiteral("S 預收單號不可為空白。"))) {
-            msgbox(why);
-            return false;
-        }
+    // Asked before any number is taken or any balance moves; outside the manual mode
+    // the number is only taken at the save.
+    const bool numberAtSave = numberingMode(DocumentKind::Prepayment) != NumberingMode::Manual;
+    if (const PrepayRefusal r = prepaySaveRefusal(database(), current(), options_, numberAtSave); r.refused()) {
+        msgbox(r.message);
+        return false;
     }
     return true;
 }

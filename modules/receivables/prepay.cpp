@@ -55,10 +55,16 @@ bool postsAtSave(const Prepayment& p, const PrepayCashOptions& options) {
     return options.cashBook && options.posting == 1 && p.cashno.trimmed().isEmpty();
 }
 
-QString prepaySaveRefusal(db::Database& db, const Prepayment& current, const PrepayCashOptions& options) {
-    if (current.cashino.trimmed().isEmpty()) return QStringLiteral("S 預收單號不可為空白。");
+PrepayRefusal prepaySaveRefusal(db::Database& db, const Prepayment& current, const PrepayCashOptions& options,
+                                bool numberAtSave) {
+    using Kind = PrepayRefusal::Kind;
+    if (!numberAtSave && current.cashino.trimmed().isEmpty())
+        return {Kind::BlankNumber, QStringLiteral("S 預收單號不可為空白。")};
     if (!postsAtSave(current, options)) return {};
-    return cashbook::cashPostingRefusal(db, postingOf(db, current, options, cashbook::PostingTrigger::AtSave), options.numbering);
+    const QString why =
+        cashbook::cashPostingRefusal(db, postingOf(db, current, options, cashbook::PostingTrigger::AtSave), options.numbering);
+    if (why.isEmpty()) return {};
+    return {Kind::CashBook, why};
 }
 
 QString postPrepaymentSave(db::Database& db, const std::optional<Prepayment>& stored, const Prepayment& current,

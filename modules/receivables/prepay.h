@@ -55,9 +55,17 @@ std::optional<Prepayment> readPrepayment(db::Database& db, const QString& cashin
 // What a prepayment adds to its customer's prepaid balance, in local currency.
 Decimal prepayContribution(const Prepayment& p, int amountDecimals);
 
-// Why the prepayment cannot be saved, or empty: a blank number, or a posting at
-// save that the cash book refuses. Asked before anything is taken or written.
-QString prepaySaveRefusal(db::Database& db, const Prepayment& current, const PrepayCashOptions& options);
+// Why the prepayment cannot be saved: a blank number (unless `numberAtSave`: the
+// save takes it), else a posting at save that the cash book refuses. Asked before
+// anything is taken or written.
+struct PrepayRefusal {
+    enum class Kind { None, BlankNumber, CashBook };
+    Kind kind = Kind::None;
+    QString message;  // as it is said
+    bool refused() const { return kind != Kind::None; }
+};
+PrepayRefusal prepaySaveRefusal(db::Database& db, const Prepayment& current, const PrepayCashOptions& options,
+                                bool numberAtSave = false);
 
 // Inside the save's transaction, after the prepayment's row is written: moves its
 // contribution from how it was stored (none for a new one) to the customer it names

@@ -95,7 +95,7 @@ TEST_F(Prepay, TheStoredVersionIsReadByNumber) {
 TEST_F(Prepay, PostingAtSaveMakesOneCashBookEntry) {
     const Prepayment p = stored("P1", "A", 1700);
     const PrepayCashOptions o = atSave();
-    EXPECT_TRUE(prepaySaveRefusal(st.db(), p, o).isEmpty());
+    EXPECT_FALSE(prepaySaveRefusal(st.db(), p, o).refused());
     QString cashno;
     st.inTransaction([&](db::Database& db) { cashno = postPrepaymentSave(db, std::nullopt, p, 0, o, numbers); });
     EXPECT_EQ(cashno, "C00001");
@@ -140,12 +140,31 @@ TEST_F(Prepay, RefusedPostingsStopTheSaveBeforeAnythingMoves) {
     noAccount.account = "";
     Prepayment blank = p;
     blank.cashino = "";
-    EXPECT_EQ(prepaySaveRefusal(st.db(), p, manual), QStringLiteral("S 欲拋轉收支單，請先設定為流水號"));
-    EXPECT_EQ(prepaySaveRefusal(st.db(), p, noAccount), QStringLiteral("S預收科目代號未設定，請確認"));
-    EXPECT_EQ(prepaySaveRefusal(st.db(), blank, atSave()), QStringLiteral("S 預收單號不可為空白。"));
     PrepayCashOptions none = manual;
     none.posting = 2;  // posted only by the button: the save is not refused
-    EXPECT_TRUE(prepaySaveRefusal(st.db(), p, none).isEmpty());
+    using Kind = PrepayRefusal::Kind;
+    const struct {
+        const char* what;
+        Prepayment prepayment;
+        PrepayCashOptions options;
+        bool numberAtSave;
+        Kind kind;
+        QString message;
+    } cases[] = {
+        {"manual cash-book numbering", p, manual, false, Kind::CashBook, QStringLiteral("S 欲拋轉收支單，請先設定為流水號")},
+        {"no account", p, noAccount, false, Kind::CashBook, QStringLiteral("S預收科目代號未設定，請確認")},
+        {"blank number", blank, atSave(), false, Kind::BlankNumber, QStringLiteral("S 預收單號不可為空白。")},
+        // The number the save takes is no refusal; the cash book is still asked.
+        {"blank number taken at the save", blank, atSave(), true, Kind::None, QString()},
+        {"blank number taken at the save, no account", blank, noAccount, true, Kind::CashBook,
+         QStringLiteral("S預收科目代號未設定，請確認")},
+        {"posted by the button only", p, none, false, Kind::None, QString()},
+    };
+    for (const auto& c : cases) {
+        const PrepayRefusal r = prepaySaveRefusal(st.db(), c.prepayment, c.options, c.numberAtSave);
+        EXPECT_EQ(r.kind, c.kind) << c.what;
+        EXPECT_EQ(r.message, c.message) << c.what;
+    }
 
     // Refused inside the transaction all the same: the balance rolls back with it.
     st.db().begin();
