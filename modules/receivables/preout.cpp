@@ -43,7 +43,6 @@ const fw::DocumentFields kBoxes{kTable};
 const fw::DocumentNumber kNumber{DocumentKind::Prepayment, "cashino", "datadate"};
 // The amount boxes whose sum is the total.
 const char* const kAmountBoxes[] = {"Text3", "Text4", "Text5", "Text6", "Text8"};
-const QStringList kAmounts = {"cashpay", "chkpay", "ttpay", "crdpay", "subpay"};
 
 QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
 
@@ -182,14 +181,13 @@ PrepaymentForm::PrepaymentForm(QWidget* parent) : EntryForm(prepaymentSpec(), pa
 }
 
 void PrepaymentForm::amountTyped(const QString& box) {
-    db::Cursor& h = prepayment();
-    const QString field =
-        kAmounts.value(int(std::find(std::begin(kAmountBoxes), std::end(kAmountBoxes), box) - std::begin(kAmountBoxes)));
-    if (!h.eof() && inputAllowed() && !field.isEmpty() && h.decimal(field).isNegative()) {
-        // Refused at the box: it goes back to nothing and keeps the focus.
-        msgbox(negativePrepayRefusal(amounts()));
-        h.setValue(field, dec(Decimal(0)));
-        if (QLineEdit* edit = lineEdit(box)) edit->setFocus(Qt::OtherFocusReason);
+    const QString field = prepayment::kAmounts.value(
+        int(std::find(std::begin(kAmountBoxes), std::end(kAmountBoxes), box) - std::begin(kAmountBoxes)));
+    if (!prepayment().eof() && inputAllowed() && !field.isEmpty()) {
+        fw::Document d(database(), prepayment(), {}, {}, condflag());
+        prepayment::refuseNegative(d, field);
+        if (!d.takeFocusRequest().isEmpty())
+            if (QLineEdit* edit = lineEdit(box)) edit->setFocus(Qt::OtherFocusReason);
     }
     recomputeTotal();
 }
@@ -216,11 +214,9 @@ void PrepaymentForm::newDocument() {
 void PrepaymentForm::peekNumber() { fw::peekDateNumber(*this, kNumber, QStringLiteral("X　收款日期未輸入"), "Text1"); }
 
 void PrepaymentForm::recomputeTotal() {
-    db::Cursor& h = prepayment();
-    if (h.eof() || !inputAllowed()) return;
-    Decimal total;
-    for (const QString& f : kAmounts) total += h.decimal(f);
-    h.setValue("preamt", dec(total));
+    if (prepayment().eof() || !inputAllowed()) return;
+    fw::Document d(database(), prepayment());
+    prepayment::total(d);
     refresh();
 }
 

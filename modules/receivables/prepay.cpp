@@ -2,6 +2,7 @@
 
 #include "modules/partners/partners.h"
 #include "schema/st/rows.h"
+#include "services/messages.h"
 
 namespace zv::receivables {
 
@@ -35,6 +36,23 @@ QString negativePrepayRefusal(const PrepayAmounts& a) {
         if (d.isNegative()) return QStringLiteral("S 預收金額不可為負數,請確認");
     return {};
 }
+
+namespace prepayment {
+
+PrepayAmounts amountsOf(const fw::Document& d) {
+    return {d.decimal("cashpay"), d.decimal("chkpay"), d.decimal("ttpay"), d.decimal("crdpay"), d.decimal("subpay")};
+}
+
+void total(fw::Document& d) { d.set("preamt", QVariant::fromValue(preamt(amountsOf(d)))); }
+
+void refuseNegative(fw::Document& d, const QString& field) {
+    if (!d.decimal(field).isNegative()) return;
+    msgbox(negativePrepayRefusal(amountsOf(d)));
+    d.set(field, QVariant::fromValue(Decimal(0)));
+    d.focus(field);
+}
+
+}  // namespace prepayment
 
 QDate pcashdate(const QDate& cashdate, int cashday) { return cashdate.isValid() ? cashdate.addDays(cashday) : QDate(); }
 

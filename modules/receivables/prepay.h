@@ -2,6 +2,8 @@
 // Customer prepayments (table preout): their total, their contribution to the
 // customer's prepaid balance and the postings of their save and deletion.
 #include "modules/cashbook/cashposting.h"
+
+#include "framework/document/document.h"
 #include "services/db/database.h"
 #include "services/decimal.h"
 
@@ -22,6 +24,18 @@ Decimal preamt(const PrepayAmounts& a);
 // A prepayment takes money in: a negative amount is refused with this text, empty
 // when there is none. A refund is the deletion of a prepayment.
 QString negativePrepayRefusal(const PrepayAmounts& a);
+
+// The prepayment's rules over its document (the header preout_v).
+namespace prepayment {
+// The payment kinds and the bonus, whose sum is the total.
+inline const QStringList kAmounts = {"cashpay", "chkpay", "ttpay", "crdpay", "subpay"};
+PrepayAmounts amountsOf(const fw::Document& d);
+// `preamt`: the sum of the amounts.
+void total(fw::Document& d);
+// A prepayment takes money in: an amount entered negative is refused where it was
+// entered, said, back to nothing, with the focus kept there.
+void refuseNegative(fw::Document& d, const QString& field);
+}  // namespace prepayment
 
 // The expected clearing date of a cheque (`pcashdate`).
 QDate pcashdate(const QDate& cashdate, int cashday);

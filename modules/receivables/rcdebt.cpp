@@ -63,6 +63,46 @@ fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0, 
 
 }  // namespace
 
+ClaimSettings claimSettings() { return {getmark(251, 1).toInt(), getmark(252, 1).toInt(), getmark(264, 1) == "1"}; }
+
+namespace claimrules {
+
+void goods(fw::Document& d) {
+    db::Cursor& l = d.lines(kLines);
+    const QString goodno = l.text("goodno").trimmed();
+    if (goodno.isEmpty()) return;
+    const QVariantList v = fw::recordFields(d.database(), "goods", {"goodno"}, {goodno}, {"goodname", "unit", "listprice"});
+    if (v.isEmpty()) return;
+    l.setValue("goodname", v[0]);
+    l.setValue("unit", v[1]);
+    l.setValue("saleprice", v[2]);
+}
+
+void lineAmount(fw::Document& d) {
+    db::Cursor& l = d.lines(kLines);
+    l.setValue("gamount", dec(l.decimal("tradeqty") * l.decimal("saleprice")));
+}
+
+void typedAmount(fw::Document& d) {
+    const ClaimSettings& s = d.settings<ClaimSettings>();
+    if (!s.amountTyped) return;
+    db::Cursor& l = d.lines(kLines);
+    ClaimLine line{l.decimal("tradeqty"), l.decimal("saleprice"), l.decimal("gamount")};
+    enterClaimTotal(line, s.priceDecimals, s.amountDecimals);
+    l.setValue("saleprice", dec(line.saleprice));
+    l.setValue("gamount", dec(line.gamount));
+}
+
+void total(fw::Document& d) {
+    db::Cursor& l = d.lines(kLines);
+    const int at = l.recno();
+    const Decimal total = claimTotal(l, d.settings<ClaimSettings>().amountDecimals);
+    if (!l.go(at)) l.goTop();
+    if (!d.header().eof()) d.set("tamount", dec(total));
+}
+
+}  // namespace claimrules
+
 const fw::EntrySpec& claimSpec() {
     static const fw::EntrySpec spec = [] {
         FieldSpec rental =
@@ -167,11 +207,9 @@ const fw::EntrySpec& claimSpec() {
 
 ClaimForm::ClaimForm(QWidget* parent) : EntryForm(claimSpec(), parent) {
     setNumberMasks();
-    priceDecimals_ = getmark(251, 1).toInt();
-    amountDecimals_ = getmark(252, 1).toInt();
+    settings_ = claimSettings();
     // The line amount takes typing only where the settings say so.
-    amountTyped_ = getmark(264, 1) == "1";
-    if (amountTyped_) lineGrid()->pbrowmark = "11111111110";
+    if (settings_.amountTyped) lineGrid()->pbrowmark = "11111111110";
 
     bar()->lineKeys.insert(kLines, {.counter = "imaxno"});
     cases::declareSave(*this, kNumber);
@@ -253,39 +291,22 @@ void ClaimForm::takeOverRental() { cases::takeOverRental(*this, kRentalFill); }
 // ---------------------------------------------------------------- lines and total
 
 void ClaimForm::lineEntered(const QString& field) {
-    db::Cursor& l = lines();
+    fw::Document d(database(), claim(), {&lines()}, settings_, condflag());
     if (field == "goodno") {
-        // The goods' name, unit and list price, each time; the amount stays.
-        const QString goodno = l.text("goodno").trimmed();
-        if (goodno.isEmpty()) return;
-        const QVariantList v = fw::recordFields(database(), "goods", {"goodno"}, {goodno}, {"goodname", "unit", "listprice"});
-        if (v.isEmpty()) return;
-        l.setValue("goodname", v[0]);
-        l.setValue("unit", v[1]);
-        l.setValue("saleprice", v[2]);
+        claimrules::goods(d);
         refresh();
         return;
     }
-    if (field == "tradeqty" || field == "saleprice") {
-        l.setValue("gamount", dec(l.decimal("tradeqty") * l.decimal("saleprice")));
-    } else if (field == "gamount" && amountTyped_) {
-        ClaimLine line{l.decimal("tradeqty"), l.decimal("saleprice"), l.decimal("gamount")};
-        enterClaimTotal(line, priceDecimals_, amountDecimals_);
-        l.setValue("saleprice", dec(line.saleprice));
-        l.setValue("gamount", dec(line.gamount));
-    } else {
-        return;
-    }
+    if (field == "tradeqty" || field == "saleprice") claimrules::lineAmount(d);
+    else if (field == "gamount") claimrules::typedAmount(d);
+    else return;
     writeTotal();
 }
 
 // The total as the lines stand, without moving the grid's current line.
 void ClaimForm::writeTotal() {
-    db::Cursor& l = lines();
-    const int at = l.recno();
-    const Decimal total = claimTotal(l, amountDecimals_);
-    if (!l.go(at)) l.goTop();
-    if (!claim().eof()) claim().setValue("tamount", dec(total));
+    fw::Document d(database(), claim(), {&lines()}, settings_, condflag());
+    claimrules::total(d);
     refresh();
 }
 

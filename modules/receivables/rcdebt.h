@@ -6,9 +6,32 @@
 // posts nothing: the bar's save writes its header and lines alone. Opened from the
 // counter it starts a claim of the counter's rental and gives every new claim the
 // counter's department.
+#include "framework/document/document.h"
 #include "framework/windows/entryform.h"
 
 namespace zv::receivables {
+
+// The settings a claim's rules read.
+struct ClaimSettings {
+    int priceDecimals = 0;     // 1/251
+    int amountDecimals = 0;    // 1/252
+    bool amountTyped = false;  // 1/264 "1": a line's amount takes typing
+};
+ClaimSettings claimSettings();
+
+// The claim's rules over its document (the header rcdebt_v, the lines rcditem_v),
+// run on the line's current row.
+namespace claimrules {
+// The goods code entered: the goods' name, unit and list price, each time; the
+// amount stays.
+void goods(fw::Document& d);
+// The quantity or the price entered: the amount is their product.
+void lineAmount(fw::Document& d);
+// The amount entered where amounts are typed: the price follows it (enterClaimTotal).
+void typedAmount(fw::Document& d);
+// `tamount`: the lines' total, the current line kept.
+void total(fw::Document& d);
+}  // namespace claimrules
 
 const fw::EntrySpec& claimSpec();
 
@@ -33,9 +56,7 @@ private:
     void lineEntered(const QString& field);
     void writeTotal();
 
-    int priceDecimals_ = 0;
-    int amountDecimals_ = 0;
-    bool amountTyped_ = false;
+    ClaimSettings settings_;
     // Opened from the counter: every New after the opening takes its department.
     bool fromCounter_ = false;
 };

@@ -1,4 +1,5 @@
 #include "modules/receivables/prepay.h"
+#include "services/interaction.h"
 #include "schema/rc/rc.h"
 #include "tests/schema/st/stfolder.h"
 
@@ -190,4 +191,39 @@ TEST_F(Prepay, TheButtonPostsOnceUntilTheEntryIsGone) {
     });
     EXPECT_TRUE(postPrepaymentByButton(st.db(), "P1", o, numbers).ok);
     EXPECT_EQ(count("cash"), 1);
+}
+
+// The prepayment's rules over a bare header with no window: the total of the amounts,
+// and a negative amount refused where it was entered.
+TEST(PrepaymentRules, TheTotalFollowsTheAmountsAndANegativeOneIsRefusedWhereEntered) {
+    test::StFolder st;
+    auto ui = std::make_shared<ScriptedInteraction>();
+    const auto before = Interaction::install(ui);
+    db::Cursor h("preout_v", {db::C("cashino", 10), db::N("cashpay", 14, 4), db::N("chkpay", 14, 4), db::N("ttpay", 14, 4),
+                              db::N("crdpay", 14, 4), db::N("subpay", 14, 4), db::N("preamt", 14, 4)});
+    h.append();
+    fw::Document doc(st.db(), h);
+    const struct {
+        const char* field;
+        const char* entered;
+        const char* kept;  // what the field holds after the rule
+        const char* total;
+        bool refused;
+    } cases[] = {
+        {"cashpay", "100", "100", "100", false}, {"chkpay", "50.5", "50.5", "150.5", false},
+        {"subpay", "10", "10", "160.5", false},  {"crdpay", "-30", "0", "160.5", true},
+        {"ttpay", "0", "0", "160.5", false},     {"cashpay", "-0.0001", "0", "60.5", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.entered);
+        ui->shown.clear();
+        doc.set(c.field, QVariant::fromValue(d(c.entered)));
+        prepayment::refuseNegative(doc, c.field);
+        prepayment::total(doc);
+        EXPECT_EQ(h.decimal(c.field), d(c.kept));
+        EXPECT_EQ(h.decimal("preamt"), d(c.total));
+        EXPECT_EQ(ui->shown.size(), c.refused ? 1u : 0u);
+        EXPECT_EQ(doc.takeFocusRequest(), c.refused ? QString(c.field) : QString());
+    }
+    Interaction::install(before);
 }
