@@ -279,12 +279,8 @@ void QuickRentalForm::copyVehicle() {
 
 void QuickRentalForm::rentalDays() {
     if (!inputAllowed()) return;
-    db::Cursor& h = rental();
-    if (!h.date("rentdate").isValid() || !h.date("retdate").isValid()) return;
-    const bool hours = reservations::rentSettings().pricing.hoursMode;
-    const Decimal days = vehicles::rentDays(h.date("rentdate"), h.text("renttime"), h.date("retdate"), h.text("rettime"), hours);
-    if (hours && days.isZero()) msgbox(QStringLiteral("S租用天數為零，請確認"));
-    if (days >= Decimal(0)) setAmount(h, "rdayqty", days);
+    const fw::Document d(database(), rental(), {&lines()}, settings_, condflag());
+    if (const auto days = deskDays(d)) setAmount(rental(), "rdayqty", *days);
     refresh();
 }
 

@@ -218,13 +218,9 @@ void QuickReservationForm::copyVehicle() {
 }
 
 void QuickReservationForm::dayCount() {
-    db::Cursor& h = reservation();
-    if (!h.date("rentdate").isValid() || !h.date("retdate").isValid()) return;
-    const bool hours = reservations::rentSettings().pricing.hoursMode;
-    const Decimal days = vehicles::rentDays(h.date("rentdate"), h.text("renttime"), h.date("retdate"), h.text("rettime"), hours);
-    if (hours && days.isZero()) msgbox(kZeroDays);
-    if (days >= Decimal(0))
-        if (auto* box = form1()->findChild<QLineEdit*>("Text14")) box->setText(amountText(days, 1));
+    const fw::Document d(database(), reservation(), {&lines()}, settings_, condflag());
+    if (const auto days = deskDays(d))
+        if (auto* box = form1()->findChild<QLineEdit*>("Text14")) box->setText(amountText(*days, 1));
     refresh();
 }
 
