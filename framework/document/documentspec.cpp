@@ -1,11 +1,56 @@
 #include "framework/document/documentspec.h"
 
+#include "framework/registry/pickers.h"
+#include "framework/windows/guard.h"
+#include "framework/windows/querywindow.h"
+
+#include "services/env.h"
+#include "services/messages.h"
+
+#include <QLineEdit>
+#include <QSet>
+
 namespace zv::fw {
+
+namespace {
+
+QString sourceField(const QString& source) { return source.section('.', 1); }
+
+// A picker's answer as it is stored: a text trimmed, a window that chose nothing blank.
+QVariant answerValue(const QVariant& v) {
+    if (v.metaType() == QMetaType::fromType<QString>()) return answerText(v);
+    return v;
+}
+
+bool blankAnswer(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return true;
+    if (v.metaType() == QMetaType::fromType<QDate>()) return !v.toDate().isValid();
+    return answerText(v).isEmpty();
+}
+
+// Whether a cause (a field entered or derived, or a line view whose lines changed)
+// sets off a dependency.
+bool dependsOn(const QStringList& dependencies, const QSet<QString>& causes, QString& cause) {
+    for (const QString& d : dependencies)
+        if (causes.contains(d)) {
+            cause = d;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
 
 CmdMenu::SaveTexts documentSaveTexts() { return {.failed = QStringLiteral("S存檔不成功,請重存!")}; }
 
 DocumentForm::DocumentForm(const DocumentSpec& spec, QWidget* parent) : EntryForm(spec.entry, parent), doc_(spec) {
     if (doc_.settings) settings_ = doc_.settings();
+    bar()->saveTexts = doc_.saveTexts;
+    for (auto it = doc_.lineKeys.begin(); it != doc_.lineKeys.end(); ++it) bar()->lineKeys.insert(it.key(), it.value());
+    bar()->saveHooks = doc_.saveHooks;
+    bar()->deleteHooks = doc_.deleteHooks;
+    if (doc_.number && !bar()->saveHooks.number)
+        bar()->saveHooks.number = [n = doc_.number->parts()](db::SaveContext& c) { return takeNumber(n, c.header); };
     wireDocument();
 }
 
@@ -19,17 +64,270 @@ Document& DocumentForm::document() {
     return *document_;
 }
 
-void DocumentForm::wireDocument() {}
+// ---------------------------------------------------------------- the declaration's wiring
+
+QString DocumentForm::boxOfField(const QString& field) const {
+    if (field == spec().key) return QStringLiteral("Fgetkey1");
+    const QString source = spec().header + "." + field;
+    for (const FieldSpec& f : spec().fields)
+        if (f.source == source && f.kind != FieldKind::Lookup && f.kind != FieldKind::Label) return f.name;
+    return {};
+}
+
+void DocumentForm::wireDocument() {
+    // Every field something is keyed by: entered from its box, its cell or its lines.
+    QStringList keyed;
+    if (doc_.number) keyed << doc_.number->dateField;
+    for (const CopySpec& c : doc_.copyIn) keyed << c.key;
+    for (const FieldRule& r : doc_.rules) keyed << r.field;
+    for (const DerivedSpec& d : doc_.derived) keyed << d.dependsOn;
+    keyed.removeDuplicates();
+
+    QSet<QString> lineViews, commandViews;
+    for (const QString& k : keyed) {
+        if (k.contains('.')) {
+            lineViews << k.section('.', 0, 0);
+            continue;
+        }
+        if (spec().details.contains(k)) {
+            commandViews << k;
+            continue;
+        }
+        const QString box = boxOfField(k);
+        if (box.isEmpty()) continue;  // entered by a picker or derived only
+        const auto f =
+            std::find_if(spec().fields.begin(), spec().fields.end(), [&](const FieldSpec& s) { return s.name == box; });
+        if (f != spec().fields.end() && f->kind == FieldKind::Option) whenOptionChosen(*this, box, [this, k] { entered(k); });
+        else if (lineEdit(box)) whenTyped(box, [this, k] { entered(k); });
+    }
+    for (const GridSpec& g : spec().grids) {
+        if (lineViews.contains(g.source))
+            // A rule that fails on the value refuses it: its error goes to the grid's boundary.
+            whenLineEntered([this, view = g.source](const QString& field) { run({view + "." + field}, {}, false); }, g.name);
+        if (commandViews.contains(g.source))
+            afterLineCommands(
+                *this, {XBrowse::Delete, XBrowse::Copy}, [this, view = g.source] { changed({view}); }, g.name);
+    }
+
+    QVector<ControlRule> buttons;
+    for (const PickerSpec& p : doc_.pickers) buttons.push_back({p.button, [this, b = p.button] { pick(b); }});
+    for (const ButtonRule& b : doc_.buttons) buttons.push_back({b.button, [this, b] { press(b); }});
+    if (!buttons.isEmpty()) rules(buttons);
+
+    QList<QLineEdit*> dates, times;
+    for (const QString& f : doc_.todayWhenEmpty)
+        if (QLineEdit* b = lineEdit(boxOfField(f))) dates << b;
+    for (const QString& f : doc_.clockWhenEmpty)
+        if (QLineEdit* b = lineEdit(boxOfField(f))) times << b;
+    if (!dates.isEmpty() || !times.isEmpty()) fillWhenEnteredEmpty(static_cast<StdForm&>(*this), dates, times, "HH:mm");
+}
+
+// ---------------------------------------------------------------- entered fields, derived fields
+
 void DocumentForm::entered(const QString& field) { run({field}, {}); }
+
 void DocumentForm::changed(const QStringList& fields) { run({}, fields); }
-void DocumentForm::pick(const QString&) {}
-void DocumentForm::newDocument() {}
-bool DocumentForm::beforeSave() { return true; }
-void DocumentForm::picked(const FieldSpec&, const QString&) {}
-void DocumentForm::run(const QStringList&, const QStringList&) {}
-void DocumentForm::afterRule() {}
-void DocumentForm::focusField(const QString&) {}
-QString DocumentForm::fieldOfBox(const QString&) const { return {}; }
-QString DocumentForm::boxOfField(const QString&) const { return {}; }
+
+void DocumentForm::run(const QStringList& entered, const QStringList& changed, bool boundary) {
+    // A rule's question lets other events through: what they enter waits for this pass.
+    if (running_) {
+        pendingEntered_ << entered;
+        pendingChanged_ << changed;
+        return;
+    }
+    const auto passes = [&] {
+        QStringList enteredNow = entered, changedNow = changed;
+        while (inputAllowed() && (!enteredNow.isEmpty() || !changedNow.isEmpty())) {
+            pass(enteredNow, changedNow);
+            enteredNow = std::exchange(pendingEntered_, {});
+            changedNow = std::exchange(pendingChanged_, {});
+        }
+    };
+    running_ = true;
+    const auto done = [this] {
+        running_ = false;
+        pendingEntered_.clear();
+        pendingChanged_.clear();
+        refresh();
+    };
+    if (boundary) {
+        guarded(this, windowTitle(), passes);
+    } else {
+        try {
+            passes();
+        } catch (...) {
+            done();
+            throw;
+        }
+    }
+    done();
+    focusField(document().takeFocusRequest());
+}
+
+void DocumentForm::runButton(const QString& button) {
+    for (const ButtonRule& b : doc_.buttons)
+        if (b.button == button) return press(b);
+    pick(button);
+}
+
+void DocumentForm::press(const ButtonRule& b) {
+    if (!commitFocusedInput(this)) return;
+    Document& d = document();
+    if (!guarded(this, windowTitle(), [&] { b.rule(d); })) d.takeChanged();
+    run({}, d.takeChanged());
+}
+
+void DocumentForm::pass(const QStringList& entered, const QStringList& changed) {
+    Document& d = document();
+    QSet<QString> causes(changed.begin(), changed.end());
+    for (const QString& field : entered) {
+        if (doc_.number && field == doc_.number->dateField)
+            peekDateNumber(*this, doc_.number->parts(), doc_.number->peekMissingDate, boxOfField(field));
+        for (const CopySpec& c : doc_.copyIn) {
+            if (c.key != field) continue;
+            if (copyFromRecord(d.database(), d.header(), c.table, c.tableKey, c.key, c.fields, c.blankWhenMissing))
+                for (const QString& f : c.fields) causes << f;
+        }
+        for (const FieldRule& r : doc_.rules)
+            if (r.field == field) r.rule(d, field);
+        causes << field;
+        for (const QString& f : d.takeChanged()) causes << f;
+    }
+    for (const QString& f : d.takeChanged()) causes << f;
+    deriveFrom(causes);
+}
+
+void DocumentForm::deriveFrom(QSet<QString> causes) {
+    Document& d = document();
+    for (const DerivedSpec& s : doc_.derived) {
+        QString cause;
+        if (!dependsOn(s.dependsOn, causes, cause)) continue;
+        s.rule(d, cause);
+        for (const QString& f : s.fields) causes << f;
+        for (const QString& f : d.takeChanged()) causes << f;
+    }
+}
+
+void DocumentForm::focusField(const QString& field) {
+    if (field.isEmpty()) return;
+    if (QLineEdit* box = lineEdit(field.contains('.') ? field : boxOfField(field))) box->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------- pickers
+
+void DocumentForm::pick(const QString& button) {
+    const auto p =
+        std::find_if(doc_.pickers.begin(), doc_.pickers.end(), [&](const PickerSpec& s) { return s.button == button; });
+    if (p == doc_.pickers.end() || !inputAllowed()) return;
+    const bool passesFields =
+        std::any_of(p->passed.begin(), p->passed.end(), [](const PassedVariable& v) { return !v.field.isEmpty(); });
+    // What is being typed counts before the picker is given the fields.
+    if (passesFields && !commitFocusedInput(this)) return;
+    Document& d = document();
+    for (const PassedVariable& v : p->passed) {
+        const QVariant value = v.field.isEmpty() ? v.value : v.trimmed ? QVariant(d.text(v.field).trimmed()) : d.value(v.field);
+        env().set(v.variable, value);
+    }
+    QVariant answer;
+    switch (p->kind) {
+    case PickKind::Pick: answer = pickOverHeader(*this, p->window); break;
+    case PickKind::Query: runQuery(p->window, this); break;
+    case PickKind::Time: answer = timeChoice(*this); break;
+    }
+    if (!p->cancelled.isEmpty() && env().get(p->cancelled).toInt() == 1) return;
+    QVariantList answers;
+    for (const PickedAnswer& a : p->answers) answers << answerValue(a.variable.isEmpty() ? answer : env().get(a.variable));
+    const QVariant chosen = !p->chosenWhen.isEmpty() ? env().get(p->chosenWhen)
+                            : !answers.isEmpty()     ? answers.first()
+                                                     : QVariant(true);
+    if (blankAnswer(chosen)) {
+        refresh();
+        return;
+    }
+    QStringList enteredFields;
+    for (int i = 0; i < p->answers.size(); ++i) {
+        const PickedAnswer& a = p->answers[i];
+        if (a.field.isEmpty() || blankAnswer(answers[i])) continue;
+        if (p->into == IntoField::OnlyBlank && !d.isBlank(a.field)) continue;
+        if (storeValue(spec().header + "." + a.field, answers[i]) && a.entered) enteredFields << a.field;
+    }
+    if (p->then) p->then(d, answers);
+    if (!p->focus.isEmpty()) d.focus(p->focus);
+    run(enteredFields, d.takeChanged());
+    if (!inputAllowed()) refresh();
+}
+
+// ---------------------------------------------------------------- New and save
+
+void DocumentForm::newDocument() {
+    Document& d = document();
+    if (doc_.onNew) doc_.onNew(d);
+    if (doc_.number) {
+        const NumberingMode mode = numberingMode(doc_.number->kind);
+        const bool peeksAtNew =
+            mode == NumberingMode::Serial || (mode == NumberingMode::MachineSerial && doc_.number->peekMachineSerial);
+        if (peeksAtNew && !peekNumberOrGiveUp(*this, doc_.number->parts(), d.date(doc_.number->dateField))) return;
+    }
+    // What the defaults named as changed is derived from them.
+    const QStringList defaulted = d.takeChanged();
+    guarded(this, windowTitle(), [&] { deriveFrom(QSet<QString>(defaulted.begin(), defaulted.end())); });
+    for (int i = 0; i < spec().details.size(); ++i) detailCursor(i).goTop();
+    if (!doc_.number) {
+        refresh();
+        focusField(d.takeFocusRequest());
+        return;
+    }
+    numberBoxByMode(*this, doc_.number->kind);
+    refresh();
+    const bool manual = numberingMode(doc_.number->kind) == NumberingMode::Manual;
+    focusField(manual ? spec().key : doc_.number->dateField);
+    peekDateNumber(*this, doc_.number->parts(), doc_.number->peekMissingDate, boxOfField(doc_.number->dateField));
+}
+
+bool DocumentForm::numberReady() {
+    const NumberSpec& n = *doc_.number;
+    const db::Cursor& h = headerCursor();
+    const NumberingMode mode = numberingMode(n.kind);
+    const bool manual = mode == NumberingMode::Manual;
+    bool refuse = false;
+    switch (n.blankRefused) {
+    case BlankNumber::Always: refuse = true; break;
+    case BlankNumber::Manual: refuse = manual; break;
+    case BlankNumber::ManualNew: refuse = manual && condflag() == kAdding; break;
+    case BlankNumber::NotTaken: refuse = manual || condflag() != kAdding; break;
+    }
+    if (refuse && h.text(n.keyField).trimmed().isEmpty()) {
+        msgbox(n.blankNumber);
+        focusField(spec().key);
+        return false;
+    }
+    if (condflag() == kAdding && !n.missingDate.isEmpty() && numberedByDate(mode) && !h.date(n.dateField).isValid()) {
+        msgbox(n.missingDate);
+        return false;
+    }
+    return true;
+}
+
+bool DocumentForm::beforeSave() {
+    if (doc_.number && !numberReady()) return false;
+    Document& d = document();
+    bool ready = true;
+    const bool ran = guarded(this, windowTitle(), [&] {
+        if (doc_.validate)
+            if (const QString why = doc_.validate(d); !why.isEmpty()) {
+                msgbox(why);
+                ready = false;
+                return;
+            }
+        if (doc_.prepareSave) ready = doc_.prepareSave(d);
+    });
+    focusField(d.takeFocusRequest());
+    return ran && ready;
+}
+
+void DocumentForm::datePicked(const FieldSpec& field) {
+    if (sourceField(field.source).isEmpty() || field.source.section('.', 0, 0) != spec().header) return;
+    entered(sourceField(field.source));
+}
 
 }  // namespace zv::fw

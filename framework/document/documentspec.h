@@ -21,7 +21,10 @@
 
 #include <any>
 #include <functional>
+#include <memory>
 #include <optional>
+
+#include <QSet>
 
 namespace zv::fw {
 
@@ -30,15 +33,23 @@ namespace zv::fw {
 // entered), gives the New up when the numbering has none, refuses a blank number
 // and a New of a date mode without a date at the save, and takes the number inside
 // the save's transaction.
+// In which modes the save refuses a blank number: in every mode; in the manual mode;
+// in the manual mode while adding; wherever the save does not take the number
+// itself (the manual mode, or an edit).
+enum class BlankNumber { Always, Manual, ManualNew, NotTaken };
+
 struct NumberSpec {
     DocumentKind kind = DocumentKind::Rental;
     QString keyField = QStringLiteral("tradeno");
     QString dateField = QStringLiteral("tradedate");
     QString blankNumber;  // said when the save finds no number ("S 租車單號不可為空白")
+    BlankNumber blankRefused = BlankNumber::Always;
     QString missingDate;  // said when a date mode's New is saved without its date
     // Said when the date is entered empty while a date mode (or the machine serial)
     // adds; answered OK, the focus goes to the date's box. Empty: nothing is said.
     QString peekMissingDate;
+    // The machine serial mode peeks its number when the New is made, as the serial does.
+    bool peekMachineSerial = true;
     DocumentNumber parts() const { return {kind, keyField, dateField}; }
 };
 
@@ -83,10 +94,12 @@ struct PassedVariable {
 };
 
 // Where an answer goes: the picker's own answer (variable empty) or a variable it
-// set, into a header field.
+// set, into a header field (empty: only handed to PickerSpec::then). Stored, it
+// counts as entered (its copies, rules and derived fields run) unless `entered` is false.
 struct PickedAnswer {
     QString variable;
     QString field;
+    bool entered = true;
 };
 
 // The pick window behind a declared button. The program-wide variables are set and
@@ -98,13 +111,24 @@ struct PickerSpec {
     QVector<PassedVariable> passed;
     QVector<PickedAnswer> answers;
     IntoField into = IntoField::Always;
-    // The answers are stored only when this variable (or, empty, the first answer)
-    // came back non-blank; nothing else happens then.
+    // The answers are taken only when this variable (or, empty, the first answer)
+    // came back non-blank; nothing else happens then. Nor when the variable
+    // `cancelled` came back 1.
     QString chosenWhen;
-    // After the answers were stored (each as entered), or with none: the rule.
-    std::function<void(Document&)> then;
-    // The field whose box gets the focus after (empty: the box the button stands beside).
+    QString cancelled;
+    // After the answers were stored: the rule, given the answers in their order.
+    std::function<void(Document&, const QVariantList& answers)> then;
+    // The field whose box gets the focus once the answers were taken (empty: the
+    // box the button stands beside, or where the rule put it).
     QString focus;
+};
+
+// A rule a declared button runs over the document (checked against the button's
+// mode as EntryForm::rules does), with what is being typed stored first; what the
+// rule names as changed is derived after it, then one refresh and its focus.
+struct ButtonRule {
+    QString button;
+    std::function<void(Document&)> rule;
 };
 
 // The save's texts, with the one default of the document windows.
@@ -116,20 +140,22 @@ struct DocumentSpec {
     // The settings the rules read, read once when the window opens.
     std::function<std::any()> settings;
     // The defaults of a new document, once the New has added its row (the number is
-    // peeked after them, the derived fields computed, the lines shown from the top).
+    // peeked after them, what they name as changed derived, the lines shown from the top).
     std::function<void(Document&)> onNew;
     QVector<CopySpec> copyIn;
     QVector<DerivedSpec> derived;
     QVector<FieldRule> rules;
     QVector<PickerSpec> pickers;
+    QVector<ButtonRule> buttons;
     // Date fields that take the working date, time fields the clock's time, when
     // their boxes are entered empty while adding or editing.
     QStringList todayWhenEmpty;
     QStringList clockWhenEmpty;
     // The window's checks at the save: a text refuses it (said as it stands).
     std::function<QString(Document&)> validate;
-    // After the checks, before the bar's save: the document made ready to be stored.
-    std::function<void(Document&)> prepareSave;
+    // After the checks, before the bar's save: the document made ready to be stored;
+    // false gives the save up (after saying why, or after the clerk said no).
+    std::function<bool(Document&)> prepareSave;
     db::SaveHooks saveHooks, deleteHooks;
     QHash<QString, db::LineKeys> lineKeys;
     CmdMenu::SaveTexts saveTexts = documentSaveTexts();
@@ -151,25 +177,34 @@ public:
     void changed(const QStringList& fields);
     // Opens the picker behind `button`, as its click does.
     void pick(const QString& button);
+    // The picker or the button rule declared for `button`, as its click runs it
+    // (without the button's own mode check).
+    void runButton(const QString& button);
 
 protected:
     void newDocument() override;
     bool beforeSave() override;
-    void picked(const FieldSpec& field, const QString& answer) override;
+    void datePicked(const FieldSpec& field) override;
+    // The box of a header field ("Fgetkey1" for the number), by the declaration.
+    QString boxOfField(const QString& field) const;
+    // The focus into the box of a field.
+    void focusField(const QString& field);
 
 private:
     void wireDocument();
-    // The passes: `causes` entered (or changed), run as declared above.
-    void run(const QStringList& entered, const QStringList& changed);
-    void afterRule();
-    void focusField(const QString& field);
-    QString fieldOfBox(const QString& control) const;
-    QString boxOfField(const QString& field) const;
+    // `entered` and `changed` run as declared above, then one refresh.
+    // With `boundary` false a rule's error goes to the caller's boundary.
+    void run(const QStringList& entered, const QStringList& changed, bool boundary = true);
+    void press(const ButtonRule& b);
+    void pass(const QStringList& entered, const QStringList& changed);
+    void deriveFrom(QSet<QString> causes);
+    bool numberReady();
 
     DocumentSpec doc_;
     std::any settings_;
     std::unique_ptr<Document> document_;
     bool running_ = false;
+    QStringList pendingEntered_, pendingChanged_;
 };
 
 }  // namespace zv::fw

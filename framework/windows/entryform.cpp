@@ -670,7 +670,7 @@ void EntryForm::pickDate(const FieldSpec& f) {
     w->setWindowTitle(QStringLiteral("萬年曆"));
     Interaction::current().exec(*w, "zvcalendar");
     const QDate d = w->answer().toDate();
-    if (d.isValid()) storeValue(f.source, d);
+    if (d.isValid() && storeValue(f.source, d)) datePicked(f);
     refresh();
 }
 

@@ -192,6 +192,8 @@ protected:
     virtual bool beforeSave() { return true; }
     // After a button beside a box appended its picker's answer to the box.
     virtual void picked(const FieldSpec& field, const QString& answer);
+    // After the calendar beside a date box stored the date it chose.
+    virtual void datePicked(const FieldSpec&) {}
     void init(const QVariantList& args) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void showEvent(QShowEvent* e) override;

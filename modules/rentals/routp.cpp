@@ -9,6 +9,7 @@
 #include "modules/vehicles/pricing.h"
 
 #include "framework/windows/querywindow.h"
+#include "framework/windows/stdforms.h"
 #include "framework/registry/windowregistry.h"
 
 #include "schema/rc/rc.h"
@@ -39,16 +40,11 @@ const QString kLines = QStringLiteral("roitem_v");
 const QStringList kCopiedIntoLines = {"tradedate", "ctmno", "salesno", "deptno", "carno"};
 const QStringList kVehicleCopy = {"carbrand", "carsize", "carcap"};
 
-// Boxes that take the working date, or the clock, when they get the focus empty.
-const QStringList kTodayBoxes = {"Text1", "Text13", "Text16"};
-const QStringList kClockBoxes = {"Text2", "Text14", "Text17"};
-
 const QString kEnteringOnly = QStringLiteral("S 此功能只可在新增或修改狀態下使用");
 const QString kBrowsingOnly = QStringLiteral("S 新增或修改狀態下不可使用此功能");
 
 // Boxes over the header, declared as the other document forms declare them.
 const fw::DocumentFields kFields{kHeader};
-const fw::DocumentNumber kNumber{DocumentKind::Rental, "tradeno", "tradedate"};
 
 FieldSpec box(const QString& name, const QString& caption, const QString& field, int row, int column, int width = 0) {
     return kFields.text(name, caption, field, row, column, width);
@@ -65,8 +61,137 @@ bool namedByAnotherRental(db::Database& db, const QString& rsalcno, const QStrin
 
 }  // namespace
 
-const fw::EntrySpec& rentalSpec() {
-    static const fw::EntrySpec spec = [] {
+// ---------------------------------------------------------------- rules over the rental
+
+namespace rentalrules {
+
+namespace {
+const reservations::ChargeSettings& charges(const fw::Document& d) { return d.settings<reservations::ChargeSettings>(); }
+}  // namespace
+
+void newRental(fw::Document& d) {
+    d.set("tradedate", env().date("_xtoday"));
+    d.set("ttime", Clock::now().time().toString("HH:mm"));
+    d.set("taxmark", reservations::defaultTaxKind(charges(d)));
+    reservations::addDefaultLines(d.database(), d.header(), d.lines(), charges(d));
+    d.changed(kLines);
+    const QString currency = reservations::defaultCurrency(charges(d).currency);
+    d.set("curtype", currency);
+    d.set("exrate", QVariant::fromValue(reservations::currencyRateOrOne(d.database(), currency)));
+}
+
+void applyRentalDays(fw::Document& d) {
+    const QDate from = d.date("rentdate"), to = d.date("retdate");
+    if (!from.isValid() || !to.isValid()) return;
+    const bool hours = getmark(365, 1) != "0";
+    // A return before the rent leaves the days as they are (by hours, a return
+    // even a minute early).
+    auto minutes = [](const QString& t) { return t.mid(0, 2).toInt() * 60 + t.mid(3, 2).toInt(); };
+    if (hours && from.daysTo(to) * 1440 + minutes(d.text("rettime")) - minutes(d.text("renttime")) < 0) return;
+    const Decimal days = vehicles::rentDays(from, d.text("renttime"), to, d.text("rettime"), hours);
+    if (hours && days.isZero()) msgbox(QStringLiteral("S租用天數為零，請確認"));
+    if (!days.isNegative()) d.set("rdayqty", QVariant::fromValue(days));
+}
+
+void reservationEntered(fw::Document& d) {
+    const std::optional<bool> otherName = copyReservationPeriod(d.database(), d.text("rsalcno"), d.header());
+    if (!otherName) return;
+    if (*otherName) msgbox(QStringLiteral("S預約單與還車單客戶名稱不相同"));
+    applyRentalDays(d);
+}
+
+void takeOver(fw::Document& d, const QVariantList& answers) {
+    // Nothing chosen, or a number no longer on file: the rental stays as it is.
+    if (!takeOverReservation(d.database(), answers.value(0).toString(), d.header(), d.lines(), charges(d))) return;
+    // The days by the rental's own days rule (by hours too), as everywhere else in the window.
+    applyRentalDays(d);
+    d.changed(kLines);
+    d.focus("tradedate");
+}
+
+void itemEntered(fw::Document& d) {
+    db::Cursor& l = d.lines();
+    const QString item = l.text("itemno").trimmed();
+    if (item.isEmpty()) return;
+    const db::TableDef& costi = schema::rcTable("costi");
+    const auto row = schema::firstRow(d.database(), costi, {"itemno"}, {item});
+    if (!row) return;
+    // What the line already holds stays; the total is not computed here.
+    const QVariantList v = schema::readFields(d.database(), costi, *row, {"unit", "amount"});
+    if (l.text("unit").trimmed().isEmpty()) l.setValue("unit", v[0]);
+    for (const char* price : {"saleprice", "saleprice2"})
+        if (l.decimal(price).isZero()) l.setValue(price, v[1]);
+    if (l.decimal("discrate").isZero()) l.setValue("discrate", 100);
+}
+
+void lineEntered(fw::Document& d, const QString& cause) {
+    reservations::enterCursorLine(d.lines(), cause.section('.', 1), reservations::LineRules::Rental, charges(d));
+}
+
+void documentTotals(fw::Document& d, const QString& cause) {
+    // Another tax kind: the tax is computed afresh.
+    if (cause == "taxmark") d.set("tax", 0);
+    reservations::writeLineAmountTotals(d.header(), d.lines(), charges(d));
+}
+
+void totalOfTypedTax(fw::Document& d, const QString&) {
+    d.set("tamount", QVariant::fromValue((d.decimal("amount") + d.decimal("tax")).round(charges(d).amountDecimals)));
+}
+
+void calculateRent(fw::Document& d) {
+    const reservations::RentOutcome r = reservations::calculateRent(d.database(), reservations::RentDocument::Rental, d.header(),
+                                                                    d.lines(), reservations::rentSettings(), charges(d));
+    if (!r.ok) {
+        msgbox(r.message);
+        d.focus(r.focus);
+        return;
+    }
+    d.changed(kLines);
+}
+
+bool prepareSave(fw::Document& d) {
+    reservations::writeLineAmountTotals(d.header(), d.lines(), charges(d));
+    d.set("taxrate", QVariant::fromValue(reservations::taxRateFor(int(d.integer("taxmark")), charges(d))));
+    reservations::stampLines(d.header(), d.lines(), kCopiedIntoLines);
+    return true;
+}
+
+}  // namespace rentalrules
+
+namespace {
+
+using namespace rentalrules;
+
+// The reservation named before the edit is released, the one named now taken
+// over, in the save's own transaction.
+void takeOverMarksAtSave(db::SaveContext& c) {
+    const std::unique_ptr<db::Cursor> stored = c.storedHeader();
+    const QString previous = stored && !stored->eof() ? stored->text("rsalcno") : QString();
+    moveTakeOverMark(c.db, previous, c.header.text("rsalcno"), c.header.date("tradedate"));
+    // The card number is kept as the receipts keep it: its last four digits only.
+    c.header.setValue("crdno", receivables::maskedCardNumber(c.header.text("crdno")));
+}
+
+// A rental with receipts is not deleted from under them.
+QString receiptsKeepRental(db::SaveContext& c) {
+    const int receipts =
+        c.db.scalar("SELECT COUNT(*) FROM rc.rcashtra WHERE tradeno = ?1", {c.header.text("tradeno").trimmed()}).toInt();
+    return receipts > 0 ? QStringLiteral("S 此出租單已有收款資料,不可刪除") : QString();
+}
+
+// A deleted rental's reservation is open again unless another rental still names it.
+void releaseReservationAtDelete(db::SaveContext& c) {
+    const QString rsalcno = c.header.text("rsalcno");
+    if (!rsalcno.trimmed().isEmpty() && !namedByAnotherRental(c.db, rsalcno, c.header.text("tradeno")))
+        moveTakeOverMark(c.db, rsalcno, QString(), {});
+}
+
+}  // namespace
+
+const fw::EntrySpec& rentalSpec() { return rentalDocument().entry; }
+
+const fw::DocumentSpec& rentalDocument() {
+    static const fw::DocumentSpec spec = [] {
         fw::EntrySpec s{
             .name = "routp",
             .caption = QStringLiteral("車輛出租管理系統"),
@@ -246,205 +371,116 @@ const fw::EntrySpec& rentalSpec() {
         };
         // From the rent date on, the fields stand on the page "租車資料".
         fw::placeOnPage(s.fields, "Text13", 1);
-        return s;
+        return fw::DocumentSpec{
+            .entry = s,
+            .number = fw::NumberSpec{.kind = DocumentKind::Rental,
+                                     .blankNumber = QStringLiteral("S 租車單號不可為空白"),
+                                     .missingDate = QStringLiteral("S 處理日期未輸入"),
+                                     .peekMissingDate = QStringLiteral("X 處理日期未輸入")},
+            .settings = [] { return std::any(reservations::chargeSettings()); },
+            .onNew = newRental,
+            .copyIn = {{.key = "ctmno", .table = "ctm", .tableKey = "ctmno", .fields = reservations::kCustomerSnapshot},
+                       {.key = "carno", .table = "ctmr", .tableKey = "carno", .fields = kVehicleCopy}},
+            // Declared in this order: the typed tax's total is not made again by the line totals.
+            .derived = {{.fields = {"tamount"}, .dependsOn = {"tax"}, .rule = totalOfTypedTax},
+                        {.fields = {kLines + ".saleprice", kLines + ".discrate", kLines + ".gamount"},
+                         .dependsOn = {kLines + ".tradeqty", kLines + ".saleprice2", kLines + ".discrate", kLines + ".saleprice",
+                                       kLines + ".gamount"},
+                         .rule = lineEntered},
+                        {.fields = {"amount", "tax", "tamount"},
+                         .dependsOn = {kLines + ".gamount", kLines, "taxmark"},
+                         .rule = documentTotals}},
+            .rules = {{.field = "retdate", .rule = [](fw::Document& d, const QString&) { applyRentalDays(d); }},
+                      {.field = "rsalcno", .rule = [](fw::Document& d, const QString&) { reservationEntered(d); }},
+                      {.field = kLines + ".itemno", .rule = [](fw::Document& d, const QString&) { itemEntered(d); }}},
+            .pickers =
+                {// The document's own time takes every answer; the period's only into a blank box.
+                 {.button = "Timebtn0", .kind = fw::PickKind::Time, .answers = {{.field = "ttime"}}},
+                 {.button = "Timebtn1",
+                  .kind = fw::PickKind::Time,
+                  .answers = {{.field = "renttime"}},
+                  .into = fw::IntoField::OnlyBlank},
+                 {.button = "Timebtn2",
+                  .kind = fw::PickKind::Time,
+                  .answers = {{.field = "rettime"}},
+                  .into = fw::IntoField::OnlyBlank},
+                 {.button = "Ctmbtn",
+                  .kind = fw::PickKind::Query,
+                  .window = "ctmsfmt",
+                  .passed = {{.variable = "cCtmno", .value = QString(10, ' ')}},
+                  .answers = {{.variable = "cCtmno", .field = "ctmno"}}},
+                 {.button = "Rsalcbtn",
+                  .kind = fw::PickKind::Query,
+                  .window = "rsalcsfmt",
+                  .passed = {{.variable = "lcRsalcno", .value = QString(15, ' ')}},
+                  .answers = {{.variable = "lcRsalcno", .field = "rsalcno"}}},
+                 {.button = "Takeoverbtn",
+                  .window = "lookrsalc2",
+                  .passed = {{.variable = "lcFrsalcno", .value = QString(15, ' ')},
+                             {.variable = "lnFcancel", .value = 0},
+                             {.variable = "lcFctmno", .field = "ctmno"},
+                             {.variable = "lcFctmname", .field = "ctmname", .trimmed = true},
+                             {.variable = "lcFtel1", .field = "tel1", .trimmed = true},
+                             {.variable = "lcFmobtel", .field = "mobtel", .trimmed = true},
+                             {.variable = "lcFcarbrand", .field = "carbrand"},
+                             {.variable = "lcFcarsize", .field = "carsize"}},
+                  .answers = {{.variable = "lcFrsalcno"}},
+                  .cancelled = "lnFcancel",
+                  .then = takeOver},
+                 // The period and vehicle chosen, nothing else: the vehicle's brand and model are not copied.
+                 {.button = "Availbtn",
+                  .window = "rentcar",
+                  .passed = {{.variable = "ldRentdate", .value = QDate()},
+                             {.variable = "ldRetdate", .value = QDate()},
+                             {.variable = "lcCarno", .value = QString()}},
+                  .answers = {{.variable = "ldRentdate", .field = "rentdate", .entered = false},
+                              {.variable = "ldRetdate", .field = "retdate", .entered = false},
+                              {.variable = "lcCarno", .field = "carno", .entered = false}},
+                  .chosenWhen = "ldRetdate",
+                  .then = [](fw::Document& d, const QVariantList&) { applyRentalDays(d); }}},
+            .buttons = {{.button = "Rentbtn", .rule = calculateRent}},
+            .todayWhenEmpty = {"tradedate", "rentdate", "retdate"},
+            .clockWhenEmpty = {"ttime", "renttime", "rettime"},
+            .prepareSave = prepareSave,
+            .saveHooks = {.beforeWrite = takeOverMarksAtSave},
+            .deleteHooks = {.validate = receiptsKeepRental, .beforeWrite = releaseReservationAtDelete},
+            .lineKeys = {{kLines, {.counter = "imaxno", .renumber = "line_no"}}},
+            .saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
+                          .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+                          .askAfterEdit = false},
+        };
     }();
     return spec;
 }
 
-RentalForm::RentalForm(QWidget* parent) : EntryForm(rentalSpec(), parent) {
-    settings_ = reservations::chargeSettings();
+RentalForm::RentalForm(QWidget* parent) : DocumentForm(rentalDocument(), parent) {
+    const auto& charges = document().settings<reservations::ChargeSettings>();
     if (auto* tax = lineEdit("Text21")) {
-        tax->setProperty("pshowonly", !settings_.taxTyped);
+        tax->setProperty("pshowonly", !charges.taxTyped);
         tax->setToolTip(QStringLiteral("按右鍵可自行輸入稅率"));
     }
-    if (settings_.amountTyped) lineGrid()->pbrowmark = "11011111101";
+    if (charges.amountTyped) lineGrid()->pbrowmark = "11011111101";
     if (getmark(266, 1) == "0")
         for (int c : {5, 6}) lineGrid()->grid1()->hideColumn(c);
-
-    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
-                        .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
-                        .askAfterEdit = false};
-    bar()->lineKeys.insert(kLines, {.counter = "imaxno", .renumber = "line_no"});
-    bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
-    // The reservation named before the edit is released, the one named now taken
-    // over, in the save's own transaction.
-    bar()->saveHooks.beforeWrite = [](db::SaveContext& c) {
-        const std::unique_ptr<db::Cursor> stored = c.storedHeader();
-        const QString previous = stored && !stored->eof() ? stored->text("rsalcno") : QString();
-        moveTakeOverMark(c.db, previous, c.header.text("rsalcno"), c.header.date("tradedate"));
-        // The card number is kept as the receipts keep it: its last four digits only.
-        c.header.setValue("crdno", receivables::maskedCardNumber(c.header.text("crdno")));
-    };
-    // A rental with receipts is not deleted from under them; its reservation is
-    // open again unless another rental still names it.
-    bar()->deleteHooks.validate = [](db::SaveContext& c) {
-        const int receipts =
-            c.db.scalar("SELECT COUNT(*) FROM rc.rcashtra WHERE tradeno = ?1", {c.header.text("tradeno").trimmed()}).toInt();
-        return receipts > 0 ? QStringLiteral("S 此出租單已有收款資料,不可刪除") : QString();
-    };
-    bar()->deleteHooks.beforeWrite = [](db::SaveContext& c) {
-        const QString rsalcno = c.header.text("rsalcno");
-        if (!rsalcno.trimmed().isEmpty() && !namedByAnotherRental(c.db, rsalcno, c.header.text("tradeno")))
-            moveTakeOverMark(c.db, rsalcno, QString(), {});
-    };
-    rules({{"Text1", [this] { peekDateNumber(); }},
-           {"Fgetkey2.Text1", [this] { copyCustomer(); }},
-           {"Fgetkey5.Text1", [this] { copyVehicle(); }},
-           {"Fgetkey7.Text1", [this] { reservationTyped(); }},
-           {"Text16", [this] { applyRentalDays(); }},
-           {"Takeoverbtn", [this] { takeOver(); }},
-           {"Rentbtn", [this] { calculateRent(); }},
-           {"Availbtn", [this] { queryAvailability(); }},
-           {"Paybtn", [this] { pay(); }},
+    rules({{"Paybtn", [this] { pay(); }},
            {"Retbtn", [this] { returnVehicle(); }},
            {"Idtypebtn", [this] { pickIdTypes(); }},
            {"Photobtn", [this] { showIdDocuments(); }},
-           {"Rsalcbtn", [this] { queryReservation(); }},
-           {"Ctmbtn",
-            [this] {
-                reservations::queryCustomer(
-                    *this, [this] { copyCustomer(); }, "Fgetkey2");
-            }},
-           // The document's own time takes every answer; the period's only into a blank box.
-           {"Timebtn0", [this] { fw::pickTimeInto(*this, "ttime", fw::IntoField::Always); }},
-           {"Timebtn1", [this] { fw::pickTimeInto(*this, "renttime", fw::IntoField::OnlyBlank); }},
-           {"Timebtn2", [this] { fw::pickTimeInto(*this, "rettime", fw::IntoField::OnlyBlank); }},
            {"Brandbtn", [this] { reservations::pickBrand(*this); }},
            {"Modelbtn", [this] { reservations::pickModel(*this); }}});
-    fw::totalWhenTyped(*this, "Text21", "tamount", {"amount", "tax"}, settings_.amountDecimals);
-    fw::whenOptionChosen(*this, "Opkey2", [this] {
-        rental().setValue("tax", 0);
-        totals();
-    });
-    fw::fillWhenEnteredEmpty(*this, kTodayBoxes, kClockBoxes);
-    whenLineEntered([this](const QString& field) { lineEntered(field); });
-    // The totals follow a deleted or copied line.
-    fw::afterLineCommands(*this, {fw::XBrowse::Delete, fw::XBrowse::Copy}, [this] { totals(); });
 }
-
-// ---------------------------------------------------------------- opening
 
 QString RentalForm::openingKey(const QVariantList& args) {
     // Without the counter's values the rental of the third argument shows.
     if (reservations::startsFromCounter(args)) {
         reservations::fillFromCounterWhenOpen(
-            *this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
+            *this, [this] { entered("ctmno"); }, [this] { entered("carno"); });
         return {};
     }
     return args.size() >= 3 ? args[2].toString().trimmed() : QString();
 }
 
-// ---------------------------------------------------------------- New and the document date
-
-void RentalForm::newDocument() {
-    db::Cursor& h = rental();
-    const NumberingMode mode = numberingMode(DocumentKind::Rental);
-    h.setValue("tradedate", env().date("_xtoday"));
-    h.setValue("ttime", Clock::now().time().toString("HH:mm"));
-    if ((mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial) &&
-        !fw::peekNumberOrGiveUp(*this, kNumber, h.date("tradedate")))
-        return;
-    h.setValue("taxmark", reservations::defaultTaxKind(settings_));
-    reservations::addDefaultLines(database(), h, lines(), settings_);
-    reservations::writeLineAmountTotals(h, lines(), settings_);
-    const QString currency = reservations::defaultCurrency(settings_.currency);
-    h.setValue("curtype", currency);
-    h.setValue("exrate", QVariant::fromValue(reservations::currencyRateOrOne(database(), currency)));
-    lines().goTop();
-    fw::numberBoxByMode(*this, DocumentKind::Rental);
-    refresh();
-    if (mode == NumberingMode::Manual) {
-        if (QLineEdit* key = lineEdit("Fgetkey1")) key->setFocus(Qt::OtherFocusReason);
-    } else if (QLineEdit* date = lineEdit("Text1")) {
-        date->setFocus(Qt::OtherFocusReason);
-    }
-    peekDateNumber();
-}
-
-void RentalForm::peekDateNumber() { fw::peekDateNumber(*this, kNumber, QStringLiteral("X 處理日期未輸入"), "Text1"); }
-
-// ---------------------------------------------------------------- pick-ups
-
-void RentalForm::copyCustomer() {
-    reservations::copyCustomer(database(), rental(), reservations::kCustomerSnapshot, false);
-    refresh();
-}
-
-void RentalForm::copyVehicle() {
-    reservations::copyVehicle(database(), rental(), kVehicleCopy);
-    refresh();
-}
-
-// ---------------------------------------------------------------- days, reservation, availability
-
-void RentalForm::applyRentalDays() {
-    if (!inputAllowed()) return;
-    db::Cursor& h = rental();
-    const QDate from = h.date("rentdate"), to = h.date("retdate");
-    if (!from.isValid() || !to.isValid()) return;
-    const bool hours = getmark(365, 1) != "0";
-    // A return before the rent leaves the days as they are (by hours, a return
-    // even a minute early).
-    auto minutes = [](const QString& t) { return t.mid(0, 2).toInt() * 60 + t.mid(3, 2).toInt(); };
-    if (hours && from.daysTo(to) * 1440 + minutes(h.text("rettime")) - minutes(h.text("renttime")) < 0) return;
-    const Decimal days = vehicles::rentDays(from, h.text("renttime"), to, h.text("rettime"), hours);
-    if (hours && days.isZero()) msgbox(QStringLiteral("S租用天數為零，請確認"));
-    if (!days.isNegative()) storeValue(kHeader + ".rdayqty", QVariant::fromValue(days));
-    refresh();
-}
-
-void RentalForm::reservationTyped() {
-    if (!inputAllowed()) return;
-    const std::optional<bool> otherName = copyReservationPeriod(database(), rental().text("rsalcno"), rental());
-    if (!otherName) return;
-    if (*otherName) msgbox(QStringLiteral("S預約單與還車單客戶名稱不相同"));
-    refresh();
-    applyRentalDays();
-}
-
-void RentalForm::queryReservation() {
-    if (!inputAllowed()) return;
-    if (!fw::storeChoice(*this, "rsalcno", fw::queryChoice(*this, "rsalcsfmt", "lcRsalcno", 15))) return;
-    refresh();
-    if (QLineEdit* b = lineEdit("Fgetkey7")) b->setFocus(Qt::OtherFocusReason);
-    reservationTyped();
-}
-
-void RentalForm::takeOver() {
-    if (!fw::commitFocusedInput(this)) return;
-    const db::Cursor& h = rental();
-    env().set("lcFrsalcno", QString(15, ' '));
-    env().set("lnFcancel", 0);
-    env().set("lcFctmno", h.text("ctmno"));
-    env().set("lcFctmname", h.text("ctmname").trimmed());
-    env().set("lcFtel1", h.text("tel1").trimmed());
-    env().set("lcFmobtel", h.text("mobtel").trimmed());
-    env().set("lcFcarbrand", h.text("carbrand"));
-    env().set("lcFcarsize", h.text("carsize"));
-    fw::pickOverHeader(*this, "lookrsalc2");
-    if (env().get("lnFcancel").toInt() == 1) return;
-    // Nothing chosen, or a number no longer on file: the rental stays as it is.
-    if (!takeOverReservation(database(), env().text("lcFrsalcno"), rental(), lines(), settings_)) return;
-    // The days by the rental's own days rule (by hours too), as everywhere else in the window.
-    applyRentalDays();
-    totals();
-    if (QLineEdit* date = lineEdit("Text1")) date->setFocus(Qt::OtherFocusReason);
-}
-
-void RentalForm::queryAvailability() {
-    env().set("ldRentdate", QDate());
-    env().set("ldRetdate", QDate());
-    env().set("lcCarno", QString());
-    fw::pickOverHeader(*this, "rentcar");
-    const QDate to = env().date("ldRetdate");
-    if (!to.isValid()) return;
-    storeValue(kHeader + ".rentdate", env().date("ldRentdate"));
-    storeValue(kHeader + ".retdate", to);
-    storeValue(kHeader + ".carno", env().text("lcCarno"));
-    applyRentalDays();
-}
-
-// ---------------------------------------------------------------- payment, return, identity documents
+void RentalForm::calculateRent() { runButton("Rentbtn"); }
 
 void RentalForm::pay() {
     // The payment's own opening: its refusals, and a receipt started afresh, so that
@@ -481,70 +517,6 @@ void RentalForm::showIdDocuments() {
     // The extra numbers stay in their own fields: the first document's number in
     // 証件號碼 is not replaced by them.
 }
-
-// ---------------------------------------------------------------- lines, rent and save
-
-void RentalForm::totals() {
-    if (!inputAllowed()) return;
-    reservations::writeLineAmountTotals(rental(), lines(), settings_);
-    refresh();
-}
-
-void RentalForm::itemEntered() {
-    db::Cursor& l = lines();
-    const QString item = l.text("itemno").trimmed();
-    if (item.isEmpty()) return;
-    const db::TableDef& costi = schema::rcTable("costi");
-    const auto row = schema::firstRow(database(), costi, {"itemno"}, {item});
-    if (!row) return;
-    // What the line already holds stays; the total is not computed here.
-    const QVariantList v = schema::readFields(database(), costi, *row, {"unit", "amount"});
-    if (l.text("unit").trimmed().isEmpty()) l.setValue("unit", v[0]);
-    for (const char* price : {"saleprice", "saleprice2"})
-        if (l.decimal(price).isZero()) l.setValue(price, v[1]);
-    if (l.decimal("discrate").isZero()) l.setValue("discrate", 100);
-    refresh();
-}
-
-void RentalForm::lineEntered(const QString& field) {
-    if (field == "itemno") return itemEntered();
-    if (reservations::enterCursorLine(lines(), field, reservations::LineRules::Rental, settings_)) totals();
-}
-
-void RentalForm::calculateRent() {
-    if (!inputAllowed()) return;
-    if (!fw::commitFocusedInput(this)) return;
-    const reservations::RentOutcome r = reservations::calculateRent(database(), reservations::RentDocument::Rental, rental(),
-                                                                    lines(), reservations::rentSettings(), settings_);
-    if (!r.ok) {
-        msgbox(r.message);
-        static const QHash<QString, QString> boxes = {
-            {"rentdate", "Text13"}, {"retdate", "Text16"}, {"renttime", "Text14"}, {"rettime", "Text17"}, {"carno", "Fgetkey5"}};
-        if (QLineEdit* b = lineEdit(boxes.value(r.focus))) b->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    totals();
-}
-
-bool RentalForm::beforeSave() {
-    db::Cursor& h = rental();
-    const NumberingMode mode = numberingMode(DocumentKind::Rental);
-    if (h.text("tradeno").trimmed().isEmpty()) {
-        msgbox(QStringLiteral("S 租車單號不可為空白"));
-        return false;
-    }
-    // A date number is never made from an empty date.
-    if (condflag() == fw::kAdding && numberedByDate(mode) && !h.date("tradedate").isValid()) {
-        msgbox(QStringLiteral("S 處理日期未輸入"));
-        return false;
-    }
-    reservations::writeLineAmountTotals(h, lines(), settings_);
-    h.setValue("taxrate", QVariant::fromValue(reservations::taxRateFor(int(h.integer("taxmark")), settings_)));
-    reservations::stampLines(h, lines(), kCopiedIntoLines);
-    return true;
-}
-
-// ---------------------------------------------------------------- opening the window
 
 QWidget* openRentalForm(const QVariantList& args) {
     // The counter's window type 1: modal.

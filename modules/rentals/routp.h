@@ -5,13 +5,37 @@
 // the reservation form shares, and the buttons to the payment and the return.
 #include "modules/reservations/charges.h"
 
-#include "framework/windows/entryform.h"
+#include "framework/document/documentspec.h"
 
 namespace zv::rentals {
 
+const fw::DocumentSpec& rentalDocument();
 const fw::EntrySpec& rentalSpec();
 
-class RentalForm : public fw::EntryForm {
+// The rental's rules over its document (header routp_v, lines roitem_v, the charge
+// settings), as the window runs them.
+namespace rentalrules {
+// A new rental's defaults: today, the clock, the tax kind, the default charge lines, the currency.
+void newRental(fw::Document& d);
+// The rental days of the period by the days rule of setting 1/365.
+void applyRentalDays(fw::Document& d);
+// The reservation's period copied in, then the days.
+void reservationEntered(fw::Document& d);
+// The reservation chosen (the first answer) taken over.
+void takeOver(fw::Document& d, const QVariantList& answers);
+// A charge item entered on a line: its unit and prices where the line has none.
+void itemEntered(fw::Document& d);
+// A line's quantity, prices, rate or amount entered (`cause` "roitem_v.tradeqty", ...).
+void lineEntered(fw::Document& d, const QString& cause);
+// The amount, tax and total of the lines (another tax kind: the tax afresh).
+void documentTotals(fw::Document& d, const QString& cause);
+// The total of a typed tax.
+void totalOfTypedTax(fw::Document& d, const QString& cause);
+void calculateRent(fw::Document& d);
+bool prepareSave(fw::Document& d);
+}  // namespace rentalrules
+
+class RentalForm : public fw::DocumentForm {
     Q_OBJECT
 public:
     explicit RentalForm(QWidget* parent = nullptr);
@@ -19,31 +43,14 @@ public:
     db::Cursor& lines() const { return detailCursor(); }
 
     // The window's buttons, run as the user's clicks.
-    void takeOver();           // 代預約單
-    void calculateRent();      // 租金計算
-    void queryAvailability();  // 可租查詢
-    void pay();                // 收款單
-    void returnVehicle();      // 還車
-    void pickIdTypes();        // "..." beside 證件類別
-    void showIdDocuments();    // "..." beside 証件號碼
-    void queryReservation();   // "..." beside 預約單號
-    // The rental days of the period by the days rule of setting 1/365.
-    void applyRentalDays();
+    void calculateRent();    // 租金計算
+    void pay();              // 收款單
+    void returnVehicle();    // 還車
+    void pickIdTypes();      // "..." beside 證件類別
+    void showIdDocuments();  // "..." beside 証件號碼
 
 protected:
-    void newDocument() override;
     QString openingKey(const QVariantList& args) override;
-    bool beforeSave() override;
-
-private:
-    void peekDateNumber();
-    void copyCustomer();
-    void copyVehicle();
-    void reservationTyped();
-    void lineEntered(const QString& field);
-    void itemEntered();
-    void totals();
-    reservations::ChargeSettings settings_;
 };
 
 QWidget* openRentalForm(const QVariantList& args);
