@@ -50,6 +50,19 @@ void takeOverRental(fw::EntryForm& form, const QStringList& fields, bool typed) 
     form.refresh();
 }
 
+void takeOverRental(fw::Document& d, const QStringList& fields) {
+    if (d.text("otradeno").trimmed().isEmpty()) {
+        msgbox(QStringLiteral("S租車單號未輸入，請重新確認"));
+        return;
+    }
+    fw::copyFromRecord(d.database(), d.header(), "routp", "tradeno", "otradeno", fields);
+}
+
+void dateNew(fw::Document& d, const QString& dateField, const QString& timeField) {
+    d.set(dateField, env().date("_xtoday"));
+    d.set(timeField, Clock::now().time().toString("HH:mm"));
+}
+
 void datesClosing(fw::EntryForm& form, const QString& box, const QString& mark, const QString& date) {
     auto* check = qobject_cast<QCheckBox*>(form.control(box));
     if (!check) return;

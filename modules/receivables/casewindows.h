@@ -4,6 +4,7 @@
 // values taken over by the button beside its number, and the closing box that
 // dates the closing.
 #include "framework/document/docparts.h"
+#include "framework/document/document.h"
 
 namespace zv::receivables::cases {
 
@@ -22,6 +23,10 @@ void peekNumber(fw::EntryForm& form, const fw::DocumentNumber& n);
 // `typed`: run as the rental number is typed into its box (not the button): a blank
 // number is left without a word.
 void takeOverRental(fw::EntryForm& form, const QStringList& fields, bool typed = false);
+// The same over the document, as the button beside the rental's number runs it.
+void takeOverRental(fw::Document& d, const QStringList& fields);
+// A new one over the document: dated today at the clock's time (`timeField`).
+void dateNew(fw::Document& d, const QString& dateField, const QString& timeField);
 // The check box `box` over `mark`: ticking it puts today into `date`, clearing it
 // empties the date.
 void datesClosing(fw::EntryForm& form, const QString& box, const QString& mark, const QString& date);

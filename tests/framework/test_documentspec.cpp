@@ -66,14 +66,11 @@ fw::DocumentSpec sumSpec() {
                                  l.go(at);
                                  d.set("amt", QVariant::fromValue(sum));
                              }},
-                        {.fields = {"carstate"},
-                         .dependsOn = {"amt"},
-                         .rule =
-                             [](fw::Document& d, const QString& cause) {
-                                 ++runs.states;
-                                 runs.causes << cause;
-                                 d.set("carstate", QStringLiteral("合計 ") + d.decimal("amt").toString());
-                             }}}};
+                        {.fields = {"carstate"}, .dependsOn = {"amt"}, .rule = [](fw::Document& d, const QString& cause) {
+                             ++runs.states;
+                             runs.causes << cause;
+                             d.set("carstate", QStringLiteral("合計 ") + d.decimal("amt").toString());
+                         }}}};
 }
 
 class SumWindow : public fw::DocumentForm {
