@@ -7,6 +7,7 @@
 #include "services/env.h"
 #include "services/messages.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QSet>
 
@@ -97,7 +98,10 @@ void DocumentForm::wireDocument() {
         if (box.isEmpty()) continue;  // entered by a picker or derived only
         const auto f =
             std::find_if(spec().fields.begin(), spec().fields.end(), [&](const FieldSpec& s) { return s.name == box; });
-        if (f != spec().fields.end() && f->kind == FieldKind::Option) whenOptionChosen(*this, box, [this, k] { entered(k); });
+        const FieldKind kind = f != spec().fields.end() ? f->kind : FieldKind::Text;
+        if (kind == FieldKind::Option) whenOptionChosen(*this, box, [this, k] { entered(k); });
+        else if (auto* check = kind == FieldKind::Check ? qobject_cast<QCheckBox*>(control(box)) : nullptr)
+            onAction(check, &QCheckBox::clicked, this, [this, k] { entered(k); });
         else if (lineEdit(box)) whenTyped(box, [this, k] { entered(k); });
     }
     for (const GridSpec& g : spec().grids) {
@@ -280,7 +284,7 @@ void DocumentForm::newDocument() {
     numberBoxByMode(*this, doc_.number->kind);
     refresh();
     const bool manual = numberingMode(doc_.number->kind) == NumberingMode::Manual;
-    focusField(manual ? spec().key : doc_.number->dateField);
+    focusField(!doc_.number->focusAtNew.isEmpty() ? doc_.number->focusAtNew : manual ? spec().key : doc_.number->dateField);
     peekDateNumber(*this, doc_.number->parts(), doc_.number->peekMissingDate, boxOfField(doc_.number->dateField));
 }
 

@@ -50,6 +50,8 @@ struct NumberSpec {
     QString peekMissingDate;
     // The machine serial mode peeks its number when the New is made, as the serial does.
     bool peekMachineSerial = true;
+    // The field a New puts the focus in; empty: the number in the manual mode, else the date.
+    QString focusAtNew;
     DocumentNumber parts() const { return {kind, keyField, dateField}; }
 };
 
@@ -72,6 +74,7 @@ struct DerivedSpec {
 };
 
 // A rule run when its field is entered (see above); "view.field" for a line field.
+// A check box is entered when it is clicked, an option group when one is chosen.
 struct FieldRule {
     QString field;
     DocumentRule rule;

@@ -124,18 +124,10 @@ void itemEntered(fw::Document& d) {
     if (l.decimal("discrate").isZero()) l.setValue("discrate", 100);
 }
 
-void lineEntered(fw::Document& d, const QString& cause) {
-    reservations::enterCursorLine(d.lines(), cause.section('.', 1), reservations::LineRules::Rental, charges(d));
-}
-
 void documentTotals(fw::Document& d, const QString& cause) {
     // Another tax kind: the tax is computed afresh.
     if (cause == "taxmark") d.set("tax", 0);
     reservations::writeLineAmountTotals(d.header(), d.lines(), charges(d));
-}
-
-void totalOfTypedTax(fw::Document& d, const QString&) {
-    d.set("tamount", QVariant::fromValue((d.decimal("amount") + d.decimal("tax")).round(charges(d).amountDecimals)));
 }
 
 void calculateRent(fw::Document& d) {
@@ -382,11 +374,8 @@ const fw::DocumentSpec& rentalDocument() {
             .copyIn = {{.key = "ctmno", .table = "ctm", .tableKey = "ctmno", .fields = reservations::kCustomerSnapshot},
                        {.key = "carno", .table = "ctmr", .tableKey = "carno", .fields = kVehicleCopy}},
             // Declared in this order: the typed tax's total is not made again by the line totals.
-            .derived = {{.fields = {"tamount"}, .dependsOn = {"tax"}, .rule = totalOfTypedTax},
-                        {.fields = {kLines + ".saleprice", kLines + ".discrate", kLines + ".gamount"},
-                         .dependsOn = {kLines + ".tradeqty", kLines + ".saleprice2", kLines + ".discrate", kLines + ".saleprice",
-                                       kLines + ".gamount"},
-                         .rule = lineEntered},
+            .derived = {reservations::typedTaxTotal(),
+                        reservations::chargeLineAmounts(kLines, reservations::LineRules::Rental),
                         {.fields = {"amount", "tax", "tamount"},
                          .dependsOn = {kLines + ".gamount", kLines, "taxmark"},
                          .rule = documentTotals}},
@@ -396,19 +385,9 @@ const fw::DocumentSpec& rentalDocument() {
             .pickers =
                 {// The document's own time takes every answer; the period's only into a blank box.
                  {.button = "Timebtn0", .kind = fw::PickKind::Time, .answers = {{.field = "ttime"}}},
-                 {.button = "Timebtn1",
-                  .kind = fw::PickKind::Time,
-                  .answers = {{.field = "renttime"}},
-                  .into = fw::IntoField::OnlyBlank},
-                 {.button = "Timebtn2",
-                  .kind = fw::PickKind::Time,
-                  .answers = {{.field = "rettime"}},
-                  .into = fw::IntoField::OnlyBlank},
-                 {.button = "Ctmbtn",
-                  .kind = fw::PickKind::Query,
-                  .window = "ctmsfmt",
-                  .passed = {{.variable = "cCtmno", .value = QString(10, ' ')}},
-                  .answers = {{.variable = "cCtmno", .field = "ctmno"}}},
+                 reservations::periodTime("Timebtn1", "renttime"),
+                 reservations::periodTime("Timebtn2", "rettime"),
+                 reservations::customerQuery(),
                  {.button = "Rsalcbtn",
                   .kind = fw::PickKind::Query,
                   .window = "rsalcsfmt",

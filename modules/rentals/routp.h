@@ -25,12 +25,8 @@ void reservationEntered(fw::Document& d);
 void takeOver(fw::Document& d, const QVariantList& answers);
 // A charge item entered on a line: its unit and prices where the line has none.
 void itemEntered(fw::Document& d);
-// A line's quantity, prices, rate or amount entered (`cause` "roitem_v.tradeqty", ...).
-void lineEntered(fw::Document& d, const QString& cause);
 // The amount, tax and total of the lines (another tax kind: the tax afresh).
 void documentTotals(fw::Document& d, const QString& cause);
-// The total of a typed tax.
-void totalOfTypedTax(fw::Document& d, const QString& cause);
 void calculateRent(fw::Document& d);
 bool prepareSave(fw::Document& d);
 }  // namespace rentalrules

@@ -146,4 +146,33 @@ QVector<fw::DocumentPrintSpec::Lookup> staffAndDriverNames() {
             {"lcDmobtel", "SELECT mobtel FROM st.driver WHERE driverno = ? LIMIT 1", "driverno"}};
 }
 
+fw::PickerSpec customerQuery() {
+    return {.button = "Ctmbtn",
+            .kind = fw::PickKind::Query,
+            .window = "ctmsfmt",
+            .passed = {{.variable = "cCtmno", .value = QString(10, ' ')}},
+            .answers = {{.variable = "cCtmno", .field = "ctmno"}}};
+}
+
+fw::PickerSpec periodTime(const QString& button, const QString& field) {
+    return {.button = button, .kind = fw::PickKind::Time, .answers = {{.field = field}}, .into = fw::IntoField::OnlyBlank};
+}
+
+fw::DerivedSpec typedTaxTotal() {
+    return {.fields = {"tamount"}, .dependsOn = {"tax"}, .rule = [](fw::Document& d, const QString&) {
+                const int decimals = d.settings<ChargeSettings>().amountDecimals;
+                d.set("tamount", QVariant::fromValue((d.decimal("amount") + d.decimal("tax")).round(decimals)));
+            }};
+}
+
+fw::DerivedSpec chargeLineAmounts(const QString& lines, LineRules rules) {
+    QStringList entered;
+    for (const char* f : {"tradeqty", "saleprice2", "discrate", "saleprice", "gamount"}) entered << lines + "." + f;
+    return {.fields = {lines + ".saleprice", lines + ".discrate", lines + ".gamount"},
+            .dependsOn = entered,
+            .rule = [rules](fw::Document& d, const QString& cause) {
+                enterCursorLine(d.lines(), cause.section('.', 1), rules, d.settings<ChargeSettings>());
+            }};
+}
+
 }  // namespace zv::reservations

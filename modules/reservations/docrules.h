@@ -7,6 +7,7 @@
 #include "charges.h"
 
 #include "framework/document/docparts.h"
+#include "framework/document/documentspec.h"
 #include "framework/document/docprint.h"
 
 #include <functional>
@@ -61,5 +62,14 @@ void fillFromCounterWhenOpen(fw::EntryForm& form, const std::function<void()>& c
 // print of a reservation or a rental shows beside their codes (lcSalesname,
 // lcDrname, lcDtel, lcDmobtel).
 QVector<fw::DocumentPrintSpec::Lookup> staffAndDriverNames();
+
+// What the charge documents declare alike (their settings are the ChargeSettings):
+// the customer query behind "Ctmbtn" into ctmno; a time of the period from the time
+// dialog behind `button`, into `field` when it is blank; the total of a typed tax;
+// a charge line's amounts as `rules` say, when one of them is entered on a line of `lines`.
+fw::PickerSpec customerQuery();
+fw::PickerSpec periodTime(const QString& button, const QString& field);
+fw::DerivedSpec typedTaxTotal();
+fw::DerivedSpec chargeLineAmounts(const QString& lines, LineRules rules);
 
 }  // namespace zv::reservations

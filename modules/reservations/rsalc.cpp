@@ -45,13 +45,7 @@ struct Mark {
 };
 const Mark kMarks[] = {{"Check1", "chkmark", "chkdate"}, {"Check2", "cancelmk", "cldate"}, {"Check3", "obmark", "obtdate"}};
 
-// Date boxes that take the working date, and time boxes that take the clock, when
-// they get the focus empty.
-const QStringList kTodayBoxes = {"Text1", "Text12", "Text14"};
-const QStringList kClockBoxes = {"Text13", "Text15"};
-
 const fw::DocumentFields kBoxes{kHeader};
-const fw::DocumentNumber kNumber{DocumentKind::Reservation, "rsalcno", "datadate"};
 
 FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker, const QString& table,
                  int row, int column) {
@@ -90,10 +84,74 @@ const fw::CodeList kDept{"dept_v", {"deptno", "deptname"}};
 
 }  // namespace
 
-const fw::EntrySpec& reservationSpec();
+// ---------------------------------------------------------------- rules over the reservation
 
-const fw::EntrySpec& reservationSpec() {
-    static const fw::EntrySpec spec = [] {
+namespace reservationrules {
+
+namespace {
+const ChargeSettings& charges(const fw::Document& d) { return d.settings<ChargeSettings>(); }
+}  // namespace
+
+void newReservation(fw::Document& d) {
+    d.set("datadate", env().date("_xtoday"));
+    d.set("taxmark", defaultTaxKind(charges(d)));
+    d.set("taxrate", QVariant::fromValue(taxRateFor(kTaxAdded, charges(d))));
+    addDefaultLines(d.database(), d.header(), d.lines(), charges(d));
+    writeTotals(d.header(), d.lines(), charges(d));
+    const QString currency = defaultCurrency(charges(d).currency);
+    d.set("curtype", currency);
+    d.set("exrate", QVariant::fromValue(currencyRateOrOne(d.database(), currency)));
+}
+
+void itemEntered(fw::Document& d) {
+    // The item's unit and price; discount and amount stay.
+    db::Cursor& l = d.lines();
+    const QString item = l.text("itemno").trimmed();
+    if (item.isEmpty()) return;
+    const db::TableDef& costi = schema::rcTable("costi");
+    if (const auto row = schema::firstRow(d.database(), costi, {"itemno"}, {item})) {
+        const QVariantList v = schema::readFields(d.database(), costi, *row, {"unit", "amount"});
+        l.setValue("unit", v[0]);
+        l.setValue("saleprice", v[1]);
+        l.setValue("saleprice2", v[1]);
+    }
+}
+
+void documentTotals(fw::Document& d, const QString&) {
+    // A line or another tax kind recomputes the tax, a typed one too.
+    d.set("tax", 0);
+    writeTotals(d.header(), d.lines(), charges(d), false);
+}
+
+void calculateRent(fw::Document& d) {
+    const RentOutcome r =
+        reservations::calculateRent(d.database(), RentDocument::Reservation, d.header(), d.lines(), rentSettings(), charges(d));
+    if (r.ok) return;
+    msgbox(r.message);
+    if (r.focus == "retdate") d.focus("retdate");
+}
+
+bool prepareSave(fw::Document& d) {
+    db::Cursor& h = d.header();
+    // The vehicle already booked for part of the period: the clerk decides.
+    const QStringList taken = overlappingBookings(
+        d.database(), {h.text("carno"), h.date("rentdate"), h.text("renttime"), h.date("retdate"), h.text("rettime")},
+        h.text("rsalcno"));
+    if (!taken.isEmpty() &&
+        msgbox(QStringLiteral("Y此車輛預租期間已有預約或出租(%1),是否繼續存檔?").arg(taken.join(","))) != kYes)
+        return false;
+    d.set("tax", 0);
+    writeTotals(h, d.lines(), charges(d));
+    prepareSaveLines(h, d.lines(), kCopiedIntoLines);
+    return true;
+}
+
+}  // namespace reservationrules
+
+const fw::EntrySpec& reservationSpec() { return reservationDocument().entry; }
+
+const fw::DocumentSpec& reservationDocument() {
+    static const fw::DocumentSpec spec = [] {
         fw::EntrySpec s{
             .name = "rsalc",
             .caption = QStringLiteral("預約租車管理系統"),
@@ -268,105 +326,78 @@ const fw::EntrySpec& reservationSpec() {
         };
         // From the vehicle on, the fields stand on the page "租車資料".
         fw::placeOnPage(s.fields, "Fgetkey5", 1);
-        return s;
+        fw::DocumentSpec d{
+            .entry = s,
+            .number = fw::NumberSpec{.kind = DocumentKind::Reservation,
+                                     .keyField = "rsalcno",
+                                     .dateField = "datadate",
+                                     .blankNumber = QStringLiteral("S 預約單號未輸入"),
+                                     .blankRefused = fw::BlankNumber::Manual,
+                                     .missingDate = QStringLiteral("S 訂單日期未輸入"),
+                                     .peekMissingDate = QStringLiteral("X 訂單日期未輸入"),
+                                     .focusAtNew = "datadate"},
+            .settings = [] { return std::any(chargeSettings()); },
+            .onNew = reservationrules::newReservation,
+            .copyIn =
+                {{.key = "ctmno", .table = "ctm", .tableKey = "ctmno", .fields = kCustomerSnapshot, .blankWhenMissing = true},
+                 {.key = "carno", .table = "ctmr", .tableKey = "carno", .fields = kVehicleCopy}},
+            // Declared in this order: the typed tax's total is not made again by the line totals.
+            .derived = {typedTaxTotal(),
+                        chargeLineAmounts(kLines, LineRules::Reservation),
+                        {.fields = {"amount", "tax", "tamount"},
+                         .dependsOn = {kLines + ".gamount", "taxmark"},
+                         .rule = reservationrules::documentTotals}},
+            .rules = {{.field = kLines + ".itemno",
+                       .rule = [](fw::Document& d, const QString&) { reservationrules::itemEntered(d); }}},
+            // A time already there stays.
+            .pickers = {customerQuery(), periodTime("Timebtn1", "renttime"), periodTime("Timebtn2", "rettime")},
+            .buttons = {{.button = "Rentbtn", .rule = reservationrules::calculateRent}},
+            .todayWhenEmpty = {"datadate", "rentdate", "retdate"},
+            .clockWhenEmpty = {"renttime", "rettime"},
+            .prepareSave = reservationrules::prepareSave,
+            .lineKeys = {{kLines, {.counter = "imaxno"}}},
+            // The bar's own texts: a failed save says its code.
+            .saveTexts = {},
+        };
+        // A ticked mark is dated today.
+        for (const Mark& m : kMarks)
+            d.rules.push_back({.field = m.mark, .rule = [m](fw::Document& doc, const QString&) {
+                                   if (doc.integer(m.mark) == 1) doc.set(m.date, env().date("_xtoday"));
+                               }});
+        return d;
     }();
     return spec;
 }
 
-ReservationForm::ReservationForm(QWidget* parent) : EntryForm(reservationSpec(), parent) {
-    settings_ = chargeSettings();
+ReservationForm::ReservationForm(QWidget* parent) : DocumentForm(reservationDocument(), parent) {
+    const auto& charges = document().settings<ChargeSettings>();
     setNumberMasks();
     // The tax is typed only where the settings allow it.
-    if (auto* tax = lineEdit("Text21")) tax->setProperty("pshowonly", !settings_.taxTyped);
+    if (auto* tax = lineEdit("Text21")) tax->setProperty("pshowonly", !charges.taxTyped);
     // A typed line amount takes typing in the amount column.
-    if (settings_.amountTyped) lineGrid()->pbrowmark = "1101111110";
+    if (charges.amountTyped) lineGrid()->pbrowmark = "1101111110";
     // Without list prices shown, list price and discount are kept but hidden.
     if (getmark(266, 1) == "0")
         for (int c : {5, 6}) lineGrid()->grid1()->hideColumn(c);
 
-    bar()->lineKeys.insert(kLines, {.counter = "imaxno"});
-    bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
     bar()->setHandler(fw::CmdMenu::Edit, [this] {
         insertlog(windowTitle(), reservation().text("rsalcno"), QStringLiteral("修改"), "1", {}, {});
         bar()->runDefault(fw::CmdMenu::Edit);
     });
-
-    rules({{"Text1", [this] { peekDateNumber(); }},
-           {"Fgetkey2.Text1", [this] { copyCustomer(); }},
-           {"Fgetkey5.Text1", [this] { copyVehicle(); }},
-           {"Rentbtn", [this] { calculateRent(); }},
-           {"Timebtn1", [this] { pickTime("renttime"); }},
-           {"Timebtn2", [this] { pickTime("rettime"); }},
-           {"Brandbtn", [this] { pickBrand(); }},
-           {"Modelbtn", [this] { pickModel(); }},
-           {"Ctmbtn", [this] { queryCustomer(); }}});
-    fw::totalWhenTyped(*this, "Text21", "tamount", {"amount", "tax"}, settings_.amountDecimals);
-    for (const Mark& m : kMarks)
-        if (auto* box = qobject_cast<QCheckBox*>(control(m.box)))
-            fw::onAction(box, &QCheckBox::clicked, this, [this, m] { markTicked(m.mark, m.date); });
-    // A choice of tax kind, once stored, recomputes the tax (a typed one too).
-    fw::whenOptionChosen(*this, "Opkey2", [this] {
-        reservation().setValue("tax", 0);
-        writeTotals(reservation(), lines(), settings_, false);
-        refresh();
-    });
-    fw::fillWhenEnteredEmpty(*this, kTodayBoxes, kClockBoxes);
-    whenLineEntered([this](const QString& field) { lineEntered(field); });
+    rules({{"Brandbtn", [this] { pickBrand(); }}, {"Modelbtn", [this] { pickModel(); }}});
 }
-
-// ---------------------------------------------------------------- opening
 
 QString ReservationForm::openingKey(const QVariantList& args) {
     if (args.size() >= 4 && args[3].canConvert<int>()) {
         if (startsFromCounter(args))
             reservations::fillFromCounterWhenOpen(
-                *this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
+                *this, [this] { entered("ctmno"); }, [this] { entered("carno"); });
         return {};
     }
     return args.size() >= 3 ? args[2].toString() : QString();
 }
 
-// ---------------------------------------------------------------- New and the booking date
-
-void ReservationForm::newDocument() {
-    db::Cursor& h = reservation();
-    const NumberingMode mode = numberingMode(DocumentKind::Reservation);
-    const QDate today = env().date("_xtoday");
-    if ((mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial) && !fw::peekNumberOrGiveUp(*this, kNumber, today))
-        return;
-    h.setValue("datadate", today);
-    const int taxmark = defaultTaxKind(settings_);
-    h.setValue("taxmark", taxmark);
-    h.setValue("taxrate", QVariant::fromValue(taxRateFor(kTaxAdded, settings_)));
-    addDefaultLines(database(), h, lines(), settings_);
-    writeTotals(h, lines(), settings_);
-    h.setValue("curtype", defaultCurrency(settings_.currency));
-    h.setValue("exrate", QVariant::fromValue(currencyRateOrOne(database(), defaultCurrency(settings_.currency))));
-    lines().goTop();
-    // Only the manual mode types the number.
-    fw::numberBoxByMode(*this, DocumentKind::Reservation);
-    peekDateNumber();
-    refresh();
-    if (QLineEdit* date = lineEdit("Text1")) date->setFocus(Qt::OtherFocusReason);
-}
-
-void ReservationForm::peekDateNumber() { fw::peekDateNumber(*this, kNumber, QStringLiteral("X 訂單日期未輸入"), "Text1"); }
-
-// ---------------------------------------------------------------- pick-ups
-
-void ReservationForm::copyCustomer() {
-    reservations::copyCustomer(database(), reservation(), kCustomerSnapshot, true);
-    refresh();
-}
-
-void ReservationForm::copyVehicle() {
-    if (reservations::copyVehicle(database(), reservation(), kVehicleCopy)) refresh();
-}
-
-void ReservationForm::queryCustomer() {
-    reservations::queryCustomer(
-        *this, [this] { copyCustomer(); }, "Fgetkey2");
-}
+void ReservationForm::calculateRent() { runButton("Rentbtn"); }
 
 void ReservationForm::pickBrand() { reservations::pickBrand(*this); }
 
@@ -379,80 +410,6 @@ void ReservationForm::pickModel() {
     storeValue(kHeader + ".carcap", v.isEmpty() ? QVariant(QString()) : v[0]);
     refresh();
 }
-
-// A time already there stays.
-void ReservationForm::pickTime(const QString& field) { fw::pickTimeInto(*this, field, fw::IntoField::OnlyBlank); }
-
-void ReservationForm::markTicked(const QString& mark, const QString& date) {
-    if (!inputAllowed() || reservation().integer(mark) != 1) return;
-    storeValue(kHeader + "." + date, env().date("_xtoday"));
-    refresh();
-}
-
-// ---------------------------------------------------------------- lines, rent and save
-
-void ReservationForm::lineEntered(const QString& field) {
-    db::Cursor& l = lines();
-    if (field == "itemno") {
-        // The item's unit and price; discount and amount stay.
-        const QString item = l.text("itemno").trimmed();
-        if (item.isEmpty()) return;
-        const db::TableDef& costi = schema::rcTable("costi");
-        if (const auto row = schema::firstRow(database(), costi, {"itemno"}, {item})) {
-            const QVariantList v = schema::readFields(database(), costi, *row, {"unit", "amount"});
-            l.setValue("unit", v[0]);
-            l.setValue("saleprice", v[1]);
-            l.setValue("saleprice2", v[1]);
-        }
-        refresh();
-        return;
-    }
-    if (!enterCursorLine(l, field, LineRules::Reservation, settings_)) return;
-    reservation().setValue("tax", 0);
-    writeTotals(reservation(), l, settings_, false);
-    refresh();
-}
-
-void ReservationForm::calculateRent() {
-    if (!inputAllowed()) return;
-    if (!fw::commitFocusedInput(this)) return;
-    const RentOutcome r =
-        reservations::calculateRent(database(), RentDocument::Reservation, reservation(), lines(), rentSettings(), settings_);
-    if (!r.ok) {
-        msgbox(r.message);
-        if (r.focus == "retdate")
-            if (QLineEdit* box = lineEdit("Text14")) box->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    refresh();
-}
-
-bool ReservationForm::beforeSave() {
-    db::Cursor& h = reservation();
-    if (h.text("rsalcno").trimmed().isEmpty() && numberingMode(DocumentKind::Reservation) == NumberingMode::Manual) {
-        msgbox(QStringLiteral("S 預約單號未輸入"));
-        if (QWidget* key = control("Fgetkey1")) key->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    const NumberingMode mode = numberingMode(DocumentKind::Reservation);
-    if (condflag() == fw::kAdding && numberedByDate(mode) && !h.date("datadate").isValid()) {
-        msgbox(QStringLiteral("S 訂單日期未輸入"));
-        return false;
-    }
-    // The vehicle already booked for part of the period: the clerk decides.
-    const QStringList taken = overlappingBookings(
-        database(), {h.text("carno"), h.date("rentdate"), h.text("renttime"), h.date("retdate"), h.text("rettime")},
-        h.text("rsalcno"));
-    if (!taken.isEmpty() &&
-        msgbox(QStringLiteral("Y此車輛預租期間已有預約或出租(%1),是否繼續存檔?").arg(taken.join(","))) != kYes)
-        return false;
-    h.setValue("tax", 0);
-    writeTotals(h, lines(), settings_);
-    prepareSaveLines(h, lines(), kCopiedIntoLines);
-    return true;
-}
-
-// ---------------------------------------------------------------- opening the window
 
 QWidget* openReservationForm(const QVariantList& args) {
     // The counter's window type 1: modal.

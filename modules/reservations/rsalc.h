@@ -5,14 +5,29 @@
 // customer, vehicle and driver, the marks and their dates, and "租金計算".
 #include "charges.h"
 
-#include "framework/windows/entryform.h"
+#include "framework/document/documentspec.h"
 #include "framework/windows/pickparts.h"
 
 namespace zv::reservations {
 
+const fw::DocumentSpec& reservationDocument();
 const fw::EntrySpec& reservationSpec();
 
-class ReservationForm : public fw::EntryForm {
+// The reservation's rules over its document (header rsalc_v, lines rsitem_v, the
+// charge settings), as the window runs them.
+namespace reservationrules {
+// A new reservation's defaults: today, the tax kind and rate, the default lines and their totals, the currency.
+void newReservation(fw::Document& d);
+// A charge item entered on a line: its unit and prices.
+void itemEntered(fw::Document& d);
+// The amount, tax (afresh) and total of the lines.
+void documentTotals(fw::Document& d, const QString& cause);
+void calculateRent(fw::Document& d);
+// The clerk's word on a vehicle booked for part of the period, the totals, the lines.
+bool prepareSave(fw::Document& d);
+}  // namespace reservationrules
+
+class ReservationForm : public fw::DocumentForm {
     Q_OBJECT
 public:
     explicit ReservationForm(QWidget* parent = nullptr);
@@ -21,23 +36,11 @@ public:
 
     // The buttons of the window, run as the user's clicks.
     void calculateRent();
-    void pickTime(const QString& field);
     void pickBrand();
     void pickModel();
-    void queryCustomer();
 
 protected:
-    void newDocument() override;
     QString openingKey(const QVariantList& args) override;
-    bool beforeSave() override;
-
-private:
-    void peekDateNumber();
-    void copyCustomer();
-    void copyVehicle();
-    void lineEntered(const QString& field);
-    void markTicked(const QString& mark, const QString& date);
-    ChargeSettings settings_;
 };
 
 QWidget* openReservationForm(const QVariantList& args);

@@ -1,5 +1,6 @@
 #include "modules/rentals/rental.h"
 #include "modules/rentals/routp.h"
+#include "modules/reservations/docrules.h"
 #include "tests/schema/rc/rcfolder.h"
 
 #include "services/settings.h"
@@ -239,7 +240,7 @@ TEST_F(Rental, TotalsFollowTheLinesTheTaxKindAndATypedTax) {
     rental.setValue("amount", 300);
     rental.setValue("tax", QVariant::fromValue(Decimal::fromString("12.6")));
     zv::fw::Document d = doc();
-    rentalrules::totalOfTypedTax(d, "tax");
+    zv::reservations::typedTaxTotal().rule(d, "tax");
     EXPECT_EQ(rental.decimal("tamount"), 313);
 }
 

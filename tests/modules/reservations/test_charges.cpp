@@ -1,5 +1,9 @@
 #include "modules/reservations/charges.h"
+#include "modules/reservations/docrules.h"
+#include "modules/reservations/rsalc.h"
 #include "tests/schema/rc/rcfolder.h"
+
+#include "services/env.h"
 
 #include <gtest/gtest.h>
 
@@ -148,4 +152,56 @@ TEST(ChargeDefaults, ANewDocumentStartsWithTheDefaultItemsInStoredOrder) {
     EXPECT_EQ(lines.text("itemno"), "B2");
     EXPECT_EQ(lines.integer("pkno"), 2);
     EXPECT_EQ(lines.decimal("line_no"), 2);
+}
+
+// The reservation's rules over its cursors, with no window.
+TEST(ReservationRules, TotalsTakeTheTaxAfreshAndATickedMarkIsDatedToday) {
+    zv::test::RcFolder f;
+    zv::db::DataSession s("rsalc", &f.db());
+    zv::db::Cursor& header = s.openView("rsalc_v");
+    zv::db::Cursor& lines = s.openView("rsitem_v");
+    header.append();
+    for (int price : {50, 100}) {  // two of each
+        lines.append();
+        lines.setValue("tradeqty", 2);
+        lines.setValue("saleprice", price);
+    }
+    ChargeSettings settings;
+    settings.amountDecimals = 0;
+    settings.taxTyped = true;
+    zv::fw::Document d(f.db(), header, {&lines}, std::any(settings), zv::fw::kEditing);
+
+    // A typed tax stays only until a line or the tax kind changes.
+    header.setValue("taxmark", kTaxAdded);
+    header.setValue("tax", 7);
+    reservationrules::documentTotals(d, "rsitem_v.gamount");
+    EXPECT_EQ(header.decimal("amount"), 300);
+    EXPECT_EQ(header.decimal("tax"), 15);
+    EXPECT_EQ(header.decimal("tamount"), 315);
+    header.setValue("tax", 7);
+    typedTaxTotal().rule(d, "tax");
+    EXPECT_EQ(header.decimal("tamount"), 307);
+
+    // The marks as the window declares them.
+    const QDate today(2024, 5, 6);
+    zv::env().set("_xtoday", today);
+    struct Case {
+        const char* mark;
+        const char* date;
+        int ticked;
+        QDate expected;
+    };
+    for (const Case& c : {Case{"chkmark", "chkdate", 1, today}, Case{"cancelmk", "cldate", 1, today},
+                          Case{"obmark", "obtdate", 1, today}, Case{"chkmark", "chkdate", 0, QDate(2020, 1, 1)}}) {
+        header.setValue(c.date, QDate(2020, 1, 1));
+        header.setValue(c.mark, c.ticked);
+        int ran = 0;
+        for (const zv::fw::FieldRule& r : reservationDocument().rules)
+            if (r.field == c.mark) {
+                r.rule(d, c.mark);
+                ++ran;
+            }
+        EXPECT_EQ(ran, 1) << c.mark;
+        EXPECT_EQ(header.date(c.date), c.expected) << c.mark << " " << c.ticked;
+    }
 }
