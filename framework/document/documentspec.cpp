@@ -160,7 +160,11 @@ void DocumentForm::run(const QStringList& entered, const QStringList& changed, b
         try {
             passes();
         } catch (...) {
-            done();
+            // Refused where it was entered: the cell stays open with what was typed,
+            // so nothing is shown again over it.
+            running_ = false;
+            pendingEntered_.clear();
+            pendingChanged_.clear();
             throw;
         }
     }

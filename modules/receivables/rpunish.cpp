@@ -159,7 +159,10 @@ const fw::DocumentSpec& ticketDocument() {
             .onNew = [](fw::Document& d) { cases::dateNew(d, "datadate", "dtime"); },
             // The rental's number typed in takes the rental over as the button does.
             .copyIn = {{.key = "otradeno", .table = "routp", .tableKey = "tradeno", .fields = kRentalFill}},
-            .rules = {{.field = "ctmno", .rule = [](fw::Document& d, const QString&) { ticketrules::copyCustomer(d); }}},
+            .rules = {{.field = "datadate",
+                       .rule = [](fw::Document& d,
+                                  const QString&) { cases::datedNumber(d, DocumentKind::TrafficTicket, "tradeno", "datadate"); }},
+                      {.field = "ctmno", .rule = [](fw::Document& d, const QString&) { ticketrules::copyCustomer(d); }}},
             .pickers = {{.button = "Ctmbtn",
                          .kind = fw::PickKind::Query,
                          .window = "ctmsfmt",
@@ -181,6 +184,11 @@ TicketForm::TicketForm(QWidget* parent) : DocumentForm(ticketDocument(), parent)
     // Tickets print nothing.
     bar()->button(fw::CmdMenu::Print)->hide();
     cases::datesClosing(*this, "Check1", "okmark", "okdate");
+}
+
+void TicketForm::newDocument() {
+    DocumentForm::newDocument();
+    cases::numberOnceDated(*this, DocumentKind::TrafficTicket, "tradeno");
 }
 
 QWidget* openTicketForm(const QVariantList& args) { return fw::openWindowSet(new TicketForm, args, false); }

@@ -24,6 +24,9 @@ class TicketForm : public fw::DocumentForm {
 public:
     explicit TicketForm(QWidget* parent = nullptr);
     db::Cursor& ticket() const { return headerCursor(); }
+
+protected:
+    void newDocument() override;
 };
 
 QWidget* openTicketForm(const QVariantList& args);
