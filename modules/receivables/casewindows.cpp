@@ -1,5 +1,7 @@
 #include "casewindows.h"
 
+#include "modules/reservations/docrules.h"
+
 #include "framework/windows/guard.h"
 
 #include "services/clock.h"
@@ -35,6 +37,12 @@ void numberOnceDated(fw::EntryForm& form, DocumentKind kind, const QString& keyF
     if (form.condflag() != fw::kAdding || !numberedByDate(numberingMode(kind))) return;
     form.headerCursor().setValue(keyField, QString());
     form.refresh();
+}
+
+fw::PickerSpec customerQuery() {
+    fw::PickerSpec p = reservations::customerQuery();
+    p.focus = "ctmno";
+    return p;
 }
 
 void datesClosing(fw::EntryForm& form, const QString& box, const QString& mark, const QString& date) {

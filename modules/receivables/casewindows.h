@@ -5,6 +5,7 @@
 // dates the closing.
 #include "framework/document/docparts.h"
 #include "framework/document/document.h"
+#include "framework/document/documentspec.h"
 
 namespace zv::receivables::cases {
 
@@ -19,6 +20,8 @@ void datedNumber(fw::Document& d, DocumentKind kind, const QString& keyField, co
 // After the framework's New: a date mode shows the number only once the date is
 // entered, not from the date the New put in.
 void numberOnceDated(fw::EntryForm& form, DocumentKind kind, const QString& keyField);
+// The customer query behind "Ctmbtn" into ctmno, the focus back in the code's box.
+fw::PickerSpec customerQuery();
 // The check box `box` over `mark`: ticking it puts today into `date`, clearing it
 // empties the date.
 void datesClosing(fw::EntryForm& form, const QString& box, const QString& mark, const QString& date);
