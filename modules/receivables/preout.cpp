@@ -207,7 +207,9 @@ void PrepaymentForm::newDocument() {
     cases::numberOnceDated(*this, DocumentKind::Prepayment, "cashino");
 }
 
-void PrepaymentForm::recomputeTotal() { changed({"cashpay"}); }
+void PrepaymentForm::recomputeTotal() {
+    if (!prepayment().eof()) changed({"cashpay"});
+}
 
 Prepayment PrepaymentForm::current() const {
     const db::Cursor& h = prepayment();
