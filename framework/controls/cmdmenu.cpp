@@ -294,6 +294,15 @@ db::DocumentSave CmdMenu::documentSave(const db::SaveHooks& hooks, bool withLine
     return save;
 }
 
+QString saveFailureText(const db::SaveOutcome& r, const QString& failed, const QString& action) {
+    if (r.refused) return r.message;
+    const QString cause = r.errors.isEmpty() ? QString() : "\n" + loggedCause(action, r);
+    if (!failed.isEmpty()) return failed + cause;
+    return zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("),
+                QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
+           r.code + ")" + cause;
+}
+
 void CmdMenu::doSave() {
     if (psqlview) return serverSave();
     StdForm* f = form();
@@ -306,13 +315,7 @@ void CmdMenu::doSave() {
     if (!r.ok) {
         // The typed document stays on screen, still being added or edited. The cause
         // in words; what the databases said goes to the error log.
-        const QString cause = r.errors.isEmpty() ? QString() : "\n" + loggedCause(actionCaption(button(Save)), r);
-        if (!r.refused && !saveTexts.failed.isEmpty()) msgbox(saveTexts.failed + cause);
-        else if (!r.refused)
-            msgbox(zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("),
-                        QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
-                   r.code + ")" + cause);
-        else if (!r.message.isEmpty()) msgbox(r.message);
+        if (const QString said = saveFailureText(r, saveTexts.failed, actionCaption(button(Save))); !said.isEmpty()) msgbox(said);
         f->refresh();
         return;
     }

@@ -59,6 +59,12 @@ private:
     QVector<bool> hidden_;
 };
 
+// What the clerk is told of a save that did not go through: a refusal's own text
+// (empty: nothing), else the window's failure text (or the bar's, with the result
+// code), with the cause in words when the databases gave one (`action` names the
+// save in the error log).
+QString saveFailureText(const db::SaveOutcome& r, const QString& failed, const QString& action);
+
 // The adjust button of a window's bar: the adjust window of its adjust program.
 void openAdjustWindow(StdForm* f, QWidget* parent);
 // The adjust button of a window: the window named by its pscrprg, or "Scr_" and its

@@ -6,6 +6,7 @@
 
 #include "services/env.h"
 #include "services/messages.h"
+#include "services/numbering.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -32,11 +33,19 @@ bool blankAnswer(const QVariant& v) {
 // Whether a cause (a field entered or derived, or a line view whose lines changed)
 // sets off a dependency.
 bool dependsOn(const QStringList& dependencies, const QSet<QString>& causes, QString& cause) {
-    for (const QString& d : dependencies)
+    for (const QString& d : dependencies) {
         if (causes.contains(d)) {
             cause = d;
             return true;
         }
+        if (!d.endsWith(".*")) continue;
+        const QString view = d.chopped(1);
+        for (const QString& c : causes)
+            if (c.startsWith(view)) {
+                cause = c;
+                return true;
+            }
+    }
     return false;
 }
 
@@ -110,7 +119,7 @@ void DocumentForm::wireDocument() {
             whenLineEntered([this, view = g.source](const QString& field) { run({view + "." + field}, {}, false); }, g.name);
         if (commandViews.contains(g.source))
             afterLineCommands(
-                *this, {XBrowse::Delete, XBrowse::Copy}, [this, view = g.source] { changed({view}); }, g.name);
+                *this, {XBrowse::Insert, XBrowse::Delete, XBrowse::Copy}, [this, view = g.source] { changed({view}); }, g.name);
     }
 
     QVector<ControlRule> buttons;
@@ -160,7 +169,11 @@ void DocumentForm::run(const QStringList& entered, const QStringList& changed, b
         try {
             passes();
         } catch (...) {
-            done();
+            // Refused where it was entered: the cell stays open with what was typed,
+            // so nothing is shown again over it.
+            running_ = false;
+            pendingEntered_.clear();
+            pendingChanged_.clear();
             throw;
         }
     }
@@ -185,8 +198,7 @@ void DocumentForm::pass(const QStringList& entered, const QStringList& changed) 
     Document& d = document();
     QSet<QString> causes(changed.begin(), changed.end());
     for (const QString& field : entered) {
-        if (doc_.number && field == doc_.number->dateField)
-            peekDateNumber(*this, doc_.number->parts(), doc_.number->peekMissingDate, boxOfField(field));
+        if (doc_.number && field == doc_.number->dateField) peekFromDate();
         for (const CopySpec& c : doc_.copyIn) {
             if (c.key != field) continue;
             if (copyFromRecord(d.database(), d.header(), c.table, c.tableKey, c.key, c.fields, c.blankWhenMissing))
@@ -268,8 +280,9 @@ void DocumentForm::newDocument() {
     if (doc_.onNew) doc_.onNew(d);
     if (doc_.number) {
         const NumberingMode mode = numberingMode(doc_.number->kind);
-        const bool peeksAtNew =
-            mode == NumberingMode::Serial || (mode == NumberingMode::MachineSerial && doc_.number->peekMachineSerial);
+        bool peeksAtNew = mode == NumberingMode::Serial;
+        if (doc_.number->peekAtNew == PeekAtNew::SerialModes) peeksAtNew = peeksAtNew || mode == NumberingMode::MachineSerial;
+        if (doc_.number->peekAtNew == PeekAtNew::EveryTakenMode) peeksAtNew = mode != NumberingMode::Manual;
         if (peeksAtNew && !peekNumberOrGiveUp(*this, doc_.number->parts(), d.date(doc_.number->dateField))) return;
     }
     // What the defaults named as changed is derived from them.
@@ -285,12 +298,28 @@ void DocumentForm::newDocument() {
     refresh();
     const bool manual = numberingMode(doc_.number->kind) == NumberingMode::Manual;
     focusField(!doc_.number->focusAtNew.isEmpty() ? doc_.number->focusAtNew : manual ? spec().key : doc_.number->dateField);
-    peekDateNumber(*this, doc_.number->parts(), doc_.number->peekMissingDate, boxOfField(doc_.number->dateField));
+    if (!doc_.number->dateDefaultsToday)
+        peekDateNumber(*this, doc_.number->parts(), doc_.number->peekMissingDate, boxOfField(doc_.number->dateField));
+}
+
+void DocumentForm::peekFromDate() {
+    const NumberSpec& n = *doc_.number;
+    if (!n.dateDefaultsToday) {
+        peekDateNumber(*this, n.parts(), n.peekMissingDate, boxOfField(n.dateField));
+        return;
+    }
+    if (condflag() != kAdding) return;
+    const db::Cursor& h = headerCursor();
+    if (!h.date(n.dateField).isValid()) storeValue(spec().header + "." + n.dateField, env().date("_xtoday"));
+    if (numberingMode(n.kind) == NumberingMode::Manual) return;
+    storeValue(spec().header + "." + n.keyField, documentNumber(n.kind, kPeek, h.date(n.dateField)));
 }
 
 bool DocumentForm::numberReady() {
     const NumberSpec& n = *doc_.number;
     const db::Cursor& h = headerCursor();
+    if (n.dateDefaultsToday && !h.date(n.dateField).isValid())
+        storeValue(spec().header + "." + n.dateField, env().date("_xtoday"));
     const NumberingMode mode = numberingMode(n.kind);
     const bool manual = mode == NumberingMode::Manual;
     bool refuse = false;

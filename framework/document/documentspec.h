@@ -38,6 +38,9 @@ namespace zv::fw {
 // itself (the manual mode, or an edit).
 enum class BlankNumber { Always, Manual, ManualNew, NotTaken };
 
+// The serial and machine serial modes; the serial alone; every mode but the manual one.
+enum class PeekAtNew { SerialModes, Serial, EveryTakenMode };
+
 struct NumberSpec {
     DocumentKind kind = DocumentKind::Rental;
     QString keyField = QStringLiteral("tradeno");
@@ -48,8 +51,13 @@ struct NumberSpec {
     // Said when the date is entered empty while a date mode (or the machine serial)
     // adds; answered OK, the focus goes to the date's box. Empty: nothing is said.
     QString peekMissingDate;
-    // The machine serial mode peeks its number when the New is made, as the serial does.
-    bool peekMachineSerial = true;
+    // The modes whose number is peeked when the New is made.
+    PeekAtNew peekAtNew = PeekAtNew::SerialModes;
+    // An empty date is the working date: entered empty while adding it takes it, and
+    // every mode but the manual one peeks the number afresh from it; the save fills
+    // an empty date likewise. Else a date mode peeks from the date entered and an
+    // empty one is said (peekMissingDate).
+    bool dateDefaultsToday = false;
     // The field a New puts the focus in; empty: the number in the manual mode, else the date.
     QString focusAtNew;
     DocumentNumber parts() const { return {kind, keyField, dateField}; }
@@ -65,8 +73,8 @@ struct CopySpec {
 };
 
 // Fields computed by a rule from the fields they depend on. A dependency is a
-// header field ("taxmark"), a line field ("roitem_v.gamount") or a line view
-// alone ("roitem_v": a line deleted or copied).
+// header field ("taxmark"), a line field ("roitem_v.gamount"), any field of a line
+// ("roitem_v.*") or a line view alone ("roitem_v": a line inserted, deleted or copied).
 struct DerivedSpec {
     QStringList fields;
     QStringList dependsOn;
@@ -202,6 +210,8 @@ private:
     void pass(const QStringList& entered, const QStringList& changed);
     void deriveFrom(QSet<QString> causes);
     bool numberReady();
+    // The number peeked from the date entered, as NumberSpec says.
+    void peekFromDate();
 
     DocumentSpec doc_;
     std::any settings_;

@@ -1,5 +1,7 @@
 #include "framework/document/quickform.h"
 
+#include "framework/document/documentspec.h"
+
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/controls.h"
 #include "framework/controls/fpointer.h"
@@ -109,18 +111,37 @@ void QuickForm::afterOpening(std::function<void()> f) {
         this, [this, f] { guarded(this, windowTitle(), f); }, Qt::QueuedConnection);
 }
 
-bool QuickForm::finishSave(const db::SaveOutcome& r, const QString& done) {
-    if (!r.ok) {
-        // The document stays on screen, as typed, for the clerk to put right or drop.
-        if (!r.declined.isEmpty()) showStored();
-        else msgbox(r.refused && !r.message.isEmpty() ? r.message : QStringLiteral("S存檔不成功,請重存!"));
-        refresh();
-        return false;
+void QuickForm::declareSave(db::SaveHooks hooks, const QHash<QString, db::LineKeys>& lineKeys, const QString& done) {
+    // A question the clerk said no to is remembered, so that OK shows the figures it named.
+    std::function<bool(const QString&)> ask =
+        hooks.ask ? hooks.ask : [](const QString& question) { return msgbox(question) == kYes; };
+    hooks.ask = [this, ask](const QString& question) {
+        const bool yes = ask(question);
+        if (!yes) declined_ = true;
+        return yes;
+    };
+    bar()->saveHooks = std::move(hooks);
+    bar()->lineKeys = lineKeys;
+    bar()->saveTexts = documentSaveTexts();
+    done_ = done;
+}
+
+void QuickForm::ok() {
+    if (condflag() != kAdding) {
+        release();
+        return;
     }
-    msgbox(done);
-    setCondflag(kIdle);
+    declined_ = false;
+    // Saved as the clerk leaving the window is: without the question whether to go on.
+    if (!bar()->saveToLeave()) {
+        // The document stays on screen, as typed, for the clerk to put right or drop.
+        if (declined_) showStored();
+        refresh();
+        return;
+    }
+    saved();
+    msgbox(done_);
     release();
-    return true;
 }
 
 bool QuickForm::saveInput() {

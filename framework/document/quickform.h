@@ -20,7 +20,13 @@ class QuickForm : public EntryForm {
     Q_OBJECT
 public:
     explicit QuickForm(const EntrySpec& spec, QWidget* parent = nullptr);
-    virtual void ok() = 0;
+    // OK: the document being added is saved through the command bar's save, with
+    // the hooks and line keys the window declared (declareSave). Saved, `done` is
+    // said and the window closes; refused or failed, the bar has said why and the
+    // document stays on screen as typed; a question the clerk said no to is not
+    // followed by a message: the window shows the figures it named (showStored).
+    // Shown on an existing document, OK only closes: nothing of it is saved again.
+    void ok();
     // The framework's undo of what was typed, then the window closes.
     void cancel();
     // The program's exit saves what is typed here through OK (the document with its
@@ -28,6 +34,8 @@ public:
     bool saveInput() override;
 
 protected:
+    // What the bar's save runs for this window, and what OK says once it is saved.
+    void declareSave(db::SaveHooks hooks, const QHash<QString, db::LineKeys>& lineKeys, const QString& done);
     // The row below the fields: `left` (the payment, a count), then OK and close.
     void addButtons(QWidget* left, const QString& okName, const QString& closeName);
     // The boxes typed into in `area` (not fields of the form) are stops of Enter,
@@ -35,13 +43,15 @@ protected:
     QObject* enterStops(QWidget* area);
     // `f` runs once the window has opened.
     void afterOpening(std::function<void()> f);
-    // Shows the save's outcome (`done` on success) and closes the window when it
-    // stored the document; true then. A question the clerk said no to is not
-    // followed by a message: the window shows the figures it named (showStored).
-    bool finishSave(const db::SaveOutcome& r, const QString& done);
     // The figures the save checks against what is stored (what is due at the desk),
     // read and shown again.
     virtual void showStored() {}
+    // After the document was stored, before the window closes.
+    virtual void saved() {}
+
+private:
+    QString done_;
+    bool declined_ = false;
 };
 
 }  // namespace zv::fw

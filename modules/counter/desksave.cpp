@@ -2,6 +2,10 @@
 
 #include "deskform.h"
 
+#include "modules/reservations/rent.h"
+#include "modules/vehicles/pricing.h"
+
+#include "services/messages.h"
 #include "services/settings.h"
 
 #include <QGridLayout>
@@ -16,7 +20,17 @@ DeskSettings deskSettings() {
     s.payment = receivables::paymentSettings();
     s.overtimeItem = getmark(355, 10);
     s.charges = reservations::chargeSettings();
+    s.hoursMode = reservations::rentSettings().pricing.hoursMode;
     return s;
+}
+
+std::optional<Decimal> deskDays(const fw::Document& d) {
+    if (!d.date("rentdate").isValid() || !d.date("retdate").isValid()) return std::nullopt;
+    const bool hours = d.settings<DeskSettings>().hoursMode;
+    const Decimal days = vehicles::rentDays(d.date("rentdate"), d.text("renttime"), d.date("retdate"), d.text("rettime"), hours);
+    if (hours && days.isZero()) msgbox(QStringLiteral("S租用天數為零，請確認"));
+    if (days.isNegative()) return std::nullopt;
+    return days;
 }
 
 void confirmChange(db::SaveContext& c, const receivables::CounterPayment& pay, const Decimal& due, int decimals) {

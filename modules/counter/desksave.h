@@ -6,12 +6,16 @@
 // receivables::postPayment's.
 #include "modules/receivables/receipts.h"
 #include "modules/reservations/charges.h"
+
+#include "framework/document/document.h"
 #include "services/db/database.h"
 #include "services/db/docsave.h"
 
 #include <QDate>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QLineEdit;
 
@@ -23,8 +27,22 @@ struct DeskSettings {
     receivables::PaymentSettings payment;  // the receipt's numbering and cash book
     QString overtimeItem;                  // 1/355, ten characters
     reservations::ChargeSettings charges;
+    bool hoursMode = false;  // the rent is counted in hours (the price list's setting)
 };
 DeskSettings deskSettings();
+
+// The days of the agreed period (rentdate at renttime to retdate at rettime) as the
+// price list counts them, over the document of a quick window (its settings are
+// DeskSettings). None without both dates, and none for a return before the rent; a
+// count in hours that comes to zero is said ("S租用天數為零，請確認") and given.
+std::optional<Decimal> deskDays(const fw::Document& d);
+
+// The payment taken at the desk and the date it is taken on, as a quick window's
+// save posts them: read from the window when the save starts.
+struct DeskPayment {
+    receivables::CounterPayment pay;
+    QDate ldDate;
+};
 
 // Inside the document's save, with `due` what is owed as stored now: when the
 // change it leaves is not the change the clerk was shown, the clerk is asked

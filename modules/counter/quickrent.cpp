@@ -63,17 +63,16 @@ QString vehicleRefusal(db::Database& db, const QString& carno) {
     return QStringLiteral("S此車輛尚未還車(出租單號 %1),不可出租").arg(out);
 }
 
-db::SaveOutcome saveQuickRental(db::Database& db, db::Cursor& rental, db::Cursor& lines, const receivables::CounterPayment& pay,
-                                const QDate& ldDate, const DeskSettings& s) {
+db::SaveHooks quickRentalHooks(db::Cursor& rental, db::Cursor& lines, const DeskPayment& desk, const DeskSettings& s) {
     const bool manual = numberingMode(DocumentKind::Rental) == NumberingMode::Manual;
     db::SaveHooks hooks;
-    hooks.validate = [&](db::SaveContext& c) -> QString {
+    hooks.validate = [&rental, &s, manual](db::SaveContext& c) -> QString {
         if (!c.adding) return QStringLiteral("S 租車單號不可為空白");
         if (manual && rental.text("tradeno").trimmed().isEmpty()) return QStringLiteral("S 租車單號不可為空白");
         return receivables::paymentSettingsRefusal(c.db, s.payment);
     };
-    hooks.number = [&](db::SaveContext&) { return fw::takeNumber({DocumentKind::Rental, "tradeno", "tradedate"}, rental); };
-    hooks.beforeWrite = [&](db::SaveContext& c) {
+    hooks.number = [&rental](db::SaveContext&) { return fw::takeNumber({DocumentKind::Rental, "tradeno", "tradedate"}, rental); };
+    hooks.beforeWrite = [&rental, &lines, &s](db::SaveContext& c) {
         // Under the write lock: what another desk stored a moment ago is seen here.
         if (const QString why = vehicleRefusal(c.db, rental.text("carno")); !why.isEmpty()) c.refuse(why);
         settleTotals(rental, lines, s);
@@ -81,15 +80,23 @@ db::SaveOutcome saveQuickRental(db::Database& db, db::Cursor& rental, db::Cursor
         for (lines.goTop(); !lines.eof(); lines.skip()) lines.setValue("deptno", s.dept);
         rentals::moveTakeOverMark(c.db, {}, rental.text("rsalcno"), rental.date("tradedate"));
     };
-    hooks.postings = [&](db::SaveContext& c) {
+    hooks.postings = [&rental, &desk, &s](db::SaveContext& c) {
         const receivables::ReceiptDocument doc = receivables::documentOf(rental, false);
-        confirmChange(c, pay, doc.tamount, s.charges.amountDecimals);
-        receivables::postPayment(c, receivables::counterReceipt(doc, pay, {}, ldDate, s.dept), s.payment);
+        confirmChange(c, desk.pay, doc.tamount, s.charges.amountDecimals);
+        receivables::postPayment(c, receivables::counterReceipt(doc, desk.pay, {}, desk.ldDate, s.dept), s.payment);
     };
     hooks.ask = &receivables::askClerk;
-    db::DocumentSave save(db, rental, hooks);
+    return hooks;
+}
+
+const db::LineKeys kRentalLineKeys{.counter = "imaxno", .renumber = "line_no"};
+
+db::SaveOutcome saveQuickRental(db::Database& db, db::Cursor& rental, db::Cursor& lines, const receivables::CounterPayment& pay,
+                                const QDate& ldDate, const DeskSettings& s) {
+    const DeskPayment desk{pay, ldDate};
+    db::DocumentSave save(db, rental, quickRentalHooks(rental, lines, desk, s));
     save.key = "tradeno";
-    save.addLines(lines, {.counter = "imaxno", .renumber = "line_no"});
+    save.addLines(lines, kRentalLineKeys);
     return save.save();
 }
 
@@ -185,6 +192,7 @@ QuickRentalForm::QuickRentalForm(QWidget* parent) : fw::QuickForm(quickRentalSpe
     if (QWidget* total = control("Text17")) total->setProperty("pshowonly", !settings_.totalTyped);
     payment_ = new PaymentBoxes(form1());
     addButtons(payment_, "Okbtn", "Closebtn");
+    declareSave(quickRentalHooks(rental(), lines(), desk_, settings_), {{kLines, kRentalLineKeys}}, QStringLiteral("S存檔完成!"));
 
     rules({{"Fgetkey4.Text1", [this] { copyCustomer(); }},
            {"Fgetkey5.Text1", [this] { copyVehicle(); }},
@@ -271,12 +279,8 @@ void QuickRentalForm::copyVehicle() {
 
 void QuickRentalForm::rentalDays() {
     if (!inputAllowed()) return;
-    db::Cursor& h = rental();
-    if (!h.date("rentdate").isValid() || !h.date("retdate").isValid()) return;
-    const bool hours = reservations::rentSettings().pricing.hoursMode;
-    const Decimal days = vehicles::rentDays(h.date("rentdate"), h.text("renttime"), h.date("retdate"), h.text("rettime"), hours);
-    if (hours && days.isZero()) msgbox(QStringLiteral("S租用天數為零，請確認"));
-    if (days >= Decimal(0)) setAmount(h, "rdayqty", days);
+    const fw::Document d(database(), rental(), {&lines()}, settings_, condflag());
+    if (const auto days = deskDays(d)) setAmount(rental(), "rdayqty", *days);
     refresh();
 }
 
@@ -319,19 +323,13 @@ void QuickRentalForm::pickTime(const QString& field) {
     rentalDays();
 }
 
-void QuickRentalForm::ok() {
-    // Shown on an existing rental, OK only closes: nothing of it is saved again.
-    if (condflag() != fw::kAdding) {
-        release();
-        return;
-    }
-    if (!fw::commitFocusedInput(this)) return;
-    const QDate desk = deskDate();
-    const db::SaveOutcome r = saveQuickRental(database(), rental(), lines(), payment_->payment(), desk, settings_);
-    // The counter may read the number of the rental just made.
-    if (r.ok) env().set("lcTradeno", rental().text("tradeno"));
-    finishSave(r, QStringLiteral("S存檔完成!"));
+bool QuickRentalForm::beforeSave() {
+    desk_ = {payment_->payment(), deskDate()};
+    return true;
 }
+
+// The counter may read the number of the rental just made.
+void QuickRentalForm::saved() { env().set("lcTradeno", rental().text("tradeno")); }
 
 QWidget* openQuickRental(const QVariantList& args) { return fw::openWindowSet(new QuickRentalForm, args, true); }
 

@@ -28,13 +28,13 @@ public:
     db::Cursor& rental() const { return headerCursor(); }
     db::Cursor& lines() const { return detailCursor(); }
     PaymentBoxes* payment() const { return payment_; }
-    // OK saves the rental with its payment; on an existing rental it only closes.
-    void ok() override;
     void calculateRent();
 
 protected:
     QString openingKey(const QVariantList& args) override;
     void showStored() override { showTotals(); }
+    bool beforeSave() override;
+    void saved() override;
 
 private:
     void fillFromCounter();
@@ -49,6 +49,7 @@ private:
 
     DeskSettings settings_;
     PaymentBoxes* payment_;
+    DeskPayment desk_;  // what the save posts: the payment at the desk and its date
 };
 
 QWidget* openQuickRental(const QVariantList& args);

@@ -47,18 +47,17 @@ static RentalBalance rentalBalance(db::Database& db, const QString& tradeno) {
     return {v[0].value<Decimal>(), v[1].value<Decimal>() + v[2].value<Decimal>()};
 }
 
-db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& lines, const receivables::CounterPayment& pay,
-                                const QDate& ldDate, const DeskSettings& s) {
+db::SaveHooks quickReturnHooks(db::Cursor& ret, const DeskPayment& desk, const DeskSettings& s) {
     const bool manual = numberingMode(DocumentKind::Return) == NumberingMode::Manual;
     db::SaveHooks hooks;
-    hooks.validate = [&](db::SaveContext& c) -> QString {
+    hooks.validate = [&ret, &s, manual](db::SaveContext& c) -> QString {
         if (!c.adding || (manual && ret.text("tradeno").trimmed().isEmpty())) return QStringLiteral("S 還車單號不可為空白");
-        if (!rentalRow(db, ret.text("otradeno"))) return QStringLiteral("S 租車單號不在檔內,請確認");
-        const Decimal due = ret.decimal("tamount") + rentalBalance(db, ret.text("otradeno")).open();
-        return due.isZero() ? QString() : receivables::paymentSettingsRefusal(db, s.payment);
+        if (!rentalRow(c.db, ret.text("otradeno"))) return QStringLiteral("S 租車單號不在檔內,請確認");
+        const Decimal due = ret.decimal("tamount") + rentalBalance(c.db, ret.text("otradeno")).open();
+        return due.isZero() ? QString() : receivables::paymentSettingsRefusal(c.db, s.payment);
     };
-    hooks.number = [&](db::SaveContext&) { return fw::takeNumber({DocumentKind::Return, "tradeno", "tradedate"}, ret); };
-    hooks.beforeWrite = [&](db::SaveContext& c) {
+    hooks.number = [&ret](db::SaveContext&) { return fw::takeNumber({DocumentKind::Return, "tradeno", "tradedate"}, ret); };
+    hooks.beforeWrite = [&ret](db::SaveContext& c) {
         // Under the write lock: a return another desk stored a moment ago is seen here.
         const auto row = rentalRow(c.db, ret.text("otradeno"));
         const QString closedBy =
@@ -71,17 +70,18 @@ db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& l
             c.db, {},
             {ret.text("tradeno"), ret.text("otradeno"), ret.date("tradedate"), ret.text("ttime"), ret.decimal("tamount")});
     };
-    hooks.postings = [&](db::SaveContext& c) {
+    hooks.postings = [&ret, &desk, &s](db::SaveContext& c) {
         // What the customer owes at the desk: the return's own total and what is
         // still open on the rental. The payment settles the rental first, then the
         // return, so that neither shows as owed once it is paid.
         const RentalBalance rental = rentalBalance(c.db, ret.text("otradeno"));
         const Decimal own = ret.decimal("tamount");
+        const receivables::CounterPayment& pay = desk.pay;
         confirmChange(c, pay, own + rental.open(), s.charges.amountDecimals);
         if ((own + rental.open()).isZero()) return;
         receivables::ReceiptDocument doc = receivables::documentOf(ret, true);
         doc.tamount = own + rental.open();
-        const receivables::Receipt r = receivables::counterReceipt(doc, pay, {}, ldDate, s.dept);
+        const receivables::Receipt r = receivables::counterReceipt(doc, pay, {}, desk.ldDate, s.dept);
         QVector<receivables::Allocation> split;
         QVector<Decimal> balances;
         if (rental.open() > Decimal(0)) {
@@ -101,9 +101,17 @@ db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& l
         receivables::postPayment(c, r, s.payment, split);
     };
     hooks.ask = &receivables::askClerk;
-    db::DocumentSave save(db, ret, hooks);
+    return hooks;
+}
+
+const db::LineKeys kReturnLineKeys{.counter = "imaxno", .renumber = "line_no"};
+
+db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& lines, const receivables::CounterPayment& pay,
+                                const QDate& ldDate, const DeskSettings& s) {
+    const DeskPayment desk{pay, ldDate};
+    db::DocumentSave save(db, ret, quickReturnHooks(ret, desk, s));
     save.key = "tradeno";
-    save.addLines(lines, {.counter = "imaxno", .renumber = "line_no"});
+    save.addLines(lines, kReturnLineKeys);
     return save.save();
 }
 
@@ -181,6 +189,7 @@ QuickReturnForm::QuickReturnForm(QWidget* parent) : fw::QuickForm(quickReturnSpe
     enterStops(referenceBox_);
     payment_ = new PaymentBoxes(form1());
     addButtons(payment_, "Okbtn", "Closebtn");
+    declareSave(quickReturnHooks(ret(), desk_, settings_), {{kLines, kReturnLineKeys}}, QStringLiteral("S存檔完成!"));
 
     rules({{"Fgetkey3.Text1", [this] { copyCustomer(); }},
            {"Text5", [this] { overtime(); }},
@@ -300,15 +309,10 @@ void QuickReturnForm::copyCustomer() {
     refresh();
 }
 
-void QuickReturnForm::ok() {
-    if (condflag() != fw::kAdding) {
-        release();
-        return;
-    }
-    if (!fw::commitFocusedInput(this)) return;
+bool QuickReturnForm::beforeSave() {
     totals();
-    finishSave(saveQuickReturn(database(), ret(), lines(), payment_->payment(), deskDate(), settings_),
-               QStringLiteral("S存檔完成!"));
+    desk_ = {payment_->payment(), deskDate()};
+    return true;
 }
 
 QWidget* openQuickReturn(const QVariantList& args) { return fw::openWindowSet(new QuickReturnForm, args, true); }

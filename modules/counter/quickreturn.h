@@ -32,11 +32,11 @@ public:
     db::Cursor& lines() const { return detailCursor(); }
     PaymentBoxes* payment() const { return payment_; }
     QLineEdit* reference(const QString& name) const;  // "Brand", "Rentdate", ..., "Charge", "Rtotal", "Rpaid", "Ropen"
-    void ok() override;
 
 protected:
     QString openingKey(const QVariantList& args) override;
     void showStored() override;
+    bool beforeSave() override;
 
 private:
     void start();
@@ -54,6 +54,7 @@ private:
     RentalBalance balance_;
     Decimal itemPrice_;
     bool itemFound_ = false;
+    DeskPayment desk_;  // what the save posts: the payment at the desk and its date
 };
 
 QWidget* openQuickReturn(const QVariantList& args);

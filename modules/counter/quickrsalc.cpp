@@ -36,16 +36,17 @@ const QString kZeroDays = QStringLiteral("S租用天數為零，請確認");
 
 }  // namespace
 
-db::SaveOutcome saveQuickReservation(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& trips,
-                                     const DeskSettings& s) {
+db::SaveHooks quickReservationHooks(db::Cursor& header, db::Cursor& lines, const DeskSettings& s) {
     const bool manual = numberingMode(DocumentKind::Reservation) == NumberingMode::Manual;
     db::SaveHooks hooks;
-    hooks.validate = [&](db::SaveContext& c) -> QString {
+    hooks.validate = [&header, manual](db::SaveContext& c) -> QString {
         if (!c.adding || (manual && header.text("rsalcno").trimmed().isEmpty())) return QStringLiteral("S 預約單號未輸入");
         return {};
     };
-    hooks.number = [&](db::SaveContext&) { return fw::takeNumber({DocumentKind::Reservation, "rsalcno", "datadate"}, header); };
-    hooks.beforeWrite = [&](db::SaveContext&) {
+    hooks.number = [&header](db::SaveContext&) {
+        return fw::takeNumber({DocumentKind::Reservation, "rsalcno", "datadate"}, header);
+    };
+    hooks.beforeWrite = [&header, &lines, &s](db::SaveContext&) {
         if (s.totalTyped) {
             const int taxmark = int(header.integer("taxmark"));
             reservations::Totals t = reservations::splitTotal(header.decimal("tamount"), taxmark, s.charges);
@@ -60,9 +61,16 @@ db::SaveOutcome saveQuickReservation(db::Database& db, db::Cursor& header, db::C
         reservations::prepareSaveLines(header, lines, {"datadate", "ctmno", "carno"});
         for (lines.goTop(); !lines.eof(); lines.skip()) lines.setValue("deptno", s.dept);
     };
-    db::DocumentSave save(db, header, hooks);
+    return hooks;
+}
+
+const db::LineKeys kReservationLineKeys{.counter = "imaxno"};
+
+db::SaveOutcome saveQuickReservation(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& trips,
+                                     const DeskSettings& s) {
+    db::DocumentSave save(db, header, quickReservationHooks(header, lines, s));
     save.key = "rsalcno";
-    save.addLines(lines, {.counter = "imaxno"});
+    save.addLines(lines, kReservationLineKeys);
     save.addLines(trips);
     return save.save();
 }
@@ -153,6 +161,8 @@ QuickReservationForm::QuickReservationForm(QWidget* parent) : fw::QuickForm(quic
     grid->setContentsMargins(0, 0, 0, 0);
     addBox(grid, count, "Text14", QStringLiteral("租車天數"), 0, 0, false, true);
     addButtons(count, "Scmdbtn9", "Scmdbtn12");
+    declareSave(quickReservationHooks(reservation(), lines(), settings_), {{kLines, kReservationLineKeys}},
+                QStringLiteral("S存檔完成"));
 
     rules({{"Fgetkey2.Text1", [this] { copyCustomer(); }},
            {"Fgetkey5.Text1", [this] { copyVehicle(); }},
@@ -208,13 +218,9 @@ void QuickReservationForm::copyVehicle() {
 }
 
 void QuickReservationForm::dayCount() {
-    db::Cursor& h = reservation();
-    if (!h.date("rentdate").isValid() || !h.date("retdate").isValid()) return;
-    const bool hours = reservations::rentSettings().pricing.hoursMode;
-    const Decimal days = vehicles::rentDays(h.date("rentdate"), h.text("renttime"), h.date("retdate"), h.text("rettime"), hours);
-    if (hours && days.isZero()) msgbox(kZeroDays);
-    if (days >= Decimal(0))
-        if (auto* box = form1()->findChild<QLineEdit*>("Text14")) box->setText(amountText(days, 1));
+    const fw::Document d(database(), reservation(), {&lines()}, settings_, condflag());
+    if (const auto days = deskDays(d))
+        if (auto* box = form1()->findChild<QLineEdit*>("Text14")) box->setText(amountText(*days, 1));
     refresh();
 }
 
@@ -238,16 +244,6 @@ void QuickReservationForm::pickTime(const QString& field) {
     if (!inputAllowed()) return;
     fw::pickTimeInto(*this, field, fw::IntoField::OnlyBlank);
     dayCount();
-}
-
-void QuickReservationForm::ok() {
-    if (condflag() != fw::kAdding) {
-        release();
-        return;
-    }
-    if (!fw::commitFocusedInput(this)) return;
-    finishSave(saveQuickReservation(database(), reservation(), lines(), *session().cursor("rsitemp_v"), settings_),
-               QStringLiteral("S存檔完成"));
 }
 
 QWidget* openQuickReservation(const QVariantList& args) { return fw::openWindowSet(new QuickReservationForm, args, true); }

@@ -21,7 +21,6 @@ public:
     explicit QuickReservationForm(QWidget* parent = nullptr);
     db::Cursor& reservation() const { return headerCursor(); }
     db::Cursor& lines() const { return detailCursor(); }
-    void ok() override;
     void calculateRent();
 
 protected:

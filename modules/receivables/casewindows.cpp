@@ -1,6 +1,9 @@
 #include "casewindows.h"
 
 #include "framework/controls/guard.h"
+#include "modules/reservations/docrules.h"
+
+#include "framework/windows/guard.h"
 
 #include "services/clock.h"
 #include "services/env.h"
@@ -12,42 +15,35 @@
 
 namespace zv::receivables::cases {
 
-void declareSave(fw::EntryForm& form, const fw::DocumentNumber& n) {
-    form.bar()->saveHooks.number = [n](db::SaveContext& c) { return fw::takeNumber(n, c.header); };
-    form.bar()->saveTexts.continueAdding = QStringLiteral("Y存檔完畢!是否繼續");
-    form.bar()->saveTexts.continueEditing = QStringLiteral("Y存檔完畢!是否繼續");
-}
-
-void start(fw::EntryForm& form, const fw::DocumentNumber& n, const QString& timeField, const QString& dateBox) {
-    db::Cursor& h = form.headerCursor();
-    const QDate today = env().date("_xtoday");
-    h.setValue(n.dateField, today);
-    h.setValue(timeField, Clock::now().time().toString("HH:mm"));
-    const NumberingMode mode = numberingMode(n.kind);
-    if ((mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial) && !fw::peekNumberOrGiveUp(form, n, today))
-        return;
-    fw::numberBoxByMode(form, n.kind);
-    form.refresh();
-    if (numberedByDate(mode))
-        if (QLineEdit* date = form.lineEdit(dateBox)) date->setFocus(Qt::OtherFocusReason);
-}
-
-void peekNumber(fw::EntryForm& form, const fw::DocumentNumber& n) {
-    if (form.condflag() != fw::kAdding || !numberedByDate(numberingMode(n.kind))) return;
-    if (!form.headerCursor().date(n.dateField).isValid())
-        form.storeValue(form.spec().header + "." + n.dateField, env().date("_xtoday"));
-    fw::peekDateNumber(form, n, {});
-}
-
-void takeOverRental(fw::EntryForm& form, const QStringList& fields, bool typed) {
-    if (!form.inputAllowed() || (!typed && !fw::commitFocusedInput(&form))) return;
-    if (form.headerCursor().text("otradeno").trimmed().isEmpty()) {
-        // A number typed away leaves what the claim holds.
-        if (!typed) msgbox(QStringLiteral("S租車單號未輸入，請重新確認"));
+void takeOverRental(fw::Document& d, const QStringList& fields) {
+    if (d.text("otradeno").trimmed().isEmpty()) {
+        msgbox(QStringLiteral("S租車單號未輸入，請重新確認"));
         return;
     }
-    fw::copyFromRecord(form.database(), form.headerCursor(), "routp", "tradeno", "otradeno", fields);
+    fw::copyFromRecord(d.database(), d.header(), "routp", "tradeno", "otradeno", fields);
+}
+
+void dateNew(fw::Document& d, const QString& dateField, const QString& timeField) {
+    d.set(dateField, env().date("_xtoday"));
+    d.set(timeField, Clock::now().time().toString("HH:mm"));
+}
+
+void datedNumber(fw::Document& d, DocumentKind kind, const QString& keyField, const QString& dateField) {
+    if (!d.adding() || !numberedByDate(numberingMode(kind))) return;
+    if (!d.date(dateField).isValid()) d.set(dateField, env().date("_xtoday"));
+    d.set(keyField, documentNumber(kind, kPeek, d.date(dateField)));
+}
+
+void numberOnceDated(fw::EntryForm& form, DocumentKind kind, const QString& keyField) {
+    if (form.condflag() != fw::kAdding || !numberedByDate(numberingMode(kind))) return;
+    form.headerCursor().setValue(keyField, QString());
     form.refresh();
+}
+
+fw::PickerSpec customerQuery() {
+    fw::PickerSpec p = reservations::customerQuery();
+    p.focus = "ctmno";
+    return p;
 }
 
 void datesClosing(fw::EntryForm& form, const QString& box, const QString& mark, const QString& date) {

@@ -1,5 +1,6 @@
 #include "preout.h"
 
+#include "casewindows.h"
 #include "paydetails.h"
 #include "writeoff.h"
 
@@ -40,10 +41,6 @@ using fw::FieldSpec;
 
 const QString kTable = QStringLiteral("preout_v");
 const fw::DocumentFields kBoxes{kTable};
-const fw::DocumentNumber kNumber{DocumentKind::Prepayment, "cashino", "datadate"};
-// The amount boxes whose sum is the total.
-const char* const kAmountBoxes[] = {"Text3", "Text4", "Text5", "Text6", "Text8"};
-const QStringList kAmounts = {"cashpay", "chkpay", "ttpay", "crdpay", "subpay"};
 
 QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
 
@@ -66,8 +63,10 @@ fw::CodeList customerList(const char* field) { return {"ctm_sv", {"ctmno", field
 
 }  // namespace
 
-const fw::EntrySpec& prepaymentSpec() {
-    static const fw::EntrySpec spec = [] {
+const fw::EntrySpec& prepaymentSpec() { return prepaymentDocument().entry; }
+
+const fw::DocumentSpec& prepaymentDocument() {
+    static const fw::DocumentSpec spec = [] {
         FieldSpec customer = kBoxes.key("Fgetkey2", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 0, 1);
         customer.button = {
             .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("查詢客戶資料"), .inputOnly = true};
@@ -121,12 +120,42 @@ const fw::EntrySpec& prepaymentSpec() {
                        .duringInput = QStringLiteral("W僅能在查詢狀態下執行")}},
             .helpBar = true,
         };
-        return s;
+        QVector<fw::FieldRule> refusals;
+        for (const QString& f : prepayment::kAmounts)
+            refusals.push_back(
+                {.field = f, .rule = [](fw::Document& d, const QString& field) { prepayment::refuseNegative(d, field); }});
+        return fw::DocumentSpec{
+            .entry = s,
+            .number = fw::NumberSpec{.kind = DocumentKind::Prepayment,
+                                     .keyField = "cashino",
+                                     .dateField = "datadate",
+                                     .blankNumber = QStringLiteral("S 預收單號不可為空白。"),
+                                     .blankRefused = fw::BlankNumber::Manual,
+                                     .missingDate = QStringLiteral("S 收款日期未輸入"),
+                                     .peekMissingDate = QStringLiteral("X　收款日期未輸入"),
+                                     .peekMachineSerial = false},
+            .onNew =
+                [](fw::Document& d) {
+                    d.set("datadate", env().date("_xtoday"));
+                    d.set("curtype", reservations::defaultCurrency(getmark(335, 3)));
+                    d.set("exrate", dec(1));
+                },
+            .derived = {{.fields = {"preamt"},
+                         .dependsOn = prepayment::kAmounts,
+                         .rule = [](fw::Document& d, const QString&) { prepayment::total(d); }}},
+            .rules = refusals,
+            .pickers = {cases::customerQuery()},
+            .saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
+                          .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+                          .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
+                          .askAfterEdit = false,
+                          .deleteFailed = QStringLiteral("S刪除不成功,請重新操作!")},
+        };
     }();
     return spec;
 }
 
-PrepaymentForm::PrepaymentForm(QWidget* parent) : EntryForm(prepaymentSpec(), parent) {
+PrepaymentForm::PrepaymentForm(QWidget* parent) : DocumentForm(prepaymentDocument(), parent) {
     setNumberMasks();
     amountDecimals_ = getmark(252, 1).toInt();
     options_.cashBook = getNmark("5", 370, 1) == "1";
@@ -141,13 +170,7 @@ PrepaymentForm::PrepaymentForm(QWidget* parent) : EntryForm(prepaymentSpec(), pa
     // now (the balances move by differences read under the lock); a prepayment
     // another workstation saved or deleted meanwhile is refused by its version.
     bar()->overwriteHeader = true;
-    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
-                        .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
-                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
-                        .askAfterEdit = false,
-                        .deleteFailed = QStringLiteral("S刪除不成功,請重新操作!")};
     bar()->saveHooks.validate = [this](db::SaveContext&) { return negativePrepayRefusal(amounts()); };
-    bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
     bar()->saveHooks.beforeWrite = [this](db::SaveContext& c) {
         prepayment().setValue("crdno", maskedCardNumber(prepayment().text("crdno")));
         stored_ = c.adding ? std::nullopt : readPrepayment(c.db, prepayment().text("cashino"));
@@ -171,27 +194,7 @@ PrepaymentForm::PrepaymentForm(QWidget* parent) : EntryForm(prepaymentSpec(), pa
         postPrepaymentDelete(c.db, *stored_, amountDecimals_);
     };
 
-    rules({{"Text1", [this] { peekNumber(); }},
-           {"Chkbtn", [this] { openCheque(); }},
-           {"Postbtn", [this] { postByButton(); }},
-           {"Ctmbtn", [this] {
-                reservations::queryCustomer(
-                    *this, [this] { refresh(); }, "Fgetkey2");
-            }}});
-    for (const char* box : kAmountBoxes) whenTyped(box, [this, box] { amountTyped(box); });
-}
-
-void PrepaymentForm::amountTyped(const QString& box) {
-    db::Cursor& h = prepayment();
-    const QString field =
-        kAmounts.value(int(std::find(std::begin(kAmountBoxes), std::end(kAmountBoxes), box) - std::begin(kAmountBoxes)));
-    if (!h.eof() && inputAllowed() && !field.isEmpty() && h.decimal(field).isNegative()) {
-        // Refused at the box: it goes back to nothing and keeps the focus.
-        msgbox(negativePrepayRefusal(amounts()));
-        h.setValue(field, dec(Decimal(0)));
-        if (QLineEdit* edit = lineEdit(box)) edit->setFocus(Qt::OtherFocusReason);
-    }
-    recomputeTotal();
+    rules({{"Chkbtn", [this] { openCheque(); }}, {"Postbtn", [this] { postByButton(); }}});
 }
 
 PrepayAmounts PrepaymentForm::amounts() const {
@@ -200,28 +203,12 @@ PrepayAmounts PrepaymentForm::amounts() const {
 }
 
 void PrepaymentForm::newDocument() {
-    db::Cursor& h = prepayment();
-    const QDate today = env().date("_xtoday");
-    h.setValue("datadate", today);
-    const NumberingMode mode = numberingMode(DocumentKind::Prepayment);
-    if (mode == NumberingMode::Serial && !fw::peekNumberOrGiveUp(*this, kNumber, today)) return;
-    h.setValue("curtype", reservations::defaultCurrency(getmark(335, 3)));
-    h.setValue("exrate", dec(1));
-    fw::numberBoxByMode(*this, DocumentKind::Prepayment);
-    refresh();
-    if (mode != NumberingMode::Manual)
-        if (QLineEdit* date = lineEdit("Text1")) date->setFocus(Qt::OtherFocusReason);
+    DocumentForm::newDocument();
+    cases::numberOnceDated(*this, DocumentKind::Prepayment, "cashino");
 }
 
-void PrepaymentForm::peekNumber() { fw::peekDateNumber(*this, kNumber, QStringLiteral("X　收款日期未輸入"), "Text1"); }
-
 void PrepaymentForm::recomputeTotal() {
-    db::Cursor& h = prepayment();
-    if (h.eof() || !inputAllowed()) return;
-    Decimal total;
-    for (const QString& f : kAmounts) total += h.decimal(f);
-    h.setValue("preamt", dec(total));
-    refresh();
+    if (!prepayment().eof()) changed({"cashpay"});
 }
 
 Prepayment PrepaymentForm::current() const {
@@ -252,23 +239,15 @@ void PrepaymentForm::postByButton() {
 }
 
 bool PrepaymentForm::beforeSave() {
-    db::Cursor& h = prepayment();
-    if (h.eof()) return false;
-    recomputeTotal();
-    // A date mode numbers by the receiving date: without one there is no number.
-    if (condflag() == fw::kAdding && numberedByDate(numberingMode(DocumentKind::Prepayment)) && !h.date("datadate").isValid()) {
-        msgbox(QStringLiteral("S 收款日期未輸入"));
-        return false;
-    }
+    if (prepayment().eof() || !DocumentForm::beforeSave()) return false;
+    changed(prepayment::kAmounts);
     options_.workingDate = env().date("_xtoday");
-    // Asked before any number is taken or any balance moves.
-    if (const QString why = prepaySaveRefusal(database(), current(), options_); !why.isEmpty()) {
-        // Outside the manual mode the number is only taken at the save.
-        if (!(h.text("cashino").trimmed().isEmpty() && numberingMode(DocumentKind::Prepayment) != NumberingMode::Manual &&
-              why == QStringLiteral("S 預收單號不可為空白。"))) {
-            msgbox(why);
-            return false;
-        }
+    // Asked before any number is taken or any balance moves; outside the manual mode
+    // the number is only taken at the save.
+    const bool numberAtSave = numberingMode(DocumentKind::Prepayment) != NumberingMode::Manual;
+    if (const PrepayRefusal r = prepaySaveRefusal(database(), current(), options_, numberAtSave); r.refused()) {
+        msgbox(r.message);
+        return false;
     }
     return true;
 }

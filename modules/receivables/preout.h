@@ -7,12 +7,14 @@
 #include "prepay.h"
 
 #include "framework/document/entryform.h"
+#include "framework/document/documentspec.h"
 
 namespace zv::receivables {
 
+const fw::DocumentSpec& prepaymentDocument();
 const fw::EntrySpec& prepaymentSpec();
 
-class PrepaymentForm : public fw::EntryForm {
+class PrepaymentForm : public fw::DocumentForm {
     Q_OBJECT
 public:
     explicit PrepaymentForm(QWidget* parent = nullptr);
@@ -27,10 +29,7 @@ protected:
     bool beforeSave() override;
 
 private:
-    void peekNumber();
     void recomputeTotal();
-    // A typed amount: a negative one is refused at its box.
-    void amountTyped(const QString& box);
     PrepayAmounts amounts() const;
     Prepayment current() const;
 

@@ -3,6 +3,8 @@
 #include "modules/partners/partners.h"
 #include "schema/st/st.h"
 #include "services/db/rows.h"
+#include "schema/st/rows.h"
+#include "services/messages.h"
 
 namespace zv::receivables {
 
@@ -37,6 +39,23 @@ QString negativePrepayRefusal(const PrepayAmounts& a) {
     return {};
 }
 
+namespace prepayment {
+
+PrepayAmounts amountsOf(const fw::Document& d) {
+    return {d.decimal("cashpay"), d.decimal("chkpay"), d.decimal("ttpay"), d.decimal("crdpay"), d.decimal("subpay")};
+}
+
+void total(fw::Document& d) { d.set("preamt", QVariant::fromValue(preamt(amountsOf(d)))); }
+
+void refuseNegative(fw::Document& d, const QString& field) {
+    if (!d.decimal(field).isNegative()) return;
+    msgbox(negativePrepayRefusal(amountsOf(d)));
+    d.set(field, QVariant::fromValue(Decimal(0)));
+    d.focus(field);
+}
+
+}  // namespace prepayment
+
 QDate pcashdate(const QDate& cashdate, int cashday) { return cashdate.isValid() ? cashdate.addDays(cashday) : QDate(); }
 
 std::optional<Prepayment> readPrepayment(db::Database& db, const QString& cashino) {
@@ -56,10 +75,16 @@ bool postsAtSave(const Prepayment& p, const PrepayCashOptions& options) {
     return options.cashBook && options.posting == 1 && p.cashno.trimmed().isEmpty();
 }
 
-QString prepaySaveRefusal(db::Database& db, const Prepayment& current, const PrepayCashOptions& options) {
-    if (current.cashino.trimmed().isEmpty()) return QStringLiteral("S 預收單號不可為空白。");
+PrepayRefusal prepaySaveRefusal(db::Database& db, const Prepayment& current, const PrepayCashOptions& options,
+                                bool numberAtSave) {
+    using Kind = PrepayRefusal::Kind;
+    if (!numberAtSave && current.cashino.trimmed().isEmpty())
+        return {Kind::BlankNumber, QStringLiteral("S 預收單號不可為空白。")};
     if (!postsAtSave(current, options)) return {};
-    return cashbook::cashPostingRefusal(db, postingOf(db, current, options, cashbook::PostingTrigger::AtSave), options.numbering);
+    const QString why =
+        cashbook::cashPostingRefusal(db, postingOf(db, current, options, cashbook::PostingTrigger::AtSave), options.numbering);
+    if (why.isEmpty()) return {};
+    return {Kind::CashBook, why};
 }
 
 QString postPrepaymentSave(db::Database& db, const std::optional<Prepayment>& stored, const Prepayment& current,

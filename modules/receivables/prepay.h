@@ -2,6 +2,8 @@
 // Customer prepayments (table preout): their total, their contribution to the
 // customer's prepaid balance and the postings of their save and deletion.
 #include "modules/cashbook/cashposting.h"
+
+#include "framework/document/document.h"
 #include "services/db/database.h"
 #include "services/decimal.h"
 
@@ -22,6 +24,18 @@ Decimal preamt(const PrepayAmounts& a);
 // A prepayment takes money in: a negative amount is refused with this text, empty
 // when there is none. A refund is the deletion of a prepayment.
 QString negativePrepayRefusal(const PrepayAmounts& a);
+
+// The prepayment's rules over its document (the header preout_v).
+namespace prepayment {
+// The payment kinds and the bonus, whose sum is the total.
+inline const QStringList kAmounts = {"cashpay", "chkpay", "ttpay", "crdpay", "subpay"};
+PrepayAmounts amountsOf(const fw::Document& d);
+// `preamt`: the sum of the amounts.
+void total(fw::Document& d);
+// A prepayment takes money in: an amount entered negative is refused where it was
+// entered, said, back to nothing, with the focus kept there.
+void refuseNegative(fw::Document& d, const QString& field);
+}  // namespace prepayment
 
 // The expected clearing date of a cheque (`pcashdate`).
 QDate pcashdate(const QDate& cashdate, int cashday);
@@ -55,9 +69,17 @@ std::optional<Prepayment> readPrepayment(db::Database& db, const QString& cashin
 // What a prepayment adds to its customer's prepaid balance, in local currency.
 Decimal prepayContribution(const Prepayment& p, int amountDecimals);
 
-// Why the prepayment cannot be saved, or empty: a blank number, or a posting at
-// save that the cash book refuses. Asked before anything is taken or written.
-QString prepaySaveRefusal(db::Database& db, const Prepayment& current, const PrepayCashOptions& options);
+// Why the prepayment cannot be saved: a blank number (unless `numberAtSave`: the
+// save takes it), else a posting at save that the cash book refuses. Asked before
+// anything is taken or written.
+struct PrepayRefusal {
+    enum class Kind { None, BlankNumber, CashBook };
+    Kind kind = Kind::None;
+    QString message;  // as it is said
+    bool refused() const { return kind != Kind::None; }
+};
+PrepayRefusal prepaySaveRefusal(db::Database& db, const Prepayment& current, const PrepayCashOptions& options,
+                                bool numberAtSave = false);
 
 // Inside the save's transaction, after the prepayment's row is written: moves its
 // contribution from how it was stored (none for a new one) to the customer it names

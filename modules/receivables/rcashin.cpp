@@ -25,7 +25,6 @@ using fw::FieldSpec;
 const QString kHeader = QStringLiteral("rcashin_v");
 const QString kLines = QStringLiteral("rcashtra_v");
 const QString kOnlyInInput = QStringLiteral("W新增或修改狀態下,方能執行");
-const fw::DocumentNumber kNumber{DocumentKind::Receipt, "cashino", "datadate"};
 
 // The nine payment kinds: box, caption, field and the detail dialog of the kind.
 struct PaymentBox {
@@ -97,8 +96,70 @@ QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
 
 }  // namespace
 
-const fw::EntrySpec& writeOffSpec() {
-    static const fw::EntrySpec spec = [] {
+// ---------------------------------------------------------------- rules over the write-off
+
+namespace writeoffrules {
+
+namespace {
+// The customer's name, telephones and prepaid balance; the totals follow the balance.
+void fill(fw::Document& d, const CustomerFill& c) {
+    d.set("ctmname", c.ctmname);
+    d.set("tel1", c.tel1);
+    d.set("mobtel", c.mobtel);
+    d.set("prepay", dec(c.prepay));
+    d.changed("prepay");
+}
+}  // namespace
+
+void fillFromCustomer(fw::Document& d) {
+    if (d.text("ctmno").trimmed().isEmpty()) return;
+    fill(d, customerFill(d.database(), d.text("ctmno")));
+}
+
+void fillFromDocument(fw::Document& d, bool fromReturn) {
+    const QString tradeno = d.text("tradeno").trimmed(), rtradeno = d.text("rtradeno").trimmed();
+    // A return fills only while no rental is named.
+    if (fromReturn ? (!tradeno.isEmpty() || rtradeno.isEmpty()) : tradeno.isEmpty()) return;
+    const CustomerFill c = customerOfDocument(d.database(), fromReturn ? QString() : tradeno, rtradeno);
+    d.set("ctmno", c.ctmno);
+    d.set("salesno", c.salesno);
+    d.set("deptno", c.deptno);
+    fill(d, c);
+}
+
+void totals(fw::Document& d) {
+    db::Cursor& h = d.header();
+    if (h.eof()) return;
+    h.setValue("totpay", dec(paymentOf(h).total()));
+    // Summed without moving the grid's current line.
+    db::Cursor& l = d.lines();
+    const int at = l.recno();
+    const Decimal allocated = allocatedTotal(allocationsOf(l), d.settings<WriteOffSettings>().amountDecimals);
+    if (!l.go(at)) l.goTop();
+    h.setValue("tottpay", dec(allocated));
+}
+
+bool prepareSave(fw::Document& d) {
+    db::Cursor& h = d.header();
+    totals(d);
+    if (!h.field("totpay").equal(h.value("totpay"), h.value("tottpay")) &&
+        msgbox(QStringLiteral("Y 沖帳總計不等於實際沖帳總額,是否繼續存檔")) != kYes)
+        return false;
+    if (const QString why = writeOffRefusal(d.database(), writeOffOf(h, allocationsOf(d.lines())), d.settings<WriteOffSettings>(),
+                                            env().date("_xtoday"));
+        !why.isEmpty()) {
+        msgbox(why);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace writeoffrules
+
+const fw::EntrySpec& writeOffSpec() { return writeOffDocument().entry; }
+
+const fw::DocumentSpec& writeOffDocument() {
+    static const fw::DocumentSpec spec = [] {
         fw::EntrySpec s{
             .name = "rcashin",
             .caption = QStringLiteral("應收沖帳管理系統"),
@@ -232,13 +293,48 @@ const fw::EntrySpec& writeOffSpec() {
                        .duringInput = QStringLiteral("W僅能在查詢狀態下執行")}},
             .helpBar = true,
         };
-        return s;
+        fw::DocumentSpec d{
+            .entry = s,
+            // The number is taken at the save in every mode but the manual one.
+            .number = fw::NumberSpec{.kind = DocumentKind::Receipt,
+                                     .keyField = "cashino",
+                                     .dateField = "datadate",
+                                     .blankNumber = QStringLiteral("S 沖帳單號無法為空白,故不可存檔"),
+                                     .blankRefused = fw::BlankNumber::ManualNew,
+                                     .peekAtNew = fw::PeekAtNew::EveryTakenMode,
+                                     .dateDefaultsToday = true,
+                                     .focusAtNew = "datadate"},
+            .settings = [] { return std::any(writeOffSettings()); },
+            .onNew =
+                [](fw::Document& d) {
+                    d.set("datadate", env().date("_xtoday"));
+                    for (const char* f : {"ctmno", "ctmname", "tel1", "mobtel"}) d.set(f, QString());
+                },
+            // Both totals follow every change of what they sum, so what is shown, asked
+            // about and saved is always the sum as it stands.
+            .derived = {{.fields = {"totpay", "tottpay"},
+                         .dependsOn = {kLines, kLines + ".*"},
+                         .rule = [](fw::Document& d, const QString&) { writeoffrules::totals(d); }}},
+            .rules = {{.field = "ctmno", .rule = [](fw::Document& d, const QString&) { writeoffrules::fillFromCustomer(d); }},
+                      {.field = "tradeno",
+                       .rule = [](fw::Document& d, const QString&) { writeoffrules::fillFromDocument(d, false); }},
+                      {.field = "rtradeno",
+                       .rule = [](fw::Document& d, const QString&) { writeoffrules::fillFromDocument(d, true); }}},
+            .pickers = {reservations::customerQuery()},
+            .prepareSave = writeoffrules::prepareSave,
+            .saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
+                          .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+                          .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
+                          .askAfterEdit = false},
+        };
+        for (const PaymentBox& p : kPayments) d.derived.first().dependsOn << p.field;
+        return d;
     }();
     return spec;
 }
 
-WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) {
-    settings_ = writeOffSettings();
+WriteOffForm::WriteOffForm(QWidget* parent) : DocumentForm(writeOffDocument(), parent) {
+    settings_ = document().settings<WriteOffSettings>();
     // The cash-book link and its button only where the add-on is on.
     for (const char* name : {"Text20", "LText20"})
         if (auto* w = form1()->findChild<QWidget*>(name)) w->setVisible(settings_.cashBook);
@@ -249,11 +345,7 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
     openTotalBox()->setToolTip(QStringLiteral("目前未收合計"));
     showOpenTotal(false);
 
-    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
-                        .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
-                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
-                        .askAfterEdit = false};
-    bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
+    // The postings read what the receipt moved as stored, under the save's lock.
     bar()->saveHooks.beforeWrite = [this](db::SaveContext& c) {
         db::Cursor& h = receipt();
         stored_ = c.adding ? std::nullopt : storedWriteOff(c.db, h.text("cashino"));
@@ -282,26 +374,14 @@ WriteOffForm::WriteOffForm(QWidget* parent) : EntryForm(writeOffSpec(), parent) 
         bar()->runDefault(fw::CmdMenu::Undo);
         showOpenTotal(false);
     });
-    rules({{"Text1", [this] { peekNumber(); }},
-           {"Fgetkey2.Text1", [this] { fillFromCustomer(); }},
-           {"Fgetkey3.Text1", [this] { fillFromDocument(false); }},
-           {"Fgetkey4.Text1", [this] { fillFromDocument(true); }},
-           {"Fetchbtn", [this] { fetchOpenDocuments(); }},
-           {"Allocbtn", [this] { allocate(); }},
-           {"Postbtn", [this] { postByButton(); }},
-           {"Ctmbtn", [this] {
-                reservations::queryCustomer(
-                    *this, [this] { fillFromCustomer(); }, "Fgetkey2");
-            }}});
-    for (const PaymentBox& p : kPayments) whenTyped(p.box, [this] { recomputeTotals(); });
+    rules({{"Fetchbtn", [this] { fetchOpenDocuments(); }}, {"Allocbtn", [this] { allocate(); }}, {"Postbtn", [this] {
+                                                                                                      postByButton();
+                                                                                                  }}});
     for (const PaymentBox& p : kPayments)
         if (*p.dialog) {
             const QString dialog = p.dialog;
             onButton(p.button, QString::fromUtf8(p.caption).remove(QChar(0x3000)), [this, dialog] { openDetail(dialog); });
         }
-    // Rows inserted, deleted or copied change the line total at once.
-    fw::afterLineCommands(*this, {fw::XBrowse::Insert, fw::XBrowse::Delete, fw::XBrowse::Copy}, [this] { recomputeTotals(); });
-    whenLineEntered([this](const QString&) { recomputeTotals(); });
     connect(this, &StdForm::modeChanged, this, [this](int mode) {
         if (mode != fw::kAdding) showOpenTotal(false);
     });
@@ -313,77 +393,14 @@ void WriteOffForm::showOpenTotal(bool shown) {
     control("LText24")->setVisible(shown);
 }
 
-// ---------------------------------------------------------------- New, number and fill-ins
-
 void WriteOffForm::newDocument() {
-    db::Cursor& h = receipt();
-    h.setValue("datadate", env().date("_xtoday"));
-    // Only the manual mode types the number; the others show the one that would
-    // come next and take it at the save.
-    fw::numberBoxByMode(*this, DocumentKind::Receipt);
-    if (numberingMode(DocumentKind::Receipt) != NumberingMode::Manual &&
-        !fw::peekNumberOrGiveUp(*this, {DocumentKind::Receipt, "cashino", "datadate"}, h.date("datadate")))
-        return;
-    for (const char* f : {"ctmno", "ctmname", "tel1", "mobtel"}) h.setValue(f, QString());
+    DocumentForm::newDocument();
+    if (condflag() != fw::kAdding) return;
     openTotal_ = 0;
     showOpenTotal(true);
-    refresh();
-    if (QWidget* date = control("Text1")) date->setFocus(Qt::OtherFocusReason);
 }
 
-void WriteOffForm::peekNumber() {
-    if (condflag() != fw::kAdding) return;
-    db::Cursor& h = receipt();
-    if (!h.date("datadate").isValid()) storeValue(kHeader + ".datadate", env().date("_xtoday"));
-    if (numberingMode(DocumentKind::Receipt) == NumberingMode::Manual) return;
-    storeValue(kHeader + ".cashino", documentNumber(DocumentKind::Receipt, kPeek, h.date("datadate")));
-    refresh();
-}
-
-void WriteOffForm::fillFromCustomer() {
-    db::Cursor& h = receipt();
-    if (!inputAllowed() || h.text("ctmno").trimmed().isEmpty()) return;
-    const CustomerFill c = customerFill(database(), h.text("ctmno"));
-    h.setValue("ctmname", c.ctmname);
-    h.setValue("tel1", c.tel1);
-    h.setValue("mobtel", c.mobtel);
-    h.setValue("prepay", dec(c.prepay));
-    recomputeTotals();
-}
-
-void WriteOffForm::fillFromDocument(bool fromReturn) {
-    db::Cursor& h = receipt();
-    if (!inputAllowed()) return;
-    const QString tradeno = h.text("tradeno").trimmed(), rtradeno = h.text("rtradeno").trimmed();
-    // A return fills only while no rental is named.
-    if (fromReturn ? (!tradeno.isEmpty() || rtradeno.isEmpty()) : tradeno.isEmpty()) return;
-    const CustomerFill c = customerOfDocument(database(), fromReturn ? QString() : tradeno, rtradeno);
-    h.setValue("ctmno", c.ctmno);
-    h.setValue("ctmname", c.ctmname);
-    h.setValue("tel1", c.tel1);
-    h.setValue("mobtel", c.mobtel);
-    h.setValue("salesno", c.salesno);
-    h.setValue("deptno", c.deptno);
-    h.setValue("prepay", dec(c.prepay));
-    recomputeTotals();
-}
-
-// ---------------------------------------------------------------- totals, fetch and allocation
-
-// Both totals follow every change of what they sum, so what is shown, asked
-// about and saved is always the sum as it stands.
-void WriteOffForm::recomputeTotals() {
-    db::Cursor& h = receipt();
-    if (h.eof()) return;
-    h.setValue("totpay", dec(paymentOf(h).total()));
-    // Summed without moving the grid's current line.
-    db::Cursor& l = lines();
-    const int at = l.recno();
-    const Decimal allocated = allocatedTotal(allocationsOf(l), settings_.amountDecimals);
-    if (!l.go(at)) l.goTop();
-    h.setValue("tottpay", dec(allocated));
-    refresh();
-}
+// ---------------------------------------------------------------- fetch and allocation
 
 void WriteOffForm::fetchOpenDocuments() {
     if (!fw::commitFocusedInput(this)) return;
@@ -411,7 +428,7 @@ void WriteOffForm::fetchOpenDocuments() {
     }
     l.goTop();
     showOpenTotal(condflag() == fw::kAdding);
-    recomputeTotals();
+    changed({kLines});
 }
 
 void WriteOffForm::allocate() {
@@ -435,7 +452,7 @@ void WriteOffForm::allocate() {
         l.setValue("tpay", dec(rows[i].tpay));
     }
     l.goTop();
-    recomputeTotals();
+    changed({kLines});
     lineGrid()->grid1()->setFocus(Qt::OtherFocusReason);
     lineGrid()->grid1()->activate(1, 8);
 }
@@ -447,8 +464,8 @@ void WriteOffForm::openDetail(const QString& dialog) {
     // The dialog takes the window's mode: it edits only while a receipt is added or edited.
     fw::pickOverHeader(*this, dialog, {condflag()});
     // The cheque dialog changes the cheque amount: the total follows.
-    if (inputAllowed()) recomputeTotals();
-    else refresh();
+    for (const PaymentBox& p : kPayments)
+        if (dialog == p.dialog) changed({p.field});
 }
 
 void WriteOffForm::postByButton() {
@@ -462,30 +479,6 @@ void WriteOffForm::postByButton() {
     }
     msgbox(r.message);
     refresh();
-}
-
-// ---------------------------------------------------------------- save
-
-bool WriteOffForm::beforeSave() {
-    db::Cursor& h = receipt();
-    if (h.eof()) return false;
-    if (!h.date("datadate").isValid()) storeValue(kHeader + ".datadate", env().date("_xtoday"));
-    // The number is taken at the save in every mode but the manual one.
-    if (condflag() == fw::kAdding && numberingMode(DocumentKind::Receipt) == NumberingMode::Manual &&
-        h.text("cashino").trimmed().isEmpty()) {
-        msgbox(QStringLiteral("S 沖帳單號無法為空白,故不可存檔"));
-        return false;
-    }
-    recomputeTotals();
-    if (!h.field("totpay").equal(h.value("totpay"), h.value("tottpay")) &&
-        msgbox(QStringLiteral("Y 沖帳總計不等於實際沖帳總額,是否繼續存檔")) != kYes)
-        return false;
-    if (const QString why = writeOffRefusal(database(), writeOffOf(h, allocationsOf(lines())), settings_, env().date("_xtoday"));
-        !why.isEmpty()) {
-        msgbox(why);
-        return false;
-    }
-    return true;
 }
 
 QWidget* openWriteOffForm(const QVariantList& args) { return fw::openWindowSet(new WriteOffForm, args, false); }

@@ -8,15 +8,30 @@
 #include "writeoff.h"
 
 #include "framework/document/entryform.h"
+#include "framework/document/documentspec.h"
 
 class QLabel;
 class QLineEdit;
 
 namespace zv::receivables {
 
+const fw::DocumentSpec& writeOffDocument();
 const fw::EntrySpec& writeOffSpec();
 
-class WriteOffForm : public fw::EntryForm {
+// The write-off's rules over its document (header rcashin_v, lines rcashtra_v, the
+// write-off settings), as the window runs them.
+namespace writeoffrules {
+// The customer's name, telephones and prepaid balance by the code entered.
+void fillFromCustomer(fw::Document& d);
+// The customer, staff and department of the rental (or, with none named, the return) entered.
+void fillFromDocument(fw::Document& d, bool fromReturn);
+// The payments' total and the lines' allocated total.
+void totals(fw::Document& d);
+// The totals, the clerk's word when they differ, the refusals of what the receipt would move.
+bool prepareSave(fw::Document& d);
+}  // namespace writeoffrules
+
+class WriteOffForm : public fw::DocumentForm {
     Q_OBJECT
 public:
     explicit WriteOffForm(QWidget* parent = nullptr);
@@ -34,13 +49,8 @@ public:
 
 protected:
     void newDocument() override;
-    bool beforeSave() override;
 
 private:
-    void peekNumber();
-    void fillFromCustomer();
-    void fillFromDocument(bool fromReturn);
-    void recomputeTotals();
     // The fetch and the allocation change the lines only while adding or editing.
     void showOpenTotal(bool shown);
 

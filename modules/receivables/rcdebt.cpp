@@ -41,7 +41,6 @@ const QString kHeader = QStringLiteral("rcdebt_v");
 const QString kLines = QStringLiteral("rcditem_v");
 const QString kCounter = QStringLiteral("櫃台");
 const fw::DocumentFields kBoxes{kHeader};
-const fw::DocumentNumber kNumber{DocumentKind::DamageClaim, "tradeno", "datadate"};
 // The header's values every line carries, besides the claim number.
 const QStringList kStamped = {"ctmno", "carno", "deptno", "salesno", "datadate", "curtype", "exrate"};
 // The customer's values a claim keeps, as the customer's code fills them.
@@ -63,8 +62,81 @@ fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0, 
 
 }  // namespace
 
-const fw::EntrySpec& claimSpec() {
-    static const fw::EntrySpec spec = [] {
+ClaimSettings claimSettings() {
+    return {getmark(251, 1).toInt(), getmark(252, 1).toInt(), getmark(264, 1) == "1", getmark(278, 1) == "1", getmark(335, 3)};
+}
+
+namespace claimrules {
+
+void goods(fw::Document& d) {
+    db::Cursor& l = d.lines(kLines);
+    const QString goodno = l.text("goodno").trimmed();
+    if (goodno.isEmpty()) return;
+    const QVariantList v = fw::recordFields(d.database(), "goods", {"goodno"}, {goodno}, {"goodname", "unit", "listprice"});
+    if (v.isEmpty()) return;
+    l.setValue("goodname", v[0]);
+    l.setValue("unit", v[1]);
+    l.setValue("saleprice", v[2]);
+}
+
+void lineAmount(fw::Document& d) {
+    db::Cursor& l = d.lines(kLines);
+    l.setValue("gamount", dec(l.decimal("tradeqty") * l.decimal("saleprice")));
+}
+
+void typedAmount(fw::Document& d) {
+    const ClaimSettings& s = d.settings<ClaimSettings>();
+    if (!s.amountTyped) return;
+    db::Cursor& l = d.lines(kLines);
+    ClaimLine line{l.decimal("tradeqty"), l.decimal("saleprice"), l.decimal("gamount")};
+    enterClaimTotal(line, s.priceDecimals, s.amountDecimals);
+    l.setValue("saleprice", dec(line.saleprice));
+    l.setValue("gamount", dec(line.gamount));
+}
+
+void total(fw::Document& d) {
+    db::Cursor& l = d.lines(kLines);
+    const int at = l.recno();
+    const Decimal total = claimTotal(l, d.settings<ClaimSettings>().amountDecimals);
+    if (!l.go(at)) l.goTop();
+    if (!d.header().eof()) d.set("tamount", dec(total));
+}
+
+void start(fw::Document& d) {
+    cases::dateNew(d, "datadate", "dtime");
+    const ClaimSettings& s = d.settings<ClaimSettings>();
+    if (!s.currency) return;
+    const DocumentCurrency c = claimCurrency(true, s.defaultCurrency);
+    d.set("curtype", c.curtype);
+    d.set("exrate", dec(c.exrate));
+}
+
+bool prepareSave(fw::Document& d) {
+    db::Cursor& h = d.header();
+    if (h.eof()) return false;
+    db::Cursor& l = d.lines(kLines);
+    for (l.goTop(); !l.eof();) {
+        if (keepClaimLine(l)) l.skip();
+        else l.deleteRow();
+    }
+    const bool currency = d.settings<ClaimSettings>().currency;
+    for (l.goTop(); !l.eof(); l.skip())
+        for (const QString& f : kStamped) {
+            if (!currency && (f == "curtype" || f == "exrate"))
+                l.setValue(f, f == "exrate" ? QVariant(dec(0)) : QVariant(QString()));
+            else l.setValue(f, h.value(f));
+        }
+    l.goTop();
+    total(d);
+    return true;
+}
+
+}  // namespace claimrules
+
+const fw::EntrySpec& claimSpec() { return claimDocument().entry; }
+
+const fw::DocumentSpec& claimDocument() {
+    static const fw::DocumentSpec spec = [] {
         FieldSpec rental =
             kBoxes.key("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 1, 0, 15);
         rental.button = {.name = "Rentbtn", .caption = "...", .tip = QStringLiteral("按此鈕帶入租車單資料"), .inputOnly = true};
@@ -160,32 +232,44 @@ const fw::EntrySpec& claimSpec() {
             .keyRequired = true,
             .helpTopic = "CH17",
         };
-        return s;
+        const auto rule = [](void (*f)(fw::Document&)) { return [f](fw::Document& d, const QString&) { f(d); }; };
+        return fw::DocumentSpec{
+            .entry = s,
+            .number = fw::NumberSpec{.kind = DocumentKind::DamageClaim,
+                                     .dateField = "datadate",
+                                     .blankNumber = QStringLiteral("S 索賠單號無法為空白,故不可存檔")},
+            .settings = [] { return std::any(claimSettings()); },
+            .onNew = claimrules::start,
+            .copyIn = {{.key = "ctmno", .table = "ctm", .tableKey = "ctmno", .fields = kCustomerFill},
+                       // The rental's number typed in takes the rental over as the button does.
+                       {.key = "otradeno", .table = "routp", .tableKey = "tradeno", .fields = kRentalFill}},
+            // The goods' price does not set off the amount: the line keeps what it had.
+            .derived = {{.fields = {kLines + ".gamount"},
+                         .dependsOn = {kLines + ".tradeqty", kLines + ".saleprice"},
+                         .rule = rule(claimrules::lineAmount)},
+                        {.fields = {"tamount"}, .dependsOn = {kLines + ".gamount", kLines}, .rule = rule(claimrules::total)}},
+            .rules = {{.field = "datadate",
+                       .rule = [](fw::Document& d,
+                                  const QString&) { cases::datedNumber(d, DocumentKind::DamageClaim, "tradeno", "datadate"); }},
+                      {.field = kLines + ".goodno", .rule = rule(claimrules::goods)},
+                      {.field = kLines + ".gamount", .rule = rule(claimrules::typedAmount)}},
+            .buttons = {{.button = "Rentbtn", .rule = [](fw::Document& d) { cases::takeOverRental(d, kRentalFill); }}},
+            .todayWhenEmpty = {"datadate"},
+            .prepareSave = claimrules::prepareSave,
+            .lineKeys = {{kLines, {.counter = "imaxno"}}},
+            .saveTexts = {.continueAdding = QStringLiteral("Y存檔完畢!是否繼續"),
+                          .continueEditing = QStringLiteral("Y存檔完畢!是否繼續")},
+        };
     }();
     return spec;
 }
 
-ClaimForm::ClaimForm(QWidget* parent) : EntryForm(claimSpec(), parent) {
+ClaimForm::ClaimForm(QWidget* parent) : DocumentForm(claimDocument(), parent) {
     setNumberMasks();
-    priceDecimals_ = getmark(251, 1).toInt();
-    amountDecimals_ = getmark(252, 1).toInt();
     // The line amount takes typing only where the settings say so.
-    amountTyped_ = getmark(264, 1) == "1";
-    if (amountTyped_) lineGrid()->pbrowmark = "11111111110";
-
-    bar()->lineKeys.insert(kLines, {.counter = "imaxno"});
-    cases::declareSave(*this, kNumber);
-
-    rules({{"Text1", [this] { cases::peekNumber(*this, kNumber); }},
-           {"Fgetkey3.Text1", [this] { copyCustomer(); }},
-           {"Rentbtn", [this] { takeOverRental(); }},
-           // The rental's number typed in takes the rental over as the button does.
-           {"Fgetkey2.Text1", [this] { cases::takeOverRental(*this, kRentalFill, true); }},
-           {"Ctmbtn", [this] { queryCustomer(); }}});
+    if (document().settings<ClaimSettings>().amountTyped) lineGrid()->pbrowmark = "11111111110";
+    rules({{"Ctmbtn", [this] { queryCustomer(); }}});
     cases::datesClosing(*this, "Check1", "clsmark", "clsdate");
-    fw::fillWhenEnteredEmpty(*this, {"Text1"}, {});
-    whenLineEntered([this](const QString& field) { lineEntered(field); });
-    fw::afterLineCommands(*this, {fw::XBrowse::Insert, fw::XBrowse::Delete, fw::XBrowse::Copy}, [this] { writeTotal(); });
 }
 
 // ---------------------------------------------------------------- opening
@@ -218,98 +302,26 @@ QString ClaimForm::openingKey(const QVariantList& args) {
 // ---------------------------------------------------------------- New and the claim date
 
 void ClaimForm::newDocument() {
-    cases::start(*this, kNumber, "dtime", "Text1");
-    if (condflag() != fw::kAdding) return;
-    db::Cursor& h = claim();
-    if (getmark(278, 1) == "1") {
-        const DocumentCurrency c = claimCurrency(true, getmark(335, 3));
-        h.setValue("curtype", c.curtype);
-        h.setValue("exrate", dec(c.exrate));
-    }
-    if (fromCounter_) h.setValue("deptno", env().text("lcDeptno").trimmed());
+    DocumentForm::newDocument();
+    cases::numberOnceDated(*this, DocumentKind::DamageClaim, "tradeno");
+    if (condflag() != fw::kAdding || !fromCounter_) return;
+    claim().setValue("deptno", env().text("lcDeptno").trimmed());
     refresh();
 }
 
 // ---------------------------------------------------------------- customer, rental, closing
-
-void ClaimForm::copyCustomer() {
-    if (!inputAllowed()) return;
-    reservations::copyCustomer(database(), claim(), kCustomerFill);
-    refresh();
-}
 
 void ClaimForm::queryCustomer() {
     if (!inputAllowed()) return;
     // A cancelled query blanks the code; the snapshot keeps its values.
     const QString chosen = fw::queryChoice(*this, "ctmsfmt", "cctmno", 10);
     storeValue(kHeader + ".ctmno", chosen);
-    if (!chosen.isEmpty()) copyCustomer();
+    if (!chosen.isEmpty()) entered("ctmno");
     refresh();
     if (QLineEdit* box = lineEdit("Fgetkey3")) box->setFocus(Qt::OtherFocusReason);
 }
 
-void ClaimForm::takeOverRental() { cases::takeOverRental(*this, kRentalFill); }
-
-// ---------------------------------------------------------------- lines and total
-
-void ClaimForm::lineEntered(const QString& field) {
-    db::Cursor& l = lines();
-    if (field == "goodno") {
-        // The goods' name, unit and list price, each time; the amount stays.
-        const QString goodno = l.text("goodno").trimmed();
-        if (goodno.isEmpty()) return;
-        const QVariantList v = fw::recordFields(database(), "goods", {"goodno"}, {goodno}, {"goodname", "unit", "listprice"});
-        if (v.isEmpty()) return;
-        l.setValue("goodname", v[0]);
-        l.setValue("unit", v[1]);
-        l.setValue("saleprice", v[2]);
-        refresh();
-        return;
-    }
-    if (field == "tradeqty" || field == "saleprice") {
-        l.setValue("gamount", dec(l.decimal("tradeqty") * l.decimal("saleprice")));
-    } else if (field == "gamount" && amountTyped_) {
-        ClaimLine line{l.decimal("tradeqty"), l.decimal("saleprice"), l.decimal("gamount")};
-        enterClaimTotal(line, priceDecimals_, amountDecimals_);
-        l.setValue("saleprice", dec(line.saleprice));
-        l.setValue("gamount", dec(line.gamount));
-    } else {
-        return;
-    }
-    writeTotal();
-}
-
-// The total as the lines stand, without moving the grid's current line.
-void ClaimForm::writeTotal() {
-    db::Cursor& l = lines();
-    const int at = l.recno();
-    const Decimal total = claimTotal(l, amountDecimals_);
-    if (!l.go(at)) l.goTop();
-    if (!claim().eof()) claim().setValue("tamount", dec(total));
-    refresh();
-}
-
-// ---------------------------------------------------------------- save
-
-bool ClaimForm::beforeSave() {
-    db::Cursor& h = claim();
-    if (h.eof()) return false;
-    db::Cursor& l = lines();
-    for (l.goTop(); !l.eof();) {
-        if (keepClaimLine(l)) l.skip();
-        else l.deleteRow();
-    }
-    const bool currency = getmark(278, 1) == "1";
-    for (l.goTop(); !l.eof(); l.skip())
-        for (const QString& f : kStamped) {
-            if (!currency && (f == "curtype" || f == "exrate"))
-                l.setValue(f, f == "exrate" ? QVariant(dec(0)) : QVariant(QString()));
-            else l.setValue(f, h.value(f));
-        }
-    l.goTop();
-    writeTotal();
-    return true;
-}
+void ClaimForm::takeOverRental() { runButton("Rentbtn"); }
 
 QWidget* openClaimForm(const QVariantList& args) {
     // The counter's window type 1: modal.

@@ -7,12 +7,43 @@
 // counter it starts a claim of the counter's rental and gives every new claim the
 // counter's department.
 #include "framework/document/entryform.h"
+#include "framework/document/documentspec.h"
 
 namespace zv::receivables {
 
+// The settings a claim's rules read.
+struct ClaimSettings {
+    int priceDecimals = 0;     // 1/251
+    int amountDecimals = 0;    // 1/252
+    bool amountTyped = false;  // 1/264 "1": a line's amount takes typing
+    bool currency = false;     // 1/278 "1": documents carry a currency
+    QString defaultCurrency;   // 1/335, three characters
+};
+ClaimSettings claimSettings();
+
+// The claim's rules over its document (the header rcdebt_v, the lines rcditem_v),
+// run on the line's current row.
+namespace claimrules {
+// The goods code entered: the goods' name, unit and list price, each time; the
+// amount stays.
+void goods(fw::Document& d);
+// The quantity or the price entered: the amount is their product.
+void lineAmount(fw::Document& d);
+// The amount entered where amounts are typed: the price follows it (enterClaimTotal).
+void typedAmount(fw::Document& d);
+// `tamount`: the lines' total, the current line kept.
+void total(fw::Document& d);
+// A new claim: dated now, in the default currency while documents carry one.
+void start(fw::Document& d);
+// Before the save: the lines without a code, a line number or a price go; every
+// line takes the header's values it carries; the total follows.
+bool prepareSave(fw::Document& d);
+}  // namespace claimrules
+
+const fw::DocumentSpec& claimDocument();
 const fw::EntrySpec& claimSpec();
 
-class ClaimForm : public fw::EntryForm {
+class ClaimForm : public fw::DocumentForm {
     Q_OBJECT
 public:
     explicit ClaimForm(QWidget* parent = nullptr);
@@ -26,16 +57,8 @@ public:
 protected:
     void newDocument() override;
     QString openingKey(const QVariantList& args) override;
-    bool beforeSave() override;
 
 private:
-    void copyCustomer();
-    void lineEntered(const QString& field);
-    void writeTotal();
-
-    int priceDecimals_ = 0;
-    int amountDecimals_ = 0;
-    bool amountTyped_ = false;
     // Opened from the counter: every New after the opening takes its department.
     bool fromCounter_ = false;
 };

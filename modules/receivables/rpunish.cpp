@@ -35,7 +35,6 @@ using fw::FieldSpec;
 
 const QString kTable = QStringLiteral("rpunish_v");
 const fw::DocumentFields kBoxes{kTable};
-const fw::DocumentNumber kNumber{DocumentKind::TrafficTicket, "tradeno", "datadate"};
 const QStringList kCustomerFill = {"ctmname", "addressc", "tel1", "email", "mobtel", "sex"};
 const QStringList kRentalFill = {"ctmno", "ctmname", "addressc", "tel1", "email", "mobtel", "sex", "carno"};
 
@@ -62,8 +61,29 @@ FieldSpec photo(int n, int row, int column) {
 
 }  // namespace
 
-const fw::EntrySpec& ticketSpec() {
-    static const fw::EntrySpec spec = [] {
+namespace ticketrules {
+
+void copyCustomer(fw::Document& d) {
+    if (!d.text("otradeno").trimmed().isEmpty()) return;
+    reservations::copyCustomer(d.database(), d.header(), kCustomerFill);
+}
+
+bool prepareSave(fw::Document& d) {
+    if (d.header().eof()) return false;
+    if (getmark(278, 1) == "1") {
+        const DocumentCurrency c = ticketCurrency(true);
+        d.set("curtype", c.curtype);
+        d.set("exrate", QVariant::fromValue(c.exrate));
+    }
+    return true;
+}
+
+}  // namespace ticketrules
+
+const fw::EntrySpec& ticketSpec() { return ticketDocument().entry; }
+
+const fw::DocumentSpec& ticketDocument() {
+    static const fw::DocumentSpec spec = [] {
         FieldSpec rental =
             kBoxes.key("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 0, 1, 15);
         rental.button = {.name = "Rentbtn", .caption = "...", .tip = QStringLiteral("按此鈕帶入租車單資料"), .inputOnly = true};
@@ -131,49 +151,39 @@ const fw::EntrySpec& ticketSpec() {
             .keyRequired = true,
             .helpTopic = "CH03",
         };
-        return s;
+        return fw::DocumentSpec{
+            .entry = s,
+            .number = fw::NumberSpec{.kind = DocumentKind::TrafficTicket,
+                                     .dateField = "datadate",
+                                     .blankNumber = QStringLiteral("S 罰單單號無法為空白,故不可存檔")},
+            .onNew = [](fw::Document& d) { cases::dateNew(d, "datadate", "dtime"); },
+            // The rental's number typed in takes the rental over as the button does.
+            .copyIn = {{.key = "otradeno", .table = "routp", .tableKey = "tradeno", .fields = kRentalFill}},
+            .rules = {{.field = "datadate",
+                       .rule = [](fw::Document& d,
+                                  const QString&) { cases::datedNumber(d, DocumentKind::TrafficTicket, "tradeno", "datadate"); }},
+                      {.field = "ctmno", .rule = [](fw::Document& d, const QString&) { ticketrules::copyCustomer(d); }}},
+            .pickers = {cases::customerQuery()},
+            .buttons = {{.button = "Rentbtn", .rule = [](fw::Document& d) { cases::takeOverRental(d, kRentalFill); }}},
+            .todayWhenEmpty = {"datadate"},
+            .prepareSave = ticketrules::prepareSave,
+            .saveTexts = {.continueAdding = QStringLiteral("Y存檔完畢!是否繼續"),
+                          .continueEditing = QStringLiteral("Y存檔完畢!是否繼續")},
+        };
     }();
     return spec;
 }
 
-TicketForm::TicketForm(QWidget* parent) : EntryForm(ticketSpec(), parent) {
+TicketForm::TicketForm(QWidget* parent) : DocumentForm(ticketDocument(), parent) {
     setNumberMasks();
     // Tickets print nothing.
     bar()->button(fw::CmdMenu::Print)->hide();
-    cases::declareSave(*this, kNumber);
-    rules({{"Text1", [this] { cases::peekNumber(*this, kNumber); }},
-           {"Fgetkey3.Text1", [this] { copyCustomer(); }},
-           {"Rentbtn", [this] { takeOverRental(); }},
-           // The rental's number typed in takes the rental over as the button does.
-           {"Fgetkey2.Text1", [this] { cases::takeOverRental(*this, kRentalFill, true); }},
-           {"Ctmbtn", [this] {
-                reservations::queryCustomer(
-                    *this, [this] { copyCustomer(); }, "Fgetkey3");
-            }}});
     cases::datesClosing(*this, "Check1", "okmark", "okdate");
-    fw::fillWhenEnteredEmpty(*this, {"Text1"}, {});
 }
 
-void TicketForm::newDocument() { cases::start(*this, kNumber, "dtime", "Text1"); }
-
-// The renter's snapshot follows the customer only while no rental is named.
-void TicketForm::copyCustomer() {
-    if (!inputAllowed() || !ticket().text("otradeno").trimmed().isEmpty()) return;
-    reservations::copyCustomer(database(), ticket(), kCustomerFill);
-    refresh();
-}
-
-void TicketForm::takeOverRental() { cases::takeOverRental(*this, kRentalFill); }
-
-bool TicketForm::beforeSave() {
-    db::Cursor& h = ticket();
-    if (h.eof()) return false;
-    if (getmark(278, 1) == "1") {
-        const DocumentCurrency c = ticketCurrency(true);
-        h.setValue("curtype", c.curtype);
-        h.setValue("exrate", QVariant::fromValue(c.exrate));
-    }
-    return true;
+void TicketForm::newDocument() {
+    DocumentForm::newDocument();
+    cases::numberOnceDated(*this, DocumentKind::TrafficTicket, "tradeno");
 }
 
 QWidget* openTicketForm(const QVariantList& args) { return fw::openWindowSet(new TicketForm, args, false); }

@@ -5,26 +5,29 @@
 // nothing; its save is the single-table save, which refuses a ticket another
 // workstation changed since it was read.
 #include "framework/document/entryform.h"
+#include "framework/document/documentspec.h"
 
 namespace zv::receivables {
 
+const fw::DocumentSpec& ticketDocument();
 const fw::EntrySpec& ticketSpec();
 
-class TicketForm : public fw::EntryForm {
+// The ticket's rules over its document (rpunish_v).
+namespace ticketrules {
+// The renter's snapshot follows the customer only while no rental is named.
+void copyCustomer(fw::Document& d);
+// Saved while documents carry a currency: the ticket's.
+bool prepareSave(fw::Document& d);
+}  // namespace ticketrules
+
+class TicketForm : public fw::DocumentForm {
     Q_OBJECT
 public:
     explicit TicketForm(QWidget* parent = nullptr);
     db::Cursor& ticket() const { return headerCursor(); }
 
-    // The buttons of the window, run as the user's clicks.
-    void takeOverRental();
-
 protected:
     void newDocument() override;
-    bool beforeSave() override;
-
-private:
-    void copyCustomer();
 };
 
 QWidget* openTicketForm(const QVariantList& args);

@@ -2,8 +2,11 @@
 
 #include "modules/receivables/receipts.h"
 
+#include "framework/controls/cmdmenu.h"
 #include "framework/controls/controls.h"
 #include "framework/controls/guard.h"
+#include "framework/document/documentspec.h"
+#include "framework/windows/guard.h"
 
 #include "schema/rv/rv.h"
 #include "services/db/docsave.h"
@@ -124,8 +127,7 @@ PaymentOutcome confirmPayment(db::DataSession& session, const QString& headerVie
     if (!saved.ok) {
         // Nothing stored; the amounts typed stay for another try.
         out.result = saved.refused ? PaymentOutcome::Refused : PaymentOutcome::Failed;
-        out.message = saved.refused ? saved.message : QStringLiteral("S 存檔失敗，請重新動作");
-        if (!saved.errors.isEmpty()) out.message += "\n" + loggedCause(QStringLiteral("收款"), saved);
+        out.message = fw::saveFailureText(saved, fw::documentSaveTexts().failed, QStringLiteral("收款"));
         return out;
     }
     // The receipt is stored: the window's row, only its typing, is done with.

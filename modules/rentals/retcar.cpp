@@ -33,7 +33,6 @@ const QStringList kFromRental = {"ctmno",    "sex",    "email", "ctmname", "tel1
                                  "addressc", "remark", "carno", "deptno",  "salesno"};
 
 const fw::DocumentFields kBoxes{kHeader};
-const fw::DocumentNumber kNumber{DocumentKind::Return, "tradeno", "tradedate"};
 
 FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker, const QString& table,
                  const QString& key, int row, int column) {
@@ -45,157 +44,297 @@ using fw::gridColumn;
 
 }  // namespace
 
-const fw::EntrySpec& returnSpec() {
-    static const fw::EntrySpec spec{
-        .name = "retcar",
-        .caption = QStringLiteral("車輛還車管理系統"),
-        .header = kHeader,
-        .details = {kLines},
-        .key = "tradeno",
-        .keyCaption = QStringLiteral("還車單號"),
-        .fields =
+// ---------------------------------------------------------------- rules over the return
+
+namespace returnrules {
+
+namespace {
+const reservations::ChargeSettings& charges(const fw::Document& d) { return d.settings<reservations::ChargeSettings>(); }
+}  // namespace
+
+void newReturn(fw::Document& d) {
+    d.set("tradedate", env().date("_xtoday"));
+    d.set("ttime", Clock::now().time().toString("HH:mm"));
+    d.set("taxmark", reservations::defaultTaxKind(charges(d)));
+    d.set("curtype", reservations::defaultCurrency(charges(d).currency));
+    d.set("exrate", 1);
+}
+
+QString takeOver(fw::Document& d) {
+    const QString rental = d.text("otradeno").trimmed();
+    if (rental.isEmpty()) return QStringLiteral("S 租車單號不可為空白");
+    // A rental already closed by another return is not returned twice.
+    if (const QString other = otherReturnOf(d.database(), rental, d.text("tradeno")); !other.isEmpty())
+        return QStringLiteral("S 此租車單已還車(還車單號 %1),請確認").arg(other);
+    const db::TableDef& routp = schema::rcTable("routp");
+    const auto row = schema::firstRow(d.database(), routp, {"tradeno"}, {rental});
+    if (!row) return {};
+    const QVariantList v = schema::readFields(d.database(), routp, *row, kFromRental + QStringList{"retdate", "rettime"});
+    for (int i = 0; i < kFromRental.size(); ++i) d.set(kFromRental[i], v[i]);
+    d.set("retdate", v[kFromRental.size()]);
+    d.set("rettime", v[kFromRental.size() + 1]);
+    // The overtime is computed afresh.
+    d.changed("retdate");
+    return {};
+}
+
+void overtime(fw::Document& d) {
+    if (const auto hours = overtimeHours(d.date("tradedate"), d.text("ttime"), d.date("retdate"), d.text("rettime")))
+        d.set("overhour", QVariant::fromValue(*hours));
+}
+
+void lineAmount(fw::Document& d) {
+    db::Cursor& l = d.lines();
+    l.setValue("gamount", QVariant::fromValue(reservations::lineAmount(l.decimal("tradeqty"), l.decimal("saleprice"),
+                                                                       charges(d).amountDecimals)));
+}
+
+void itemEntered(fw::Document& d) {
+    // The item's unit and price fill only what the line leaves empty.
+    db::Cursor& l = d.lines();
+    const db::TableDef& costi = schema::rcTable("costi");
+    if (const auto row = schema::firstRow(d.database(), costi, {"itemno"}, {l.text("itemno").trimmed()})) {
+        const QVariantList v = schema::readFields(d.database(), costi, *row, {"unit", "amount"});
+        if (l.text("unit").trimmed().isEmpty()) l.setValue("unit", v[0]);
+        if (l.decimal("saleprice").isZero()) l.setValue("saleprice", v[1]);
+    }
+}
+
+void totals(fw::Document& d) {
+    const Decimal amount = linesTotal(d.lines());
+    // The tax is computed, or a typed one kept while the settings let taxes be typed.
+    const reservations::Totals t = reservations::documentTotals(amount, int(d.integer("taxmark")), d.decimal("tax"), charges(d));
+    d.set("amount", QVariant::fromValue(t.amount));
+    d.set("tax", QVariant::fromValue(t.tax));
+    d.set("tamount", QVariant::fromValue(t.tamount.round(charges(d).amountDecimals)));
+}
+
+bool prepareSave(fw::Document& d) {
+    // Lines without an item are dropped; the rest carry the header's values.
+    db::Cursor& l = d.lines();
+    for (l.goTop(); !l.eof();) {
+        if (l.text("itemno").trimmed().isEmpty()) {
+            l.deleteRow();
+            continue;
+        }
+        for (const QString& f : kCopiedIntoLines) l.setValue(f, d.value(f));
+        l.skip();
+    }
+    l.goTop();
+    totals(d);
+    d.set("taxrate", QVariant::fromValue(reservations::taxRateFor(int(d.integer("taxmark")), charges(d))));
+    return true;
+}
+
+}  // namespace returnrules
+
+const fw::EntrySpec& returnSpec() { return returnDocument().entry; }
+
+const fw::DocumentSpec& returnDocument() {
+    static const fw::DocumentSpec spec{
+        .entry =
             {
-                keyBox("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 0, 0),
-                {.name = "Fgetkey3",
-                 .caption = QStringLiteral("客戶代號"),
-                 .source = kHeader + ".ctmno",
-                 .kind = FieldKind::Key,
-                 .row = 1,
-                 .width = 10,
-                 .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
-                 .button = {.name = "Ctmbtn", .caption = "...", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
-                {.name = "Text2",
-                 .caption = QStringLiteral("客戶名稱"),
-                 .source = kHeader + ".ctmname",
-                 .row = 1,
-                 .column = 1,
-                 .span = 2},
-                {.name = "Text3", .caption = QStringLiteral("電        話"), .source = kHeader + ".tel1", .row = 2},
-                {.name = "Text4", .caption = QStringLiteral("行動電話"), .source = kHeader + ".mobtel", .row = 2, .column = 1},
-                {.name = "Text5", .caption = "E - MAIL", .source = kHeader + ".email", .row = 2, .column = 2, .width = 24},
-                {.name = "Text6",
-                 .caption = QStringLiteral("客戶地址"),
-                 .source = kHeader + ".addressc",
-                 .row = 3,
-                 .span = 2,
-                 .button = {.name = "Addrbtn1",
-                            .caption = "...",
-                            .tip = QStringLiteral("按此鈕將出現地址輸入法"),
-                            .picker = "getaddr",
-                            .inputOnly = true}},
-                {.name = "Opkey1",
-                 .caption = QStringLiteral("性　　別"),
-                 .source = kHeader + ".sex",
-                 .kind = FieldKind::Option,
-                 .row = 3,
-                 .column = 2,
-                 .options = {QStringLiteral("男"), QStringLiteral("女")}},
-                keyBox("Fgetkey4", QStringLiteral("還車車號"), "carno", "seekctmr", "ctmr", "carno", 4, 0),
-                {.name = "Text16", .caption = QStringLiteral("發票號碼"), .source = kHeader + ".recpno", .row = 4, .column = 1},
-                {.name = "Text7",
-                 .caption = QStringLiteral("還車日期"),
-                 .source = kHeader + ".tradedate",
-                 .kind = FieldKind::Date,
-                 .row = 5,
-                 .width = 10},
-                kBoxes.clock("Text8", QStringLiteral("還車時間"), "ttime", "Timebtn1", 5, 1),
-                {.name = "Text9",
-                 .caption = QStringLiteral("預還日期"),
-                 .source = kHeader + ".retdate",
-                 .kind = FieldKind::Date,
-                 .row = 6,
-                 .width = 10},
-                kBoxes.clock("Text10", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6, 1),
-                {.name = "Text11",
-                 .caption = QStringLiteral("超時時間"),
-                 .source = kHeader + ".overhour",
-                 .row = 7,
-                 .width = 8,
-                 .unit = QStringLiteral("小時")},
-                keyBox("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 8, 0),
-                kBoxes.name("Text13", QStringLiteral("部門名稱"), "deptno", {"dept_v", {"deptno", "deptname"}}, 8, 1),
-                keyBox("Fgetkey6", QStringLiteral("經辦人員"), "psalesno", "seeksales", "sales", "salesno", 9, 0),
-                kBoxes.name("Text14", QStringLiteral("經辦名稱"), "psalesno", kStaff, 9, 1),
-                keyBox("Fgetkey7", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 10, 0),
-                kBoxes.name("Text15", QStringLiteral("業務名稱"), "salesno", kStaff, 10, 1),
-                {.name = "Text12",
-                 .caption = QStringLiteral("備        註"),
-                 .source = kHeader + ".remark",
-                 .kind = FieldKind::Input,
-                 .row = 11,
-                 .props = {{"penablephrase", true}},
-                 .span = 3},
-                kBoxes.money("Text20", QStringLiteral("金額小計"), "amount", 4, 2, true),
-                {.name = "Opkey2",
-                 .caption = QStringLiteral("加  值  稅"),
-                 .source = kHeader + ".taxmark",
-                 .kind = FieldKind::Option,
-                 .row = 5,
-                 .column = 2,
-                 .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
-                kBoxes.money("Text21", QStringLiteral("稅　　金"), "tax", 6, 2, false),
-                kBoxes.money("Text22", QStringLiteral("加收合計"), "tamount", 7, 2, true),
-                // The amounts of the rental returned, beside the totals.
-                kBoxes.figure("Text30", QStringLiteral("租車合計"), 8, 2),
-                kBoxes.figure("Text31", QStringLiteral("租車已收"), 9, 2),
-                kBoxes.figure("Text32", QStringLiteral("租車未收"), 10, 2),
+                .name = "retcar",
+                .caption = QStringLiteral("車輛還車管理系統"),
+                .header = kHeader,
+                .details = {kLines},
+                .key = "tradeno",
+                .keyCaption = QStringLiteral("還車單號"),
+                .fields =
+                    {
+                        keyBox("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 0, 0),
+                        {.name = "Fgetkey3",
+                         .caption = QStringLiteral("客戶代號"),
+                         .source = kHeader + ".ctmno",
+                         .kind = FieldKind::Key,
+                         .row = 1,
+                         .width = 10,
+                         .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
+                         .button =
+                             {.name = "Ctmbtn", .caption = "...", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
+                        {.name = "Text2",
+                         .caption = QStringLiteral("客戶名稱"),
+                         .source = kHeader + ".ctmname",
+                         .row = 1,
+                         .column = 1,
+                         .span = 2},
+                        {.name = "Text3", .caption = QStringLiteral("電        話"), .source = kHeader + ".tel1", .row = 2},
+                        {.name = "Text4",
+                         .caption = QStringLiteral("行動電話"),
+                         .source = kHeader + ".mobtel",
+                         .row = 2,
+                         .column = 1},
+                        {.name = "Text5",
+                         .caption = "E - MAIL",
+                         .source = kHeader + ".email",
+                         .row = 2,
+                         .column = 2,
+                         .width = 24},
+                        {.name = "Text6",
+                         .caption = QStringLiteral("客戶地址"),
+                         .source = kHeader + ".addressc",
+                         .row = 3,
+                         .span = 2,
+                         .button = {.name = "Addrbtn1",
+                                    .caption = "...",
+                                    .tip = QStringLiteral("按此鈕將出現地址輸入法"),
+                                    .picker = "getaddr",
+                                    .inputOnly = true}},
+                        {.name = "Opkey1",
+                         .caption = QStringLiteral("性　　別"),
+                         .source = kHeader + ".sex",
+                         .kind = FieldKind::Option,
+                         .row = 3,
+                         .column = 2,
+                         .options = {QStringLiteral("男"), QStringLiteral("女")}},
+                        keyBox("Fgetkey4", QStringLiteral("還車車號"), "carno", "seekctmr", "ctmr", "carno", 4, 0),
+                        {.name = "Text16",
+                         .caption = QStringLiteral("發票號碼"),
+                         .source = kHeader + ".recpno",
+                         .row = 4,
+                         .column = 1},
+                        {.name = "Text7",
+                         .caption = QStringLiteral("還車日期"),
+                         .source = kHeader + ".tradedate",
+                         .kind = FieldKind::Date,
+                         .row = 5,
+                         .width = 10},
+                        kBoxes.clock("Text8", QStringLiteral("還車時間"), "ttime", "Timebtn1", 5, 1),
+                        {.name = "Text9",
+                         .caption = QStringLiteral("預還日期"),
+                         .source = kHeader + ".retdate",
+                         .kind = FieldKind::Date,
+                         .row = 6,
+                         .width = 10},
+                        kBoxes.clock("Text10", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6, 1),
+                        {.name = "Text11",
+                         .caption = QStringLiteral("超時時間"),
+                         .source = kHeader + ".overhour",
+                         .row = 7,
+                         .width = 8,
+                         .unit = QStringLiteral("小時")},
+                        keyBox("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 8, 0),
+                        kBoxes.name("Text13", QStringLiteral("部門名稱"), "deptno", {"dept_v", {"deptno", "deptname"}}, 8, 1),
+                        keyBox("Fgetkey6", QStringLiteral("經辦人員"), "psalesno", "seeksales", "sales", "salesno", 9, 0),
+                        kBoxes.name("Text14", QStringLiteral("經辦名稱"), "psalesno", kStaff, 9, 1),
+                        keyBox("Fgetkey7", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 10, 0),
+                        kBoxes.name("Text15", QStringLiteral("業務名稱"), "salesno", kStaff, 10, 1),
+                        {.name = "Text12",
+                         .caption = QStringLiteral("備        註"),
+                         .source = kHeader + ".remark",
+                         .kind = FieldKind::Input,
+                         .row = 11,
+                         .props = {{"penablephrase", true}},
+                         .span = 3},
+                        kBoxes.money("Text20", QStringLiteral("金額小計"), "amount", 4, 2, true),
+                        {.name = "Opkey2",
+                         .caption = QStringLiteral("加  值  稅"),
+                         .source = kHeader + ".taxmark",
+                         .kind = FieldKind::Option,
+                         .row = 5,
+                         .column = 2,
+                         .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
+                        kBoxes.money("Text21", QStringLiteral("稅　　金"), "tax", 6, 2, false),
+                        kBoxes.money("Text22", QStringLiteral("加收合計"), "tamount", 7, 2, true),
+                        // The amounts of the rental returned, beside the totals.
+                        kBoxes.figure("Text30", QStringLiteral("租車合計"), 8, 2),
+                        kBoxes.figure("Text31", QStringLiteral("租車已收"), 9, 2),
+                        kBoxes.figure("Text32", QStringLiteral("租車未收"), 10, 2),
+                    },
+                .keyPicker = "seekretcar",
+                .grids = {{.source = kLines,
+                           .columns = {gridColumn("line_no", QStringLiteral("項次"), 4),
+                                       {"itemno",
+                                        QStringLiteral("加收費用科目代號"),
+                                        10,
+                                        {{"pshowform", "seekcosti"}, {"pshowselect", "costi"}, {"pshowkey", "itemno"}}},
+                                       {"itemname", QStringLiteral("科目名稱"), 16, {}, 0, &reservations::chargeItemName},
+                                       gridColumn("unit", QStringLiteral("單位"), 4),
+                                       gridColumn("tradeqty", QStringLiteral("數量"), 8, 250),
+                                       gridColumn("saleprice", QStringLiteral("單價"), 10, 251),
+                                       gridColumn("gamount", QStringLiteral("總價"), 12, 251),
+                                       // Narrow enough that the whole line fits a laptop's screen.
+                                       gridColumn("addnote", QStringLiteral("加收原因"), 20),
+                                       gridColumn("pkno", QStringLiteral("序"), 4),
+                                       gridColumn("rem", QStringLiteral("備註"), 14)},
+                           .pbrowmark = "1101110101",
+                           .numberRows = true,
+                           .lineKeys = kHeader,
+                           .copyKey = fw::CopyKey::Next,
+                           .copyGoesLast = true}},
+                .views = {"costi_sv"},
+                .query = "retcarsfmt",
+                .browse = "lookretcarbrs",
+                .queryVariable = "cTradeno",
+                .queryBlanks = 15,
+                .stayWhenNoneChosen = true,
+                .tools = {{.name = "Loadbtn",
+                           .caption = QStringLiteral("代入"),
+                           .tip = QStringLiteral("代入租車單資料"),
+                           .inputOnly = true},
+                          {.name = "Unretbtn",
+                           .caption = QStringLiteral("未還查詢"),
+                           .tip = QStringLiteral("未還車輛出租單查詢"),
+                           .outsideInput = QStringLiteral("S 新增或修改狀態下才能使用")},
+                          {.name = "Paybtn",
+                           .caption = QStringLiteral("收款單"),
+                           .tip = QStringLiteral("還車收款處理"),
+                           .duringInput = QStringLiteral("S 新增或修改狀態下不可使用此功能")},
+                          {.name = "Remarkbtn", .caption = QStringLiteral("詳細備註"), .tip = QStringLiteral("詳細備註")}},
             },
-        .keyPicker = "seekretcar",
-        .grids = {{.source = kLines,
-                   .columns = {gridColumn("line_no", QStringLiteral("項次"), 4),
-                               {"itemno",
-                                QStringLiteral("加收費用科目代號"),
-                                10,
-                                {{"pshowform", "seekcosti"}, {"pshowselect", "costi"}, {"pshowkey", "itemno"}}},
-                               {"itemname", QStringLiteral("科目名稱"), 16, {}, 0, &reservations::chargeItemName},
-                               gridColumn("unit", QStringLiteral("單位"), 4),
-                               gridColumn("tradeqty", QStringLiteral("數量"), 8, 250),
-                               gridColumn("saleprice", QStringLiteral("單價"), 10, 251),
-                               gridColumn("gamount", QStringLiteral("總價"), 12, 251),
-                               // Narrow enough that the whole line fits a laptop's screen.
-                               gridColumn("addnote", QStringLiteral("加收原因"), 20),
-                               gridColumn("pkno", QStringLiteral("序"), 4),
-                               gridColumn("rem", QStringLiteral("備註"), 14)},
-                   .pbrowmark = "1101110101",
-                   .numberRows = true,
-                   .lineKeys = kHeader,
-                   .copyKey = fw::CopyKey::Next,
-                   .copyGoesLast = true}},
-        .views = {"costi_sv"},
-        .query = "retcarsfmt",
-        .browse = "lookretcarbrs",
-        .queryVariable = "cTradeno",
-        .queryBlanks = 15,
-        .stayWhenNoneChosen = true,
-        .tools =
-            {{.name = "Loadbtn", .caption = QStringLiteral("代入"), .tip = QStringLiteral("代入租車單資料"), .inputOnly = true},
-             {.name = "Unretbtn",
-              .caption = QStringLiteral("未還查詢"),
-              .tip = QStringLiteral("未還車輛出租單查詢"),
-              .outsideInput = QStringLiteral("S 新增或修改狀態下才能使用")},
-             {.name = "Paybtn",
-              .caption = QStringLiteral("收款單"),
-              .tip = QStringLiteral("還車收款處理"),
-              .duringInput = QStringLiteral("S 新增或修改狀態下不可使用此功能")},
-             {.name = "Remarkbtn", .caption = QStringLiteral("詳細備註"), .tip = QStringLiteral("詳細備註")}},
+        .number = fw::NumberSpec{.kind = DocumentKind::Return,
+                                 .blankNumber = QStringLiteral("S 還車單號不可為空白"),
+                                 .blankRefused = fw::BlankNumber::Manual,
+                                 .missingDate = QStringLiteral("S 還車日期未輸入"),
+                                 .peekMissingDate = QStringLiteral("X還車日期未輸入")},
+        .settings = [] { return std::any(reservations::chargeSettings()); },
+        .onNew = returnrules::newReturn,
+        .copyIn = {{.key = "ctmno", .table = "ctm", .tableKey = "ctmno", .fields = reservations::kCustomerSnapshot}},
+        // Declared in this order: the typed tax's total is not made again by the line totals.
+        .derived = {reservations::typedTaxTotal(),
+                    // A typed overtime stays until one of the four moments changes.
+                    {.fields = {"overhour"},
+                     .dependsOn = {"tradedate", "ttime", "retdate", "rettime"},
+                     .rule = [](fw::Document& d, const QString&) { returnrules::overtime(d); }},
+                    {.fields = {kLines + ".gamount"},
+                     .dependsOn = {kLines + ".tradeqty", kLines + ".saleprice"},
+                     .rule = [](fw::Document& d, const QString&) { returnrules::lineAmount(d); }},
+                    {.fields = {"amount", "tax", "tamount"},
+                     .dependsOn = {kLines + ".gamount", kLines + ".itemno", "taxmark"},
+                     .rule = [](fw::Document& d, const QString&) { returnrules::totals(d); }}},
+        .rules = {{.field = kLines + ".itemno", .rule = [](fw::Document& d, const QString&) { returnrules::itemEntered(d); }}},
+        .pickers = {reservations::customerQuery(),
+                    {.button = "Timebtn1", .kind = fw::PickKind::Time, .answers = {{.field = "ttime"}}},
+                    {.button = "Timebtn2", .kind = fw::PickKind::Time, .answers = {{.field = "rettime"}}}},
+        .todayWhenEmpty = {"tradedate", "retdate"},
+        .clockWhenEmpty = {"ttime", "rettime"},
+        .prepareSave = returnrules::prepareSave,
+        // A return its receipts settle keeps its amounts: the receipts go first.
+        .deleteHooks = {.beforeWrite =
+                            [](db::SaveContext& c) {
+                                if (returnHasReceipts(c.db, c.header.text("tradeno")))
+                                    c.refuse(QStringLiteral("S 此還車單已有收款資料,請先刪除收款單"));
+                                const auto stored = c.storedHeader();
+                                if (stored && !stored->eof())
+                                    unlinkRental(c.db, stored->text("otradeno"), c.header.text("tradeno"));
+                            }},
+        .lineKeys = {{kLines, {.counter = "imaxno", .renumber = "line_no"}}},
+        .saveTexts = {.failed = QStringLiteral("S 存檔不成功,請重存!"),
+                      .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+                      .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
+                      .continueEditing = QStringLiteral("Y存檔完成,是否繼續"),
+                      .deleteFailed = QStringLiteral("S 刪除不成功,請重新動作!")},
     };
     return spec;
 }
-
-ReturnForm::ReturnForm(QWidget* parent) : EntryForm(returnSpec(), parent) {
-    settings_ = reservations::chargeSettings();
-    if (auto* tax = qobject_cast<QLineEdit*>(control("Text21"))) tax->setProperty("pshowonly", !settings_.taxTyped);
-    if (settings_.amountTyped) lineGrid()->pbrowmark = "1101111101";
+ReturnForm::ReturnForm(QWidget* parent) : DocumentForm(returnDocument(), parent) {
+    const auto& charges = document().settings<reservations::ChargeSettings>();
+    if (auto* tax = lineEdit("Text21")) tax->setProperty("pshowonly", !charges.taxTyped);
+    if (charges.amountTyped) lineGrid()->pbrowmark = "1101111101";
     // Returns are not printed from here.
     bar()->button(fw::CmdMenu::Print)->hide();
-
-    bar()->saveTexts = {.failed = QStringLiteral("S 存檔不成功,請重存!"),
-                        .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
-                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
-                        .continueEditing = QStringLiteral("Y存檔完成,是否繼續"),
-                        .deleteFailed = QStringLiteral("S 刪除不成功,請重新動作!")};
-    bar()->lineKeys.insert(kLines, {.counter = "imaxno", .renumber = "line_no"});
-    bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
+    // The rental the return named as stored is read under the save's lock, and linked
+    // to the return after its rows were written.
     bar()->saveHooks.beforeWrite = [this](db::SaveContext& c) { checkAndStamp(c); };
     bar()->saveHooks.postings = [this](db::SaveContext& c) {
         const db::Cursor& h = c.header;
@@ -203,36 +342,12 @@ ReturnForm::ReturnForm(QWidget* parent) : EntryForm(returnSpec(), parent) {
                      {h.text("tradeno"), h.text("otradeno"), h.date("tradedate"), h.text("ttime"), h.decimal("tamount")});
     };
     bar()->saveHooks.afterCommit = [this](db::SaveContext&) { showRentalAmounts(true); };
-    // A return its receipts settle keeps its amounts: the receipts go first.
-    bar()->deleteHooks.beforeWrite = [](db::SaveContext& c) {
-        if (returnHasReceipts(c.db, c.header.text("tradeno"))) c.refuse(QStringLiteral("S 此還車單已有收款資料,請先刪除收款單"));
-        const auto stored = c.storedHeader();
-        if (stored && !stored->eof()) unlinkRental(c.db, stored->text("otradeno"), c.header.text("tradeno"));
-    };
-
-    rules({{"Text7", [this] { fw::peekDateNumber(*this, kNumber, QStringLiteral("X還車日期未輸入"), "Text7"); }},
-           {"Fgetkey3.Text1", [this] { copyCustomer(); }},
-           {"Loadbtn", [this] { takeOverRental(); }},
+    rules({{"Loadbtn", [this] { takeOverRental(); }},
            {"Unretbtn", [this] { listUnreturned(); }},
            {"Paybtn", [this] { takePayment(); }},
-           {"Remarkbtn", [this] { editRemarks(); }},
-           {"Timebtn1", [this] { pickTime("ttime"); }},
-           {"Timebtn2", [this] { pickTime("rettime"); }},
-           {"Ctmbtn", [this] { queryCustomer(); }}});
-    fw::totalWhenTyped(*this, "Text21", "tamount", {"amount", "tax"}, settings_.amountDecimals);
-    fw::whenOptionChosen(*this, "Opkey2", [this] {
-        writeTotals();
-        refresh();
-    });
-    whenLineEntered([this](const QString& field) { lineEntered(field); });
-    fw::fillWhenEnteredEmpty(*this, {"Text7", "Text9"}, {"Text8", "Text10"});
-    // Dates and times typed, picked from the calendar or the time dialog, or taken
-    // over: the overtime follows them; the rental's amounts follow the rental.
-    connect(this, &StdForm::refreshed, this, [this] {
-        recomputeOvertime();
-        showRentalAmounts();
-    });
-    connect(this, &StdForm::modeChanged, this, [this] { overtimeFrom_ = overtimeKey(); });
+           {"Remarkbtn", [this] { editRemarks(); }}});
+    // The rental's amounts follow the rental named.
+    connect(this, &StdForm::refreshed, this, [this] { showRentalAmounts(); });
 }
 
 // ---------------------------------------------------------------- opening
@@ -256,61 +371,16 @@ void ReturnForm::openedWithRental(const QString& rental) {
     takeOverRental();
 }
 
-// ---------------------------------------------------------------- New and the return date
-
-void ReturnForm::newDocument() {
-    db::Cursor& h = returnRow();
-    const NumberingMode mode = numberingMode(DocumentKind::Return);
-    const QDate today = env().date("_xtoday");
-    h.setValue("tradedate", today);
-    h.setValue("ttime", Clock::now().time().toString("HH:mm"));
-    if ((mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial) && !fw::peekNumberOrGiveUp(*this, kNumber, today))
-        return;
-    h.setValue("taxmark", reservations::defaultTaxKind(settings_));
-    h.setValue("curtype", reservations::defaultCurrency(settings_.currency));
-    h.setValue("exrate", 1);
-    fw::numberBoxByMode(*this, DocumentKind::Return);
-    fw::peekDateNumber(*this, kNumber, QStringLiteral("X還車日期未輸入"), "Text7");
-    overtimeFrom_ = overtimeKey();
-    refresh();
-    QWidget* focus = mode == NumberingMode::Manual ? control("Fgetkey1") : control("Text7");
-    if (focus) focus->setFocus(Qt::OtherFocusReason);
-}
-
-// ---------------------------------------------------------------- pick-ups and the take-over
-
-void ReturnForm::copyCustomer() {
-    reservations::copyCustomer(database(), returnRow(), reservations::kCustomerSnapshot, false);
-    refresh();
-}
-
-void ReturnForm::queryCustomer() {
-    reservations::queryCustomer(
-        *this, [this] { copyCustomer(); }, "Fgetkey3");
-}
+// ---------------------------------------------------------------- the take-over
 
 void ReturnForm::takeOverRental() {
     if (!inputAllowed()) return;
-    db::Cursor& h = returnRow();
-    const QString rental = h.text("otradeno").trimmed();
-    if (rental.isEmpty()) {
-        msgbox(QStringLiteral("S 租車單號不可為空白"));
+    fw::Document& d = document();
+    if (const QString why = returnrules::takeOver(d); !why.isEmpty()) {
+        msgbox(why);
         return;
     }
-    // A rental already closed by another return is not returned twice.
-    if (const QString other = otherReturnOf(database(), rental, h.text("tradeno")); !other.isEmpty()) {
-        msgbox(QStringLiteral("S 此租車單已還車(還車單號 %1),請確認").arg(other));
-        return;
-    }
-    const db::TableDef& routp = schema::rcTable("routp");
-    const auto row = db::firstRow(database(), routp, {"tradeno"}, {rental});
-    if (!row) return;
-    const QVariantList v = db::readFields(database(), routp, *row, kFromRental + QStringList{"retdate", "rettime"});
-    for (int i = 0; i < kFromRental.size(); ++i) h.setValue(kFromRental[i], v[i]);
-    h.setValue("retdate", v[kFromRental.size()]);
-    h.setValue("rettime", v[kFromRental.size() + 1]);
-    overtimeFrom_.clear();  // the overtime is computed afresh
-    refresh();
+    changed(d.takeChanged());
     showRentalAmounts(true);
 }
 
@@ -320,30 +390,6 @@ void ReturnForm::listUnreturned() {
     if (answer.isEmpty()) return;
     storeValue(kHeader + ".otradeno", answer);
     takeOverRental();
-}
-
-void ReturnForm::pickTime(const QString& field) { fw::pickTimeInto(*this, field, fw::IntoField::Always); }
-
-// ---------------------------------------------------------------- overtime, lines and totals
-
-QString ReturnForm::overtimeKey() const {
-    const db::Cursor& h = returnRow();
-    if (h.eof()) return {};
-    return QStringList{h.date("tradedate").toString(Qt::ISODate), h.text("ttime"), h.date("retdate").toString(Qt::ISODate),
-                       h.text("rettime")}
-        .join('|');
-}
-
-void ReturnForm::recomputeOvertime() {
-    if (!inputAllowed()) return;
-    const QString key = overtimeKey();
-    if (key == overtimeFrom_) return;
-    overtimeFrom_ = key;
-    db::Cursor& h = returnRow();
-    if (const auto hours = overtimeHours(h.date("tradedate"), h.text("ttime"), h.date("retdate"), h.text("rettime"))) {
-        h.setValue("overhour", QVariant::fromValue(*hours));
-        refresh();
-    }
 }
 
 void ReturnForm::showRentalAmounts(bool again) {
@@ -365,64 +411,7 @@ void ReturnForm::showRentalAmounts(bool again) {
         lineEdit(QString("Text%1").arg(30 + i))->setText(row ? fw::shownNumber(QVariant::fromValue(amounts[i]), 252) : QString());
 }
 
-void ReturnForm::lineEntered(const QString& field) {
-    db::Cursor& l = lines();
-    if (field == "itemno") {
-        // The item's unit and price fill only what the line leaves empty.
-        const db::TableDef& costi = schema::rcTable("costi");
-        if (const auto row = db::firstRow(database(), costi, {"itemno"}, {l.text("itemno").trimmed()})) {
-            const QVariantList v = db::readFields(database(), costi, *row, {"unit", "amount"});
-            if (l.text("unit").trimmed().isEmpty()) l.setValue("unit", v[0]);
-            if (l.decimal("saleprice").isZero()) l.setValue("saleprice", v[1]);
-        }
-    } else if (field == "tradeqty" || field == "saleprice") {
-        l.setValue("gamount", QVariant::fromValue(reservations::lineAmount(l.decimal("tradeqty"), l.decimal("saleprice"),
-                                                                           settings_.amountDecimals)));
-    } else if (field != "gamount") {
-        return;
-    }
-    writeTotals();
-    refresh();
-}
-
-void ReturnForm::writeTotals() {
-    db::Cursor& h = returnRow();
-    const Decimal amount = linesTotal(lines());
-    // The tax is computed, or a typed one kept while the settings let taxes be typed.
-    const reservations::Totals t = reservations::documentTotals(amount, int(h.integer("taxmark")), h.decimal("tax"), settings_);
-    h.setValue("amount", QVariant::fromValue(t.amount));
-    h.setValue("tax", QVariant::fromValue(t.tax));
-    h.setValue("tamount", QVariant::fromValue(t.tamount.round(settings_.amountDecimals)));
-}
-
 // ---------------------------------------------------------------- save
-
-bool ReturnForm::beforeSave() {
-    db::Cursor& h = returnRow();
-    db::Cursor& l = lines();
-    const NumberingMode mode = numberingMode(DocumentKind::Return);
-    if (mode == NumberingMode::Manual && h.text("tradeno").trimmed().isEmpty()) {
-        msgbox(QStringLiteral("S 還車單號不可為空白"));
-        return false;
-    }
-    if (condflag() == fw::kAdding && numberedByDate(mode) && !h.date("tradedate").isValid()) {
-        msgbox(QStringLiteral("S 還車日期未輸入"));
-        return false;
-    }
-    // Lines without an item are dropped; the rest carry the header's values.
-    for (l.goTop(); !l.eof();) {
-        if (l.text("itemno").trimmed().isEmpty()) {
-            l.deleteRow();
-            continue;
-        }
-        for (const QString& f : kCopiedIntoLines) l.setValue(f, h.value(f));
-        l.skip();
-    }
-    l.goTop();
-    writeTotals();
-    h.setValue("taxrate", QVariant::fromValue(reservations::taxRateFor(int(h.integer("taxmark")), settings_)));
-    return true;
-}
 
 void ReturnForm::checkAndStamp(db::SaveContext& c) {
     db::Cursor& h = c.header;

@@ -8,15 +8,37 @@
 #include "modules/reservations/charges.h"
 
 #include "framework/document/entryform.h"
+#include "framework/document/documentspec.h"
 
 #include <QDate>
 #include <QLineEdit>
 
 namespace zv::rentals {
 
+const fw::DocumentSpec& returnDocument();
 const fw::EntrySpec& returnSpec();
 
-class ReturnForm : public fw::EntryForm {
+// The return's rules over its document (header retcar_v, lines rcitem_v, the charge
+// settings), as the window runs them.
+namespace returnrules {
+// A new return's defaults: today, the clock, the tax kind, the currency at rate 1.
+void newReturn(fw::Document& d);
+// The rental named in otradeno copied in (its customer, vehicle and agreed return);
+// a text when it is refused.
+QString takeOver(fw::Document& d);
+// The overtime hours of the actual return against the agreed one.
+void overtime(fw::Document& d);
+// The current line's amount from its quantity and price.
+void lineAmount(fw::Document& d);
+// A charge item entered on a line: its unit and price where the line has none.
+void itemEntered(fw::Document& d);
+// The amount, tax and total of the lines.
+void totals(fw::Document& d);
+// Lines without an item dropped, the rest stamped with the header's values, the totals.
+bool prepareSave(fw::Document& d);
+}  // namespace returnrules
+
+class ReturnForm : public fw::DocumentForm {
     Q_OBJECT
 public:
     explicit ReturnForm(QWidget* parent = nullptr);
@@ -28,29 +50,15 @@ public:
     void listUnreturned();
     void takePayment();
     void editRemarks();
-    void pickTime(const QString& field);
-    void queryCustomer();
 
 protected:
-    void newDocument() override;
     QString openingKey(const QVariantList& args) override;
-    // Lines without an item dropped, the rest stamped with the header's values, the totals.
-    bool beforeSave() override;
 
 private:
-    void copyCustomer();
-    void lineEntered(const QString& field);
-    void writeTotals();
-    QString overtimeKey() const;
-    void recomputeOvertime();
     void showRentalAmounts(bool again = false);
     // Inside the save's transaction: the refusals that read what is stored now.
     void checkAndStamp(db::SaveContext& c);
     void openedWithRental(const QString& rental);
-    reservations::ChargeSettings settings_;
-    // The four values the overtime was last computed from: a change of any of them
-    // computes it again, a typed overtime stays until then.
-    QString overtimeFrom_;
     QString shownRental_ = QStringLiteral("\n");  // none shown yet
     QString storedRental_;                        // the rental the return names as stored, read by the save
 };

@@ -278,3 +278,48 @@ TEST_F(QuickSaves, TwoDesksRentingTheLastFreeVehicleAtOnceStoreOneRental) {
 }
 
 }  // namespace
+
+namespace {
+
+// The agreed period's days of a quick window over its rental with no window: by
+// dates, or in hours with a zero count said; none without both dates or for a
+// return before the rent.
+TEST_F(QuickSaves, TheDeskCountsTheAgreedDaysByDateOrByHour) {
+    struct Case {
+        const char* what;
+        bool hours;
+        QDate rent;
+        const char* rentTime;
+        QDate ret;
+        const char* retTime;
+        std::optional<Decimal> days;
+        bool said;
+    };
+    const QDate d(2024, 5, 20);
+    const Case cases[] = {
+        {"the same day", false, d, "10:00", d, "10:00", Decimal(1), false},
+        {"three days on", false, d, "10:00", d.addDays(3), "09:00", Decimal(4), false},
+        {"half a day in hours", true, d, "09:00", d, "21:00", Decimal::fromString("0.5"), false},
+        {"a day and an hour in hours", true, d, "09:00", d.addDays(1), "10:00", Decimal(1), false},
+        {"a day and three hours in hours", true, d, "09:00", d.addDays(1), "12:00", Decimal::fromString("1.5"), false},
+        {"the same moment in hours", true, d, "10:00", d, "10:00", Decimal(0), true},
+        {"back before it went out", false, d, "10:00", d.addDays(-2), "10:00", std::nullopt, false},
+        {"no return date", false, d, "10:00", QDate(), "", std::nullopt, false},
+    };
+    prepare(*h_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        counter::DeskSettings s;
+        s.hoursMode = c.hours;
+        h_->setValue("rentdate", c.rent);
+        h_->setValue("renttime", c.rentTime);
+        h_->setValue("retdate", c.ret);
+        h_->setValue("rettime", c.retTime);
+        ui->shown.clear();
+        const fw::Document doc(db(), *h_, {l_}, s, fw::kAdding);
+        EXPECT_EQ(counter::deskDays(doc), c.days);
+        EXPECT_EQ(messages().size(), c.said ? 1 : 0) << messages().join('|').toStdString();
+    }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "modules/counter/quickrent.h"
 #include "modules/counter/quickreturn.h"
 #include "modules/counter/quickrsalc.h"
+#include "tests/support/busyholder.h"
 #include "tests/support/documentformtest.h"
 
 #include "framework/controls/controls.h"
@@ -266,6 +267,51 @@ TEST_F(QuickWalk, AQuickWindowOpensAsLargeAsItsFieldsAskWithinTheScreen) {
     w->discardInput();
     w->release();
     settle();
+}
+
+// OK saves through the command bar's save: a save that fails while another desk
+// holds the databases' write lock says the one failure text with its cause, keeps the window
+// open with what was typed and stores nothing; OK again, the databases free, stores
+// the document and closes the window.
+TEST_F(QuickWalk, AFailedQuickSaveSaysWhyAndKeepsTheDocumentUntilOkStoresIt) {
+    const struct {
+        const char* name;
+        QWidget* (*open)(const QVariantList&);
+        const char* table;
+        const char* ok;
+    } cases[] = {{"quick rental", &counter::openQuickRental, "rc.routp", "Okbtn"},
+                 {"quick reservation", &counter::openQuickReservation, "rc.rsalc", "Scmdbtn9"},
+                 {"quick return", &counter::openQuickReturn, "rc.retcar", "Okbtn"}};
+    cancelRetriesFromNow(ui);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = count(c.table);
+        openAgain(c.open);
+        ASSERT_TRUE(form);
+        const QString customer = form->headerCursor().text("ctmname");
+        ui->shown.clear();
+        {
+            // Their write lock only: the checks before the save read on.
+            DatabasesHeldBusy busy(dir.path(), 1000);
+            ASSERT_TRUE(busy.ok()) << busy.error().toStdString();
+            form->findChild<QPushButton*>(c.ok)->click();
+            settle();
+        }
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->condflag(), fw::kAdding);
+        EXPECT_EQ(form->headerCursor().text("ctmname"), customer);
+        EXPECT_EQ(count(c.table), before);
+        const QStringList failed = messages().filter(QStringLiteral("存檔不成功,請重存!\n"));
+        EXPECT_EQ(failed.size(), 1) << messages().join('|').toStdString();
+
+        ui->shown.clear();
+        ASSERT_TRUE(form) << messages().join('|').toStdString();
+        form->findChild<QPushButton*>(c.ok)->click();
+        settle();
+        EXPECT_FALSE(form) << messages().join('|').toStdString();
+        EXPECT_EQ(count(c.table), before + 1);
+        EXPECT_TRUE(messages().last().startsWith(QStringLiteral("存檔完成"))) << messages().join('|').toStdString();
+    }
 }
 
 // Another desk took 500 of the rental while the quick return was open: the clerk

@@ -1,4 +1,6 @@
 #include "modules/receivables/claims.h"
+#include "modules/receivables/rcdebt.h"
+#include "framework/windows/stdforms.h"
 #include "tests/schema/rc/rcfolder.h"
 
 #include <gtest/gtest.h>
@@ -94,4 +96,53 @@ TEST(Claims, ARentalIsFullyClosedWhenEveryClaimAndTicketIs) {
     EXPECT_EQ(c.claims, dec("110.5"));
     f.row("rc.rpunish", {{"tradeno", "P2"}, {"otradeno", "O2"}, {"okmark", 0}});
     EXPECT_FALSE(casesOf(f.db(), "O2").allClosed);
+}
+
+// The claim's rules over its document with no window: the quantity or the price
+// entered gives the amount, a typed amount (where amounts are typed) moves the price,
+// and the total follows the lines with the current line kept.
+TEST(Claims, TheLineRulesKeepAmountPriceAndTotalInStep) {
+    zv::test::RcFolder f;
+    zv::db::DataSession s("rcdebt", &f.db());
+    zv::db::Cursor& h = s.openView("rcdebt_v");
+    zv::db::Cursor& lines = s.openView("rcditem_v");
+    h.append();
+    lines.append();
+    lines.setValue("gamount", QVariant::fromValue(dec("50")));
+    lines.append();
+    struct Case {
+        const char* what;
+        bool amountTyped;
+        const char* qty;
+        const char* price;
+        const char* amount;  // typed; nullptr: the quantity or the price was entered
+        const char* priceAfter;
+        const char* amountAfter;
+        const char* total;
+    };
+    const Case cases[] = {
+        {"quantity × price", false, "3", "10", nullptr, "10", "30", "80"},
+        {"typed amount, typing off: kept as typed", false, "3", "10", "100", "10", "100", "150"},
+        {"typed amount moves the price", true, "3", "10", "100", "33.33", "99.99", "149.99"},
+        {"typed amount that agrees", true, "3", "10", "30", "10", "30", "80"},
+        {"no quantity", true, "0", "10", "100", "0", "0", "50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zv::fw::Document doc(f.db(), h, {&lines}, ClaimSettings{2, 2, c.amountTyped}, zv::fw::kAdding);
+        lines.setValue("tradeqty", QVariant::fromValue(dec(c.qty)));
+        lines.setValue("saleprice", QVariant::fromValue(dec(c.price)));
+        if (c.amount) {
+            lines.setValue("gamount", QVariant::fromValue(dec(c.amount)));
+            claimrules::typedAmount(doc);
+        } else {
+            claimrules::lineAmount(doc);
+        }
+        const int at = lines.recno();
+        claimrules::total(doc);
+        EXPECT_EQ(lines.recno(), at);
+        EXPECT_EQ(lines.decimal("saleprice"), dec(c.priceAfter));
+        EXPECT_EQ(lines.decimal("gamount"), dec(c.amountAfter));
+        EXPECT_EQ(h.decimal("tamount"), dec(c.total));
+    }
 }

@@ -1,4 +1,5 @@
 #include "modules/receivables/prepay.h"
+#include "services/interaction.h"
 #include "schema/rc/rc.h"
 #include "tests/schema/st/stfolder.h"
 
@@ -95,7 +96,7 @@ TEST_F(Prepay, TheStoredVersionIsReadByNumber) {
 TEST_F(Prepay, PostingAtSaveMakesOneCashBookEntry) {
     const Prepayment p = stored("P1", "A", 1700);
     const PrepayCashOptions o = atSave();
-    EXPECT_TRUE(prepaySaveRefusal(st.db(), p, o).isEmpty());
+    EXPECT_FALSE(prepaySaveRefusal(st.db(), p, o).refused());
     QString cashno;
     st.inTransaction([&](db::Database& db) { cashno = postPrepaymentSave(db, std::nullopt, p, 0, o, numbers); });
     EXPECT_EQ(cashno, "C00001");
@@ -140,12 +141,31 @@ TEST_F(Prepay, RefusedPostingsStopTheSaveBeforeAnythingMoves) {
     noAccount.account = "";
     Prepayment blank = p;
     blank.cashino = "";
-    EXPECT_EQ(prepaySaveRefusal(st.db(), p, manual), QStringLiteral("S 欲拋轉收支單，請先設定為流水號"));
-    EXPECT_EQ(prepaySaveRefusal(st.db(), p, noAccount), QStringLiteral("S預收科目代號未設定，請確認"));
-    EXPECT_EQ(prepaySaveRefusal(st.db(), blank, atSave()), QStringLiteral("S 預收單號不可為空白。"));
     PrepayCashOptions none = manual;
     none.posting = 2;  // posted only by the button: the save is not refused
-    EXPECT_TRUE(prepaySaveRefusal(st.db(), p, none).isEmpty());
+    using Kind = PrepayRefusal::Kind;
+    const struct {
+        const char* what;
+        Prepayment prepayment;
+        PrepayCashOptions options;
+        bool numberAtSave;
+        Kind kind;
+        QString message;
+    } cases[] = {
+        {"manual cash-book numbering", p, manual, false, Kind::CashBook, QStringLiteral("S 欲拋轉收支單，請先設定為流水號")},
+        {"no account", p, noAccount, false, Kind::CashBook, QStringLiteral("S預收科目代號未設定，請確認")},
+        {"blank number", blank, atSave(), false, Kind::BlankNumber, QStringLiteral("S 預收單號不可為空白。")},
+        // The number the save takes is no refusal; the cash book is still asked.
+        {"blank number taken at the save", blank, atSave(), true, Kind::None, QString()},
+        {"blank number taken at the save, no account", blank, noAccount, true, Kind::CashBook,
+         QStringLiteral("S預收科目代號未設定，請確認")},
+        {"posted by the button only", p, none, false, Kind::None, QString()},
+    };
+    for (const auto& c : cases) {
+        const PrepayRefusal r = prepaySaveRefusal(st.db(), c.prepayment, c.options, c.numberAtSave);
+        EXPECT_EQ(r.kind, c.kind) << c.what;
+        EXPECT_EQ(r.message, c.message) << c.what;
+    }
 
     // Refused inside the transaction all the same: the balance rolls back with it.
     st.db().begin();
@@ -171,4 +191,39 @@ TEST_F(Prepay, TheButtonPostsOnceUntilTheEntryIsGone) {
     });
     EXPECT_TRUE(postPrepaymentByButton(st.db(), "P1", o, numbers).ok);
     EXPECT_EQ(count("cash"), 1);
+}
+
+// The prepayment's rules over a bare header with no window: the total of the amounts,
+// and a negative amount refused where it was entered.
+TEST(PrepaymentRules, TheTotalFollowsTheAmountsAndANegativeOneIsRefusedWhereEntered) {
+    test::StFolder st;
+    auto ui = std::make_shared<ScriptedInteraction>();
+    const auto before = Interaction::install(ui);
+    db::Cursor h("preout_v", {db::C("cashino", 10), db::N("cashpay", 14, 4), db::N("chkpay", 14, 4), db::N("ttpay", 14, 4),
+                              db::N("crdpay", 14, 4), db::N("subpay", 14, 4), db::N("preamt", 14, 4)});
+    h.append();
+    fw::Document doc(st.db(), h);
+    const struct {
+        const char* field;
+        const char* entered;
+        const char* kept;  // what the field holds after the rule
+        const char* total;
+        bool refused;
+    } cases[] = {
+        {"cashpay", "100", "100", "100", false}, {"chkpay", "50.5", "50.5", "150.5", false},
+        {"subpay", "10", "10", "160.5", false},  {"crdpay", "-30", "0", "160.5", true},
+        {"ttpay", "0", "0", "160.5", false},     {"cashpay", "-0.0001", "0", "60.5", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.entered);
+        ui->shown.clear();
+        doc.set(c.field, QVariant::fromValue(d(c.entered)));
+        prepayment::refuseNegative(doc, c.field);
+        prepayment::total(doc);
+        EXPECT_EQ(h.decimal(c.field), d(c.kept));
+        EXPECT_EQ(h.decimal("preamt"), d(c.total));
+        EXPECT_EQ(ui->shown.size(), c.refused ? 1u : 0u);
+        EXPECT_EQ(doc.takeFocusRequest(), c.refused ? QString(c.field) : QString());
+    }
+    Interaction::install(before);
 }

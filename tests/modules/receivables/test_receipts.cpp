@@ -1,3 +1,4 @@
+#include "modules/receivables/rcashin.h"
 #include "modules/receivables/receipts.h"
 #include "tests/schema/rc/rcfolder.h"
 
@@ -232,4 +233,40 @@ TEST_F(Receipts, ACounterReceiptKeepsTheChangeAsANegativeOtherPayment) {
     EXPECT_EQ(mixed.totpay, 1000);
     EXPECT_EQ(mixed.line().tdis, 100);
     EXPECT_EQ(mixed.payment.othpay, 0);
+}
+
+// The write-off's rules over its cursors, with no window.
+TEST_F(Receipts, AWriteOffFillsFromTheDocumentNamedAndFollowsItsPrepaidBalance) {
+    f.row("rc.routp", {{"tradeno", "O3"}, {"ctmno", "C2"}, {"ctmname", QStringLiteral("陳大文")}, {"salesno", "S1"}});
+    f.row("rc.retcar", {{"tradeno", "T3"}, {"ctmno", "C1"}, {"ctmname", QStringLiteral("王小明")}});
+    zv::db::DataSession s("rcashin", &f.db());
+    zv::db::Cursor& receipt = s.openView("rcashin_v");
+    zv::db::Cursor& lines = s.openView("rcashtra_v");
+    receipt.append();
+    zv::fw::Document d(f.db(), receipt, {&lines}, std::any(WriteOffSettings{}), zv::fw::kAdding);
+    struct Case {
+        const char* tradeno;
+        const char* rtradeno;
+        bool fromReturn;
+        const char* ctmname;  // filled in; empty: nothing filled
+        int prepay;
+    };
+    // A return fills only while no rental is named.
+    for (const Case& c : {Case{"", "", false, "", 0}, Case{"O3", "", false, "陳大文", 100}, Case{"O3", "T3", true, "", 0},
+                          Case{"", "T3", true, "王小明", 800}}) {
+        for (const char* field : {"ctmno", "ctmname", "salesno"}) receipt.setValue(field, QString());
+        receipt.setValue("prepay", 0);
+        receipt.setValue("tradeno", c.tradeno);
+        receipt.setValue("rtradeno", c.rtradeno);
+        d.takeChanged();
+        writeoffrules::fillFromDocument(d, c.fromReturn);
+        EXPECT_EQ(receipt.text("ctmname").trimmed(), QString::fromUtf8(c.ctmname)) << c.tradeno << "/" << c.rtradeno;
+        EXPECT_EQ(receipt.decimal("prepay"), c.prepay) << c.tradeno << "/" << c.rtradeno;
+        // The totals follow the prepaid balance the fill brought.
+        EXPECT_EQ(d.takeChanged().contains("prepay"), *c.ctmname != 0) << c.tradeno << "/" << c.rtradeno;
+    }
+    // The payments' total counts the prepaid balance with them.
+    receipt.setValue("cashpay", 50);
+    writeoffrules::totals(d);
+    EXPECT_EQ(receipt.decimal("totpay"), 850);
 }

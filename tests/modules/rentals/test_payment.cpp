@@ -292,7 +292,7 @@ TEST_F(Payment, AFailedSaveKeepsTheAmountsAndAQuitLeavesNothing) {
             EXPECT_TRUE(busy.ok()) << busy.error().toStdString();
             press(w, "Okbtn");
         }
-        EXPECT_FALSE(messages().filter(QStringLiteral("存檔失敗，請重新動作")).isEmpty()) << messages().join('\n').toStdString();
+        EXPECT_FALSE(messages().filter(QStringLiteral("存檔不成功,請重存!")).isEmpty()) << messages().join('\n').toStdString();
         EXPECT_TRUE(w.isVisible() || w.result() != QDialog::Accepted);  // still open
         EXPECT_EQ(w.findChild<QLineEdit*>("Text_cashpay")->text(), "200");
         EXPECT_EQ(count("rc.rcashin") + count("rc.rcashtra") + count("rc.cash") + count("rc.cashi"), 0);

@@ -1,3 +1,4 @@
+#include "modules/rentals/retcar.h"
 #include "modules/rentals/returns.h"
 #include "tests/schema/rc/rcfolder.h"
 
@@ -116,4 +117,41 @@ TEST(ReturnItems, TheItemListJoinsTheLinesItemNamesInLineOrder) {
         lines.setValue("itemno", item);
     }
     EXPECT_EQ(itemList(f.db(), lines), "油資,超時費,清潔");
+}
+
+// The return's take-over of its rental, over its cursors with no window.
+TEST_F(ReturnLinks, TheTakeOverCopiesTheRentalOrSaysWhyNot) {
+    f.row("rc.routp", {{"tradeno", "O3"},
+                       {"ctmno", "C1"},
+                       {"ctmname", QStringLiteral("王小明")},
+                       {"carno", "ABC-1"},
+                       {"retdate", QDate(2024, 3, 5)},
+                       {"rettime", "10:00"}});
+    f.row("rc.retcar", {{"tradeno", "R9"}, {"otradeno", "O2"}});
+    save({}, {"R9", "O2", QDate(2024, 3, 5), "12:00", 0});
+    zv::db::DataSession s("retcar", &f.db());
+    zv::db::Cursor& ret = s.openView("retcar_v");
+    zv::db::Cursor& lines = s.openView("rcitem_v");
+    ret.append();
+    ret.setValue("tradeno", "R1");
+    zv::fw::Document d(f.db(), ret, {&lines}, std::any(zv::reservations::ChargeSettings{}), zv::fw::kAdding);
+    struct Case {
+        const char* rental;
+        const char* refusal;  // the start of the text said; empty: none
+        bool copied;
+    };
+    for (const Case& c : {Case{"", "S 租車單號不可為空白", false}, Case{"O2", "S 此租車單已還車(還車單號 R9", false},
+                          Case{"O7", "", false}, Case{"O3", "", true}}) {
+        ret.setValue("otradeno", c.rental);
+        ret.setValue("ctmname", "");
+        d.takeChanged();
+        const QString said = returnrules::takeOver(d);
+        if (*c.refusal) EXPECT_TRUE(said.startsWith(QString::fromUtf8(c.refusal))) << c.rental << " " << said.toStdString();
+        else EXPECT_TRUE(said.isEmpty()) << c.rental << " " << said.toStdString();
+        EXPECT_EQ(ret.text("ctmname").trimmed() == QStringLiteral("王小明"), c.copied) << c.rental;
+        // The overtime follows a copied agreed return.
+        EXPECT_EQ(d.takeChanged().contains("retdate"), c.copied) << c.rental;
+    }
+    EXPECT_EQ(ret.date("retdate"), QDate(2024, 3, 5));
+    EXPECT_EQ(ret.text("carno").trimmed(), "ABC-1");
 }
