@@ -3,8 +3,6 @@
 #include "framework/controls/guard.h"
 #include "modules/reservations/docrules.h"
 
-#include "framework/windows/guard.h"
-
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/messages.h"

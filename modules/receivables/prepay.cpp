@@ -3,7 +3,6 @@
 #include "modules/partners/partners.h"
 #include "schema/st/st.h"
 #include "services/db/rows.h"
-#include "schema/st/rows.h"
 #include "services/messages.h"
 
 namespace zv::receivables {

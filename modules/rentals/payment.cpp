@@ -6,7 +6,6 @@
 #include "framework/controls/controls.h"
 #include "framework/controls/guard.h"
 #include "framework/document/documentspec.h"
-#include "framework/windows/guard.h"
 
 #include "schema/rv/rv.h"
 #include "services/db/docsave.h"

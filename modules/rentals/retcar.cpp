@@ -67,9 +67,9 @@ QString takeOver(fw::Document& d) {
     if (const QString other = otherReturnOf(d.database(), rental, d.text("tradeno")); !other.isEmpty())
         return QStringLiteral("S 此租車單已還車(還車單號 %1),請確認").arg(other);
     const db::TableDef& routp = schema::rcTable("routp");
-    const auto row = schema::firstRow(d.database(), routp, {"tradeno"}, {rental});
+    const auto row = db::firstRow(d.database(), routp, {"tradeno"}, {rental});
     if (!row) return {};
-    const QVariantList v = schema::readFields(d.database(), routp, *row, kFromRental + QStringList{"retdate", "rettime"});
+    const QVariantList v = db::readFields(d.database(), routp, *row, kFromRental + QStringList{"retdate", "rettime"});
     for (int i = 0; i < kFromRental.size(); ++i) d.set(kFromRental[i], v[i]);
     d.set("retdate", v[kFromRental.size()]);
     d.set("rettime", v[kFromRental.size() + 1]);
@@ -93,8 +93,8 @@ void itemEntered(fw::Document& d) {
     // The item's unit and price fill only what the line leaves empty.
     db::Cursor& l = d.lines();
     const db::TableDef& costi = schema::rcTable("costi");
-    if (const auto row = schema::firstRow(d.database(), costi, {"itemno"}, {l.text("itemno").trimmed()})) {
-        const QVariantList v = schema::readFields(d.database(), costi, *row, {"unit", "amount"});
+    if (const auto row = db::firstRow(d.database(), costi, {"itemno"}, {l.text("itemno").trimmed()})) {
+        const QVariantList v = db::readFields(d.database(), costi, *row, {"unit", "amount"});
         if (l.text("unit").trimmed().isEmpty()) l.setValue("unit", v[0]);
         if (l.decimal("saleprice").isZero()) l.setValue("saleprice", v[1]);
     }

@@ -15,7 +15,6 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <dlfcn.h>

@@ -6,7 +6,6 @@
 
 #include "framework/controls/controls.h"
 #include "framework/windows/criteria.h"
-#include "framework/report/criteria.h"
 #include "framework/report/prtseter.h"
 #include "framework/controls/inputboxes.h"
 #include "framework/controls/keyfields.h"

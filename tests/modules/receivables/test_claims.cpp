@@ -1,6 +1,6 @@
 #include "modules/receivables/claims.h"
 #include "modules/receivables/rcdebt.h"
-#include "framework/windows/stdforms.h"
+#include "framework/controls/stdforms.h"
 #include "tests/schema/rc/rcfolder.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,6 @@
 #include "modules/vehicles/windows.h"
 
 #include "framework/controls/windowregistry.h"
-#include "framework/registry/windowregistry.h"
 #include "framework/report/reportquery.h"
 #include "services/env.h"
 #include "services/printer.h"
