@@ -6,8 +6,9 @@
 // behind the buttons, the rules of entered fields and the texts of the save.
 //
 // What the framework runs, in input modes only: when a field is entered (its box
-// left after typing, its cell stored, a picker's answer stored into it, an option
-// chosen, its lines deleted or copied), first the copies keyed by it, then its own
+// left after typing, its calendar's date taken, its cell stored, a picker's answer
+// stored into it, its check box clicked, an option chosen, its lines inserted,
+// deleted or copied), first the copies keyed by it, then its own
 // rules, then each derived field that depends on it or on a field derived before it
 // in the same pass (in their declared order, each at most once), then one refresh,
 // then the focus a rule asked for. Values set by rules do not set off derived
