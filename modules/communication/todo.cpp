@@ -75,7 +75,7 @@ fw::NumberSpec numberedItem(DocumentKind kind, const QString& keyCaption, const 
             .blankNumber = "S " + keyCaption + QStringLiteral("無法為空白,故不可存檔"),
             .blankRefused = fw::BlankNumber::Manual,
             .peekMissingDate = missingDate,
-            .peekMachineSerial = false};
+            .peekAtNew = fw::PeekAtNew::Serial};
 }
 
 void todayIntoDate(fw::Document& d) { d.set("tradedate", env().date("_xtoday")); }

@@ -133,7 +133,7 @@ const fw::DocumentSpec& prepaymentDocument() {
                                      .blankRefused = fw::BlankNumber::Manual,
                                      .missingDate = QStringLiteral("S 收款日期未輸入"),
                                      .peekMissingDate = QStringLiteral("X　收款日期未輸入"),
-                                     .peekMachineSerial = false},
+                                     .peekAtNew = fw::PeekAtNew::Serial},
             .onNew =
                 [](fw::Document& d) {
                     d.set("datadate", env().date("_xtoday"));

@@ -90,7 +90,7 @@ TEST(ScriptHost, GrowthIsBoundedAndLongBuiltInsAreRefused) {
     };
     for (const char* p : refused) {
         SCOPED_TRACE(p);
-        const ScriptResult r = host.run(p, "Scr_big.js", kClearOfLoad);
+        const ScriptResult r = host.run(p, "Scr_big.js");
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.error.contains("RangeError")) << r.error.toStdString();
     }
@@ -171,7 +171,7 @@ TEST(ScriptHost, BuiltInsThatMakeBigTextsOrArraysFromTheirInputAreRefused) {
         SCOPED_TRACE(p);
         resetPeakResident();
         const qint64 before = peakResidentSinceReset();
-        const ScriptResult r = host.run(p, "Scr_big.js");
+        const ScriptResult r = host.run(p, "Scr_big.js", kClearOfLoad);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.error.contains("RangeError")) << r.error.toStdString();
         EXPECT_EQ(r.stop, ScriptStop::None);  // refused up front, not stopped by the memory watch
