@@ -10,7 +10,7 @@
 #include "services/decimal.h"
 #include "services/db/cursor.h"
 #include "services/report/pagelist.h"
-#include "services/report/pageview.h"
+#include "ui/report/pageview.h"
 #include "ui/screen.h"
 
 #include <benchmark/benchmark.h>

@@ -40,6 +40,10 @@ public:
     // The open-file choice over all files of the table repair ("getfile").
     virtual QString askTableFile();
 
+    // The report preview window over the selected cursor, or with `printOnly` the
+    // same window that prints only; it returns when the clerk closes it.
+    virtual void showReportPreview(const QString&, bool) {}
+
     virtual void beep() {}
     // The window the clerk works in (nullptr when none).
     virtual QObject* activeWindow() const { return nullptr; }

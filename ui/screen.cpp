@@ -1,6 +1,8 @@
 #include "screen.h"
 
 #include "interaction.h"
+#include "report/previewwindow.h"
+#include "report/zvpreview.h"
 
 #include "services/interaction.h"
 #include "services/progress.h"
@@ -168,6 +170,16 @@ QString WidgetScreen::askTableFile() {
     d.setLabelText(QFileDialog::Accept, zhEn(QStringLiteral("選定"), "Select"));
     if (Interaction::current().exec(d, "getfile") != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
     return d.selectedFiles().first();
+}
+
+void WidgetScreen::showReportPreview(const QString& report, bool printOnly) {
+    if (!printOnly) {
+        zvpreview(report);
+        return;
+    }
+    report::ZvPreviewWindow window(report, nullptr, report::ZvPreviewWindow::PrintOnly);
+    // Both of the dispatch's preview windows run under one name.
+    Interaction::current().exec(window, "reportpreview");
 }
 
 void WidgetScreen::beep() { QApplication::beep(); }

@@ -13,6 +13,7 @@ public:
     QString askSaveFile(const QString& proposed, const QString& filter) override;
     QString askOpenFile(const QString& prompt, const QString& button, const QString& proposed) override;
     QString askTableFile() override;
+    void showReportPreview(const QString& report, bool printOnly) override;
     void beep() override;
     QObject* activeWindow() const override;
 };
