@@ -8,7 +8,7 @@
 #include "services/printer.h"
 #include "services/report/dispatch.h"
 #include "services/report/output.h"
-#include "services/report/pagerange.h"
+#include "ui/report/pagepanel.h"
 #include "services/settings.h"
 #include "tests/services/report/reportfixture.h"
 #include "tests/support/runtimefixture.h"

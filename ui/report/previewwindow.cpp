@@ -2,7 +2,7 @@
 
 #include "services/report/dispatch.h"
 #include "services/report/output.h"
-#include "services/report/pagerange.h"
+#include "ui/report/pagepanel.h"
 
 #include "services/interaction.h"
 #include "services/mail.h"
