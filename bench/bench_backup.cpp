@@ -7,6 +7,7 @@
 
 #include "interleaved.h"
 #include "windowbench.h"
+#include "ui/screen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,6 +94,7 @@ void Restore(benchmark::State& state) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    zv::ui::installWindows();
     for (int i = 1; i < argc; ++i)
         if (QString a = QString::fromLocal8Bit(argv[i]); a.startsWith("--megabytes=")) {
             megabytes = a.mid(12).toInt();

@@ -12,7 +12,7 @@
 #include "modules/partners/windows.h"
 #include "schema/schema.h"
 #include "services/env.h"
-#include "services/interaction.h"
+#include "ui/interaction.h"
 #include "services/report/engine.h"
 #include "services/report/layout.h"
 #include "services/report/output.h"

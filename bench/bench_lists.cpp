@@ -21,7 +21,7 @@
 #include "modules/partners/windows.h"
 #include "schema/schema.h"
 #include "services/env.h"
-#include "services/interaction.h"
+#include "ui/interaction.h"
 #include "services/printer.h"
 #include "services/report/searchablefont.h"
 #include "services/runtime.h"

@@ -11,7 +11,7 @@
 #include "modules/partners/windows.h"
 #include "schema/schema.h"
 #include "services/env.h"
-#include "services/interaction.h"
+#include "ui/interaction.h"
 #include "services/runtime.h"
 
 #include "tablefill.h"

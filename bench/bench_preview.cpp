@@ -10,7 +10,8 @@
 #include "services/decimal.h"
 #include "services/db/cursor.h"
 #include "services/report/pagelist.h"
-#include "services/report/pageview.h"
+#include "ui/report/pageview.h"
+#include "ui/screen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -176,6 +177,7 @@ void ScrollStepWholePictures(benchmark::State& state) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    zv::ui::installWindows();
     // The view and its anchor run in turn, repetition by repetition.
     std::vector<char*> args;
     bench::interleaveByDefault(argc, argv, args);

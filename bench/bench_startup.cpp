@@ -13,6 +13,7 @@
 #include "schema/schema.h"
 #include "services/db/database.h"
 #include "tablefill.h"
+#include "ui/screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,6 +76,7 @@ void seed(const QString& folder, int n) {
 // The anchor: a bare main window, shown maximized, ending after its first paint.
 int bareWindow(int argc, char** argv) {
     QApplication app(argc, argv);
+    zv::ui::installWindows();
     QMainWindow w;
     struct FirstPaint : QObject {
         bool seen = false;

@@ -12,6 +12,7 @@
 #include "services/clock.h"
 #include "services/printer.h"
 #include "services/settings.h"
+#include "ui/screen.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,5 +116,6 @@ BENCHMARK(BM_MonthOfStatementsToPdf)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    zv::ui::installWindows();
     return bench::runBenchmarks(argc, argv);
 }

@@ -14,7 +14,7 @@
 #include "modules/vehicles/ctmrform.h"
 #include "modules/vehicles/windows.h"
 #include "schema/schema.h"
-#include "services/interaction.h"
+#include "ui/interaction.h"
 #include "services/runtime.h"
 #include "services/settings.h"
 

@@ -11,7 +11,7 @@
 #include "services/env.h"
 #include "services/formats.h"
 #include "services/printer.h"
-#include "services/interaction.h"
+#include "ui/interaction.h"
 #include "services/runtime.h"
 
 #include "benchrun.h"

@@ -1,15 +1,12 @@
 #pragma once
 // Every message box, question, status text and modal window of the program goes
 // through the one Interaction installed here, so tests can script the answers.
-#include <QDialog>
-#include <QPointer>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
-#include <deque>
-#include <functional>
 #include <memory>
-#include <vector>
+
+class QDialog;
 
 namespace zv {
 
@@ -53,59 +50,15 @@ public:
     static std::shared_ptr<Interaction> install(std::shared_ptr<Interaction> i);
 };
 
-// Where the focus was when a question or a modal window opened, given back once it
-// has closed and the code after it has run, when nothing has the focus then (a
-// button that was disabled meanwhile gives it to the next box of its window; a
-// cell editor that is gone, to its grid), so Enter, Tab and the Alt keys go on
-// working where the clerk was.
-class FocusReturn {
+// What the services use before the window library installs its interaction (and
+// in a program with no windows): every message takes its default answer, every
+// modal window is closed unseen (0), status texts and wait windows go nowhere.
+class QuietInteraction : public Interaction {
 public:
-    FocusReturn();
-    ~FocusReturn();
-    FocusReturn(const FocusReturn&) = delete;
-    FocusReturn& operator=(const FocusReturn&) = delete;
-
-private:
-    QPointer<QWidget> before_;
-    QPointer<QWidget> holder_;  // the nearest container of before_ that takes the focus
-};
-
-// Real dialogs.
-class WidgetInteraction : public Interaction {
-public:
-    int ask(const Message& m) override;
-    void status(const QString& text) override;
-    int exec(QDialog& dialog, const QString& name) override;
-    void wait(const QString& text, bool untilInput) override;
-};
-
-// Scripted answers for tests: messages take queued answers (or their default), dialogs
-// run queued handlers that may fill the dialog before it "closes" with a result.
-class ScriptedInteraction : public Interaction {
-public:
-    using DialogHandler = std::function<int(QDialog&)>;
-
-    void answer(int a) { answers_.push_back(a); }
-    void onDialog(const QString& name, DialogHandler h) { dialogs_.push_back({name, std::move(h)}); }
-    // A handler for every showing of a modal window, after the queued ones.
-    void onEveryDialog(const QString& name, DialogHandler h) { everyDialog_.push_back({name, std::move(h)}); }
-
-    int ask(const Message& m) override;
-    void status(const QString& text) override { statuses.push_back(text); }
-    int exec(QDialog& dialog, const QString& name) override;
-    void wait(const QString& text, bool untilInput) override { waits.push_back({text, untilInput}); }
-
-    std::vector<std::pair<QString, bool>> waits;  // wait windows shown, and whether they waited
-    std::vector<Message> shown;                   // every message asked, in order
-    QStringList statuses;                         // every status text, in order
-    QStringList dialogsRun;                       // names of the modal windows run
-    QStringList unexpected;                       // messages and dialogs that had no scripted answer
-    size_t pendingAnswers() const { return answers_.size(); }
-
-private:
-    std::deque<int> answers_;
-    std::deque<std::pair<QString, DialogHandler>> dialogs_;
-    std::vector<std::pair<QString, DialogHandler>> everyDialog_;
+    int ask(const Message& m) override { return defaultAnswer(m); }
+    void status(const QString&) override {}
+    int exec(QDialog&, const QString&) override { return 0; }
+    void wait(const QString&, bool) override {}
 };
 
 }  // namespace zv

@@ -7,7 +7,9 @@
 #include "runtime.h"
 
 #include <QFontMetrics>
-#include <QWidget>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPoint>
 
 #include <functional>
 
@@ -179,10 +181,11 @@ QVariant getbfldname(const QVariant& keyValue, const QString& table, const QStri
 void Showinit(QObject* window, const QVariant& keyValue, double top, double left) {
     if (!window) return;
     window->setProperty("pKeyvalue", keyValue);
-    QWidget* form = window->objectName() == "Form1" ? qobject_cast<QWidget*>(window) : window->findChild<QWidget*>("Form1");
-    if (form) {
-        const QFontMetrics fm(form->font());
-        form->move(int(left * fm.averageCharWidth()), int(top * fm.height()));
+    // The window is moved through its properties: the services hold no widget.
+    QObject* form = window->objectName() == "Form1" ? window : window->findChild<QObject*>("Form1");
+    if (form && form->isWidgetType()) {
+        const QFontMetrics fm(form->property("font").value<QFont>());
+        form->setProperty("pos", QPoint(int(left * fm.averageCharWidth()), int(top * fm.height())));
     }
     if (db::Cursor* seek = Runtime::instance().currentSession().cursor("ctm_sv")) {
         seek->setParameter(keyValue);

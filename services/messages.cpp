@@ -8,11 +8,12 @@
 #include "env.h"
 #include "filesave.h"
 #include "interaction.h"
+#include "screen.h"
 #include "scripthost.h"
 #include "settings.h"
 #include "statusline.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -74,7 +75,7 @@ bool applyTextLanguage() {
     }
     const QLocale chinese(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
     QLocale::setDefault(chinese);
-    auto* t = new QTranslator(qApp);
+    auto* t = new QTranslator(QCoreApplication::instance());
     if (!t->load(chinese, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete t;
         return false;
@@ -88,7 +89,7 @@ void bellbox(const QString& file) {
     const QString player = QStandardPaths::findExecutable("paplay").isEmpty() ? QStandardPaths::findExecutable("aplay")
                                                                               : QStandardPaths::findExecutable("paplay");
     if (file.isEmpty() || !QFile::exists(file) || player.isEmpty() || !QProcess::startDetached(player, {file}))
-        QApplication::beep();
+        Screen::current().beep();
 }
 
 namespace {

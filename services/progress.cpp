@@ -1,18 +1,13 @@
 #include "progress.h"
 
-#include <QApplication>
-#include <QDialog>
+#include "screen.h"
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QPointer>
 #include <QProcess>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QThread>
 #include <QTimer>
-#include <QSet>
-#include <QVBoxLayout>
-#include <QWindow>
 
 #include <exception>
 #include <memory>
@@ -25,104 +20,18 @@ namespace {
 // The windows wait at most this long between two looks at their events.
 constexpr int kPumpEveryMs = 15;
 
-class ProgressWindow : public QDialog {
-public:
-    ProgressWindow(const QString& title, LongWork& work) : work_(work) {
-        setObjectName("progress");
-        setWindowTitle(title);
-        setWindowModality(Qt::ApplicationModal);
-        // A title, the work's line and nothing else: the work ends it, or 取消.
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        text_ = new QLabel(title, this);
-        text_->setObjectName("title");
-        bar_ = new QProgressBar(this);
-        bar_->setObjectName("bar");
-        bar_->setMinimumWidth(fontMetrics().averageCharWidth() * 48);
-        auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-        cancel->setObjectName("cancelbtn");
-        connect(cancel, &QPushButton::clicked, this, [this, cancel] {
-            work_.cancel();
-            cancel->setEnabled(false);
-        });
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(text_);
-        layout->addWidget(bar_);
-        layout->addWidget(cancel, 0, Qt::AlignHCenter);
-        refresh();
-    }
-    void refresh() {
-        const QString line = work_.text();
-        text_->setText(line.isEmpty() ? windowTitle() : line);
-        const qint64 total = work_.total(), done = work_.done();
-        if (total <= 0) {
-            bar_->setRange(0, 0);
-            return;
-        }
-        // The bar counts in thousandths: totals past the range of int fit.
-        bar_->setRange(0, 1000);
-        bar_->setValue(int(std::clamp<qint64>(done * 1000 / total, 0, 1000)));
-    }
-    // Escape is 取消.
-    void reject() override { work_.cancel(); }
-
-private:
-    LongWork& work_;
-    QLabel* text_;
-    QProgressBar* bar_;
-};
-
-// While long work runs, the clerk's input reaches only the windows that opened
-// since it began (its progress window, a message it shows): a click cannot start
-// anything in the middle of it, also before the progress window shows.
-class InputHold : public QObject {
-public:
-    InputHold() {
-        for (QWidget* w : QApplication::topLevelWidgets()) before_.insert(w);
-        qApp->installEventFilter(this);
-    }
-    ~InputHold() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* target, QEvent* e) override {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::ContextMenu: {
-            auto* w = qobject_cast<QWidget*>(target);
-            if (auto* window = qobject_cast<QWindow*>(target)) {
-                // Input goes to a window first; the widget it belongs to decides.
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    if (top->windowHandle() == window) w = top;
-            }
-            return w && before_.contains(w->window());
-        }
-        default: return false;
-        }
-    }
-
-private:
-    QSet<QWidget*> before_;
-};
-
 // The long work running now on the UI thread, and its window once shown.
 struct Running {
     QString title;
     LongWork* work = nullptr;
     QElapsedTimer started, sincePump;
-    std::unique_ptr<InputHold> hold;
-    std::unique_ptr<ProgressWindow> window;
+    std::unique_ptr<QObject> hold;
+    std::unique_ptr<Screen::Progress> window;
 };
 Running* running = nullptr;
 thread_local LongWork* threadWork = nullptr;
 
-bool haveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool haveWidgets() { return Screen::current().hasWindows(); }
 
 bool onUiThreadNow() {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -133,14 +42,7 @@ bool onUiThreadNow() {
 void pump(Running& r, bool wait) {
     if (!QCoreApplication::instance()) return;
     if (!r.window && haveWidgets() && r.started.elapsed() >= progressShowDelayMs()) {
-        r.window = std::make_unique<ProgressWindow>(r.title, *r.work);
-        r.window->setAttribute(Qt::WA_ShowWithoutActivating);
-        // Over the window the clerk worked in.
-        r.window->adjustSize();
-        if (const QWidget* over = QApplication::activeWindow())
-            r.window->move(over->frameGeometry().center() - r.window->rect().center());
-        r.window->show();
-        if (progressShownHook()) progressShownHook()(*r.window);
+        r.window = Screen::current().showProgress(r.title, *r.work);
     }
     if (r.window) r.window->refresh();
     // Every kind of event: input held back in the queue would keep the timers from
@@ -168,7 +70,7 @@ WorkEnd withRunning(const QString& title, const std::function<void(Running&)>& b
         body(r);
         return r.work->canceled() ? WorkEnd::Canceled : WorkEnd::Finished;
     }
-    if (haveWidgets()) r.hold = std::make_unique<InputHold>();
+    if (haveWidgets()) r.hold = Screen::current().holdInput();
     running = &r;
     struct Reset {
         ~Reset() { running = nullptr; }

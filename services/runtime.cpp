@@ -5,12 +5,13 @@
 #include "env.h"
 #include "filesave.h"
 #include "interaction.h"
+#include "screen.h"
 #include "keyboard.h"
 #include "messages.h"
 #include "progress.h"
 #include "settings.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -76,7 +77,7 @@ db::Database& Runtime::openDatabases(bool checkFiles, const db::Catalog* declara
         // here: found before anything can be typed, and the other one is told too.
         QStringList unlocked;
         if (presence_->lockUnseen()) {
-            if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            if (Screen::current().hasWindows())
                 runInBackground(zhEn(QStringLiteral("檢查其他工作站"), QStringLiteral("Looking at the other workstations")),
                                 [&](LongWork&) { unlocked = presence_->waitForUnlockedOthers(); });
             else unlocked = presence_->waitForUnlockedOthers();
@@ -163,8 +164,7 @@ void Runtime::closeDatabases() {
 bool Runtime::takeExclusiveUse(QStringList* others) {
     if (!presence_) presence_ = std::make_unique<PresenceLock>(path("data"));
     // Entries whose locks cannot be seen are watched for a heartbeat or two.
-    if (!presence_->lockUnseen() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return presence_->makeExclusive(others);
+    if (!presence_->lockUnseen() || !Screen::current().hasWindows()) return presence_->makeExclusive(others);
     bool ok = false;
     exclusiveCheck_ = true;
     runInBackground(zhEn(QStringLiteral("檢查其他工作站"), QStringLiteral("Looking at the other workstations")),
@@ -929,7 +929,7 @@ QVariant propertyAtPath(QObject* root, const QString& path, bool* ok) {
 
 QVariant isSenabled(const QString& path) {
     Runtime& rt = Runtime::instance();
-    QObject* active = rt.activeWindow ? rt.activeWindow() : QApplication::activeWindow();
+    QObject* active = rt.activeWindow ? rt.activeWindow() : Screen::current().activeWindow();
     bool ok = false;
     QVariant v = propertyAtPath(active, path, &ok);
     return ok ? v : QVariant(false);
@@ -937,10 +937,10 @@ QVariant isSenabled(const QString& path) {
 
 bool appendkey(int key, int mode) {
     if ((mode != 1 && mode != 3) || key != 13) return false;
-    QObject* target = QApplication::focusObject();
+    QObject* target = QGuiApplication::focusObject();
     if (!target) return false;
-    QApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
-    QApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier));
     return true;
 }
 

@@ -1,12 +1,13 @@
 #include "tablefix.h"
 
 #include "interaction.h"
+#include "screen.h"
 #include "messages.h"
 #include "settings.h"
 #include "xbase.h"
 
 #include <QFile>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -69,15 +70,7 @@ QByteArray countBytes(quint32 n) {
 }
 
 // The open-file dialog over all files; "" when cancelled.
-QString chooseTable() {
-    QFileDialog d;
-    d.setFileMode(QFileDialog::ExistingFile);
-    d.setWindowTitle(zhEn(QStringLiteral("選擇需要修復的表格"), "Select need to fix table"));
-    d.setLabelText(QFileDialog::FileName, zhEn(QStringLiteral("表格名稱"), "Table name"));
-    d.setLabelText(QFileDialog::Accept, zhEn(QStringLiteral("選定"), "Select"));
-    if (Interaction::current().exec(d, "getfile") != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
-    return d.selectedFiles().first();
-}
+QString chooseTable() { return Screen::current().askTableFile(); }
 
 // The copy FixTable keeps: the same name with the extension ".FIX".
 QString fixCopyName(const QString& path) {

@@ -10,6 +10,7 @@
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/settings.h"
+#include "ui/screen.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -165,7 +166,10 @@ namespace {
 int escaped = 0;
 }  // namespace
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The services' messages, progress windows and file choices show as windows.
+    ui::installWindows();
+}
 
 int GuardedApplication::escapes() { return escaped; }
 

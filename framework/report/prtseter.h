@@ -5,10 +5,10 @@
 // gives the bar its run handler, which the bar calls with the output mode, the
 // page range and, for the export, the export program's name. The page-range
 // dialog `getppage` it shows is the one the report preview window shows too
-// (services/report/pagerange.h).
+// (ui/report/pagepanel.h).
 #include "framework/controls/bindable.h"
 
-#include "services/report/pagerange.h"
+#include "ui/report/pagepanel.h"
 
 #include <QWidget>
 

@@ -18,7 +18,7 @@
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/settings.h"
-#include "services/zvtool.h"
+#include "ui/zvtool.h"
 
 namespace zv::maintenance {
 

@@ -2,8 +2,6 @@
 
 #include "exportprogram.h"
 #include "output.h"
-#include "previewwindow.h"
-#include "zvpreview.h"
 
 #include "../env.h"
 #include "../formats.h"
@@ -12,6 +10,7 @@
 #include "../printer.h"
 #include "../progress.h"
 #include "../runtime.h"
+#include "../screen.h"
 #include "../searchpath.h"
 #include "../settings.h"
 
@@ -104,9 +103,7 @@ bool reportOutcome(const Report& report, const RenderResult& result) {
 void showScreenPreview(const QString& name) {
     db::Cursor* cursor = reportCursor();
     if (!cursor && noCursor(name)) return;
-    ZvPreviewWindow window(name, nullptr, ZvPreviewWindow::PrintOnly);
-    // Both of the dispatch's preview windows run under one name.
-    Interaction::current().exec(window, "reportpreview");
+    Screen::current().showReportPreview(name, true);
     cursor->goTop();
 }
 
@@ -247,7 +244,7 @@ void xReport2(int mode, const QString& name, int firstPage, int lastPage, const 
     switch (mode) {
     case kToPrinter: reportOutcome(*report, printed); break;
     case kToPreview: showScreenPreview(name); break;
-    case kToPreviewWindow: zvpreview(name); break;
+    case kToPreviewWindow: Screen::current().showReportPreview(name, false); break;
     default: break;
     }
 }

@@ -1,14 +1,14 @@
 // The report preview window over a three-page fixture report: opening from the
 // dispatch, printing with page ranges, every conversion, saved report files opened
 // again, and the mail button.
-#include "services/report/previewwindow.h"
+#include "ui/report/previewwindow.h"
 
 #include "services/env.h"
 #include "services/mail.h"
 #include "services/printer.h"
 #include "services/report/dispatch.h"
 #include "services/report/output.h"
-#include "services/report/pagerange.h"
+#include "ui/report/pagepanel.h"
 #include "services/settings.h"
 #include "tests/services/report/reportfixture.h"
 #include "tests/support/runtimefixture.h"
@@ -24,7 +24,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include "services/report/pageview.h"
+#include "ui/report/pageview.h"
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>

@@ -1,4 +1,4 @@
-#include "services/interaction.h"
+#include "ui/interaction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "services/env.h"
-#include "services/interaction.h"
+#include "ui/interaction.h"
 #include "services/messages.h"
 #include "services/settings.h"
 #include "tests/support/runtimefixture.h"

@@ -1,4 +1,4 @@
-#include "services/interaction.h"
+#include "ui/interaction.h"
 #include "services/scripthost.h"
 
 #include <QFile>

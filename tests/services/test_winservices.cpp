@@ -3,7 +3,7 @@
 #include "services/fax.h"
 #include "services/keyboard.h"
 #include "services/osinfo.h"
-#include "services/shortcut.h"
+#include "ui/shortcut.h"
 #include "services/text.h"
 #include "tests/support/runtimefixture.h"
 

@@ -1,6 +1,6 @@
 #include "services/env.h"
 #include "services/settings.h"
-#include "services/zvtool.h"
+#include "ui/zvtool.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // The databases of a program folder held busy by a second process for the life of
 // the object, as another workstation in a long write holds them.
-#include "services/interaction.h"
+#include "ui/interaction.h"
 
 #include <QProcess>
 #include <memory>

@@ -4,7 +4,7 @@
 // test registers or changes program-wide is put back after it, so each test
 // starts from the same state whatever ran before it in the process.
 #include "programfolder.h"
-#include "services/interaction.h"
+#include "ui/interaction.h"
 #include "services/runtime.h"
 
 #include <gtest/gtest.h>

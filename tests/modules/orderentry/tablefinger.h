@@ -2,7 +2,7 @@
 // The clerk's hand on the table map: a table touched on its click surface, the
 // persons the next order dialog seats, and the parts of the next split.
 #include "modules/orderentry/tablemap.h"
-#include "services/interaction.h"
+#include "ui/interaction.h"
 
 #include <QDialogButtonBox>
 #include <QSpinBox>

@@ -4,7 +4,7 @@
 #include "schema/rv/rv.h"
 #include "schema/st/st.h"
 #include "services/db/cursor.h"
-#include "services/interaction.h"
+#include "ui/interaction.h"
 #include "tests/support/programfolder.h"
 
 #include <gtest/gtest.h>

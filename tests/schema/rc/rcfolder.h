@@ -6,7 +6,7 @@
 #include "services/db/rows.h"
 #include "schema/st/st.h"
 #include "services/db/cursor.h"
-#include "services/interaction.h"
+#include "ui/interaction.h"
 #include "tests/support/programfolder.h"
 
 #include <QVariantMap>

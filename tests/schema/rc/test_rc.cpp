@@ -1,6 +1,6 @@
 #include "schema/rc/rc.h"
 #include "services/db/cursor.h"
-#include "services/interaction.h"
+#include "ui/interaction.h"
 #include "tests/support/programfolder.h"
 
 #include <gtest/gtest.h>

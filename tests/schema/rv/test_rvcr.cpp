@@ -1,7 +1,7 @@
 #include "schema/cr/cr.h"
 #include "schema/rv/rv.h"
 #include "services/db/cursor.h"
-#include "services/interaction.h"
+#include "ui/interaction.h"
 #include "tests/support/programfolder.h"
 
 #include <gtest/gtest.h>

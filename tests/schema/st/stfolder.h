@@ -3,7 +3,7 @@
 // scripted interaction that collects the status texts.
 #include "schema/ga/ga.h"
 #include "schema/st/st.h"
-#include "services/interaction.h"
+#include "ui/interaction.h"
 #include "tests/support/programfolder.h"
 
 #include <memory>

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/report/pageview.h"
+#include "ui/report/pageview.h"
 #include <QSpinBox>
 
 using namespace zv;

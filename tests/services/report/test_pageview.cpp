@@ -4,7 +4,7 @@
 #include "reportfixture.h"
 
 #include "services/report/pagelist.h"
-#include "services/report/pageview.h"
+#include "ui/report/pageview.h"
 #include "tests/support/runtimefixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "shortcut.h"
 
-#include "settings.h"
+#include "services/settings.h"
 
 #include <QApplication>
 #include <QCursor>

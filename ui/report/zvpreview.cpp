@@ -2,7 +2,7 @@
 
 #include "previewwindow.h"
 
-#include "../interaction.h"
+#include "services/interaction.h"
 
 namespace zv {
 

@@ -1,16 +1,16 @@
 #include "previewwindow.h"
 
-#include "dispatch.h"
-#include "output.h"
-#include "pagerange.h"
+#include "services/report/dispatch.h"
+#include "services/report/output.h"
+#include "ui/report/pagepanel.h"
 
-#include "../interaction.h"
-#include "../mail.h"
-#include "../messages.h"
-#include "../printer.h"
-#include "../progress.h"
-#include "../runtime.h"
-#include "../settings.h"
+#include "services/interaction.h"
+#include "services/mail.h"
+#include "services/messages.h"
+#include "services/printer.h"
+#include "services/progress.h"
+#include "services/runtime.h"
+#include "services/settings.h"
 
 #include <QApplication>
 #include <QButtonGroup>

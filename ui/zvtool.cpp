@@ -1,14 +1,14 @@
 #include "zvtool.h"
 
-#include "clock.h"
-#include "env.h"
-#include "interaction.h"
-#include "messages.h"
-#include "runtime.h"
-#include "scripthost.h"
-#include "settings.h"
-#include "sqlconn.h"
-#include "tablefix.h"
+#include "services/clock.h"
+#include "services/env.h"
+#include "services/interaction.h"
+#include "services/messages.h"
+#include "services/runtime.h"
+#include "services/scripthost.h"
+#include "services/settings.h"
+#include "services/sqlconn.h"
+#include "services/tablefix.h"
 
 #include <QApplication>
 #include <QDialog>

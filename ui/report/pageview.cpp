@@ -1,6 +1,6 @@
 #include "pageview.h"
 
-#include "layout.h"
+#include "services/report/layout.h"
 
 #include <QPaintEvent>
 #include <QPainter>
