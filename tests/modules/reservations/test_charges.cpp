@@ -1,4 +1,4 @@
-#include "modules/reservations/charges.h"
+#include "modules/shared/charges.h"
 #include "tests/schema/rc/rcfolder.h"
 
 #include <gtest/gtest.h>
