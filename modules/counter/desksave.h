@@ -8,6 +8,7 @@
 #include "modules/reservations/charges.h"
 
 #include "framework/document/document.h"
+#include "modules/shared/charges.h"
 #include "services/db/database.h"
 #include "services/db/docsave.h"
 

@@ -2,7 +2,7 @@
 
 #include "modules/reservations/availability.h"
 #include "modules/rentals/rental.h"
-#include "modules/reservations/docrules.h"
+#include "modules/shared/docrules.h"
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 

@@ -1,7 +1,7 @@
 #include "quickreturn.h"
 
 #include "modules/rentals/returns.h"
-#include "modules/reservations/docrules.h"
+#include "modules/shared/docrules.h"
 
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/fpointer.h"

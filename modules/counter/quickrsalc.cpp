@@ -1,6 +1,6 @@
 #include "quickrsalc.h"
 
-#include "modules/reservations/docrules.h"
+#include "modules/shared/docrules.h"
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 

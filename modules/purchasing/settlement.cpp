@@ -139,30 +139,6 @@ void replaceWriteOff(db::Database& db, const WriteOffRows& stored, const WriteOf
     count(db, current, 1);
 }
 
-void autoAllocate(QVector<AllocationRow>& rows, Decimal dispay, Decimal totpay) {
-    for (auto& row : rows) {
-        const Decimal balance = row.balance;
-        Decimal money;
-        if (dispay >= balance) {
-            row.tdis = balance;
-            dispay -= balance;
-            totpay -= balance;
-        } else {
-            row.tdis = dispay;
-            dispay = 0;
-            if (totpay >= balance) {
-                money = balance - row.tdis;
-                totpay -= balance;
-            } else {
-                money = totpay - row.tdis;
-                totpay = 0;
-            }
-        }
-        row.tpay = row.tdis + money;
-        if (totpay <= 0) break;
-    }
-}
-
 QVector<OpenPurchase> openPurchases(db::Database& db, const QString& supno, const OpenItemFilter& filter) {
     const auto& inp = stTable("inp");
     QVariantList params;
@@ -191,7 +167,7 @@ QVector<OpenReturn> openReturns(db::Database& db, const QString& supno, const Op
 
 }  // namespace zv::purchasing
 
-#include "currency.h"
+#include "modules/shared/currency.h"
 
 namespace zv::purchasing {
 

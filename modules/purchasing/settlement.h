@@ -3,6 +3,8 @@
 // purchases through its rows in `cashotra` and offsets purchase returns through its
 // rows in `cashotrb`. While a write-off stands its rows are counted in the settled
 // amounts of those documents.
+#include "modules/shared/allocation.h"
+
 #include "services/db/database.h"
 #include "services/decimal.h"
 
@@ -46,16 +48,6 @@ void replaceWriteOff(db::Database& db, const WriteOffRows& stored, const WriteOf
 // paid and discounted as stored now: inside the transaction of a save that wrote the
 // document or what pays it.
 void keepOpenBalance(db::Database& db, const db::TableDef& t, const QString& tradeno);
-
-// The automatic allocation of a new write-off: spreads its discount `dispay`, then the
-// rest of its total `totpay`, over the purchase rows in order, each up to its open
-// balance, and stops once the total is used.
-struct AllocationRow {
-    Decimal balance;  // the purchase's open balance
-    Decimal tdis;
-    Decimal tpay;
-};
-void autoAllocate(QVector<AllocationRow>& rows, Decimal dispay, Decimal totpay);
 
 // Which open documents the fill of a write-off offers.
 struct OpenItemFilter {

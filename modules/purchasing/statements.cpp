@@ -1,7 +1,7 @@
 #include "statements.h"
 
-#include "currency.h"
-#include "linerules.h"
+#include "modules/shared/currency.h"
+#include "modules/goodslines/linerules.h"
 #include "stockdocform.h"
 
 #include "schema/st/st.h"

@@ -1,6 +1,8 @@
 #include "stockdocform.h"
 
-#include "currency.h"
+#include "modules/goodslines/linecommands.h"
+
+#include "modules/shared/currency.h"
 #include "settlement.h"
 
 #include "framework/controls/bindable.h"
@@ -288,20 +290,6 @@ void StockDocumentForm::convertTaxInclusive() {
 
 // ---------------------------------------------------------------- lines
 
-std::optional<QString> checkLineGoods(fw::StdForm& form, const QString& typed, bool barcodeFirst, bool createGoods) {
-    const QString code = typed.trimmed();
-    if (auto found = matchGoods(form.database(), code, barcodeFirst)) return *found;
-    if (!createGoods) {
-        msgbox(QStringLiteral("S 資料不存在,請重新輸入"));
-        return std::nullopt;
-    }
-    if (msgbox(QStringLiteral("Y 資料不在檔內,是否新增?")) != kYes) return std::nullopt;
-    env().set("lcGoodno", code.left(20).leftJustified(20));
-    const QString made = fw::answerText(fw::pickOverHeader(form, "newgoods", {code}));
-    if (made.isEmpty()) return std::nullopt;
-    return made;
-}
-
 std::optional<QString> StockDocumentForm::checkGoods(const QString& typed) {
     if (!inputAllowed()) return typed;
     return checkLineGoods(*this, typed, kind_.barcodeFirst, kind_.createGoods);
@@ -346,57 +334,12 @@ void StockDocumentForm::openGoodsSearch() {
     lineEntered("goodno");
 }
 
-bool quantityFromDialog(fw::StdForm& form, db::Cursor& l, const QString& dialog, const QString& variable, int quantityDecimals) {
-    QuantityRequest r;
-    r.goodno = l.text("goodno");
-    r.packing = {l.decimal("pqty1"),  l.decimal("pqty2"), l.decimal("pqty4"), l.decimal("pquan1"),
-                 l.decimal("pquan2"), l.text("punit1"),   l.text("punit2"),   l.text("unit")};
-    r.tradeqty = l.decimal("tradeqty");
-    r.mode = form.condflag();
-    const QString request = quantityRequestText(r, quantityDecimals);
-    env().set(variable, request);
-    const auto answer = readQuantityAnswer(fw::pickOverHeader(form, dialog, {request}).toString());
-    if (!answer || !form.inputAllowed()) return false;
-    l.setValue("tradeqty", dec(answer->tradeqty));
-    l.setValue("pqty1", dec(answer->packing.pqty1));
-    l.setValue("pqty2", dec(answer->packing.pqty2));
-    l.setValue("pqty4", dec(answer->packing.pqty4));
-    l.setValue("pquan1", dec(answer->packing.pquan1));
-    l.setValue("pquan2", dec(answer->packing.pquan2));
-    return true;
-}
-
 void StockDocumentForm::openQuantityDialog() {
     db::Cursor& l = lines();
     if (l.eof() || (!kind_.quantityDialogIdle && !inputAllowed())) return;
     if (!quantityFromDialog(*this, l, kind_.quantityDialog, kind_.quantityVariable, quantityDecimals_)) return;
     recomputeTotals(false);
     refresh();
-}
-
-Decimal pickHistoryPrice(fw::StdForm& form, std::unique_ptr<db::Cursor> found, const QString& listName) {
-    std::vector<QVector<QVariant>> rows;
-    for (found->goTop(); !found->eof(); found->skip()) {
-        QVector<QVariant> r;
-        for (int i = 0; i < found->fields().size(); ++i) r << found->value(i);
-        rows.push_back(r);
-    }
-    found->clear();
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) found->appendRead(*it);
-    found->goTop();
-    db::DataSession& s = form.session();
-    db::DataSession::SelectGuard guard(s);
-    db::Cursor& list = s.add(std::move(found));
-    const QString alias = list.alias();
-    env().set("cTfile", alias);
-    s.select(alias);
-    // The list answers its first column; the price is read from the row it stood on.
-    const QString answer = fw::runResultList(listName, &form);
-    const bool picked = !answer.trimmed().isEmpty() && !answer.startsWith(fw::kNoShow) && !list.eof();
-    const Decimal price = picked ? list.decimal("saleprice") : Decimal(0);
-    s.close(alias);
-    env().set("nSaleprice", dec(price));
-    return price;
 }
 
 void StockDocumentForm::openPriceHistory() {

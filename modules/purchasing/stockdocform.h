@@ -7,7 +7,7 @@
 // goods-search and remark dialogs), the totals and the tax-inclusive conversion,
 // and saves and deletes through the bar's one transaction with the stock posting
 // of its kind.
-#include "linerules.h"
+#include "modules/goodslines/linerules.h"
 #include "stockposting.h"
 
 #include "framework/document/docparts.h"
@@ -78,23 +78,6 @@ private:
     StockDocumentKind kind_;
     QVector<StockLine> stored_;
 };
-
-// A goods code typed into a line of `form`: the code it names (by barcode first when
-// `barcodeFirst`); one not on file is refused with a message or, with
-// `createGoods`, created on line through newgoods when the clerk agrees. Nothing
-// when refused.
-std::optional<QString> checkLineGoods(fw::StdForm& form, const QString& typed, bool barcodeFirst, bool createGoods);
-
-// The packing-quantity dialog `dialog` over `line`'s current row (the request also in
-// the program variable `variable`): the quantity and the packing it answers go into
-// the row while the form takes input. False when it was cancelled.
-bool quantityFromDialog(fw::StdForm& form, db::Cursor& line, const QString& dialog, const QString& variable,
-                        int quantityDecimals);
-
-// The price history list `list` over `oldestFirst` (rows with a `saleprice`, oldest
-// first), shown newest first as the form's current cursor: the price of the row
-// chosen, or 0 when none was. `nSaleprice` holds it afterwards.
-Decimal pickHistoryPrice(fw::StdForm& form, std::unique_ptr<db::Cursor> oldestFirst, const QString& list);
 
 // Supplier names by code, for the lists and prints of purchases and returns.
 fw::DerivedField supplierName();

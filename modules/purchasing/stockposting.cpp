@@ -1,6 +1,6 @@
 #include "stockposting.h"
 
-#include "currency.h"
+#include "modules/shared/currency.h"
 #include "schema/st/st.h"
 #include "services/db/rows.h"
 

@@ -1,6 +1,6 @@
 #include "windows.h"
 
-#include "linedialogs.h"
+#include "modules/goodslines/linedialogs.h"
 #include "payables.h"
 #include "purchaseforms.h"
 #include "purchaselists.h"

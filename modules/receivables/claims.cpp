@@ -1,6 +1,6 @@
 #include "claims.h"
 
-#include "modules/reservations/charges.h"
+#include "modules/shared/charges.h"
 #include "schema/rc/rc.h"
 #include "services/runtime.h"
 

@@ -4,8 +4,8 @@
 #include "paydetails.h"
 #include "writeoff.h"
 
-#include "modules/reservations/charges.h"
-#include "modules/reservations/docrules.h"
+#include "modules/shared/charges.h"
+#include "modules/shared/docrules.h"
 
 #include "framework/document/docparts.h"
 #include "framework/document/docprint.h"

@@ -1,6 +1,6 @@
 #include "rcashin.h"
 
-#include "modules/reservations/docrules.h"
+#include "modules/shared/docrules.h"
 
 #include "framework/controls/windowregistry.h"
 

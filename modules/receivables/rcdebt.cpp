@@ -3,8 +3,8 @@
 #include "casewindows.h"
 #include "claims.h"
 
-#include "modules/reservations/charges.h"
-#include "modules/reservations/docrules.h"
+#include "modules/shared/charges.h"
+#include "modules/shared/docrules.h"
 
 #include "framework/document/docparts.h"
 #include "framework/document/docprint.h"

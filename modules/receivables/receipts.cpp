@@ -1,7 +1,7 @@
 #include "receipts.h"
 
 #include "modules/cashbook/cashposting.h"
-#include "modules/purchasing/settlement.h"
+#include "modules/shared/allocation.h"
 #include "schema/rc/rc.h"
 #include "schema/st/st.h"
 #include "services/db/rows.h"

@@ -3,7 +3,7 @@
 #include "casewindows.h"
 #include "claims.h"
 
-#include "modules/reservations/docrules.h"
+#include "modules/shared/docrules.h"
 
 #include "framework/document/docparts.h"
 #include "framework/registry/windowdeclarations.h"

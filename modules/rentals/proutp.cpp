@@ -2,7 +2,7 @@
 
 #include "rental.h"
 
-#include "modules/reservations/docrules.h"
+#include "modules/shared/docrules.h"
 
 #include "framework/controls/guard.h"
 #include "framework/controls/controls.h"

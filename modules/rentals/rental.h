@@ -2,7 +2,7 @@
 // Rules of the rental order that work on its cursors and tables without a window:
 // taking a reservation over, the take-over mark on the reservation, and the
 // identity documents of the renter.
-#include "modules/reservations/charges.h"
+#include "modules/shared/charges.h"
 #include "services/db/cursor.h"
 #include "services/db/database.h"
 #include "services/decimal.h"

@@ -4,7 +4,7 @@
 #include "rental.h"
 #include "routp.h"
 
-#include "modules/reservations/docrules.h"
+#include "modules/shared/docrules.h"
 
 #include "framework/controls/guard.h"
 #include "framework/windows/adjustforms.h"

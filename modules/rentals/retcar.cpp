@@ -3,7 +3,7 @@
 #include "payment.h"
 #include "returns.h"
 
-#include "modules/reservations/docrules.h"
+#include "modules/shared/docrules.h"
 
 #include "framework/controls/windowregistry.h"
 #include "framework/controls/guard.h"

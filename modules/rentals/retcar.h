@@ -5,7 +5,7 @@
 // rental it closes and its delete takes that mark off again (returns.h); from an
 // idle return the clerk takes its payment (retcarpay) and edits its remarks
 // (retcarremark2).
-#include "modules/reservations/charges.h"
+#include "modules/shared/charges.h"
 
 #include "framework/document/entryform.h"
 #include "framework/document/documentspec.h"

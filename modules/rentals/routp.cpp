@@ -4,7 +4,7 @@
 #include "rental.h"
 
 #include "modules/receivables/writeoff.h"
-#include "modules/reservations/docrules.h"
+#include "modules/shared/docrules.h"
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 

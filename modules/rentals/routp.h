@@ -3,7 +3,7 @@
 // the period, rental days, vehicle, chauffeur, identity documents and charge lines
 // (roitem_v) of the rental, the take-over of a reservation, the rent calculation
 // the reservation form shares, and the buttons to the payment and the return.
-#include "modules/reservations/charges.h"
+#include "modules/shared/charges.h"
 
 #include "framework/document/entryform.h"
 #include "framework/document/documentspec.h"

@@ -3,8 +3,8 @@
 #include "repaircontext.h"
 #include "repairlines.h"
 
-#include "modules/purchasing/linedialogs.h"
-#include "modules/purchasing/linerules.h"
+#include "modules/goodslines/linedialogs.h"
+#include "modules/goodslines/linerules.h"
 
 #include "framework/document/docparts.h"
 #include "framework/controls/pickers.h"

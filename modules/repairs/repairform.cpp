@@ -4,8 +4,8 @@
 #include "repaircontext.h"
 #include "repairlines.h"
 
-#include "modules/purchasing/linerules.h"
-#include "modules/purchasing/stockdocform.h"
+#include "modules/goodslines/linerules.h"
+#include "modules/goodslines/linecommands.h"
 #include "modules/vehicles/ctmrform.h"
 
 #include "framework/controls/cursorgrid.h"

@@ -1,6 +1,6 @@
 #include "prsalc.h"
 
-#include "docrules.h"
+#include "modules/shared/docrules.h"
 
 #include "framework/controls/windowregistry.h"
 

@@ -4,7 +4,7 @@
 // price applies to which day is the vehicles' pricing; what is here is what the
 // two documents do with it: their checks and messages, the fallback to the
 // vehicle's day prices, rounding, and the rent line found or appended.
-#include "charges.h"
+#include "modules/shared/charges.h"
 
 #include "modules/vehicles/pricing.h"
 

@@ -1,6 +1,6 @@
 #include "rsalc.h"
 
-#include "docrules.h"
+#include "modules/shared/docrules.h"
 #include "rent.h"
 #include "schedule.h"
 

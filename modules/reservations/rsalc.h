@@ -3,7 +3,7 @@
 // with its charge lines (rsitem_v) and its trip lines (rsitemp_v, loaded, saved and
 // deleted with it, never shown), the defaults of a new reservation, the pick-ups of
 // customer, vehicle and driver, the marks and their dates, and "租金計算".
-#include "charges.h"
+#include "modules/shared/charges.h"
 
 #include "framework/document/entryform.h"
 #include "framework/controls/pickparts.h"

@@ -1,6 +1,6 @@
-#include "modules/purchasing/accountmonth.h"
-#include "modules/purchasing/currency.h"
-#include "modules/purchasing/totals.h"
+#include "modules/goodslines/accountmonth.h"
+#include "modules/shared/currency.h"
+#include "modules/goodslines/totals.h"
 #include "tests/schema/st/stfolder.h"
 
 #include <gtest/gtest.h>

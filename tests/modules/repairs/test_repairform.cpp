@@ -641,7 +641,7 @@ TEST_F(RepairWindow, TheBatchAddTakesTheTickedGoodsOfTheCustomersEarlierRepairs)
 
 }  // namespace
 
-#include "modules/purchasing/linerules.h"
+#include "modules/goodslines/linerules.h"
 #include "framework/controls/pickers.h"
 
 namespace {

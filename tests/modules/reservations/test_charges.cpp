@@ -1,6 +1,7 @@
 #include "modules/reservations/charges.h"
 #include "modules/reservations/docrules.h"
 #include "modules/reservations/rsalc.h"
+#include "modules/shared/charges.h"
 #include "tests/schema/rc/rcfolder.h"
 
 #include "services/env.h"

@@ -1,6 +1,6 @@
 #include "charges.h"
 
-#include "modules/purchasing/currency.h"
+#include "modules/shared/currency.h"
 #include "schema/rc/rc.h"
 #include "services/settings.h"
 
