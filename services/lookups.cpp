@@ -8,7 +8,6 @@
 
 #include <QFontMetrics>
 #include <QFont>
-#include <QFontMetrics>
 #include <QPoint>
 
 #include <functional>

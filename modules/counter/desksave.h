@@ -5,10 +5,9 @@
 // change the clerk was shown still holds. The receipt the payment becomes is
 // receivables::postPayment's.
 #include "modules/receivables/receipts.h"
-#include "modules/reservations/charges.h"
+#include "modules/shared/charges.h"
 
 #include "framework/document/document.h"
-#include "modules/shared/charges.h"
 #include "services/db/database.h"
 #include "services/db/docsave.h"
 

@@ -1,7 +1,7 @@
 #include "casewindows.h"
 
 #include "framework/controls/guard.h"
-#include "modules/reservations/docrules.h"
+#include "modules/shared/docrules.h"
 
 #include "services/clock.h"
 #include "services/env.h"

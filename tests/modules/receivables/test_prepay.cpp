@@ -1,5 +1,5 @@
 #include "modules/receivables/prepay.h"
-#include "services/interaction.h"
+#include "ui/interaction.h"
 #include "schema/rc/rc.h"
 #include "tests/schema/st/stfolder.h"
 

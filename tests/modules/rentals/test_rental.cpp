@@ -1,6 +1,6 @@
 #include "modules/rentals/rental.h"
 #include "modules/rentals/routp.h"
-#include "modules/reservations/docrules.h"
+#include "modules/shared/docrules.h"
 #include "tests/schema/rc/rcfolder.h"
 
 #include "services/settings.h"

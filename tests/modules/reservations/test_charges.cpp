@@ -1,7 +1,6 @@
-#include "modules/reservations/charges.h"
-#include "modules/reservations/docrules.h"
-#include "modules/reservations/rsalc.h"
 #include "modules/shared/charges.h"
+#include "modules/shared/docrules.h"
+#include "modules/reservations/rsalc.h"
 #include "tests/schema/rc/rcfolder.h"
 
 #include "services/env.h"
