@@ -8,6 +8,7 @@
 #include "services/env.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QApplication>
@@ -113,7 +114,7 @@ CallPoller::CallPoller(QWidget* panel, QLabel* banner) : QObject(panel), panel_(
 }
 
 void CallPoller::start() {
-    const QString kind = getNmark("5", 1, 1);
+    const QString kind = sysmark::callerIdKind();
     if (kind == "2") {
         CallerIdDevice* d = callerIdDevice();
         QWidget* active = QApplication::activeWindow();
@@ -134,7 +135,7 @@ void CallPoller::tick() {
     inPass_ = true;
     // A failed pass is reported and the next second tries again.
     fw::guarded(panel_, QStringLiteral("來電顯示"), [this] {
-        const QString kind = getNmark("5", 1, 1);
+        const QString kind = sysmark::callerIdKind();
         if (kind == "2") {
             passDevice();
         } else if (kind == "3") {
@@ -150,7 +151,7 @@ void CallPoller::tick() {
 void CallPoller::passDevice() {
     CallerIdDevice* d = callerIdDevice();
     if (!d) return;
-    const int lines = std::clamp(getNmark("5", 146, 1).toInt(), 0, 4);
+    const int lines = std::clamp(sysmark::callerIdLines().toInt(), 0, 4);
     std::array<QString, 4> numbers;
     for (int k = 1; k <= lines; ++k) {
         if (!env().number(QString("_xCallids%1").arg(k)).isZero()) continue;
@@ -186,7 +187,7 @@ void CallPoller::popUp(int line, const QString& number) {
 }
 
 void CallPoller::passStatusTable() {
-    const QString file = getNmark("5", 2, 40).trimmed() + "fstatus.dbf";
+    const QString file = sysmark::telephonyFolder().trimmed() + "fstatus.dbf";
     if (!QFile::exists(file)) return;
     const auto table = settings::readXbase(file);
     if (!table) return;
@@ -212,7 +213,7 @@ void CallPoller::passStatusTable() {
         return;
     }
     const Caller c = findCaller(number);
-    const bool open = getNmark("5", 48, 1) == "1";
+    const bool open = sysmark::callerWindowAtOnce() == "1";
     QString name = c.name;
     if (c.type == QStringLiteral("未知來電") && open) name = QStringLiteral("未知來電");
     banner->setProperty("number", number);

@@ -10,6 +10,7 @@
 #include "services/messages.h"
 #include "services/password.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -46,8 +47,8 @@ QString checkLogin(const QString& typedUser, const QString& typedPassword) {
     env().set("_xnowuser", user);
     const QString refused = QStringLiteral("W密碼不符;請重新輸入");
     db::Database* db = Runtime::instance().database();
-    if (get2mark(346, 1) == "0") {
-        const QString single = text::rtrim(get2mark(1, 10));
+    if (sysmark::userAccounts() == "0") {
+        const QString single = text::rtrim(sysmark::singleUser());
         const bool freshInstall = db && db->scalar("SELECT count(*) FROM rc.usermark").toInt() == 0;
         const bool passwordOk = passwordMatches(password, env().text("_xsyspwdhash"), freshInstall);
         return text::rtrim(user) == single && passwordOk ? QString() : refused;

@@ -9,6 +9,7 @@
 #include "services/env.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QApplication>
@@ -305,7 +306,7 @@ bool confirmUnsavedInput() {
 
 bool exitProgram() {
     if (!confirmUnsavedInput()) return false;
-    if (getmark(104, 1) == "1")
+    if (sysmark::changeLogOn() == "1")
         insertlog(QStringLiteral("離開系統"), env().text("_xsysidkey"), "ZV_RV", QString(), QString(), QString(), "DBF");
     QApplication::quit();
     return true;

@@ -11,6 +11,7 @@
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/scripthost.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QApplication>
@@ -366,15 +367,15 @@ void MainPanel::setAnchors() {
 }
 
 void MainPanel::applyPictures() {
-    const bool custom = getmark(115, 1) == "1";
+    const bool custom = sysmark::customPanelPictures() == "1";
     header_->setVisible(custom);
     logo_->setVisible(false);
     if (!custom) return;
-    QString folder = getNmark("0", 1, 40).trimmed();
+    QString folder = sysmark::panelPictureFolder().trimmed();
     if (!folder.isEmpty() && !folder.endsWith('/') && !folder.endsWith('\\')) folder += "/";
     const QString base = folder.isEmpty() ? Runtime::instance().path("") : folder;
-    header_->setPixmap(QPixmap(base + getNmark("0", 41, 10).trimmed()));
-    const QString logo = base + getNmark("0", 51, 10).trimmed();
+    header_->setPixmap(QPixmap(base + sysmark::panelHeaderPicture().trimmed()));
+    const QString logo = base + sysmark::panelLogoPicture().trimmed();
     if (QFile::exists(logo)) {
         logo_->setPixmap(QPixmap(logo).scaledToHeight(48, Qt::SmoothTransformation));
         logo_->show();
@@ -385,7 +386,7 @@ void MainPanel::openHotSpot(int pad, int bar) {
     const auto it =
         std::find_if(hotSpots().begin(), hotSpots().end(), [&](const HotSpot& h) { return h.pad == pad && h.bar == bar; });
     if (it == hotSpots().end()) return;
-    if (getmark(40, 1) != "0") {
+    if (sysmark::loginRequired() != "0") {
         const QString cell = env().right(pad, bar);
         if (!cell.isEmpty() && !cell.startsWith('1')) {
             msgbox(QStringLiteral("S 使用權限不足,不可使用此功能"));
@@ -413,7 +414,7 @@ void MainPanel::shortcut(Shortcut s) {
         break;
     case Sms: addOn("51", QStringLiteral("S 請選購或啟動簡訊精靈"), [] { fw::openWindow("addmsg2", {QString()}); }); break;
     case Calls: {
-        const QString kind = getNmark("5", 1, 1);
+        const QString kind = sysmark::callerIdKind();
         if (kind == "1" || kind == "2" || kind == "3") fw::openWindow("registry", {});
         else msgbox(QStringLiteral("S 請選購或啟動來電精靈"));
         break;

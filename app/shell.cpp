@@ -45,6 +45,7 @@
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QApplication>
@@ -74,8 +75,8 @@ QString csvField(const QString& s) {
 
 void declareShellVariables() {
     Environment& e = env();
-    const bool callerId = getNmark("5", 1, 1) != "0";
-    e.declare("_xtelidno", VarType::Text, callerId ? getNmark("5", 43, 5).trimmed() : QString(), false);
+    const bool callerId = sysmark::callerIdKind() != "0";
+    e.declare("_xtelidno", VarType::Text, callerId ? sysmark::extension().trimmed() : QString(), false);
     e.declare("_xTelstatus", VarType::Number, 0, false);
     for (const char* n : {"_xCallids1", "_xCallids2", "_xCallids3", "_xCallids4"}) e.declare(n, VarType::Number, 0, false);
     for (const char* n : {"cQtydec", "cPridec", "cAmodec", "cDisdec", "cQtypic", "cPripic", "cAmopic", "cDispic", "cOldaliasy",
@@ -113,7 +114,7 @@ QString mainCaption() {
 }
 
 bool upgradeStep() {
-    if (getmark(105, 1) != "0" || env().text("_xoldverno") == kVersion) return true;
+    if (sysmark::versionCheckAtStart() != "0" || env().text("_xoldverno") == kVersion) return true;
     if (msgbox(QStringLiteral("Y請確認已先作備份及所有使用者已離線,是否繼續")) != kYes) {
         msgbox(QStringLiteral("S請重新確認後再執行本系統!"));
         return false;
@@ -395,17 +396,17 @@ int runProgram(QApplication& app) {
             });
         });
         tellWhenWritten(w, defaults);
-        if (getmark(104, 1) == "1")
+        if (sysmark::changeLogOn() == "1")
             startStep(QStringLiteral("異動記錄:"), [] {
                 archiveChangeLog();
                 insertlog(QStringLiteral("進入系統"), env().text("_xsysidkey"), "ZV_RV", QString(), QString(), QString(), "DBF");
             });
-        const bool callerIdBox = getNmark("5", 1, 1) == "2";
+        const bool callerIdBox = sysmark::callerIdKind() == "2";
         startStep({}, [&] {
             if (callerIdBox && !callerIdDevice()) setCallerIdDevice(makeModemDevice());
         });
         bool loggedIn = false;
-        startStep({}, [&] { loggedIn = getmark(40, 1) != "1" || getpass(); });
+        startStep({}, [&] { loggedIn = sysmark::loginRequired() != "1" || getpass(); });
         startStep({}, [] {
             if (fw::hasWindowFactory("funrc")) fw::openWindow("funrc", {});
         });

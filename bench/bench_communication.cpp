@@ -13,6 +13,7 @@
 #include "modules/communication/recipients.h"
 #include "modules/communication/windows.h"
 #include "services/curllib.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/sms.h"
 #include "tests/support/httpserver.h"
@@ -106,7 +107,7 @@ void BulkSmsCurlAnchor(benchmark::State& state) {
     useGateway(gateway);
     const QStringList numbers = mobiles();
     const SmsGateway where = smsGateway();
-    const QString account = getNmark("5", 53, 20).trimmed(), password = getNmark("5", 73, 20).trimmed();
+    const QString account = sysmark::smsAccount().trimmed(), password = sysmark::smsPassword().trimmed();
     const CurlLibrary* curl = curlLibrary();
     if (!curl) {
         state.SkipWithError("libcurl could not be loaded");

@@ -6,6 +6,7 @@
 #include "formats.h"
 #include "messages.h"
 #include "runtime.h"
+#include "settingnames.h"
 #include "settings.h"
 #include "sqlserver.h"
 #include "text.h"
@@ -90,7 +91,7 @@ QString workstationId() { return QSysInfo::machineHostName() + "#" + osUser(); }
 
 void insertlog(const QString& sysname, const QString& tradeno, const QString& cmdname, const QString& okmark, const QString& note,
                const QString& suffix, const QString& dataMode, const QString& rem) {
-    if (getmark(104, 1) == "0") return;
+    if (sysmark::changeLogOn() == "0") return;
     Environment& e = env();
     const QDateTime now = Clock::now();
     const QString transnote = e.date("_xtoday").toString("yyyyMMdd") + "/" + note + e.text("_xsysrunid").trimmed();

@@ -1,5 +1,6 @@
 #include "formats.h"
 
+#include "settingnames.h"
 #include "settings.h"
 
 #include <QRegularExpression>
@@ -14,10 +15,10 @@ QString getimk(int width, const QString& decimals) {
 }
 
 void setNumberMasks() {
-    env().set("cQtypic", getimk(13, getmark(250, 1)));
-    env().set("cPripic", getimk(14, getmark(251, 1)));
-    env().set("cAmopic", getimk(14, getmark(252, 1)));
-    env().set("cDispic", getimk(14, getmark(254, 1)));
+    env().set("cQtypic", getimk(13, sysmark::quantityDecimals()));
+    env().set("cPripic", getimk(14, sysmark::priceDecimals()));
+    env().set("cAmopic", getimk(14, sysmark::amountDecimals()));
+    env().set("cDispic", getimk(14, sysmark::discountDecimals()));
 }
 
 QString getpiccomma(int width, int decimals) {
@@ -93,9 +94,9 @@ QDate dateFromText(const QString& text, const QString& format) {
     return QDate(m.captured(year).toInt() + 1911, m.captured(month).toInt(), m.captured(day).toInt());
 }
 
-QString dtoc(const QDate& d) { return dateText(d, dateFormatFor(getmark(31, 1))); }
+QString dtoc(const QDate& d) { return dateText(d, dateFormatFor(sysmark::dateOrder())); }
 
-QDate ctod(const QString& text) { return dateFromText(text, dateFormatFor(getmark(31, 1))); }
+QDate ctod(const QString& text) { return dateFromText(text, dateFormatFor(sysmark::dateOrder())); }
 
 QString halfWidthNumerals(const QString& s) {
     QString out = s;
@@ -115,7 +116,7 @@ QString dateRangeText() {
 QDate readTypedDate(const QString& typed) {
     const QString t = halfWidthNumerals(typed).trimmed();
     if (t.isEmpty()) return {};
-    const QString code = getmark(31, 1);
+    const QString code = sysmark::dateOrder();
     const bool roc = code != "1" && code != "2" && code != "3";
     // With ROC years a leading zero marks the year as one of them (0113.06.03),
     // which the shown form would take for the Gregorian year 113.

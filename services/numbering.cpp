@@ -6,6 +6,7 @@
 #include "formats.h"
 #include "messages.h"
 #include "runtime.h"
+#include "settingnames.h"
 #include "settings.h"
 
 #include <algorithm>
@@ -343,7 +344,7 @@ QString periodPrefix(NumberingMode mode, const QDate& date) {
     // Outside the range the year has no four- or three-digit form of its own: the
     // prefix of year 0 or of 2100's ROC year would run into another period's.
     if (!inDateRange(date)) return {};
-    const int year = date.year() - (getmark(31, 1) == "0" ? 1911 : 0);
+    const int year = date.year() - (sysmark::dateOrder() == "0" ? 1911 : 0);
     const QString mmdd = date.toString("MMdd");
     switch (mode) {
     case NumberingMode::Daily: return digits(year, 4) + mmdd;
@@ -368,7 +369,8 @@ QString documentNumber(DocumentKind kind, const QString& request, const QDate& d
     switch (mode) {
     case NumberingMode::Serial:
         return getbotno(k.counterTable, k.counterField, head, request, {}, k.documentTable, k.documentKey);
-    case NumberingMode::MachineSerial: return getbotnom(k.counterTable, k.counterField, getmark(376, 2) + head, request, {});
+    case NumberingMode::MachineSerial:
+        return getbotnom(k.counterTable, k.counterField, sysmark::machineCode() + head, request, {});
     case NumberingMode::Daily: return getbotn(k.periodTable, "seqno", {}, request, {}, periodPrefix(mode, date), 2, "1");
     case NumberingMode::Monthly: return getbotn(k.periodTable, "seqno", head, request, {}, periodPrefix(mode, date), 4, "1");
     case NumberingMode::ShortYearDaily: return getbotn(k.periodTable, "seqno", {}, request, {}, periodPrefix(mode, date), 3, "1");

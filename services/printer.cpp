@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "runtime.h"
 #include "searchpath.h"
+#include "settingnames.h"
 #include "settings.h"
 #include "text.h"
 
@@ -29,7 +30,7 @@ QPrinter& currentPrinter() {
 
 bool getPrn() {
     QPrinter& p = currentPrinter();
-    if (getmark(60, 1) == "0") {
+    if (sysmark::printerPageSetup() == "0") {
         QPageSetupDialog d(&p);
         return Interaction::current().exec(d, "pagesetup") == QDialog::Accepted;
     }
@@ -191,7 +192,7 @@ void setprinter() {
 // ---------------------------------------------------------------- set92pzno
 
 void set92pzno(const QString& layoutFile) {
-    if (getmark(92, 1) == "0") return;
+    if (sysmark::paperIntoLayouts() == "0") return;
     const QPrinter& p = currentPrinter();
     const QPageLayout layout = p.pageLayout();
     const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);

@@ -9,6 +9,7 @@
 #include "keyboard.h"
 #include "messages.h"
 #include "progress.h"
+#include "settingnames.h"
 #include "settings.h"
 
 #include <QGuiApplication>
@@ -658,9 +659,9 @@ InitResult startUp(bool reduced) {
         QFile::remove(rt.path("sysinit.exe"));
         return InitResult::EndProgram;
     }
-    if (!reduced && getmark(104, 1) == "1" && rt.database()) checkChangeLog(*rt.database());
+    if (!reduced && sysmark::changeLogOn() == "1" && rt.database()) checkChangeLog(*rt.database());
     decl_winapi();
-    if (!reduced && getNmark("0", 129, 1) == "!") decl_activekb();
+    if (!reduced && sysmark::switchKeyboardLayouts() == "!") decl_activekb();
     e.set("_xtoday", Clock::today());
     e.set("_xtfile", tempfile("F"));
     makeFolders();
@@ -679,7 +680,7 @@ InitResult init(int loadType) {
     case 3: return startUp(true);
     case 2: env().set("_xtoday", Clock::today()); break;
     case 0:
-        if (getmark(39, 1) == "1") rt.closeAllSessions();
+        if (sysmark::closeAllSessionsAtExit() == "1") rt.closeAllSessions();
         else rt.currentSession().closeAll();
         env().release();
         break;
@@ -880,7 +881,7 @@ bool isnullobj(const QString& path) {
 }
 
 bool isgetright(int pad, int bar) {
-    if (getmark(40, 1) != "1") return false;
+    if (sysmark::loginRequired() != "1") return false;
     const QString r = env().right(pad, bar);
     return !r.isEmpty() && r.startsWith('0');
 }

@@ -2,6 +2,7 @@
 
 #include "env.h"
 #include "messages.h"
+#include "settingnames.h"
 #include "settings.h"
 #include "text.h"
 
@@ -65,7 +66,7 @@ QString chksysMark(const QString& request) {
     } else if (r == "COMP") {
         QString report;
         for (const QString& s : kReported) report += section(s);
-        if (getmark(107, 1) != "!") return report;
+        if (sysmark::settingsReportShown() != "!") return report;
         if (report.isEmpty()) report = zhEn("參數無異動", "Parameter no change");
         msgbox("S" + report);
         return report;

@@ -13,6 +13,7 @@
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QAbstractButton>
@@ -89,7 +90,7 @@ BarButtons::BarButtons(QWidget* bar, const BarButtonSpec* specs, int count, int 
         buttons_ << b;
         bar->layout()->addWidget(b);
     }
-    if (adjust >= 0 && getmark(111, 1) == "1") {
+    if (adjust >= 0 && sysmark::adjustButtonsHidden() == "1") {
         buttons_[adjust]->hide();
         buttons_[adjust]->setEnabled(false);
         hidden_[adjust] = true;
@@ -99,7 +100,7 @@ BarButtons::BarButtons(QWidget* bar, const BarButtonSpec* specs, int count, int 
 void BarButtons::checkRight(int i) {
     const StdForm* f = formOf(bar_);
     const int right = specs_[i].right;
-    if (!f || right == 0 || getmark(40, 1) != "1" || f->hasRight(right)) return;
+    if (!f || right == 0 || sysmark::loginRequired() != "1" || f->hasRight(right)) return;
     buttons_[i]->hide();
     buttons_[i]->setEnabled(false);
     hidden_[i] = true;
@@ -329,8 +330,8 @@ void CmdMenu::afterSave() {
     const QString own = mode == kAdding ? saveTexts.continueAdding : saveTexts.continueEditing;
     const QString question =
         !own.isEmpty() ? own : zhEn(QStringLiteral("Y存檔完畢!是否繼續"), QStringLiteral("YSave success! To continue"));
-    if (!leaving_ && getmark(113, 1) != "1" && (mode == kAdding || saveTexts.askAfterEdit) && msgbox(question) == kYes &&
-        (mode == kAdding || mode == kEditing)) {
+    if (!leaving_ && sysmark::noContinueQuestion() != "1" && (mode == kAdding || saveTexts.askAfterEdit) &&
+        msgbox(question) == kYes && (mode == kAdding || mode == kEditing)) {
         click(mode == kAdding ? New : Edit);
         return;
     }

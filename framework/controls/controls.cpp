@@ -8,6 +8,7 @@
 #include "services/env.h"
 #include "services/formats.h"
 #include "services/messages.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -427,7 +428,7 @@ void BoundLineEdit::showValue(const QVariant& v) {
             setValidator(makeFieldValidator(*field, this));
             // A date box shows the form it takes while it is empty.
             if (field->type == db::FieldType::Date && placeholderText().isEmpty())
-                setPlaceholderText(dateFormatFor(getmark(31, 1)).toLower());
+                setPlaceholderText(dateFormatFor(sysmark::dateOrder()).toLower());
         }
     }
     const bool number = v.metaType() == QMetaType::fromType<Decimal>() || v.metaType().id() == QMetaType::LongLong;

@@ -8,6 +8,7 @@
 
 #include "services/interaction.h"
 #include "services/messages.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -47,7 +48,7 @@ FPointer::FPointer(QWidget* parent, const QString& name) : QWidget(parent) {
     });
     for (int i = 0; i < 5; ++i) buttons_[i] = bar->at(i);
     layout->addStretch();
-    if (getmark(29, 1) == "!") buttons_[Browse]->hide();
+    if (sysmark::navigatorHidesBrowse() == "!") buttons_[Browse]->hide();
 }
 
 StdForm* FPointer::form() const { return formOf(this); }

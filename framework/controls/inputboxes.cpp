@@ -6,6 +6,7 @@
 #include "services/formats.h"
 #include "services/interaction.h"
 #include "services/keyboard.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QCalendarWidget>
@@ -41,7 +42,7 @@ PhrasePick phrasePickOf(const InputSettings& s, BoxKind kind, const QString& gro
 
 // Phonetic input while in the box, US English again after it.
 void switchLayout(const InputSettings& s, bool entering) {
-    if (s.pimemode7 && getNmark("0", 129, 1) == "!")
+    if (s.pimemode7 && sysmark::switchKeyboardLayouts() == "!")
         ActivateKeyboardLayout(entering ? kLayoutChineseTaiwan : kLayoutUsEnglish, 0);
 }
 

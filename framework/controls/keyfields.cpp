@@ -9,6 +9,7 @@
 #include "services/env.h"
 #include "services/interaction.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -58,7 +59,7 @@ KeyBox::KeyBox(QWidget* parent, const QString& name, KeySettings& settings, bool
     : BoundLineEdit(parent, name), s_(settings), cell_(cell) {
     setToolTip(zhEn(QStringLiteral("按滑鼠二下可瀏覽資料"), QStringLiteral("Browsable data under the mouse two")));
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (getmark(80, 1) != "1" || t.toUpper() == t) return;
+        if (sysmark::keysInCapitals() != "1" || t.toUpper() == t) return;
         const int pos = cursorPosition();
         setText(t.toUpper());
         setModified(true);
@@ -82,7 +83,7 @@ std::optional<bool> KeyBox::onFile(const QString& value) {
     }
     // Key fields query the stored rows unless they seek in the open table; grid key
     // cells query the code as typed when setting 1/61 is "1", else seek it trimmed.
-    const bool query = cell_ ? s_.pquery || getmark(61, 1) == "1" : !s_.pquickseek;
+    const bool query = cell_ ? s_.pquery || sysmark::keyLookupByQuery() == "1" : !s_.pquickseek;
     if (query) return storedKey(s_.pshowselect, s_.pshowkey, value, !cell_);
     const QString sought = cell_ ? value.trimmed() : value;
     // A window that does not hold the table open (its picker reads it on its own)

@@ -8,6 +8,7 @@
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/sqlconn.h"
 #include "services/sqldialect.h"
@@ -110,11 +111,11 @@ std::optional<QString> pickPhrase(QWidget* box, const QString& text, const Phras
     {
         db::DataSession::SelectGuard guard(f->session());
         const QVariantList args{typed, p.row, p.col};
-        if (getmark(106, 1) == "0") {
+        if (sysmark::phrasePickSource() == "0") {
             answer = runPick(p.showform, args, box);
         } else {
             const QString alias = tempfile("C");
-            if (p.server || getmark(106, 1) == "2") {
+            if (p.server || sysmark::phrasePickSource() == "2") {
                 if (!serverPhraseList(f->session(), alias, p)) {
                     const bool english = p.englishFailure && englishTexts();
                     Interaction::current().ask({english ? QStringLiteral("Message window") : QStringLiteral("訊息視窗"),

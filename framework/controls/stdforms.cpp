@@ -16,6 +16,7 @@
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/scripthost.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/sqlconn.h"
 #include "services/sqldialect.h"
@@ -46,7 +47,7 @@ QPointer<QMdiArea>& workAreaSlot() {
     return a;
 }
 
-bool loginOn() { return getmark(40, 1) == "1"; }
+bool loginOn() { return sysmark::loginRequired() == "1"; }
 
 // The colour number of the settings (red + green*256 + blue*65536) as a colour.
 QColor colourOf(const Decimal& n) {
@@ -250,7 +251,7 @@ void StdForm::formInit() {
     }
     runAdjustProgram();
     const bool server = env().text("_xprgver").trimmed() == "SQL";
-    if (getmark(104, 1) == "1" && (server || changeLogExists()))
+    if (sysmark::changeLogOn() == "1" && (server || changeLogExists()))
         formLog(windowTitle(), zhEn(QStringLiteral("進入處理"), QStringLiteral("Enter ther form")), "Form1");
     if (pxytype >= 1 && pxytype <= 4) {
         const QFontMetrics fm(font());

@@ -5,6 +5,7 @@
 #include "framework/controls/stdforms.h"
 
 #include "services/db/cursor.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QApplication>
@@ -273,7 +274,7 @@ void XBrowse::deleteRow(StdForm& f, db::Cursor& c) {
     }
     Rows rows = rowsOf(c);
     // Setting 1/26 "0" closes the gap; otherwise the rows keep their numbers.
-    if (getmark(26, 1) == "0") renumber(c, rows);
+    if (sysmark::renumberDeletedLines() == "0") renumber(c, rows);
     // The row before the deleted one is current (the new first row when the first went).
     rearrange(f, c, rows, std::max(k - 1, 1));
 }

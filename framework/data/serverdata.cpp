@@ -5,6 +5,7 @@
 #include "services/decimal.h"
 #include "services/env.h"
 #include "services/messages.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/sqlconn.h"
 #include "services/sqldialect.h"
@@ -111,7 +112,7 @@ bool saveInTransaction(const std::function<bool(QSqlDatabase&)>& writes) {
 bool deleteDocument(const QString& headerTable, const QStringList& lineTables, const QString& keyField, const QString& key,
                     bool killMark) {
     const QString k = checked(keyField);
-    const bool soft = killMark && getmark(76, 1) == "1";
+    const bool soft = killMark && sysmark::softDelete() == "1";
     return saveInTransaction([&](QSqlDatabase& db) {
         auto run = [&](const QString& sql, const QVariantList& params) {
             QSqlQuery q(db);

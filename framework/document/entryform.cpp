@@ -18,6 +18,7 @@
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -491,7 +492,7 @@ QWidget* EntryForm::makeField(const FieldSpec& f) {
         case FieldKind::Image: {
             // The picture follows its path box, which is the bound one.
             auto* g = new GetImage(form1(), f.name);
-            g->setProportional(getmark(253, 1) == "0");
+            g->setProportional(sysmark::picturesProportional() == "0");
             g->getkey1()->text1()->setControlSource(f.source);
             w = g;
             break;
@@ -825,7 +826,7 @@ void EntryForm::save() {
     // Two clerks may type the same new number: the bar's save checks the key inside
     // its transaction, so one stores it and the other is told.
     if (!beforeSave()) return;
-    if (!spec_.changeDate.isEmpty() && getmark(257, 1) == "1")
+    if (!spec_.changeDate.isEmpty() && sysmark::stampChangeDate() == "1")
         storeValue(spec_.header + "." + spec_.changeDate, env().date("_xtoday"));
     bar_->runDefault(CmdMenu::Save);
 }

@@ -10,6 +10,7 @@
 #include "services/printer.h"
 #include "services/report/layout.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QEvent>
@@ -75,7 +76,7 @@ Prtseter::Prtseter(QWidget* parent, const QString& name) : QWidget(parent) {
     layout->addWidget(runboy_);
     layout->addStretch();
     // The export button goes, and stays enabled, when the setting asks.
-    if (getmark(108, 1) == "!") buttons_->at(Export)->hide();
+    if (sysmark::reportExportHidden() == "!") buttons_->at(Export)->hide();
 }
 
 QToolButton* Prtseter::button(Button b) const { return b == Run ? runbtn_ : buttons_->at(b); }
@@ -122,7 +123,7 @@ void Prtseter::printWithRange() {
 }
 
 void Prtseter::setupPrinter() {
-    if (getmark(85, 1) == "1") {
+    if (sysmark::ownPrinterSetup() == "1") {
         setprinter();
         return;
     }

@@ -19,6 +19,7 @@
 #include "services/report/expression.h"
 #include "services/report/layout.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -219,7 +220,8 @@ public:
                 s->setRange(0, 99999);
                 // A year box: the working date's year, as dates are read (from 1911 under setting 1/31 "0").
                 const QDate today = env().date("_xtoday");
-                s->setValue(c.begin == Preset::Today ? today.year() - (getmark(31, 1) == "0" ? 1911 : 0) : c.initial.toInt());
+                s->setValue(c.begin == Preset::Today ? today.year() - (sysmark::dateOrder() == "0" ? 1911 : 0)
+                                                     : c.initial.toInt());
                 label->setBuddy(s);
                 captions_ << label;
                 add(c.variable, s);
@@ -298,7 +300,7 @@ public:
         if (!readCriteria(values)) return;
         for (const auto& [name, pos] : {std::pair{"cQtydec", 250}, {"cPridec", 251}, {"cAmodec", 252}})
             env().set(name, getmark(pos, 1));
-        if (spec_.discountDecimals) env().set("cDisdec", getmark(254, 1));
+        if (spec_.discountDecimals) env().set("cDisdec", sysmark::discountDecimals());
         for (auto it = values.cbegin(); it != values.cend(); ++it) env().set(variableName(it.key()), it.value());
 
         db::DataSession& s = session();

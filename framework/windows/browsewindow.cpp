@@ -10,6 +10,7 @@
 #include "services/env.h"
 #include "services/formats.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -157,7 +158,7 @@ public:
         // A date typed with its year counted from 1911 seeks the four-digit year the
         // sort text holds.
         static const QRegularExpression rocYear(QStringLiteral("^(\\d{1,3})(?=\\.|$)"));
-        if (!q.dateText.isEmpty() && dateFormatFor(getmark(31, 1)) != widgetDateFormat(dateFormatFor(getmark(31, 1))))
+        if (!q.dateText.isEmpty() && dateFormatFor(sysmark::dateOrder()) != widgetDateFormat(dateFormatFor(sysmark::dateOrder())))
             if (const auto m = rocYear.match(t); m.hasMatch())
                 t.replace(0, m.capturedLength(), QString::number(m.captured(1).toInt() + 1911));
         if (!t.isEmpty()) q.where << Match{Match::SortsFrom, q.orderExpression.isEmpty() ? q.order.first() : QString(), t};
@@ -324,7 +325,7 @@ RowQuery browseQuery(const BrowseSpec& spec, int sort) {
         }
     if (field.compare(key, Qt::CaseInsensitive) != 0) q.order.prepend(field);
     // A year counted from 1911 sorts as the four-digit year does.
-    if (s.key == SortChoice::DateText) q.dateText = widgetDateFormat(dateFormatFor(getmark(31, 1)));
+    if (s.key == SortChoice::DateText) q.dateText = widgetDateFormat(dateFormatFor(sysmark::dateOrder()));
     if (s.key == SortChoice::DateDigits) q.dateText = "yyyyMMdd";
     return q;
 }

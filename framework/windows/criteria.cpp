@@ -9,6 +9,7 @@
 #include "services/interaction.h"
 #include "services/printer.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QButtonGroup>
@@ -115,7 +116,7 @@ void PChoiceW::firstValue(BoundLineEdit* box) {
     db::Cursor* c = formOf(this)->session().cursor(b->pshowselect.trimmed());
     // A window that does not hold the table open takes the same key from the stored
     // rows: the first or last in key order is the smallest or largest key.
-    if (getmark(61, 1) == "1" || !c) {
+    if (sysmark::keyLookupByQuery() == "1" || !c) {
         const QVariant v = extremeValue(b->pshowselect, b->pshowkey, largest);
         b->showValue(v.isValid() ? v : QVariant(QStringLiteral(" ")));
         return;

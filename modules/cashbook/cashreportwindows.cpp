@@ -13,6 +13,7 @@
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -83,7 +84,7 @@ fw::ReportWindowSpec report(const QString& name, const QString& caption, QVector
 
 // The year typed into a year box as a calendar year: under setting 1/31 "0" a year
 // of fewer than four digits counts from 1911, as typed dates do.
-int calendarYear(int typed) { return getmark(31, 1) == "0" && typed < 1000 ? typed + 1911 : typed; }
+int calendarYear(int typed) { return sysmark::dateOrder() == "0" && typed < 1000 ? typed + 1911 : typed; }
 
 std::unique_ptr<db::Cursor> monthly(ReportRun& run, bool expense) {
     const int typed = run.number("lnYear");

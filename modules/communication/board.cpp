@@ -13,6 +13,7 @@
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QComboBox>
@@ -196,7 +197,7 @@ BoardWindow::BoardWindow(const BoardSpec& spec, QWidget* parent)
     // The adjust program is hidden where setting 1/111 hides every adjust button.
     add("Command2", QStringLiteral("程式調整"), [this] {
         fw::openWindow("scr_" + spec_.name, {});
-    })->setVisible(getmark(111, 1) != "1");
+    })->setVisible(sysmark::adjustButtonsHidden() != "1");
     add("Command3", QStringLiteral("結束作業"), [this] { finish(); });
     outer->addLayout(buttons);
     resize(1100, 600);

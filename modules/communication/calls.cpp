@@ -19,6 +19,7 @@
 #include "services/messages.h"
 #include "services/numbering.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -147,7 +148,7 @@ CallPopup::CallPopup(int line, const QVariantList& args, QWidget* parent)
     timer_->setSingleShot(true);
     fw::onAction(
         timer_, &QTimer::timeout, this, [this] { dismiss(); }, windowTitle());
-    if (const int seconds = getNmark("5", 147, 2).trimmed().toInt(); seconds > 0) timer_->start(seconds * 1000);
+    if (const int seconds = sysmark::callPopupSeconds().trimmed().toInt(); seconds > 0) timer_->start(seconds * 1000);
     move(args.value(1).toInt(), args.value(0).toInt());
 }
 

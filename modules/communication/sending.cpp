@@ -3,6 +3,7 @@
 #include "services/mail.h"
 #include "services/messages.h"
 #include "services/progress.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/sms.h"
 
@@ -47,7 +48,7 @@ QString mailProgressLine(int count, int total) {
 }  // namespace
 
 bool smsGatewayUsable() {
-    if (getNmark("5", 52, 1) == "0") return true;
+    if (sysmark::smsIsp() == "0") return true;
     msgbox(QStringLiteral("S 此簡訊ISP尚無傳送方式,簡訊未傳送"));
     return false;
 }
@@ -65,7 +66,7 @@ bool checkSmsText(const QString& text, const QString& empty) {
 }
 
 SendRun sendSms(const QStringList& numbers, const QString& text) {
-    const QString account = getNmark("5", 53, 20).trimmed(), password = getNmark("5", 73, 20).trimmed();
+    const QString account = sysmark::smsAccount().trimmed(), password = sysmark::smsPassword().trimmed();
     SmsSender sender;
     return sendEach(QStringLiteral("簡訊傳送中"), int(numbers.size()), [&](int i) -> std::optional<QString> {
         const SmsOutcome o = sender.send(account, password, numbers[i], text);

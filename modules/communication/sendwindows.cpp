@@ -9,6 +9,7 @@
 #include "services/interaction.h"
 #include "services/mail.h"
 #include "services/messages.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/sms.h"
 
@@ -77,7 +78,7 @@ void MailWindow::chooseAttachment() {
 void MailWindow::send() {
     const QString address = text("Text4").trimmed(), subject = text("Text6").trimmed(), body = text("Edit1"),
                   attachment = text("Text7").trimmed();
-    if (getNmark("5", 94, 1) == "1") {
+    if (sysmark::mailWindowShown() == "1") {
         if (!zvmail(address, subject, body, attachment)) msgbox(QStringLiteral("W電子郵件服務程式未安裝完整,請洽硬體資訊人員"));
         return;
     }

@@ -17,6 +17,7 @@
 #include "services/env.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QComboBox>
@@ -676,7 +677,7 @@ void CounterForm::pickModel() {
 // A right of the logged-in user's rights cell: character 1 opens the function,
 // character 2 adds a document (the quick windows do nothing else).
 bool CounterForm::allowed(int pad, int bar, bool quick) {
-    if (pad == 0 || getmark(40, 1) != "1") return true;
+    if (pad == 0 || sysmark::loginRequired() != "1") return true;
     const QString cell = env().right(pad, bar);
     if (cell.isEmpty() || (cell.startsWith('1') && (!quick || cell.mid(1, 1) == "1"))) return true;
     msgbox(QStringLiteral("S 使用權限不足,不可使用此功能"));
@@ -702,7 +703,7 @@ void CounterForm::press(const QString& name) {
 void CounterForm::run(const Action& a) {
     if (!fw::commitFocusedInput(this)) return;
     handOver(a.copies);
-    const Opening o = a.opens(getmark(344, 1) == "1");
+    const Opening o = a.opens(sysmark::counterQuickForms() == "1");
     const bool quick = o.window.startsWith("count");
     // The queries read documents of their cell's function: that right opens them.
     if (allowed(a.pad, a.bar, quick)) {
@@ -710,9 +711,10 @@ void CounterForm::run(const Action& a) {
             fw::openWindow(o.window, o.args);
             return;
         }
-        if (o.window == "countrent" && getmark(291, 1) == "1") msgbox(QStringLiteral("S單號產生方式需設為流水號"));
-        if (o.window == "countret" && getmark(289, 1) == "1") msgbox(QStringLiteral("S單號產生方式需設為流水號"));
-        if (o.window == "countrsalc" && getmark(267, 1) == "1") msgbox(QStringLiteral("S預約單號產生方式需設為流水號"));
+        if (o.window == "countrent" && sysmark::rentalNumbering() == "1") msgbox(QStringLiteral("S單號產生方式需設為流水號"));
+        if (o.window == "countret" && sysmark::returnNumbering() == "1") msgbox(QStringLiteral("S單號產生方式需設為流水號"));
+        if (o.window == "countrsalc" && sysmark::reservationNumbering() == "1")
+            msgbox(QStringLiteral("S預約單號產生方式需設為流水號"));
         if (QWidget* w = fw::openWindow(o.window, o.args)) {
             document_ = w;
             connect(w, &QObject::destroyed, this,

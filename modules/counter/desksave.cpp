@@ -6,6 +6,7 @@
 #include "modules/vehicles/pricing.h"
 
 #include "services/messages.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QGridLayout>
@@ -15,10 +16,10 @@ namespace zv::counter {
 
 DeskSettings deskSettings() {
     DeskSettings s;
-    s.dept = getmark(345, 10).trimmed();
-    s.totalTyped = get2mark(346, 1) == "1";
+    s.dept = sysmark::counterDept().trimmed();
+    s.totalTyped = sysmark::userAccounts() == "1";
     s.payment = receivables::paymentSettings();
-    s.overtimeItem = getmark(355, 10);
+    s.overtimeItem = sysmark::overtimeItem();
     s.charges = reservations::chargeSettings();
     s.hoursMode = reservations::rentSettings().pricing.hoursMode;
     return s;

@@ -15,6 +15,7 @@
 #include "services/env.h"
 #include "services/messages.h"
 #include "services/numbering.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QGridLayout>
@@ -221,7 +222,7 @@ void QuickReturnForm::start() {
     if (mode != NumberingMode::Manual && !fw::peekNumberOrGiveUp(*this, {DocumentKind::Return, "tradeno", "tradedate"}, today))
         return;
     fw::numberBoxByMode(*this, DocumentKind::Return);
-    const QString kind = getmark(263, 1);
+    const QString kind = sysmark::defaultTaxKind();
     h.setValue("taxmark", kind == "0" ? 1 : kind == "1" ? 2 : 3);
     h.setValue("curtype", reservations::defaultCurrency(settings_.charges.currency));
     setAmount(h, "exrate", Decimal(1));

@@ -6,6 +6,7 @@
 #include "services/decimal.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/sqlconn.h"
 #include "services/sqldialect.h"
@@ -148,7 +149,7 @@ const QVector<DownloadKind>& downloadKinds() {
 
 DownloadOptions DownloadOptions::fromSettings() {
     DownloadOptions o;
-    if (getNmark("4", 165, 1) == "1") o.branchDept = getNmark("4", 155, 10).trimmed();
+    if (sysmark::downloadByDept() == "1") o.branchDept = sysmark::downloadDept().trimmed();
     return o;
 }
 

@@ -4,6 +4,7 @@
 #include "services/decimal.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/sqldialect.h"
 #include "services/text.h"
@@ -71,9 +72,9 @@ QVariant textValue(const QString& s) { return s.isNull() ? QString(QLatin1String
 
 UploadOptions UploadOptions::fromSettings() {
     UploadOptions o;
-    o.replace = getNmark("4", 82, 1) == "0";
-    o.branchDepartment = getNmark("4", 83, 1) != "0";
-    o.branchDept = getNmark("4", 72, 10).trimmed();
+    o.replace = sysmark::uploadSkipsExisting() == "0";
+    o.branchDepartment = sysmark::uploadOwnDept() != "0";
+    o.branchDept = sysmark::uploadDept().trimmed();
     return o;
 }
 

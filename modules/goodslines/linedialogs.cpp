@@ -17,6 +17,7 @@
 #include "services/formats.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 namespace zv::purchasing {
@@ -169,7 +170,7 @@ fw::DialogSpec newGoods(const QVariantList& args) {
 
 fw::DialogSpec quantityDialog(const QString& name, const QString& caption, const QVariantList& args) {
     const QuantityRequest r = readQuantityRequest(args.value(0).toString());
-    const int decimals = getmark(250, 1).toInt();
+    const int decimals = sysmark::quantityDecimals().toInt();
     auto figure = [](const QString& box, const Decimal& v, int d, int column, const QString& unit) {
         return fw::DialogBox{
             .name = box, .unit = unit, .column = column, .value = v.toString(d), .number = true, .inputOnly = true};

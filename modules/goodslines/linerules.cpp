@@ -4,6 +4,7 @@
 
 #include "schema/st/st.h"
 #include "services/db/rows.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 namespace zv::purchasing {
@@ -134,22 +135,22 @@ std::optional<Decimal> readTaxRateAnswer(const QString& text) {
 }
 
 AccountMonthOptions accountMonthSettings() {
-    return {.shortForm = getNmark("5", kAccountMonthFormPos, 1) == "0", .rocYear = getmark(31, 1) == "0"};
+    return {.shortForm = getNmark("5", kAccountMonthFormPos, 1) == "0", .rocYear = sysmark::dateOrder() == "0"};
 }
 
 TaxOptions purchaseTaxOptions() {
     TaxOptions t;
-    t.amountDecimals = getmark(252, 1).toInt();
-    t.priceDecimals = getmark(251, 1).toInt();
-    t.taxTyped = get2mark(121, 1) == "1";
+    t.amountDecimals = sysmark::amountDecimals().toInt();
+    t.priceDecimals = sysmark::priceDecimals().toInt();
+    t.taxTyped = sysmark::taxTyped() == "1";
     t.taxRate = 5;
-    if (getmark(262, 1) == "!")
-        if (const auto r = Decimal::parse(getmark(258, 4).trimmed())) t.taxRate = *r;
+    if (sysmark::customTaxRateOn() == "!")
+        if (const auto r = Decimal::parse(sysmark::customTaxRate().trimmed())) t.taxRate = *r;
     return t;
 }
 
 QString localCurrency() {
-    const QString c = getmark(335, 3).trimmed();
+    const QString c = sysmark::localCurrency().trimmed();
     return c.isEmpty() ? QStringLiteral("NTD") : c;
 }
 

@@ -6,6 +6,7 @@
 #include "poledisplay.h"
 #include "schema/ts/ts.h"
 #include "services/clock.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QFormLayout>
@@ -26,7 +27,7 @@ constexpr int kTasteColor = 0xE8F0D8;
 Decimal dec(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
 int num(const Row& r, const QString& f) { return int(dec(r, f).toInt64()); }
 QString code10(const QString& c) { return c.left(10).leftJustified(10, ' '); }
-bool english() { return getNmark("0", 97, 1) == "!"; }
+bool english() { return sysmark::englishTexts() == "!"; }
 QString attachedKind() { return KindWords::fromSettings().attached; }
 
 }  // namespace
@@ -169,7 +170,7 @@ void CatalogueScreen::fillCatalogues(int page) {
 void CatalogueScreen::fillItems(int page) {
     Panel* p = panel("goodctn");
     p->clearAll(kItemColor);
-    const QString prefix = getNmark("0", 95, 1) == "!" ? "$" : "NT$";
+    const QString prefix = sysmark::priceCurrencyOwn() == "!" ? "$" : "NT$";
     const QVector<Row> rows =
         source().rows("tsmenui", {{"tsmno", code10(ptsmenuno).trimmed()}}, {"goodname"}, page, rowsPerPage(p->count()));
     for (int k = 0; k < rows.size(); ++k) {
@@ -372,12 +373,12 @@ Decimal CatalogueScreen::showTotals(const QString& kindBox) {
 // in the full-width name form (1/387 "0") or the price form; a port that does not
 // open leaves the display dark without a message.
 void CatalogueScreen::writePoleDisplay(const OrderLine& line, const Decimal& total) {
-    if (getmark(300, 1) != "1") return;
+    if (sysmark::localGoodsPole() != "1") return;
     const QString device = poleDevice(pdispport, pdispdevice);
     if (!testOpenPole(*zvmscom_, device)) return;
     PoleLayout lay;
     lay.layout = '1';
-    lay.priceForm = getmark(387, 1) != "0";
+    lay.priceForm = sysmark::catalogueItemPole() != "0";
     lay.width = lay.priceForm ? 20 : 30;
     lay.qtyDecimals = kQtyDecimals;
     lay.amountDecimals = kAmountDecimals;

@@ -4,6 +4,7 @@
 #include "serverdata.h"
 #include "services/clock.h"
 #include "services/env.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 namespace zv::orderentry {
@@ -62,23 +63,23 @@ bool promotionRuns(const QVariantMap& r, const QDateTime& at) {
 
 GoodsTouchOptions GoodsTouchOptions::fromSettings(int qtyDecimals, int priceDecimals) {
     GoodsTouchOptions o;
-    const QString mode = getNmark("3", 133, 1);
+    const QString mode = sysmark::touchPriceMode();
     o.priceMode = mode.isEmpty() ? QChar('0') : mode[0];
-    o.dealerLevels = getmark(274, 1) != "0";
-    o.standardCost = getmark(328, 1) == "0";
-    o.accumulate = getNmark("9", 393, 1) == "1";
-    o.combinedBarcode = getNmark("5", 206, 1) == "1";
+    o.dealerLevels = sysmark::dealerPrices() != "0";
+    o.standardCost = sysmark::costOfferedByCost() == "0";
+    o.accumulate = sysmark::accumulateTouches() == "1";
+    o.combinedBarcode = sysmark::combinedBarcode() == "1";
     o.goodsStart = markNumber("5", 207);
     o.goodsLength = markNumber("5", 209);
     o.priceStart = markNumber("5", 211);
     o.priceLength = markNumber("5", 213);
     o.remarkStart = markNumber("5", 215);
     o.remarkLength = markNumber("5", 217);
-    o.safetyWarning = getNmark("9", 397, 1) == "1";
-    o.priceBreaks = getNmark("9", 392, 1) == "1";
-    o.expandAssembled = getNmark("7", 84, 1) == "1";
-    o.timedPromotion = getNmark("9", 299, 1) == "1";
-    o.quantityPromotion = getNmark("9", 300, 1) == "1";
+    o.safetyWarning = sysmark::safetyStockWarning() == "1";
+    o.priceBreaks = sysmark::priceBreaks() == "1";
+    o.expandAssembled = sysmark::expandAssembled() == "1";
+    o.timedPromotion = sysmark::goodsTimedPromotion() == "1";
+    o.quantityPromotion = sysmark::goodsQuantityPromotion() == "1";
     o.qtyDecimals = qtyDecimals;
     o.priceDecimals = priceDecimals;
     o.today = env().date("_xtoday");
@@ -380,8 +381,8 @@ LocalTouchOptions LocalTouchOptions::fromSettings(bool processButton, int qtyDec
     const QString mode = getNmark("6", processButton ? 352 : 32, 1);
     o.priceMode = mode.isEmpty() ? QChar('0') : mode[0];
     o.accumulate = getNmark("6", processButton ? 333 : 34, 1) == "1";
-    o.standardCost = processButton ? getmark(328, 1) == "0" : getNmark("6", 40, 1) == "1";
-    o.english = getNmark("0", 97, 1) == "!";
+    o.standardCost = processButton ? sysmark::costOfferedByCost() == "0" : sysmark::processStandardCost() == "1";
+    o.english = sysmark::englishTexts() == "!";
     o.qtyDecimals = qtyDecimals;
     o.priceDecimals = priceDecimals;
     return o;
@@ -526,10 +527,10 @@ GoodsTouchResult touchLocalGoods(db::Database& db, Order& order, const QString& 
 
 ServerTouchOptions ServerTouchOptions::fromSettings(int priceDecimals, int amountDecimals) {
     ServerTouchOptions o;
-    const QString mode = getNmark("4", 79, 1);
+    const QString mode = sysmark::hostPriceMode();
     o.priceMode = mode.isEmpty() ? QChar('0') : mode[0];
-    o.dealerLevels = getmark(274, 1) != "0";
-    o.standardCost = getmark(328, 1) == "0";
+    o.dealerLevels = sysmark::dealerPrices() != "0";
+    o.standardCost = sysmark::costOfferedByCost() == "0";
     o.priceDecimals = priceDecimals;
     o.amountDecimals = amountDecimals;
     o.today = env().date("_xtoday");

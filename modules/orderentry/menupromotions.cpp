@@ -5,6 +5,7 @@
 #include "panels.h"
 #include "secondscreen.h"
 #include "services/interaction.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QCheckBox>
@@ -236,11 +237,11 @@ OfferDialog::OfferDialog(QVector<OfferRow>& rows, const QString& touchedName, QW
 
 PromotionSwitches PromotionSwitches::fromSettings() {
     PromotionSwitches s;
-    s.limitedSale = getNmark("8", 362, 1) == "1";
-    s.timed = getNmark("8", 363, 1) == "1";
-    s.quantity = getNmark("8", 364, 1) == "1";
-    s.amount = getNmark("8", 365, 1) == "1";
-    s.matching = getNmark("8", 366, 1) == "1";
+    s.limitedSale = sysmark::limitedSale() == "1";
+    s.timed = sysmark::timedPromotion() == "1";
+    s.quantity = sysmark::quantityPromotion() == "1";
+    s.amount = sysmark::amountPromotion() == "1";
+    s.matching = sysmark::matchingPromotion() == "1";
     s.secondScreenLines = secondScreenDetails();
     return s;
 }

@@ -4,6 +4,7 @@
 #include "menupromotions.h"
 #include "options.h"
 #include "secondscreen.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 namespace zv::orderentry {
@@ -47,7 +48,7 @@ void addMenuGoods(const TableSource& src, Order& order, const MenuGoodsTouch& t,
     const QString goodno = t.goodno.trimmed();
     const auto goods = src.first("goods", {{"goodno", goodno}});
     const Decimal list = goods ? dec(*goods, "listprice") : Decimal();
-    Decimal cost = goods ? dec(*goods, getmark(328, 1) == "0" ? "scost" : "cost") : Decimal();
+    Decimal cost = goods ? dec(*goods, sysmark::costOfferedByCost() == "0" ? "scost" : "cost") : Decimal();
     in.basePrice = t.pprice > Decimal() ? t.pprice : list;
 
     OptionStepResult options = runOptionStep(src, in, parent);
@@ -76,9 +77,9 @@ void addMenuGoods(const TableSource& src, Order& order, const MenuGoodsTouch& t,
     main.tsmno = tsmno;
     main.tskno = t.kpkno;
     main.tsgno = t.pkno;
-    main.notdis = getNmark("3", 381, 1) == "1" && flag("notdis") == 1;
+    main.notdis = sysmark::menuNoDiscount() == "1" && flag("notdis") == 1;
     main.nosmark = flag("nosmark") == 1;
-    if (getNmark("8", 317, 1) == "1" && !main.notdis)
+    if (sysmark::customerDiscount() == "1" && !main.notdis)
         if (const auto c = src.first("ctm", {{"ctmno", t.customer.trimmed()}}); c && !t.customer.trimmed().isEmpty())
             if (const Decimal rate = dec(*c, "discrate"); !rate.isZero())
                 main.saleprice = (main.saleprice * rate).divide(100, kPriceDecimals);

@@ -5,6 +5,7 @@
 #include "services/env.h"
 #include "services/interaction.h"
 #include "services/messages.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QCheckBox>
@@ -278,7 +279,7 @@ void OptionDialog::clearItems() { panel(kind_ == SetMeal ? "menuctnpi" : "menuct
 void OptionDialog::fillItemButton(OptionItemButton* b, const Row& r, int mode, bool setMode) {
     b->pselect = false;
     b->ppkno = num(r, "pkno");
-    if (getNmark("6", 55, 1) == "1") {
+    if (sysmark::optionItemStyle() == "1") {
         const int back = int(num(r, "bbackcolor"));
         b->setColors(int(num(r, "gfontcolor")), back != 0 ? back : kOptionColor);
         b->setFontText(r.value("gfontname").toString());

@@ -1,6 +1,7 @@
 #include "order.h"
 
 #include "services/env.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 namespace zv::orderentry {
@@ -91,7 +92,7 @@ Decimal Order::quantity() const {
 
 KindWords KindWords::fromSettings() {
     KindWords w;
-    if (getNmark("0", 97, 1) != "!") return w;
+    if (sysmark::englishTexts() != "!") return w;
     const Environment& e = env();
     auto word = [&e](const char* name, const QString& fallback) {
         return e.exists(name) && !e.text(name).trimmed().isEmpty() ? e.text(name).trimmed() : fallback;

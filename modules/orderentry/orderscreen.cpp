@@ -16,6 +16,7 @@
 #include "services/env.h"
 #include "services/interaction.h"
 #include "services/messages.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/sqlserver.h"
 #include "services/text.h"
@@ -295,7 +296,7 @@ void OrderScreen::addOnDialog(AddOnOffer& offer) {
 // The process steps of a process product: each chosen with its own detail text, and
 // the product's quantity and price.
 void OrderScreen::processDialog(ProcessChoice& choice) {
-    const QString name = getNmark("7", 26, 1) == "0" ? "prbom1" : "prbom1k";
+    const QString name = sysmark::processDialog() == "0" ? "prbom1" : "prbom1k";
     QVector<fw::DialogBox> boxes;
     int row = 0;
     for (const ProcessStep& s : choice.steps) {
@@ -536,7 +537,7 @@ void OrderScreen::goodsTap(PanelButton* b) {
     // The totals follow every touch, a refused item's too.
     boxes_.show({{"stextbox4", order_.totalOfKind(KindWords::fromSettings().discount).toString(kAmoDec)}});
     const Decimal amount = order_.total();
-    const Decimal rate = getNmark("4", 235, 1) == "!" ? order_.header().taxrate : Decimal(5);
+    const Decimal rate = sysmark::orderTaxRate() == "!" ? order_.header().taxrate : Decimal(5);
     const QString kind = boxes_.text("getkey11");
     const Decimal tax = showsTaxApart(kind) ? invoiceTax(amount, rate, kind) : boxes_.number("getkey7");
     boxes_.show({{"getkey6", amount.toString(kAmoDec)}, {"getkey7", tax.toString(kAmoDec)}});
@@ -553,14 +554,14 @@ void OrderScreen::goodsTap(PanelButton* b) {
     // The display is tried on every touch; a port that cannot be opened only keeps it dark.
     const QString device = poleDevice(pdispport, pdispdevice);
     const bool poleReady = testOpenPole(*zvmscom_, device);
-    const QString display = getNmark("3", 91, 1);
+    const QString display = sysmark::customerDisplay();
     const OrderLine* line = current >= 0 ? &order_.lines()[current] : nullptr;
     if (display == "1" && poleReady) {
         PoleLayout lay;
-        const QString layout = getNmark("7", 367, 1);
+        const QString layout = sysmark::menuPoleLayout();
         lay.layout = layout.isEmpty() ? QChar(' ') : layout[0];
-        lay.priceForm = getNmark("8", 396, 1) != "0";
-        lay.width = poleWidth(getNmark("8", 397, 2));
+        lay.priceForm = sysmark::menuPolePriceForm() != "0";
+        lay.width = poleWidth(sysmark::menuPoleWidth());
         lay.qtyDecimals = kQtyDec;
         lay.amountDecimals = kAmoDec;
         const PoleLine p{line ? line->goodname2 : QString(), line ? line->tradeqty : Decimal(),
@@ -628,17 +629,17 @@ OrderScreen::FinishRule OrderScreen::finishRule(GoodsButtonClass kind, const Goo
     case GoodsButtonClass::thobjs:
         f.server = f.serverReads = true;
         f.totals.fromGamount = true;
-        f.totals.taxFromMarks = getNmark("3", 386, 1) == "!";
+        f.totals.taxFromMarks = sysmark::invoiceByTaxMarks() == "!";
         f.pole = flag("4", 80) == "1";
         f.poleLayout.layout = flag("6", 376).isEmpty() ? QChar(' ') : flag("6", 376)[0];
         f.poleLayout.priceForm = flag("6", 377) != "0";
-        f.poleLayout.width = poleWidth(getNmark("6", 378, 2));
+        f.poleLayout.width = poleWidth(sysmark::hostPoleWidth());
         f.edit = flag("4", 81) == "1";
         break;
     case GoodsButtonClass::thobjp:
         f.serverReads = psqlquery;
         f.totals.taxFromMarks = flag("6", 41) == "1";
-        localPole(getmark(300, 1), getmark(387, 1));
+        localPole(sysmark::localGoodsPole(), sysmark::catalogueItemPole());
         f.edit = flag("6", 33) == "1";
         break;
     case GoodsButtonClass::thobjpr:
@@ -658,7 +659,7 @@ OrderScreen::FinishRule OrderScreen::finishRule(GoodsButtonClass kind, const Goo
         const QString layout = flag("6", 380);
         f.poleLayout.layout = layout.isEmpty() ? QChar(' ') : layout[0];
         f.poleLayout.priceForm = flag("6", 381) != "0";
-        f.poleLayout.width = poleWidth(getNmark("6", 382, 2));
+        f.poleLayout.width = poleWidth(sysmark::goodsPoleWidth());
         f.edit = flag("7", 255) == "1";
     }
     }

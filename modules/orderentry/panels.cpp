@@ -2,6 +2,7 @@
 
 #include "order.h"
 
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QApplication>
@@ -71,7 +72,7 @@ void PanelButton::clear(int backColor) {
 void PanelButton::setCaption(const QString& text) { gname_->setText(text); }
 QString PanelButton::caption() const { return gname_->text(); }
 
-QString currencyPrefix() { return getNmark("0", 95, 1) == "!" ? getNmark("0", 92, 3).trimmed() : QString("NT"); }
+QString currencyPrefix() { return sysmark::priceCurrencyOwn() == "!" ? sysmark::priceCurrencyText().trimmed() : QString("NT"); }
 
 void PanelButton::setPrice(const Decimal& price, int decimals) {
     pprice = price;

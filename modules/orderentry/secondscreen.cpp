@@ -2,6 +2,7 @@
 
 #include "menudata.h"
 #include "services/messages.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QGuiApplication>
@@ -56,7 +57,7 @@ void refreshSecondScreenLine(db::Database& db, const OrderLine& l, const QString
     reportSave(kSecondScreen, updateRows(db, "scr2_datai", secondScreenFields(l, name), {{"pkno", l.pkno}}));
 }
 
-bool secondScreenDetails() { return getNmark("3", 91, 1) == "2" && getNmark("8", 390, 1) == "1"; }
+bool secondScreenDetails() { return sysmark::customerDisplay() == "2" && sysmark::secondScreenLines() == "1"; }
 
 SecondScreen::SecondScreen(db::Database& db, QWidget* parent) : QWidget(parent, Qt::Window), db_(db) {
     setObjectName("tsscreen2");

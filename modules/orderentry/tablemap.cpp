@@ -9,6 +9,7 @@
 #include "services/env.h"
 #include "services/interaction.h"
 #include "services/messages.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/sqlserver.h"
 #include "serverdata.h"
@@ -66,11 +67,11 @@ bool stored(const std::function<void()>& write) {
 QString personsText(const TableRow& row) {
     const Decimal amount = dec(row, "tamount");
     Decimal shown = amount;
-    const int surcharge = getNmark("7", 258, 5).trimmed().toInt();
+    const int surcharge = sysmark::tableSurcharge().trimmed().toInt();
     if (text(row, "nowcond") != kSettled && surcharge != 0)
         shown = (amount * Decimal(100 + surcharge)).divide(100, kAmountDecimals);
     QString out = QString::number(num(row, "inpeople")) + QStringLiteral("人");
-    if (getNmark("7", 340, 1) == "1" && !amount.isZero()) out += "$" + shown.toString(kAmountDecimals);
+    if (sysmark::tableAmountShown() == "1" && !amount.isZero()) out += "$" + shown.toString(kAmountDecimals);
     return out;
 }
 
@@ -211,7 +212,7 @@ void AreaTableButton::paintFromArea(const TableRow& row, const std::optional<Din
     pnowtableno = text(row, "tableno");
     tbname->setText(pnowtableno);
     if (!state) return;
-    const bool english = getNmark("0", 97, 1) == "!";
+    const bool english = sysmark::englishTexts() == "!";
     pnowcond = state->dining() ? (english ? QStringLiteral("Dine In") : kDining) : QString();
     pusetime = state->usetime;
     QString persons = QString::number(state->persons) + QStringLiteral("人");
@@ -429,7 +430,7 @@ void TableMap::drawTable(const TableRow& row) {
     b->pbtableno.clear();
     b->resetTime();
     // A split table keeps its text layout whenever the map is drawn.
-    b->setCompact(split && getNmark("7", 350, 1) == "0");
+    b->setCompact(split && sysmark::splitCompact() == "0");
     if (areaButtons_) static_cast<AreaTableButton*>(b)->paintFromArea(row, tables().areaState(pNowareano, k), Clock::now());
     else b->paint(row, Clock::now());
     b->show();
@@ -472,14 +473,14 @@ void TableMap::showMode() {
 }
 
 QString TableMap::station() const {
-    if (getNmark("0", 96, 1) == "!") return QSysInfo::machineHostName().section('#', 0, 0).trimmed();
+    if (sysmark::stationIdByHost() == "!") return QSysInfo::machineHostName().section('#', 0, 0).trimmed();
     return env().text("_xsysrunid").trimmed();
 }
 
 // The staff taking the order: asked in the staff dialog, or the login user's staff number.
 QString TableMap::staffNumber(QString* shift) {
-    if (getNmark("8", 369, 1) == "0") {
-        const QString name = getNmark("7", 323, 1) == "0" ? "class2" : "class3";
+    if (sysmark::staffByLogin() == "0") {
+        const QString name = sysmark::staffDialog() == "0" ? "class2" : "class3";
         fw::DialogSpec staff = touchDialog(name, QStringLiteral("服務人員"),
                                            {{.name = "cUserno", .caption = QStringLiteral("人員")},
                                             {.name = "cSchno", .caption = QStringLiteral("班別"), .row = 1}});
@@ -664,7 +665,7 @@ const QString kNotFree = QStringLiteral("W本桌不是空桌,無法執行換桌�
 
 // The smaller buttons speak English with English texts (0/97 "!"); the others Chinese only.
 QString TableMap::say(const QString& chinese, const QString& english) const {
-    return areaButtons_ && getNmark("0", 97, 1) == "!" ? english : chinese;
+    return areaButtons_ && sysmark::englishTexts() == "!" ? english : chinese;
 }
 
 QString TableMap::notFree() const { return say(kNotFree, "WThis table not empty table,can not perform,please choice another"); }

@@ -16,6 +16,7 @@
 #include "framework/controls/guard.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -211,7 +212,7 @@ GoodsForm::GoodsForm(QWidget* parent) : EntryForm(goodsSpec(), parent) {
     // The number masks of the windows this one opens.
     setNumberMasks();
     // The dealer price block, with the tier names of the settings.
-    const bool dealers = getmark(274, 1) == "1";
+    const bool dealers = sysmark::dealerPrices() == "1";
     for (int n = 1; n <= 5; ++n) {
         const QString name = getmark(296 + 2 * (n - 1), 2);
         env().set(QString("cName%1").arg(n), name);
@@ -221,7 +222,8 @@ GoodsForm::GoodsForm(QWidget* parent) : EntryForm(goodsSpec(), parent) {
         if (f.name == "Label21" || f.name.mid(4).toInt() > 40)
             for (const QString& n : {f.name, "L" + f.name})
                 if (QWidget* w = control(n)) w->setVisible(dealers);
-    if (auto* image = qobject_cast<fw::GetImage*>(control("Getimage1"))) image->setProportional(getmark(253, 1) == "0");
+    if (auto* image = qobject_cast<fw::GetImage*>(control("Getimage1")))
+        image->setProportional(sysmark::picturesProportional() == "0");
     if (auto* qty = qobject_cast<QToolButton*>(declaredButton("qtybtn")))
         qty->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     connect(this, &StdForm::released, this, [] {

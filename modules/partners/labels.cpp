@@ -23,6 +23,7 @@
 #include "services/report/layout.h"
 #include "services/runtime.h"
 #include "services/scripthost.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -426,7 +427,7 @@ public:
         range_->init();
         open(args);
         // The program and layout buttons edit what runs for everyone: the adjust right.
-        const bool adjust = pUserright.mid(6, 1) != "0" && getmark(111, 1) != "1";
+        const bool adjust = pUserright.mid(6, 1) != "0" && sysmark::adjustButtonsHidden() != "1";
         button("prgbtn")->setEnabled(adjust);
         button("layoutbtn")->setEnabled(adjust);
     }
@@ -434,7 +435,7 @@ public:
     static QString programPath() { return Runtime::instance().path("prg/plabelset.js"); }
 
     void setDecimals() {
-        const QString q = getmark(250, 1), p = getmark(251, 1), a = getmark(252, 1);
+        const QString q = sysmark::quantityDecimals(), p = sysmark::priceDecimals(), a = sysmark::amountDecimals();
         env().set("cQtydec", q);
         env().set("cPridec", p);
         env().set("cAmodec", a);
@@ -450,13 +451,13 @@ public:
         env().set("cBgoodno", begin);
         env().set("cEgoodno", end);
         env().set("nPcount", count_->value());
-        const int kind = getNmark("3", 28, 1).toInt() + 1;
-        env().set("nBartype", getNmark("3", 27, 1).toInt() + 1);
+        const int kind = sysmark::labelPrinterKind().toInt() + 1;
+        env().set("nBartype", sysmark::barcodeContent().toInt() + 1);
         env().set("nSertype", kind);
-        env().set("nBarcodelen", getNmark("3", 29, 2).trimmed().toInt());
-        env().set("nGnamelen", getNmark("3", 31, 2).trimmed().toInt());
-        env().set("nListplen", getNmark("3", 33, 2).trimmed().toInt());
-        env().set("cBarcode_Printer_name", getNmark("3", 35, 50).trimmed());
+        env().set("nBarcodelen", sysmark::labelBarcodeLength().trimmed().toInt());
+        env().set("nGnamelen", sysmark::labelNameLength().trimmed().toInt());
+        env().set("nListplen", sysmark::labelPriceLength().trimmed().toInt());
+        env().set("cBarcode_Printer_name", sysmark::labelPrinterName().trimmed());
         env().set("cAdjPrg1", programPath());
         env().set("lPrint_run_mode", false);
         if (!QFile::exists(programPath())) {
@@ -497,7 +498,7 @@ public:
     }
 
     void editLayout() {
-        if (getNmark("3", 28, 1) != "0") {
+        if (sysmark::labelPrinterKind() != "0") {
             msgbox(QStringLiteral("W服務程式採條碼字型者,才能使用!,請調整參數!"));
             return;
         }

@@ -27,6 +27,7 @@
 #include "services/messages.h"
 #include "services/numbering.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QAbstractButton>
@@ -267,7 +268,7 @@ const fw::DocumentSpec& payableWriteOffSpec() {
                                  .blankRefused = fw::BlankNumber::NotTaken},
         .settings =
             [] {
-                return std::any(PayableSettings{getmark(252, 1).toInt(), getNmark("5", 359, 10).trimmed()});
+                return std::any(PayableSettings{sysmark::amountDecimals().toInt(), sysmark::postingAccount().trimmed()});
             },
         .onNew =
             [](fw::Document& d) {
@@ -297,11 +298,11 @@ PayableWriteOffForm::PayableWriteOffForm(QWidget* parent) : DocumentForm(payable
     amountDecimals_ = document().settings<PayableSettings>().amountDecimals;
     account_ = document().settings<PayableSettings>().account;
     setNumberMasks();
-    const bool currencyShown = getmark(278, 1) == "1";
+    const bool currencyShown = sysmark::documentCurrency() == "1";
     for (const char* name : {"Combo1", "LCombo1", "Getkey10", "LGetkey10"})
         if (QWidget* w = control(name)) w->setVisible(currencyShown);
     if (QAbstractButton* post = declaredButton("Postbtn"))
-        post->setVisible(getNmark("5", 370, 1) == "1" && getNmark("5", 369, 1) == "2");
+        post->setVisible(sysmark::cashBookOn() == "1" && sysmark::receiptPosting() == "2");
     bar()->button(fw::CmdMenu::Print)->setVisible(false);
 
     bar()->saveHooks.beforeWrite = [this](db::SaveContext& c) {
@@ -381,7 +382,7 @@ void PayableWriteOffForm::fetchOpenItems() {
         msgbox(QStringLiteral("Y此沖帳單已有資料,是否刪除重新抓入")) != kYes)
         return;
     const OpenItemFilter filter{.monthsec = h.text("monthsec").trimmed(),
-                                .byCurrency = getmark(278, 1) == "1",
+                                .byCurrency = sysmark::documentCurrency() == "1",
                                 .curtype = h.text("curtype").left(3),
                                 .localCurrency = localCurrency()};
     const QVector<OpenPurchase> purchases = openPurchases(database(), h.text("supno"), filter);
@@ -440,7 +441,7 @@ void PayableWriteOffForm::postByButton() {
     const auto p = supplierPaymentPosting(database(), h.text("cashino"), account_, cashbook::PostingTrigger::Button);
     if (!p) return;
     const cashbook::PostingOutcome r = cashbook::postCashEntryByButton(
-        database(), *p, {.manualNumbering = getNmark("5", 371, 1) == "1"}, &cashbook::takeCashBookNumber,
+        database(), *p, {.manualNumbering = sysmark::cashBookNumbering() == "1"}, &cashbook::takeCashBookNumber,
         {.posted = QStringLiteral("S拋轉成功!"), .failed = QStringLiteral("S拋轉不成功,請重拋!")});
     msgbox(r.message);
     refresh();

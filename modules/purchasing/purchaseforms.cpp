@@ -11,6 +11,7 @@
 #include "services/env.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QAbstractButton>
@@ -224,9 +225,9 @@ PurchaseForm::PurchaseForm(QWidget* parent)
                          .lines = "ipitem_v",
                          .missingDate = QStringLiteral("X 訂單日期未輸入"),
                          .blankNumber = QStringLiteral("S 進貨單號無法為空白,故不可存檔"),
-                         .barcodeFirst = getmark(270, 1) != "0",
-                         .createGoods = getmark(271, 1) != "0",
-                         .priceRule = priceRuleOf(getmark(269, 1)),
+                         .barcodeFirst = sysmark::linesByBarcode() != "0",
+                         .createGoods = sysmark::purchaseCreatesGoods() != "0",
+                         .priceRule = priceRuleOf(sysmark::purchasePriceRule()),
                          .quantityDialog = "getiqty",
                          .quantityVariable = "cIgoodno",
                          .remarkDialog = "inprem",
@@ -235,7 +236,7 @@ PurchaseForm::PurchaseForm(QWidget* parent)
                         parent) {
     // The repair order a purchase came from, where the repairs add-on is on.
     for (const char* name : {"Getkey12", "LGetkey12"})
-        if (QWidget* w = control(name)) w->setVisible(getNmark("5", 389, 1) == "1");
+        if (QWidget* w = control(name)) w->setVisible(sysmark::repairOn() == "1");
     rules({{"Scmdbtn3", [this] { takeOverGoods(); }}});
     if (QLineEdit* tax = lineEdit("Stextbox1")) {
         tax->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -284,7 +285,7 @@ void PurchaseForm::takeOverGoods() {
         if (l.text("goodno").trimmed().isEmpty() || l.decimal("tradeqty").isZero()) l.deleteRow();
         else l.skip();
     }
-    const PriceRule rule = priceRuleOf(getmark(269, 1));
+    const PriceRule rule = priceRuleOf(sysmark::purchasePriceRule());
     for (const GoodsTakeOver& r : rows) {
         l.append();
         l.setValue("goodno", r.goodno);
@@ -381,9 +382,9 @@ PurchaseReturnForm::PurchaseReturnForm(QWidget* parent)
                          .lines = "ibitem_v",
                          .missingDate = QStringLiteral("X進貨日期未輸入"),
                          .blankNumber = QStringLiteral("S 進貨退回單號無法為空白,故不可存檔"),
-                         .barcodeFirst = getmark(248, 1) != "0",
-                         .createGoods = get2mark(166, 1) != "0",
-                         .priceRule = priceRuleOf(getmark(275, 1)),
+                         .barcodeFirst = sysmark::returnLinesByBarcode() != "0",
+                         .createGoods = sysmark::returnCreatesGoods() != "0",
+                         .priceRule = priceRuleOf(sysmark::returnPriceRule()),
                          .quantityDialog = "getibqty",
                          .quantityVariable = "cIbgoodno",
                          .remarkDialog = "inpbrem",
@@ -459,7 +460,7 @@ void PurchaseReturnForm::bringInPurchase() {
             const QDate date = h.date("tradedate").isValid() ? h.date("tradedate") : env().date("_xtoday");
             h.setValue("monthsec", getdebtm(int(s[0].value<Decimal>().toInt64()), date, accountMonthSettings()));
         }
-        const QString count = getNmark("3", 35, 2).trimmed();
+        const QString count = sysmark::purchaseBlankLines().trimmed();
         blankLines = count.toInt() > 0 ? count.toInt() : 20;
     }
     const QVariantList kind = fw::recordFields(database(), "inp", {"tradeno"}, {purchase}, {"taxmark"});
@@ -470,7 +471,7 @@ void PurchaseReturnForm::bringInPurchase() {
         return;
     }
     const bool byPicking = blankLines == 0;
-    const PriceRule rule = priceRuleOf(getmark(275, 1));
+    const PriceRule rule = priceRuleOf(sysmark::returnPriceRule());
     for (l.goTop(); !l.eof();) l.deleteRow();
     for (taken->goTop(); !taken->eof(); taken->skip()) {
         l.append();

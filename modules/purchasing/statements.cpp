@@ -15,6 +15,7 @@
 #include "services/env.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <algorithm>
@@ -267,8 +268,8 @@ std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementKind ki
     if (!each.ok()) return nullptr;
     Environment& e = env();
     e.set("lcMonthsec", month);
-    e.set("cPmark", getmark(273, 1));
-    const int decimals = getmark(252, 1).toInt();
+    e.set("cPmark", sysmark::purchaseHead());
+    const int decimals = sysmark::amountDecimals().toInt();
     bool stopped = false;
     for (const StatementSupplier& s : suppliers) {
         if ((stopped = each.stopped())) break;

@@ -19,6 +19,7 @@
 #include "services/messages.h"
 #include "services/numbering.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QComboBox>
@@ -86,7 +87,7 @@ QVector<fw::ColumnSpec> stockLineColumns(const QString& goodsCaption, const QStr
     };
     fw::ColumnSpec total{"total", totalCaption, 12};
     total.shown = [](const db::Cursor& line) -> QVariant {
-        const int decimals = getmark(252, 1).toInt();
+        const int decimals = sysmark::amountDecimals().toInt();
         return lineTotal({line.decimal("tradeqty"), line.decimal("saleprice")}, decimals).toString(decimals);
     };
     return {{"line_no", QStringLiteral("項次"), 5}, goods, name, quantity, unit, {"saleprice", priceCaption, 11, {}, 251}, total};
@@ -95,8 +96,8 @@ QVector<fw::ColumnSpec> stockLineColumns(const QString& goodsCaption, const QStr
 StockDocumentForm::StockDocumentForm(const fw::EntrySpec& spec, StockDocumentKind kind, QWidget* parent)
     : EntryForm(spec, parent), kind_(std::move(kind)) {
     tax_ = purchaseTaxOptions();
-    quantityDecimals_ = getmark(250, 1).toInt();
-    currencyShown_ = getmark(278, 1) == "1";
+    quantityDecimals_ = sysmark::quantityDecimals().toInt();
+    currencyShown_ = sysmark::documentCurrency() == "1";
     setNumberMasks();
     for (const char* name : {"Combo1", "LCombo1", "Getkey10", "LGetkey10"})
         if (QWidget* w = control(name)) w->setVisible(currencyShown_);
@@ -188,7 +189,7 @@ void StockDocumentForm::newDocument() {
     if ((mode == NumberingMode::Serial || mode == NumberingMode::MachineSerial) &&
         !fw::peekNumberOrGiveUp(*this, {kind_.numbering, "tradeno", "tradedate"}, today))
         return;
-    const QString taxKind = getmark(263, 1);
+    const QString taxKind = sysmark::defaultTaxKind();
     if (taxKind == "0" || taxKind == "1" || taxKind == "2") h.setValue("taxmark", taxKind.toInt() + 1);
     h.setValue("taxrate", dec(tax_.taxRate));
     h.setValue("curtype", localCurrency());

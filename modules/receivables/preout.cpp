@@ -25,6 +25,7 @@
 #include "services/messages.h"
 #include "services/numbering.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QAbstractButton>
@@ -137,7 +138,7 @@ const fw::DocumentSpec& prepaymentDocument() {
             .onNew =
                 [](fw::Document& d) {
                     d.set("datadate", env().date("_xtoday"));
-                    d.set("curtype", reservations::defaultCurrency(getmark(335, 3)));
+                    d.set("curtype", reservations::defaultCurrency(sysmark::localCurrency()));
                     d.set("exrate", dec(1));
                 },
             .derived = {{.fields = {"preamt"},
@@ -157,10 +158,10 @@ const fw::DocumentSpec& prepaymentDocument() {
 
 PrepaymentForm::PrepaymentForm(QWidget* parent) : DocumentForm(prepaymentDocument(), parent) {
     setNumberMasks();
-    amountDecimals_ = getmark(252, 1).toInt();
-    options_.cashBook = getNmark("5", 370, 1) == "1";
-    options_.posting = getNmark("5", 145, 1).toInt();
-    options_.account = getNmark("5", 135, 10).trimmed();
+    amountDecimals_ = sysmark::amountDecimals().toInt();
+    options_.cashBook = sysmark::cashBookOn() == "1";
+    options_.posting = sysmark::prepaymentPosting().toInt();
+    options_.account = sysmark::prepaymentAccount().trimmed();
     options_.numbering.manualNumbering = numberingMode(DocumentKind::CashBook) == NumberingMode::Manual;
     for (const char* name : {"Text16", "LText16"})
         if (auto* w = form1()->findChild<QWidget*>(name)) w->setVisible(options_.cashBook);

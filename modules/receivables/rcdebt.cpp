@@ -25,6 +25,7 @@
 #include "services/messages.h"
 #include "services/numbering.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QCheckBox>
@@ -63,7 +64,8 @@ fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0, 
 }  // namespace
 
 ClaimSettings claimSettings() {
-    return {getmark(251, 1).toInt(), getmark(252, 1).toInt(), getmark(264, 1) == "1", getmark(278, 1) == "1", getmark(335, 3)};
+    return {sysmark::priceDecimals().toInt(), sysmark::amountDecimals().toInt(), sysmark::lineAmountTyped() == "1",
+            sysmark::documentCurrency() == "1", sysmark::localCurrency()};
 }
 
 namespace claimrules {

@@ -8,6 +8,7 @@
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/numbering.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QPair>
@@ -260,10 +261,10 @@ QVector<QPair<QString, QVariant>> detailsOf(db::Cursor& receipt) {
 PaymentSettings paymentSettings() {
     PaymentSettings s;
     s.manualReceiptNumbers = numberingMode(DocumentKind::Receipt) == NumberingMode::Manual;
-    s.postsCashBook = getNmark("5", 370, 1) == "1" && getNmark("5", 369, 1) == "1";
-    s.manualCashNumbers = getNmark("5", 371, 1) == "1";
-    s.account = getNmark("5", 359, 10).trimmed();
-    s.amountDecimals = getmark(252, 1).toInt();
+    s.postsCashBook = sysmark::cashBookOn() == "1" && sysmark::receiptPosting() == "1";
+    s.manualCashNumbers = sysmark::cashBookNumbering() == "1";
+    s.account = sysmark::postingAccount().trimmed();
+    s.amountDecimals = sysmark::amountDecimals().toInt();
     return s;
 }
 

@@ -20,6 +20,7 @@
 #include "services/messages.h"
 #include "services/numbering.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QCheckBox>
@@ -70,7 +71,7 @@ void copyCustomer(fw::Document& d) {
 
 bool prepareSave(fw::Document& d) {
     if (d.header().eof()) return false;
-    if (getmark(278, 1) == "1") {
+    if (sysmark::documentCurrency() == "1") {
         const DocumentCurrency c = ticketCurrency(true);
         d.set("curtype", c.curtype);
         d.set("exrate", QVariant::fromValue(c.exrate));

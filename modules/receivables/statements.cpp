@@ -11,6 +11,7 @@
 #include "services/report/output.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -285,7 +286,7 @@ using fw::ReportCriterion;
 // the run between customers and the clerk is told how far it came.
 std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementRun::Kind kind) {
     const StatementRun statements(kind, run.text("lcBctmno"), run.text("lcEctmno"), run.date("ldBdate"), run.date("ldEdate"),
-                                  getmark(252, 1).toInt());
+                                  sysmark::amountDecimals().toInt());
     if (statements.customers().isEmpty()) {
         msgbox(QStringLiteral("S無此查詢資料"));
         return nullptr;

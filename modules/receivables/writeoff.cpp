@@ -5,6 +5,7 @@
 #include "services/db/rows.h"
 #include "services/db/docsave.h"
 #include "services/numbering.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 namespace zv::receivables {
@@ -72,10 +73,10 @@ bool sameCustomer(const QString& a, const QString& b) { return a.trimmed() == b.
 
 WriteOffSettings writeOffSettings() {
     WriteOffSettings s;
-    s.amountDecimals = getmark(252, 1).toInt();
-    s.cashBook = getNmark("5", 370, 1) == "1";
-    s.posting = getNmark("5", 369, 1).toInt();
-    s.account = getNmark("5", 359, 10).trimmed();
+    s.amountDecimals = sysmark::amountDecimals().toInt();
+    s.cashBook = sysmark::cashBookOn() == "1";
+    s.posting = sysmark::receiptPosting().toInt();
+    s.account = sysmark::postingAccount().trimmed();
     s.numbering.manualNumbering = numberingMode(DocumentKind::CashBook) == NumberingMode::Manual;
     return s;
 }

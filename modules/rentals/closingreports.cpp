@@ -5,6 +5,7 @@
 #include "services/decimal.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QHash>
@@ -140,7 +141,7 @@ std::unique_ptr<db::Cursor> vehicleIncome(ReportRun& r) {
     const auto repairs = sumsByVehicle("st.inp", period + " AND " + repair, params);
     const auto purchases = sumsByVehicle("st.inp", period + " AND NOT " + repair, params);
 
-    const int decimals = getmark(252, 1).toInt();
+    const int decimals = sysmark::amountDecimals().toInt();
     auto rows = std::make_unique<db::Cursor>(
         r.alias, QVector<db::FieldDef>{db::C("carno", 20), db::N("routpamo", 14, 4), db::N("retcaramo", 14, 4),
                                        db::N("outrvamo", 14, 4), db::N("inputamo", 14, 4), db::N("profitamo", 14, 4)});

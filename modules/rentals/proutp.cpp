@@ -18,6 +18,7 @@
 #include "services/interaction.h"
 #include "services/report/dispatch.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QFrame>
@@ -74,7 +75,7 @@ std::unique_ptr<fw::PickWindow> makeIdDocuments(const QVariantList& args, QWidge
     QStringList types;
     db::Statement q = Runtime::instance().database()->prepare("SELECT idname FROM rc.idtype ORDER BY line_no, rowid");
     while (q.step()) types << q.columnText(0).trimmed();
-    const bool proportional = getmark(253, 1) == "0";
+    const bool proportional = sysmark::picturesProportional() == "0";
     for (int n = 2; n <= 5; ++n) {
         const QString k = QString::number(n);
         const int col = (n - 2) % 2, row = (n - 2) / 2 * 4;

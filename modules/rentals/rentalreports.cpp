@@ -4,6 +4,7 @@
 #include "framework/report/reportwindow.h"
 
 #include "services/messages.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QHash>
@@ -81,8 +82,8 @@ std::vector<Row> totalled(const std::vector<Row>& rows, const std::function<QStr
 // (setting 1/258 when 1/262 is "!", else 5 %).
 Decimal includedTaxRate(const Decimal& own) {
     if (!own.isZero()) return own;
-    if (getmark(262, 1) == "!")
-        if (const auto r = Decimal::parse(getmark(258, 4).trimmed()); r && !r->isZero()) return *r;
+    if (sysmark::customTaxRateOn() == "!")
+        if (const auto r = Decimal::parse(sysmark::customTaxRate().trimmed()); r && !r->isZero()) return *r;
     return Decimal(5);
 }
 
@@ -393,7 +394,7 @@ void registerRentalReports() {
     fw::registerReportWindow(
         rentalReport("psalestot", QStringLiteral("業務業績統計報表"), ranking, {{{}, "rpsalestot"}}, [](fw::ReportRun& run) {
             return staffRanking(run.alias, criteriaOf(run), run.checked("lnTaxmk"), run.checked("lnNodiscount"),
-                                getmark(252, 1).toInt());
+                                sysmark::amountDecimals().toInt());
         }));
 
     // The staff and period reports: modeless, with their customer names taken as patterns.

@@ -22,6 +22,7 @@
 #include "services/env.h"
 #include "services/formats.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QDateEdit>
@@ -147,7 +148,7 @@ std::unique_ptr<fw::PickWindow> makeReservationFinder(const QVariantList&, QWidg
         auto* d = new QDateEdit(env().date("_xtoday"), form);
         d->setObjectName(name);
         d->setCalendarPopup(true);
-        d->setDisplayFormat(widgetDateFormat(dateFormatFor(getmark(31, 1))));  // dates read as everywhere else
+        d->setDisplayFormat(widgetDateFormat(dateFormatFor(sysmark::dateOrder())));  // dates read as everywhere else
         return d;
     };
     QDateEdit* from = dateBox("Text8");

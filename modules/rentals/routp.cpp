@@ -21,6 +21,7 @@
 #include "services/messages.h"
 #include "services/numbering.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -83,7 +84,7 @@ void newRental(fw::Document& d) {
 void applyRentalDays(fw::Document& d) {
     const QDate from = d.date("rentdate"), to = d.date("retdate");
     if (!from.isValid() || !to.isValid()) return;
-    const bool hours = getmark(365, 1) != "0";
+    const bool hours = sysmark::rentDaysByHours() != "0";
     // A return before the rent leaves the days as they are (by hours, a return
     // even a minute early).
     auto minutes = [](const QString& t) { return t.mid(0, 2).toInt() * 60 + t.mid(3, 2).toInt(); };
@@ -439,7 +440,7 @@ RentalForm::RentalForm(QWidget* parent) : DocumentForm(rentalDocument(), parent)
         tax->setToolTip(QStringLiteral("按右鍵可自行輸入稅率"));
     }
     if (charges.amountTyped) lineGrid()->pbrowmark = "11011111101";
-    if (getmark(266, 1) == "0")
+    if (sysmark::listPriceShown() == "0")
         for (int c : {5, 6}) lineGrid()->grid1()->hideColumn(c);
     rules({{"Paybtn", [this] { pay(); }},
            {"Retbtn", [this] { returnVehicle(); }},
@@ -469,7 +470,7 @@ void RentalForm::pay() {
 
 void RentalForm::returnVehicle() {
     // A new return is a new document of the return window: its New right applies.
-    if (getmark(40, 1) == "1") {
+    if (sysmark::loginRequired() == "1") {
         const QString rights = env().right(2, 2);
         if (!rights.isEmpty() && rights.mid(1, 1) == "0") {
             msgbox(QStringLiteral("S 使用權限不足,不可使用此功能"));

@@ -6,6 +6,7 @@
 #include "services/db/schema.h"
 #include "services/env.h"
 #include "services/numbering.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <memory>
@@ -31,7 +32,7 @@ const QString kConvertedBefore = QStringLiteral("S 此維修單已拋轉過");
 
 QString convertToPurchase(db::Database& db, const db::Cursor& order, db::Cursor& lines,
                           const std::function<bool(const QString&)>& ask) {
-    if (getmark(272, 1) == "1") return QStringLiteral("S 進貨單號不可為自定，請確認");
+    if (sysmark::purchaseNumbering() == "1") return QStringLiteral("S 進貨單號不可為自定，請確認");
     const QString tradeno = order.text("tradeno").trimmed();
     if (convertedBefore(db, tradeno)) return kConvertedBefore;
     // A purchase without a supplier is one no payable write-off or statement finds.
@@ -40,7 +41,7 @@ QString convertToPurchase(db::Database& db, const db::Cursor& order, db::Cursor&
         return QStringLiteral("S 請先輸入維修廠商再轉進貨單");
 
     const QDate date = order.date("tradedate").isValid() ? order.date("tradedate") : env().date("_xtoday");
-    const QString curtype = getmark(278, 1) == "0" ? QStringLiteral("NTD") : getmark(335, 3).trimmed();
+    const QString curtype = sysmark::documentCurrency() == "0" ? QStringLiteral("NTD") : sysmark::localCurrency().trimmed();
     auto header = viewCursor(db, "_convinp", "inp_v", "inp");
     db::Cursor& inp = *header;
     auto purchaseLines = viewCursor(db, "_convipitem", "ipitem_v", "ipitem");

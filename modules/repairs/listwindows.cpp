@@ -21,6 +21,7 @@
 #include "services/formats.h"
 #include "services/interaction.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -67,7 +68,7 @@ QPushButton* addButton(QBoxLayout* row, QWidget* window, QWidget* parent, const 
     return b;
 }
 
-int amountDecimals() { return getmark(252, 1).toInt(); }
+int amountDecimals() { return sysmark::amountDecimals().toInt(); }
 
 fw::ColumnSpec shownColumn(const QString& name, const QString& caption, int width,
                            std::function<QVariant(const db::Cursor&)> shown, int decimalsAt = 0) {

@@ -16,6 +16,7 @@
 #include "services/env.h"
 #include "services/numerals.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 namespace zv::repairs {
@@ -28,7 +29,7 @@ QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
 // base box of getprice is the line's list price itself; that of getcost a copy of
 // the goods' cost.
 fw::DialogSpec rateDialog(bool price) {
-    const int p = getmark(251, 1).toInt();
+    const int p = sysmark::priceDecimals().toInt();
     db::DataSession& session = Runtime::instance().currentSession();
     const db::Cursor* line = session.cursor(kLinesView);
     const QVariant listPrice = line && !line->eof() ? line->value("saleprice2") : QVariant();
@@ -36,7 +37,7 @@ fw::DialogSpec rateDialog(bool price) {
     if (!price) {
         const QVariantList cost =
             fw::recordFields(*Runtime::instance().database(), "goods", {"goodno"}, {env().text("lcGoodno").trimmed()},
-                             {getmark(328, 1) == "0" ? "scost" : "cost"});
+                             {sysmark::costOfferedByCost() == "0" ? "scost" : "cost"});
         base = {.name = "Text1",
                 .caption = QStringLiteral("成        本"),
                 .value = (cost.isEmpty() ? Decimal(0) : cost[0].value<Decimal>()).toString(p),
@@ -86,7 +87,8 @@ std::unique_ptr<fw::PickWindow> makeCostWindow(const QVariantList& args, QWidget
                                   QString(kLinesView) + ".cost"};
     if (args.value(1).toBool()) {
         const db::Cursor* line = Runtime::instance().currentSession().cursor(kLinesView);
-        d.shownText = line && !line->eof() ? ntop(line->decimal("cost"), getNmark("5", 373, 13), getmark(251, 1)) : QString("");
+        d.shownText =
+            line && !line->eof() ? ntop(line->decimal("cost"), sysmark::costCode(), sysmark::priceDecimals()) : QString("");
     }
     return fw::makeDialog(purchasing::lineFieldDialog(d, args.value(0).toInt()), parent);
 }
@@ -96,7 +98,7 @@ std::unique_ptr<fw::PickWindow> makeCostWindow(const QVariantList& args, QWidget
 // counts as 1.
 fw::DialogSpec multiplyingQuantity(const QVariantList& args) {
     const purchasing::QuantityRequest r = purchasing::readQuantityRequest(args.value(0).toString());
-    const int q = getmark(250, 1).toInt();
+    const int q = sysmark::quantityDecimals().toInt();
     struct Factor {
         Decimal value;
         int labelAt, decimalsAt, width;

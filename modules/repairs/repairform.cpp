@@ -25,6 +25,7 @@
 #include "services/numbering.h"
 #include "services/numerals.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QAbstractButton>
@@ -139,7 +140,8 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
         price,
         [] {
             fw::ColumnSpec parts = shownColumn("partsamount", QStringLiteral("金額小計"), 8, [](const db::Cursor& l) -> QVariant {
-                return QVariant::fromValue((l.decimal("tradeqty") * l.decimal("saleprice")).round(getmark(252, 1).toInt()));
+                return QVariant::fromValue(
+                    (l.decimal("tradeqty") * l.decimal("saleprice")).round(sysmark::amountDecimals().toInt()));
             });
             parts.decimalsAt = 252;
             return parts;
@@ -157,7 +159,7 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
                     return lookedUp("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1", l.text("rvsalesno"));
                 });
             // Without the cost column a line ends at the mechanic.
-            mechanic.endsRow = getNmark("5", 392, 1) == "0";
+            mechanic.endsRow = sysmark::repairCostShown() == "0";
             return mechanic;
         }(),
         keyColumn("supno", QStringLiteral("廠商代號"), 6, "seeksup", "sup", "supno"),
@@ -171,7 +173,7 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
         mask.chop(1);
     } else if (cost == CostView::Masked) {
         fw::ColumnSpec masked = shownColumn("costcode", QStringLiteral("單位進價成本"), 10, [](const db::Cursor& l) -> QVariant {
-            return ntop(l.decimal("cost"), getNmark("5", 373, 13), getmark(251, 1));
+            return ntop(l.decimal("cost"), sysmark::costCode(), sysmark::priceDecimals());
         });
         masked.rightClick = true;
         c.push_back(masked);
@@ -187,7 +189,7 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
 }  // namespace
 
 bool userSeesCost() {
-    if (getmark(40, 1) != "1") return true;
+    if (sysmark::loginRequired() != "1") return true;
     db::Database& db = *Runtime::instance().database();
     const QVariant right =
         db.scalar("SELECT costmark FROM rc.usermark WHERE logno = ? LIMIT 1", {env().text("_xnowuser").trimmed()});
@@ -196,8 +198,8 @@ bool userSeesCost() {
 }
 
 CostView costViewOf() {
-    if (!userSeesCost() || getNmark("5", 392, 1) == "0") return CostView::Hidden;
-    return getNmark("5", 393, 1) == "1" ? CostView::Masked : CostView::Shown;
+    if (!userSeesCost() || sysmark::repairCostShown() == "0") return CostView::Hidden;
+    return sysmark::repairCostMasked() == "1" ? CostView::Masked : CostView::Shown;
 }
 
 const fw::EntrySpec& repairOrderSpec() {
@@ -298,9 +300,9 @@ const fw::EntrySpec& repairOrderSpec() {
 }
 
 RepairOrderForm::RepairOrderForm(QWidget* parent) : EntryForm(repairOrderSpec(), parent) {
-    options_ = {getmark(252, 1).toInt(), get2mark(121, 1) == "1"};
-    priceDecimals_ = getmark(251, 1).toInt();
-    quantityDecimals_ = getmark(250, 1).toInt();
+    options_ = {sysmark::amountDecimals().toInt(), sysmark::taxTyped() == "1"};
+    priceDecimals_ = sysmark::priceDecimals().toInt();
+    quantityDecimals_ = sysmark::quantityDecimals().toInt();
     costView_ = costViewOf();
     env().set("lnCostmark", userSeesCost() ? 1 : 0);
     env().set("cCtmtemp", QString());
@@ -429,7 +431,7 @@ void RepairOrderForm::logBarButtons() {
     // hook, so only what was stored has one; REVERT when the transaction was tried
     // and undone; ABORT when the delete was declined. A save refused before its
     // transaction (no number) leaves its START alone.
-    const QString saveNote = getNmark("5", 391, 1) + "#" + getNmark("5", 390, 1);
+    const QString saveNote = sysmark::repairHead() + "#" + sysmark::repairNumbering();
     struct Logged {
         Button button;
         const char* command;
@@ -519,7 +521,7 @@ void RepairOrderForm::history() {
 
 std::optional<QString> RepairOrderForm::checkGoods(const QString& typed) {
     if (!inputAllowed() || typed.trimmed().isEmpty()) return typed;
-    return purchasing::checkLineGoods(*this, typed, getmark(270, 1) != "0", getmark(306, 1) != "0");
+    return purchasing::checkLineGoods(*this, typed, sysmark::linesByBarcode() != "0", sysmark::repairDealerPrice() != "0");
 }
 
 void RepairOrderForm::lineEntered(const QString& field) {

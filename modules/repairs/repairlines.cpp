@@ -6,6 +6,7 @@
 #include "framework/controls/pickparts.h"
 
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 namespace zv::repairs {
@@ -34,7 +35,7 @@ QVariantList goodsPrices(db::Database& db, const QString& goodno) {
 }
 
 std::optional<Decimal> defaultPrice(db::Database& db, const QVariantList& prices, const QString& ctmno) {
-    const QString rule = getmark(306, 1);
+    const QString rule = sysmark::repairDealerPrice();
     if (rule == "0") return number(prices[0]);
     if (rule == "1") return tierPrice(db, prices, ctmno);
     return std::nullopt;
@@ -45,7 +46,7 @@ std::optional<Decimal> defaultPrice(db::Database& db, const QVariantList& prices
 LinePrices linePrices(db::Database& db, const QString& goodno, const QString& ctmno, int priceDecimals) {
     LinePrices out;
     const QVariantList costs = fw::recordFields(db, "goods", {"goodno"}, {goodno}, {"scost", "cost"});
-    const QString costRule = getmark(295, 1);
+    const QString costRule = sysmark::repairCostRule();
     if (costRule == "0" || costRule == "1")
         out.cost = (costs.isEmpty() ? Decimal(0) : number(costs[costRule == "0" ? 0 : 1])).round(priceDecimals);
     out.price = defaultPrice(db, goodsPrices(db, goodno), ctmno);
@@ -77,7 +78,7 @@ void appendChosenGoods(db::Database& db, db::Cursor& chosen, db::Cursor& lines, 
         if (lines.text("goodno").trimmed().isEmpty() || lines.decimal("tradeqty").isZero()) lines.deleteRow();
         else lines.skip();
     }
-    const bool standardCost = getmark(295, 1) == "0";
+    const bool standardCost = sysmark::repairCostRule() == "0";
     for (chosen.goTop(); !chosen.eof(); chosen.skip()) {
         if (chosen.integer("chktype") != 1) continue;
         const QString goodno = chosen.text("goodno");

@@ -1,5 +1,6 @@
 #include "rent.h"
 
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 namespace zv::reservations {
@@ -19,14 +20,14 @@ void setDecimal(db::Cursor& c, const QString& field, const Decimal& v) { c.setVa
 
 RentSettings rentSettings() {
     RentSettings s;
-    const QString source = getmark(265, 1);
+    const QString source = sysmark::rentPriceSource();
     s.pricing.source = source == "1"   ? vehicles::PriceSource::PriceList
                        : source == "2" ? vehicles::PriceSource::PriceListAndCustomer
                                        : vehicles::PriceSource::Vehicle;
-    s.pricing.generalCustomer = getmark(366, 10).trimmed();
-    s.pricing.hoursMode = getmark(365, 1) != "0";
-    s.pricing.priceDecimals = getmark(251, 1).toInt();
-    s.rentItem = getmark(279, 10);
+    s.pricing.generalCustomer = sysmark::generalCustomer().trimmed();
+    s.pricing.hoursMode = sysmark::rentDaysByHours() != "0";
+    s.pricing.priceDecimals = sysmark::priceDecimals().toInt();
+    s.rentItem = sysmark::rentItem();
     return s;
 }
 

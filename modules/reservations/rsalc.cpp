@@ -18,6 +18,7 @@
 #include "services/messages.h"
 #include "services/numbering.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QCheckBox>
@@ -377,7 +378,7 @@ ReservationForm::ReservationForm(QWidget* parent) : DocumentForm(reservationDocu
     // A typed line amount takes typing in the amount column.
     if (charges.amountTyped) lineGrid()->pbrowmark = "1101111110";
     // Without list prices shown, list price and discount are kept but hidden.
-    if (getmark(266, 1) == "0")
+    if (sysmark::listPriceShown() == "0")
         for (int c : {5, 6}) lineGrid()->grid1()->hideColumn(c);
 
     bar()->setHandler(fw::CmdMenu::Edit, [this] {

@@ -22,6 +22,7 @@
 #include "services/messages.h"
 #include "services/report/dispatch.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -96,7 +97,7 @@ QString monthDay(const QDate& d, const QString& separator) {
 
 // Login on: the document's window opens only with the right to open it.
 bool mayOpen(int pad, int function) {
-    if (getmark(40, 1) != "1") return true;
+    if (sysmark::loginRequired() != "1") return true;
     const QString cell = env().right(pad, function);
     return cell.isEmpty() || cell.left(1) == "1";
 }
@@ -226,7 +227,8 @@ QString DayGrid::heading(int day) const {
     // The vehicle schedule joins with "/" always; the picker with "." when dates
     // are written with dots (setting 1/31 "0"), the driver schedule too once its
     // start date box was left.
-    const bool dots = getmark(31, 1) == "0" && (role_ == GridRole::Availability || (role_ == GridRole::Drivers && startLeft_));
+    const bool dots =
+        sysmark::dateOrder() == "0" && (role_ == GridRole::Availability || (role_ == GridRole::Drivers && startLeft_));
     return monthDay(dayDate(day), dots ? "." : "/");
 }
 

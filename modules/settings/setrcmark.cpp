@@ -9,6 +9,7 @@
 #include "services/interaction.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -240,7 +241,7 @@ void RentalSettings::chooseColour() {
 
 bool RentalSettings::save() {
     const QString caption = windowTitle();
-    const bool logBefore = getmark(104, 1) == "1";
+    const bool logBefore = sysmark::changeLogOn() == "1";
     if (logBefore) insertlog(caption, {}, QStringLiteral("s參數設定-START"), {}, {}, {}, "DBF");
     if (builtValue("Text16").size() == 1) {
         msgbox(QStringLiteral("S簡碼需輸入兩碼，請確認"));
@@ -260,7 +261,7 @@ bool RentalSettings::save() {
         setmark("1", 59, 1, "0");
     });
     if (!written) return false;
-    if (getmark(104, 1) == "1") insertlog(caption, {}, QStringLiteral("s參數設定-END"), {}, {}, {}, "DBF");
+    if (sysmark::changeLogOn() == "1") insertlog(caption, {}, QStringLiteral("s參數設定-END"), {}, {}, {}, "DBF");
     msgbox(QStringLiteral("S系統參數更新完成,請關閉本系統,重新進入"));
     return true;
 }

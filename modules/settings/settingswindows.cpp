@@ -14,6 +14,7 @@
 #include "services/messages.h"
 #include "services/progress.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/sms.h"
 #include "services/sqlconn.h"
@@ -391,7 +392,7 @@ bool AddOnSettings::save() {
 }
 
 void AddOnSettings::machineSerialSwitch() {
-    if (getNmark("4", 1, 1) != "1") return;
+    if (sysmark::uploadOn() != "1") return;
     const QString code = builtValue("Text12");
     if (code.size() < 2) {
         msgbox(QStringLiteral("S機台簡碼需設定2碼"));
@@ -431,8 +432,8 @@ void AddOnSettings::connectionTest(int page) {
 }
 
 void AddOnSettings::smsBalance() {
-    if (getNmark("5", 52, 1) != "0") return;
-    const QString url = smsBalanceUrl(getNmark("5", 53, 20).trimmed(), getNmark("5", 73, 20).trimmed());
+    if (sysmark::smsIsp() != "0") return;
+    const QString url = smsBalanceUrl(sysmark::smsAccount().trimmed(), sysmark::smsPassword().trimmed());
     const QString failed = QStringLiteral("S 查詢簡訊主機失敗,請檢查是否可上網或是稍候再查詢");
     if (url.isEmpty()) {
         msgbox(failed + "\n" + kSmsGatewayMissing);

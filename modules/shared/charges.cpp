@@ -2,6 +2,7 @@
 
 #include "modules/shared/currency.h"
 #include "schema/rc/rc.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 namespace zv::reservations {
@@ -171,15 +172,15 @@ void prepareSaveLines(const db::Cursor& header, db::Cursor& lines, const QString
 
 ChargeSettings chargeSettings() {
     ChargeSettings s;
-    s.priceDecimals = getmark(251, 1).toInt();
-    s.amountDecimals = getmark(252, 1).toInt();
-    s.rateDecimals = getmark(254, 1).toInt();
-    s.amountTyped = getmark(264, 1) == "1";
-    s.taxKind = getmark(263, 1);
-    s.customTaxRate = getmark(262, 1) == "!";
-    s.taxRate = Decimal::parse(getmark(258, 4).trimmed()).value_or(Decimal(5));
-    s.taxTyped = getNmark("2", 121, 1) == "1";
-    s.currency = getmark(335, 3);
+    s.priceDecimals = sysmark::priceDecimals().toInt();
+    s.amountDecimals = sysmark::amountDecimals().toInt();
+    s.rateDecimals = sysmark::discountDecimals().toInt();
+    s.amountTyped = sysmark::lineAmountTyped() == "1";
+    s.taxKind = sysmark::defaultTaxKind();
+    s.customTaxRate = sysmark::customTaxRateOn() == "!";
+    s.taxRate = Decimal::parse(sysmark::customTaxRate().trimmed()).value_or(Decimal(5));
+    s.taxTyped = sysmark::taxTyped() == "1";
+    s.currency = sysmark::localCurrency();
     return s;
 }
 

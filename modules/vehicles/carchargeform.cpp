@@ -14,6 +14,7 @@
 #include "services/messages.h"
 #include "services/numbering.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -225,9 +226,9 @@ bool CarChargeForm::beforeSave() {
     // undated ones are dropped (a dropped line keeps its key used up).
     issueMissingLineKeys(e, "imaxno", specials());
     EntrySaveOptions options;
-    options.stampToday = getmark(257, 1) == "1";
+    options.stampToday = sysmark::stampChangeDate() == "1";
     options.today = env().date("_xtoday");
-    options.generalCustomer = getmark(366, 10);
+    options.generalCustomer = sysmark::generalCustomer();
     return prepareEntrySave(e, specials(), options);
 }
 

@@ -7,6 +7,7 @@
 #include "framework/controls/cursorgrid.h"
 
 #include "services/env.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QEvent>
@@ -93,7 +94,7 @@ bool CarModelForm::eventFilter(QObject* o, QEvent* e) {
 
 bool CarModelForm::beforeSave() {
     if (auto* grid = findChild<fw::CursorGrid*>(); grid && !grid->commitEditor()) return false;
-    prepareCarModelSave(brand(), lines(), {getmark(257, 1) == "1", env().date("_xtoday")});
+    prepareCarModelSave(brand(), lines(), {sysmark::stampChangeDate() == "1", env().date("_xtoday")});
     return true;
 }
 

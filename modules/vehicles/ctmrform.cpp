@@ -15,6 +15,7 @@
 #include "services/formats.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -223,7 +224,7 @@ CtmrForm::CtmrForm(QWidget* parent) : EntryForm(vehicleSpec(), parent) {
     onButton("Historybtn", [this] { repairHistory(); });
     onButton("Copybtn", [this] { copyFromVehicle(); });
     // The repair history belongs to the repair add-on.
-    button("Historybtn")->setVisible(getNmark("5", 389, 1) != "0");
+    button("Historybtn")->setVisible(sysmark::repairOn() != "0");
     for (int n = 1; n <= 2; ++n) control(QString("Getimage%1").arg(n))->installEventFilter(this);
     whenTyped("Fgetkey2", [this] { fillOwner(); });
     whenTyped("Getkey20", [this] { mileageUnit(); });

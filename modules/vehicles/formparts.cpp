@@ -8,6 +8,7 @@
 #include "services/formats.h"
 #include "services/messages.h"
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 #include "services/text.h"
 
@@ -39,7 +40,7 @@ void moveOnlyWhenChosen(fw::EntryForm& form) {
         };
 }
 
-int amountDecimals() { return getmark(252, 1).toInt(); }
+int amountDecimals() { return sysmark::amountDecimals().toInt(); }
 
 bool pickFromList(fw::StdForm& form, const AttributeList& l, const QString& typed,
                   const std::function<void(const QString&, db::Cursor&)>& chosenRow) {

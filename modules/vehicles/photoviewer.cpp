@@ -6,6 +6,7 @@
 #include "framework/controls/stdforms.h"
 
 #include "services/runtime.h"
+#include "services/settingnames.h"
 #include "services/settings.h"
 
 #include <QFileInfo>
@@ -29,7 +30,7 @@ public:
         auto* layout = new QVBoxLayout(form1());
         picture_ = new fw::GetImage(form1());
         picture_->image1()->setMinimumSize(640, 480);
-        picture_->setProportional(getmark(253, 1) == "0");
+        picture_->setProportional(sysmark::picturesProportional() == "0");
         layout->addWidget(picture_, 1);
         notice_ = new QLabel(form1());
         notice_->setObjectName("Label1");

@@ -10,6 +10,7 @@
 #include "../scriptlibrary.h"
 #include "../searchpath.h"
 #include "../loadlib.h"
+#include "../settingnames.h"
 #include "../settings.h"
 #include "../report/dispatch.h"
 #include "../report/exportprogram.h"
@@ -326,7 +327,7 @@ void applyLineStyle(CellStyle& s, int style, bool first, bool last) {
     }
 }
 
-QString excelDateFormat() { return widgetDateFormat(dateFormatFor(getmark(31, 1))).replace("MM", "mm"); }
+QString excelDateFormat() { return widgetDateFormat(dateFormatFor(sysmark::dateOrder())).replace("MM", "mm"); }
 
 class HookApi;
 
@@ -722,7 +723,7 @@ ListExport* startExport() {
     e->cursor = Runtime::instance().currentSession().selected();
     e->book = std::make_unique<XlsxBook>(path.endsWith(".xlsx", Qt::CaseInsensitive) ? path : path + ".xlsx");
     e->book->hideGridlines();
-    const int perPage = getmark(55, 3).trimmed().toInt();
+    const int perPage = sysmark::listRowsPerPage().trimmed().toInt();
     e->nejectrow = perPage == 0 ? 60 : perPage;
     current() = std::move(e);
     env().set("omyexcel", current()->book->path());

@@ -12,6 +12,7 @@
 #include "../runtime.h"
 #include "../screen.h"
 #include "../searchpath.h"
+#include "../settingnames.h"
 #include "../settings.h"
 
 #include <QDir>
@@ -67,7 +68,7 @@ RenderOptions environmentOptions(int firstPage, int lastPage) {
     o.firstPage = firstPage;
     o.lastPage = lastPage;
     o.totalPages = int(totalPages().toInt64());
-    o.dateFormat = dateFormatFor(getmark(31, 1));
+    o.dateFormat = dateFormatFor(sysmark::dateOrder());
     const Environment& e = env();
     for (const QString& name : e.names()) {
         if (e.isMarkVariable(name) || name == "ntotpage" || name == "_xnowpwd" || name == "_xsyspwdhash") continue;
@@ -121,7 +122,7 @@ namespace {
 // of the older counting method would only hold the same pages, so it counts the
 // same way without writing one.
 void countForDispatch(const Report& report, db::Cursor& cursor) {
-    const Counting method = countingMethod(getmark(112, 1), totalPages());
+    const Counting method = countingMethod(sysmark::pageCounting(), totalPages());
     if (method == Counting::None) return;
     setTotalPages(0);
     cursor.goTop();
@@ -252,7 +253,7 @@ void xReport2(int mode, const QString& name, int firstPage, int lastPage, const 
 void xReport(int mode, const QString& name, int kind) {
     if (mode == 1) {
         int first = 0, last = 0;
-        if (getmark(78, 1) == "1") getpageno(&first, &last);
+        if (sysmark::askPageRange() == "1") getpageno(&first, &last);
         db::Cursor* cursor = reportCursor();
         if (!cursor && noCursor(name)) return;
         if (const auto report = openReport(name)) {
@@ -271,7 +272,7 @@ void xReport(int mode, const QString& name, int kind) {
     }
     if (mode != 3) return;
     if (kind == 0) {
-        kind = getmark(58, 1).toInt();
+        kind = sysmark::reportFileKind().toInt();
         if (kind == 0) kind = 3;
     }
     if (kind == 1) {
