@@ -9,6 +9,7 @@
 #include "framework/controls/icons.h"
 #include "framework/controls/stdforms.h"
 
+#include "services/db/writejob.h"
 #include "services/env.h"
 #include "services/interaction.h"
 #include "services/messages.h"
@@ -296,12 +297,8 @@ db::DocumentSave CmdMenu::documentSave(const db::SaveHooks& hooks, bool withLine
 }
 
 QString saveFailureText(const db::SaveOutcome& r, const QString& failed, const QString& action) {
-    if (r.refused) return r.message;
-    const QString cause = r.errors.isEmpty() ? QString() : "\n" + loggedCause(action, r);
-    if (!failed.isEmpty()) return failed + cause;
-    return zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("),
-                QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
-           r.code + ")" + cause;
+    if (r.ok || r.refused || failed.isEmpty()) return db::failedText(r, r.errors.isEmpty() ? QString() : loggedCause(action, r));
+    return failed + (r.errors.isEmpty() ? QString() : "\n" + loggedCause(action, r));
 }
 
 void CmdMenu::doSave() {

@@ -1,5 +1,7 @@
 #include "savepath.h"
 
+#include "framework/controls/cmdmenu.h"
+
 #include "services/env.h"
 #include "services/interaction.h"
 #include "services/messages.h"
@@ -12,13 +14,7 @@ db::SaveHooks askingClerk(db::SaveHooks hooks) {
 }
 
 QString saveFailureText(const db::SaveOutcome& r, const SaveWords& words) {
-    if (r.ok) return {};
-    if (r.refused) return r.message;
-    const QString cause = r.errors.isEmpty() && r.clerkText.isEmpty() ? QString() : "\n" + loggedCause(words.action, r);
-    if (!words.failed.isEmpty()) return words.failed + cause;
-    return zhEn(QStringLiteral("S存檔不成功!請檢查及重新輸入!("),
-                QStringLiteral("SSave unsuccessful,please check and re-input!!(")) +
-           r.code + ")" + cause;
+    return fw::saveFailureText(r, words.failed, words.action);
 }
 
 bool saveOrTell(db::DocumentSave& save, const SaveWords& words) {
