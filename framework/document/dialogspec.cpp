@@ -5,6 +5,7 @@
 #include "framework/controls/guard.h"
 #include "framework/controls/pickparts.h"
 #include "framework/controls/stdforms.h"
+#include "framework/document/fieldfactory.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zv::fw {
@@ -22,7 +24,8 @@ namespace zv::fw {
 DeclaredDialog::DeclaredDialog(const DialogSpec& spec, QWidget* parent)
     : PickWindow(spec.name, spec.caption, false, parent), spec_(spec) {
     StdForm* f = form();
-    f->setCondflag(spec_.input ? kEditing : kIdle);
+    openDocument();
+    f->setCondflag(!spec_.input ? kIdle : spec_.mode ? spec_.mode : kEditing);
     f->pKeyvalue = spec_.answer;
     auto* outer = new QVBoxLayout(form1());
     auto* grid = new QGridLayout;
@@ -42,14 +45,24 @@ DeclaredDialog::DeclaredDialog(const DialogSpec& spec, QWidget* parent)
         grid->addWidget(w, b.row, b.column * 3 + 1);
         if (!b.unit.isEmpty()) grid->addWidget(new QLabel(b.unit, form1()), b.row, b.column * 3 + 2);
     }
+    for (const FieldSpec& field : spec_.fields) {
+        placeField(grid, field);
+        lastRow = std::max(lastRow, field.row);
+        lastColumn = std::max(lastColumn, field.column);
+    }
     QVector<QPushButton*> inRow;
     for (const DialogButton& b : spec_.buttons) {
         auto* button = new QPushButton(b.caption, form1());
         button->setObjectName(b.name);
+        if (b.picture) button->setIcon(b.picture());
         button->setEnabled(!b.inputOnly || spec_.input);
         button->setAutoDefault(false);
         if (spec_.buttonHeight > 0) button->setMinimumSize(spec_.buttonHeight + 8, spec_.buttonHeight);
-        if (b.action) onAction(button, &QPushButton::clicked, this, [this, rule = b.action] { rule(*this); });
+        if (b.action)
+            onAction(button, &QPushButton::clicked, this, [this, rule = b.action] {
+                rule(*this);
+                if (!spec_.header.isEmpty()) showAgain();
+            });
         if (b.row < 0) {
             inRow << button;
             continue;
@@ -98,7 +111,72 @@ DeclaredDialog::DeclaredDialog(const DialogSpec& spec, QWidget* parent)
     if (row) outer->addLayout(row);
     if (spec_.rejected) connect(this, &QDialog::rejected, f, [this] { spec_.rejected(*this); });
     if (spec_.size.isValid()) resize(spec_.size);
+    if (!spec_.figures.isEmpty()) connect(f, &StdForm::refreshed, this, [this] { showFigures({}); });
     f->refresh();
+    if (QWidget* first = boxes_.value(spec_.focus)) first->setFocus(Qt::OtherFocusReason);
+}
+
+void DeclaredDialog::openDocument() {
+    if (spec_.header.isEmpty()) return;
+    for (const QString& v : QStringList{spec_.header} + spec_.lines)
+        if (!session().cursor(v)) form()->openView(v);
+    if (spec_.onOpen) spec_.onOpen(document());
+}
+
+Document& DeclaredDialog::document() {
+    if (spec_.header.isEmpty()) throw db::SchemaError(spec_.name + " is no document");
+    if (!document_) {
+        QVector<db::Cursor*> lines;
+        for (const QString& v : spec_.lines) lines << &session().at(v);
+        document_ = std::make_unique<Document>(database(), session().at(spec_.header), lines);
+    }
+    document_->setMode(form()->condflag());
+    return *document_;
+}
+
+void DeclaredDialog::placeField(QGridLayout* grid, const FieldSpec& f) {
+    QWidget* w = buildField(*form(), form1(), f);
+    boxes_.insert(f.name, w);
+    const QString caption = QString(f.caption).remove(' ').remove(QChar(0x3000));
+    if (Bindable* b = f.kind == FieldKind::Lookup ? nullptr : fieldBinding(w)) b->setCaption(caption);
+    if (!f.caption.isEmpty() && !hasOwnCaption(f.kind) && f.kind != FieldKind::Check)
+        grid->addWidget(new SLabel(form1(), "L" + f.name, f.caption), f.row, f.column * 3);
+    grid->addWidget(w, f.row, f.column * 3 + 1);
+    if (!f.unit.isEmpty()) grid->addWidget(new SLabel(form1(), "U" + f.name, f.unit), f.row, f.column * 3 + 2);
+    if (!f.source.isEmpty() && f.kind != FieldKind::Lookup) {
+        const QString field = aliasOf(f.source).compare(spec_.header, Qt::CaseInsensitive) == 0 ? fieldOf(f.source) : f.source;
+        whenFieldEntered(*form(), w, f.kind, [this, field] { showFigures(field); });
+    }
+    const ButtonSpec& b = f.button;
+    if (b.name.isEmpty()) return;
+    // A window beside the box writes into the cursors itself: the dialog shows them again.
+    auto* button = new QToolButton(form1());
+    button->setObjectName(b.name);
+    button->setText(b.caption);
+    button->setToolTip(b.tip);
+    if (b.picture) button->setIcon(b.picture());
+    button->setFocusPolicy(Qt::NoFocus);
+    onAction(
+        button, &QToolButton::clicked, this,
+        [this, window = b.window] {
+            runPick(window, {form()->condflag()}, form());
+            if (!spec_.header.isEmpty()) session().select(spec_.header);
+            showAgain();
+        },
+        b.tip);
+    grid->addWidget(button, f.row, f.column * 3 + 2);
+}
+
+void DeclaredDialog::showAgain() {
+    form()->refresh();
+    showFigures({});
+}
+
+void DeclaredDialog::showFigures(const QString& cause) {
+    if (spec_.header.isEmpty() || session().at(spec_.header).eof()) return;
+    for (const ShownFigure& s : spec_.figures)
+        if (cause.isEmpty() || s.dependsOn.contains(cause, Qt::CaseInsensitive))
+            if (auto* b = qobject_cast<QLineEdit*>(boxes_.value(s.box))) b->setText(s.shows(document()));
 }
 
 QWidget* DeclaredDialog::build(const DialogBox& b) {
@@ -152,7 +230,7 @@ QWidget* DeclaredDialog::build(const DialogBox& b) {
     return box;
 }
 
-QLineEdit* DeclaredDialog::box(const QString& name) const { return qobject_cast<QLineEdit*>(boxes_.value(name)); }
+QLineEdit* DeclaredDialog::box(const QString& name) const { return fieldBox(boxes_.value(name)); }
 
 db::DataSession& DeclaredDialog::session() const { return form()->session(); }
 

@@ -15,8 +15,18 @@
 // box and its unit; a button at (row, column) in the box's cell; the grid over its
 // whole row; the confirm and quit buttons (and the buttons placed on no row) in a
 // row under everything.
+//
+// A dialog over a row of the caller's session is a document: `header` names the
+// view its fields are typed into, `lines` the views its rules read besides. Its
+// `fields` are field specs built by the entry windows' factory, each at (row,
+// column) in the three cells of a box, a button beside it in the unit's cell (a
+// `window` there is opened with the dialog's mode and writes into the cursors
+// itself); its figures are rules over the document, shown as it opens, after every
+// refresh and as soon as a field they depend on is entered; after each of its
+// buttons the dialog shows its cursors again.
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/pickers.h"
+#include "framework/document/document.h"
 #include "framework/document/entryform.h"
 
 #include "services/decimal.h"
@@ -68,6 +78,16 @@ struct DialogButton {
     bool inputOnly = false;
     int row = -1;  // -1: in the confirm row, before the confirm
     int column = 0;
+    QIcon (*picture)() = nullptr;  // shown before the caption
+};
+
+// A figure a shown box (a Lookup field without a source) holds: a rule over the
+// dialog's document. A dependency is a field of the header view ("cashpay") or
+// "view.field".
+struct ShownFigure {
+    QString box;
+    QStringList dependsOn;
+    std::function<QString(const Document&)> shows;
 };
 
 struct DialogGrid {
@@ -103,6 +123,18 @@ struct DialogSpec {
     bool okCancel = false;
     int buttonHeight = 0;
     int boxHeight = 0;  // the boxes' least height (0: their own)
+
+    // The dialog as a document over the caller's session (see above); the views
+    // the caller has not opened are opened. Empty: none.
+    QString header;
+    QStringList lines;
+    // The mode it takes input in (kAdding, kEditing); 0: kEditing.
+    int mode = 0;
+    // Run over the document before the controls are built: the row made ready.
+    std::function<void(Document&)> onOpen;
+    QVector<FieldSpec> fields;
+    QVector<ShownFigure> figures;
+    QString focus;  // the box the focus starts in
 };
 
 // The dialog a DialogSpec declares, with what its rules read and write.
@@ -130,14 +162,22 @@ public:
     bool commitTyped();
     // Ends the dialog with that answer.
     void answerWith(const QString& answer);
+    // The document over the header and line views (SchemaError without a header).
+    Document& document();
+    // The cursors shown again, and every figure.
+    void showAgain();
 
 private:
     QWidget* build(const DialogBox& b);
     QLineEdit* box(const QString& name) const;
+    void openDocument();
+    void placeField(QGridLayout* grid, const FieldSpec& f);
+    void showFigures(const QString& cause);
 
     DialogSpec spec_;
     QHash<QString, QWidget*> boxes_;
     CursorGrid* grid_ = nullptr;
+    std::unique_ptr<Document> document_;
 };
 
 std::unique_ptr<PickWindow> makeDialog(const DialogSpec& spec, QWidget* parent);

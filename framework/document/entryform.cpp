@@ -1,4 +1,5 @@
 #include "framework/document/entryform.h"
+#include "framework/document/fieldfactory.h"
 
 #include "framework/data/serverdata.h"
 #include "framework/windows/adjustforms.h"
@@ -49,38 +50,6 @@
 namespace zv::fw {
 
 namespace {
-QHash<int, FieldFactory>& factories() {
-    static QHash<int, FieldFactory> f;
-    return f;
-}
-
-// Controls with a caption of their own (a label and a box) span the caption's
-// column and the control's.
-bool ownCaption(FieldKind k) { return k == FieldKind::Input || k == FieldKind::Key; }
-
-// The bound box of a control: itself, or its Text1 (a picture field's in its Getkey1).
-Bindable* bindableOf(QWidget* w) {
-    if (auto* b = dynamic_cast<Bindable*>(w)) return b;
-    if (auto* b = dynamic_cast<Bindable*>(zv::objectAtPath(w, "Text1"))) return b;
-    return dynamic_cast<Bindable*>(zv::objectAtPath(w, "Getkey1.Text1"));
-}
-
-// The text box of a control: itself, or its Text1.
-QLineEdit* lineOf(QWidget* w) {
-    if (auto* l = qobject_cast<QLineEdit*>(w)) return l;
-    return qobject_cast<QLineEdit*>(zv::objectAtPath(w, "Text1"));
-}
-
-void applyProps(QObject* o, const QString& field, const QVariantMap& props) {
-    for (auto it = props.begin(); it != props.end(); ++it) {
-        if (o->metaObject()->indexOfProperty(it.key().toLatin1()) < 0)
-            throw db::SchemaError(QString("field %1 has no setting %2").arg(field, it.key()));
-        o->setProperty(it.key().toLatin1(), it.value());
-    }
-}
-
-QString aliasOf(const QString& source) { return source.section('.', 0, 0); }
-QString fieldOf(const QString& source) { return source.section('.', 1); }
 
 // The fields' pane scrolls when the window is lower than the pane; it asks for the
 // whole pane, so a window that has room shows it all.
@@ -114,8 +83,6 @@ QHash<QString, QString> boxCaptions(const EntrySpec& spec) {
     return out;
 }
 }  // namespace
-
-void registerFieldKind(FieldKind kind, FieldFactory f) { factories().insert(int(kind), std::move(f)); }
 
 void EntryForm::openServerViews(const EntrySpec& spec) {
     QStringList views{spec.header};
@@ -213,7 +180,7 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
             w = placeField(f, 0);
             grid_ = header;
         }
-        if (Bindable* b = f.kind == FieldKind::Lookup ? nullptr : bindableOf(w)) b->setCaption(captions.value(f.name));
+        if (Bindable* b = f.kind == FieldKind::Lookup ? nullptr : fieldBinding(w)) b->setCaption(captions.value(f.name));
     }
     placeTools(0);
     grid_->setColumnStretch(grid_->columnCount(), 1);
@@ -324,14 +291,14 @@ QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
         for (QRadioButton* r : w->findChildren<QRadioButton*>()) tabChain_ << r;
     } else if (f.kind != FieldKind::Lookup && f.kind != FieldKind::Label) {
         // A picture field is entered through its file name box.
-        QWidget* box = ownCaption(f.kind)           ? qobject_cast<QWidget*>(zv::objectAtPath(w, "Text1"))
+        QWidget* box = hasOwnCaption(f.kind)        ? qobject_cast<QWidget*>(zv::objectAtPath(w, "Text1"))
                        : f.kind == FieldKind::Image ? qobject_cast<QWidget*>(zv::objectAtPath(w, "Getkey1.Text1"))
                                                     : w;
         if (box) tabChain_ << box;
     }
     const int row = f.row + firstRow, col = f.column * 2;
     int boxCol = col + 1, boxSpan = 2 * f.span - 1;
-    if (ownCaption(f.kind)) {
+    if (hasOwnCaption(f.kind)) {
         boxCol = col;
         boxSpan = 2 * f.span;
     } else if (f.kind != FieldKind::Check && f.kind != FieldKind::Label && !f.caption.isEmpty()) {
@@ -456,127 +423,7 @@ QLineEdit* EntryForm::lineEdit(const QString& name) const {
     return w->findChild<QLineEdit*>();
 }
 
-QWidget* EntryForm::makeField(const FieldSpec& f) {
-    QWidget* w = nullptr;
-    if (auto it = factories().find(int(f.kind)); it != factories().end()) {
-        w = (*it)(form1(), f);
-    } else {
-        switch (f.kind) {
-        case FieldKind::Text:
-        case FieldKind::Date: w = new BoundLineEdit(form1(), f.name); break;
-        case FieldKind::Check: {
-            auto* c = new ChkBox(form1(), f.name);
-            c->setText(f.caption);
-            w = c;
-            break;
-        }
-        case FieldKind::Combo: {
-            auto* c = new Combo(form1(), f.name);
-            for (const QString& o : f.options) c->addItem(o);
-            if (!f.list.view.isEmpty()) fillList(c, f);
-            w = c;
-            break;
-        }
-        case FieldKind::Option: {
-            auto* o = new OpKey(form1(), f.name);
-            if (!f.options.isEmpty()) o->setOptions(f.options);
-            w = o;
-            break;
-        }
-        case FieldKind::Spin: w = new Spin(form1(), f.name); break;
-        case FieldKind::Label: w = new SLabel(form1(), f.name, f.caption); break;
-        case FieldKind::Input: w = new GetKey(form1(), f.name, f.caption); break;
-        case FieldKind::Memo: w = new TextGet(form1(), f.name); break;
-        case FieldKind::Bare: w = new STextBox(form1(), f.name); break;
-        case FieldKind::Key: w = new FGetKey(form1(), f.name, f.caption); break;
-        case FieldKind::Image: {
-            // The picture follows its path box, which is the bound one.
-            auto* g = new GetImage(form1(), f.name);
-            g->setProportional(sysmark::picturesProportional() == "0");
-            g->getkey1()->text1()->setControlSource(f.source);
-            w = g;
-            break;
-        }
-        case FieldKind::Lookup: {
-            // Shown, never typed into nor stored: not a bound box.
-            auto* l = new QLineEdit(form1());
-            l->setObjectName(f.name);
-            l->setReadOnly(true);
-            l->setFocusPolicy(Qt::NoFocus);
-            // A box the window fills itself stands right while it shows a figure
-            // and left while it shows a name.
-            if (f.source.isEmpty())
-                connect(l, &QLineEdit::textChanged, l, [l](const QString& t) {
-                    static const QRegularExpression figure(QStringLiteral("^\\s*-?[0-9,]+(\\.[0-9]*)?\\s*$"));
-                    l->setAlignment((figure.match(t).hasMatch() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-                });
-            w = l;
-            break;
-        }
-        }
-    }
-    applyProps(w, f.name, f.props);
-    if (f.kind != FieldKind::Lookup && f.kind != FieldKind::Image)
-        if (Bindable* b = bindableOf(w)) {
-            b->setControlSource(f.source);
-            b->setValueRange(f.range);
-        }
-    // Width in characters of the field (a Chinese character counts two).
-    int chars = f.width;
-    if (chars == 0 && !f.source.isEmpty())
-        if (db::Cursor* c = session().cursor(aliasOf(f.source)))
-            if (int i = c->fieldIndex(fieldOf(f.source)); i >= 0) chars = std::min(c->fields()[i].width, 60);
-    QWidget* box = ownCaption(f.kind) ? qobject_cast<QWidget*>(zv::objectAtPath(w, "Text1")) : w;
-    const bool sized = f.kind == FieldKind::Text || f.kind == FieldKind::Bare || f.kind == FieldKind::Date ||
-                       f.kind == FieldKind::Lookup || ownCaption(f.kind);
-    if (chars > 0 && sized && box) {
-        // A wide field's box scrolls its text rather than widen the window past a
-        // laptop's screen.
-        const int shown = std::min(chars, f.span > 1 ? 60 : 30);
-        const int pixels = box->fontMetrics().averageCharWidth() * (shown + 2);
-        box->setMinimumWidth(pixels);
-        // A short box with a unit behind it stays short.
-        if (!f.unit.isEmpty()) box->setMaximumWidth(pixels);
-    }
-    // A memo box shows four lines and scrolls the rest.
-    if (f.kind == FieldKind::Memo) w->setFixedHeight(w->fontMetrics().lineSpacing() * 4 + 12);
-    return w;
-}
-
-void EntryForm::fillList(Combo* c, const FieldSpec& f) {
-    c->setEditable(true);
-    db::Cursor& rows = session().at(f.list.view);
-    const QStringList& fields = f.list.fields;
-    if (fields.size() > 1) {
-        // Code and name side by side; the code is what the box takes.
-        auto* model = new QStandardItemModel(0, int(fields.size()), c);
-        for (rows.goTop(); !rows.eof(); rows.skip()) {
-            QList<QStandardItem*> items;
-            for (const QString& name : fields) items << new QStandardItem(rows.text(name));
-            model->appendRow(items);
-        }
-        auto* view = new QTableView(c);
-        view->horizontalHeader()->hide();
-        view->verticalHeader()->hide();
-        view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        view->horizontalHeader()->setStretchLastSection(true);
-        c->setModel(model);
-        c->setView(view);
-        c->setModelColumn(0);
-        view->setMinimumWidth(240);
-    } else {
-        for (rows.goTop(); !rows.eof(); rows.skip()) c->addItem(rows.text(fields.value(0)));
-    }
-    // What is typed is stored as typed; a drop-down list takes only its rows.
-    c->setOnlyListed(f.list.onlyListed);
-    onAction(
-        c->lineEdit(), &QLineEdit::editingFinished, this,
-        [this, c] {
-            if (!inputAllowed()) return;
-            if (c->commitTyped()) refresh();
-        },
-        c->caption());
-}
+QWidget* EntryForm::makeField(const FieldSpec& f) { return buildField(*this, form1(), f); }
 
 void EntryForm::showLookups() {
     for (const FieldSpec& f : spec_.fields) {
@@ -617,7 +464,7 @@ void EntryForm::applyUserField(const FieldSpec& f) {
     if (label) label->setVisible(shown);
     const QString caption = get2mark(f.userFieldBase + 8 * (n - 1), 8);
     if (label && !caption.trimmed().isEmpty()) label->setText(caption);
-    if (Bindable* b = bindableOf(box); b && !caption.trimmed().isEmpty()) b->setCaption(caption.trimmed());
+    if (Bindable* b = fieldBinding(box); b && !caption.trimmed().isEmpty()) b->setCaption(caption.trimmed());
 }
 
 // ---------------------------------------------------------------- buttons beside boxes
@@ -626,7 +473,7 @@ void EntryForm::picked(const FieldSpec&, const QString&) {}
 
 void EntryForm::pickBeside(const FieldSpec& f) {
     if (!inputAllowed()) return;
-    QLineEdit* box = lineOf(control(f.name));
+    QLineEdit* box = fieldBox(control(f.name));
     db::Cursor* c = session().cursor(aliasOf(f.source));
     if (!box || !c) return;
     const QString typed = box->text().trimmed();
@@ -643,7 +490,7 @@ void EntryForm::pickBeside(const FieldSpec& f) {
 
 void EntryForm::focusBackBeside(const FieldSpec& f) {
     if (!inputAllowed()) return;
-    QWidget* box = lineOf(control(f.name));
+    QWidget* box = fieldBox(control(f.name));
     if (!box) box = control(f.name);
     if (!box || !box->isEnabled() || box->focusPolicy() == Qt::NoFocus) return;
     QWidget* now = window()->focusWidget();
@@ -731,7 +578,7 @@ db::Cursor& EntryForm::detailCursor(int i) const {
 XBrowse* EntryForm::lineGrid(const QString& name) const { return form1()->findChild<XBrowse*>(name); }
 
 void EntryForm::whenTyped(const QString& name, std::function<void()> rule) {
-    QLineEdit* box = lineOf(control(name));
+    QLineEdit* box = fieldBox(control(name));
     if (!box) throw db::SchemaError(QString("%1 has no box %2").arg(objectName(), name));
     typedRules_.push_back({box, std::move(rule)});
     const int i = int(typedRules_.size()) - 1;

@@ -204,7 +204,6 @@ private:
     QWidget* makeField(const FieldSpec& f);
     QWidget* placeField(const FieldSpec& f, int firstRow);
     QAbstractButton* makeButton(const ButtonSpec& b);
-    void fillList(Combo* c, const FieldSpec& f);
     void showLookups();
     // The record a query or browse chose (`picked`), shown; with `linesTop` the first
     // detail view from its top.

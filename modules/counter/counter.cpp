@@ -20,6 +20,7 @@
 #include "services/settingnames.h"
 #include "services/settings.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -94,6 +95,17 @@ void declare() {
 void blank() {
     declare();
     for (const QString& n : kAll) env().set(n, n == "ldDate" ? QVariant(QDate()) : QVariant(QString()));
+}
+
+void from(const db::Cursor& header, int copies) {
+    declare();
+    for (int i = 0; i < kAll.size(); ++i) {
+        if (!(copies & (1 << i))) continue;
+        const QString& name = kAll[i];
+        if (name == "ldDate") env().set(name, header.date("today"));
+        else if (name == "lcTradeno") env().set(name, header.text("tradeno").trimmed());
+        else env().set(name, header.text(kHeaderFields[i]));
+    }
 }
 
 }  // namespace handover
@@ -255,46 +267,78 @@ const QVector<CounterForm::Action>& CounterForm::actions() {
     return a;
 }
 
-// One box of the header block, three to a row in the table's order. A code box
-// checks its code against `table` and offers `picker`; leaving it with a code that
-// names a record copies the record's `copies` into the boxes of the same fields.
-struct CounterForm::HeaderBox {
-    const char* name;
-    const char* caption;
-    const char* field;  // nullptr: the clock
-    enum Kind { Text, Shown, Code, Clock } kind = Text;
-    int span = 1;
-    const char* picker = nullptr;
-    const char* table = nullptr;
-    const char* order = nullptr;
-    QStringList copies = {};
-};
-
 namespace {
 
-using Box = CounterForm::HeaderBox;
-const Box kHeaderBoxes[] = {
-    {"Text1", "今天日期", "today", Box::Shown},
-    {"Clock", "現在時間", nullptr, Box::Clock},
-    {"Text2", "查詢日期", "qdate"},
-    {"Fgetkey1", "客戶代號", "ctmno", Box::Code, 1, "seekctm", "ctm", "ctmn", {"ctmname", "tel1", "mobtel", "addressc"}},
-    {"Text3", "客戶名稱", "ctmname", Box::Text, 2},
-    {"Text4", "電　　話", "tel1"},
-    {"Text5", "行動電話", "mobtel"},
-    {"Text6", "客戶地址", "addressc"},
-    {"Fgetkey2", "車牌號碼", "carno", Box::Code, 1, "seekctmr", "ctmr", "ctmrn", {"carbrand", "carsize"}},
-    {"Text7", "車輛廠牌", "carbrand"},
-    {"Text8", "車　　型", "carsize"},
-    {"Fgetkey3", "司機代號", "driverno", Box::Code, 1, "seekdriver", "driver", "drivern", {"drname"}},
-    {"Text9", "司機名稱", "drname", Box::Shown},
-    {"Fgetkey4", "部門代號", "deptno", Box::Code, 1, "seekdept", "dept", "deptn"},
+// Shown only: never focused, greyed.
+const QVariantMap kShown = {{"pshowonly", true}, {"focusPolicy", int(Qt::NoFocus)}, {"styleSheet", "background: #f0f0f0;"}};
+// A code box checked against its register, which it offers.
+QVariantMap codeBox(const QString& picker, const QString& table, const QString& key) {
+    return {{"pshowform", picker}, {"pshowselect", table}, {"pshoworder", table + "n"}, {"pshowkey", key}};
+}
+
+// The header block, three to a row.
+const QVector<fw::FieldSpec> kHeaderBoxes = {
+    {.name = "Text1", .caption = QStringLiteral("今天日期"), .source = kHead + ".today", .row = 0, .column = 0, .props = kShown},
+    {.name = "Clock", .caption = QStringLiteral("現在時間"), .kind = fw::FieldKind::Label, .row = 0, .column = 1},
+    {.name = "Text2", .caption = QStringLiteral("查詢日期"), .source = kHead + ".qdate", .row = 0, .column = 2},
+    {.name = "Fgetkey1",
+     .caption = QStringLiteral("客戶代號"),
+     .source = kHead + ".ctmno",
+     .kind = fw::FieldKind::Key,
+     .row = 1,
+     .column = 0,
+     .props = codeBox("seekctm", "ctm", "ctmno")},
+    {.name = "Text3",
+     .caption = QStringLiteral("客戶名稱"),
+     .source = kHead + ".ctmname",
+     .row = 1,
+     .column = 1,
+     .width = 24,
+     .span = 2},
+    {.name = "Text4", .caption = QStringLiteral("電　　話"), .source = kHead + ".tel1", .row = 2, .column = 0, .width = 12},
+    {.name = "Text5", .caption = QStringLiteral("行動電話"), .source = kHead + ".mobtel", .row = 2, .column = 1, .width = 12},
+    {.name = "Text6", .caption = QStringLiteral("客戶地址"), .source = kHead + ".addressc", .row = 2, .column = 2, .width = 12},
+    {.name = "Fgetkey2",
+     .caption = QStringLiteral("車牌號碼"),
+     .source = kHead + ".carno",
+     .kind = fw::FieldKind::Key,
+     .row = 3,
+     .column = 0,
+     .props = codeBox("seekctmr", "ctmr", "carno")},
+    {.name = "Text7", .caption = QStringLiteral("車輛廠牌"), .source = kHead + ".carbrand", .row = 3, .column = 1, .width = 12},
+    {.name = "Text8", .caption = QStringLiteral("車　　型"), .source = kHead + ".carsize", .row = 3, .column = 2, .width = 12},
+    {.name = "Fgetkey3",
+     .caption = QStringLiteral("司機代號"),
+     .source = kHead + ".driverno",
+     .kind = fw::FieldKind::Key,
+     .row = 4,
+     .column = 0,
+     .props = codeBox("seekdriver", "driver", "driverno")},
+    {.name = "Text9",
+     .caption = QStringLiteral("司機名稱"),
+     .source = kHead + ".drname",
+     .row = 4,
+     .column = 1,
+     .width = 12,
+     .props = kShown},
+    {.name = "Fgetkey4",
+     .caption = QStringLiteral("部門代號"),
+     .source = kHead + ".deptno",
+     .kind = fw::FieldKind::Key,
+     .row = 4,
+     .column = 2,
+     .props = codeBox("seekdept", "dept", "deptno")},
 };
 
-const Box* boxOf(const QString& field) {
-    for (const Box& b : kHeaderBoxes)
-        if (b.field && field == b.field) return &b;
-    return nullptr;
-}
+// A code that names a record copies it into the boxes of the same fields; one that
+// names nothing changes nothing.
+const QVector<fw::CopySpec> kCopies = {
+    {.key = "ctmno", .table = "ctm", .tableKey = "ctmno", .fields = {"ctmname", "tel1", "mobtel", "addressc"}},
+    {.key = "carno", .table = "ctmr", .tableKey = "carno", .fields = {"carbrand", "carsize"}},
+    {.key = "driverno", .table = "driver", .tableKey = "driverno", .fields = {"drname"}},
+};
+
+QIcon exitPicture() { return QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton); }
 
 }  // namespace
 
@@ -316,11 +360,7 @@ struct CounterForm::ScreenList {
 
 CounterForm::CounterForm(QWidget* parent) : StdForm("counter", QStringLiteral("櫃檯作業"), true, parent) {
     handover::declare();
-    session().add(std::make_unique<db::Cursor>(kHead, kHeadFields));
-    header().append();
-    const QDate today = env().date("_xtoday");
-    header().setValue("today", today);
-    header().setValue("qdate", today);
+    session().add(headerBlock());
     for (const char* v : {"unrent_tv", "unrent2_tv", "unrent3_tv", "unret_tv"}) session().openView(v, {}, false);
     layOut();
     timer_ = new QTimer(this);
@@ -331,6 +371,17 @@ CounterForm::CounterForm(QWidget* parent) : StdForm("counter", QStringLiteral("�
     // The counter is always taking input into its header block; it never saves.
     setCondflag(fw::kEditing);
 }
+
+std::unique_ptr<db::Cursor> CounterForm::headerBlock() {
+    auto c = std::make_unique<db::Cursor>(kHead, kHeadFields);
+    c->append();
+    const QDate today = env().date("_xtoday");
+    c->setValue("today", today);
+    c->setValue("qdate", today);
+    return c;
+}
+
+const QVector<fw::CopySpec>& CounterForm::headerCopies() { return kCopies; }
 
 db::Cursor& CounterForm::header() { return *session().cursor(kHead); }
 db::Cursor& CounterForm::groups() { return *session().cursor("unrent2_tv"); }
@@ -370,94 +421,56 @@ QWidget* CounterForm::buildHeader() {
     auto* box = new QGroupBox(form1());
     auto* g = new QGridLayout(box);
     g->setHorizontalSpacing(6);
-    int row = 0, col = 0;
-    for (const HeaderBox& b : kHeaderBoxes) {
-        const QString caption = QString::fromUtf8(b.caption);
-        QWidget* w = nullptr;
-        if (b.kind == HeaderBox::Clock) {
-            w = clock_ = new QLabel(box);
-        } else if (b.kind == HeaderBox::Code) {
-            auto* k = new fw::FGetKey(box, b.name, caption);
-            k->label1()->hide();
-            k->pshowform = b.picker;
-            k->pshowselect = b.table;
-            k->pshoworder = b.order;
-            k->pshowkey = b.field;
-            k->text1()->setControlSource(kHead + "." + b.field);
-            k->text1()->setCaption(caption);
-            if (!b.copies.isEmpty())
-                connect(k->text1(), &QLineEdit::editingFinished, this, [this, &b, caption] {
-                    QTimer::singleShot(0, this, [this, &b, caption] { fw::guarded(this, caption, [this, &b] { lookUp(b); }); });
-                });
-            w = k;
-        } else {
-            auto* t = new fw::BoundLineEdit(box, b.name);
-            t->setControlSource(kHead + "." + b.field);
-            t->setCaption(caption);
-            t->pshowonly = b.kind == HeaderBox::Shown;
-            if (t->pshowonly) {
-                t->setFocusPolicy(Qt::NoFocus);
-                t->setStyleSheet("background: #f0f0f0;");
-            }
-            w = t;
-        }
-        w->setObjectName(b.name);
-        g->addWidget(new QLabel(caption, box), row, col * 2, Qt::AlignRight);
-        g->addWidget(w, row, col * 2 + 1, 1, b.span * 2 - 1);
-        col += b.span;
-        if (col >= 3) {
-            col = 0;
-            ++row;
-        }
-    }
+    header_.build(*this, box, g, kHeaderBoxes, kCopies);
     // The buttons beside the fields, in a row of their own so no box is crowded.
-    const struct {
-        const char* name;
-        const char* caption;
-        const char* tip;
-        std::function<void()> action;
-    } tools[] = {
-        {"Ctmbtn", "客戶查詢", "客戶資料查詢", [this] { queryInto("ctmsfmt", "cctmno", "ctmno"); }},
-        {"Brandbtn", "廠牌", "查詢車輛廠牌", [this] { pickBrand(); }},
-        {"Modelbtn", "車型", "查詢車型", [this] { pickModel(); }},
-        {"Drvbtn", "司機查詢", "司機資料查詢", [this] { queryInto("driversfmt", "cDriverno", "driverno"); }},
-        {"Carbtn", "車輛查詢", "車輛資料查詢", [this] { queryInto("ctmrsfmt", "cCarno", "carno"); }},
-        {"Clearbtn", "清除資料", "清除資料", [this] { clearHeader(); }},
+    const QVector<fw::RowButton> tools = {
+        {.name = "Ctmbtn",
+         .caption = QStringLiteral("客戶查詢"),
+         .action = [this](bool) { queryInto("ctmsfmt", "cctmno", "ctmno"); },
+         .tip = QStringLiteral("客戶資料查詢")},
+        {.name = "Brandbtn",
+         .caption = QStringLiteral("廠牌"),
+         .action = [this](bool) { pickBrand(); },
+         .tip = QStringLiteral("查詢車輛廠牌")},
+        {.name = "Modelbtn",
+         .caption = QStringLiteral("車型"),
+         .action = [this](bool) { pickModel(); },
+         .tip = QStringLiteral("查詢車型")},
+        {.name = "Drvbtn",
+         .caption = QStringLiteral("司機查詢"),
+         .action = [this](bool) { queryInto("driversfmt", "cDriverno", "driverno"); },
+         .tip = QStringLiteral("司機資料查詢")},
+        {.name = "Carbtn",
+         .caption = QStringLiteral("車輛查詢"),
+         .action = [this](bool) { queryInto("ctmrsfmt", "cCarno", "carno"); },
+         .tip = QStringLiteral("車輛資料查詢")},
+        {.name = "Clearbtn",
+         .caption = QStringLiteral("清除資料"),
+         .action = [this](bool) { clearHeader(); },
+         .tip = QStringLiteral("清除資料")},
     };
-    auto* row2 = new QHBoxLayout;
-    for (const auto& t : tools) {
-        auto* b = new QPushButton(QString::fromUtf8(t.caption), box);
-        b->setObjectName(t.name);
-        b->setToolTip(QString::fromUtf8(t.tip));
-        connect(b, &QPushButton::clicked, this, [this, tip = b->toolTip(), f = t.action] { fw::guarded(this, tip, f); });
-        row2->addWidget(b);
-    }
-    row2->addStretch();
-    g->addLayout(row2, row + 1, 0, 1, 6);
+    auto* row = new QHBoxLayout;
+    fw::addButtons(box, row, tools);
+    row->addStretch();
+    g->addLayout(row, 5, 0, 1, 6);
     return box;
 }
 
 QWidget* CounterForm::buildButtons() {
     auto* box = new QGroupBox(form1());
-    auto* g = new QGridLayout(box);
-    int i = 0;
-    for (const Action& a : actions()) {
-        auto* b = new QPushButton(QString::fromUtf8(a.caption), box);
-        b->setObjectName(a.name);
-        b->setMinimumHeight(34);
-        const bool available =
-            std::any_of(a.windows.begin(), a.windows.end(), [](const QString& w) { return fw::hasWindowFactory(w); });
-        b->setEnabled(available);
-        if (!available) b->setToolTip(QStringLiteral("此功能尚未提供"));
-        connect(b, &QPushButton::clicked, this, [this, n = QString::fromUtf8(a.name)] { press(n); });
-        g->addWidget(b, i / 5, i % 5);
-        ++i;
-    }
-    auto* exit = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("結束"), box);
-    exit->setObjectName("Exitbtn");
-    exit->setToolTip(QStringLiteral("結束作業"));
-    connect(exit, &QPushButton::clicked, this, [this] { release(); });
-    g->addWidget(exit, (i + 4) / 5, 4);
+    QVector<fw::RowButton> buttons;
+    for (const Action& a : actions())
+        buttons.push_back({.name = a.name,
+                           .caption = QString::fromUtf8(a.caption),
+                           .action = [this, n = QString::fromUtf8(a.name)](bool) { press(n); },
+                           .windows = a.windows});
+    buttons.push_back({.name = "Exitbtn",
+                       .caption = QStringLiteral("結束"),
+                       .action = [this](bool) { release(); },
+                       .tip = QStringLiteral("結束作業"),
+                       .picture = &exitPicture,
+                       .column = 4});
+    fw::addButtonGrid(box, new QGridLayout(box), buttons, 5, 34);
     return box;
 }
 
@@ -577,7 +590,7 @@ QWidget* CounterForm::buildLists() {
 
 // ---------------------------------------------------------------- the lists and the header
 
-void CounterForm::tick() { clock_->setText(Clock::now().time().toString("HH:mm:ss")); }
+void CounterForm::tick() { header_.show({{"Clock", Clock::now().time().toString("HH:mm:ss")}}); }
 
 void CounterForm::rebuildFree() {
     reservations::fillFreeVehicles(database(), *session().cursor("unrent_tv"), groups(), picked(), header().date("qdate"));
@@ -618,58 +631,24 @@ void CounterForm::clearHeader() {
     refresh();
 }
 
-// The lookups match the whole code; a code that names nothing changes nothing.
-void CounterForm::lookUp(const HeaderBox& box) {
-    const QString code = header().text(box.field).trimmed();
-    const db::TableDef* t = db::Catalog::global().table(box.table);
-    if (code.isEmpty() || !t) return;
-    const auto row = db::firstRow(database(), *t, {box.field}, {code});
-    if (!row) return;
-    const QVariantList v = db::readFields(database(), *t, *row, box.copies);
-    for (int i = 0; i < box.copies.size(); ++i) header().setValue(box.copies[i], v[i]);
-    refresh();
-}
-
 void CounterForm::queryInto(const QString& window, const QString& variable, const QString& field) {
-    const QString blank(10, ' ');
-    env().set(variable, blank);
-    fw::runQuery(window, this);
-    const QString picked = env().text(variable).trimmed();
-    if (picked.isEmpty()) return;
-    header().setValue(field, picked);
-    refresh();
-    if (const HeaderBox* b = boxOf(field)) lookUp(*b);
-}
-
-// The rows of a search listed in its pick list; the list's answer, or empty.
-QString CounterForm::pickFrom(const fw::RowQuery& query, const QString& list) {
-    std::unique_ptr<db::Cursor> rows = fw::selectRows(tempfile("C"), query);
-    if (rows->eof()) {
-        msgbox(QStringLiteral("S 查無資料"));
-        return {};
-    }
-    const QString alias = rows->alias();
-    session().add(std::move(rows));
-    session().select(alias);
-    const QString answer = fw::runPick(list, {}, this).toString();
-    session().close(alias);
-    return answer == fw::kNoShow ? QString() : answer.trimmed();
+    const QString picked = fw::queryChoice(*this, window, variable, 10);
+    if (!picked.isEmpty()) header_.enter(field, picked);
 }
 
 void CounterForm::pickBrand() {
     const QString brand = header().text("carbrand").trimmed();
     const QString answer =
-        pickFrom({"carmodel", {}, {}, {{fw::Match::AtLeast, "ecarbrand", brand}}, {"ecarbrand"}}, "lookcarmodel");
-    if (!answer.isEmpty()) header().setValue("carbrand", answer);
-    refresh();
+        fw::rowChoice(*this, {"carmodel", {}, {}, {{fw::Match::AtLeast, "ecarbrand", brand}}, {"ecarbrand"}}, "lookcarmodel");
+    if (!answer.isEmpty()) header_.enter("carbrand", answer);
 }
 
 void CounterForm::pickModel() {
     const QString brand = header().text("carbrand").trimmed();
-    const QString answer = pickFrom(
-        {"carmitem", {}, {}, {{fw::Match::AtLeast, "carbrand", brand}}, {"carbrand", "cartype", "carsize"}}, "lookcarmitem");
-    if (!answer.isEmpty()) header().setValue("carsize", answer);
-    refresh();
+    const QString answer =
+        fw::rowChoice(*this, {"carmitem", {}, {}, {{fw::Match::AtLeast, "carbrand", brand}}, {"carbrand", "cartype", "carsize"}},
+                      "lookcarmitem");
+    if (!answer.isEmpty()) header_.enter("carsize", answer);
 }
 
 // ---------------------------------------------------------------- the buttons
@@ -684,17 +663,6 @@ bool CounterForm::allowed(int pad, int bar, bool quick) {
     return false;
 }
 
-void CounterForm::handOver(int copies) {
-    handover::declare();
-    for (int i = 0; i < handover::kAll.size(); ++i) {
-        if (!(copies & (1 << i))) continue;
-        const QString& name = handover::kAll[i];
-        if (name == "ldDate") env().set(name, header().date("today"));
-        else if (name == "lcTradeno") env().set(name, header().text("tradeno").trimmed());
-        else env().set(name, header().text(kHeaderFields[i]));
-    }
-}
-
 void CounterForm::press(const QString& name) {
     const auto it = std::find_if(actions().begin(), actions().end(), [&](const Action& a) { return name == a.name; });
     if (it != actions().end()) fw::guarded(this, QString::fromUtf8(it->caption), [this, &a = *it] { run(a); });
@@ -702,7 +670,7 @@ void CounterForm::press(const QString& name) {
 
 void CounterForm::run(const Action& a) {
     if (!fw::commitFocusedInput(this)) return;
-    handOver(a.copies);
+    handover::from(header(), a.copies);
     const Opening o = a.opens(sysmark::counterQuickForms() == "1");
     const bool quick = o.window.startsWith("count");
     // The queries read documents of their cell's function: that right opens them.

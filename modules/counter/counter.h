@@ -6,6 +6,7 @@
 // driver and department at the desk handed over, and rebuild the lists after every
 // document. The counter never writes to the database.
 #include "framework/controls/stdforms.h"
+#include "framework/document/boxtable.h"
 
 #include <QPointer>
 #include <QVector>
@@ -31,6 +32,8 @@ inline const QStringList kAll = {"lcCtmno",    "lcCtmname", "lcTel1",     "lcMob
 void declare();
 // Blanks every one of them, the date included.
 void blank();
+// Sets those of `copies` (bits of kAll) from the header block's row.
+void from(const db::Cursor& header, int copies);
 }  // namespace handover
 
 class CounterForm : public fw::StdForm {
@@ -58,6 +61,10 @@ public:
         Opening (*opens)(bool quick);
     };
     static const QVector<Action>& actions();
+    // The header block's row, blank but for the working date; the register records
+    // its code boxes copy from.
+    static std::unique_ptr<db::Cursor> headerBlock();
+    static const QVector<fw::CopySpec>& headerCopies();
     // Runs a button as its click does, inside the error boundary under its caption.
     void press(const QString& name);
 
@@ -73,12 +80,10 @@ public:
     db::Cursor& unreturned();
     fw::CursorGrid* grid(const QString& name) const;  // "Grid1" groups, "Grid2" their vehicles, "Grid3" unreturned
     QComboBox* sortBox() const { return sort_; }
-    QLabel* clockLabel() const { return clock_; }
     // The window opened last by a document button, while it is open.
     QWidget* documentWindow() const { return document_; }
 
-    // The tables the screen is laid out from (in counter.cpp).
-    struct HeaderBox;
+    // The table the lists are laid out from (in counter.cpp).
     struct ScreenList;
 
 protected:
@@ -90,23 +95,19 @@ private:
     QWidget* buildHeader();
     QWidget* buildButtons();
     QWidget* buildLists();
-    // The record a code box names copied into the header block, when it names one.
-    void lookUp(const HeaderBox& box);
     void pickedTicked();
     void unreturnedTicked();
     void pickBrand();
     void pickModel();
-    QString pickFrom(const fw::RowQuery& query, const QString& list);
     void queryInto(const QString& window, const QString& variable, const QString& field);
     bool allowed(int pad, int bar, bool quick);
-    void handOver(int copies);
     void run(const Action& a);
     void afterDocument();
     void tick();
     void showEvent(QShowEvent* e) override;
 
+    fw::BoxTable header_;
     QComboBox* sort_ = nullptr;
-    QLabel* clock_ = nullptr;
     QTimer* timer_ = nullptr;
     QPointer<QWidget> document_;
     bool fitted_ = false;

@@ -5,6 +5,7 @@
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/controls.h"
 #include "framework/controls/guard.h"
+#include "framework/document/dialogspec.h"
 #include "framework/document/documentspec.h"
 
 #include "schema/rv/rv.h"
@@ -13,14 +14,8 @@
 #include "services/env.h"
 #include "services/messages.h"
 
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+#include <QApplication>
 #include <QStyle>
-#include <QToolButton>
 
 namespace zv::rentals {
 
@@ -59,12 +54,12 @@ const PaymentField kPaymentFields[] = {
 bool isReturnView(const QString& headerView) { return headerView.compare(kReturnPayment.header, Qt::CaseInsensitive) == 0; }
 
 // Brand and size shown: the rental's own, a return's from its vehicle.
-std::pair<QString, QString> vehicleModel(db::Database& db, db::Cursor& doc, bool isReturn) {
-    if (!isReturn) return {doc.text("carbrand"), doc.text("carsize")};
+std::pair<QString, QString> vehicleModel(const fw::Document& doc, const QString& header, bool isReturn) {
+    if (!isReturn) return {doc.text(header + ".carbrand"), doc.text(header + ".carsize")};
     const db::TableDef& ctmr = *schema::rvDatabase().table("ctmr");
-    const auto row = db::firstRow(db, ctmr, {"carno"}, {doc.text("carno").trimmed()});
+    const auto row = db::firstRow(doc.database(), ctmr, {"carno"}, {doc.text(header + ".carno").trimmed()});
     if (!row) return {};
-    const QVariantList v = db::readFields(db, ctmr, *row, {"carbrand", "carsize"});
+    const QVariantList v = db::readFields(doc.database(), ctmr, *row, {"carbrand", "carsize"});
     return {v[0].toString(), v[1].toString()};
 }
 
@@ -140,150 +135,146 @@ PaymentOutcome confirmPayment(db::DataSession& session, const QString& headerVie
 
 namespace {
 
-class PaymentWindow : public fw::PickWindow {
-public:
-    PaymentWindow(const PaymentWindowSpec& spec, QWidget* parent)
-        : PickWindow(spec.name, spec.caption, false, parent), spec_(spec) {
-        setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-        setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-        setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-        db::DataSession& s = form()->session();
-        // A caller that did not prepare the receipt gets one all the same.
-        for (const QString& v : {kReceipt, kAllocation})
-            if (!s.cursor(v)) form()->openView(v);
-        if (receipt().eof() || receipt().state() != db::RowState::New) receipt().append();
-        build();
+QIcon confirmPicture() { return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton); }
+QIcon quitPicture() { return QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton); }
+QIcon detailPicture() { return QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView); }
+
+QString shownMoney(const Decimal& d) { return fw::shownNumber(QVariant::fromValue(d), 252); }
+
+// What is open on the document, as its row holds it.
+Decimal openAmount(const fw::Document& doc, const QString& header) {
+    return doc.decimal(header + ".tamount") - doc.decimal(header + ".moneypay") - doc.decimal(header + ".discount");
+}
+
+// A confirm: what is being typed stored, the payment saved, the window ended when it was.
+void confirmTyped(fw::DeclaredDialog& d, const QString& header) {
+    if (!d.commitTyped()) return;
+    const PaymentOutcome r = confirmPayment(d.session(), header, paymentSettings(), &receivables::askClerk);
+    if (!r.message.isEmpty()) msgbox(r.message);
+    if (r.result == PaymentOutcome::Saved) d.finish();
+}
+
+fw::DialogSpec paymentDialog(const PaymentWindowSpec& w) {
+    const QString h = w.header;
+    fw::DialogSpec spec{
+        .name = w.name,
+        .caption = w.caption,
+        .buttons = {{.name = "Okbtn",
+                     .caption = QStringLiteral("確定"),
+                     .action = [h](fw::DeclaredDialog& d) { confirmTyped(d, h); },
+                     .picture = &confirmPicture},
+                    {.name = "Quitbtn",
+                     .caption = QStringLiteral("放棄"),
+                     .action = [](fw::DeclaredDialog& d) { d.reject(); },
+                     .picture = &quitPicture}},
+        // Quit: the receipt and anything the detail dialogs wrote into it are gone.
+        .rejected =
+            [](fw::DeclaredDialog& d) {
+                d.session().at(kReceipt).revertAll();
+                d.session().at(kAllocation).revertAll();
+            },
+        .header = kReceipt,
+        .lines = {h, kAllocation},
         // Adding for the window's whole life: every box takes typing.
-        form()->setCondflag(fw::kAdding);
-        showTotal();
-        form()->refresh();
+        .mode = fw::kAdding,
+        // A caller that did not prepare the receipt gets one all the same.
+        .onOpen =
+            [](fw::Document& doc) {
+                if (doc.header().eof() || doc.header().state() != db::RowState::New) doc.header().append();
+            },
+        .fields = {{.name = "Text1", .caption = w.numberLabel, .kind = fw::FieldKind::Lookup, .row = 0, .column = 0, .width = 15},
+                   {.name = "Text2",
+                    .caption = QStringLiteral("客戶代號"),
+                    .kind = fw::FieldKind::Lookup,
+                    .row = 0,
+                    .column = 1,
+                    .width = 10},
+                   {.name = "Text3",
+                    .caption = QStringLiteral("客戶名稱"),
+                    .kind = fw::FieldKind::Lookup,
+                    .row = 0,
+                    .column = 2,
+                    .width = 24},
+                   {.name = "Text4",
+                    .caption = QStringLiteral("廠　　牌"),
+                    .kind = fw::FieldKind::Lookup,
+                    .row = 1,
+                    .column = 0,
+                    .width = 15},
+                   {.name = "Text5",
+                    .caption = QStringLiteral("車　　型"),
+                    .kind = fw::FieldKind::Lookup,
+                    .row = 1,
+                    .column = 1,
+                    .width = 10},
+                   {.name = "Text6",
+                    .caption = QStringLiteral("車牌號碼"),
+                    .kind = fw::FieldKind::Lookup,
+                    .row = 1,
+                    .column = 2,
+                    .width = 10},
+                   {.name = "Text7",
+                    .caption = QStringLiteral("金額小計"),
+                    .kind = fw::FieldKind::Lookup,
+                    .row = 2,
+                    .column = 0,
+                    .width = 14},
+                   {.name = "Text8",
+                    .caption = QStringLiteral("稅　　金"),
+                    .kind = fw::FieldKind::Lookup,
+                    .row = 2,
+                    .column = 1,
+                    .width = 14},
+                   {.name = "Text9", .caption = w.totalLabel, .kind = fw::FieldKind::Lookup, .row = 2, .column = 2, .width = 14},
+                   {.name = "Text10",
+                    .caption = QStringLiteral("未收金額"),
+                    .kind = fw::FieldKind::Lookup,
+                    .row = 3,
+                    .column = 2,
+                    .width = 14},
+                   {.name = "Text_total",
+                    .caption = QStringLiteral("合　　計"),
+                    .kind = fw::FieldKind::Lookup,
+                    .row = 8,
+                    .column = 1,
+                    .width = 14}},
+        .figures = {{"Text1", {}, [h](const fw::Document& d) { return d.text(h + ".tradeno").trimmed(); }},
+                    {"Text2", {}, [h](const fw::Document& d) { return d.text(h + ".ctmno").trimmed(); }},
+                    {"Text3", {}, [h](const fw::Document& d) { return d.text(h + ".ctmname").trimmed(); }},
+                    {"Text4", {}, [w](const fw::Document& d) { return vehicleModel(d, w.header, w.isReturn).first.trimmed(); }},
+                    {"Text5", {}, [w](const fw::Document& d) { return vehicleModel(d, w.header, w.isReturn).second.trimmed(); }},
+                    {"Text6", {}, [h](const fw::Document& d) { return d.text(h + ".carno").trimmed(); }},
+                    {"Text7", {}, [h](const fw::Document& d) { return shownMoney(d.decimal(h + ".amount")); }},
+                    {"Text8", {}, [h](const fw::Document& d) { return shownMoney(d.decimal(h + ".tax")); }},
+                    {"Text9", {}, [h](const fw::Document& d) { return shownMoney(d.decimal(h + ".tamount")); }},
+                    {"Text10", {}, [h](const fw::Document& d) { return shownMoney(openAmount(d, h)); }},
+                    {"Text_total",
+                     {"cashpay", "ttpay", "tranpay", "spay", "crdpay", "checkpay", "dispay", "othpay", "prepay"},
+                     [](const fw::Document& d) { return shownMoney(receivables::paymentOf(d.header()).total()); }}},
+        .focus = "Text_cashpay",
+    };
+    // The nine amounts two to a row, each with its detail dialog beside it.
+    int i = 0;
+    for (const PaymentField& f : kPaymentFields) {
+        const QString caption = QString::fromUtf8(f.label);
+        fw::FieldSpec amount{.name = QString("Text_") + f.field,
+                             .caption = caption,
+                             .source = kReceipt + "." + f.field,
+                             .row = 4 + i / 2,
+                             .column = i % 2,
+                             .width = 14,
+                             .props = {{"pdecimalsat", 252},
+                                       {"alignment", QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter))}}};
+        if (f.detail)
+            amount.button = {.name = QString("Btn_") + f.field,
+                             .tip = QString(caption).remove(QChar(0x3000)) + QStringLiteral("資料輸入"),
+                             .window = f.detail,
+                             .picture = &detailPicture};
+        spec.fields << amount;
+        ++i;
     }
-
-    void reject() override {
-        // Quit: the receipt and anything the dialogs wrote into it are gone.
-        receipt().revertAll();
-        form()->session().at(kAllocation).revertAll();
-        PickWindow::reject();
-    }
-
-private:
-    db::Cursor& receipt() const { return form()->session().at(kReceipt); }
-    db::Cursor& document() const { return form()->session().at(spec_.header); }
-
-    QLineEdit* shown(const QString& name, const QString& text, int chars) {
-        auto* box = new QLineEdit(text.trimmed(), form1());
-        box->setObjectName(name);
-        box->setReadOnly(true);
-        box->setFocusPolicy(Qt::NoFocus);
-        box->setMinimumWidth(box->fontMetrics().averageCharWidth() * (chars + 2));
-        return box;
-    }
-    void place(QGridLayout* g, int row, int col, const QString& label, QWidget* box) {
-        g->addWidget(new fw::SLabel(form1(), "L" + box->objectName(), label), row, col * 3);
-        g->addWidget(box, row, col * 3 + 1);
-    }
-
-    void build() {
-        db::Cursor& doc = document();
-        auto* layout = new QVBoxLayout(form1());
-        auto* top = new QGridLayout;
-        const int money = 252;
-        const auto [brand, size] = vehicleModel(form()->database(), doc, spec_.isReturn);
-        place(top, 0, 0, spec_.numberLabel, shown("Text1", doc.text("tradeno"), 15));
-        place(top, 0, 1, QStringLiteral("客戶代號"), shown("Text2", doc.text("ctmno"), 10));
-        place(top, 0, 2, QStringLiteral("客戶名稱"), shown("Text3", doc.text("ctmname"), 24));
-        place(top, 1, 0, QStringLiteral("廠　　牌"), shown("Text4", brand, 15));
-        place(top, 1, 1, QStringLiteral("車　　型"), shown("Text5", size, 10));
-        place(top, 1, 2, QStringLiteral("車牌號碼"), shown("Text6", doc.text("carno"), 10));
-        place(top, 2, 0, QStringLiteral("金額小計"), shown("Text7", {}, 14));
-        place(top, 2, 1, QStringLiteral("稅　　金"), shown("Text8", {}, 14));
-        place(top, 2, 2, spec_.totalLabel, shown("Text9", {}, 14));
-        place(top, 3, 2, QStringLiteral("未收金額"), shown("Text10", {}, 14));
-        showAmounts();
-        layout->addLayout(top);
-
-        auto* frame = new QFrame(form1());
-        frame->setFrameShape(QFrame::StyledPanel);
-        auto* pay = new QGridLayout(frame);
-        int i = 0;
-        for (const PaymentField& f : kPaymentFields) {
-            const int row = i / 2, col = i % 2;
-            ++i;
-            auto* box = new fw::BoundLineEdit(frame, QString("Text_") + f.field);
-            box->setControlSource(kReceipt + "." + f.field);
-            box->setCaption(QString::fromUtf8(f.label).remove(QChar(0x3000)));
-            box->pdecimalsat = money;
-            box->setAlignment(Qt::AlignRight);
-            box->setMinimumWidth(box->fontMetrics().averageCharWidth() * 16);
-            connect(box, &QLineEdit::editingFinished, this, [this] { fw::later(this, windowTitle(), [this] { showTotal(); }); });
-            pay->addWidget(new fw::SLabel(frame, QString("L_") + f.field, QString::fromUtf8(f.label)), row, col * 3);
-            pay->addWidget(box, row, col * 3 + 1);
-            if (f.detail) {
-                auto* b = new QToolButton(frame);
-                b->setObjectName(QString("Btn_") + f.field);
-                b->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-                b->setToolTip(QString::fromUtf8(f.label).remove(QChar(0x3000)) + QStringLiteral("資料輸入"));
-                b->setFocusPolicy(Qt::NoFocus);
-                const QString dialog = f.detail;
-                fw::onAction(b, &QToolButton::clicked, this, [this, dialog] {
-                    fw::runPick(dialog, {form()->condflag()}, form());
-                    form()->session().select(kReceipt);
-                    form()->refresh();
-                    showTotal();
-                });
-                pay->addWidget(b, row, col * 3 + 2);
-            }
-        }
-        total_ = shown("Text_total", {}, 14);
-        total_->setAlignment(Qt::AlignRight);
-        pay->addWidget(new fw::SLabel(frame, "L_total", QStringLiteral("合　　計")), 4, 3);
-        pay->addWidget(total_, 4, 4);
-        layout->addWidget(frame);
-
-        auto* buttons = new QHBoxLayout;
-        auto* confirm = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("確定"), form1());
-        confirm->setObjectName("Okbtn");
-        auto* quit = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("放棄"), form1());
-        quit->setObjectName("Quitbtn");
-        confirm->setAutoDefault(false);
-        quit->setAutoDefault(false);
-        buttons->addStretch();
-        buttons->addWidget(confirm);
-        buttons->addWidget(quit);
-        layout->addLayout(buttons);
-        connect(confirm, &QPushButton::clicked, this, [this] { fw::guarded(this, windowTitle(), [this] { confirmClicked(); }); });
-        connect(quit, &QPushButton::clicked, this, [this] { reject(); });
-        if (auto* first = findChild<QLineEdit*>("Text_cashpay")) first->setFocus(Qt::OtherFocusReason);
-    }
-
-    // The document's amounts and what is open on it, as its row holds them.
-    void showAmounts() {
-        const db::Cursor& doc = document();
-        const Decimal open = doc.decimal("tamount") - doc.decimal("moneypay") - doc.decimal("discount");
-        const std::pair<const char*, Decimal> amounts[] = {
-            {"Text7", doc.decimal("amount")}, {"Text8", doc.decimal("tax")}, {"Text9", doc.decimal("tamount")}, {"Text10", open}};
-        for (const auto& [box, amount] : amounts)
-            if (auto* b = findChild<QLineEdit*>(box)) b->setText(fw::shownNumber(QVariant::fromValue(amount), 252));
-    }
-
-    void showTotal() {
-        if (receipt().eof()) return;
-        total_->setText(fw::shownNumber(QVariant::fromValue(receivables::paymentOf(receipt()).total()), 252));
-    }
-
-    void confirmClicked() {
-        if (!fw::commitFocusedInput(form())) return;
-        showTotal();
-        const PaymentOutcome r = confirmPayment(form()->session(), spec_.header, paymentSettings(), &receivables::askClerk);
-        if (!r.message.isEmpty()) msgbox(r.message);
-        form()->refresh();
-        showAmounts();
-        if (r.result == PaymentOutcome::Saved) finish();
-    }
-
-    PaymentWindowSpec spec_;
-    QLineEdit* total_ = nullptr;
-};
+    return spec;
+}
 
 }  // namespace
 
@@ -312,12 +303,16 @@ void takePayment(fw::StdForm& caller, const QString& window) {
     caller.refresh();
 }
 
+fw::DialogSpec paymentDialog(const QString& window) {
+    return paymentDialog(window.compare(kRentalPayment.name, Qt::CaseInsensitive) == 0 ? kRentalPayment : kReturnPayment);
+}
+
 std::unique_ptr<fw::PickWindow> makeRoutppay(const QVariantList&, QWidget* parent) {
-    return std::make_unique<PaymentWindow>(kRentalPayment, parent);
+    return fw::makeDialog(paymentDialog(kRentalPayment), parent);
 }
 
 std::unique_ptr<fw::PickWindow> makeRetcarpay(const QVariantList&, QWidget* parent) {
-    return std::make_unique<PaymentWindow>(kReturnPayment, parent);
+    return fw::makeDialog(paymentDialog(kReturnPayment), parent);
 }
 
 }  // namespace zv::rentals

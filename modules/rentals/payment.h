@@ -9,6 +9,7 @@
 #include "modules/receivables/receipts.h"
 
 #include "framework/controls/pickers.h"
+#include "framework/document/dialogspec.h"
 #include "framework/controls/stdforms.h"
 
 #include <QString>
@@ -39,6 +40,10 @@ PaymentOutcome confirmPayment(db::DataSession& session, const QString& headerVie
 // (routppay or retcarpay) over a blank receipt. The header view is current again
 // afterwards.
 void takePayment(fw::StdForm& caller, const QString& window);
+
+// The window's declaration (routppay or retcarpay): its figures are rules over the
+// receipt row (the header) and the document's row (its first line view).
+fw::DialogSpec paymentDialog(const QString& window);
 
 // The windows, opened with runPick over the caller's session.
 std::unique_ptr<fw::PickWindow> makeRoutppay(const QVariantList& args, QWidget* parent);

@@ -6,7 +6,13 @@
 #include "framework/document/dialogspec.h"
 #include "framework/controls/pickers.h"
 
+#include "framework/controls/controls.h"
+#include "framework/controls/stdforms.h"
+#include "services/runtime.h"
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -63,4 +69,72 @@ TEST_F(FormsTest, ADeclaredDialogsButtonsRunItsRulesAndItsConfirmAndQuitAnswer) 
     fw::DeclaredDialog closed(rate(true), nullptr);
     closed.reject();
     EXPECT_EQ(closed.answer().toString(), fw::kNoShow) << "closed without either";
+}
+
+namespace {
+
+// A bill over a cursor of the caller's: two amounts typed, a note a window beside
+// the card amount writes, and their sum shown.
+fw::DialogSpec bill(int* besideMode) {
+    fw::DialogSpec spec{
+        .name = "billtest",
+        .caption = "bill",
+        .header = "bill",
+        .mode = fw::kAdding,
+        .onOpen = [](fw::Document& d) { d.header().append(); },
+        .fields = {{.name = "Text_cash", .caption = "cash", .source = "bill.cash", .row = 0},
+                   {.name = "Text_card",
+                    .caption = "card",
+                    .source = "bill.card",
+                    .row = 1,
+                    .button = {.name = "Btn_card", .tip = "card details", .window = "billbeside"}},
+                   {.name = "Text_sum", .caption = "sum", .kind = fw::FieldKind::Lookup, .row = 2},
+                   {.name = "Text_note", .caption = "note", .kind = fw::FieldKind::Lookup, .row = 3}},
+        .figures = {{"Text_sum",
+                     {"cash", "card"},
+                     [](const fw::Document& d) { return (d.decimal("cash") + d.decimal("card")).toString(2); }},
+                    {"Text_note", {}, [](const fw::Document& d) { return d.text("note").trimmed(); }}},
+        .focus = "Text_card",
+    };
+    fw::registerPicker("billbeside", [besideMode](const QVariantList& args, QWidget*) -> std::unique_ptr<fw::PickWindow> {
+        *besideMode = args.value(0).toInt();
+        db::Cursor& c = Runtime::instance().currentSession().at("bill");
+        c.setValue("note", "VISA");
+        c.setValue("card", QVariant::fromValue(Decimal(7)));
+        return nullptr;
+    });
+    return spec;
+}
+
+}  // namespace
+
+TEST_F(FormsTest, ADialogOverACursorShowsItsFiguresAsItsFieldsAreEnteredAndAfterTheWindowBesideOne) {
+    fw::StdForm caller("billcaller", "caller", true);
+    caller.session().add(std::make_unique<db::Cursor>("bill", QVector<db::FieldDef>{{"cash", db::FieldType::Numeric, 12, 2},
+                                                                                    {"card", db::FieldType::Numeric, 12, 2},
+                                                                                    {"note", db::FieldType::Char, 10, 0}}));
+    int besideMode = -1;
+    fw::registerDialog(bill(&besideMode));
+    ui->onDialog("billtest", [&](QDialog& w) {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), w.findChild<QLineEdit*>("Text_card")) << "the focus starts where declared";
+        auto* cash = w.findChild<fw::BoundLineEdit*>("Text_cash");
+        EXPECT_TRUE(cash->isEnabled() && !cash->isReadOnly()) << "adding: the boxes take typing";
+        cash->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(cash, "12.5");
+        QTest::keyClick(cash, Qt::Key_Return);  // left by Enter: stored, then the sum follows
+        QApplication::processEvents();
+        EXPECT_EQ(caller.session().at("bill").decimal("cash"), Decimal::fromString("12.5"));
+        EXPECT_EQ(w.findChild<QLineEdit*>("Text_sum")->text(), "12.50");
+        w.findChild<QAbstractButton*>("Btn_card")->click();
+        EXPECT_EQ(besideMode, fw::kAdding) << "the window beside is told the dialog's mode";
+        EXPECT_EQ(w.findChild<QLineEdit*>("Text_card")->text(), "7.00") << "what it wrote is shown";
+        EXPECT_EQ(w.findChild<QLineEdit*>("Text_sum")->text(), "19.50");
+        EXPECT_EQ(w.findChild<QLineEdit*>("Text_note")->text(), "VISA");
+        return int(QDialog::Accepted);
+    });
+    fw::runPick("billtest", {}, &caller);
+    EXPECT_TRUE(ui->unexpected.isEmpty()) << ui->unexpected.join('\n').toStdString();
 }

@@ -396,3 +396,17 @@ TEST_F(CounterDay, ABusyDatabaseIsToldUnderTheCaptionOfWhatWasDone) {
 }
 
 }  // namespace
+
+// A picture of the counter as a clerk sees it, written when a test run asks for it
+// (ZV_SCREENSHOT_DIR).
+TEST_F(CounterDay, PictureWhenAsked) {
+    const QString out = QString::fromLocal8Bit(qgetenv("ZV_SCREENSHOT_DIR"));
+    if (out.isEmpty()) GTEST_SKIP() << "ZV_SCREENSHOT_DIR not set";
+    form->resize(1366, 740);
+    form->show();
+    type(form, "Fgetkey1", "C1");
+    type(form, "Fgetkey2", "V1");
+    form->findChild<QLineEdit*>("Text2")->setFocus(Qt::OtherFocusReason);
+    settle();
+    form->grab().save(out + "/counter.png");
+}

@@ -379,6 +379,97 @@ TEST_F(Payment, TheDetailDialogsEditTheirCallersReceiptOnlyWhileItIsEdited) {
     EXPECT_EQ(receivables::maskedCardNumber("****-****-****-9876"), "****-****-****-9876");  // masked stays masked
 }
 
+// The window's figures are rules over the receipt row and the document's row, run
+// over bare cursors with no window: what is open follows the document as its row
+// holds it, the total the nine amounts, and a return's vehicle is read from the
+// vehicle register while a rental shows its own.
+TEST_F(Payment, TheFiguresFollowTheReceiptAndTheDocumentWithNoWindow) {
+    auto dec = [](const char* v) { return QVariant::fromValue(Decimal::fromString(v)); };
+    struct Case {
+        const char* name;
+        const char* window;
+        const char* header;
+        QVariantMap document;
+        QVariantMap receipt;
+        QStringList shown;  // Text4 Text5 Text9 Text10 Text_total
+    };
+    const Case cases[] = {
+        {"a rental shows its own model",
+         "routppay",
+         "routp_v",
+         {{"carno", "AB-1234"}, {"carbrand", "FORD"}, {"carsize", "FOCUS"}, {"tamount", dec("3150")}},
+         {{"cashpay", dec("1000")}},
+         {"FORD", "FOCUS", "3150", "3150", "1000"}},
+        {"a return reads its vehicle's",
+         "retcarpay",
+         "retcar_v",
+         {{"carno", "AB-1234"}, {"tamount", dec("525")}},
+         {},
+         {"TOYOTA", "ALTIS", "525", "525", "0"}},
+        {"a return of a vehicle not on file",
+         "retcarpay",
+         "retcar_v",
+         {{"carno", "ZZ-0000"}, {"tamount", dec("525")}},
+         {},
+         {"", "", "525", "525", "0"}},
+        {"paid and discounted before, every amount counted",
+         "routppay",
+         "routp_v",
+         {{"tamount", dec("1000.5")}, {"moneypay", dec("300")}, {"discount", dec("100")}},
+         {{"cashpay", dec("1")},
+          {"ttpay", dec("2")},
+          {"tranpay", dec("3")},
+          {"spay", dec("4")},
+          {"crdpay", dec("5")},
+          {"checkpay", dec("6")},
+          {"dispay", dec("7")},
+          {"othpay", dec("8")},
+          {"prepay", dec("9.25")}},
+         {"", "", "1000.5", "600.5", "45.25"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::DataSession s("paytest", Runtime::instance().database());
+        db::Cursor& doc = s.openView(c.header, {}, false);
+        doc.append();
+        for (auto it = c.document.begin(); it != c.document.end(); ++it) doc.setValue(it.key(), it.value());
+        db::Cursor& receipt = s.openView("rcashin_uv", {}, false);
+        receipt.append();
+        for (auto it = c.receipt.begin(); it != c.receipt.end(); ++it) receipt.setValue(it.key(), it.value());
+        const fw::DialogSpec spec = rentals::paymentDialog(c.window);
+        fw::Document d(database(), receipt, {&doc});
+        QHash<QString, QString> shown;
+        for (const fw::ShownFigure& f : spec.figures) shown.insert(f.box, f.shows(d));
+        EXPECT_EQ((QStringList{shown["Text4"], shown["Text5"], shown["Text9"], shown["Text10"], shown["Text_total"]}), c.shown);
+        // The total is the one figure that follows the typing.
+        for (const fw::ShownFigure& f : spec.figures)
+            EXPECT_EQ(f.dependsOn.isEmpty(), f.box != "Text_total") << f.box.toStdString();
+    }
+}
+
+// Pictures of the payment window over a rental and over a return as a clerk sees
+// them, written when a test run asks for them (ZV_SCREENSHOT_DIR).
+TEST_F(Payment, PicturesWhenAsked) {
+    const QString out = QString::fromLocal8Bit(qgetenv("ZV_SCREENSHOT_DIR"));
+    if (out.isEmpty()) GTEST_SKIP() << "ZV_SCREENSHOT_DIR not set";
+    auto shoot = [&](const QString& name) {
+        ui->onDialog(name, [&out, name](QDialog& w) {
+            w.show();
+            w.adjustSize();
+            type(w, "Text_cashpay", "500");
+            w.findChild<QWidget*>("Text_dispay")->setFocus(Qt::OtherFocusReason);
+            QApplication::processEvents();
+            w.grab().save(out + "/" + name + ".png");
+            return int(QDialog::Rejected);
+        });
+    };
+    shoot("routppay");
+    rentals::takePayment(rentalCaller(), "routppay");
+    shoot("retcarpay");
+    openReturn()->declaredButton("Paybtn")->click();
+    QApplication::processEvents();
+}
+
 #ifdef ZV_PAYMENT_CHILD
 // The child pays the rental again and again until it is killed; after every kill the
 // five tables must hold whole payments only.
