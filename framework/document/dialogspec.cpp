@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zv::fw {
 
 DeclaredDialog::DeclaredDialog(const DialogSpec& spec, QWidget* parent)
@@ -104,8 +106,10 @@ DeclaredDialog::DeclaredDialog(const DialogSpec& spec, QWidget* parent)
         if (QWidget* confirm = form1()->findChild<QWidget*>("Command1"))
             confirm->setEnabled(!spec_.confirmInputOnly || spec_.input);
     } else if (!inRow.isEmpty()) {
+        // The dialog's own buttons end it: they stand where a confirm and a quit stand.
         row = new QHBoxLayout;
         row->addStretch();
+        for (QPushButton* b : std::exchange(inRow, {})) row->addWidget(b);
     }
     for (int i = 0; i < inRow.size(); ++i) row->insertWidget(i, inRow[i]);
     if (row) outer->addLayout(row);

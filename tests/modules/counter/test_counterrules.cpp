@@ -31,7 +31,7 @@ TEST_F(CounterRules, EachButtonHandsOverItsOwnValuesOfTheHeader) {
     QStringList query = all;
     query.removeAll("lcAddressc"), query.removeAll("lcTradeno"), query.removeAll("lcDeptno");
     const Case cases[] = {
-        {"Scmdbtn1", all},  // the rental order: everything
+        {"Scmdbtn1", all},                                                             // the rental order: everything
         {"Scmdbtn3", QStringList(all).filter(QRegularExpression("^(?!lcTradeno$)"))},  // a reservation has no rental
         {"Scmdbtn5", {"lcCtmno", "lcCtmname", "lcCarno", "lcCarbrand", "lcCarsize", "ldDate"}},
         {"Scmdbtn6", query},
@@ -40,9 +40,9 @@ TEST_F(CounterRules, EachButtonHandsOverItsOwnValuesOfTheHeader) {
         {"Scmdbtn9", {}},  // the day report: nothing
     };
     std::unique_ptr<db::Cursor> header = CounterForm::headerBlock();
-    const QVariantMap typed = {{"ctmno", "C1"},         {"ctmname", "N"},     {"tel1", "T"},      {"mobtel", "M"},
-                               {"addressc", "A"},       {"carno", "V1"},      {"carbrand", "B"},  {"carsize", "S"},
-                               {"driverno", "D1"},      {"deptno", "P1"},     {"tradeno", " O1 "}};
+    const QVariantMap typed = {{"ctmno", "C1"},    {"ctmname", "N"}, {"tel1", "T"},      {"mobtel", "M"},
+                               {"addressc", "A"},  {"carno", "V1"},  {"carbrand", "B"},  {"carsize", "S"},
+                               {"driverno", "D1"}, {"deptno", "P1"}, {"tradeno", " O1 "}};
     for (auto it = typed.begin(); it != typed.end(); ++it) header->setValue(it.key(), it.value());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -66,10 +66,9 @@ TEST_F(CounterRules, ACodeEnteredCopiesItsRecordAndACodeOnNoRecordChangesNothing
         const char* expected;
     };
     const Case cases[] = {
-        {"ctmno", "C1", "tel1", "02-1234"},
-        {"ctmno", "C9", "tel1", "kept"},    // not on file
-        {"ctmno", "", "ctmname", "kept"},   // blank
-        {"ctmno", "C", "ctmname", "kept"},  // the whole code matches, not its start
+        {"ctmno", "C1", "tel1", "02-1234"},   {"ctmno", "C9", "tel1", "kept"},  // not on file
+        {"ctmno", "", "ctmname", "kept"},                                       // blank
+        {"ctmno", "C", "ctmname", "kept"},                                      // the whole code matches, not its start
         {"carno", "V1", "carbrand", nullptr},
     };
     for (const Case& c : cases) {
@@ -78,7 +77,8 @@ TEST_F(CounterRules, ACodeEnteredCopiesItsRecordAndACodeOnNoRecordChangesNothing
         for (const char* f : {"ctmname", "tel1", "carbrand"}) header->setValue(f, "kept");
         header->setValue(c.field, c.code);
         for (const fw::CopySpec& s : CounterForm::headerCopies())
-            if (s.key == c.field) fw::copyFromRecord(*Runtime::instance().database(), *header, s.table, s.tableKey, s.key, s.fields);
+            if (s.key == c.field)
+                fw::copyFromRecord(*Runtime::instance().database(), *header, s.table, s.tableKey, s.key, s.fields);
         const QString expected = c.expected
                                      ? QString::fromUtf8(c.expected)
                                      : scalar("SELECT carbrand FROM rv.ctmr WHERE carno = ?", {QString(c.code)}).toString();
