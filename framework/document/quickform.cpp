@@ -9,6 +9,8 @@
 #include "services/messages.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QLayout>
 #include <QDoubleValidator>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -69,7 +71,23 @@ QuickForm::QuickForm(const QuickSpec& spec, QWidget* parent) : DocumentForm(spec
     bar()->hide();
     navigator()->hide();
     declareSave(bar()->saveHooks);
+    // A figure is shown, never typed into: greyed as the other boxes that are not.
+    for (const QuickFigure& f : quick_.figures)
+        if (QLineEdit* box = lineEdit(f.box)) box->setStyleSheet("background: #f0f0f0;");
     connect(this, &StdForm::refreshed, this, [this] { showFigures(); });
+}
+
+QSize QuickForm::sizeHint() const {
+    QSize s = DocumentForm::sizeHint();
+    // The pane of boxes scrolls only when the screen is lower than it: a window with
+    // room shows it whole, its OK button in sight.
+    if (auto* pane = form1()->findChild<QAbstractScrollArea*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QMargins around;
+        for (const QWidget* w = pane->parentWidget(); w && w != parentWidget(); w = w->parentWidget())
+            if (w->layout()) around += w->layout()->contentsMargins();
+        s = s.expandedTo(pane->sizeHint().grownBy(around));
+    }
+    return s;
 }
 
 void QuickForm::showFigures() {

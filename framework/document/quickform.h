@@ -55,6 +55,8 @@ public:
     // The program's exit saves what is typed here through OK (the document with its
     // payment at the desk), never through the hidden command bar's save.
     bool saveInput() override;
+    // As large as the fields ask: the whole pane of boxes, the payment and the buttons.
+    QSize sizeHint() const override;
 
 protected:
     // Save hooks that read what only the open window holds (the payment at the

@@ -38,7 +38,7 @@ struct Window {
     int modeSetting;  // string 1
     const fw::NumberSpec& number;
     const char* table;
-    const char* okButton;              // the quick window's OK
+    const char* okButton;                         // the quick window's OK
     std::function<void(fw::DocumentForm&)> fill;  // what the full window's save needs besides the number
 };
 
@@ -63,19 +63,46 @@ protected:
     }
     static const std::vector<Window>& windows() {
         static const std::vector<Window> w = {
-            {"quick rental", &counter::openQuickRental, true, DocumentKind::Rental, 291, counter::rentalNumber(), "rc.routp",
-             "Okbtn", {}},
-            {"rental order", &rentals::openRentalForm, false, DocumentKind::Rental, 291, counter::rentalNumber(), "rc.routp",
-             nullptr, {}},
-            {"quick reservation", &counter::openQuickReservation, true, DocumentKind::Reservation, 267,
-             counter::reservationNumber(), "rc.rsalc", "Scmdbtn9", {}},
+            {"quick rental",
+             &counter::openQuickRental,
+             true,
+             DocumentKind::Rental,
+             291,
+             counter::rentalNumber(),
+             "rc.routp",
+             "Okbtn",
+             {}},
+            {"rental order",
+             &rentals::openRentalForm,
+             false,
+             DocumentKind::Rental,
+             291,
+             counter::rentalNumber(),
+             "rc.routp",
+             nullptr,
+             {}},
+            {"quick reservation",
+             &counter::openQuickReservation,
+             true,
+             DocumentKind::Reservation,
+             267,
+             counter::reservationNumber(),
+             "rc.rsalc",
+             "Scmdbtn9",
+             {}},
             {"reservation", &reservations::openReservationForm, false, DocumentKind::Reservation, 267,
              counter::reservationNumber(), "rc.rsalc", nullptr,
              [](fw::DocumentForm& f) { f.storeValue("rsalc_v.ctmname", QStringLiteral("路人甲")); }},
-            {"quick return", &counter::openQuickReturn, true, DocumentKind::Return, 289, counter::returnNumber(), "rc.retcar",
-             "Okbtn", {}},
-            {"return", &rentals::openReturnForm, false, DocumentKind::Return, 289, counter::returnNumber(), "rc.retcar",
-             nullptr,
+            {"quick return",
+             &counter::openQuickReturn,
+             true,
+             DocumentKind::Return,
+             289,
+             counter::returnNumber(),
+             "rc.retcar",
+             "Okbtn",
+             {}},
+            {"return", &rentals::openReturnForm, false, DocumentKind::Return, 289, counter::returnNumber(), "rc.retcar", nullptr,
              [](fw::DocumentForm& f) {
                  f.storeValue("retcar_v.otradeno", "O00008");  // the quick return closed O00009
                  f.declaredButton("Loadbtn")->click();
