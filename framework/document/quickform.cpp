@@ -9,6 +9,8 @@
 #include "services/messages.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QLayout>
 #include <QDoubleValidator>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -65,23 +67,50 @@ protected:
 
 }  // namespace
 
-QuickForm::QuickForm(const EntrySpec& spec, QWidget* parent) : EntryForm(spec, parent) {
+QuickForm::QuickForm(const QuickSpec& spec, QWidget* parent) : DocumentForm(spec.document, parent), quick_(spec) {
     bar()->hide();
     navigator()->hide();
+    declareSave(bar()->saveHooks);
+    // A figure is shown, never typed into: greyed as the other boxes that are not.
+    for (const QuickFigure& f : quick_.figures)
+        if (QLineEdit* box = lineEdit(f.box)) box->setStyleSheet("background: #f0f0f0;");
+    connect(this, &StdForm::refreshed, this, [this] { showFigures(); });
 }
 
-void QuickForm::addButtons(QWidget* left, const QString& okName, const QString& closeName) {
+QSize QuickForm::sizeHint() const {
+    QSize s = DocumentForm::sizeHint();
+    // The pane of boxes scrolls only when the screen is lower than it: a window with
+    // room shows it whole, its OK button in sight.
+    if (auto* pane = form1()->findChild<QAbstractScrollArea*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QMargins around;
+        for (const QWidget* w = pane->parentWidget(); w && w != parentWidget(); w = w->parentWidget())
+            if (w->layout()) around += w->layout()->contentsMargins();
+        s = s.expandedTo(pane->sizeHint().grownBy(around));
+    }
+    return s;
+}
+
+void QuickForm::showFigures() {
+    Document& d = document();
+    for (const QuickFigure& f : quick_.figures)
+        if (QLineEdit* box = lineEdit(f.box)) box->setText(f.text(d));
+    shown(d);
+}
+
+void QuickForm::addButtons(QWidget* left) {
     auto* bottom = new QWidget(form1());
     auto* row = new QHBoxLayout(bottom);
-    left->setParent(bottom);
-    row->addWidget(left);
-    row->addSpacing(24);
+    if (left) {
+        left->setParent(bottom);
+        row->addWidget(left);
+        row->addSpacing(24);
+    }
     // Beside what is paid, where the clerk's eye already is, not off at the far edge.
     auto* okButton = new QPushButton(QStringLiteral("確定存檔"), bottom);
-    okButton->setObjectName(okName);
+    okButton->setObjectName(quick_.okButton);
     okButton->setDefault(false);
     auto* closeButton = new QPushButton(QStringLiteral("放棄離開"), bottom);
-    closeButton->setObjectName(closeName);
+    closeButton->setObjectName(quick_.closeButton);
     okButton->setMinimumHeight(40);
     closeButton->setMinimumHeight(40);
     row->addWidget(okButton, 0, Qt::AlignBottom);
@@ -89,7 +118,7 @@ void QuickForm::addButtons(QWidget* left, const QString& okName, const QString& 
     row->addStretch();
     fieldGrid()->addWidget(bottom, fieldGrid()->rowCount(), 0, 1, fieldGrid()->columnCount());
     // Enter goes from the last field through what is typed below it to OK.
-    auto* enter = enterStops(left);
+    auto* enter = enterStops(left ? left : bottom);
     okButton->setProperty("enterStop", true);
     okButton->installEventFilter(enter);
     connect(okButton, &QPushButton::clicked, this, [this] { guarded(this, QStringLiteral("確定"), [this] { ok(); }); });
@@ -111,7 +140,20 @@ void QuickForm::afterOpening(std::function<void()> f) {
         this, [this, f] { guarded(this, windowTitle(), f); }, Qt::QueuedConnection);
 }
 
-void QuickForm::declareSave(db::SaveHooks hooks, const QHash<QString, db::LineKeys>& lineKeys, const QString& done) {
+void QuickForm::newWhenOpen() {
+    afterOpening([this] {
+        bar()->click(CmdMenu::New);
+        // A New given up (no number could be had) leaves nothing to fill.
+        if (condflag() != kAdding) return;
+        for (const QString& f : quick_.enteredAtNew) entered(f);
+        const DocumentSpec& d = documentSpec();
+        started();
+        if (d.number && !d.number->focusAtNew.isEmpty()) focusField(d.number->focusAtNew);
+    });
+}
+
+void QuickForm::declareSave(db::SaveHooks hooks) {
+    if (!hooks.number) hooks.number = bar()->saveHooks.number;
     // A question the clerk said no to is remembered, so that OK shows the figures it named.
     std::function<bool(const QString&)> ask =
         hooks.ask ? hooks.ask : [](const QString& question) { return msgbox(question) == kYes; };
@@ -121,9 +163,6 @@ void QuickForm::declareSave(db::SaveHooks hooks, const QHash<QString, db::LineKe
         return yes;
     };
     bar()->saveHooks = std::move(hooks);
-    bar()->lineKeys = lineKeys;
-    bar()->saveTexts = documentSaveTexts();
-    done_ = done;
 }
 
 void QuickForm::ok() {
@@ -140,7 +179,7 @@ void QuickForm::ok() {
         return;
     }
     saved();
-    msgbox(done_);
+    msgbox(quick_.done);
     release();
 }
 

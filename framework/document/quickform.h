@@ -1,9 +1,11 @@
 #pragma once
-// A document window that is filled and saved at once: an entry form whose command
-// bar and record navigator are hidden (no query, browse, edit, delete or print), OK
-// and close buttons below the fields, and the end of its save: the message, and the
-// window closed on success or left open with what was typed.
-#include "framework/document/entryform.h"
+// A document window that is filled and saved at once: a declared document
+// (DocumentSpec: its number, defaults, copies, derived fields and pickers, run by
+// the framework as in every document window) whose command bar and record
+// navigator are hidden (no query, browse, edit, delete or print), OK and close
+// buttons below the fields, and the end of its save: the message, and the window
+// closed on success or left open with what was typed.
+#include "framework/document/documentspec.h"
 #include "services/db/docsave.h"
 
 class QGridLayout;
@@ -16,12 +18,33 @@ namespace zv::fw {
 QLineEdit* addBox(QGridLayout* grid, QWidget* parent, const QString& name, const QString& caption, int row, int column,
                   bool typed, bool number);
 
-class QuickForm : public EntryForm {
+// A figure a quick window shows in a declared box (DocumentFields::figure) and does
+// not store: its text, computed from the document at every refresh.
+struct QuickFigure {
+    QString box;
+    std::function<QString(Document&)> text;
+};
+
+// What a quick window declares beside its document.
+struct QuickSpec {
+    DocumentSpec document;
+    // The fields the New's defaults fill from what the window was opened with (the
+    // counter's customer and vehicle): they count as entered once the New is made,
+    // so their copies and rules run as if the clerk had typed them.
+    QStringList enteredAtNew;
+    QVector<QuickFigure> figures;
+    // Said once the document is stored.
+    QString done = QStringLiteral("S存檔完成!");
+    QString okButton = QStringLiteral("Okbtn");
+    QString closeButton = QStringLiteral("Closebtn");
+};
+
+class QuickForm : public DocumentForm {
     Q_OBJECT
 public:
-    explicit QuickForm(const EntrySpec& spec, QWidget* parent = nullptr);
+    explicit QuickForm(const QuickSpec& spec, QWidget* parent = nullptr);
     // OK: the document being added is saved through the command bar's save, with
-    // the hooks and line keys the window declared (declareSave). Saved, `done` is
+    // the declared hooks and line keys (and those of declareSave). Saved, `done` is
     // said and the window closes; refused or failed, the bar has said why and the
     // document stays on screen as typed; a question the clerk said no to is not
     // followed by a message: the window shows the figures it named (showStored).
@@ -32,17 +55,30 @@ public:
     // The program's exit saves what is typed here through OK (the document with its
     // payment at the desk), never through the hidden command bar's save.
     bool saveInput() override;
+    // As large as the fields ask: the whole pane of boxes, the payment and the buttons.
+    QSize sizeHint() const override;
 
 protected:
-    // What the bar's save runs for this window, and what OK says once it is saved.
-    void declareSave(db::SaveHooks hooks, const QHash<QString, db::LineKeys>& lineKeys, const QString& done);
-    // The row below the fields: `left` (the payment, a count), then OK and close.
-    void addButtons(QWidget* left, const QString& okName, const QString& closeName);
+    // Save hooks that read what only the open window holds (the payment at the
+    // desk): they replace the declared ones; a number hook left empty is the
+    // declared number's.
+    void declareSave(db::SaveHooks hooks);
+    // The row below the fields: `left` (the payment, a count; may be null), then OK
+    // and close.
+    void addButtons(QWidget* left);
     // The boxes typed into in `area` (not fields of the form) are stops of Enter,
     // which goes on from them as from a field. The filter that does it.
     QObject* enterStops(QWidget* area);
+    // Once the window has opened: the New, then the fields of QuickSpec::enteredAtNew
+    // entered, the focus where the New put it.
+    void newWhenOpen();
+    // After the New of newWhenOpen, its fields entered.
+    virtual void started() {}
     // `f` runs once the window has opened.
     void afterOpening(std::function<void()> f);
+    // After every refresh: what the window shows beside its fields follows the
+    // document (the declared figures are shown before).
+    virtual void shown(Document&) {}
     // The figures the save checks against what is stored (what is due at the desk),
     // read and shown again.
     virtual void showStored() {}
@@ -50,7 +86,9 @@ protected:
     virtual void saved() {}
 
 private:
-    QString done_;
+    void showFigures();
+
+    QuickSpec quick_;
     bool declined_ = false;
 };
 

@@ -31,42 +31,7 @@ const QString kTable = QStringLiteral("svevent");
 const QString kBoardList = QStringLiteral("svevent_tv");
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
 
-FieldSpec text(const QString& name, const QString& caption, const QString& field, int row, int column, int width) {
-    return {.name = name, .caption = caption, .source = kTable + "." + field, .row = row, .column = column, .width = width};
-}
-
-FieldSpec date(const QString& name, const QString& caption, const QString& field, int row, int column) {
-    return {.name = name,
-            .caption = caption,
-            .source = kTable + "." + field,
-            .kind = FieldKind::Date,
-            .row = row,
-            .column = column,
-            .width = 10,
-            .button = {.name = "Cal" + name}};
-}
-
-FieldSpec code(const QString& name, const QString& caption, const QString& field, const QString& picker, const QString& table,
-               int row, int column) {
-    return {.name = name,
-            .caption = caption,
-            .source = kTable + "." + field,
-            .kind = FieldKind::Key,
-            .row = row,
-            .column = column,
-            .width = 10,
-            .props = {{"pshowform", picker}, {"pshowselect", table}, {"pshowkey", table == "sales" ? "salesno" : field}}};
-}
-
-FieldSpec staffName(const QString& name, const QString& field, int row, int column) {
-    return {.name = name,
-            .source = kTable + "." + field,
-            .kind = FieldKind::Lookup,
-            .row = row,
-            .column = column,
-            .width = 10,
-            .list = kStaff};
-}
+const fw::DocumentFields kFields{kTable};
 
 // The first characters of a memo, for the lists.
 fw::DerivedField memoHead(const QString& name, const QString& field, int n) {
@@ -209,47 +174,35 @@ const fw::DocumentSpec& messageSpec() {
 const fw::EntrySpec& messageEntry() {
     static const fw::EntrySpec spec = [] {
         QVector<FieldSpec> f = {
-            date("Text1", QStringLiteral("留言日期"), "tradedate", 0, 0),
-            text("Text2", QStringLiteral("留言時間"), "tradetime", 0, 1, 10),
-            code("Fgetkey2", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", 1, 0),
-            code("Fgetkey3", QStringLiteral("廠商代號"), "supno", "seeksup", "sup", 1, 1),
-            text("Text3", QStringLiteral("名　　稱"), "ctmname", 2, 0, 40),
-            text("Text4", QStringLiteral("聯   絡  人"), "attention", 2, 1, 20),
+            kFields.date("Text1", QStringLiteral("留言日期"), "tradedate", 0, 0),
+            kFields.text("Text2", QStringLiteral("留言時間"), "tradetime", 0, 1, 10),
+            kFields.key("Fgetkey2", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 0),
+            kFields.key("Fgetkey3", QStringLiteral("廠商代號"), "supno", "seeksup", "sup", "supno", 1, 1),
+            kFields.text("Text3", QStringLiteral("名　　稱"), "ctmname", 2, 0, 40),
+            kFields.text("Text4", QStringLiteral("聯   絡  人"), "attention", 2, 1, 20),
             {.name = "Text5",
              .caption = QStringLiteral("公司地址"),
              .source = kTable + ".address",
              .row = 3,
              .width = 60,
              .span = 2},
-            text("Text6", QStringLiteral("電        話"), "tel", 4, 0, 20),
-            text("Text7", QStringLiteral("傳        真"), "fax", 4, 1, 20),
-            text("Text8", QStringLiteral("E-MAIL"), "email", 5, 0, 40),
-            code("Fgetkey4", QStringLiteral("建檔人員"), "tsalesno", "seeksales", "sales", 6, 0),
-            staffName("Text12", "tsalesno", 6, 1),
-            code("Fgetkey5", QStringLiteral("轉交人員"), "salesno", "seeksales", "sales", 7, 0),
-            staffName("Text13", "salesno", 7, 1),
-            date("Text9", QStringLiteral("預計回覆日期"), "svokdate", 8, 0),
+            kFields.text("Text6", QStringLiteral("電        話"), "tel", 4, 0, 20),
+            kFields.text("Text7", QStringLiteral("傳        真"), "fax", 4, 1, 20),
+            kFields.text("Text8", QStringLiteral("E-MAIL"), "email", 5, 0, 40),
+            kFields.key("Fgetkey4", QStringLiteral("建檔人員"), "tsalesno", "seeksales", "sales", "salesno", 6, 0),
+            kFields.name("Text12", QString(), "tsalesno", kStaff, 6, 1, 10),
+            kFields.key("Fgetkey5", QStringLiteral("轉交人員"), "salesno", "seeksales", "sales", "salesno", 7, 0),
+            kFields.name("Text13", QString(), "salesno", kStaff, 7, 1, 10),
+            kFields.date("Text9", QStringLiteral("預計回覆日期"), "svokdate", 8, 0),
             {.name = "Check1",
              .caption = QStringLiteral("已結案"),
              .source = kTable + ".clsmark",
              .kind = FieldKind::Check,
              .row = 9},
-            date("Text10", QStringLiteral("結案日期"), "clsdate", 9, 1),
-            text("Text11", QString(), "clsdata", 10, 1, 40),
-            {.name = "Textget1",
-             .caption = QStringLiteral("留        言"),
-             .source = kTable + ".askmemo",
-             .kind = FieldKind::Memo,
-             .row = 11,
-             .props = {{"penablephrase", true}},
-             .span = 3},
-            {.name = "Textget2",
-             .caption = QStringLiteral("回　　覆"),
-             .source = kTable + ".wksos",
-             .kind = FieldKind::Memo,
-             .row = 12,
-             .props = {{"penablephrase", true}},
-             .span = 3},
+            kFields.date("Text10", QStringLiteral("結案日期"), "clsdate", 9, 1),
+            kFields.text("Text11", QString(), "clsdata", 10, 1, 40),
+            kFields.memo("Textget1", QStringLiteral("留        言"), "askmemo", 11),
+            kFields.memo("Textget2", QStringLiteral("回　　覆"), "wksos", 12),
         };
         f[2].button = {
             .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};

@@ -23,50 +23,7 @@ const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
 const QStringList kDateBoxes = {"Text1", "Text5", "Text7", "Text10"};
 const QStringList kTimeBoxes = {"Text2", "Text6", "Text8", "Text11"};
 
-FieldSpec text(const QString& name, const QString& caption, const QString& field, int row, int column, int width = 0) {
-    return {.name = name, .caption = caption, .source = kTable + "." + field, .row = row, .column = column, .width = width};
-}
-
-FieldSpec date(const QString& name, const QString& caption, const QString& field, int row, int column) {
-    return {.name = name,
-            .caption = caption,
-            .source = kTable + "." + field,
-            .kind = FieldKind::Date,
-            .row = row,
-            .column = column,
-            .width = 10,
-            .button = {.name = "Cal" + name}};
-}
-
-// A staff code box and the name beside it.
-QVector<FieldSpec> staff(const QString& box, const QString& name, const QString& caption, const QString& field, int row,
-                         int column) {
-    return {{.name = box,
-             .caption = caption,
-             .source = kTable + "." + field,
-             .kind = FieldKind::Key,
-             .row = row,
-             .column = column,
-             .width = 10,
-             .props = {{"pshowform", "seeksales"}, {"pshowselect", "sales"}, {"pshowkey", "salesno"}}},
-            {.name = name,
-             .source = kTable + "." + field,
-             .kind = FieldKind::Lookup,
-             .row = row,
-             .column = column + 1,
-             .width = 10,
-             .list = kStaff}};
-}
-
-FieldSpec memo(const QString& name, const QString& caption, const QString& field, int row) {
-    return {.name = name,
-            .caption = caption,
-            .source = kTable + "." + field,
-            .kind = FieldKind::Memo,
-            .row = row,
-            .props = {{"penablephrase", true}},
-            .span = 4};
-}
+const fw::DocumentFields kFields{kTable};
 
 }  // namespace
 
@@ -92,9 +49,9 @@ const fw::DocumentSpec& todoSpec() {
 const fw::EntrySpec& todoEntry() {
     static const fw::EntrySpec spec = [] {
         QVector<FieldSpec> f = {
-            date("Text1", QStringLiteral("建檔日期"), "tradedate", 0, 0),
-            text("Text2", QStringLiteral("建檔時間"), "tradetime", 0, 1, 10),
-            text("Text3", QStringLiteral("待辦類別"), "kindno", 0, 2, 20),
+            kFields.date("Text1", QStringLiteral("建檔日期"), "tradedate", 0, 0),
+            kFields.text("Text2", QStringLiteral("建檔時間"), "tradetime", 0, 1, 10),
+            kFields.text("Text3", QStringLiteral("待辦類別"), "kindno", 0, 2, 20),
             {.name = "Text4",
              .caption = QStringLiteral("待辦主旨"),
              .source = kTable + ".wksub",
@@ -102,9 +59,13 @@ const fw::EntrySpec& todoEntry() {
              .width = 60,
              .span = 4},
         };
-        f << staff("Fgetkey2", "Text13", QStringLiteral("建檔人員"), "tsalesno", 2, 0)
-          << staff("Fgetkey3", "Text14", QStringLiteral("處理人員"), "salesno", 2, 2)
-          << staff("Fgetkey4", "Text15", QStringLiteral("轉交人員"), "chsalesno", 3, 0);
+        // Each staff code with the name beside it.
+        f << kFields.key("Fgetkey2", QStringLiteral("建檔人員"), "tsalesno", "seeksales", "sales", "salesno", 2, 0)
+          << kFields.name("Text13", QString(), "tsalesno", kStaff, 2, 1, 10)
+          << kFields.key("Fgetkey3", QStringLiteral("處理人員"), "salesno", "seeksales", "sales", "salesno", 2, 2)
+          << kFields.name("Text14", QString(), "salesno", kStaff, 2, 3, 10)
+          << kFields.key("Fgetkey4", QStringLiteral("轉交人員"), "chsalesno", "seeksales", "sales", "salesno", 3, 0)
+          << kFields.name("Text15", QString(), "chsalesno", kStaff, 3, 1, 10);
         f << FieldSpec{.name = "Spin1",
                        .caption = QStringLiteral("急迫度"),
                        .source = kTable + ".impmark",
@@ -114,29 +75,32 @@ const fw::EntrySpec& todoEntry() {
                        .width = 3,
                        .props = {{"minimum", 0}, {"maximum", 9}},
                        .unit = "(0~9)"}
-          << date("Text5", QStringLiteral("預計完成"), "pshipdate", 4, 0)
-          << text("Text6", QStringLiteral("預計時間"), "pshiptime", 4, 1, 10)
-          << date("Text7", QStringLiteral("接單日期"), "rcdate", 5, 0)
-          << text("Text8", QStringLiteral("接單時間"), "rctime", 5, 1, 10)
-          << text("Text9", QStringLiteral("處理狀況"), "msgtype", 5, 2, 20)
+          << kFields.date("Text5", QStringLiteral("預計完成"), "pshipdate", 4, 0)
+          << kFields.text("Text6", QStringLiteral("預計時間"), "pshiptime", 4, 1, 10)
+          << kFields.date("Text7", QStringLiteral("接單日期"), "rcdate", 5, 0)
+          << kFields.text("Text8", QStringLiteral("接單時間"), "rctime", 5, 1, 10)
+          << kFields.text("Text9", QStringLiteral("處理狀況"), "msgtype", 5, 2, 20)
           << FieldSpec{.name = "Check1",
                        .caption = QStringLiteral("已結案"),
                        .source = kTable + ".okmark",
                        .kind = FieldKind::Check,
                        .row = 6,
                        .column = 0}
-          << date("Text10", QStringLiteral("結案日期"), "okdate", 6, 1)
-          << text("Text11", QStringLiteral("結案時間"), "oktime", 6, 2, 10)
+          << kFields.date("Text10", QStringLiteral("結案日期"), "okdate", 6, 1)
+          << kFields.text("Text11", QStringLiteral("結案時間"), "oktime", 6, 2, 10)
           << FieldSpec{.name = "Text12",
                        .caption = QStringLiteral("處理時數"),
                        .source = kTable + ".wkhour",
                        .row = 7,
                        .width = 6,
                        .unit = QStringLiteral("(分)")}
-          << memo("Textget1", QStringLiteral("待辦內容"), "wkmemo", 8)
-          << memo("Textget2", QStringLiteral("通知人員"), "ntflister", 9)
-          << memo("Textget3", QStringLiteral("處理說明"), "keepmemo", 10)
-          << memo("Textget4", QStringLiteral("結案說明"), "okmemo", 11);
+          << kFields.memo("Textget1", QStringLiteral("待辦內容"), "wkmemo", 8)
+          << kFields.memo("Textget2", QStringLiteral("通知人員"), "ntflister", 9)
+          << kFields.memo("Textget3", QStringLiteral("處理說明"), "keepmemo", 10)
+          << kFields.memo("Textget4", QStringLiteral("結案說明"), "okmemo", 11);
+        // The memos reach over all four pairs of caption and box.
+        for (FieldSpec& field : f)
+            if (field.kind == FieldKind::Memo) field.span = 4;
         return fw::EntrySpec{.name = "wkmsg",
                              .caption = QStringLiteral("待辦事項建立系統"),
                              .header = kTable,

@@ -11,4 +11,15 @@ bool handedOver() {
            !env().text("lcCtmname").trimmed().isEmpty();
 }
 
+void handOver(fw::Document& d) {
+    if (const QString ctmno = env().text("lcCtmno").trimmed(); !ctmno.isEmpty()) {
+        d.set("ctmno", ctmno);
+    } else {
+        for (const auto& [field, variable] :
+             {std::pair{"ctmname", "lcCtmname"}, {"tel1", "lcTel1"}, {"mobtel", "lcMobtel"}, {"addressc", "lcAddressc"}})
+            if (d.header().fieldIndex(field) >= 0) d.set(field, env().text(variable));
+    }
+    d.set("carno", env().text("lcCarno").trimmed());
+}
+
 }  // namespace zv::counter

@@ -20,5 +20,9 @@ using fw::addBox;
 
 // Whether the counter handed over a vehicle, a customer code or a customer name.
 bool handedOver();
+// What the counter handed over into a new document: its customer's code (else the
+// name, telephones and address it was given) and its vehicle. Entered, the codes
+// copy the customer's and vehicle's values as declared.
+void handOver(fw::Document& d);
 
 }  // namespace zv::counter

@@ -5,6 +5,7 @@
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 
+#include "services/env.h"
 #include "services/messages.h"
 #include "services/settingnames.h"
 #include "services/settings.h"
@@ -25,14 +26,32 @@ DeskSettings deskSettings() {
     return s;
 }
 
-std::optional<Decimal> deskDays(const fw::Document& d) {
+QString deskDept(const DeskSettings& s) { return s.dept.isEmpty() ? env().text("lcDeptno").trimmed() : s.dept; }
+
+std::optional<Decimal> customerPrepay(const fw::Document& d) {
+    const QString ctmno = d.text("ctmno").trimmed();
+    if (ctmno.isEmpty()) return std::nullopt;
+    const QVariantList v = fw::recordFields(d.database(), "ctm", {"ctmno"}, {ctmno}, {"prepay"});
+    if (v.isEmpty()) return std::nullopt;
+    return v[0].value<Decimal>();
+}
+
+namespace {
+
+std::optional<Decimal> periodDays(const fw::Document& d, bool say) {
     if (!d.date("rentdate").isValid() || !d.date("retdate").isValid()) return std::nullopt;
     const bool hours = d.settings<DeskSettings>().hoursMode;
     const Decimal days = vehicles::rentDays(d.date("rentdate"), d.text("renttime"), d.date("retdate"), d.text("rettime"), hours);
-    if (hours && days.isZero()) msgbox(QStringLiteral("S租用天數為零，請確認"));
+    if (say && hours && days.isZero()) msgbox(QStringLiteral("S租用天數為零，請確認"));
     if (days.isNegative()) return std::nullopt;
     return days;
 }
+
+}  // namespace
+
+std::optional<Decimal> deskDays(const fw::Document& d) { return periodDays(d, true); }
+
+std::optional<Decimal> agreedDays(const fw::Document& d) { return periodDays(d, false); }
 
 void confirmChange(db::SaveContext& c, const receivables::CounterPayment& pay, const Decimal& due, int decimals) {
     if (!pay.shownDue) return;

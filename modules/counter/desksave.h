@@ -30,12 +30,20 @@ struct DeskSettings {
     bool hoursMode = false;  // the rent is counted in hours (the price list's setting)
 };
 DeskSettings deskSettings();
+// The settings of a quick window's document.
+inline const DeskSettings& desk(const fw::Document& d) { return d.settings<DeskSettings>(); }
+// The department a quick window's new document is made for: the desk's own, else the counter's.
+QString deskDept(const DeskSettings& s);
+// The prepaid balance of the document's customer, or none for a code not on file.
+std::optional<Decimal> customerPrepay(const fw::Document& d);
 
 // The days of the agreed period (rentdate at renttime to retdate at rettime) as the
 // price list counts them, over the document of a quick window (its settings are
 // DeskSettings). None without both dates, and none for a return before the rent; a
 // count in hours that comes to zero is said ("S租用天數為零，請確認") and given.
 std::optional<Decimal> deskDays(const fw::Document& d);
+// The same, never said.
+std::optional<Decimal> agreedDays(const fw::Document& d);
 
 // The payment taken at the desk and the date it is taken on, as a quick window's
 // save posts them: read from the window when the save starts.

@@ -63,15 +63,22 @@ QString vehicleRefusal(db::Database& db, const QString& carno) {
     return QStringLiteral("S此車輛尚未還車(出租單號 %1),不可出租").arg(out);
 }
 
+const fw::NumberSpec& rentalNumber() {
+    static const fw::NumberSpec n{.kind = DocumentKind::Rental,
+                                  .blankNumber = QStringLiteral("S 租車單號不可為空白"),
+                                  .missingDate = QStringLiteral("S 處理日期未輸入"),
+                                  .peekMissingDate = QStringLiteral("X 處理日期未輸入"),
+                                  .focusAtNew = "retdate"};
+    return n;
+}
+
 db::SaveHooks quickRentalHooks(db::Cursor& rental, db::Cursor& lines, const DeskPayment& desk, const DeskSettings& s) {
-    const bool manual = numberingMode(DocumentKind::Rental) == NumberingMode::Manual;
     db::SaveHooks hooks;
-    hooks.validate = [&rental, &s, manual](db::SaveContext& c) -> QString {
-        if (!c.adding) return QStringLiteral("S 租車單號不可為空白");
-        if (manual && rental.text("tradeno").trimmed().isEmpty()) return QStringLiteral("S 租車單號不可為空白");
+    hooks.validate = [&s](db::SaveContext& c) -> QString {
+        if (!c.adding) return rentalNumber().blankNumber;
         return receivables::paymentSettingsRefusal(c.db, s.payment);
     };
-    hooks.number = [&rental](db::SaveContext&) { return fw::takeNumber({DocumentKind::Rental, "tradeno", "tradedate"}, rental); };
+    hooks.number = [&rental](db::SaveContext&) { return fw::takeNumber(rentalNumber().parts(), rental); };
     hooks.beforeWrite = [&rental, &lines, &s](db::SaveContext& c) {
         // Under the write lock: what another desk stored a moment ago is seen here.
         if (const QString why = vehicleRefusal(c.db, rental.text("carno")); !why.isEmpty()) c.refuse(why);
@@ -100,232 +107,213 @@ db::SaveOutcome saveQuickRental(db::Database& db, db::Cursor& rental, db::Cursor
     return save.save();
 }
 
-const fw::EntrySpec& quickRentalSpec() {
-    static const fw::EntrySpec spec{
-        .name = "countrent",
-        .caption = QStringLiteral("車輛出租"),
-        .header = kHeader,
-        .details = {kLines},
-        .key = "tradeno",
-        .keyCaption = QStringLiteral("租車單號"),
-        .fields =
-            {
-                {.name = "Fgetkey2",
-                 .caption = QStringLiteral("預約單號"),
-                 .source = kHeader + ".rsalcno",
-                 .kind = FieldKind::Key,
-                 .width = 15,
-                 .props = {{"pshowform", "seekrsalc"}, {"pshowselect", "rsalc"}, {"pshowkey", "rsalcno"}},
-                 .button = {.name = "Rsalcbtn", .caption = "...", .tip = QStringLiteral("查詢預約單"), .inputOnly = true}},
-                {.name = "Combo1",
-                 .caption = QStringLiteral("租車類別"),
-                 .source = kHeader + ".rentname",
-                 .kind = FieldKind::Combo,
-                 .column = 1,
-                 .list = {"renttype_v", {"rentname"}, true}},
-                kBoxes.key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 1, 0),
-                {.name = "Text2",
-                 .caption = QStringLiteral("部門名稱"),
-                 .source = kHeader + ".deptno",
-                 .kind = FieldKind::Lookup,
-                 .row = 1,
-                 .column = 1,
-                 .width = 16,
-                 .list = {"dept_v", {"deptno", "deptname"}}},
-                kBoxes.key("Fgetkey4", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 2, 0),
-                {.name = "Text3",
-                 .caption = QStringLiteral("客戶名稱"),
-                 .source = kHeader + ".ctmname",
-                 .row = 2,
-                 .column = 1,
-                 .width = 30,
-                 .span = 2},
-                kBoxes.text("Text4", QStringLiteral("電        話"), "tel1", 3, 0),
-                kBoxes.text("Text5", QStringLiteral("行        動"), "mobtel", 3, 1),
-                kBoxes.text("Text6", "E_MAIL", "email", 3, 2, 24),
-                {.name = "Opkey1",
-                 .caption = QStringLiteral("性別"),
-                 .source = kHeader + ".sex",
-                 .kind = FieldKind::Option,
-                 .row = 4,
-                 .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
-                {.name = "Combo2",
-                 .caption = QStringLiteral("証件類別"),
-                 .source = kHeader + ".idname",
-                 .kind = FieldKind::Combo,
-                 .row = 4,
-                 .column = 1,
-                 .list = {"idtype_v", {"idname"}, true}},
-                kBoxes.text("Text7", QStringLiteral("証件號碼"), "idcno", 4, 2),
-                kBoxes.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0),
-                kBoxes.text("Text8", QStringLiteral("廠　　牌"), "carbrand", 5, 1),
-                kBoxes.text("Text9", QStringLiteral("車　　型"), "carsize", 5, 2),
-                kBoxes.text("Text10", QStringLiteral("排  氣  量"), "carcap", 6, 0),
-                kBoxes.text("Text11", QStringLiteral("出車里程"), "outmile", 6, 1),
-                {.name = "Check1",
-                 .caption = QStringLiteral("代駕駛"),
-                 .source = kHeader + ".drimark",
-                 .kind = FieldKind::Check,
-                 .row = 6,
-                 .column = 2},
-                kBoxes.date("Text12", QStringLiteral("租車日期"), "rentdate", 7, 0),
-                kBoxes.clock("Text13", QStringLiteral("租車時間"), "renttime", "Timebtn1", 7, 1),
-                kBoxes.date("Text14", QStringLiteral("預還日期"), "retdate", 8, 0),
-                kBoxes.clock("Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 8, 1),
-                kBoxes.text("Text16", QStringLiteral("租用天數"), "rdayqty", 9, 0, 6),
-                {.name = "Text17",
-                 .caption = QStringLiteral("應收總額"),
-                 .source = kHeader + ".tamount",
-                 .row = 9,
-                 .column = 1,
-                 .width = 14,
-                 .props = {{"pdecimalsat", 252}}},
-            },
-        .keyPicker = fw::kNoPicker,
-        .tools = {{.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
-    };
-    return spec;
-}
+namespace {
 
-QuickRentalForm::QuickRentalForm(QWidget* parent) : fw::QuickForm(quickRentalSpec(), parent) {
-    settings_ = deskSettings();
-    if (QWidget* total = control("Text17")) total->setProperty("pshowonly", !settings_.totalTyped);
-    payment_ = new PaymentBoxes(form1());
-    addButtons(payment_, "Okbtn", "Closebtn");
-    declareSave(quickRentalHooks(rental(), lines(), desk_, settings_), {{kLines, kRentalLineKeys}}, QStringLiteral("S存檔完成!"));
-
-    rules({{"Fgetkey4.Text1", [this] { copyCustomer(); }},
-           {"Fgetkey5.Text1", [this] { copyVehicle(); }},
-           {"Text14", [this] { rentalDays(); }},
-           {"Text15", [this] { rentalDays(); }},
-           {"Text17", [this] { payment_->setDue(rental().decimal("tamount")); }},
-           {"Rentbtn", [this] { calculateRent(); }},
-           {"Rsalcbtn", [this] { queryReservation(); }},
-           {"Timebtn1", [this] { pickTime("renttime"); }},
-           {"Timebtn2", [this] { pickTime("rettime"); }}});
-    fw::fillWhenEnteredEmpty(*this, {"Text12", "Text14"}, {"Text13", "Text15"});
-}
-
-QString QuickRentalForm::openingKey(const QVariantList& args) {
-    if (handedOver()) {
-        afterOpening([this] { fillFromCounter(); });
-        return {};
-    }
-    return args.size() >= 3 ? args[2].toString().trimmed() : QString();
-}
-
-bool QuickRentalForm::newRental() {
-    bar()->runDefault(fw::CmdMenu::New);
-    db::Cursor& h = rental();
-    const QDate today = env().date("_xtoday");
-    h.setValue("tradedate", today);
-    // The number is peeked in every mode but the manual one; the save takes it.
-    const NumberingMode mode = numberingMode(DocumentKind::Rental);
-    if (mode != NumberingMode::Manual && !fw::peekNumberOrGiveUp(*this, {DocumentKind::Rental, "tradeno", "tradedate"}, today))
-        return false;
-    fw::numberBoxByMode(*this, DocumentKind::Rental);
-    h.setValue("taxmark", reservations::defaultTaxKind(settings_.charges));
-    reservations::addDefaultLines(database(), h, lines(), settings_.charges);
+void showLineTotals(fw::Document& d) {
     Decimal sum;
-    for (lines().goTop(); !lines().eof(); lines().skip()) sum += lines().decimal("gamount");
-    const reservations::Totals t = reservations::documentTotals(sum, int(h.integer("taxmark")), Decimal(), settings_.charges);
-    setAmount(h, "amount", t.amount);
-    setAmount(h, "tax", t.tax);
-    setAmount(h, "tamount", t.tamount);
-    const QString currency = reservations::defaultCurrency(settings_.charges.currency);
-    h.setValue("curtype", currency);
-    setAmount(h, "exrate", reservations::currencyRateOrOne(database(), currency));
-    lines().goTop();
-    return true;
+    db::Cursor& lines = d.lines();
+    for (lines.goTop(); !lines.eof(); lines.skip()) sum += lines.decimal("gamount");
+    const reservations::Totals t = reservations::documentTotals(sum, int(d.integer("taxmark")), Decimal(), desk(d).charges);
+    d.set("amount", QVariant::fromValue(t.amount));
+    d.set("tax", QVariant::fromValue(t.tax));
+    d.set("tamount", QVariant::fromValue(t.tamount));
 }
 
-void QuickRentalForm::fillFromCounter() {
-    if (!newRental()) return;
-    reservations::takeCounterHandover(
-        *this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
-    db::Cursor& h = rental();
-    const QDate d = deskDate();
-    h.setValue("rentdate", d);
-    h.setValue("retdate", d);
-    h.setValue("tradedate", d);
-    setAmount(h, "rdayqty", Decimal(1));
-    h.setValue("renttime", Clock::now().time().toString("HH:mm"));
-    h.setValue("deptno", settings_.dept.isEmpty() ? env().text("lcDeptno").trimmed() : settings_.dept);
-    showTotals();
-    if (QLineEdit* box = lineEdit("Text14")) box->setFocus(Qt::OtherFocusReason);
+// The new rental of the counter's customer and vehicle, out today for a day.
+void newRental(fw::Document& d) {
+    const DeskSettings& s = desk(d);
+    const QDate day = deskDate();
+    d.set("tradedate", day);
+    d.set("taxmark", reservations::defaultTaxKind(s.charges));
+    reservations::addDefaultLines(d.database(), d.header(), d.lines(), s.charges);
+    showLineTotals(d);
+    const QString currency = reservations::defaultCurrency(s.charges.currency);
+    d.set("curtype", currency);
+    d.set("exrate", QVariant::fromValue(reservations::currencyRateOrOne(d.database(), currency)));
+    handOver(d);
+    d.set("rentdate", day);
+    d.set("retdate", day);
+    d.set("rdayqty", QVariant::fromValue(Decimal(1)));
+    d.set("renttime", Clock::now().time().toString("HH:mm"));
+    d.set("deptno", deskDept(s));
 }
 
-void QuickRentalForm::copyCustomer() {
-    if (!inputAllowed()) return;
-    db::Cursor& h = rental();
-    const QString ctmno = h.text("ctmno").trimmed();
-    env().set("lcCtmno", ctmno);
-    if (ctmno.isEmpty()) return;
-    const db::TableDef& ctm = schema::stTable("ctm");
-    const auto row = db::firstRow(database(), ctm, {"ctmno"}, {ctmno});
-    if (!row) return;
-    const QStringList fields = {"ctmname", "tel1", "mobtel", "email", "addressc", "sex", "prepay"};
-    const QVariantList v = db::readFields(database(), ctm, *row, fields);
-    for (int i = 0; i < 6; ++i) h.setValue(fields[i], v[i]);
-    payment_->setPrepay(v[6].value<Decimal>());
-    refresh();
+void rentalDays(fw::Document& d) {
+    if (const auto days = deskDays(d)) d.set("rdayqty", QVariant::fromValue(*days));
 }
 
-void QuickRentalForm::copyVehicle() {
-    db::Cursor& h = rental();
-    env().set("lcCarno", h.text("carno").trimmed());
-    if (reservations::copyVehicle(database(), h, {"carbrand", "carsize", "carcap"})) refresh();
-}
-
-void QuickRentalForm::rentalDays() {
-    if (!inputAllowed()) return;
-    const fw::Document d(database(), rental(), {&lines()}, settings_, condflag());
-    if (const auto days = deskDays(d)) setAmount(rental(), "rdayqty", *days);
-    refresh();
-}
-
-void QuickRentalForm::showTotals() {
-    payment_->setDue(rental().decimal("tamount"));
-    refresh();
-}
-
-void QuickRentalForm::calculateRent() {
-    if (!inputAllowed() || !fw::commitFocusedInput(this)) return;
-    db::Cursor& h = rental();
+void calculateRent(fw::Document& d) {
     // The desk's price-list entry has the brand, model and displacement on screen, each equal.
     reservations::RentSettings rs = reservations::rentSettings();
     rs.entryMatch = {};
     const reservations::RentOutcome r =
-        reservations::calculateRent(database(), reservations::RentDocument::Rental, h, lines(), rs, settings_.charges);
+        reservations::calculateRent(d.database(), reservations::RentDocument::Rental, d.header(), d.lines(), rs, desk(d).charges);
     if (!r.ok) {
         msgbox(r.message == QStringLiteral("S 查無資料") ? QStringLiteral("S 查無資料，請確認租車價目中是否有設定") : r.message);
         return;
     }
     // The days shown are the days priced.
-    setAmount(h, "rdayqty", r.days);
+    d.set("rdayqty", QVariant::fromValue(r.days));
     const reservations::Totals t =
-        reservations::documentTotals(h.decimal("amount"), int(h.integer("taxmark")), h.decimal("tax"), settings_.charges);
-    setAmount(h, "tax", t.tax);
-    setAmount(h, "tamount", t.tamount);
-    showTotals();
+        reservations::documentTotals(d.decimal("amount"), int(d.integer("taxmark")), d.decimal("tax"), desk(d).charges);
+    d.set("tax", QVariant::fromValue(t.tax));
+    d.set("tamount", QVariant::fromValue(t.tamount));
 }
 
-void QuickRentalForm::queryReservation() {
-    if (!inputAllowed()) return;
-    fw::storeChoice(*this, "rsalcno", fw::queryChoice(*this, "rsalcsfmt", "lcRsalcno", 0));
-    refresh();
-    if (QLineEdit* box = lineEdit("Fgetkey2")) box->setFocus(Qt::OtherFocusReason);
+const fw::EntrySpec kEntry{
+    .name = "countrent",
+    .caption = QStringLiteral("車輛出租"),
+    .header = kHeader,
+    .details = {kLines},
+    .key = "tradeno",
+    .keyCaption = QStringLiteral("租車單號"),
+    .fields =
+        {
+            {.name = "Fgetkey2",
+             .caption = QStringLiteral("預約單號"),
+             .source = kHeader + ".rsalcno",
+             .kind = FieldKind::Key,
+             .width = 15,
+             .props = {{"pshowform", "seekrsalc"}, {"pshowselect", "rsalc"}, {"pshowkey", "rsalcno"}},
+             .button = {.name = "Rsalcbtn", .caption = "...", .tip = QStringLiteral("查詢預約單"), .inputOnly = true}},
+            {.name = "Combo1",
+             .caption = QStringLiteral("租車類別"),
+             .source = kHeader + ".rentname",
+             .kind = FieldKind::Combo,
+             .column = 1,
+             .list = {"renttype_v", {"rentname"}, true}},
+            kBoxes.key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 1, 0),
+            {.name = "Text2",
+             .caption = QStringLiteral("部門名稱"),
+             .source = kHeader + ".deptno",
+             .kind = FieldKind::Lookup,
+             .row = 1,
+             .column = 1,
+             .width = 16,
+             .list = {"dept_v", {"deptno", "deptname"}}},
+            kBoxes.key("Fgetkey4", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 2, 0),
+            {.name = "Text3",
+             .caption = QStringLiteral("客戶名稱"),
+             .source = kHeader + ".ctmname",
+             .row = 2,
+             .column = 1,
+             .width = 30,
+             .span = 2},
+            kBoxes.text("Text4", QStringLiteral("電        話"), "tel1", 3, 0),
+            kBoxes.text("Text5", QStringLiteral("行        動"), "mobtel", 3, 1),
+            kBoxes.text("Text6", "E_MAIL", "email", 3, 2, 24),
+            {.name = "Opkey1",
+             .caption = QStringLiteral("性別"),
+             .source = kHeader + ".sex",
+             .kind = FieldKind::Option,
+             .row = 4,
+             .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+            {.name = "Combo2",
+             .caption = QStringLiteral("証件類別"),
+             .source = kHeader + ".idname",
+             .kind = FieldKind::Combo,
+             .row = 4,
+             .column = 1,
+             .list = {"idtype_v", {"idname"}, true}},
+            kBoxes.text("Text7", QStringLiteral("証件號碼"), "idcno", 4, 2),
+            kBoxes.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0),
+            kBoxes.text("Text8", QStringLiteral("廠　　牌"), "carbrand", 5, 1),
+            kBoxes.text("Text9", QStringLiteral("車　　型"), "carsize", 5, 2),
+            kBoxes.text("Text10", QStringLiteral("排  氣  量"), "carcap", 6, 0),
+            kBoxes.text("Text11", QStringLiteral("出車里程"), "outmile", 6, 1),
+            {.name = "Check1",
+             .caption = QStringLiteral("代駕駛"),
+             .source = kHeader + ".drimark",
+             .kind = FieldKind::Check,
+             .row = 6,
+             .column = 2},
+            kBoxes.date("Text12", QStringLiteral("租車日期"), "rentdate", 7, 0),
+            kBoxes.clock("Text13", QStringLiteral("租車時間"), "renttime", "Timebtn1", 7, 1),
+            kBoxes.date("Text14", QStringLiteral("預還日期"), "retdate", 8, 0),
+            kBoxes.clock("Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 8, 1),
+            kBoxes.text("Text16", QStringLiteral("租用天數"), "rdayqty", 9, 0, 6),
+            {.name = "Text17",
+             .caption = QStringLiteral("應收總額"),
+             .source = kHeader + ".tamount",
+             .row = 9,
+             .column = 1,
+             .width = 14,
+             .props = {{"pdecimalsat", 252}}},
+        },
+    .keyPicker = fw::kNoPicker,
+    .tools = {{.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
+};
+
+// `prepaid` takes the prepaid balance of the customer entered.
+fw::QuickSpec quickRentalDocument(std::function<void(const Decimal&)> prepaid) {
+    return {
+        .document =
+            {.entry = kEntry,
+             .number = rentalNumber(),
+             .settings = [] { return std::any(deskSettings()); },
+             .onNew = newRental,
+             .copyIn = {{.key = "ctmno", .table = "ctm", .tableKey = "ctmno", .fields = reservations::kCustomerSnapshot},
+                        {.key = "carno", .table = "ctmr", .tableKey = "carno", .fields = {"carbrand", "carsize", "carcap"}}},
+             .rules = {{.field = "ctmno",
+                        .rule =
+                            [prepaid](fw::Document& d, const QString&) {
+                                env().set("lcCtmno", d.text("ctmno").trimmed());
+                                if (const auto p = customerPrepay(d)) prepaid(*p);
+                            }},
+                       {.field = "carno",
+                        .rule = [](fw::Document& d, const QString&) { env().set("lcCarno", d.text("carno").trimmed()); }},
+                       {.field = "retdate", .rule = [](fw::Document& d, const QString&) { rentalDays(d); }},
+                       {.field = "rettime", .rule = [](fw::Document& d, const QString&) { rentalDays(d); }},
+                       // The change at the desk follows a typed total (the payment is shown at the refresh).
+                       {.field = "tamount", .rule = [](fw::Document&, const QString&) {}}},
+             .pickers = {{.button = "Rsalcbtn",
+                          .kind = fw::PickKind::Query,
+                          .window = "rsalcsfmt",
+                          .passed = {{.variable = "lcRsalcno", .value = QString()}},
+                          .answers = {{.variable = "lcRsalcno", .field = "rsalcno"}},
+                          .focus = "rsalcno"},
+                         {.button = "Timebtn1",
+                          .kind = fw::PickKind::Time,
+                          .answers = {{.field = "renttime"}},
+                          .into = fw::IntoField::OnlyBlank,
+                          .then = [](fw::Document& d, const QVariantList&) { rentalDays(d); }},
+                         reservations::periodTime("Timebtn2", "rettime")},
+             .buttons = {{.button = "Rentbtn", .rule = calculateRent}},
+             .todayWhenEmpty = {"rentdate", "retdate"},
+             .clockWhenEmpty = {"renttime", "rettime"},
+             .lineKeys = {{kLines, kRentalLineKeys}}},
+        .enteredAtNew = {"ctmno", "carno"},
+    };
 }
 
-void QuickRentalForm::pickTime(const QString& field) {
-    if (!inputAllowed()) return;
-    fw::pickTimeInto(*this, field, fw::IntoField::OnlyBlank);
-    rentalDays();
+}  // namespace
+
+const fw::EntrySpec& quickRentalSpec() { return kEntry; }
+
+QuickRentalForm::QuickRentalForm(QWidget* parent)
+    : fw::QuickForm(quickRentalDocument([this](const Decimal& p) { payment_->setPrepay(p); }), parent),
+      payment_(new PaymentBoxes(form1())) {
+    const DeskSettings& s = document().settings<DeskSettings>();
+    if (QWidget* total = control("Text17")) total->setProperty("pshowonly", !s.totalTyped);
+    addButtons(payment_);
+    declareSave(quickRentalHooks(rental(), lines(), desk_, s));
 }
+
+QString QuickRentalForm::openingKey(const QVariantList& args) {
+    if (handedOver()) {
+        newWhenOpen();
+        return {};
+    }
+    return args.size() >= 3 ? args[2].toString().trimmed() : QString();
+}
+
+void QuickRentalForm::calculateRent() { runButton("Rentbtn"); }
+
+void QuickRentalForm::shown(fw::Document& d) { payment_->setDue(d.decimal("tamount")); }
 
 bool QuickRentalForm::beforeSave() {
     desk_ = {payment_->payment(), deskDate()};
-    return true;
+    return QuickForm::beforeSave();
 }
 
 // The counter may read the number of the rental just made.

@@ -19,6 +19,8 @@ db::SaveOutcome saveQuickRental(db::Database& db, db::Cursor& rental, db::Cursor
 // Why the vehicle cannot be rented out now, or empty.
 QString vehicleRefusal(db::Database& db, const QString& carno);
 
+// How a rental is numbered, at the desk as in the rental order.
+const fw::NumberSpec& rentalNumber();
 const fw::EntrySpec& quickRentalSpec();
 
 class QuickRentalForm : public fw::QuickForm {
@@ -32,23 +34,12 @@ public:
 
 protected:
     QString openingKey(const QVariantList& args) override;
-    void showStored() override { showTotals(); }
+    void shown(fw::Document& d) override;
     bool beforeSave() override;
     void saved() override;
 
 private:
-    void fillFromCounter();
-    // False when the New was given up (no number could be shown).
-    bool newRental();
-    void copyCustomer();
-    void copyVehicle();
-    void rentalDays();
-    void showTotals();
-    void queryReservation();
-    void pickTime(const QString& field);
-
-    DeskSettings settings_;
-    PaymentBoxes* payment_;
+    PaymentBoxes* payment_ = nullptr;
     DeskPayment desk_;  // what the save posts: the payment at the desk and its date
 };
 

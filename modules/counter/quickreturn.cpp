@@ -48,16 +48,24 @@ static RentalBalance rentalBalance(db::Database& db, const QString& tradeno) {
     return {v[0].value<Decimal>(), v[1].value<Decimal>() + v[2].value<Decimal>()};
 }
 
+const fw::NumberSpec& returnNumber() {
+    static const fw::NumberSpec n{.kind = DocumentKind::Return,
+                                  .blankNumber = QStringLiteral("S 還車單號不可為空白"),
+                                  .blankRefused = fw::BlankNumber::Manual,
+                                  .missingDate = QStringLiteral("S 還車日期未輸入"),
+                                  .peekMissingDate = QStringLiteral("X還車日期未輸入")};
+    return n;
+}
+
 db::SaveHooks quickReturnHooks(db::Cursor& ret, const DeskPayment& desk, const DeskSettings& s) {
-    const bool manual = numberingMode(DocumentKind::Return) == NumberingMode::Manual;
     db::SaveHooks hooks;
-    hooks.validate = [&ret, &s, manual](db::SaveContext& c) -> QString {
-        if (!c.adding || (manual && ret.text("tradeno").trimmed().isEmpty())) return QStringLiteral("S 還車單號不可為空白");
+    hooks.validate = [&ret, &s](db::SaveContext& c) -> QString {
+        if (!c.adding) return returnNumber().blankNumber;
         if (!rentalRow(c.db, ret.text("otradeno"))) return QStringLiteral("S 租車單號不在檔內,請確認");
         const Decimal due = ret.decimal("tamount") + rentalBalance(c.db, ret.text("otradeno")).open();
         return due.isZero() ? QString() : receivables::paymentSettingsRefusal(c.db, s.payment);
     };
-    hooks.number = [&ret](db::SaveContext&) { return fw::takeNumber({DocumentKind::Return, "tradeno", "tradedate"}, ret); };
+    hooks.number = [&ret](db::SaveContext&) { return fw::takeNumber(returnNumber().parts(), ret); };
     hooks.beforeWrite = [&ret](db::SaveContext& c) {
         // Under the write lock: a return another desk stored a moment ago is seen here.
         const auto row = rentalRow(c.db, ret.text("otradeno"));
@@ -116,204 +124,190 @@ db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& l
     return save.save();
 }
 
-const fw::EntrySpec& quickReturnSpec() {
-    static const fw::EntrySpec spec{
-        .name = "countret",
-        .caption = QStringLiteral("車輛還車管理系統"),
-        .header = kHeader,
-        .details = {kLines},
-        .key = "tradeno",
-        .keyCaption = QStringLiteral("還車單號"),
-        .fields =
-            {
-                // The rental is the one ticked on the counter; the return is made for it alone.
-                {.name = "Text1",
-                 .caption = QStringLiteral("租車單號"),
-                 .source = kHeader + ".otradeno",
-                 .width = 15,
-                 .props = {{"pshowonly", true}}},
-                kBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 0),
-                {.name = "Text2",
-                 .caption = QStringLiteral("客戶名稱"),
-                 .source = kHeader + ".ctmname",
-                 .row = 1,
-                 .column = 1,
-                 .width = 30,
-                 .span = 2},
-                kBoxes.text("Text3", QStringLiteral("電　　話"), "tel1", 2, 0),
-                kBoxes.text("Text4", QStringLiteral("行動電話"), "mobtel", 2, 1),
-                kBoxes.key("Fgetkey4", QStringLiteral("車　　號"), "carno", "seekctmr", "ctmr", "carno", 3, 0),
-                kBoxes.date("Text5", QStringLiteral("預還日期"), "retdate", 4, 0),
-                kBoxes.clock("Text6", QStringLiteral("預還時間"), "rettime", "Timebtn1", 4, 1),
-                kBoxes.text("Text7", QStringLiteral("還車里程"), "inmile", 5, 0),
-                kBoxes.text("Text8", QStringLiteral("超時時間"), "overhour", 5, 1, 12),
-                {.name = "Text9",
-                 .caption = QStringLiteral("還車金額"),
-                 .source = kHeader + ".tamount",
-                 .row = 6,
-                 .width = 14,
-                 .props = {{"pdecimalsat", 252}, {"pshowonly", true}}},
-                kBoxes.key("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
-                {.name = "Text10",
-                 .caption = QStringLiteral("部門名稱"),
-                 .source = kHeader + ".deptno",
-                 .kind = FieldKind::Lookup,
-                 .row = 7,
-                 .column = 1,
-                 .width = 16,
-                 .list = {"dept_v", {"deptno", "deptname"}}},
-            },
-        .keyPicker = fw::kNoPicker,
+namespace {
+
+int amountDecimals(const fw::Document& d) { return desk(d).charges.amountDecimals; }
+
+const QStringList kFromRental = {"ctmno", "ctmname", "tel1", "mobtel", "carno"};
+
+// The return of the rental ticked on the counter, today, agreed back when the
+// rental said (else now, on the counter's day).
+void newReturn(fw::Document& d) {
+    const DeskSettings& s = desk(d);
+    d.set("tradedate", env().date("_xtoday"));
+    d.set("ttime", Clock::now().time().toString("HH:mm"));
+    const QString kind = sysmark::defaultTaxKind();
+    d.set("taxmark", kind == "0" ? 1 : kind == "1" ? 2 : 3);
+    d.set("curtype", reservations::defaultCurrency(s.charges.currency));
+    d.set("exrate", QVariant::fromValue(Decimal(1)));
+    d.set("otradeno", env().text("lcTradeno").trimmed());
+    d.set("deptno", s.dept.isEmpty() ? env().text("lcDeptno").trimmed() : s.dept);
+    if (const auto row = rentalRow(d.database(), d.text("otradeno"))) {
+        const QVariantList v =
+            db::readFields(d.database(), schema::rcTable("routp"), *row, kFromRental + QStringList{"retdate", "rettime"});
+        for (int i = 0; i < kFromRental.size(); ++i) d.set(kFromRental[i], v[i]);
+        const QVariant date = v[kFromRental.size()], time = v[kFromRental.size() + 1];
+        d.set("retdate", date.toDate().isValid() ? date.toDate() : deskDate());
+        d.set("rettime", time.toString().remove(':').trimmed().isEmpty() ? Clock::now().time().toString("HH:mm") : time);
+    }
+    const QString item = s.overtimeItem.trimmed();
+    if (item.isEmpty()) msgbox(QStringLiteral("S請先於系統參數中設定超時科目"));
+    else if (!db::firstRow(d.database(), schema::rcTable("costi"), {"itemno"}, {item}))
+        msgbox(QStringLiteral("S需先於費用科目資料中建立超時科目"));
+    d.changed("retdate");
+}
+
+// The overtime hours follow the agreed return.
+void overtimeHours(fw::Document& d, const QString&) {
+    if (const auto hours = rentals::overtimeHours(d.date("tradedate"), d.text("ttime"), d.date("retdate"), d.text("rettime")))
+        d.set("overhour", QVariant::fromValue(*hours));
+}
+
+// The overtime charge is the item's price for each hour over: the return's own amount.
+void overtimeCharge(fw::Document& d, const QString&) {
+    const QString item = desk(d).overtimeItem.trimmed();
+    const QVariantList price =
+        item.isEmpty() ? QVariantList() : fw::recordFields(d.database(), "costi", {"itemno"}, {item}, {"amount"});
+    const Decimal charge = price.isEmpty() ? Decimal() : price[0].value<Decimal>() * d.decimal("overhour");
+    d.set("amount", QVariant::fromValue(charge.round(amountDecimals(d))));
+}
+
+// The return's tax and total from its amount: the rental's open balance was taxed
+// on the rental and is settled there.
+void returnTotals(fw::Document& d, const QString&) {
+    const reservations::Totals t =
+        reservations::documentTotals(d.decimal("amount"), int(d.integer("taxmark")), d.decimal("tax"), desk(d).charges);
+    d.set("tax", QVariant::fromValue(t.tax));
+    d.set("tamount", QVariant::fromValue(t.tamount));
+}
+
+const fw::EntrySpec kEntry{
+    .name = "countret",
+    .caption = QStringLiteral("車輛還車管理系統"),
+    .header = kHeader,
+    .details = {kLines},
+    .key = "tradeno",
+    .keyCaption = QStringLiteral("還車單號"),
+    .fields =
+        {
+            // The rental is the one ticked on the counter; the return is made for it alone.
+            {.name = "Text1",
+             .caption = QStringLiteral("租車單號"),
+             .source = kHeader + ".otradeno",
+             .width = 15,
+             .props = {{"pshowonly", true}}},
+            kBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 0),
+            {.name = "Text2",
+             .caption = QStringLiteral("客戶名稱"),
+             .source = kHeader + ".ctmname",
+             .row = 1,
+             .column = 1,
+             .width = 30,
+             .span = 2},
+            kBoxes.text("Text3", QStringLiteral("電　　話"), "tel1", 2, 0),
+            kBoxes.text("Text4", QStringLiteral("行動電話"), "mobtel", 2, 1),
+            kBoxes.key("Fgetkey4", QStringLiteral("車　　號"), "carno", "seekctmr", "ctmr", "carno", 3, 0),
+            kBoxes.date("Text5", QStringLiteral("預還日期"), "retdate", 4, 0),
+            kBoxes.clock("Text6", QStringLiteral("預還時間"), "rettime", "Timebtn1", 4, 1),
+            kBoxes.text("Text7", QStringLiteral("還車里程"), "inmile", 5, 0),
+            kBoxes.text("Text8", QStringLiteral("超時時間"), "overhour", 5, 1, 12),
+            {.name = "Text9",
+             .caption = QStringLiteral("還車金額"),
+             .source = kHeader + ".tamount",
+             .row = 6,
+             .width = 14,
+             .props = {{"pdecimalsat", 252}, {"pshowonly", true}}},
+            kBoxes.key("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
+            {.name = "Text10",
+             .caption = QStringLiteral("部門名稱"),
+             .source = kHeader + ".deptno",
+             .kind = FieldKind::Lookup,
+             .row = 7,
+             .column = 1,
+             .width = 16,
+             .list = {"dept_v", {"deptno", "deptname"}}},
+            // What the rental says, for reference, the overtime charge and what is due.
+            kBoxes.figure("Brand", QStringLiteral("廠牌/車型"), 8, 0, 16),
+            kBoxes.figure("Rentdate", QStringLiteral("出租日期"), 8, 1, 10),
+            kBoxes.figure("Renttime", QStringLiteral("出租時間"), 8, 2, 6),
+            kBoxes.figure("Outmile", QStringLiteral("出車里程"), 9, 0),
+            kBoxes.money("Charge", QStringLiteral("超時費用"), "amount", 9, 1, false),
+            kBoxes.figure("Rtotal", QStringLiteral("租車合計"), 10, 0),
+            kBoxes.figure("Rpaid", QStringLiteral("租車已收"), 10, 1),
+            kBoxes.figure("Ropen", QStringLiteral("租車未收"), 10, 2),
+            kBoxes.figure("Due", QStringLiteral("應收總帳"), 11, 0),
+        },
+    .keyPicker = fw::kNoPicker,
+};
+
+}  // namespace
+
+const fw::EntrySpec& quickReturnSpec() { return kEntry; }
+
+fw::QuickSpec QuickReturnForm::declaration(QuickReturnForm* w) {
+    return {
+        .document = {.entry = kEntry,
+                     .number = returnNumber(),
+                     .settings = [] { return std::any(deskSettings()); },
+                     .onNew = newReturn,
+                     .copyIn = {{.key = "ctmno", .table = "ctm", .tableKey = "ctmno", .fields = {"ctmname", "tel1", "mobtel"}}},
+                     .derived = {{.fields = {"overhour"}, .dependsOn = {"retdate", "rettime"}, .rule = overtimeHours},
+                                 {.fields = {"amount"}, .dependsOn = {"overhour"}, .rule = overtimeCharge},
+                                 {.fields = {"tax", "tamount"}, .dependsOn = {"amount"}, .rule = returnTotals}},
+                     .pickers = {{.button = "Timebtn1", .kind = fw::PickKind::Time, .answers = {{.field = "rettime"}}}},
+                     .todayWhenEmpty = {"retdate"},
+                     .clockWhenEmpty = {"rettime"},
+                     .lineKeys = {{kLines, kReturnLineKeys}}},
+        .figures = {{"Brand", [w](fw::Document&) { return w->rental_.brand; }},
+                    {"Rentdate", [w](fw::Document&) { return w->rental_.rentdate; }},
+                    {"Renttime", [w](fw::Document&) { return w->rental_.renttime; }},
+                    {"Outmile", [w](fw::Document&) { return w->rental_.outmile; }},
+                    {"Rtotal", [w](fw::Document& d) { return amountText(w->rental_.balance.tamount, amountDecimals(d)); }},
+                    {"Rpaid", [w](fw::Document& d) { return amountText(w->rental_.balance.paid, amountDecimals(d)); }},
+                    {"Ropen", [w](fw::Document& d) { return amountText(w->rental_.balance.open(), amountDecimals(d)); }},
+                    {"Due", [w](fw::Document& d) { return amountText(w->due(d), amountDecimals(d)); }}},
     };
-    return spec;
 }
 
-QuickReturnForm::QuickReturnForm(QWidget* parent) : fw::QuickForm(quickReturnSpec(), parent) {
-    settings_ = deskSettings();
-    // What the rental says, for reference, the overtime charge and what is due.
-    referenceBox_ = new QWidget(form1());
-    auto* grid = new QGridLayout(referenceBox_);
-    grid->setContentsMargins(0, 0, 0, 0);
-    addBox(grid, referenceBox_, "Brand", QStringLiteral("廠牌/車型"), 0, 0, false, false);
-    addBox(grid, referenceBox_, "Rentdate", QStringLiteral("出租日期"), 0, 1, false, false);
-    addBox(grid, referenceBox_, "Renttime", QStringLiteral("出租時間"), 0, 2, false, false);
-    addBox(grid, referenceBox_, "Outmile", QStringLiteral("出車里程"), 1, 0, false, false);
-    QLineEdit* chargeBox = addBox(grid, referenceBox_, "Charge", QStringLiteral("超時費用"), 1, 1, true, true);
-    addBox(grid, referenceBox_, "Rtotal", QStringLiteral("租車合計"), 2, 0, false, true);
-    addBox(grid, referenceBox_, "Rpaid", QStringLiteral("租車已收"), 2, 1, false, true);
-    addBox(grid, referenceBox_, "Ropen", QStringLiteral("租車未收"), 2, 2, false, true);
-    addBox(grid, referenceBox_, "Due", QStringLiteral("應收總帳"), 3, 0, false, true)
-        ->setStyleSheet("background: #fff3c4; font-weight: bold;");
-    connect(chargeBox, &QLineEdit::editingFinished, this,
-            [this] { fw::guarded(this, QStringLiteral("超時費用"), [this] { totals(); }); });
-    fieldGrid()->addWidget(referenceBox_, fieldGrid()->rowCount(), 0, 1, fieldGrid()->columnCount());
-    enterStops(referenceBox_);
-    payment_ = new PaymentBoxes(form1());
-    addButtons(payment_, "Okbtn", "Closebtn");
-    declareSave(quickReturnHooks(ret(), desk_, settings_), {{kLines, kReturnLineKeys}}, QStringLiteral("S存檔完成!"));
-
-    rules({{"Fgetkey3.Text1", [this] { copyCustomer(); }},
-           {"Text5", [this] { overtime(); }},
-           {"Text6", [this] { overtime(); }},
-           {"Text8", [this] { this->charge(); }},
-           {"Timebtn1", [this] {
-                fw::pickTimeInto(*this, "rettime", fw::IntoField::Always);
-                overtime();
-            }}});
-    fw::fillWhenEnteredEmpty(*this, {"Text5"}, {"Text6"});
+QuickReturnForm::QuickReturnForm(QWidget* parent)
+    : fw::QuickForm(declaration(this), parent), payment_(new PaymentBoxes(form1())) {
+    if (QLineEdit* due = lineEdit("Due")) due->setStyleSheet("background: #fff3c4; font-weight: bold;");
+    addButtons(payment_);
+    declareSave(quickReturnHooks(ret(), desk_, document().settings<DeskSettings>()));
 }
 
-QLineEdit* QuickReturnForm::reference(const QString& name) const { return referenceBox_->findChild<QLineEdit*>(name); }
+QLineEdit* QuickReturnForm::reference(const QString& name) const { return lineEdit(name); }
 
 QString QuickReturnForm::openingKey(const QVariantList&) {
-    afterOpening([this] { start(); });
+    newWhenOpen();
     return {};
 }
 
-void QuickReturnForm::start() {
-    bar()->runDefault(fw::CmdMenu::New);
-    db::Cursor& h = ret();
-    const QDate today = env().date("_xtoday");
-    h.setValue("tradedate", today);
-    h.setValue("ttime", Clock::now().time().toString("HH:mm"));
-    const NumberingMode mode = numberingMode(DocumentKind::Return);
-    // Every mode but the manual one shows a peeked number (the date modes from the
-    // return date, which is today); the save takes it.
-    if (mode != NumberingMode::Manual && !fw::peekNumberOrGiveUp(*this, {DocumentKind::Return, "tradeno", "tradedate"}, today))
-        return;
-    fw::numberBoxByMode(*this, DocumentKind::Return);
-    const QString kind = sysmark::defaultTaxKind();
-    h.setValue("taxmark", kind == "0" ? 1 : kind == "1" ? 2 : 3);
-    h.setValue("curtype", reservations::defaultCurrency(settings_.charges.currency));
-    setAmount(h, "exrate", Decimal(1));
-    h.setValue("otradeno", env().text("lcTradeno").trimmed());
-    h.setValue("deptno", env().text("lcDeptno").trimmed());
-    takeOver();
-    if (!settings_.dept.isEmpty()) h.setValue("deptno", settings_.dept);
-    const QString item = settings_.overtimeItem.trimmed();
-    if (item.isEmpty()) {
-        msgbox(QStringLiteral("S請先於系統參數中設定超時科目"));
-    } else if (const auto row = db::firstRow(database(), schema::rcTable("costi"), {"itemno"}, {item})) {
-        itemFound_ = true;
-        itemPrice_ = db::readFields(database(), schema::rcTable("costi"), *row, {"amount"}).value(0).value<Decimal>();
-    } else {
-        msgbox(QStringLiteral("S需先於費用科目資料中建立超時科目"));
+Decimal QuickReturnForm::due(fw::Document& d) const { return d.decimal("tamount") + rental_.balance.open(); }
+
+void QuickReturnForm::started() {
+    const auto row = rentalRow(database(), ret().text("otradeno"));
+    if (row) {
+        const QVariantList v = db::readFields(database(), schema::rcTable("routp"), *row,
+                                              {"carbrand", "carsize", "rentdate", "renttime", "outmile"});
+        rental_.brand = v[0].toString().trimmed() + "/" + v[1].toString().trimmed();
+        rental_.rentdate = fw::shownText(v[2]);
+        rental_.renttime = v[3].toString();
+        rental_.outmile = fw::shownText(v[4]);
     }
-    overtime();
-}
-
-void QuickReturnForm::takeOver() {
-    db::Cursor& h = ret();
-    balance_ = {};
-    const auto row = rentalRow(database(), h.text("otradeno"));
-    if (!row) return;
-    const QStringList fields = {"ctmno",   "ctmname",  "tel1",     "mobtel",  "carno",   "carbrand",
-                                "carsize", "rentdate", "renttime", "outmile", "retdate", "rettime"};
-    const QVariantList v = db::readFields(database(), schema::rcTable("routp"), *row, fields);
-    for (int i = 0; i < 5; ++i) h.setValue(fields[i], v[i]);
-    reference("Brand")->setText(v[5].toString().trimmed() + "/" + v[6].toString().trimmed());
-    reference("Rentdate")->setText(fw::shownText(v[7]));
-    reference("Renttime")->setText(v[8].toString());
-    reference("Outmile")->setText(fw::shownText(v[9]));
-    h.setValue("retdate", v[10].toDate().isValid() ? v[10].toDate() : deskDate());
-    h.setValue("rettime",
-               v[11].toString().remove(':').trimmed().isEmpty() ? Clock::now().time().toString("HH:mm") : v[11].toString());
-    showRentalBalance();
-}
-
-void QuickReturnForm::showRentalBalance() {
-    balance_ = rentalBalance(database(), ret().text("otradeno"));
-    const int a = settings_.charges.amountDecimals;
-    reference("Rtotal")->setText(amountText(balance_.tamount, a));
-    reference("Rpaid")->setText(amountText(balance_.paid, a));
-    reference("Ropen")->setText(amountText(balance_.open(), a));
-}
-
-// The overtime hours, and with them the charge: both follow the agreed return.
-void QuickReturnForm::overtime() {
-    db::Cursor& h = ret();
-    if (const auto hours = rentals::overtimeHours(h.date("tradedate"), h.text("ttime"), h.date("retdate"), h.text("rettime")))
-        setAmount(h, "overhour", *hours);
-    charge();
-}
-
-void QuickReturnForm::charge() {
-    reference("Charge")->setText(
-        amountText(itemFound_ ? (itemPrice_ * ret().decimal("overhour")).round(settings_.charges.amountDecimals) : Decimal(),
-                   settings_.charges.amountDecimals));
-    totals();
-}
-
-void QuickReturnForm::totals() {
-    db::Cursor& h = ret();
-    // The return's own amount is its overtime charge: the rental's open balance was
-    // taxed on the rental and is settled there.
-    const Decimal charge = Decimal::parse(reference("Charge")->text().trimmed()).value_or(Decimal());
-    const reservations::Totals t =
-        reservations::documentTotals(charge, int(h.integer("taxmark")), h.decimal("tax"), settings_.charges);
-    setAmount(h, "amount", charge);
-    setAmount(h, "tax", t.tax);
-    setAmount(h, "tamount", t.tamount);
-    const Decimal due = t.tamount + balance_.open();
-    reference("Due")->setText(amountText(due, settings_.charges.amountDecimals));
-    payment_->setDue(due);
-    refresh();
+    showStored();
 }
 
 void QuickReturnForm::showStored() {
-    showRentalBalance();
-    totals();
-}
-
-void QuickReturnForm::copyCustomer() {
-    reservations::copyCustomer(database(), ret(), {"ctmname", "tel1", "mobtel"});
+    rental_.balance = rentalBalance(database(), ret().text("otradeno"));
     refresh();
 }
 
+void QuickReturnForm::shown(fw::Document& d) { payment_->setDue(due(d)); }
+
 bool QuickReturnForm::beforeSave() {
-    totals();
     desk_ = {payment_->payment(), deskDate()};
-    return true;
+    return QuickForm::beforeSave();
 }
 
 QWidget* openQuickReturn(const QVariantList& args) { return fw::openWindowSet(new QuickReturnForm, args, true); }

@@ -22,6 +22,8 @@ struct RentalBalance {
 db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& lines, const receivables::CounterPayment& pay,
                                 const QDate& ldDate, const DeskSettings& s);
 
+// How a return is numbered, at the desk as in the return window.
+const fw::NumberSpec& returnNumber();
 const fw::EntrySpec& quickReturnSpec();
 
 class QuickReturnForm : public fw::QuickForm {
@@ -31,29 +33,27 @@ public:
     db::Cursor& ret() const { return headerCursor(); }
     db::Cursor& lines() const { return detailCursor(); }
     PaymentBoxes* payment() const { return payment_; }
-    QLineEdit* reference(const QString& name) const;  // "Brand", "Rentdate", ..., "Charge", "Rtotal", "Rpaid", "Ropen"
+    QLineEdit* reference(const QString& name) const;  // "Brand", "Rentdate", ..., "Charge", "Rtotal", "Rpaid", "Ropen", "Due"
 
 protected:
     QString openingKey(const QVariantList& args) override;
+    void started() override;
+    void shown(fw::Document& d) override;
     void showStored() override;
     bool beforeSave() override;
 
 private:
-    void start();
-    void takeOver();
-    // The rental's total, paid and open amounts as stored now.
-    void showRentalBalance();
-    void overtime();
-    void charge();
-    void totals();
-    void copyCustomer();
+    static fw::QuickSpec declaration(QuickReturnForm* w);
+    // What the desk owes: the return's total and what is still open on the rental.
+    Decimal due(fw::Document& d) const;
 
-    DeskSettings settings_;
-    PaymentBoxes* payment_;
-    QWidget* referenceBox_;
-    RentalBalance balance_;
-    Decimal itemPrice_;
-    bool itemFound_ = false;
+    // What the rental says, read when the return starts; its balance again when a
+    // changed total was declined.
+    struct Rental {
+        QString brand, rentdate, renttime, outmile;
+        RentalBalance balance;
+    } rental_;
+    PaymentBoxes* payment_ = nullptr;
     DeskPayment desk_;  // what the save posts: the payment at the desk and its date
 };
 

@@ -36,16 +36,21 @@ const QString kZeroDays = QStringLiteral("S租用天數為零，請確認");
 
 }  // namespace
 
+const fw::NumberSpec& reservationNumber() {
+    static const fw::NumberSpec n{.kind = DocumentKind::Reservation,
+                                  .keyField = "rsalcno",
+                                  .dateField = "datadate",
+                                  .blankNumber = QStringLiteral("S 預約單號未輸入"),
+                                  .blankRefused = fw::BlankNumber::Manual,
+                                  .missingDate = QStringLiteral("S 訂單日期未輸入"),
+                                  .peekMissingDate = QStringLiteral("X 訂單日期未輸入")};
+    return n;
+}
+
 db::SaveHooks quickReservationHooks(db::Cursor& header, db::Cursor& lines, const DeskSettings& s) {
-    const bool manual = numberingMode(DocumentKind::Reservation) == NumberingMode::Manual;
     db::SaveHooks hooks;
-    hooks.validate = [&header, manual](db::SaveContext& c) -> QString {
-        if (!c.adding || (manual && header.text("rsalcno").trimmed().isEmpty())) return QStringLiteral("S 預約單號未輸入");
-        return {};
-    };
-    hooks.number = [&header](db::SaveContext&) {
-        return fw::takeNumber({DocumentKind::Reservation, "rsalcno", "datadate"}, header);
-    };
+    hooks.validate = [](db::SaveContext& c) { return c.adding ? QString() : reservationNumber().blankNumber; };
+    hooks.number = [&header](db::SaveContext&) { return fw::takeNumber(reservationNumber().parts(), header); };
     hooks.beforeWrite = [&header, &lines, &s](db::SaveContext&) {
         if (s.totalTyped) {
             const int taxmark = int(header.integer("taxmark"));
@@ -75,176 +80,173 @@ db::SaveOutcome saveQuickReservation(db::Database& db, db::Cursor& header, db::C
     return save.save();
 }
 
-const fw::EntrySpec& quickReservationSpec() {
-    static const fw::EntrySpec spec{
-        .name = "countrsalc",
-        .caption = QStringLiteral("預約租車"),
-        .header = kHeader,
-        .details = {kLines, "rsitemp_v"},
-        .key = "rsalcno",
-        .keyCaption = QStringLiteral("預約單號"),
-        .fields =
-            {
-                {.name = "Fgetkey2",
-                 .caption = QStringLiteral("客戶代號"),
-                 .source = kHeader + ".ctmno",
-                 .kind = FieldKind::Key,
-                 .width = 10,
-                 .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
-                 .button = {.name = "Scmdbtn5",
-                            .caption = QStringLiteral("查詢"),
-                            .tip = QStringLiteral("客戶資料查詢"),
-                            .inputOnly = true}},
-                {.name = "Text2",
-                 .caption = QStringLiteral("客戶名稱"),
-                 .source = kHeader + ".ctmname",
-                 .column = 1,
-                 .width = 30,
-                 .span = 2},
-                kBoxes.text("Text3", QStringLiteral("電話"), "tel1", 1, 0),
-                kBoxes.text("Text4", QStringLiteral("行動"), "mobtel", 1, 1),
-                kBoxes.text("Text5", "E_MAIL", "email", 1, 2, 24),
-                {.name = "Opkey1",
-                 .caption = QStringLiteral("性別"),
-                 .source = kHeader + ".sex",
-                 .kind = FieldKind::Option,
-                 .row = 2,
-                 .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
-                {.name = "Combo1",
-                 .caption = QStringLiteral("租車類別"),
-                 .source = kHeader + ".rentname",
-                 .kind = FieldKind::Combo,
-                 .row = 2,
-                 .column = 1,
-                 .list = {"renttype_v", {"rentname"}, true}},
-                kBoxes.key("Fgetkey5", QStringLiteral("車號"), "carno", "seekctmr", "ctmr", "carno", 3, 0),
-                kBoxes.text("Text6", QStringLiteral("廠牌"), "carbrand", 3, 1),
-                kBoxes.text("Text7", QStringLiteral("車型"), "carsize", 3, 2),
-                kBoxes.text("Text8", QStringLiteral("乘坐人數"), "capacity", 4, 0, 4),
-                {.name = "Check1",
-                 .caption = QStringLiteral("代駕駛"),
-                 .source = kHeader + ".drimark",
-                 .kind = FieldKind::Check,
-                 .row = 4,
-                 .column = 1},
-                kBoxes.date("Text9", QStringLiteral("預租日期"), "rentdate", 5, 0),
-                kBoxes.clock("Text10", QStringLiteral("預租時間"), "renttime", "Timebtn1", 5, 1),
-                kBoxes.date("Text11", QStringLiteral("預還日期"), "retdate", 6, 0),
-                kBoxes.clock("Text12", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6, 1),
-                kBoxes.key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
-                {.name = "Text13",
-                 .caption = QStringLiteral("備註"),
-                 .source = kHeader + ".remark",
-                 .kind = FieldKind::Input,
-                 .row = 8,
-                 .props = {{"penablephrase", true}},
-                 .span = 3},
-                {.name = "Text15",
-                 .caption = QStringLiteral("應收金額"),
-                 .source = kHeader + ".tamount",
-                 .row = 9,
-                 .width = 14,
-                 .props = {{"pdecimalsat", 252}}},
-            },
-        .keyPicker = fw::kNoPicker,
-        .tools = {{.name = "Scmdbtn6", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
-    };
-    return spec;
+namespace {
+
+// The new reservation of the counter's customer and vehicle, from the counter's day.
+void newReservation(fw::Document& d) {
+    const DeskSettings& s = desk(d);
+    const QDate day = deskDate();
+    // A date mode numbers the booking by the day it is taken.
+    d.set("datadate", numberedByDate(numberingMode(DocumentKind::Reservation)) ? env().date("_xtoday") : day);
+    d.set("taxmark", reservations::defaultTaxKind(s.charges));
+    d.set("taxrate", QVariant::fromValue(reservations::taxRateFor(reservations::kTaxAdded, s.charges)));
+    reservations::addDefaultLines(d.database(), d.header(), d.lines(), s.charges);
+    reservations::writeTotals(d.header(), d.lines(), s.charges);
+    const QString currency = reservations::defaultCurrency(s.charges.currency);
+    d.set("curtype", currency);
+    d.set("exrate", QVariant::fromValue(reservations::currencyRateOrOne(d.database(), currency)));
+    handOver(d);
+    d.set("rentdate", day);
+    d.set("retdate", day);
+    d.set("renttime", Clock::now().time().toString("HH:mm"));
+    d.set("chkmark", 1);
+    d.set("chkdate", day);
+    d.set("deptno", deskDept(s));
 }
 
-QuickReservationForm::QuickReservationForm(QWidget* parent) : fw::QuickForm(quickReservationSpec(), parent) {
-    settings_ = deskSettings();
-    if (QWidget* total = control("Text15")) total->setProperty("pshowonly", !settings_.totalTyped);
-    // The day count is shown, not stored.
-    auto* count = new QWidget(form1());
-    auto* grid = new QGridLayout(count);
-    grid->setContentsMargins(0, 0, 0, 0);
-    addBox(grid, count, "Text14", QStringLiteral("租車天數"), 0, 0, false, true);
-    addButtons(count, "Scmdbtn9", "Scmdbtn12");
-    declareSave(quickReservationHooks(reservation(), lines(), settings_), {{kLines, kReservationLineKeys}},
-                QStringLiteral("S存檔完成"));
+// The period's days are said when they come to zero in hours.
+void checkDays(fw::Document& d) { deskDays(d); }
 
-    rules({{"Fgetkey2.Text1", [this] { copyCustomer(); }},
-           {"Fgetkey5.Text1", [this] { copyVehicle(); }},
-           {"Text11", [this] { dayCount(); }},
-           {"Scmdbtn6", [this] { calculateRent(); }},
-           {"Scmdbtn5", [this] { reservations::queryCustomer(*this, [this] { copyCustomer(); }); }},
-           {"Timebtn1", [this] { pickTime("renttime"); }},
-           {"Timebtn2", [this] { pickTime("rettime"); }}});
-    fw::fillWhenEnteredEmpty(*this, {"Text9", "Text11"}, {"Text10", "Text12"});
-}
-
-QString QuickReservationForm::openingKey(const QVariantList&) {
-    if (handedOver()) afterOpening([this] { start(); });
-    return {};
-}
-
-void QuickReservationForm::start() {
-    bar()->runDefault(fw::CmdMenu::New);
-    db::Cursor& h = reservation();
-    const QDate d = deskDate();
-    const NumberingMode mode = numberingMode(DocumentKind::Reservation);
-    h.setValue("datadate", numberedByDate(mode) ? env().date("_xtoday") : d);
-    // Every mode but the manual one shows the number peeked from the booking date.
-    if (mode != NumberingMode::Manual &&
-        !fw::peekNumberOrGiveUp(*this, {DocumentKind::Reservation, "rsalcno", "datadate"}, h.date("datadate")))
-        return;
-    fw::numberBoxByMode(*this, DocumentKind::Reservation);
-    h.setValue("taxmark", reservations::defaultTaxKind(settings_.charges));
-    h.setValue("taxrate", QVariant::fromValue(reservations::taxRateFor(reservations::kTaxAdded, settings_.charges)));
-    reservations::addDefaultLines(database(), h, lines(), settings_.charges);
-    reservations::writeTotals(h, lines(), settings_.charges);
-    const QString currency = reservations::defaultCurrency(settings_.charges.currency);
-    h.setValue("curtype", currency);
-    h.setValue("exrate", QVariant::fromValue(reservations::currencyRateOrOne(database(), currency)));
-    reservations::takeCounterHandover(
-        *this, [this] { copyCustomer(); }, [this] { copyVehicle(); });
-    h.setValue("rentdate", d);
-    h.setValue("retdate", d);
-    h.setValue("renttime", Clock::now().time().toString("HH:mm"));
-    h.setValue("chkmark", 1);
-    h.setValue("chkdate", d);
-    h.setValue("deptno", settings_.dept.isEmpty() ? env().text("lcDeptno").trimmed() : settings_.dept);
-    lines().goTop();
-    dayCount();
-}
-
-void QuickReservationForm::copyCustomer() {
-    if (reservations::copyCustomer(database(), reservation(), reservations::kCustomerSnapshot, false)) refresh();
-}
-
-void QuickReservationForm::copyVehicle() {
-    if (reservations::copyVehicle(database(), reservation(), {"carbrand", "carsize", "capacity"})) refresh();
-}
-
-void QuickReservationForm::dayCount() {
-    const fw::Document d(database(), reservation(), {&lines()}, settings_, condflag());
-    if (const auto days = deskDays(d))
-        if (auto* box = form1()->findChild<QLineEdit*>("Text14")) box->setText(amountText(*days, 1));
-    refresh();
-}
-
-void QuickReservationForm::calculateRent() {
-    if (!inputAllowed() || !fw::commitFocusedInput(this)) return;
+void calculateRent(fw::Document& d) {
     // The desk's price-list entry has the brand and model on screen, each equal (the
     // quick reservation has no displacement); a day count of zero is told as at the desk.
     reservations::RentSettings rs = reservations::rentSettings();
     rs.entryMatch = {.engineSize = false};
     rs.zeroDaysMessage = kZeroDays;
-    const reservations::RentOutcome r = reservations::calculateRent(database(), reservations::RentDocument::Reservation,
-                                                                    reservation(), lines(), rs, settings_.charges);
-    if (!r.ok) {
-        msgbox(r.message == QStringLiteral("S 查無資料") ? QStringLiteral("S 查無資料，請確認租車價目") : r.message);
-        return;
-    }
-    dayCount();
+    const reservations::RentOutcome r = reservations::calculateRent(d.database(), reservations::RentDocument::Reservation,
+                                                                    d.header(), d.lines(), rs, desk(d).charges);
+    if (!r.ok) msgbox(r.message == QStringLiteral("S 查無資料") ? QStringLiteral("S 查無資料，請確認租車價目") : r.message);
 }
 
-void QuickReservationForm::pickTime(const QString& field) {
-    if (!inputAllowed()) return;
-    fw::pickTimeInto(*this, field, fw::IntoField::OnlyBlank);
-    dayCount();
+fw::PickerSpec periodTime(const QString& button, const QString& field) {
+    fw::PickerSpec p = reservations::periodTime(button, field);
+    p.then = [](fw::Document& d, const QVariantList&) { checkDays(d); };
+    return p;
 }
+
+const fw::EntrySpec kEntry{
+    .name = "countrsalc",
+    .caption = QStringLiteral("預約租車"),
+    .header = kHeader,
+    .details = {kLines, "rsitemp_v"},
+    .key = "rsalcno",
+    .keyCaption = QStringLiteral("預約單號"),
+    .fields =
+        {
+            {.name = "Fgetkey2",
+             .caption = QStringLiteral("客戶代號"),
+             .source = kHeader + ".ctmno",
+             .kind = FieldKind::Key,
+             .width = 10,
+             .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
+             .button = {.name = "Scmdbtn5",
+                        .caption = QStringLiteral("查詢"),
+                        .tip = QStringLiteral("客戶資料查詢"),
+                        .inputOnly = true}},
+            {.name = "Text2",
+             .caption = QStringLiteral("客戶名稱"),
+             .source = kHeader + ".ctmname",
+             .column = 1,
+             .width = 30,
+             .span = 2},
+            kBoxes.text("Text3", QStringLiteral("電話"), "tel1", 1, 0),
+            kBoxes.text("Text4", QStringLiteral("行動"), "mobtel", 1, 1),
+            kBoxes.text("Text5", "E_MAIL", "email", 1, 2, 24),
+            {.name = "Opkey1",
+             .caption = QStringLiteral("性別"),
+             .source = kHeader + ".sex",
+             .kind = FieldKind::Option,
+             .row = 2,
+             .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+            {.name = "Combo1",
+             .caption = QStringLiteral("租車類別"),
+             .source = kHeader + ".rentname",
+             .kind = FieldKind::Combo,
+             .row = 2,
+             .column = 1,
+             .list = {"renttype_v", {"rentname"}, true}},
+            kBoxes.key("Fgetkey5", QStringLiteral("車號"), "carno", "seekctmr", "ctmr", "carno", 3, 0),
+            kBoxes.text("Text6", QStringLiteral("廠牌"), "carbrand", 3, 1),
+            kBoxes.text("Text7", QStringLiteral("車型"), "carsize", 3, 2),
+            kBoxes.text("Text8", QStringLiteral("乘坐人數"), "capacity", 4, 0, 4),
+            {.name = "Check1",
+             .caption = QStringLiteral("代駕駛"),
+             .source = kHeader + ".drimark",
+             .kind = FieldKind::Check,
+             .row = 4,
+             .column = 1},
+            kBoxes.date("Text9", QStringLiteral("預租日期"), "rentdate", 5, 0),
+            kBoxes.clock("Text10", QStringLiteral("預租時間"), "renttime", "Timebtn1", 5, 1),
+            kBoxes.date("Text11", QStringLiteral("預還日期"), "retdate", 6, 0),
+            kBoxes.clock("Text12", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6, 1),
+            kBoxes.key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
+            {.name = "Text13",
+             .caption = QStringLiteral("備註"),
+             .source = kHeader + ".remark",
+             .kind = FieldKind::Input,
+             .row = 8,
+             .props = {{"penablephrase", true}},
+             .span = 3},
+            {.name = "Text15",
+             .caption = QStringLiteral("應收金額"),
+             .source = kHeader + ".tamount",
+             .row = 9,
+             .width = 14,
+             .props = {{"pdecimalsat", 252}}},
+            // The day count is shown, not stored.
+            kBoxes.figure("Text14", QStringLiteral("租車天數"), 9, 1, 6),
+        },
+    .keyPicker = fw::kNoPicker,
+    .tools = {{.name = "Scmdbtn6", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
+};
+
+fw::QuickSpec quickReservationDocument() {
+    fw::PickerSpec customer = reservations::customerQuery();
+    customer.button = "Scmdbtn5";
+    return {
+        .document =
+            {.entry = kEntry,
+             .number = reservationNumber(),
+             .settings = [] { return std::any(deskSettings()); },
+             .onNew = newReservation,
+             .copyIn = {{.key = "ctmno", .table = "ctm", .tableKey = "ctmno", .fields = reservations::kCustomerSnapshot},
+                        {.key = "carno", .table = "ctmr", .tableKey = "carno", .fields = {"carbrand", "carsize", "capacity"}}},
+             .rules = {{.field = "retdate", .rule = [](fw::Document& d, const QString&) { checkDays(d); }}},
+             .pickers = {customer, periodTime("Timebtn1", "renttime"), periodTime("Timebtn2", "rettime")},
+             .buttons = {{.button = "Scmdbtn6", .rule = calculateRent}},
+             .todayWhenEmpty = {"rentdate", "retdate"},
+             .clockWhenEmpty = {"renttime", "rettime"},
+             .lineKeys = {{kLines, kReservationLineKeys}}},
+        .enteredAtNew = {"ctmno", "carno", "retdate"},
+        .figures = {{.box = "Text14",
+                     .text =
+                         [](fw::Document& d) {
+                             const auto days = agreedDays(d);
+                             return days ? amountText(*days, 1) : QString();
+                         }}},
+        .done = QStringLiteral("S存檔完成"),
+        .okButton = "Scmdbtn9",
+        .closeButton = "Scmdbtn12",
+    };
+}
+
+}  // namespace
+
+const fw::EntrySpec& quickReservationSpec() { return kEntry; }
+
+QuickReservationForm::QuickReservationForm(QWidget* parent) : fw::QuickForm(quickReservationDocument(), parent) {
+    const DeskSettings& s = document().settings<DeskSettings>();
+    if (QWidget* total = control("Text15")) total->setProperty("pshowonly", !s.totalTyped);
+    addButtons(nullptr);
+    declareSave(quickReservationHooks(reservation(), lines(), s));
+}
+
+QString QuickReservationForm::openingKey(const QVariantList&) {
+    if (handedOver()) newWhenOpen();
+    return {};
+}
+
+void QuickReservationForm::calculateRent() { runButton("Scmdbtn6"); }
 
 QWidget* openQuickReservation(const QVariantList& args) { return fw::openWindowSet(new QuickReservationForm, args, true); }
 

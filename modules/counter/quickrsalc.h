@@ -13,6 +13,8 @@ namespace zv::counter {
 db::SaveOutcome saveQuickReservation(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& trips,
                                      const DeskSettings& s);
 
+// How a reservation is numbered, at the desk as in the reservation window.
+const fw::NumberSpec& reservationNumber();
 const fw::EntrySpec& quickReservationSpec();
 
 class QuickReservationForm : public fw::QuickForm {
@@ -25,15 +27,6 @@ public:
 
 protected:
     QString openingKey(const QVariantList& args) override;
-
-private:
-    void start();
-    void copyCustomer();
-    void copyVehicle();
-    void dayCount();
-    void pickTime(const QString& field);
-
-    DeskSettings settings_;
 };
 
 QWidget* openQuickReservation(const QVariantList& args);

@@ -9,10 +9,11 @@
 
 namespace zv::test {
 
-inline void useRaceSettings() {
+// `rentalNumbering`: the mode digit of the rental's numbering (serial).
+inline void useRaceSettings(const QString& rentalNumbering = "0") {
     schema::registerDatabases();
     auto set = [](const QString& s, int pos, const QString& v) { setmark(s, pos, text::big5Width(v), v); };
-    set("1", 291, "0");
+    set("1", 291, rentalNumbering);
     set("1", 292, "O");
     set("1", 340, "0");
     set("1", 341, "I");

@@ -15,7 +15,9 @@
 
 #include "framework/controls/controls.h"
 
+#include <QAbstractScrollArea>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace zv;
@@ -267,6 +269,36 @@ TEST_F(QuickWalk, AQuickWindowOpensAsLargeAsItsFieldsAskWithinTheScreen) {
     w->discardInput();
     w->release();
     settle();
+}
+
+// Opened from the counter on a laptop's screen, each quick window shows all its
+// boxes with the payment and OK below them: nothing to scroll to.
+TEST_F(QuickWalk, AQuickWindowShowsItsWholePaneAndItsOkWithoutScrolling) {
+    const struct {
+        const char* name;
+        QWidget* (*open)(const QVariantList&);
+        const char* ok;
+    } cases[] = {{"quick rental", &counter::openQuickRental, "Okbtn"},
+                 {"quick reservation", &counter::openQuickReservation, "Scmdbtn9"},
+                 {"quick return", &counter::openQuickReturn, "Okbtn"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        env().set("lcTradeno", "O00009");
+        QPointer<fw::QuickForm> w = qobject_cast<fw::QuickForm*>(c.open({2, 1, ""}));
+        ASSERT_TRUE(w);
+        w->show();
+        settle();
+        ASSERT_GE(w->screen()->availableGeometry().height(), 600);
+        auto* pane = w->form1()->findChild<QAbstractScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(pane);
+        EXPECT_EQ(pane->verticalScrollBar()->maximum(), 0) << w->height() << " " << w->sizeHint().height();
+        QWidget* ok = w->findChild<QPushButton*>(c.ok);
+        const QRect okAt(ok->mapTo(pane->viewport(), QPoint()), ok->size());
+        EXPECT_TRUE(pane->viewport()->rect().contains(okAt));
+        w->discardInput();
+        w->release();
+        settle();
+    }
 }
 
 // OK saves through the command bar's save: a save that fails while another desk
