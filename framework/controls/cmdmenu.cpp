@@ -333,6 +333,8 @@ void CmdMenu::afterSave() {
     const QString own = mode == kAdding ? saveTexts.continueAdding : saveTexts.continueEditing;
     const QString question =
         !own.isEmpty() ? own : zhEn(QStringLiteral("Y存檔完畢!是否繼續"), QStringLiteral("YSave success! To continue"));
+    // The question stands over the document as it was stored: its number, totals and lines.
+    if (!leaving_) f->refresh();
     if (!leaving_ && sysmark::noContinueQuestion() != "1" && (mode == kAdding || saveTexts.askAfterEdit) &&
         msgbox(question) == kYes && (mode == kAdding || mode == kEditing)) {
         click(mode == kAdding ? New : Edit);
