@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
+#include <QComboBox>
 
 using namespace zv;
 using namespace zv::test;
@@ -546,4 +547,21 @@ TEST_F(Purchase, TheQuestionAfterASaveShowsTheDocumentAsStored) {
     EXPECT_EQ(form->condflag(), fw::kIdle);
     // 500 and its 5 % computed at the save.
     EXPECT_EQ(shownThen, "P00001 25 525");
+}
+
+// A currency chosen from the list brings its rate where the document has none.
+TEST_F(Purchase, ACurrencyChosenBringsItsRate) {
+    setting("1", 278, "1");  // documents carry a currency
+    addRow("st.currency", {{"curtype", "USD"}, {"exrate", dec(30)}});
+    open();
+    click(fw::CmdMenu::New);
+    put("exrate", dec(0));
+    auto* list = qobject_cast<QComboBox*>(form->control("Combo1"));
+    ASSERT_TRUE(list);
+    const int usd = list->findText("USD", Qt::MatchStartsWith);
+    ASSERT_GE(usd, 0);
+    list->setCurrentIndex(usd);
+    emit list->activated(usd);
+    QApplication::processEvents();
+    EXPECT_EQ(header("curtype") + " " + header("exrate"), "USD 30");
 }
