@@ -93,7 +93,7 @@ void BM_SaveFiftyLinePurchase(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         w->bar()->click(fw::CmdMenu::New);
-        db::Cursor& h = w->document();
+        db::Cursor& h = w->stockDocument();
         h.setValue("supno", supplierCode(7));
         h.setValue("stno", "W1");
         db::Cursor& l = w->lines();

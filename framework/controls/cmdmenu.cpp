@@ -2,6 +2,7 @@
 
 #include "framework/controls/windowregistry.h"
 #include "framework/controls/adjustwindow.h"
+#include "framework/controls/documentsave.h"
 #include "framework/data/docviews.h"
 #include "framework/controls/formlog.h"
 #include "framework/controls/fpointer.h"
@@ -272,28 +273,33 @@ void CmdMenu::doQueryOrPrint(const std::function<void()>& hook) {
     setIdle();
 }
 
+db::DocumentSave composeDocumentSave(db::Database& db, db::Cursor& header, const QString& key, bool overwrite,
+                                     const QVector<SavedLines>& lines, db::SaveHooks hooks) {
+    // A question a posting raises under the lock is put to the clerk by default.
+    if (!hooks.ask) hooks.ask = [](const QString& question) { return msgbox(question) == kYes; };
+    db::DocumentSave save(db, header, std::move(hooks));
+    if (header.fieldIndex(key) >= 0) save.key = key;
+    save.overwrite = overwrite;
+    for (const SavedLines& l : lines) save.addLines(*l.cursor, l.keys, l.slot);
+    return save;
+}
+
 // The bar's save or delete of the current document: the header, and with lines
 // every named detail view in its slot of the result code.
 db::DocumentSave CmdMenu::documentSave(const db::SaveHooks& hooks, bool withLines) const {
     StdForm* f = form();
-    db::Cursor* h = header();
-    // A question a posting raises under the lock is put to the clerk by default.
-    db::SaveHooks asking = hooks;
-    if (!asking.ask) asking.ask = [](const QString& question) { return msgbox(question) == kYes; };
-    db::DocumentSave save(f->database(), *h, std::move(asking));
-    if (h->fieldIndex(pmainfield) >= 0) save.key = pmainfield;
     // A document another workstation saved or deleted since it was read is refused
     // by its version, lines or none; with lines the header's fields are then written
     // as they are (unless the window says otherwise), a single record also fails on
     // any change made to it since it was read.
-    save.overwrite = overwriteHeader.value_or(potom);
+    QVector<SavedLines> lines;
     if (withLines)
         for (int i = 0; i < int(pitemtable.size()); ++i) {
             const QString alias = pitemtable[i].trimmed();
             if (db::Cursor* c = alias.isEmpty() ? nullptr : f->session().cursor(alias))
-                save.addLines(*c, lineKeys.value(alias), i);
+                lines.push_back({c, lineKeys.value(alias), i});
         }
-    return save;
+    return composeDocumentSave(f->database(), *header(), pmainfield, overwriteHeader.value_or(potom), lines, hooks);
 }
 
 QString saveFailureText(const db::SaveOutcome& r, const QString& failed, const QString& action) {
@@ -327,6 +333,8 @@ void CmdMenu::afterSave() {
     const QString own = mode == kAdding ? saveTexts.continueAdding : saveTexts.continueEditing;
     const QString question =
         !own.isEmpty() ? own : zhEn(QStringLiteral("Y存檔完畢!是否繼續"), QStringLiteral("YSave success! To continue"));
+    // The question stands over the document as it was stored: its number, totals and lines.
+    if (!leaving_) f->refresh();
     if (!leaving_ && sysmark::noContinueQuestion() != "1" && (mode == kAdding || saveTexts.askAfterEdit) &&
         msgbox(question) == kYes && (mode == kAdding || mode == kEditing)) {
         click(mode == kAdding ? New : Edit);

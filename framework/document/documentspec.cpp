@@ -1,6 +1,8 @@
 #include "framework/document/documentspec.h"
 
+#include "framework/controls/cursorgrid.h"
 #include "framework/controls/pickers.h"
+#include "framework/controls/xbrowse.h"
 #include "framework/controls/guard.h"
 #include "framework/windows/querywindow.h"
 
@@ -9,6 +11,7 @@
 #include "services/numbering.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSet>
 
@@ -111,7 +114,11 @@ void DocumentForm::wireDocument() {
         if (kind == FieldKind::Option) whenOptionChosen(*this, box, [this, k] { entered(k); });
         else if (auto* check = kind == FieldKind::Check ? qobject_cast<QCheckBox*>(control(box)) : nullptr)
             onAction(check, &QCheckBox::clicked, this, [this, k] { entered(k); });
-        else if (lineEdit(box)) whenTyped(box, [this, k] { entered(k); });
+        else if (auto* list = kind == FieldKind::Combo ? qobject_cast<QComboBox*>(control(box)) : nullptr) {
+            // A row chosen, or a code typed into a list that takes text.
+            onAction(list, &QComboBox::activated, this, [this, k] { entered(k); });
+            if (list->lineEdit()) onAction(list->lineEdit(), &QLineEdit::editingFinished, this, [this, k] { entered(k); });
+        } else if (lineEdit(box)) whenTyped(box, [this, k] { entered(k); });
     }
     for (const GridSpec& g : spec().grids) {
         if (lineViews.contains(g.source))
@@ -127,12 +134,35 @@ void DocumentForm::wireDocument() {
     for (const ButtonRule& b : doc_.buttons) buttons.push_back({b.button, [this, b] { press(b); }});
     if (!buttons.isEmpty()) rules(buttons);
 
+    for (const ClickRule& c : doc_.clicks) {
+        if (!c.field.contains('.')) {
+            QLineEdit* box = lineEdit(boxOfField(c.field));
+            if (!box) throw db::SchemaError(QString("%1 has no box of %2").arg(objectName(), c.field));
+            box->setContextMenuPolicy(Qt::CustomContextMenu);
+            onAction(box, &QLineEdit::customContextMenuRequested, this, [this, c] { clicked(c); });
+            continue;
+        }
+        const QString view = c.field.section('.', 0, 0), field = c.field.section('.', 1);
+        for (const GridSpec& g : spec().grids) {
+            if (g.source != view) continue;
+            XBrowse* x = lineGrid(g.name);
+            if (!x) continue;
+            CursorGrid* grid = x->grid1();
+            const auto onCell = [this, c, grid, field](int, int column) {
+                if (grid->columnSpecs().value(column - 1).field == field) clicked(c);
+            };
+            if (c.click == Click::Right) onAction(grid, &CursorGrid::cellRightClicked, this, onCell);
+            else onAction(grid, &CursorGrid::cellDoubleClicked, this, onCell);
+        }
+    }
+    if (!doc_.figures.isEmpty()) connect(this, &StdForm::refreshed, this, [this] { showFigures(); });
+
     QList<QLineEdit*> dates, times;
     for (const QString& f : doc_.todayWhenEmpty)
         if (QLineEdit* b = lineEdit(boxOfField(f))) dates << b;
     for (const QString& f : doc_.clockWhenEmpty)
         if (QLineEdit* b = lineEdit(boxOfField(f))) times << b;
-    if (!dates.isEmpty() || !times.isEmpty()) fillWhenEnteredEmpty(static_cast<StdForm&>(*this), dates, times, "HH:mm");
+    if (!dates.isEmpty() || !times.isEmpty()) fillWhenEnteredEmpty(static_cast<StdForm&>(*this), dates, times, doc_.clockFormat);
 }
 
 // ---------------------------------------------------------------- entered fields, derived fields
@@ -192,6 +222,20 @@ void DocumentForm::press(const ButtonRule& b) {
     Document& d = document();
     if (!guarded(this, windowTitle(), [&] { b.rule(d); })) d.takeChanged();
     run({}, d.takeChanged());
+}
+
+void DocumentForm::clicked(const ClickRule& c) {
+    if (c.inputOnly && !inputAllowed()) return;
+    Document& d = document();
+    if (c.field.contains('.') && d.lines(c.field.section('.', 0, 0)).eof()) return;
+    if (!guarded(this, windowTitle(), [&] { c.rule(*this, d); })) d.takeChanged();
+    run({}, d.takeChanged());
+}
+
+void DocumentForm::showFigures() {
+    Document& d = document();
+    for (const FigureSpec& f : doc_.figures)
+        if (QLineEdit* box = lineEdit(f.box)) box->setText(d.header().eof() ? QString() : f.value(d));
 }
 
 void DocumentForm::pass(const QStringList& entered, const QStringList& changed) {
@@ -298,7 +342,7 @@ void DocumentForm::newDocument() {
     refresh();
     const bool manual = numberingMode(doc_.number->kind) == NumberingMode::Manual;
     focusField(!doc_.number->focusAtNew.isEmpty() ? doc_.number->focusAtNew : manual ? spec().key : doc_.number->dateField);
-    if (!doc_.number->dateDefaultsToday)
+    if (!doc_.number->dateDefaultsToday && doc_.number->peekDateAtNew)
         peekDateNumber(*this, doc_.number->parts(), doc_.number->peekMissingDate, boxOfField(doc_.number->dateField));
 }
 
@@ -359,6 +403,7 @@ bool DocumentForm::beforeSave() {
 }
 
 void DocumentForm::datePicked(const FieldSpec& field) {
+    if (!doc_.calendarEnters) return;
     if (sourceField(field.source).isEmpty() || field.source.section('.', 0, 0) != spec().header) return;
     entered(sourceField(field.source));
 }

@@ -29,6 +29,8 @@
 
 namespace zv::fw {
 
+class DocumentForm;
+
 // How the document is numbered. The framework peeks the number from the date while
 // adding (a serial mode when the New is made, a date mode whenever the date is
 // entered), gives the New up when the numbering has none, refuses a blank number
@@ -61,6 +63,8 @@ struct NumberSpec {
     bool dateDefaultsToday = false;
     // The field a New puts the focus in; empty: the number in the manual mode, else the date.
     QString focusAtNew;
+    // False: a date mode's New shows no number until the date is entered.
+    bool peekDateAtNew = true;
     DocumentNumber parts() const { return {kind, keyField, dateField}; }
 };
 
@@ -143,6 +147,26 @@ struct ButtonRule {
     std::function<void(Document&)> rule;
 };
 
+// A rule run by a click on a header field's box (a right-click: its context menu)
+// or on a cell of a line column ("view.field": a right-click where the column takes
+// one, or a double-click), with the form for the dialogs it opens over the header.
+// With `inputOnly` it runs only while adding or editing; a cell's only on a line.
+// What the rule names as changed is derived after it, then one refresh.
+enum class Click { Right, Double };
+struct ClickRule {
+    QString field;
+    Click click = Click::Right;
+    bool inputOnly = true;
+    std::function<void(DocumentForm&, Document&)> rule;
+};
+
+// A figure the window shows in a box of its own (a FieldKind::Lookup), computed from
+// the document at each refresh; blank where there is no current row.
+struct FigureSpec {
+    QString box;
+    std::function<QString(Document&)> value;
+};
+
 // The save's texts, with the one default of the document windows.
 CmdMenu::SaveTexts documentSaveTexts();
 
@@ -159,10 +183,16 @@ struct DocumentSpec {
     QVector<FieldRule> rules;
     QVector<PickerSpec> pickers;
     QVector<ButtonRule> buttons;
+    QVector<ClickRule> clicks;
+    QVector<FigureSpec> figures;
+    // False: a date picked in the calendar goes into its box unchecked (its field is
+    // not entered).
+    bool calendarEnters = true;
     // Date fields that take the working date, time fields the clock's time, when
     // their boxes are entered empty while adding or editing.
     QStringList todayWhenEmpty;
     QStringList clockWhenEmpty;
+    QString clockFormat = QStringLiteral("HH:mm");
     // The window's checks at the save: a text refuses it (said as it stands).
     std::function<QString(Document&)> validate;
     // After the checks, before the bar's save: the document made ready to be stored;
@@ -208,6 +238,8 @@ private:
     // With `boundary` false a rule's error goes to the caller's boundary.
     void run(const QStringList& entered, const QStringList& changed, bool boundary = true);
     void press(const ButtonRule& b);
+    void clicked(const ClickRule& c);
+    void showFigures();
     void pass(const QStringList& entered, const QStringList& changed);
     void deriveFrom(QSet<QString> causes);
     bool numberReady();

@@ -279,12 +279,7 @@ const fw::DocumentSpec& payableWriteOffSpec() {
         .derived = {{.fields = {"totpay"}, .dependsOn = kParts, .rule = payableTotal}},
         // A supplier entered needs no rule of its own: its name shows with the refresh after it.
         .rules = {{"supno", [](fw::Document&, const QString&) {}}},
-        .pickers = {{.button = "Scmdbtn1",
-                     .kind = fw::PickKind::Query,
-                     .window = "supssfmt",
-                     .passed = {{.variable = "cSupno", .value = QString(10, ' ')}},
-                     .answers = {{.variable = "cSupno", .field = "supno"}},
-                     .focus = "supno"}},
+        .pickers = {supplierQuery()},
         .prepareSave = preparePayableSave,
         .saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
                       .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),

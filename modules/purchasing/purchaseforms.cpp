@@ -217,50 +217,59 @@ const fw::EntrySpec& purchaseSpec() {
     return spec;
 }
 
-PurchaseForm::PurchaseForm(QWidget* parent)
-    : StockDocumentForm(purchaseSpec(),
-                        {.stock = StockDocument::Purchase,
-                         .numbering = DocumentKind::Purchase,
-                         .header = "inp_v",
-                         .lines = "ipitem_v",
-                         .missingDate = QStringLiteral("X 訂單日期未輸入"),
-                         .blankNumber = QStringLiteral("S 進貨單號無法為空白,故不可存檔"),
-                         .barcodeFirst = sysmark::linesByBarcode() != "0",
-                         .createGoods = sysmark::purchaseCreatesGoods() != "0",
-                         .priceRule = priceRuleOf(sysmark::purchasePriceRule()),
-                         .quantityDialog = "getiqty",
-                         .quantityVariable = "cIgoodno",
-                         .remarkDialog = "inprem",
-                         .quantityDialogIdle = false,
-                         .renumberLines = true},
-                        parent) {
+namespace {
+
+const StockDocumentKind kPurchase{.stock = StockDocument::Purchase,
+                                  .numbering = DocumentKind::Purchase,
+                                  .header = "inp_v",
+                                  .lines = "ipitem_v",
+                                  .missingDate = QStringLiteral("X 訂單日期未輸入"),
+                                  .blankNumber = QStringLiteral("S 進貨單號無法為空白,故不可存檔"),
+                                  .quantityDialog = "getiqty",
+                                  .quantityVariable = "cIgoodno",
+                                  .remarkDialog = "inprem",
+                                  .quantityDialogIdle = false,
+                                  .renumberLines = true};
+
+void taxRate(fw::DocumentForm& form, fw::Document& d) {
+    if (!d.settings<StockSettings>().tax.taxTyped) return;
+    const auto rate = readTaxRateAnswer(fw::pickOverHeader(form, "getitax").toString());
+    if (!rate) return;
+    const Decimal tax = taxAtRate(d.decimal("amount"), *rate);
+    d.set("tax", dec(tax));
+    d.set("tamount", dec(d.decimal("amount") + tax));
+}
+
+}  // namespace
+
+const fw::DocumentSpec& purchaseDocument() {
+    static const fw::DocumentSpec spec = [] {
+        fw::DocumentSpec s = stockDocumentSpec(purchaseSpec(), kPurchase, [] {
+            return StockSettings{.kind = kPurchase,
+                                 .tax = purchaseTaxOptions(),
+                                 .quantityDecimals = sysmark::quantityDecimals().toInt(),
+                                 .barcodeFirst = sysmark::linesByBarcode() != "0",
+                                 .createGoods = sysmark::purchaseCreatesGoods() != "0",
+                                 .priceRule = priceRuleOf(sysmark::purchasePriceRule())};
+        });
+        s.clicks.push_back({.field = "tax", .rule = taxRate});
+        return s;
+    }();
+    return spec;
+}
+
+PurchaseForm::PurchaseForm(QWidget* parent) : StockDocumentForm(purchaseDocument(), parent) {
     // The repair order a purchase came from, where the repairs add-on is on.
     for (const char* name : {"Getkey12", "LGetkey12"})
         if (QWidget* w = control(name)) w->setVisible(sysmark::repairOn() == "1");
     rules({{"Scmdbtn3", [this] { takeOverGoods(); }}});
-    if (QLineEdit* tax = lineEdit("Stextbox1")) {
-        tax->setContextMenuPolicy(Qt::CustomContextMenu);
-        fw::onAction(tax, &QLineEdit::customContextMenuRequested, this, [this] { openTaxRate(); });
-    }
     // A purchase saved without stock stays so: its mark is not taken off while editing.
     connect(this, &StdForm::modeChanged, this, [this](int mode) {
-        if (QWidget* box = control("Check1")) box->setEnabled(!(mode == fw::kEditing && document().integer("stmark") == 1));
+        if (QWidget* box = control("Check1")) box->setEnabled(!(mode == fw::kEditing && stockDocument().integer("stmark") == 1));
     });
 }
 
-void PurchaseForm::openTaxRate() {
-    if (!inputAllowed() || !tax_.taxTyped) return;
-    const auto rate = readTaxRateAnswer(fw::pickOverHeader(*this, "getitax").toString());
-    if (!rate) return;
-    db::Cursor& h = document();
-    const Decimal tax = taxAtRate(h.decimal("amount"), *rate);
-    h.setValue("tax", dec(tax));
-    h.setValue("tamount", dec(h.decimal("amount") + tax));
-    refresh();
-}
-
 void PurchaseForm::takeOverGoods() {
-    if (!inputAllowed()) return;
     db::DataSession& s = session();
     db::DataSession::SelectGuard guard(s);
     const QString alias = tempfile("C");
@@ -268,7 +277,7 @@ void PurchaseForm::takeOverGoods() {
     s.add(std::make_unique<db::Cursor>(alias, goodsTakeOverFields()));
     fw::pickOverHeader(*this, "ipgoodadd", {alias, alias});
     db::Cursor& chosen = s.at(alias);
-    db::Cursor& h = document();
+    db::Cursor& h = stockDocument();
     QVector<GoodsTakeOver> rows;
     for (chosen.goTop(); !chosen.eof(); chosen.skip())
         if (chosen.integer("chktype") == 1)
@@ -285,7 +294,6 @@ void PurchaseForm::takeOverGoods() {
         if (l.text("goodno").trimmed().isEmpty() || l.decimal("tradeqty").isZero()) l.deleteRow();
         else l.skip();
     }
-    const PriceRule rule = priceRuleOf(sysmark::purchasePriceRule());
     for (const GoodsTakeOver& r : rows) {
         l.append();
         l.setValue("goodno", r.goodno);
@@ -295,14 +303,13 @@ void PurchaseForm::takeOverGoods() {
         l.setValue("punit2", r.punit2);
         l.setValue("pquan1", dec(r.pquan1));
         l.setValue("pquan2", dec(r.pquan2));
-        l.setValue("saleprice", dec(defaultLinePrice(database(), rule, r.goodno, h.text("supno"), h.decimal("exrate"),
-                                                     tax_.priceDecimals, true)));
+        l.setValue("saleprice", dec(defaultLinePrice(database(), settings().priceRule, r.goodno, h.text("supno"),
+                                                     h.decimal("exrate"), settings().tax.priceDecimals, true)));
     }
     int n = 0;
     for (l.goTop(); !l.eof(); l.skip()) l.setValue("line_no", dec(++n));
     l.goTop();
-    recomputeTotals(false);
-    refresh();
+    changed({kPurchase.lines});
 }
 
 // ---------------------------------------------------------------- the purchase return
@@ -374,23 +381,45 @@ const fw::EntrySpec& purchaseReturnSpec() {
     return spec;
 }
 
-PurchaseReturnForm::PurchaseReturnForm(QWidget* parent)
-    : StockDocumentForm(purchaseReturnSpec(),
-                        {.stock = StockDocument::PurchaseReturn,
-                         .numbering = DocumentKind::PurchaseReturn,
-                         .header = "inpback_v",
-                         .lines = "ibitem_v",
-                         .missingDate = QStringLiteral("X進貨日期未輸入"),
-                         .blankNumber = QStringLiteral("S 進貨退回單號無法為空白,故不可存檔"),
-                         .barcodeFirst = sysmark::returnLinesByBarcode() != "0",
-                         .createGoods = sysmark::returnCreatesGoods() != "0",
-                         .priceRule = priceRuleOf(sysmark::returnPriceRule()),
-                         .quantityDialog = "getibqty",
-                         .quantityVariable = "cIbgoodno",
-                         .remarkDialog = "inpbrem",
-                         .quantityDialogIdle = true,
-                         .renumberLines = false},
-                        parent) {
+namespace {
+
+const StockDocumentKind kReturn{.stock = StockDocument::PurchaseReturn,
+                                .numbering = DocumentKind::PurchaseReturn,
+                                .header = "inpback_v",
+                                .lines = "ibitem_v",
+                                .missingDate = QStringLiteral("X進貨日期未輸入"),
+                                .blankNumber = QStringLiteral("S 進貨退回單號無法為空白,故不可存檔"),
+                                .quantityDialog = "getibqty",
+                                .quantityVariable = "cIbgoodno",
+                                .remarkDialog = "inpbrem",
+                                .quantityDialogIdle = true,
+                                .renumberLines = false};
+
+}  // namespace
+
+const fw::DocumentSpec& purchaseReturnDocument() {
+    static const fw::DocumentSpec spec = [] {
+        fw::DocumentSpec s = stockDocumentSpec(purchaseReturnSpec(), kReturn, [] {
+            return StockSettings{.kind = kReturn,
+                                 .tax = purchaseTaxOptions(),
+                                 .quantityDecimals = sysmark::quantityDecimals().toInt(),
+                                 .barcodeFirst = sysmark::returnLinesByBarcode() != "0",
+                                 .createGoods = sysmark::returnCreatesGoods() != "0",
+                                 .priceRule = priceRuleOf(sysmark::returnPriceRule())};
+        });
+        // A return a write-off has offset is kept while the write-off stands.
+        s.deleteHooks.validate = [](db::SaveContext& c) -> QString {
+            auto stored = c.storedHeader();
+            if (stored && !stored->eof() && stored->decimal("paymark") == Decimal(2))
+                return QStringLiteral("S 此退貨單已沖帳,請先刪除沖帳單後再刪除");
+            return {};
+        };
+        return s;
+    }();
+    return spec;
+}
+
+PurchaseReturnForm::PurchaseReturnForm(QWidget* parent) : StockDocumentForm(purchaseReturnDocument(), parent) {
     rules({{"Scmdbtn2", [this] { bringInPurchase(); }}});
     // The bar's buttons leave a row in the change log, as this window always has;
     // save and delete mark theirs as started.
@@ -401,29 +430,15 @@ PurchaseReturnForm::PurchaseReturnForm(QWidget* parent)
     for (const auto& [button, name] : logged) {
         const QString mark = button == fw::CmdMenu::Save || button == fw::CmdMenu::Delete ? QStringLiteral("START") : QString();
         bar()->setHandler(button, [this, button, name = QString(name), mark, before = bar()->handler(button)] {
-            insertlog(windowTitle(), document().eof() ? QString() : document().text("tradeno"), name, mark, {}, {});
+            insertlog(windowTitle(), stockDocument().eof() ? QString() : stockDocument().text("tradeno"), name, mark, {}, {});
             if (before) before();
             else bar()->runDefault(button);
         });
     }
-    // A return a write-off has offset is kept while the write-off stands.
-    bar()->deleteHooks.validate = [](db::SaveContext& c) -> QString {
-        auto stored = c.storedHeader();
-        if (stored && !stored->eof() && stored->decimal("paymark") == Decimal(2))
-            return QStringLiteral("S 此退貨單已沖帳,請先刪除沖帳單後再刪除");
-        return {};
-    };
-}
-
-void PurchaseReturnForm::newDocument() {
-    StockDocumentForm::newDocument();
-    document().setValue("paymark", 1);
-    refresh();
 }
 
 void PurchaseReturnForm::bringInPurchase() {
-    if (!inputAllowed()) return;
-    db::Cursor& h = document();
+    db::Cursor& h = stockDocument();
     db::Cursor& l = lines();
     QString purchase;
     int blankLines = 0;
@@ -466,12 +481,10 @@ void PurchaseReturnForm::bringInPurchase() {
     const QVariantList kind = fw::recordFields(database(), "inp", {"tradeno"}, {purchase}, {"taxmark"});
     std::unique_ptr<db::Cursor> taken =
         fw::selectRows(tempfile("C"), {"ipitem", {}, {}, {{fw::Match::Equals, "tradeno", purchase}}, {"line_no"}});
-    if (!l.eof() && !l.text("goodno").trimmed().isEmpty() && msgbox(QStringLiteral("Y 目前退貨明細中有資料,是否刪除")) != kYes) {
-        refresh();
+    if (!l.eof() && !l.text("goodno").trimmed().isEmpty() && msgbox(QStringLiteral("Y 目前退貨明細中有資料,是否刪除")) != kYes)
         return;
-    }
     const bool byPicking = blankLines == 0;
-    const PriceRule rule = priceRuleOf(sysmark::returnPriceRule());
+    const PriceRule rule = settings().priceRule;
     for (l.goTop(); !l.eof();) l.deleteRow();
     for (taken->goTop(); !taken->eof(); taken->skip()) {
         l.append();
@@ -479,15 +492,14 @@ void PurchaseReturnForm::bringInPurchase() {
             if (f.name != "tradeno" && taken->fieldIndex(f.name) >= 0) l.setValue(f.name, taken->value(f.name));
         if (byPicking && l.decimal("saleprice").isZero())
             l.setValue("saleprice", dec(defaultLinePrice(database(), rule, l.text("goodno"), h.text("supno"), h.decimal("exrate"),
-                                                         tax_.priceDecimals)));
+                                                         settings().tax.priceDecimals)));
     }
     for (int i = 0; i < blankLines; ++i) l.append();
     int n = 0;
     for (l.goTop(); !l.eof(); l.skip()) l.setValue("line_no", dec(++n));
     l.goTop();
     if (!kind.isEmpty()) h.setValue("taxmark", kind[0]);
-    recomputeTotals(false);
-    refresh();
+    changed({kReturn.lines});
 }
 
 QWidget* openPurchaseForm(const QVariantList& args) { return fw::openWindowSet(new PurchaseForm, args, false); }

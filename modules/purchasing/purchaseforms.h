@@ -10,12 +10,13 @@ namespace zv::purchasing {
 
 const fw::EntrySpec& purchaseSpec();
 const fw::EntrySpec& purchaseReturnSpec();
+const fw::DocumentSpec& purchaseDocument();
+const fw::DocumentSpec& purchaseReturnDocument();
 
 class PurchaseForm : public StockDocumentForm {
     Q_OBJECT
 public:
     explicit PurchaseForm(QWidget* parent = nullptr);
-    void openTaxRate();
     void takeOverGoods();
 };
 
@@ -25,9 +26,6 @@ public:
     explicit PurchaseReturnForm(QWidget* parent = nullptr);
     // "代入進貨單資料": the lines of a purchase of the supplier, or of the purchase typed.
     void bringInPurchase();
-
-protected:
-    void newDocument() override;
 };
 
 QWidget* openPurchaseForm(const QVariantList& args);

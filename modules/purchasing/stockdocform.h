@@ -1,17 +1,17 @@
 #pragma once
 // The entry form that the purchase (`input`) and the purchase return (`inpback`)
 // share: a header with supplier, date, warehouse, currency, tax kind and account
-// month over goods lines with packing quantities and unit prices. The form gives
-// both the supplier and currency fill-ins, the line rules (goods checked by code or
-// barcode and created on line, default prices, the packing-quantity, price-history,
-// goods-search and remark dialogs), the totals and the tax-inclusive conversion,
-// and saves and deletes through the bar's one transaction with the stock posting
-// of its kind.
+// month over goods lines with packing quantities and unit prices. The declaration
+// both share gives the number, the defaults, the supplier's terms and currency,
+// the goods lines' rules (goods checked by code or barcode and created on line,
+// default prices, the packing-quantity, price-history, goods-search and remark
+// dialogs), the totals and the tax-inclusive conversion; the rules are functions
+// over the document (stockrules), the save and delete go through the bar's one
+// transaction with the stock posting of its kind.
 #include "modules/goodslines/linerules.h"
 #include "stockposting.h"
 
-#include "framework/document/docparts.h"
-#include "framework/document/entryform.h"
+#include "framework/document/documentspec.h"
 
 namespace zv::purchasing {
 
@@ -22,13 +22,54 @@ struct StockDocumentKind {
     QString header, lines;  // "inp_v", "ipitem_v"
     QString missingDate;    // the date box left empty in a date numbering mode
     QString blankNumber;    // a save with a blank number
-    bool barcodeFirst;      // the goods check tries the barcode first
-    bool createGoods;       // a goods code not on file may be created on line
-    PriceRule priceRule;    // a line's default price
     QString quantityDialog, quantityVariable, remarkDialog;
     bool quantityDialogIdle;  // the quantity dialog opens (read-only) while browsing too
     bool renumberLines;       // the save numbers the lines 1, 2, 3 ... by line number
 };
+
+// What the rules of a purchase or a return read, once when the window opens.
+struct StockSettings {
+    StockDocumentKind kind;
+    TaxOptions tax;
+    int quantityDecimals = 0;
+    bool barcodeFirst = false;  // the goods check tries the barcode first
+    bool createGoods = false;   // a goods code not on file may be created on line
+    PriceRule priceRule{};      // a line's default price
+};
+
+// The rules of both documents, over their header and lines.
+namespace stockrules {
+// The defaults of a new document: today, the default tax kind and rate, the local
+// currency at 1; a return opens as not offset.
+void defaults(fw::Document& d);
+// The supplier entered: a purchase takes its terms and, into a blank box, its
+// currency; either document its address and the account month by its closing day
+// when they are blank.
+void supplierEntered(fw::Document& d, const QString& cause = {});
+// The currency entered: its rate where the document has none.
+void currencyEntered(fw::Document& d, const QString& cause = {});
+// A line's goods entered: its packing units where the line has none, its default
+// price where it has none.
+void goodsEntered(fw::Document& d, const QString& cause = {});
+// The sum of the lines into `amount`.
+void linesAmount(fw::Document& d, const QString& cause = {});
+// The amount, tax and total as the save computes them (the tax kind chosen).
+void documentTotals(fw::Document& d, const QString& cause = {});
+// A typed tax: the total is the amount and the tax.
+void totalOfTax(fw::Document& d, const QString& cause = {});
+// "含稅轉未稅": the prices read as including 5 %, the difference the tax.
+void convertTaxInclusive(fw::Document& d);
+// Before the save: lines without a number, goods or quantity dropped, the
+// quantities the stock questions (answered by the clerk), the lines renumbered where
+// the kind does, the totals. False when the clerk said no.
+bool prepareSave(fw::Document& d);
+// The figures beside the supplier code: its name, contact, telephones, mobile.
+QString supplierFigure(fw::Document& d, const QString& field);
+}  // namespace stockrules
+
+// The declaration both documents share, over the entry of one of them.
+fw::DocumentSpec stockDocumentSpec(const fw::EntrySpec& entry, const StockDocumentKind& kind,
+                                   std::function<StockSettings()> settings);
 
 // The columns of the line grid (its goods cell checked by the form); the name
 // column's tip names its remark, the quantity's is `quantityTip`.
@@ -36,48 +77,24 @@ QVector<fw::ColumnSpec> stockLineColumns(const QString& goodsCaption, const QStr
                                          const QString& priceCaption, const QString& totalCaption,
                                          const QString& quantityTip = {});
 
-class StockDocumentForm : public fw::EntryForm {
+class StockDocumentForm : public fw::DocumentForm {
     Q_OBJECT
 public:
-    StockDocumentForm(const fw::EntrySpec& spec, StockDocumentKind kind, QWidget* parent = nullptr);
-    db::Cursor& document() const { return headerCursor(); }
+    explicit StockDocumentForm(const fw::DocumentSpec& spec, QWidget* parent = nullptr);
+    db::Cursor& stockDocument() const { return headerCursor(); }
     db::Cursor& lines() const { return detailCursor(); }
-    const StockDocumentKind& kind() const { return kind_; }
+    const StockSettings& settings() { return document().settings<StockSettings>(); }
+    const StockDocumentKind& kind() { return settings().kind; }
 
-    // The line rules, as the grid's events run them on the current line.
+    // The goods cell's check, as the grid runs it on the current line.
     std::optional<QString> checkGoods(const QString& typed);
-    void openQuantityDialog();
-    void openPriceHistory();
-    void openRemark();
-    void openGoodsSearch();
-    // The header rules.
-    void supplierAccepted();
-    void currencyChosen();
-    void convertTaxInclusive();
-    // The sum of the lines into `amount`; with `taxToo` the tax and total as the save computes them.
-    void recomputeTotals(bool taxToo);
-
-protected:
-    void newDocument() override;
-    bool beforeSave() override;
-    // The document's own stock lines as they stand on screen.
-    StockVersion currentStock() const;
-    // The supplier's name shown, after the supplier changed or another document is shown.
-    void showSupplierName();
-    void peekNumber();
-
-    TaxOptions tax_;
-    int quantityDecimals_ = 0;
-    bool currencyShown_ = false;
 
 private:
-    void lineEntered(const QString& field);
-    void copyGoodsUnits();
-    QVector<StockLine> storedStock(db::Database& db, const QString& tradeno) const;
-
-    StockDocumentKind kind_;
     QVector<StockLine> stored_;
 };
+
+// The supplier query behind the button beside the supplier code: its choice into supno.
+fw::PickerSpec supplierQuery();
 
 // Supplier names by code, for the lists and prints of purchases and returns.
 fw::DerivedField supplierName();

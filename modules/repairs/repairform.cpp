@@ -41,7 +41,6 @@ using fw::FieldSpec;
 QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
 
 const fw::DocumentFields kBoxes{kOrderView};
-const fw::DocumentNumber kNumber{DocumentKind::RepairOrder, "tradeno", "tradedate"};
 const QString kOnlyIdle = QStringLiteral("S 此功能僅能在查詢狀態下使用");
 const QString kOnlyInInput = QStringLiteral("S 此功能只可在新增或修改狀態下使用");
 
@@ -299,22 +298,214 @@ const fw::EntrySpec& repairOrderSpec() {
     return spec;
 }
 
-RepairOrderForm::RepairOrderForm(QWidget* parent) : EntryForm(repairOrderSpec(), parent) {
-    options_ = {sysmark::amountDecimals().toInt(), sysmark::taxTyped() == "1"};
-    priceDecimals_ = sysmark::priceDecimals().toInt();
-    quantityDecimals_ = sysmark::quantityDecimals().toInt();
-    costView_ = costViewOf();
+// ---------------------------------------------------------------- the rules
+
+namespace {
+
+const RepairSettings& settingsOf(fw::Document& d) { return d.settings<RepairSettings>(); }
+QString lineField(const QString& field) { return QString(kLinesView) + "." + field; }
+
+// A rate dialog's value into the line's `field`, its rate into discrate.
+void rateIntoLine(fw::DocumentForm& form, fw::Document& d, const QString& dialog, const QString& field) {
+    const auto r = readRateAnswer(fw::pickOverHeader(form, dialog).toString());
+    if (!r) return;
+    d.set(lineField(field), dec(r->value));
+    d.set(lineField("discrate"), dec(r->rate));
+    d.changed(lineField(field));
+}
+
+void goodsSearch(fw::DocumentForm& form, fw::Document& d) {
+    env().set("cSelgoodno", QString(20, ' '));
+    fw::pickOverHeader(form, "getgoods", {d.text(lineField("rvdeptname"))});
+    const QString code = env().text("cSelgoodno").trimmed();
+    if (code.isEmpty()) return;
+    d.set(lineField("goodno"), code);
+    repairrules::goodsEntered(d);
+    d.changed(lineField("goodno"));
+}
+
+void quantityDialog(fw::DocumentForm& form, fw::Document& d) {
+    if (purchasing::quantityFromDialog(form, d.lines(), "getoqty", "cQgoodno", settingsOf(d).quantityDecimals))
+        d.changed(lineField("tradeqty"));
+}
+
+void costDialog(fw::DocumentForm& form, fw::Document& d) {
+    // The cost dialog shows the goods' cost: only to those who see costs here.
+    if (settingsOf(d).costView != CostView::Shown) return;
+    env().set("lcGoodno", d.text(lineField("goodno")).left(20).leftJustified(20));
+    rateIntoLine(form, d, "getcost", "cost");
+}
+
+void costWindow(fw::DocumentForm& form, fw::Document& d) {
+    const CostView view = settingsOf(d).costView;
+    if (view == CostView::Hidden) return;
+    // A masked cost is shown masked there too, and not typed.
+    fw::pickOverHeader(form, "getrvcost",
+                       {view == CostView::Masked ? int(fw::kIdle) : form.condflag(), view == CostView::Masked});
+    d.changed(kLinesView);
+}
+
+void historyPrice(fw::DocumentForm& form, fw::Document& d) {
+    db::Cursor& l = d.lines();
+    if (l.text("goodno").trimmed().isEmpty()) return;
+    env().set("nSaleprice", dec(Decimal(0)));
+    const Decimal price = purchasing::pickHistoryPrice(form, priceHistory(l.text("goodno"), d.text("ctmno")), "lookprice");
+    if (l.decimal("saleprice").isZero() && !price.isZero()) {
+        d.set(lineField("saleprice"), dec(price));
+        d.changed(lineField("saleprice"));
+    }
+}
+
+void taxRate(fw::DocumentForm& form, fw::Document& d) {
+    if (!settingsOf(d).options.taxTyped) return;
+    const auto rate = purchasing::readTaxRateAnswer(fw::pickOverHeader(form, "getotax").toString());
+    if (!rate) return;
+    const Decimal tax = taxAtRate(d.decimal("amount"), *rate);
+    d.set("tax", dec(tax));
+    d.set("tamount", dec(d.decimal("amount") + tax));
+}
+
+RepairSettings readSettings() {
+    return {.options = {sysmark::amountDecimals().toInt(), sysmark::taxTyped() == "1"},
+            .priceDecimals = sysmark::priceDecimals().toInt(),
+            .quantityDecimals = sysmark::quantityDecimals().toInt(),
+            .costView = costViewOf(),
+            .barcodeFirst = sysmark::linesByBarcode() != "0",
+            .dealerPrice = sysmark::repairDealerPrice() != "0"};
+}
+
+}  // namespace
+
+namespace repairrules {
+
+void defaults(fw::Document& d) {
+    d.set("tradedate", env().date("_xtoday"));
+    d.set("intime", Clock::now().toString("HH:mm:ss"));
+}
+
+void plateEntered(fw::Document& d, const QString&) {
+    if (d.header().eof()) return;
+    // A plate not on file, or none, leaves the order without an owner.
+    if (d.isBlank("carno")) d.set("ctmno", QString());
+    if (d.text("monthsec").left(10).trimmed().isEmpty()) {
+        const QVariantList owner = fw::recordFields(d.database(), "ctm", {"ctmno"}, {d.text("ctmno")}, {"debtday"});
+        const int debtday = owner.isEmpty() ? 0 : int(owner[0].value<Decimal>().toInt64());
+        const QDate date = d.date("tradedate").isValid() ? d.date("tradedate") : env().date("_xtoday");
+        d.set("monthsec", purchasing::getdebtm(debtday, date, purchasing::accountMonthSettings()));
+    }
+}
+
+void goodsEntered(fw::Document& d, const QString&) {
+    db::Cursor& l = d.lines();
+    if (l.eof() || l.text("goodno").trimmed().isEmpty()) return;
+    const LinePrices p = linePrices(d.database(), l.text("goodno"), d.text("ctmno"), settingsOf(d).priceDecimals);
+    if (l.decimal("cost").isZero() && p.cost) l.setValue("cost", dec(*p.cost));
+    if (l.decimal("saleprice").isZero() && p.price) l.setValue("saleprice", dec(*p.price));
+}
+
+void orderTotals(fw::Document& d, const QString& cause) {
+    db::Cursor& h = d.header();
+    db::Cursor& l = d.lines();
+    if (h.eof()) return;
+    const RepairOptions& options = settingsOf(d).options;
+    const int a = options.amountDecimals;
+    const QString field = cause.startsWith(lineField("")) ? cause.section('.', 1) : QString();
+    if (!l.eof() && !field.isEmpty()) {
+        const Decimal parts = (l.decimal("tradeqty") * l.decimal("saleprice")).round(a);
+        if (field == "discrate" && l.decimal("disprice").isZero())
+            l.setValue("disprice", dec((parts * l.decimal("discrate") * Decimal::fromUnits(1, 2)).round(a)));
+        // A typed line total stays until a part of the line is typed again.
+        if (field != "gamount" || l.decimal("gamount").isZero())
+            l.setValue("gamount", dec(lineTotal(l.decimal("tradeqty"), l.decimal("saleprice"), l.decimal("disprice"),
+                                                l.decimal("wkprice"), a)));
+    }
+    // The order's totals as the save computes them, so the total shown is the one stored.
+    const int at = l.recno();
+    computeTotals(h, l, options);
+    if (!l.go(at)) l.goTop();
+}
+
+QString openBalanceShown(fw::Document& d) {
+    const int a = settingsOf(d).options.amountDecimals;
+    return openBalance(d.header(), a).toString(a);
+}
+
+}  // namespace repairrules
+
+fw::DocumentSpec repairOrderDocument() {
+    using namespace repairrules;
+    const QStringList totalled{"goodno", "tradeqty", "saleprice", "discrate", "disprice", "wkprice", "gamount", "cost"};
+    QStringList causes{kLinesView, "chk5k", "taxmark"};
+    for (const QString& f : totalled) causes << lineField(f);
+    const auto shown = [](fw::Document&, const QString&) {};  // what is still owed shows with the refresh after it
+    return {
+        .entry = repairOrderSpec(),
+        .number = fw::NumberSpec{.kind = DocumentKind::RepairOrder,
+                                 .blankNumber = QStringLiteral("S 銷貨單號無法為空白,故不可存檔"),
+                                 .blankRefused = fw::BlankNumber::NotTaken,
+                                 .missingDate = QStringLiteral("W日期未輸入"),
+                                 .peekMissingDate = QStringLiteral("W日期未輸入"),
+                                 .peekAtNew = fw::PeekAtNew::Serial},
+        .settings = [] { return std::any(readSettings()); },
+        .onNew = defaults,
+        .copyIn = {{.key = "carno", .table = "ctmr", .tableKey = "carno", .fields = {"ctmno"}, .blankWhenMissing = true}},
+        .derived = {{.fields = {"gamount", "disprice", "psamount", "pwamount", "pdamount", "amtcost", "amount", "tax", "tamount"},
+                     .dependsOn = causes,
+                     .rule = orderTotals},
+                    {.fields = {"tamount"},
+                     .dependsOn = {"tax"},
+                     .rule =
+                         [](fw::Document& d, const QString&) {
+                             const int a = settingsOf(d).options.amountDecimals;
+                             d.set("tamount", dec((d.decimal("amount") + d.decimal("tax")).round(a)));
+                         }}},
+        .rules = {{"carno", plateEntered}, {lineField("goodno"), goodsEntered}, {"moneypay", shown}, {"discount", shown}},
+        .pickers = {{.button = "Carbtn",
+                     .kind = fw::PickKind::Query,
+                     .window = "ctmrsfmt",
+                     .passed = {{.variable = "cCarno", .value = QString(10, ' ')}},
+                     .answers = {{.variable = "cCarno", .field = "carno"}},
+                     .focus = "carno"},
+                    {.button = "Ctmbtn",
+                     .kind = fw::PickKind::Query,
+                     .window = kCustomerQuery,
+                     .passed = {{.variable = kChosenCustomer, .value = QString(10, ' ')}},
+                     .answers = {{.variable = kChosenCustomer, .field = "ctmno"}},
+                     .focus = "ctmno"}},
+        .clicks = {{.field = lineField("goodno"), .rule = goodsSearch},
+                   {.field = lineField("goodname"),
+                    .rule = [](fw::DocumentForm& f, fw::Document&) { fw::pickOverHeader(f, "outrvrem", {f.condflag()}); }},
+                   {.field = lineField("tradeqty"), .rule = quantityDialog},
+                   {.field = lineField("saleprice"),
+                    .rule = [](fw::DocumentForm& f, fw::Document& d) { rateIntoLine(f, d, "getprice", "saleprice"); }},
+                   {.field = lineField("discrate"), .rule = costDialog},
+                   {.field = lineField("cost"), .inputOnly = false, .rule = costWindow},
+                   {.field = lineField("costcode"), .inputOnly = false, .rule = costWindow},
+                   {.field = lineField("saleprice"), .click = fw::Click::Double, .rule = historyPrice},
+                   {.field = "tax", .rule = taxRate}},
+        .figures = {{"Text24", openBalanceShown}},
+        .calendarEnters = false,
+        .todayWhenEmpty = {"tradedate", "poutdate"},
+        .clockWhenEmpty = {"pouttime", "fouttime"},
+        .clockFormat = QStringLiteral("HH:mm:ss"),
+        .saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
+                      .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
+                      .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
+                      .askAfterEdit = false},
+    };
+}
+
+// ---------------------------------------------------------------- the window
+
+RepairOrderForm::RepairOrderForm(QWidget* parent) : DocumentForm(repairOrderDocument(), parent) {
     env().set("lnCostmark", userSeesCost() ? 1 : 0);
     env().set("cCtmtemp", QString());
     setNumberMasks();
-    if (auto* taxBox = lineEdit("Text20")) taxBox->setProperty("pshowonly", !options_.taxTyped);
+    if (auto* taxBox = lineEdit("Text20")) taxBox->setProperty("pshowonly", !options().taxTyped);
 
-    bar()->saveTexts = {.failed = QStringLiteral("S存檔不成功,請重存!"),
-                        .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
-                        .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
-                        .askAfterEdit = false};
-    bar()->saveHooks = repairSaveHooks(order(), lines(), items(), options_);
-    bar()->saveHooks.number = [](db::SaveContext& c) { return fw::takeNumber(kNumber, c.header); };
+    db::SaveHooks hooks = repairSaveHooks(order(), lines(), items(), options());
+    hooks.number = bar()->saveHooks.number;
+    bar()->saveHooks = hooks;
     bar()->deleteHooks = repairDeleteHooks();
     logBarButtons();
     // F5 (from the line number) and F8 go to the account month, F9 to 外加稅.
@@ -322,23 +513,7 @@ RepairOrderForm::RepairOrderForm(QWidget* parent) : EntryForm(repairOrderSpec(),
     setFocusPath(8, "Form1.Getkey4");
     setFocusPath(9, "Form1.Check2");
 
-    rules({{"Getkey1", [this] { fw::peekDateNumber(*this, kNumber, QStringLiteral("W日期未輸入"), "Getkey1"); }},
-           {"Fgetkey2.Text1", [this] { plateLeft(); }},
-           {"Text22", [this] { showOpenBalance(); }},
-           {"Text23", [this] { showOpenBalance(); }},
-           {"Carbtn",
-            [this] {
-                env().set("cCarno", QString(10, ' '));
-                fw::runQuery("ctmrsfmt", this);
-                if (fw::storeChoice(*this, "carno", env().text("cCarno").trimmed())) plateLeft();
-                if (QLineEdit* box = lineEdit("Fgetkey2")) box->setFocus(Qt::OtherFocusReason);
-            }},
-           {"Ctmbtn",
-            [this] {
-                fw::storeChoice(*this, "ctmno", fw::queryChoice(*this, kCustomerQuery, kChosenCustomer, 10));
-                if (QLineEdit* box = lineEdit("Fgetkey3")) box->setFocus(Qt::OtherFocusReason);
-            }},
-           {"Histbtn", [this] { history(); }},
+    rules({{"Histbtn", [this] { history(); }},
            {"Carinfobtn",
             [this] {
                 logAction(QStringLiteral("車籍資料"), shownNumber());
@@ -354,38 +529,6 @@ RepairOrderForm::RepairOrderForm(QWidget* parent) : EntryForm(repairOrderSpec(),
            {"Inpbtn", [this] { convertToPurchase(); }},
            {"Discbtn", [this] { batchDiscount(); }},
            {"Addbtn", [this] { batchAdd(); }}});
-    fw::fillWhenEnteredEmpty(*this, {"Getkey1", "Getkey5"}, {"Getkey6", "Getkey9"}, QStringLiteral("HH:mm:ss"));
-    fw::totalWhenTyped(*this, "Text20", "tamount", {"amount", "tax"}, options_.amountDecimals);
-    for (const char* box : {"Check1", "Check2"})
-        if (auto* b = qobject_cast<QAbstractButton*>(control(box)))
-            fw::onAction(b, &QAbstractButton::clicked, this, [this] {
-                if (!inputAllowed()) return;
-                refreshTotals();
-                refresh();
-            });
-    if (QLineEdit* taxBox = lineEdit("Text20")) {
-        taxBox->setContextMenuPolicy(Qt::CustomContextMenu);
-        fw::onAction(taxBox, &QLineEdit::customContextMenuRequested, this, [this] { openTaxRate(); });
-    }
-    whenLineEntered([this](const QString& field) { lineEntered(field); });
-    fw::afterLineCommands(*this, {fw::XBrowse::Insert, fw::XBrowse::Delete, fw::XBrowse::Copy}, [this] {
-        refreshTotals();
-        refresh();
-    });
-    fw::CursorGrid* grid = lineGrid()->grid1();
-    fw::onAction(grid, &fw::CursorGrid::cellRightClicked, this, [this, grid](int, int column) {
-        const QString field = grid->columnSpecs().value(column - 1).field;
-        if (field == "goodno") openGoodsSearch();
-        else if (field == "goodname") openRemark();
-        else if (field == "tradeqty") openQuantityDialog();
-        else if (field == "saleprice") openPriceDialog();
-        else if (field == "discrate") openCostDialog();
-        else if (field == "cost" || field == "costcode") openCostWindow();
-    });
-    fw::onAction(grid, &fw::CursorGrid::cellDoubleClicked, this, [this, grid](int, int column) {
-        if (grid->columnSpecs().value(column - 1).field == "saleprice") openPriceHistory();
-    });
-    connect(this, &StdForm::refreshed, this, [this] { showOpenBalance(); });
     // A cancelled query leaves the window on its order; a list left without a pick
     // (a blank number) shows the first order.
     bar()->seekprg = [this] {
@@ -465,43 +608,7 @@ void RepairOrderForm::logBarButtons() {
     }
 }
 
-// ---------------------------------------------------------------- New and the header
-
-void RepairOrderForm::newDocument() {
-    db::Cursor& h = order();
-    const QDate today = env().date("_xtoday");
-    fw::numberBoxByMode(*this, kNumber.kind);
-    const NumberingMode mode = numberingMode(kNumber.kind);
-    if (mode == NumberingMode::Serial && !fw::peekNumberOrGiveUp(*this, kNumber, today)) return;
-    h.setValue("tradedate", today);
-    h.setValue("intime", Clock::now().toString("HH:mm:ss"));
-    refresh();
-    if (!numberedByDate(mode)) return;
-    // The number today's date would take, as the date box shows it when it is left.
-    fw::peekDateNumber(*this, kNumber, QStringLiteral("W日期未輸入"), "Getkey1");
-    if (QLineEdit* date = lineEdit("Getkey1")) date->setFocus(Qt::OtherFocusReason);
-}
-
-void RepairOrderForm::plateLeft() {
-    db::Cursor& h = order();
-    if (!inputAllowed() || h.eof()) return;
-    const QVariantList vehicle = fw::recordFields(database(), "ctmr", {"carno"}, {h.text("carno")}, {"ctmno"});
-    h.setValue("ctmno", vehicle.isEmpty() ? QString() : vehicle[0].toString());
-    if (h.text("monthsec").left(10).trimmed().isEmpty()) {
-        const QVariantList owner = fw::recordFields(database(), "ctm", {"ctmno"}, {h.text("ctmno")}, {"debtday"});
-        const int debtday = owner.isEmpty() ? 0 : int(owner[0].value<Decimal>().toInt64());
-        const QDate date = h.date("tradedate").isValid() ? h.date("tradedate") : env().date("_xtoday");
-        h.setValue("monthsec", purchasing::getdebtm(debtday, date, purchasing::accountMonthSettings()));
-    }
-    refresh();
-}
-
-void RepairOrderForm::showOpenBalance() {
-    QLineEdit* box = lineEdit("Text24");
-    if (!box) return;
-    const int a = options_.amountDecimals;
-    box->setText(order().eof() ? QString() : openBalance(order(), a).toString(a));
-}
+// ---------------------------------------------------------------- the header's windows
 
 void RepairOrderForm::showChosen() {
     const QString chosen = env().text(kChosenOrder);
@@ -517,134 +624,19 @@ void RepairOrderForm::history() {
     showChosen();
 }
 
-// ---------------------------------------------------------------- lines and totals
+// ---------------------------------------------------------------- lines
 
 std::optional<QString> RepairOrderForm::checkGoods(const QString& typed) {
     if (!inputAllowed() || typed.trimmed().isEmpty()) return typed;
-    return purchasing::checkLineGoods(*this, typed, sysmark::linesByBarcode() != "0", sysmark::repairDealerPrice() != "0");
-}
-
-void RepairOrderForm::lineEntered(const QString& field) {
-    if (field == "goodno") fillPriceAndCost();
-    static const QStringList totalled{"goodno", "tradeqty", "saleprice", "discrate", "disprice", "wkprice", "gamount", "cost"};
-    if (totalled.contains(field)) {
-        refreshTotals(field);
-        refresh();
-    }
-}
-
-void RepairOrderForm::fillPriceAndCost() {
-    db::Cursor& l = lines();
-    if (l.eof() || l.text("goodno").trimmed().isEmpty()) return;
-    const LinePrices p = linePrices(database(), l.text("goodno"), order().text("ctmno"), priceDecimals_);
-    if (l.decimal("cost").isZero() && p.cost) l.setValue("cost", dec(*p.cost));
-    if (l.decimal("saleprice").isZero() && p.price) l.setValue("saleprice", dec(*p.price));
-}
-
-void RepairOrderForm::refreshTotals(const QString& field) {
-    db::Cursor& h = order();
-    db::Cursor& l = lines();
-    if (h.eof()) return;
-    const int a = options_.amountDecimals;
-    if (!l.eof() && !field.isEmpty()) {
-        const Decimal parts = (l.decimal("tradeqty") * l.decimal("saleprice")).round(a);
-        if (field == "discrate" && l.decimal("disprice").isZero())
-            l.setValue("disprice", dec((parts * l.decimal("discrate") * Decimal::fromUnits(1, 2)).round(a)));
-        // A typed line total stays until a part of the line is typed again.
-        if (field != "gamount" || l.decimal("gamount").isZero())
-            l.setValue("gamount", dec(lineTotal(l.decimal("tradeqty"), l.decimal("saleprice"), l.decimal("disprice"),
-                                                l.decimal("wkprice"), a)));
-    }
-    // The order's totals as the save computes them, so the total shown is the one stored.
-    const int at = l.recno();
-    computeTotals(h, l, options_);
-    if (!l.go(at)) l.goTop();
-}
-
-void RepairOrderForm::openQuantityDialog() {
-    db::Cursor& l = lines();
-    if (!inputAllowed() || l.eof()) return;
-    if (!purchasing::quantityFromDialog(*this, l, "getoqty", "cQgoodno", quantityDecimals_)) return;
-    refreshTotals("tradeqty");
-    refresh();
-}
-
-void RepairOrderForm::openPriceDialog() {
-    if (!inputAllowed() || lines().eof()) return;
-    rateIntoLine("getprice", "saleprice");
-}
-
-void RepairOrderForm::openCostDialog() {
-    // The cost dialog shows the goods' cost: only to those who see costs here.
-    if (!inputAllowed() || lines().eof() || costView_ != CostView::Shown) return;
-    env().set("lcGoodno", lines().text("goodno").left(20).leftJustified(20));
-    rateIntoLine("getcost", "cost");
-}
-
-void RepairOrderForm::rateIntoLine(const QString& dialog, const QString& field) {
-    const auto r = readRateAnswer(fw::pickOverHeader(*this, dialog).toString());
-    if (!r) return;
-    lines().setValue(field, dec(r->value));
-    lines().setValue("discrate", dec(r->rate));
-    refreshTotals(field);
-    refresh();
-}
-
-void RepairOrderForm::openCostWindow() {
-    if (lines().eof() || costView_ == CostView::Hidden) return;
-    // A masked cost is shown masked there too, and not typed.
-    fw::pickOverHeader(*this, "getrvcost",
-                       {costView_ == CostView::Masked ? int(fw::kIdle) : condflag(), costView_ == CostView::Masked});
-    refreshTotals();
-    refresh();
-}
-
-void RepairOrderForm::openRemark() {
-    if (!inputAllowed() || lines().eof()) return;
-    fw::pickOverHeader(*this, "outrvrem", {condflag()});
-    refresh();
-}
-
-void RepairOrderForm::openGoodsSearch() {
-    db::Cursor& l = lines();
-    if (!inputAllowed() || l.eof()) return;
-    env().set("cSelgoodno", QString(20, ' '));
-    fw::pickOverHeader(*this, "getgoods", {l.text("rvdeptname")});
-    const QString code = env().text("cSelgoodno").trimmed();
-    if (code.isEmpty()) return;
-    l.setValue("goodno", code);
-    lineEntered("goodno");
-}
-
-void RepairOrderForm::openPriceHistory() {
-    db::Cursor& l = lines();
-    if (!inputAllowed() || l.eof() || l.text("goodno").trimmed().isEmpty()) return;
-    env().set("nSaleprice", dec(Decimal(0)));
-    const Decimal price = purchasing::pickHistoryPrice(*this, priceHistory(l.text("goodno"), order().text("ctmno")), "lookprice");
-    if (l.decimal("saleprice").isZero() && !price.isZero()) {
-        l.setValue("saleprice", dec(price));
-        refreshTotals("saleprice");
-    }
-    refresh();
-}
-
-void RepairOrderForm::openTaxRate() {
-    if (!inputAllowed() || !options_.taxTyped) return;
-    const auto rate = purchasing::readTaxRateAnswer(fw::pickOverHeader(*this, "getotax").toString());
-    if (!rate) return;
-    db::Cursor& h = order();
-    const Decimal tax = taxAtRate(h.decimal("amount"), *rate);
-    h.setValue("tax", dec(tax));
-    h.setValue("tamount", dec(h.decimal("amount") + tax));
-    refresh();
+    return purchasing::checkLineGoods(*this, typed, settings().barcodeFirst, settings().dealerPrice);
 }
 
 void RepairOrderForm::batchDiscount() {
     const auto rate = purchasing::readTaxRateAnswer(fw::pickOverHeader(*this, "getdiscrate").toString());
     if (!rate) return;
-    applyDiscountRate(lines(), *rate, options_.amountDecimals);
-    refreshTotals();
+    applyDiscountRate(lines(), *rate, options().amountDecimals);
     lines().goTop();
+    changed({kLinesView});
 }
 
 void RepairOrderForm::batchAdd() {
@@ -663,10 +655,10 @@ void RepairOrderForm::batchAdd() {
         msgbox(QStringLiteral("S 無資料代入"));
         return;
     }
-    appendChosenGoods(database(), chosen, lines(), order().text("ctmno"), priceDecimals_, options_.amountDecimals);
+    appendChosenGoods(database(), chosen, lines(), order().text("ctmno"), settings().priceDecimals, options().amountDecimals);
     s.close(alias);
-    refreshTotals();
     lines().goTop();
+    changed({kLinesView});
 }
 
 void RepairOrderForm::convertToPurchase() {
@@ -677,18 +669,6 @@ void RepairOrderForm::convertToPurchase() {
     const QString said =
         repairs::convertToPurchase(database(), order(), lines(), [](const QString& q) { return msgbox(q) == kYes; });
     if (!said.isEmpty()) msgbox(said);
-    refresh();
-}
-
-// ---------------------------------------------------------------- save
-
-bool RepairOrderForm::beforeSave() {
-    db::Cursor& h = order();
-    if (h.eof()) return false;
-    if (!fw::numberReadyToSave(*this, kNumber, h, QStringLiteral("S 銷貨單號無法為空白,故不可存檔"),
-                               QStringLiteral("W日期未輸入")))
-        return false;
-    return true;
 }
 
 QWidget* openRepairOrderForm(const QVariantList& args) { return fw::openWindowSet(new RepairOrderForm, args, false); }

@@ -9,7 +9,7 @@
 // purchase from its repair shop (conversion.h).
 #include "repairorder.h"
 
-#include "framework/document/entryform.h"
+#include "framework/document/documentspec.h"
 
 #include <optional>
 
@@ -25,45 +25,57 @@ CostView costViewOf();
 // it, under login a user without a usermark row has none.
 bool userSeesCost();
 
-class RepairOrderForm : public fw::EntryForm {
+// What the order's rules read, once when the window opens.
+struct RepairSettings {
+    RepairOptions options;
+    int priceDecimals = 0;
+    int quantityDecimals = 0;
+    CostView costView = CostView::Shown;
+    bool barcodeFirst = false;  // the goods check tries the barcode first
+    bool dealerPrice = false;   // a goods code not on file may be created on line
+};
+
+// The rules of the order, over its header and lines.
+namespace repairrules {
+// A new order: today and the clock's time.
+void defaults(fw::Document& d);
+// The plate entered (its owner copied in, or blanked): the account month by the
+// owner's closing day where it is blank.
+void plateEntered(fw::Document& d, const QString& cause = {});
+// A line's goods entered: its cost and price from the goods and the customer's
+// tier where the line has none.
+void goodsEntered(fw::Document& d, const QString& cause = {});
+// The totals: the current line's total from its parts when a part of it (`cause`,
+// "orvitem_v.field") was entered (a discount rate entered fills a blank discount; a
+// typed line total stays), then the order's totals as the save computes them.
+void orderTotals(fw::Document& d, const QString& cause = {});
+// What is still owed, as the window shows it.
+QString openBalanceShown(fw::Document& d);
+}  // namespace repairrules
+
+// The order window's declaration; the cost column as the user and the settings allow.
+fw::DocumentSpec repairOrderDocument();
+
+class RepairOrderForm : public fw::DocumentForm {
     Q_OBJECT
 public:
     explicit RepairOrderForm(QWidget* parent = nullptr);
     db::Cursor& order() const { return headerCursor(); }
     db::Cursor& lines() const { return detailCursor(0); }
     db::Cursor& items() const { return detailCursor(1); }
-    CostView costView() const { return costView_; }
-    const RepairOptions& options() const { return options_; }
+    const RepairSettings& settings() { return document().settings<RepairSettings>(); }
+    CostView costView() { return settings().costView; }
+    const RepairOptions& options() { return settings().options; }
 
-    // The rules of the header and the lines, as the controls run them.
-    void plateLeft();
+    // The plate's rules, as leaving its box runs them.
+    void plateLeft() { entered("carno"); }
     std::optional<QString> checkGoods(const QString& typed);
-    // The totals refresh: the current line's total from its parts (`field` the cell
-    // left), then the order's totals as the save computes them.
-    void refreshTotals(const QString& field = {});
-    void openQuantityDialog();
-    void openPriceDialog();
-    void openCostDialog();
-    void openCostWindow();
-    void openRemark();
-    void openPriceHistory();
-    void openGoodsSearch();
-    void openTaxRate();
     void batchDiscount();
     void batchAdd();
     void history();
     void convertToPurchase();
 
-protected:
-    void newDocument() override;
-    bool beforeSave() override;
-
 private:
-    void lineEntered(const QString& field);
-    void fillPriceAndCost();
-    // A rate dialog's value into the line's `field`, its rate into discrate.
-    void rateIntoLine(const QString& dialog, const QString& field);
-    void showOpenBalance();
     // The order chosen by a window that left its number in cTradeno, shown.
     void showChosen();
     // A row of the change log under the window's caption, with the order number.
@@ -77,11 +89,6 @@ private:
     enum class Written { Not, Tried, Committed };
     Written written_ = Written::Not;
     QString loggedNumber_;
-
-    RepairOptions options_;
-    int priceDecimals_ = 0;
-    int quantityDecimals_ = 0;
-    CostView costView_ = CostView::Shown;
 };
 
 QWidget* openRepairOrderForm(const QVariantList& args);

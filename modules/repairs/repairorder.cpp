@@ -3,8 +3,9 @@
 #include "modules/partners/partners.h"
 #include "modules/purchasing/stockposting.h"
 #include "modules/vehicles/lines.h"
-#include "services/db/docsave.h"
+#include "framework/controls/documentsave.h"
 #include "schema/rv/rv.h"
+#include "services/db/docsave.h"
 #include "services/db/rows.h"
 
 #include <memory>
@@ -157,11 +158,7 @@ db::SaveHooks repairDeleteHooks() {
 
 db::DocumentSave repairDocumentSave(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items,
                                     db::SaveHooks hooks) {
-    db::DocumentSave save(db, header, std::move(hooks));
-    save.key = "tradeno";
-    save.overwrite = true;
-    save.addLines(lines, {}, 0).addLines(items, {}, 1);
-    return save;
+    return fw::composeDocumentSave(db, header, "tradeno", true, {{&lines, {}, 0}, {&items, {}, 1}}, std::move(hooks));
 }
 
 db::SaveOutcome saveRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items,

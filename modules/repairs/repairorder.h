@@ -57,14 +57,15 @@ void prepareRepairSave(db::Cursor& header, db::Cursor& lines, db::Cursor& items,
 db::SaveHooks repairSaveHooks(db::Cursor& header, db::Cursor& lines, db::Cursor& items, const RepairOptions& options);
 db::SaveHooks repairDeleteHooks();
 
-// The order with its lines (slot 0) and service items (slot 1) as the window's
-// command bar saves it: keyed by its number, the header written as it is (the last
-// writer wins once the version has found it as read).
+// The order with its lines (slot 0) and service items (slot 1) composed as the
+// window's command bar composes its save: keyed by its number, the header written as
+// it is (the last writer wins once the version has found it as read).
 db::DocumentSave repairDocumentSave(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items,
                                     db::SaveHooks hooks);
 
-// The order and its postings committed in one transaction with the window's hooks
-// (a new order's number must not be on file). What the stored order posted is read
+// The order and its postings committed in one transaction with the window's hooks,
+// as its bar saves it, the number as the header holds it (a new order's number must
+// not be on file). What the stored order posted is read
 // inside it. A failure rolls everything back and keeps what was typed.
 db::SaveOutcome saveRepairOrder(db::Database& db, db::Cursor& header, db::Cursor& lines, db::Cursor& items,
                                 const RepairOptions& options);

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
+#include <QComboBox>
 
 using namespace zv;
 using namespace zv::test;
@@ -513,4 +514,54 @@ TEST_F(PurchaseReturn, MoreThanThePurchaseOrTheStockIsAskedAbout) {
             EXPECT_EQ(stock("G1"), "5@90 W1:5 W2:-");
         }
     }
+}
+
+// The question after a save stands over the document as it was stored: the number
+// taken and the totals the save computed are on screen while the clerk answers it.
+TEST_F(Purchase, TheQuestionAfterASaveShowsTheDocumentAsStored) {
+    open();
+    click(fw::CmdMenu::New);
+    put("stno", "W1");
+    typeCell(1, 2, "G1");
+    typeCell(1, 4, "5");
+    typeCell(1, 6, "100");
+    EXPECT_EQ(form->lineEdit("Stextbox2")->text().trimmed(), "0");  // the total waits for the save
+    struct Watching : ScriptedInteraction {
+        std::function<void(const Message&)> seen;
+        int ask(const Message& m) override {
+            if (seen) seen(m);
+            return ScriptedInteraction::ask(m);
+        }
+    };
+    auto watching = std::make_shared<Watching>();
+    QString shownThen;
+    watching->seen = [&](const Message& m) {
+        if (m.text.contains(QStringLiteral("存檔完成")))
+            shownThen = form->lineEdit("Fgetkey1")->text().trimmed() + " " + form->lineEdit("Stextbox1")->text().trimmed() + " " +
+                        form->lineEdit("Stextbox2")->text().trimmed();
+    };
+    watching->answer(kNo);
+    Interaction::install(watching);
+    click(fw::CmdMenu::Save);
+    Interaction::install(ui);
+    EXPECT_EQ(form->condflag(), fw::kIdle);
+    // 500 and its 5 % computed at the save.
+    EXPECT_EQ(shownThen, "P00001 25 525");
+}
+
+// A currency chosen from the list brings its rate where the document has none.
+TEST_F(Purchase, ACurrencyChosenBringsItsRate) {
+    setting("1", 278, "1");  // documents carry a currency
+    addRow("st.currency", {{"curtype", "USD"}, {"exrate", dec(30)}});
+    open();
+    click(fw::CmdMenu::New);
+    put("exrate", dec(0));
+    auto* list = qobject_cast<QComboBox*>(form->control("Combo1"));
+    ASSERT_TRUE(list);
+    const int usd = list->findText("USD", Qt::MatchStartsWith);
+    ASSERT_GE(usd, 0);
+    list->setCurrentIndex(usd);
+    emit list->activated(usd);
+    QApplication::processEvents();
+    EXPECT_EQ(header("curtype") + " " + header("exrate"), "USD 30");
 }
