@@ -117,6 +117,12 @@ FocusReturn::~FocusReturn() {
         QWidget* w = before ? before.data() : holder.data();
         if (!w || QApplication::focusWidget()) return;
         QWidget* target = w;
+        // Where the window's own steps put the focus once the dialog was answered (the
+        // box beside a picker's button) holds; the window system only has not given
+        // the window back yet.
+        if (QWidget* chosen = before ? before->window()->focusWidget() : nullptr;
+            chosen && chosen != before && chosen->isVisible() && chosen->isEnabled() && chosen->focusPolicy() != Qt::NoFocus)
+            target = chosen;
         // A box that no longer takes the focus passes it on along its window's chain.
         for (QWidget* next = w; !(target->isVisible() && target->isEnabled() && target->focusPolicy() != Qt::NoFocus);) {
             next = next->nextInFocusChain();
