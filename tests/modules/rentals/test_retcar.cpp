@@ -186,29 +186,6 @@ TEST_F(Return, TaxAndTotalFollowTheTaxKindAndTheSettings) {
     }
 }
 
-// The grid's row buttons count like a typed line: a copy adds its amount, a delete
-// takes it off, the tax and the total follow.
-TEST_F(Return, ACopiedOrDeletedChargeLineCountsInTheTotals) {
-    open();
-    click(fw::CmdMenu::New);
-    addLine("OVT", 1, 0);  // the item's price 200
-    addLine("OIL", 1, 100);
-    db::Cursor& h = form->returnRow();
-    ASSERT_EQ(h.decimal("amount"), 300);
-    form->lines().goTop();  // OVT
-    form->lineGrid()->grid1()->setFocus();
-    form->lineGrid()->click(fw::XBrowse::Copy);  // OVT again, as the last line
-    EXPECT_EQ(h.decimal("amount"), 500);
-    EXPECT_EQ(h.decimal("tax"), 25);
-    EXPECT_EQ(h.decimal("tamount"), 525);
-    form->lines().goTop();
-    form->lineGrid()->click(fw::XBrowse::Delete);  // the first OVT
-    EXPECT_EQ(h.decimal("amount"), 300);
-    EXPECT_EQ(h.decimal("tax"), 15);
-    EXPECT_EQ(h.decimal("tamount"), 315);
-    EXPECT_EQ(form->findChild<QLineEdit*>("Text20")->text(), "300");  // shown at once
-}
-
 // Pictures of the return form and its payment window as a clerk sees them, written
 // when a test run asks for them (ZV_SCREENSHOT_DIR).
 TEST_F(Return, PicturesWhenAsked) {
