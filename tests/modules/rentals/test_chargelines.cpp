@@ -1,6 +1,6 @@
-// The charge documents (reservation, rental, return) through their line grids: a
-// line copied or deleted by the grid's row buttons counts in the subtotal, the tax
-// and the total at once, as a typed line does.
+// The charge documents (reservation, rental, return) through their widgets: a line
+// copied or deleted by the grid's row buttons counts in the subtotal, the tax and
+// the total at once, as a typed line does; an empty file offers nothing to edit.
 #include "modules/rentals/rentalwindows.h"
 #include "modules/rentals/retcar.h"
 #include "modules/rentals/returnwindows.h"
@@ -32,16 +32,17 @@ protected:
     }
 };
 
+struct ChargeDocument {
+    const char* name;
+    QWidget* (*open)(const QVariantList&);
+    QVariantList args;
+};
+const ChargeDocument kDocuments[] = {{"reservation", &reservations::openReservationForm, {1, 1}},
+                                     {"rental", &rentals::openRentalForm, {2, 1}},
+                                     {"return", &rentals::openReturnForm, {2, 2}}};
+
 TEST_F(ChargeLines, ACopiedOrDeletedLineCountsInTheTotalsOfEveryChargeDocument) {
-    struct Document {
-        const char* name;
-        QWidget* (*open)(const QVariantList&);
-        QVariantList args;
-    };
-    const Document documents[] = {{"reservation", &reservations::openReservationForm, {1, 1}},
-                                  {"rental", &rentals::openRentalForm, {2, 1}},
-                                  {"return", &rentals::openReturnForm, {2, 2}}};
-    for (const Document& doc : documents) {
+    for (const ChargeDocument& doc : kDocuments) {
         SCOPED_TRACE(doc.name);
         openWith(doc.open, doc.args);
         click(fw::CmdMenu::New);
@@ -70,6 +71,20 @@ TEST_F(ChargeLines, ACopiedOrDeletedLineCountsInTheTotalsOfEveryChargeDocument) 
         EXPECT_EQ(plainNumber(d.decimal("tamount")), "105");
         EXPECT_EQ(form->findChild<QLineEdit*>("Text20")->text(), "100");  // 金額小計, shown at once
         click(fw::CmdMenu::Undo);
+    }
+}
+
+// 修改 with no document on file: told, and the window stays as it was, so no save
+// is offered over nothing.
+TEST_F(ChargeLines, EditingAnEmptyFileIsRefused) {
+    for (const ChargeDocument& doc : kDocuments) {
+        SCOPED_TRACE(doc.name);
+        openWith(doc.open, doc.args);
+        ui->shown.clear();
+        click(fw::CmdMenu::Edit);
+        EXPECT_EQ(form->condflag(), fw::kIdle);
+        EXPECT_EQ(messages(), QStringList{QStringLiteral("目前沒有資料,無法輸入")});
+        EXPECT_FALSE(form->bar()->button(fw::CmdMenu::Save)->isEnabled());
     }
 }
 
