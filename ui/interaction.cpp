@@ -113,6 +113,11 @@ FocusReturn::FocusReturn() : before_(QApplication::focusWidget()) {
 
 FocusReturn::~FocusReturn() {
     if (!before_ && !holder_) return;
+    // The caller's window is active again at once, so the focus its steps give after
+    // the answer (the next document's first box) is not taken back when the window
+    // system returns the window.
+    if (QWidget* w = before_ ? before_.data() : holder_.data(); w && !QApplication::activeWindow())
+        QApplication::setActiveWindow(w->window());
     QTimer::singleShot(0, qApp, [before = before_, holder = holder_] {
         QWidget* w = before ? before.data() : holder.data();
         if (!w || QApplication::focusWidget()) return;
