@@ -113,10 +113,21 @@ FocusReturn::FocusReturn() : before_(QApplication::focusWidget()) {
 
 FocusReturn::~FocusReturn() {
     if (!before_ && !holder_) return;
+    // The caller's window is active again at once, so the focus its steps give after
+    // the answer (the next document's first box) is not taken back when the window
+    // system returns the window.
+    if (QWidget* w = before_ ? before_.data() : holder_.data(); w && !QApplication::activeWindow())
+        QApplication::setActiveWindow(w->window());
     QTimer::singleShot(0, qApp, [before = before_, holder = holder_] {
         QWidget* w = before ? before.data() : holder.data();
         if (!w || QApplication::focusWidget()) return;
         QWidget* target = w;
+        // Where the window's own steps put the focus once the dialog was answered (the
+        // box beside a picker's button) holds; the window system only has not given
+        // the window back yet.
+        if (QWidget* chosen = before ? before->window()->focusWidget() : nullptr;
+            chosen && chosen != before && chosen->isVisible() && chosen->isEnabled() && chosen->focusPolicy() != Qt::NoFocus)
+            target = chosen;
         // A box that no longer takes the focus passes it on along its window's chain.
         for (QWidget* next = w; !(target->isVisible() && target->isEnabled() && target->focusPolicy() != Qt::NoFocus);) {
             next = next->nextInFocusChain();

@@ -255,6 +255,11 @@ void CmdMenu::doNew() {
 void CmdMenu::doEdit() {
     StdForm* f = form();
     if (!f) return;
+    // No record shown (an empty file, the last one deleted): there is nothing to edit.
+    if (db::Cursor* h = psqlview ? nullptr : header(); h && h->eof()) {
+        msgbox(zhEn(QStringLiteral("W目前沒有資料,無法輸入"), QStringLiteral("WThere is no record to type into")));
+        return;
+    }
     f->setCondflag(kEditing);
     f->pNewflag = false;
     f->refresh();

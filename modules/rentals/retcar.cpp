@@ -300,7 +300,7 @@ const fw::DocumentSpec& returnDocument() {
                      .dependsOn = {kLines + ".tradeqty", kLines + ".saleprice"},
                      .rule = [](fw::Document& d, const QString&) { returnrules::lineAmount(d); }},
                     {.fields = {"amount", "tax", "tamount"},
-                     .dependsOn = {kLines + ".gamount", kLines + ".itemno", "taxmark"},
+                     .dependsOn = {kLines + ".gamount", kLines + ".itemno", kLines, "taxmark"},
                      .rule = [](fw::Document& d, const QString&) { returnrules::totals(d); }}},
         .rules = {{.field = kLines + ".itemno", .rule = [](fw::Document& d, const QString&) { returnrules::itemEntered(d); }}},
         .pickers = {reservations::customerQuery(),

@@ -346,7 +346,7 @@ const fw::DocumentSpec& reservationDocument() {
             .derived = {typedTaxTotal(),
                         chargeLineAmounts(kLines, LineRules::Reservation),
                         {.fields = {"amount", "tax", "tamount"},
-                         .dependsOn = {kLines + ".gamount", "taxmark"},
+                         .dependsOn = {kLines + ".gamount", kLines, "taxmark"},
                          .rule = reservationrules::documentTotals}},
             .rules = {{.field = kLines + ".itemno",
                        .rule = [](fw::Document& d, const QString&) { reservationrules::itemEntered(d); }}},

@@ -54,10 +54,14 @@ TEST(Interaction, TheFocusComesBackAfterAModalWindow) {
         bool disableFirst;
         bool inCell;
         QWidget* expected;
+        // After the answer, before the window is active again, its own steps put the
+        // focus here (a picker's button gives it to the box beside it).
+        QWidget* movedTo = nullptr;
     };
     const Case cases[] = {{"back to the box", false, false, first},
                           {"on to the next box", true, false, second},
-                          {"a cell editor gone: to its grid", false, true, grid}};
+                          {"a cell editor gone: to its grid", false, true, grid},
+                          {"where the window's steps put it", false, false, second, second}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         first->setEnabled(true);
@@ -74,7 +78,12 @@ TEST(Interaction, TheFocusComesBackAfterAModalWindow) {
             dialog.accept();
         });
         WidgetInteraction().exec(dialog, "picker");
-        if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();  // as a window system may leave it
+        if (c.movedTo) {
+            QApplication::setActiveWindow(nullptr);  // the window system has not given the window back yet
+            c.movedTo->setFocus();
+        } else if (QApplication::focusWidget()) {
+            QApplication::focusWidget()->clearFocus();  // as a window system may leave it
+        }
         QApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), c.expected);
     }

@@ -1,0 +1,91 @@
+// The charge documents (reservation, rental, return) through their widgets: a line
+// copied or deleted by the grid's row buttons counts in the subtotal, the tax and
+// the total at once, as a typed line does; an empty file offers nothing to edit.
+#include "modules/rentals/rentalwindows.h"
+#include "modules/rentals/retcar.h"
+#include "modules/rentals/returnwindows.h"
+#include "modules/rentals/routp.h"
+#include "modules/reservations/rsalc.h"
+#include "modules/reservations/windows.h"
+
+#include "framework/controls/xbrowse.h"
+#include "framework/document/documentspec.h"
+#include "tests/support/documentformtest.h"
+
+#include <QLineEdit>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace {
+
+class ChargeLines : public DocumentFormTest<fw::DocumentForm> {
+protected:
+    ChargeLines() : DocumentFormTest(QString()) {}
+    void SetUp() override {
+        DocumentFormTest::SetUp();
+        reservations::registerWindows();
+        rentals::registerRentalWindows();
+        rentals::registerReturnWindows();
+        chargeDocumentDay();
+        for (int serial : {267, 289, 291}) setting(serial, "0");  // returns, rentals and reservations numbered serially
+    }
+};
+
+struct ChargeDocument {
+    const char* name;
+    QWidget* (*open)(const QVariantList&);
+    QVariantList args;
+};
+const ChargeDocument kDocuments[] = {{"reservation", &reservations::openReservationForm, {1, 1}},
+                                     {"rental", &rentals::openRentalForm, {2, 1}},
+                                     {"return", &rentals::openReturnForm, {2, 2}}};
+
+TEST_F(ChargeLines, ACopiedOrDeletedLineCountsInTheTotalsOfEveryChargeDocument) {
+    for (const ChargeDocument& doc : kDocuments) {
+        SCOPED_TRACE(doc.name);
+        openWith(doc.open, doc.args);
+        click(fw::CmdMenu::New);
+        ASSERT_EQ(form->condflag(), fw::kAdding);
+        fw::Document& d = form->document();
+        db::Cursor& l = d.lines();
+        // The reservation and the rental start with the default line (INS at 100);
+        // the return gets the same line typed.
+        if (l.eof()) {
+            l.append();
+            l.setValue("itemno", "INS");
+            l.setValue("tradeqty", 1);
+            l.setValue("saleprice", QVariant::fromValue(Decimal(100)));
+            form->entered(l.alias() + ".saleprice");
+        }
+        ASSERT_EQ(plainNumber(d.decimal("amount")), "100");
+        l.goTop();
+        form->lineGrid()->grid1()->setFocus();
+        form->lineGrid()->click(fw::XBrowse::Copy);
+        EXPECT_EQ(plainNumber(d.decimal("amount")), "200");
+        EXPECT_EQ(plainNumber(d.decimal("tax")), "10");
+        EXPECT_EQ(plainNumber(d.decimal("tamount")), "210");
+        l.goTop();
+        form->lineGrid()->click(fw::XBrowse::Delete);
+        EXPECT_EQ(plainNumber(d.decimal("amount")), "100");
+        EXPECT_EQ(plainNumber(d.decimal("tamount")), "105");
+        EXPECT_EQ(form->findChild<QLineEdit*>("Text20")->text(), "100");  // 金額小計, shown at once
+        click(fw::CmdMenu::Undo);
+    }
+}
+
+// 修改 with no document on file: told, and the window stays as it was, so no save
+// is offered over nothing.
+TEST_F(ChargeLines, EditingAnEmptyFileIsRefused) {
+    for (const ChargeDocument& doc : kDocuments) {
+        SCOPED_TRACE(doc.name);
+        openWith(doc.open, doc.args);
+        ui->shown.clear();
+        click(fw::CmdMenu::Edit);
+        EXPECT_EQ(form->condflag(), fw::kIdle);
+        EXPECT_EQ(messages(), QStringList{QStringLiteral("目前沒有資料,無法輸入")});
+        EXPECT_FALSE(form->bar()->button(fw::CmdMenu::Save)->isEnabled());
+    }
+}
+
+}  // namespace
