@@ -294,7 +294,17 @@ void DocumentForm::pick(const QString& button) {
     case PickKind::Query: runQuery(p->window, this); break;
     case PickKind::Time: answer = timeChoice(*this); break;
     }
-    if (!p->cancelled.isEmpty() && env().get(p->cancelled).toInt() == 1) return;
+    // Closed with no choice, the picker hands the focus back where a choice would have
+    // put it, so the clerk types on in the box the picker was asked for.
+    const auto focusBack = [&] {
+        const auto into =
+            std::find_if(p->answers.begin(), p->answers.end(), [](const PickedAnswer& a) { return !a.field.isEmpty(); });
+        focusField(!p->focus.isEmpty() ? p->focus : into != p->answers.end() ? into->field : QString());
+    };
+    if (!p->cancelled.isEmpty() && env().get(p->cancelled).toInt() == 1) {
+        focusBack();
+        return;
+    }
     QVariantList answers;
     for (const PickedAnswer& a : p->answers) answers << answerValue(a.variable.isEmpty() ? answer : env().get(a.variable));
     const QVariant chosen = !p->chosenWhen.isEmpty() ? env().get(p->chosenWhen)
@@ -302,6 +312,7 @@ void DocumentForm::pick(const QString& button) {
                                                      : QVariant(true);
     if (blankAnswer(chosen)) {
         refresh();
+        focusBack();
         return;
     }
     QStringList enteredFields;

@@ -7,6 +7,8 @@
 
 #include "framework/controls/cmdmenu.h"
 #include "framework/document/entryform.h"
+#include "framework/document/documentspec.h"
+#include "framework/controls/pickers.h"
 #include "framework/controls/windowregistry.h"
 #include "services/runtime.h"
 #include "services/settings.h"
@@ -120,6 +122,54 @@ TEST_F(FirstBox, AButtonBesideABoxGivesTheCursorBackToTheBox) {
         close(f);
     }
     EXPECT_GE(buttons, 10);
+}
+
+// The pickers a document declares on its own buttons (a customer, a supplier, a
+// plate, a reservation query): closed with no choice, the cursor goes back to the
+// box the choice would have filled, as after a choice.
+TEST_F(FirstBox, APickerClosedWithNoChoiceGivesTheCursorBackToTheBoxItFills) {
+    int pickers = 0;
+    for (const char* name : kWindows) {
+        SCOPED_TRACE(name);
+        fw::EntryForm* opened = open(name);
+        auto* f = qobject_cast<fw::DocumentForm*>(opened);
+        if (!f) {
+            if (opened) close(opened);
+            continue;
+        }
+        f->bar()->click(fw::CmdMenu::New);
+        QApplication::processEvents();
+        for (const fw::PickerSpec& p : f->documentSpec().pickers) {
+            if (p.window.isEmpty() || p.kind == fw::PickKind::Time) continue;
+            const auto answer =
+                std::find_if(p.answers.begin(), p.answers.end(), [](const fw::PickedAnswer& a) { return !a.field.isEmpty(); });
+            const QString field = !p.focus.isEmpty() ? p.focus : answer != p.answers.end() ? answer->field : QString();
+            QAbstractButton* b = f->declaredButton(p.button);
+            if (field.isEmpty() || !b || !b->isVisible() || !b->isEnabled()) continue;
+            QString boxName = field == f->spec().key ? QStringLiteral("Fgetkey1") : QString();
+            for (const fw::FieldSpec& fs : f->spec().fields)
+                if (boxName.isEmpty() && fs.source == f->spec().header + "." + field && fs.kind != fw::FieldKind::Lookup &&
+                    fs.kind != fw::FieldKind::Label)
+                    boxName = fs.name;
+            QWidget* box = f->control(boxName);
+            if (!box) continue;
+            if (auto* line = box->findChild<QLineEdit*>(); line && !qobject_cast<QLineEdit*>(box)) box = line;
+            if (!box->isEnabled() || box->focusPolicy() == Qt::NoFocus) continue;
+            SCOPED_TRACE(p.button.toStdString());
+            ++pickers;
+            // The picker's window, closed by the clerk with nothing chosen.
+            fw::registerPicker(p.window,
+                               [](const QVariantList&, QWidget*) -> std::unique_ptr<fw::PickWindow> { return nullptr; });
+            f->bar()->button(fw::CmdMenu::Save)->setFocus(Qt::OtherFocusReason);
+            QTest::mouseClick(b, Qt::LeftButton);
+            QApplication::processEvents();
+            ASSERT_EQ(f->condflag(), fw::kAdding);
+            EXPECT_EQ(QApplication::focusWidget(), box) << focusName().toStdString();
+        }
+        f->bar()->click(fw::CmdMenu::Undo);
+        close(f);
+    }
+    EXPECT_GE(pickers, 5);
 }
 
 }  // namespace
