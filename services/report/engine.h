@@ -24,8 +24,6 @@
 #include <algorithm>
 #include <memory>
 
-class QJSEngine;
-
 namespace zv::report {
 
 struct BarcodeShape;
@@ -125,10 +123,15 @@ public:
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
-    // The layout `name`, found in rpt/ through the search path. Throws ReportError.
-    static std::unique_ptr<Report> load(const QString& name);
+    // The layout `name`, found in rpt/ through the search path. A layout is kept with
+    // what its runs compiled while its file stays as it was read (the same file, time
+    // of change and size), so a report printed again compiles nothing; the last few
+    // layouts of the thread are kept. Throws ReportError.
+    static std::shared_ptr<const Report> load(const QString& name);
 
     const Layout& layout() const { return layout_; }
+    // The names the layout's expressions read (namesRead()).
+    const QStringList& namesRead() const { return namesRead_; }
     // The page in units, after orientation, and the paper as Qt names it.
     QSizeF pageSize() const;
     QPageSize paperSize() const;
@@ -153,7 +156,7 @@ private:
     Layout layout_;
     QVector<QVector<ObjectStyle>> styles_;
     ObjectStyle baseStyle_;
-    std::unique_ptr<QJSEngine> engine_;
+    QStringList namesRead_;
     mutable QHash<QString, std::shared_ptr<Program>> programs_;
 };
 
