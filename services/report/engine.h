@@ -4,9 +4,12 @@
 // text and HTML writers, or nothing at all for a counting pass). Pages are laid out
 // in device-independent units, so every device gets the same pages.
 //
-// A Report holds one layout with its compiled expressions. It keeps no state between
-// renders and no render touches anything global, so several reports (or the same one
-// twice, nested) can render at once on one thread; use a Report on one thread only.
+// A Report holds one layout with its compiled expressions, compiled in the report
+// engine of its thread (reportEngine()). It keeps no state between renders, and what
+// a render's expressions set in the engine is taken back when it ends, so several
+// reports (or the same one twice, nested) can render at once on one thread (a nested
+// render shares the outer one's globals until the outer one ends); use a Report on
+// one thread only.
 #include "layout.h"
 
 #include "../db/cursor.h"
