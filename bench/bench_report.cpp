@@ -1,12 +1,17 @@
 // The report engine on a detail report of five fields a row with a group every 50
 // rows: to PDF and through the counting pass, at 10,000 and 100,000 rows, so the
-// growth of the cost shows (rows per second should stay level).
+// growth of the cost shows (rows per second should stay level). Then the fixed cost
+// of a run, step by step, over a month's 120 rows: the script engine made and
+// readied, the layout read from its file with its expressions compiled, the layout
+// as a later run finds it, the page count, and the run into PDF.
 #include "services/decimal.h"
 #include "services/db/cursor.h"
+#include "services/report/expression.h"
 #include "services/report/output.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -76,10 +81,69 @@ void run(benchmark::State& state, bool pdf) {
 void BM_ReportToPdf(benchmark::State& state) { run(state, true); }
 void BM_ReportCountPages(benchmark::State& state) { run(state, false); }
 
+constexpr int kMonthRows = 120;
+
+QString layoutFile(const QTemporaryDir& dir) {
+    const QString path = dir.filePath("bench.rpt");
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(kLayout);
+    return path;
+}
+
+// What every run paid for its script engine before the reports shared one.
+void BM_RunStepEngineMade(benchmark::State& state) {
+    for (auto _ : state) report::ReportEngine engine;
+}
+
+// A layout read, its fonts resolved and its expressions compiled, as a run found it
+// the first time (and every time, before layouts were kept).
+void BM_RunStepLayoutReadAndCompiled(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = layoutFile(dir);
+    auto cursor = rows(kMonthRows);
+    for (auto _ : state) {
+        report::Report r(report::loadLayout(path));
+        benchmark::DoNotOptimize(r.fieldsRead(cursor->fields(), {}));
+    }
+}
+
+// The same layout as a later run finds it, its file unchanged.
+void BM_RunStepLayoutKept(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = layoutFile(dir);
+    auto cursor = rows(kMonthRows);
+    report::Report::load(path)->fieldsRead(cursor->fields(), {});
+    for (auto _ : state) benchmark::DoNotOptimize(report::Report::load(path)->fieldsRead(cursor->fields(), {}));
+}
+
+void monthRun(benchmark::State& state, bool pdf) {
+    QTemporaryDir dir;
+    const QString path = layoutFile(dir);
+    auto cursor = rows(kMonthRows);
+    const auto report = report::Report::load(path);
+    int pages = 0;
+    for (auto _ : state) {
+        report::RenderOptions options;
+        options.totalPages = pages;
+        const report::RenderResult r = pdf ? report::writePdf(*report, *cursor, dir.filePath("bench.pdf"), options)
+                                           : report::countPages(*report, *cursor, options);
+        if (!r.ok) state.SkipWithError(r.error.toStdString().c_str());
+        pages = r.pages;
+    }
+    state.counters["pages"] = pages;
+}
+void BM_RunStepPageCount(benchmark::State& state) { monthRun(state, false); }
+void BM_RunStepToPdf(benchmark::State& state) { monthRun(state, true); }
+
 }  // namespace
 
 BENCHMARK(BM_ReportToPdf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReportCountPages)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RunStepEngineMade)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RunStepLayoutReadAndCompiled)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RunStepLayoutKept)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_RunStepPageCount)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RunStepToPdf)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -19,6 +19,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaProperty>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
@@ -397,6 +399,28 @@ bool GridDelegate::eventFilter(QObject* o, QEvent* e) {
 
 // ---------------------------------------------------------------- CursorGrid
 
+namespace {
+
+// The application's style with the grids' line colour; one for every grid.
+class GridStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* ret) const override {
+        if (hint == SH_Table_GridLineColor) return int(QColor(0xa0, 0xa0, 0xa0).rgba());
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+QStyle* sharedGridStyle() {
+    static QPointer<GridStyle> style;
+    if (!style) {
+        style = new GridStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+}  // namespace
+
 CursorGrid::CursorGrid(QWidget* parent, const QString& name) : QTableView(parent), model_(new CursorModel(this)) {
     setObjectName(name);
     setModel(model_);
@@ -415,7 +439,14 @@ CursorGrid::CursorGrid(QWidget* parent, const QString& name) : QTableView(parent
     horizontalHeader()->setFixedHeight(25);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(true);
-    setStyleSheet("QTableView { gridline-color: #a0a0a0; selection-background-color: #3399ff; }");
+    // The grid's lines and selection in the program's colours. A style sheet would
+    // put every grid and its headers and scroll bars under a style sheet style of
+    // their own, polished as each opens and slower to paint.
+    setStyle(sharedGridStyle());
+    QPalette p = palette();
+    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(g, QPalette::Highlight, QColor(0x33, 0x99, 0xff));
+    setPalette(p);
 }
 
 StdForm* CursorGrid::form() const { return formOf(this); }

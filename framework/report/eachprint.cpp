@@ -91,7 +91,7 @@ public:
 
 private:
     static QPrinter& printer() { return currentPrinter(); }
-    std::unique_ptr<report::Report> report_;
+    std::shared_ptr<const report::Report> report_;
     QPainter painter_;
     QPageLayout saved_;
     bool savedFullPage_ = false;

@@ -136,7 +136,7 @@ private:
     // layout cannot be read (the dispatch then says why).
     QStringList fieldsPrinted(const db::TableDef& t, const QString& layout) const {
         try {
-            const std::unique_ptr<report::Report> r = report::Report::load(layout);
+            const std::shared_ptr<const report::Report> r = report::Report::load(layout);
             // The names the layout may read: the program's variables and those this run sets.
             QStringList names = report::environmentOptions().variables.keys();
             for (const QString& v : {spec_.titleVariable, spec_.beginVariable, spec_.endVariable, spec_.textVariable})

@@ -133,7 +133,7 @@ QVector<int> indexes(const db::Cursor& c, const QStringList& fields) {
 std::optional<QStringList> layoutReads(const QString& name) {
     if (name.trimmed().isEmpty()) return std::nullopt;
     try {
-        return report::namesRead(report::loadLayout(name));
+        return report::Report::load(name)->namesRead();
     } catch (const report::ReportError&) {
         return std::nullopt;
     }

@@ -77,7 +77,7 @@ RenderOptions environmentOptions(int firstPage, int lastPage) {
     return o;
 }
 
-std::unique_ptr<Report> openReport(const QString& name) {
+std::shared_ptr<const Report> openReport(const QString& name) {
     if (findLayoutFile(name).isEmpty()) {
         msgbox(zhEn(QStringLiteral("W報表格式檔不存在:"), QStringLiteral("WThe report layout does not exist: ")) + name);
         return nullptr;
@@ -180,7 +180,7 @@ void generateExportProgram(const QString& program) {
 // The columns of the report's rows as its layout `name` prints and heads them.
 QVector<ExportColumn> columnsOf(const QString& name, const db::Cursor& cursor) {
     try {
-        const std::unique_ptr<Report> report = Report::load(name);
+        const std::shared_ptr<const Report> report = Report::load(name);
         return exportColumns(&report->layout(), cursor,
                              report->fieldsRead(cursor.fields(), environmentOptions().variables.keys()));
     } catch (const ReportError&) {
@@ -230,7 +230,7 @@ void xReport2(int mode, const QString& name, int firstPage, int lastPage, const 
     msgbox(zhEn(QStringLiteral("C報表資料整理中,請稍後!...."), QStringLiteral("CReport data compilation, please wait!....")));
     db::Cursor* cursor = reportCursor();
     if (!cursor && noCursor(name)) return;
-    const std::unique_ptr<Report> report = openReport(name);
+    const std::shared_ptr<const Report> report = openReport(name);
     if (!report) return;
     // The count and the print read the rows on this thread (the connection's own),
     // a slice at a time between the windows' events.

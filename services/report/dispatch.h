@@ -49,7 +49,7 @@ Counting countingMethod(const QString& setting, const Decimal& nTotpage);
 RenderOptions environmentOptions(int firstPage = 0, int lastPage = 0);
 
 // The layout `name`, or nullptr after telling the user why it cannot be used.
-std::unique_ptr<Report> openReport(const QString& name);
+std::shared_ptr<const Report> openReport(const QString& name);
 // Tells the user that a render failed; false when it did.
 bool reportOutcome(const Report& report, const RenderResult& result);
 

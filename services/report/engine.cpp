@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace zv::report {
 
@@ -147,7 +150,7 @@ QStringList wrapText(const QString& text, const ObjectStyle& style, double width
 
 // ---------------------------------------------------------------- Report
 
-Report::Report(Layout layout) : layout_(std::move(layout)), engine_(std::make_unique<QJSEngine>()) {
+Report::Report(Layout layout) : layout_(std::move(layout)), namesRead_(report::namesRead(layout_)) {
     baseStyle_ = resolveStyle({}, layout_.font);
     for (const BandDef& b : layout_.bands) {
         QVector<ObjectStyle> styles;
@@ -158,7 +161,67 @@ Report::Report(Layout layout) : layout_(std::move(layout)), engine_(std::make_un
 
 Report::~Report() = default;
 
-std::unique_ptr<Report> Report::load(const QString& name) { return std::make_unique<Report>(loadLayout(name)); }
+namespace {
+
+// What tells a layout file from the one read before: the file itself, when it last
+// changed (a save writes a new file in its place) and its size.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = -1;
+    qint64 changedNs = 0, modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const QString& path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, qint64(st.st_size), qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+                     qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// The layouts of a thread read last, the most recent last.
+struct LoadedLayouts {
+    static constexpr int kKept = 16;
+    struct Entry {
+        QString path;
+        FileStamp stamp;
+        std::shared_ptr<const Report> report;
+    };
+    std::vector<Entry> entries;
+};
+
+LoadedLayouts& loadedLayouts() {
+    // The engine the layouts' expressions are compiled in goes after them.
+    reportEngine();
+    thread_local LoadedLayouts layouts;
+    return layouts;
+}
+
+}  // namespace
+
+std::shared_ptr<const Report> Report::load(const QString& name) {
+    const QString path = findLayoutFile(name);
+    const std::optional<FileStamp> stamp = path.isEmpty() ? std::nullopt : stampOf(path);
+    if (!stamp) return std::make_shared<const Report>(loadLayout(name));  // loadLayout says why
+    std::vector<LoadedLayouts::Entry>& kept = loadedLayouts().entries;
+    const auto at = std::find_if(kept.begin(), kept.end(), [&](const LoadedLayouts::Entry& e) { return e.path == path; });
+    if (at != kept.end()) {
+        LoadedLayouts::Entry e = std::move(*at);
+        kept.erase(at);
+        if (e.stamp == *stamp) {
+            kept.push_back(std::move(e));
+            return kept.back().report;
+        }
+    }
+    auto report = std::make_shared<const Report>(loadLayout(path));
+    // A file that changed while it was read is read again next time.
+    if (stampOf(path) == stamp) {
+        if (kept.size() >= size_t(LoadedLayouts::kKept)) kept.erase(kept.begin());
+        kept.push_back({path, *stamp, report});
+    }
+    return report;
+}
 
 QPageSize Report::paperSize() const {
     const int code = printerValue(layout_, "PAPERSIZE").toInt();
@@ -187,11 +250,16 @@ QSizeF Report::pageSize() const {
 }
 
 const Program& Report::program(const QVector<db::FieldDef>& fields, const QStringList& names) const {
+    // Of the further names only those the layout reads make a difference: a run with
+    // other variables about finds the expressions compiled already.
+    QStringList read;
+    for (const QString& n : names)
+        if (namesRead_.contains(n, Qt::CaseInsensitive)) read << n;
     QStringList key;
     for (const db::FieldDef& f : fields) key << f.name.toLower();
-    const QString k = key.join(',') + '|' + names.join(',');
+    const QString k = key.join(',') + '|' + read.join(',');
     auto it = programs_.find(k);
-    if (it == programs_.end()) it = programs_.insert(k, std::make_shared<Program>(*engine_, layout_, fields, names));
+    if (it == programs_.end()) it = programs_.insert(k, std::make_shared<Program>(reportEngine(), layout_, fields, read));
     return **it;
 }
 
@@ -691,6 +759,7 @@ RenderResult Report::render(db::Cursor& cursor, PageSink& sink, const RenderOpti
         failed.error = e.message;
         return failed;
     }
+    const ReportEngine::Run run(reportEngine());
     return Renderer(*this, *p, cursor, sink, options).run();
 }
 

@@ -4,9 +4,12 @@
 // text and HTML writers, or nothing at all for a counting pass). Pages are laid out
 // in device-independent units, so every device gets the same pages.
 //
-// A Report holds one layout with its compiled expressions. It keeps no state between
-// renders and no render touches anything global, so several reports (or the same one
-// twice, nested) can render at once on one thread; use a Report on one thread only.
+// A Report holds one layout with its compiled expressions, compiled in the report
+// engine of its thread (reportEngine()). It keeps no state between renders, and what
+// a render's expressions set in the engine is taken back when it ends, so several
+// reports (or the same one twice, nested) can render at once on one thread (a nested
+// render shares the outer one's globals until the outer one ends); use a Report on
+// one thread only.
 #include "layout.h"
 
 #include "../db/cursor.h"
@@ -23,8 +26,6 @@
 
 #include <algorithm>
 #include <memory>
-
-class QJSEngine;
 
 namespace zv::report {
 
@@ -125,10 +126,15 @@ public:
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
-    // The layout `name`, found in rpt/ through the search path. Throws ReportError.
-    static std::unique_ptr<Report> load(const QString& name);
+    // The layout `name`, found in rpt/ through the search path. A layout is kept with
+    // what its runs compiled while its file stays as it was read (the same file, time
+    // of change and size), so a report printed again compiles nothing; the last few
+    // layouts of the thread are kept. Throws ReportError.
+    static std::shared_ptr<const Report> load(const QString& name);
 
     const Layout& layout() const { return layout_; }
+    // The names the layout's expressions read (namesRead()).
+    const QStringList& namesRead() const { return namesRead_; }
     // The page in units, after orientation, and the paper as Qt names it.
     QSizeF pageSize() const;
     QPageSize paperSize() const;
@@ -153,7 +159,7 @@ private:
     Layout layout_;
     QVector<QVector<ObjectStyle>> styles_;
     ObjectStyle baseStyle_;
-    std::unique_ptr<QJSEngine> engine_;
+    QStringList namesRead_;
     mutable QHash<QString, std::shared_ptr<Program>> programs_;
 };
 

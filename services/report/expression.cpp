@@ -101,12 +101,72 @@ QStringList namesRead(const Layout& layout) {
     return out;
 }
 
+// ---------------------------------------------------------------- the engine
+
+namespace {
+
+// Takes down the globals as they stand and gives back the function that puts them
+// back so: names added since are deleted, names removed or given another value
+// have their value again.
+const char kRestoreGlobals[] = R"(
+(function (g) {
+    var keep = Object.create(null);
+    var names = Object.getOwnPropertyNames(g);
+    for (var i = 0; i < names.length; ++i) keep[names[i]] = g[names[i]];
+    return function () {
+        var now = Object.getOwnPropertyNames(g);
+        for (var i = 0; i < now.length; ++i) {
+            var n = now[i];
+            if (!(n in keep)) delete g[n];
+            else if (g[n] !== keep[n]) try { g[n] = keep[n]; } catch (e) {}
+        }
+        for (var k in keep)
+            if (!Object.prototype.hasOwnProperty.call(g, k)) try { g[k] = keep[k]; } catch (e) {}
+    };
+})
+)";
+
+}  // namespace
+
+ReportEngine::ReportEngine() : watch_(engine_) {
+    prepareEngine(engine_);
+    printDatesAsTheSettingSays(engine_);
+    restore_ = engine_.evaluate(QString::fromLatin1(kRestoreGlobals)).call({engine_.globalObject()});
+    Q_ASSERT(restore_.isCallable());
+}
+
+ReportEngine::~ReportEngine() = default;
+
+ReportEngine::Run::~Run() {
+    if (--e_.depth_ == 0) e_.restore_.call();
+}
+
+ReportEngine& reportEngine() {
+    thread_local ReportEngine engine;
+    return engine;
+}
+
 // ---------------------------------------------------------------- Program
 
 Program::Program(QJSEngine& engine, const Layout& layout, const QVector<db::FieldDef>& fields, const QStringList& names)
-    : engine_(engine), layout_(layout), fields_(fields), allNames_(names), watch_(std::make_unique<ScriptWatch>(engine)) {
+    : engine_(engine),
+      ownWatch_(std::make_unique<ScriptWatch>(engine)),
+      watch_(*ownWatch_),
+      layout_(layout),
+      fields_(fields),
+      allNames_(names) {
     prepareEngine(engine);
     printDatesAsTheSettingSays(engine);
+    compileLayout();
+}
+
+Program::Program(ReportEngine& engine, const Layout& layout, const QVector<db::FieldDef>& fields, const QStringList& names)
+    : engine_(engine.engine()), watch_(engine.watch()), layout_(layout), fields_(fields), allNames_(names) {
+    compileLayout();
+}
+
+void Program::compileLayout() {
+    const Layout& layout = layout_;
     for (int b = 0; b < layout.bands.size(); ++b) {
         QVector<int> ids;
         for (const ObjectDef& o : layout.bands[b].objects) ids << (o.expr.trimmed().isEmpty() ? -1 : add(o.expr, o.line));
@@ -309,7 +369,7 @@ QVariant Program::eval(int id, const Scope& s) const {
     QJSValue v;
     ScriptStop stop;
     {
-        ScriptWatch::Run run(*watch_, s.timeLimitMs);
+        ScriptWatch::Run run(watch_, s.timeLimitMs);
         v = e.function.call(args);
         stop = run.stopped();
     }

@@ -7,6 +7,9 @@
 
 #include "../db/schema.h"
 
+#include "../scripthost.h"
+
+#include <QJSEngine>
 #include <QJSValue>
 #include <QVariant>
 #include <QVector>
@@ -14,14 +17,44 @@
 #include <memory>
 #include <optional>
 
-class QJSEngine;
-
-namespace zv {
-class Decimal;
-class ScriptWatch;
-}  // namespace zv
-
 namespace zv::report {
+
+// The script engine the expressions of layouts run in, readied once for guest code
+// (the size limits of its built-ins, `Decimal`, dates as the setting prints them),
+// with one watcher for its runs. The reports of a thread share one (reportEngine()),
+// so a run pays neither for making an engine nor for readying it.
+class ReportEngine {
+public:
+    ReportEngine();
+    ~ReportEngine();
+    ReportEngine(const ReportEngine&) = delete;
+    ReportEngine& operator=(const ReportEngine&) = delete;
+    QJSEngine& engine() { return engine_; }
+    ScriptWatch& watch() { return watch_; }
+
+    // While one lives, a render runs in the engine; as the outermost ends, the
+    // globals are put back as the engine was readied (names a layout's expressions
+    // added are removed, values they changed restored), so no run sees another's.
+    class Run {
+    public:
+        explicit Run(ReportEngine& e) : e_(e) { ++e_.depth_; }
+        ~Run();
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+    private:
+        ReportEngine& e_;
+    };
+
+private:
+    QJSEngine engine_;
+    ScriptWatch watch_;
+    QJSValue restore_;  // puts the globals back
+    int depth_ = 0;
+};
+
+// The report engine of the calling thread, made when first wanted.
+ReportEngine& reportEngine();
 
 // What the expressions see while one render runs.
 struct Scope {
@@ -35,6 +68,10 @@ struct Scope {
 
 class Program {
 public:
+    // Over the engine of the reports, with its watcher.
+    Program(ReportEngine& engine, const Layout& layout, const QVector<db::FieldDef>& fields, const QStringList& names);
+    // Over another engine (a program's own, whose globals the expressions see),
+    // readied for guest code here, with a watcher of its own.
     Program(QJSEngine& engine, const Layout& layout, const QVector<db::FieldDef>& fields, const QStringList& names);
     ~Program();
 
@@ -79,6 +116,7 @@ private:
         QVector<Binding> args;
         QVector<Step> exact;  // empty unless the text is plain arithmetic
     };
+    void compileLayout();
     static QVector<Step> arithmetic(const QString& text, const QStringList& params);
     std::optional<QVariant> exactValue(const Expr& e, const QVector<QVariant>& values) const;
     std::optional<Binding> bind(const QString& identifier);
@@ -86,13 +124,14 @@ private:
     [[noreturn]] void fail(const Expr& e, const QString& what) const;
 
     QJSEngine& engine_;
+    std::unique_ptr<ScriptWatch> ownWatch_;
+    ScriptWatch& watch_;
     const Layout& layout_;
     QVector<db::FieldDef> fields_;
     QStringList allNames_;
     QStringList usedNames_;
     QVector<int> usedFields_;
     QVector<Expr> exprs_;
-    std::unique_ptr<ScriptWatch> watch_;
 };
 
 // The names the expressions of a layout read (its objects', groups' and totals'),

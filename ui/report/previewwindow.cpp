@@ -410,7 +410,7 @@ ZvPreviewWindow::ZvPreviewWindow(const QString& report, QWidget* parent, Use use
     db::DataSession& s = Runtime::instance().currentSession();
     pWorkalias = s.selectedAlias();
     db::Cursor* cursor = reportCursor();
-    std::unique_ptr<Report> loaded = cursor ? openReport(report) : nullptr;
+    std::shared_ptr<const Report> loaded = cursor ? openReport(report) : nullptr;
     if (loaded) {
         report_ = std::move(loaded);
         cursor->goTop();

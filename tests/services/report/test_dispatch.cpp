@@ -270,6 +270,39 @@ TEST_F(Dispatch, AMissingExportProgramAnsweredOtherwise) {
     EXPECT_EQ(lastMessage(), "Automatically generate the export format file:ex_pcust.js");
 }
 
+// A layout printed again is not read or compiled again while its file stays as it
+// was; a save of the layout (a new file in its place) or an edit is read at once.
+TEST_F(Dispatch, ALayoutIsReadAgainExactlyWhenItsFileChanged) {
+    const QString file = dir.filePath("rpt/Customers.RPT");
+    const auto loaded = Report::load("customers");
+    EXPECT_EQ(Report::load("CUSTOMERS"), loaded);
+    auto titleOf = [](const Report& r) { return r.layout().bands.at(0).objects.at(0).text; };
+    EXPECT_EQ(titleOf(*loaded), "客戶應收明細表");
+
+    Layout saved = loadLayout(file);
+    saved.bands[0].objects[0].text = "客戶明細";
+    QString error;
+    ASSERT_TRUE(saveLayout(saved, file, &error)) << error.toStdString();
+    const auto again = Report::load("customers");
+    EXPECT_NE(again, loaded);
+    EXPECT_EQ(titleOf(*again), "客戶明細");
+    EXPECT_EQ(titleOf(*loaded), "客戶應收明細表");  // a run holding the old one keeps it
+
+    // Written in place, the same size, within the same second.
+    QString text = readAll(file);
+    text.replace("客戶明細", "廠商明細");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+    f.close();
+    EXPECT_EQ(titleOf(*Report::load("customers")), "廠商明細");
+
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("zvreport 1\nband nosuch\n");
+    f.close();
+    for (int i = 0; i < 2; ++i) EXPECT_THROW(Report::load("customers"), ReportError);
+}
+
 TEST_F(Dispatch, MissingOrWrongLayoutsAndPrinterFailuresAreReportedByName) {
     xReport2(kToPrinter, "nosuch", 0, 0);
     EXPECT_EQ(lastMessage(), "報表格式檔不存在:nosuch");

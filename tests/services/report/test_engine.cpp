@@ -13,6 +13,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <numeric>
+
 using namespace zv;
 using namespace zv::report;
 using zv::test::customers;
@@ -225,6 +227,61 @@ TEST(ReportEngine, TwoReportsRenderAtOnce) {
     ASSERT_EQ(sink.pages.size(), alone.pages.size());
     for (size_t i = 0; i < alone.pages.size(); ++i) EXPECT_EQ(sink.texts(int(i)), alone.texts(int(i)));
     EXPECT_EQ(sink.innerPages.texts(0), (QStringList{"C001/1", "C002/1", "C003/1"}));
+}
+
+// The reports of a thread share one script engine: what one run's expressions set
+// there is gone when it ends, and a run inside a run leaves the outer one's alone.
+TEST(ReportEngine, NoRunSeesTheGlobalsAnotherRunSet) {
+    const QString counting = "band detail height=5\n  field x=0 y=0 w=50 h=5 expr=\"this.seen = (this.seen || 0) + 1\"\n";
+    Report first(parsed(counting));
+    Report second(parsed(counting + "  field x=60 y=0 w=50 h=5 expr=\"(this.parseInt = null, this.String = 1, 'x')\"\n"));
+    // The numbers a run printed, page after page.
+    auto counted = [](const RecordingSink& sink) {
+        QStringList out;
+        for (int p = 0; p < int(sink.pages.size()); ++p) out << sink.texts(p).filter(QRegularExpression("^\\d+$"));
+        return out;
+    };
+    auto rows = customers({"X"}, 3);
+    for (const Report* r : {&first, &second, &first}) {
+        RecordingSink sink;
+        const RenderResult result = r->render(*rows, sink);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(counted(sink), (QStringList{"1", "2", "3"}));
+    }
+    QJSEngine& engine = reportEngine().engine();
+    EXPECT_FALSE(engine.globalObject().hasOwnProperty("seen"));
+    EXPECT_TRUE(engine.globalObject().property("parseInt").isCallable());
+    EXPECT_EQ(engine.evaluate("String(12)").toString(), "12");
+    // Nor does a layout compiled after such a run find the name.
+    RecordingSink unknown;
+    const RenderResult r = Report(parsed("band detail height=5\n  field x=0 y=0 w=50 h=5 expr=seen\n")).render(*rows, unknown);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("unknown name")) << r.error.toStdString();
+
+    // The inner run counts on from where the outer one is, and the outer on from it.
+    class NestingSink : public RecordingSink {
+    public:
+        const Report* inner = nullptr;
+        db::Cursor* rows = nullptr;
+        RecordingSink innerPages;
+        bool page(const Page& p) override {
+            if (pages.empty()) {
+                EXPECT_TRUE(inner->render(*rows, innerPages).ok);
+            }
+            return RecordingSink::page(p);
+        }
+    } nested;
+    nested.inner = &first;
+    nested.rows = rows.get();
+    auto outerRows = customers(kKinds, 10);
+    ASSERT_TRUE(first.render(*outerRows, nested).ok);
+    QVector<int> all;
+    for (const QString& n : counted(nested) + counted(nested.innerPages)) all << n.toInt();
+    std::sort(all.begin(), all.end());
+    QVector<int> expected(33);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(all, expected);
+    EXPECT_FALSE(engine.globalObject().hasOwnProperty("seen"));
 }
 
 TEST(ReportEngine, ExpressionFailuresNameTheLayoutAndTheLine) {
