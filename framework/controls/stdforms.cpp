@@ -98,6 +98,11 @@ QSize FittingScroll::sizeHint() const {
     return widget() ? widget()->sizeHint() + QSize(bar, bar) : QScrollArea::sizeHint();
 }
 
+bool FittingScroll::eventFilter(QObject* o, QEvent* e) {
+    if (o == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(o, e);
+}
+
 QObject* StdForm::objectAt(const QString& path) const {
     // Paths name Form1 first, as the windows write them; the window set itself is
     // the root.

@@ -27,6 +27,11 @@ class FittingScroll : public QScrollArea {
 public:
     explicit FittingScroll(QWidget* parent);
     QSize sizeHint() const override;
+
+protected:
+    // The pane's size asked again whenever its layout changes (boxes, pages or
+    // grids added after it was set), so the window around fits what it holds now.
+    bool eventFilter(QObject* o, QEvent* e) override;
 };
 
 class CmdMenu;

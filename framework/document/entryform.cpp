@@ -66,6 +66,14 @@ public:
         const QSize inner = widget() ? widget()->sizeHint() : QSize();
         return inner + QSize(2 * frameWidth() + verticalScrollBar()->sizeHint().width(), 2 * frameWidth());
     }
+
+protected:
+    // The window's layout keeps the pane's size it first asked; the pages and grids
+    // added after that ask again, so the window fits the pane as it stands.
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(o, e);
+    }
 };
 
 // The captions that name the boxes in messages: the field's own, or for a box
