@@ -3,7 +3,7 @@
 // growth of the cost shows (rows per second should stay level).
 #include "services/decimal.h"
 #include "services/db/cursor.h"
-#include "services/report/output.h"
+#include "ui/report/output.h"
 
 #include <benchmark/benchmark.h>
 
