@@ -14,7 +14,7 @@
 #include "services/env.h"
 #include "services/messages.h"
 #include "services/password.h"
-#include "services/report/dispatch.h"
+#include "ui/report/dispatch.h"
 #include "services/interaction.h"
 #include "services/runtime.h"
 

@@ -19,7 +19,7 @@
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/formats.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "services/settings.h"
 
 #include <sqlite3.h>

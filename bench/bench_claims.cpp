@@ -13,7 +13,7 @@
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/formats.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "services/runtime.h"
 #include "pdfanchor.h"
 #include "windowbench.h"

@@ -15,7 +15,7 @@
 #include "ui/interaction.h"
 #include "services/report/engine.h"
 #include "services/report/layout.h"
-#include "services/report/output.h"
+#include "ui/report/output.h"
 #include "services/runtime.h"
 
 #include "tablefill.h"

@@ -22,7 +22,7 @@
 #include "schema/schema.h"
 #include "services/env.h"
 #include "ui/interaction.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "services/report/searchablefont.h"
 #include "services/runtime.h"
 

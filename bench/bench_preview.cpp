@@ -9,7 +9,7 @@
 
 #include "services/decimal.h"
 #include "services/db/cursor.h"
-#include "services/report/pagelist.h"
+#include "ui/report/pagelist.h"
 #include "ui/report/pageview.h"
 #include "ui/screen.h"
 

@@ -20,7 +20,7 @@
 #include "modules/purchasing/statements.h"
 #include "modules/purchasing/windows.h"
 #include "services/clock.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "services/settings.h"
 #include "pdfanchor.h"
 

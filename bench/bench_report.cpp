@@ -7,7 +7,7 @@
 #include "services/decimal.h"
 #include "services/db/cursor.h"
 #include "services/report/expression.h"
-#include "services/report/output.h"
+#include "ui/report/output.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 #include "services/clock.h"
 #include "services/env.h"
 #include "services/formats.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "services/settings.h"
 
 #include "windowbench.h"

@@ -10,7 +10,7 @@
 #include "services/db/cursor.h"
 #include "services/env.h"
 #include "services/report/layout.h"
-#include "services/report/pagelist.h"
+#include "ui/report/pagelist.h"
 
 #include "windowbench.h"
 

@@ -28,7 +28,7 @@
 #include "modules/settings/settingswindows.h"
 #include "services/env.h"
 #include "services/formats.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "services/report/engine.h"
 #include "services/runtime.h"
 #include "services/progress.h"

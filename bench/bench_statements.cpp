@@ -10,7 +10,7 @@
 #include "framework/controls/windowregistry.h"
 #include "modules/receivables/statements.h"
 #include "services/clock.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "services/settings.h"
 #include "ui/screen.h"
 

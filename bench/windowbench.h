@@ -10,7 +10,7 @@
 #include "schema/schema.h"
 #include "services/env.h"
 #include "services/formats.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "ui/interaction.h"
 #include "services/runtime.h"
 

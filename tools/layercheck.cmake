@@ -6,7 +6,6 @@ cmake_minimum_required(VERSION 3.25)
 #   FILES      the library's sources and headers
 #   FORBIDDEN  include prefixes the layer may not use ("framework/windows/")
 #   HEADERS    a file listing the widget headers' names, when the layer holds no widget
-#   WIDGET_FILES  the files of such a layer that still include widget headers
 #   STAMP      the file written when every include passes
 include(${CONFIG})
 set(files ${FILES})
@@ -25,7 +24,7 @@ foreach(f ${files})
         list(APPEND failures "${f}: ${line}")
       endif()
     endforeach()
-    if(forbidden_headers AND NOT f IN_LIST WIDGET_FILES)
+    if(forbidden_headers)
       string(REGEX REPLACE "^Qt[A-Za-z]+/" "" bare "${inc}")
       if(bare IN_LIST forbidden_headers OR inc MATCHES "^Qt(Widgets|PrintSupport)(/|$)")
         list(APPEND failures "${f}: ${line} (a widget header)")

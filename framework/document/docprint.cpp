@@ -5,7 +5,7 @@
 #include "framework/controls/stdforms.h"
 
 #include "services/env.h"
-#include "services/report/dispatch.h"
+#include "ui/report/dispatch.h"
 #include "services/runtime.h"
 #include "services/settings.h"
 

@@ -4,9 +4,9 @@
 
 #include "services/env.h"
 #include "services/messages.h"
-#include "services/printer.h"
-#include "services/report/dispatch.h"
-#include "services/report/output.h"
+#include "ui/printer.h"
+#include "ui/report/dispatch.h"
+#include "ui/report/output.h"
 
 #include <QApplication>
 #include <QKeyEvent>

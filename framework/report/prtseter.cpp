@@ -7,7 +7,7 @@
 #include "framework/controls/windowregistry.h"
 
 #include "services/interaction.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "services/report/layout.h"
 #include "services/runtime.h"
 #include "services/settingnames.h"

@@ -15,7 +15,7 @@
 #include "services/messages.h"
 #include "services/progress.h"
 #include "services/interaction.h"
-#include "services/report/dispatch.h"
+#include "ui/report/dispatch.h"
 #include "services/report/expression.h"
 #include "services/report/layout.h"
 #include "services/runtime.h"

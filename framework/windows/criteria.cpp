@@ -7,7 +7,7 @@
 
 #include "services/db/cursor.h"
 #include "services/interaction.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "services/runtime.h"
 #include "services/settingnames.h"
 #include "services/settings.h"

@@ -18,7 +18,7 @@
 #include "services/formats.h"
 #include "services/interaction.h"
 #include "services/messages.h"
-#include "services/report/dispatch.h"
+#include "ui/report/dispatch.h"
 #include "services/report/exportprogram.h"
 #include "services/report/layout.h"
 #include "services/runtime.h"

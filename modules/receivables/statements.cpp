@@ -6,9 +6,9 @@
 #include "framework/controls/stdforms.h"
 
 #include "services/env.h"
-#include "services/printer.h"
-#include "services/report/dispatch.h"
-#include "services/report/output.h"
+#include "ui/printer.h"
+#include "ui/report/dispatch.h"
+#include "ui/report/output.h"
 #include "services/messages.h"
 #include "services/runtime.h"
 #include "services/settingnames.h"

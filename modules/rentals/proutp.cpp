@@ -16,7 +16,7 @@
 
 #include "services/env.h"
 #include "services/interaction.h"
-#include "services/report/dispatch.h"
+#include "ui/report/dispatch.h"
 #include "services/runtime.h"
 #include "services/settingnames.h"
 #include "services/settings.h"

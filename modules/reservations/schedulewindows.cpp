@@ -20,7 +20,7 @@
 #include "services/env.h"
 #include "services/interaction.h"
 #include "services/messages.h"
-#include "services/report/dispatch.h"
+#include "ui/report/dispatch.h"
 #include "services/runtime.h"
 #include "services/settingnames.h"
 #include "services/settings.h"

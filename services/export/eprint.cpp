@@ -12,7 +12,6 @@
 #include "../loadlib.h"
 #include "../settingnames.h"
 #include "../settings.h"
-#include "../report/dispatch.h"
 #include "../report/exportprogram.h"
 #include "../report/expression.h"
 
@@ -810,12 +809,6 @@ void guardedStep(F step) {
         failExport(e);
     }
 }
-
-// The spreadsheet list of the older report dispatch is this export.
-[[maybe_unused]] const bool kRegistered = [] {
-    report::spreadsheetList() = [] { eprint(); };
-    return true;
-}();
 
 }  // namespace
 

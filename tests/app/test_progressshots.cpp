@@ -8,7 +8,7 @@
 #include "framework/controls/windowregistry.h"
 #include "framework/controls/stdforms.h"
 #include "services/env.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "services/progress.h"
 #include "tests/support/replaced.h"
 #include "tests/support/runtimefixture.h"

@@ -5,9 +5,9 @@
 
 #include "services/env.h"
 #include "services/mail.h"
-#include "services/printer.h"
-#include "services/report/dispatch.h"
-#include "services/report/output.h"
+#include "ui/printer.h"
+#include "ui/report/dispatch.h"
+#include "ui/report/output.h"
 #include "ui/report/pagepanel.h"
 #include "services/settings.h"
 #include "tests/services/report/reportfixture.h"

@@ -5,7 +5,7 @@
 #include <QFileDialog>
 
 #include "services/env.h"
-#include "services/report/dispatch.h"
+#include "ui/report/dispatch.h"
 #include "services/report/exportprogram.h"
 #include "services/settings.h"
 #include "tests/services/report/reportfixture.h"

@@ -9,7 +9,7 @@
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 
 #include <QDir>
 #include <QFile>

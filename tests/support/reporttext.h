@@ -5,7 +5,7 @@
 #include "framework/report/reportwindow.h"
 #include "framework/controls/stdforms.h"
 #include "framework/controls/windowregistry.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "framework/controls/windowregistry.h"
 #include "services/clock.h"
 #include "services/env.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 
 #include <QCoreApplication>
 #include <QPageLayout>

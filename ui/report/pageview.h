@@ -4,8 +4,8 @@
 // a scroll paints the strip it uncovers, and a page is drawn a band of rows at a
 // time through one small picture, so showing or paging through a report of
 // thousands of pages holds no picture of a whole page.
-#include "services/report/output.h"
-#include "services/report/pagelist.h"
+#include "ui/report/output.h"
+#include "ui/report/pagelist.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>

@@ -1,13 +1,13 @@
 #include "previewwindow.h"
 
-#include "services/report/dispatch.h"
-#include "services/report/output.h"
+#include "ui/report/dispatch.h"
+#include "ui/report/output.h"
 #include "ui/report/pagepanel.h"
 
 #include "services/interaction.h"
 #include "services/mail.h"
 #include "services/messages.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "services/progress.h"
 #include "services/runtime.h"
 #include "services/settings.h"

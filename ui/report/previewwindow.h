@@ -6,7 +6,7 @@
 // opened again, and a new mail message. Its toolbar is `tbrpreviewer`, its
 // conversion options window `frmoptions` over a `cusoptions`. `frmpreviewer` is a
 // second preview window that shows saved report files only.
-#include "services/report/pagelist.h"
+#include "ui/report/pagelist.h"
 #include "pageview.h"
 
 #include <QDialog>

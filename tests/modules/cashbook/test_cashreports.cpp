@@ -15,7 +15,7 @@
 #include "services/formats.h"
 #include "services/runtime.h"
 #include "services/numerals.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "services/settings.h"
 #include "services/text.h"
 #include "framework/report/reportquery.h"

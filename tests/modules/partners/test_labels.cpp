@@ -16,7 +16,7 @@
 
 #include "services/env.h"
 #include "services/runtime.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "tests/support/replaced.h"
 #include "tests/support/reporttext.h"
 

@@ -9,7 +9,7 @@
 #include "framework/controls/windowregistry.h"
 
 #include "services/env.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

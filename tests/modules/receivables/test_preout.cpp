@@ -8,7 +8,7 @@
 #include "tests/support/otherdesk.h"
 
 #include "framework/controls/windowregistry.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 
 #include <QProcess>
 #include <QRadioButton>

@@ -10,7 +10,7 @@
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "tests/support/reporttext.h"
 #include "tests/support/tablerows.h"
 

@@ -8,7 +8,7 @@
 #include "framework/controls/windowregistry.h"
 #include "framework/report/reportquery.h"
 #include "services/env.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "services/runtime.h"
 #include "services/settings.h"
 #include "tests/support/reporttext.h"

@@ -19,7 +19,7 @@
 #include "tests/support/busyholder.h"
 #include "tests/support/documentformtest.h"
 
-#include "services/printer.h"
+#include "ui/printer.h"
 
 #include <QApplication>
 #include <QCheckBox>

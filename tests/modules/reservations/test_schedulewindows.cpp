@@ -13,7 +13,7 @@
 #include "services/clock.h"
 #include "services/db/database.h"
 #include "services/env.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "services/settings.h"
 #include "services/text.h"
 #include "tests/support/reporttext.h"

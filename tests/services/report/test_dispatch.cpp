@@ -3,10 +3,10 @@
 
 #include "services/env.h"
 #include "services/messages.h"
-#include "services/printer.h"
-#include "services/report/dispatch.h"
+#include "ui/printer.h"
+#include "ui/report/dispatch.h"
 #include "services/report/exportprogram.h"
-#include "services/report/output.h"
+#include "ui/report/output.h"
 #include "services/settings.h"
 #include "tests/support/replaced.h"
 #include "tests/support/runtimefixture.h"

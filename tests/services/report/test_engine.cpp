@@ -2,7 +2,7 @@
 
 #include "services/report/barcode.h"
 #include "services/report/expression.h"
-#include "services/report/output.h"
+#include "ui/report/output.h"
 #include "services/settings.h"
 #include "tests/support/runtimefixture.h"
 

@@ -4,7 +4,7 @@
 #include "services/filesave.h"
 #include "services/report/barcode.h"
 #include "services/report/layout.h"
-#include "services/report/pagelist.h"
+#include "ui/report/pagelist.h"
 #include "tests/support/runtimefixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // and paging through a long report holds no more than the pages in view.
 #include "reportfixture.h"
 
-#include "services/report/pagelist.h"
+#include "ui/report/pagelist.h"
 #include "ui/report/pageview.h"
 #include "tests/support/runtimefixture.h"
 

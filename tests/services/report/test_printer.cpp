@@ -1,5 +1,5 @@
 #include "services/env.h"
-#include "services/printer.h"
+#include "ui/printer.h"
 #include "services/report/layout.h"
 #include "services/settings.h"
 #include "tests/support/runtimefixture.h"

@@ -4,7 +4,7 @@
 #include "reportfixture.h"
 
 #include "services/progress.h"
-#include "services/report/output.h"
+#include "ui/report/output.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // previews, opens the report preview window or runs the window's export program.
 // `xReport` is the older dispatch of the older print bar; `bz_rpt2pdf` prints a
 // report into a PDF file.
-#include "engine.h"
+#include "services/report/engine.h"
 
-#include "../scripthost.h"
+#include "services/scripthost.h"
 
 #include <QString>
 
@@ -55,9 +55,5 @@ bool reportOutcome(const Report& report, const RenderResult& result);
 
 // The report writer's own screen preview of the selected cursor.
 void showScreenPreview(const QString& report);
-
-// The spreadsheet list of `eprint` for kind 1 of `xReport`; filled in by the
-// spreadsheet export, and until then it tells the user it is not there.
-std::function<void()>& spreadsheetList();
 
 }  // namespace zv::report

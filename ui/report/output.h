@@ -2,7 +2,7 @@
 // The devices a report renders to: printers, the screen preview's printer, PDF
 // files, one picture per page, a counting pass, and plain-text and HTML files of
 // the same bands. Each returns what the render did; none shows a message itself.
-#include "engine.h"
+#include "services/report/engine.h"
 
 #include <QPageLayout>
 

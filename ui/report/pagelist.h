@@ -4,7 +4,7 @@
 // from a saved portable report file ("RPK", this program's own: the pages
 // compressed, every object with its place, font, text, picture or bar code) or
 // its XML form. A reopened file paints exactly the pages that were saved.
-#include "engine.h"
+#include "services/report/engine.h"
 
 #include <QImage>
 #include <QPageLayout>

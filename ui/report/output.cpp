@@ -1,10 +1,10 @@
 #include "output.h"
 
-#include "barcode.h"
+#include "services/report/barcode.h"
 
-#include "../filesave.h"
-#include "../printer.h"
-#include "../text.h"
+#include "services/filesave.h"
+#include "ui/printer.h"
+#include "services/text.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,19 +1,20 @@
 #include "dispatch.h"
 
-#include "exportprogram.h"
+#include "services/report/exportprogram.h"
 #include "output.h"
 
-#include "../env.h"
-#include "../formats.h"
-#include "../interaction.h"
-#include "../messages.h"
-#include "../printer.h"
-#include "../progress.h"
-#include "../runtime.h"
-#include "../screen.h"
-#include "../searchpath.h"
-#include "../settingnames.h"
-#include "../settings.h"
+#include "services/env.h"
+#include "services/export/eprint.h"
+#include "services/formats.h"
+#include "services/interaction.h"
+#include "services/messages.h"
+#include "ui/printer.h"
+#include "services/progress.h"
+#include "services/runtime.h"
+#include "services/screen.h"
+#include "services/searchpath.h"
+#include "services/settingnames.h"
+#include "services/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,13 +107,6 @@ void showScreenPreview(const QString& name) {
     if (!cursor && noCursor(name)) return;
     Screen::current().showReportPreview(name, true);
     cursor->goTop();
-}
-
-std::function<void()>& spreadsheetList() {
-    static std::function<void()> list = [] {
-        msgbox(zhEn(QStringLiteral("S試算表清單匯出尚未提供"), QStringLiteral("SThe spreadsheet list export is not available")));
-    };
-    return list;
 }
 
 namespace {
@@ -276,7 +270,7 @@ void xReport(int mode, const QString& name, int kind) {
         if (kind == 0) kind = 3;
     }
     if (kind == 1) {
-        spreadsheetList()();
+        eprint();
         return;
     }
     if (kind != 3) return;

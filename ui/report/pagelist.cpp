@@ -1,13 +1,13 @@
 #include "pagelist.h"
 
-#include "barcode.h"
+#include "services/report/barcode.h"
 #include "output.h"
 
-#include "../decimal.h"
-#include "../env.h"
-#include "../export/eprint.h"
-#include "../filesave.h"
-#include "../progress.h"
+#include "services/decimal.h"
+#include "services/env.h"
+#include "services/export/eprint.h"
+#include "services/filesave.h"
+#include "services/progress.h"
 
 #include <QBuffer>
 #include <QCborArray>

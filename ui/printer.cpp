@@ -1,13 +1,13 @@
 #include "printer.h"
 
-#include "env.h"
-#include "interaction.h"
-#include "messages.h"
-#include "runtime.h"
-#include "searchpath.h"
-#include "settingnames.h"
-#include "settings.h"
-#include "text.h"
+#include "services/env.h"
+#include "services/interaction.h"
+#include "services/messages.h"
+#include "services/runtime.h"
+#include "services/searchpath.h"
+#include "services/settingnames.h"
+#include "services/settings.h"
+#include "services/text.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
