@@ -46,8 +46,8 @@ TEST_F(PanelButtonTest, NameAndPriceAreDrawnWhereTheyBelongInTheButtonsInk) {
     QApplication::processEvents();
     const QColor ink(0, 0, 255);
     b->setColors(ink.red() + 256 * ink.green() + 65536 * ink.blue(), 0xffffff);
-    const QRect top(0, 0, b->width(), b->height() / 2), bottomRight(b->width() / 2, b->height() * 3 / 4, b->width() / 2,
-                                                                    b->height() / 4);
+    const QRect top(0, 0, b->width(), b->height() / 2),
+        bottomRight(b->width() / 2, b->height() * 3 / 4, b->width() / 2, b->height() / 4);
     EXPECT_EQ(inkIn(b, QRect(QPoint(0, 0), b->size()), ink), 0) << "an empty button shows no text";
 
     b->setCaption(QStringLiteral("雞腿便當加大"));
