@@ -18,7 +18,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -61,11 +60,11 @@ namespace {
 struct Group {
     int pad;
     const char* title;
-    const char* colour;
+    QRgb colour;
 };
 const Group kGroups[] = {
-    {1, "預約管理", "#2e7d6b"}, {2, "出租管理", "#1f5f99"}, {3, "應收管理", "#8a5a00"}, {4, "應付帳款", "#6a3d9a"},
-    {5, "索賠管理", "#a33a3a"}, {7, "基本資料", "#3f6e1f"}, {8, "參考資料", "#505c6b"},
+    {1, "預約管理", 0x2e7d6b}, {2, "出租管理", 0x1f5f99}, {3, "應收管理", 0x8a5a00}, {4, "應付帳款", 0x6a3d9a},
+    {5, "索賠管理", 0xa33a3a}, {7, "基本資料", 0x3f6e1f}, {8, "參考資料", 0x505c6b},
 };
 
 // The shortcut buttons' pictures, drawn here rather than taken from the style: the
@@ -195,29 +194,108 @@ void offerWindow(QAbstractButton* b, const char* window) {
     b->setToolTip(available ? QString() : QStringLiteral("此功能尚未提供"));
 }
 
-// The panel's look, one style sheet for all of it: a sheet of its own on each of
-// some fifty widgets was parsed and applied one widget at a time, a good part of
-// the start-up. The hot spots are the tool buttons inside the group boxes.
+// The panel's look, drawn by its own widgets: a style sheet over the panel's fifty
+// widgets was matched and applied to each of them and drew every border as a path,
+// the larger part of the start-up. The hot spots are the tiles inside the groups.
 constexpr int kTilePoints = 11;
-QString panelStyle() {
-    QString sheet =
-        QStringLiteral(
-            "#Form1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #eef3f8, stop:1 #d9e3ee); }"
-            "#Title { font-size: 22pt; font-weight: bold; color: #1f3b57; }"
-            "#phonecall { background: #fff4c2; border: 1px solid #d9b300; border-radius: 4px; padding: 6px 12px;"
-            " font-size: 12pt; color: #5c4a00; }"
-            "QGroupBox { font-size: 12pt; font-weight: bold; border-width: 2px; border-style: solid;"
-            " border-radius: 8px; margin-top: 14px; background: #fbfcfd; }"
-            "QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0 6px; }"
-            "QGroupBox QToolButton { border: 1px solid #c8d2dc; border-radius: 6px; background: #ffffff; padding: 6px 10px;"
-            " font-size: %1pt; font-weight: normal; text-align: left; }"
-            "QGroupBox QToolButton:hover { background: #eaf3fb; border-color: #5b9bd5; }"
-            "QGroupBox QToolButton:disabled { color: #9aa4ae; background: #f4f6f8; }")
-            .arg(kTilePoints);
-    for (const Group& g : kGroups)
-        sheet += QString("QGroupBox#group%1 { color: %2; border-color: %2; }").arg(g.pad).arg(g.colour);
-    return sheet;
-}
+constexpr int kGroupTop = 14;  // the group's frame starts below half its title
+
+QColor rgb(QRgb c) { return QColor::fromRgb(c); }
+
+// A hot spot: a white tile with a rounded border, its caption on the left; pale blue
+// under the mouse, grey when its window is missing.
+class Tile : public QToolButton {
+public:
+    // The caption is measured once, in the tiles' font.
+    Tile(const QString& caption, const QFont& font, QWidget* parent) : QToolButton(parent) {
+        setAttribute(Qt::WA_Hover);
+        setFont(font);
+        setText(caption);
+        const QFontMetrics fm(font);
+        hint_ = {fm.horizontalAdvance(caption) + 22, fm.height() + 18};
+        setMinimumWidth(hint_.width() + 2);
+    }
+    QSize sizeHint() const override { return hint_; }
+    QSize minimumSizeHint() const override { return hint_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool hover = isEnabled() && underMouse();
+        p.setPen(rgb(hover ? 0x5b9bd5 : 0xc8d2dc));
+        p.setBrush(rgb(!isEnabled() ? 0xf4f6f8 : hover || isDown() ? 0xeaf3fb : 0xffffff));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        p.setPen(isEnabled() ? palette().color(QPalette::ButtonText) : rgb(0x9aa4ae));
+        p.drawText(rect().adjusted(11, 7, -11, -7), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    }
+
+private:
+    QSize hint_;
+};
+
+// A group of hot spots: a rounded frame in the group's colour, its title on the
+// frame's top edge.
+class GroupFrame : public QWidget {
+public:
+    GroupFrame(const QString& title, QColor colour, QWidget* parent) : QWidget(parent), title_(title), colour_(colour) {
+        QFont f = font();
+        f.setPointSize(12);
+        f.setBold(true);
+        titleFont_ = f;
+        setContentsMargins(2, kGroupTop + 2, 2, 2);
+    }
+    QString title() const { return title_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFontMetrics fm(titleFont_);
+        const QRect label(14, 0, fm.horizontalAdvance(title_) + 12, fm.height());
+        p.save();
+        // The frame's line stops under the title.
+        p.setClipRegion(QRegion(rect()) - QRegion(label));
+        p.setPen(QPen(colour_, 2));
+        p.setBrush(rgb(0xfbfcfd));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, kGroupTop + 1, -1, -1), 8, 8);
+        p.restore();
+        p.setFont(titleFont_);
+        p.setPen(colour_);
+        p.drawText(label, Qt::AlignCenter, title_);
+    }
+
+private:
+    QString title_;
+    QColor colour_;
+    QFont titleFont_;
+};
+
+// The call banner: dark yellow text in a pale yellow box.
+class Banner : public QLabel {
+public:
+    explicit Banner(QWidget* parent) : QLabel(parent) {
+        QFont f = font();
+        f.setPointSize(12);
+        setFont(f);
+        setContentsMargins(13, 7, 13, 7);
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, rgb(0x5c4a00));
+        setPalette(p);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(rgb(0xd9b300));
+            p.setBrush(rgb(0xfff4c2));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        }
+        QLabel::paintEvent(e);
+    }
+};
 
 }  // namespace
 
@@ -229,7 +307,14 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
     // The panel is drawn in colours of its own, not the windows' background colour.
     psetbackcolor = 0;
     f->setObjectName("Form1");
-    f->setStyleSheet(panelStyle());
+    QLinearGradient sky(0, 0, 0, 1);
+    sky.setCoordinateMode(QGradient::ObjectMode);
+    sky.setColorAt(0, rgb(0xeef3f8));
+    sky.setColorAt(1, rgb(0xd9e3ee));
+    QPalette back = f->palette();
+    back.setBrush(QPalette::Window, sky);
+    f->setPalette(back);
+    f->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(f);
     layout->setContentsMargins(18, 12, 18, 12);
     layout->setSpacing(10);
@@ -241,11 +326,18 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
     logo_->setObjectName("Logo");
     auto* title = new QLabel(QStringLiteral("汽車租賃管理系統"), f);
     title->setObjectName("Title");
+    QFont titleFont = title->font();
+    titleFont.setPointSize(22);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    QPalette ink = title->palette();
+    ink.setColor(QPalette::WindowText, rgb(0x1f3b57));
+    title->setPalette(ink);
     top->addWidget(logo_);
     top->addWidget(header_);
     top->addWidget(title);
     top->addStretch();
-    banner_ = new QLabel(f);
+    banner_ = new Banner(f);
     banner_->setObjectName("phonecall");
     banner_->setCursor(Qt::PointingHandCursor);
     banner_->installEventFilter(this);
@@ -255,25 +347,21 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
 
     auto* groups = new QGridLayout;
     groups->setSpacing(12);
-    // The tiles' widths are measured in their style sheet's font before it is applied.
     QFont tileFont = f->font();
     tileFont.setPointSize(kTilePoints);
-    const QFontMetrics tileMetrics(tileFont);
     int cell = 0;
     for (const Group& g : kGroups) {
-        auto* box = new QGroupBox(QString::fromUtf8(g.title), f);
+        auto* box = new GroupFrame(QString::fromUtf8(g.title), rgb(g.colour), f);
         box->setObjectName(QString("group%1").arg(g.pad));
         auto* grid = new QGridLayout(box);
         grid->setContentsMargins(10, 16, 10, 10);
         int i = 0;
         for (const HotSpot& h : hotSpots()) {
             if (h.pad != g.pad) continue;
-            auto* b = new QToolButton(box);
+            auto* b = new Tile(QString::fromUtf8(h.prompt), tileFont, box);
             b->setObjectName(QString("hs_%1_%2").arg(h.pad).arg(h.bar));
-            b->setText(QString::fromUtf8(h.prompt));
             b->setCursor(Qt::PointingHandCursor);
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            b->setMinimumWidth(tileMetrics.horizontalAdvance(b->text()) + 24);
             offerWindow(b, h.window);
             connect(b, &QToolButton::clicked, this,
                     [this, b, h] { fw::guarded(b, fw::actionCaption(b), [&] { openHotSpot(h.pad, h.bar); }); });

@@ -325,8 +325,15 @@ void quitAfterFirstPaint(QWidget& window) {
     });
 }
 
+void askChineseFont() {
+    QFont f = QApplication::font();
+    f.setFamilies({QStringLiteral("Noto Sans CJK TC")});
+    QApplication::setFont(f);
+}
+
 int runProgram(QApplication& app) {
     Runtime& rt = Runtime::instance();
+    askChineseFont();
     // The font database (every installed font, listed through fontconfig) and the
     // Chinese fallback of the program's font are looked up on a thread of their own
     // while the databases open: the main panel's first text would otherwise wait some

@@ -18,6 +18,11 @@ int runProgram(QApplication& app);
 void quitAfterFirstPaint(QWidget& window);
 
 // Steps of start-up, each usable alone.
+// The program's font asked for by the family that holds both its Latin and its
+// Traditional Chinese glyphs, the one a Traditional Chinese desktop gives: no text
+// then waits for a search of the installed fonts for a fallback, and the screens
+// look the same whatever the locale. Its size stays the desktop's.
+void askChineseFont();
 // Registers the five databases and creates the tables a new data folder lacks.
 void prepareDatabases();
 // The version question and the structure update; false: the program ends.

@@ -42,6 +42,8 @@ void giveBack(const QString& carno) {
 void set(const QString& s, int pos, const QString& v) { setmark(s, pos, text::big5Width(v), v); }
 
 void fill(db::Database& db) {
+    // The rental's cash goes to the cash book under this account, which must be on file.
+    db.exec("INSERT INTO rc.costi (itemno, itemname) VALUES ('CASHIN', '現金收入')");
     bench::insertRows(db, "rv.ctmr", {"carno", "carbrand", "carsize", "ckdname", "carcap", "colorname", "dayprice"}, 0, kVehicles,
                       [](int i) -> QVariantList {
                           return {QString("CAR%1").arg(i, 4, 10, QChar('0')),

@@ -132,7 +132,7 @@ QVector<ShownButton> shownButtons(const orderentry::OrderScreen& screen) {
         const orderentry::PanelButton* b = goods->button(i);
         if (b->isHidden()) continue;
         const QRect at(b->mapTo(&screen, QPoint(0, 0)), b->size());
-        const QString price = b->findChild<QLabel*>("gprice")->text();
+        const QString price = b->priceText();
         out.push_back({at, price.isEmpty() ? b->caption() : b->caption() + "\n" + price});
     }
     return out;

@@ -31,6 +31,16 @@ bool canMatch(const db::TableDef& t, const QVector<Match>& where) {
     return true;
 }
 
+// A kept statement in use: reset when done with, also when a read fails, so that it
+// holds no read of the database between two uses.
+struct Kept {
+    explicit Kept(db::Statement& s) : statement(s) {}
+    ~Kept() { statement.reset(); }
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+    db::Statement& statement;
+};
+
 void bindWhere(db::Statement& s, const db::TableDef& t, const QVector<Match>& where) {
     int i = 1;
     for (const Match& m : where) s.bind(i++, m.value, t.field(m.field));
@@ -59,13 +69,21 @@ QVector<Row> readRows(db::Database& db, const QString& table, const QVector<Matc
     QString sql = "SELECT " + t.fieldNames().join(", ") + " FROM " + t.qualifiedName() + whereClause(t, where);
     // Without an order the rows come in stored order, as "the first row" means.
     sql += " ORDER BY " + (orderBy.isEmpty() ? QString(db::kRecnoColumn) : orderBy.join(", ") + ", " + db::kRecnoColumn);
-    if (perPage > 0) sql += QString(" LIMIT %1 OFFSET %2").arg(perPage).arg(qMax(0, page - 1) * perPage);
-    db::Statement s = db.prepare(sql);
-    bindWhere(s, t, where);
+    if (perPage > 0) sql += " LIMIT ? OFFSET ?";
+    // The panels read page after page through the same few queries: their statements
+    // are kept (preparing a statement of every field of a table costs more than
+    // reading a page of its rows).
+    Kept s(db.cached(sql));
+    bindWhere(s.statement, t, where);
+    if (perPage > 0) {
+        const int n = int(where.size());
+        s.statement.bindInt(n + 1, perPage);
+        s.statement.bindInt(n + 2, qMax(0, page - 1) * qint64(perPage));
+    }
     QVector<Row> out;
-    while (s.step()) {
+    while (s.statement.step()) {
         Row r;
-        for (int i = 0; i < t.fields.size(); ++i) r.insert(t.fields[i].name, s.columnAs(i, t.fields[i]));
+        for (int i = 0; i < t.fields.size(); ++i) r.insert(t.fields[i].name, s.statement.columnAs(i, t.fields[i]));
         out << r;
     }
     return out;
@@ -74,9 +92,9 @@ QVector<Row> readRows(db::Database& db, const QString& table, const QVector<Matc
 int countRows(db::Database& db, const QString& table, const QVector<Match>& where) {
     const db::TableDef& t = tableOf(table);
     if (!canMatch(t, where)) return 0;
-    db::Statement s = db.prepare("SELECT COUNT(*) FROM " + t.qualifiedName() + whereClause(t, where));
-    bindWhere(s, t, where);
-    return s.step() ? int(s.columnInt(0)) : 0;
+    Kept s(db.cached("SELECT COUNT(*) FROM " + t.qualifiedName() + whereClause(t, where)));
+    bindWhere(s.statement, t, where);
+    return s.statement.step() ? int(s.statement.columnInt(0)) : 0;
 }
 
 db::SaveOutcome insertRow(db::Database& db, const QString& table, const Row& values) {

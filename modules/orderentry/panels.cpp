@@ -15,45 +15,46 @@
 #include <QTableView>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace zv::orderentry {
 
 QColor colorOf(int value) { return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff); }
 
-void applyFontText(QWidget* label, const QString& fontText) {
+QFont fontOfText(QFont f, const QString& fontText) {
     const QString text = fontText.trimmed();
     const int comma = text.indexOf(',');
-    if (comma < 0) return;
+    if (comma < 0) return f;
     const QString name = text.left(comma).trimmed();
-    if (name.isEmpty()) return;
+    if (name.isEmpty()) return f;
     const int second = text.indexOf(',', comma + 1);
     const QString size = second < 0 ? QString() : text.mid(comma + 1, second - comma - 1).trimmed();
-    QFont f = label->font();
     f.setFamily(name);
     const int points = size.toInt();
     if (points > 0) f.setPointSize(points);
-    label->setFont(f);
+    return f;
+}
+
+void applyFontText(QWidget* label, const QString& fontText) {
+    const QFont f = fontOfText(label->font(), fontText);
+    if (f != label->font()) label->setFont(f);
 }
 
 PanelButton::PanelButton(const QString& name, bool showsPrice, QWidget* parent) : QPushButton(parent) {
     setObjectName(name);
     setMinimumSize(48, 40);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The texts' places: the name takes the room the price line leaves.
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(4, 4, 4, 4);
-    gname_ = new QLabel(this);
-    gname_->setObjectName("gname");
-    gname_->setWordWrap(true);
-    gname_->setAlignment(Qt::AlignCenter);
-    gname_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    box->addWidget(gname_, 1);
+    nameArea_ = new QSpacerItem(0, 0, QSizePolicy::Ignored, QSizePolicy::Expanding);
+    box->addSpacerItem(nameArea_);
+    box->setStretch(0, 1);
     if (showsPrice) {
-        gprice_ = new QLabel(this);
-        gprice_->setObjectName("gprice");
-        gprice_->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-        gprice_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        box->addWidget(gprice_);
+        priceArea_ = new QSpacerItem(0, 0, QSizePolicy::Ignored, QSizePolicy::Fixed);
+        box->addSpacerItem(priceArea_);
+        sizePriceLine();
     }
 }
 
@@ -64,13 +65,20 @@ void PanelButton::clear(int backColor) {
     pgoodname.clear();
     ptskno = ptsgno = 0;
     pprice = Decimal();
-    gname_->clear();
-    if (gprice_) gprice_->clear();
+    setShown(name_, {});
+    setShown(price_, {});
     setColors(0, backColor);
 }
 
-void PanelButton::setCaption(const QString& text) { gname_->setText(text); }
-QString PanelButton::caption() const { return gname_->text(); }
+void PanelButton::setShown(Shown& s, const QString& text) {
+    if (s.text == text) return;
+    s.text = text;
+    s.width = -1;
+    update();
+}
+
+void PanelButton::setCaption(const QString& text) { setShown(name_, text); }
+QString PanelButton::caption() const { return name_.text; }
 
 QString currencyPrefix() { return sysmark::priceCurrencyOwn() == "!" ? sysmark::priceCurrencyText().trimmed() : QString("NT"); }
 
@@ -80,11 +88,13 @@ void PanelButton::setPrice(const Decimal& price, int decimals) {
 }
 
 void PanelButton::setPriceText(const QString& text) {
-    if (gprice_) gprice_->setText(text);
+    if (priceArea_) setShown(price_, text);
 }
 
+QString PanelButton::priceText() const { return price_.text; }
+
 void PanelButton::setColors(int textColor, int backColor) {
-    // Colours go through the palettes: a style sheet a button would cost a page turn
+    // Colours go through the palette: a style sheet a button would cost a page turn
     // its frame. A page turn keeps the colours a button has.
     if (colors_ == std::pair{textColor, backColor}) return;
     colors_ = {textColor, backColor};
@@ -92,26 +102,82 @@ void PanelButton::setColors(int textColor, int backColor) {
     if (backColor > 0) p.setColor(QPalette::Button, colorOf(backColor));
     else p.setColor(QPalette::Button, QApplication::palette().color(QPalette::Button));
     setPalette(p);
-    for (QLabel* l : {gname_, gprice_})
-        if (l) {
-            QPalette lp = l->palette();
-            lp.setColor(QPalette::WindowText, colorOf(textColor));
-            l->setPalette(lp);
-        }
+    ink_ = colorOf(textColor);
+    update();
 }
 
-void PanelButton::setFontText(const QString& fontText) { applyFontText(gname_, fontText); }
+void PanelButton::setFontText(const QString& fontText) {
+    const QFont f = fontOfText(fontOf(name_), fontText);
+    if (f == fontOf(name_)) return;
+    name_.font = f;
+    name_.width = -1;
+    update();
+}
 
 void PanelButton::setTextFamily(const QString& family) {
-    for (QLabel* l : {gname_, gprice_}) {
-        if (!l) continue;
-        QFont f = l->font();
+    for (Shown* s : {&name_, &price_}) {
+        QFont f = fontOf(*s);
         f.setFamily(family);
-        l->setFont(f);
+        s->font = f;
+        s->width = -1;
     }
+    sizePriceLine();
+    update();
 }
 
-QString PanelButton::textFamily() const { return gname_->font().family(); }
+QString PanelButton::textFamily() const { return fontOf(name_).family(); }
+
+void PanelButton::sizePriceLine() {
+    if (!priceArea_) return;
+    priceArea_->changeSize(0, QFontMetrics(fontOf(price_)).height(), QSizePolicy::Ignored, QSizePolicy::Fixed);
+    if (layout()) layout()->invalidate();
+}
+
+void PanelButton::changeEvent(QEvent* e) {
+    // The button's own font is the texts' font where none was given.
+    if (e->type() == QEvent::FontChange) {
+        name_.width = price_.width = -1;
+        sizePriceLine();
+    }
+    QPushButton::changeEvent(e);
+}
+
+// A text in its area: the name centred and wrapped as a label wraps it, the price on
+// one line at the right; what does not fit is cut at the area's edges.
+void PanelButton::draw(QPainter& p, Shown& s, const QRect& area, bool wrap) {
+    if (s.text.isEmpty() || area.isEmpty()) return;
+    const QFont f = fontOf(s);
+    if (s.width != area.width()) {
+        QTextOption option(wrap ? Qt::AlignHCenter : Qt::AlignRight);
+        option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+        s.laid.setTextFormat(Qt::PlainText);
+        s.laid.setTextOption(option);
+        s.laid.setTextWidth(wrap ? area.width() : -1);
+        s.laid.setText(s.text);
+        s.laid.prepare(QTransform(), f);
+        s.width = area.width();
+    }
+    const QSizeF size = s.laid.size();
+    const qreal x = wrap ? area.left() : area.right() + 1 - size.width();
+    const qreal y = wrap ? area.top() + (area.height() - size.height()) / 2 : area.bottom() + 1 - size.height();
+    p.save();
+    p.setClipRect(area);
+    p.setFont(f);
+    p.drawStaticText(QPointF(x, y), s.laid);
+    p.restore();
+}
+
+void PanelButton::paintEvent(QPaintEvent* e) {
+    QPushButton::paintEvent(e);  // the bevel: the button's own text stays empty
+    if (name_.text.isEmpty() && price_.text.isEmpty()) return;
+    QPainter p(this);
+    p.setPen(ink_.isValid() ? ink_ : palette().color(QPalette::WindowText));
+    const QRect inside = contentsRect().adjusted(4, 4, -4, -4);
+    QRect nameArea = nameArea_->geometry(), priceArea = priceArea_ ? priceArea_->geometry() : QRect();
+    if (nameArea.isEmpty()) nameArea = inside;  // not laid out yet
+    draw(p, name_, nameArea, true);
+    if (priceArea_) draw(p, price_, priceArea, false);
+}
 
 PagingControl::PagingControl(QWidget* parent) : QFrame(parent) {
     setObjectName("point1");

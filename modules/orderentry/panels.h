@@ -7,12 +7,15 @@
 
 #include <QFrame>
 #include <QPushButton>
+#include <QStaticText>
 
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QDialogButtonBox;
 class QLabel;
+class QSpacerItem;
 class QTableView;
 
 namespace zv::orderentry {
@@ -21,8 +24,10 @@ namespace zv::orderentry {
 // is "!", else "NT".
 QString currencyPrefix();
 
-// One touch button of a panel: a name label with word wrap, an optional price, and
-// what a menu, category or goods button carries for its tap.
+// One touch button of a panel: a name wrapped over its lines, an optional price, and
+// what a menu, category or goods button carries for its tap. The button draws its
+// two texts itself, each laid out once when it changes (a page turn of a panel of
+// two hundred buttons repaints them all within one frame).
 class PanelButton : public QPushButton {
     Q_OBJECT
 public:
@@ -35,6 +40,7 @@ public:
     void setPrice(const Decimal& price, int decimals);
     // A price line in a form of the button's own ("+10", "NT$120"); empty hides nothing.
     void setPriceText(const QString& text);
+    QString priceText() const;
     void setColors(int textColor, int backColor);
     void setFontText(const QString& fontText);
     // The name and the price in the font family `family`, their sizes kept.
@@ -48,15 +54,36 @@ public:
     QString pgoodname;
     Decimal pprice;
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
 private:
-    QLabel* gname_;
-    QLabel* gprice_ = nullptr;
+    // A text of the button, its font when one was given, and its layout for the
+    // width it was last drawn in.
+    struct Shown {
+        QString text;
+        std::optional<QFont> font;
+        QStaticText laid;
+        int width = -1;
+    };
+    QFont fontOf(const Shown& s) const { return s.font.value_or(font()); }
+    void setShown(Shown& s, const QString& text);
+    void draw(QPainter& p, Shown& s, const QRect& area, bool wrap);
+    void sizePriceLine();
+
+    Shown name_, price_;
+    QSpacerItem* nameArea_;
+    QSpacerItem* priceArea_ = nullptr;
+    QColor ink_;                          // the texts' colour once one was given
     std::pair<int, int> colors_{-1, -1};  // text and back colour applied
 };
 
 // A font text "name,size," applied to a label: no comma, nothing; a blank name keeps
 // the label's font.
 void applyFontText(QWidget* label, const QString& fontText);
+// `base` changed by a font text as above.
+QFont fontOfText(QFont base, const QString& fontText);
 // A whole-number colour R + 256 G + 65536 B.
 QColor colorOf(int value);
 

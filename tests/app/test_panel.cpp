@@ -15,6 +15,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QToolButton>
 
 using namespace zv;
@@ -189,4 +192,43 @@ TEST_F(Panel, LooksLikeAHomeScreen) {
             for (int x = 0; x < picture.width(); ++x) inked += qAlpha(picture.pixel(x, y)) > 128;
         EXPECT_GT(inked, 40) << name;
     }
+}
+
+// The hot spots are drawn by the panel itself: white where their window exists, grey
+// where it is missing, pale blue under the mouse, each tile as tall as its caption
+// needs and wide enough for it.
+TEST_F(Panel, TilesShowWhetherTheirWindowOpens) {
+    app::MainPanel p;
+    p.openPanel();
+    p.resize(1366, 768);
+    p.show();
+    QApplication::processEvents();
+    auto* open = p.findChild<QToolButton*>("hs_1_1");     // rsalc, registered above
+    auto* missing = p.findChild<QToolButton*>("hs_1_2");  // vehisch, not registered
+    ASSERT_TRUE(open && missing);
+    ASSERT_TRUE(open->isEnabled() && !missing->isEnabled());
+    auto inside = [](QToolButton* b) { return QColor(b->grab().toImage().pixel(4, b->height() / 2)); };
+    EXPECT_EQ(inside(open), QColor(0xff, 0xff, 0xff));
+    EXPECT_EQ(inside(missing), QColor(0xf4, 0xf6, 0xf8));
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(open, &enter);
+    open->setAttribute(Qt::WA_UnderMouse);
+    EXPECT_EQ(inside(open), QColor(0xea, 0xf3, 0xfb));
+    EXPECT_GE(open->width(), open->fontMetrics().horizontalAdvance(open->text()) + 22);
+    EXPECT_GE(open->height(), open->fontMetrics().height() + 14);
+}
+
+// Latin and Chinese text of the screens come from the one Chinese family asked for.
+TEST(StartFont, LatinAndChineseComeFromTheFamilyAskedFor) {
+    const QFont before = QApplication::font();
+    app::askChineseFont();
+    QTextLayout layout(QStringLiteral("汽車租賃 V06.00 abc"), QApplication::font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    for (const QGlyphRun& r : runs) EXPECT_EQ(r.rawFont().familyName(), "Noto Sans CJK TC");
+    EXPECT_EQ(QApplication::font().pointSizeF(), before.pointSizeF()) << "the size stays";
+    QApplication::setFont(before);
 }

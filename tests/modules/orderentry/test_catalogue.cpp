@@ -238,8 +238,8 @@ TEST_F(CatalogueTest, TastesPageBetweenTheirBounds) {
         (s.next ? tastes->point1->nextbtn : tastes->point1->backbtn)->click();
         EXPECT_EQ(shown("menuctn"), s.names);
     }
-    EXPECT_EQ(tastes->buttonAs<TasteButton>(2)->findChild<QLabel*>("gprice")->text(), "+10.00");
-    EXPECT_EQ(tastes->buttonAs<TasteButton>(1)->findChild<QLabel*>("gprice")->text(), "") << "no add-on, no price";
+    EXPECT_EQ(tastes->buttonAs<TasteButton>(2)->priceText(), "+10.00");
+    EXPECT_EQ(tastes->buttonAs<TasteButton>(1)->priceText(), "") << "no add-on, no price";
 }
 
 }  // namespace zv::test

@@ -142,8 +142,8 @@ TEST_F(OrderScreenTest, AGoodsButtonShowsItsPriceWithTheCurrencyPrefix) {
         open({3, 3, 4});
         screen->panel("menuctn")->button(1)->click();
         Panel* goods = screen->panel("goodctn");
-        EXPECT_EQ(goods->button(1)->findChild<QLabel*>("gprice")->text(), c.priced) << c.mark95;
-        EXPECT_EQ(goods->button(2)->findChild<QLabel*>("gprice")->text(), QString()) << "a price of 0 shows nothing";
+        EXPECT_EQ(goods->button(1)->priceText(), c.priced) << c.mark95;
+        EXPECT_EQ(goods->button(2)->priceText(), QString()) << "a price of 0 shows nothing";
     }
 }
 
