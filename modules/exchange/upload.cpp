@@ -305,12 +305,19 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
         return std::nullopt;
     };
     if (!server_.transaction()) return std::nullopt;
-    const QString marks = QStringList(keys.size(), "?").join(", ");
     const TableSpec& head = kind.header();
-    QSqlQuery* check = statement("SELECT " + head.keyField + (deptIndex >= 0 ? ", " + cols[0][deptIndex].field.name : QString()) +
-                                 " FROM " + head.server + " WHERE " + head.keyField + " IN (" + marks + ")");
+    const sql::Dialect dialect = sql::Dialect::of(server_);
+    QStringList checked = {head.keyField};
+    if (deptIndex >= 0) checked << cols[0][deptIndex].field.name;
+    QSqlQuery* check = statement([&](const sql::Dialect& d, QVariantList&) {
+        return d.rowsWithKeys(head.server, head.keyField, checked, int(keys.size()));
+    });
     if (!check) return abandon();
-    for (int i = 0; i < keys.size(); ++i) check->bindValue(i, keys[i]);
+    auto bindKeys = [&](QSqlQuery* q, const QString& keyField, const QStringList& values) {
+        const QVariantList params = dialect.keyParams(keyField, values);
+        for (int i = 0; i < params.size(); ++i) q->bindValue(i, params[i]);
+    };
+    bindKeys(check, head.keyField, keys);
     if (!check->exec()) return abandon();
     QHash<QString, QVariantList> onServer;  // each key on the server, with the departments of its rows
     while (check->next()) onServer[keyOf(check->value(0).toString())] << (deptIndex >= 0 ? check->value(1) : QVariant());
@@ -338,10 +345,11 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
     }
     if (!replaced.isEmpty())
         for (int t = 0; t < n; ++t) {
-            QSqlQuery* d = statement("DELETE FROM " + kind.tables[t].server + " WHERE " + kind.tables[t].keyField + " IN (" +
-                                     QStringList(replaced.size(), "?").join(", ") + ")");
+            QSqlQuery* d = statement([&](const sql::Dialect& dl, QVariantList&) {
+                return dl.deleteWithKeys(kind.tables[t].server, kind.tables[t].keyField, int(replaced.size()));
+            });
             if (!d) return abandon();
-            for (int i = 0; i < replaced.size(); ++i) d->bindValue(i, replaced[i]);
+            bindKeys(d, kind.tables[t].keyField, replaced);
             if (!d->exec()) return abandon();
         }
     QVector<QVector<QVariantList>> rows(n);
@@ -349,7 +357,6 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
         rows[0] << headers[i];
         for (int t = 1; t < n; ++t) rows[t] += docs[i].lines[t];
     }
-    const sql::Dialect dialect = sql::Dialect::of(server_);
     for (int t = 0; t < n; ++t) {
         const QString& table = kind.tables[t].server;
         const int width = static_cast<int>(cols[t].size());

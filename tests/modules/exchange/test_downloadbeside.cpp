@@ -93,8 +93,9 @@ TEST_F(DownloadBeside, ASecondWorkstationSavingRentalsAndTheDownloadBothFinishWh
                           "h.tradeno) <> 2")
                   .toInt(),
               0);
-    EXPECT_EQ(local.scalar("SELECT count(*) FROM rc.roitem l WHERE NOT EXISTS (SELECT 1 FROM rc.routp h WHERE h.tradeno = "
-                           "l.tradeno)")
+    EXPECT_EQ(local
+                  .scalar("SELECT count(*) FROM rc.roitem l WHERE NOT EXISTS (SELECT 1 FROM rc.routp h WHERE h.tradeno = "
+                          "l.tradeno)")
                   .toInt(),
               0);
 }
