@@ -48,8 +48,9 @@ public:
     // Shows the progress text, and how many of the kind's documents are done of how
     // many (-1 when not known yet); false when the clerk canceled the run.
     using Progress = RunProgress::Callback;
-    // The documents that go to the server together, in one transaction.
-    static constexpr qsizetype kBatch = 1000;
+    // The documents that go to the server together, in one transaction (their numbers
+    // are one statement's parameters on SQL Server, which takes 2,100 at most).
+    static constexpr qsizetype kBatch = 2000;
     // The server work runs on a thread of its own, over a connection of that thread to
     // the server of `server`; the local databases are read here.
     Uploader(QSqlDatabase server, UploadOptions options, Progress progress = {});
