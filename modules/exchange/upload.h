@@ -92,7 +92,14 @@ private:
     // A batch of documents in one server transaction, with one check, one delete per
     // table and inserts of many rows; none when anything in it failed (nothing of it
     // stays on the server) and the documents must go one by one.
-    std::optional<QVector<Sent>> sendBatch(const UploadKind& kind, const QVector<Document>& docs);
+    // `texts`: the rows' texts made beforehand (encoded()), used when every document goes.
+    using Encoded = std::shared_future<QVector<QStringList>>;
+    std::optional<QVector<Sent>> sendBatch(const UploadKind& kind, const QVector<Document>& docs,
+                                           std::optional<Encoded> texts = {});
+    // Each table's rows of `docs` as the texts of the statements that insert them many
+    // at a time (Dialect::rowsText()); from any thread.
+    static constexpr qsizetype kRowsPerStatement = 1000;
+    QVector<QStringList> encoded(const UploadKind& kind, const QVector<Document>& docs) const;
     QVector<QVector<ServerColumn>> kindColumns(const UploadKind& kind) const;
     // The local side, on the run's thread: the record numbers of the kind's documents
     // in sending order, and `count` of those documents from `from` with their lines.
