@@ -211,9 +211,11 @@ bool batchedUpload(int size) {
         }
         lines.reset();
         server.transaction();
-        QSqlQuery& check =
-            statement("SELECT tradeno FROM rc_routp WHERE tradeno IN (" + QStringList(keys.size(), "?").join(", ") + ")");
-        for (int i = 0; i < keys.size(); ++i) check.bindValue(i, rows[0][i][key]);
+        const sql::Dialect pg(sql::Dialect::PostgreSQL);
+        QSqlQuery& check = statement(pg.rowsWithKeys("rc_routp", "tradeno", {"tradeno"}, int(keys.size())));
+        QStringList bound;
+        for (const QVariantList& r : rows[0]) bound << r[key].toString();
+        check.bindValue(0, pg.keyParams("tradeno", bound).value(0));
         if (!check.exec()) return false;
         while (check.next()) {}
         if (!insert(0, rows[0]) || !insert(1, rows[1]) || !server.commit()) return false;

@@ -70,6 +70,32 @@ QString Dialect::insertRows(const QString& table, const QStringList& columns) co
            "), CAST(? AS json))";
 }
 
+QString Dialect::keyLookup(const QString& table, const QString& keyField, const QString& outer, const QString& inner) const {
+    // OFFSET 0 keeps the lookup a query of its own for each key, through the index.
+    return "SELECT " + outer + " FROM json_populate_recordset(CAST(NULL AS " + table +
+           "), CAST(? AS json)) AS k CROSS JOIN LATERAL (SELECT " + inner + " FROM " + table + " AS t WHERE t." + keyField +
+           " = k." + keyField + " OFFSET 0) AS h";
+}
+
+QString Dialect::rowsWithKeys(const QString& table, const QString& keyField, const QStringList& columns, int count) const {
+    if (tsql())
+        return "SELECT " + columns.join(", ") + " FROM " + table + " WHERE " + keyField + " IN (" +
+               QStringList(count, "?").join(", ") + ")";
+    QStringList outer;
+    for (const QString& c : columns) outer << "h." + c;
+    return keyLookup(table, keyField, outer.join(", "), columns.join(", "));
+}
+
+QString Dialect::deleteWithKeys(const QString& table, const QString& keyField, int count) const {
+    if (tsql()) return "DELETE FROM " + table + " WHERE " + keyField + " IN (" + QStringList(count, "?").join(", ") + ")";
+    return "DELETE FROM " + table + " WHERE ctid = ANY (ARRAY(" + keyLookup(table, keyField, "h.ctid", "ctid") + "))";
+}
+
+QVariantList Dialect::keyParams(const QString& keyField, const QStringList& keys) const {
+    if (tsql()) return QVariantList(keys.begin(), keys.end());
+    return {rowsText({keyField}, keys.size(), [&](qsizetype r, int) { return QVariant(keys[r]); })};
+}
+
 namespace {
 
 // A text as a JSON string, every character that JSON does not take as it stands escaped.

@@ -57,7 +57,21 @@ public:
     static QString rowsText(const QStringList& columns, qsizetype count,
                             const std::function<QVariant(qsizetype row, int column)>& value);
 
+    // The rows of `table` whose `keyField` is one of `count` keys, `columns` of each,
+    // and the delete of those rows. Where the server takes many rows as one value, the
+    // keys go as one (rowsText() of the key column) and each is looked up through the
+    // key's index, whatever the server knows of the table's contents (a table that
+    // grew since the server last counted it would otherwise be read whole for every
+    // batch); else as `count` parameters.
+    QString rowsWithKeys(const QString& table, const QString& keyField, const QStringList& columns, int count) const;
+    QString deleteWithKeys(const QString& table, const QString& keyField, int count) const;
+    // The parameters of either: the keys as they are bound.
+    QVariantList keyParams(const QString& keyField, const QStringList& keys) const;
+
 private:
+    // The rows of `table` of the keys of the one parameter, looked up key by key:
+    // `inner` of each row found, `outer` of those (as h).
+    QString keyLookup(const QString& table, const QString& keyField, const QString& outer, const QString& inner) const;
     Kind kind_;
 };
 

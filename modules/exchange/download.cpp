@@ -2,6 +2,7 @@
 
 #include "services/db/rows.h"
 #include "services/db/database.h"
+#include "services/db/jobconnection.h"
 #include "services/db/writejob.h"
 #include "services/decimal.h"
 #include "services/messages.h"
@@ -322,26 +323,51 @@ public:
 
     // One kind; false when the run ends here (the server could not be reached, or the clerk canceled).
     bool runKind(const DownloadKind& k, const KindRange& range);
-    // Parts from the server, the progress shown while it takes its time.
-    void finish() { finishShowing(thread_.get(), progress_); }
+    // Parts from the server and closes the local writes' connection, the progress
+    // shown while they take their time.
+    void finish() {
+        finishShowing(local_.get(), progress_);
+        finishShowing(thread_.get(), progress_);
+        if (local_) db::JobConnection::takeOverDamage(*Runtime::instance().database(), damaged_);
+    }
 
 private:
+    using LocalThread = ConnectionThread<db::Database>;
+    // What a page's write came to.
+    struct Written {
+        db::SaveOutcome outcome;
+        bool stopped = false;  // the clerk canceled while it was written
+    };
     // A page read on the server thread while this one writes the page before.
     std::future<Page> readPage(const PagedQueries& queries, const QVariant& from, bool after, bool withTotal) {
         if (!thread_) thread_ = std::make_unique<ServerThread>(server_);
         return thread_->post(
             [&queries, from, after, withTotal](QSqlDatabase& db) { return queries.read(db, from, after, withTotal); });
     }
-    // A page's documents into the local tables, in the page's transaction; false when the
+    // The progress before each of the page's documents; how many of them to write
+    // (fewer than the page's when the clerk canceled at one).
+    qsizetype tellDocuments(const DownloadKind& k, const QVector<ServerColumn>& headerColumns, const Page& page, qint64& done,
+                            qint64 total);
+    // The first `count` documents of a page into the local tables, in one
+    // transaction on the local writes' thread: no window waits for its statements or
+    // its commit. A cancel stops it before its next document, the documents before
+    // stored whole; with `renumbering`, the kind's list is numbered again after a
+    // page written whole.
+    Written writePage(const DownloadKind& k, const QVector<QVector<ServerColumn>>& cols, const Page& page, qsizetype count,
+                      bool firstPage, bool renumbering);
+    // The documents into the local tables, in the page's transaction; false when the
     // clerk canceled (the documents before stay, each whole).
-    bool write(const DownloadKind& k, const QVector<QVector<ServerColumn>>& cols, const Page& page, qint64& done, qint64 total);
+    bool write(db::Database& local, const DownloadKind& k, const QVector<QVector<ServerColumn>>& cols, const Page& page,
+               qsizetype count, bool canceledBefore);
 
     QSqlDatabase server_;
     DownloadOptions options_;
     RunProgress progress_;
-    // The statements of the kind being written.
+    // The statements of the kind being written, of the local writes' connection.
     std::vector<db::Statement> deletes_, inserts_;
+    QString damaged_;  // a file the local writes' connection found damaged
     std::unique_ptr<ServerThread> thread_;
+    std::unique_ptr<LocalThread> local_;
 };
 
 // The channel message of a failed query of a kind.
@@ -362,8 +388,6 @@ QString refusedText(const DownloadKind& k, const QVector<QPair<QString, QString>
 }
 
 bool Downloader::runKind(const DownloadKind& k, const KindRange& range) {
-    const UploadKind& u = k.tables();
-    const int n = static_cast<int>(u.tables.size());
     if (!progress_.tell(k.name() + "資料下載中..", 0, 0)) return false;
     const PagedQueries queries(k, range, options_);
     const QVector<QVector<ServerColumn>>& cols = queries.columns();
@@ -386,32 +410,21 @@ bool Downloader::runKind(const DownloadKind& k, const KindRange& range) {
     if (progress_.canceled()) return false;
     const qint64 total = page.total;
     QVector<QPair<QString, QString>> refused;
-    db::Database& local = *Runtime::instance().database();
-    deletes_.clear();
-    inserts_.clear();
     qint64 done = 0;
-    for (;;) {
+    for (bool firstPage = true;; firstPage = false) {
         // The next page is read while this one is written.
         const bool more = !page.last;
         if (more) pending = readPage(queries, page.nextKey, page.nextAfter, false);
         refused += page.refused;
-        // Each page's documents are a write of their own: no commit holds the windows
-        // long, and a cancel, a failure or a kill leaves whole documents, those of the
-        // pages before stored.
-        bool stopped = false;
-        const db::SaveOutcome written = db::runWrite(local, k.name(), [&] {
-            if (deletes_.empty())
-                for (int t = 0; t < n; ++t)
-                    deletes_.push_back(local.prepare("DELETE FROM " + localTable(u.tables[t]).qualifiedName() + " WHERE " +
-                                                     u.tables[t].keyField + " = ?1"));
-            stopped = !write(k, cols, page, done, total);
-            if (!more && !stopped && !k.renumbered.isEmpty()) renumber(local, localTable(u.header()), k.renumbered);
-        });
-        if (!written.ok) {
+        // Each page's documents are a write of their own: a cancel, a failure or a kill
+        // leaves whole documents, those of the pages before stored.
+        const qsizetype count = tellDocuments(k, cols[0], page, done, total);
+        const Written written = writePage(k, cols, page, count, firstPage, !more && count == page.rows[0].size());
+        if (!written.outcome.ok) {
             msgbox("S " + k.name() + "下載失敗");
             return true;
         }
-        if (stopped) return false;
+        if (written.stopped || count < page.rows[0].size()) return false;
         if (!more) break;
         page = progress_.await(pending);
         if (page.failedQuery >= 0) {
@@ -424,9 +437,57 @@ bool Downloader::runKind(const DownloadKind& k, const KindRange& range) {
     return true;
 }
 
-bool Downloader::write(const DownloadKind& k, const QVector<QVector<ServerColumn>>& cols, const Page& page, qint64& done,
-                       qint64 total) {
-    db::Database& local = *Runtime::instance().database();
+qsizetype Downloader::tellDocuments(const DownloadKind& k, const QVector<ServerColumn>& headerColumns, const Page& page,
+                                    qint64& done, qint64 total) {
+    const int hk = keyIndex(headerColumns, k.tables().header().keyField);
+    for (qsizetype i = 0; i < page.rows[0].size(); ++i) {
+        if (!progress_.tell(k.name() + "資料下載中.." + page.rows[0][i][hk].toString(), done, total)) return i;
+        ++done;
+    }
+    return page.rows[0].size();
+}
+
+Downloader::Written Downloader::writePage(const DownloadKind& k, const QVector<QVector<ServerColumn>>& cols, const Page& page,
+                                          qsizetype count, bool firstPage, bool renumbering) {
+    if (!local_)
+        local_ = std::make_unique<LocalThread>([origin = db::JobConnection(*Runtime::instance().database()),
+                                                this] { return origin.open([this] { return progress_.canceled(); }); },
+                                               [this] {
+                                                   deletes_.clear();
+                                                   inserts_.clear();
+                                               });
+    // A cancel at one of the page's documents has counted them already; one while the
+    // page is written stops it at its next document.
+    const bool canceledBefore = progress_.canceled();
+    auto job = local_->post([&, count, firstPage, renumbering, canceledBefore](db::Database& local) {
+        Written w;
+        if (firstPage) {
+            deletes_.clear();
+            inserts_.clear();
+        }
+        const UploadKind& u = k.tables();
+        w.outcome = db::runWrite(local, k.name(), [&] {
+            if (deletes_.empty())
+                for (const TableSpec& t : u.tables)
+                    deletes_.push_back(
+                        local.prepare("DELETE FROM " + localTable(t).qualifiedName() + " WHERE " + t.keyField + " = ?1"));
+            w.stopped = !write(local, k, cols, page, count, canceledBefore);
+            if (renumbering && !w.stopped && !k.renumbered.isEmpty()) renumber(local, localTable(u.header()), k.renumbered);
+        });
+        damaged_ = local.damagedFile();
+        return w;
+    });
+    Written w;
+    try {
+        w = progress_.await(job);
+    } catch (const std::exception& e) {  // the local writes' connection could not be opened
+        db::recordFailure(w.outcome, e, k.name());
+    }
+    return w;
+}
+
+bool Downloader::write(db::Database& local, const DownloadKind& k, const QVector<QVector<ServerColumn>>& cols, const Page& page,
+                       qsizetype count, bool canceledBefore) {
     const UploadKind& u = k.tables();
     const int n = static_cast<int>(u.tables.size());
     const QVector<Rows>& rows = page.rows;
@@ -475,11 +536,10 @@ bool Downloader::write(const DownloadKind& k, const QVector<QVector<ServerColumn
 
     QSet<QString> seen;  // every row of a key comes in one page
     const db::FieldDef& headerKey = headerTable.field(u.header().keyField);
-    for (qsizetype i = 0; i < rows[0].size(); ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         const QVariantList& h = rows[0][i];
         const QString key = h[hk].toString();
-        if (!progress_.tell(k.name() + "資料下載中.." + key, done, total)) return false;
-        ++done;
+        if (!canceledBefore && progress_.canceled()) return false;
         // A document a local field cannot hold stays as the branch has it.
         if (refused.contains(key)) continue;
         // A key fetched twice (a list holding one name twice) is replaced once and appended twice.

@@ -16,6 +16,8 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <future>
+#include <utility>
 
 namespace zv::exchange {
 namespace {
@@ -282,7 +284,26 @@ QVector<QVector<ServerColumn>> Uploader::kindColumns(const UploadKind& kind) con
     return cols;
 }
 
-std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kind, const QVector<Document>& docs) {
+QVector<QStringList> Uploader::encoded(const UploadKind& kind, const QVector<Document>& docs) const {
+    const QVector<QVector<ServerColumn>> cols = kindColumns(kind);
+    const qsizetype n = kind.tables.size();
+    QVector<QStringList> texts(n);
+    for (qsizetype t = 0; t < n; ++t) {
+        QVector<const QVariantList*> rows;
+        for (const Document& d : docs)
+            if (t == 0) rows << &d.header;
+            else
+                for (const QVariantList& l : d.lines[t]) rows << &l;
+        const QStringList cn = names(cols[t]);
+        for (qsizetype from = 0; from < rows.size(); from += kRowsPerStatement)
+            texts[t] << sql::Dialect::rowsText(cn, std::min(kRowsPerStatement, rows.size() - from),
+                                               [&](qsizetype r, int c) { return boundValue(cols[t][c], (*rows[from + r])[c]); });
+    }
+    return texts;
+}
+
+std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kind, const QVector<Document>& docs,
+                                                           std::optional<Encoded> texts) {
     QVector<QVariantList> headers;
     for (const Document& d : docs) headers << d.header;
     const QVector<QVector<ServerColumn>> cols = kindColumns(kind);
@@ -305,12 +326,19 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
         return std::nullopt;
     };
     if (!server_.transaction()) return std::nullopt;
-    const QString marks = QStringList(keys.size(), "?").join(", ");
     const TableSpec& head = kind.header();
-    QSqlQuery* check = statement("SELECT " + head.keyField + (deptIndex >= 0 ? ", " + cols[0][deptIndex].field.name : QString()) +
-                                 " FROM " + head.server + " WHERE " + head.keyField + " IN (" + marks + ")");
+    const sql::Dialect dialect = sql::Dialect::of(server_);
+    QStringList checked = {head.keyField};
+    if (deptIndex >= 0) checked << cols[0][deptIndex].field.name;
+    QSqlQuery* check = statement([&](const sql::Dialect& d, QVariantList&) {
+        return d.rowsWithKeys(head.server, head.keyField, checked, int(keys.size()));
+    });
     if (!check) return abandon();
-    for (int i = 0; i < keys.size(); ++i) check->bindValue(i, keys[i]);
+    auto bindKeys = [&](QSqlQuery* q, const QString& keyField, const QStringList& values) {
+        const QVariantList params = dialect.keyParams(keyField, values);
+        for (int i = 0; i < params.size(); ++i) q->bindValue(i, params[i]);
+    };
+    bindKeys(check, head.keyField, keys);
     if (!check->exec()) return abandon();
     QHash<QString, QVariantList> onServer;  // each key on the server, with the departments of its rows
     while (check->next()) onServer[keyOf(check->value(0).toString())] << (deptIndex >= 0 ? check->value(1) : QVariant());
@@ -338,18 +366,19 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
     }
     if (!replaced.isEmpty())
         for (int t = 0; t < n; ++t) {
-            QSqlQuery* d = statement("DELETE FROM " + kind.tables[t].server + " WHERE " + kind.tables[t].keyField + " IN (" +
-                                     QStringList(replaced.size(), "?").join(", ") + ")");
+            QSqlQuery* d = statement([&](const sql::Dialect& dl, QVariantList&) {
+                return dl.deleteWithKeys(kind.tables[t].server, kind.tables[t].keyField, int(replaced.size()));
+            });
             if (!d) return abandon();
-            for (int i = 0; i < replaced.size(); ++i) d->bindValue(i, replaced[i]);
+            bindKeys(d, kind.tables[t].keyField, replaced);
             if (!d->exec()) return abandon();
         }
+    if (sending.size() != docs.size()) texts.reset();
     QVector<QVector<QVariantList>> rows(n);
     for (int i : sending) {
         rows[0] << headers[i];
         for (int t = 1; t < n; ++t) rows[t] += docs[i].lines[t];
     }
-    const sql::Dialect dialect = sql::Dialect::of(server_);
     for (int t = 0; t < n; ++t) {
         const QString& table = kind.tables[t].server;
         const int width = static_cast<int>(cols[t].size());
@@ -358,16 +387,20 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
             return [&, from](qsizetype r, int c) { return boundValue(cols[t][c], rows[t][from + r][c]); };
         };
         // Where the server takes many rows as one value, a table's rows go in a few
-        // statements of one parameter each.
+        // statements of one parameter each, their texts made while the batch before
+        // was sent when every document of the batch goes.
         if (!dialect.insertRows(table, cn).isEmpty()) {
-            constexpr qsizetype kRowsPerStatement = 1000;
-            for (qsizetype from = 0; from < rows[t].size(); from += kRowsPerStatement) {
+            if (t == 0 && !texts) {
+                QVector<Document> sent;
+                for (int i : sending) sent << docs[i];
+                texts = std::async(std::launch::deferred, [this, &kind, sent] { return encoded(kind, sent); }).share();
+            }
+            for (const QString& text : texts->get()[t]) {
                 QSqlQuery* ins = statement([&](const sql::Dialect& d, QVariantList&) {
                     return d.tsql() ? insertStatement(table, cn) : d.insertRows(table, cn);
                 });
                 if (!ins) return abandon();
-                const qsizetype count = std::min(kRowsPerStatement, rows[t].size() - from);
-                ins->bindValue(0, sql::Dialect::rowsText(cn, count, value(from)));
+                ins->bindValue(0, text);
                 if (!ins->exec()) return abandon();
             }
             continue;
@@ -501,20 +534,28 @@ KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
     // on the server and goes again document by document, which finds the failing
     // document and step as the messages tell them. A name list goes name by name.
     QVector<Document> docs = readDocuments(kind, cols, recnos, 0, kBatch);
+    // The texts of the next batch's rows, made on a thread of their own while the server
+    // takes the batch before, where the server takes many rows as one value.
+    const bool bulk = !sql::Dialect::of(origin_).insertRows(kind.header().server, {}).isEmpty();
+    std::optional<Encoded> nextTexts;
     for (qsizetype from = 0; from < total;) {
         const qsizetype read = std::min(kBatch, total - from);
         if (docs.isEmpty()) {  // the batch's rows were deleted since the order was read
             from += read;
             docs = readDocuments(kind, cols, recnos, from, kBatch);
+            nextTexts.reset();
             continue;
         }
         if (!progress_.tell(text(docs.front()), from, total)) return out;
         QVector<Document> next;
         bool nextRead = false;
         if (!kind.nameList && docs.size() > 1) {
-            auto answer = onServer([this, &kind, docs] { return sendBatch(kind, docs); });
+            auto answer =
+                onServer([this, &kind, docs, texts = std::exchange(nextTexts, {})] { return sendBatch(kind, docs, texts); });
             next = readDocuments(kind, cols, recnos, from + read, kBatch);
             nextRead = true;
+            if (bulk && next.size() > 1)
+                nextTexts = std::async(std::launch::async, [this, &kind, next] { return encoded(kind, next); }).share();
             if (const auto sent = progress_.await(answer)) {
                 for (qsizetype j = 0; j < docs.size(); ++j) count((*sent)[j], docs[j].header);
                 if (progress_.canceled()) return out;
@@ -544,6 +585,7 @@ KindOutcome Uploader::runKind(const UploadKind& kind, const KindRange& range) {
         }
         if (out.failed) break;
         from += read;
+        if (!nextRead) nextTexts.reset();
         docs = nextRead ? std::move(next) : readDocuments(kind, cols, recnos, from, kBatch);
     }
     if (!out.collisions.isEmpty()) msgbox(kind.collisionMessage(out.collisions));

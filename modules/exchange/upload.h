@@ -48,8 +48,9 @@ public:
     // Shows the progress text, and how many of the kind's documents are done of how
     // many (-1 when not known yet); false when the clerk canceled the run.
     using Progress = RunProgress::Callback;
-    // The documents that go to the server together, in one transaction.
-    static constexpr qsizetype kBatch = 1000;
+    // The documents that go to the server together, in one transaction (their numbers
+    // are one statement's parameters on SQL Server, which takes 2,100 at most).
+    static constexpr qsizetype kBatch = 2000;
     // The server work runs on a thread of its own, over a connection of that thread to
     // the server of `server`; the local databases are read here.
     Uploader(QSqlDatabase server, UploadOptions options, Progress progress = {});
@@ -91,7 +92,14 @@ private:
     // A batch of documents in one server transaction, with one check, one delete per
     // table and inserts of many rows; none when anything in it failed (nothing of it
     // stays on the server) and the documents must go one by one.
-    std::optional<QVector<Sent>> sendBatch(const UploadKind& kind, const QVector<Document>& docs);
+    // `texts`: the rows' texts made beforehand (encoded()), used when every document goes.
+    using Encoded = std::shared_future<QVector<QStringList>>;
+    std::optional<QVector<Sent>> sendBatch(const UploadKind& kind, const QVector<Document>& docs,
+                                           std::optional<Encoded> texts = {});
+    // Each table's rows of `docs` as the texts of the statements that insert them many
+    // at a time (Dialect::rowsText()); from any thread.
+    static constexpr qsizetype kRowsPerStatement = 1000;
+    QVector<QStringList> encoded(const UploadKind& kind, const QVector<Document>& docs) const;
     QVector<QVector<ServerColumn>> kindColumns(const UploadKind& kind) const;
     // The local side, on the run's thread: the record numbers of the kind's documents
     // in sending order, and `count` of those documents from `from` with their lines.

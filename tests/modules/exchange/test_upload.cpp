@@ -69,8 +69,35 @@ TEST_F(Upload, DocumentsSentTogetherArriveAsTyped) {
     EXPECT_EQ(rows("rc_rsitemp", "rsalcno, pkno, datadate", "rsalcno, pkno"), lines);
     EXPECT_EQ(rows("rc_rsalc", "count(*) FILTER (WHERE remark2 IS NULL)", "1"), QStringList{"0"});  // empty, never null
     // They went together: no document went again on its own.
-    EXPECT_EQ(statements.postgres().filter("json_populate_recordset").size(), 3);
+    EXPECT_EQ(statements.postgres().filter(QRegularExpression("^INSERT INTO .*json_populate_recordset")).size(), 3);
     EXPECT_TRUE(statements.postgres().filter(QRegularExpression("^INSERT INTO .* VALUES")).isEmpty());
+}
+
+// A batch's check and delete find their keys through the key's index even in a table
+// the server has not counted since it grew (as during a first upload), where a list of
+// keys is planned as a read of the whole table for every batch.
+TEST_F(Upload, TheBatchsKeysAreLookedUpByTheIndexOfATableThatGrew) {
+    exec("INSERT INTO rc_routp (tradeno, deptno) SELECT 'T' || lpad(i::text, 6, '0'), 'D1' FROM generate_series(1, 50000) i");
+    const sql::Dialect pg(sql::Dialect::PostgreSQL);
+    QStringList keys;
+    for (int i = 1; i <= 1000; ++i) keys << QString("T%1").arg(i * 7, 6, 10, QChar('0'));
+    for (const QString& sql :
+         {pg.rowsWithKeys("rc_routp", "tradeno", {"tradeno", "deptno"}, 1000), pg.deleteWithKeys("rc_routp", "tradeno", 1000)}) {
+        QSqlQuery q(server());
+        ASSERT_TRUE(q.prepare("EXPLAIN " + sql));
+        q.bindValue(0, pg.keyParams("tradeno", keys).value(0));
+        ASSERT_TRUE(q.exec()) << sql.toStdString();
+        QStringList plan;
+        while (q.next()) plan << q.value(0).toString();
+        EXPECT_FALSE(plan.join("\n").contains("Seq Scan on rc_routp")) << plan.join("\n").toStdString();
+    }
+    QSqlQuery found(server());
+    ASSERT_TRUE(found.prepare(pg.rowsWithKeys("rc_routp", "tradeno", {"tradeno"}, 1000)));
+    found.bindValue(0, pg.keyParams("tradeno", keys + QStringList{"T900000"}).value(0));
+    ASSERT_TRUE(found.exec());
+    int n = 0;
+    while (found.next()) ++n;
+    EXPECT_EQ(n, 1000);  // every key once, the one not there not
 }
 
 TEST_F(Upload, BranchDepartmentReplacesEveryDepartmentColumn) {
