@@ -15,6 +15,7 @@
 #include "tests/support/runtimefixture.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -376,13 +377,24 @@ TEST_F(Shell, ADefaultFileThatCannotBeWrittenIsToldOnceTheWindowIsUp) {
     init(0);
     Runtime::instance().closeDatabases();
     ui->shown.clear();
-    qputenv("ZV_QUIT_AFTER_MS", "500");
+    const auto said = [this] {
+        QStringList out;
+        for (const auto& m : ui->shown) out << m.text;
+        return out.join('|');
+    };
+    // The program ends once the failure was told (the files are written beside the
+    // window, so on a busy machine that may take a while), or after twenty seconds.
+    QTimer told;
+    QObject::connect(&told, &QTimer::timeout, [&] {
+        if (said().contains("prg: cannot create the folder")) QCoreApplication::quit();
+    });
+    told.start(20);
+    qputenv("ZV_QUIT_AFTER_MS", "20000");
     EXPECT_EQ(app::runProgram(*static_cast<QApplication*>(QCoreApplication::instance())), 0);
     qunsetenv("ZV_QUIT_AFTER_MS");
+    told.stop();
     QDir::setCurrent(cwd);
-    QStringList said;
-    for (const auto& m : ui->shown) said << m.text;
-    EXPECT_TRUE(said.join('|').contains("prg: cannot create the folder")) << said.join('|').toStdString();
+    EXPECT_TRUE(said().contains("prg: cannot create the folder")) << said().toStdString();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("rpt/rpcash.rpt")));  // the others are written
     Runtime::instance().setProgramDir(dir.path());
     Runtime::instance().openDatabases();

@@ -27,9 +27,9 @@ protected:
 };
 
 TEST_F(WindowFit, AWindowWithRoomShowsItsWholePaneWithoutScrolling) {
-    const char* const windows[] = {"rsalc", "routp",   "retcar", "rcashin", "input", "inpback", "cashout", "rcdebt",
-                                   "rpunish", "cash", "preout", "outrv",   "wkmsg", "ctmr",    "ctm",     "carcharge",
-                                   "sup",   "driver", "goods"};
+    const char* const windows[] = {"rsalc",  "routp",     "retcar", "rcashin", "input", "inpback", "cashout",
+                                   "rcdebt", "rpunish",   "cash",   "preout",  "outrv", "wkmsg",   "ctmr",
+                                   "ctm",    "carcharge", "sup",    "driver",  "goods"};
     const QSize room = main->workArea()->viewport()->size();
     int fitting = 0;
     QStringList checked;
