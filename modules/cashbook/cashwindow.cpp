@@ -134,6 +134,7 @@ const fw::DocumentSpec& cashSpec() {
                          .dependsOn = {kLines + ".tpricea", kLines + ".tpriceb", kLines},
                          .rule = cashTotals}},
             .rules = {{kLines + ".ctmno", lineCustomerName}},
+            .todayWhenEmpty = {"datadate"},
             .deleteHooks = {.beforeWrite = [](db::SaveContext& c) { clearBackLink(c.db, c.header.text("tradeno")); }},
         };
     }();

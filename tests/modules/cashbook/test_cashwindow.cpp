@@ -214,6 +214,41 @@ TEST_F(CashWindow, EachNumberingModeNumbersByTheEntrysDate) {
     EXPECT_EQ(text("SELECT count(*) FROM rc.cash WHERE tradeno = 'M1'"), "1");
 }
 
+TEST_F(CashWindow, AnEmptyDateBoxTakesTheWorkingDayWhenEnteredAndADateModePeeksFromIt) {
+    numbering("2", "C");
+    setting("1", 31, "0");
+    open();
+    const auto enterDateBox = [&] {
+        form->lineGrid()->grid1()->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        form->control("Text1")->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        form->lineGrid()->grid1()->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    };
+    click(fw::CmdMenu::New);
+    typeInto("Text1", "2024.06.10");
+    EXPECT_EQ(form->entry().text("tradeno"), "1130610001");
+    // Emptied, then entered again: the working day, and the number peeked from it.
+    form->storeValue("cash_v.datadate", QDate());
+    form->refresh();
+    enterDateBox();
+    EXPECT_EQ(form->entry().date("datadate"), QDate(2024, 6, 3));
+    EXPECT_EQ(form->entry().text("tradeno"), "1130603001");
+    typeCell(1, 2, "A001");
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kIdle) << shownTexts(*ui).join("\n").toStdString();
+    // Editing, the emptied date takes the working day as well; the number stays.
+    env().set("_xtoday", QDate(2024, 6, 4));
+    click(fw::CmdMenu::Edit);
+    form->storeValue("cash_v.datadate", QDate());
+    form->refresh();
+    enterDateBox();
+    EXPECT_EQ(form->entry().date("datadate"), QDate(2024, 6, 4));
+    EXPECT_EQ(form->entry().text("tradeno"), "1130603001");
+}
+
 TEST_F(CashWindow, DeletingAPostedEntryClearsTheBackLinkOfItsReceipt) {
     addRow("rc.rcashin", {{"cashino", "I00001"}});
     {
