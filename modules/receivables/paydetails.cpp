@@ -21,6 +21,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace zv::receivables {
 
 namespace {
@@ -75,15 +79,20 @@ protected:
         if (editable())
             for (auto* box : form1()->findChildren<fw::BoundLineEdit*>())
                 if (box->isModified() && !box->commit()) return;
-        if (fw::commitFocusedInput(form())) finish();
+        if (fw::commitFocusedInput(form())) finishAfterRules();
     }
     // Runs after the box stored what was typed into it, when it is left.
     void afterLeaving(QLineEdit* box, std::function<void()> rule) {
         connect(box, &QLineEdit::editingFinished, this, [this, rule] {
-            QTimer::singleShot(0, this, [this, rule] {
-                if (editable()) fw::guarded(this, windowTitle(), rule);
-            });
+            pending_.push_back(rule);
+            QTimer::singleShot(0, this, [this] { runPendingRules(); });
         });
+    }
+    // Enter in the last box leaves it and confirms at once: what leaving it asked
+    // for is done before the dialog closes.
+    void finishAfterRules() {
+        runPendingRules();
+        finish();
     }
 
     // Once the boxes are there: they take typing only in the caller's mode 1 or 3.
@@ -95,6 +104,14 @@ protected:
     QString view_;
     int mode_;
     QGridLayout* grid_;
+
+private:
+    void runPendingRules() {
+        const std::vector<std::function<void()>> rules = std::exchange(pending_, {});
+        if (!editable()) return;
+        for (const auto& rule : rules) fw::guarded(this, windowTitle(), rule);
+    }
+    std::vector<std::function<void()>> pending_;
 };
 
 // The six one-line dialogs.
@@ -120,7 +137,7 @@ private:
                 if (box->isModified() && !box->commit()) return;
             if (detail_.kind == PaymentDetail::Card) maskCard();
         }
-        if (fw::commitFocusedInput(form())) finish();
+        if (fw::commitFocusedInput(form())) finishAfterRules();
     }
     void maskCard() {
         const QString stored = receipt().text("cardno");

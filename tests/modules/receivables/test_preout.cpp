@@ -11,6 +11,7 @@
 #include "ui/printer.h"
 
 #include <QProcess>
+#include <QTest>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -115,6 +116,37 @@ TEST_F(Prepayment, AForeignPrepaymentIsPostedSpentEditedAndDeleted) {
 
 // A prepayment takes money in: a negative amount is refused at its box, and at the
 // save when it got there another way; nothing is stored, no balance or cash book moves.
+// Enter in the last box of the cheque dialog, the days to clear, closes it as the
+// clerk expects; the expected clearing date still follows the days.
+TEST_F(Prepayment, TheChequesClearingDateFollowsItsDaysWhenEnterClosesTheDialog) {
+    openWith(&receivables::openPrepaymentForm, {9, 31});
+    form->show();
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey2", "C1");
+    const auto enterInto = [](QDialog& d, const char* name, const QString& typed) {
+        auto* box = d.findChild<QLineEdit*>(name);
+        box->setFocus(Qt::TabFocusReason);
+        box->setText(typed);
+        box->setModified(true);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    ui->onDialog("preoutckin", [&](QDialog& d) {
+        d.show();
+        QApplication::processEvents();
+        enterInto(d, "Text2", "2024.06.10");
+        enterInto(d, "Text3", "50");
+        // The dialog ends with this Enter, before anything else runs.
+        enterInto(d, "Text6", "7");
+        EXPECT_FALSE(d.isVisible());
+        return d.result();
+    });
+    press("Chkbtn");
+    db::Cursor& h = form->prepayment();
+    EXPECT_EQ(h.decimal("cashday"), Decimal(7));
+    EXPECT_EQ(h.date("pcashdate"), QDate(2024, 6, 17));
+    EXPECT_EQ(h.decimal("preamt"), Decimal(50));
+}
+
 TEST_F(Prepayment, ANegativeAmountIsRefusedAtTheBoxAndAtTheSave) {
     openWith(&receivables::openPrepaymentForm, {9, 31});
     form->show();
