@@ -177,7 +177,9 @@ PrepaymentForm::PrepaymentForm(QWidget* parent) : DocumentForm(prepaymentDocumen
         stored_ = c.adding ? std::nullopt : readPrepayment(c.db, prepayment().text("cashino"));
     };
     bar()->saveHooks.postings = [this](db::SaveContext& c) {
-        const Prepayment now = current();
+        Prepayment now = current();
+        // The link as stored now: the cash book may have deleted the entry meanwhile.
+        if (stored_) now.cashno = stored_->cashno;
         if (const QString why = prepayShortfall(c.db, stored_, &now, amountDecimals_); !why.isEmpty()) c.refuse(why);
         postedCashno_ = postPrepaymentSave(c.db, stored_, now, amountDecimals_, options_, &takeCashBookNumber);
     };

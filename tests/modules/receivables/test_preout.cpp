@@ -116,6 +116,33 @@ TEST_F(Prepayment, AForeignPrepaymentIsPostedSpentEditedAndDeleted) {
 
 // A prepayment takes money in: a negative amount is refused at its box, and at the
 // save when it got there another way; nothing is stored, no balance or cash book moves.
+// The cash book deletes the entry a prepayment posted while the prepayment stays
+// on screen: its next save posts it again, by the link as stored, not as shown.
+TEST_F(Prepayment, AnEntryTheCashBookDeletedMeanwhileIsPostedAgainAtTheNextSave) {
+    openWith(&receivables::openPrepaymentForm, {9, 31});
+    form->show();
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey2", "C1");
+    typeInto("Text3", "100");
+    ui->answer(kNo);
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(cashBook(), "C00001 P00001 100 2201 100 ");
+    {
+        db::Database& db = *Runtime::instance().database();
+        db::Transaction t(db);
+        cashbook::clearBackLink(db, "C00001");
+        cashbook::deleteCashEntry(db, "C00001");
+        t.commit();
+    }
+    click(fw::CmdMenu::Edit);
+    typeInto("Text3", "120");
+    click(fw::CmdMenu::Save);
+    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("|").toStdString();
+    EXPECT_EQ(cashBook(), "C00002 P00001 120 2201 120 ");
+    EXPECT_EQ(text("SELECT cashno FROM st.preout"), "C00002");
+    EXPECT_EQ(form->prepayment().text("cashno"), "C00002");
+}
+
 // Enter in the last box of the cheque dialog, the days to clear, closes it as the
 // clerk expects; the expected clearing date still follows the days.
 TEST_F(Prepayment, TheChequesClearingDateFollowsItsDaysWhenEnterClosesTheDialog) {
