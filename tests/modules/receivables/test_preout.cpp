@@ -45,6 +45,16 @@ protected:
         t.commit();
     }
     int prepaid() { return text("SELECT prepay / 10000 FROM st.ctm WHERE ctmno = 'C1'").toInt(); }
+    // The window opened and a prepayment of C1's 100 in cash saved.
+    void saveCashPrepayment() {
+        openWith(&receivables::openPrepaymentForm, {9, 31});
+        form->show();
+        click(fw::CmdMenu::New);
+        typeInto("Fgetkey2", "C1");
+        typeInto("Text3", "100");
+        ui->answer(kNo);
+        click(fw::CmdMenu::Save);
+    }
     QString cashBook() {
         return text(
             "SELECT group_concat(c.tradeno || ' ' || c.cashino || ' ' || (c.tpricea / 100) || ' ' || i.itemno || ' ' || "
@@ -119,13 +129,7 @@ TEST_F(Prepayment, AForeignPrepaymentIsPostedSpentEditedAndDeleted) {
 // The cash book deletes the entry a prepayment posted while the prepayment stays
 // on screen: its next save posts it again, by the link as stored, not as shown.
 TEST_F(Prepayment, AnEntryTheCashBookDeletedMeanwhileIsPostedAgainAtTheNextSave) {
-    openWith(&receivables::openPrepaymentForm, {9, 31});
-    form->show();
-    click(fw::CmdMenu::New);
-    typeInto("Fgetkey2", "C1");
-    typeInto("Text3", "100");
-    ui->answer(kNo);
-    click(fw::CmdMenu::Save);
+    saveCashPrepayment();
     ASSERT_EQ(cashBook(), "C00001 P00001 100 2201 100 ");
     {
         db::Database& db = *Runtime::instance().database();
@@ -204,13 +208,7 @@ TEST_F(Prepayment, ANegativeAmountIsRefusedAtTheBoxAndAtTheSave) {
 // A prepayment another workstation saved since this one read it is not overwritten:
 // the edit is refused, its typing stays, the balance and the cash book stand.
 TEST_F(Prepayment, AnEditOverWhatAnotherDeskSavedIsRefused) {
-    openWith(&receivables::openPrepaymentForm, {9, 31});
-    form->show();
-    click(fw::CmdMenu::New);
-    typeInto("Fgetkey2", "C1");
-    typeInto("Text3", "100");
-    ui->answer(kNo);
-    click(fw::CmdMenu::Save);
+    saveCashPrepayment();
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("|").toStdString();
     click(fw::CmdMenu::Edit);
     typeInto("Text3", "300");
