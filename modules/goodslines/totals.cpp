@@ -21,6 +21,12 @@ Totals documentTotals(const QVector<PriceLine>& lines, int taxmark, const Decima
     return t;
 }
 
+Totals followingTotals(const QVector<PriceLine>& lines, int taxmark, const Decimal& currentTax, const Decimal& amountBefore,
+                       const TaxOptions& options) {
+    const bool computed = !options.taxTyped || currentTax.isZero() || currentTax == taxAtRate(amountBefore, options.taxRate);
+    return documentTotals(lines, taxmark, computed ? Decimal(0) : currentTax, options);
+}
+
 TaxExclusive pricesWithoutTax(const QVector<PriceLine>& lines, const TaxOptions& options) {
     const Decimal divisor = Decimal(1) + options.taxRate.divide(100, 6);
     TaxExclusive r;

@@ -38,6 +38,13 @@ Decimal taxAtRate(const Decimal& amount, const Decimal& ratePercent);
 // document holds: with typed taxes it stays, unless it is 0 on tax kind 1.
 Totals documentTotals(const QVector<PriceLine>& lines, int taxmark, const Decimal& currentTax, const TaxOptions& options);
 
+// Totals of a document while its lines or its tax kind change. A computed tax follows
+// them: always when taxes are not typed, else a tax of 0 or the one the amount held
+// before the change (`amountBefore`) gives at the rate; any other tax was typed and
+// stays as typed.
+Totals followingTotals(const QVector<PriceLine>& lines, int taxmark, const Decimal& currentTax, const Decimal& amountBefore,
+                       const TaxOptions& options);
+
 // The lines' prices read as tax-inclusive and turned into prices before tax: each
 // price is divided by 1 + rate/100; the document becomes tax kind 1 with the
 // difference of the line sums as its tax.

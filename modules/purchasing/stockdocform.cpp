@@ -121,6 +121,11 @@ StockVersion currentStock(const db::Cursor& h, db::Cursor& l) {
 const StockSettings& settingsOf(fw::Document& d) { return d.settings<StockSettings>(); }
 QString lineField(fw::Document& d, const char* field) { return settingsOf(d).kind.lines + "." + field; }
 void setDec(fw::Document& d, const QString& field, const Decimal& v) { d.set(field, dec(v)); }
+void setTotals(fw::Document& d, const Totals& t) {
+    setDec(d, "amount", t.amount);
+    setDec(d, "tax", t.tax);
+    setDec(d, "tamount", t.tamount);
+}
 
 // The dialogs of a line's cells.
 void searchGoods(fw::DocumentForm& form, fw::Document& d) {
@@ -224,18 +229,18 @@ void goodsEntered(fw::Document& d, const QString&) {
                                                      d.decimal("exrate"), s.tax.priceDecimals)));
 }
 
-void linesAmount(fw::Document& d, const QString&) {
+void followingTotals(fw::Document& d, const QString&) {
     if (d.header().eof()) return;
-    setDec(d, "amount", purchasing::linesAmount(priceLines(d.lines()), settingsOf(d).tax.amountDecimals));
+    const Totals t = purchasing::followingTotals(priceLines(d.lines()), int(d.decimal("taxmark").toInt64()), d.decimal("tax"),
+                                                 d.decimal("amount"), settingsOf(d).tax);
+    setTotals(d, t);
 }
 
 void documentTotals(fw::Document& d, const QString&) {
     if (d.header().eof()) return;
     const Totals t = purchasing::documentTotals(priceLines(d.lines()), int(d.decimal("taxmark").toInt64()), d.decimal("tax"),
                                                 settingsOf(d).tax);
-    setDec(d, "amount", t.amount);
-    setDec(d, "tax", t.tax);
-    setDec(d, "tamount", t.tamount);
+    setTotals(d, t);
 }
 
 void totalOfTax(fw::Document& d, const QString&) {
@@ -252,9 +257,7 @@ void convertTaxInclusive(fw::Document& d) {
     int i = 0;
     for (l.goTop(); !l.eof(); l.skip(), ++i) l.setValue("saleprice", dec(r.prices[i]));
     l.goTop();
-    setDec(d, "amount", r.totals.amount);
-    setDec(d, "tax", r.totals.tax);
-    setDec(d, "tamount", r.totals.tamount);
+    setTotals(d, r.totals);
     d.set("taxmark", r.taxmark);
 }
 
@@ -326,10 +329,9 @@ fw::DocumentSpec stockDocumentSpec(const fw::EntrySpec& entry, const StockDocume
                                  .peekDateAtNew = false},
         .settings = [settings] { return std::any(settings()); },
         .onNew = defaults,
-        .derived = {{.fields = {"amount"},
-                     .dependsOn = {lines + ".goodno", lines + ".tradeqty", lines + ".saleprice", lines},
-                     .rule = stockrules::linesAmount},
-                    {.fields = {"amount", "tax", "tamount"}, .dependsOn = {"taxmark"}, .rule = stockrules::documentTotals},
+        .derived = {{.fields = {"amount", "tax", "tamount"},
+                     .dependsOn = {lines + ".goodno", lines + ".tradeqty", lines + ".saleprice", lines, "taxmark"},
+                     .rule = stockrules::followingTotals},
                     {.fields = {"tamount"}, .dependsOn = {"tax"}, .rule = totalOfTax}},
         .rules = {{"supno", supplierEntered}, {"curtype", currencyEntered}, {lines + ".goodno", goodsEntered}},
         .pickers = {supplierQuery()},

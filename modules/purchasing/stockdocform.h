@@ -51,8 +51,9 @@ void currencyEntered(fw::Document& d, const QString& cause = {});
 // A line's goods entered: its packing units where the line has none, its default
 // price where it has none.
 void goodsEntered(fw::Document& d, const QString& cause = {});
-// The sum of the lines into `amount`.
-void linesAmount(fw::Document& d, const QString& cause = {});
+// The lines or the tax kind changed: the amount is their sum, a computed tax
+// follows it (a typed one stays), the total is both.
+void followingTotals(fw::Document& d, const QString& cause = {});
 // The amount, tax and total as the save computes them (the tax kind chosen).
 void documentTotals(fw::Document& d, const QString& cause = {});
 // A typed tax: the total is the amount and the tax.

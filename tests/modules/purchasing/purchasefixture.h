@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -95,8 +96,14 @@ protected:
     // Types into a cell of the line grid (row and column from 1).
     void typeCell(int row, int column, const QString& value) {
         fw::CursorGrid* g = form->lineGrid()->grid1();
-        // A row past the last is added as the clerk adds it: the grid's first blank
-        // line, then the insert button.
+        addRowsUpTo(row);
+        ASSERT_TRUE(g->model()->setData(g->model()->index(row - 1, column - 1), value, Qt::EditRole));
+        QApplication::processEvents();
+    }
+    // Rows past the last are added as the clerk adds them: the grid's first blank
+    // line, then the insert button.
+    void addRowsUpTo(int row) {
+        fw::CursorGrid* g = form->lineGrid()->grid1();
         while (g->model()->rowCount() < row) {
             const int before = g->model()->rowCount();
             if (before == 0) {
@@ -108,8 +115,87 @@ protected:
             QApplication::processEvents();
             ASSERT_GT(g->model()->rowCount(), before);
         }
-        ASSERT_TRUE(g->model()->setData(g->model()->index(row - 1, column - 1), value, Qt::EditRole));
+    }
+    // Types into a cell of the line grid through its editor, as the clerk does, and
+    // leaves it by `leave` (Tab or Enter); a row past the last is added first.
+    void typeAndLeaveCell(int row, int column, const QString& value, Qt::Key leave) {
+        fw::CursorGrid* g = form->lineGrid()->grid1();
+        addRowsUpTo(row);
+        g->setFocus(Qt::MouseFocusReason);
+        g->activate(row, column);
+        g->edit(g->currentIndex());
         QApplication::processEvents();
+        auto* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(cell, nullptr) << row << "," << column;
+        cell->selectAll();
+        QTest::keyClicks(cell, value);
+        QTest::keyClick(cell, leave);
+        QApplication::processEvents();
+    }
+    // The amount, tax and total boxes as the clerk reads them.
+    QString totalsShown() {
+        QStringList out;
+        for (const char* box : {"Getkey6", "Stextbox1", "Stextbox2"}) out << form->lineEdit(box)->text().trimmed();
+        return out.join(' ');
+    }
+    // The totals shown as the clerk types a new document's lines, left by Tab and by
+    // Enter, copies and deletes one and chooses another tax kind; with typed taxes a
+    // tax typed into its box stays through the lines that follow. The stored figures
+    // are those last shown.
+    void totalsFollowTheLinesAsTyped(QWidget* (*open)(const QVariantList&), const QVariantList& args, bool typedTaxes) {
+        setting("2", 121, typedTaxes ? "1" : "0");
+        // Stock enough for any return: no question about the quantities.
+        Runtime::instance().database()->exec("UPDATE st.goods SET quantity = 1000000");
+        Runtime::instance().database()->exec("UPDATE st.dgoods SET quantity = 1000000");
+        this->openWith(open, args);
+        form->show();
+        QApplication::processEvents();
+        this->click(fw::CmdMenu::New);
+        put("stno", "W1");
+        typeAndLeaveCell(1, 2, "G1", Qt::Key_Tab);
+        typeAndLeaveCell(1, 6, "100", Qt::Key_Tab);
+        EXPECT_EQ(totalsShown(), "0 0 0");
+        typeAndLeaveCell(1, 4, "10", Qt::Key_Return);
+        EXPECT_EQ(totalsShown(), "1000 50 1050");
+        form->lineGrid()->grid1()->activate(1, 2);
+        form->lineGrid()->click(fw::XBrowse::Copy);
+        QApplication::processEvents();
+        EXPECT_EQ(totalsShown(), "2000 100 2100");
+        typeAndLeaveCell(2, 4, "3", Qt::Key_Return);
+        EXPECT_EQ(totalsShown(), "1300 65 1365");
+        typeAndLeaveCell(1, 6, "110", Qt::Key_Tab);
+        EXPECT_EQ(totalsShown(), "1400 70 1470");
+        form->lineGrid()->grid1()->activate(2, 4);
+        form->lineGrid()->click(fw::XBrowse::Delete);
+        QApplication::processEvents();
+        EXPECT_EQ(totalsShown(), "1100 55 1155");
+        QWidget* kinds = form->control("Opkey1");
+        kinds->findChildren<QAbstractButton*>()[1]->click();  // 二聯: the tax is in the prices
+        QApplication::processEvents();
+        EXPECT_EQ(totalsShown(), "1100 0 1100");
+        kinds->findChildren<QAbstractButton*>()[0]->click();
+        QApplication::processEvents();
+        EXPECT_EQ(totalsShown(), "1100 55 1155");
+        if (typedTaxes) {
+            QLineEdit* tax = form->lineEdit("Stextbox1");
+            tax->setFocus(Qt::MouseFocusReason);
+            tax->selectAll();
+            QTest::keyClicks(tax, "30");
+            QTest::keyClick(tax, Qt::Key_Tab);
+            QApplication::processEvents();
+            EXPECT_EQ(totalsShown(), "1100 30 1130");
+            typeAndLeaveCell(1, 4, "12", Qt::Key_Tab);
+            EXPECT_EQ(totalsShown(), "1320 30 1350");
+        }
+        const QString shown = totalsShown();
+        ui->answer(kNo);  // Y存檔完成,是否繼續
+        this->click(fw::CmdMenu::Save);
+        ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+        EXPECT_EQ(totalsShown(), shown);
+        const QString table = form->headerCursor().table()->qualifiedName();
+        EXPECT_EQ(text("SELECT (amount / 10000) || ' ' || tax || ' ' || (tamount / 10000) FROM " + table +
+                       " ORDER BY rowid DESC LIMIT 1"),
+                  shown);
     }
     // A function key pressed in the open cell of the first line (column from 1); the
     // widget that has the focus after it.

@@ -259,11 +259,11 @@ TEST_F(Purchase, ItsOpenBalanceIsTheTotalLessWhatIsPaidAsStored) {
     typeCell(1, 4, "7");
     click(fw::CmdMenu::Save);
     ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
-    EXPECT_EQ(open(), "725 425 N");  // the typed tax stays
-    EXPECT_EQ(header("unpay"), "425");
-    pay(425);
+    EXPECT_EQ(open(), "735 435 N");  // the computed tax follows the lines
+    EXPECT_EQ(header("unpay"), "435");
+    pay(435);
     EXPECT_EQ(asked, QStringList());
-    EXPECT_EQ(open(), "725 0 Y");
+    EXPECT_EQ(open(), "735 0 Y");
     pay(1);
     EXPECT_EQ(asked, QStringList{QStringLiteral("Y付款金額超過未付金額(0),是否繼續存檔?")});
 }
@@ -351,6 +351,20 @@ protected:
         QApplication::processEvents();
     }
 };
+
+TEST_F(Purchase, TheTotalsFollowTheLinesAsTheyAreTyped) {
+    for (bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed taxes" : "computed taxes");
+        totalsFollowTheLinesAsTyped(&purchasing::openPurchaseForm, {4, 1}, typed);
+    }
+}
+
+TEST_F(PurchaseReturn, TheTotalsFollowTheLinesAsTheyAreTyped) {
+    for (bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed taxes" : "computed taxes");
+        totalsFollowTheLinesAsTyped(&purchasing::openPurchaseReturnForm, {4, 2}, typed);
+    }
+}
 
 TEST_F(PurchaseReturn, TakesStockOutByItsLinesThroughSaveEditAndDelete) {
     open();
@@ -525,7 +539,7 @@ TEST_F(Purchase, TheQuestionAfterASaveShowsTheDocumentAsStored) {
     typeCell(1, 2, "G1");
     typeCell(1, 4, "5");
     typeCell(1, 6, "100");
-    EXPECT_EQ(form->lineEdit("Stextbox2")->text().trimmed(), "0");  // the total waits for the save
+    EXPECT_EQ(form->lineEdit("Stextbox2")->text().trimmed(), "525");  // the total follows the lines
     struct Watching : ScriptedInteraction {
         std::function<void(const Message&)> seen;
         int ask(const Message& m) override {

@@ -45,6 +45,35 @@ TEST(PurchaseTotals, LinesRoundBeforeSummingAndTaxFollowsKindAndSetting) {
     EXPECT_EQ(taxAtRate(1250, d("5.00")), 63);
 }
 
+// As lines are typed the tax follows them where it is computed; a typed one stays.
+TEST(PurchaseTotals, AComputedTaxFollowsTheLinesAndATypedOneStays) {
+    struct Case {
+        bool typed;
+        int taxmark;
+        const char *amountBefore, *currentTax;
+        const char* expected;  // amount tax total, over lines summing to 1250
+    };
+    const Case cases[] = {
+        {false, kTaxAdded, "1000", "50", "1250 63 1313"},    // computed: follows
+        {false, kTaxAdded, "1000", "70", "1250 63 1313"},    // no typed taxes: computed whatever it held
+        {false, kTaxIncluded, "1000", "50", "1250 0 1250"},  // another kind computes none
+        {true, kTaxAdded, "0", "0", "1250 63 1313"},         // the first line of a new document
+        {true, kTaxAdded, "1000", "50", "1250 63 1313"},     // the tax the amount before gave: computed
+        {true, kTaxAdded, "1000", "70", "1250 70 1320"},     // typed: stays
+        {true, kTaxIncluded, "1000", "30", "1250 30 1280"},  // typed under kind 2: stays
+        {true, kTaxIncluded, "1250", "63", "1250 0 1250"},   // the computed tax, kind 2 chosen: none
+        {true, kZeroRated, "1000", "0", "1250 0 1250"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed ? "typed " : "computed ") + std::to_string(c.taxmark) + " " + c.currentTax);
+        TaxOptions o;
+        o.taxTyped = c.typed;
+        const Totals t = followingTotals({{10, 125}}, c.taxmark, d(c.currentTax), d(c.amountBefore), o);
+        EXPECT_EQ(QString("%1 %2 %3").arg(t.amount.toString(0), t.tax.toString(0), t.tamount.toString(0)).toStdString(),
+                  c.expected);
+    }
+}
+
 TEST(PurchaseTotals, TaxInclusivePricesDivideByTheConfiguredRate) {
     TaxOptions o;
     o.amountDecimals = 0;

@@ -111,8 +111,11 @@ TEST_F(StockRules, LinesGoodsAndTotalsFollowTheDocument) {
         addLine(o, 2, "G2", "3", "10.5");
         stockrules::goodsEntered(*o.doc);  // a price on the line stays
         EXPECT_EQ(lines(o), (QStringList{"1 G1 2 90", "2 G2 3 10.5"}));
-        stockrules::linesAmount(*o.doc);
-        EXPECT_EQ(shown(o, "amount") + " " + shown(o, "tax"), "212 0");  // 180 + 31.5 rounded
+        stockrules::followingTotals(*o.doc);  // 180 + 31.5 rounded, and the tax of kind 1
+        EXPECT_EQ(shown(o, "amount") + " " + shown(o, "tax") + " " + shown(o, "tamount"), "212 11 223");
+        o.header->setValue("taxmark", 2);
+        stockrules::followingTotals(*o.doc);
+        EXPECT_EQ(shown(o, "amount") + " " + shown(o, "tax") + " " + shown(o, "tamount"), "212 0 212");
         o.header->setValue("taxmark", 1);
         stockrules::documentTotals(*o.doc);
         EXPECT_EQ(shown(o, "amount") + " " + shown(o, "tax") + " " + shown(o, "tamount"), "212 11 223");
