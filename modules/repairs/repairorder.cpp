@@ -81,13 +81,17 @@ void computeTotals(db::Cursor& header, db::Cursor& lines, const RepairOptions& o
         cost += (qty * lines.decimal("cost")).round(a);
     }
     auto set = [&](const char* field, const Decimal& v) { header.setValue(field, QVariant::fromValue(v)); };
+    // A tax of 0, or the one the amount before gave, was computed and follows the
+    // lines; any other was typed and stays.
+    const Decimal held = header.decimal("tax");
+    const bool computed = held.isZero() || held == (header.decimal("amount") * kFixedTaxRate).round(0);
     set("psamount", parts);
     set("pwamount", labour);
     set("pdamount", discount);
     set("amtcost", cost);
     set("amount", parts + labour - discount);
     const Decimal amount = header.decimal("amount");
-    set("tax", repairTax(amount, int(header.decimal("taxmark").toInt64()), header.decimal("tax"), options));
+    set("tax", repairTax(amount, int(header.decimal("taxmark").toInt64()), computed ? Decimal(0) : held, options));
     set("tamount", amount + header.decimal("tax"));
 }
 

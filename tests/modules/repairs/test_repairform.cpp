@@ -431,6 +431,33 @@ TEST_F(RepairWindow, TheLineDialogsWriteTheirAnswersIntoTheLineAndTheHeader) {
     click(fw::CmdMenu::Undo);
 }
 
+// With typed taxes the computed tax follows the lines as they are typed, and a tax
+// typed into its box stays through the lines that follow.
+TEST_F(RepairWindow, AComputedTaxFollowsTheLinesAndATypedOneStays) {
+    setting("2", 121, "1");
+    setting("1", 306, "2");  // no default price
+    open();
+    click(fw::CmdMenu::New);
+    typeInto("Fgetkey2", "V-1");
+    put("taxmark", 1);
+    typeAndLeaveCell(1, column("goodno"), "G1", Qt::Key_Tab);
+    typeAndLeaveCell(1, column("tradeqty"), "1", Qt::Key_Tab);
+    typeAndLeaveCell(1, column("saleprice"), "100", Qt::Key_Return);
+    EXPECT_EQ(header("amount") + " " + header("tax") + " " + header("tamount"), "100 5 105");
+    typeAndLeaveCell(1, column("tradeqty"), "2", Qt::Key_Return);
+    EXPECT_EQ(header("amount") + " " + header("tax") + " " + header("tamount"), "200 10 210");
+    QLineEdit* tax = form->lineEdit("Text20");
+    tax->setFocus(Qt::MouseFocusReason);
+    tax->selectAll();
+    QTest::keyClicks(tax, "7");
+    QTest::keyClick(tax, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(header("amount") + " " + header("tax") + " " + header("tamount"), "200 7 207");
+    typeAndLeaveCell(1, column("tradeqty"), "3", Qt::Key_Tab);
+    EXPECT_EQ(header("amount") + " " + header("tax") + " " + header("tamount"), "300 7 307");
+    click(fw::CmdMenu::Undo);
+}
+
 TEST_F(RepairWindow, AConversionIsRefusedUnderManualPurchaseNumbersAndMayHaveNoLines) {
     addRow("rv.outrv", {{"tradeno", "R1"},
                         {"tradedate", QDate(2024, 6, 1)},
