@@ -94,10 +94,10 @@ QVector<fw::ColumnSpec> stockLineColumns(const QString& goodsCaption, const QStr
     unit.shown = [](const db::Cursor& line) -> QVariant {
         return goodsText(line.text("goodno"), "SELECT unit FROM st.goods WHERE goodno = ? LIMIT 1");
     };
-    fw::ColumnSpec total{"total", totalCaption, 12};
+    // A figure as the other number columns show it, at the amount decimals.
+    fw::ColumnSpec total{"total", totalCaption, 12, {}, 252};
     total.shown = [](const db::Cursor& line) -> QVariant {
-        const int decimals = sysmark::amountDecimals().toInt();
-        return lineTotal({line.decimal("tradeqty"), line.decimal("saleprice")}, decimals).toString(decimals);
+        return dec(lineTotal({line.decimal("tradeqty"), line.decimal("saleprice")}, sysmark::amountDecimals().toInt()));
     };
     return {{"line_no", QStringLiteral("項次"), 5}, goods, name, quantity, unit, {"saleprice", priceCaption, 11, {}, 251}, total};
 }

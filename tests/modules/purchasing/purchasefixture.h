@@ -157,6 +157,10 @@ protected:
         EXPECT_EQ(totalsShown(), "0 0 0");
         typeAndLeaveCell(1, 4, "10", Qt::Key_Return);
         EXPECT_EQ(totalsShown(), "1000 50 1050");
+        // The line's total stands as the other figures do.
+        const QModelIndex lineTotal = form->lineGrid()->grid1()->model()->index(0, 6);
+        EXPECT_EQ(lineTotal.data().toString().trimmed(), "1000");
+        EXPECT_TRUE(lineTotal.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
         form->lineGrid()->grid1()->activate(1, 2);
         form->lineGrid()->click(fw::XBrowse::Copy);
         QApplication::processEvents();
