@@ -230,23 +230,24 @@ const fw::DocumentSpec& writeOffDocument() {
                      .column = 2,
                      .width = 15,
                      .props = {{"pshowonly", true}}},
-                    // The payment total, and below the grid's columns the documents' total
-                    // and the line total it must equal.
+                    // The payment total; on the row below, in the order of the grid's
+                    // columns, the documents' total, their open total (shown while a
+                    // receipt is added, never stored) and the line total the payment
+                    // total must equal.
                     money("Text19", QStringLiteral("沖帳總計"), "totpay", 7, 0, true),
-                    money("Text22", QStringLiteral("合    計"), "totamo", 7, 1, true),
-                    money("Text23", QStringLiteral("本次沖帳"), "tottpay", 7, 2, true),
-                    // The open total: shown while a receipt is added, never stored.
+                    money("Text22", QStringLiteral("合    計"), "totamo", 8, 0, true),
                     {.name = "Text24",
                      .caption = QStringLiteral("目前未收"),
                      .kind = FieldKind::Lookup,
-                     .row = 7,
-                     .column = 3,
+                     .row = 8,
+                     .column = 1,
                      .width = 14},
+                    money("Text23", QStringLiteral("本次沖帳"), "tottpay", 8, 2, true),
                     {.name = "Text21",
                      .caption = QStringLiteral("備        註"),
                      .source = kHeader + ".remark",
                      .kind = FieldKind::Memo,
-                     .row = 8,
+                     .row = 9,
                      .props = {{"penablephrase", true}},
                      .span = 3},
                 },

@@ -160,6 +160,25 @@ protected:
 
 }  // namespace
 
+// While a receipt is added its open total stands between the documents' total and
+// the line total, on their row, within the header's columns.
+TEST_F(WriteOff, TheOpenTotalStandsBetweenTheDocumentsTotalAndTheLineTotal) {
+    open();
+    click(fw::CmdMenu::New);
+    QWidget* documents = form->lineEdit("Text22");
+    QWidget* open = form->openTotalBox();
+    QWidget* lines = form->lineEdit("Text23");
+    QWidget* name = form->lineEdit("Text2");  // the header's last column
+    ASSERT_TRUE(open->isVisibleTo(form));
+    auto at = [&](QWidget* w) { return w->mapTo(form, QPoint(0, 0)); };
+    EXPECT_EQ(at(open).y(), at(documents).y());
+    EXPECT_EQ(at(lines).y(), at(documents).y());
+    EXPECT_LT(at(documents).x(), at(open).x());
+    EXPECT_LT(at(open).x(), at(lines).x());
+    EXPECT_LE(at(lines).x() + lines->width(), at(name).x() + name->width());
+    click(fw::CmdMenu::Undo);
+}
+
 TEST_F(WriteOff, PaysSeveralDocumentsThenIsEditedAndDeleted) {
     open();
     click(fw::CmdMenu::New);
