@@ -231,6 +231,14 @@ const StockDocumentKind kPurchase{.stock = StockDocument::Purchase,
                                   .quantityDialogIdle = false,
                                   .renumberLines = true};
 
+// A document a write-off has settled (as stored) is kept while the write-off stands.
+std::function<QString(db::SaveContext&)> keptWhileSettled(bool (*settled)(const db::Cursor& stored), const QString& refusal) {
+    return [settled, refusal](db::SaveContext& c) -> QString {
+        auto stored = c.storedHeader();
+        return stored && !stored->eof() && settled(*stored) ? refusal : QString();
+    };
+}
+
 void taxRate(fw::DocumentForm& form, fw::Document& d) {
     if (!d.settings<StockSettings>().tax.taxTyped) return;
     const auto rate = readTaxRateAnswer(fw::pickOverHeader(form, "getitax").toString());
@@ -253,6 +261,9 @@ const fw::DocumentSpec& purchaseDocument() {
                                  .priceRule = priceRuleOf(sysmark::purchasePriceRule())};
         });
         s.clicks.push_back({.field = "tax", .rule = taxRate});
+        s.deleteHooks.validate =
+            keptWhileSettled([](const db::Cursor& h) { return !(h.decimal("moneypay") + h.decimal("discount")).isZero(); },
+                             QStringLiteral("S 此進貨單已沖帳,請先刪除沖帳單後再刪除"));
         return s;
     }();
     return spec;
@@ -407,13 +418,8 @@ const fw::DocumentSpec& purchaseReturnDocument() {
                                  .createGoods = sysmark::returnCreatesGoods() != "0",
                                  .priceRule = priceRuleOf(sysmark::returnPriceRule())};
         });
-        // A return a write-off has offset is kept while the write-off stands.
-        s.deleteHooks.validate = [](db::SaveContext& c) -> QString {
-            auto stored = c.storedHeader();
-            if (stored && !stored->eof() && stored->decimal("paymark") == Decimal(2))
-                return QStringLiteral("S 此退貨單已沖帳,請先刪除沖帳單後再刪除");
-            return {};
-        };
+        s.deleteHooks.validate = keptWhileSettled([](const db::Cursor& h) { return h.decimal("paymark") == Decimal(2); },
+                                                  QStringLiteral("S 此退貨單已沖帳,請先刪除沖帳單後再刪除"));
         return s;
     }();
     return spec;

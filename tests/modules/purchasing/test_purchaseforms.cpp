@@ -268,6 +268,26 @@ TEST_F(Purchase, ItsOpenBalanceIsTheTotalLessWhatIsPaidAsStored) {
     EXPECT_EQ(asked, QStringList{QStringLiteral("Y付款金額超過未付金額(0),是否繼續存檔?")});
 }
 
+// A purchase a write-off has paid is not deleted under it: the purchase, its lines
+// and the stock it posted stand.
+TEST_F(Purchase, APurchaseAWriteOffPaidIsNotDeleted) {
+    saveNewPurchase("5", "100");
+    ASSERT_EQ(form->condflag(), fw::kIdle) << messages().join("; ").toStdString();
+    {
+        db::Database& db = *Runtime::instance().database();
+        db::Transaction t(db);
+        purchasing::replaceWriteOff(db, {}, {{{"P00001", Decimal(0), Decimal(300)}}, {}}, [](const QString&) {});
+        t.commit();
+    }
+    const QString before = stock("G1");
+    ui->answer(kYes);  // Y確定刪除本筆資料
+    click(fw::CmdMenu::Delete);
+    EXPECT_EQ(messages().last(), QStringLiteral("此進貨單已沖帳,請先刪除沖帳單後再刪除"));
+    EXPECT_EQ(text("SELECT count(*) FROM st.inp") + text("SELECT count(*) FROM st.ipitem"), "11");
+    EXPECT_EQ(stock("G1"), before);
+    EXPECT_EQ(header("tradeno"), "P00001");
+}
+
 // A purchase another workstation saved or deleted since this one read it is not
 // overwritten by this one's edit.
 TEST_F(Purchase, AnEditOverWhatAnotherDeskSavedOrDeletedIsRefused) {
