@@ -167,6 +167,17 @@ protected:
         EXPECT_EQ(totalsShown(), "2000 100 2100");
         typeAndLeaveCell(2, 4, "3", Qt::Key_Return);
         EXPECT_EQ(totalsShown(), "1300 65 1365");
+        // Back from the packing dialog: a box of 12 and 3 bottles.
+        ui->onDialog(form->spec().name == "input" ? "getiqty" : "getibqty", [](QDialog& d) {
+            d.findChild<QLineEdit*>("Text1")->setText("1");
+            d.findChild<QLineEdit*>("Text5")->setText("3");
+            d.findChild<QAbstractButton*>("Command1")->click();
+            return int(QDialog::Accepted);
+        });
+        rightClickCell(2, 4);
+        EXPECT_EQ(totalsShown(), "2500 125 2625");
+        typeAndLeaveCell(2, 4, "3", Qt::Key_Tab);
+        EXPECT_EQ(totalsShown(), "1300 65 1365");
         typeAndLeaveCell(1, 6, "110", Qt::Key_Tab);
         EXPECT_EQ(totalsShown(), "1400 70 1470");
         form->lineGrid()->grid1()->activate(2, 4);
