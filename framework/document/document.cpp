@@ -50,7 +50,10 @@ Decimal Document::decimal(const QString& field) const {
     return cursorOf(field, name).decimal(name);
 }
 
-qint64 Document::integer(const QString& field) const { return value(field).toLongLong(); }
+qint64 Document::integer(const QString& field) const {
+    QString name;
+    return cursorOf(field, name).integer(name);
+}
 
 bool Document::isBlank(const QString& field) const {
     const QVariant v = value(field);

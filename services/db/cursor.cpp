@@ -315,6 +315,12 @@ QVariant Cursor::value(const QString& f) const {
     return value(i);
 }
 
+qint64 Cursor::integer(const QString& f) const {
+    const QVariant v = value(f);
+    if (v.metaType() == QMetaType::fromType<Decimal>()) return v.value<Decimal>().toInt64();
+    return v.toLongLong();
+}
+
 Decimal Cursor::decimal(const QString& f) const {
     QVariant v = value(f);
     if (v.metaType() == QMetaType::fromType<Decimal>()) return v.value<Decimal>();

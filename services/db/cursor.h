@@ -93,7 +93,8 @@ public:
     QVariant value(const QString& field) const;
     QString text(const QString& field) const { return value(field).toString(); }
     Decimal decimal(const QString& field) const;
-    qint64 integer(const QString& field) const { return value(field).toLongLong(); }
+    // A number field's whole part (towards zero); other fields as their text reads.
+    qint64 integer(const QString& field) const;
     QDate date(const QString& field) const { return value(field).toDate(); }
     bool flag(const QString& field) const { return value(field).toBool(); }
     // Sets a field of the current row; throws FieldError when the value does not fit

@@ -629,3 +629,20 @@ TEST(MonthSums, TheTotalBeforeADateIsTheSumOfEveryRowBeforeIt) {
     while (plan.step()) steps << plan.columnText(3);
     EXPECT_FALSE(steps.join('\n').contains(QRegularExpression("SCAN (rc\\.)?tbook"))) << steps.join('\n').toStdString();
 }
+
+// A number field holds a decimal whatever its scale; read as an integer it gives its
+// whole part, stored or just set.
+TEST_F(CursorTest, ANumberFieldReadAsAnIntegerGivesItsWholePart) {
+    folder.db().exec("INSERT INTO rc.tline (docno, pkno, qty) VALUES ('D1', 3, 2.75)");
+    DataSession s("doc", &folder.db());
+    Cursor& c = s.openView("tline_v");
+    c.setParameter("D1");
+    c.requery();
+    ASSERT_EQ(c.count(), 1);
+    EXPECT_EQ(c.integer("pkno"), 3);
+    EXPECT_EQ(c.integer("qty"), 2);
+    c.setValue("pkno", 7);
+    c.setValue("qty", QString("-4.5"));
+    EXPECT_EQ(c.integer("pkno"), 7);
+    EXPECT_EQ(c.integer("qty"), -4);
+}
