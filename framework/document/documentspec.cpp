@@ -54,6 +54,10 @@ bool dependsOn(const QStringList& dependencies, const QSet<QString>& causes, QSt
 
 }  // namespace
 
+std::function<QString(db::SaveContext&)> numberAtSave(const NumberSpec& n) {
+    return [parts = n.parts()](db::SaveContext& c) { return takeNumber(parts, c.header); };
+}
+
 CmdMenu::SaveTexts documentSaveTexts() { return {.failed = QStringLiteral("S存檔不成功,請重存!")}; }
 
 DocumentForm::DocumentForm(const DocumentSpec& spec, QWidget* parent) : EntryForm(spec.entry, parent), doc_(spec) {
@@ -62,8 +66,7 @@ DocumentForm::DocumentForm(const DocumentSpec& spec, QWidget* parent) : EntryFor
     for (auto it = doc_.lineKeys.begin(); it != doc_.lineKeys.end(); ++it) bar()->lineKeys.insert(it.key(), it.value());
     bar()->saveHooks = doc_.saveHooks;
     bar()->deleteHooks = doc_.deleteHooks;
-    if (doc_.number && !bar()->saveHooks.number)
-        bar()->saveHooks.number = [n = doc_.number->parts()](db::SaveContext& c) { return takeNumber(n, c.header); };
+    if (doc_.number && !bar()->saveHooks.number) bar()->saveHooks.number = numberAtSave(*doc_.number);
     wireDocument();
 }
 

@@ -68,6 +68,10 @@ struct NumberSpec {
     DocumentNumber parts() const { return {kind, keyField, dateField}; }
 };
 
+// The save's number hook of a document numbered as `n`: the number taken for the
+// header being saved.
+std::function<QString(db::SaveContext&)> numberAtSave(const NumberSpec& n);
+
 // Fields copied from a register's record when the code naming it is entered.
 struct CopySpec {
     QString key;       // the header field holding the code: "ctmno"

@@ -1,13 +1,16 @@
 #include "routp.h"
 
+#include "numbers.h"
 #include "payment.h"
 #include "rental.h"
 
 #include "modules/receivables/writeoff.h"
+#include "modules/shared/docfields.h"
 #include "modules/shared/docrules.h"
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 
+#include "framework/document/fieldblocks.h"
 #include "framework/windows/querywindow.h"
 #include "framework/controls/windowregistry.h"
 #include "framework/controls/stdforms.h"
@@ -192,7 +195,7 @@ const fw::DocumentSpec& rentalDocument() {
             .details = {kLines},
             .key = "tradeno",
             .keyCaption = QStringLiteral("租車單號"),
-            .fields =
+            .fields = fw::joined({
                 {
                     kFields.date("Text1", QStringLiteral("處理日期"), "tradedate", 0, 0),
                     kFields.clock("Text2", QStringLiteral("處理時間"), "ttime", "Timebtn0", 0, 1),
@@ -202,26 +205,9 @@ const fw::DocumentSpec& rentalDocument() {
                      .kind = FieldKind::Combo,
                      .column = 2,
                      .list = {"renttype_v", {"rentname"}, true}},
-                    {.name = "Fgetkey2",
-                     .caption = QStringLiteral("客戶代號"),
-                     .source = kHeader + ".ctmno",
-                     .kind = FieldKind::Key,
-                     .row = 1,
-                     .width = 10,
-                     .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
-                     .button = {.name = "Ctmbtn",
-                                .caption = QStringLiteral("查詢"),
-                                .tip = QStringLiteral("客戶資料查詢"),
-                                .inputOnly = true}},
-                    {.name = "Text3",
-                     .caption = QStringLiteral("客戶名稱"),
-                     .source = kHeader + ".ctmname",
-                     .row = 1,
-                     .column = 1,
-                     .span = 2},
-                    box("Text4", QStringLiteral("電        話"), "tel1", 2, 0),
-                    box("Text5", QStringLiteral("行        動"), "mobtel", 2, 1),
-                    box("Text6", "E_MAIL", "email", 2, 2, 24),
+                },
+                reservations::customerRows(kFields, {.key = "Fgetkey2", .text = 3, .row = 1, .query = "Ctmbtn"}),
+                {
                     {.name = "Text7",
                      .caption = QStringLiteral("客戶地址"),
                      .source = kHeader + ".addressc",
@@ -232,13 +218,7 @@ const fw::DocumentSpec& rentalDocument() {
                                 .tip = QStringLiteral("按此鈕將出現地址輸入法"),
                                 .picker = "getaddr",
                                 .inputOnly = true}},
-                    {.name = "Opkey1",
-                     .caption = QStringLiteral("性　　別"),
-                     .source = kHeader + ".sex",
-                     .kind = FieldKind::Option,
-                     .row = 3,
-                     .column = 2,
-                     .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+                    reservations::sexOption(kFields, QStringLiteral("性　　別"), 3, 2),
                     kFields.key("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 4, 0, 12),
                     kFields.name("Text8", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1, 14),
                     {.name = "Text9",
@@ -273,18 +253,12 @@ const fw::DocumentSpec& rentalDocument() {
                      .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
                     kFields.money("Text21", QStringLiteral("稅　　金"), "tax", 8, 0, false),
                     kFields.money("Text22", QStringLiteral("合計金額"), "tamount", 8, 1, true),
-                    // 租車資料
-                    kFields.date("Text13", QStringLiteral("租車日期"), "rentdate", 0, 0),
-                    kFields.clock("Text14", QStringLiteral("租車時間"), "renttime", "Timebtn1", 0, 1),
-                    {.name = "Text15",
-                     .caption = QStringLiteral("租用天數"),
-                     .source = kHeader + ".rdayqty",
-                     .row = 0,
-                     .column = 2,
-                     .width = 6},
-                    kFields.date("Text16", QStringLiteral("預還日期"), "retdate", 1, 0),
-                    kFields.clock("Text17", QStringLiteral("預還時間"), "rettime", "Timebtn2", 1, 1),
-                    kFields.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 2, 0, 12),
+                },
+                // 租車資料
+                reservations::periodRows(kFields,
+                                         {.text = 13, .beside = box("Text15", QStringLiteral("租用天數"), "rdayqty", 0, 2, 6)}),
+                {
+                    reservations::vehicleKey(kFields, "Fgetkey5", QStringLiteral("車牌號碼"), 2, 0, 12),
                     {.name = "Text18",
                      .caption = QStringLiteral("廠　　牌"),
                      .source = kHeader + ".carbrand",
@@ -329,6 +303,7 @@ const fw::DocumentSpec& rentalDocument() {
                     kFields.memo("Textget2", QStringLiteral("行　程"), "rlist", 10),
                     kFields.memo("Textget3", QStringLiteral("接　送"), "picklist", 11),
                 },
+            }),
             .keyPicker = "seekroutp",
             // 收費明細
             .grids = {{.source = kLines,
@@ -366,10 +341,7 @@ const fw::DocumentSpec& rentalDocument() {
         fw::placeOnPage(s.fields, "Text13", 1);
         return fw::DocumentSpec{
             .entry = s,
-            .number = fw::NumberSpec{.kind = DocumentKind::Rental,
-                                     .blankNumber = QStringLiteral("S 租車單號不可為空白"),
-                                     .missingDate = QStringLiteral("S 處理日期未輸入"),
-                                     .peekMissingDate = QStringLiteral("X 處理日期未輸入")},
+            .number = rentalNumber(),
             .settings = [] { return std::any(reservations::chargeSettings()); },
             .onNew = newRental,
             .copyIn = {{.key = "ctmno", .table = "ctm", .tableKey = "ctmno", .fields = reservations::kCustomerSnapshot},
