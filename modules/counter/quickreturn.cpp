@@ -213,15 +213,9 @@ const fw::EntrySpec kEntry{
              .row = 6,
              .width = 14,
              .props = {{"pdecimalsat", 252}, {"pshowonly", true}}},
-            kBoxes.key("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
-            {.name = "Text10",
-             .caption = QStringLiteral("部門名稱"),
-             .source = kHeader + ".deptno",
-             .kind = FieldKind::Lookup,
-             .row = 7,
-             .column = 1,
-             .width = 16,
-             .list = {"dept_v", {"deptno", "deptname"}}},
+        },
+        reservations::departmentRow(kBoxes, "Fgetkey5", "Text10", 7),
+        {
             // What the rental says, for reference, the overtime charge and what is due.
             kBoxes.figure("Brand", QStringLiteral("廠牌/車型"), 8, 0, 16),
             kBoxes.figure("Rentdate", QStringLiteral("出租日期"), 8, 1, 10),

@@ -55,7 +55,6 @@ FieldSpec box(const QString& name, const QString& caption, const QString& field,
 }
 
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
-const fw::CodeList kDept{"dept_v", {"deptno", "deptname"}};
 
 // Whether another rental than `tradeno` names the reservation.
 bool namedByAnotherRental(db::Database& db, const QString& rsalcno, const QString& tradeno) {
@@ -199,12 +198,7 @@ const fw::DocumentSpec& rentalDocument() {
                 {
                     kFields.date("Text1", QStringLiteral("處理日期"), "tradedate", 0, 0),
                     kFields.clock("Text2", QStringLiteral("處理時間"), "ttime", "Timebtn0", 0, 1),
-                    {.name = "Combo1",
-                     .caption = QStringLiteral("租車類別"),
-                     .source = kHeader + ".rentname",
-                     .kind = FieldKind::Combo,
-                     .column = 2,
-                     .list = {"renttype_v", {"rentname"}, true}},
+                    reservations::rentTypeList(kFields, 0, 2),
                 },
                 reservations::customerRows(kFields, {.key = "Fgetkey2", .text = 3, .row = 1, .query = "Ctmbtn"}),
                 {
@@ -227,8 +221,9 @@ const fw::DocumentSpec& rentalDocument() {
                      .row = 4,
                      .column = 2,
                      .button = {.name = "Idtypebtn", .caption = "...", .tip = QStringLiteral("證件類別查詢"), .inputOnly = true}},
-                    kFields.key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 5, 0, 12),
-                    kFields.name("Text10", QStringLiteral("部門名稱"), "deptno", kDept, 5, 1, 14),
+                },
+                reservations::departmentRow(kFields, "Fgetkey4", "Text10", 5, 12, 14),
+                {
                     // The extra documents are shown in every mode; they change only while entering.
                     {.name = "Text11",
                      .caption = QStringLiteral("証件號碼"),
@@ -272,12 +267,7 @@ const fw::DocumentSpec& rentalDocument() {
                      .column = 2,
                      .button = {.name = "Modelbtn", .caption = "...", .tip = QStringLiteral("查詢車型"), .inputOnly = true}},
                     box("Text23", QStringLiteral("排  氣  量"), "carcap", 3, 0),
-                    {.name = "Check1",
-                     .caption = QStringLiteral("代駕駛"),
-                     .source = kHeader + ".drimark",
-                     .kind = FieldKind::Check,
-                     .row = 3,
-                     .column = 1},
+                    reservations::withDriver(kFields, "Check1", 3, 1),
                     box("Text24", QStringLiteral("出車里程"), "outmile", 3, 2, 10),
                     box("Text25", QStringLiteral("付款方式"), "payway", 4, 0),
                     box("Text26", QStringLiteral("信用卡號"), "crdno", 4, 1),

@@ -80,7 +80,6 @@ FieldSpec markDate(int n, int row) {
 }
 
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
-const fw::CodeList kDept{"dept_v", {"deptno", "deptname"}};
 
 }  // namespace
 
@@ -166,12 +165,7 @@ const fw::DocumentSpec& reservationDocument() {
                      .source = kHeader + ".datadate",
                      .kind = FieldKind::Date,
                      .width = 10},
-                    {.name = "Combo1",
-                     .caption = QStringLiteral("租車類別"),
-                     .source = kHeader + ".rentname",
-                     .kind = FieldKind::Combo,
-                     .column = 1,
-                     .list = {"renttype_v", {"rentname"}, true}},
+                    rentTypeList(kBoxes, 0, 1),
                 },
                 customerRows(kBoxes, {.key = "Fgetkey2", .text = 2, .row = 1, .query = "Ctmbtn"}),
                 {
@@ -188,8 +182,9 @@ const fw::DocumentSpec& reservationDocument() {
                     sexOption(kBoxes, QStringLiteral("性　　別"), 3, 2),
                     keyBox("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", 4, 0),
                     lookup("Text7", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1),
-                    keyBox("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 5, 0),
-                    lookup("Text8", QStringLiteral("部門名稱"), "deptno", kDept, 5, 1),
+                },
+                departmentRow(kBoxes, "Fgetkey4", "Text8", 5),
+                {
                     {.name = "Text9",
                      .caption = QStringLiteral("備        註"),
                      .source = kHeader + ".remark",
@@ -234,12 +229,7 @@ const fw::DocumentSpec& reservationDocument() {
                      .row = 1,
                      .column = 1,
                      .width = 4},
-                    {.name = "Check4",
-                     .caption = QStringLiteral("代駕駛"),
-                     .source = kHeader + ".drimark",
-                     .kind = FieldKind::Check,
-                     .row = 1,
-                     .column = 2},
+                    withDriver(kBoxes, "Check4", 1, 2),
                 },
                 periodRows(kBoxes, {.text = 12, .row = 2, .rent = QStringLiteral("預租")}),
                 {

@@ -39,6 +39,25 @@ fw::FieldSpec sexOption(const fw::DocumentFields& f, const QString& caption, int
     return s;
 }
 
+fw::FieldSpec rentTypeList(const fw::DocumentFields& f, int row, int column) {
+    fw::FieldSpec s = f.text("Combo1", QStringLiteral("租車類別"), "rentname", row, column);
+    s.kind = fw::FieldKind::Combo;
+    s.list = {"renttype_v", {"rentname"}, true};
+    return s;
+}
+
+fw::FieldSpec withDriver(const fw::DocumentFields& f, const QString& name, int row, int column) {
+    fw::FieldSpec s = f.text(name, QStringLiteral("代駕駛"), "drimark", row, column);
+    s.kind = fw::FieldKind::Check;
+    return s;
+}
+
+QVector<fw::FieldSpec> departmentRow(const fw::DocumentFields& f, const QString& key, const QString& name, int row, int keyWidth,
+                                     int nameWidth) {
+    return {f.key(key, QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", row, 0, keyWidth),
+            f.name(name, QStringLiteral("部門名稱"), "deptno", {"dept_v", {"deptno", "deptname"}}, row, 1, nameWidth)};
+}
+
 fw::FieldSpec vehicleKey(const fw::DocumentFields& f, const QString& name, const QString& caption, int row, int column,
                          int width) {
     return f.key(name, caption, "carno", "seekctmr", "ctmr", "carno", row, column, width);

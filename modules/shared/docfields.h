@@ -39,6 +39,16 @@ QVector<fw::FieldSpec> periodRows(const fw::DocumentFields& f, const PeriodRows&
 // The option group Opkey1 of the customer's sex: 男, 女, 法人.
 fw::FieldSpec sexOption(const fw::DocumentFields& f, const QString& caption, int row, int column);
 
+// The rent type's list Combo1 (of renttype_v; a name not listed may be typed).
+fw::FieldSpec rentTypeList(const fw::DocumentFields& f, int row, int column);
+
+// The tick "代駕駛" of a vehicle hired with its driver.
+fw::FieldSpec withDriver(const fw::DocumentFields& f, const QString& name, int row, int column);
+
+// The department's code with its picker and its name shown beside it.
+QVector<fw::FieldSpec> departmentRow(const fw::DocumentFields& f, const QString& key, const QString& name, int row,
+                                     int keyWidth = 10, int nameWidth = 16);
+
 // The vehicle's code with its picker.
 fw::FieldSpec vehicleKey(const fw::DocumentFields& f, const QString& name, const QString& caption, int row, int column,
                          int width = 10);
