@@ -256,12 +256,11 @@ fw::QuickSpec quickRentalDocument(std::function<void(const Decimal&)> prepaid) {
 const fw::EntrySpec& quickRentalSpec() { return kEntry; }
 
 QuickRentalForm::QuickRentalForm(QWidget* parent)
-    : fw::QuickForm(quickRentalDocument([this](const Decimal& p) { payment_->setPrepay(p); }), parent),
-      payment_(new PaymentBoxes(form1())) {
+    : DeskPaymentForm(quickRentalDocument([this](const Decimal& p) { payment()->setPrepay(p); }), parent) {
     const DeskSettings& s = document().settings<DeskSettings>();
     if (QWidget* total = control("Text17")) total->setProperty("pshowonly", !s.totalTyped);
-    addButtons(payment_);
-    declareSave(quickRentalHooks(rental(), lines(), desk_, s));
+    payAtDesk([this, &s](const DeskPayment& desk) { return quickRentalHooks(rental(), lines(), desk, s); },
+              [](fw::Document& d) { return d.decimal("tamount"); });
 }
 
 QString QuickRentalForm::openingKey(const QVariantList& args) {
@@ -273,13 +272,6 @@ QString QuickRentalForm::openingKey(const QVariantList& args) {
 }
 
 void QuickRentalForm::calculateRent() { runButton("Rentbtn"); }
-
-void QuickRentalForm::shown(fw::Document& d) { payment_->setDue(d.decimal("tamount")); }
-
-bool QuickRentalForm::beforeSave() {
-    desk_ = {payment_->payment(), deskDate()};
-    return QuickForm::beforeSave();
-}
 
 // The counter may read the number of the rental just made.
 void QuickRentalForm::saved() { env().set("lcTradeno", rental().text("tradeno")); }

@@ -260,11 +260,10 @@ fw::QuickSpec QuickReturnForm::declaration(QuickReturnForm* w) {
     };
 }
 
-QuickReturnForm::QuickReturnForm(QWidget* parent)
-    : fw::QuickForm(declaration(this), parent), payment_(new PaymentBoxes(form1())) {
+QuickReturnForm::QuickReturnForm(QWidget* parent) : DeskPaymentForm(declaration(this), parent) {
     if (QLineEdit* due = lineEdit("Due")) due->setStyleSheet("background: #fff3c4; font-weight: bold;");
-    addButtons(payment_);
-    declareSave(quickReturnHooks(ret(), desk_, document().settings<DeskSettings>()));
+    payAtDesk([this](const DeskPayment& desk) { return quickReturnHooks(ret(), desk, document().settings<DeskSettings>()); },
+              [this](fw::Document& d) { return due(d); });
 }
 
 QLineEdit* QuickReturnForm::reference(const QString& name) const { return lineEdit(name); }
@@ -292,13 +291,6 @@ void QuickReturnForm::started() {
 void QuickReturnForm::showStored() {
     rental_.balance = rentalBalance(database(), ret().text("otradeno"));
     refresh();
-}
-
-void QuickReturnForm::shown(fw::Document& d) { payment_->setDue(due(d)); }
-
-bool QuickReturnForm::beforeSave() {
-    desk_ = {payment_->payment(), deskDate()};
-    return QuickForm::beforeSave();
 }
 
 QWidget* openQuickReturn(const QVariantList& args) { return fw::openWindowSet(new QuickReturnForm, args, true); }
