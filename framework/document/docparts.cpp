@@ -202,9 +202,14 @@ QVariantList recordFields(db::Database& db, const QString& table, const QStringL
 
 bool copyFromRecord(db::Database& db, db::Cursor& header, const QString& table, const QString& tableKey, const QString& headerKey,
                     const QStringList& fields, bool blankWhenMissing) {
+    return copyFromRecord(db, header, table, tableKey, headerKey, fields, fields, blankWhenMissing);
+}
+
+bool copyFromRecord(db::Database& db, db::Cursor& header, const QString& table, const QString& tableKey, const QString& headerKey,
+                    const QStringList& fields, const QStringList& from, bool blankWhenMissing) {
     const QString code = header.text(headerKey).trimmed();
     if (code.isEmpty()) return false;
-    const QVariantList v = recordFields(db, table, {tableKey}, {code}, fields);
+    const QVariantList v = recordFields(db, table, {tableKey}, {code}, from);
     if (v.isEmpty() && !blankWhenMissing) return false;
     for (int i = 0; i < fields.size(); ++i) {
         const db::FieldDef& f = header.field(fields[i]);

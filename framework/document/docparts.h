@@ -85,6 +85,9 @@ void numberBoxByMode(EntryForm& form, DocumentKind kind);
 // False when the header names no code; else whether a record was found (or blanked).
 bool copyFromRecord(db::Database& db, db::Cursor& header, const QString& table, const QString& tableKey, const QString& headerKey,
                     const QStringList& fields, bool blankWhenMissing = false);
+// The same from the record's fields `from`, in the order of `fields`.
+bool copyFromRecord(db::Database& db, db::Cursor& header, const QString& table, const QString& tableKey, const QString& headerKey,
+                    const QStringList& fields, const QStringList& from, bool blankWhenMissing);
 // The `fields` of `table`'s first record whose `keys` hold `codes` (trailing blanks
 // aside), or empty when none does.
 QVariantList recordFields(db::Database& db, const QString& table, const QStringList& keys, const QStringList& codes,

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QSet>
 
@@ -26,6 +27,29 @@ QVariant answerValue(const QVariant& v) {
     if (v.metaType() == QMetaType::fromType<QString>()) return answerText(v);
     return v;
 }
+
+// Runs its rule each time a box is left, as the clerk leaves it (a popup or another
+// window taking the focus is not leaving), once the box has stored what it holds.
+class LeaveWatch : public QObject {
+public:
+    LeaveWatch(QLineEdit* box, QWidget* window, std::function<void()> rule)
+        : QObject(box), window_(window), rule_(std::move(rule)) {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::FocusOut) return false;
+        const auto reason = static_cast<QFocusEvent*>(e)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            later(window_, window_->windowTitle(), rule_);
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<void()> rule_;
+};
 
 bool blankAnswer(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return true;
@@ -54,6 +78,10 @@ bool dependsOn(const QStringList& dependencies, const QSet<QString>& causes, QSt
 
 }  // namespace
 
+std::function<QString(db::SaveContext&)> numberAtSave(const NumberSpec& n) {
+    return [parts = n.parts()](db::SaveContext& c) { return takeNumber(parts, c.header); };
+}
+
 CmdMenu::SaveTexts documentSaveTexts() { return {.failed = QStringLiteral("S存檔不成功,請重存!")}; }
 
 DocumentForm::DocumentForm(const DocumentSpec& spec, QWidget* parent) : EntryForm(spec.entry, parent), doc_(spec) {
@@ -62,8 +90,7 @@ DocumentForm::DocumentForm(const DocumentSpec& spec, QWidget* parent) : EntryFor
     for (auto it = doc_.lineKeys.begin(); it != doc_.lineKeys.end(); ++it) bar()->lineKeys.insert(it.key(), it.value());
     bar()->saveHooks = doc_.saveHooks;
     bar()->deleteHooks = doc_.deleteHooks;
-    if (doc_.number && !bar()->saveHooks.number)
-        bar()->saveHooks.number = [n = doc_.number->parts()](db::SaveContext& c) { return takeNumber(n, c.header); };
+    if (doc_.number && !bar()->saveHooks.number) bar()->saveHooks.number = numberAtSave(*doc_.number);
     wireDocument();
 }
 
@@ -89,12 +116,21 @@ QString DocumentForm::boxOfField(const QString& field) const {
 
 void DocumentForm::wireDocument() {
     // Every field something is keyed by: entered from its box, its cell or its lines.
-    QStringList keyed;
+    QStringList keyed, leaving;
     if (doc_.number) keyed << doc_.number->dateField;
-    for (const CopySpec& c : doc_.copyIn) keyed << c.key;
+    for (const CopySpec& c : doc_.copyIn) (c.everyLeave ? leaving : keyed) << c.key;
     for (const FieldRule& r : doc_.rules) keyed << r.field;
     for (const DerivedSpec& d : doc_.derived) keyed << d.dependsOn;
     keyed.removeDuplicates();
+    leaving.removeDuplicates();
+    for (const QString& k : leaving) {
+        keyed.removeAll(k);
+        QLineEdit* box = lineEdit(boxOfField(k));
+        if (!box) throw db::SchemaError(QString("%1 has no box of %2").arg(objectName(), k));
+        new LeaveWatch(box, this, [this, k] {
+            if (inputAllowed()) entered(k);
+        });
+    }
 
     QSet<QString> lineViews, commandViews;
     for (const QString& k : keyed) {
@@ -245,7 +281,8 @@ void DocumentForm::pass(const QStringList& entered, const QStringList& changed) 
         if (doc_.number && field == doc_.number->dateField) peekFromDate();
         for (const CopySpec& c : doc_.copyIn) {
             if (c.key != field) continue;
-            if (copyFromRecord(d.database(), d.header(), c.table, c.tableKey, c.key, c.fields, c.blankWhenMissing))
+            if (copyFromRecord(d.database(), d.header(), c.table, c.tableKey, c.key, c.fields,
+                               c.from.isEmpty() ? c.fields : c.from, c.blankWhenMissing))
                 for (const QString& f : c.fields) causes << f;
         }
         for (const FieldRule& r : doc_.rules)

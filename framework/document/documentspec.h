@@ -68,6 +68,10 @@ struct NumberSpec {
     DocumentNumber parts() const { return {kind, keyField, dateField}; }
 };
 
+// The save's number hook of a document numbered as `n`: the number taken for the
+// header being saved.
+std::function<QString(db::SaveContext&)> numberAtSave(const NumberSpec& n);
+
 // Fields copied from a register's record when the code naming it is entered.
 struct CopySpec {
     QString key;       // the header field holding the code: "ctmno"
@@ -75,6 +79,12 @@ struct CopySpec {
     QString tableKey;  // "ctmno"
     QStringList fields;
     bool blankWhenMissing = false;  // a code not on file blanks them; else they stay
+    // The register's fields they are copied from, in the order of `fields`; empty:
+    // the fields of the same names.
+    QStringList from;
+    // The code counts as entered each time its box is left, typed into or not (else
+    // only when it was typed).
+    bool everyLeave = false;
 };
 
 // Fields computed by a rule from the fields they depend on. A dependency is a

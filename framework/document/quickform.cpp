@@ -46,6 +46,16 @@ QLineEdit* addBox(QGridLayout* grid, QWidget* parent, const QString& name, const
     return box;
 }
 
+db::SaveHooks addingSaveHooks(const NumberSpec& n, std::function<QString(db::SaveContext&)> refusal) {
+    db::SaveHooks hooks;
+    hooks.validate = [blank = n.blankNumber, refusal = std::move(refusal)](db::SaveContext& c) -> QString {
+        if (!c.adding) return blank;
+        return refusal ? refusal(c) : QString();
+    };
+    hooks.number = numberAtSave(n);
+    return hooks;
+}
+
 namespace {
 
 // Enter in a box of the row below the fields goes on as in the fields above; on

@@ -25,6 +25,12 @@ struct QuickFigure {
     std::function<QString(Document&)> text;
 };
 
+// The save hooks of a quick window's document, which is only ever added: one that
+// is not new is refused with the blank-number text of `n`, then `refusal` is asked
+// (may be empty); the number is taken as `n` says. The window's own hooks are set
+// beside these.
+db::SaveHooks addingSaveHooks(const NumberSpec& n, std::function<QString(db::SaveContext&)> refusal = {});
+
 // What a quick window declares beside its document.
 struct QuickSpec {
     DocumentSpec document;

@@ -17,7 +17,6 @@
 #include "services/text.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QLineEdit>
 
 namespace zv::communication {
@@ -156,10 +155,37 @@ const QStringList& contactFieldNames() {
     return names;
 }
 
+namespace {
+
+// The customer's or the supplier's fields the contact fields are copied from.
+QStringList contactSource(bool customer) {
+    return {customer ? "ctmname" : "supname", "addressc", "tel1", "fax1", "attention", "email"};
+}
+
+// The contact fields from the customer or the supplier of the code, each time its box
+// is left; a blank code or one not on file changes nothing.
+fw::CopySpec contactCopy(bool customer) {
+    const QString key = customer ? "ctmno" : "supno";
+    return {.key = key,
+            .table = customer ? "ctm" : "sup",
+            .tableKey = key,
+            .fields = contactFieldNames(),
+            .from = contactSource(customer),
+            .everyLeave = true};
+}
+
+// Ticked closed, the message is closed today unless it has its closing date.
+void closedTicked(fw::Document& d, const QString&) {
+    // The mark is a number field: read as a number, not as an integer.
+    tickMessageClosed(d.header(), !d.decimal("clsmark").isZero(), env().date("_xtoday"));
+}
+
+}  // namespace
+
 QVariantList contactFields(bool customer, const QString& code) {
     if (code.trimmed().isEmpty()) return {};
     return fw::recordFields(*Runtime::instance().database(), customer ? "ctm" : "sup", {customer ? "ctmno" : "supno"}, {code},
-                            {customer ? "ctmname" : "supname", "addressc", "tel1", "fax1", "attention", "email"});
+                            contactSource(customer));
 }
 
 const fw::DocumentSpec& messageSpec() {
@@ -167,6 +193,19 @@ const fw::DocumentSpec& messageSpec() {
         .entry = messageEntry(),
         .number = numberedItem(DocumentKind::CallRecord, QStringLiteral("留言單號"), QStringLiteral("X　服務日期未輸入")),
         .onNew = todayIntoDate,
+        .copyIn = {contactCopy(true), contactCopy(false)},
+        .rules = {{.field = "clsmark", .rule = closedTicked}},
+        // The customer chosen goes into its code, which copies its contact fields;
+        // the focus goes to the code's box.
+        .pickers = {{.button = "Ctmbtn",
+                     .kind = fw::PickKind::Query,
+                     .window = "ctmsfmt",
+                     .passed = {{.variable = "cCtmno", .value = QString(10, ' ')}},
+                     .answers = {{.variable = "cCtmno", .field = "ctmno"}},
+                     .focus = "ctmno"}},
+        .todayWhenEmpty = {"tradedate"},
+        .clockWhenEmpty = {"tradetime"},
+        .clockFormat = QStringLiteral("HH:mm:ss"),
     };
     return spec;
 }
@@ -225,43 +264,7 @@ const fw::EntrySpec& messageEntry() {
     return spec;
 }
 
-MessageForm::MessageForm(QWidget* parent) : DocumentForm(messageSpec(), parent) {
-    fw::fillWhenEnteredEmpty(*this, {"Text1"}, {"Text2"}, "HH:mm:ss");
-    // The contact boxes follow the code each time its box is left, typed into or not.
-    for (const char* box : {"Fgetkey2", "Fgetkey3"})
-        if (QLineEdit* t = lineEdit(box)) t->installEventFilter(this);
-    onButton("Ctmbtn", [this] { queryCustomer(); });
-    if (auto* closed = qobject_cast<QCheckBox*>(control("Check1")))
-        fw::onAction(closed, &QCheckBox::clicked, this, [this](bool on) {
-            if (!inputAllowed()) return;
-            tickMessageClosed(message(), on, env().date("_xtoday"));
-            refresh();
-        });
-}
-
-bool MessageForm::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::FocusOut && inputAllowed()) {
-        const bool customer = o == lineEdit("Fgetkey2");
-        if (customer || o == lineEdit("Fgetkey3")) fw::later(this, windowTitle(), [this, customer] { copyContact(customer); });
-    }
-    return DocumentForm::eventFilter(o, e);
-}
-
-void MessageForm::copyContact(bool customer) {
-    if (!inputAllowed() || message().eof()) return;
-    const QVariantList v = contactFields(customer, message().text(customer ? "ctmno" : "supno"));
-    if (v.isEmpty()) return;
-    for (int i = 0; i < v.size(); ++i) storeValue(kTable + "." + contactFieldNames()[i], v[i]);
-    refresh();
-}
-
-void MessageForm::queryCustomer() {
-    const QString chosen = fw::queryChoice(*this, "ctmsfmt", "cCtmno", 10);
-    if (chosen.isEmpty()) return;
-    storeValue(kTable + ".ctmno", chosen);
-    copyContact(true);
-    if (QLineEdit* t = lineEdit("Fgetkey2")) t->setFocus(Qt::OtherFocusReason);
-}
+MessageForm::MessageForm(QWidget* parent) : DocumentForm(messageSpec(), parent) {}
 
 QWidget* openMessageForm(const QVariantList& args) { return fw::openWindowSet(new MessageForm, args, false); }
 

@@ -14,13 +14,6 @@ class MessageForm : public fw::DocumentForm {
 public:
     explicit MessageForm(QWidget* parent = nullptr);
     db::Cursor& message() const { return headerCursor(); }
-    // The contact boxes from the customer or the supplier whose code the box holds.
-    void copyContact(bool customer);
-    // "....." : the customer query, its answer into "客戶代號".
-    void queryCustomer();
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
 };
 
 QWidget* openMessageForm(const QVariantList& args);

@@ -76,6 +76,25 @@ Decimal amountOf(const QLineEdit* box) { return Decimal::parse(box->text().trimm
 
 }  // namespace
 
+DeskPaymentForm::DeskPaymentForm(const fw::QuickSpec& spec, QWidget* parent)
+    : fw::QuickForm(spec, parent), payment_(new PaymentBoxes(form1())) {}
+
+void DeskPaymentForm::payAtDesk(const std::function<db::SaveHooks(const DeskPayment&)>& hooks,
+                                std::function<Decimal(fw::Document&)> due) {
+    due_ = std::move(due);
+    addButtons(payment_);
+    declareSave(hooks(desk_));
+}
+
+bool DeskPaymentForm::beforeSave() {
+    desk_ = {payment_->payment(), deskDate()};
+    return QuickForm::beforeSave();
+}
+
+void DeskPaymentForm::shown(fw::Document& d) {
+    if (due_) payment_->setDue(due_(d));
+}
+
 PaymentBoxes::PaymentBoxes(QWidget* parent) : QWidget(parent) {
     setObjectName("Payment");
     auto* grid = new QGridLayout(this);

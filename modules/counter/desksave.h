@@ -8,6 +8,7 @@
 #include "modules/shared/charges.h"
 
 #include "framework/document/document.h"
+#include "framework/document/quickform.h"
 #include "services/db/database.h"
 #include "services/db/docsave.h"
 
@@ -80,6 +81,29 @@ private:
     QLineEdit* paid_;
     QLineEdit* change_;
     Decimal due_;
+};
+
+// A quick window that takes the payment at the desk (the quick rental, the quick
+// return): the payment boxes beside OK, showing what is due at every refresh, and
+// the payment with the counter's date read as the save starts, for the save's hooks
+// to post.
+class DeskPaymentForm : public fw::QuickForm {
+    Q_OBJECT
+public:
+    PaymentBoxes* payment() const { return payment_; }
+
+protected:
+    DeskPaymentForm(const fw::QuickSpec& spec, QWidget* parent);
+    // The row below the fields with the payment, the save's hooks made over what the
+    // desk takes, and what it is owed.
+    void payAtDesk(const std::function<db::SaveHooks(const DeskPayment&)>& hooks, std::function<Decimal(fw::Document&)> due);
+    bool beforeSave() override;
+    void shown(fw::Document& d) override;
+
+private:
+    PaymentBoxes* payment_;
+    DeskPayment desk_;
+    std::function<Decimal(fw::Document&)> due_;
 };
 
 // Two decimals of an amount for a box, without trailing zeros.

@@ -1,7 +1,9 @@
 #include "quickrent.h"
 
 #include "modules/reservations/availability.h"
+#include "modules/rentals/numbers.h"
 #include "modules/rentals/rental.h"
+#include "modules/shared/docfields.h"
 #include "modules/shared/docrules.h"
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
@@ -10,6 +12,7 @@
 #include "framework/controls/fpointer.h"
 #include "framework/controls/guard.h"
 #include "framework/controls/pickers.h"
+#include "framework/document/fieldblocks.h"
 #include "framework/windows/querywindow.h"
 
 #include "schema/rc/rc.h"
@@ -64,21 +67,14 @@ QString vehicleRefusal(db::Database& db, const QString& carno) {
 }
 
 const fw::NumberSpec& rentalNumber() {
-    static const fw::NumberSpec n{.kind = DocumentKind::Rental,
-                                  .blankNumber = QStringLiteral("S 租車單號不可為空白"),
-                                  .missingDate = QStringLiteral("S 處理日期未輸入"),
-                                  .peekMissingDate = QStringLiteral("X 處理日期未輸入"),
-                                  .focusAtNew = "retdate"};
+    // At the desk the New goes on to the agreed return.
+    static const fw::NumberSpec n = rentals::rentalNumber("retdate");
     return n;
 }
 
 db::SaveHooks quickRentalHooks(db::Cursor& rental, db::Cursor& lines, const DeskPayment& desk, const DeskSettings& s) {
-    db::SaveHooks hooks;
-    hooks.validate = [&s](db::SaveContext& c) -> QString {
-        if (!c.adding) return rentalNumber().blankNumber;
-        return receivables::paymentSettingsRefusal(c.db, s.payment);
-    };
-    hooks.number = [&rental](db::SaveContext&) { return fw::takeNumber(rentalNumber().parts(), rental); };
+    db::SaveHooks hooks = fw::addingSaveHooks(
+        rentalNumber(), [&s](db::SaveContext& c) { return receivables::paymentSettingsRefusal(c.db, s.payment); });
     hooks.beforeWrite = [&rental, &lines, &s](db::SaveContext& c) {
         // Under the write lock: what another desk stored a moment ago is seen here.
         if (const QString why = vehicleRefusal(c.db, rental.text("carno")); !why.isEmpty()) c.refuse(why);
@@ -167,7 +163,7 @@ const fw::EntrySpec kEntry{
     .details = {kLines},
     .key = "tradeno",
     .keyCaption = QStringLiteral("租車單號"),
-    .fields =
+    .fields = fw::joined({
         {
             {.name = "Fgetkey2",
              .caption = QStringLiteral("預約單號"),
@@ -176,38 +172,12 @@ const fw::EntrySpec kEntry{
              .width = 15,
              .props = {{"pshowform", "seekrsalc"}, {"pshowselect", "rsalc"}, {"pshowkey", "rsalcno"}},
              .button = {.name = "Rsalcbtn", .caption = "...", .tip = QStringLiteral("查詢預約單"), .inputOnly = true}},
-            {.name = "Combo1",
-             .caption = QStringLiteral("租車類別"),
-             .source = kHeader + ".rentname",
-             .kind = FieldKind::Combo,
-             .column = 1,
-             .list = {"renttype_v", {"rentname"}, true}},
-            kBoxes.key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 1, 0),
-            {.name = "Text2",
-             .caption = QStringLiteral("部門名稱"),
-             .source = kHeader + ".deptno",
-             .kind = FieldKind::Lookup,
-             .row = 1,
-             .column = 1,
-             .width = 16,
-             .list = {"dept_v", {"deptno", "deptname"}}},
-            kBoxes.key("Fgetkey4", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 2, 0),
-            {.name = "Text3",
-             .caption = QStringLiteral("客戶名稱"),
-             .source = kHeader + ".ctmname",
-             .row = 2,
-             .column = 1,
-             .width = 30,
-             .span = 2},
-            kBoxes.text("Text4", QStringLiteral("電        話"), "tel1", 3, 0),
-            kBoxes.text("Text5", QStringLiteral("行        動"), "mobtel", 3, 1),
-            kBoxes.text("Text6", "E_MAIL", "email", 3, 2, 24),
-            {.name = "Opkey1",
-             .caption = QStringLiteral("性別"),
-             .source = kHeader + ".sex",
-             .kind = FieldKind::Option,
-             .row = 4,
-             .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+            reservations::rentTypeList(kBoxes, 0, 1),
+        },
+        reservations::departmentRow(kBoxes, "Fgetkey3", "Text2", 1),
+        reservations::customerRows(kBoxes, {.key = "Fgetkey4", .text = 3, .row = 2, .nameWidth = 30}),
+        {
+            reservations::sexOption(kBoxes, QStringLiteral("性別"), 4, 0),
             {.name = "Combo2",
              .caption = QStringLiteral("証件類別"),
              .source = kHeader + ".idname",
@@ -216,21 +186,15 @@ const fw::EntrySpec kEntry{
              .column = 1,
              .list = {"idtype_v", {"idname"}, true}},
             kBoxes.text("Text7", QStringLiteral("証件號碼"), "idcno", 4, 2),
-            kBoxes.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0),
+            reservations::vehicleKey(kBoxes, "Fgetkey5", QStringLiteral("車牌號碼"), 5, 0),
             kBoxes.text("Text8", QStringLiteral("廠　　牌"), "carbrand", 5, 1),
             kBoxes.text("Text9", QStringLiteral("車　　型"), "carsize", 5, 2),
             kBoxes.text("Text10", QStringLiteral("排  氣  量"), "carcap", 6, 0),
             kBoxes.text("Text11", QStringLiteral("出車里程"), "outmile", 6, 1),
-            {.name = "Check1",
-             .caption = QStringLiteral("代駕駛"),
-             .source = kHeader + ".drimark",
-             .kind = FieldKind::Check,
-             .row = 6,
-             .column = 2},
-            kBoxes.date("Text12", QStringLiteral("租車日期"), "rentdate", 7, 0),
-            kBoxes.clock("Text13", QStringLiteral("租車時間"), "renttime", "Timebtn1", 7, 1),
-            kBoxes.date("Text14", QStringLiteral("預還日期"), "retdate", 8, 0),
-            kBoxes.clock("Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 8, 1),
+            reservations::withDriver(kBoxes, "Check1", 6, 2),
+        },
+        reservations::periodRows(kBoxes, {.text = 12, .row = 7}),
+        {
             kBoxes.text("Text16", QStringLiteral("租用天數"), "rdayqty", 9, 0, 6),
             {.name = "Text17",
              .caption = QStringLiteral("應收總額"),
@@ -240,6 +204,7 @@ const fw::EntrySpec kEntry{
              .width = 14,
              .props = {{"pdecimalsat", 252}}},
         },
+    }),
     .keyPicker = fw::kNoPicker,
     .tools = {{.name = "Rentbtn", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
 };
@@ -291,12 +256,11 @@ fw::QuickSpec quickRentalDocument(std::function<void(const Decimal&)> prepaid) {
 const fw::EntrySpec& quickRentalSpec() { return kEntry; }
 
 QuickRentalForm::QuickRentalForm(QWidget* parent)
-    : fw::QuickForm(quickRentalDocument([this](const Decimal& p) { payment_->setPrepay(p); }), parent),
-      payment_(new PaymentBoxes(form1())) {
+    : DeskPaymentForm(quickRentalDocument([this](const Decimal& p) { payment()->setPrepay(p); }), parent) {
     const DeskSettings& s = document().settings<DeskSettings>();
     if (QWidget* total = control("Text17")) total->setProperty("pshowonly", !s.totalTyped);
-    addButtons(payment_);
-    declareSave(quickRentalHooks(rental(), lines(), desk_, s));
+    payAtDesk([this, &s](const DeskPayment& desk) { return quickRentalHooks(rental(), lines(), desk, s); },
+              [](fw::Document& d) { return d.decimal("tamount"); });
 }
 
 QString QuickRentalForm::openingKey(const QVariantList& args) {
@@ -308,13 +272,6 @@ QString QuickRentalForm::openingKey(const QVariantList& args) {
 }
 
 void QuickRentalForm::calculateRent() { runButton("Rentbtn"); }
-
-void QuickRentalForm::shown(fw::Document& d) { payment_->setDue(d.decimal("tamount")); }
-
-bool QuickRentalForm::beforeSave() {
-    desk_ = {payment_->payment(), deskDate()};
-    return QuickForm::beforeSave();
-}
 
 // The counter may read the number of the rental just made.
 void QuickRentalForm::saved() { env().set("lcTradeno", rental().text("tradeno")); }

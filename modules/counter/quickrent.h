@@ -23,24 +23,17 @@ QString vehicleRefusal(db::Database& db, const QString& carno);
 const fw::NumberSpec& rentalNumber();
 const fw::EntrySpec& quickRentalSpec();
 
-class QuickRentalForm : public fw::QuickForm {
+class QuickRentalForm : public DeskPaymentForm {
     Q_OBJECT
 public:
     explicit QuickRentalForm(QWidget* parent = nullptr);
     db::Cursor& rental() const { return headerCursor(); }
     db::Cursor& lines() const { return detailCursor(); }
-    PaymentBoxes* payment() const { return payment_; }
     void calculateRent();
 
 protected:
     QString openingKey(const QVariantList& args) override;
-    void shown(fw::Document& d) override;
-    bool beforeSave() override;
     void saved() override;
-
-private:
-    PaymentBoxes* payment_ = nullptr;
-    DeskPayment desk_;  // what the save posts: the payment at the desk and its date
 };
 
 QWidget* openQuickRental(const QVariantList& args);

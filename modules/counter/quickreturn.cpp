@@ -1,12 +1,15 @@
 #include "quickreturn.h"
 
+#include "modules/rentals/numbers.h"
 #include "modules/rentals/returns.h"
+#include "modules/shared/docfields.h"
 #include "modules/shared/docrules.h"
 
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/fpointer.h"
 #include "framework/controls/guard.h"
 #include "framework/controls/pickers.h"
+#include "framework/document/fieldblocks.h"
 
 #include "schema/rc/rc.h"
 #include "services/db/rows.h"
@@ -49,23 +52,16 @@ static RentalBalance rentalBalance(db::Database& db, const QString& tradeno) {
 }
 
 const fw::NumberSpec& returnNumber() {
-    static const fw::NumberSpec n{.kind = DocumentKind::Return,
-                                  .blankNumber = QStringLiteral("S 還車單號不可為空白"),
-                                  .blankRefused = fw::BlankNumber::Manual,
-                                  .missingDate = QStringLiteral("S 還車日期未輸入"),
-                                  .peekMissingDate = QStringLiteral("X還車日期未輸入")};
+    static const fw::NumberSpec n = rentals::returnNumber();
     return n;
 }
 
 db::SaveHooks quickReturnHooks(db::Cursor& ret, const DeskPayment& desk, const DeskSettings& s) {
-    db::SaveHooks hooks;
-    hooks.validate = [&ret, &s](db::SaveContext& c) -> QString {
-        if (!c.adding) return returnNumber().blankNumber;
+    db::SaveHooks hooks = fw::addingSaveHooks(returnNumber(), [&ret, &s](db::SaveContext& c) -> QString {
         if (!rentalRow(c.db, ret.text("otradeno"))) return QStringLiteral("S 租車單號不在檔內,請確認");
         const Decimal due = ret.decimal("tamount") + rentalBalance(c.db, ret.text("otradeno")).open();
         return due.isZero() ? QString() : receivables::paymentSettingsRefusal(c.db, s.payment);
-    };
-    hooks.number = [&ret](db::SaveContext&) { return fw::takeNumber(returnNumber().parts(), ret); };
+    });
     hooks.beforeWrite = [&ret](db::SaveContext& c) {
         // Under the write lock: a return another desk stored a moment ago is seen here.
         const auto row = rentalRow(c.db, ret.text("otradeno"));
@@ -188,7 +184,7 @@ const fw::EntrySpec kEntry{
     .details = {kLines},
     .key = "tradeno",
     .keyCaption = QStringLiteral("還車單號"),
-    .fields =
+    .fields = fw::joined({
         {
             // The rental is the one ticked on the counter; the return is made for it alone.
             {.name = "Text1",
@@ -196,17 +192,17 @@ const fw::EntrySpec kEntry{
              .source = kHeader + ".otradeno",
              .width = 15,
              .props = {{"pshowonly", true}}},
-            kBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 0),
-            {.name = "Text2",
-             .caption = QStringLiteral("客戶名稱"),
-             .source = kHeader + ".ctmname",
-             .row = 1,
-             .column = 1,
-             .width = 30,
-             .span = 2},
-            kBoxes.text("Text3", QStringLiteral("電　　話"), "tel1", 2, 0),
-            kBoxes.text("Text4", QStringLiteral("行動電話"), "mobtel", 2, 1),
-            kBoxes.key("Fgetkey4", QStringLiteral("車　　號"), "carno", "seekctmr", "ctmr", "carno", 3, 0),
+        },
+        // No mail here.
+        reservations::customerRows(kBoxes, {.key = "Fgetkey3",
+                                            .text = 2,
+                                            .row = 1,
+                                            .nameWidth = 30,
+                                            .phone = QStringLiteral("電　　話"),
+                                            .mobile = QStringLiteral("行動電話"),
+                                            .mail = QString()}),
+        {
+            reservations::vehicleKey(kBoxes, "Fgetkey4", QStringLiteral("車　　號"), 3, 0),
             kBoxes.date("Text5", QStringLiteral("預還日期"), "retdate", 4, 0),
             kBoxes.clock("Text6", QStringLiteral("預還時間"), "rettime", "Timebtn1", 4, 1),
             kBoxes.text("Text7", QStringLiteral("還車里程"), "inmile", 5, 0),
@@ -217,15 +213,9 @@ const fw::EntrySpec kEntry{
              .row = 6,
              .width = 14,
              .props = {{"pdecimalsat", 252}, {"pshowonly", true}}},
-            kBoxes.key("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
-            {.name = "Text10",
-             .caption = QStringLiteral("部門名稱"),
-             .source = kHeader + ".deptno",
-             .kind = FieldKind::Lookup,
-             .row = 7,
-             .column = 1,
-             .width = 16,
-             .list = {"dept_v", {"deptno", "deptname"}}},
+        },
+        reservations::departmentRow(kBoxes, "Fgetkey5", "Text10", 7),
+        {
             // What the rental says, for reference, the overtime charge and what is due.
             kBoxes.figure("Brand", QStringLiteral("廠牌/車型"), 8, 0, 16),
             kBoxes.figure("Rentdate", QStringLiteral("出租日期"), 8, 1, 10),
@@ -237,6 +227,7 @@ const fw::EntrySpec kEntry{
             kBoxes.figure("Ropen", QStringLiteral("租車未收"), 10, 2),
             kBoxes.figure("Due", QStringLiteral("應收總帳"), 11, 0),
         },
+    }),
     .keyPicker = fw::kNoPicker,
 };
 
@@ -269,11 +260,10 @@ fw::QuickSpec QuickReturnForm::declaration(QuickReturnForm* w) {
     };
 }
 
-QuickReturnForm::QuickReturnForm(QWidget* parent)
-    : fw::QuickForm(declaration(this), parent), payment_(new PaymentBoxes(form1())) {
+QuickReturnForm::QuickReturnForm(QWidget* parent) : DeskPaymentForm(declaration(this), parent) {
     if (QLineEdit* due = lineEdit("Due")) due->setStyleSheet("background: #fff3c4; font-weight: bold;");
-    addButtons(payment_);
-    declareSave(quickReturnHooks(ret(), desk_, document().settings<DeskSettings>()));
+    payAtDesk([this](const DeskPayment& desk) { return quickReturnHooks(ret(), desk, document().settings<DeskSettings>()); },
+              [this](fw::Document& d) { return due(d); });
 }
 
 QLineEdit* QuickReturnForm::reference(const QString& name) const { return lineEdit(name); }
@@ -301,13 +291,6 @@ void QuickReturnForm::started() {
 void QuickReturnForm::showStored() {
     rental_.balance = rentalBalance(database(), ret().text("otradeno"));
     refresh();
-}
-
-void QuickReturnForm::shown(fw::Document& d) { payment_->setDue(due(d)); }
-
-bool QuickReturnForm::beforeSave() {
-    desk_ = {payment_->payment(), deskDate()};
-    return QuickForm::beforeSave();
 }
 
 QWidget* openQuickReturn(const QVariantList& args) { return fw::openWindowSet(new QuickReturnForm, args, true); }

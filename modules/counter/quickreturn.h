@@ -26,21 +26,18 @@ db::SaveOutcome saveQuickReturn(db::Database& db, db::Cursor& ret, db::Cursor& l
 const fw::NumberSpec& returnNumber();
 const fw::EntrySpec& quickReturnSpec();
 
-class QuickReturnForm : public fw::QuickForm {
+class QuickReturnForm : public DeskPaymentForm {
     Q_OBJECT
 public:
     explicit QuickReturnForm(QWidget* parent = nullptr);
     db::Cursor& ret() const { return headerCursor(); }
     db::Cursor& lines() const { return detailCursor(); }
-    PaymentBoxes* payment() const { return payment_; }
     QLineEdit* reference(const QString& name) const;  // "Brand", "Rentdate", ..., "Charge", "Rtotal", "Rpaid", "Ropen", "Due"
 
 protected:
     QString openingKey(const QVariantList& args) override;
     void started() override;
-    void shown(fw::Document& d) override;
     void showStored() override;
-    bool beforeSave() override;
 
 private:
     static fw::QuickSpec declaration(QuickReturnForm* w);
@@ -53,8 +50,6 @@ private:
         QString brand, rentdate, renttime, outmile;
         RentalBalance balance;
     } rental_;
-    PaymentBoxes* payment_ = nullptr;
-    DeskPayment desk_;  // what the save posts: the payment at the desk and its date
 };
 
 QWidget* openQuickReturn(const QVariantList& args);

@@ -1,5 +1,7 @@
 #include "quickrsalc.h"
 
+#include "modules/reservations/numbers.h"
+#include "modules/shared/docfields.h"
 #include "modules/shared/docrules.h"
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
@@ -8,6 +10,7 @@
 #include "framework/controls/fpointer.h"
 #include "framework/controls/guard.h"
 #include "framework/controls/pickers.h"
+#include "framework/document/fieldblocks.h"
 #include "framework/windows/querywindow.h"
 
 #include "schema/rv/rv.h"
@@ -37,20 +40,12 @@ const QString kZeroDays = QStringLiteral("S租用天數為零，請確認");
 }  // namespace
 
 const fw::NumberSpec& reservationNumber() {
-    static const fw::NumberSpec n{.kind = DocumentKind::Reservation,
-                                  .keyField = "rsalcno",
-                                  .dateField = "datadate",
-                                  .blankNumber = QStringLiteral("S 預約單號未輸入"),
-                                  .blankRefused = fw::BlankNumber::Manual,
-                                  .missingDate = QStringLiteral("S 訂單日期未輸入"),
-                                  .peekMissingDate = QStringLiteral("X 訂單日期未輸入")};
+    static const fw::NumberSpec n = reservations::reservationNumber();
     return n;
 }
 
 db::SaveHooks quickReservationHooks(db::Cursor& header, db::Cursor& lines, const DeskSettings& s) {
-    db::SaveHooks hooks;
-    hooks.validate = [](db::SaveContext& c) { return c.adding ? QString() : reservationNumber().blankNumber; };
-    hooks.number = [&header](db::SaveContext&) { return fw::takeNumber(reservationNumber().parts(), header); };
+    db::SaveHooks hooks = fw::addingSaveHooks(reservationNumber());
     hooks.beforeWrite = [&header, &lines, &s](db::SaveContext&) {
         if (s.totalTyped) {
             const int taxmark = int(header.integer("taxmark"));
@@ -131,54 +126,24 @@ const fw::EntrySpec kEntry{
     .details = {kLines, "rsitemp_v"},
     .key = "rsalcno",
     .keyCaption = QStringLiteral("預約單號"),
-    .fields =
+    .fields = fw::joined({
+        reservations::customerRows(kBoxes, {.key = "Fgetkey2",
+                                            .text = 2,
+                                            .query = "Scmdbtn5",
+                                            .nameWidth = 30,
+                                            .phone = QStringLiteral("電話"),
+                                            .mobile = QStringLiteral("行動")}),
         {
-            {.name = "Fgetkey2",
-             .caption = QStringLiteral("客戶代號"),
-             .source = kHeader + ".ctmno",
-             .kind = FieldKind::Key,
-             .width = 10,
-             .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
-             .button = {.name = "Scmdbtn5",
-                        .caption = QStringLiteral("查詢"),
-                        .tip = QStringLiteral("客戶資料查詢"),
-                        .inputOnly = true}},
-            {.name = "Text2",
-             .caption = QStringLiteral("客戶名稱"),
-             .source = kHeader + ".ctmname",
-             .column = 1,
-             .width = 30,
-             .span = 2},
-            kBoxes.text("Text3", QStringLiteral("電話"), "tel1", 1, 0),
-            kBoxes.text("Text4", QStringLiteral("行動"), "mobtel", 1, 1),
-            kBoxes.text("Text5", "E_MAIL", "email", 1, 2, 24),
-            {.name = "Opkey1",
-             .caption = QStringLiteral("性別"),
-             .source = kHeader + ".sex",
-             .kind = FieldKind::Option,
-             .row = 2,
-             .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
-            {.name = "Combo1",
-             .caption = QStringLiteral("租車類別"),
-             .source = kHeader + ".rentname",
-             .kind = FieldKind::Combo,
-             .row = 2,
-             .column = 1,
-             .list = {"renttype_v", {"rentname"}, true}},
-            kBoxes.key("Fgetkey5", QStringLiteral("車號"), "carno", "seekctmr", "ctmr", "carno", 3, 0),
+            reservations::sexOption(kBoxes, QStringLiteral("性別"), 2, 0),
+            reservations::rentTypeList(kBoxes, 2, 1),
+            reservations::vehicleKey(kBoxes, "Fgetkey5", QStringLiteral("車號"), 3, 0),
             kBoxes.text("Text6", QStringLiteral("廠牌"), "carbrand", 3, 1),
             kBoxes.text("Text7", QStringLiteral("車型"), "carsize", 3, 2),
             kBoxes.text("Text8", QStringLiteral("乘坐人數"), "capacity", 4, 0, 4),
-            {.name = "Check1",
-             .caption = QStringLiteral("代駕駛"),
-             .source = kHeader + ".drimark",
-             .kind = FieldKind::Check,
-             .row = 4,
-             .column = 1},
-            kBoxes.date("Text9", QStringLiteral("預租日期"), "rentdate", 5, 0),
-            kBoxes.clock("Text10", QStringLiteral("預租時間"), "renttime", "Timebtn1", 5, 1),
-            kBoxes.date("Text11", QStringLiteral("預還日期"), "retdate", 6, 0),
-            kBoxes.clock("Text12", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6, 1),
+            reservations::withDriver(kBoxes, "Check1", 4, 1),
+        },
+        reservations::periodRows(kBoxes, {.text = 9, .row = 5, .rent = QStringLiteral("預租")}),
+        {
             kBoxes.key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
             {.name = "Text13",
              .caption = QStringLiteral("備註"),
@@ -196,6 +161,7 @@ const fw::EntrySpec kEntry{
             // The day count is shown, not stored.
             kBoxes.figure("Text14", QStringLiteral("租車天數"), 9, 1, 6),
         },
+    }),
     .keyPicker = fw::kNoPicker,
     .tools = {{.name = "Scmdbtn6", .caption = QStringLiteral("租金計算"), .inputOnly = true}},
 };

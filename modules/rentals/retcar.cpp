@@ -1,5 +1,6 @@
 #include "retcar.h"
 
+#include "numbers.h"
 #include "payment.h"
 #include "returns.h"
 
@@ -282,11 +283,7 @@ const fw::DocumentSpec& returnDocument() {
                            .duringInput = QStringLiteral("S 新增或修改狀態下不可使用此功能")},
                           {.name = "Remarkbtn", .caption = QStringLiteral("詳細備註"), .tip = QStringLiteral("詳細備註")}},
             },
-        .number = fw::NumberSpec{.kind = DocumentKind::Return,
-                                 .blankNumber = QStringLiteral("S 還車單號不可為空白"),
-                                 .blankRefused = fw::BlankNumber::Manual,
-                                 .missingDate = QStringLiteral("S 還車日期未輸入"),
-                                 .peekMissingDate = QStringLiteral("X還車日期未輸入")},
+        .number = returnNumber(),
         .settings = [] { return std::any(reservations::chargeSettings()); },
         .onNew = returnrules::newReturn,
         .copyIn = {{.key = "ctmno", .table = "ctm", .tableKey = "ctmno", .fields = reservations::kCustomerSnapshot}},

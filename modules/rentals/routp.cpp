@@ -1,13 +1,16 @@
 #include "routp.h"
 
+#include "numbers.h"
 #include "payment.h"
 #include "rental.h"
 
 #include "modules/receivables/writeoff.h"
+#include "modules/shared/docfields.h"
 #include "modules/shared/docrules.h"
 #include "modules/reservations/rent.h"
 #include "modules/vehicles/pricing.h"
 
+#include "framework/document/fieldblocks.h"
 #include "framework/windows/querywindow.h"
 #include "framework/controls/windowregistry.h"
 #include "framework/controls/stdforms.h"
@@ -52,7 +55,6 @@ FieldSpec box(const QString& name, const QString& caption, const QString& field,
 }
 
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
-const fw::CodeList kDept{"dept_v", {"deptno", "deptname"}};
 
 // Whether another rental than `tradeno` names the reservation.
 bool namedByAnotherRental(db::Database& db, const QString& rsalcno, const QString& tradeno) {
@@ -192,36 +194,14 @@ const fw::DocumentSpec& rentalDocument() {
             .details = {kLines},
             .key = "tradeno",
             .keyCaption = QStringLiteral("租車單號"),
-            .fields =
+            .fields = fw::joined({
                 {
                     kFields.date("Text1", QStringLiteral("處理日期"), "tradedate", 0, 0),
                     kFields.clock("Text2", QStringLiteral("處理時間"), "ttime", "Timebtn0", 0, 1),
-                    {.name = "Combo1",
-                     .caption = QStringLiteral("租車類別"),
-                     .source = kHeader + ".rentname",
-                     .kind = FieldKind::Combo,
-                     .column = 2,
-                     .list = {"renttype_v", {"rentname"}, true}},
-                    {.name = "Fgetkey2",
-                     .caption = QStringLiteral("客戶代號"),
-                     .source = kHeader + ".ctmno",
-                     .kind = FieldKind::Key,
-                     .row = 1,
-                     .width = 10,
-                     .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
-                     .button = {.name = "Ctmbtn",
-                                .caption = QStringLiteral("查詢"),
-                                .tip = QStringLiteral("客戶資料查詢"),
-                                .inputOnly = true}},
-                    {.name = "Text3",
-                     .caption = QStringLiteral("客戶名稱"),
-                     .source = kHeader + ".ctmname",
-                     .row = 1,
-                     .column = 1,
-                     .span = 2},
-                    box("Text4", QStringLiteral("電        話"), "tel1", 2, 0),
-                    box("Text5", QStringLiteral("行        動"), "mobtel", 2, 1),
-                    box("Text6", "E_MAIL", "email", 2, 2, 24),
+                    reservations::rentTypeList(kFields, 0, 2),
+                },
+                reservations::customerRows(kFields, {.key = "Fgetkey2", .text = 3, .row = 1, .query = "Ctmbtn"}),
+                {
                     {.name = "Text7",
                      .caption = QStringLiteral("客戶地址"),
                      .source = kHeader + ".addressc",
@@ -232,13 +212,7 @@ const fw::DocumentSpec& rentalDocument() {
                                 .tip = QStringLiteral("按此鈕將出現地址輸入法"),
                                 .picker = "getaddr",
                                 .inputOnly = true}},
-                    {.name = "Opkey1",
-                     .caption = QStringLiteral("性　　別"),
-                     .source = kHeader + ".sex",
-                     .kind = FieldKind::Option,
-                     .row = 3,
-                     .column = 2,
-                     .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+                    reservations::sexOption(kFields, QStringLiteral("性　　別"), 3, 2),
                     kFields.key("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 4, 0, 12),
                     kFields.name("Text8", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1, 14),
                     {.name = "Text9",
@@ -247,8 +221,9 @@ const fw::DocumentSpec& rentalDocument() {
                      .row = 4,
                      .column = 2,
                      .button = {.name = "Idtypebtn", .caption = "...", .tip = QStringLiteral("證件類別查詢"), .inputOnly = true}},
-                    kFields.key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 5, 0, 12),
-                    kFields.name("Text10", QStringLiteral("部門名稱"), "deptno", kDept, 5, 1, 14),
+                },
+                reservations::departmentRow(kFields, "Fgetkey4", "Text10", 5, 12, 14),
+                {
                     // The extra documents are shown in every mode; they change only while entering.
                     {.name = "Text11",
                      .caption = QStringLiteral("証件號碼"),
@@ -273,18 +248,12 @@ const fw::DocumentSpec& rentalDocument() {
                      .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
                     kFields.money("Text21", QStringLiteral("稅　　金"), "tax", 8, 0, false),
                     kFields.money("Text22", QStringLiteral("合計金額"), "tamount", 8, 1, true),
-                    // 租車資料
-                    kFields.date("Text13", QStringLiteral("租車日期"), "rentdate", 0, 0),
-                    kFields.clock("Text14", QStringLiteral("租車時間"), "renttime", "Timebtn1", 0, 1),
-                    {.name = "Text15",
-                     .caption = QStringLiteral("租用天數"),
-                     .source = kHeader + ".rdayqty",
-                     .row = 0,
-                     .column = 2,
-                     .width = 6},
-                    kFields.date("Text16", QStringLiteral("預還日期"), "retdate", 1, 0),
-                    kFields.clock("Text17", QStringLiteral("預還時間"), "rettime", "Timebtn2", 1, 1),
-                    kFields.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 2, 0, 12),
+                },
+                // 租車資料
+                reservations::periodRows(kFields,
+                                         {.text = 13, .beside = box("Text15", QStringLiteral("租用天數"), "rdayqty", 0, 2, 6)}),
+                {
+                    reservations::vehicleKey(kFields, "Fgetkey5", QStringLiteral("車牌號碼"), 2, 0, 12),
                     {.name = "Text18",
                      .caption = QStringLiteral("廠　　牌"),
                      .source = kHeader + ".carbrand",
@@ -298,12 +267,7 @@ const fw::DocumentSpec& rentalDocument() {
                      .column = 2,
                      .button = {.name = "Modelbtn", .caption = "...", .tip = QStringLiteral("查詢車型"), .inputOnly = true}},
                     box("Text23", QStringLiteral("排  氣  量"), "carcap", 3, 0),
-                    {.name = "Check1",
-                     .caption = QStringLiteral("代駕駛"),
-                     .source = kHeader + ".drimark",
-                     .kind = FieldKind::Check,
-                     .row = 3,
-                     .column = 1},
+                    reservations::withDriver(kFields, "Check1", 3, 1),
                     box("Text24", QStringLiteral("出車里程"), "outmile", 3, 2, 10),
                     box("Text25", QStringLiteral("付款方式"), "payway", 4, 0),
                     box("Text26", QStringLiteral("信用卡號"), "crdno", 4, 1),
@@ -329,6 +293,7 @@ const fw::DocumentSpec& rentalDocument() {
                     kFields.memo("Textget2", QStringLiteral("行　程"), "rlist", 10),
                     kFields.memo("Textget3", QStringLiteral("接　送"), "picklist", 11),
                 },
+            }),
             .keyPicker = "seekroutp",
             // 收費明細
             .grids = {{.source = kLines,
@@ -366,10 +331,7 @@ const fw::DocumentSpec& rentalDocument() {
         fw::placeOnPage(s.fields, "Text13", 1);
         return fw::DocumentSpec{
             .entry = s,
-            .number = fw::NumberSpec{.kind = DocumentKind::Rental,
-                                     .blankNumber = QStringLiteral("S 租車單號不可為空白"),
-                                     .missingDate = QStringLiteral("S 處理日期未輸入"),
-                                     .peekMissingDate = QStringLiteral("X 處理日期未輸入")},
+            .number = rentalNumber(),
             .settings = [] { return std::any(reservations::chargeSettings()); },
             .onNew = newRental,
             .copyIn = {{.key = "ctmno", .table = "ctm", .tableKey = "ctmno", .fields = reservations::kCustomerSnapshot},

@@ -1,10 +1,13 @@
 #include "rsalc.h"
 
+#include "modules/shared/docfields.h"
 #include "modules/shared/docrules.h"
+#include "numbers.h"
 #include "rent.h"
 #include "schedule.h"
 
 #include "framework/controls/guard.h"
+#include "framework/document/fieldblocks.h"
 #include "framework/controls/windowregistry.h"
 
 #include "schema/rc/rc.h"
@@ -58,10 +61,6 @@ FieldSpec lookup(const QString& name, const QString& caption, const QString& fie
     return kBoxes.name(name, caption, field, list, row, column, width);
 }
 
-FieldSpec clockBox(const QString& name, const QString& caption, const QString& field, const QString& button, int row) {
-    return kBoxes.clock(name, caption, field, button, row, 1);
-}
-
 FieldSpec money(const QString& name, const QString& caption, const QString& field, int row, int column, bool shownOnly) {
     return kBoxes.money(name, caption, field, row, column, shownOnly);
 }
@@ -81,7 +80,6 @@ FieldSpec markDate(int n, int row) {
 }
 
 const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
-const fw::CodeList kDept{"dept_v", {"deptno", "deptname"}};
 
 }  // namespace
 
@@ -160,43 +158,17 @@ const fw::DocumentSpec& reservationDocument() {
             .details = {kLines, "rsitemp_v"},
             .key = "rsalcno",
             .keyCaption = QStringLiteral("預約單號"),
-            .fields =
+            .fields = fw::joined({
                 {
                     {.name = "Text1",
                      .caption = QStringLiteral("訂車日期"),
                      .source = kHeader + ".datadate",
                      .kind = FieldKind::Date,
                      .width = 10},
-                    {.name = "Combo1",
-                     .caption = QStringLiteral("租車類別"),
-                     .source = kHeader + ".rentname",
-                     .kind = FieldKind::Combo,
-                     .column = 1,
-                     .list = {"renttype_v", {"rentname"}, true}},
-                    {.name = "Fgetkey2",
-                     .caption = QStringLiteral("客戶代號"),
-                     .source = kHeader + ".ctmno",
-                     .kind = FieldKind::Key,
-                     .row = 1,
-                     .width = 10,
-                     .props = {{"pshowform", "seekctm"}, {"pshowselect", "ctm"}, {"pshowkey", "ctmno"}},
-                     .button = {.name = "Ctmbtn",
-                                .caption = QStringLiteral("查詢"),
-                                .tip = QStringLiteral("客戶資料查詢"),
-                                .inputOnly = true}},
-                    {.name = "Text2",
-                     .caption = QStringLiteral("客戶名稱"),
-                     .source = kHeader + ".ctmname",
-                     .row = 1,
-                     .column = 1,
-                     .span = 2},
-                    {.name = "Text3", .caption = QStringLiteral("電        話"), .source = kHeader + ".tel1", .row = 2},
-                    {.name = "Text4",
-                     .caption = QStringLiteral("行        動"),
-                     .source = kHeader + ".mobtel",
-                     .row = 2,
-                     .column = 1},
-                    {.name = "Text5", .caption = "E_MAIL", .source = kHeader + ".email", .row = 2, .column = 2, .width = 24},
+                    rentTypeList(kBoxes, 0, 1),
+                },
+                customerRows(kBoxes, {.key = "Fgetkey2", .text = 2, .row = 1, .query = "Ctmbtn"}),
+                {
                     {.name = "Text6",
                      .caption = QStringLiteral("客戶地址"),
                      .source = kHeader + ".addressc",
@@ -207,17 +179,12 @@ const fw::DocumentSpec& reservationDocument() {
                                 .tip = QStringLiteral("按此鈕將出現地址輸入法"),
                                 .picker = "getaddr",
                                 .inputOnly = true}},
-                    {.name = "Opkey1",
-                     .caption = QStringLiteral("性　　別"),
-                     .source = kHeader + ".sex",
-                     .kind = FieldKind::Option,
-                     .row = 3,
-                     .column = 2,
-                     .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+                    sexOption(kBoxes, QStringLiteral("性　　別"), 3, 2),
                     keyBox("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", 4, 0),
                     lookup("Text7", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1),
-                    keyBox("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", 5, 0),
-                    lookup("Text8", QStringLiteral("部門名稱"), "deptno", kDept, 5, 1),
+                },
+                departmentRow(kBoxes, "Fgetkey4", "Text8", 5),
+                {
                     {.name = "Text9",
                      .caption = QStringLiteral("備        註"),
                      .source = kHeader + ".remark",
@@ -242,7 +209,7 @@ const fw::DocumentSpec& reservationDocument() {
                     money("Text21", QStringLiteral("稅　　金"), "tax", 9, 2, false),
                     money("Text22", QStringLiteral("合計金額"), "tamount", 10, 2, true),
                     // 租車資料
-                    keyBox("Fgetkey5", QStringLiteral("車　　號"), "carno", "seekctmr", "ctmr", 0, 0),
+                    vehicleKey(kBoxes, "Fgetkey5", QStringLiteral("車　　號"), 0, 0),
                     {.name = "Text10",
                      .caption = QStringLiteral("廠　　牌"),
                      .source = kHeader + ".carbrand",
@@ -262,26 +229,10 @@ const fw::DocumentSpec& reservationDocument() {
                      .row = 1,
                      .column = 1,
                      .width = 4},
-                    {.name = "Check4",
-                     .caption = QStringLiteral("代駕駛"),
-                     .source = kHeader + ".drimark",
-                     .kind = FieldKind::Check,
-                     .row = 1,
-                     .column = 2},
-                    {.name = "Text12",
-                     .caption = QStringLiteral("預租日期"),
-                     .source = kHeader + ".rentdate",
-                     .kind = FieldKind::Date,
-                     .row = 2,
-                     .width = 10},
-                    clockBox("Text13", QStringLiteral("預租時間"), "renttime", "Timebtn1", 2),
-                    {.name = "Text14",
-                     .caption = QStringLiteral("預還日期"),
-                     .source = kHeader + ".retdate",
-                     .kind = FieldKind::Date,
-                     .row = 3,
-                     .width = 10},
-                    clockBox("Text15", QStringLiteral("預還時間"), "rettime", "Timebtn2", 3),
+                    withDriver(kBoxes, "Check4", 1, 2),
+                },
+                periodRows(kBoxes, {.text = 12, .row = 2, .rent = QStringLiteral("預租")}),
+                {
                     {.name = "Text18", .caption = QStringLiteral("付款方式"), .source = kHeader + ".payway", .row = 4},
                     {.name = "Text19",
                      .caption = QStringLiteral("付  款  人"),
@@ -303,6 +254,7 @@ const fw::DocumentSpec& reservationDocument() {
                     kBoxes.memo("Textget4", QStringLiteral("接　送"), "picklist", 10),
                     kBoxes.memo("Textget5", QStringLiteral("備　註"), "remark2", 11),
                 },
+            }),
             .keyPicker = "seekrsalc",
             // 收費明細
             .grids = {{.source = kLines,
@@ -329,14 +281,7 @@ const fw::DocumentSpec& reservationDocument() {
         fw::placeOnPage(s.fields, "Fgetkey5", 1);
         fw::DocumentSpec d{
             .entry = s,
-            .number = fw::NumberSpec{.kind = DocumentKind::Reservation,
-                                     .keyField = "rsalcno",
-                                     .dateField = "datadate",
-                                     .blankNumber = QStringLiteral("S 預約單號未輸入"),
-                                     .blankRefused = fw::BlankNumber::Manual,
-                                     .missingDate = QStringLiteral("S 訂單日期未輸入"),
-                                     .peekMissingDate = QStringLiteral("X 訂單日期未輸入"),
-                                     .focusAtNew = "datadate"},
+            .number = reservationNumber("datadate"),
             .settings = [] { return std::any(chargeSettings()); },
             .onNew = reservationrules::newReservation,
             .copyIn =

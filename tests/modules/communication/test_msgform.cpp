@@ -4,7 +4,10 @@
 #include "modules/communication/windows.h"
 #include "tests/support/documentformtest.h"
 
+#include "framework/windows/querywindow.h"
+
 #include <QCheckBox>
+#include <QToolButton>
 
 using namespace zv;
 using namespace zv::test;
@@ -77,4 +80,48 @@ TEST_F(MessageWindow, IsNumberedFilledFromTheCallerClosedAndSaved) {
     EXPECT_EQ(scalar("SELECT ctmno || '|' || supno || '|' || clsmark || '|' || clsdate FROM cr.svevent WHERE tradeno = 'M00002'")
                   .toString(),
               "C1|S1|1|2026-03-01");
+}
+
+// The contact follows the code each time its box is left, typed into or not, and the
+// customer query puts the chosen code in, copies its contact and leaves the focus in
+// the code's box; while only browsing, leaving the box changes nothing.
+TEST_F(MessageWindow, TheContactFollowsTheCodeAtEveryLeaveAndTheQueryFillsIt) {
+    openWith(&communication::openMessageForm, {9, 27});
+    click(fw::CmdMenu::New);
+    db::Cursor& m = form->message();
+    const auto contact = [&] { return m.text("ctmname") + "|" + m.text("address") + "|" + m.text("tel"); };
+
+    // The customer query, its code typed and taken at once.
+    fw::registerQueryWindow({.name = "ctmsfmt",
+                             .caption = QStringLiteral("客戶資料查詢"),
+                             .table = "ctm",
+                             .key = "ctmno",
+                             .variable = "cCtmno",
+                             .keyCaption = QStringLiteral("客戶代號")});
+    ui->onDialog("ctmsfmt", [](QDialog& d) {
+        d.findChild<QWidget*>("Fgetkey1")->findChild<QLineEdit*>("Text1")->setText("C1");
+        d.findChild<QToolButton*>("Command1")->click();
+        return d.result();
+    });
+    form->declaredButton("Ctmbtn")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(m.text("ctmno"), "C1");
+    EXPECT_EQ(contact(), QStringLiteral("王大明|Road 1|02-1"));
+    EXPECT_TRUE(form->lineEdit("Fgetkey2")->hasFocus());
+
+    // The name typed over, then the code's box passed through without typing: the
+    // customer's contact again.
+    form->storeValue("svevent.ctmname", QStringLiteral("別人"));
+    form->lineEdit("Text3")->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(contact(), QStringLiteral("王大明|Road 1|02-1"));
+
+    form->storeValue("svevent.ctmname", QStringLiteral("別人"));
+    click(fw::CmdMenu::Save);
+    form->lineEdit("Fgetkey2")->setFocus(Qt::OtherFocusReason);
+    form->lineEdit("Text3")->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(m.text("ctmname"), QStringLiteral("別人"));
 }

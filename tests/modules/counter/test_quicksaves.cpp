@@ -148,6 +148,21 @@ TEST_F(QuickSaves, ARefusalStoresNothingTakesNoNumberAndKeepsTheTyping) {
     EXPECT_EQ(documentNumber(DocumentKind::Rental, kPeek, QDate(2024, 5, 20)), "O00001");
 }
 
+// A quick save only ever adds: the rental it stored, changed and saved again, is
+// refused as a rental without its number, and what is stored stays as it was.
+TEST_F(QuickSaves, AStoredRentalSavedAgainIsRefusedAndStaysAsStored) {
+    db::Cursor& h = *h_;
+    prepare(h);
+    ASSERT_TRUE(counter::saveQuickRental(db(), h, *l_, {.cash = 800}, QDate(2024, 5, 20), typedTotal()).ok);
+    h.setValue("ctmname", QStringLiteral("別人"));
+    const db::SaveOutcome again = counter::saveQuickRental(db(), h, *l_, {.cash = 800}, QDate(2024, 5, 20), typedTotal());
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.message, QStringLiteral("S 租車單號不可為空白"));
+    EXPECT_EQ(scalar("SELECT ctmname FROM rc.routp").toString(), QStringLiteral("大安租車"));
+    EXPECT_EQ(count("rc.routp"), 1);
+    EXPECT_EQ(count("rc.rcashin"), 1);  // no second receipt
+}
+
 TEST_F(QuickSaves, AReturnClosesItsRentalOnceAndAReceiptOnlyForWhatIsDue) {
     db::Cursor& h = *h_;
     db::Cursor& l = *l_;

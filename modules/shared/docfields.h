@@ -1,0 +1,56 @@
+#pragma once
+// The blocks of fields the reservation, the rental, the return and the counter's
+// quick windows show alike: the customer's rows, the agreed period, the sex and the
+// vehicle's code. Each window places them with its own rows, box names and captions.
+#include "framework/document/docparts.h"
+
+#include <optional>
+
+namespace zv::reservations {
+
+// The customer's code on `row` (with the query button beside it when `query` names
+// one), its name beside it over two columns; on the row below the telephone, the
+// mobile and, with a caption for it, the mail. The name's box is Text<text>, the
+// next three boxes by number follow it.
+struct CustomerRows {
+    QString key;  // the code's box: "Fgetkey2"
+    int text = 0;
+    int row = 0;
+    QString query;
+    int nameWidth = 0;  // 0: the field's
+    QString phone = QStringLiteral("電        話");
+    QString mobile = QStringLiteral("行        動");
+    QString mail = QStringLiteral("E_MAIL");
+};
+QVector<fw::FieldSpec> customerRows(const fw::DocumentFields& f, const CustomerRows& r);
+
+// The agreed period: the rent date and time on `row` (then `beside`, when there is
+// one), the agreed return date and time below, the times with the time dialog behind
+// Timebtn1 and Timebtn2. The rent date's box is Text<text>, the next boxes by number
+// follow it.
+struct PeriodRows {
+    int text = 0;
+    int row = 0;
+    QString rent = QStringLiteral("租車");  // the rent's word in its captions: 租車日期, 租車時間
+    std::optional<fw::FieldSpec> beside;
+};
+QVector<fw::FieldSpec> periodRows(const fw::DocumentFields& f, const PeriodRows& p);
+
+// The option group Opkey1 of the customer's sex: 男, 女, 法人.
+fw::FieldSpec sexOption(const fw::DocumentFields& f, const QString& caption, int row, int column);
+
+// The rent type's list Combo1 (of renttype_v; a name not listed may be typed).
+fw::FieldSpec rentTypeList(const fw::DocumentFields& f, int row, int column);
+
+// The tick "代駕駛" of a vehicle hired with its driver.
+fw::FieldSpec withDriver(const fw::DocumentFields& f, const QString& name, int row, int column);
+
+// The department's code with its picker and its name shown beside it.
+QVector<fw::FieldSpec> departmentRow(const fw::DocumentFields& f, const QString& key, const QString& name, int row,
+                                     int keyWidth = 10, int nameWidth = 16);
+
+// The vehicle's code with its picker.
+fw::FieldSpec vehicleKey(const fw::DocumentFields& f, const QString& name, const QString& caption, int row, int column,
+                         int width = 10);
+
+}  // namespace zv::reservations
