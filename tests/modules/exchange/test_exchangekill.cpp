@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kRunFolder = "ZV_EXCHANGE_KILL_FOLDER";
 constexpr const char* kRunSchema = "ZV_EXCHANGE_KILL_SCHEMA";
-constexpr const char* kRunWhat = "ZV_EXCHANGE_KILL_RUN";   // "upload" or "download"
+constexpr const char* kRunWhat = "ZV_EXCHANGE_KILL_RUN";    // "upload" or "download"
 constexpr const char* kRunPartway = "ZV_EXCHANGE_KILL_AT";  // documents done when it says "partway"
 const QDate kDay(2024, 5, 6);
 
