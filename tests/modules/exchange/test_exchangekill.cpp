@@ -7,6 +7,7 @@
 
 #include "services/db/database.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -20,13 +21,15 @@ namespace {
 
 constexpr const char* kRunFolder = "ZV_EXCHANGE_KILL_FOLDER";
 constexpr const char* kRunSchema = "ZV_EXCHANGE_KILL_SCHEMA";
-constexpr const char* kRunWhat = "ZV_EXCHANGE_KILL_RUN";    // "upload" or "download"
-constexpr const char* kRunPartway = "ZV_EXCHANGE_KILL_AT";  // documents done when it says "partway"
+constexpr const char* kRunWhat = "ZV_EXCHANGE_KILL_RUN";     // "upload" or "download"
+constexpr const char* kRunPartway = "ZV_EXCHANGE_KILL_AT";   // documents done when it says "partway"
+constexpr const char* kRunAfter = "ZV_EXCHANGE_KILL_AFTER";  // and milliseconds after that
 const QDate kDay(2024, 5, 6);
 
 // The run killed by the tests below, as a child of theirs: the upload or the download
-// of the day's rentals over the test's folder and server schema. It says "partway" once
-// its progress passes the given number of documents, and runs on until killed.
+// of the day's rentals over the test's folder and server schema. It says "partway" at
+// the first progress call the given milliseconds after its progress passed the given
+// number of documents, and runs on until killed.
 TEST(ExchangeRunToKill, RunsUntilKilled) {
     const QString folder = qEnvironmentVariable(kRunFolder);
     if (folder.isEmpty()) GTEST_SKIP() << "the run the exchange kill tests kill";
@@ -42,9 +45,12 @@ TEST(ExchangeRunToKill, RunsUntilKilled) {
     const int handle = test::openTestServer(&error, qEnvironmentVariable(kRunSchema));
     ASSERT_GT(handle, 0) << error.toStdString();
     const qint64 partway = qEnvironmentVariableIntValue(kRunPartway);
+    const qint64 after = qEnvironmentVariableIntValue(kRunAfter);
+    QElapsedTimer since;
     bool said = false;
     const Uploader::Progress progress = [&](const QString&, qint64 done, qint64) {
-        if (!said && done >= partway) {
+        if (!since.isValid() && done >= partway) since.start();
+        if (!said && since.isValid() && since.elapsed() >= after) {
             said = true;
             std::printf("partway\n");
             std::fflush(stdout);
@@ -60,15 +66,16 @@ TEST(ExchangeRunToKill, RunsUntilKilled) {
 
 class ExchangeKilled : public test::UploadTest {
 protected:
-    // Starts the run as a child and kills it once it said "partway"; false (with the
-    // reason recorded) when it ended before.
-    void killPartway(const char* what, int partway) {
+    // Starts the run as a child and kills it once it said "partway" (`after` ms after
+    // `partway` documents), a fatal failure when it ended before.
+    void killPartway(const char* what, int partway, int after) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(kRunFolder, dir.path());
         env.insert(kRunSchema, schemaName);
         env.insert(kRunWhat, what);
         env.insert(kRunPartway, QString::number(partway));
+        env.insert(kRunAfter, QString::number(after));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ExchangeRunToKill.RunsUntilKilled"});
@@ -150,7 +157,7 @@ void ExchangeKilled::expectComplete(const Shapes& s, int rentals) {
 }
 
 TEST_F(ExchangeKilled, AnUploadKilledPartwayLeavesWholeDocumentsAndTheNextOneCompletesIt) {
-    constexpr int kRentals = 3 * int(Uploader::kBatch) + 500;
+    constexpr int kRentals = 4 * int(Uploader::kBatch) + 500;
     {
         db::Database& db = *Runtime::instance().database();
         db::Transaction tx(db);
@@ -161,17 +168,22 @@ TEST_F(ExchangeKilled, AnUploadKilledPartwayLeavesWholeDocumentsAndTheNextOneCom
         }
         tx.commit();
     }
-    // The server holds an older copy of every rental, which the upload replaces.
-    exec(QString("INSERT INTO rc_routp (tradeno, tradedate, deptno) SELECT 'T' || lpad(i::text, 5, '0'), DATE '2024-05-06', "
-                 "'D1' FROM generate_series(1, %1) i")
-             .arg(kRentals));
-    exec(QString("INSERT INTO rc_roitem (tradeno, pkno, gamount) SELECT 'T' || lpad(i::text, 5, '0'), 9, 5 FROM "
-                 "generate_series(1, %1) i")
-             .arg(kRentals));
-
-    killPartway("upload", int(Uploader::kBatch));
-    if (HasFatalFailure()) return;
-    expectWholeDocuments(onServer(), kRentals, kOld, kNew);
+    // Killed as the second batch goes and later into it: the server held an older copy
+    // of every rental, which the upload replaces.
+    for (int after : {0, 100, 250}) {
+        SCOPED_TRACE(after);
+        exec("DELETE FROM rc_routp");
+        exec("DELETE FROM rc_roitem");
+        exec(QString("INSERT INTO rc_routp (tradeno, tradedate, deptno) SELECT 'T' || lpad(i::text, 5, '0'), DATE "
+                     "'2024-05-06', 'D1' FROM generate_series(1, %1) i")
+                 .arg(kRentals));
+        exec(QString("INSERT INTO rc_roitem (tradeno, pkno, gamount) SELECT 'T' || lpad(i::text, 5, '0'), 9, 5 FROM "
+                     "generate_series(1, %1) i")
+                 .arg(kRentals));
+        killPartway("upload", int(Uploader::kBatch), after);
+        if (HasFatalFailure()) return;
+        expectWholeDocuments(onServer(), kRentals, kOld, kNew);
+    }
 
     run({2});
     EXPECT_EQ(messages(), QStringList{"上傳處理結束!"});
@@ -186,21 +198,26 @@ TEST_F(ExchangeKilled, ADownloadKilledPartwayLeavesWholeDocumentsAndTheNextOneCo
     exec(QString("INSERT INTO rc_roitem (tradeno, pkno, gamount) SELECT 'T' || lpad(i::text, 5, '0'), p, CASE p WHEN 1 THEN "
                  "100 ELSE 250 END FROM generate_series(1, %1) i, generate_series(1, 2) p")
              .arg(kRentals));
-    // The branch holds an older copy of every rental, which the download replaces.
-    {
-        db::Database& db = *Runtime::instance().database();
-        db::Transaction tx(db);
-        for (int i = 1; i <= kRentals; ++i) {
-            const QString no = QString("T%1").arg(i, 5, 10, QChar('0'));
-            db.exec("INSERT INTO rc.routp (tradeno, tradedate, deptno) VALUES (?, ?, 'D1')", {no, kDay});
-            db.exec("INSERT INTO rc.roitem (tradeno, pkno, gamount) VALUES (?, 9, 50000)", {no});
+    // Killed as the third page goes and later into it: the branch held an older copy of
+    // every rental, which the download replaces.
+    for (int after : {0, 40, 90}) {
+        SCOPED_TRACE(after);
+        {
+            db::Database& db = *Runtime::instance().database();
+            db::Transaction tx(db);
+            db.exec("DELETE FROM rc.routp");
+            db.exec("DELETE FROM rc.roitem");
+            for (int i = 1; i <= kRentals; ++i) {
+                const QString no = QString("T%1").arg(i, 5, 10, QChar('0'));
+                db.exec("INSERT INTO rc.routp (tradeno, tradedate, deptno) VALUES (?, ?, 'D1')", {no, kDay});
+                db.exec("INSERT INTO rc.roitem (tradeno, pkno, gamount) VALUES (?, 9, 50000)", {no});
+            }
+            tx.commit();
         }
-        tx.commit();
+        killPartway("download", 1000, after);
+        if (HasFatalFailure()) return;
+        expectWholeDocuments(local(), kRentals, kOld, kNew);
     }
-
-    killPartway("download", 1000);
-    if (HasFatalFailure()) return;
-    expectWholeDocuments(local(), kRentals, kOld, kNew);
 
     runDownload(server(), {{2, {kDay, kDay}}}, {});
     EXPECT_EQ(messages(), QStringList{"下載處理結束!"});
