@@ -304,6 +304,9 @@ void StatementAnchor(benchmark::State& state) {
 int main(int argc, char** argv) {
     const QVector<int> sizes = bench::sizesFrom(argc, argv);
     if (argc > 0 && sizes != QVector<int>{10000, 100000}) purchases = sizes.last();
+    // One table, of the last size: nothing grows from one case to the next, so the
+    // save and its anchor take turns.
+    bench::casesInOrder() = false;
     return bench::runInProgram(
         argc, argv,
         [](bench::WindowProgram& program) {

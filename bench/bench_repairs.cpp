@@ -166,6 +166,9 @@ void BM_RawSqliteOrderAnchor(benchmark::State& state) {
 int main(int argc, char** argv) {
     const QVector<int> sizes = bench::sizesFrom(argc, argv);
     if (argc > 0 && sizes != QVector<int>{10000, 100000}) orders = sizes.last();
+    // One table, of the last size: nothing grows from one case to the next, so the
+    // save and its anchor take turns.
+    bench::casesInOrder() = false;
     return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
         Clock::fix(QDateTime(QDate(2024, 6, 3), QTime(9, 0)));
         env().set("_xtoday", QDate(2024, 6, 3));

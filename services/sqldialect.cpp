@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace zv::sql {
@@ -61,6 +63,18 @@ bool Dialect::mayRetry(const QSqlError& e) {
     static const QRegularExpression codes(R"((^|[^0-9A-Z])(1205|40001|40P01)($|[^0-9A-Z]))");
     return codes.match(e.nativeErrorCode()).hasMatch() ||
            e.databaseText().contains(QLatin1String("deadlock"), Qt::CaseInsensitive);
+}
+
+QString Dialect::insertValues(const QString& table, const QStringList& columns, int rows) {
+    return "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES " +
+           QStringList(rows, "(" + QStringList(columns.size(), "?").join(", ") + ")").join(", ");
+}
+
+int Dialect::rowsPerInsert(qsizetype columns) {
+    // A margin under the limit: the driver's call that prepares and runs a statement
+    // passes parameters of its own beside the statement's.
+    constexpr qsizetype kBudget = kMaxParameters - 100;
+    return static_cast<int>(std::clamp<qsizetype>(kBudget / std::max<qsizetype>(columns, 1), 1, kMaxValuesRows));
 }
 
 QString Dialect::insertRows(const QString& table, const QStringList& columns) const {

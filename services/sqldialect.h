@@ -47,6 +47,17 @@ public:
     // (a deadlock victim, a serialization failure): the same work may be tried again.
     static bool mayRetry(const QSqlError& e);
 
+    // SQL Server's limits of one statement: the parameters it binds, and the rows of
+    // one VALUES list.
+    static constexpr int kMaxParameters = 2100;
+    static constexpr int kMaxValuesRows = 1000;
+    // The insert of `rows` rows into `table` naming its columns, as a list of rows of
+    // values, every value a parameter.
+    static QString insertValues(const QString& table, const QStringList& columns, int rows = 1);
+    // The rows of `columns` columns one insertValues() statement takes within both
+    // limits (at least one).
+    static int rowsPerInsert(qsizetype columns);
+
     // An insert of many rows into `table` by one statement whose one parameter holds
     // them all (rowsText()), which the server takes apart into rows of the table's own
     // column types: PostgreSQL's set-returning JSON path. Empty where the dialect has

@@ -61,11 +61,8 @@ bool otherDepartmentThan(const QString& ownDept, const QVariant& theirs) {
     return !t.isEmpty() && !ownDept.isEmpty() && t != ownDept;
 }
 
-// The insert of `rows` rows naming their columns, every value a parameter.
-QString insertStatement(const QString& table, const QStringList& columns, int rows = 1) {
-    return "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES " +
-           QStringList(rows, "(" + QStringList(columns.size(), "?").join(", ") + ")").join(", ");
-}
+// A batch's numbers are one statement's parameters where the server takes no list as one value.
+static_assert(Uploader::kBatch <= sql::Dialect::kMaxParameters - 100);
 
 // Text that binds as text: a null QString would bind as null.
 QVariant textValue(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
@@ -193,7 +190,7 @@ Uploader::Sent Uploader::sendDocument(const UploadKind& kind, const QVariantList
         }
     }
     auto insert = [&](int t, const QVariantList& row) {
-        QSqlQuery* ins = statement(insertStatement(kind.tables[t].server, names(cols[t])));
+        QSqlQuery* ins = statement(sql::Dialect::insertValues(kind.tables[t].server, names(cols[t])));
         if (!ins) return false;
         for (int i = 0; i < cols[t].size(); ++i) ins->bindValue(i, boundValue(cols[t][i], row[i]));
         return ins->exec();
@@ -265,7 +262,7 @@ Uploader::Sent Uploader::sendNameOnce(const UploadKind& kind, const QVector<Serv
         next[numbered[i]] = (d ? d->round(0).toInt64() : 0) + 1;
     }
     m->finish();
-    QSqlQuery* ins = statement(insertStatement(spec.server, names(cols)));
+    QSqlQuery* ins = statement(sql::Dialect::insertValues(spec.server, names(cols)));
     if (!ins) return fail(1);
     for (int i = 0; i < cols.size(); ++i)
         ins->bindValue(i,
@@ -397,7 +394,8 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
             }
             for (const QString& text : texts->get()[t]) {
                 QSqlQuery* ins = statement([&](const sql::Dialect& d, QVariantList&) {
-                    return d.tsql() ? insertStatement(table, cn) : d.insertRows(table, cn);
+                    return d.tsql() ? sql::Dialect::insertValues(table, cn, sql::Dialect::rowsPerInsert(width))
+                                    : d.insertRows(table, cn);
                 });
                 if (!ins) return abandon();
                 ins->bindValue(0, text);
@@ -405,12 +403,11 @@ std::optional<QVector<Uploader::Sent>> Uploader::sendBatch(const UploadKind& kin
             }
             continue;
         }
-        // Else in statements of many rows each, within the parameter limit of SQL
-        // Server (2,100 a statement, 1,000 rows).
-        const int perStatement = std::max(1, std::min(1000, 2000 / width));
+        // Else in statements of many rows each, within SQL Server's limits of a statement.
+        const int perStatement = sql::Dialect::rowsPerInsert(width);
         for (qsizetype from = 0; from < rows[t].size(); from += perStatement) {
             const int count = static_cast<int>(std::min<qsizetype>(perStatement, rows[t].size() - from));
-            QSqlQuery* ins = statement(insertStatement(table, cn, count));
+            QSqlQuery* ins = statement(sql::Dialect::insertValues(table, cn, count));
             if (!ins) return abandon();
             const auto at = value(from);
             for (int r = 0; r < count; ++r)
