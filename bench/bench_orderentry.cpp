@@ -140,15 +140,20 @@ QVector<ShownButton> shownButtons(const orderentry::OrderScreen& screen) {
     return out;
 }
 
-// Pages of the goods panel turned back and forth (the page's rows read, the buttons
-// filled), the whole screen repainted after each.
-void PageTurnOfTwoHundredButtons(benchmark::State& state) {
-    orderentry::OrderScreen screen({.goods = 200});
+// The screen shown at 1366x768 on the first menu's goods.
+void showFirstMenu(orderentry::OrderScreen& screen) {
     screen.resize(1366, 768);
     screen.open();
     screen.show();
     screen.menuTap(screen.panel("menuctn")->button(1));
     QApplication::processEvents();
+}
+
+// Pages of the goods panel turned back and forth (the page's rows read, the buttons
+// filled), the whole screen repainted after each.
+void PageTurnOfTwoHundredButtons(benchmark::State& state) {
+    orderentry::OrderScreen screen({.goods = 200});
+    showFirstMenu(screen);
     bool forward = true;
     for (auto _ : state) {
         if (forward) screen.pageNext(3);
@@ -164,11 +169,7 @@ void PageTurnOfTwoHundredButtons(benchmark::State& state) {
 // afresh, as on the first visit to a page.
 void PageTurnToNamesNotShownBefore(benchmark::State& state) {
     orderentry::OrderScreen screen({.goods = 200});
-    screen.resize(1366, 768);
-    screen.open();
-    screen.show();
-    screen.menuTap(screen.panel("menuctn")->button(1));
-    QApplication::processEvents();
+    showFirstMenu(screen);
     db::Database& db = *Runtime::instance().database();
     bool forward = true;
     int turn = 0;
@@ -193,11 +194,7 @@ void bareButtonsRenamed(benchmark::State& state, bool renamed) {
     QSize screenSize(1366, 768);
     {
         orderentry::OrderScreen screen({.goods = 200});
-        screen.resize(screenSize);
-        screen.open();
-        screen.show();
-        screen.menuTap(screen.panel("menuctn")->button(1));
-        QApplication::processEvents();
+        showFirstMenu(screen);
         pages[0] = shownButtons(screen);
         screen.pageNext(3);
         QApplication::processEvents();
