@@ -392,7 +392,7 @@ void OrderScreen::fillCategoryButton(PanelButton* b, const Row& r) {
 namespace {
 
 // The fields of a menu goods row that its button shows and carries, all that a page
-// of goods buttons reads (a menu goods row has some seventy).
+// of goods buttons reads (not every field of a menu goods row).
 const QStringList& goodsButtonFields() {
     static const QStringList fields = {"goodname2", "goodno",    "tsmno",   "kpkno",    "pkno",
                                        "tsgcolor",  "tsgbcolor", "tsgfont", "listprice"};
