@@ -190,11 +190,16 @@ void PanelButton::draw(QPainter& p, Shown& s, const QRect& area, bool wrap) {
     const QSizeF size = s.laid.size();
     const qreal x = wrap ? area.left() : area.right() + 1 - size.width();
     const qreal y = wrap ? area.top() + (area.height() - size.height()) / 2 : area.bottom() + 1 - size.height();
-    p.save();
-    p.setClipRect(area);
-    p.setFont(f);
+    // A line that fits its area is drawn without a clip; a wrapped name may hold a
+    // word wider than its lines, which its size does not show, and is always clipped.
+    const bool cut = wrap || !QRectF(area).contains(QRectF(QPointF(x, y), size));
+    if (cut) {
+        p.save();
+        p.setClipRect(area);
+    }
+    if (p.font() != f) p.setFont(f);
     p.drawStaticText(QPointF(x, y), s.laid);
-    p.restore();
+    if (cut) p.restore();
 }
 
 void PanelButton::paintEvent(QPaintEvent* e) {

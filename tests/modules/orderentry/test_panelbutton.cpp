@@ -63,6 +63,13 @@ TEST_F(PanelButtonTest, NameAndPriceAreDrawnWhereTheyBelongInTheButtonsInk) {
     EXPECT_GT(wrapped, 20);
     const QRect outside(0, 0, 3, b->height());
     EXPECT_EQ(inkIn(b, outside, ink), 0) << "cut at its edge";
+    b->setCaption(QStringLiteral("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM"));
+    EXPECT_GT(inkIn(b, top, ink), 20);
+    const QImage shot = b->grab().toImage();
+    int tinted = 0;  // any trace of the blue ink between the button's edge and its texts
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < 4; ++x) tinted += qBlue(shot.pixel(x, y)) - qRed(shot.pixel(x, y)) > 40;
+    EXPECT_EQ(tinted, 0) << "a word longer than the button is cut at its edge too";
 
     b->clear(0xffffff);
     EXPECT_TRUE(b->caption().isEmpty() && b->priceText().isEmpty());
