@@ -23,8 +23,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPushButton>
+#include <QStaticText>
 #include <QStyle>
+#include <QtMath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -202,17 +205,54 @@ constexpr int kGroupTop = 14;  // the group's frame starts below half its title
 
 QColor rgb(QRgb c) { return QColor::fromRgb(c); }
 
+// A caption laid out once and drawn from its glyphs: shaping Chinese text is the
+// larger part of drawing it, and the panel's captions do not change while it is up.
+// A caption given a new text or font is laid out again.
+class Caption {
+public:
+    void set(const QString& text, const QFont& font) {
+        if (text == text_ && font == font_ && !laid_.text().isEmpty()) return;
+        text_ = text;
+        font_ = font;
+        laid_.setTextFormat(Qt::PlainText);
+        laid_.setText(text);
+        laid_.prepare(QTransform(), font);
+    }
+    QSizeF size() const { return laid_.size(); }
+    // Draws the caption in `area`: at its left or centred across it, centred
+    // down it; what does not fit is cut at the area's edges.
+    void draw(QPainter& p, const QRect& area, bool centred) const {
+        if (text_.isEmpty() || area.isEmpty()) return;
+        const QSizeF s = laid_.size();
+        const QPointF at(centred ? area.left() + (area.width() - s.width()) / 2 : area.left(),
+                         area.top() + (area.height() - s.height()) / 2);
+        const bool cut = s.width() > area.width() || s.height() > area.height();
+        if (cut) {
+            p.save();
+            p.setClipRect(area, Qt::IntersectClip);
+        }
+        p.setFont(font_);
+        p.drawStaticText(at, laid_);
+        if (cut) p.restore();
+    }
+
+private:
+    QString text_;
+    QFont font_;
+    QStaticText laid_;
+};
+
 // A hot spot: a white tile with a rounded border, its caption on the left; pale blue
 // under the mouse, grey when its window is missing.
 class Tile : public QToolButton {
 public:
-    // The caption is measured once, in the tiles' font.
+    // The caption is laid out and measured once, in the tiles' font.
     Tile(const QString& caption, const QFont& font, QWidget* parent) : QToolButton(parent) {
         setAttribute(Qt::WA_Hover);
         setFont(font);
         setText(caption);
-        const QFontMetrics fm(font);
-        hint_ = {fm.horizontalAdvance(caption) + 22, fm.height() + 18};
+        caption_.set(caption, font);
+        hint_ = {qCeil(caption_.size().width()) + 22, QFontMetrics(font).height() + 18};
         setMinimumWidth(hint_.width() + 2);
     }
     QSize sizeHint() const override { return hint_; }
@@ -221,17 +261,37 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const bool hover = isEnabled() && underMouse();
-        p.setPen(rgb(hover ? 0x5b9bd5 : 0xc8d2dc));
-        p.setBrush(rgb(!isEnabled() ? 0xf4f6f8 : hover || isDown() ? 0xeaf3fb : 0xffffff));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        p.drawPixmap(0, 0, face(hover ? 0x5b9bd5 : 0xc8d2dc, !isEnabled() ? 0xf4f6f8 : hover || isDown() ? 0xeaf3fb : 0xffffff));
         p.setPen(isEnabled() ? palette().color(QPalette::ButtonText) : rgb(0x9aa4ae));
-        p.drawText(rect().adjusted(11, 7, -11, -7), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+        caption_.set(text(), font());
+        caption_.draw(p, rect().adjusted(11, 7, -11, -7), false);
     }
 
 private:
+    // The rounded face of a tile of this size in these colours, drawn once for all
+    // the tiles that share it (most tiles of a row are of one size).
+    QPixmap face(QRgb border, QRgb fill) const {
+        const qreal ratio = devicePixelRatioF();
+        const QString key =
+            QStringLiteral("zv-tile-%1x%2-%3-%4-%5").arg(width()).arg(height()).arg(border, 0, 16).arg(fill, 0, 16).arg(ratio);
+        QPixmap pixmap;
+        if (QPixmapCache::find(key, &pixmap)) return pixmap;
+        pixmap = QPixmap(size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(rgb(border));
+        p.setBrush(rgb(fill));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        p.end();
+        QPixmapCache::insert(key, pixmap);
+        return pixmap;
+    }
+
     QSize hint_;
+    Caption caption_;
 };
 
 // A group of hot spots: a rounded frame in the group's colour, its title on the
@@ -243,6 +303,7 @@ public:
         f.setPointSize(12);
         f.setBold(true);
         titleFont_ = f;
+        laid_.set(title_, titleFont_);
         setContentsMargins(2, kGroupTop + 2, 2, 2);
     }
     QString title() const { return title_; }
@@ -252,7 +313,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QFontMetrics fm(titleFont_);
-        const QRect label(14, 0, fm.horizontalAdvance(title_) + 12, fm.height());
+        const QRect label(14, 0, qCeil(laid_.size().width()) + 12, fm.height());
         p.save();
         // The frame's line stops under the title.
         p.setClipRegion(QRegion(rect()) - QRegion(label));
@@ -260,15 +321,44 @@ protected:
         p.setBrush(rgb(0xfbfcfd));
         p.drawRoundedRect(QRectF(rect()).adjusted(1, kGroupTop + 1, -1, -1), 8, 8);
         p.restore();
-        p.setFont(titleFont_);
         p.setPen(colour_);
-        p.drawText(label, Qt::AlignCenter, title_);
+        laid_.draw(p, label, true);
     }
 
 private:
     QString title_;
     QColor colour_;
     QFont titleFont_;
+    Caption laid_;
+};
+
+// The panel's title, laid out once.
+class Title : public QWidget {
+public:
+    Title(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+        QFont f = font();
+        f.setPointSize(22);
+        f.setBold(true);
+        setFont(f);
+        laid_.set(text_, f);
+        hint_ = QSize(qCeil(laid_.size().width()), QFontMetrics(f).height());
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QString text() const { return text_; }
+    QSize sizeHint() const override { return hint_; }
+    QSize minimumSizeHint() const override { return hint_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(rgb(0x1f3b57));
+        laid_.draw(p, rect(), false);
+    }
+
+private:
+    QString text_;
+    Caption laid_;
+    QSize hint_;
 };
 
 // The call banner: dark yellow text in a pale yellow box.
@@ -324,15 +414,8 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
     header_->setObjectName("M1");
     logo_ = new QLabel(f);
     logo_->setObjectName("Logo");
-    auto* title = new QLabel(QStringLiteral("汽車租賃管理系統"), f);
+    auto* title = new Title(QStringLiteral("汽車租賃管理系統"), f);
     title->setObjectName("Title");
-    QFont titleFont = title->font();
-    titleFont.setPointSize(22);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    QPalette ink = title->palette();
-    ink.setColor(QPalette::WindowText, rgb(0x1f3b57));
-    title->setPalette(ink);
     top->addWidget(logo_);
     top->addWidget(header_);
     top->addWidget(title);

@@ -1,11 +1,13 @@
 // The touch order-entry screen over 10,000 goods and 1,000 promotions, through its
 // real widgets on the offscreen platform: a touch on a goods button to its line
 // current in the painted order grid, and a page turn of a panel of 200 menu goods
-// buttons with the whole screen repainted (each well under one frame, 16 ms).
+// buttons with the whole screen repainted (each well under one frame, 16 ms), to
+// pages shown before and to names not shown before.
 // Beside each, its anchor: a bare grid taking one row, and 200 bare buttons of the
 // same sizes given the same names and prices.
 #include "modules/orderentry/orderscreen.h"
 #include "schema/ts/ts.h"
+#include "services/runtime.h"
 #include "services/settings.h"
 
 #include "windowbench.h"
@@ -123,7 +125,8 @@ void GridTakesOneRow(benchmark::State& state) {
 // its name and its price.
 struct ShownButton {
     QRect at;
-    QString text;
+    QString name, price;
+    QString text(const QString& suffix = {}) const { return price.isEmpty() ? name + suffix : name + suffix + "\n" + price; }
 };
 QVector<ShownButton> shownButtons(const orderentry::OrderScreen& screen) {
     QVector<ShownButton> out;
@@ -132,21 +135,25 @@ QVector<ShownButton> shownButtons(const orderentry::OrderScreen& screen) {
         const orderentry::PanelButton* b = goods->button(i);
         if (b->isHidden()) continue;
         const QRect at(b->mapTo(&screen, QPoint(0, 0)), b->size());
-        const QString price = b->priceText();
-        out.push_back({at, price.isEmpty() ? b->caption() : b->caption() + "\n" + price});
+        out.push_back({at, b->caption(), b->priceText()});
     }
     return out;
+}
+
+// The screen shown at 1366x768 on the first menu's goods.
+void showFirstMenu(orderentry::OrderScreen& screen) {
+    screen.resize(1366, 768);
+    screen.open();
+    screen.show();
+    screen.menuTap(screen.panel("menuctn")->button(1));
+    QApplication::processEvents();
 }
 
 // Pages of the goods panel turned back and forth (the page's rows read, the buttons
 // filled), the whole screen repainted after each.
 void PageTurnOfTwoHundredButtons(benchmark::State& state) {
     orderentry::OrderScreen screen({.goods = 200});
-    screen.resize(1366, 768);
-    screen.open();
-    screen.show();
-    screen.menuTap(screen.panel("menuctn")->button(1));
-    QApplication::processEvents();
+    showFirstMenu(screen);
     bool forward = true;
     for (auto _ : state) {
         if (forward) screen.pageNext(3);
@@ -157,18 +164,37 @@ void PageTurnOfTwoHundredButtons(benchmark::State& state) {
     if (screen.panel("goodctn")->button(199)->isHidden()) state.SkipWithError("the page is not full");
 }
 
+// The same page turns to names the screen has not shown since it started: before
+// each turn (untimed) the goods are renamed, so every name of the page is laid out
+// afresh, as on the first visit to a page.
+void PageTurnToNamesNotShownBefore(benchmark::State& state) {
+    orderentry::OrderScreen screen({.goods = 200});
+    showFirstMenu(screen);
+    db::Database& db = *Runtime::instance().database();
+    bool forward = true;
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.exec("UPDATE st.tsmmg SET goodname2 = '套餐' || line_no || '號' || ?", {QString::number(++turn)});
+        state.ResumeTiming();
+        if (forward) screen.pageNext(3);
+        else screen.pageBack(3);
+        forward = !forward;
+        screen.repaint();
+    }
+    if (!screen.panel("goodctn")->button(1)->caption().endsWith(QString::number(turn))) state.SkipWithError("not renamed");
+}
+
 // 200 bare buttons where the screen has its goods buttons, of their sizes, given the
-// texts (name and price) of the two pages in turn, and their panel repainted.
-void TwoHundredBareButtonsRenamed(benchmark::State& state) {
+// texts (name and price) of the two pages in turn, and their panel repainted; with
+// `renamed`, each name with the number of the turn after it, as the program's goods
+// are renamed before each turn to names not shown before.
+void bareButtonsRenamed(benchmark::State& state, bool renamed) {
     QVector<QVector<ShownButton>> pages(2);
     QSize screenSize(1366, 768);
     {
         orderentry::OrderScreen screen({.goods = 200});
-        screen.resize(screenSize);
-        screen.open();
-        screen.show();
-        screen.menuTap(screen.panel("menuctn")->button(1));
-        QApplication::processEvents();
+        showFirstMenu(screen);
         pages[0] = shownButtons(screen);
         screen.pageNext(3);
         QApplication::processEvents();
@@ -183,25 +209,35 @@ void TwoHundredBareButtonsRenamed(benchmark::State& state) {
     }
     panel.show();
     QApplication::processEvents();
-    int page = 0;
+    int page = 0, turn = 0;
+    QStringList texts(buttons.size());
     for (auto _ : state) {
         page = 1 - page;
-        for (int i = 0; i < buttons.size() && i < pages[page].size(); ++i) buttons[i]->setText(pages[page][i].text);
+        state.PauseTiming();
+        const QString suffix = renamed ? QString::number(++turn) : QString();
+        for (int i = 0; i < buttons.size() && i < pages[page].size(); ++i) texts[i] = pages[page][i].text(suffix);
+        state.ResumeTiming();
+        for (int i = 0; i < buttons.size() && i < pages[page].size(); ++i) buttons[i]->setText(texts[i]);
         panel.repaint();
     }
     if (buttons.size() < 199) state.SkipWithError("the page is not full");
 }
+void TwoHundredBareButtonsRenamed(benchmark::State& state) { bareButtonsRenamed(state, false); }
+void TwoHundredBareButtonsGivenNewNames(benchmark::State& state) { bareButtonsRenamed(state, true); }
 
 BENCHMARK(GoodsTouchToItsGridLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(GridTakesOneRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageTurnOfTwoHundredButtons)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageTurnToNamesNotShownBefore)->Unit(benchmark::kMillisecond);
 BENCHMARK(TwoHundredBareButtonsRenamed)->Unit(benchmark::kMillisecond);
+BENCHMARK(TwoHundredBareButtonsGivenNewNames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bench::ratio("GoodsTouchToItsGridLine", "GridTakesOneRow");
     bench::ratio("PageTurnOfTwoHundredButtons", "TwoHundredBareButtonsRenamed");
+    bench::ratio("PageTurnToNamesNotShownBefore", "TwoHundredBareButtonsGivenNewNames");
     return bench::runInProgram(argc, argv, [](bench::WindowProgram& program) {
         fill(program.db());
         orderentry::registerWindows();

@@ -61,12 +61,19 @@ QString whereClause(const db::TableDef& t, const QVector<Match>& where) {
 }
 
 QVector<Row> readRows(db::Database& db, const QString& table, const QVector<Match>& where, const QStringList& order, int page,
-                      int perPage) {
+                      int perPage, const QStringList& fields) {
     const db::TableDef& t = tableOf(table);
     if (!canMatch(t, where)) return {};
     QStringList orderBy;
     for (const QString& f : order) orderBy << t.field(f).name;
-    QString sql = "SELECT " + t.fieldNames().join(", ") + " FROM " + t.qualifiedName() + whereClause(t, where);
+    QVector<const db::FieldDef*> read;
+    if (fields.isEmpty())
+        for (const db::FieldDef& f : t.fields) read << &f;
+    else
+        for (const QString& f : fields) read << &t.field(f);
+    QStringList names;
+    for (const db::FieldDef* f : read) names << f->name;
+    QString sql = "SELECT " + names.join(", ") + " FROM " + t.qualifiedName() + whereClause(t, where);
     // Without an order the rows come in stored order, as "the first row" means.
     sql += " ORDER BY " + (orderBy.isEmpty() ? QString(db::kRecnoColumn) : orderBy.join(", ") + ", " + db::kRecnoColumn);
     if (perPage > 0) sql += " LIMIT ? OFFSET ?";
@@ -83,7 +90,7 @@ QVector<Row> readRows(db::Database& db, const QString& table, const QVector<Matc
     QVector<Row> out;
     while (s.statement.step()) {
         Row r;
-        for (int i = 0; i < t.fields.size(); ++i) r.insert(t.fields[i].name, s.statement.columnAs(i, t.fields[i]));
+        for (int i = 0; i < read.size(); ++i) r.insert(read[i]->name, s.statement.columnAs(i, *read[i]));
         out << r;
     }
     return out;

@@ -30,9 +30,10 @@ struct Match {
 QString whereClause(const db::TableDef& t, const QVector<Match>& where);
 
 // The rows of a local table matching every condition, ordered by `order`, page `page`
-// (from 1) of `perPage` rows (perPage 0: every row). Values in the fields' own types.
+// (from 1) of `perPage` rows (perPage 0: every row). Values in the fields' own types;
+// only the fields `fields` names when it names any.
 QVector<Row> readRows(db::Database& db, const QString& table, const QVector<Match>& where, const QStringList& order, int page = 1,
-                      int perPage = 0);
+                      int perPage = 0, const QStringList& fields = {});
 int countRows(db::Database& db, const QString& table, const QVector<Match>& where);
 
 // Appends a row of these field values (the others empty) to a local table, and sets

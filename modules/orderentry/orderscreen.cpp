@@ -389,6 +389,18 @@ void OrderScreen::fillCategoryButton(PanelButton* b, const Row& r) {
     b->show();
 }
 
+namespace {
+
+// The fields of a menu goods row that its button shows and carries, all that a page
+// of goods buttons reads (not every field of a menu goods row).
+const QStringList& goodsButtonFields() {
+    static const QStringList fields = {"goodname2", "goodno",    "tsmno",   "kpkno",    "pkno",
+                                       "tsgcolor",  "tsgbcolor", "tsgfont", "listprice"};
+    return fields;
+}
+
+}  // namespace
+
 void OrderScreen::fillGoodsButton(PanelButton* b, const Row& r, const CategoryStyle& style, const Decimal& price) {
     b->setCaption(r.value("goodname2").toString());
     b->pgoodname = r.value("goodname2").toString();
@@ -438,7 +450,7 @@ void OrderScreen::turnTo(int ppmode, int page) {
     if (ppmode == 2) rows = source().rows("tsmmk", {{"tsmno", menuKey()}}, {"line_no"}, page, per);
     if (ppmode == 3) {
         style = categoryStyle();
-        rows = source().rows("tsmmg", {{"tsmno", menuKey()}, {"kpkno", ptskno}}, {"line_no"}, page, per);
+        rows = source().rows("tsmmg", {{"tsmno", menuKey()}, {"kpkno", ptskno}}, {"line_no"}, page, per, goodsButtonFields());
     }
     for (int k = 0; k < rows.size(); ++k) {
         PanelButton* b = p.panel->button(k + 1);
@@ -491,7 +503,7 @@ void OrderScreen::showGoods(bool withMasterPrice) {
     ptsgpage = pageCount(source().count("tsmmg", where), p->count());
     ptsgpagen = 1;
     const CategoryStyle style = categoryStyle();
-    const QVector<Row> rows = source().rows("tsmmg", where, {"line_no"}, 1, rowsPerPage(p->count()));
+    const QVector<Row> rows = source().rows("tsmmg", where, {"line_no"}, 1, rowsPerPage(p->count()), goodsButtonFields());
     if (!rows.isEmpty()) ptsgno = num(rows[0], "pkno");
     for (int k = 0; k < rows.size(); ++k)
         fillGoodsButton(p->button(k + 1), rows[k], style, withMasterPrice ? masterPrice(rows[k]) : dec(rows[k], "listprice"));

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QScreen>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -142,29 +143,63 @@ void PanelButton::changeEvent(QEvent* e) {
     QPushButton::changeEvent(e);
 }
 
+namespace {
+
+// A button text as laid out: its text, font, and the width it wraps at (-1: one line).
+struct LaidKey {
+    QString text;
+    QFont font;
+    int width;
+    bool operator==(const LaidKey& o) const { return width == o.width && text == o.text && font == o.font; }
+};
+size_t qHash(const LaidKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font, k.width); }
+
+// The texts the buttons have shown, laid out, shared by every button: the pages a
+// clerk turns through come back with their texts laid out already (laying out a
+// Chinese name is most of the cost of drawing it). Bounded: past the bound it starts
+// afresh.
+QStaticText laidOut(const QString& text, const QFont& font, int width) {
+    constexpr int kBound = 4096;
+    static QHash<LaidKey, QStaticText> laid;
+    LaidKey key{text, font, width};
+    if (const auto it = laid.constFind(key); it != laid.cend()) return *it;
+    QTextOption option(width >= 0 ? Qt::AlignHCenter : Qt::AlignRight);
+    option.setWrapMode(width >= 0 ? QTextOption::WordWrap : QTextOption::NoWrap);
+    QStaticText t;
+    t.setTextFormat(Qt::PlainText);
+    t.setTextOption(option);
+    t.setTextWidth(width);
+    t.setText(text);
+    t.prepare(QTransform(), font);
+    if (laid.size() >= kBound) laid.clear();
+    laid.insert(std::move(key), t);
+    return t;
+}
+
+}  // namespace
+
 // A text in its area: the name centred and wrapped as a label wraps it, the price on
 // one line at the right; what does not fit is cut at the area's edges.
 void PanelButton::draw(QPainter& p, Shown& s, const QRect& area, bool wrap) {
     if (s.text.isEmpty() || area.isEmpty()) return;
     const QFont f = fontOf(s);
     if (s.width != area.width()) {
-        QTextOption option(wrap ? Qt::AlignHCenter : Qt::AlignRight);
-        option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-        s.laid.setTextFormat(Qt::PlainText);
-        s.laid.setTextOption(option);
-        s.laid.setTextWidth(wrap ? area.width() : -1);
-        s.laid.setText(s.text);
-        s.laid.prepare(QTransform(), f);
+        s.laid = laidOut(s.text, f, wrap ? area.width() : -1);
         s.width = area.width();
     }
     const QSizeF size = s.laid.size();
     const qreal x = wrap ? area.left() : area.right() + 1 - size.width();
     const qreal y = wrap ? area.top() + (area.height() - size.height()) / 2 : area.bottom() + 1 - size.height();
-    p.save();
-    p.setClipRect(area);
-    p.setFont(f);
+    // A line that fits its area is drawn without a clip; a wrapped name may hold a
+    // word wider than its lines, which its size does not show, and is always clipped.
+    const bool cut = wrap || !QRectF(area).contains(QRectF(QPointF(x, y), size));
+    if (cut) {
+        p.save();
+        p.setClipRect(area);
+    }
+    if (p.font() != f) p.setFont(f);
     p.drawStaticText(QPointF(x, y), s.laid);
-    p.restore();
+    if (cut) p.restore();
 }
 
 void PanelButton::paintEvent(QPaintEvent* e) {

@@ -112,9 +112,9 @@ QVector<Row> serverRows(const QString& table, const QVector<Match>& where, const
     return rows;
 }
 
-QVector<Row> TableSource::rows(const QString& table, const QVector<Match>& where, const QStringList& order, int page,
-                               int perPage) const {
-    if (!server) return readRows(db, table, where, order, page, perPage);
+QVector<Row> TableSource::rows(const QString& table, const QVector<Match>& where, const QStringList& order, int page, int perPage,
+                               const QStringList& fields) const {
+    if (!server) return readRows(db, table, where, order, page, perPage, fields);
     return serverRows(table, where, order, perPage, perPage > 0 ? qMax(0, page - 1) * perPage : 0);
 }
 

@@ -40,9 +40,10 @@ struct TableSource {
     db::Database& db;
     bool server = false;
 
-    // Page `page` (1 = first) of `perPage` rows; perPage 0: all rows.
+    // Page `page` (1 = first) of `perPage` rows; perPage 0: all rows. The local
+    // tables give only the fields `fields` names when it names any.
     QVector<Row> rows(const QString& table, const QVector<Match>& where, const QStringList& order = {}, int page = 0,
-                      int perPage = 0) const;
+                      int perPage = 0, const QStringList& fields = {}) const;
     std::optional<Row> first(const QString& table, const QVector<Match>& where) const;
     int count(const QString& table, const QVector<Match>& where) const;
 

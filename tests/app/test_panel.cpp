@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QGlyphRun>
+#include <QImage>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QToolButton>
@@ -216,6 +217,24 @@ TEST_F(Panel, TilesShowWhetherTheirWindowOpens) {
     EXPECT_EQ(inside(open), QColor(0xea, 0xf3, 0xfb));
     EXPECT_GE(open->width(), open->fontMetrics().horizontalAdvance(open->text()) + 22);
     EXPECT_GE(open->height(), open->fontMetrics().height() + 14);
+}
+
+// A tile's caption is laid out once, and again when the tile is given another (an
+// adjust program may rename it): the tile shows the caption it has.
+TEST_F(Panel, ATileShowsTheCaptionItHas) {
+    app::MainPanel p;
+    p.openPanel();
+    p.resize(1366, 768);
+    p.show();
+    QApplication::processEvents();
+    auto* tile = p.findChild<QToolButton*>("hs_1_1");
+    ASSERT_TRUE(tile);
+    const QString caption = tile->text();
+    const QImage first = tile->grab().toImage();
+    tile->setText(QStringLiteral("預約"));
+    EXPECT_NE(tile->grab().toImage(), first);
+    tile->setText(caption);
+    EXPECT_EQ(tile->grab().toImage(), first);
 }
 
 // Latin and Chinese text of the screens come from the one Chinese family asked for.

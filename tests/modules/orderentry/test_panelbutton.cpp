@@ -63,9 +63,62 @@ TEST_F(PanelButtonTest, NameAndPriceAreDrawnWhereTheyBelongInTheButtonsInk) {
     EXPECT_GT(wrapped, 20);
     const QRect outside(0, 0, 3, b->height());
     EXPECT_EQ(inkIn(b, outside, ink), 0) << "cut at its edge";
+    b->setCaption(QStringLiteral("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM"));
+    EXPECT_GT(inkIn(b, top, ink), 20);
+    const QImage shot = b->grab().toImage();
+    int tinted = 0;  // any trace of the blue ink between the button's edge and its texts
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < 4; ++x) tinted += qBlue(shot.pixel(x, y)) - qRed(shot.pixel(x, y)) > 40;
+    EXPECT_EQ(tinted, 0) << "a word longer than the button is cut at its edge too";
 
     b->clear(0xffffff);
     EXPECT_TRUE(b->caption().isEmpty() && b->priceText().isEmpty());
+}
+
+// The rows of the button's picture that hold some `ink`.
+int inkRows(PanelButton* b, const QColor& ink) {
+    const QImage shot = b->grab().toImage();
+    int rows = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (QColor(shot.pixel(x, y)) == ink) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+// A page turned back to draws its texts from layouts made before, shared by every
+// button: each button still shows a text at its own width and in its own font.
+TEST_F(PanelButtonTest, ATextShownBeforeIsDrawnAtEachButtonsOwnWidthAndFont) {
+    Panel narrow("goodctn", "nbtn", 1, 1, true, nullptr), wide("goodctn", "wbtn", 1, 1, true, nullptr);
+    narrow.resize(90, 140);
+    wide.resize(420, 140);
+    const QColor ink(0, 0, 255);
+    PanelButton* n = narrow.button(1);
+    PanelButton* w = wide.button(1);
+    for (PanelButton* b : {n, w}) {
+        b->setColors(ink.red() + 256 * ink.green() + 65536 * ink.blue(), 0xffffff);
+        b->show();
+    }
+    narrow.show();
+    wide.show();
+    QApplication::processEvents();
+
+    const QString name = QStringLiteral("紅燒牛肉麵加蛋加麵");
+    n->setCaption(name);
+    const QImage first = n->grab().toImage();
+    w->setCaption(name);
+    EXPECT_GT(inkRows(n, ink), inkRows(w, ink) * 3 / 2) << "the narrow button wraps the name, the wide one does not";
+    n->setCaption(QStringLiteral("排骨飯"));
+    n->setCaption(name);
+    EXPECT_EQ(n->grab().toImage(), first) << "back on the name, the narrow button draws it as the first time";
+
+    const int small = inkRows(w, ink);
+    w->setFontText(w->textFamily() + ",24,");
+    EXPECT_GT(inkRows(w, ink), small) << "the name in the button's new font";
+    w->setFontText(w->textFamily() + "," + QString::number(n->font().pointSize()) + ",");
+    EXPECT_EQ(inkRows(w, ink), small);
 }
 
 TEST_F(PanelButtonTest, FillingAFullPanelAgainLaysNothingOut) {
