@@ -1,4 +1,5 @@
 #include "framework/document/entryform.h"
+#include "framework/document/shutlook.h"
 #include "framework/document/fieldfactory.h"
 
 #include "framework/data/serverdata.h"
@@ -243,6 +244,7 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
     connect(this, &StdForm::refreshed, this, &EntryForm::showLookups);
     connect(this, &StdForm::modeChanged, this, [this](int mode) {
         for (TypedRule& r : typedRules_) r.typed = false;
+        followShutBoxes(form1(), inputAllowed());
         // Idle again after a bar action: the navigator as the record shown stands.
         if (mode == kIdle) nav_->settle();
     });

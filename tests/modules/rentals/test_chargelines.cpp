@@ -1,6 +1,7 @@
 // The charge documents (reservation, rental, return) through their widgets: a line
 // copied or deleted by the grid's row buttons counts in the subtotal, the tax and
-// the total at once, as a typed line does; an empty file offers nothing to edit.
+// the total at once, as a typed line does; an empty file offers nothing to edit; a
+// box that takes no typing looks shut while the document takes input.
 #include "modules/rentals/rentalwindows.h"
 #include "modules/rentals/retcar.h"
 #include "modules/rentals/returnwindows.h"
@@ -36,10 +37,15 @@ struct ChargeDocument {
     const char* name;
     QWidget* (*open)(const QVariantList&);
     QVariantList args;
+    const char* table;  // the header's table and its number
+    const char* key;
 };
-const ChargeDocument kDocuments[] = {{"reservation", &reservations::openReservationForm, {1, 1}},
-                                     {"rental", &rentals::openRentalForm, {2, 1}},
-                                     {"return", &rentals::openReturnForm, {2, 2}}};
+const ChargeDocument kDocuments[] = {{"reservation", &reservations::openReservationForm, {1, 1}, "rc.rsalc", "rsalcno"},
+                                     {"rental", &rentals::openRentalForm, {2, 1}, "rc.routp", "tradeno"},
+                                     {"return", &rentals::openReturnForm, {2, 2}, "rc.retcar", "tradeno"}};
+
+// The colour a box is painted in, inside its frame above its text.
+QColor groundOf(QLineEdit* b) { return b->grab().toImage().pixelColor(b->width() / 2, 3); }
 
 TEST_F(ChargeLines, ACopiedOrDeletedLineCountsInTheTotalsOfEveryChargeDocument) {
     for (const ChargeDocument& doc : kDocuments) {
@@ -85,6 +91,45 @@ TEST_F(ChargeLines, EditingAnEmptyFileIsRefused) {
         EXPECT_EQ(form->condflag(), fw::kIdle);
         EXPECT_EQ(messages(), QStringList{QStringLiteral("目前沒有資料,無法輸入")});
         EXPECT_FALSE(form->bar()->button(fw::CmdMenu::Save)->isEnabled());
+    }
+}
+
+// While a document takes input, the number kept while editing and the totals the
+// lines make look shut beside the customer typed into; browsing looks as ever.
+TEST_F(ChargeLines, WhatTakesNoTypingLooksShutWhileADocumentTakesInput) {
+    const auto box = [this](const QString& name) {
+        QWidget* w = form->control(name);
+        auto* b = qobject_cast<QLineEdit*>(w);
+        return b ? b : w->findChild<QLineEdit*>("Text1");
+    };
+    for (const ChargeDocument& doc : kDocuments) {
+        SCOPED_TRACE(doc.name);
+        row(doc.table, {{doc.key, "N00001"}, {"ctmno", "C1"}});
+        openWith(doc.open, doc.args);
+        form->show();
+        QLineEdit* number = box("Fgetkey1");
+        QLineEdit* customer = box("Fgetkey2");
+        QLineEdit* total = box("Text20");  // 金額小計
+        const QColor browsing = groundOf(number);
+        EXPECT_EQ(groundOf(customer), browsing);
+        EXPECT_EQ(groundOf(total), browsing);
+
+        click(fw::CmdMenu::Edit);
+        ASSERT_EQ(form->condflag(), fw::kEditing) << messages().join("|").toStdString();
+        ASSERT_TRUE(number->isReadOnly());
+        EXPECT_NE(groundOf(number), groundOf(customer)) << "the number takes no typing while editing";
+        EXPECT_EQ(groundOf(number), groundOf(total));
+        EXPECT_EQ(groundOf(customer), browsing);
+        click(fw::CmdMenu::Undo);
+        EXPECT_EQ(groundOf(number), browsing);
+        EXPECT_EQ(groundOf(total), browsing);
+
+        click(fw::CmdMenu::New);
+        ASSERT_EQ(form->condflag(), fw::kAdding);
+        EXPECT_NE(groundOf(total), groundOf(customer));
+        EXPECT_EQ(groundOf(customer), browsing);
+        click(fw::CmdMenu::Undo);
+        EXPECT_EQ(groundOf(total), browsing);
     }
 }
 

@@ -634,3 +634,28 @@ TEST_F(Payment, TheDeskAndThePaymentWindowNumberReceiptsAlike) {
 }
 
 }  // namespace
+
+// The figures the window shows and no one types (the model, the total paid) look
+// shut beside the amounts typed, from the rental's 收款單 as from the return's.
+TEST_F(Payment, WhatIsOnlyShownLooksShutBesideTheAmountsTyped) {
+    const auto groundOf = [](QDialog& w, const char* box) {
+        auto* b = w.findChild<QLineEdit*>(box);
+        return b->grab().toImage().pixelColor(b->width() / 2, 3);
+    };
+    fw::StdForm& rental = rentalCaller();
+    for (const char* window : {"routppay", "retcarpay"}) {
+        SCOPED_TRACE(window);
+        bool opened = false;
+        ui->onDialog(window, [&](QDialog& w) {
+            opened = true;
+            w.show();
+            EXPECT_NE(groundOf(w, "Text_total"), groundOf(w, "Text_cashpay"));
+            EXPECT_EQ(groundOf(w, "Text5"), groundOf(w, "Text_total"));
+            EXPECT_EQ(groundOf(w, "Text_checkpay"), groundOf(w, "Text_cashpay"));
+            return 0;
+        });
+        if (QString(window) == "routppay") rentals::takePayment(rental, window);
+        else rentals::takePayment(*openReturn(), window);
+        EXPECT_TRUE(opened);
+    }
+}
