@@ -610,6 +610,11 @@ bool EntryForm::eventFilter(QObject* o, QEvent* e) {
         static_cast<QToolButton*>(o)->click();
         return true;
     }
+    // A value a picker or the window put into the box is stored by the key that
+    // leaves it (Enter, an arrow) before the focus goes: it counts as typed.
+    if (e->type() == QEvent::KeyPress)
+        for (TypedRule& r : typedRules_)
+            if (o == r.box && r.box->isModified()) r.typed = true;
     if (e->type() == QEvent::FocusOut)
         for (TypedRule& r : typedRules_) {
             if (o != r.box) continue;

@@ -28,7 +28,8 @@ void showShut(QLineEdit* box, bool shut) {
         return;
     }
     QPalette p = box->palette();
-    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) p.setBrush(g, QPalette::Base, p.brush(g, QPalette::Window));
+    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        p.setBrush(g, QPalette::Base, p.brush(g, QPalette::Window));
     box->setPalette(p);
 }
 

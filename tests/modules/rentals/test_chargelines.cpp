@@ -9,11 +9,13 @@
 #include "modules/reservations/rsalc.h"
 #include "modules/reservations/windows.h"
 
+#include "framework/controls/showgrid.h"
 #include "framework/controls/xbrowse.h"
 #include "framework/document/documentspec.h"
 #include "tests/support/documentformtest.h"
 
 #include <QLineEdit>
+#include <QTest>
 
 using namespace zv;
 using namespace zv::test;
@@ -39,10 +41,12 @@ struct ChargeDocument {
     QVariantList args;
     const char* table;  // the header's table and its number
     const char* key;
+    const char* customer;  // the customer's key box
 };
-const ChargeDocument kDocuments[] = {{"reservation", &reservations::openReservationForm, {1, 1}, "rc.rsalc", "rsalcno"},
-                                     {"rental", &rentals::openRentalForm, {2, 1}, "rc.routp", "tradeno"},
-                                     {"return", &rentals::openReturnForm, {2, 2}, "rc.retcar", "tradeno"}};
+const ChargeDocument kDocuments[] = {
+    {"reservation", &reservations::openReservationForm, {1, 1}, "rc.rsalc", "rsalcno", "Fgetkey2"},
+    {"rental", &rentals::openRentalForm, {2, 1}, "rc.routp", "tradeno", "Fgetkey2"},
+    {"return", &rentals::openReturnForm, {2, 2}, "rc.retcar", "tradeno", "Fgetkey3"}};
 
 // The colour a box is painted in, inside its frame above its text.
 QColor groundOf(QLineEdit* b) { return b->grab().toImage().pixelColor(b->width() / 2, 3); }
@@ -131,6 +135,42 @@ TEST_F(ChargeLines, WhatTakesNoTypingLooksShutWhileADocumentTakesInput) {
         click(fw::CmdMenu::Undo);
         EXPECT_EQ(groundOf(total), browsing);
     }
+}
+
+// A customer chosen in the box's picker (F2) is copied in as a typed one is,
+// whichever key then leaves the box.
+TEST_F(ChargeLines, ACustomerPickedIsCopiedInHoweverTheBoxIsLeft) {
+    row("st.ctm", {{"ctmno", "C2"}, {"ctmname", "信義商行"}, {"tel1", "02-5678"}, {"sex", 1}});
+    fw::registerSeekPicker({"seekctm",
+                            QStringLiteral("客戶資料選擇視窗"),
+                            "ctm_sv",
+                            {{"ctmno", QStringLiteral("客戶代號"), 10, {}}, {"ctmname", QStringLiteral("客戶名稱"), 30, {}}}});
+    for (const ChargeDocument& doc : kDocuments)
+        for (const Qt::Key leaving : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Down}) {
+            SCOPED_TRACE(std::string(doc.name) + ": " + QKeySequence(leaving).toString().toStdString());
+            openWith(doc.open, doc.args);
+            form->show();
+            form->activateWindow();
+            click(fw::CmdMenu::New);
+            ASSERT_EQ(form->condflag(), fw::kAdding);
+            auto* box = form->control(doc.customer)->findChild<QLineEdit*>("Text1");
+            box->setFocus(Qt::OtherFocusReason);
+            ui->onDialog("seekctm", [](QDialog& d) {
+                auto* grid = d.findChild<fw::ShowGrid*>();
+                grid->grid()->activate(2, 1);
+                grid->okButton()->click();
+                return d.result();
+            });
+            QTest::keyClick(box, Qt::Key_F2);
+            QApplication::processEvents();
+            ASSERT_EQ(box->text().trimmed(), "C2");
+            QTest::keyClick(box, leaving);
+            QApplication::processEvents();
+            db::Cursor& h = form->document().header();
+            EXPECT_EQ(h.text("ctmname").trimmed(), QStringLiteral("信義商行"));
+            EXPECT_EQ(h.text("tel1").trimmed(), "02-5678");
+            click(fw::CmdMenu::Undo);
+        }
 }
 
 }  // namespace
