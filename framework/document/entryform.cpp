@@ -577,6 +577,27 @@ void EntryForm::whenLineEntered(std::function<void(const QString& field)> rule, 
         // A rule that fails on the value (an amount its field cannot hold) refuses it.
         if (!done) x->grid1()->refuseStoredValue();
     });
+    // A cell entered as it is left: its rules run once the move is done, for the row
+    // left, and the clerk's cell stays where the move went.
+    connect(x->grid1(), &CursorGrid::cellLeft, this, [this, x, rule](int, int column) {
+        db::Cursor* lines = x->grid1()->cursor();
+        if (!inputAllowed() || !lines || lines->eof()) return;
+        const int left = lines->recno();
+        const QString field = x->grid1()->columnSpecs().value(column - 1).field;
+        QTimer::singleShot(0, this, [this, x, rule, left, field] {
+            db::Cursor* lines = x->grid1()->cursor();
+            if (!inputAllowed() || !lines || lines->eof()) return;
+            const int now = lines->recno();
+            const int row = x->grid1()->currentRowNumber();
+            const int col = x->grid1()->currentColumnNumber();
+            if (now != left && !lines->go(left)) return;
+            guarded(this, windowTitle(), [&] { rule(field); });
+            if (now != left && lines->go(now)) {
+                x->grid1()->reload();
+                x->grid1()->activate(row, col);
+            }
+        });
+    });
 }
 
 db::Cursor& EntryForm::detailCursor(int i) const {

@@ -250,7 +250,7 @@ const fw::DocumentSpec& returnDocument() {
                                         {{"pshowform", "seekcosti"}, {"pshowselect", "costi"}, {"pshowkey", "itemno"}}},
                                        {"itemname", QStringLiteral("科目名稱"), 16, {}, 0, &reservations::chargeItemName},
                                        gridColumn("unit", QStringLiteral("單位"), 4),
-                                       gridColumn("tradeqty", QStringLiteral("數量"), 8, 250),
+                                       fw::enteredAsLeft(gridColumn("tradeqty", QStringLiteral("數量"), 8, 250)),
                                        gridColumn("saleprice", QStringLiteral("單價"), 10, 251),
                                        gridColumn("gamount", QStringLiteral("總價"), 12, 251),
                                        // Narrow enough that the whole line fits a laptop's screen.

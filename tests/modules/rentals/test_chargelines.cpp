@@ -9,6 +9,7 @@
 #include "modules/reservations/rsalc.h"
 #include "modules/reservations/windows.h"
 
+#include "framework/controls/cursorgrid.h"
 #include "framework/controls/showgrid.h"
 #include "framework/controls/xbrowse.h"
 #include "framework/document/documentspec.h"
@@ -33,6 +34,15 @@ protected:
         chargeDocumentDay();
         for (int serial : {267, 289, 291}) setting(serial, "0");  // returns, rentals and reservations numbered serially
     }
+    // The document's window shown in front, adding.
+    template <class Doc>
+    bool addingIn(const Doc& doc) {
+        openWith(doc.open, doc.args);
+        form->show();
+        form->activateWindow();
+        click(fw::CmdMenu::New);
+        return form->condflag() == fw::kAdding;
+    }
 };
 
 struct ChargeDocument {
@@ -47,6 +57,9 @@ const ChargeDocument kDocuments[] = {
     {"reservation", &reservations::openReservationForm, {1, 1}, "rc.rsalc", "rsalcno", "Fgetkey2"},
     {"rental", &rentals::openRentalForm, {2, 1}, "rc.routp", "tradeno", "Fgetkey2"},
     {"return", &rentals::openReturnForm, {2, 2}, "rc.retcar", "tradeno", "Fgetkey3"}};
+
+// Ways a box or a cell is left by the keyboard.
+const Qt::Key kLeavingKeys[] = {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Down};
 
 // The colour a box is painted in, inside its frame above its text.
 QColor groundOf(QLineEdit* b) { return b->grab().toImage().pixelColor(b->width() / 2, 3); }
@@ -146,13 +159,9 @@ TEST_F(ChargeLines, ACustomerPickedIsCopiedInHoweverTheBoxIsLeft) {
                             "ctm_sv",
                             {{"ctmno", QStringLiteral("客戶代號"), 10, {}}, {"ctmname", QStringLiteral("客戶名稱"), 30, {}}}});
     for (const ChargeDocument& doc : kDocuments)
-        for (const Qt::Key leaving : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Down}) {
+        for (const Qt::Key leaving : kLeavingKeys) {
             SCOPED_TRACE(std::string(doc.name) + ": " + QKeySequence(leaving).toString().toStdString());
-            openWith(doc.open, doc.args);
-            form->show();
-            form->activateWindow();
-            click(fw::CmdMenu::New);
-            ASSERT_EQ(form->condflag(), fw::kAdding);
+            ASSERT_TRUE(addingIn(doc));
             auto* box = form->control(doc.customer)->findChild<QLineEdit*>("Text1");
             box->setFocus(Qt::OtherFocusReason);
             ui->onDialog("seekctm", [](QDialog& d) {
@@ -169,6 +178,48 @@ TEST_F(ChargeLines, ACustomerPickedIsCopiedInHoweverTheBoxIsLeft) {
             db::Cursor& h = form->document().header();
             EXPECT_EQ(h.text("ctmname").trimmed(), QStringLiteral("信義商行"));
             EXPECT_EQ(h.text("tel1").trimmed(), "02-5678");
+            click(fw::CmdMenu::Undo);
+        }
+}
+
+// The quantity left by Enter, Tab or Down makes the line total, changed or not: a
+// line whose item put its price in after the quantity was typed is counted.
+TEST_F(ChargeLines, LeavingTheQuantityMakesTheLineTotalHoweverItIsLeft) {
+    for (const ChargeDocument& doc : kDocuments)
+        for (const Qt::Key leaving : kLeavingKeys) {
+            SCOPED_TRACE(std::string(doc.name) + ": " + QKeySequence(leaving).toString().toStdString());
+            ASSERT_TRUE(addingIn(doc));
+            fw::Document& d = form->document();
+            db::Cursor& l = d.lines();
+            // Two lines of INS at 100; the first with 2 typed before its item came.
+            while (l.count() < 2) {
+                l.append();
+                l.setValue("itemno", "INS");
+                l.setValue("saleprice", QVariant::fromValue(Decimal(100)));
+                l.setValue("gamount", QVariant::fromValue(Decimal(100)));
+            }
+            l.goTop();
+            l.setValue("tradeqty", 2);
+            l.setValue("gamount", QVariant::fromValue(Decimal(0)));
+            l.skip();
+            l.setValue("tradeqty", 1);
+            l.goTop();
+            fw::CursorGrid* g = form->lineGrid()->grid1();
+            g->reload();
+            int quantity = 0;
+            for (int c = 0; c < g->columnSpecs().size(); ++c)
+                if (g->columnSpecs()[c].field == "tradeqty") quantity = c + 1;
+            g->setFocus(Qt::OtherFocusReason);
+            g->activate(1, quantity);
+            QApplication::processEvents();
+            QTest::keyClick(g, leaving);
+            QApplication::processEvents();
+            l.goTop();
+            EXPECT_EQ(plainNumber(l.decimal("gamount")), "200");
+            EXPECT_EQ(plainNumber(d.decimal("amount")), "300");
+            EXPECT_EQ(form->findChild<QLineEdit*>("Text20")->text(), "300");  // 金額小計
+            // The clerk's cell is where the key took it.
+            EXPECT_EQ(g->currentRowNumber(), leaving == Qt::Key_Down ? 2 : 1);
             click(fw::CmdMenu::Undo);
         }
 }
