@@ -559,6 +559,9 @@ void CursorGrid::currentChanged(const QModelIndex& current, const QModelIndex& p
     QTableView::currentChanged(current, previous);
     if (!current.isValid() || reloading_) return;
     lastColumn_ = current.column();
+    if (previous.isValid() && previous != current && previous.column() < specs_.size() &&
+        specs_[previous.column()].enteredAsLeft && previous.row() == model_->rowOfCursor())
+        emit cellLeft(previous.row() + 1, previous.column() + 1);
     model_->moveCursorTo(current.row());
     if (current.row() != previous.row() || current.column() != previous.column())
         emit cellMoved(current.row() + 1, current.column() + 1);

@@ -60,6 +60,9 @@ struct ColumnSpec {
     bool onlyOwnFunctionKeys = false;
     // What the column's cells and header say when the mouse rests on them.
     QString tip;
+    // Leaving a cell of the column counts as entering it, changed or not: the
+    // window's rules over its field run for the row left (cellLeft).
+    bool enteredAsLeft = false;
 };
 
 // Column n of a grid, found by its path ("Form1.Xbrowse1.Grid1.Column1").
@@ -197,6 +200,9 @@ signals:
     void valueStored(int row, int column);
     void cellDoubleClicked(int row, int column);
     void enterPressed(int row, int column);
+    // The current cell left a cell of a column that is entered as it is left (row
+    // and column from 1), the cursor still on the row left.
+    void cellLeft(int row, int column);
     // A right-click on a cell of a column that asks for it (ColumnSpec::rightClick).
     void cellRightClicked(int row, int column);
 

@@ -1,4 +1,5 @@
 #include "dialogspec.h"
+#include "shutlook.h"
 
 #include "framework/controls/bindable.h"
 #include "framework/controls/keyfields.h"
@@ -116,6 +117,7 @@ DeclaredDialog::DeclaredDialog(const DialogSpec& spec, QWidget* parent)
     if (spec_.rejected) connect(this, &QDialog::rejected, f, [this] { spec_.rejected(*this); });
     if (spec_.size.isValid()) resize(spec_.size);
     if (!spec_.figures.isEmpty()) connect(f, &StdForm::refreshed, this, [this] { showFigures({}); });
+    followShutBoxes(form1(), f->inputAllowed());
     f->refresh();
     if (QWidget* first = boxes_.value(spec_.focus)) first->setFocus(Qt::OtherFocusReason);
 }

@@ -113,6 +113,11 @@ ColumnSpec gridColumn(const QString& field, const QString& caption, int width, i
     return {field, caption, width, {}, decimalsAt};
 }
 
+ColumnSpec enteredAsLeft(ColumnSpec column) {
+    column.enteredAsLeft = true;
+    return column;
+}
+
 void placeOnPage(QVector<FieldSpec>& fields, const QString& first, int page) {
     bool on = false;
     for (FieldSpec& f : fields) {

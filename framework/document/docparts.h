@@ -42,6 +42,8 @@ struct DocumentFields {
 };
 
 ColumnSpec gridColumn(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0);
+// The column with its leaving counting as entering it (ColumnSpec::enteredAsLeft).
+ColumnSpec enteredAsLeft(ColumnSpec column);
 
 // The fields from the one named `first` on, in their declared order, stand on `page`.
 void placeOnPage(QVector<FieldSpec>& fields, const QString& first, int page);

@@ -1,4 +1,5 @@
 #include "framework/document/entryform.h"
+#include "framework/document/shutlook.h"
 #include "framework/document/fieldfactory.h"
 
 #include "framework/data/serverdata.h"
@@ -243,6 +244,7 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
     connect(this, &StdForm::refreshed, this, &EntryForm::showLookups);
     connect(this, &StdForm::modeChanged, this, [this](int mode) {
         for (TypedRule& r : typedRules_) r.typed = false;
+        followShutBoxes(form1(), inputAllowed());
         // Idle again after a bar action: the navigator as the record shown stands.
         if (mode == kIdle) nav_->settle();
     });
@@ -575,6 +577,27 @@ void EntryForm::whenLineEntered(std::function<void(const QString& field)> rule, 
         // A rule that fails on the value (an amount its field cannot hold) refuses it.
         if (!done) x->grid1()->refuseStoredValue();
     });
+    // A cell entered as it is left: its rules run once the move is done, for the row
+    // left, and the clerk's cell stays where the move went.
+    connect(x->grid1(), &CursorGrid::cellLeft, this, [this, x, rule](int, int column) {
+        db::Cursor* lines = x->grid1()->cursor();
+        if (!inputAllowed() || !lines || lines->eof()) return;
+        const int left = lines->recno();
+        const QString field = x->grid1()->columnSpecs().value(column - 1).field;
+        QTimer::singleShot(0, this, [this, x, rule, left, field] {
+            db::Cursor* lines = x->grid1()->cursor();
+            if (!inputAllowed() || !lines || lines->eof()) return;
+            const int now = lines->recno();
+            const int row = x->grid1()->currentRowNumber();
+            const int col = x->grid1()->currentColumnNumber();
+            if (now != left && !lines->go(left)) return;
+            guarded(this, windowTitle(), [&] { rule(field); });
+            if (now != left && lines->go(now)) {
+                x->grid1()->reload();
+                x->grid1()->activate(row, col);
+            }
+        });
+    });
 }
 
 db::Cursor& EntryForm::detailCursor(int i) const {
@@ -608,6 +631,11 @@ bool EntryForm::eventFilter(QObject* o, QEvent* e) {
         static_cast<QToolButton*>(o)->click();
         return true;
     }
+    // A value a picker or the window put into the box is stored by the key that
+    // leaves it (Enter, an arrow) before the focus goes: it counts as typed.
+    if (e->type() == QEvent::KeyPress)
+        for (TypedRule& r : typedRules_)
+            if (o == r.box && r.box->isModified()) r.typed = true;
     if (e->type() == QEvent::FocusOut)
         for (TypedRule& r : typedRules_) {
             if (o != r.box) continue;

@@ -105,8 +105,8 @@ QWidget* makeControl(StdForm& form, QWidget* parent, const FieldSpec& f) {
         l->setReadOnly(true);
         l->setFocusPolicy(Qt::NoFocus);
         // A box the window fills itself stands right while it shows a figure
-        // and left while it shows a name.
-        if (f.source.isEmpty())
+        // and left while it shows a name, unless it is declared to stand one way.
+        if (f.source.isEmpty() && !f.props.contains("alignment"))
             QObject::connect(l, &QLineEdit::textChanged, l, [l](const QString& t) {
                 static const QRegularExpression figure(QStringLiteral("^\\s*-?[0-9,]+(\\.[0-9]*)?\\s*$"));
                 l->setAlignment((figure.match(t).hasMatch() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);

@@ -182,7 +182,14 @@ fw::DialogSpec paymentDialog(const PaymentWindowSpec& w) {
             [](fw::Document& doc) {
                 if (doc.header().eof() || doc.header().state() != db::RowState::New) doc.header().append();
             },
-        .fields = {{.name = "Text1", .caption = w.numberLabel, .kind = fw::FieldKind::Lookup, .row = 0, .column = 0, .width = 15},
+        // The document's number stands left, as numbers do: it only looks like a figure.
+        .fields = {{.name = "Text1",
+                    .caption = w.numberLabel,
+                    .kind = fw::FieldKind::Lookup,
+                    .row = 0,
+                    .column = 0,
+                    .width = 15,
+                    .props = {{"alignment", QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter))}}},
                    {.name = "Text2",
                     .caption = QStringLiteral("客戶代號"),
                     .kind = fw::FieldKind::Lookup,

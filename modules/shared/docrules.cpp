@@ -27,7 +27,9 @@ QVector<fw::ColumnSpec> chargeLineColumns() {
              10,
              {{"pshowform", "seekcosti"}, {"pshowselect", "costi"}, {"pshowkey", "itemno"}}},
             {"itemname", QStringLiteral("科目名稱"), 12, {}, 0, &chargeItemName},
-            gridColumn("tradeqty", QStringLiteral("數量"), 7, 250),
+            // Enter walks the line through its quantity: leaving it makes the line
+            // total, also after the item code put a price in.
+            fw::enteredAsLeft(gridColumn("tradeqty", QStringLiteral("數量"), 7, 250)),
             gridColumn("unit", QStringLiteral("單位"), 4),
             gridColumn("saleprice2", QStringLiteral("單位金額"), 9, 251),
             gridColumn("discrate", QStringLiteral("折數%"), 6, 254),

@@ -634,3 +634,37 @@ TEST_F(Payment, TheDeskAndThePaymentWindowNumberReceiptsAlike) {
 }
 
 }  // namespace
+
+// The figures the window shows and no one types (the model, the total paid) look
+// shut beside the amounts typed, from the rental's 收款單 as from the return's; the
+// document's number stands left.
+TEST_F(Payment, WhatIsOnlyShownLooksShutBesideTheAmountsTyped) {
+    const auto groundOf = [](QDialog& w, const char* box) {
+        auto* b = w.findChild<QLineEdit*>(box);
+        return b->grab().toImage().pixelColor(b->width() / 2, 3);
+    };
+    fw::StdForm& rental = rentalCaller();
+    for (const char* window : {"routppay", "retcarpay"}) {
+        SCOPED_TRACE(window);
+        bool opened = false;
+        ui->onDialog(window, [&](QDialog& w) {
+            opened = true;
+            w.show();
+            EXPECT_NE(groundOf(w, "Text_total"), groundOf(w, "Text_cashpay"));
+            EXPECT_EQ(groundOf(w, "Text5"), groundOf(w, "Text_total"));
+            EXPECT_EQ(groundOf(w, "Text_checkpay"), groundOf(w, "Text_cashpay"));
+            // The document's number stands left, also one of digits alone (serial
+            // numbers without a head); the figures right.
+            auto* number = w.findChild<QLineEdit*>("Text1");
+            for (const QString& shown : {number->text(), QString("00001")}) {
+                number->setText(shown);
+                EXPECT_TRUE(number->alignment() & Qt::AlignLeft) << shown.toStdString();
+            }
+            EXPECT_TRUE(w.findChild<QLineEdit*>("Text_total")->alignment() & Qt::AlignRight);
+            return 0;
+        });
+        if (QString(window) == "routppay") rentals::takePayment(rental, window);
+        else rentals::takePayment(*openReturn(), window);
+        EXPECT_TRUE(opened);
+    }
+}

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -462,4 +463,18 @@ TEST_F(Return, TheChargeLineColumnsShowTheirHeadingsWhole) {
     fw::CursorGrid* g = form->lineGrid()->grid1();
     for (int i = 0; i < g->columns(); ++i)
         EXPECT_GE(g->columnWidth(i), g->horizontalHeader()->sectionSizeHint(i)) << g->columnSpecs()[i].caption.toStdString();
+}
+
+// At a laptop's size the whole charge line shows, its last column included, with no
+// scrolling sideways. Measured in the fonts of the display it runs on: the offscreen
+// one draws narrower than a clerk's screen, so run it under a display to see a fault.
+TEST_F(Return, TheWholeChargeLineShowsOnALaptopScreen) {
+    open();
+    form->resize(1366, 740);
+    form->show();
+    QApplication::processEvents();
+    fw::CursorGrid* g = form->lineGrid()->grid1();
+    EXPECT_EQ(g->horizontalScrollBar()->maximum(), 0);
+    const int last = g->columns() - 1;
+    EXPECT_LE(g->columnViewportPosition(last) + g->columnWidth(last), g->viewport()->width());
 }
