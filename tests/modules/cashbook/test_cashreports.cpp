@@ -215,8 +215,12 @@ TEST_F(CashReports, TheSumsSelectTheAccountsInTheOrderTheDetailsDo) {
         return out;
     };
     const std::pair<QString, QString> ranges[] = {
-        {"", QStringLiteral("一99")},  {QStringLiteral("，"), QStringLiteral("一")}, {QStringLiteral("，01"), "a01"},
-        {"B", QStringLiteral("，01")}, {"a", "X999"},                               {"A001", "A001 "},
+        {"", QStringLiteral("一99")},
+        {QStringLiteral("，"), QStringLiteral("一")},
+        {QStringLiteral("，01"), "a01"},
+        {"B", QStringLiteral("，01")},
+        {"a", "X999"},
+        {"A001", "A001 "},
     };
     for (const auto& [from, to] : ranges) {
         const LineSelection s{{2024, 5, 1}, {2024, 5, 31}, from, to, ""};
