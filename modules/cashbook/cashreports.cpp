@@ -73,7 +73,9 @@ std::unique_ptr<db::Cursor> perAccount(const QString& alias, const LineSelection
     db::Statement lines =
         database().prepare(QString("SELECT i._recno, i.itemno, i.tpricea, i.tpriceb FROM rc.cashi i%1").arg(q.where()));
     lines.bindAll(q.values());
-    while (stepLongWork() && lines.step()) {
+    // The progress window is stepped every 64 lines: often enough for the windows
+    // to paint and 取消 to stop the read, without the clock read at every line.
+    for (int n = 0; ((n++ & 63) != 0 || stepLongWork()) && lines.step();) {
         const QString code = lines.columnText(1);
         auto it = accounts.find(code);
         if (it == accounts.end()) it = accounts.insert(code, Sums{.selected = inRange(code, s)});
