@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
@@ -65,7 +66,9 @@ Prtseter::Prtseter(QWidget* parent, const QString& name) : QWidget(parent) {
         runboy_->setMovie(movie);
         movie->start();
     } else {
-        runboy_->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));
+        // The style's picture made once: every report window opens with one.
+        static const QIcon reload = style()->standardIcon(QStyle::SP_BrowserReload);
+        runboy_->setPixmap(reload.pixmap(32, 32));
     }
     // The busy picture keeps its room while hidden, so a window sized to the bar
     // never overflows when it shows (with a question open over the run).

@@ -38,13 +38,22 @@ db::FieldDef money(const QString& name) { return db::N(name, 14, 2); }
 // a blank end of the range is a blank code, not an open end. The lines are found
 // through the date index, so a month reads a month's lines: the account range is
 // kept off the account index (the unary +), which would walk every line of the
-// accounts whatever the period.
-fw::ReportQuery selection(const LineSelection& s) {
+// accounts whatever the period. Without `byAccount` the range is left to the caller
+// (inRange), which holds each account against it once rather than each line.
+fw::ReportQuery selection(const LineSelection& s, bool byAccount = true) {
     fw::ReportQuery q(cashi(), "i");
     q.dateRange("datadate", s.from, s.to);
-    q.condition("+i.itemno >= ? AND +i.itemno <= ?", {s.itemFrom.trimmed(), s.itemTo.trimmed()});
+    if (byAccount) q.condition("+i.itemno >= ? AND +i.itemno <= ?", {s.itemFrom.trimmed(), s.itemTo.trimmed()});
     if (!s.ctmno.trimmed().isEmpty()) q.condition("i.ctmno = ?", {s.ctmno.trimmed()});
     return q;
+}
+
+// Whether an account code as stored lies in the selection's range, in the order the
+// statement's condition compares codes.
+bool inRange(const QString& code, const LineSelection& s) {
+    const QByteArray c = code.toUtf8(), from = s.itemFrom.trimmed().toUtf8(), to = s.itemTo.trimmed().toUtf8();
+    return text::compareBig5Bytes(c.constData(), int(c.size()), from.constData(), int(from.size())) >= 0 &&
+           text::compareBig5Bytes(c.constData(), int(c.size()), to.constData(), int(to.size())) <= 0;
 }
 
 QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
@@ -54,8 +63,9 @@ QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
 // and summed here, so that under the progress window the windows paint between
 // them; the first lines are read after.
 std::unique_ptr<db::Cursor> perAccount(const QString& alias, const LineSelection& s, const QVector<db::FieldDef>& fields) {
-    const fw::ReportQuery q = selection(s);
+    const fw::ReportQuery q = selection(s, false);
     struct Sums {
+        bool selected = false;  // the account lies in the range
         qint64 first = 0;
         qint64 in = 0, outgo = 0;  // in the stored units of the amounts
     };
@@ -63,18 +73,25 @@ std::unique_ptr<db::Cursor> perAccount(const QString& alias, const LineSelection
     db::Statement lines =
         database().prepare(QString("SELECT i._recno, i.itemno, i.tpricea, i.tpriceb FROM rc.cashi i%1").arg(q.where()));
     lines.bindAll(q.values());
-    while (stepLongWork() && lines.step()) {
-        Sums& a = accounts[lines.columnText(1)];
+    // The progress window is stepped every 64 lines: often enough for the windows
+    // to paint and 取消 to stop the read, without the clock read at every line.
+    for (int n = 0; ((n++ & 63) != 0 || stepLongWork()) && lines.step();) {
+        const QString code = lines.columnText(1);
+        auto it = accounts.find(code);
+        if (it == accounts.end()) it = accounts.insert(code, Sums{.selected = inRange(code, s)});
+        Sums& a = *it;
+        if (!a.selected) continue;
         const qint64 recno = lines.columnInt(0);
         if (a.first == 0 || recno < a.first) a.first = recno;
         a.in += lines.columnInt(2);
         a.outgo += lines.columnInt(3);
     }
     auto out = std::make_unique<db::Cursor>(alias, fields);
-    if (accounts.isEmpty()) return out;
     // The sums go into the statement as the program's own integers.
     QStringList sums;
-    for (const Sums& a : accounts) sums << QString("(%1, %2, %3)").arg(a.first).arg(a.in).arg(a.outgo);
+    for (const Sums& a : accounts)
+        if (a.selected) sums << QString("(%1, %2, %3)").arg(a.first).arg(a.in).arg(a.outgo);
+    if (sums.isEmpty()) return out;
     QStringList columns;
     QVector<db::FieldDef> read;
     for (const db::FieldDef& f : cashi().fields) {

@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace zv::report {
 
@@ -83,6 +85,80 @@ QStringList identifiers(const QString& text) {
 bool isBareName(const QString& text) {
     static const QRegularExpression re("^\\s*[A-Za-z_$][A-Za-z0-9_$]*\\s*$");
     return re.match(text).hasMatch();
+}
+
+// A token of a simple conditional.
+struct ExprToken {
+    enum Kind { End, Number, Text, Name, Op } kind;
+    QString text;
+};
+
+// The tokens of a text, or false when it holds anything a simple conditional does
+// not: escapes, template texts, comments, assignments, other operators.
+bool tokenize(const QString& text, QVector<ExprToken>& out) {
+    static const char* const kOps[] = {"===", "!==", "==", "!=", "||", "&&", "?", ":", "(", ")", "+", "-", "*", "/", "."};
+    const int n = int(text.size());
+    for (int i = 0; i < n;) {
+        const QChar c = text[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == '\'' || c == '"') {
+            const int start = ++i;
+            for (; i < n && text[i] != c; ++i)
+                if (text[i] == '\\' || text[i] == '\n' || text[i] == '\r') return false;
+            if (i >= n) return false;
+            out << ExprToken{ExprToken::Text, text.mid(start, i - start)};
+            ++i;
+        } else if (c.isDigit() || (c == '.' && i + 1 < n && text[i + 1].isDigit())) {
+            const int start = i;
+            while (i < n && (text[i].isDigit() || text[i] == '.')) ++i;
+            if (i < n && (text[i].isLetter() || text[i] == '_' || text[i] == '$')) return false;
+            const QString number = text.mid(start, i - start);
+            // "010" is octal to the script.
+            if (number.size() > 1 && number[0] == '0' && number[1].isDigit()) return false;
+            if (!Decimal::parse(number)) return false;
+            out << ExprToken{ExprToken::Number, number};
+        } else if (c.isLetter() || c == '_' || c == '$') {
+            const int start = i;
+            while (i < n && (text[i].isLetterOrNumber() || text[i] == '_' || text[i] == '$')) ++i;
+            out << ExprToken{ExprToken::Name, text.mid(start, i - start)};
+        } else {
+            const QStringView rest = QStringView(text).mid(i);
+            const char* const* op = std::find_if(std::begin(kOps), std::end(kOps),
+                                                 [&](const char* o) { return rest.startsWith(QLatin1StringView(o)); });
+            if (op == std::end(kOps)) return false;
+            out << ExprToken{ExprToken::Op, QString::fromLatin1(*op)};
+            i += int(qstrlen(*op));
+        }
+    }
+    out << ExprToken{ExprToken::End, {}};
+    return true;
+}
+
+// A value of a conditional as the script holds it: a figure (a field's decimal as
+// it came, or a number the script computed), a text, a truth, or a date it passes on.
+struct TreeValue {
+    enum Kind { Exact, Number, Text, Truth, Date } kind;
+    Decimal exact;
+    double number = 0;
+    QString text;
+    bool truth = false;
+    QVariant date;
+
+    bool figure() const { return kind == Exact || kind == Number; }
+    // What the script's arithmetic sees: a decimal's number as its text reads.
+    double value() const { return kind == Exact ? std::strtod(exact.toString().toLatin1().constData(), nullptr) : number; }
+};
+
+TreeValue numberValue(double d) { return {.kind = TreeValue::Number, .number = d}; }
+
+// Math.round: the nearest whole number, halves upwards, the sign of a zero kept.
+double scriptRound(double x) {
+    if (!std::isfinite(x) || x == 0 || std::fabs(x) >= 4503599627370496.0) return x;
+    if (x > 0 && x < 0.5) return 0.0;
+    if (x < 0 && x >= -0.5) return -0.0;
+    const double f = std::floor(x);
+    return x - f >= 0.5 ? f + 1 : f;
 }
 
 }  // namespace
@@ -234,6 +310,7 @@ int Program::add(const QString& text, int line) {
         if (f.isError()) fail(e, f.property("message").toString());
         e.function = f;
         e.exact = arithmetic(text, params);
+        if (e.exact.isEmpty()) e.tree = conditional(text, params);
     }
     exprs_ << e;
     return int(exprs_.size() - 1);
@@ -350,6 +427,202 @@ std::optional<QVariant> Program::exactValue(const Expr& e, const QVector<QVarian
     return QVariant::fromValue(stack.last());
 }
 
+QVector<Program::Node> Program::conditional(const QString& text, const QStringList& params) {
+    QVector<ExprToken> tokens;
+    if (!tokenize(text, tokens)) return {};
+    // Descends by the script's precedence: ?: (to the right), ||, &&, equality,
+    // + -, * /, negation, then literals, names, Math.round and parentheses. Each
+    // node follows its operands, so the root is the last.
+    struct Parser {
+        const QVector<ExprToken>& t;
+        const QStringList& params;
+        QVector<Node> out;
+        int at = 0;
+        bool ok = true;
+
+        bool is(const char* op) const { return t[at].kind == ExprToken::Op && t[at].text == QLatin1StringView(op); }
+        bool take(const char* op) {
+            if (!is(op)) return false;
+            ++at;
+            return true;
+        }
+        int node(Node::Kind k, int a = -1, int b = -1, int c = -1) {
+            out << Node{k, a, b, c};
+            return int(out.size() - 1);
+        }
+        int fail() {
+            ok = false;
+            return -1;
+        }
+        int choice() {
+            const int c = binary(0);
+            if (!ok || !take("?")) return c;
+            const int a = choice();
+            if (!ok || !take(":")) return fail();
+            const int b = choice();
+            return ok ? node(Node::Choice, c, a, b) : -1;
+        }
+        // The binary operators by level, loosest first, each with the node it makes.
+        static const QVector<QVector<std::pair<const char*, Node::Kind>>>& levels() {
+            static const QVector<QVector<std::pair<const char*, Node::Kind>>> l = {
+                {{"||", Node::Or}},
+                {{"&&", Node::And}},
+                {{"==", Node::Equal}, {"===", Node::Equal}, {"!=", Node::NotEqual}, {"!==", Node::NotEqual}},
+                {{"+", Node::Add}, {"-", Node::Sub}},
+                {{"*", Node::Mul}, {"/", Node::Div}}};
+            return l;
+        }
+        int binary(int level) {
+            if (level == levels().size()) return negation();
+            int a = binary(level + 1);
+            while (ok) {
+                const auto& ops = levels()[level];
+                const auto op = std::find_if(ops.begin(), ops.end(), [this](const auto& o) { return is(o.first); });
+                if (op == ops.end()) break;
+                ++at;
+                a = node(op->second, a, binary(level + 1));
+            }
+            return a;
+        }
+        int negation() {
+            if (!take("-")) return primary();
+            const int a = negation();
+            return ok ? node(Node::Neg, a) : -1;
+        }
+        int primary() {
+            const ExprToken& k = t[at];
+            if (k.kind == ExprToken::Number || k.kind == ExprToken::Text) {
+                ++at;
+                out << Node{k.kind == ExprToken::Number ? Node::Number : Node::Text};
+                out.last().literal = k.text;
+                return int(out.size() - 1);
+            }
+            if (take("(")) {
+                const int a = choice();
+                return ok && take(")") ? a : fail();
+            }
+            if (k.kind != ExprToken::Name) return fail();
+            ++at;
+            if (k.text == QLatin1StringView("Math") && !params.contains(k.text)) {
+                if (!take(".") || t[at].kind != ExprToken::Name || t[at].text != QLatin1StringView("round")) return fail();
+                ++at;
+                if (!take("(")) return fail();
+                const int a = choice();
+                return ok && take(")") ? node(Node::Round, a) : fail();
+            }
+            const qsizetype p = params.indexOf(k.text);
+            if (p < 0) return fail();
+            out << Node{Node::Arg};
+            out.last().arg = int(p);
+            return int(out.size() - 1);
+        }
+    } parser{tokens, params, {}};
+    const int root = parser.choice();
+    if (!parser.ok || tokens[parser.at].kind != ExprToken::End || root != parser.out.size() - 1) return {};
+    // A bare name or number needs no tree; plain arithmetic has its own way.
+    if (parser.out.size() < 2) return {};
+    return parser.out;
+}
+
+std::optional<QVariant> Program::treeValue(const Expr& e, const QVector<QVariant>& values) const {
+    struct Eval {
+        const QVector<Node>& tree;
+        const QVector<QVariant>& values;
+
+        std::optional<TreeValue> at(int i) const {
+            const Node& n = tree[i];
+            switch (n.kind) {
+            case Node::Number: return numberValue(std::strtod(n.literal.toLatin1().constData(), nullptr));
+            case Node::Text: return TreeValue{.kind = TreeValue::Text, .text = n.literal};
+            case Node::Arg: return read(values[n.arg]);
+            case Node::Neg: {
+                const auto a = at(n.a);
+                if (!a || !a->figure()) return std::nullopt;
+                return numberValue(-a->value());
+            }
+            case Node::Add:
+            case Node::Sub:
+            case Node::Mul:
+            case Node::Div: {
+                const auto a = at(n.a);
+                if (!a) return std::nullopt;
+                const auto b = at(n.b);
+                if (!b) return std::nullopt;
+                if (n.kind == Node::Add && (a->kind == TreeValue::Text || b->kind == TreeValue::Text)) {
+                    const auto left = textOf(*a), right = textOf(*b);
+                    if (!left || !right) return std::nullopt;
+                    return TreeValue{.kind = TreeValue::Text, .text = *left + *right};
+                }
+                if (!a->figure() || !b->figure()) return std::nullopt;
+                const double x = a->value(), y = b->value();
+                return numberValue(n.kind == Node::Add   ? x + y
+                                   : n.kind == Node::Sub ? x - y
+                                   : n.kind == Node::Mul ? x * y
+                                                         : x / y);
+            }
+            case Node::Equal:
+            case Node::NotEqual: {
+                const auto a = at(n.a);
+                if (!a || a->kind != TreeValue::Text) return std::nullopt;
+                const auto b = at(n.b);
+                if (!b || b->kind != TreeValue::Text) return std::nullopt;
+                return TreeValue{.kind = TreeValue::Truth, .truth = (a->text == b->text) == (n.kind == Node::Equal)};
+            }
+            case Node::Or:
+            case Node::And: {
+                // The script gives back the operand that decides, whatever it is.
+                const auto a = at(n.a);
+                if (!a || a->kind != TreeValue::Truth) return std::nullopt;
+                return a->truth == (n.kind == Node::Or) ? a : at(n.b);
+            }
+            case Node::Choice: {
+                const auto c = at(n.a);
+                if (!c || c->kind != TreeValue::Truth) return std::nullopt;
+                return at(c->truth ? n.b : n.c);
+            }
+            case Node::Round: {
+                const auto a = at(n.a);
+                if (!a || !a->figure()) return std::nullopt;
+                return numberValue(scriptRound(a->value()));
+            }
+            }
+            return std::nullopt;
+        }
+        // A value as the script receives it (toScript).
+        static std::optional<TreeValue> read(const QVariant& v) {
+            const QMetaType t = v.metaType();
+            if (t == QMetaType::fromType<Decimal>()) return TreeValue{.kind = TreeValue::Exact, .exact = v.value<Decimal>()};
+            switch (t.id()) {
+            case QMetaType::QString: return TreeValue{.kind = TreeValue::Text, .text = v.toString()};
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::Double: return numberValue(v.toDouble());
+            case QMetaType::Bool: return TreeValue{.kind = TreeValue::Truth, .truth = v.toBool()};
+            case QMetaType::QDate:
+                if (v.toDate().isValid()) return TreeValue{.kind = TreeValue::Date, .date = v};
+                return std::nullopt;
+            default: return std::nullopt;
+            }
+        }
+        // A text or a figure joined to a text, as the script writes a number.
+        static std::optional<QString> textOf(const TreeValue& v) {
+            if (v.kind == TreeValue::Text) return v.text;
+            if (v.figure()) return QJSValue(v.value()).toString();
+            return std::nullopt;
+        }
+    } eval{e.tree, values};
+    const std::optional<TreeValue> v = eval.at(int(e.tree.size() - 1));
+    if (!v) return std::nullopt;
+    switch (v->kind) {
+    case TreeValue::Exact: return QVariant::fromValue(v->exact);
+    case TreeValue::Number: return fromScript(QJSValue(v->number));
+    case TreeValue::Text: return v->text;
+    case TreeValue::Truth: return v->truth;
+    case TreeValue::Date: return v->date;
+    }
+    return std::nullopt;
+}
+
 QVariant Program::eval(int id, const Scope& s) const {
     const Expr& e = exprs_[id];
     if (e.direct) return read(*e.direct, s);
@@ -363,6 +636,8 @@ QVariant Program::eval(int id, const Scope& s) const {
             fail(e, QString::fromStdString(err.what()));
         }
     }
+    if (!e.tree.isEmpty())
+        if (auto v = treeValue(e, values)) return *v;
     QJSValueList args;
     args.reserve(values.size());
     for (const QVariant& v : values) args << toScript(engine_, v);

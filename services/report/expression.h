@@ -83,6 +83,12 @@ public:
         const Expr& e = exprs_[id];
         return e.direct && e.direct->source == Source::Field ? e.direct->index : -1;
     }
+    // Whether an expression is worked out without the script engine whenever its
+    // values allow (a bare name, plain arithmetic or a simple conditional).
+    bool scriptFree(int id) const {
+        const Expr& e = exprs_[id];
+        return e.direct || !e.exact.isEmpty() || !e.tree.isEmpty();
+    }
     // The further names the programs read, in the order Scope::names holds them.
     const QStringList& names() const { return usedNames_; }
     // The cursor fields the programs read, by their index among the fields given.
@@ -108,6 +114,17 @@ private:
         int arg = 0;     // index into Expr::args
         QString number;  // literal text
     };
+    // A conditional over texts and figures ("kind == 'u' ? '' : qty * price"):
+    // comparisons of texts, || && ?:, text and number literals, + - * / and
+    // Math.round, as a tree worked out without the script engine but as the script
+    // works it (figures in binary floating point, a field's decimal coming back as it
+    // went in). A value of any other kind leaves that run to the script.
+    struct Node {
+        enum Kind { Number, Text, Arg, Neg, Add, Sub, Mul, Div, Equal, NotEqual, Or, And, Choice, Round } kind;
+        int a = -1, b = -1, c = -1;  // operands, by index into Expr::tree
+        int arg = 0;                 // index into Expr::args
+        QString literal;
+    };
     struct Expr {
         QString text;
         int line = 0;
@@ -115,10 +132,13 @@ private:
         QJSValue function;
         QVector<Binding> args;
         QVector<Step> exact;  // empty unless the text is plain arithmetic
+        QVector<Node> tree;   // empty unless the text is a simple conditional; its root last
     };
     void compileLayout();
     static QVector<Step> arithmetic(const QString& text, const QStringList& params);
+    static QVector<Node> conditional(const QString& text, const QStringList& params);
     std::optional<QVariant> exactValue(const Expr& e, const QVector<QVariant>& values) const;
+    std::optional<QVariant> treeValue(const Expr& e, const QVector<QVariant>& values) const;
     std::optional<Binding> bind(const QString& identifier);
     QVariant read(const Binding& b, const Scope& scope) const;
     [[noreturn]] void fail(const Expr& e, const QString& what) const;

@@ -197,6 +197,42 @@ TEST_F(CashReports, AccountReportsAgreeWithTheLinesToTheCent) {
     for (const Case& c : cases) EXPECT_EQ(incomeStatement("_io", c.s)->count(), c.accounts) << c.what;
 }
 
+// The sums hold each account against the range once, in the order the lines'
+// statements compare codes (Big5, where a full-width comma comes before 一 though
+// its code point is higher): every range selects the accounts of the details.
+TEST_F(CashReports, TheSumsSelectTheAccountsInTheOrderTheDetailsDo) {
+    for (const QString& code : {QStringLiteral("，01"), QStringLiteral("一01"), QStringLiteral("a01")})
+        addRow("rc.cashi", {{"tradeno", "C00007"},
+                            {"itemno", code},
+                            {"datadate", QDate(2024, 5, 21)},
+                            {"tpricea", QVariant::fromValue(money("1"))},
+                            {"tpriceb", QVariant::fromValue(money("0"))}});
+    const auto accounts = [](db::Cursor& c) {
+        QStringList out;
+        for (c.goTop(); !c.eof(); c.skip())
+            if (!out.contains(c.text("itemno").trimmed())) out << c.text("itemno").trimmed();
+        out.sort();
+        return out;
+    };
+    const std::pair<QString, QString> ranges[] = {
+        {"", QStringLiteral("一99")},
+        {QStringLiteral("，"), QStringLiteral("一")},
+        {QStringLiteral("，01"), "a01"},
+        {"B", QStringLiteral("，01")},
+        {"a", "X999"},
+        {"A001", "A001 "},
+    };
+    for (const auto& [from, to] : ranges) {
+        const LineSelection s{{2024, 5, 1}, {2024, 5, 31}, from, to, ""};
+        const QStringList expected = accounts(*accountDetails("_d", s));
+        const std::string range = (from + "~" + to).toStdString();
+        EXPECT_EQ(accounts(*incomeStatement("_io", s)), expected) << range;
+        EXPECT_EQ(accounts(*accountTotals("_t", s)), expected) << range;
+    }
+    EXPECT_EQ(accounts(*incomeStatement("_io", {{2024, 5, 1}, {2024, 5, 31}, "B", QStringLiteral("，01"), ""})),
+              (QStringList{"B001", "X999", "a01", QStringLiteral("，01")}));
+}
+
 TEST_F(CashReports, TheLedgersCarryTheBalanceForwardAndAfterEachLineOrDay) {
     // Before May: 500 income, 200 expense. In the period, the lines by date.
     const Decimal opening = Decimal(300);

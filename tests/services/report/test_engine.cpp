@@ -351,6 +351,62 @@ TEST(ReportExpressions, CompiledWithoutRunningWorkedExactlyAndWatched) {
     }
 }
 
+// The conditionals of the statements' detail lines are worked out without the
+// script engine, with the values and texts the engine gives for the same text (the
+// reference runs the text inside a function, which only the engine can).
+TEST(ReportExpressions, SimpleConditionalsGiveWhatTheScriptGives) {
+    QJSEngine engine;
+    Layout layout;
+    layout.name = "t";
+    Program p(engine, layout,
+              {db::C("clsmark", 1), db::N("tradeqty", 10, 3), db::N("saleprice", 12, 4), db::N("tamount", 14, 2),
+               db::N("tax", 14, 2), db::C("name", 10), db::D("tradedate")},
+              {});
+    const char* const kExprs[] = {
+        "clsmark == 'u' || clsmark == 't' || clsmark == 'b' ? '' : tradeqty",
+        "clsmark == 'u' ? tamount : clsmark == 't' ? tax : clsmark == 'b' ? -tax : (clsmark == 'a' ? -1 : 1) * "
+        "Math.round(tradeqty * saleprice * 100) / 100",
+        "clsmark == 'u' ? '上期' : (clsmark == 'a' || clsmark == 'b' ? '退貨' : '進貨')",
+        "'第 ' + tamount + ' 頁 / ' + (tamount + tax) + clsmark",
+        "clsmark === 'a' && tax",
+        "clsmark !== 'a' || name",
+        "clsmark == 'u' ? tradedate : name",
+        "Math.round(-tax * 10) / 10 + Math.round(tax)",
+        "clsmark == 't' ? tamount / 0 : clsmark == 'b' ? -0 * tax : 1.10",
+        "-tradeqty + ' ' + clsmark",
+        "name == clsmark ? 1 : 0",
+    };
+    // Falls to the engine: a text compared with a number.
+    const char* const kByScript[] = {"clsmark == 1 ? 'x' : 'y'"};
+    const auto dec = [](const char* s) { return QVariant::fromValue(Decimal::fromString(s)); };
+    const std::vector<QVector<QVariant>> rows = {
+        {"u", dec("2.675"), dec("1.0000"), dec("0.10"), dec("0.20"), "u", QDate(2024, 5, 3)},
+        {"t", dec("1.005"), dec("100.0001"), dec("12345.67"), dec("2.50"), "", QDate(2024, 5, 4)},
+        {"b", dec("-3.000"), dec("0.3333"), dec("-0.10"), dec("-2.50"), "x", QDate()},
+        {"a", dec("2.675"), dec("1.0000"), dec("1.00"), dec("0.45"), "a", QDate(2024, 5, 5)},
+        {"", dec("0.000"), dec("12.5000"), dec("0.00"), dec("0.05"), "", QDate(2024, 5, 6)},
+    };
+    const auto check = [&](const char* expr, bool free) {
+        SCOPED_TRACE(expr);
+        const int fast = p.add(expr, 1), script = p.add(QString("(function () { return %1; })()").arg(expr), 1);
+        EXPECT_EQ(p.scriptFree(fast), free);
+        EXPECT_FALSE(p.scriptFree(script));
+        for (const QVector<QVariant>& row : rows) {
+            Scope scope;
+            scope.row = &row;
+            const QVariant a = p.eval(fast, scope), b = p.eval(script, scope);
+            SCOPED_TRACE(row[0].toString().toStdString());
+            EXPECT_EQ(a.metaType(), b.metaType());
+            EXPECT_EQ(formatValue(a, {}, "yyyy/MM/dd"), formatValue(b, {}, "yyyy/MM/dd"));
+        }
+    };
+    for (const char* expr : kExprs) check(expr, true);
+    for (const char* expr : kByScript) check(expr, true);
+    for (const char* expr :
+         {"clsmark.trim() == 'u' ? 1 : 2", "clsmark = 'u'", "clsmark == 'u' ? `x` : 'y'", "clsmark == '\\u0075' ? 1 : 2"})
+        check(expr, false);
+}
+
 class ReportDates : public test::RuntimeTest {};
 
 TEST_F(ReportDates, ADateJoinedToTextReadsAsTheDateSettingSays) {
