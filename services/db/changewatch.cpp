@@ -73,7 +73,8 @@ void ChangeWatch::rowWritten(const char* database, const char* table, int op) {
 
 QSet<QString> ChangeWatch::values(const QString& database, const QString& table, const QString& field) const {
     for (const Watched& w : watched_)
-        if (w.table.database.compare(database, Qt::CaseInsensitive) == 0 && w.table.table.compare(table, Qt::CaseInsensitive) == 0) {
+        if (w.table.database.compare(database, Qt::CaseInsensitive) == 0 &&
+            w.table.table.compare(table, Qt::CaseInsensitive) == 0) {
             const int i = int(w.table.fields.indexOf(field));
             return i < 0 ? QSet<QString>() : w.values[i];
         }
@@ -82,7 +83,8 @@ QSet<QString> ChangeWatch::values(const QString& database, const QString& table,
 
 bool ChangeWatch::touched(const QString& database, const QString& table) const {
     for (const Watched& w : watched_)
-        if (w.table.database.compare(database, Qt::CaseInsensitive) == 0 && w.table.table.compare(table, Qt::CaseInsensitive) == 0)
+        if (w.table.database.compare(database, Qt::CaseInsensitive) == 0 &&
+            w.table.table.compare(table, Qt::CaseInsensitive) == 0)
             return w.touched;
     return false;
 }
