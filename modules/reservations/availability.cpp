@@ -39,12 +39,15 @@ QStringList freeRow(db::Statement& q) {
     return row;
 }
 
-// A free vehicle appended to the list, counted in its group (the last one, or a
-// new one after it).
-void addFree(db::Cursor& all, db::Cursor& groups, const QStringList& row) {
+// A free vehicle appended to the list.
+void appendFree(db::Cursor& all, const QStringList& row) {
     all.append();
     for (int i = 0; i < kFreeFields.size(); ++i) all.setValue(kFreeFields[i], row[i]);
     all.setValue("unrent", 1);
+}
+
+// The list's current vehicle counted in its group: the last one, or a new one after it.
+void countInGroup(db::Cursor& all, db::Cursor& groups) {
     if (groups.count() == 0 || !sameGroup(all, groups)) {
         groups.append();
         for (const QString& f : kGroup) groups.setValue(f, all.text(f));
@@ -85,7 +88,10 @@ void fillFreeVehicles(db::Database& db, db::Cursor& all, db::Cursor& groups, db:
     picked.clear();
     db::Statement q = db.prepare(QString(kFreeVehicles) + "ORDER BY v.carbrand, v.carsize, v.ckdname, v.carcap, v.carno");
     q.bind(1, iso(day));
-    while (q.step()) addFree(all, groups, freeRow(q));
+    while (q.step()) {
+        appendFree(all, freeRow(q));
+        countInGroup(all, groups);
+    }
     all.goTop();
     groups.goTop();
 }
@@ -130,30 +136,44 @@ void updateFreeVehicles(db::Database& db, db::Cursor& all, db::Cursor& groups, d
                         const QSet<QString>& carnos) {
     picked.clear();
     if (carnos.isEmpty()) return;
-    QVector<QStringList> rows;
+    // Each row with its place in the list's order, as the statement's: brand, model,
+    // kind, engine size and plate, each compared as stored. The rows kept are copied
+    // as they are; those read again go in as a fill puts them.
+    struct Free {
+        QByteArray order;
+        QVector<QVariant> kept;
+        QStringList read;
+    };
+    QVector<Free> rows;
+    auto orderOf = [](const QStringList& row) {
+        QByteArray order;
+        for (int i : {1, 2, 4, 5, 0}) order += row[i].toUtf8() + '\0';
+        return order;
+    };
     for (all.goTop(); !all.eof(); all.skip()) {
         if (carnos.contains(all.text("carno").trimmed())) continue;
         QStringList row;
         for (const QString& f : kFreeFields) row << all.text(f);
-        rows << row;
+        rows.push_back({orderOf(row), {}, {}});
+        for (int i = 0; i < all.fields().size(); ++i) rows.back().kept << all.value(i);
     }
     db::Statement q = db.prepare(QString(kFreeVehicles) + "AND v.carno = ?2");
-    for (const QString& carno : carnos) {
-        q.bind(1, iso(day)).bind(2, carno);
-        while (q.step()) rows << freeRow(q);
+    for (const QString& car : carnos) {
+        q.bind(1, iso(day)).bind(2, car);
+        while (q.step()) {
+            QStringList row = freeRow(q);
+            rows.push_back({orderOf(row), {}, row});
+        }
         q.reset();
     }
-    // The list's order, as the statement's: brand, model, kind, engine size and
-    // plate, each compared as stored.
-    const QVector<int> order = {1, 2, 4, 5, 0};
-    std::stable_sort(rows.begin(), rows.end(), [&](const QStringList& a, const QStringList& b) {
-        for (int i : order)
-            if (const int c = a[i].toUtf8().compare(b[i].toUtf8()); c != 0) return c < 0;
-        return false;
-    });
+    std::sort(rows.begin(), rows.end(), [](const Free& a, const Free& b) { return a.order < b.order; });
     all.clear();
     groups.clear();
-    for (const QStringList& row : rows) addFree(all, groups, row);
+    for (const Free& f : rows) {
+        if (f.read.isEmpty()) all.appendRead(f.kept);
+        else appendFree(all, f.read);
+        countInGroup(all, groups);
+    }
     all.goTop();
     groups.goTop();
 }

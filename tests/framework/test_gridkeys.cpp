@@ -22,14 +22,14 @@ TEST_F(GridKeys, ReloadByKeyShowsTheNewRowsKeepingThoseThatStay) {
         const char* current;  // the current row's key, before and (when it stays) after
     };
     const Case cases[] = {
-        {"A B C D", "A C D", "C"},      // a row leaves
-        {"A B C", "A X B C Y", "B"},    // rows come between and after
-        {"A B C", "B C D", "C"},        // one leaves at the top, one comes at the end
-        {"A B C D", "D A B C", "B"},    // a row moves: it leaves and comes again
-        {"A B", "", "A"},               // every row leaves
-        {"", "A B", ""},                // rows come into an empty list
-        {"A B C", "A B C", "B"},        // nothing but the values changes
-        {"A B C", "X Y", "B"},          // every row is new
+        {"A B C D", "A C D", "C"},    // a row leaves
+        {"A B C", "A X B C Y", "B"},  // rows come between and after
+        {"A B C", "B C D", "C"},      // one leaves at the top, one comes at the end
+        {"A B C D", "D A B C", "B"},  // a row moves: it leaves and comes again
+        {"A B", "", "A"},             // every row leaves
+        {"", "A B", ""},              // rows come into an empty list
+        {"A B C", "A B C", "B"},      // nothing but the values changes
+        {"A B C", "X Y", "B"},        // every row is new
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.before) + " -> " + c.after);

@@ -30,10 +30,18 @@ protected:
     void SetUp() override {
         CounterTest::SetUp();
         // V3 shares V1's group; V4 is of V2's brand and model but another kind.
-        row("rv.ctmr", {{"carno", "V3"}, {"carbrand", "TOYOTA"}, {"carsize", "ALTIS"}, {"ckdname", QStringLiteral("轎車")},
-                        {"carcap", "1800"}, {"dayprice", QVariant::fromValue(Decimal(1000))}});
-        row("rv.ctmr", {{"carno", "V4"}, {"carbrand", "FORD"}, {"carsize", "FOCUS"}, {"ckdname", QStringLiteral("休旅")},
-                        {"carcap", "1600"}, {"dayprice", QVariant::fromValue(Decimal(800))}});
+        row("rv.ctmr", {{"carno", "V3"},
+                        {"carbrand", "TOYOTA"},
+                        {"carsize", "ALTIS"},
+                        {"ckdname", QStringLiteral("轎車")},
+                        {"carcap", "1800"},
+                        {"dayprice", QVariant::fromValue(Decimal(1000))}});
+        row("rv.ctmr", {{"carno", "V4"},
+                        {"carbrand", "FORD"},
+                        {"carsize", "FOCUS"},
+                        {"ckdname", QStringLiteral("休旅")},
+                        {"carcap", "1600"},
+                        {"dayprice", QVariant::fromValue(Decimal(800))}});
         for (const char* car : {"V5", "V6", "V7"})
             row("rv.ctmr", {{"carno", car}, {"carbrand", "NISSAN"}, {"carsize", "TIIDA"}, {"carcap", "1600"}});
         // Out already, two of them rented on the same day as today's rentals will be.
