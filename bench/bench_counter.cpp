@@ -1,10 +1,12 @@
 // The counter over 500 vehicles, 300,000 reservations and 1,000,000 rentals (of
 // which 200 are still out), through its real widgets on the offscreen platform:
 // opening the counter with its lists (target under 300 ms), rebuilding the lists
-// after an action (under 150 ms) and a quick rental made in its window: the total
-// and the cash typed, OK pressed, the rental saved with its payment, the window
-// gone and the counter's lists rebuilt and painted again. Its anchor is the same
-// save called on the same rows without a window; their ratio is printed at the end.
+// as their refresh buttons do (under 150 ms) and a quick rental made in its window:
+// the total and the cash typed, OK pressed, the rental saved with its payment, the
+// window gone and the counter's lists brought up to date (the rented vehicle out of
+// the free list, its rental into the unreturned one) and painted again. Its anchor
+// is the same save called on the same rows without a window; their ratio is
+// printed at the end.
 #include "tablefill.h"
 #include "windowbench.h"
 
@@ -13,6 +15,7 @@
 #include "modules/counter/counter.h"
 #include "modules/counter/quickrent.h"
 #include "modules/counter/windows.h"
+#include "services/db/changewatch.h"
 #include "services/env.h"
 #include "services/settings.h"
 #include "services/text.h"
@@ -105,6 +108,26 @@ void BM_RebuildAfterAction(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildAfterAction)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// What the counter does after a document instead of the rebuild above: the lists
+// brought up to date for the one vehicle and the one rental the document wrote
+// (here a rental of the last vehicle out, written again as its save would).
+void BM_UpdateAfterAction(benchmark::State& state) {
+    auto* w = bench::openRegister<counter::CounterForm>(&counter::openCounter, {});
+    const QString last = QString("O%1").arg(kRentals - 1, 9, 10, QChar('0'));
+    for (auto _ : state) {
+        state.PauseTiming();
+        db::ChangeWatch written(program->db(), {{"rc", "routp", {"carno", "tradeno"}}});
+        program->db().exec("UPDATE rc.routp SET retdate = retdate WHERE tradeno = ?", {last});
+        state.ResumeTiming();
+        w->clearHeader();
+        w->updateAfter(written);
+        QApplication::processEvents();
+    }
+    benchmark::DoNotOptimize(w->unreturned().count());
+    bench::closeWindow(w);
+}
+BENCHMARK(BM_UpdateAfterAction)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // The anchor: the quick rental's save with its payment, on a rental filled in the
 // window's cursors without the window.
 void QuickRentalSaveOnly(benchmark::State& state) {
@@ -139,7 +162,7 @@ void QuickRentalSaveOnly(benchmark::State& state) {
 // The clerk's quick rental at the counter: the vehicle in the counter's header, the
 // rental button opening the quick window; then, timed, the total and the cash typed
 // into their boxes, OK pressed, and everything up to the counter painted again
-// after it rebuilt its lists (the events handled paint it once; a grab would paint
+// after it updated its lists (the events handled paint it once; a grab would paint
 // it a second time, which the clerk does not wait for).
 void QuickRentalThroughItsWindow(benchmark::State& state) {
     auto* counterForm = bench::openRegister<counter::CounterForm>(&counter::openCounter, {});

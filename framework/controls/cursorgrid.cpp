@@ -274,12 +274,80 @@ bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int r
 void CursorModel::reload() {
     beginResetModel();
     recnos_.clear();
+    keys_.clear();
     highlight_ = -1;
     if (db::Cursor* c = cursor()) {
         KeepPosition keep(*c);
-        for (c->goTop(); !c->eof(); c->skip()) recnos_ << c->recno();
+        for (c->goTop(); !c->eof(); c->skip()) {
+            recnos_ << c->recno();
+            if (grid_->rowKey()) keys_ << grid_->rowKey()(*c);
+        }
     }
     endResetModel();
+}
+
+void CursorModel::reloadByKey() {
+    db::Cursor* c = cursor();
+    if (!c || !grid_->rowKey() || keys_.size() != recnos_.size()) return reload();
+    QVector<int> recnos;
+    QStringList keys;
+    QHash<QString, int> recnoOf;
+    {
+        KeepPosition keep(*c);
+        for (c->goTop(); !c->eof(); c->skip()) {
+            recnos << c->recno();
+            keys << grid_->rowKey()(*c);
+            recnoOf.insert(keys.back(), c->recno());
+        }
+    }
+    if (recnoOf.size() != keys.size()) return reload();  // keys not unique
+    highlight_ = -1;
+    // The rows kept are those whose keys are still there, as long as they keep
+    // their order; from the first one out of order on, the old rows go and the
+    // new ones come.
+    QVector<bool> stays(keys_.size());
+    QHash<QString, int> newRow;
+    for (int i = 0; i < keys.size(); ++i) newRow.insert(keys[i], i);
+    int last = -1;
+    bool ordered = true;
+    for (int i = 0; i < keys_.size(); ++i) {
+        const auto it = newRow.constFind(keys_[i]);
+        if (it == newRow.constEnd()) continue;
+        ordered = ordered && *it > last;
+        last = *it;
+        stays[i] = ordered;
+    }
+    for (int i = int(keys_.size()) - 1; i >= 0; --i) {
+        if (stays[i]) continue;
+        int first = i;
+        while (first > 0 && !stays[first - 1]) --first;
+        beginRemoveRows({}, first, i);
+        recnos_.remove(first, i - first + 1);
+        keys_.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first;
+    }
+    for (int i = 0; i < keys_.size(); ++i) recnos_[i] = recnoOf.value(keys_[i]);
+    for (int i = 0; i < keys.size();) {
+        if (i < keys_.size() && keys_[i] == keys[i]) {
+            ++i;
+            continue;
+        }
+        // The new rows before the next row kept.
+        int end = i;
+        while (end < keys.size() && !(i < keys_.size() && keys_[i] == keys[end])) ++end;
+        beginInsertRows({}, i, end - 1);
+        for (int r = i; r < end; ++r) {
+            recnos_.insert(r, recnos[r]);
+            keys_.insert(r, keys[r]);
+        }
+        endInsertRows();
+        i = end;
+    }
+    if (!recnos_.isEmpty()) {
+        emit dataChanged(index(0, 0), index(int(recnos_.size()) - 1, columnCount() - 1));
+        emit headerDataChanged(Qt::Vertical, 0, int(recnos_.size()) - 1);
+    }
 }
 
 int CursorModel::rowOfCursor() const {
@@ -520,6 +588,12 @@ void CursorGrid::reload() {
     }
     followCursor();
     if (hadFocus && !hasFocus() && isVisible()) setFocus(Qt::OtherFocusReason);
+}
+
+void CursorGrid::reloadByKey() {
+    const QScopedValueRollback<bool> reloading(reloading_, true);
+    model_->reloadByKey();
+    followCursor();
 }
 
 void CursorGrid::followCursor() {

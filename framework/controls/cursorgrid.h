@@ -98,6 +98,10 @@ public:
 
     // Reads which rows the cursor holds again.
     void reload();
+    // The same, where the grid names its rows by a key: the view is told only which
+    // rows left and which came, matched by their keys, and that the others may show
+    // new values, so it keeps its current row, selection and scroll position.
+    void reloadByKey();
     // The row of the cursor's current row, -1 past its end.
     int rowOfCursor() const;
     // Makes a row the cursor's current row and the highlighted one.
@@ -117,6 +121,7 @@ private:
     db::Cursor* cursor() const;
     CursorGrid* grid_;
     QVector<int> recnos_;  // record numbers of the shown rows
+    QStringList keys_;     // their keys, where the grid names its rows by one
     int highlight_ = -1;
 };
 
@@ -172,6 +177,13 @@ public:
 
     // Reads the rows again; the current cell follows the cursor's current row.
     void reload();
+    // A row's key, unique among the rows (a document's number): with one,
+    // reloadByKey() reads the rows again as reload() does but keeps the rows
+    // whose keys are still there, so the view keeps its selection and scroll
+    // position instead of starting over.
+    void setRowKey(std::function<QString(const db::Cursor& row)> key) { rowKey_ = std::move(key); }
+    const std::function<QString(const db::Cursor&)>& rowKey() const { return rowKey_; }
+    void reloadByKey();
     // Puts the current cell on the cursor's current row (none past its end).
     void followCursor();
     int currentRowNumber() const;     // from 1, 0 for none
@@ -234,6 +246,7 @@ private:
     CursorModel* model_;
     std::function<bool(int)> editable_;
     std::function<QColor(const db::Cursor&)> rowColour_;
+    std::function<QString(const db::Cursor&)> rowKey_;
     bool allowAddNew_ = false;
     QVector<int> fkeyColumns_;
     int lastColumn_ = 0;

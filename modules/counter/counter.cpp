@@ -11,6 +11,7 @@
 #include "framework/controls/windowregistry.h"
 
 #include "schema/rv/rv.h"
+#include "services/db/changewatch.h"
 #include "services/db/rows.h"
 #include "schema/st/st.h"
 #include "services/clock.h"
@@ -574,6 +575,11 @@ QWidget* CounterForm::buildLists() {
     g->setColumnStretch(0, 3);
     g->setColumnStretch(1, 2);
     // A click on a group lists its vehicles; the unreturned list has its order beside its title.
+    // The lists an action changes keep their rows by these keys.
+    grid("Grid1")->setRowKey([](const db::Cursor& r) {
+        return r.text("carbrand") + '\x1f' + r.text("carsize") + '\x1f' + r.text("ckdname") + '\x1f' + r.text("carcap");
+    });
+    grid("Grid3")->setRowKey([](const db::Cursor& r) { return r.text("tradeno").trimmed(); });
     connect(grid("Grid1"), &QAbstractItemView::clicked, this,
             [this] { fw::guarded(this, QStringLiteral("可租明細"), [this] { groupClicked(); }); });
     QHBoxLayout* retTitle = w->findChild<QHBoxLayout*>("Grid3Title");
@@ -593,7 +599,8 @@ QWidget* CounterForm::buildLists() {
 void CounterForm::tick() { header_.show({{"Clock", Clock::now().time().toString("HH:mm:ss")}}); }
 
 void CounterForm::rebuildFree() {
-    reservations::fillFreeVehicles(database(), *session().cursor("unrent_tv"), groups(), picked(), header().date("qdate"));
+    freeDate_ = header().date("qdate");
+    reservations::fillFreeVehicles(database(), *session().cursor("unrent_tv"), groups(), picked(), freeDate_);
     for (const char* g : {"Grid1", "Grid2"}) grid(g)->reload();
 }
 
@@ -602,10 +609,59 @@ void CounterForm::groupClicked() {
     grid("Grid2")->reload();
 }
 
+int CounterForm::unreturnedOrder() const { return sort_ ? std::max(0, int(kOrders.indexOf(sort_->currentText()))) : 0; }
+
 void CounterForm::rebuildUnreturned() {
-    const int order = sort_ ? int(kOrders.indexOf(sort_->currentText())) : 0;
-    reservations::fillUnreturned(database(), unreturned(), static_cast<reservations::UnreturnedOrder>(std::max(0, order)));
+    unreturnedOrder_ = unreturnedOrder();
+    reservations::fillUnreturned(database(), unreturned(), static_cast<reservations::UnreturnedOrder>(unreturnedOrder_));
     grid("Grid3")->reload();
+}
+
+namespace {
+
+// Keeps the current row of a list on the row of the same key after its rows were
+// read again (the first row when that one is gone).
+class KeepCurrent {
+public:
+    KeepCurrent(fw::CursorGrid* grid, db::Cursor& rows)
+        : rows_(rows), key_(grid->rowKey()), current_(rows.eof() ? QString() : key_(rows)) {}
+    ~KeepCurrent() {
+        if (current_.isEmpty() || !rows_.locate([this](const db::Cursor& r) { return key_(r) == current_; })) rows_.goTop();
+    }
+    KeepCurrent(const KeepCurrent&) = delete;
+    KeepCurrent& operator=(const KeepCurrent&) = delete;
+
+private:
+    db::Cursor& rows_;
+    const std::function<QString(const db::Cursor&)>& key_;
+    QString current_;
+};
+
+}  // namespace
+
+void CounterForm::updateAfter(const db::ChangeWatch& written) {
+    if (header().date("qdate") != freeDate_) {
+        rebuildFree();
+    } else {
+        QSet<QString> cars = written.values("rc", "routp", "carno");
+        cars.unite(written.values("rc", "rsalc", "carno")).unite(written.values("rv", "ctmr", "carno"));
+        {
+            KeepCurrent keep(grid("Grid1"), groups());
+            reservations::updateFreeVehicles(database(), *session().cursor("unrent_tv"), groups(), picked(), freeDate_, cars);
+        }
+        grid("Grid1")->reloadByKey();
+        grid("Grid2")->reload();
+    }
+    if (unreturnedOrder() != unreturnedOrder_) {
+        rebuildUnreturned();
+    } else {
+        {
+            KeepCurrent keep(grid("Grid3"), unreturned());
+            reservations::updateUnreturned(database(), unreturned(), static_cast<reservations::UnreturnedOrder>(unreturnedOrder_),
+                                           written.values("rc", "routp", "tradeno"));
+        }
+        grid("Grid3")->reloadByKey();
+    }
 }
 
 void CounterForm::pickedTicked() {
@@ -683,21 +739,27 @@ void CounterForm::run(const Action& a) {
         if (o.window == "countret" && sysmark::returnNumbering() == "1") msgbox(QStringLiteral("S單號產生方式需設為流水號"));
         if (o.window == "countrsalc" && sysmark::reservationNumbering() == "1")
             msgbox(QStringLiteral("S預約單號產生方式需設為流水號"));
+        // What the window writes to the tables the lists are read from, until it closes.
+        auto written = std::make_shared<db::ChangeWatch>(
+            database(), QVector<db::ChangeWatch::Table>{
+                            {"rc", "routp", {"carno", "tradeno"}}, {"rc", "rsalc", {"carno"}}, {"rv", "ctmr", {"carno"}}});
         if (QWidget* w = fw::openWindow(o.window, o.args)) {
             document_ = w;
-            connect(w, &QObject::destroyed, this,
-                    [this, caption = QString::fromUtf8(a.caption)] { fw::guarded(this, caption, [this] { afterDocument(); }); });
+            connect(w, &QObject::destroyed, this, [this, written, caption = QString::fromUtf8(a.caption)] {
+                fw::guarded(this, caption, [this, &written] { afterDocument(*written); });
+            });
             return;
         }
+        afterDocument(*written);
+        return;
     }
-    // A document button rebuilds also when no window opened.
-    if (a.kind == Action::Document) afterDocument();
+    // A document button clears the desk also when no window opened.
+    if (a.kind == Action::Document) afterDocument(db::ChangeWatch(database(), {}));
 }
 
-void CounterForm::afterDocument() {
-    rebuildFree();
+void CounterForm::afterDocument(const db::ChangeWatch& written) {
     clearHeader();
-    rebuildUnreturned();
+    updateAfter(written);
     handover::blank();
     update();
 }

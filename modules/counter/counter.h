@@ -4,7 +4,8 @@
 // reservation, and every rental not yet returned (overdue ones marked). Its buttons
 // open the documents, queries, schedules and registers with the customer, vehicle,
 // driver and department at the desk handed over, and rebuild the lists after every
-// document. The counter never writes to the database.
+// document (only the rows the document wrote). The counter never writes to the
+// database.
 #include "framework/controls/stdforms.h"
 #include "framework/document/boxtable.h"
 
@@ -15,6 +16,10 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTimer;
+
+namespace zv::db {
+class ChangeWatch;
+}
 
 namespace zv::fw {
 class CursorGrid;
@@ -71,6 +76,10 @@ public:
     // The lists, rebuilt as their buttons do.
     void rebuildFree();
     void rebuildUnreturned();
+    // The lists after a document window: only the vehicles and rentals whose rows
+    // it wrote are read again (all of them when the query date or the order
+    // changed since the last rebuild), and the grids keep their rows.
+    void updateAfter(const db::ChangeWatch& written);
     void clearHeader();
     void groupClicked();
 
@@ -102,7 +111,8 @@ private:
     void queryInto(const QString& window, const QString& variable, const QString& field);
     bool allowed(int pad, int bar, bool quick);
     void run(const Action& a);
-    void afterDocument();
+    void afterDocument(const db::ChangeWatch& written);
+    int unreturnedOrder() const;
     void tick();
     void showEvent(QShowEvent* e) override;
 
@@ -111,6 +121,8 @@ private:
     QTimer* timer_ = nullptr;
     QPointer<QWidget> document_;
     bool fitted_ = false;
+    QDate freeDate_;            // the day the free-vehicle list was built for
+    int unreturnedOrder_ = -1;  // the order the unreturned list was built in
 };
 
 QWidget* openCounter(const QVariantList& args);

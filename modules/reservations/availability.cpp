@@ -20,33 +20,77 @@ bool sameGroup(db::Cursor& a, db::Cursor& b) {
 
 QString iso(const QDate& d) { return d.isValid() ? d.toString(Qt::ISODate) : QString(""); }
 
+// The vehicles in service that nothing takes on day ?1, with the fields of the
+// free-vehicle list.
+const char* const kFreeVehicles =
+    "SELECT v.carno, v.carbrand, v.carsize, v.colorname, v.ckdname, v.carcap FROM rv.ctmr v "
+    "WHERE v.stopmk <> 1 "
+    "AND NOT EXISTS (SELECT 1 FROM rc.routp o WHERE o.carno = v.carno AND o.retdate >= ?1 "
+    "AND o.rentdate <> '' AND o.rentdate <= ?1) "
+    "AND NOT EXISTS (SELECT 1 FROM rc.routp o WHERE o.rtradeno = '' AND o.carno = v.carno "
+    "AND o.rentdate <> '' AND o.rentdate <= ?1) "
+    "AND NOT EXISTS (SELECT 1 FROM rc.rsalc r WHERE r.carno = v.carno AND r.retdate >= ?1 AND r.cancelmk = 0 "
+    "AND r.obmark = 0 AND r.rentdate <> '' AND r.rentdate <= ?1) ";
+const QStringList kFreeFields = {"carno", "carbrand", "carsize", "colorname", "ckdname", "carcap"};
+
+QStringList freeRow(db::Statement& q) {
+    QStringList row;
+    for (int i = 0; i < kFreeFields.size(); ++i) row << q.columnText(i);
+    return row;
+}
+
+// A free vehicle appended to the list.
+void appendFree(db::Cursor& all, const QStringList& row) {
+    all.append();
+    for (int i = 0; i < kFreeFields.size(); ++i) all.setValue(kFreeFields[i], row[i]);
+    all.setValue("unrent", 1);
+}
+
+// The list's current vehicle counted in its group: the last one, or a new one after it.
+void countInGroup(db::Cursor& all, db::Cursor& groups) {
+    if (groups.count() == 0 || !sameGroup(all, groups)) {
+        groups.append();
+        for (const QString& f : kGroup) groups.setValue(f, all.text(f));
+    }
+    groups.setValue("rentcount", groups.integer("rentcount") + all.integer("unrent"));
+}
+
+// Every row of a cursor, each as its fields' values.
+QVector<QVector<QVariant>> rowsOf(db::Cursor& c) {
+    QVector<QVector<QVariant>> rows;
+    for (c.goTop(); !c.eof(); c.skip()) {
+        QVector<QVariant> row;
+        for (int i = 0; i < c.fields().size(); ++i) row << c.value(i);
+        rows << row;
+    }
+    return rows;
+}
+
+const QStringList kUnreturnedFields = {"rentdate", "carno", "ctmname", "tel1", "mobtel", "retdate", "rettime", "tradeno"};
+const char* const kUnreturnedSort[] = {"rentdate", "carno", "ctmname", "tel1", "mobtel", "retdate"};
+
+// The rental of the statement's row (its first columns the list's fields) appended, unticked.
+void addUnreturned(db::Cursor& list, db::Statement& q) {
+    list.append();
+    for (int i = 0; i < kUnreturnedFields.size(); ++i) {
+        const db::FieldDef& f = list.field(kUnreturnedFields[i]);
+        const QString v = q.columnText(i);
+        list.setValue(kUnreturnedFields[i], f.type == db::FieldType::Char ? text::big5Cut(v, f.width) : v);
+    }
+    list.setValue("retmark", 0);
+}
+
 }  // namespace
 
 void fillFreeVehicles(db::Database& db, db::Cursor& all, db::Cursor& groups, db::Cursor& picked, const QDate& day) {
     all.clear();
     groups.clear();
     picked.clear();
-    db::Statement q = db.prepare(
-        "SELECT v.carno, v.carbrand, v.carsize, v.colorname, v.ckdname, v.carcap FROM rv.ctmr v "
-        "WHERE v.stopmk <> 1 "
-        "AND NOT EXISTS (SELECT 1 FROM rc.routp o WHERE o.carno = v.carno AND o.retdate >= ?1 "
-        "AND o.rentdate <> '' AND o.rentdate <= ?1) "
-        "AND NOT EXISTS (SELECT 1 FROM rc.routp o WHERE o.rtradeno = '' AND o.carno = v.carno "
-        "AND o.rentdate <> '' AND o.rentdate <= ?1) "
-        "AND NOT EXISTS (SELECT 1 FROM rc.rsalc r WHERE r.carno = v.carno AND r.retdate >= ?1 AND r.cancelmk = 0 "
-        "AND r.obmark = 0 AND r.rentdate <> '' AND r.rentdate <= ?1) "
-        "ORDER BY v.carbrand, v.carsize, v.ckdname, v.carcap, v.carno");
+    db::Statement q = db.prepare(QString(kFreeVehicles) + "ORDER BY v.carbrand, v.carsize, v.ckdname, v.carcap, v.carno");
     q.bind(1, iso(day));
-    const QStringList fields = {"carno", "carbrand", "carsize", "colorname", "ckdname", "carcap"};
     while (q.step()) {
-        all.append();
-        for (int i = 0; i < fields.size(); ++i) all.setValue(fields[i], q.columnText(i));
-        all.setValue("unrent", 1);
-        if (groups.count() == 0 || !sameGroup(all, groups)) {
-            groups.append();
-            for (const QString& f : kGroup) groups.setValue(f, all.text(f));
-        }
-        groups.setValue("rentcount", groups.integer("rentcount") + all.integer("unrent"));
+        appendFree(all, freeRow(q));
+        countInGroup(all, groups);
     }
     all.goTop();
     groups.goTop();
@@ -80,21 +124,96 @@ void tickOnly(db::Cursor& rows, const QString& markField) {
 }
 
 void fillUnreturned(db::Database& db, db::Cursor& list, UnreturnedOrder order) {
-    static const char* const kSort[] = {"rentdate", "carno", "ctmname", "tel1", "mobtel", "retdate"};
     list.clear();
-    db::Statement q = db.prepare(QString("SELECT rentdate, carno, ctmname, tel1, mobtel, retdate, rettime, tradeno "
-                                         "FROM rc.routp WHERE rtradeno = '' ORDER BY %1, %2")
-                                     .arg(kSort[static_cast<int>(order)], db::kRecnoColumn));
-    const QStringList fields = {"rentdate", "carno", "ctmname", "tel1", "mobtel", "retdate", "rettime", "tradeno"};
-    while (q.step()) {
-        list.append();
-        for (int i = 0; i < fields.size(); ++i) {
-            const db::FieldDef& f = list.field(fields[i]);
-            const QString v = q.columnText(i);
-            list.setValue(fields[i], f.type == db::FieldType::Char ? text::big5Cut(v, f.width) : v);
-        }
-        list.setValue("retmark", 0);
+    db::Statement q =
+        db.prepare(QString("SELECT %1 FROM rc.routp WHERE rtradeno = '' ORDER BY %2, %3")
+                       .arg(kUnreturnedFields.join(", "), kUnreturnedSort[static_cast<int>(order)], db::kRecnoColumn));
+    while (q.step()) addUnreturned(list, q);
+    list.goTop();
+}
+
+void updateFreeVehicles(db::Database& db, db::Cursor& all, db::Cursor& groups, db::Cursor& picked, const QDate& day,
+                        const QSet<QString>& carnos) {
+    picked.clear();
+    if (carnos.isEmpty()) return;
+    // Each row with its place in the list's order, as the statement's: brand, model,
+    // kind, engine size and plate, each compared as stored. The rows kept are copied
+    // as they are; those read again go in as a fill puts them.
+    struct Free {
+        QByteArray order;
+        QVector<QVariant> kept;
+        QStringList read;
+    };
+    QVector<Free> rows;
+    auto orderOf = [](const QStringList& row) {
+        QByteArray order;
+        for (int i : {1, 2, 4, 5, 0}) order += row[i].toUtf8() + '\0';
+        return order;
+    };
+    for (all.goTop(); !all.eof(); all.skip()) {
+        if (carnos.contains(all.text("carno").trimmed())) continue;
+        QStringList row;
+        for (const QString& f : kFreeFields) row << all.text(f);
+        rows.push_back({orderOf(row), {}, {}});
+        for (int i = 0; i < all.fields().size(); ++i) rows.back().kept << all.value(i);
     }
+    db::Statement q = db.prepare(QString(kFreeVehicles) + "AND v.carno = ?2");
+    for (const QString& car : carnos) {
+        q.bind(1, iso(day)).bind(2, car);
+        while (q.step()) {
+            QStringList row = freeRow(q);
+            rows.push_back({orderOf(row), {}, row});
+        }
+        q.reset();
+    }
+    std::sort(rows.begin(), rows.end(), [](const Free& a, const Free& b) { return a.order < b.order; });
+    all.clear();
+    groups.clear();
+    for (const Free& f : rows) {
+        if (f.read.isEmpty()) all.appendRead(f.kept);
+        else appendFree(all, f.read);
+        countInGroup(all, groups);
+    }
+    all.goTop();
+    groups.goTop();
+}
+
+void updateUnreturned(db::Database& db, db::Cursor& list, UnreturnedOrder order, const QSet<QString>& tradenos) {
+    if (tradenos.isEmpty()) return;
+    QVector<QVector<QVariant>> rows = rowsOf(list);
+    const int tradeno = list.fieldIndex("tradeno"), retmark = list.fieldIndex("retmark");
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const QVector<QVariant>& r) { return tradenos.contains(r[tradeno].toString().trimmed()); }),
+               rows.end());
+    for (QVector<QVariant>& r : rows) r[retmark] = 0;
+    list.clear();
+    for (const QVector<QVariant>& r : rows) list.appendRead(r);
+    // Each rental still out goes where the list's statement puts it: after the
+    // rentals not yet returned that sort before it.
+    const QString sort = kUnreturnedSort[static_cast<int>(order)];
+    db::Statement q = db.prepare(QString("SELECT %1, (SELECT count(*) FROM rc.routp o WHERE o.rtradeno = '' AND "
+                                         "(o.%2, o.%3) < (x.%2, x.%3)) FROM rc.routp x WHERE x.tradeno = ?1 AND x.rtradeno = ''")
+                                     .arg("x." + kUnreturnedFields.join(", x."), sort, db::kRecnoColumn));
+    QVector<QPair<qint64, QVector<QVariant>>> added;
+    for (const QString& t : tradenos) {
+        q.bind(1, t);
+        while (q.step()) {
+            addUnreturned(list, q);
+            QVector<QVariant> row;
+            for (int i = 0; i < list.fields().size(); ++i) row << list.value(i);
+            added.push_back({q.columnInt(int(kUnreturnedFields.size())), row});
+            list.deleteRow();
+        }
+        q.reset();
+    }
+    if (added.isEmpty()) {
+        list.goTop();
+        return;
+    }
+    std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [at, row] : added) rows.insert(std::clamp<qsizetype>(at, 0, rows.size()), row);
+    list.clear();
+    for (const QVector<QVariant>& r : rows) list.appendRead(r);
     list.goTop();
 }
 

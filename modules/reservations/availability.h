@@ -10,6 +10,7 @@
 #include "services/db/database.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,13 @@ namespace zv::reservations {
 // plate; `groups` (unrent2_tv) gets one row per group with `rentcount` its number
 // of vehicles. `picked` (unrent3_tv) is emptied.
 void fillFreeVehicles(db::Database& db, db::Cursor& all, db::Cursor& groups, db::Cursor& picked, const QDate& day);
+
+// The same lists after the vehicles `carnos` (trimmed) may have changed: each of
+// them leaves the lists and comes back where a fill would put it if nothing takes
+// it on `day`; the other vehicles are kept as they are, not read again. `picked`
+// is emptied, as a fill empties it.
+void updateFreeVehicles(db::Database& db, db::Cursor& all, db::Cursor& groups, db::Cursor& picked, const QDate& day,
+                        const QSet<QString>& carnos);
 
 // The group of the current row of `groups`: its vehicles from `all` go into
 // `picked`, each with the rent date of its earliest reservation from `day` on that
@@ -36,6 +44,12 @@ enum class UnreturnedOrder { RentDate, Carno, Ctmname, Tel1, Mobtel, RetDate };
 // Fills `list` (unret_tv) with every rental that has no return number, sorted as
 // asked, unticked; telephone and mobile keep their first 10 characters.
 void fillUnreturned(db::Database& db, db::Cursor& list, UnreturnedOrder order);
+
+// The same list after the rentals `tradenos` (trimmed) may have changed: each of
+// them leaves the list and comes back where a fill in `order` would put it while it
+// has no return number; the other rows are kept as they are, not read again, and
+// every row is unticked, as a fill leaves them.
+void updateUnreturned(db::Database& db, db::Cursor& list, UnreturnedOrder order, const QSet<QString>& tradenos);
 
 // The rental that has the vehicle out now (no return yet), blank when none has.
 QString unreturnedRentalOf(db::Database& db, const QString& carno);
