@@ -1,9 +1,9 @@
 // The claim, ticket and prepayment windows over 200,000 claims (with two lines
 // each), 200,000 tickets and 100,000 prepayments on the offscreen platform: each
 // form opened and moved to its last record (target under 50 ms), and each period
-// report over a year printed to PDF with the program's layouts (under 2 s), the
-// claim and ticket lists beside their rows, header, rules, page numbers and summary
-// drawn straight into QPdfWriter (within 1.5x).
+// report over a year printed to PDF with the program's layouts (under 2 s), each
+// beside its rows, header, rules, page numbers and summary drawn straight into
+// QPdfWriter (within 1.5x).
 #include "framework/controls/cmdmenu.h"
 #include "framework/controls/fpointer.h"
 #include "framework/report/reportwindow.h"
@@ -107,9 +107,10 @@ void OpenAndGoToLast(benchmark::State& state, const QString& name, const QVarian
     }
 }
 
-// The year's claims or tickets as their layouts lay them out, drawn straight into
-// QPdfWriter from a bare statement.
-bench::AnchorLayout yearLayout(bool tickets) {
+// A period list of the year (claims, tickets or prepayments) as its layout lays it
+// out, drawn straight into QPdfWriter from a bare statement: the program's
+// conditions and order, the fields the layout prints.
+bench::AnchorLayout yearLayout(const QString& report) {
     using C = bench::AnchorColumn;
     bench::AnchorLayout l;
     l.company = QStringLiteral("測試租車有限公司");
@@ -118,7 +119,7 @@ bench::AnchorLayout yearLayout(bool tickets) {
         for (const auto& [t, x, w, right] : list)
             l.header.push_back({QString::fromUtf8(t), x, 21, w, right ? Qt::AlignRight : Qt::AlignLeft, true});
     };
-    if (tickets) {
+    if (report == "pdrpunish") {
         l.title = QStringLiteral("期間租車罰單明細報表");
         captions({{"罰單單號", 0, 27, false},
                   {"接單日期", 28, 21, false},
@@ -143,6 +144,37 @@ bench::AnchorLayout yearLayout(bool tickets) {
         l.sql =
             "SELECT tradeno, datadate, otradeno, ctmname, carno, pundate, punaddr, drname, okmark, punamo FROM rc.rpunish "
             "WHERE datadate >= ?1 AND datadate <= ?2 ORDER BY datadate, _recno";
+    } else if (report == "pdpreout") {
+        // By customer over the whole register of customers, the first and last code
+        // the window offers; a code that begins with the last one still counts.
+        l.title = QStringLiteral("期間預收明細報表");
+        l.dateSeparator = '.';
+        l.params << QStringLiteral("C00000") << QString("C%1").arg(9999, 5, 10, QChar('0'));
+        captions({{"客戶代號", 0, 20, false},
+                  {"客戶名稱", 21, 45, false},
+                  {"預收單號", 67, 22, false},
+                  {"收款日期", 90, 21, false},
+                  {"現金", 112, 25, true},
+                  {"期票", 138, 25, true},
+                  {"匯款", 164, 25, true},
+                  {"刷卡", 190, 25, true},
+                  {"贈送", 216, 25, true},
+                  {"合計預收", 242, 35, true}});
+        l.columns = {{0, 0, 20},
+                     {1, 21, 45},
+                     {2, 67, 22},
+                     {3, 90, 21, C::Date},
+                     {4, 112, 25, C::Number, 4, 2},
+                     {5, 138, 25, C::Number, 4, 2},
+                     {6, 164, 25, C::Number, 4, 2},
+                     {7, 190, 25, C::Number, 4, 2},
+                     {8, 216, 25, C::Number, 4, 2},
+                     {9, 242, 35, C::Number, 4, 2, true}};
+        l.sql =
+            "SELECT p.ctmno, COALESCE((SELECT c.ctmname FROM st.ctm c WHERE c.ctmno = p.ctmno ORDER BY c._recno LIMIT 1), ''), "
+            "p.cashino, p.datadate, p.cashpay, p.chkpay, p.ttpay, p.crdpay, p.subpay, p.preamt FROM st.preout p "
+            "WHERE p.ctmno >= ?3 AND (p.ctmno <= ?4 OR substr(p.ctmno, 1, length(?4)) = ?4) "
+            "AND p.datadate >= ?1 AND p.datadate <= ?2 ORDER BY p.ctmno, p._recno";
     } else {
         l.title = QStringLiteral("期間租車索賠明細報表");
         captions({{"索賠單號", 0, 27, false},
@@ -218,8 +250,8 @@ void PerVehicleAnchor(benchmark::State& state, bool tickets) {
         state, Runtime::instance().database()->handle(), [&] { return layout; }, folder->filePath("anchor.pdf"));
 }
 
-void YearAnchor(benchmark::State& state, bool tickets) {
-    const bench::AnchorLayout layout = yearLayout(tickets);
+void YearAnchor(benchmark::State& state, const QString& report) {
+    const bench::AnchorLayout layout = yearLayout(report);
     bench::anchorCase(
         state, Runtime::instance().database()->handle(), [&] { return layout; }, folder->filePath("anchor.pdf"));
 }
@@ -251,12 +283,13 @@ int main(int argc, char** argv) {
                                              [name = QString(name), pad, bar](benchmark::State& s) {
                                                  bench::printReportToPdf(s, *folder, *ui, name, {pad, bar}, "ldBdate",
                                                                          QDate(2024, 1, 1), "ldEdate", kToday);
+                                                 s.counters["pages"] = bench::pdfPages(folder->filePath(name + ".pdf"));
                                              })
                     ->Unit(benchmark::kMillisecond)
                     ->Iterations(1);
-            for (const auto& [name, tickets] : {std::pair{"pdrcdebt", false}, {"pdrpunish", true}}) {
+            for (const char* name : {"pdrcdebt", "pdrpunish", "pdpreout"}) {
                 benchmark::RegisterBenchmark(QString("YearAnchor/%1").arg(name).toStdString().c_str(),
-                                             [tickets = tickets](benchmark::State& s) { YearAnchor(s, tickets); })
+                                             [name = QString(name)](benchmark::State& s) { YearAnchor(s, name); })
                     ->Unit(benchmark::kMillisecond)
                     ->Iterations(1);
                 bench::ratio(QString("YearToPdf/%1").arg(name).toStdString(), QString("YearAnchor/%1").arg(name).toStdString());

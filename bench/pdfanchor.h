@@ -259,13 +259,27 @@ inline qint64 drawAnchor(sqlite3* db, const AnchorLayout& l, const QString& pdf)
     return printed;
 }
 
-// The anchor as a benchmark case: its time, the rows it printed and its memory.
+// The pages of a PDF as QPdfWriter writes them: one page object each, its
+// dictionary uncompressed.
+inline int pdfPages(const QString& pdf) {
+    QFile f(pdf);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray data = f.readAll();
+    int pages = 0;
+    for (qsizetype at = data.indexOf("/Type /Page"); at >= 0; at = data.indexOf("/Type /Page", at + 1))
+        if (at + 11 >= data.size() || data[at + 11] != 's') ++pages;
+    return pages;
+}
+
+// The anchor as a benchmark case: its time, the rows and pages it printed and its
+// memory.
 inline void anchorCase(benchmark::State& state, sqlite3* db, const std::function<AnchorLayout()>& layout, const QString& pdf) {
     const PeakMemory memory;
     qint64 rows = 0;
     for (auto _ : state) rows = drawAnchor(db, layout(), pdf);
     state.counters["rows"] = double(rows);
     state.counters["pdf_kB"] = double(QFileInfo(pdf).size()) / 1024.0;
+    state.counters["pages"] = pdfPages(pdf);
     memory.report(state);
 }
 
