@@ -599,6 +599,7 @@ QWidget* CounterForm::buildLists() {
 void CounterForm::tick() { header_.show({{"Clock", Clock::now().time().toString("HH:mm:ss")}}); }
 
 void CounterForm::rebuildFree() {
+    freeSeen_ = othersCommits();
     freeDate_ = header().date("qdate");
     reservations::fillFreeVehicles(database(), *session().cursor("unrent_tv"), groups(), picked(), freeDate_);
     for (const char* g : {"Grid1", "Grid2"}) grid(g)->reload();
@@ -612,6 +613,7 @@ void CounterForm::groupClicked() {
 int CounterForm::unreturnedOrder() const { return sort_ ? std::max(0, int(kOrders.indexOf(sort_->currentText()))) : 0; }
 
 void CounterForm::rebuildUnreturned() {
+    unreturnedSeen_ = othersCommits();
     unreturnedOrder_ = unreturnedOrder();
     reservations::fillUnreturned(database(), unreturned(), static_cast<reservations::UnreturnedOrder>(unreturnedOrder_));
     grid("Grid3")->reload();
@@ -639,8 +641,17 @@ private:
 
 }  // namespace
 
+// SQLite's data version of a database changes with every commit of another
+// connection to it, never with this connection's own.
+QString CounterForm::othersCommits() {
+    return database().scalar("PRAGMA rc.data_version").toString() + '/' + database().scalar("PRAGMA rv.data_version").toString();
+}
+
 void CounterForm::updateAfter(const db::ChangeWatch& written) {
-    if (header().date("qdate") != freeDate_) {
+    // What another workstation saved meanwhile shows after the document too: then
+    // the list is read again whole.
+    const QString others = othersCommits();
+    if (header().date("qdate") != freeDate_ || others != freeSeen_) {
         rebuildFree();
     } else {
         QSet<QString> cars = written.values("rc", "routp", "carno");
@@ -652,7 +663,7 @@ void CounterForm::updateAfter(const db::ChangeWatch& written) {
         grid("Grid1")->reloadByKey();
         grid("Grid2")->reload();
     }
-    if (unreturnedOrder() != unreturnedOrder_) {
+    if (unreturnedOrder() != unreturnedOrder_ || others != unreturnedSeen_) {
         rebuildUnreturned();
     } else {
         {

@@ -78,8 +78,10 @@ public:
     void rebuildUnreturned();
     // The lists after a document window: only the vehicles and rentals whose rows
     // it wrote are read again (all of them when the query date or the order
-    // changed since the last rebuild), and the grids keep their rows.
+    // changed since the last rebuild, or another workstation saved since), and the
+    // grids keep their rows.
     void updateAfter(const db::ChangeWatch& written);
+    QString othersCommits();
     void clearHeader();
     void groupClicked();
 
@@ -123,6 +125,9 @@ private:
     bool fitted_ = false;
     QDate freeDate_;            // the day the free-vehicle list was built for
     int unreturnedOrder_ = -1;  // the order the unreturned list was built in
+    // What other connections had committed to the lists' databases when each list
+    // was last read whole: another workstation's save since then changes it.
+    QString freeSeen_, unreturnedSeen_;
 };
 
 QWidget* openCounter(const QVariantList& args);

@@ -253,7 +253,9 @@ TEST_F(CounterLists, AnActionKeepsTheCurrentRowsAndTheScrollPosition) {
 
 // A second workstation rents V2 while the counter is open: the counter's own rental
 // of V1 reads again only V1, and its refresh buttons then show the other desk's.
-TEST_F(CounterLists, AnotherWorkstationsRentalShowsAtTheRefresh) {
+// Another desk's save shows in the lists after this desk's next document, as after a
+// refresh; with no other save between, the lists are only updated (tested above).
+TEST_F(CounterLists, AnotherWorkstationsRentalShowsAfterTheNextDocumentAndAtTheRefresh) {
     setting(370, "0", "5");  // as the other desk has it
     QProcess other;
     other.start(ZV_COUNTER_RACE_CHILD, {dir.path()});
@@ -277,8 +279,8 @@ TEST_F(CounterLists, AnotherWorkstationsRentalShowsAtTheRefresh) {
         return out;
     };
     db::Cursor& all = *form->session().cursor("unrent_tv");
-    EXPECT_FALSE(carnos(all).contains("V1"));
-    EXPECT_TRUE(carnos(all).contains("V2"));  // not seen yet
+    EXPECT_EQ(carnos(all), QStringList({"V4", "V3"}));
+    EXPECT_EQ(carnos(form->unreturned()), QStringList({"V5", "V6", "V2", "V1"}));
     form->findChild<QPushButton*>("Freebtn")->click();
     form->findChild<QPushButton*>("Unretbtn")->click();
     EXPECT_EQ(carnos(all), QStringList({"V4", "V3"}));
