@@ -1,6 +1,8 @@
-// The charge lines of the reservation and the rental order with the list price and
-// discount hidden by the settings: Enter and Tab go from the unit straight to the
-// net price, and what is typed there lands in the price shown, not in a hidden cell.
+// The charge lines of the reservation and the rental order as a clerk reaches them
+// on a laptop's screen: with the list price and discount hidden by the settings,
+// Enter and Tab go from the unit straight to the net price, and what is typed there
+// lands in the price shown, not in a hidden cell; the lines' page, taller than the
+// window, scrolls to the line the focus is on, by a click, Tab or a row button.
 #include "modules/rentals/rentalwindows.h"
 #include "modules/rentals/routp.h"
 #include "modules/reservations/rsalc.h"
@@ -12,8 +14,12 @@
 #include "services/text.h"
 #include "tests/support/documentformtest.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QScrollBar>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QTabWidget>
 
 using namespace zv;
 using namespace zv::test;
@@ -59,6 +65,42 @@ protected:
         EXPECT_EQ(plainNumber(l.decimal("gamount")).toStdString(), "90");
         this->click(fw::CmdMenu::Undo);
     }
+    // The grid's current cell lies within the fields' pane after the focus came by `how`.
+    void currentLineInSight(const std::function<void(fw::CursorGrid*)>& how) {
+        form->resize(1366, 560);
+        form->show();
+        QApplication::processEvents();
+        this->click(fw::CmdMenu::New);
+        fw::CursorGrid* g = form->lineGrid()->grid1();
+        auto* pages = form->template findChild<QTabWidget*>();
+        ASSERT_NE(pages, nullptr);
+        pages->setCurrentIndex(pages->count() - 1);
+        QScrollArea* pane = nullptr;
+        for (QWidget* w = g->parentWidget(); w && !pane; w = w->parentWidget()) pane = qobject_cast<QScrollArea*>(w);
+        ASSERT_NE(pane, nullptr);
+        pane->verticalScrollBar()->setValue(0);
+        form->control("Text1")->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_GT(g->height(), pane->viewport()->height()) << "the lines' page fits: nothing to scroll";
+        how(g);
+        QApplication::processEvents();
+        ASSERT_TRUE(g->currentIndex().isValid());
+        const QRect cell = g->visualRect(g->currentIndex());
+        const QRect seen(g->viewport()->mapTo(pane->viewport(), cell.topLeft()), cell.size());
+        EXPECT_TRUE(pane->viewport()->rect().contains(seen)) << seen.y() << " in " << pane->viewport()->height();
+        this->click(fw::CmdMenu::Undo);
+    }
+    static void focusByClick(fw::CursorGrid* g) { g->setFocus(Qt::MouseFocusReason); }
+    static void focusByTab(fw::CursorGrid* g) { g->setFocus(Qt::TabFocusReason); }
+    // 插入一行 and 覆製一行, the focus coming from the button to the row it made.
+    static void insertRow(fw::CursorGrid* g) { rowButton(g, "Scmdbtn1"); }
+    static void copyRow(fw::CursorGrid* g) { rowButton(g, "Scmdbtn3"); }
+    static void rowButton(fw::CursorGrid* g, const char* name) {
+        auto* b = g->parentWidget()->findChild<QAbstractButton*>(name);
+        ASSERT_NE(b, nullptr);
+        b->setFocus(Qt::MouseFocusReason);
+        b->click();
+    }
 };
 
 class ReservationLines : public HiddenListPrice<reservations::ReservationForm> {
@@ -90,3 +132,17 @@ TEST_F(RentalLines, EnterAndTabGoFromTheUnitToThePrice) {
 }
 
 }  // namespace
+
+TEST_F(ReservationLines, TheCurrentLineIsInSightWhenTheFocusComesToTheGrid) {
+    for (auto how : {&focusByClick, &focusByTab, &insertRow, &copyRow}) {
+        open();
+        currentLineInSight(how);
+    }
+}
+
+TEST_F(RentalLines, TheCurrentLineIsInSightWhenTheFocusComesToTheGrid) {
+    for (auto how : {&focusByClick, &focusByTab, &insertRow, &copyRow}) {
+        open();
+        currentLineInSight(how);
+    }
+}
