@@ -625,6 +625,11 @@ bool EntryForm::eventFilter(QObject* o, QEvent* e) {
         static_cast<QToolButton*>(o)->click();
         return true;
     }
+    // Enter stores the box before the focus leaves it: a value it was given (a pick,
+    // a query's answer) counts as typed, as on a Tab that leaves it still modified.
+    if (e->type() == QEvent::KeyPress && isEnterKey(static_cast<QKeyEvent*>(e)))
+        for (TypedRule& r : typedRules_)
+            if (o == r.box && r.box->isModified()) r.typed = true;
     if (e->type() == QEvent::FocusOut)
         for (TypedRule& r : typedRules_) {
             if (o != r.box) continue;

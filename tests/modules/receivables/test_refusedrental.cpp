@@ -58,11 +58,13 @@ protected:
         const Way ways[] = {{"Enter", &byEnter, "1"},
                             {"Tab", [](QLineEdit* b) { QTest::keyClick(b, Qt::Key_Tab); }, "1"},
                             {"save", [this](QLineEdit* b) { bySave(b); }, "1"},
-                            {"Enter, then save", [this](QLineEdit* b) {
+                            {"Enter, then save",
+                             [this](QLineEdit* b) {
                                  byEnter(b);
                                  QApplication::processEvents();
                                  bySave(b);
-                             }, "2"}};
+                             },
+                             "2"}};
         for (const Way& w : ways) {
             SCOPED_TRACE(w.name);
             this->ui->shown.clear();
