@@ -491,8 +491,15 @@ bool BoundLineEdit::commit() {
 }
 
 void BoundLineEdit::keepFocus() {
-    QTimer::singleShot(0, this, [this] {
-        if (inputAllowedFor(this) && !hasFocus()) setFocus(Qt::OtherFocusReason);
+    // The box the focus went to may have shown the document again meanwhile (a box
+    // filled as it is entered): the refused typing comes back with the focus.
+    QTimer::singleShot(0, this, [this, typed = text()] {
+        if (!inputAllowedFor(this)) return;
+        if (text() != typed) {
+            setText(typed);
+            setModified(true);
+        }
+        if (!hasFocus()) setFocus(Qt::OtherFocusReason);
     });
 }
 

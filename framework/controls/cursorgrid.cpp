@@ -678,7 +678,7 @@ void CursorGrid::keyPressEvent(QKeyEvent* e) {
 bool CursorGrid::focusNextPrevChild(bool next) {
     int first = 0, last = 0;
     for (int c = 1; c <= columns(); ++c)
-        if (isEditable(c)) {
+        if (isEditable(c) && !isColumnHidden(c - 1)) {
             if (!first) first = c;
             last = c;
         }
@@ -699,8 +699,9 @@ void CursorGrid::appendRow(int column) {
 }
 
 int CursorGrid::nextEditableColumn(int after) const {
+    // A column the window hides takes no typing, whatever its mask says.
     for (int n = after + 1; n <= columns(); ++n)
-        if (isEditable(n) && !specs_[n - 1].shown) return n;
+        if (isEditable(n) && !specs_[n - 1].shown && !isColumnHidden(n - 1)) return n;
     return 0;
 }
 

@@ -174,7 +174,7 @@ void KeyBox::focusOutEvent(QFocusEvent* e) {
     // menu in front, or the window leaving its input modes, does not.
     const auto r = e->reason();
     const bool leaving = !inCell_ && inputAllowedFor(this) && r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
-    if (leaving && !commit()) QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+    if (leaving && !commit()) keepFocus();
     QLineEdit::focusOutEvent(e);
 }
 

@@ -38,6 +38,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAbstractItemView>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStandardItemModel>
@@ -60,8 +61,24 @@ public:
         // The box that takes the focus, by a key, a click or the window itself
         // (New, the next record), is scrolled into sight.
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            if (now && widget() && widget()->isAncestorOf(now)) ensureWidgetVisible(now, 8, 8);
+            if (now && widget() && widget()->isAncestorOf(now)) showFocus(now);
         });
+    }
+    // A box is shown whole. A widget taller than the pane (the lines' grid on a tall
+    // page) shows its current cell, else its top, never its empty middle.
+    void showFocus(QWidget* now) {
+        const int room = viewport()->height() - 16;
+        if (now->height() <= room) {
+            ensureWidgetVisible(now, 8, 8);
+            return;
+        }
+        QRect r(now->mapTo(widget(), QPoint(0, 0)), QSize(now->width(), room));
+        if (auto* view = qobject_cast<QAbstractItemView*>(now); view && view->currentIndex().isValid()) {
+            const QRect cell = view->visualRect(view->currentIndex());
+            const QRect shown(view->viewport()->mapTo(widget(), cell.topLeft()), cell.size());
+            if (!r.contains(shown)) r = shown;
+        }
+        ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 8, r.height() / 2 + 8);
     }
     QSize sizeHint() const override {
         const QSize inner = widget() ? widget()->sizeHint() : QSize();

@@ -331,6 +331,52 @@ TEST_F(LineGrid, EnterWalksTheCellsThatTakeTypingAndTheFocusStaysThroughARecompu
     w->bar()->button(CmdMenu::Undo)->click();
 }
 
+// A column the window hides (list price and discount where the settings hide them)
+// takes no typing: Enter and Tab pass over it, and Tab leaves the grid after the
+// last cell shown instead of going round into the hidden one.
+TEST_F(LineGrid, EnterAndTabPassOverAHiddenColumn) {
+    struct Case {
+        int hidden;          // 0-based, as the window hides it
+        const char* walked;  // the cells Enter reaches from 1,1
+    };
+    const Case cases[] = {{2, "1,4 2,1 2,4"}, {3, "1,3 2,1 2,3"}};
+    documents(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        auto w = window();
+        w->lines->pbrowmark = "1011";  // the goods code is not typed here
+        fw::CursorGrid* g = w->lines->grid1();
+        g->hideColumn(c.hidden);
+        w->bar()->button(CmdMenu::Edit)->click();
+        enter(*w);
+        auto pressKey = [&](int k) {
+            QWidget* at = QApplication::focusWidget();
+            ASSERT_NE(at, nullptr);
+            key(at, k);
+            QApplication::processEvents();
+        };
+        auto cell = [&] { return QString("%1,%2").arg(g->currentRowNumber()).arg(g->currentColumnNumber()); };
+        g->activate(1, 1);
+        QStringList walked;
+        for (int n = 0; n < 3; ++n) {
+            pressKey(Qt::Key_Return);
+            walked << cell();
+        }
+        EXPECT_EQ(walked.join(' ').toStdString(), c.walked);
+        // Tab from the row's first cell never stops in the hidden column.
+        g->activate(1, 1);
+        for (int n = 0; n < 3 && g->hasFocus(); ++n) {
+            pressKey(Qt::Key_Tab);
+            EXPECT_NE(g->currentColumnNumber(), c.hidden + 1) << cell().toStdString();
+        }
+        // Past the last cell shown of the last row the focus leaves the grid.
+        g->activate(2, c.hidden == 3 ? 3 : 4);
+        pressKey(Qt::Key_Tab);
+        EXPECT_FALSE(g->hasFocus()) << cell().toStdString();
+        w->bar()->button(CmdMenu::Undo)->click();
+    }
+}
+
 // A date cell refuses a date outside the years the program numbers and prints, as
 // a date box does, and stays open with what was typed; one within them is stored.
 TEST_F(LineGrid, ADateCellRefusesADateOutsideTheProgramsYears) {

@@ -10,6 +10,7 @@
 #include "services/runtime.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace zv;
@@ -128,6 +129,30 @@ TEST_F(Vehicles, TheOwnerFillsOnlyBlankFields) {
     typeInto(box("Fgetkey2.Text1"), "C999");
     EXPECT_EQ(lastMessage(), QStringLiteral("此資料不在檔內"));
     EXPECT_EQ(shown("ctmname"), "");
+}
+
+// An owner picked with F2 fills the owner block when the box is left, by Enter as
+// by Tab, as a typed code does.
+TEST_F(Vehicles, APickedOwnerFillsTheOwnerBlockLeftByEnterOrTab) {
+    open();
+    form->show();
+    form->activateWindow();
+    for (int key : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(key);
+        click(fw::CmdMenu::New);
+        QLineEdit* owner = box("Fgetkey2.Text1");
+        owner->setFocus(Qt::OtherFocusReason);
+        processEvents();
+        pickRow("seekctm", 2);  // C002
+        QTest::keyClick(owner, Qt::Key_F2);
+        processEvents();
+        ASSERT_EQ(owner->text().trimmed(), "C002");
+        QTest::keyClick(owner, Qt::Key(key));
+        processEvents();
+        EXPECT_EQ(form->vehicle().text("ctmname").trimmed(), QStringLiteral("王小明"));
+        EXPECT_EQ(form->vehicle().text("pidno").trimmed(), "A123456789");
+        click(fw::CmdMenu::Undo);
+    }
 }
 
 TEST_F(Vehicles, MileageUnitsOneAndTwoBecomeKmAndMi) {
