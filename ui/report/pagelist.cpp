@@ -166,6 +166,19 @@ Grid gridOf(const std::function<void(const std::function<void(const Page&)>&)>& 
     return g;
 }
 
+// Hands `f` the pages one by one under the progress window, the windows painting
+// between them; after the clerk's 取消 it hands no more and sets `canceled`.
+std::function<void(const Page&)> stepping(const std::function<void(const Page&)>& f, int total, bool& canceled) {
+    return [&f, total, &canceled, done = 0](const Page& p) mutable {
+        if (canceled) return;
+        if (!stepLongWork(done++, total)) {
+            canceled = true;
+            return;
+        }
+        f(p);
+    };
+}
+
 // A text that is plainly a number ("1,234.50", "-3", "0.5"; not "007") and its format.
 std::optional<std::pair<Decimal, QString>> numberOf(const QString& text) {
     static const QRegularExpression re(QStringLiteral("^-?(\\d{1,3}(,\\d{3})+|0|[1-9]\\d*)(\\.\\d+)?$"));
@@ -1176,8 +1189,15 @@ QImage PageDocument::image(int index, int dpi) const {
 }
 
 bool PageDocument::writeXlsx(const QString& path, QString* error, int first, int last) const {
-    const Grid g = gridOf([&](const auto& f) { forEachPage(first, last, f); });
+    bool canceled = false;
+    const Grid g = gridOf([&](const auto& f) { forEachPage(first, last, stepping(f, pageCount(), canceled)); });
     if (!pagesReadWhole(error)) return false;
+    auto canceledHere = [&] {
+        if (error) *error = canceledText(path);
+        return false;
+    };
+    if (canceled) return canceledHere();
+    // A book dropped unclosed leaves no file: the old one of the name stays.
     XlsxBook book(path);
     for (int c = 0; c < g.lefts.size(); ++c) {
         const double span = c + 1 < g.lefts.size() ? g.lefts[c + 1] - g.lefts[c] : 2400;
@@ -1185,6 +1205,7 @@ bool PageDocument::writeXlsx(const QString& path, QString* error, int first, int
     }
     int page = -1;
     for (int r = 0; r < g.rows.size(); ++r) {
+        if (!stepLongWork(r, g.rows.size())) return canceledHere();
         const Grid::Row& row = g.rows[r];
         if (row.page != page && page >= 0) book.pageBreakBefore(r + 1);
         page = row.page;
@@ -1206,11 +1227,20 @@ bool PageDocument::writeXlsx(const QString& path, QString* error, int first, int
 }
 
 bool PageDocument::writeOdt(const QString& path, QString* error, int first, int last) const {
-    const Grid g = gridOf([&](const auto& f) { forEachPage(first, last, f); });
+    bool canceled = false;
+    const Grid g = gridOf([&](const auto& f) { forEachPage(first, last, stepping(f, pageCount(), canceled)); });
     if (!pagesReadWhole(error)) return false;
+    if (canceled) {
+        if (error) *error = canceledText(path);
+        return false;
+    }
     QTextDocument doc;
     QTextCursor cursor(&doc);
     for (int r = 0; r < g.rows.size();) {
+        if (!stepLongWork(r, g.rows.size())) {
+            if (error) *error = canceledText(path);
+            return false;
+        }
         const int page = g.rows[r].page;
         int end = r;
         std::map<int, int> columns;  // the grid's columns this page uses, in order
@@ -1233,12 +1263,18 @@ bool PageDocument::writeOdt(const QString& path, QString* error, int first, int 
         cursor.movePosition(QTextCursor::End);
         r = end;
     }
-    QTextDocumentWriter writer(path, "odf");
-    if (writer.write(&doc)) return true;
-    if (error)
-        *error =
-            path + ": " + (writer.device() ? writer.device()->errorString() : QStringLiteral("the file could not be written"));
-    return false;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QTextDocumentWriter writer(&buffer, "odf");
+    if (!writer.write(&doc)) {
+        if (error) *error = path + ": " + QStringLiteral("the file could not be written");
+        return false;
+    }
+    // Renamed over the old file when whole, as the other writers do.
+    const FileSaveResult saved = saveFile(path, bytes);
+    if (!saved.ok && error) *error = saved.error;
+    return saved.ok;
 }
 
 }  // namespace zv::report
