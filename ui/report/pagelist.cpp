@@ -9,6 +9,7 @@
 #include "services/filesave.h"
 #include "services/progress.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCborArray>
 #include <QCborMap>
@@ -1263,11 +1264,24 @@ bool PageDocument::writeOdt(const QString& path, QString* error, int first, int 
         cursor.movePosition(QTextCursor::End);
         r = end;
     }
+    // The writer makes the whole file in one call: on a thread of its own, so the
+    // windows keep painting; a 取消 pressed meanwhile drops what it made. Nothing
+    // here touches the document while it runs (its layout is made here first).
+    doc.documentLayout();
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QTextDocumentWriter writer(&buffer, "odf");
-    if (!writer.write(&doc)) {
+    bool made = false;
+    const WorkEnd end =
+        runInBackground(zhEn(QStringLiteral("報表轉檔中"), QStringLiteral("Writing the report")), [&](LongWork& work) {
+            work.setProgress(0, 0);  // the writer tells nothing of how far it is
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            made = QTextDocumentWriter(&buffer, "odf").write(&doc);
+        });
+    if (end == WorkEnd::Canceled) {
+        if (error) *error = canceledText(path);
+        return false;
+    }
+    if (!made) {
         if (error) *error = path + ": " + QStringLiteral("the file could not be written");
         return false;
     }
