@@ -9,6 +9,7 @@
 #include "services/filesave.h"
 #include "services/progress.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCborArray>
 #include <QCborMap>
@@ -164,6 +165,19 @@ Grid gridOf(const std::function<void(const std::function<void(const Page&)>&)>& 
         row.bold[c] = row.bold[c] || x.bold;
     }
     return g;
+}
+
+// Hands `f` the pages one by one under the progress window, the windows painting
+// between them; after the clerk's 取消 it hands no more and sets `canceled`.
+std::function<void(const Page&)> stepping(const std::function<void(const Page&)>& f, int total, bool& canceled) {
+    return [&f, total, &canceled, done = 0](const Page& p) mutable {
+        if (canceled) return;
+        if (!stepLongWork(done++, total)) {
+            canceled = true;
+            return;
+        }
+        f(p);
+    };
 }
 
 // A text that is plainly a number ("1,234.50", "-3", "0.5"; not "007") and its format.
@@ -1176,8 +1190,15 @@ QImage PageDocument::image(int index, int dpi) const {
 }
 
 bool PageDocument::writeXlsx(const QString& path, QString* error, int first, int last) const {
-    const Grid g = gridOf([&](const auto& f) { forEachPage(first, last, f); });
+    bool canceled = false;
+    const Grid g = gridOf([&](const auto& f) { forEachPage(first, last, stepping(f, pageCount(), canceled)); });
     if (!pagesReadWhole(error)) return false;
+    auto canceledHere = [&] {
+        if (error) *error = canceledText(path);
+        return false;
+    };
+    if (canceled) return canceledHere();
+    // A book dropped unclosed leaves no file: the old one of the name stays.
     XlsxBook book(path);
     for (int c = 0; c < g.lefts.size(); ++c) {
         const double span = c + 1 < g.lefts.size() ? g.lefts[c + 1] - g.lefts[c] : 2400;
@@ -1185,6 +1206,7 @@ bool PageDocument::writeXlsx(const QString& path, QString* error, int first, int
     }
     int page = -1;
     for (int r = 0; r < g.rows.size(); ++r) {
+        if (!stepLongWork(r, g.rows.size())) return canceledHere();
         const Grid::Row& row = g.rows[r];
         if (row.page != page && page >= 0) book.pageBreakBefore(r + 1);
         page = row.page;
@@ -1206,11 +1228,20 @@ bool PageDocument::writeXlsx(const QString& path, QString* error, int first, int
 }
 
 bool PageDocument::writeOdt(const QString& path, QString* error, int first, int last) const {
-    const Grid g = gridOf([&](const auto& f) { forEachPage(first, last, f); });
+    bool canceled = false;
+    const Grid g = gridOf([&](const auto& f) { forEachPage(first, last, stepping(f, pageCount(), canceled)); });
     if (!pagesReadWhole(error)) return false;
+    if (canceled) {
+        if (error) *error = canceledText(path);
+        return false;
+    }
     QTextDocument doc;
     QTextCursor cursor(&doc);
     for (int r = 0; r < g.rows.size();) {
+        if (!stepLongWork(r, g.rows.size())) {
+            if (error) *error = canceledText(path);
+            return false;
+        }
         const int page = g.rows[r].page;
         int end = r;
         std::map<int, int> columns;  // the grid's columns this page uses, in order
@@ -1233,12 +1264,31 @@ bool PageDocument::writeOdt(const QString& path, QString* error, int first, int 
         cursor.movePosition(QTextCursor::End);
         r = end;
     }
-    QTextDocumentWriter writer(path, "odf");
-    if (writer.write(&doc)) return true;
-    if (error)
-        *error =
-            path + ": " + (writer.device() ? writer.device()->errorString() : QStringLiteral("the file could not be written"));
-    return false;
+    // The writer makes the whole file in one call: on a thread of its own, so the
+    // windows keep painting; a 取消 pressed meanwhile drops what it made. Nothing
+    // here touches the document while it runs (its layout is made here first).
+    doc.documentLayout();
+    QByteArray bytes;
+    bool made = false;
+    const WorkEnd end =
+        runInBackground(zhEn(QStringLiteral("報表轉檔中"), QStringLiteral("Writing the report")), [&](LongWork& work) {
+            work.setProgress(0, 0);  // the writer tells nothing of how far it is
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            made = QTextDocumentWriter(&buffer, "odf").write(&doc);
+        });
+    if (end == WorkEnd::Canceled) {
+        if (error) *error = canceledText(path);
+        return false;
+    }
+    if (!made) {
+        if (error) *error = path + ": " + QStringLiteral("the file could not be written");
+        return false;
+    }
+    // Renamed over the old file when whole, as the other writers do.
+    const FileSaveResult saved = saveFile(path, bytes);
+    if (!saved.ok && error) *error = saved.error;
+    return saved.ok;
 }
 
 }  // namespace zv::report

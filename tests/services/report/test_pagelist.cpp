@@ -13,6 +13,7 @@
 #include <QCborArray>
 #include <QCborValue>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QXmlStreamWriter>
 #include <QRegularExpression>
@@ -31,6 +32,14 @@ namespace {
 
 class SpilledPages : public test::RuntimeTest {
 protected:
+    using Writer = bool (PageDocument::*)(const QString&, QString*, int, int) const;
+    // Every writer of a document, by the extension of the file it writes.
+    static constexpr std::pair<const char*, Writer> kWriters[] = {{"rpk", &PageDocument::saveRpk},
+                                                                  {"xml", &PageDocument::saveXml},
+                                                                  {"pdf", &PageDocument::writePdf},
+                                                                  {"xlsx", &PageDocument::writeXlsx},
+                                                                  {"odt", &PageDocument::writeOdt}};
+
     void TearDown() override {
         PageDocument::setSpillThreshold(PageDocument::kSpillThreshold);
         test::RuntimeTest::TearDown();
@@ -66,13 +75,7 @@ protected:
         for (int i = 0; i < kept.pageCount(); ++i) ASSERT_EQ(d.texts(i), kept.texts(i)) << i;
         EXPECT_EQ(d.image(3, 72), kept.image(3, 72));
         QString error;
-        using Writer = bool (PageDocument::*)(const QString&, QString*, int, int) const;
-        const std::pair<const char*, Writer> writers[] = {{"rpk", &PageDocument::saveRpk},
-                                                          {"xml", &PageDocument::saveXml},
-                                                          {"pdf", &PageDocument::writePdf},
-                                                          {"xlsx", &PageDocument::writeXlsx},
-                                                          {"odt", &PageDocument::writeOdt}};
-        for (const auto& [ext, write] : writers) {
+        for (const auto& [ext, write] : kWriters) {
             ASSERT_TRUE((kept.*write)(written(QStringLiteral("kept.") + ext), &error, 0, 0)) << error.toStdString();
             ASSERT_TRUE((d.*write)(written(QStringLiteral("d.") + ext), &error, 0, 0)) << error.toStdString();
             if (QString(ext) == "xlsx" || QString(ext) == "odt") continue;  // zip entries carry their times
@@ -155,12 +158,7 @@ TEST_F(SpilledPages, APageThatCannotBeReadBackFailsEveryWriter) {
     ASSERT_TRUE(cut);
     EXPECT_EQ(d.texts(2), QStringList());
     EXPECT_TRUE(d.readError().contains("3")) << d.readError().toStdString();
-    using Writer = bool (PageDocument::*)(const QString&, QString*, int, int) const;
-    for (const auto& [ext, write] : {std::pair<const char*, Writer>{"rpk", &PageDocument::saveRpk},
-                                     {"xml", &PageDocument::saveXml},
-                                     {"pdf", &PageDocument::writePdf},
-                                     {"xlsx", &PageDocument::writeXlsx},
-                                     {"odt", &PageDocument::writeOdt}}) {
+    for (const auto& [ext, write] : kWriters) {
         QString error;
         EXPECT_FALSE((d.*write)(written(QStringLiteral("d.") + ext), &error, 0, 0)) << ext;
         EXPECT_EQ(error, d.readError()) << ext;
@@ -466,24 +464,34 @@ TEST_F(SavedReports, CutOrDamagedFilesAreRefused) {
     }
 }
 
-// 取消 during a save leaves the file of that name as it was.
-TEST_F(SavedReports, ACanceledSaveKeepsTheOldFile) {
+// 取消 during a save or a conversion, however far it came, leaves the file of that
+// name as it was and nothing beside it; every writer of the preview's 轉檔 shows the
+// progress window to be canceled from.
+TEST_F(SavedReports, ACanceledSaveOrConversionKeepsTheOldFile) {
     const PageDocument d = rendered(qint64(1) << 40);
-    for (const char* name : {"canceled.rpk", "canceled.xml"}) {
+    for (const auto& [ext, write] : kWriters) {
+        const QString name = QStringLiteral("canceled.") + ext;
         const QString path = written(name);
         put(path, "before");
         test::CancelWhenShown cancel;
         QString error;
         bool saved = true;
+        // The clerk's 取消 on the window the work showed; the writer then gives up at
+        // its next look, whatever part of the file it has made.
         EXPECT_EQ(runSliced("save",
-                            [&](LongWork&) {
-                                saved = QString(name).endsWith("xml") ? d.saveXml(path, &error) : d.saveRpk(path, &error);
+                            [&, write = write](LongWork& w) {
+                                QElapsedTimer limit;
+                                limit.start();
+                                while (!w.canceled() && limit.elapsed() < 5000) w.step();
+                                saved = (d.*write)(path, &error, 0, 0);
                             }),
-                  WorkEnd::Canceled);
-        EXPECT_FALSE(saved) << name;
-        EXPECT_EQ(error, path + ": 已取消") << name;
-        EXPECT_EQ(read(path), QByteArray("before")) << name;
-        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{name}) << name;
+                  WorkEnd::Canceled)
+            << ext;
+        EXPECT_EQ(cancel.caption, QStringLiteral("取消")) << ext;
+        EXPECT_FALSE(saved) << ext;
+        EXPECT_EQ(error, path + ": 已取消") << ext;
+        EXPECT_EQ(read(path), QByteArray("before")) << ext;
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name}) << ext;
         QFile::remove(path);
     }
 }
@@ -534,15 +542,19 @@ TEST_F(SavedReports, AnRpkTreeLongerThanItsLengthCanSayIsRefused) {
 TEST_F(SavedReports, AFailedWriteLeavesNoFile) {
     const PageDocument d = rendered(qint64(1) << 40);
     QString error;
-    for (const char* name : {"full.rpk", "full.xml"}) {
+    // The writers whose bytes go through the program's own file writes (the PDF and
+    // the workbook are written by their libraries).
+    for (const auto& [ext, write] : kWriters) {
+        if (QString(ext) == "pdf" || QString(ext) == "xlsx") continue;
+        const QString name = QStringLiteral("full.") + ext;
         const QString path = written(name);
         put(path, "before");
         filefault::fillDisk(out.path(), 2048);
-        EXPECT_FALSE(QString(name).endsWith("xml") ? d.saveXml(path, &error) : d.saveRpk(path, &error)) << name;
+        EXPECT_FALSE((d.*write)(path, &error, 0, 0)) << ext;
         filefault::clear();
-        EXPECT_EQ(error, path + ": " + diskFullText()) << name;
-        EXPECT_EQ(read(path), QByteArray("before")) << name;
-        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{name}) << name;
+        EXPECT_EQ(error, path + ": " + diskFullText()) << ext;
+        EXPECT_EQ(read(path), QByteArray("before")) << ext;
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{name}) << ext;
         QFile::remove(path);
     }
     const QString nowhere = written("missing/report.rpk");
