@@ -11,6 +11,7 @@
 #include "usermark.h"
 #include "versview.h"
 
+#include "framework/controls/icons.h"
 #include "framework/controls/stdforms.h"
 #include "framework/controls/windowregistry.h"
 #include "modules/exchange/exchangewindows.h"
@@ -393,6 +394,8 @@ int runProgram(QApplication& app) {
         fw::StdForm::setWorkArea(w.workArea());
         w.showMaximized();
         afterFirstPaint(w, [&rt, settled] {
+            // The windows' title bars show the program's picture, not the toolkit's.
+            QApplication::setWindowIcon(fw::programIcon());
             rt.checkDatabasesInBackground();
             // A new office's settings and rent item wait for the window: its first
             // settings save hashes the login password (slow by design) and syncs.

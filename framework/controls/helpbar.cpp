@@ -92,7 +92,8 @@ FHelp::FHelp(QWidget* parent, const QString& name)
         auto* image = new QToolButton(this);
         image->setObjectName(p.name);
         image->setAutoRaise(true);
-        image->setIcon(barIcon(p.file, p.fallback, this));
+        // No style has a calendar: the program draws its own when the folder has none.
+        image->setIcon(p.button == cale_ ? barIcon(p.file, calendarIcon()) : barIcon(p.file, p.fallback, this));
         connect(image, &QToolButton::clicked, p.button, &QPushButton::click);
         layout->addWidget(image);
         layout->addWidget(p.button);

@@ -85,7 +85,42 @@ void drawClock(QPainter& p) {
     p.drawEllipse(QPointF(16, 16), 1.5, 1.5);
 }
 
+// A car seen from the side, white on a blue tile.
+void drawProgram(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 90, 170));
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    QPainterPath body;
+    body.moveTo(4, 22);
+    body.lineTo(4, 17);
+    body.quadTo(4, 15, 7, 15);
+    body.lineTo(10, 10);
+    body.quadTo(11, 8.5, 13, 8.5);
+    body.lineTo(20, 8.5);
+    body.quadTo(22, 8.5, 23, 10);
+    body.lineTo(26, 15);
+    body.quadTo(28, 15.2, 28, 17);
+    body.lineTo(28, 22);
+    body.closeSubpath();
+    p.setBrush(Qt::white);
+    p.drawPath(body);
+    p.setBrush(QColor(30, 90, 170));
+    p.drawRect(QRectF(11.5, 10.5, 4, 4.5));  // the windows
+    p.drawRect(QRectF(17, 10.5, 4.5, 4.5));
+    for (qreal x : {10.0, 22.0}) {  // the wheels
+        p.setBrush(QColor(30, 90, 170));
+        p.drawEllipse(QPointF(x, 22), 3.6, 3.6);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(x, 22), 2.4, 2.4);
+    }
+}
+
 }  // namespace
+
+QIcon programIcon() {
+    static const QIcon icon = drawnIcon(&drawProgram);
+    return icon;
+}
 
 QIcon calendarIcon() {
     static const QIcon icon = drawnIcon(&drawCalendar);
@@ -107,6 +142,11 @@ QIcon barIcon(const QString& picture, QStyle::StandardPixmap fallback, const QWi
     auto it = standard.constFind(key);
     if (it == standard.constEnd()) it = standard.insert(key, w->style()->standardIcon(fallback));
     return *it;
+}
+
+QIcon barIcon(const QString& picture, const QIcon& drawn) {
+    const QIcon& icon = pictureOf(Runtime::instance().path("jpg/" + picture));
+    return icon.isNull() ? drawn : icon;
 }
 
 QToolButton* pictureButton(QWidget* parent, const QString& name, const char* picture, QStyle::StandardPixmap fallback) {

@@ -3,6 +3,7 @@
 #include "prepay.h"
 #include "writeoff.h"
 
+#include "framework/controls/icons.h"
 #include "framework/controls/controls.h"
 #include "framework/controls/guard.h"
 #include "framework/controls/inputboxes.h"
@@ -203,7 +204,7 @@ private:
         auto* b = new QToolButton(form1());
         b->setObjectName(name);
         b->setToolTip(QStringLiteral("萬年曆"));
-        b->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        b->setIcon(fw::calendarIcon());
         grid_->addWidget(b, row, 2, Qt::AlignLeft);
         connect(b, &QToolButton::clicked, this,
                 [this, field] { fw::guarded(this, windowTitle(), [this, field] { pickDate(field); }); });
