@@ -21,7 +21,7 @@
 namespace zv::fw {
 
 namespace {
-const BarButtonSpec kSpecs[5] = {
+const BarButtonSpec kPointerSpecs[5] = {
     {"topbtn", "首筆", " Top", 'I', "最前一筆", "Top data", 0, true, "zvtop.bmp", QStyle::SP_MediaSkipBackward},
     {"backbtn", "上筆", "Back", 'J', "上筆", "Back data", 0, true, "zvback.bmp", QStyle::SP_MediaSeekBackward},
     {"nextbtn", "下筆", "Next", 'K', "下筆", "Next data", 0, true, "zvnext.bmp", QStyle::SP_MediaSeekForward},
@@ -36,7 +36,7 @@ FPointer::FPointer(QWidget* parent, const QString& name) : QWidget(parent) {
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     // The navigator's buttons have no rights of their own.
-    auto* bar = new BarButtons(this, kSpecs, 5, -1, [this](int i) {
+    auto* bar = new BarButtons(this, kPointerSpecs, 5, -1, [this](int i) {
         switch (i) {
         case Top: top(); break;
         case Back: back(); break;

@@ -26,14 +26,14 @@ namespace {
 using fw::FieldKind;
 using fw::FieldSpec;
 
-const QString kTable = QStringLiteral("svevent");
+const QString kEventTable = QStringLiteral("svevent");
 const QString kBoardList = QStringLiteral("svevent_tv");
-const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
+const fw::CodeList kStaffCodes{"sales_cv", {"salesno", "salesname"}};
 
-const fw::DocumentFields kFields{kTable};
+const fw::DocumentFields kEventFields{kEventTable};
 
 // The first characters of a memo, for the lists.
-fw::DerivedField memoHead(const QString& name, const QString& field, int n) {
+fw::DerivedField eventMemoHead(const QString& name, const QString& field, int n) {
     return {db::C(name, n), {field}, [n](const QVariantList& v) { return QVariant(v[0].toString().trimmed().left(n)); }};
 }
 
@@ -94,7 +94,11 @@ private:
     void history() {
         // Every message whose name begins with the name typed, closed ones too.
         const QString name = row().text("ctmname").trimmed();
-        fw::RowQuery q{kTable, {}, {memoHead("askmemo150", "askmemo", 150), memoHead("wksos150", "wksos", 150)}, {}, {"ctmname"}};
+        fw::RowQuery q{kEventTable,
+                       {},
+                       {eventMemoHead("askmemo150", "askmemo", 150), eventMemoHead("wksos150", "wksos", 150)},
+                       {},
+                       {"ctmname"}};
         if (!name.isEmpty()) q.where << fw::Match{fw::Match::Prefix, "ctmname", name};
         const QString alias = tempfile("C");
         std::unique_ptr<db::Cursor> rows = fw::selectRows(alias, q);
@@ -213,41 +217,41 @@ const fw::DocumentSpec& messageSpec() {
 const fw::EntrySpec& messageEntry() {
     static const fw::EntrySpec spec = [] {
         QVector<FieldSpec> f = {
-            kFields.date("Text1", QStringLiteral("留言日期"), "tradedate", 0, 0),
-            kFields.text("Text2", QStringLiteral("留言時間"), "tradetime", 0, 1, 10),
-            kFields.key("Fgetkey2", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 0),
-            kFields.key("Fgetkey3", QStringLiteral("廠商代號"), "supno", "seeksup", "sup", "supno", 1, 1),
-            kFields.text("Text3", QStringLiteral("名　　稱"), "ctmname", 2, 0, 40),
-            kFields.text("Text4", QStringLiteral("聯   絡  人"), "attention", 2, 1, 20),
+            kEventFields.date("Text1", QStringLiteral("留言日期"), "tradedate", 0, 0),
+            kEventFields.text("Text2", QStringLiteral("留言時間"), "tradetime", 0, 1, 10),
+            kEventFields.key("Fgetkey2", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 0),
+            kEventFields.key("Fgetkey3", QStringLiteral("廠商代號"), "supno", "seeksup", "sup", "supno", 1, 1),
+            kEventFields.text("Text3", QStringLiteral("名　　稱"), "ctmname", 2, 0, 40),
+            kEventFields.text("Text4", QStringLiteral("聯   絡  人"), "attention", 2, 1, 20),
             {.name = "Text5",
              .caption = QStringLiteral("公司地址"),
-             .source = kTable + ".address",
+             .source = kEventTable + ".address",
              .row = 3,
              .width = 60,
              .span = 2},
-            kFields.text("Text6", QStringLiteral("電        話"), "tel", 4, 0, 20),
-            kFields.text("Text7", QStringLiteral("傳        真"), "fax", 4, 1, 20),
-            kFields.text("Text8", QStringLiteral("E-MAIL"), "email", 5, 0, 40),
-            kFields.key("Fgetkey4", QStringLiteral("建檔人員"), "tsalesno", "seeksales", "sales", "salesno", 6, 0),
-            kFields.name("Text12", QString(), "tsalesno", kStaff, 6, 1, 10),
-            kFields.key("Fgetkey5", QStringLiteral("轉交人員"), "salesno", "seeksales", "sales", "salesno", 7, 0),
-            kFields.name("Text13", QString(), "salesno", kStaff, 7, 1, 10),
-            kFields.date("Text9", QStringLiteral("預計回覆日期"), "svokdate", 8, 0),
+            kEventFields.text("Text6", QStringLiteral("電        話"), "tel", 4, 0, 20),
+            kEventFields.text("Text7", QStringLiteral("傳        真"), "fax", 4, 1, 20),
+            kEventFields.text("Text8", QStringLiteral("E-MAIL"), "email", 5, 0, 40),
+            kEventFields.key("Fgetkey4", QStringLiteral("建檔人員"), "tsalesno", "seeksales", "sales", "salesno", 6, 0),
+            kEventFields.name("Text12", QString(), "tsalesno", kStaffCodes, 6, 1, 10),
+            kEventFields.key("Fgetkey5", QStringLiteral("轉交人員"), "salesno", "seeksales", "sales", "salesno", 7, 0),
+            kEventFields.name("Text13", QString(), "salesno", kStaffCodes, 7, 1, 10),
+            kEventFields.date("Text9", QStringLiteral("預計回覆日期"), "svokdate", 8, 0),
             {.name = "Check1",
              .caption = QStringLiteral("已結案"),
-             .source = kTable + ".clsmark",
+             .source = kEventTable + ".clsmark",
              .kind = FieldKind::Check,
              .row = 9},
-            kFields.date("Text10", QStringLiteral("結案日期"), "clsdate", 9, 1),
-            kFields.text("Text11", QString(), "clsdata", 10, 1, 40),
-            kFields.memo("Textget1", QStringLiteral("留        言"), "askmemo", 11),
-            kFields.memo("Textget2", QStringLiteral("回　　覆"), "wksos", 12),
+            kEventFields.date("Text10", QStringLiteral("結案日期"), "clsdate", 9, 1),
+            kEventFields.text("Text11", QString(), "clsdata", 10, 1, 40),
+            kEventFields.memo("Textget1", QStringLiteral("留        言"), "askmemo", 11),
+            kEventFields.memo("Textget2", QStringLiteral("回　　覆"), "wksos", 12),
         };
         f[2].button = {
             .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
         return fw::EntrySpec{.name = "svevent",
                              .caption = QStringLiteral("留言記錄管理系統"),
-                             .header = kTable,
+                             .header = kEventTable,
                              .key = "tradeno",
                              .keyCaption = QStringLiteral("留言單號"),
                              .fields = f,
@@ -287,7 +291,7 @@ void registerMessageWindows() {
                                         {"salesno", QStringLiteral("轉交人員")},
                                         {"askmemo100", QStringLiteral("問題"), 30}},
                             .quitAnswer = QString(10, ' '),
-                            .derived = {memoHead("askmemo100", "askmemo", 100)}});
+                            .derived = {eventMemoHead("askmemo100", "askmemo", 100)}});
     fw::registerResultList({.name = "looksvev1",
                             .caption = QStringLiteral("歷史客服記錄瀏覽視窗"),
                             .columns = {{"tradedate", QStringLiteral("留言日期")},
@@ -297,7 +301,7 @@ void registerMessageWindows() {
                                         {"salesno", QStringLiteral("轉交人員")},
                                         {"wksos150", QStringLiteral("回覆"), 40}},
                             .quitAnswer = QString(),
-                            .derived = {memoHead("askmemo150", "askmemo", 150), memoHead("wksos150", "wksos", 150)}});
+                            .derived = {eventMemoHead("askmemo150", "askmemo", 150), eventMemoHead("wksos150", "wksos", 150)}});
     fw::registerQueryWindow({.name = "svevsfmt",
                              .caption = QStringLiteral("留言記錄查詢視窗"),
                              .table = "svevent",

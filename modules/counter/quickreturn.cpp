@@ -33,9 +33,9 @@ namespace {
 using fw::FieldKind;
 using fw::FieldSpec;
 
-const QString kHeader = QStringLiteral("retcar_v");
-const fw::DocumentFields kBoxes{kHeader};
-const QString kLines = QStringLiteral("rcitem_v");
+const QString kReturnHeader = QStringLiteral("retcar_v");
+const fw::DocumentFields kReturnBoxes{kReturnHeader};
+const QString kReturnLines = QStringLiteral("rcitem_v");
 
 std::optional<qint64> rentalRow(db::Database& db, const QString& tradeno) {
     if (tradeno.trimmed().isEmpty()) return std::nullopt;
@@ -177,11 +177,11 @@ void returnTotals(fw::Document& d, const QString&) {
     d.set("tamount", QVariant::fromValue(t.tamount));
 }
 
-const fw::EntrySpec kEntry{
+const fw::EntrySpec kReturnEntry{
     .name = "countret",
     .caption = QStringLiteral("車輛還車管理系統"),
-    .header = kHeader,
-    .details = {kLines},
+    .header = kReturnHeader,
+    .details = {kReturnLines},
     .key = "tradeno",
     .keyCaption = QStringLiteral("還車單號"),
     .fields = fw::joined({
@@ -189,43 +189,43 @@ const fw::EntrySpec kEntry{
             // The rental is the one ticked on the counter; the return is made for it alone.
             {.name = "Text1",
              .caption = QStringLiteral("租車單號"),
-             .source = kHeader + ".otradeno",
+             .source = kReturnHeader + ".otradeno",
              .width = 15,
              .props = {{"pshowonly", true}}},
         },
         // No mail here.
-        reservations::customerRows(kBoxes, {.key = "Fgetkey3",
-                                            .text = 2,
-                                            .row = 1,
-                                            .nameWidth = 30,
-                                            .phone = QStringLiteral("電　　話"),
-                                            .mobile = QStringLiteral("行動電話"),
-                                            .mail = QString()}),
+        reservations::customerRows(kReturnBoxes, {.key = "Fgetkey3",
+                                                  .text = 2,
+                                                  .row = 1,
+                                                  .nameWidth = 30,
+                                                  .phone = QStringLiteral("電　　話"),
+                                                  .mobile = QStringLiteral("行動電話"),
+                                                  .mail = QString()}),
         {
-            reservations::vehicleKey(kBoxes, "Fgetkey4", QStringLiteral("車　　號"), 3, 0),
-            kBoxes.date("Text5", QStringLiteral("預還日期"), "retdate", 4, 0),
-            kBoxes.clock("Text6", QStringLiteral("預還時間"), "rettime", "Timebtn1", 4, 1),
-            kBoxes.text("Text7", QStringLiteral("還車里程"), "inmile", 5, 0),
-            kBoxes.text("Text8", QStringLiteral("超時時間"), "overhour", 5, 1, 12),
+            reservations::vehicleKey(kReturnBoxes, "Fgetkey4", QStringLiteral("車　　號"), 3, 0),
+            kReturnBoxes.date("Text5", QStringLiteral("預還日期"), "retdate", 4, 0),
+            kReturnBoxes.clock("Text6", QStringLiteral("預還時間"), "rettime", "Timebtn1", 4, 1),
+            kReturnBoxes.text("Text7", QStringLiteral("還車里程"), "inmile", 5, 0),
+            kReturnBoxes.text("Text8", QStringLiteral("超時時間"), "overhour", 5, 1, 12),
             {.name = "Text9",
              .caption = QStringLiteral("還車金額"),
-             .source = kHeader + ".tamount",
+             .source = kReturnHeader + ".tamount",
              .row = 6,
              .width = 14,
              .props = {{"pdecimalsat", 252}, {"pshowonly", true}}},
         },
-        reservations::departmentRow(kBoxes, "Fgetkey5", "Text10", 7),
+        reservations::departmentRow(kReturnBoxes, "Fgetkey5", "Text10", 7),
         {
             // What the rental says, for reference, the overtime charge and what is due.
-            kBoxes.figure("Brand", QStringLiteral("廠牌/車型"), 8, 0, 16),
-            kBoxes.figure("Rentdate", QStringLiteral("出租日期"), 8, 1, 10),
-            kBoxes.figure("Renttime", QStringLiteral("出租時間"), 8, 2, 6),
-            kBoxes.figure("Outmile", QStringLiteral("出車里程"), 9, 0),
-            kBoxes.money("Charge", QStringLiteral("超時費用"), "amount", 9, 1, false),
-            kBoxes.figure("Rtotal", QStringLiteral("租車合計"), 10, 0),
-            kBoxes.figure("Rpaid", QStringLiteral("租車已收"), 10, 1),
-            kBoxes.figure("Ropen", QStringLiteral("租車未收"), 10, 2),
-            kBoxes.figure("Due", QStringLiteral("應收總帳"), 11, 0),
+            kReturnBoxes.figure("Brand", QStringLiteral("廠牌/車型"), 8, 0, 16),
+            kReturnBoxes.figure("Rentdate", QStringLiteral("出租日期"), 8, 1, 10),
+            kReturnBoxes.figure("Renttime", QStringLiteral("出租時間"), 8, 2, 6),
+            kReturnBoxes.figure("Outmile", QStringLiteral("出車里程"), 9, 0),
+            kReturnBoxes.money("Charge", QStringLiteral("超時費用"), "amount", 9, 1, false),
+            kReturnBoxes.figure("Rtotal", QStringLiteral("租車合計"), 10, 0),
+            kReturnBoxes.figure("Rpaid", QStringLiteral("租車已收"), 10, 1),
+            kReturnBoxes.figure("Ropen", QStringLiteral("租車未收"), 10, 2),
+            kReturnBoxes.figure("Due", QStringLiteral("應收總帳"), 11, 0),
         },
     }),
     .keyPicker = fw::kNoPicker,
@@ -233,11 +233,11 @@ const fw::EntrySpec kEntry{
 
 }  // namespace
 
-const fw::EntrySpec& quickReturnSpec() { return kEntry; }
+const fw::EntrySpec& quickReturnSpec() { return kReturnEntry; }
 
 fw::QuickSpec QuickReturnForm::declaration(QuickReturnForm* w) {
     return {
-        .document = {.entry = kEntry,
+        .document = {.entry = kReturnEntry,
                      .number = returnNumber(),
                      .settings = [] { return std::any(deskSettings()); },
                      .onNew = newReturn,
@@ -248,7 +248,7 @@ fw::QuickSpec QuickReturnForm::declaration(QuickReturnForm* w) {
                      .pickers = {{.button = "Timebtn1", .kind = fw::PickKind::Time, .answers = {{.field = "rettime"}}}},
                      .todayWhenEmpty = {"retdate"},
                      .clockWhenEmpty = {"rettime"},
-                     .lineKeys = {{kLines, kReturnLineKeys}}},
+                     .lineKeys = {{kReturnLines, kReturnLineKeys}}},
         .figures = {{"Brand", [w](fw::Document&) { return w->rental_.brand; }},
                     {"Rentdate", [w](fw::Document&) { return w->rental_.rentdate; }},
                     {"Renttime", [w](fw::Document&) { return w->rental_.renttime; }},

@@ -32,9 +32,9 @@ namespace {
 using fw::FieldKind;
 using fw::FieldSpec;
 
-const QString kHeader = QStringLiteral("rsalc_v");
-const fw::DocumentFields kBoxes{kHeader};
-const QString kLines = QStringLiteral("rsitem_v");
+const QString kReservationHeader = QStringLiteral("rsalc_v");
+const fw::DocumentFields kReservationBoxes{kReservationHeader};
+const QString kReservationLines = QStringLiteral("rsitem_v");
 const QString kZeroDays = QStringLiteral("S租用天數為零，請確認");
 
 }  // namespace
@@ -102,7 +102,7 @@ void newReservation(fw::Document& d) {
 // The period's days are said when they come to zero in hours.
 void checkDays(fw::Document& d) { deskDays(d); }
 
-void calculateRent(fw::Document& d) {
+void calculateReservationRent(fw::Document& d) {
     // The desk's price-list entry has the brand and model on screen, each equal (the
     // quick reservation has no displacement); a day count of zero is told as at the desk.
     reservations::RentSettings rs = reservations::rentSettings();
@@ -119,47 +119,47 @@ fw::PickerSpec periodTime(const QString& button, const QString& field) {
     return p;
 }
 
-const fw::EntrySpec kEntry{
+const fw::EntrySpec kReservationEntry{
     .name = "countrsalc",
     .caption = QStringLiteral("預約租車"),
-    .header = kHeader,
-    .details = {kLines, "rsitemp_v"},
+    .header = kReservationHeader,
+    .details = {kReservationLines, "rsitemp_v"},
     .key = "rsalcno",
     .keyCaption = QStringLiteral("預約單號"),
     .fields = fw::joined({
-        reservations::customerRows(kBoxes, {.key = "Fgetkey2",
-                                            .text = 2,
-                                            .query = "Scmdbtn5",
-                                            .nameWidth = 30,
-                                            .phone = QStringLiteral("電話"),
-                                            .mobile = QStringLiteral("行動")}),
+        reservations::customerRows(kReservationBoxes, {.key = "Fgetkey2",
+                                                       .text = 2,
+                                                       .query = "Scmdbtn5",
+                                                       .nameWidth = 30,
+                                                       .phone = QStringLiteral("電話"),
+                                                       .mobile = QStringLiteral("行動")}),
         {
-            reservations::sexOption(kBoxes, QStringLiteral("性別"), 2, 0),
-            reservations::rentTypeList(kBoxes, 2, 1),
-            reservations::vehicleKey(kBoxes, "Fgetkey5", QStringLiteral("車號"), 3, 0),
-            kBoxes.text("Text6", QStringLiteral("廠牌"), "carbrand", 3, 1),
-            kBoxes.text("Text7", QStringLiteral("車型"), "carsize", 3, 2),
-            kBoxes.text("Text8", QStringLiteral("乘坐人數"), "capacity", 4, 0, 4),
-            reservations::withDriver(kBoxes, "Check1", 4, 1),
+            reservations::sexOption(kReservationBoxes, QStringLiteral("性別"), 2, 0),
+            reservations::rentTypeList(kReservationBoxes, 2, 1),
+            reservations::vehicleKey(kReservationBoxes, "Fgetkey5", QStringLiteral("車號"), 3, 0),
+            kReservationBoxes.text("Text6", QStringLiteral("廠牌"), "carbrand", 3, 1),
+            kReservationBoxes.text("Text7", QStringLiteral("車型"), "carsize", 3, 2),
+            kReservationBoxes.text("Text8", QStringLiteral("乘坐人數"), "capacity", 4, 0, 4),
+            reservations::withDriver(kReservationBoxes, "Check1", 4, 1),
         },
-        reservations::periodRows(kBoxes, {.text = 9, .row = 5, .rent = QStringLiteral("預租")}),
+        reservations::periodRows(kReservationBoxes, {.text = 9, .row = 5, .rent = QStringLiteral("預租")}),
         {
-            kBoxes.key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
+            kReservationBoxes.key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
             {.name = "Text13",
              .caption = QStringLiteral("備註"),
-             .source = kHeader + ".remark",
+             .source = kReservationHeader + ".remark",
              .kind = FieldKind::Input,
              .row = 8,
              .props = {{"penablephrase", true}},
              .span = 3},
             {.name = "Text15",
              .caption = QStringLiteral("應收金額"),
-             .source = kHeader + ".tamount",
+             .source = kReservationHeader + ".tamount",
              .row = 9,
              .width = 14,
              .props = {{"pdecimalsat", 252}}},
             // The day count is shown, not stored.
-            kBoxes.figure("Text14", QStringLiteral("租車天數"), 9, 1, 6),
+            kReservationBoxes.figure("Text14", QStringLiteral("租車天數"), 9, 1, 6),
         },
     }),
     .keyPicker = fw::kNoPicker,
@@ -171,7 +171,7 @@ fw::QuickSpec quickReservationDocument() {
     customer.button = "Scmdbtn5";
     return {
         .document =
-            {.entry = kEntry,
+            {.entry = kReservationEntry,
              .number = reservationNumber(),
              .settings = [] { return std::any(deskSettings()); },
              .onNew = newReservation,
@@ -179,10 +179,10 @@ fw::QuickSpec quickReservationDocument() {
                         {.key = "carno", .table = "ctmr", .tableKey = "carno", .fields = {"carbrand", "carsize", "capacity"}}},
              .rules = {{.field = "retdate", .rule = [](fw::Document& d, const QString&) { checkDays(d); }}},
              .pickers = {customer, periodTime("Timebtn1", "renttime"), periodTime("Timebtn2", "rettime")},
-             .buttons = {{.button = "Scmdbtn6", .rule = calculateRent}},
+             .buttons = {{.button = "Scmdbtn6", .rule = calculateReservationRent}},
              .todayWhenEmpty = {"rentdate", "retdate"},
              .clockWhenEmpty = {"renttime", "rettime"},
-             .lineKeys = {{kLines, kReservationLineKeys}}},
+             .lineKeys = {{kReservationLines, kReservationLineKeys}}},
         .enteredAtNew = {"ctmno", "carno", "retdate"},
         .figures = {{.box = "Text14",
                      .text =
@@ -198,7 +198,7 @@ fw::QuickSpec quickReservationDocument() {
 
 }  // namespace
 
-const fw::EntrySpec& quickReservationSpec() { return kEntry; }
+const fw::EntrySpec& quickReservationSpec() { return kReservationEntry; }
 
 QuickReservationForm::QuickReservationForm(QWidget* parent) : fw::QuickForm(quickReservationDocument(), parent) {
     const DeskSettings& s = document().settings<DeskSettings>();

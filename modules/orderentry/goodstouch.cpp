@@ -11,7 +11,7 @@ namespace zv::orderentry {
 
 namespace {
 
-Decimal dec(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
+Decimal goodsDecimal(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
 
 // A percentage factor: 0 means the full price.
 Decimal factor(const Decimal& percent) { return percent.isZero() ? Decimal(1) : percent.divide(100, 6); }
@@ -41,11 +41,11 @@ QString hhmm(const Decimal& hour, const Decimal& minute) {
     return QString("%1:%2").arg(hour.toInt64(), 2, 10, QChar('0')).arg(minute.toInt64(), 2, 10, QChar('0'));
 }
 
-bool weekdayMarked(const Row& r, const QDate& d) { return dec(r, "day" + QString::number(d.dayOfWeek())) == 1; }
+bool weekdayMarked(const Row& r, const QDate& d) { return goodsDecimal(r, "day" + QString::number(d.dayOfWeek())) == 1; }
 
 bool anyWeekday(const Row& r) {
     for (int i = 1; i <= 7; ++i)
-        if (dec(r, "day" + QString::number(i)) != 0) return true;
+        if (goodsDecimal(r, "day" + QString::number(i)) != 0) return true;
     return false;
 }
 
@@ -55,8 +55,8 @@ bool promotionRuns(const QVariantMap& r, const QDateTime& at) {
     const QDate from = r.value("begdate").toDate(), to = r.value("enddate").toDate();
     const QDate day = at.date();
     if (!from.isValid() || !to.isValid() || day < from || day > to) return false;
-    const QString begin = hhmm(dec(r, "beghour"), dec(r, "begmin"));
-    const QString end = hhmm(dec(r, "endhour"), dec(r, "endmin"));
+    const QString begin = hhmm(goodsDecimal(r, "beghour"), goodsDecimal(r, "begmin"));
+    const QString end = hhmm(goodsDecimal(r, "endhour"), goodsDecimal(r, "endmin"));
     const QString now = at.time().toString("HH:mm");
     return begin <= now && now <= end;
 }
@@ -125,7 +125,7 @@ bool applyTimedPromotion(db::Database& db, Order& order, GoodsTouchResult& resul
     OrderLine& line = order.line(result.lineIndex);
     const auto promo = runningPromotion(db, "promotion1", line.goodno, o.now);
     if (!promo) return true;
-    const bool onlyUnderPromotion = dec(*promo, "day10") == 1;
+    const bool onlyUnderPromotion = goodsDecimal(*promo, "day10") == 1;
     if ((anyWeekday(*promo) || onlyUnderPromotion) && !weekdayMarked(*promo, o.now.date())) {
         if (!onlyUnderPromotion) return true;
         result.message = QStringLiteral("S 此商品為限時促銷");
@@ -138,7 +138,7 @@ bool applyTimedPromotion(db::Database& db, Order& order, GoodsTouchResult& resul
         result.lineIndex = -1;
         return false;
     }
-    const Decimal promprice = dec(*promo, "promprice"), promdis = dec(*promo, "promdis");
+    const Decimal promprice = goodsDecimal(*promo, "promprice"), promdis = goodsDecimal(*promo, "promdis");
     if (!promprice.isZero()) line.saleprice2 = promprice;
     else if (!promdis.isZero()) line.saleprice2 = (line.saleprice2 * promdis).divide(100, o.priceDecimals);
     else return true;
@@ -165,13 +165,13 @@ void applyQuantityPromotion(db::Database& db, Order& order, const QString& goodn
     offer.lcRet_goodno = promo->value("goodno2").toString();
     if (auto g = firstRow(db, "goods", {{"goodno", offer.lcRet_goodno}})) {
         offer.lcRet_goodname = g->value("goodname").toString();
-        offer.lnRet_gcost = dec(*g, "cost");
-        offer.lnRet_listprice = dec(*g, "listprice");
+        offer.lnRet_gcost = goodsDecimal(*g, "cost");
+        offer.lnRet_listprice = goodsDecimal(*g, "listprice");
     }
-    offer.lnSelqty = dec(*promo, "tradeqty");
-    offer.lnSelqty2 = dec(*promo, "tradeqty2");
-    offer.lnPromprice = dec(*promo, "promprice");
-    offer.lnPromdis = dec(*promo, "promdis");
+    offer.lnSelqty = goodsDecimal(*promo, "tradeqty");
+    offer.lnSelqty2 = goodsDecimal(*promo, "tradeqty2");
+    offer.lnPromprice = goodsDecimal(*promo, "promprice");
+    offer.lnPromdis = goodsDecimal(*promo, "promdis");
     const int lastLineNo = order.lastLineNo();
     for (const OrderLine& l : order.lines())
         if (!l.deleted && l.goodno == goodno && !isOneOf(l.okind, {u"附", u"折", u"促"}) && l.gnote15 != "Y")
@@ -207,25 +207,25 @@ void applyQuantityPromotion(db::Database& db, Order& order, const QString& goodn
 // from 1 up whose upper quantity reaches it, else the first from 10 down below it;
 // none set: the standard price.
 Decimal breakPrice(const Row& g, const Decimal& qty) {
-    auto maxqty = [&](int i) { return dec(g, "maxqty" + QString::number(i)); };
-    auto mprice = [&](int i) { return dec(g, "mprice" + QString::number(i)); };
+    auto maxqty = [&](int i) { return goodsDecimal(g, "maxqty" + QString::number(i)); };
+    auto mprice = [&](int i) { return goodsDecimal(g, "mprice" + QString::number(i)); };
     for (int i = 1; i <= 10; ++i)
         if (!maxqty(i).isZero() && maxqty(i) >= qty) return mprice(i);
     for (int i = 10; i >= 1; --i)
         if (!maxqty(i).isZero() && maxqty(i) < qty) return mprice(i);
-    return dec(g, "listprice");
+    return goodsDecimal(g, "listprice");
 }
 
 QString fixedNumber(const Decimal& v, int width, int decimals) { return v.toString(decimals).rightJustified(width, ' '); }
 
 QString safetyWarning(const Row& g, const Decimal& qty, int qtyDecimals) {
-    const Decimal left = dec(g, "quantity") - qty;
-    if (left >= dec(g, "safeqty")) return {};
+    const Decimal left = goodsDecimal(g, "quantity") - qty;
+    if (left >= goodsDecimal(g, "safeqty")) return {};
     return QStringLiteral("S注意!銷售後庫存量: ") + fixedNumber(left, 13, qtyDecimals).trimmed() +
            QStringLiteral(" 將小於安全庫存");
 }
 
-Decimal unitCost(const Row& g, bool standard) { return dec(g, standard ? "scost" : "cost"); }
+Decimal unitCost(const Row& g, bool standard) { return goodsDecimal(g, standard ? "scost" : "cost"); }
 
 // The unit price of a price mode: 0 (and any unknown mode) the list price, 1 the
 // dealer price, 2 and 3 the dealer price times the goods' or the customer's factor,
@@ -234,17 +234,17 @@ Decimal modePrice(QChar mode, const Row& g, const Decimal& dealer, const Decimal
                   const std::function<Decimal()>& priceList) {
     switch (mode.unicode()) {
     case '1': return dealer;
-    case '2': return (dealer * factor(dec(g, "discrate"))).round(priceDecimals);
+    case '2': return (dealer * factor(goodsDecimal(g, "discrate"))).round(priceDecimals);
     case '3': return (dealer * customerFactor).round(priceDecimals);
     case '4': return priceList();
-    default: return dec(g, "listprice");
+    default: return goodsDecimal(g, "listprice");
     }
 }
 
 // A price-list row's price while it is valid (no last day, or not before today); else 0.
 Decimal priceListPrice(const std::optional<Row>& row, const QDate& today) {
     const QDate until = row ? row->value("edate").toDate() : QDate();
-    return row && (!until.isValid() || until >= today) ? dec(*row, "saleprice") : Decimal();
+    return row && (!until.isValid() || until >= today) ? goodsDecimal(*row, "saleprice") : Decimal();
 }
 
 // A component line of an assembled product, under the next line key, which is also
@@ -254,7 +254,7 @@ OrderLine componentLine(Order& order, const Row& bitem, const std::optional<Row>
     c.pkno = c.lineNo = ++order.header().imaxno;
     c.goodno = bitem.value("goodno").toString();
     c.goodname2 = part ? part->value("goodname").toString() : QString();
-    c.tradeqty = dec(bitem, "bomqty");
+    c.tradeqty = goodsDecimal(bitem, "bomqty");
     c.cost = part ? unitCost(*part, standardCost) : Decimal();
     c.okind = QStringLiteral("附");
     return c;
@@ -263,7 +263,7 @@ OrderLine componentLine(Order& order, const Row& bitem, const std::optional<Row>
 // The message of a sale stop in force on the day: between its days, an empty first
 // day counting as earlier than every date and an empty last day ending no stop.
 QString saleStop(const std::optional<Row>& stop, const QDate& today) {
-    if (!stop || !dec(*stop, "gmark").isZero()) return {};
+    if (!stop || !goodsDecimal(*stop, "gmark").isZero()) return {};
     const QDate from = stop->value("besdate").toDate(), to = stop->value("eesdate").toDate();
     if (!((!from.isValid() || from <= today) && to.isValid() && today <= to)) return {};
     return QStringLiteral("S 此商品目前於") + dateText(from) + "~" + dateText(to) + QStringLiteral("停賣狀態,請選擇其它商品");
@@ -277,7 +277,7 @@ GoodsTouchResult touchGoods(db::Database& db, Order& order, const QString& rawCo
     const QString code = rawCode.trimmed();
     if (code.isEmpty()) return result;
     const auto marked = firstRow(db, "goods", {{"goodno", code}});
-    const bool lineAction = marked && dec(*marked, "pgmark") == 1;
+    const bool lineAction = marked && goodsDecimal(*marked, "pgmark") == 1;
 
     result.message = saleStop(firstRow(db, "endsales", {{"goodno", code}}), o.today);
     if (!result.message.isEmpty()) return result;
@@ -286,8 +286,8 @@ GoodsTouchResult touchGoods(db::Database& db, Order& order, const QString& rawCo
     int level = 0;
     Decimal customerFactor = 1;
     if (auto c = firstRow(db, "ctm", {{"ctmno", customer}}); c && !customer.isEmpty()) {
-        level = int(dec(*c, "outside").toInt64());
-        customerFactor = factor(dec(*c, "discrate"));
+        level = int(goodsDecimal(*c, "outside").toInt64());
+        customerFactor = factor(goodsDecimal(*c, "discrate"));
     }
     if (!o.dealerLevels || level < 0 || level > 9) level = 0;
 
@@ -310,8 +310,8 @@ GoodsTouchResult touchGoods(db::Database& db, Order& order, const QString& rawCo
     }
     const Row& g = *goods;
     const QString goodno = g.value("goodno").toString();
-    const Decimal list = dec(g, "listprice");
-    const Decimal dealer = level >= 1 ? dec(g, "listprice" + QString::number(level)) : list;
+    const Decimal list = goodsDecimal(g, "listprice");
+    const Decimal dealer = level >= 1 ? goodsDecimal(g, "listprice" + QString::number(level)) : list;
     Decimal price;
     if (combined) price = barcodePrice;
     else if (list.isNegative() && g.value("kindno").toString().startsWith(QStringLiteral("折扣"))) price = list;
@@ -350,7 +350,7 @@ GoodsTouchResult touchGoods(db::Database& db, Order& order, const QString& rawCo
         n.cost = cost;
         n.rem = remark;
         result.lineIndex = appended.goodsLine = order.addGoodsLine(n);
-        order.line(result.lineIndex).stax = dec(g, "stax");
+        order.line(result.lineIndex).stax = goodsDecimal(g, "stax");
         if (o.safetyWarning) result.warning = safetyWarning(g, 1, o.qtyDecimals);
     }
 
@@ -361,11 +361,12 @@ GoodsTouchResult touchGoods(db::Database& db, Order& order, const QString& rawCo
     }
     result.lineAction = lineAction;
 
-    if (appended.goodsLine >= 0 && o.expandAssembled && dec(g, "cobmk") == 1 && firstRow(db, "bom", {{"prodno", goodno}})) {
+    if (appended.goodsLine >= 0 && o.expandAssembled && goodsDecimal(g, "cobmk") == 1 &&
+        firstRow(db, "bom", {{"prodno", goodno}})) {
         for (const Row& b : readRows(db, "bitem", {{"prodno", goodno}}, {"line_no"})) {
             OrderLine c = componentLine(order, b, firstRow(db, "goods", {{"goodno", b.value("goodno")}}), o.standardCost);
             c.prodno = goodno;
-            c.gnote15 = fixedNumber(dec(b, "bomqty"), 13, o.qtyDecimals);
+            c.gnote15 = fixedNumber(goodsDecimal(b, "bomqty"), 13, o.qtyDecimals);
             appended.components << order.putLine(c);
         }
     }
@@ -406,7 +407,7 @@ int insertProcessProduct(Order& order, const Row& g, const ProcessChoice& c, con
     p.tradeqty = c.qty;
     p.saleprice = p.saleprice2 = c.amount;
     p.cost = cost;
-    p.stax = dec(g, "stax");
+    p.stax = goodsDecimal(g, "stax");
     p.pklist1 = list1;
     p.pklist2 = c.pklist2;
     p.pklist3 = c.pklist3;
@@ -446,8 +447,8 @@ GoodsTouchResult touchLocalGoods(db::Database& db, Order& order, const QString& 
     Decimal customerFactor = 1;
     try {
         if (auto c = masters.first("ctm", {{"ctmno", customer}}); c && !customer.isEmpty()) {
-            level = int(dec(*c, "outside").toInt64());
-            customerFactor = factor(dec(*c, "discrate"));
+            level = int(goodsDecimal(*c, "outside").toInt64());
+            customerFactor = factor(goodsDecimal(*c, "discrate"));
         }
         auto found = masters.first("goods", {{"goodno", code}});
         if (!found) found = masters.first("goods", {{"gbarcode", code}});
@@ -465,9 +466,9 @@ GoodsTouchResult touchLocalGoods(db::Database& db, Order& order, const QString& 
         return result;
     }
     const Row& g = *goods;
-    const Decimal list = dec(g, "listprice");
+    const Decimal list = goodsDecimal(g, "listprice");
     // Dealer levels 1 to 5 have prices; any other level pays the list price.
-    const Decimal dealer = level >= 1 && level <= 5 ? dec(g, "listprice" + QString::number(level)) : list;
+    const Decimal dealer = level >= 1 && level <= 5 ? goodsDecimal(g, "listprice" + QString::number(level)) : list;
     // This button has no price-list mode: its mode 4 is the list price.
     Decimal price = modePrice(o.priceMode == '4' ? QChar('0') : o.priceMode, g, dealer, customerFactor, o.priceDecimals,
                               [] { return Decimal(); });
@@ -475,13 +476,13 @@ GoodsTouchResult touchLocalGoods(db::Database& db, Order& order, const QString& 
     const Decimal cost = unitCost(g, o.standardCost);
     const QString attached = o.english ? QStringLiteral("Attach") : QStringLiteral("附");
 
-    if (o.processButton && dec(g, "prmark") != 0) {
+    if (o.processButton && goodsDecimal(g, "prmark") != 0) {
         ProcessChoice choice;
         choice.goodno = goodno;
         choice.qty = 1;
         for (const Row& r : readRows(db, "prbitem", {{"goodno", goodno}}, {})) {
             ProcessStep s;
-            s.pkno = int(dec(r, "pkno").toInt64());
+            s.pkno = int(goodsDecimal(r, "pkno").toInt64());
             s.mkno = r.value("mkno").toString();
             const auto step = firstRow(db, "makei", {{"mkno", s.mkno}});
             s.mkname = step ? step->value("mkname").toString() : QString();
@@ -521,7 +522,7 @@ GoodsTouchResult touchLocalGoods(db::Database& db, Order& order, const QString& 
     n.cost = cost;
     result.lineIndex = order.addGoodsLine(n);
     if (o.processButton) order.line(result.lineIndex).bpkno = ++order.header().bmaxno;
-    order.line(result.lineIndex).stax = dec(g, "stax");
+    order.line(result.lineIndex).stax = goodsDecimal(g, "stax");
     return result;
 }
 
@@ -555,8 +556,8 @@ GoodsTouchResult touchServerGoods(Order& order, const QString& rawCode, const QS
         int level = 0;
         Decimal customerFactor = 1;
         if (auto c = firstServerRow("ctm", {{"ctmno", customer}})) {
-            level = int(dec(*c, "outside").toInt64());
-            customerFactor = factor(dec(*c, "discrate"));
+            level = int(goodsDecimal(*c, "outside").toInt64());
+            customerFactor = factor(goodsDecimal(*c, "discrate"));
         }
         if (!o.dealerLevels) level = 0;
         QString goodno = code;
@@ -569,9 +570,9 @@ GoodsTouchResult touchServerGoods(Order& order, const QString& rawCode, const QS
             return result;
         }
         const Row& g = *goods;
-        const Decimal list = dec(g, "listprice");
+        const Decimal list = goodsDecimal(g, "listprice");
         // Levels 1 to 5 have dealer prices on the server; 6 to 9 none.
-        const Decimal dealer = level == 0 ? list : level <= 5 ? dec(g, "listprice" + QString::number(level)) : Decimal();
+        const Decimal dealer = level == 0 ? list : level <= 5 ? goodsDecimal(g, "listprice" + QString::number(level)) : Decimal();
         Decimal price = modePrice(o.priceMode, g, dealer, customerFactor, o.priceDecimals, [&] {
             return priceListPrice(firstServerRow("cgitem", {{"goodno", goodno}, {"ctmno", customer}}), o.today);
         });
@@ -583,11 +584,11 @@ GoodsTouchResult touchServerGoods(Order& order, const QString& rawCode, const QS
         n.price = price;
         n.cost = unitCost(g, o.standardCost);
         result.lineIndex = order.addGoodsLine(n);
-        order.line(result.lineIndex).stax = dec(g, "stax");
+        order.line(result.lineIndex).stax = goodsDecimal(g, "stax");
         order.line(result.lineIndex).gamount = price.round(o.amountDecimals);
         result.photo = g.value("photopath").toString().trimmed();
 
-        if (dec(g, "cobmk") == 1 && firstServerRow("bom", {{"prodno", goodno}})) {
+        if (goodsDecimal(g, "cobmk") == 1 && firstServerRow("bom", {{"prodno", goodno}})) {
             for (const Row& b : serverRows("bitem", {{"prodno", goodno}}, {"line_no"})) {
                 order.putLine(componentLine(order, b, firstServerRow("goods", {{"goodno", b.value("goodno")}}), o.standardCost));
             }

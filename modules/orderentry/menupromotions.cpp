@@ -21,8 +21,8 @@ namespace zv::orderentry {
 
 namespace {
 
-Decimal dec(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
-int num(const Row& r, const QString& f) { return int(dec(r, f).toInt64()); }
+Decimal promotionDecimal(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
+int promotionNumber(const Row& r, const QString& f) { return int(promotionDecimal(r, f).toInt64()); }
 
 // The promotion rows of the touched item, in table order.
 QVector<Row> rowsOf(const TableSource& src, const QString& table, const MenuTouch& t) {
@@ -47,7 +47,7 @@ std::optional<Row> rowForSize(const QVector<Row>& rows, const QString& size) {
 
 // A promotion price on the main line; the customer discount given before is replaced.
 void applyPriceRule(OrderLine& line, const Row& r, const MenuTouch& t) {
-    const Decimal promprice = dec(r, "promprice"), promdis = dec(r, "promdis");
+    const Decimal promprice = promotionDecimal(r, "promprice"), promdis = promotionDecimal(r, "promdis");
     if (!promprice.isZero()) line.saleprice2 = promprice;
     else if (!promdis.isZero()) line.saleprice2 = (line.saleprice2 * promdis).divide(100, kPriceDecimals);
     else return;
@@ -83,7 +83,7 @@ std::optional<Row> menuItem(const TableSource& src, const QString& tsmno, int pk
 
 Decimal goodsCost(const TableSource& src, const QString& goodno) {
     const QVector<Row> rows = src.rows("goods", {{"goodno", goodno}}, {}, 1, 1);
-    return rows.isEmpty() ? Decimal() : dec(rows[0], "cost");
+    return rows.isEmpty() ? Decimal() : promotionDecimal(rows[0], "cost");
 }
 
 QString touchedName(const TableSource& src, const MenuTouch& t) {
@@ -103,7 +103,7 @@ void appendAddOn(Order& order, const QString& tsmno, int gpkno, const std::optio
     l.saleprice = l.saleprice2 = price;
     l.cost = cost;
     l.tsmno = tsmno;
-    l.tskno = item ? num(*item, "kpkno") : 0;
+    l.tskno = item ? promotionNumber(*item, "kpkno") : 0;
     l.tsgno = gpkno;
     l.okind = QStringLiteral("促");
     if (counted) l.gnote15 = "Y";
@@ -114,16 +114,16 @@ void quantityPromotion(const TableSource& src, Order& order, const MenuTouch& t,
     AddOnOffer offer;
     offer.lcMgoodname2 = touchedName(src, t);
     const QString tsmno2 = r.value("tsmno2").toString();
-    const int gpkno2 = num(r, "gpkno2");
+    const int gpkno2 = promotionNumber(r, "gpkno2");
     const auto item = menuItem(src, tsmno2, gpkno2);
     offer.lcRet_goodno = item ? item->value("goodno").toString() : QString();
     offer.lcRet_goodname = item ? item->value("goodname2").toString() : QString();
-    offer.lnRet_listprice = item ? dec(*item, "listprice") : Decimal();
+    offer.lnRet_listprice = item ? promotionDecimal(*item, "listprice") : Decimal();
     offer.lnRet_gcost = goodsCost(src, offer.lcRet_goodno);
-    offer.lnPromprice = dec(r, "promprice");
-    offer.lnPromdis = dec(r, "promdis");
-    offer.lnSelqty = dec(r, "tradeqty");
-    offer.lnSelqty2 = dec(r, "tradeqty2");
+    offer.lnPromprice = promotionDecimal(r, "promprice");
+    offer.lnPromdis = promotionDecimal(r, "promdis");
+    offer.lnSelqty = promotionDecimal(r, "tradeqty");
+    offer.lnSelqty2 = promotionDecimal(r, "tradeqty2");
     const Decimal count = countedQuantity(order, t);
     offer.lnTot_tsqty = count;
     // Every full `tradeqty` counted earns `tradeqty2` add-ons.
@@ -142,20 +142,20 @@ void quantityPromotion(const TableSource& src, Order& order, const MenuTouch& t,
 void matchingPromotion(const TableSource& src, Order& order, const MenuTouch& t, const Row& r, QWidget* parent) {
     const QString name = touchedName(src, t);
     const Decimal count = countedQuantity(order, t);
-    const Decimal required = dec(r, "tradeqty");
+    const Decimal required = promotionDecimal(r, "tradeqty");
     if (!(required > Decimal() && required <= count && count > Decimal())) return;
     QVector<OfferRow> offer;
     for (const Row& o : src.rows("promotion5", {{"promno", r.value("promno")}}, {"line_no"})) {
         OfferRow row;
         row.tsmno2 = o.value("tsmno2").toString();
-        row.gpkno2 = num(o, "gpkno2");
+        row.gpkno2 = promotionNumber(o, "gpkno2");
         const auto item = menuItem(src, row.tsmno2, row.gpkno2);
         row.goodname2 = item ? item->value("goodname2").toString() : QString();
         row.mkdname = item ? item->value("mkdname").toString() : QString();
-        row.saleprice = item ? dec(*item, "listprice") : Decimal();
-        row.selqty = dec(o, "tradeqty2");
-        row.promprice = dec(o, "promprice");
-        if (row.promprice.isZero()) row.promprice = (row.saleprice * dec(o, "promdis")).divide(100, kPriceDecimals);
+        row.saleprice = item ? promotionDecimal(*item, "listprice") : Decimal();
+        row.selqty = promotionDecimal(o, "tradeqty2");
+        row.promprice = promotionDecimal(o, "promprice");
+        if (row.promprice.isZero()) row.promprice = (row.saleprice * promotionDecimal(o, "promdis")).divide(100, kPriceDecimals);
         offer << row;
     }
     OfferDialog d(offer, name, parent);
@@ -173,7 +173,7 @@ void amountPromotion(Order& order, const MenuTouch& t, const Row& r) {
     Decimal sum;
     for (const OrderLine& l : order.lines())
         if (!l.deleted && l.okind.trimmed() != QStringLiteral("刪") && l.bpkno != t.group) sum += order.lineAmount(l);
-    const Decimal setamo = dec(r, "setamo");
+    const Decimal setamo = promotionDecimal(r, "setamo");
     if (!sum.isZero() && !setamo.isZero() && sum >= setamo) applyPriceRule(order.line(t.mainLine), r, t);
 }
 
@@ -250,11 +250,11 @@ bool dayRuleApplies(const QVariantMap& r, const QDate& day, bool holiday, bool t
     const int flags = timedKind ? 10 : 8;
     bool any = false;
     for (int i = 1; i <= flags; ++i)
-        if (dec(r, "day" + QString::number(i)) != 0) any = true;
+        if (promotionDecimal(r, "day" + QString::number(i)) != 0) any = true;
     if (!any) return true;
-    if (holiday && dec(r, "day8") == 1) return false;
-    if (dec(r, "day" + QString::number(day.dayOfWeek())) == 1) return true;
-    return timedKind && holiday && dec(r, "day9") == 1;
+    if (holiday && promotionDecimal(r, "day8") == 1) return false;
+    if (promotionDecimal(r, "day" + QString::number(day.dayOfWeek())) == 1) return true;
+    return timedKind && holiday && promotionDecimal(r, "day9") == 1;
 }
 
 Refusal applyMenuPromotions(const TableSource& src, Order& order, const MenuTouch& t, const PromotionSwitches& on,
@@ -277,7 +277,7 @@ Refusal applyMenuPromotions(const TableSource& src, Order& order, const MenuTouc
         if (!running.isEmpty()) {
             if (dayRuleApplies(running[0], now.date(), holiday, true)) {
                 if (const auto priced = rowForSize(running, t.sizeName)) applyPriceRule(order.line(t.mainLine), *priced, t);
-            } else if (dec(running[0], "day10") == 1) {
+            } else if (promotionDecimal(running[0], "day10") == 1) {
                 return Refusal::Timed;
             }
         }
@@ -290,7 +290,7 @@ Refusal applyMenuPromotions(const TableSource& src, Order& order, const MenuTouc
     if (on.amount) {
         QVector<Row> lineRows;
         for (const Row& r : rowsOf(src, "promotion4", t))
-            if (num(r, "dstype") == 2) lineRows << r;
+            if (promotionNumber(r, "dstype") == 2) lineRows << r;
         if (const auto r = firstRunning(lineRows, now); r && dayRuleApplies(*r, now.date(), holiday, false))
             amountPromotion(order, t, *r);
         refreshMainLine();

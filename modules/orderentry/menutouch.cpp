@@ -11,8 +11,8 @@ namespace zv::orderentry {
 
 namespace {
 
-Decimal dec(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
-int num(const Row& r, const QString& f) { return int(dec(r, f).toInt64()); }
+Decimal menuDecimal(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
+int menuNumber(const Row& r, const QString& f) { return int(menuDecimal(r, f).toInt64()); }
 
 // The remark of a menu line: the size names, then "/" and the seasoning names.
 QString menuRemark(const Selection& s) {
@@ -28,7 +28,7 @@ void addMenuGoods(const TableSource& src, Order& order, const MenuGoodsTouch& t,
     if (name.isEmpty()) return;
     const QString tsmno = t.tsmno.left(10).trimmed();
     const auto item = src.first("tsmmg", {{"tsmno", tsmno}, {"kpkno", t.kpkno}, {"pkno", t.pkno}});
-    auto flag = [&](const char* f) { return item ? num(*item, f) : 0; };
+    auto flag = [&](const char* f) { return item ? menuNumber(*item, f) : 0; };
     if (flag("stopmark") == 1) {
         out.message = QStringLiteral("S 此商品已停售");
         return;
@@ -41,20 +41,20 @@ void addMenuGoods(const TableSource& src, Order& order, const MenuGoodsTouch& t,
     in.tstqty = flag("tstqty");
     if (in.tstqty == 0)
         if (const auto category = src.first("tsmmk", {{"tsmno", tsmno}, {"pkno", t.kpkno}})) {
-            in.tstqty = num(*category, "tstqty");
+            in.tstqty = menuNumber(*category, "tstqty");
             in.keys.podatatype = "1";
         }
     early = false;
     const QString goodno = t.goodno.trimmed();
     const auto goods = src.first("goods", {{"goodno", goodno}});
-    const Decimal list = goods ? dec(*goods, "listprice") : Decimal();
-    Decimal cost = goods ? dec(*goods, sysmark::costOfferedByCost() == "0" ? "scost" : "cost") : Decimal();
+    const Decimal list = goods ? menuDecimal(*goods, "listprice") : Decimal();
+    Decimal cost = goods ? menuDecimal(*goods, sysmark::costOfferedByCost() == "0" ? "scost" : "cost") : Decimal();
     in.basePrice = t.pprice > Decimal() ? t.pprice : list;
 
     OptionStepResult options = runOptionStep(src, in, parent);
     if (options.gaveUp) return;
     const Selection& sel = options.selection;
-    if (item) cost = dec(*item, "cost");
+    if (item) cost = menuDecimal(*item, "cost");
 
     OrderLine main;
     main.pkno = ++order.header().imaxno;
@@ -81,7 +81,7 @@ void addMenuGoods(const TableSource& src, Order& order, const MenuGoodsTouch& t,
     main.nosmark = flag("nosmark") == 1;
     if (sysmark::customerDiscount() == "1" && !main.notdis)
         if (const auto c = src.first("ctm", {{"ctmno", t.customer.trimmed()}}); c && !t.customer.trimmed().isEmpty())
-            if (const Decimal rate = dec(*c, "discrate"); !rate.isZero())
+            if (const Decimal rate = menuDecimal(*c, "discrate"); !rate.isZero())
                 main.saleprice = (main.saleprice * rate).divide(100, kPriceDecimals);
     out.mainLine = order.appendLine(main);
     const bool details = secondScreenDetails();

@@ -24,8 +24,8 @@ namespace {
 constexpr int kGroupColor = 0xC8E0F0;   // default back colour of group buttons
 constexpr int kOptionColor = 0xF0F0F0;  // default back colour of option-item buttons
 
-Decimal dec(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
-qint64 num(const Row& r, const QString& f) { return dec(r, f).toInt64(); }
+Decimal optionDecimal(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
+qint64 optionNumber(const Row& r, const QString& f) { return optionDecimal(r, f).toInt64(); }
 QString group20(const QString& g) { return g.left(20).leftJustified(20, ' '); }
 QString menu10(const QString& m) { return m.left(10).leftJustified(10, ' ').trimmed(); }
 
@@ -214,8 +214,8 @@ void OptionDialog::fillSizes() {
     for (int k = 0; k < rows.size(); ++k) {
         auto* b = p->buttonAs<OptionItemButton>(k + 1);
         b->pmode = 0;
-        b->ppkno = num(rows[k], "pkno");
-        b->pprice = dec(rows[k], "listprice");
+        b->ppkno = optionNumber(rows[k], "pkno");
+        b->pprice = optionDecimal(rows[k], "listprice");
         b->setCaption(rows[k].value("sizename").toString().trimmed());
         b->pselect = !sel_.lcSmemo.trimmed().isEmpty() && sizeKey(b->ppkno) == sel_.lcSmemo;
         b->refresh();
@@ -278,16 +278,16 @@ void OptionDialog::clearItems() { panel(kind_ == SetMeal ? "menuctnpi" : "menuct
 
 void OptionDialog::fillItemButton(OptionItemButton* b, const Row& r, int mode, bool setMode) {
     b->pselect = false;
-    b->ppkno = num(r, "pkno");
+    b->ppkno = optionNumber(r, "pkno");
     if (sysmark::optionItemStyle() == "1") {
-        const int back = int(num(r, "bbackcolor"));
-        b->setColors(int(num(r, "gfontcolor")), back != 0 ? back : kOptionColor);
+        const int back = int(optionNumber(r, "bbackcolor"));
+        b->setColors(int(optionNumber(r, "gfontcolor")), back != 0 ? back : kOptionColor);
         b->setFontText(r.value("gfontname").toString());
     } else {
         b->setColors(0, kOptionColor);
     }
     b->setCaption(r.value(mode == 2 ? "pkgoodname" : "tstname").toString().trimmed());
-    b->pprice = dec(r, "addprice");
+    b->pprice = optionDecimal(r, "addprice");
     if (setMode) b->pmode = mode;
     b->show();
     const QString code = optionCode(ptsgsno, b->ppkno);
@@ -320,7 +320,7 @@ void OptionDialog::groupTap(OptionGroupButton* b) {
     clearItems();
     *pg.last = pageCount(count, pg.panel->count());
     *pg.current = 1;
-    if (!rows.isEmpty()) ptsgxno = num(rows[0], "pkno");
+    if (!rows.isEmpty()) ptsgxno = optionNumber(rows[0], "pkno");
     showItems(rows, true);
 }
 
@@ -371,9 +371,9 @@ void OptionDialog::sizeTap(OptionItemButton* b) {
     QString names;
     for (const Row& r :
          src_.rows("tsmmgs", {{"tsmno", menu10(keys_.tsmno)}, {"kpkno", keys_.kpkno}, {"gpkno", keys_.gpkno}}, {"line_no"}))
-        if (!sel_.lcSmemo.isEmpty() && sizeKey(num(r, "pkno")) == sel_.lcSmemo) {
+        if (!sel_.lcSmemo.isEmpty() && sizeKey(optionNumber(r, "pkno")) == sel_.lcSmemo) {
             names += "," + r.value("sizename").toString().trimmed();
-            sel_.lnSizeprice = dec(r, "listprice");
+            sel_.lnSizeprice = optionDecimal(r, "listprice");
             stextbox(3)->setText(sel_.lnSizeprice.toString(kPriceDecimals));
         }
     sel_.lcSmemon = names.mid(1);
@@ -387,9 +387,9 @@ bool OptionDialog::choiceTap(OptionItemButton* b, const QString& code) {
     const int tail = setMeal ? 5 : 0;
     QString& m = memo();
     const QVector<Row> rows = src_.rows(itemTable(), {{"gtstno", group20(ptsgsno).trimmed()}, {"pkno", b->ppkno}}, {}, 1, 1);
-    const qint64 oneflag = rows.isEmpty() ? 0 : num(rows[0], "oneflag");
-    const qint64 maxflag = rows.isEmpty() ? 0 : num(rows[0], "maxflag");
-    const bool askQty = !rows.isEmpty() && num(rows[0], "qtyflag") == 1;
+    const qint64 oneflag = rows.isEmpty() ? 0 : optionNumber(rows[0], "oneflag");
+    const qint64 maxflag = rows.isEmpty() ? 0 : optionNumber(rows[0], "maxflag");
+    const bool askQty = !rows.isEmpty() && optionNumber(rows[0], "qtyflag") == 1;
     QStringList others = codesOfGroup(m, group20(ptsgsno), tail);
     others.removeAll(code);
     if (!b->pselect && oneflag > 0) {
@@ -432,8 +432,8 @@ void OptionDialog::summarizeSeasonings() {
     Decimal total;
     for (const Row& g : groupRows(1, 0))
         for (const Row& it : src_.rows("tststm", {{"gtstno", g.value("gtstno")}}, {"line_no"})) {
-            if (!sel_.lcOmemo.contains(optionCode(it.value("gtstno").toString(), num(it, "pkno")))) continue;
-            const Decimal add = dec(it, "addprice");
+            if (!sel_.lcOmemo.contains(optionCode(it.value("gtstno").toString(), optionNumber(it, "pkno")))) continue;
+            const Decimal add = optionDecimal(it, "addprice");
             names += "," + it.value("tstname").toString().trimmed() + (add.isZero() ? QString() : addonText(add));
             total += add;
         }
@@ -451,15 +451,15 @@ void OptionDialog::summarizeSetMeal() {
     for (const Row& g : groupRows(1, 0)) {
         const QString gtstno = g.value("gtstno").toString();
         const QVector<Row> head = src_.rows("tststg", {{"gtstno", gtstno}}, {}, 1, 1);
-        const bool byQuantity = !head.isEmpty() && num(head[0], "addmark") != 0;
-        const Decimal fixed = head.isEmpty() ? Decimal() : dec(head[0], "taddpri");
+        const bool byQuantity = !head.isEmpty() && optionNumber(head[0], "addmark") != 0;
+        const Decimal fixed = head.isEmpty() ? Decimal() : optionDecimal(head[0], "taddpri");
         Decimal groupTotal;
         bool chosen = false;
         for (const Row& it : src_.rows("tststgi", {{"gtstno", gtstno}}, {"line_no"})) {
-            const int q = entryQuantity(sel_.lcPmemo, optionCode(gtstno, num(it, "pkno")));
+            const int q = entryQuantity(sel_.lcPmemo, optionCode(gtstno, optionNumber(it, "pkno")));
             if (q < 0) continue;
             chosen = true;
-            const Decimal add = byQuantity ? dec(it, "addprice") * Decimal(q) : dec(it, "addprice");
+            const Decimal add = byQuantity ? optionDecimal(it, "addprice") * Decimal(q) : optionDecimal(it, "addprice");
             names += "," + it.value("pkgoodname").toString().trimmed() + (add.isZero() ? QString() : addonText(add));
             groupTotal += byQuantity ? add.round(kAmountDecimals) : add;
         }
@@ -501,7 +501,7 @@ OptionStepResult runOptionStep(const TableSource& src, const OptionStepInput& in
                  src.rows("tsmmgp", {{"tsmno", menu10(in.keys.tsmno)}, {"kpkno", in.keys.kpkno}, {"gpkno", in.keys.gpkno}},
                           {"line_no"}))
                 for (const Row& it : src.rows("tststgi", {{"gtstno", g.value("gtstno")}}, {"line_no"})) {
-                    const QString code = optionCode(it.value("gtstno").toString(), num(it, "pkno"));
+                    const QString code = optionCode(it.value("gtstno").toString(), optionNumber(it, "pkno"));
                     const int q = entryQuantity(sel.lcPmemo, code);
                     if (q < 0) continue;
                     OrderLine l;

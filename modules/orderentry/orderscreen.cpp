@@ -55,15 +55,16 @@ constexpr int kGoodsColor = 0xF8F0E8;
 
 QString padded(const QString& key, int width) { return key.left(width).leftJustified(width, ' '); }
 
-Decimal dec(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
-int num(const Row& r, const QString& f) { return int(dec(r, f).toInt64()); }
+Decimal orderDecimal(const Row& r, const QString& f) { return r.value(f).value<Decimal>(); }
+int orderNumber(const Row& r, const QString& f) { return int(orderDecimal(r, f).toInt64()); }
 
 // The tax marks of a goods item of the local goods master.
 std::optional<TaxMarks> localTaxMarks(db::Database& db, const QString& goodno) {
     const QVector<Row> rows = readRows(db, "goods", {{"goodno", goodno}}, {}, 1, 1);
     if (rows.isEmpty()) return std::nullopt;
     const Row& g = rows[0];
-    return TaxMarks{num(g, "notaxmk") == 1, num(g, "staxmk") == 1, num(g, "shmark") != 0, num(g, "zmark") == 1, dec(g, "stax")};
+    return TaxMarks{orderNumber(g, "notaxmk") == 1, orderNumber(g, "staxmk") == 1, orderNumber(g, "shmark") != 0,
+                    orderNumber(g, "zmark") == 1, orderDecimal(g, "stax")};
 }
 
 // The goods name as its field holds it, trailing blanks and all.
@@ -86,7 +87,8 @@ std::optional<TaxMarks> serverTaxMarks(const QString& goodno) {
     const QVector<Row> rows = serverRows("goods", {{"goodno", goodno}}, {}, 1);
     if (rows.isEmpty()) return std::nullopt;
     const Row& g = rows[0];
-    return TaxMarks{num(g, "notaxmk") == 1, num(g, "staxmk") == 1, num(g, "shmark") != 0, num(g, "zmark") == 1, dec(g, "stax")};
+    return TaxMarks{orderNumber(g, "notaxmk") == 1, orderNumber(g, "staxmk") == 1, orderNumber(g, "shmark") != 0,
+                    orderNumber(g, "zmark") == 1, orderDecimal(g, "stax")};
 }
 
 // A goods name from the server, padded as its field. The lookup waits and retries
@@ -281,7 +283,7 @@ void OrderScreen::showGoodsButtons(int page) {
         b->pgoodno = r.value("goodno").toString();
         b->pgoodname = r.value("goodname").toString();
         b->ppath = r.value("photopath").toString();
-        b->pprice = dec(r, "listprice");
+        b->pprice = orderDecimal(r, "listprice");
         b->refresh(pshowpic, pshowpri);
         b->setVisible(k < per);
     }
@@ -373,19 +375,19 @@ QString OrderScreen::menuKey() const { return padded(ptsmenuno, 10).trimmed(); }
 void OrderScreen::fillMenuButton(PanelButton* b, const Row& r) {
     b->setCaption(r.value("tsmname").toString());
     b->ptsmenuno = r.value("tsmno").toString();
-    const int back = num(r, "tsmbcolor");
-    b->setColors(num(r, "tsmcolor"), back > 0 ? back : kMenuColor);
+    const int back = orderNumber(r, "tsmbcolor");
+    b->setColors(orderNumber(r, "tsmcolor"), back > 0 ? back : kMenuColor);
     b->setFontText(r.value("tsmfont").toString());
     b->show();
 }
 
 void OrderScreen::fillCategoryButton(PanelButton* b, const Row& r) {
-    const int back = num(r, "tskbcolor");
-    b->setColors(num(r, "tskcolor"), back > 0 ? back : kKindColor);
+    const int back = orderNumber(r, "tskbcolor");
+    b->setColors(orderNumber(r, "tskcolor"), back > 0 ? back : kKindColor);
     b->setFontText(r.value("tskfont").toString());
     b->setCaption(r.value("mkdname").toString());
     b->ptsmenuno = r.value("tsmno").toString();
-    b->ptskno = num(r, "pkno");
+    b->ptskno = orderNumber(r, "pkno");
     b->show();
 }
 
@@ -406,12 +408,12 @@ void OrderScreen::fillGoodsButton(PanelButton* b, const Row& r, const CategorySt
     b->pgoodname = r.value("goodname2").toString();
     b->pgoodno = r.value("goodno").toString();
     b->ptsmenuno = r.value("tsmno").toString();
-    b->ptskno = num(r, "kpkno");
-    b->ptsgno = num(r, "pkno");
+    b->ptskno = orderNumber(r, "kpkno");
+    b->ptsgno = orderNumber(r, "pkno");
     // The goods' own colour wins over the category's.
     int text = style.color;
-    if (num(r, "tsgcolor") != 0) text = num(r, "tsgcolor");
-    const int back = num(r, "tsgbcolor");
+    if (orderNumber(r, "tsgcolor") != 0) text = orderNumber(r, "tsgcolor");
+    const int back = orderNumber(r, "tsgbcolor");
     b->setColors(text, back > 0 ? back : kGoodsColor);
     const QString font = r.value("tsgfont").toString();
     b->setFontText(font.trimmed().isEmpty() ? style.font : font);
@@ -422,14 +424,14 @@ void OrderScreen::fillGoodsButton(PanelButton* b, const Row& r, const CategorySt
 OrderScreen::CategoryStyle OrderScreen::categoryStyle() {
     const QVector<Row> rows = source().rows("tsmmk", {{"tsmno", menuKey()}, {"pkno", ptskno}}, {"line_no"}, 1, 1);
     if (rows.isEmpty()) return {};
-    return {num(rows[0], "tskcolor"), rows[0].value("tskfont").toString()};
+    return {orderNumber(rows[0], "tskcolor"), rows[0].value("tskfont").toString()};
 }
 
 // The goods master's list price, the menu row's own when the master has none.
 Decimal OrderScreen::masterPrice(const Row& menuGoods) {
     const QVector<Row> goods = source().rows("goods", {{"goodno", menuGoods.value("goodno")}}, {}, 1, 1);
-    const Decimal master = goods.isEmpty() ? Decimal() : dec(goods[0], "listprice");
-    return master.isZero() ? dec(menuGoods, "listprice") : master;
+    const Decimal master = goods.isEmpty() ? Decimal() : orderDecimal(goods[0], "listprice");
+    return master.isZero() ? orderDecimal(menuGoods, "listprice") : master;
 }
 
 OrderScreen::Paged OrderScreen::paged(int ppmode) {
@@ -457,7 +459,7 @@ void OrderScreen::turnTo(int ppmode, int page) {
         if (ppmode == 1) fillMenuButton(b, rows[k]);
         if (ppmode == 2) fillCategoryButton(b, rows[k]);
         // A page turn shows the menu row's own price.
-        if (ppmode == 3) fillGoodsButton(b, rows[k], style, dec(rows[k], "listprice"));
+        if (ppmode == 3) fillGoodsButton(b, rows[k], style, orderDecimal(rows[k], "listprice"));
     }
     // The buttons a page fills are filled over what they showed, without hiding them
     // first: a page turn of a full panel lays nothing out again.
@@ -492,7 +494,7 @@ void OrderScreen::showCategories() {
     ptskpage = pageCount(source().count("tsmmk", {{"tsmno", menuKey()}}), p->count());
     ptskpagen = 1;
     const QVector<Row> rows = source().rows("tsmmk", {{"tsmno", menuKey()}}, {"line_no"}, 1, rowsPerPage(p->count()));
-    if (!rows.isEmpty()) ptskno = num(rows[0], "pkno");
+    if (!rows.isEmpty()) ptskno = orderNumber(rows[0], "pkno");
     for (int k = 0; k < rows.size(); ++k) fillCategoryButton(p->button(k + 1), rows[k]);
     if (ptskpage > 1) p->point1->show();
 }
@@ -504,9 +506,10 @@ void OrderScreen::showGoods(bool withMasterPrice) {
     ptsgpagen = 1;
     const CategoryStyle style = categoryStyle();
     const QVector<Row> rows = source().rows("tsmmg", where, {"line_no"}, 1, rowsPerPage(p->count()), goodsButtonFields());
-    if (!rows.isEmpty()) ptsgno = num(rows[0], "pkno");
+    if (!rows.isEmpty()) ptsgno = orderNumber(rows[0], "pkno");
     for (int k = 0; k < rows.size(); ++k)
-        fillGoodsButton(p->button(k + 1), rows[k], style, withMasterPrice ? masterPrice(rows[k]) : dec(rows[k], "listprice"));
+        fillGoodsButton(p->button(k + 1), rows[k], style,
+                        withMasterPrice ? masterPrice(rows[k]) : orderDecimal(rows[k], "listprice"));
     if (ptsgpage > 1) p->point1->show();
 }
 

@@ -34,9 +34,9 @@ namespace zv::orderentry {
 
 namespace {
 
-Decimal dec(const TableRow& r, const QString& f) { return r.value(f).value<Decimal>(); }
-int num(const TableRow& r, const QString& f) { return int(dec(r, f).toInt64()); }
-QString text(const TableRow& r, const QString& f) { return r.value(f).toString().trimmed(); }
+Decimal mapDecimal(const TableRow& r, const QString& f) { return r.value(f).value<Decimal>(); }
+int mapNumber(const TableRow& r, const QString& f) { return int(mapDecimal(r, f).toInt64()); }
+QString mapText(const TableRow& r, const QString& f) { return r.value(f).toString().trimmed(); }
 
 // The state colours the host product sets, with defaults of its own.
 int programColor(const char* name, int fallback) { return env().exists(name) ? int(env().number(name).toInt64()) : fallback; }
@@ -65,19 +65,19 @@ bool stored(const std::function<void()>& write) {
 }  // namespace
 
 QString personsText(const TableRow& row) {
-    const Decimal amount = dec(row, "tamount");
+    const Decimal amount = mapDecimal(row, "tamount");
     Decimal shown = amount;
     const int surcharge = sysmark::tableSurcharge().trimmed().toInt();
-    if (text(row, "nowcond") != kSettled && surcharge != 0)
+    if (mapText(row, "nowcond") != kSettled && surcharge != 0)
         shown = (amount * Decimal(100 + surcharge)).divide(100, kAmountDecimals);
-    QString out = QString::number(num(row, "inpeople")) + QStringLiteral("人");
+    QString out = QString::number(mapNumber(row, "inpeople")) + QStringLiteral("人");
     if (sysmark::tableAmountShown() == "1" && !amount.isZero()) out += "$" + shown.toString(kAmountDecimals);
     return out;
 }
 
 double usedPart(const TableRow& row, const QDateTime& now) {
-    const QString seat = text(row, "intime");
-    const int usetime = num(row, "usetime");
+    const QString seat = mapText(row, "intime");
+    const int usetime = mapNumber(row, "usetime");
     if (seat.isEmpty() || usetime <= 0) return -1;
     const QTime t = QTime::fromString(seat, "HH:mm");
     if (!t.isValid()) return -1;
@@ -173,23 +173,23 @@ void TableButton::placeInside() {
 }
 
 void TableButton::paint(const TableRow& row, const QDateTime& now) {
-    pnowcond = text(row, "nowcond");
-    pnowtableno = text(row, "tableno");
-    pusetime = num(row, "usetime");
-    ptablebind = num(row, "tablebind");
-    const QString name = text(row, "tablename");
+    pnowcond = mapText(row, "nowcond");
+    pnowtableno = mapText(row, "tableno");
+    pusetime = mapNumber(row, "usetime");
+    ptablebind = mapNumber(row, "tablebind");
+    const QString name = mapText(row, "tablename");
     tbname->setText(name.isEmpty() ? pnowtableno : pnowtableno + " " + name);
     applyFontText(tbname, row.value("tbfont").toString());
-    const int radius = int(qMin(width(), height()) / 2.0 * qBound(0, num(row, "tbtype"), 99) / 99.0);
+    const int radius = int(qMin(width(), height()) / 2.0 * qBound(0, mapNumber(row, "tbtype"), 99) / 99.0);
     tableform->setProperty("radius", radius);
-    prnlight->setVisible(num(row, "prncond") == 1);
+    prnlight->setVisible(mapNumber(row, "prncond") == 1);
     const double q = usedPart(row, now);
     if (q >= 0) {
         const int first = twoDigits("8", 358), second = twoDigits("8", 360);
         notelight->setVisible(q > (first == 0 ? 0.8 : first / 100.0));
         notelight2->setVisible(second != 0 && q > second / 100.0);
     }
-    paintState(pnowcond, text(row, "intime"), personsText(row), stateColor(pnowcond, num(row, "tbcolor")), q);
+    paintState(pnowcond, mapText(row, "intime"), personsText(row), stateColor(pnowcond, mapNumber(row, "tbcolor")), q);
 }
 
 void TableButton::paintState(const QString& state, const QString& seat, const QString& persons, int color, double used) {
@@ -209,7 +209,7 @@ AreaTableButton::AreaTableButton(int pkno, QWidget* parent) : TableButton(pkno, 
 
 void AreaTableButton::paintFromArea(const TableRow& row, const std::optional<DiningTables::AreaState>& state,
                                     const QDateTime& now) {
-    pnowtableno = text(row, "tableno");
+    pnowtableno = mapText(row, "tableno");
     tbname->setText(pnowtableno);
     if (!state) return;
     const bool english = sysmark::englishTexts() == "!";
@@ -249,17 +249,17 @@ fw::DialogSpec tableOrderDialog(const QString& tableno, const QString& staff, in
     return d;
 }
 
-SplitDialog::SplitDialog(const TableRow& main, QWidget* parent) : QDialog(parent), mainNo_(text(main, "tableno")) {
+SplitDialog::SplitDialog(const TableRow& main, QWidget* parent) : QDialog(parent), mainNo_(mapText(main, "tableno")) {
     setObjectName("sptable");
     setWindowTitle(QStringLiteral("拆桌 ") + mainNo_);
     DiningTables::SplitPart self;
     self.tableno = mainNo_;
-    self.top = dec(main, "tbtop");
-    self.left = dec(main, "tbleft");
-    self.width = dec(main, "tbwidth").isZero() ? Decimal(100) : dec(main, "tbwidth");
-    self.height = dec(main, "tbheight").isZero() ? Decimal(80) : dec(main, "tbheight");
-    self.usetime = dec(main, "usetime");
-    self.prncond = num(main, "prncond");
+    self.top = mapDecimal(main, "tbtop");
+    self.left = mapDecimal(main, "tbleft");
+    self.width = mapDecimal(main, "tbwidth").isZero() ? Decimal(100) : mapDecimal(main, "tbwidth");
+    self.height = mapDecimal(main, "tbheight").isZero() ? Decimal(80) : mapDecimal(main, "tbheight");
+    self.usetime = mapDecimal(main, "usetime");
+    self.prncond = mapNumber(main, "prncond");
     parts_ << self;
     place_ = self;
     auto* box = new QVBoxLayout(this);
@@ -412,16 +412,16 @@ void TableMap::showArea(const QString& area) {
 
 // A table's button at its place: while split at its split place.
 void TableMap::drawTable(const TableRow& row) {
-    const int k = num(row, "pkno");
+    const int k = mapNumber(row, "pkno");
     TableButton* b = buttons_.value(k);
     if (!b) {
         b = areaButtons_ ? new AreaTableButton(k, tablectn_) : new TableButton(k, tablectn_);
         buttons_.insert(k, b);
         fw::onAction(b->execbtn, &QPushButton::clicked, this, [this, b] { endingOnFailedRead([&] { tableClick(b); }); });
     }
-    const bool split = num(row, "zvmark") == 1;
+    const bool split = mapNumber(row, "zvmark") == 1;
     auto at = [&](const char* layout, const char* act, int fallback) {
-        const Decimal v = dec(row, split ? act : layout);
+        const Decimal v = mapDecimal(row, split ? act : layout);
         return v.isZero() ? fallback : int(v.toInt64());
     };
     b->setGeometry(at("tbleft", "actleft", 10 + 110 * (k - 1) % 770), at("tbtop", "acttop", 10), at("tbwidth", "actwidth", 100),
@@ -551,8 +551,9 @@ void TableMap::takeOrder(TableButton* b) {
     const QString me = station();
     const QString tableno = b->pnowtableno;
     bool free = true;
-    if (const auto row = tables().byNumber(pNowareano, tableno); row && num(*row, "opmark") == 1 && text(*row, "opuser") != me) {
-        msgbox(QStringLiteral("S 目前此桌") + text(*row, "opuser") + QStringLiteral("已在點餐中"));
+    if (const auto row = tables().byNumber(pNowareano, tableno);
+        row && mapNumber(*row, "opmark") == 1 && mapText(*row, "opuser") != me) {
+        msgbox(QStringLiteral("S 目前此桌") + mapText(*row, "opuser") + QStringLiteral("已在點餐中"));
         free = false;
     }
     // Locally there is no settle lock.
@@ -567,7 +568,7 @@ void TableMap::takeOrder(TableButton* b) {
             const QString time = hhmm(Clock::now()), area = pNowareano;
             const auto row = tables().byNumber(area, tableno);
             fw::DeclaredDialog d(
-                tableOrderDialog(tableno, staff, row ? num(*row, "inpeople") : 0,
+                tableOrderDialog(tableno, staff, row ? mapNumber(*row, "inpeople") : 0,
                                  [&](int persons, const QString& tradeno) {
                                      return stored([&] { tables().seat(area, tableno, time, persons, tradeno); });
                                  }),
@@ -579,14 +580,14 @@ void TableMap::takeOrder(TableButton* b) {
     }
     if (const auto row = tables().byNumber(pNowareano, tableno)) {
         b->paint(*row, Clock::now());
-        if (!text(*row, "intime").isEmpty() && num(*row, "tablebind") == 1) refreshBound(*row);
+        if (!mapText(*row, "intime").isEmpty() && mapNumber(*row, "tablebind") == 1) refreshBound(*row);
     }
     timer1_->start();
 }
 
 bool TableMap::settleLockAllows(const QString& tableno) {
     const auto row = tables().byNumber(pNowareano, tableno);
-    const bool locked = row && num(*row, "paylock") == 1;
+    const bool locked = row && mapNumber(*row, "paylock") == 1;
     const QString no = tableno.trimmed();
     if (stextbox1 == QStringLiteral("鎖定處理")) {
         // A lock the server did not take ends the click with the table and the
@@ -626,13 +627,13 @@ void TableMap::takeAreaOrder(TableButton* b) {
 }
 
 void TableMap::refreshBound(const TableRow& main) {
-    const QString no = text(main, "tableno");
+    const QString no = mapText(main, "tableno");
     for (const TableRow& r : tables().ofArea(pNowareano)) {
-        if (text(r, "btableno") != no || text(r, "tableno") == no) continue;
+        if (mapText(r, "btableno") != no || mapText(r, "tableno") == no) continue;
         TableRow shown = r;
         for (const char* f : {"nowcond", "tamount", "prncond", "intime", "inpeople"}) shown.insert(f, main.value(f));
         shown.insert("usetime", main.value("usetime"));
-        if (TableButton* b = button(num(r, "pkno"))) b->paint(shown, Clock::now());
+        if (TableButton* b = button(mapNumber(r, "pkno"))) b->paint(shown, Clock::now());
     }
 }
 
@@ -650,9 +651,9 @@ void TableMap::listForClearing(TableButton* b) {
     pPklist += "," + QString::number(b->ppkno);
     if (b->ptablebind != 1) return;
     for (const TableRow& r : tables().ofArea(pNowareano)) {
-        if (num(r, "tablebind") != 1) continue;
-        if (text(r, "btableno") != b->pnowtableno && text(r, "tableno") != b->pnowtableno) continue;
-        const int k = num(r, "pkno");
+        if (mapNumber(r, "tablebind") != 1) continue;
+        if (mapText(r, "btableno") != b->pnowtableno && mapText(r, "tableno") != b->pnowtableno) continue;
+        const int k = mapNumber(r, "pkno");
         if (listed(pPklist, k)) continue;
         pPklist += "," + QString::number(k);
         if (TableButton* other = button(k)) other->setBorder(TableButton::Border::Chosen);
@@ -734,13 +735,13 @@ void TableMap::splitClick(TableButton* b) {
     };
     const auto row = tables().byKey(pNowareano, b->ppkno);
     if (!row) return refuse(QStringLiteral("W本桌已撤桌無法執行拆桌作業,請重新選擇"));
-    const QString state = text(*row, "nowcond");
-    if (num(*row, "tablebind") == 1) return refuse(QStringLiteral("W本桌已併桌,無法再執行拆桌作業,請重新選擇"));
+    const QString state = mapText(*row, "nowcond");
+    if (mapNumber(*row, "tablebind") == 1) return refuse(QStringLiteral("W本桌已併桌,無法再執行拆桌作業,請重新選擇"));
     if (state == kReserved) return refuse(QStringLiteral("W本桌保留中,無法執行拆桌作業,請重新選擇"));
     if (const QString why = tables().busyReason(*row, station()); !why.isEmpty()) return refuse(why);
-    if (num(*row, "zvmark") == 1) {
+    if (mapNumber(*row, "zvmark") == 1) {
         if (state == kDining) return refuse(QStringLiteral("W本桌用餐中,無法取消拆桌作業,請重新選擇"));
-        if (num(*row, "mpkno") != b->ppkno) {
+        if (mapNumber(*row, "mpkno") != b->ppkno) {
             msgbox(QStringLiteral("W還原拆桌請點選主桌,請重新選擇"));
             return;  // the next click may choose the main table
         }
@@ -762,8 +763,8 @@ void TableMap::splitClick(TableButton* b) {
     }
     tables().split(*row, d.parts());
     for (const TableRow& r : tables().ofArea(pNowareano))
-        if (num(r, "mpkno") == b->ppkno && num(r, "zvmark") == 1) drawTable(r);
-    msgbox("W" + text(*row, "tableno") + QStringLiteral("拆桌作業完成!"));
+        if (mapNumber(r, "mpkno") == b->ppkno && mapNumber(r, "zvmark") == 1) drawTable(r);
+    msgbox("W" + mapText(*row, "tableno") + QStringLiteral("拆桌作業完成!"));
     endOperation();
 }
 
@@ -777,10 +778,10 @@ void TableMap::bindClick(TableButton* b) {
         return;
     }
     if (!row) return void(msgbox(QStringLiteral("W本桌已撤桌無法執行併桌作業,請重新選擇")));
-    if (num(*row, "tablebind") == 1) return void(msgbox(QStringLiteral("W本桌已併桌,無法再執行併桌作業,請重新選擇")));
+    if (mapNumber(*row, "tablebind") == 1) return void(msgbox(QStringLiteral("W本桌已併桌,無法再執行併桌作業,請重新選擇")));
     if (!adding) {
         paddtableno = row->value("tableno").toString();
-        paddtablepk = num(*row, "pkno");
+        paddtablepk = mapNumber(*row, "pkno");
         b->setBorder(TableButton::Border::Chosen);
         return;
     }

@@ -6,9 +6,9 @@ namespace zv::orderentry {
 
 namespace {
 
-Decimal dec(const TableRow& r, const QString& f) { return r.value(f).value<Decimal>(); }
-int num(const TableRow& r, const QString& f) { return int(dec(r, f).toInt64()); }
-QString text(const TableRow& r, const QString& f) { return r.value(f).toString().trimmed(); }
+Decimal tableDecimal(const TableRow& r, const QString& f) { return r.value(f).value<Decimal>(); }
+int tableNumber(const TableRow& r, const QString& f) { return int(tableDecimal(r, f).toInt64()); }
+QString tableText(const TableRow& r, const QString& f) { return r.value(f).toString().trimmed(); }
 
 // The state a table carries, moved with its order.
 const QStringList kStateFields = {"nowcond", "intime", "inpeople", "tamount", "btableno", "prncond"};
@@ -44,11 +44,11 @@ std::optional<DiningTables::AreaState> DiningTables::areaState(const QString& ar
     const auto r = src_.first("tsareatable", {{"areano", area.trimmed()}});
     if (!r) return std::nullopt;
     AreaState s;
-    s.seat = text(*r, areaField("ttime", pkno));
-    s.persons = num(*r, areaField("tmqty", pkno));
-    s.amount = dec(*r, areaField("tamo", pkno));
-    s.color = num(*r, areaField("tabcolor", pkno));
-    s.usetime = num(*r, "usetime");
+    s.seat = tableText(*r, areaField("ttime", pkno));
+    s.persons = tableNumber(*r, areaField("tmqty", pkno));
+    s.amount = tableDecimal(*r, areaField("tamo", pkno));
+    s.color = tableNumber(*r, areaField("tabcolor", pkno));
+    s.usetime = tableNumber(*r, "usetime");
     return s;
 }
 
@@ -105,34 +105,34 @@ QVector<TableRow> DiningTables::ofArea(const QString& area) {
 
 QStringList DiningTables::areas() {
     QStringList out;
-    for (const Row& r : src_.rows("tsarea", {}, {"areano"})) out << text(r, "areano");
+    for (const Row& r : src_.rows("tsarea", {}, {"areano"})) out << tableText(r, "areano");
     for (const Row& r : src_.rows("tstable", {}, {"areano"}))
-        if (!out.contains(text(r, "areano"))) out << text(r, "areano");
+        if (!out.contains(tableText(r, "areano"))) out << tableText(r, "areano");
     return out;
 }
 
 QStringList DiningTables::ordersOn(const QString& tableno) {
     QStringList out;
-    for (const Row& r : src_.rows("toutp", {{"deskno", tableno.trimmed()}})) out << text(r, "tradeno");
+    for (const Row& r : src_.rows("toutp", {{"deskno", tableno.trimmed()}})) out << tableText(r, "tradeno");
     return out;
 }
 
 QString DiningTables::staffOf(const QString& logno) {
     const auto r = src_.first("psusermark", {{"logno", logno.trimmed()}});
-    return r ? text(*r, "salesno") : QString();
+    return r ? tableText(*r, "salesno") : QString();
 }
 
 DiningTables::Mark DiningTables::takeMark(const QString& area, const QString& tableno, const QString& station, QString* holder) {
     const QVector<Match> table{{"areano", area.trimmed()}, {"tableno", tableno.trimmed()}};
     const auto before = src_.first("tstable", table);
     if (!before) return Mark::Taken;  // no row to mark
-    if (num(*before, "opmark") == 1 && text(*before, "opuser") == station.trimmed()) return Mark::Own;
+    if (tableNumber(*before, "opmark") == 1 && tableText(*before, "opuser") == station.trimmed()) return Mark::Own;
     // One conditional statement: of two stations touching a free table at once, the
     // first write takes it and the second finds it taken.
     src_.update("tstable", {{"opmark", 1}, {"opuser", station.trimmed()}}, QVector<Match>(table) << Match{"opmark", 1, true});
     const auto after = src_.first("tstable", table);
-    if (after && num(*after, "opmark") == 1 && text(*after, "opuser") != station.trimmed()) {
-        if (holder) *holder = text(*after, "opuser");
+    if (after && tableNumber(*after, "opmark") == 1 && tableText(*after, "opuser") != station.trimmed()) {
+        if (holder) *holder = tableText(*after, "opuser");
         return Mark::HeldElsewhere;
     }
     return Mark::Taken;
@@ -148,11 +148,11 @@ void DiningTables::setSettleLock(const QString& area, const QString& tableno, bo
 }
 
 QString DiningTables::busyReason(const TableRow& row, const QString& station) {
-    if (num(row, "opmark") == 1 && text(row, "opuser") != station.trimmed())
-        return QStringLiteral("W桌位") + text(row, "tableno") + QStringLiteral("目前") + text(row, "opuser") +
+    if (tableNumber(row, "opmark") == 1 && tableText(row, "opuser") != station.trimmed())
+        return QStringLiteral("W桌位") + tableText(row, "tableno") + QStringLiteral("目前") + tableText(row, "opuser") +
                QStringLiteral("點餐中,無法執行此作業!");
-    if (num(row, "paylock") == 1)
-        return QStringLiteral("W桌位") + text(row, "tableno") + QStringLiteral("用餐結帳鎖定,無法執行此作業!");
+    if (tableNumber(row, "paylock") == 1)
+        return QStringLiteral("W桌位") + tableText(row, "tableno") + QStringLiteral("用餐結帳鎖定,無法執行此作業!");
     return {};
 }
 
@@ -161,7 +161,7 @@ void DiningTables::seat(const QString& area, const QString& tableno, const QStri
         src_.holdRows("tstable", {{"areano", area.trimmed()}, {"tableno", tableno.trimmed()}});
         const auto row = byNumber(area, tableno);
         Row set{{"inpeople", persons}};
-        if (row && text(*row, "nowcond").isEmpty()) {
+        if (row && tableText(*row, "nowcond").isEmpty()) {
             set.insert("nowcond", kDining);
             set.insert("intime", time);
         }
@@ -177,20 +177,20 @@ QString DiningTables::move(const TableRow& fromRow, const TableRow& toRow, const
         // Both rows as they stand now, inside the write: another station may have seated
         // the target or opened the table since the clicks.
         for (const TableRow& r : {fromRow, toRow})
-            src_.holdRows("tstable", {{"areano", text(r, "areano")}, {"tableno", text(r, "tableno")}});
-        const auto from = byNumber(text(fromRow, "areano"), text(fromRow, "tableno"));
-        const auto to = byNumber(text(toRow, "areano"), text(toRow, "tableno"));
+            src_.holdRows("tstable", {{"areano", tableText(r, "areano")}, {"tableno", tableText(r, "tableno")}});
+        const auto from = byNumber(tableText(fromRow, "areano"), tableText(fromRow, "tableno"));
+        const auto to = byNumber(tableText(toRow, "areano"), tableText(toRow, "tableno"));
         if (!from || !to) return QStringLiteral("W桌位已撤桌,無法執行換桌作業!");
         for (const TableRow& r : {*from, *to})
             if (const QString why = busyReason(r, station); !why.isEmpty()) return why;
-        if (!text(*to, "nowcond").isEmpty()) return QStringLiteral("W本桌不是空桌,無法執行換桌作業,請重新點選");
-        const QString area = text(*from, "areano"), tableno = text(*from, "tableno");
+        if (!tableText(*to, "nowcond").isEmpty()) return QStringLiteral("W本桌不是空桌,無法執行換桌作業,請重新點選");
+        const QString area = tableText(*from, "areano"), tableno = tableText(*from, "tableno");
         // Every order on the table goes with it.
-        src_.update("toutp", {{"deskno", text(*to, "tableno")}}, {{"deskno", tableno}});
+        src_.update("toutp", {{"deskno", tableText(*to, "tableno")}}, {{"deskno", tableno}});
         Row state;
         for (const QString& f : kStateFields) state.insert(f, from->value(f));
         state.insert("savemark", 0);
-        src_.update("tstable", state, {{"areano", text(*to, "areano")}, {"tableno", text(*to, "tableno")}});
+        src_.update("tstable", state, {{"areano", tableText(*to, "areano")}, {"tableno", tableText(*to, "tableno")}});
         src_.update("tstable",
                     {{"nowcond", QString()},
                      {"intime", QString()},
@@ -205,8 +205,8 @@ QString DiningTables::move(const TableRow& fromRow, const TableRow& toRow, const
 }
 
 QVector<int> DiningTables::split(const TableRow& main, const QVector<SplitPart>& parts) {
-    const QString area = text(main, "areano");
-    const int m = num(main, "pkno");
+    const QString area = tableText(main, "areano");
+    const int m = tableNumber(main, "pkno");
     QVector<int> added;
     atomically([&] {
         added.clear();
@@ -216,15 +216,15 @@ QVector<int> DiningTables::split(const TableRow& main, const QVector<SplitPart>&
         src_.holdRows("tstable", {{"areano", area}});
         // New keys follow every key the area has given, whether or not its area row knows them.
         const auto areaRow = src_.first("tsarea", {{"areano", area}});
-        int i = areaRow ? num(*areaRow, "imaxno") : 0;
+        int i = areaRow ? tableNumber(*areaRow, "imaxno") : 0;
         Decimal lastLine;
         for (const TableRow& r : ofArea(area)) {
-            i = qMax(i, num(r, "pkno"));
-            lastLine = qMax(lastLine, dec(r, "line_no"));
+            i = qMax(i, tableNumber(r, "pkno"));
+            lastLine = qMax(lastLine, tableDecimal(r, "line_no"));
         }
         int n = 0;
         for (const SplitPart& p : parts) {
-            if (p.tableno.trimmed() == text(main, "tableno")) {
+            if (p.tableno.trimmed() == tableText(main, "tableno")) {
                 src_.update("tstable",
                             {{"sonmark", 0},
                              {"zvmark", 1},
@@ -233,7 +233,7 @@ QVector<int> DiningTables::split(const TableRow& main, const QVector<SplitPart>&
                              {"actleft", v(p.left)},
                              {"actheight", v(p.height)},
                              {"actwidth", v(p.width)},
-                             {"mtableno", text(main, "tableno")},
+                             {"mtableno", tableText(main, "tableno")},
                              {"mpkno", m}},
                             {{"areano", area}, {"pkno", m}});
                 continue;
@@ -256,7 +256,7 @@ QVector<int> DiningTables::split(const TableRow& main, const QVector<SplitPart>&
                                     {"actwidth", v(p.width)},
                                     {"actheight", v(p.height)},
                                     {"mpkno", m},
-                                    {"mtableno", text(main, "tableno")},
+                                    {"mtableno", tableText(main, "tableno")},
                                     {"sonmark", 1},
                                     {"zvmark", 1},
                                     {"tablebind", 2},
@@ -278,7 +278,7 @@ QString DiningTables::undoRefusal(const QString& area, int mainPkno, const QStri
     QVector<Row> group = src_.rows("tstable", {{"areano", area.trimmed()}, {"mpkno", mainPkno}}, {"tableno"});
     std::reverse(group.begin(), group.end());
     for (const Row& r : group) {
-        const QString no = text(r, "tableno"), state = text(r, "nowcond");
+        const QString no = tableText(r, "tableno"), state = tableText(r, "nowcond");
         if (state == kDining) return QStringLiteral("W桌位") + no + QStringLiteral("用餐中無法取消拆桌!");
         if (!state.isEmpty()) return QStringLiteral("W桌位") + no + state + QStringLiteral("無法取消拆桌!");
         if (!ordersOn(no).isEmpty()) return QStringLiteral("W桌位") + no + QStringLiteral("尚有點餐資料,無法取消拆桌!");
@@ -294,7 +294,7 @@ QString DiningTables::undoSplit(const QString& area, int mainPkno, const QString
         src_.holdRows("tstable", {{"areano", area.trimmed()}, {"mpkno", mainPkno}});
         if (const QString refused = undoRefusal(area, mainPkno, station); !refused.isEmpty()) return refused;
         for (const Row& r : src_.rows("tstable", {{"areano", area.trimmed()}, {"mpkno", mainPkno}})) {
-            const int k = num(r, "pkno");
+            const int k = tableNumber(r, "pkno");
             if (k == mainPkno) {
                 src_.update("tstable",
                             {{"zvmark", 0},
@@ -363,7 +363,7 @@ QString DiningTables::bind(const QString& area, int mainPkno, const QVector<int>
         src_.update("tstable", {{"tablebind", 1}}, {{"areano", area.trimmed()}, {"pkno", mainPkno}});
         for (int k : keys)
             if (k != mainPkno)
-                src_.update("tstable", {{"tablebind", 1}, {"btableno", text(*main, "tableno")}},
+                src_.update("tstable", {{"tablebind", 1}, {"btableno", tableText(*main, "tableno")}},
                             {{"areano", area.trimmed()}, {"pkno", k}});
         return QString();
     });

@@ -36,9 +36,9 @@ using fw::FieldKind;
 
 // What "複製" takes over; key, stock, dates, standard cost, discount, dealer prices,
 // user fields, the discontinued mark, picture, long texts and extra fields stay.
-const QStringList kCopied = {"goodname", "spec",   "unit",      "punit1",   "punit2", "gw",   "gwunit",
-                             "pquan1",   "pquan2", "listprice", "safeqty",  "stocks", "cost", "desc2",
-                             "supno",    "model",  "size1",     "gbarcode", "sgoodno"};
+const QStringList kGoodsCopied = {"goodname", "spec",   "unit",      "punit1",   "punit2", "gw",   "gwunit",
+                                  "pquan1",   "pquan2", "listprice", "safeqty",  "stocks", "cost", "desc2",
+                                  "supno",    "model",  "size1",     "gbarcode", "sgoodno"};
 
 const char* kSupplierBox = "Text14";
 const char* kSupplierName = "Text15";
@@ -67,7 +67,7 @@ fw::FieldSpec phrase(const QString& name, const QString& caption, const QString&
             .span = span};
 }
 
-fw::FieldSpec userField(int n, int row, int column) {
+fw::FieldSpec goodsUserField(int n, int row, int column) {
     return {.name = QString("Text%1").arg(30 + n),
             .caption = QString("自定(C%1)").arg(n),
             .source = QString("goods.udcname%1").arg(n),
@@ -138,11 +138,11 @@ QVector<fw::FieldSpec> fields() {
          .column = 2,
          .width = 10,
          .button = {.name = "Calbtn"}},
-        userField(1, 11, 0),
-        userField(2, 11, 1),
-        userField(3, 11, 2),
-        userField(4, 12, 0),
-        userField(5, 12, 1),
+        goodsUserField(1, 11, 0),
+        goodsUserField(2, 11, 1),
+        goodsUserField(3, 11, 2),
+        goodsUserField(4, 12, 0),
+        goodsUserField(5, 12, 1),
         {.name = "Textget1",
          .caption = QStringLiteral("產品描述"),
          .source = "goods.desc2",
@@ -268,9 +268,9 @@ void GoodsForm::copyFromGoods() {
     const QString from = fw::runPick("goodref", {}, this).toString();
     if (from.trimmed().isEmpty() || from == fw::kNoShow) return;
     const std::unique_ptr<db::Cursor> other = fw::selectRows(
-        tempfile("G"), {.table = "goods", .fields = kCopied, .where = {{fw::Match::Equals, "goodno", from}}, .limit = 1});
+        tempfile("G"), {.table = "goods", .fields = kGoodsCopied, .where = {{fw::Match::Equals, "goodno", from}}, .limit = 1});
     if (other->eof()) return;
-    for (const QString& f : kCopied) storeValue("goods." + f, other->value(f));
+    for (const QString& f : kGoodsCopied) storeValue("goods." + f, other->value(f));
     refresh();
 }
 

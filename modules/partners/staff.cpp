@@ -26,7 +26,7 @@ struct Person {
     const char* viewer;   // the picture viewer of the photo
 };
 const Person kDriver{"driver", "司機", "drname", "daddr", "photospg"};
-const Person kStaff{"sales", "員工", "salesname", "saddr", "goodspg"};
+const Person kStaffPerson{"sales", "員工", "salesname", "saddr", "goodspg"};
 
 // The two registers' viewers take the photo's field, its path and the window's
 // mode, each in its own order.
@@ -109,7 +109,7 @@ const fw::EntrySpec& driverSpec() {
 }
 
 const fw::EntrySpec& staffSpec() {
-    static const fw::EntrySpec s = personSpec(kStaff, "sales", QStringLiteral("員工基本資料管理系統"), "seeksales");
+    static const fw::EntrySpec s = personSpec(kStaffPerson, "sales", QStringLiteral("員工基本資料管理系統"), "seeksales");
     return s;
 }
 

@@ -11,20 +11,20 @@ namespace {
 
 using fw::FieldKind;
 
-const QStringList kAddressFields = {"addressr", "addressc", "addresss"};
-const QStringList kAddressBoxes = {"Text12", "Text13", "Text14"};
+const QStringList kSupplierAddressFields = {"addressr", "addressc", "addresss"};
+const QStringList kSupplierAddressBoxes = {"Text12", "Text13", "Text14"};
 
 // The fields "複製" takes over; number, postal code, creation date and user fields stay.
-const QStringList kCopied = {"supname",   "addressr",  "addressc",  "addresss", "email",   "tel1",      "tel2",
-                             "fax1",      "fax2",      "paytype",   "payday",   "debtday", "rem",       "idno",
-                             "shortname", "president", "attention", "mobtel",   "credit",  "countryno", "curtype"};
+const QStringList kSupplierCopied = {"supname",   "addressr",  "addressc",  "addresss", "email",   "tel1",      "tel2",
+                                     "fax1",      "fax2",      "paytype",   "payday",   "debtday", "rem",       "idno",
+                                     "shortname", "president", "attention", "mobtel",   "credit",  "countryno", "curtype"};
 
 const QVariantMap kPhrases{{"penablephrase", true}};
 
-fw::FieldSpec address(int n, const QString& caption, int row) {
-    return {.name = kAddressBoxes[n],
+fw::FieldSpec supplierAddress(int n, const QString& caption, int row) {
+    return {.name = kSupplierAddressBoxes[n],
             .caption = caption,
-            .source = "sup." + kAddressFields[n],
+            .source = "sup." + kSupplierAddressFields[n],
             .kind = FieldKind::Bare,
             .row = row,
             .width = 50,
@@ -50,7 +50,7 @@ fw::FieldSpec phone(const QString& name, const QString& caption, const QString& 
             .props = {{"penablephrase", true}, {"pselectcap", caption == "/" ? QString() : caption}}};
 }
 
-fw::FieldSpec userField(int n, int row, int column) {
+fw::FieldSpec supplierUserField(int n, int row, int column) {
     return {.name = QString("Text%1").arg(20 + n),
             .caption = QString("自定(C%1)").arg(n),
             .source = QString("sup.udcname%1").arg(n),
@@ -98,9 +98,9 @@ const fw::EntrySpec& supplierSpec() {
                 phone("Text9", QStringLiteral("傳        真"), "fax1", 3, 0),
                 phone("Text10", "/", "fax2", 3, 1),
                 {.name = "Text11", .caption = "E_MAIL", .source = "sup.email", .row = 3, .column = 2, .width = 24},
-                address(SupplierForm::Invoice, QStringLiteral("發票地址"), 4),
-                address(SupplierForm::Company, QStringLiteral("公司地址"), 5),
-                address(SupplierForm::Factory, QStringLiteral("工廠地址"), 6),
+                supplierAddress(SupplierForm::Invoice, QStringLiteral("發票地址"), 4),
+                supplierAddress(SupplierForm::Company, QStringLiteral("公司地址"), 5),
+                supplierAddress(SupplierForm::Factory, QStringLiteral("工廠地址"), 6),
                 {.name = "Text15", .caption = QStringLiteral("郵遞區號"), .source = "sup.areano", .row = 7, .width = 10},
                 {.name = "Text16",
                  .caption = QStringLiteral("國  家  別"),
@@ -140,11 +140,11 @@ const fw::EntrySpec& supplierSpec() {
                  .row = 9,
                  .width = 10,
                  .button = {.name = "Calbtn"}},
-                userField(1, 10, 0),
-                userField(2, 10, 1),
-                userField(3, 10, 2),
-                userField(4, 11, 0),
-                userField(5, 11, 1),
+                supplierUserField(1, 10, 0),
+                supplierUserField(2, 10, 1),
+                supplierUserField(3, 10, 2),
+                supplierUserField(4, 11, 0),
+                supplierUserField(5, 11, 1),
                 {.name = "Textget1",
                  .caption = QStringLiteral("備        註"),
                  .source = "sup.rem",
@@ -172,9 +172,9 @@ SupplierForm::SupplierForm(QWidget* parent)
     : PartyForm(supplierSpec(),
                 {.who = QStringLiteral("廠商"),
                  .nameField = "supname",
-                 .addressFields = kAddressFields,
-                 .addressBoxes = kAddressBoxes,
-                 .copied = kCopied,
+                 .addressFields = kSupplierAddressFields,
+                 .addressBoxes = kSupplierAddressBoxes,
+                 .copied = kSupplierCopied,
                  .copyPicker = "supcopy"},
                 parent) {
     // New starts the creation date with the working date.

@@ -25,7 +25,7 @@ namespace {
 using fw::FieldKind;
 using fw::FieldSpec;
 
-QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+QVariant formDecimal(const Decimal& d) { return QVariant::fromValue(d); }
 
 const QStringList kTaxKinds{QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")};
 
@@ -112,7 +112,7 @@ struct HeaderBoxes {
     }
 };
 
-const QString kOnlyInInput = QStringLiteral("S 此功能只可在新增或修改狀態下使用");
+const QString kFormOnlyInInput = QStringLiteral("S 此功能只可在新增或修改狀態下使用");
 
 // The line grid's columns; F5 in the line number goes to the account month, and
 // with `onlyThatKey` no other function key acts there.
@@ -126,7 +126,7 @@ fw::ButtonSpec convertButton() {
     return {.name = "Scmdbtn4",
             .caption = QStringLiteral("含稅轉未稅"),
             .tip = QStringLiteral("將單價含稅轉未稅"),
-            .outsideInput = kOnlyInInput};
+            .outsideInput = kFormOnlyInInput};
 }
 
 }  // namespace
@@ -210,7 +210,7 @@ const fw::EntrySpec& purchaseSpec() {
                       {.name = "Scmdbtn3",
                        .caption = QStringLiteral("整批代入"),
                        .tip = QStringLiteral("整批代入資料做代入"),
-                       .outsideInput = kOnlyInInput}},
+                       .outsideInput = kFormOnlyInInput}},
             .helpTopic = "CH17",
         };
     }();
@@ -244,8 +244,8 @@ void taxRate(fw::DocumentForm& form, fw::Document& d) {
     const auto rate = readTaxRateAnswer(fw::pickOverHeader(form, "getitax").toString());
     if (!rate) return;
     const Decimal tax = taxAtRate(d.decimal("amount"), *rate);
-    d.set("tax", dec(tax));
-    d.set("tamount", dec(d.decimal("amount") + tax));
+    d.set("tax", formDecimal(tax));
+    d.set("tamount", formDecimal(d.decimal("amount") + tax));
 }
 
 }  // namespace
@@ -308,17 +308,17 @@ void PurchaseForm::takeOverGoods() {
     for (const GoodsTakeOver& r : rows) {
         l.append();
         l.setValue("goodno", r.goodno);
-        l.setValue("tradeqty", dec(r.tradeqty));
+        l.setValue("tradeqty", formDecimal(r.tradeqty));
         l.setValue("unit", r.unit);
         l.setValue("punit1", r.punit1);
         l.setValue("punit2", r.punit2);
-        l.setValue("pquan1", dec(r.pquan1));
-        l.setValue("pquan2", dec(r.pquan2));
-        l.setValue("saleprice", dec(defaultLinePrice(database(), settings().priceRule, r.goodno, h.text("supno"),
-                                                     h.decimal("exrate"), settings().tax.priceDecimals, true)));
+        l.setValue("pquan1", formDecimal(r.pquan1));
+        l.setValue("pquan2", formDecimal(r.pquan2));
+        l.setValue("saleprice", formDecimal(defaultLinePrice(database(), settings().priceRule, r.goodno, h.text("supno"),
+                                                             h.decimal("exrate"), settings().tax.priceDecimals, true)));
     }
     int n = 0;
-    for (l.goTop(); !l.eof(); l.skip()) l.setValue("line_no", dec(++n));
+    for (l.goTop(); !l.eof(); l.skip()) l.setValue("line_no", formDecimal(++n));
     l.goTop();
     changed({kPurchase.lines});
 }
@@ -332,7 +332,7 @@ const fw::EntrySpec& purchaseReturnSpec() {
         purchase.button = {.name = "Scmdbtn2",
                            .caption = QStringLiteral("代入"),
                            .tip = QStringLiteral("代入進貨單資料"),
-                           .outsideInput = kOnlyInInput};
+                           .outsideInput = kFormOnlyInInput};
         FieldSpec tax = b.money("Stextbox1", QStringLiteral("營業稅"), "tax", 7, 1, false);
         tax.props.insert("toolTip", QStringLiteral("按右鍵可自行輸入稅率"));
         return fw::EntrySpec{
@@ -497,12 +497,12 @@ void PurchaseReturnForm::bringInPurchase() {
         for (const db::FieldDef& f : l.fields())
             if (f.name != "tradeno" && taken->fieldIndex(f.name) >= 0) l.setValue(f.name, taken->value(f.name));
         if (byPicking && l.decimal("saleprice").isZero())
-            l.setValue("saleprice", dec(defaultLinePrice(database(), rule, l.text("goodno"), h.text("supno"), h.decimal("exrate"),
-                                                         settings().tax.priceDecimals)));
+            l.setValue("saleprice", formDecimal(defaultLinePrice(database(), rule, l.text("goodno"), h.text("supno"),
+                                                                 h.decimal("exrate"), settings().tax.priceDecimals)));
     }
     for (int i = 0; i < blankLines; ++i) l.append();
     int n = 0;
-    for (l.goTop(); !l.eof(); l.skip()) l.setValue("line_no", dec(++n));
+    for (l.goTop(); !l.eof(); l.skip()) l.setValue("line_no", formDecimal(++n));
     l.goTop();
     if (!kind.isEmpty()) h.setValue("taxmark", kind[0]);
     changed({kReturn.lines});

@@ -22,7 +22,7 @@ namespace {
 using fw::Match;
 using fw::SortChoice;
 
-fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
+fw::ColumnSpec listColumn(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
     return {field, caption, width, {}, decimalsAt};
 }
 
@@ -41,12 +41,12 @@ fw::DerivedField taxKindText() {
 
 // A purchase or return in a pick list: number, date, supplier, amount, invoice.
 QVector<fw::ColumnSpec> documentColumns(const QString& number, const QString& date, const QString& amount) {
-    return {col("tradeno", number),
-            col("tradedate", date),
-            col("supno", QStringLiteral("廠商代號")),
-            col("supname", QStringLiteral("廠商名稱"), 24),
-            col("tamount", amount, 14, 252),
-            col("recpno", QStringLiteral("發票號碼 "))};
+    return {listColumn("tradeno", number),
+            listColumn("tradedate", date),
+            listColumn("supno", QStringLiteral("廠商代號")),
+            listColumn("supname", QStringLiteral("廠商名稱"), 24),
+            listColumn("tamount", amount, 14, 252),
+            listColumn("recpno", QStringLiteral("發票號碼 "))};
 }
 
 fw::QueryCriterion supplierCriterion() {
@@ -81,21 +81,21 @@ fw::QuerySpec documentQuery(const QString& name, const QString& caption, const Q
 }
 
 QVector<fw::ColumnSpec> browseColumns(const QString& number, const QString& date, const QString& total) {
-    return {col("tradeno", number),
-            col("tradedate", date),
-            col("supno", QStringLiteral("廠商代號")),
-            col("supname", QStringLiteral("廠商名稱"), 24),
-            col("monthsec", QStringLiteral("帳款月份")),
-            col("recpno", QStringLiteral("發票號碼")),
-            col("stno", QStringLiteral("出貨庫別")),
-            col("taxkind", QStringLiteral("加值稅"), 4),
-            col("curtype", QStringLiteral("幣別"), 4),
-            col("exrate", QStringLiteral("匯率"), 8),
-            col("amount", QStringLiteral("金額小計"), 14, 252),
-            col("tax", QStringLiteral("營業稅"), 10, 252),
-            col("tamount", total, 14, 252),
-            col("salesno", QStringLiteral("業務代號")),
-            col("salesname", QStringLiteral("業務人員"), 12)};
+    return {listColumn("tradeno", number),
+            listColumn("tradedate", date),
+            listColumn("supno", QStringLiteral("廠商代號")),
+            listColumn("supname", QStringLiteral("廠商名稱"), 24),
+            listColumn("monthsec", QStringLiteral("帳款月份")),
+            listColumn("recpno", QStringLiteral("發票號碼")),
+            listColumn("stno", QStringLiteral("出貨庫別")),
+            listColumn("taxkind", QStringLiteral("加值稅"), 4),
+            listColumn("curtype", QStringLiteral("幣別"), 4),
+            listColumn("exrate", QStringLiteral("匯率"), 8),
+            listColumn("amount", QStringLiteral("金額小計"), 14, 252),
+            listColumn("tax", QStringLiteral("營業稅"), 10, 252),
+            listColumn("tamount", total, 14, 252),
+            listColumn("salesno", QStringLiteral("業務代號")),
+            listColumn("salesname", QStringLiteral("業務人員"), 12)};
 }
 
 QVector<SortChoice> browseSorts(const QString& number, const QString& date) {
@@ -214,7 +214,7 @@ void registerReturnWindows() {
     fw::registerQueryWindow(documentQuery("ibpsfmt", QStringLiteral("廠商退貨查詢處理"), "inpback", number, "seekibp",
                                           QStringLiteral("查詢進退日期範圍"), "lookibp", QStringLiteral("NOSHOW    ")));
     QVector<fw::ColumnSpec> columns = browseColumns(number, date, QStringLiteral("進退總計"));
-    columns << col("otradeno", QStringLiteral("進貨單號"));
+    columns << listColumn("otradeno", QStringLiteral("進貨單號"));
     QVector<SortChoice> sorts = browseSorts(number, date);
     sorts << SortChoice{QStringLiteral("進貨單號"), "otradeno"};
     fw::registerBrowseWindow({"lookinpbbrs",

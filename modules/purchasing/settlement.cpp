@@ -13,7 +13,7 @@ using schema::stTable;
 
 namespace {
 
-QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+QVariant settlementDecimal(const Decimal& d) { return QVariant::fromValue(d); }
 
 QVariant keyValue(const db::TableDef& t, const QString& field, const QString& v) {
     const auto& f = t.field(field);
@@ -26,7 +26,7 @@ void settleState(db::Database& db, const db::TableDef& t, qint64 row) {
     const Decimal paid = v[3].value<Decimal>() + v[4].value<Decimal>();
     const Decimal unpay = v[2].value<Decimal>() - paid;
     const bool settled = v[0].value<Decimal>() + v[1].value<Decimal>() == paid;
-    db::writeFields(db, t, row, {"unpay", "clsmark"}, {dec(unpay), settled ? "Y" : "N"});
+    db::writeFields(db, t, row, {"unpay", "clsmark"}, {settlementDecimal(unpay), settled ? "Y" : "N"});
 }
 
 void countPurchase(db::Database& db, const PurchaseAllocation& a, int sign) {

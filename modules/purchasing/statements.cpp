@@ -31,7 +31,7 @@ using schema::stTable;
 
 db::Database& database() { return *Runtime::instance().database(); }
 
-QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+QVariant statementDecimal(const Decimal& d) { return QVariant::fromValue(d); }
 
 // The stored rows of one supplier's documents in `table` that `condition` keeps
 // (bound from ?3 on), every field as declared, with the supplier in ?1 and the
@@ -242,7 +242,7 @@ SupplierStatement supplierStatement(StatementKind kind, const QString& alias, co
         ResultRow carried;
         for (const db::FieldDef& f : fields) carried << f.emptyValue();
         carried[at[number]] = QStringLiteral("上期未付");
-        carried[indexOf("tamount")] = dec(out.predebt);
+        carried[indexOf("tamount")] = statementDecimal(out.predebt);
         carried[indexOf("clsmark")] = QStringLiteral("u");
         rows.insert(rows.begin(), carried);
     }
@@ -286,7 +286,7 @@ std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementKind ki
                                           {"lnAmount", st.amount},
                                           {"lnTax", st.tax},
                                           {"lnTotpay", st.totpay}})
-            e.set(name, dec(value));
+            e.set(name, statementDecimal(value));
         if ((stopped = each.stopped())) break;
         // A summary without rows is not printed; a detail statement always is.
         if (kind == StatementKind::Detail || st.rows->count() > 0) {

@@ -31,7 +31,7 @@ namespace zv::purchasing {
 
 namespace {
 
-QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+QVariant stockDecimal(const Decimal& d) { return QVariant::fromValue(d); }
 
 // A whole number as a field holds it (a numeric field's value is a Decimal).
 int whole(const QVariant& v) { return v.userType() == qMetaTypeId<Decimal>() ? int(v.value<Decimal>().toInt64()) : v.toInt(); }
@@ -97,7 +97,7 @@ QVector<fw::ColumnSpec> stockLineColumns(const QString& goodsCaption, const QStr
     // A figure as the other number columns show it, at the amount decimals.
     fw::ColumnSpec total{"total", totalCaption, 12, {}, 252};
     total.shown = [](const db::Cursor& line) -> QVariant {
-        return dec(lineTotal({line.decimal("tradeqty"), line.decimal("saleprice")}, sysmark::amountDecimals().toInt()));
+        return stockDecimal(lineTotal({line.decimal("tradeqty"), line.decimal("saleprice")}, sysmark::amountDecimals().toInt()));
     };
     return {{"line_no", QStringLiteral("項次"), 5}, goods, name, quantity, unit, {"saleprice", priceCaption, 11, {}, 251}, total};
 }
@@ -120,7 +120,7 @@ StockVersion currentStock(const db::Cursor& h, db::Cursor& l) {
 
 const StockSettings& settingsOf(fw::Document& d) { return d.settings<StockSettings>(); }
 QString lineField(fw::Document& d, const char* field) { return settingsOf(d).kind.lines + "." + field; }
-void setDec(fw::Document& d, const QString& field, const Decimal& v) { d.set(field, dec(v)); }
+void setDec(fw::Document& d, const QString& field, const Decimal& v) { d.set(field, stockDecimal(v)); }
 void setTotals(fw::Document& d, const Totals& t) {
     setDec(d, "amount", t.amount);
     setDec(d, "tax", t.tax);
@@ -225,8 +225,8 @@ void goodsEntered(fw::Document& d, const QString&) {
     }
     const StockSettings& s = settingsOf(d);
     if (l.decimal("saleprice").isZero())
-        l.setValue("saleprice", dec(defaultLinePrice(d.database(), s.priceRule, l.text("goodno"), d.text("supno"),
-                                                     d.decimal("exrate"), s.tax.priceDecimals)));
+        l.setValue("saleprice", stockDecimal(defaultLinePrice(d.database(), s.priceRule, l.text("goodno"), d.text("supno"),
+                                                              d.decimal("exrate"), s.tax.priceDecimals)));
 }
 
 void followingTotals(fw::Document& d, const QString&) {
@@ -255,7 +255,7 @@ void convertTaxInclusive(fw::Document& d) {
     fixed.taxRate = 5;
     const TaxExclusive r = pricesWithoutTax(priceLines(l), fixed);
     int i = 0;
-    for (l.goTop(); !l.eof(); l.skip(), ++i) l.setValue("saleprice", dec(r.prices[i]));
+    for (l.goTop(); !l.eof(); l.skip(), ++i) l.setValue("saleprice", stockDecimal(r.prices[i]));
     l.goTop();
     setTotals(d, r.totals);
     d.set("taxmark", r.taxmark);
@@ -287,7 +287,7 @@ bool prepareSave(fw::Document& d) {
         for (l.goTop(); !l.eof(); l.skip()) order.push_back({l.decimal("line_no"), l.recno()});
         std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (int i = 0; i < order.size(); ++i)
-            if (l.go(order[i].second)) l.setValue("line_no", dec(i + 1));
+            if (l.go(order[i].second)) l.setValue("line_no", stockDecimal(i + 1));
     }
     l.goTop();
     documentTotals(d);

@@ -92,7 +92,7 @@ fw::ColumnSpec documentColumn(const QString& name, const QString& caption, int w
     return c;
 }
 
-QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+QVariant cashInDecimal(const Decimal& d) { return QVariant::fromValue(d); }
 
 }  // namespace
 
@@ -106,7 +106,7 @@ void fill(fw::Document& d, const CustomerFill& c) {
     d.set("ctmname", c.ctmname);
     d.set("tel1", c.tel1);
     d.set("mobtel", c.mobtel);
-    d.set("prepay", dec(c.prepay));
+    d.set("prepay", cashInDecimal(c.prepay));
     d.changed("prepay");
 }
 }  // namespace
@@ -130,13 +130,13 @@ void fillFromDocument(fw::Document& d, bool fromReturn) {
 void totals(fw::Document& d) {
     db::Cursor& h = d.header();
     if (h.eof()) return;
-    h.setValue("totpay", dec(paymentOf(h).total()));
+    h.setValue("totpay", cashInDecimal(paymentOf(h).total()));
     // Summed without moving the grid's current line.
     db::Cursor& l = d.lines();
     const int at = l.recno();
     const Decimal allocated = allocatedTotal(allocationsOf(l), d.settings<WriteOffSettings>().amountDecimals);
     if (!l.go(at)) l.goTop();
-    h.setValue("tottpay", dec(allocated));
+    h.setValue("tottpay", cashInDecimal(allocated));
 }
 
 bool prepareSave(fw::Document& d) {
@@ -264,13 +264,13 @@ const fw::DocumentSpec& writeOffDocument() {
                                    documentColumn("tradedate", QStringLiteral("單據日期"), 9,
                                                   [](const DocumentFigures& f) { return QVariant(f.tradedate); }),
                                    documentColumn("amount", QStringLiteral("金額小計"), 9,
-                                                  [](const DocumentFigures& f) { return dec(f.amount); }),
+                                                  [](const DocumentFigures& f) { return cashInDecimal(f.amount); }),
                                    documentColumn("tax", QStringLiteral("稅金"), 7,
-                                                  [](const DocumentFigures& f) { return dec(f.tax); }),
+                                                  [](const DocumentFigures& f) { return cashInDecimal(f.tax); }),
                                    documentColumn("tamount", QStringLiteral("合計應收"), 9,
-                                                  [](const DocumentFigures& f) { return dec(f.tamount); }),
+                                                  [](const DocumentFigures& f) { return cashInDecimal(f.tamount); }),
                                    documentColumn("balance", QStringLiteral("目前未收"), 9,
-                                                  [](const DocumentFigures& f) { return dec(f.balance); }),
+                                                  [](const DocumentFigures& f) { return cashInDecimal(f.balance); }),
                                    {"tdis", QStringLiteral("本次折讓"), 9, {}, 252},
                                    {"tpay", QStringLiteral("本次沖帳(含折讓)"), 12, {}, 252}},
                        .pbrowmark = "110000011"}},
@@ -419,7 +419,7 @@ void WriteOffForm::fetchOpenDocuments() {
         totamo += d.tamount;
         openTotal_ += d.balance();
     }
-    h.setValue("totamo", dec(totamo));
+    h.setValue("totamo", cashInDecimal(totamo));
     for (l.goTop(); !l.eof();) l.deleteRow();
     for (const OpenDocument& d : docs) {
         const Allocation a = d.line();
@@ -437,7 +437,7 @@ void WriteOffForm::allocate() {
     db::Cursor& h = receipt();
     db::Cursor& l = lines();
     const Payment payment = paymentOf(h);
-    h.setValue("totpay", dec(payment.total()));
+    h.setValue("totpay", cashInDecimal(payment.total()));
     for (l.goTop(); !l.eof();) {
         if (l.text("tradeno").trimmed().isEmpty() && l.text("rtradeno").trimmed().isEmpty()) l.deleteRow();
         else l.skip();
@@ -449,8 +449,8 @@ void WriteOffForm::allocate() {
     autoAllocate(rows, balances, payment.dispay, payment.total());
     int i = 0;
     for (l.goTop(); !l.eof(); l.skip(), ++i) {
-        l.setValue("tdis", dec(rows[i].tdis));
-        l.setValue("tpay", dec(rows[i].tpay));
+        l.setValue("tdis", cashInDecimal(rows[i].tdis));
+        l.setValue("tpay", cashInDecimal(rows[i].tpay));
     }
     l.goTop();
     changed({kLines});

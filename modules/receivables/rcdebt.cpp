@@ -38,10 +38,10 @@ namespace {
 using fw::FieldKind;
 using fw::FieldSpec;
 
-const QString kHeader = QStringLiteral("rcdebt_v");
-const QString kLines = QStringLiteral("rcditem_v");
+const QString kClaimHeader = QStringLiteral("rcdebt_v");
+const QString kClaimLines = QStringLiteral("rcditem_v");
 const QString kCounter = QStringLiteral("櫃台");
-const fw::DocumentFields kBoxes{kHeader};
+const fw::DocumentFields kClaimBoxes{kClaimHeader};
 // The header's values every line carries, besides the claim number.
 const QStringList kStamped = {"ctmno", "carno", "deptno", "salesno", "datadate", "curtype", "exrate"};
 // The customer's values a claim keeps, as the customer's code fills them.
@@ -49,7 +49,7 @@ const QStringList kCustomerFill = {"ctmname", "tel1", "email", "mobtel", "addres
 // What the claim takes over from its rental.
 const QStringList kRentalFill = {"ctmno", "ctmname", "tel1", "email", "mobtel", "addressc", "sex", "deptno", "carno"};
 
-QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+QVariant claimDecimal(const Decimal& d) { return QVariant::fromValue(d); }
 
 // A code box whose code, when not on file, is said and kept.
 FieldSpec keptWhenMissing(FieldSpec f) {
@@ -57,7 +57,7 @@ FieldSpec keptWhenMissing(FieldSpec f) {
     return f;
 }
 
-fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
+fw::ColumnSpec claimColumn(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
     return {field, caption, width, {}, decimalsAt};
 }
 
@@ -71,7 +71,7 @@ ClaimSettings claimSettings() {
 namespace claimrules {
 
 void goods(fw::Document& d) {
-    db::Cursor& l = d.lines(kLines);
+    db::Cursor& l = d.lines(kClaimLines);
     const QString goodno = l.text("goodno").trimmed();
     if (goodno.isEmpty()) return;
     const QVariantList v = fw::recordFields(d.database(), "goods", {"goodno"}, {goodno}, {"goodname", "unit", "listprice"});
@@ -82,26 +82,26 @@ void goods(fw::Document& d) {
 }
 
 void lineAmount(fw::Document& d) {
-    db::Cursor& l = d.lines(kLines);
-    l.setValue("gamount", dec(l.decimal("tradeqty") * l.decimal("saleprice")));
+    db::Cursor& l = d.lines(kClaimLines);
+    l.setValue("gamount", claimDecimal(l.decimal("tradeqty") * l.decimal("saleprice")));
 }
 
 void typedAmount(fw::Document& d) {
     const ClaimSettings& s = d.settings<ClaimSettings>();
     if (!s.amountTyped) return;
-    db::Cursor& l = d.lines(kLines);
+    db::Cursor& l = d.lines(kClaimLines);
     ClaimLine line{l.decimal("tradeqty"), l.decimal("saleprice"), l.decimal("gamount")};
     enterClaimTotal(line, s.priceDecimals, s.amountDecimals);
-    l.setValue("saleprice", dec(line.saleprice));
-    l.setValue("gamount", dec(line.gamount));
+    l.setValue("saleprice", claimDecimal(line.saleprice));
+    l.setValue("gamount", claimDecimal(line.gamount));
 }
 
 void total(fw::Document& d) {
-    db::Cursor& l = d.lines(kLines);
+    db::Cursor& l = d.lines(kClaimLines);
     const int at = l.recno();
     const Decimal total = claimTotal(l, d.settings<ClaimSettings>().amountDecimals);
     if (!l.go(at)) l.goTop();
-    if (!d.header().eof()) d.set("tamount", dec(total));
+    if (!d.header().eof()) d.set("tamount", claimDecimal(total));
 }
 
 void start(fw::Document& d) {
@@ -110,13 +110,13 @@ void start(fw::Document& d) {
     if (!s.currency) return;
     const DocumentCurrency c = claimCurrency(true, s.defaultCurrency);
     d.set("curtype", c.curtype);
-    d.set("exrate", dec(c.exrate));
+    d.set("exrate", claimDecimal(c.exrate));
 }
 
 bool prepareSave(fw::Document& d) {
     db::Cursor& h = d.header();
     if (h.eof()) return false;
-    db::Cursor& l = d.lines(kLines);
+    db::Cursor& l = d.lines(kClaimLines);
     for (l.goTop(); !l.eof();) {
         if (keepClaimLine(l)) l.skip();
         else l.deleteRow();
@@ -125,7 +125,7 @@ bool prepareSave(fw::Document& d) {
     for (l.goTop(); !l.eof(); l.skip())
         for (const QString& f : kStamped) {
             if (!currency && (f == "curtype" || f == "exrate"))
-                l.setValue(f, f == "exrate" ? QVariant(dec(0)) : QVariant(QString()));
+                l.setValue(f, f == "exrate" ? QVariant(claimDecimal(0)) : QVariant(QString()));
             else l.setValue(f, h.value(f));
         }
     l.goTop();
@@ -140,88 +140,90 @@ const fw::EntrySpec& claimSpec() { return claimDocument().entry; }
 const fw::DocumentSpec& claimDocument() {
     static const fw::DocumentSpec spec = [] {
         FieldSpec rental =
-            kBoxes.key("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 1, 0, 15);
+            kClaimBoxes.key("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 1, 0, 15);
         rental.button = {.name = "Rentbtn", .caption = "...", .tip = QStringLiteral("按此鈕帶入租車單資料"), .inputOnly = true};
         FieldSpec customer =
-            keptWhenMissing(kBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 1));
+            keptWhenMissing(kClaimBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 1));
         customer.button = {
             .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
-        FieldSpec address = kBoxes.text("Text7", QStringLiteral("客戶地址"), "addressc", 4, 0, 44);
+        FieldSpec address = kClaimBoxes.text("Text7", QStringLiteral("客戶地址"), "addressc", 4, 0, 44);
         address.span = 2;
         address.button = {.name = "Addrbtn1",
                           .caption = "...",
                           .tip = QStringLiteral("按此鈕將出現地址輸入法"),
                           .picker = "getaddr",
                           .inputOnly = true};
-        FieldSpec reason = kBoxes.text("Text11", QStringLiteral("索賠原因"), "debtrem", 7, 0, 60);
+        FieldSpec reason = kClaimBoxes.text("Text11", QStringLiteral("索賠原因"), "debtrem", 7, 0, 60);
         reason.span = 3;
-        FieldSpec staff = kBoxes.key("Fgetkey6", QStringLiteral("經辦人員"), "salesno", "seeksales", "sales", "salesno", 6, 1);
+        FieldSpec staff =
+            kClaimBoxes.key("Fgetkey6", QStringLiteral("經辦人員"), "salesno", "seeksales", "sales", "salesno", 6, 1);
         staff.props.insert("pexitcond", ".t.");  // not checked
         fw::EntrySpec s{
             .name = "rcdebt",
             .caption = QStringLiteral("汽車索賠管理系統"),
-            .header = kHeader,
-            .details = {kLines},
+            .header = kClaimHeader,
+            .details = {kClaimLines},
             .key = "tradeno",
             .keyCaption = QStringLiteral("索賠單號"),
             .fields =
                 {
-                    kBoxes.date("Text1", QStringLiteral("建檔日期"), "datadate", 0, 0),
-                    kBoxes.text("Text2", QStringLiteral("建檔時間"), "dtime", 0, 1, 5),
+                    kClaimBoxes.date("Text1", QStringLiteral("建檔日期"), "datadate", 0, 0),
+                    kClaimBoxes.text("Text2", QStringLiteral("建檔時間"), "dtime", 0, 1, 5),
                     rental,
                     customer,
-                    kBoxes.text("Text3", QStringLiteral("客戶姓名"), "ctmname", 2, 0, 24),
+                    kClaimBoxes.text("Text3", QStringLiteral("客戶姓名"), "ctmname", 2, 0, 24),
                     {.name = "Opkey1",
                      .caption = QStringLiteral("性　別"),
-                     .source = kHeader + ".sex",
+                     .source = kClaimHeader + ".sex",
                      .kind = FieldKind::Option,
                      .row = 2,
                      .column = 1,
                      .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
-                    kBoxes.text("Text4", QStringLiteral("電　　話"), "tel1", 3, 0, 14),
-                    kBoxes.text("Text5", QStringLiteral("行　動"), "mobtel", 3, 1, 14),
-                    kBoxes.text("Text6", QStringLiteral("E - M a i  l"), "email", 3, 2, 24),
+                    kClaimBoxes.text("Text4", QStringLiteral("電　　話"), "tel1", 3, 0, 14),
+                    kClaimBoxes.text("Text5", QStringLiteral("行　動"), "mobtel", 3, 1, 14),
+                    kClaimBoxes.text("Text6", QStringLiteral("E - M a i  l"), "email", 3, 2, 24),
                     address,
                     keptWhenMissing(
-                        kBoxes.key("Fgetkey4", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0)),
-                    kBoxes.name("Text8", QStringLiteral("車輛廠牌"), "carno", {"ctmr_sv", {"carno", "carbrand"}}, 5, 1),
-                    kBoxes.name("Text9", QStringLiteral("車輛型別"), "carno", {"ctmr_sv", {"carno", "carsize"}}, 5, 2),
-                    kBoxes.key("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 6, 0),
+                        kClaimBoxes.key("Fgetkey4", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0)),
+                    kClaimBoxes.name("Text8", QStringLiteral("車輛廠牌"), "carno", {"ctmr_sv", {"carno", "carbrand"}}, 5, 1),
+                    kClaimBoxes.name("Text9", QStringLiteral("車輛型別"), "carno", {"ctmr_sv", {"carno", "carsize"}}, 5, 2),
+                    kClaimBoxes.key("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 6, 0),
                     staff,
-                    kBoxes.name("Text10", QStringLiteral("經辦名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 6, 2),
+                    kClaimBoxes.name("Text10", QStringLiteral("經辦名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 6,
+                                     2),
                     reason,
                     {.name = "Check1",
                      .caption = QStringLiteral("已結案"),
-                     .source = kHeader + ".clsmark",
+                     .source = kClaimHeader + ".clsmark",
                      .kind = FieldKind::Check,
                      .row = 8},
-                    kBoxes.date("Text12", QStringLiteral("結案日期"), "clsdate", 8, 1),
-                    kBoxes.date("Text13", QStringLiteral("收款日期"), "paydate", 8, 2),
-                    kBoxes.money("Text14", QStringLiteral("已收金額"), "moneypay", 9, 0, false),
-                    kBoxes.text("Text15", QStringLiteral("收款方式"), "payway", 9, 1, 16),
-                    kBoxes.money("Text16", QStringLiteral("合計金額"), "tamount", 9, 2, true),
-                    kBoxes.memo("Textget1", QStringLiteral("備　註"), "remark", 10),
+                    kClaimBoxes.date("Text12", QStringLiteral("結案日期"), "clsdate", 8, 1),
+                    kClaimBoxes.date("Text13", QStringLiteral("收款日期"), "paydate", 8, 2),
+                    kClaimBoxes.money("Text14", QStringLiteral("已收金額"), "moneypay", 9, 0, false),
+                    kClaimBoxes.text("Text15", QStringLiteral("收款方式"), "payway", 9, 1, 16),
+                    kClaimBoxes.money("Text16", QStringLiteral("合計金額"), "tamount", 9, 2, true),
+                    kClaimBoxes.memo("Textget1", QStringLiteral("備　註"), "remark", 10),
                 },
             .keyPicker = "seekrcdebt",
-            .grids = {{.source = kLines,
+            .grids = {{.source = kClaimLines,
                        .columns =
-                           {col("line_no", QStringLiteral("項次"), 4),
-                            col("itkno", QStringLiteral("項目類別"), 12),
+                           {claimColumn("line_no", QStringLiteral("項次"), 4),
+                            claimColumn("itkno", QStringLiteral("項目類別"), 12),
                             {"goodno",
                              QStringLiteral("項目編號"),
                              12,
                              {{"pshowform", "seekgood"}, {"pshowselect", "goods"}, {"pshowkey", "goodno"}, {"pexitcond", ".t."}}},
-                            col("goodname", QStringLiteral("項目名稱"), 20),
-                            col("unit", QStringLiteral("單位"), 5),
-                            col("tradeqty", QStringLiteral("數量"), 8, 250),
-                            col("saleprice", QStringLiteral("單價"), 10, 251),
-                            col("gamount", QStringLiteral("總價"), 10, 252),
-                            col("rem1", QStringLiteral("備註1"), 12),
-                            col("rem2", QStringLiteral("備註2"), 12),
-                            col("pkno", QStringLiteral("序"), 4)},
+                            claimColumn("goodname", QStringLiteral("項目名稱"), 20),
+                            claimColumn("unit", QStringLiteral("單位"), 5),
+                            claimColumn("tradeqty", QStringLiteral("數量"), 8, 250),
+                            claimColumn("saleprice", QStringLiteral("單價"), 10, 251),
+                            claimColumn("gamount", QStringLiteral("總價"), 10, 252),
+                            claimColumn("rem1", QStringLiteral("備註1"), 12),
+                            claimColumn("rem2", QStringLiteral("備註2"), 12),
+                            claimColumn("pkno", QStringLiteral("序"), 4)},
                        .pbrowmark = "11111110110",
                        .numberRows = true,
-                       .lineKeys = kHeader,
+                       .lineKeys = kClaimHeader,
                        .copyKey = fw::CopyKey::Next}},
             .query = "rcdebtsfmt",
             .browse = "lookrcdebtbrs",
@@ -246,19 +248,21 @@ const fw::DocumentSpec& claimDocument() {
                        // The rental's number typed in takes the rental over as the button does.
                        {.key = "otradeno", .table = "routp", .tableKey = "tradeno", .fields = kRentalFill}},
             // The goods' price does not set off the amount: the line keeps what it had.
-            .derived = {{.fields = {kLines + ".gamount"},
-                         .dependsOn = {kLines + ".tradeqty", kLines + ".saleprice"},
+            .derived = {{.fields = {kClaimLines + ".gamount"},
+                         .dependsOn = {kClaimLines + ".tradeqty", kClaimLines + ".saleprice"},
                          .rule = rule(claimrules::lineAmount)},
-                        {.fields = {"tamount"}, .dependsOn = {kLines + ".gamount", kLines}, .rule = rule(claimrules::total)}},
+                        {.fields = {"tamount"},
+                         .dependsOn = {kClaimLines + ".gamount", kClaimLines},
+                         .rule = rule(claimrules::total)}},
             .rules = {{.field = "datadate",
                        .rule = [](fw::Document& d,
                                   const QString&) { cases::datedNumber(d, DocumentKind::DamageClaim, "tradeno", "datadate"); }},
-                      {.field = kLines + ".goodno", .rule = rule(claimrules::goods)},
-                      {.field = kLines + ".gamount", .rule = rule(claimrules::typedAmount)}},
+                      {.field = kClaimLines + ".goodno", .rule = rule(claimrules::goods)},
+                      {.field = kClaimLines + ".gamount", .rule = rule(claimrules::typedAmount)}},
             .buttons = {{.button = "Rentbtn", .rule = [](fw::Document& d) { cases::takeOverRental(d, kRentalFill); }}},
             .todayWhenEmpty = {"datadate"},
             .prepareSave = claimrules::prepareSave,
-            .lineKeys = {{kLines, {.counter = "imaxno"}}},
+            .lineKeys = {{kClaimLines, {.counter = "imaxno"}}},
             .saveTexts = {.continueAdding = QStringLiteral("Y存檔完畢!是否繼續"),
                           .continueEditing = QStringLiteral("Y存檔完畢!是否繼續")},
         };
@@ -288,7 +292,7 @@ QString ClaimForm::openingKey(const QVariantList& args) {
                 fw::guarded(this, windowTitle(), [&] {
                     bar()->click(fw::CmdMenu::New);
                     if (condflag() == fw::kAdding) {
-                        storeValue(kHeader + ".otradeno", rental);
+                        storeValue(kClaimHeader + ".otradeno", rental);
                         takeOverRental();
                     }
                     fromCounter_ = origin;
@@ -317,7 +321,7 @@ void ClaimForm::queryCustomer() {
     if (!inputAllowed()) return;
     // A cancelled query blanks the code; the snapshot keeps its values.
     const QString chosen = fw::queryChoice(*this, "ctmsfmt", "cctmno", 10);
-    storeValue(kHeader + ".ctmno", chosen);
+    storeValue(kClaimHeader + ".ctmno", chosen);
     if (!chosen.isEmpty()) entered("ctmno");
     refresh();
     if (QLineEdit* box = lineEdit("Fgetkey3")) box->setFocus(Qt::OtherFocusReason);
@@ -361,13 +365,14 @@ fw::QuerySpec rcdebtsfmt() {
 }
 
 fw::ResultListSpec lookrcdebt() {
-    return {.name = "lookrcdebt",
-            .caption = QStringLiteral("索賠單據瀏覽"),
-            .columns = {col("tradeno", QStringLiteral("索賠單號"), 15), col("datadate", QStringLiteral("建檔日期")),
-                        col("otradeno", QStringLiteral("租車單號"), 15), col("ctmno", QStringLiteral("客戶代號")),
-                        col("ctmname", QStringLiteral("客戶名稱"), 30), col("carno", QStringLiteral("車牌號碼"))},
-            .quitAnswer = QString(),
-            .writesVariable = "cTradeno"};
+    return {
+        .name = "lookrcdebt",
+        .caption = QStringLiteral("索賠單據瀏覽"),
+        .columns = {claimColumn("tradeno", QStringLiteral("索賠單號"), 15), claimColumn("datadate", QStringLiteral("建檔日期")),
+                    claimColumn("otradeno", QStringLiteral("租車單號"), 15), claimColumn("ctmno", QStringLiteral("客戶代號")),
+                    claimColumn("ctmname", QStringLiteral("客戶名稱"), 30), claimColumn("carno", QStringLiteral("車牌號碼"))},
+        .quitAnswer = QString(),
+        .writesVariable = "cTradeno"};
 }
 
 fw::BrowseSpec lookrcdebtbrs() {
@@ -381,14 +386,14 @@ fw::BrowseSpec lookrcdebtbrs() {
             "stdforms",
             QStringLiteral("汽車索賠資料瀏覽"),
             "rcdebt",
-            {col("tradeno", QStringLiteral("索賠單號"), 15), col("datadate", QStringLiteral("建檔日期")),
-             col("otradeno", QStringLiteral("租車單號"), 15), col("ctmno", QStringLiteral("客戶代號")),
-             col("ctmname", QStringLiteral("客戶名稱"), 30), col("carno", QStringLiteral("車牌號碼")),
-             col("debtrem", QStringLiteral("索賠原因"), 30), col("deptno", QStringLiteral("部門代號")),
-             col("salesno", QStringLiteral("經辦代號")), col("salesname", QStringLiteral("經辦名稱"), 10),
-             col("clsstate", QStringLiteral("處理狀況"), 6), col("clsdate", QStringLiteral("結案日期")),
-             col("payway", QStringLiteral("收款方式"), 14), col("moneypay", QStringLiteral("已收金額"), 14, 252),
-             col("tamount", QStringLiteral("合計金額"), 14, 252)},
+            {claimColumn("tradeno", QStringLiteral("索賠單號"), 15), claimColumn("datadate", QStringLiteral("建檔日期")),
+             claimColumn("otradeno", QStringLiteral("租車單號"), 15), claimColumn("ctmno", QStringLiteral("客戶代號")),
+             claimColumn("ctmname", QStringLiteral("客戶名稱"), 30), claimColumn("carno", QStringLiteral("車牌號碼")),
+             claimColumn("debtrem", QStringLiteral("索賠原因"), 30), claimColumn("deptno", QStringLiteral("部門代號")),
+             claimColumn("salesno", QStringLiteral("經辦代號")), claimColumn("salesname", QStringLiteral("經辦名稱"), 10),
+             claimColumn("clsstate", QStringLiteral("處理狀況"), 6), claimColumn("clsdate", QStringLiteral("結案日期")),
+             claimColumn("payway", QStringLiteral("收款方式"), 14), claimColumn("moneypay", QStringLiteral("已收金額"), 14, 252),
+             claimColumn("tamount", QStringLiteral("合計金額"), 14, 252)},
             {handler, state},
             {{QStringLiteral("索賠單號"), "tradeno"},
              {QStringLiteral("建檔日期"), "datadate", SortChoice::DateText},
@@ -402,7 +407,7 @@ fw::BrowseSpec lookrcdebtbrs() {
 }
 
 // The layout's variables and the claim field each takes.
-const std::pair<const char*, const char*> kPrintVariables[] = {
+const std::pair<const char*, const char*> kClaimPrintVariables[] = {
     {"cTradeno", "tradeno"},   {"cOtradeno", "otradeno"}, {"cctmno", "ctmno"},     {"dDatadate", "datadate"},
     {"cDtime", "dtime"},       {"cCtmname", "ctmname"},   {"cDebtrem", "debtrem"}, {"cTel", "tel1"},
     {"cMobtel", "mobtel"},     {"cEmail", "email"},       {"cCarno", "carno"},     {"cDeptno", "deptno"},
@@ -418,11 +423,11 @@ void registerClaimPrint() {
                              .numberCaption = QStringLiteral("索賠單號"),
                              .numberVariable = "cTradeno",
                              .layout = "rprcdebt",
-                             .headerView = kHeader,
+                             .headerView = kClaimHeader,
                              .table = "rcdebt",
                              .key = "tradeno",
                              .linesTable = "rcditem",
-                             .variables = {std::begin(kPrintVariables), std::end(kPrintVariables)},
+                             .variables = {std::begin(kClaimPrintVariables), std::end(kClaimPrintVariables)},
                              .lookups = {{"cCarbrand", "SELECT carbrand FROM rv.ctmr WHERE carno = ? LIMIT 1", "carno"},
                                          {"cCarsize", "SELECT carsize FROM rv.ctmr WHERE carno = ? LIMIT 1", "carno"},
                                          {"cSalesname", "SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1", "salesno"}}},
@@ -435,14 +440,15 @@ void registerClaimPrint() {
 }  // namespace
 
 void registerClaimWindows() {
-    fw::registerKeyPicker({{"seekrcdebt",
-                            QStringLiteral("索賠單選擇視窗"),
-                            "rcdebt_sv",
-                            {col("tradeno", QStringLiteral("索賠單號"), 15), col("datadate", QStringLiteral("建檔日期")),
-                             col("otradeno", QStringLiteral("租車單號"), 15), col("ctmno", QStringLiteral("客戶代號")),
-                             col("ctmname", QStringLiteral("客戶姓名"), 30), col("carno", QStringLiteral("車牌號碼"))}},
-                           "seekrcdept",
-                           true});
+    fw::registerKeyPicker(
+        {{"seekrcdebt",
+          QStringLiteral("索賠單選擇視窗"),
+          "rcdebt_sv",
+          {claimColumn("tradeno", QStringLiteral("索賠單號"), 15), claimColumn("datadate", QStringLiteral("建檔日期")),
+           claimColumn("otradeno", QStringLiteral("租車單號"), 15), claimColumn("ctmno", QStringLiteral("客戶代號")),
+           claimColumn("ctmname", QStringLiteral("客戶姓名"), 30), claimColumn("carno", QStringLiteral("車牌號碼"))}},
+         "seekrcdept",
+         true});
     fw::registerResultList(lookrcdebt());
     fw::registerQueryWindow(rcdebtsfmt());
     fw::registerBrowseWindow(lookrcdebtbrs());

@@ -26,7 +26,7 @@ constexpr Decimal Payment::*kPaymentMembers[] = {&Payment::cashpay, &Payment::tr
                                                  &Payment::ttpay,   &Payment::crdpay,  &Payment::checkpay,
                                                  &Payment::othpay,  &Payment::dispay,  &Payment::prepay};
 
-QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+QVariant receiptDecimal(const Decimal& d) { return QVariant::fromValue(d); }
 
 const QString kSettled = QStringLiteral("S此單據已完成收款，請確認");
 
@@ -60,18 +60,23 @@ QVector<QPair<QString, QVariant>> fieldsOf(const Receipt& r) {
         {"ctmname", r.document.ctmname},
         {"tel1", r.document.tel1},
         {"mobtel", r.document.mobtel},
-        {"totpay", dec(r.totpay)},
-        {"totamo", dec(r.totamo)},
-        {"tottpay", dec(r.tottpay)},
+        {"totpay", receiptDecimal(r.totpay)},
+        {"totamo", receiptDecimal(r.totamo)},
+        {"tottpay", receiptDecimal(r.tottpay)},
         {"carlist", r.carlist},
         {"remark", r.remark},
     };
-    for (int i = 0; i < kPaymentFields.size(); ++i) f.push_back({kPaymentFields[i], dec(r.payment.*kPaymentMembers[i])});
+    for (int i = 0; i < kPaymentFields.size(); ++i)
+        f.push_back({kPaymentFields[i], receiptDecimal(r.payment.*kPaymentMembers[i])});
     return f;
 }
 
 QVector<QPair<QString, QVariant>> fieldsOf(const QString& cashino, const Allocation& l) {
-    return {{"cashino", cashino}, {"tradeno", l.tradeno}, {"rtradeno", l.rtradeno}, {"tdis", dec(l.tdis)}, {"tpay", dec(l.tpay)}};
+    return {{"cashino", cashino},
+            {"tradeno", l.tradeno},
+            {"rtradeno", l.rtradeno},
+            {"tdis", receiptDecimal(l.tdis)},
+            {"tpay", receiptDecimal(l.tpay)}};
 }
 
 void appendTo(db::Database& db, const QString& table, const QVector<QPair<QString, QVariant>>& fields) {

@@ -34,12 +34,12 @@ namespace {
 using fw::FieldKind;
 using fw::FieldSpec;
 
-const QString kTable = QStringLiteral("rpunish_v");
-const fw::DocumentFields kBoxes{kTable};
-const QStringList kCustomerFill = {"ctmname", "addressc", "tel1", "email", "mobtel", "sex"};
-const QStringList kRentalFill = {"ctmno", "ctmname", "addressc", "tel1", "email", "mobtel", "sex", "carno"};
+const QString kPenaltyTable = QStringLiteral("rpunish_v");
+const fw::DocumentFields kPenaltyBoxes{kPenaltyTable};
+const QStringList kPenaltyCustomerFill = {"ctmname", "addressc", "tel1", "email", "mobtel", "sex"};
+const QStringList kPenaltyRentalFill = {"ctmno", "ctmname", "addressc", "tel1", "email", "mobtel", "sex", "carno"};
 
-fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0) { return {field, caption, width}; }
+fw::ColumnSpec penaltyColumn(const QString& field, const QString& caption, int width = 0) { return {field, caption, width}; }
 
 FieldSpec withAddressPad(FieldSpec f, int span) {
     f.span = span;
@@ -53,7 +53,7 @@ FieldSpec withAddressPad(FieldSpec f, int span) {
 
 FieldSpec photo(int n, int row, int column) {
     return {.name = QString("Getimage%1").arg(n),
-            .source = kTable + QString(".pphoto%1").arg(n),
+            .source = kPenaltyTable + QString(".pphoto%1").arg(n),
             .kind = FieldKind::Image,
             .row = row,
             .column = column,
@@ -66,7 +66,7 @@ namespace ticketrules {
 
 void copyCustomer(fw::Document& d) {
     if (!d.text("otradeno").trimmed().isEmpty()) return;
-    reservations::copyCustomer(d.database(), d.header(), kCustomerFill);
+    reservations::copyCustomer(d.database(), d.header(), kPenaltyCustomerFill);
 }
 
 bool prepareSave(fw::Document& d) {
@@ -86,59 +86,61 @@ const fw::EntrySpec& ticketSpec() { return ticketDocument().entry; }
 const fw::DocumentSpec& ticketDocument() {
     static const fw::DocumentSpec spec = [] {
         FieldSpec rental =
-            kBoxes.key("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 0, 1, 15);
+            kPenaltyBoxes.key("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 0, 1, 15);
         rental.button = {.name = "Rentbtn", .caption = "...", .tip = QStringLiteral("按此鈕帶入租車單資料"), .inputOnly = true};
-        FieldSpec customer = kBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 1);
+        FieldSpec customer = kPenaltyBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 1);
         customer.props.insert("pexitcond", ".w.");
         customer.button = {
             .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
-        FieldSpec staff = kBoxes.key("Fgetkey4", QStringLiteral("經辦代號"), "salesno", "seeksales", "sales", "salesno", 2, 0);
+        FieldSpec staff =
+            kPenaltyBoxes.key("Fgetkey4", QStringLiteral("經辦代號"), "salesno", "seeksales", "sales", "salesno", 2, 0);
         staff.props.insert("pexitcond", ".w.");
-        FieldSpec facts = kBoxes.memo("Textget1", QStringLiteral("舉發事實"), "atvmemo", 9);
-        FieldSpec closing = kBoxes.text("Text18", QStringLiteral("結案說明"), "okrem", 11, 0, 60);
+        FieldSpec facts = kPenaltyBoxes.memo("Textget1", QStringLiteral("舉發事實"), "atvmemo", 9);
+        FieldSpec closing = kPenaltyBoxes.text("Text18", QStringLiteral("結案說明"), "okrem", 11, 0, 60);
         closing.span = 3;
         fw::EntrySpec s{
             .name = "rpunish",
             .caption = QStringLiteral("罰單資料管理系統"),
-            .header = kTable,
+            .header = kPenaltyTable,
             .key = "tradeno",
             .keyCaption = QStringLiteral("罰單單號"),
             .fields =
                 {
-                    kBoxes.date("Text1", QStringLiteral("接單日期"), "datadate", 0, 0),
+                    kPenaltyBoxes.date("Text1", QStringLiteral("接單日期"), "datadate", 0, 0),
                     rental,
-                    kBoxes.text("Text2", QStringLiteral("接單時間"), "dtime", 0, 2, 5),
-                    kBoxes.text("Text3", QStringLiteral("客戶姓名"), "ctmname", 1, 0, 24),
+                    kPenaltyBoxes.text("Text2", QStringLiteral("接單時間"), "dtime", 0, 2, 5),
+                    kPenaltyBoxes.text("Text3", QStringLiteral("客戶姓名"), "ctmname", 1, 0, 24),
                     customer,
                     {.name = "Opkey1",
                      .caption = QStringLiteral("性別"),
-                     .source = kTable + ".sex",
+                     .source = kPenaltyTable + ".sex",
                      .kind = FieldKind::Option,
                      .row = 1,
                      .column = 2,
                      .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
                     staff,
-                    kBoxes.name("Text4", QStringLiteral("經辦名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 2, 1),
-                    withAddressPad(kBoxes.text("Text5", QStringLiteral("客戶地址"), "addressc", 3, 0, 44), 2),
-                    kBoxes.text("Text6", QStringLiteral("電　　話"), "tel1", 4, 0, 14),
-                    kBoxes.text("Text7", QStringLiteral("行　　動"), "mobtel", 4, 1, 14),
-                    kBoxes.text("Text8", QStringLiteral("E - M a i l"), "email", 4, 2, 24),
-                    kBoxes.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0),
-                    kBoxes.text("Text9", QStringLiteral("駕  駛  人"), "drname", 5, 1, 14),
-                    kBoxes.date("Text10", QStringLiteral("違規日期"), "pundate", 6, 0),
-                    kBoxes.text("Text11", QStringLiteral("違規時間"), "puntime", 6, 1, 5),
-                    kBoxes.money("Text12", QStringLiteral("違規金額"), "punamo", 6, 2, false),
-                    withAddressPad(kBoxes.text("Text13", QStringLiteral("違規地點"), "punaddr", 7, 0, 44), 2),
-                    kBoxes.text("Text14", QStringLiteral("到案時間"), "arrtime", 7, 2, 5),
-                    kBoxes.text("Text15", QStringLiteral("舉發人員"), "atvname", 8, 0, 14),
-                    kBoxes.text("Text16", QStringLiteral("連絡電話"), "atvtel", 8, 1, 14),
+                    kPenaltyBoxes.name("Text4", QStringLiteral("經辦名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 2,
+                                       1),
+                    withAddressPad(kPenaltyBoxes.text("Text5", QStringLiteral("客戶地址"), "addressc", 3, 0, 44), 2),
+                    kPenaltyBoxes.text("Text6", QStringLiteral("電　　話"), "tel1", 4, 0, 14),
+                    kPenaltyBoxes.text("Text7", QStringLiteral("行　　動"), "mobtel", 4, 1, 14),
+                    kPenaltyBoxes.text("Text8", QStringLiteral("E - M a i l"), "email", 4, 2, 24),
+                    kPenaltyBoxes.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0),
+                    kPenaltyBoxes.text("Text9", QStringLiteral("駕  駛  人"), "drname", 5, 1, 14),
+                    kPenaltyBoxes.date("Text10", QStringLiteral("違規日期"), "pundate", 6, 0),
+                    kPenaltyBoxes.text("Text11", QStringLiteral("違規時間"), "puntime", 6, 1, 5),
+                    kPenaltyBoxes.money("Text12", QStringLiteral("違規金額"), "punamo", 6, 2, false),
+                    withAddressPad(kPenaltyBoxes.text("Text13", QStringLiteral("違規地點"), "punaddr", 7, 0, 44), 2),
+                    kPenaltyBoxes.text("Text14", QStringLiteral("到案時間"), "arrtime", 7, 2, 5),
+                    kPenaltyBoxes.text("Text15", QStringLiteral("舉發人員"), "atvname", 8, 0, 14),
+                    kPenaltyBoxes.text("Text16", QStringLiteral("連絡電話"), "atvtel", 8, 1, 14),
                     facts,
                     {.name = "Check1",
                      .caption = QStringLiteral("已結案"),
-                     .source = kTable + ".okmark",
+                     .source = kPenaltyTable + ".okmark",
                      .kind = FieldKind::Check,
                      .row = 10},
-                    kBoxes.date("Text17", QStringLiteral("結案日期"), "okdate", 10, 1),
+                    kPenaltyBoxes.date("Text17", QStringLiteral("結案日期"), "okdate", 10, 1),
                     closing,
                     photo(1, 12, 0),
                     photo(2, 12, 1),
@@ -159,13 +161,13 @@ const fw::DocumentSpec& ticketDocument() {
                                      .blankNumber = QStringLiteral("S 罰單單號無法為空白,故不可存檔")},
             .onNew = [](fw::Document& d) { cases::dateNew(d, "datadate", "dtime"); },
             // The rental's number typed in takes the rental over as the button does.
-            .copyIn = {{.key = "otradeno", .table = "routp", .tableKey = "tradeno", .fields = kRentalFill}},
+            .copyIn = {{.key = "otradeno", .table = "routp", .tableKey = "tradeno", .fields = kPenaltyRentalFill}},
             .rules = {{.field = "datadate",
                        .rule = [](fw::Document& d,
                                   const QString&) { cases::datedNumber(d, DocumentKind::TrafficTicket, "tradeno", "datadate"); }},
                       {.field = "ctmno", .rule = [](fw::Document& d, const QString&) { ticketrules::copyCustomer(d); }}},
             .pickers = {cases::customerQuery()},
-            .buttons = {{.button = "Rentbtn", .rule = [](fw::Document& d) { cases::takeOverRental(d, kRentalFill); }}},
+            .buttons = {{.button = "Rentbtn", .rule = [](fw::Document& d) { cases::takeOverRental(d, kPenaltyRentalFill); }}},
             .todayWhenEmpty = {"datadate"},
             .prepareSave = ticketrules::prepareSave,
             .saveTexts = {.continueAdding = QStringLiteral("Y存檔完畢!是否繼續"),
@@ -231,13 +233,13 @@ fw::BrowseSpec lookrpubrs() {
             "stdforms",
             QStringLiteral("罰單基本資料瀏覽"),
             "rpunish",
-            {col("tradeno", QStringLiteral("罰單單號"), 15), col("datadate", QStringLiteral("接單日期")),
-             col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶姓名"), 30),
-             col("otradeno", QStringLiteral("租車單號"), 15), col("carno", QStringLiteral("車牌號碼")),
-             col("drname", QStringLiteral("駕駛人"), 12), col("pundate", QStringLiteral("違規日期")),
-             col("punaddr", QStringLiteral("違規地點"), 30), col("okstate", QStringLiteral("結案"), 4),
-             col("okdate", QStringLiteral("結案日期")), col("salesno", QStringLiteral("經辦代號")),
-             col("salesname", QStringLiteral("經辦名稱"), 10)},
+            {penaltyColumn("tradeno", QStringLiteral("罰單單號"), 15), penaltyColumn("datadate", QStringLiteral("接單日期")),
+             penaltyColumn("ctmno", QStringLiteral("客戶代號")), penaltyColumn("ctmname", QStringLiteral("客戶姓名"), 30),
+             penaltyColumn("otradeno", QStringLiteral("租車單號"), 15), penaltyColumn("carno", QStringLiteral("車牌號碼")),
+             penaltyColumn("drname", QStringLiteral("駕駛人"), 12), penaltyColumn("pundate", QStringLiteral("違規日期")),
+             penaltyColumn("punaddr", QStringLiteral("違規地點"), 30), penaltyColumn("okstate", QStringLiteral("結案"), 4),
+             penaltyColumn("okdate", QStringLiteral("結案日期")), penaltyColumn("salesno", QStringLiteral("經辦代號")),
+             penaltyColumn("salesname", QStringLiteral("經辦名稱"), 10)},
             {handler, state},
             {{QStringLiteral("罰單單號"), "tradeno"},
              {QStringLiteral("接單日期"), "datadate", SortChoice::DateText},
@@ -251,21 +253,23 @@ fw::BrowseSpec lookrpubrs() {
 }  // namespace
 
 void registerTicketWindows() {
-    fw::registerKeyPicker({{"seekrpu",
-                            QStringLiteral("罰單查詢視窗"),
-                            "rpunish_sv",
-                            {col("tradeno", QStringLiteral("罰單單號"), 15), col("datadate", QStringLiteral("接單日期")),
-                             col("ctmname", QStringLiteral("客戶名稱"), 30), col("carno", QStringLiteral("車牌號碼")),
-                             col("pundate", QStringLiteral("違規日期"))}},
-                           "seekrpu",
-                           false});
+    fw::registerKeyPicker(
+        {{"seekrpu",
+          QStringLiteral("罰單查詢視窗"),
+          "rpunish_sv",
+          {penaltyColumn("tradeno", QStringLiteral("罰單單號"), 15), penaltyColumn("datadate", QStringLiteral("接單日期")),
+           penaltyColumn("ctmname", QStringLiteral("客戶名稱"), 30), penaltyColumn("carno", QStringLiteral("車牌號碼")),
+           penaltyColumn("pundate", QStringLiteral("違規日期"))}},
+         "seekrpu",
+         false});
     fw::registerResultList(
         {.name = "lookrpu",
          .caption = QStringLiteral("罰單資料瀏覽視窗"),
-         .columns = {col("tradeno", QStringLiteral("罰單單號"), 15), col("otradeno", QStringLiteral("租車單號"), 15),
-                     col("datadate", QStringLiteral("接單日期")), col("ctmno", QStringLiteral("客戶代號")),
-                     col("ctmname", QStringLiteral("客戶名稱"), 30), col("carno", QStringLiteral("車牌號碼")),
-                     col("drname", QStringLiteral("駕駛人"), 12), col("pundate", QStringLiteral("違規日期"))},
+         .columns = {penaltyColumn("tradeno", QStringLiteral("罰單單號"), 15),
+                     penaltyColumn("otradeno", QStringLiteral("租車單號"), 15),
+                     penaltyColumn("datadate", QStringLiteral("接單日期")), penaltyColumn("ctmno", QStringLiteral("客戶代號")),
+                     penaltyColumn("ctmname", QStringLiteral("客戶名稱"), 30), penaltyColumn("carno", QStringLiteral("車牌號碼")),
+                     penaltyColumn("drname", QStringLiteral("駕駛人"), 12), penaltyColumn("pundate", QStringLiteral("違規日期"))},
          .quitAnswer = QString(10, ' ')});
     fw::registerQueryWindow(rpusfmt());
     fw::registerBrowseWindow(lookrpubrs());

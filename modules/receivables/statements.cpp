@@ -26,7 +26,7 @@ namespace {
 
 using Row = fw::ResultRow;
 
-const db::TableDef& table(const QString& name) { return fw::declaredTable(name); }
+const db::TableDef& statementTable(const QString& name) { return fw::declaredTable(name); }
 
 Decimal number(const QVariant& v) { return v.value<Decimal>(); }
 
@@ -69,9 +69,9 @@ QString tail(const QString& where, const QString& order) {
 StatementRun::StatementRun(Kind kind, const QString& ctmnoFrom, const QString& ctmnoTo, const QDate& from, const QDate& to,
                            int amountDecimals)
     : kind_(kind), from_(ctmnoFrom.trimmed()), to_(ctmnoTo.trimmed()), bdate_(from), edate_(to), decimals_(amountDecimals) {
-    const db::TableDef& retcar = table("retcar");
+    const db::TableDef& retcar = statementTable("retcar");
     if (kind == Lines) {
-        const db::TableDef& rcitem = table("rcitem");
+        const db::TableDef& rcitem = statementTable("rcitem");
         fields_ = rcitem.fields +
                   fw::fieldsOf(retcar, {"tax", "taxmark", "salesno", "taxrate", "tamount", "moneypay", "discount", "amount"});
     } else {
@@ -79,7 +79,7 @@ StatementRun::StatementRun(Kind kind, const QString& ctmnoFrom, const QString& c
     }
     fields_ << db::C("gmark", 1);
 
-    const db::TableDef& ctm = table("ctm");
+    const db::TableDef& ctm = statementTable("ctm");
     fw::ReportQuery q(ctm);
     customerRange(q, from_, to_);
     const QVector<db::FieldDef> columns = fw::fieldsOf(ctm, {"ctmno", "ctmname", "tel1", "fax1", "addresss", "addressc", "idno"});
@@ -121,7 +121,7 @@ StatementRun::StatementRun(Kind kind, const QString& ctmnoFrom, const QString& c
 }
 
 void StatementRun::readBalances(const QString& name) {
-    const db::TableDef& t = table(name);
+    const db::TableDef& t = statementTable(name);
     fw::ReportQuery q(t);
     customerRange(q, from_, to_);
     q.condition(openBalanceSql() + " <> 0");
@@ -140,13 +140,13 @@ void StatementRun::readBalances(const QString& name) {
 }
 
 void StatementRun::readLines(const QString& lineTable, const QString& headerTable, const QString& gmark) {
-    const db::TableDef& lines = table(lineTable);
-    const db::TableDef& header = table(headerTable);
+    const db::TableDef& lines = statementTable(lineTable);
+    const db::TableDef& header = statementTable(headerTable);
     fw::ReportQuery q(lines, "l");
     customerRange(q, from_, to_);
     q.dateRange("tradedate", bdate_, edate_);
     q.condition(openBalanceSql("h") + " <> 0");
-    const QVector<db::FieldDef> own = sharedFields(lines, table("rcitem").fields);
+    const QVector<db::FieldDef> own = sharedFields(lines, statementTable("rcitem").fields);
     const QVector<db::FieldDef> head =
         fw::fieldsOf(header, {"tax", "taxmark", "salesno", "taxrate", "tamount", "moneypay", "discount", "amount"});
     auto c = queried(
@@ -162,14 +162,14 @@ void StatementRun::readLines(const QString& lineTable, const QString& headerTabl
 }
 
 void StatementRun::readDocuments(const QString& name, const QString& gmark, const QString& withoutLinesOf) {
-    const db::TableDef& t = table(name);
+    const db::TableDef& t = statementTable(name);
     fw::ReportQuery q(t);
     customerRange(q, from_, to_);
     q.dateRange("tradedate", bdate_, edate_);
     q.condition(openBalanceSql() + " <> 0");
     if (!withoutLinesOf.isEmpty())
-        q.condition(
-            QString("NOT EXISTS (SELECT 1 FROM rc.%1 l WHERE l.tradeno = %2.tradeno)").arg(table(withoutLinesOf).name, t.name));
+        q.condition(QString("NOT EXISTS (SELECT 1 FROM rc.%1 l WHERE l.tradeno = %2.tradeno)")
+                        .arg(statementTable(withoutLinesOf).name, t.name));
     const QVector<db::FieldDef> own = sharedFields(t, fields_);
     auto c = queried("_docs", fields_, "SELECT " + fw::columnList(own) + " FROM rc." + t.name + tail(q.where(), "tradedate"),
                      q.values(), own);
@@ -202,7 +202,7 @@ CustomerStatement StatementRun::statement(const QString& alias, const StatementC
 }
 
 std::unique_ptr<db::Cursor> periodReceipts(const QString& alias, const ReceivableCriteria& c) {
-    const db::TableDef& rcashin = table("rcashin");
+    const db::TableDef& rcashin = statementTable("rcashin");
     fw::ReportQuery q(rcashin);
     q.dateRange("datadate", c.from, c.to);
     customerRange(q, c.ctmnoFrom, c.ctmnoTo);
@@ -225,11 +225,11 @@ namespace {
 // of the rental's columns and gmark; returns fill the columns they have too.
 std::unique_ptr<db::Cursor> documents(const QString& alias, const ReceivableCriteria& c, bool withReturns,
                                       const QString& extraCondition, const QString& returnCondition) {
-    const db::TableDef& routp = table("routp");
+    const db::TableDef& routp = statementTable("routp");
     const QVector<db::FieldDef> fields = routp.fields + QVector<db::FieldDef>{db::C("gmark", 1)};
     auto out = std::make_unique<db::Cursor>(alias, fields);
     for (const QString& name : withReturns ? QStringList{"routp", "retcar"} : QStringList{"routp"}) {
-        const db::TableDef& t = table(name);
+        const db::TableDef& t = statementTable(name);
         fw::ReportQuery q(t);
         q.dateRange("tradedate", c.from, c.to);
         customerRange(q, c.ctmnoFrom, c.ctmnoTo);
@@ -321,7 +321,7 @@ std::unique_ptr<db::Cursor> printStatements(fw::ReportRun& run, StatementRun::Ki
     return nullptr;
 }
 
-ReportCriterion customers(Preset begin) {
+ReportCriterion statementCustomers(Preset begin) {
     return {.kind = ReportCriterion::CodeRange,
             .caption = QStringLiteral("客戶代號 從"),
             .variable = "lcBctmno",
@@ -337,7 +337,7 @@ fw::ReportWindowSpec statementWindow(const QString& name, const QString& caption
                                      StatementRun::Kind kind) {
     return {.name = name,
             .caption = caption,
-            .criteria = {customers(Preset::Lowest),
+            .criteria = {statementCustomers(Preset::Lowest),
                          {.kind = ReportCriterion::DateRange,
                           .caption = QStringLiteral("對帳期間 從"),
                           .variable = "ldBdate",
@@ -360,7 +360,7 @@ QVector<ReportCriterion> receivableCriteria(bool fuzzyNote) {
              .key = "datadate",
              .begin = Preset::Lowest,
              .end = Preset::Highest},
-            customers(Preset::Blank),
+            statementCustomers(Preset::Blank),
             {.kind = ReportCriterion::Text,
              .caption = QStringLiteral("客戶名稱"),
              .variable = "lcCtmname",
@@ -368,7 +368,7 @@ QVector<ReportCriterion> receivableCriteria(bool fuzzyNote) {
              .note = fuzzyNote ? QStringLiteral("(可模糊查詢)") : QString()}};
 }
 
-ReceivableCriteria criteriaOf(const fw::ReportRun& run) {
+ReceivableCriteria statementCriteriaOf(const fw::ReportRun& run) {
     return {run.date("ldBdate"), run.date("ldEdate"), run.text("lcBctmno"), run.text("lcEctmno"), run.text("lcCtmname")};
 }
 
@@ -387,8 +387,9 @@ fw::ReportWindowSpec receivableReport(const QString& name, const QString& captio
 void registerReceivableReports() {
     fw::registerReportWindow(statementWindow("pctmde", QStringLiteral("月結應收對帳單表"), "rpctmdel", StatementRun::Lines));
     fw::registerReportWindow(statementWindow("pctmde2", QStringLiteral("月結對帳單總計表"), "rpctmde2", StatementRun::Documents));
-    fw::registerReportWindow(receivableReport("pdayci", QStringLiteral("期間收款明細報表"), receivableCriteria(true), "rpdayci",
-                                              [](fw::ReportRun& run) { return periodReceipts(run.alias, criteriaOf(run)); }));
+    fw::registerReportWindow(
+        receivableReport("pdayci", QStringLiteral("期間收款明細報表"), receivableCriteria(true), "rpdayci",
+                         [](fw::ReportRun& run) { return periodReceipts(run.alias, statementCriteriaOf(run)); }));
     QVector<ReportCriterion> settled = receivableCriteria(false);
     settled << ReportCriterion{.kind = ReportCriterion::Check,
                                .caption = QStringLiteral("含還車單"),
@@ -401,7 +402,7 @@ void registerReceivableReports() {
                                .options = {QStringLiteral("已結"), QStringLiteral("未結"), QStringLiteral("全部")}};
     fw::registerReportWindow(
         receivableReport("pdayci2", QStringLiteral("客戶應收帳款明細"), settled, "rpdayci2", [](fw::ReportRun& run) {
-            return receivableDocuments(run.alias, criteriaOf(run), run.checked("lnRetmk"), run.number("lnPaystat"));
+            return receivableDocuments(run.alias, statementCriteriaOf(run), run.checked("lnRetmk"), run.number("lnPaystat"));
         }));
     QVector<ReportCriterion> totals = receivableCriteria(true);
     totals << ReportCriterion{.kind = ReportCriterion::Options,
@@ -415,7 +416,7 @@ void registerReceivableReports() {
                               .initial = true};
     fw::registerReportWindow(
         receivableReport("ptotci", QStringLiteral("客戶應收帳款統計"), totals, "rptotci", [](fw::ReportRun& run) {
-            return receivableTotals(run.alias, criteriaOf(run), run.number("lnTottype") == 2, run.checked("lnRetmk"));
+            return receivableTotals(run.alias, statementCriteriaOf(run), run.number("lnTottype") == 2, run.checked("lnRetmk"));
         }));
 }
 

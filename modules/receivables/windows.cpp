@@ -20,7 +20,7 @@ namespace zv::receivables {
 
 namespace {
 
-fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
+fw::ColumnSpec listColumn(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
     return {field, caption, width, {}, decimalsAt};
 }
 
@@ -40,14 +40,15 @@ fw::DerivedField handlerName() {
 
 fw::ResultListSpec lookrcashin() {
     // Any of the first five columns picks the row; the name column does nothing.
-    return {.name = "lookrcashin",
-            .caption = QStringLiteral("應收沖帳瀏覽視窗"),
-            .columns = {col("cashino", QStringLiteral("收款單號"), 15), col("datadate", QStringLiteral("沖帳日期")),
-                        col("tradeno", QStringLiteral("租車單號"), 15), col("rtradeno", QStringLiteral("還車單號"), 15),
-                        col("ctmno", QStringLiteral("客戶代號")), col("ctmname", QStringLiteral("客戶名稱"), 30)},
-            .quitAnswer = QString(),
-            .doubleClickFields = {"cashino", "cashino", "cashino", "cashino", "cashino", ""},
-            .writesVariable = "cCashino"};
+    return {
+        .name = "lookrcashin",
+        .caption = QStringLiteral("應收沖帳瀏覽視窗"),
+        .columns = {listColumn("cashino", QStringLiteral("收款單號"), 15), listColumn("datadate", QStringLiteral("沖帳日期")),
+                    listColumn("tradeno", QStringLiteral("租車單號"), 15), listColumn("rtradeno", QStringLiteral("還車單號"), 15),
+                    listColumn("ctmno", QStringLiteral("客戶代號")), listColumn("ctmname", QStringLiteral("客戶名稱"), 30)},
+        .quitAnswer = QString(),
+        .doubleClickFields = {"cashino", "cashino", "cashino", "cashino", "cashino", ""},
+        .writesVariable = "cCashino"};
 }
 
 fw::QuerySpec rcashinsfmt() {
@@ -79,38 +80,39 @@ fw::QuerySpec rcashinsfmt() {
 
 fw::BrowseSpec lookrcashibrs() {
     using fw::SortChoice;
-    return {
-        "lookrcashibrs",
-        "stdforms",
-        QStringLiteral("應收沖帳資料瀏覽"),
-        "rcashin",
-        {col("cashino", kNumber, 15), col("datadate", QStringLiteral("沖帳日期")), col("tradeno", QStringLiteral("租車單號"), 15),
-         col("rtradeno", QStringLiteral("還車單號"), 15), col("ctmno", QStringLiteral("客戶代號")),
-         col("ctmname", QStringLiteral("客戶名稱"), 30), col("totpay", QStringLiteral("沖帳總計"), 14, 252),
-         col("psalesno", QStringLiteral("經辦代號")), col("salesname", QStringLiteral("經辦名稱"), 14)},
-        {handlerName()},
-        {{kNumber, "cashino"},
-         {QStringLiteral("沖帳日期"), "datadate", SortChoice::DateText},
-         {QStringLiteral("租車單號"), "tradeno"},
-         {QStringLiteral("還車單號"), "rtradeno"},
-         {QStringLiteral("客戶代號"), "ctmno"},
-         {QStringLiteral("客戶名稱"), "ctmname"},
-         {QStringLiteral("經辦代號"), "psalesno"}},
-        QStringLiteral("速        查"),
-        "cCashino"};
+    return {"lookrcashibrs",
+            "stdforms",
+            QStringLiteral("應收沖帳資料瀏覽"),
+            "rcashin",
+            {listColumn("cashino", kNumber, 15), listColumn("datadate", QStringLiteral("沖帳日期")),
+             listColumn("tradeno", QStringLiteral("租車單號"), 15), listColumn("rtradeno", QStringLiteral("還車單號"), 15),
+             listColumn("ctmno", QStringLiteral("客戶代號")), listColumn("ctmname", QStringLiteral("客戶名稱"), 30),
+             listColumn("totpay", QStringLiteral("沖帳總計"), 14, 252), listColumn("psalesno", QStringLiteral("經辦代號")),
+             listColumn("salesname", QStringLiteral("經辦名稱"), 14)},
+            {handlerName()},
+            {{kNumber, "cashino"},
+             {QStringLiteral("沖帳日期"), "datadate", SortChoice::DateText},
+             {QStringLiteral("租車單號"), "tradeno"},
+             {QStringLiteral("還車單號"), "rtradeno"},
+             {QStringLiteral("客戶代號"), "ctmno"},
+             {QStringLiteral("客戶名稱"), "ctmname"},
+             {QStringLiteral("經辦代號"), "psalesno"}},
+            QStringLiteral("速        查"),
+            "cCashino"};
 }
 
 }  // namespace
 
 void registerWindows() {
-    fw::registerKeyPicker({{"seekrcashin",
-                            QStringLiteral("應收沖帳單選擇視窗"),
-                            "rcashin_sv",
-                            {col("cashino", kNumber, 15), col("datadate", QStringLiteral("沖帳日期")),
-                             col("tradeno", QStringLiteral("租車單號"), 15), col("rtradeno", QStringLiteral("還車單號"), 15),
-                             col("totpay", QStringLiteral("沖帳總額"), 14, 252)}},
-                           "seekrcashin",
-                           true});
+    fw::registerKeyPicker(
+        {{"seekrcashin",
+          QStringLiteral("應收沖帳單選擇視窗"),
+          "rcashin_sv",
+          {listColumn("cashino", kNumber, 15), listColumn("datadate", QStringLiteral("沖帳日期")),
+           listColumn("tradeno", QStringLiteral("租車單號"), 15), listColumn("rtradeno", QStringLiteral("還車單號"), 15),
+           listColumn("totpay", QStringLiteral("沖帳總額"), 14, 252)}},
+         "seekrcashin",
+         true});
     fw::registerResultList(lookrcashin());
     fw::registerQueryWindow(rcashinsfmt());
     fw::registerBrowseWindow(lookrcashibrs());

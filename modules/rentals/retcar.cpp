@@ -24,23 +24,23 @@ namespace {
 using fw::FieldKind;
 using fw::FieldSpec;
 
-const QString kHeader = QStringLiteral("retcar_v");
-const QString kLines = QStringLiteral("rcitem_v");
+const QString kReturnHeader = QStringLiteral("retcar_v");
+const QString kReturnLines = QStringLiteral("rcitem_v");
 
 // The header's values every line carries (tradeno comes as the lines' key).
-const QStringList kCopiedIntoLines = {"ctmno", "curtype", "exrate", "tradedate"};
+const QStringList kReturnCopiedIntoLines = {"ctmno", "curtype", "exrate", "tradedate"};
 // What the take-over copies from the rental, by field name.
 const QStringList kFromRental = {"ctmno",    "sex",    "email", "ctmname", "tel1",   "mobtel",
                                  "addressc", "remark", "carno", "deptno",  "salesno"};
 
-const fw::DocumentFields kBoxes{kHeader};
+const fw::DocumentFields kBoxes{kReturnHeader};
 
 FieldSpec keyBox(const QString& name, const QString& caption, const QString& field, const QString& picker, const QString& table,
                  const QString& key, int row, int column) {
     return kBoxes.key(name, caption, field, picker, table, key, row, column, field == "otradeno" ? 15 : 10);
 }
 
-const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
+const fw::CodeList kStaffCodes{"sales_cv", {"salesno", "salesname"}};
 using fw::gridColumn;
 
 }  // namespace
@@ -118,7 +118,7 @@ bool prepareSave(fw::Document& d) {
             l.deleteRow();
             continue;
         }
-        for (const QString& f : kCopiedIntoLines) l.setValue(f, d.value(f));
+        for (const QString& f : kReturnCopiedIntoLines) l.setValue(f, d.value(f));
         l.skip();
     }
     l.goTop();
@@ -137,8 +137,8 @@ const fw::DocumentSpec& returnDocument() {
             {
                 .name = "retcar",
                 .caption = QStringLiteral("車輛還車管理系統"),
-                .header = kHeader,
-                .details = {kLines},
+                .header = kReturnHeader,
+                .details = {kReturnLines},
                 .key = "tradeno",
                 .keyCaption = QStringLiteral("還車單號"),
                 .fields =
@@ -146,7 +146,7 @@ const fw::DocumentSpec& returnDocument() {
                         keyBox("Fgetkey2", QStringLiteral("租車單號"), "otradeno", "seekroutp", "routp", "tradeno", 0, 0),
                         {.name = "Fgetkey3",
                          .caption = QStringLiteral("客戶代號"),
-                         .source = kHeader + ".ctmno",
+                         .source = kReturnHeader + ".ctmno",
                          .kind = FieldKind::Key,
                          .row = 1,
                          .width = 10,
@@ -155,25 +155,25 @@ const fw::DocumentSpec& returnDocument() {
                              {.name = "Ctmbtn", .caption = "...", .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true}},
                         {.name = "Text2",
                          .caption = QStringLiteral("客戶名稱"),
-                         .source = kHeader + ".ctmname",
+                         .source = kReturnHeader + ".ctmname",
                          .row = 1,
                          .column = 1,
                          .span = 2},
-                        {.name = "Text3", .caption = QStringLiteral("電        話"), .source = kHeader + ".tel1", .row = 2},
+                        {.name = "Text3", .caption = QStringLiteral("電        話"), .source = kReturnHeader + ".tel1", .row = 2},
                         {.name = "Text4",
                          .caption = QStringLiteral("行動電話"),
-                         .source = kHeader + ".mobtel",
+                         .source = kReturnHeader + ".mobtel",
                          .row = 2,
                          .column = 1},
                         {.name = "Text5",
                          .caption = "E - MAIL",
-                         .source = kHeader + ".email",
+                         .source = kReturnHeader + ".email",
                          .row = 2,
                          .column = 2,
                          .width = 24},
                         {.name = "Text6",
                          .caption = QStringLiteral("客戶地址"),
-                         .source = kHeader + ".addressc",
+                         .source = kReturnHeader + ".addressc",
                          .row = 3,
                          .span = 2,
                          .button = {.name = "Addrbtn1",
@@ -183,7 +183,7 @@ const fw::DocumentSpec& returnDocument() {
                                     .inputOnly = true}},
                         {.name = "Opkey1",
                          .caption = QStringLiteral("性　　別"),
-                         .source = kHeader + ".sex",
+                         .source = kReturnHeader + ".sex",
                          .kind = FieldKind::Option,
                          .row = 3,
                          .column = 2,
@@ -191,38 +191,38 @@ const fw::DocumentSpec& returnDocument() {
                         keyBox("Fgetkey4", QStringLiteral("還車車號"), "carno", "seekctmr", "ctmr", "carno", 4, 0),
                         {.name = "Text16",
                          .caption = QStringLiteral("發票號碼"),
-                         .source = kHeader + ".recpno",
+                         .source = kReturnHeader + ".recpno",
                          .row = 4,
                          .column = 1},
                         {.name = "Text7",
                          .caption = QStringLiteral("還車日期"),
-                         .source = kHeader + ".tradedate",
+                         .source = kReturnHeader + ".tradedate",
                          .kind = FieldKind::Date,
                          .row = 5,
                          .width = 10},
                         kBoxes.clock("Text8", QStringLiteral("還車時間"), "ttime", "Timebtn1", 5, 1),
                         {.name = "Text9",
                          .caption = QStringLiteral("預還日期"),
-                         .source = kHeader + ".retdate",
+                         .source = kReturnHeader + ".retdate",
                          .kind = FieldKind::Date,
                          .row = 6,
                          .width = 10},
                         kBoxes.clock("Text10", QStringLiteral("預還時間"), "rettime", "Timebtn2", 6, 1),
                         {.name = "Text11",
                          .caption = QStringLiteral("超時時間"),
-                         .source = kHeader + ".overhour",
+                         .source = kReturnHeader + ".overhour",
                          .row = 7,
                          .width = 8,
                          .unit = QStringLiteral("小時")},
                         keyBox("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 8, 0),
                         kBoxes.name("Text13", QStringLiteral("部門名稱"), "deptno", {"dept_v", {"deptno", "deptname"}}, 8, 1),
                         keyBox("Fgetkey6", QStringLiteral("經辦人員"), "psalesno", "seeksales", "sales", "salesno", 9, 0),
-                        kBoxes.name("Text14", QStringLiteral("經辦名稱"), "psalesno", kStaff, 9, 1),
+                        kBoxes.name("Text14", QStringLiteral("經辦名稱"), "psalesno", kStaffCodes, 9, 1),
                         keyBox("Fgetkey7", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 10, 0),
-                        kBoxes.name("Text15", QStringLiteral("業務名稱"), "salesno", kStaff, 10, 1),
+                        kBoxes.name("Text15", QStringLiteral("業務名稱"), "salesno", kStaffCodes, 10, 1),
                         {.name = "Text12",
                          .caption = QStringLiteral("備        註"),
-                         .source = kHeader + ".remark",
+                         .source = kReturnHeader + ".remark",
                          .kind = FieldKind::Input,
                          .row = 11,
                          .props = {{"penablephrase", true}},
@@ -230,7 +230,7 @@ const fw::DocumentSpec& returnDocument() {
                         kBoxes.money("Text20", QStringLiteral("金額小計"), "amount", 4, 2, true),
                         {.name = "Opkey2",
                          .caption = QStringLiteral("加  值  稅"),
-                         .source = kHeader + ".taxmark",
+                         .source = kReturnHeader + ".taxmark",
                          .kind = FieldKind::Option,
                          .row = 5,
                          .column = 2,
@@ -243,7 +243,7 @@ const fw::DocumentSpec& returnDocument() {
                         kBoxes.figure("Text32", QStringLiteral("租車未收"), 10, 2),
                     },
                 .keyPicker = "seekretcar",
-                .grids = {{.source = kLines,
+                .grids = {{.source = kReturnLines,
                            .columns = {gridColumn("line_no", QStringLiteral("項次"), 4),
                                        {"itemno",
                                         QStringLiteral("加收費用科目代號"),
@@ -260,7 +260,7 @@ const fw::DocumentSpec& returnDocument() {
                                        gridColumn("rem", QStringLiteral("備註"), 10)},
                            .pbrowmark = "1101110101",
                            .numberRows = true,
-                           .lineKeys = kHeader,
+                           .lineKeys = kReturnHeader,
                            .copyKey = fw::CopyKey::Next,
                            .copyGoesLast = true}},
                 .views = {"costi_sv"},
@@ -293,13 +293,14 @@ const fw::DocumentSpec& returnDocument() {
                     {.fields = {"overhour"},
                      .dependsOn = {"tradedate", "ttime", "retdate", "rettime"},
                      .rule = [](fw::Document& d, const QString&) { returnrules::overtime(d); }},
-                    {.fields = {kLines + ".gamount"},
-                     .dependsOn = {kLines + ".tradeqty", kLines + ".saleprice"},
+                    {.fields = {kReturnLines + ".gamount"},
+                     .dependsOn = {kReturnLines + ".tradeqty", kReturnLines + ".saleprice"},
                      .rule = [](fw::Document& d, const QString&) { returnrules::lineAmount(d); }},
                     {.fields = {"amount", "tax", "tamount"},
-                     .dependsOn = {kLines + ".gamount", kLines + ".itemno", kLines, "taxmark"},
+                     .dependsOn = {kReturnLines + ".gamount", kReturnLines + ".itemno", kReturnLines, "taxmark"},
                      .rule = [](fw::Document& d, const QString&) { returnrules::totals(d); }}},
-        .rules = {{.field = kLines + ".itemno", .rule = [](fw::Document& d, const QString&) { returnrules::itemEntered(d); }}},
+        .rules = {{.field = kReturnLines + ".itemno",
+                   .rule = [](fw::Document& d, const QString&) { returnrules::itemEntered(d); }}},
         .pickers = {reservations::customerQuery(),
                     {.button = "Timebtn1", .kind = fw::PickKind::Time, .answers = {{.field = "ttime"}}},
                     {.button = "Timebtn2", .kind = fw::PickKind::Time, .answers = {{.field = "rettime"}}}},
@@ -315,7 +316,7 @@ const fw::DocumentSpec& returnDocument() {
                                 if (stored && !stored->eof())
                                     unlinkRental(c.db, stored->text("otradeno"), c.header.text("tradeno"));
                             }},
-        .lineKeys = {{kLines, {.counter = "imaxno", .renumber = "line_no"}}},
+        .lineKeys = {{kReturnLines, {.counter = "imaxno", .renumber = "line_no"}}},
         .saveTexts = {.failed = QStringLiteral("S 存檔不成功,請重存!"),
                       .continueAdding = QStringLiteral("Y存檔完成,是否繼續"),
                       .deleteQuestion = QStringLiteral("Y確定刪除本筆資料"),
@@ -364,7 +365,7 @@ void ReturnForm::openedWithRental(const QString& rental) {
     if (!hasRight(2)) return;
     bar()->click(fw::CmdMenu::New);
     if (!inputAllowed()) return;
-    storeValue(kHeader + ".otradeno", rental);
+    storeValue(kReturnHeader + ".otradeno", rental);
     takeOverRental();
 }
 
@@ -385,7 +386,7 @@ void ReturnForm::listUnreturned() {
     const QString answer = fw::rowChoice(
         *this, {.table = "routp", .where = {{fw::Match::Equals, "rdate", QDate()}}, .order = {"tradeno"}}, "lookroutp");
     if (answer.isEmpty()) return;
-    storeValue(kHeader + ".otradeno", answer);
+    storeValue(kReturnHeader + ".otradeno", answer);
     takeOverRental();
 }
 
@@ -429,8 +430,8 @@ void ReturnForm::takePayment() { rentals::takePayment(*this, "retcarpay"); }
 void ReturnForm::editRemarks() { fw::pickOverHeader(*this, "retcarremark2", {condflag()}); }
 
 std::unique_ptr<fw::PickWindow> makeRetcarremark2(const QVariantList& args, QWidget* parent) {
-    return fw::makeMemoDialog("retcarremark2", QStringLiteral("詳細備註"), kHeader + ".remark2", args.value(0, fw::kIdle).toInt(),
-                              parent);
+    return fw::makeMemoDialog("retcarremark2", QStringLiteral("詳細備註"), kReturnHeader + ".remark2",
+                              args.value(0, fw::kIdle).toInt(), parent);
 }
 
 QWidget* openReturnForm(const QVariantList& args) {

@@ -19,22 +19,22 @@ namespace zv::rentals {
 
 namespace {
 
-fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0) { return {field, caption, width}; }
+fw::ColumnSpec returnColumn(const QString& field, const QString& caption, int width = 0) { return {field, caption, width}; }
 
 using receivables::staffName;
 
 // The columns of the return picker, in its order.
 QVector<fw::ColumnSpec> returnColumns() {
-    return {col("tradeno", QStringLiteral("還車單號"), 15), col("tradedate", QStringLiteral("還車日期")),
-            col("ttime", QStringLiteral("還車時間"), 6),    col("otradeno", QStringLiteral("租車單號"), 15),
-            col("carno", QStringLiteral("還車車號")),       col("ctmno", QStringLiteral("客戶代號")),
-            col("ctmname", QStringLiteral("客戶名稱"), 30)};
+    return {returnColumn("tradeno", QStringLiteral("還車單號"), 15), returnColumn("tradedate", QStringLiteral("還車日期")),
+            returnColumn("ttime", QStringLiteral("還車時間"), 6),    returnColumn("otradeno", QStringLiteral("租車單號"), 15),
+            returnColumn("carno", QStringLiteral("還車車號")),       returnColumn("ctmno", QStringLiteral("客戶代號")),
+            returnColumn("ctmname", QStringLiteral("客戶名稱"), 30)};
 }
 
 // The handler's name beside each return, looked up by its psalesno as the row is
 // drawn; blank when the staff member is not on file.
 fw::ColumnSpec handlerColumn() {
-    fw::ColumnSpec c = col("psalesno", QStringLiteral("經辦人員"), 10);
+    fw::ColumnSpec c = returnColumn("psalesno", QStringLiteral("經辦人員"), 10);
     c.shown = [](const db::Cursor& row) { return QVariant(staffName(row.text("psalesno"))); };
     return c;
 }
@@ -75,7 +75,7 @@ fw::QuerySpec retcarsfmt() {
 fw::BrowseSpec lookretcarbrs() {
     using fw::SortChoice;
     QVector<fw::ColumnSpec> columns = returnColumns();
-    columns << col("salesname", QStringLiteral("經辦人員"), 10);
+    columns << returnColumn("salesname", QStringLiteral("經辦人員"), 10);
     const fw::DerivedField handler{
         db::C("salesname", 10), {"psalesno"}, [](const QVariantList& v) { return QVariant(staffName(v[0].toString())); }};
     return {"lookretcarbrs",

@@ -37,7 +37,7 @@ namespace {
 using fw::FieldKind;
 using fw::FieldSpec;
 
-const QString kHeader = QStringLiteral("routp_v");
+const QString kRentalOutHeader = QStringLiteral("routp_v");
 const QString kLines = QStringLiteral("roitem_v");
 
 // The header's values every charge line carries (the number comes with the line key).
@@ -48,7 +48,7 @@ const QString kEnteringOnly = QStringLiteral("S 此功能只可在新增或修�
 const QString kBrowsingOnly = QStringLiteral("S 新增或修改狀態下不可使用此功能");
 
 // Boxes over the header, declared as the other document forms declare them.
-const fw::DocumentFields kFields{kHeader};
+const fw::DocumentFields kFields{kRentalOutHeader};
 
 FieldSpec box(const QString& name, const QString& caption, const QString& field, int row, int column, int width = 0) {
     return kFields.text(name, caption, field, row, column, width);
@@ -190,7 +190,7 @@ const fw::DocumentSpec& rentalDocument() {
         fw::EntrySpec s{
             .name = "routp",
             .caption = QStringLiteral("車輛出租管理系統"),
-            .header = kHeader,
+            .header = kRentalOutHeader,
             .details = {kLines},
             .key = "tradeno",
             .keyCaption = QStringLiteral("租車單號"),
@@ -204,7 +204,7 @@ const fw::DocumentSpec& rentalDocument() {
                 {
                     {.name = "Text7",
                      .caption = QStringLiteral("客戶地址"),
-                     .source = kHeader + ".addressc",
+                     .source = kRentalOutHeader + ".addressc",
                      .row = 3,
                      .span = 2,
                      .button = {.name = "Addrbtn1",
@@ -217,7 +217,7 @@ const fw::DocumentSpec& rentalDocument() {
                     kFields.name("Text8", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1, 14),
                     {.name = "Text9",
                      .caption = QStringLiteral("證件類別"),
-                     .source = kHeader + ".idname",
+                     .source = kRentalOutHeader + ".idname",
                      .row = 4,
                      .column = 2,
                      .button = {.name = "Idtypebtn", .caption = "...", .tip = QStringLiteral("證件類別查詢"), .inputOnly = true}},
@@ -227,13 +227,13 @@ const fw::DocumentSpec& rentalDocument() {
                     // The extra documents are shown in every mode; they change only while entering.
                     {.name = "Text11",
                      .caption = QStringLiteral("証件號碼"),
-                     .source = kHeader + ".idcno",
+                     .source = kRentalOutHeader + ".idcno",
                      .row = 5,
                      .column = 2,
                      .button = {.name = "Photobtn", .caption = "...", .tip = QStringLiteral("證件資料瀏覽")}},
                     {.name = "Text12",
                      .caption = QStringLiteral("備        註"),
-                     .source = kHeader + ".remark",
+                     .source = kRentalOutHeader + ".remark",
                      .kind = FieldKind::Input,
                      .row = 6,
                      .props = {{"penablephrase", true}},
@@ -241,7 +241,7 @@ const fw::DocumentSpec& rentalDocument() {
                     kFields.money("Text20", QStringLiteral("金額小計"), "amount", 7, 0, true),
                     {.name = "Opkey2",
                      .caption = QStringLiteral("加  值  稅"),
-                     .source = kHeader + ".taxmark",
+                     .source = kRentalOutHeader + ".taxmark",
                      .kind = FieldKind::Option,
                      .row = 7,
                      .column = 1,
@@ -256,13 +256,13 @@ const fw::DocumentSpec& rentalDocument() {
                     reservations::vehicleKey(kFields, "Fgetkey5", QStringLiteral("車牌號碼"), 2, 0, 12),
                     {.name = "Text18",
                      .caption = QStringLiteral("廠　　牌"),
-                     .source = kHeader + ".carbrand",
+                     .source = kRentalOutHeader + ".carbrand",
                      .row = 2,
                      .column = 1,
                      .button = {.name = "Brandbtn", .caption = "...", .tip = QStringLiteral("查詢車輛廠牌"), .inputOnly = true}},
                     {.name = "Text19",
                      .caption = QStringLiteral("車　　型"),
-                     .source = kHeader + ".carsize",
+                     .source = kRentalOutHeader + ".carsize",
                      .row = 2,
                      .column = 2,
                      .button = {.name = "Modelbtn", .caption = "...", .tip = QStringLiteral("查詢車型"), .inputOnly = true}},
@@ -279,7 +279,7 @@ const fw::DocumentSpec& rentalDocument() {
                                  14),
                     {.name = "Fgetkey7",
                      .caption = QStringLiteral("預約單號"),
-                     .source = kHeader + ".rsalcno",
+                     .source = kRentalOutHeader + ".rsalcno",
                      .kind = FieldKind::Key,
                      .row = 7,
                      .width = 15,
@@ -305,7 +305,7 @@ const fw::DocumentSpec& rentalDocument() {
                            }(),
                        .pbrowmark = "11011111001",
                        .numberRows = true,
-                       .lineKeys = kHeader,
+                       .lineKeys = kRentalOutHeader,
                        .copyKey = fw::CopyKey::Next,
                        .copyGoesLast = true,
                        .page = 2}},
@@ -450,7 +450,7 @@ void RentalForm::pickIdTypes() {
     fw::pickOverHeader(*this, "lookidtype");
     const QString names = env().text("lcIdname");
     if (!names.trimmed().isEmpty())
-        storeValue(kHeader + ".idname", text::big5Cut(names.trimmed(), rental().field("idname").width));
+        storeValue(kRentalOutHeader + ".idname", text::big5Cut(names.trimmed(), rental().field("idname").width));
 }
 
 void RentalForm::showIdDocuments() {

@@ -23,7 +23,7 @@ namespace zv::repairs {
 
 namespace {
 
-QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+QVariant dialogDecimal(const Decimal& d) { return QVariant::fromValue(d); }
 
 // getprice and getcost: a base, a rate in percent and the value at that rate. The
 // base box of getprice is the line's list price itself; that of getcost a copy of
@@ -69,7 +69,7 @@ fw::DialogSpec rateDialog(bool price) {
         .answer = QString(),
         .confirm =
             [computed, keepListPrice](fw::DeclaredDialog& d) {
-                keepListPrice(d, dec(d.number("Text1")));
+                keepListPrice(d, dialogDecimal(d.number("Text1")));
                 d.answerWith(rateAnswerText({computed(d), d.number("Text2")}));
             },
         .quit =

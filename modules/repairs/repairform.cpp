@@ -38,7 +38,7 @@ namespace {
 using fw::FieldKind;
 using fw::FieldSpec;
 
-QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+QVariant formDecimal(const Decimal& d) { return QVariant::fromValue(d); }
 
 const fw::DocumentFields kBoxes{kOrderView};
 const QString kOnlyIdle = QStringLiteral("S 此功能僅能在查詢狀態下使用");
@@ -46,7 +46,7 @@ const QString kOnlyInInput = QStringLiteral("S 此功能只可在新增或修改
 
 // A text of a record by its code, through a statement kept by the connection: the
 // grid asks for it on every repaint.
-QString lookedUp(const char* sql, const QString& code) {
+QString formLookedUp(const char* sql, const QString& code) {
     if (code.trimmed().isEmpty()) return {};
     db::Statement& s = Runtime::instance().database()->cached(sql);
     s.bind(1, code.trimmed());
@@ -81,8 +81,8 @@ fw::ColumnSpec column(const QString& field, const QString& caption, int width, i
     return fw::gridColumn(field, caption, width, decimalsAt);
 }
 
-fw::ColumnSpec shownColumn(const QString& name, const QString& caption, int width,
-                           std::function<QVariant(const db::Cursor&)> shown) {
+fw::ColumnSpec formShownColumn(const QString& name, const QString& caption, int width,
+                               std::function<QVariant(const db::Cursor&)> shown) {
     fw::ColumnSpec c = column(name, caption, width);
     c.shown = std::move(shown);
     return c;
@@ -112,8 +112,8 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
         RepairOrderForm* form = repairFormOf(cell);
         return form ? form->checkGoods(typed) : std::optional<QString>(typed);
     };
-    fw::ColumnSpec name = shownColumn("goodname", QStringLiteral("零件名稱"), 16, [](const db::Cursor& l) -> QVariant {
-        return lookedUp("SELECT goodname FROM st.goods WHERE goodno = ? LIMIT 1", l.text("goodno")) + "  " +
+    fw::ColumnSpec name = formShownColumn("goodname", QStringLiteral("零件名稱"), 16, [](const db::Cursor& l) -> QVariant {
+        return formLookedUp("SELECT goodname FROM st.goods WHERE goodno = ? LIMIT 1", l.text("goodno")) + "  " +
                l.text("rem").trimmed();
     });
     name.rightClick = true;
@@ -131,17 +131,18 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
         department,
         goods,
         name,
-        shownColumn("gunit", QStringLiteral("單位"), 4,
-                    [](const db::Cursor& l) -> QVariant {
-                        return lookedUp("SELECT unit FROM st.goods WHERE goodno = ? LIMIT 1", l.text("goodno"));
-                    }),
+        formShownColumn("gunit", QStringLiteral("單位"), 4,
+                        [](const db::Cursor& l) -> QVariant {
+                            return formLookedUp("SELECT unit FROM st.goods WHERE goodno = ? LIMIT 1", l.text("goodno"));
+                        }),
         quantity,
         price,
         [] {
-            fw::ColumnSpec parts = shownColumn("partsamount", QStringLiteral("金額小計"), 8, [](const db::Cursor& l) -> QVariant {
-                return QVariant::fromValue(
-                    (l.decimal("tradeqty") * l.decimal("saleprice")).round(sysmark::amountDecimals().toInt()));
-            });
+            fw::ColumnSpec parts =
+                formShownColumn("partsamount", QStringLiteral("金額小計"), 8, [](const db::Cursor& l) -> QVariant {
+                    return QVariant::fromValue(
+                        (l.decimal("tradeqty") * l.decimal("saleprice")).round(sysmark::amountDecimals().toInt()));
+                });
             parts.decimalsAt = 252;
             return parts;
         }(),
@@ -154,26 +155,27 @@ std::pair<QVector<fw::ColumnSpec>, QString> lineColumns(CostView cost) {
         keyColumn("rvsalesno", QStringLiteral("維修人員"), 6, "seeksales", "sales", "salesno"),
         [] {
             fw::ColumnSpec mechanic =
-                shownColumn("rvsalesname", QStringLiteral("人員姓名"), 6, [](const db::Cursor& l) -> QVariant {
-                    return lookedUp("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1", l.text("rvsalesno"));
+                formShownColumn("rvsalesname", QStringLiteral("人員姓名"), 6, [](const db::Cursor& l) -> QVariant {
+                    return formLookedUp("SELECT salesname FROM st.sales WHERE salesno = ? LIMIT 1", l.text("rvsalesno"));
                 });
             // Without the cost column a line ends at the mechanic.
             mechanic.endsRow = sysmark::repairCostShown() == "0";
             return mechanic;
         }(),
         keyColumn("supno", QStringLiteral("廠商代號"), 6, "seeksup", "sup", "supno"),
-        shownColumn("supname", QStringLiteral("廠商名稱"), 8,
-                    [](const db::Cursor& l) -> QVariant {
-                        return lookedUp("SELECT supname FROM st.sup WHERE supno = ? LIMIT 1", l.text("supno"));
-                    }),
+        formShownColumn("supname", QStringLiteral("廠商名稱"), 8,
+                        [](const db::Cursor& l) -> QVariant {
+                            return formLookedUp("SELECT supname FROM st.sup WHERE supno = ? LIMIT 1", l.text("supno"));
+                        }),
     };
     QString mask = "111001101111110101";
     if (cost == CostView::Hidden) {
         mask.chop(1);
     } else if (cost == CostView::Masked) {
-        fw::ColumnSpec masked = shownColumn("costcode", QStringLiteral("單位進價成本"), 10, [](const db::Cursor& l) -> QVariant {
-            return ntop(l.decimal("cost"), sysmark::costCode(), sysmark::priceDecimals());
-        });
+        fw::ColumnSpec masked =
+            formShownColumn("costcode", QStringLiteral("單位進價成本"), 10, [](const db::Cursor& l) -> QVariant {
+                return ntop(l.decimal("cost"), sysmark::costCode(), sysmark::priceDecimals());
+            });
         masked.rightClick = true;
         c.push_back(masked);
         mask.back() = '0';
@@ -309,8 +311,8 @@ QString lineField(const QString& field) { return QString(kLinesView) + "." + fie
 void rateIntoLine(fw::DocumentForm& form, fw::Document& d, const QString& dialog, const QString& field) {
     const auto r = readRateAnswer(fw::pickOverHeader(form, dialog).toString());
     if (!r) return;
-    d.set(lineField(field), dec(r->value));
-    d.set(lineField("discrate"), dec(r->rate));
+    d.set(lineField(field), formDecimal(r->value));
+    d.set(lineField("discrate"), formDecimal(r->rate));
     d.changed(lineField(field));
 }
 
@@ -348,10 +350,10 @@ void costWindow(fw::DocumentForm& form, fw::Document& d) {
 void historyPrice(fw::DocumentForm& form, fw::Document& d) {
     db::Cursor& l = d.lines();
     if (l.text("goodno").trimmed().isEmpty()) return;
-    env().set("nSaleprice", dec(Decimal(0)));
+    env().set("nSaleprice", formDecimal(Decimal(0)));
     const Decimal price = purchasing::pickHistoryPrice(form, priceHistory(l.text("goodno"), d.text("ctmno")), "lookprice");
     if (l.decimal("saleprice").isZero() && !price.isZero()) {
-        d.set(lineField("saleprice"), dec(price));
+        d.set(lineField("saleprice"), formDecimal(price));
         d.changed(lineField("saleprice"));
     }
 }
@@ -361,8 +363,8 @@ void taxRate(fw::DocumentForm& form, fw::Document& d) {
     const auto rate = purchasing::readTaxRateAnswer(fw::pickOverHeader(form, "getotax").toString());
     if (!rate) return;
     const Decimal tax = taxAtRate(d.decimal("amount"), *rate);
-    d.set("tax", dec(tax));
-    d.set("tamount", dec(d.decimal("amount") + tax));
+    d.set("tax", formDecimal(tax));
+    d.set("tamount", formDecimal(d.decimal("amount") + tax));
 }
 
 RepairSettings readSettings() {
@@ -399,8 +401,8 @@ void goodsEntered(fw::Document& d, const QString&) {
     db::Cursor& l = d.lines();
     if (l.eof() || l.text("goodno").trimmed().isEmpty()) return;
     const LinePrices p = linePrices(d.database(), l.text("goodno"), d.text("ctmno"), settingsOf(d).priceDecimals);
-    if (l.decimal("cost").isZero() && p.cost) l.setValue("cost", dec(*p.cost));
-    if (l.decimal("saleprice").isZero() && p.price) l.setValue("saleprice", dec(*p.price));
+    if (l.decimal("cost").isZero() && p.cost) l.setValue("cost", formDecimal(*p.cost));
+    if (l.decimal("saleprice").isZero() && p.price) l.setValue("saleprice", formDecimal(*p.price));
 }
 
 void orderTotals(fw::Document& d, const QString& cause) {
@@ -413,11 +415,11 @@ void orderTotals(fw::Document& d, const QString& cause) {
     if (!l.eof() && !field.isEmpty()) {
         const Decimal parts = (l.decimal("tradeqty") * l.decimal("saleprice")).round(a);
         if (field == "discrate" && l.decimal("disprice").isZero())
-            l.setValue("disprice", dec((parts * l.decimal("discrate") * Decimal::fromUnits(1, 2)).round(a)));
+            l.setValue("disprice", formDecimal((parts * l.decimal("discrate") * Decimal::fromUnits(1, 2)).round(a)));
         // A typed line total stays until a part of the line is typed again.
         if (field != "gamount" || l.decimal("gamount").isZero())
-            l.setValue("gamount", dec(lineTotal(l.decimal("tradeqty"), l.decimal("saleprice"), l.decimal("disprice"),
-                                                l.decimal("wkprice"), a)));
+            l.setValue("gamount", formDecimal(lineTotal(l.decimal("tradeqty"), l.decimal("saleprice"), l.decimal("disprice"),
+                                                        l.decimal("wkprice"), a)));
     }
     // The order's totals as the save computes them, so the total shown is the one stored.
     const int at = l.recno();
@@ -457,7 +459,7 @@ fw::DocumentSpec repairOrderDocument() {
                      .rule =
                          [](fw::Document& d, const QString&) {
                              const int a = settingsOf(d).options.amountDecimals;
-                             d.set("tamount", dec((d.decimal("amount") + d.decimal("tax")).round(a)));
+                             d.set("tamount", formDecimal((d.decimal("amount") + d.decimal("tax")).round(a)));
                          }}},
         .rules = {{"carno", plateEntered}, {lineField("goodno"), goodsEntered}, {"moneypay", shown}, {"discount", shown}},
         .pickers = {{.button = "Carbtn",

@@ -13,7 +13,7 @@ namespace zv::repairs {
 
 namespace {
 
-QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
+QVariant lineDecimal(const Decimal& d) { return QVariant::fromValue(d); }
 const Decimal kPercent = Decimal::fromUnits(1, 2);  // 0.01
 
 Decimal number(const QVariant& v) {
@@ -31,7 +31,7 @@ Decimal tierPrice(db::Database& db, const QVariantList& prices, const QString& c
 QVariantList goodsPrices(db::Database& db, const QString& goodno) {
     const QStringList fields{"listprice", "listprice1", "listprice2", "listprice3", "listprice4", "listprice5"};
     const QVariantList v = fw::recordFields(db, "goods", {"goodno"}, {goodno}, fields);
-    return v.isEmpty() ? QVariantList(fields.size(), dec(Decimal(0))) : v;
+    return v.isEmpty() ? QVariantList(fields.size(), lineDecimal(Decimal(0))) : v;
 }
 
 std::optional<Decimal> defaultPrice(db::Database& db, const QVariantList& prices, const QString& ctmno) {
@@ -65,10 +65,10 @@ std::unique_ptr<db::Cursor> priceHistory(const QString& goodno, const QString& c
 void applyDiscountRate(db::Cursor& lines, const Decimal& rate, int a) {
     for (lines.goTop(); !lines.eof(); lines.skip()) {
         const Decimal parts = (lines.decimal("saleprice") * lines.decimal("tradeqty")).round(a);
-        lines.setValue("disprice", dec((parts * rate * kPercent).round(a)));
-        lines.setValue("discrate", dec(rate));
-        lines.setValue("gamount", dec(lineTotal(lines.decimal("tradeqty"), lines.decimal("saleprice"), lines.decimal("disprice"),
-                                                lines.decimal("wkprice"), a)));
+        lines.setValue("disprice", lineDecimal((parts * rate * kPercent).round(a)));
+        lines.setValue("discrate", lineDecimal(rate));
+        lines.setValue("gamount", lineDecimal(lineTotal(lines.decimal("tradeqty"), lines.decimal("saleprice"),
+                                                        lines.decimal("disprice"), lines.decimal("wkprice"), a)));
     }
     lines.goTop();
 }
@@ -82,8 +82,8 @@ void appendChosenGoods(db::Database& db, db::Cursor& chosen, db::Cursor& lines, 
     for (chosen.goTop(); !chosen.eof(); chosen.skip()) {
         if (chosen.integer("chktype") != 1) continue;
         const QString goodno = chosen.text("goodno");
-        chosen.setValue("cost", dec((standardCost ? chosen.decimal("scost") : chosen.decimal("cost")).round(p)));
-        chosen.setValue("saleprice", dec(defaultPrice(db, goodsPrices(db, goodno), ctmno).value_or(Decimal(0))));
+        chosen.setValue("cost", lineDecimal((standardCost ? chosen.decimal("scost") : chosen.decimal("cost")).round(p)));
+        chosen.setValue("saleprice", lineDecimal(defaultPrice(db, goodsPrices(db, goodno), ctmno).value_or(Decimal(0))));
         lines.append();
         // Fields taken by name.
         for (const db::FieldDef& f : chosen.fields())
@@ -91,9 +91,9 @@ void appendChosenGoods(db::Database& db, db::Cursor& chosen, db::Cursor& lines, 
     }
     int n = 0;
     for (lines.goTop(); !lines.eof(); lines.skip()) {
-        lines.setValue("line_no", dec(Decimal(++n)));
-        lines.setValue("gamount", dec(lineTotal(lines.decimal("tradeqty"), lines.decimal("saleprice"), lines.decimal("disprice"),
-                                                lines.decimal("wkprice"), a)));
+        lines.setValue("line_no", lineDecimal(Decimal(++n)));
+        lines.setValue("gamount", lineDecimal(lineTotal(lines.decimal("tradeqty"), lines.decimal("saleprice"),
+                                                        lines.decimal("disprice"), lines.decimal("wkprice"), a)));
     }
     lines.goTop();
 }

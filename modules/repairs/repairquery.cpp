@@ -118,7 +118,7 @@ std::unique_ptr<fw::PickWindow> makeQuery(const QVariantList&, QWidget* parent) 
     return w;
 }
 
-fw::ColumnSpec col(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
+fw::ColumnSpec queryColumn(const QString& field, const QString& caption, int width = 0, int decimalsAt = 0) {
     return fw::gridColumn(field, caption, width, decimalsAt);
 }
 
@@ -163,11 +163,12 @@ void registerRepairQuery() {
     fw::registerResultList(
         {.name = "lookoutrv",
          .caption = QStringLiteral("進廠維修單據查詢視窗"),
-         .columns = {col("tradeno", QStringLiteral("進廠單號")), col("tradedate", QStringLiteral("進廠日期")),
-                     col("intime", QStringLiteral("進廠時間")), col("carno", QStringLiteral("車牌號碼")),
-                     col("ctmname", QStringLiteral("車主名稱"), 16), col("tamount", QStringLiteral("應收帳款"), 12, 252),
-                     col("rvdest", QStringLiteral("保養目的"), 20), col("rvkindno", QStringLiteral("保養類別")),
-                     col("foutdate", QStringLiteral("出廠日期")), col("fouttime", QStringLiteral("出廠時間"))},
+         .columns = {queryColumn("tradeno", QStringLiteral("進廠單號")), queryColumn("tradedate", QStringLiteral("進廠日期")),
+                     queryColumn("intime", QStringLiteral("進廠時間")), queryColumn("carno", QStringLiteral("車牌號碼")),
+                     queryColumn("ctmname", QStringLiteral("車主名稱"), 16),
+                     queryColumn("tamount", QStringLiteral("應收帳款"), 12, 252),
+                     queryColumn("rvdest", QStringLiteral("保養目的"), 20), queryColumn("rvkindno", QStringLiteral("保養類別")),
+                     queryColumn("foutdate", QStringLiteral("出廠日期")), queryColumn("fouttime", QStringLiteral("出廠時間"))},
          .quitAnswer = QString(10, ' '),
          .writesVariable = kChosenOrder});
 }

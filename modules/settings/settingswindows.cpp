@@ -44,11 +44,11 @@ const QStringList kFourModes = {QStringLiteral("流水號"), QStringLiteral("自
                                 QStringLiteral("年月")};
 const QStringList kPostings = {QStringLiteral("否"), QStringLiteral("自動"), QStringLiteral("手動")};
 
-SettingSpec option(const QString& name, const QString& caption, const QString& source, const QStringList& options) {
+SettingSpec optionSetting(const QString& name, const QString& caption, const QString& source, const QStringList& options) {
     return {.name = name, .caption = caption, .source = source, .options = options};
 }
-SettingSpec text(const QString& name, const QString& caption, const QString& source, const QString& hint = {},
-                 SettingControl c = SettingControl::Text) {
+SettingSpec textSetting(const QString& name, const QString& caption, const QString& source, const QString& hint = {},
+                        SettingControl c = SettingControl::Text) {
     return {.name = name, .caption = caption, .source = source, .control = c, .hint = hint};
 }
 // A numbering row: mode, head character and current number.
@@ -61,7 +61,7 @@ void numberingRow(QVector<SettingSpec>& s, int page, const QString& caption, int
                          .caption = heads[i],
                          .control = SettingControl::Note,
                          .sameRow = i > 0};
-    s << option(QString("Opnum%1").arg(page), caption, QString("5/%1").arg(mode), modes)
+    s << optionSetting(QString("Opnum%1").arg(page), caption, QString("5/%1").arg(mode), modes)
       << SettingSpec{.name = QString("Head%1").arg(page),
                      .source = QString("5/%1").arg(mode + 1),
                      .control = SettingControl::Text,
@@ -80,29 +80,29 @@ QVector<SettingsPageSpec> addOnSettingsPages() {
     for (int i = 0; i < 17; ++i) p[i].caption = QString::fromUtf8(captions[i]);
 
     auto& cash = p[0].settings;
-    cash << option("Opkey1", QStringLiteral("[01]收支帳款精靈"), "5/370", kOffOn);
+    cash << optionSetting("Opkey1", QStringLiteral("[01]收支帳款精靈"), "5/370", kOffOn);
     numberingRow(
         cash, 1, QStringLiteral("[01]收支單號"), 371,
         {QStringLiteral("流水號"), QStringLiteral("自行輸入"), QStringLiteral("年月日(流水號3碼)"), QStringLiteral("年月")},
         "rcseqno.casseqno");
-    cash << text("Text1", QStringLiteral("[02]沖帳轉收支科目代號"), "5/359-368")
-         << option("Opkey2", QStringLiteral("[03]應收沖帳管理系統存檔是否產生一張收支單"), "5/369", kPostings)
-         << text("Text2", QStringLiteral("[04]預收轉收支科目代號"), "5/135-144")
-         << option("Opkey3", QStringLiteral("[05]預收款項管理系統存檔是否產生一張收支單"), "5/145", kPostings);
+    cash << textSetting("Text1", QStringLiteral("[02]沖帳轉收支科目代號"), "5/359-368")
+         << optionSetting("Opkey2", QStringLiteral("[03]應收沖帳管理系統存檔是否產生一張收支單"), "5/369", kPostings)
+         << textSetting("Text2", QStringLiteral("[04]預收轉收支科目代號"), "5/135-144")
+         << optionSetting("Opkey3", QStringLiteral("[05]預收款項管理系統存檔是否產生一張收支單"), "5/145", kPostings);
 
-    p[1].settings << option("Opkey4", QStringLiteral("[01]簡訊精靈"), "5/51", kOffOn)
-                  << option("Opkey5", QStringLiteral("[02]簡訊ISP"), "5/52", {"ISP1", "ISP2", "ISP3"})
-                  << text("Text3", QStringLiteral("[03]簡訊帳號"), "5/53-72", QStringLiteral("最長輸入20碼英數字"))
-                  << text("Text4", QStringLiteral("簡訊密碼"), "5/73-92", QStringLiteral("最長輸入20碼英數字"),
-                          SettingControl::Password)
-                  << text("SmsHost", QStringLiteral("[04]簡訊主機"),
-                          QString("5/%1-%2").arg(kSmsHostPos).arg(kSmsHostPos + kSmsHostLen - 1),
-                          QStringLiteral("(名稱或位址,可加 https://)"))
-                  << text("SmsPort", QStringLiteral("連接埠"),
-                          QString("5/%1-%2").arg(kSmsPortPos).arg(kSmsPortPos + kSmsPortLen - 1),
-                          QStringLiteral("(空白為 9600)"));
+    p[1].settings << optionSetting("Opkey4", QStringLiteral("[01]簡訊精靈"), "5/51", kOffOn)
+                  << optionSetting("Opkey5", QStringLiteral("[02]簡訊ISP"), "5/52", {"ISP1", "ISP2", "ISP3"})
+                  << textSetting("Text3", QStringLiteral("[03]簡訊帳號"), "5/53-72", QStringLiteral("最長輸入20碼英數字"))
+                  << textSetting("Text4", QStringLiteral("簡訊密碼"), "5/73-92", QStringLiteral("最長輸入20碼英數字"),
+                                 SettingControl::Password)
+                  << textSetting("SmsHost", QStringLiteral("[04]簡訊主機"),
+                                 QString("5/%1-%2").arg(kSmsHostPos).arg(kSmsHostPos + kSmsHostLen - 1),
+                                 QStringLiteral("(名稱或位址,可加 https://)"))
+                  << textSetting("SmsPort", QStringLiteral("連接埠"),
+                                 QString("5/%1-%2").arg(kSmsPortPos).arg(kSmsPortPos + kSmsPortLen - 1),
+                                 QStringLiteral("(空白為 9600)"));
 
-    p[2].settings << option("Opkey6", QStringLiteral("[01]待辦精靈"), "5/95", kOffOn);
+    p[2].settings << optionSetting("Opkey6", QStringLiteral("[01]待辦精靈"), "5/95", kOffOn);
     numberingRow(p[2].settings, 3, QStringLiteral("[01]待辦單號"), 97, kFourModes, "crseqno.wkmsgno");
 
     // The sender account is kept in the owner-only account file, not in the settings.
@@ -112,9 +112,9 @@ QVector<SettingsPageSpec> addOnSettingsPages() {
     };
     SettingSpec tls = account("MailTls", QStringLiteral("加密方式"), {}, SettingControl::Option);
     tls.options = {QStringLiteral("SSL/TLS"), QStringLiteral("STARTTLS")};
-    p[3].settings << option("Opkey7", QStringLiteral("[01]郵件精靈"), "5/93", kOffOn)
-                  << option("Opkey8", QStringLiteral("[02]發送郵件出現郵件視窗"), "5/94",
-                            {QStringLiteral("否"), QStringLiteral("是")})
+    p[3].settings << optionSetting("Opkey7", QStringLiteral("[01]郵件精靈"), "5/93", kOffOn)
+                  << optionSetting("Opkey8", QStringLiteral("[02]發送郵件出現郵件視窗"), "5/94",
+                                   {QStringLiteral("否"), QStringLiteral("是")})
                   << SettingSpec{.name = "MailNote",
                                  .caption = QStringLiteral("[03]寄件帳號 (不出現郵件視窗時由本帳號寄出)"),
                                  .control = SettingControl::Note}
@@ -125,9 +125,9 @@ QVector<SettingsPageSpec> addOnSettingsPages() {
                   << account("MailSender", QStringLiteral("寄件人地址"), QStringLiteral("(空白時同登入帳號)"));
 
     auto& call = p[4].settings;
-    call << option("Opkey9", QStringLiteral("[01]來電精靈"), "5/1",
-                   {QStringLiteral("不使用"), QStringLiteral("啟動(留言版)"), QStringLiteral("啟動(顯示版)"),
-                    QStringLiteral("啟動(撥號版)")});
+    call << optionSetting("Opkey9", QStringLiteral("[01]來電精靈"), "5/1",
+                          {QStringLiteral("不使用"), QStringLiteral("啟動(留言版)"), QStringLiteral("啟動(顯示版)"),
+                           QStringLiteral("啟動(撥號版)")});
     numberingRow(call, 5, QStringLiteral("[01]留言單號"), 49, kFourModes, "crseqno.sveventno");
     call << SettingSpec{.name = "Spin1",
                         .caption = QStringLiteral("[02]顯示版外線電話支數"),
@@ -136,41 +136,45 @@ QVector<SettingsPageSpec> addOnSettingsPages() {
                         .minimum = 1,
                         .maximum = 4,
                         .hint = QStringLiteral("(1-4支)")}
-         << text("Text5", QStringLiteral("[03]顯示版來電視窗保留"), "5/147-148", QStringLiteral("秒(最長2碼)"));
+         << textSetting("Text5", QStringLiteral("[03]顯示版來電視窗保留"), "5/147-148", QStringLiteral("秒(最長2碼)"));
 
-    p[6].settings << option("Opkey10", QStringLiteral("[01]預收精靈"), "5/386", kOffOn);
+    p[6].settings << optionSetting("Opkey10", QStringLiteral("[01]預收精靈"), "5/386", kOffOn);
     numberingRow(p[6].settings, 7, QStringLiteral("[01]預收單單號"), 387, kFourModes, "stseqno.preseqno");
 
     auto& repair = p[10].settings;
-    repair << option("Opkey11", QStringLiteral("[01]維修精靈"), "5/389", kOffOn);
+    repair << optionSetting("Opkey11", QStringLiteral("[01]維修精靈"), "5/389", kOffOn);
     numberingRow(repair, 11, QStringLiteral("[01]進廠單號"), 390, kFourModes, "rvseqno.outseqno");
-    repair << option("Opkey12", QStringLiteral("[02]進廠維修單成本欄位"), "5/392", {QStringLiteral("無"), QStringLiteral("有")})
-           << option("Opkey13", QStringLiteral("顯示符號成本"), "5/393", {QStringLiteral("否"), QStringLiteral("是")})
-           << text("Text6", QStringLiteral("成本符號"), "5/373-385", QStringLiteral("(０１２３４５６７８９．＋－)"));
+    repair << optionSetting("Opkey12", QStringLiteral("[02]進廠維修單成本欄位"), "5/392",
+                            {QStringLiteral("無"), QStringLiteral("有")})
+           << optionSetting("Opkey13", QStringLiteral("顯示符號成本"), "5/393", {QStringLiteral("否"), QStringLiteral("是")})
+           << textSetting("Text6", QStringLiteral("成本符號"), "5/373-385", QStringLiteral("(０１２３４５６７８９．＋－)"));
 
-    p[11].settings
-        << option("Opkey14", QStringLiteral("[01]上傳精靈"), "4/1", kDoOrNot)
-        << text("Text7", QStringLiteral("[02]上傳主機名稱"), "4/2-21") << text("Text8", QStringLiteral("上傳帳號"), "4/22-41")
-        << text("Text9", QStringLiteral("上傳密碼"), "4/42-61", {}, SettingControl::Password)
-        << text("Text10", QStringLiteral("資料庫名稱"), "4/62-71") << text("Text11", QStringLiteral("部門代號"), "4/72-81")
-        << option("Opkey15", QStringLiteral("[03]資料上傳方式"), "4/82", {QStringLiteral("取代"), QStringLiteral("忽略")})
-        << option("Opkey16", QStringLiteral("[04]資料上傳部門依"), "4/83", {QStringLiteral("單據"), QStringLiteral("參數")})
-        << SettingSpec{.name = "Text12",
-                       .caption = QStringLiteral("機台簡碼"),
-                       .source = "1/376-377",
-                       .control = SettingControl::Text,
-                       .saved = false};
+    p[11].settings << optionSetting("Opkey14", QStringLiteral("[01]上傳精靈"), "4/1", kDoOrNot)
+                   << textSetting("Text7", QStringLiteral("[02]上傳主機名稱"), "4/2-21")
+                   << textSetting("Text8", QStringLiteral("上傳帳號"), "4/22-41")
+                   << textSetting("Text9", QStringLiteral("上傳密碼"), "4/42-61", {}, SettingControl::Password)
+                   << textSetting("Text10", QStringLiteral("資料庫名稱"), "4/62-71")
+                   << textSetting("Text11", QStringLiteral("部門代號"), "4/72-81")
+                   << optionSetting("Opkey15", QStringLiteral("[03]資料上傳方式"), "4/82",
+                                    {QStringLiteral("取代"), QStringLiteral("忽略")})
+                   << optionSetting("Opkey16", QStringLiteral("[04]資料上傳部門依"), "4/83",
+                                    {QStringLiteral("單據"), QStringLiteral("參數")})
+                   << SettingSpec{.name = "Text12",
+                                  .caption = QStringLiteral("機台簡碼"),
+                                  .source = "1/376-377",
+                                  .control = SettingControl::Text,
+                                  .saved = false};
 
-    p[16].settings << option("Opkey19", QStringLiteral("[01]點餐精靈"), "9/1", kOffOn);
+    p[16].settings << optionSetting("Opkey19", QStringLiteral("[01]點餐精靈"), "9/1", kOffOn);
 
-    p[12].settings << option("Opkey17", QStringLiteral("[01]下載精靈"), "4/84", kDoOrNot)
-                   << text("Text13", QStringLiteral("[02]下載主機名稱"), "4/85-104")
-                   << text("Text14", QStringLiteral("下載帳號"), "4/105-124")
-                   << text("Text15", QStringLiteral("下載密碼"), "4/125-144", {}, SettingControl::Password)
-                   << text("Text16", QStringLiteral("資料庫名稱"), "4/145-154")
-                   << text("Text17", QStringLiteral("部門代號"), "4/155-164")
-                   << option("Opkey18", QStringLiteral("[03]資料下載部門"), "4/165",
-                             {QStringLiteral("不考慮"), QStringLiteral("依參數")});
+    p[12].settings << optionSetting("Opkey17", QStringLiteral("[01]下載精靈"), "4/84", kDoOrNot)
+                   << textSetting("Text13", QStringLiteral("[02]下載主機名稱"), "4/85-104")
+                   << textSetting("Text14", QStringLiteral("下載帳號"), "4/105-124")
+                   << textSetting("Text15", QStringLiteral("下載密碼"), "4/125-144", {}, SettingControl::Password)
+                   << textSetting("Text16", QStringLiteral("資料庫名稱"), "4/145-154")
+                   << textSetting("Text17", QStringLiteral("部門代號"), "4/155-164")
+                   << optionSetting("Opkey18", QStringLiteral("[03]資料下載部門"), "4/165",
+                                    {QStringLiteral("不考慮"), QStringLiteral("依參數")});
     return p;
 }
 

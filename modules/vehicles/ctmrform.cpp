@@ -98,8 +98,8 @@ fw::FieldSpec photo(int n, int column) {
 const AttributeList kKinds{"lookcarkind", "carkind", "ckdname"};
 const AttributeList kColours{"lookcarcolor", "colortype", "colorname"};
 const AttributeList kOils{"lookcaroil", "caroil", "oilname"};
-const AttributeList kBrands{"lookcarmodel", "carmodel", "carbrand"};
-const AttributeList kModels{"lookcarmitem", "carmitem", "carbrand", fw::Match::Prefix, {"carbrand", "cartype", "carsize"}};
+const AttributeList kBrandList{"lookcarmodel", "carmodel", "carbrand"};
+const AttributeList kModelList{"lookcarmitem", "carmitem", "carbrand", fw::Match::Prefix, {"carbrand", "cartype", "carsize"}};
 
 }  // namespace
 
@@ -292,12 +292,12 @@ void CtmrForm::pickKind() {
 }
 
 void CtmrForm::pickBrand() {
-    pickFromList(*this, kBrands, vehicle().text("carbrand"),
+    pickFromList(*this, kBrandList, vehicle().text("carbrand"),
                  [this](const QString& a, db::Cursor&) { replaceField("carbrand", a); });
 }
 
 void CtmrForm::pickModel() {
-    pickFromList(*this, kModels, vehicle().text("carbrand"), [this](const QString& model, db::Cursor& offered) {
+    pickFromList(*this, kModelList, vehicle().text("carbrand"), [this](const QString& model, db::Cursor& offered) {
         // The engine size of the first line offered with that model.
         QString carcap;
         if (offered.locate([&](const db::Cursor& r) { return text::compareBig5(text::rtrim(r.text("carsize")), model) == 0; }))

@@ -8,7 +8,7 @@ namespace zv::schema {
 
 namespace {
 
-db::DatabaseDef build() {
+db::DatabaseDef rcDatabaseDef() {
     using namespace rc;
     return {"rc",
             {rsalc(),
@@ -54,7 +54,7 @@ db::DatabaseDef build() {
 }  // namespace
 
 const db::DatabaseDef& rcDatabase() {
-    static const db::DatabaseDef def = build();
+    static const db::DatabaseDef def = rcDatabaseDef();
     return def;
 }
 

@@ -7,7 +7,7 @@ namespace {
 
 // What the schedules read of a reservation they find by vehicle or driver: its
 // period, whether it was cancelled or taken over, its department and number.
-const QStringList kScheduleCarries = {"rentdate", "cancelmk", "obmark", "deptno", "rsalcno"};
+const QStringList kReservationScheduleCarries = {"rentdate", "cancelmk", "obmark", "deptno", "rsalcno"};
 
 }  // namespace
 
@@ -47,8 +47,8 @@ TableDef rsalc() {
             {tag("rsalcn", "rsalcno"),
              // The schedules, the availability lists and the counter read a vehicle's or a driver's
              // documents from a day on; the schedules find all they show in the index.
-             {"rsalccar", "carno + DTOS(retdate)", {"carno", "retdate"}, false, false, kScheduleCarries},
-             {"rsalcdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false, false, kScheduleCarries},
+             {"rsalccar", "carno + DTOS(retdate)", {"carno", "retdate"}, false, false, kReservationScheduleCarries},
+             {"rsalcdrv", "driverno + DTOS(retdate)", {"driverno", "retdate"}, false, false, kReservationScheduleCarries},
              // The browse's sorts, each followed by the number.
              sortTag("rsalcd", "datadate", "rsalcno"),
              sortTag("rsalcc", "ctmno", "rsalcno"),

@@ -23,7 +23,7 @@ TableDef rvseqno() {
 
 // Tables and views in the order of creation; rseqno numbers the repair orders by
 // day or month.
-DatabaseDef build() {
+DatabaseDef rvDatabaseDef() {
     using namespace rv;
     return {
         "rv",
@@ -36,7 +36,7 @@ DatabaseDef build() {
 }  // namespace
 
 const db::DatabaseDef& rvDatabase() {
-    static const db::DatabaseDef def = build();
+    static const db::DatabaseDef def = rvDatabaseDef();
     return def;
 }
 

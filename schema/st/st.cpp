@@ -18,7 +18,7 @@ const QStringList kViewOrder = {"ctm",        "ctm_sv",     "addr_sv",   "sup_sv
                                 "cashotra_v", "cashotrb_v", "cashout_v", "sales_cv",   "stock_sv",  "preout_sv", "preout_v",
                                 "sup",        "sales",      "driver",    "goods"};
 
-db::DatabaseDef build() {
+db::DatabaseDef stDatabaseDef() {
     db::DatabaseDef groups{"st", {}, {}};
     for (const auto& g : {st::partnerTables(), st::goodsTables(), st::referenceTables(), st::purchaseTables(),
                           st::paymentTables(), st::numberingTables()}) {
@@ -44,7 +44,7 @@ db::DatabaseDef build() {
 }  // namespace
 
 const db::DatabaseDef& stDatabase() {
-    static const db::DatabaseDef def = build();
+    static const db::DatabaseDef def = stDatabaseDef();
     return def;
 }
 

@@ -28,7 +28,7 @@ FieldList optionLooks() { return {N("bbackcolor", 10), C("gfontname", 40), N("gf
 
 TableDef t(const QString& name, const FieldList& fields, const QVector<TagDef>& tags = {}) { return {"st", name, fields, tags}; }
 
-QVector<TableDef> build() {
+QVector<TableDef> tsTableDefs() {
     QVector<TableDef> out;
     // The open order: header and lines.
     out << t("outp",
@@ -142,7 +142,7 @@ QVector<db::ViewDef> buildViews() {
 }  // namespace
 
 const QVector<db::TableDef>& orderEntryTables() {
-    static const QVector<db::TableDef> tables = build();
+    static const QVector<db::TableDef> tables = tsTableDefs();
     return tables;
 }
 

@@ -19,10 +19,10 @@ using namespace zv;
 
 namespace {
 
-db::Database& database() { return *Runtime::instance().database(); }
+db::Database& runtimeDatabase() { return *Runtime::instance().database(); }
 
-QStringList planOf(const QString& sql, const QVariantList& params) {
-    db::Statement s = database().prepare("EXPLAIN QUERY PLAN " + sql);
+QStringList queryPlanOf(const QString& sql, const QVariantList& params) {
+    db::Statement s = runtimeDatabase().prepare("EXPLAIN QUERY PLAN " + sql);
     s.bindAll(params);
     QStringList lines;
     while (s.step()) lines << s.columnText(3);
@@ -37,7 +37,7 @@ enum Read { Page, PageFrom, Hits };
 QString faultOf(const fw::RowQuery& q, Read read) {
     QVariantList params;
     const QString sql = fw::rowsStatement(q, params, read != Hits);
-    const QStringList plan = planOf(sql, params);
+    const QStringList plan = queryPlanOf(sql, params);
     const QRegularExpression scan("^SCAN (\\w+\\.)?" + q.table + "\\b", QRegularExpression::CaseInsensitiveOption);
     for (const QString& line : plan) {
         if (read != Hits && line.contains("TEMP B-TREE")) return "sorts: " + plan.join("; ");
@@ -67,7 +67,7 @@ protected:
         RuntimeTest::SetUp();
         schema::registerDatabases();
         for (const QString& name : db::Catalog::global().databases())
-            database().ensureTables(*db::Catalog::global().database(name));
+            runtimeDatabase().ensureTables(*db::Catalog::global().database(name));
         app::registerWindows();
     }
 };
@@ -152,16 +152,17 @@ TEST_F(SortIndexes, ATagDeclaredWithMoreFieldsIsMadeAgainAtStart) {
     };
     auto indexed = [] {
         QStringList columns;
-        db::Statement s = database().prepare("SELECT name FROM pragma_index_info('tagprobe_tagprobem', 'st') ORDER BY seqno");
+        db::Statement s =
+            runtimeDatabase().prepare("SELECT name FROM pragma_index_info('tagprobe_tagprobem', 'st') ORDER BY seqno");
         while (s.step()) columns << s.columnText(0);
         return columns;
     };
-    database().ensureTables(def({"name"}));
+    runtimeDatabase().ensureTables(def({"name"}));
     ASSERT_EQ(indexed(), QStringList{"name"});
-    database().ensureTables(def({"name", "code"}));
+    runtimeDatabase().ensureTables(def({"name", "code"}));
     EXPECT_EQ(indexed(), (QStringList{"name", "code"}));
-    database().ensureTables(def({"name", "code"}));  // nothing left to make
+    runtimeDatabase().ensureTables(def({"name", "code"}));  // nothing left to make
     EXPECT_EQ(indexed(), (QStringList{"name", "code"}));
-    database().ensureTables(def({"name", "code"}, {"tel"}));
+    runtimeDatabase().ensureTables(def({"name", "code"}, {"tel"}));
     EXPECT_EQ(indexed(), (QStringList{"name", "code", "tel"}));
 }

@@ -424,9 +424,9 @@ quint64 largestRpkTree = 0xffffffffu;
 // What a saver writes goes to the file being saved in pieces through writeAll (a full
 // disk or a failed write stops it, the cause in `result`), deflated first in zlib's
 // format when a level is given. Past `limit` bytes it fails with `overLimit`.
-class FileSink : public QIODevice {
+class SavedFileSink : public QIODevice {
 public:
-    FileSink(QSaveFile& file, FileSaveResult& result, int level, quint64 limit, QString overLimit)
+    SavedFileSink(QSaveFile& file, FileSaveResult& result, int level, quint64 limit, QString overLimit)
         : file_(file), result_(result), limit_(limit), overLimit_(std::move(overLimit)) {
         if (level >= 0) {
             deflating_ = true;
@@ -435,7 +435,7 @@ public:
         }
         open(QIODevice::WriteOnly);
     }
-    ~FileSink() override {
+    ~SavedFileSink() override {
         if (deflating_) deflateEnd(&z_);
     }
     bool isSequential() const override { return true; }
@@ -825,9 +825,9 @@ bool PageDocument::saveTree(const QString& path, QString* error, int first, int 
     // the tree deflated.
     const QByteArray head = rpk ? QByteArray(kRpkMagic) + QByteArray(4, '\0') : QByteArray();
     if (result.ok && writeAll(file, head, result)) {
-        FileSink sink(file, result, rpk ? 9 : -1, rpk ? largestRpkTree : std::numeric_limits<quint64>::max(),
-                      zhEn(QStringLiteral("報表超過4GB，無法存成RPK檔"),
-                           QStringLiteral("the report is over 4 GB and cannot be saved as an RPK file")));
+        SavedFileSink sink(file, result, rpk ? 9 : -1, rpk ? largestRpkTree : std::numeric_limits<quint64>::max(),
+                           zhEn(QStringLiteral("報表超過4GB，無法存成RPK檔"),
+                                QStringLiteral("the report is over 4 GB and cannot be saved as an RPK file")));
         {
             std::unique_ptr<TreeWriter> w;
             if (rpk) w = std::make_unique<CborTreeWriter>(&sink);

@@ -9,7 +9,7 @@ using namespace zv::receivables;
 
 namespace {
 
-Decimal dec(const char* s) { return Decimal::fromString(s); }
+Decimal receiptAmount(const char* s) { return Decimal::fromString(s); }
 
 class Receipts : public ::testing::Test {
 protected:
@@ -88,7 +88,7 @@ TEST_F(Receipts, StoredLinesAreReadBackInTheirOrder) {
     const auto lines = storedAllocations(f.db(), "I1");
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].tradeno, "O2");
-    EXPECT_EQ(lines[0].tpay, dec("12.5"));
+    EXPECT_EQ(lines[0].tpay, receiptAmount("12.5"));
     EXPECT_EQ(lines[1].rtradeno, "T1");
     EXPECT_EQ(lines[1].tdis, 3);
     EXPECT_TRUE(storedAllocations(f.db(), "I9").isEmpty());
@@ -111,7 +111,8 @@ TEST(WriteOffLines, KeptLinesAndTheirAllocatedTotal) {
     EXPECT_TRUE(keepAllocation({"", "T1", 0, 1}));
     EXPECT_FALSE(keepAllocation({" ", "", 0, 1}));
     EXPECT_FALSE(keepAllocation({"O1", "", 5, 0}));
-    EXPECT_EQ(allocatedTotal({{"O1", "", 0, dec("10.005")}, {"O2", "", 0, dec("0.004")}}, 2), dec("10.01"));
+    EXPECT_EQ(allocatedTotal({{"O1", "", 0, receiptAmount("10.005")}, {"O2", "", 0, receiptAmount("0.004")}}, 2),
+              receiptAmount("10.01"));
 }
 
 TEST(AutoAllocation, SpendsTheDiscountFirstThenTheTotal) {

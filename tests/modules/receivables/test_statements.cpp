@@ -42,7 +42,7 @@ namespace {
 const QDate kToday(2024, 5, 20);
 const QDate kBegin(2024, 5, 1), kEnd(2024, 5, 31);
 
-Decimal d(const char* v) { return Decimal::fromString(v); }
+Decimal amountOf(const char* v) { return Decimal::fromString(v); }
 
 struct DocumentRow {
     const char* table;  // routp or retcar
@@ -92,9 +92,9 @@ const ReceiptRow kReceipts[] = {
 
 // What a document still owes, from the lists above.
 Decimal openOf(const DocumentRow& doc) {
-    Decimal open = d(doc.tamount);
+    Decimal open = amountOf(doc.tamount);
     for (const ReceiptRow& r : kReceipts)
-        if (QString(r.tradeno) == doc.tradeno) open -= d(r.tpay);
+        if (QString(r.tradeno) == doc.tradeno) open -= amountOf(r.tpay);
     return open;
 }
 
@@ -117,15 +117,15 @@ protected:
                                              {"ctmno", doc.ctmno},
                                              {"ctmname", QString::fromUtf8(doc.ctmname)},
                                              {"tradedate", doc.date},
-                                             {"tamount", QVariant::fromValue(d(doc.tamount))},
-                                             {"amount", QVariant::fromValue(d(doc.tamount))},
+                                             {"tamount", QVariant::fromValue(amountOf(doc.tamount))},
+                                             {"amount", QVariant::fromValue(amountOf(doc.tamount))},
                                              {"salesno", "S1"}});
         for (const Line& l : kLines)
             row(QString("rc.") + l.table, {{"tradeno", l.tradeno},
                                            {"pkno", l.no},
                                            {"line_no", QVariant::fromValue(Decimal(l.no))},
                                            {"itemno", l.itemno},
-                                           {"gamount", QVariant::fromValue(d(l.gamount))},
+                                           {"gamount", QVariant::fromValue(amountOf(l.gamount))},
                                            {"tradeqty", QVariant::fromValue(Decimal(1))},
                                            {"ctmno", docOf(l.tradeno).ctmno},
                                            {"tradedate", docOf(l.tradeno).date}});
@@ -135,15 +135,15 @@ protected:
                                {"ctmno", r.ctmno},
                                {"datadate", r.date},
                                {"ctmname", QString::fromUtf8(docOf(r.tradeno).ctmname)},
-                               {"cashpay", QVariant::fromValue(d(r.tpay) - d(r.tdis))},
-                               {"dispay", QVariant::fromValue(d(r.tdis))},
-                               {"totpay", QVariant::fromValue(d(r.tpay))},
+                               {"cashpay", QVariant::fromValue(amountOf(r.tpay) - amountOf(r.tdis))},
+                               {"dispay", QVariant::fromValue(amountOf(r.tdis))},
+                               {"totpay", QVariant::fromValue(amountOf(r.tpay))},
                                {"cardno", r.cardno}});
             row("rc.rcashtra", {{"cashino", r.cashino},
                                 {"tradeno", r.tradeno},
-                                {"tpay", QVariant::fromValue(d(r.tpay))},
-                                {"tdis", QVariant::fromValue(d(r.tdis))}});
-            allocations.push_back({r.tradeno, {}, d(r.tdis), d(r.tpay)});
+                                {"tpay", QVariant::fromValue(amountOf(r.tpay))},
+                                {"tdis", QVariant::fromValue(amountOf(r.tdis))}});
+            allocations.push_back({r.tradeno, {}, amountOf(r.tdis), amountOf(r.tpay)});
         }
         db::Database& db = *Runtime::instance().database();
         db::Transaction tx(db);
@@ -220,7 +220,7 @@ TEST_F(Statements, ReceiptsOfAPeriodWithTheirCardNumbersMasked) {
     Decimal total;
     QStringList want;
     for (const ReceiptRow& r : kReceipts)
-        if (r.date >= c.from && r.date <= c.to) total += d(r.tpay);
+        if (r.date >= c.from && r.date <= c.to) total += amountOf(r.tpay);
     auto receipts = periodReceipts("_r", c);
     Decimal got;
     for (receipts->goTop(); !receipts->eof(); receipts->skip()) got += receipts->decimal("totpay");
@@ -263,10 +263,10 @@ TEST_F(Statements, ReceivablesBySettlementAndTotalsPerCustomer) {
     // Totals per customer: every rental, and returns of an amount other than 0.
     QMap<QString, std::pair<Decimal, Decimal>> perCustomer;  // tamount, moneypay
     for (const DocumentRow& doc : kDocuments) {
-        if (QString(doc.table) == "retcar" && d(doc.tamount).isZero()) continue;
+        if (QString(doc.table) == "retcar" && amountOf(doc.tamount).isZero()) continue;
         auto& t = perCustomer[doc.ctmno];
-        t.first += d(doc.tamount);
-        t.second += d(doc.tamount) - openOf(doc);
+        t.first += amountOf(doc.tamount);
+        t.second += amountOf(doc.tamount) - openOf(doc);
     }
     QStringList want;
     for (auto it = perCustomer.begin(); it != perCustomer.end(); ++it)
@@ -440,7 +440,7 @@ TEST_F(StatementWindows, ACustomerRangeWithNobodyInItSaysSo) {
 TEST_F(StatementWindows, TheReceivablesReportsPrintTheirSums) {
     // The periods start at the earliest receipt, 5 March, and end at the latest, 12 May.
     Decimal received, owed;
-    for (const ReceiptRow& r : kReceipts) received += d(r.tpay);
+    for (const ReceiptRow& r : kReceipts) received += amountOf(r.tpay);
     const QString receipts = printAll(open("pdayci", 4)).join("");
     EXPECT_TRUE(receipts.contains(QLocale(QLocale::English).toString(received.toDouble(), 'f', 2))) << receipts.toStdString();
 

@@ -26,7 +26,7 @@ using namespace zv::test;
 
 namespace {
 
-const QDate kToday(2024, 12, 20);
+const QDate kFreeDay(2024, 12, 20);
 
 class FreeVehicles : public ReportWindowTest {
 protected:
@@ -37,8 +37,8 @@ protected:
         QDir().mkpath(dir.filePath("rpt"));
         QFile::copy(zv::test::sourceFile(__FILE__).dir().absoluteFilePath("../../../rpt/rpnuselist.rpt"),
                     dir.filePath("rpt/rpnuselist.rpt"));
-        Clock::fix(QDateTime(kToday, QTime(9, 0)));
-        env().set("_xtoday", kToday);
+        Clock::fix(QDateTime(kFreeDay, QTime(9, 0)));
+        env().set("_xtoday", kFreeDay);
         car("A100", "TOYOTA", "ALTIS", "轎車");
         car("A200", "FORD", "FOCUS", "轎車");
         car("A300", "HONDA", "FIT", "小型車");
@@ -60,7 +60,7 @@ protected:
                         {"capacity", QVariant::fromValue(Decimal(5))},
                         {"colorname", QStringLiteral("白")}});
     }
-    static QDate day(int n) { return kToday.addDays(n - 1); }
+    static QDate day(int n) { return kFreeDay.addDays(n - 1); }
     void reservation(const char* no, const char* car, int from, int to, QVariantMap more = {}) {
         QVariantMap fields{{"rsalcno", no}, {"carno", car}, {"rentdate", day(from)}, {"retdate", day(to)}};
         fields.insert(more);
@@ -87,7 +87,7 @@ protected:
         reservations::fillFreeDays(*Runtime::instance().database(), rows, q);
         QStringList out;
         for (rows.goTop(); !rows.eof(); rows.skip())
-            out << QString("%1 %2").arg(kToday.daysTo(rows.date("datadate")) + 1).arg(rows.text("carno"));
+            out << QString("%1 %2").arg(kFreeDay.daysTo(rows.date("datadate")) + 1).arg(rows.text("carno"));
         return out;
     }
 };
@@ -100,12 +100,12 @@ TEST_F(FreeVehicles, ListsEachVehicleOnTheDaysNothingTakesIt) {
     rental("O2", "A400", -5, -1, "");                    // overdue and not yet returned: not free
     reservation("R4", "A500", 4, 9);                     // a future booking: free today
     const QStringList want = {"1 A100", "1 A500", "2 A200", "2 A300", "2 A500", "3 A100", "3 A200", "3 A300", "3 A500"};
-    EXPECT_EQ(freeDays({day(1), day(3), kToday}), want);
-    EXPECT_EQ(freeDays({day(3), day(1), kToday}), QStringList{});  // first day after the last
+    EXPECT_EQ(freeDays({day(1), day(3), kFreeDay}), want);
+    EXPECT_EQ(freeDays({day(3), day(1), kFreeDay}), QStringList{});  // first day after the last
     // Criteria contain their text anywhere, literally.
-    EXPECT_EQ(freeDays({day(1), day(1), kToday, {}, "OY"}), (QStringList{"1 A100", "1 A500"}));
-    EXPECT_EQ(freeDays({day(3), day(3), kToday, QStringLiteral("小型")}), (QStringList{"3 A300", "3 A500"}));
-    EXPECT_EQ(freeDays({day(3), day(3), kToday, {}, {}, "%"}), QStringList{});
+    EXPECT_EQ(freeDays({day(1), day(1), kFreeDay, {}, "OY"}), (QStringList{"1 A100", "1 A500"}));
+    EXPECT_EQ(freeDays({day(3), day(3), kFreeDay, QStringLiteral("小型")}), (QStringList{"3 A300", "3 A500"}));
+    EXPECT_EQ(freeDays({day(3), day(3), kFreeDay, {}, {}, "%"}), QStringList{});
 
     const QString text = printed(1, 3);
     EXPECT_TRUE(text.contains(QStringLiteral("當日待租車輛明細")) && text.contains("2024.12.20") && text.contains("2024.12.22"))

@@ -45,10 +45,10 @@ struct RentalRow {
     const char* rentname;
 };
 
-const QDate kToday(2024, 5, 20);  // a Monday
+const QDate kReportToday(2024, 5, 20);  // a Monday
 
 // O5 has no rental and no agreed return date; O4 is returned.
-const RentalRow kRentals[] = {
+const RentalRow kReportRentals[] = {
     {"O1", "C1", "大安租車", "S1", "AB-1", {2024, 5, 5}, {2024, 5, 6}, {2024, 5, 8}, {}, 1050, 50, 1, 0, "日租"},
     {"O2", "C2", "信義%商行", "S2", "AB-2", {2024, 5, 13}, {2024, 5, 13}, {2024, 5, 19}, {}, 2100, 100, 2, 100, "日租"},
     {"O3", "C1", "大安租車", "S1", "AB-1", {2024, 5, 14}, {2024, 5, 14}, {2024, 5, 20}, {}, 500, 0, 3, 0, "月租"},
@@ -57,18 +57,18 @@ const RentalRow kRentals[] = {
     {"O6", "C2", "信義%商行", "S1", "AB-3", {2024, 5, 18}, {2024, 5, 20}, {2024, 5, 22}, {}, 840, 40, 1, 0, "日租"},
 };
 
-Decimal money(int v) { return Decimal(v); }
+Decimal reportMoney(int v) { return Decimal(v); }
 
 class RentalReports : public ReportsTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        openDatabases(kToday);
+        openDatabases(kReportToday);
         setmark("1", 252, 1, "0");
         for (const char* c : {"C1", "C2", "C3"}) row("st.ctm", {{"ctmno", c}});
         row("st.sales", {{"salesno", "S1"}, {"salesname", QStringLiteral("張三")}});
         row("st.sales", {{"salesno", "S2"}, {"salesname", QStringLiteral("李四")}});
-        for (const RentalRow& r : kRentals)
+        for (const RentalRow& r : kReportRentals)
             row("rc.routp", {{"tradeno", r.tradeno},
                              {"ctmno", r.ctmno},
                              {"ctmname", QString::fromUtf8(r.ctmname)},
@@ -78,10 +78,10 @@ protected:
                              {"rentdate", r.rentdate},
                              {"retdate", r.retdate},
                              {"rdate", r.rdate},
-                             {"tamount", QVariant::fromValue(money(r.tamount))},
-                             {"tax", QVariant::fromValue(money(r.tax))},
+                             {"tamount", QVariant::fromValue(reportMoney(r.tamount))},
+                             {"tax", QVariant::fromValue(reportMoney(r.tax))},
                              {"taxmark", r.taxmark},
-                             {"discount", QVariant::fromValue(money(r.discount))},
+                             {"discount", QVariant::fromValue(reportMoney(r.discount))},
                              {"taxrate", QVariant::fromValue(Decimal(5))},
                              {"rentname", QString::fromUtf8(r.rentname)},
                              {"rtradeno", r.rdate.isValid() ? "T1" : ""}});
@@ -97,13 +97,13 @@ protected:
                           {"salesno", "S2"},
                           {"carno", "AB-2"},
                           {"tradedate", QDate(2024, 5, 12)},
-                          {"tamount", QVariant::fromValue(money(300))}});
+                          {"tamount", QVariant::fromValue(reportMoney(300))}});
         row("rc.retcar", {{"tradeno", "T2"},
                           {"ctmno", "C1"},
                           {"ctmname", QStringLiteral("大安租車")},
                           {"carno", "AB-1"},
                           {"tradedate", QDate(2024, 5, 21)},
-                          {"tamount", QVariant::fromValue(money(90))}});
+                          {"tamount", QVariant::fromValue(reportMoney(90))}});
     }
     void line(const char* tradeno, int no, const char* item, int qty, int price) {
         row("rc.roitem", {{"tradeno", tradeno},
@@ -117,7 +117,7 @@ protected:
     // The default criteria of a window opened today: blank begin, today's end.
     static RentalCriteria defaults() {
         RentalCriteria c;
-        c.to = kToday;
+        c.to = kReportToday;
         c.ctmnoTo = "C3";
         c.salesnoTo = "S2";
         return c;
@@ -143,10 +143,10 @@ protected:
 TEST_F(RentalReports, OverdueRentalsAreTheUnreturnedOnesDueBeforeTheDate) {
     // Worked out from the list: not returned, due before the 20th; days late.
     QStringList want;
-    for (const RentalRow& r : kRentals)
-        if (!r.rdate.isValid() && r.retdate < kToday)
-            want << QString("%1|%2").arg(r.tradeno).arg(r.retdate.isValid() ? r.retdate.daysTo(kToday) : 0);
-    auto all = overdueRentals("_r", defaults(), kToday, 0, 1);
+    for (const RentalRow& r : kReportRentals)
+        if (!r.rdate.isValid() && r.retdate < kReportToday)
+            want << QString("%1|%2").arg(r.tradeno).arg(r.retdate.isValid() ? r.retdate.daysTo(kReportToday) : 0);
+    auto all = overdueRentals("_r", defaults(), kReportToday, 0, 1);
     // By rental date: O5 (no date) first.
     EXPECT_EQ(rows(*all, {"tradeno", "lateday"}), (QStringList{"O5|0", "O1|12", "O2|1"}));
     QStringList got = rows(*all, {"tradeno", "lateday"});
@@ -155,13 +155,13 @@ TEST_F(RentalReports, OverdueRentalsAreTheUnreturnedOnesDueBeforeTheDate) {
     EXPECT_EQ(got, want);
 
     // More than one day late: O2, one day late, and O5 without a date go.
-    auto late = overdueRentals("_r", defaults(), kToday, 1, 3);
+    auto late = overdueRentals("_r", defaults(), kReportToday, 1, 3);
     EXPECT_EQ(rows(*late, {"tradeno"}), QStringList{"O1"});
     // By customer name, then rental date.
-    auto byName = overdueRentals("_r", defaults(), kToday, 0, 2);
+    auto byName = overdueRentals("_r", defaults(), kReportToday, 0, 2);
     EXPECT_EQ(byName->count(), 3);
     // The rental due on the date itself is not late yet; a day later it is.
-    EXPECT_EQ(rows(*overdueRentals("_r", defaults(), kToday.addDays(1), 0, 3), {"tradeno", "lateday"}),
+    EXPECT_EQ(rows(*overdueRentals("_r", defaults(), kReportToday.addDays(1), 0, 3), {"tradeno", "lateday"}),
               (QStringList{"O5|0", "O1|13", "O2|2", "O3|1"}));
 }
 
@@ -239,7 +239,7 @@ TEST_F(RentalReports, PeriodRentalsRepeatTheRentalOnEachChargeLine) {
 TEST_F(RentalReports, TotalsPerVehicleAndWeekdayMatchTheRentals) {
     QMap<QString, std::pair<int, int>> perCar;  // carno: count, sum
     QMap<int, std::pair<int, int>> perDay;
-    for (const RentalRow& r : kRentals) {
+    for (const RentalRow& r : kReportRentals) {
         auto& v = perCar[r.carno];
         ++v.first;
         v.second += r.tamount;
@@ -268,10 +268,10 @@ TEST_F(RentalReports, TheStaffRankingCountsAmountsNetOfTaxAndDiscount) {
     };
     for (const Case k : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
         QMap<QString, std::pair<int, Decimal>> perStaff;
-        for (const RentalRow& r : kRentals) {
-            Decimal a = money(r.tamount);
-            if (k.netOfDiscount) a -= money(r.discount);
-            if (k.netOfTax && r.taxmark == 1) a -= money(r.tax);
+        for (const RentalRow& r : kReportRentals) {
+            Decimal a = reportMoney(r.tamount);
+            if (k.netOfDiscount) a -= reportMoney(r.discount);
+            if (k.netOfTax && r.taxmark == 1) a -= reportMoney(r.tax);
             if (k.netOfTax && r.taxmark == 2) a = a.divide(Decimal::fromString("1.05"), 0);
             auto& s = perStaff[r.salesno];
             ++s.first;
@@ -312,7 +312,7 @@ TEST_F(RentalReports, AnInclusiveTotalLosesItsTaxAtTheRentalsOwnRate) {
 TEST_F(RentalReports, ReturnsOfAPeriodGoByTheReturnDate) {
     RentalCriteria c = defaults();
     EXPECT_EQ(rows(*periodReturns("_r", c), {"tradeno", "otradeno"}), QStringList{"T1|O4"});
-    c.to = kToday.addDays(1);
+    c.to = kReportToday.addDays(1);
     c.from = QDate(2024, 5, 12);
     EXPECT_EQ(rows(*periodReturns("_r", c), {"tradeno"}), (QStringList{"T1", "T2"}));
     c.carno = "AB-1";
@@ -372,9 +372,9 @@ private:
 
 TEST_F(RentalReportWindows, EachReportPrintsItsRowsAndTotals) {
     int overdue = 0, all = 0, tamountS1 = 0;
-    for (const RentalRow& r : kRentals) {
+    for (const RentalRow& r : kReportRentals) {
         all += r.tamount;
-        if (!r.rdate.isValid() && r.retdate < kToday) overdue += r.tamount;
+        if (!r.rdate.isValid() && r.retdate < kReportToday) overdue += r.tamount;
         if (QString(r.salesno) == "S1") tamountS1 += r.tamount;
     }
     const QString late = print(open("proutplate", 3), "proutplate");

@@ -36,11 +36,11 @@ using namespace zv::test;
 
 namespace {
 
-const QDate kToday(2024, 5, 20);
+const QDate kReportDay(2024, 5, 20);
 // Days counted from today: day 1 is today, day 0 yesterday.
-QDate day(int n) { return kToday.addDays(n - 1); }
-QString shown(const Decimal& d) { return QLocale(QLocale::English).toString(d.toDouble(), 'f', 2); }
-QVariant money(int v) { return QVariant::fromValue(Decimal(v)); }
+QDate day(int n) { return kReportDay.addDays(n - 1); }
+QString shownAmount(const Decimal& d) { return QLocale(QLocale::English).toString(d.toDouble(), 'f', 2); }
+QVariant moneyOf(int v) { return QVariant::fromValue(Decimal(v)); }
 
 struct Vehicle {
     const char* carno;
@@ -65,51 +65,51 @@ struct Reservation {
     int tamount() const { return (to - from + 1) * dayPrice(carno) + 100; }
 };
 const Reservation kReservations[] = {
-    {"C1", "V1", 2, 4, kToday, false, true, "DR1"},    // overlaps the rental of V1 on day 2
-    {"C2", "V2", 3, 5, kToday, false, false, "DR1"},   // the day after the rental of V2 ends
-    {"C1", "V3", 10, 12, day(-4), false, false},       // wholly inside the schedule's days
-    {"C2", "V4", 33, 35, day(-1), false, false},       // after them
-    {"C1", "V5", 20, 21, kToday, true, false, "DR2"},  // cancelled
-    {"C1", "V6", 1, 3, day(-3), false, false},         // taken over by a rental at the counter
+    {"C1", "V1", 2, 4, kReportDay, false, true, "DR1"},    // overlaps the rental of V1 on day 2
+    {"C2", "V2", 3, 5, kReportDay, false, false, "DR1"},   // the day after the rental of V2 ends
+    {"C1", "V3", 10, 12, day(-4), false, false},           // wholly inside the schedule's days
+    {"C2", "V4", 33, 35, day(-1), false, false},           // after them
+    {"C1", "V5", 20, 21, kReportDay, true, false, "DR2"},  // cancelled
+    {"C1", "V6", 1, 3, day(-3), false, false},             // taken over by a rental at the counter
 };
 
 // A payment at the desk: the cash and card handed over, and on which day.
-struct Payment {
+struct PaymentMade {
     int cash = 0, card = 0;
     QDate on;
 };
 // A rental priced by the rent calculation, paid at the desk, and its return (if
 // any) with an extra charge and the payment then.
-struct Rental {
+struct RentalMade {
     const char *ctmno, *ctmname, *carno;
     int from, to;   // the agreed days
     int takesOver;  // the reservation it takes over (index), or -1
-    Payment paid;
+    PaymentMade paid;
     bool returned;
     int extra;  // the return's own charge
-    Payment atReturn;
+    PaymentMade atReturn;
     int tamount() const { return (to - from + 1) * dayPrice(carno); }
 };
-const Rental kRentals[] = {
-    {"C1", "大安租車", "V1", -1, 2, -1, {.card = 4000, .on = day(-1)}, true, 300, {.cash = 500, .on = kToday}},
+const RentalMade kRentalsMade[] = {
+    {"C1", "大安租車", "V1", -1, 2, -1, {.card = 4000, .on = day(-1)}, true, 300, {.cash = 500, .on = kReportDay}},
     {"C2", "北投貨運", "V2", -2, 2, -1, {.cash = 1000, .on = day(-2)}, false, 0, {}},
     // Its return's own charge is left partly open: 150 of the 200.
     {"C1", "大安租車", "V4", -9, 0, -1, {.cash = 9000, .on = day(-9)}, true, 200, {.cash = 50, .on = day(0)}},
     // Out since April and past its agreed return: still open, still out.
     {"C2", "北投貨運", "V5", -24, -23, -1, {.cash = 500, .on = day(-24)}, false, 0, {}},
     // Takes over the reservation of V6; 200 of the cash handed back as change.
-    {"C1", "大安租車", "V6", 1, 3, 5, {.cash = 2000, .on = kToday}, false, 0, {}},
+    {"C1", "大安租車", "V6", 1, 3, 5, {.cash = 2000, .on = kReportDay}, false, 0, {}},
 };
 
 // The receipts the desk made, as the payments and the amounts due give them.
-struct Receipt {
+struct ReceiptMade {
     QString carno;
     QDate on;
     int cash, settled;
 };
-std::vector<Receipt> receiptsMade() {
-    std::vector<Receipt> out;
-    for (const Rental& r : kRentals) {
+std::vector<ReceiptMade> receiptsMade() {
+    std::vector<ReceiptMade> out;
+    for (const RentalMade& r : kRentalsMade) {
         const int tendered = r.paid.cash + r.paid.card;
         out.push_back({r.carno, r.paid.on, r.paid.cash, std::min(tendered, r.tamount())});
         if (!r.returned) continue;
@@ -133,8 +133,8 @@ protected:
         const QDir layouts(zv::test::sourceFile(__FILE__).dir().absoluteFilePath("../../../rpt"));
         for (const QFileInfo& f : layouts.entryInfoList({"*.rpt"}, QDir::Files))
             QFile::copy(f.filePath(), dir.filePath("rpt/" + f.fileName()));
-        Clock::fix(QDateTime(kToday, QTime(9, 30)));
-        env().set("_xtoday", kToday);
+        Clock::fix(QDateTime(kReportDay, QTime(9, 30)));
+        env().set("_xtoday", kReportDay);
         // No "continue?" after a save, whole amounts, tax included, the vehicle's own
         // prices by calendar days; reservations R, rentals O, returns T and receipts I
         // numbered in sequence.
@@ -159,7 +159,7 @@ protected:
             setmark("5", pos, text::big5Width(v), v);
         row("rc.costi", {{"itemno", "INS"},
                          {"itemname", QStringLiteral("保險")},
-                         {"amount", money(100)},
+                         {"amount", moneyOf(100)},
                          {"unit", QStringLiteral("次")},
                          {"bmark", 1}});
         row("rc.costi", {{"itemno", "RENT"}, {"itemname", QStringLiteral("租金")}, {"unit", QStringLiteral("天")}});
@@ -171,7 +171,7 @@ protected:
                             {"carbrand", "TOYOTA"},
                             {"carsize", "ALTIS"},
                             {"ckdname", QStringLiteral("轎車")},
-                            {"dayprice", money(v.dayprice)}});
+                            {"dayprice", moneyOf(v.dayprice)}});
         row("st.driver", {{"driverno", "DR1"}, {"drname", QStringLiteral("王大明")}});
         row("st.driver", {{"driverno", "DR2"}, {"drname", QStringLiteral("李小華")}});
         // The rentals before the reservations that meet them, the take-over after its reservation.
@@ -191,7 +191,7 @@ protected:
     void saveRentals(bool takingOver) {
         db::Database& db = *Runtime::instance().database();
         const counter::DeskSettings desk = counter::deskSettings();
-        for (const Rental& r : kRentals) {
+        for (const RentalMade& r : kRentalsMade) {
             if ((r.takesOver >= 0) != takingOver) continue;
             SCOPED_TRACE(r.carno);
             db::DataSession rent("countrent", &db);
@@ -227,8 +227,8 @@ protected:
             ret.setValue("carno", r.carno);
             ret.setValue("retdate", day(r.to));
             ret.setValue("taxmark", 2);
-            ret.setValue("amount", money(r.extra));
-            ret.setValue("tamount", money(r.extra));
+            ret.setValue("amount", moneyOf(r.extra));
+            ret.setValue("tamount", moneyOf(r.extra));
             const db::SaveOutcome closed =
                 counter::saveQuickReturn(db, ret, none, {.cash = r.atReturn.cash, .card = r.atReturn.card}, r.atReturn.on, desk);
             ASSERT_TRUE(closed.ok) << closed.message.toStdString() << closed.errors.join(";").toStdString();
@@ -271,9 +271,9 @@ protected:
     QLineEdit* box(const QString& variable) { return qobject_cast<QLineEdit*>(fw::reportWindowControl(report_, variable)); }
     // Whether a line of `text` starts with `head` and ends with `amount`.
     static bool lineEndsWith(const QString& text, const QString& head, const Decimal& amount) {
-        return text.contains(
-            QRegularExpression(QRegularExpression::escape(head) + ".*\\s" + QRegularExpression::escape(shown(amount)) + "\\s*$",
-                               QRegularExpression::MultilineOption));
+        return text.contains(QRegularExpression(
+            QRegularExpression::escape(head) + ".*\\s" + QRegularExpression::escape(shownAmount(amount)) + "\\s*$",
+            QRegularExpression::MultilineOption));
     }
 
     QStringList reservationNumbers;  // in the order of kReservations
@@ -340,32 +340,32 @@ TEST_F(ReportsOverSaves, TheSchedulesAndTheFreeDaysShowWhatWasSaved) {
     EXPECT_EQ(dayCells(drivers, 1, 2), dots(31));
 
     db::Cursor rows("rows", reservations::freeDayFields());
-    reservations::fillFreeDays(*Runtime::instance().database(), rows, {day(1), day(6), kToday});
+    reservations::fillFreeDays(*Runtime::instance().database(), rows, {day(1), day(6), kReportDay});
     QStringList free;
     for (rows.goTop(); !rows.eof(); rows.skip())
-        free << QString("%1 %2").arg(kToday.daysTo(rows.date("datadate")) + 1).arg(rows.text("carno"));
+        free << QString("%1 %2").arg(kReportDay.daysTo(rows.date("datadate")) + 1).arg(rows.text("carno"));
     EXPECT_EQ(free, wantFree);
 }
 
 // The daily closing over the receipts the desk made, and the reservations report
 // over the bookings: each total the sum of what was saved.
 TEST_F(ReportsOverSaves, TheClosingAndReservationTotalsAreTheSumsOfWhatWasSaved) {
-    const std::vector<Receipt> receipts = receiptsMade();
+    const std::vector<ReceiptMade> receipts = receiptsMade();
     struct Case {
         const char* what;
         QDate from, to;
         QString carno;
     };
     const Case cases[] = {
-        {"today: the return's payment less the change", kToday, kToday, {}},
-        {"the month so far", {2024, 5, 1}, kToday, {}},
-        {"one vehicle: its rental's receipt and its return's", {2024, 5, 1}, kToday, "V1"},
+        {"today: the return's payment less the change", kReportDay, kReportDay, {}},
+        {"the month so far", {2024, 5, 1}, kReportDay, {}},
+        {"one vehicle: its rental's receipt and its return's", {2024, 5, 1}, kReportDay, "V1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int count = 0;
         Decimal cash, settled;
-        for (const Receipt& r : receipts)
+        for (const ReceiptMade& r : receipts)
             if (r.on >= c.from && r.on <= c.to && (c.carno.isEmpty() || r.carno == c.carno))
                 ++count, cash += r.cash, settled += r.settled;
         const QString text = report("pdaypay", [&] {
@@ -374,8 +374,8 @@ TEST_F(ReportsOverSaves, TheClosingAndReservationTotalsAreTheSumsOfWhatWasSaved)
             box("lcCarno")->setText(c.carno);
         });
         ASSERT_GT(count, 0);
-        EXPECT_TRUE(
-            text.contains(QRegularExpression(QStringLiteral("收款小計:\\s+") + QRegularExpression::escape(shown(cash)) + "\\s")))
+        EXPECT_TRUE(text.contains(
+            QRegularExpression(QStringLiteral("收款小計:\\s+") + QRegularExpression::escape(shownAmount(cash)) + "\\s")))
             << text.toStdString();
         EXPECT_TRUE(lineEndsWith(text, QStringLiteral("收款小計:"), settled)) << text.toStdString();
         EXPECT_TRUE(lineEndsWith(text, QStringLiteral("合計: %1 筆").arg(count), settled)) << text.toStdString();
@@ -385,7 +385,7 @@ TEST_F(ReportsOverSaves, TheClosingAndReservationTotalsAreTheSumsOfWhatWasSaved)
     int booked = 0;
     Decimal total;
     for (const Reservation& r : kReservations)
-        if (!r.cancelled && r.booked <= kToday) ++booked, total += Decimal(r.tamount());
+        if (!r.cancelled && r.booked <= kReportDay) ++booked, total += Decimal(r.tamount());
     const QString text = report("pdayrsalc");
     EXPECT_EQ(ReportWindowTest::matches(text, "\\b(R\\d{5})\\b").size(), booked) << text.toStdString();
     EXPECT_TRUE(lineEndsWith(text, QStringLiteral("合計: %1 筆").arg(booked), total)) << text.toStdString();
@@ -401,7 +401,7 @@ TEST_F(ReportsOverSaves, TheClosingAndReservationTotalsAreTheSumsOfWhatWasSaved)
 // the balance before May, then May's open rental line by line.
 TEST_F(ReportsOverSaves, TheStatementCarriesWhatWasLeftOpenBeforeTheMonth) {
     Decimal before, within;
-    for (const Rental& r : kRentals) {
+    for (const RentalMade& r : kRentalsMade) {
         if (QString(r.ctmno) != "C2") continue;
         const Decimal open = Decimal(r.tamount() - std::min(r.paid.cash + r.paid.card, r.tamount()));
         (day(r.from) < QDate(2024, 5, 1) ? before : within) += open;
@@ -414,14 +414,14 @@ TEST_F(ReportsOverSaves, TheStatementCarriesWhatWasLeftOpenBeforeTheMonth) {
                                 },
                                 {3, 1});
     EXPECT_TRUE(text.contains(
-        QRegularExpression(QStringLiteral("^\\s*上期未收\\s+") + QRegularExpression::escape(shown(before)) + "\\s*$",
+        QRegularExpression(QStringLiteral("^\\s*上期未收\\s+") + QRegularExpression::escape(shownAmount(before)) + "\\s*$",
                            QRegularExpression::MultilineOption)))
         << text.toStdString() << ui->shown.size();
-    EXPECT_TRUE(text.contains(QStringLiteral("上期未收: %1").arg(shown(before)))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("本期應收: %1").arg(shown(within)))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("應收合計: %1").arg(shown(before + within)))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("上期未收: %1").arg(shownAmount(before)))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("本期應收: %1").arg(shownAmount(within)))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("應收合計: %1").arg(shownAmount(before + within)))) << text.toStdString();
     // May's rental of V2 by its rent line.
-    EXPECT_TRUE(text.contains(QRegularExpression("RENT\\s.*" + QRegularExpression::escape(shown(Decimal(5 * 800))))))
+    EXPECT_TRUE(text.contains(QRegularExpression("RENT\\s.*" + QRegularExpression::escape(shownAmount(Decimal(5 * 800))))))
         << text.toStdString();
 }
 
@@ -439,8 +439,8 @@ TEST_F(ReportsOverSaves, AReturnWithoutLinesStandsOnTheStatementAsOneRow) {
                                     box("lcEctmno")->setText("C1");
                                 },
                                 {3, 1});
-    EXPECT_TRUE(text.contains(
-        QRegularExpression(QRegularExpression::escape(returnNo) + "\\s.*" + QRegularExpression::escape(shown(Decimal(200))))))
+    EXPECT_TRUE(text.contains(QRegularExpression(QRegularExpression::escape(returnNo) + "\\s.*" +
+                                                 QRegularExpression::escape(shownAmount(Decimal(200))))))
         << text.toStdString();
 }
 

@@ -37,7 +37,7 @@ using reservations::ScheduleForm;
 
 namespace {
 
-const QDate kToday(2024, 12, 20);
+const QDate kScheduleToday(2024, 12, 20);
 
 class ScheduleWindows : public RuntimeTest {
 protected:
@@ -57,8 +57,8 @@ protected:
         for (const char* layout : {"rpvehisch", "rpvehisch1", "rpvehisch2", "rpdrvsch", "rpdrvsch1", "rpdrvsch2"})
             QFile::copy(zv::test::sourceFile(__FILE__).dir().absoluteFilePath(QString("../../../rpt/%1.rpt").arg(layout)),
                         dir.filePath(QString("rpt/%1.rpt").arg(layout)));
-        Clock::fix(QDateTime(kToday, QTime(9, 0)));
-        env().set("_xtoday", kToday);
+        Clock::fix(QDateTime(kScheduleToday, QTime(9, 0)));
+        env().set("_xtoday", kScheduleToday);
         for (const char* car : {"A100", "A200", "A300", "A400", "A500"}) row("rv.ctmr", {{"carno", car}, {"ckdname", "轎車"}});
         row("rv.ctmr", {{"carno", "A900"}, {"stopmk", 1}});
         row("ga.dept", {{"deptno", "D1"}});
@@ -71,7 +71,7 @@ protected:
     }
     void row(const QString& qualified, const QVariantMap& fields) { addRow(qualified.section('.', 1), fields); }
     // Days counted from the start date: day 1 is the start.
-    static QDate day(int n) { return kToday.addDays(n - 1); }
+    static QDate day(int n) { return kScheduleToday.addDays(n - 1); }
     void reservation(const char* no, const char* car, int from, int to, QVariantMap more = {}) {
         QVariantMap fields{{"rsalcno", no}, {"carno", car}, {"rentdate", day(from)}, {"retdate", day(to)}, {"deptno", "D1"}};
         fields.insert(more);
@@ -174,7 +174,7 @@ TEST_F(ScheduleWindows, TheVehicleScheduleMarksEachBookingOnTheDaysItCovers) {
     // Headings across the year's end; leaving the start date box empties the rows.
     EXPECT_EQ(grid().grid()->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "12/20");
     EXPECT_EQ(grid().grid()->model()->headerData(31, Qt::Horizontal, Qt::DisplayRole).toString(), "1/19");
-    setStart(grid(), kToday);
+    setStart(grid(), kScheduleToday);
     EXPECT_EQ(grid().grid()->model()->rowCount(), 0);
 }
 

@@ -39,7 +39,7 @@ struct Write {
 };
 
 // As a message shows it, without its kind letter.
-const QString kFailed = QStringLiteral("存檔不成功!請檢查及重新輸入!(01111111111)\n");
+const QString kSaveFailed = QStringLiteral("存檔不成功!請檢查及重新輸入!(01111111111)\n");
 
 TEST_F(WritePaths, AWriteFailingPartWayLeavesTheDatabasesAsTheyWereAndSaysSo) {
     using communication::MessageInput;
@@ -55,7 +55,7 @@ TEST_F(WritePaths, AWriteFailingPartWayLeavesTheDatabasesAsTheyWereAndSaysSo) {
              reportSave("留言", r);
              return lastMessage();
          },
-         kFailed},
+         kSaveFailed},
         {"a cash posting by its button",
          {"INSERT INTO rc.rcashin (cashino) VALUES ('I00001')", "INSERT INTO rc.costi (itemno) VALUES ('4101')"},
          "rcashin",
@@ -82,7 +82,7 @@ TEST_F(WritePaths, AWriteFailingPartWayLeavesTheDatabasesAsTheyWereAndSaysSo) {
              reportSave("客顯", orderentry::insertRow(d, "scr2_datai", {{"goodname2", "tea"}, {"pkno", 1}}));
              return lastMessage();
          },
-         kFailed},
+         kSaveFailed},
         {"a touch screen's write of several rows",
          {},
          "scr2_data",
@@ -101,7 +101,7 @@ TEST_F(WritePaths, AWriteFailingPartWayLeavesTheDatabasesAsTheyWereAndSaysSo) {
              }
              return QString("(stored)");
          },
-         kFailed},
+         kSaveFailed},
         {"new address nodes",
          {},
          "addr",
