@@ -109,6 +109,7 @@ void SaveRpk(benchmark::State& state) { save(state, "rpk", &report::PageDocument
 void OpenRpk(benchmark::State& state) { open(state, "rpk", &report::PageDocument::loadRpk); }
 void SaveXml(benchmark::State& state) { save(state, "xml", &report::PageDocument::saveXml); }
 void OpenXml(benchmark::State& state) { open(state, "xml", &report::PageDocument::loadXml); }
+void ConvertToOdt(benchmark::State& state) { save(state, "odt", &report::PageDocument::writeOdt); }
 
 }  // namespace
 
@@ -127,6 +128,11 @@ int main(int argc, char** argv) {
                 ->Iterations(1)
                 ->ComputeStatistics("max", bench::largest);
             benchmark::RegisterBenchmark("OpenRpk", OpenRpk)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->ComputeStatistics("max", bench::largest);
+            benchmark::RegisterBenchmark("ConvertToOdt", ConvertToOdt)
                 ->Arg(n)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1)

@@ -260,6 +260,57 @@ TEST_F(Preview, PrintAsksForPagesAndPrintsTheReport) {
     EXPECT_TRUE(ui->dialogsRun.contains("getppage"));
 }
 
+// The clerk's 取消 during a conversion, on any writer, leaves the file of that name
+// as it was and says nothing, as a canceled print does; a conversion that cannot
+// write its file says why.
+TEST_F(Preview, ACanceledConversionSaysNothingAndAFailedOneSaysWhy) {
+    ZvPreviewWindow w("customers");
+    ASSERT_TRUE(w.document().saveRpk(dir.filePath("saved.rpk"), nullptr));
+    ASSERT_TRUE(w.openFile(dir.filePath("saved.rpk")));
+    QDir().mkpath(dir.filePath("export"));
+    QFile blocker(dir.filePath("export/blocked"));  // a file where the folder would go
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Case {
+        const char* ext;
+        std::function<void()> convert;  // from the toolbar, or the export entry of an opened file
+    };
+    const Case cases[] = {
+        {"xlsx", [&] { w.toolbar()->action("cmdExcel")->trigger(); }},
+        {"odt", [&] { w.toolbar()->action("cmdWord")->trigger(); }},
+        {"pdf", [&] { w.toolbar()->action("cmdPdf")->trigger(); }},
+        {"rpk", [&] { w.toolbar()->action("cmdPortable")->trigger(); }},
+        {"xml", [&] { w.exportOpened("XML"); }},
+    };
+    for (const Case& c : cases) {
+        const QString name = QStringLiteral("old.") + c.ext;
+        const QString path = dir.filePath("export/" + name);
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("before");
+        old.close();
+        answerOptions(name);
+        const size_t messages = ui->shown.size();
+        {
+            // 取消 on the progress window, pressed as the conversion starts.
+            test::CancelWhenShown cancel;
+            runSliced("convert", [&](LongWork& work) {
+                while (!work.canceled()) work.step();
+                c.convert();
+            });
+        }
+        EXPECT_EQ(ui->shown.size(), messages) << c.ext << ": " << lastMessage().toStdString();
+        EXPECT_EQ(fileText(path), "before") << c.ext;
+
+        answerOptions(QStringLiteral("blocked/new.") + c.ext);
+        c.convert();
+        EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("轉檔失敗:"))) << c.ext << ": " << lastMessage().toStdString();
+        EXPECT_TRUE(lastMessage().contains("blocked")) << c.ext << ": " << lastMessage().toStdString();
+        ui->unexpected.removeAll(lastMessage());
+    }
+    EXPECT_TRUE(ui->unexpected.isEmpty()) << ui->unexpected.join("|").toStdString();
+}
+
 TEST_F(Preview, SavedReportFilesOpenAgainWhileTheReportStaysTheOne) {
     ZvPreviewWindow w("customers");
     ASSERT_TRUE(w.document().saveRpk(dir.filePath("saved.rpk"), nullptr, 2, 3));

@@ -180,6 +180,23 @@ std::function<void(const Page&)> stepping(const std::function<void(const Page&)>
     };
 }
 
+// The layout of a document that is only written to a file, never shown: it lays
+// nothing out. A real one lays the text out as it grows, and goes on with it from
+// the window thread's timer while a writer on another thread reads the document.
+class NoLayout : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter*, const PaintContext&) override {}
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 0; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
 // A text that is plainly a number ("1,234.50", "-3", "0.5"; not "007") and its format.
 std::optional<std::pair<Decimal, QString>> numberOf(const QString& text) {
     static const QRegularExpression re(QStringLiteral("^-?(\\d{1,3}(,\\d{3})+|0|[1-9]\\d*)(\\.\\d+)?$"));
@@ -1235,10 +1252,16 @@ bool PageDocument::writeOdt(const QString& path, QString* error, int first, int 
         if (error) *error = canceledText(path);
         return false;
     }
+    // Made in one edit, with nothing to undo and no layout: the document looks its
+    // frames over once at the end of the edit instead of after every page's table.
     QTextDocument doc;
+    doc.setUndoRedoEnabled(false);
+    doc.setDocumentLayout(new NoLayout(&doc));
     QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
     for (int r = 0; r < g.rows.size();) {
         if (!stepLongWork(r, g.rows.size())) {
+            cursor.endEditBlock();
             if (error) *error = canceledText(path);
             return false;
         }
@@ -1264,10 +1287,10 @@ bool PageDocument::writeOdt(const QString& path, QString* error, int first, int 
         cursor.movePosition(QTextCursor::End);
         r = end;
     }
+    cursor.endEditBlock();
     // The writer makes the whole file in one call: on a thread of its own, so the
     // windows keep painting; a 取消 pressed meanwhile drops what it made. Nothing
-    // here touches the document while it runs (its layout is made here first).
-    doc.documentLayout();
+    // here touches the document while it runs (it has no layout to go on with).
     QByteArray bytes;
     bool made = false;
     const WorkEnd end =

@@ -296,8 +296,7 @@ QString PreviewWindowBase::outputPath(const QString& name) const {
     return exportPath(name);
 }
 
-bool PreviewWindowBase::writeTarget(const PageDocument& d, const QString& target, const QString& path, int first, int last,
-                                    QString* error) {
+bool PreviewWindowBase::writeTarget(const PageDocument& d, const QString& target, const QString& path, int first, int last) {
     using Writer = bool (PageDocument::*)(const QString&, QString*, int, int) const;
     const std::pair<const char*, Writer> writers[] = {{"XLS", &PageDocument::writeXlsx},
                                                       {"DOC", &PageDocument::writeOdt},
@@ -308,13 +307,15 @@ bool PreviewWindowBase::writeTarget(const PageDocument& d, const QString& target
         if (target == name) {
             // Under the progress window; a canceled file leaves the old one.
             bool ok = false;
-            runSliced(zhEn(QStringLiteral("報表轉檔中"), QStringLiteral("Writing the report")),
-                      [&](LongWork&) { ok = (d.*write)(path, error, first, last); });
+            QString error;
+            const WorkEnd end = runSliced(zhEn(QStringLiteral("報表轉檔中"), QStringLiteral("Writing the report")),
+                                          [&](LongWork&) { ok = (d.*write)(path, &error, first, last); });
+            if (!ok && end != WorkEnd::Canceled) reportFailure(error);  // after the clerk's own 取消: nothing to tell
             return ok;
         }
-    *error =
+    reportFailure(
         zhEn(QStringLiteral("此格式無法由報表檔轉出:"), QStringLiteral("A report file cannot be converted to this format: ")) +
-        target;
+        target);
     return false;
 }
 
@@ -390,14 +391,10 @@ bool PreviewWindowBase::exportOpened(const QString& target) {
     if (o.cOutputFile.isEmpty()) return false;
     PageSpan span;
     if (!o.cPageScope.trimmed().isEmpty()) span = parsePageScope(o.cPageScope);
-    QString error;
     const QString path = outputPath(o.cOutputFile);
-    if (writeTarget(*oReport_, o.cTarget, path, span.first, span.last, &error)) {
-        reportWritten(path);
-        return true;
-    }
-    reportFailure(error);
-    return false;
+    if (!writeTarget(*oReport_, o.cTarget, path, span.first, span.last)) return false;
+    reportWritten(path);
+    return true;
 }
 
 ZvPreviewWindow::ZvPreviewWindow(const QString& report, QWidget* parent, Use use)
@@ -469,9 +466,7 @@ bool ZvPreviewWindow::convert(const QString& target) {
         ok = reportOutcome(*report_, o.cTarget == "HTML" ? writeHtml(*report_, *cursor, path, options)
                                                          : writeText(*report_, *cursor, path, options));
     } else {
-        QString error;
-        ok = writeTarget(document_, o.cTarget, path, span.first, span.last, &error);
-        if (!ok) reportFailure(error);
+        ok = writeTarget(document_, o.cTarget, path, span.first, span.last);
     }
     cursor->goTop();
     if (ok) reportWritten(path);

@@ -101,9 +101,9 @@ protected:
     void showEvent(QShowEvent* e) override;
     void display(const PageDocument* document);
     QString outputPath(const QString& name) const;
-    // Writes pages of a document to a file of the target; false with `error` set.
-    static bool writeTarget(const PageDocument& d, const QString& target, const QString& path, int first, int last,
-                            QString* error);
+    // Writes pages of a document to a file of the target under the progress window;
+    // false when it did not, after saying why unless the clerk canceled it.
+    static bool writeTarget(const PageDocument& d, const QString& target, const QString& path, int first, int last);
     static void reportFailure(const QString& error);
 
 private:
