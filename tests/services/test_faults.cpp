@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,11 +115,30 @@ TEST_F(FileWrites, AFullDiskKeepsTheOldFileAndSaysSo) {
     ASSERT_FALSE(ui->shown.empty());
     EXPECT_TRUE(ui->shown.back().text.contains(diskFullText()));
     EXPECT_EQ(readAll(dir.filePath("data/zv.users")), users);
+    EXPECT_EQ(QDir(dir.filePath("data")).entryList({"zv.users*"}, QDir::Files), QStringList{"zv.users"});
 
     filefault::clear();
     const SettingsFileResult restored = restoreSettingsFile(settings);
     EXPECT_TRUE(restored.ok);
     EXPECT_EQ(env().text("_xtitle"), "before");  // the next start reads the last good file, not defaults
+}
+
+// The list is rewritten by every start without waiting for the disk; every
+// workstation must still read it (a temporary file's owner-only permissions would hide
+// this program from the others).
+TEST_F(FileWrites, ThePresenceListIsReplacedWholeAndReadableByEveryProgram) {
+    const QString list = dir.filePath("data/zv.users");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (int round = 0; round < 2; ++round) {  // made, then replaced
+        PresenceLock other(dir.filePath("data"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(list).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+        EXPECT_EQ(QString::fromUtf8(readAll(list)).count(PresenceLock::workstation()), 2);  // this test's and the other's
+        EXPECT_EQ(QDir(dir.filePath("data")).entryList({"zv.users*"}, QDir::Files), QStringList{"zv.users"});
+    }
+    EXPECT_EQ(QString::fromUtf8(readAll(list)).count(PresenceLock::workstation()), 1);
 }
 
 TEST_F(FileWrites, ARealFileSizeLimitFailsTheSaveToo) {
