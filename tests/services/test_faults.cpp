@@ -362,6 +362,28 @@ TEST(FolderCreation, DatabasesMadeFromTheirDeclarationsAppearWholeOrNotAtAll) {
     }
 }
 
+// A start finds a database made from its declarations whole by its mark alone,
+// whether the declaration's digest is worked out then or ahead; a database whose
+// schema changed since is looked through and marked again.
+TEST(FolderCreation, TheMarkOfANewDatabaseIsFoundWithTheDigestWorkedOutAhead) {
+    QTemporaryDir dir;
+    const db::Catalog catalog = sampleCatalog();
+    auto db = db::Database::open(dir.path(), false, &catalog);
+    const db::DatabaseDef& st = *catalog.database("st");
+    const auto version = [&](const char* pragma) { return db->scalar(QString("PRAGMA st.%1").arg(pragma)).toLongLong(); };
+    const qint64 mark = version("user_version");
+    EXPECT_EQ(mark, db::schemaMark(st, version("schema_version")));
+    EXPECT_EQ(mark, db::schemaMark(db::declarationDigest(st), version("schema_version")));
+    for (const std::optional<quint32> digest : {std::optional<quint32>(), std::optional(db::declarationDigest(st))}) {
+        EXPECT_TRUE(db->ensureTables(st, digest).isEmpty());
+        EXPECT_EQ(version("user_version"), mark);  // nothing written
+    }
+    db->exec("CREATE TABLE st.extra (v TEXT)");
+    EXPECT_TRUE(db->ensureTables(st, db::declarationDigest(st)).isEmpty());
+    EXPECT_NE(version("user_version"), mark);
+    EXPECT_EQ(version("user_version"), db::schemaMark(st, version("schema_version")));
+}
+
 TEST(FolderCreation, AFullDiskWhileMakingTheDatabasesLeavesNoneUnderTheirNames) {
     FaultsCleared cleared;
     QTemporaryDir dir;
