@@ -96,12 +96,20 @@ void closeAllWindows(MainWindow& w) {
 
 }  // namespace
 
-void prepareDatabases() {
+QHash<QString, quint32> declarationDigests() {
+    QHash<QString, quint32> out;
+    for (const QString& name : db::Catalog::global().databases())
+        if (const db::DatabaseDef* def = db::Catalog::global().database(name)) out.insert(name, db::declarationDigest(*def));
+    return out;
+}
+
+void prepareDatabases(const QHash<QString, quint32>& digests) {
     schema::registerDatabases();
     db::Database& db = *Runtime::instance().database();
     for (const QString& name : db::Catalog::global().databases())
         if (const db::DatabaseDef* def = db::Catalog::global().database(name))
-            for (const QString& index : db.ensureTables(*def))
+            for (const QString& index :
+                 db.ensureTables(*def, digests.contains(name) ? std::optional(digests.value(name)) : std::nullopt))
                 msgbox(QStringLiteral("W資料檔已有重複的鍵值,唯一索引%1未建立,請整理重複的資料").arg(index));
 }
 
@@ -349,8 +357,12 @@ int runProgram(QApplication& app) {
         // found by the read. A new folder's databases are made whole from their
         // declarations before they are attached (one sync each).
         schema::registerDatabases();
+        // The declarations' digests, which tell whether a database holds them, are
+        // worked out (the statements of every table written out) while the files open.
+        // The declarations registered again stay the same.
+        std::future<QHash<QString, quint32>> digests = std::async(std::launch::async, declarationDigests);
         rt.openDatabases(false, &db::Catalog::global());
-        prepareDatabases();
+        prepareDatabases(digests.get());
     } catch (const db::DbError& e) {
         msgbox("W" + dbFailureText(e));
         return 1;

@@ -1,5 +1,6 @@
 #pragma once
 // The main program: start-up in its order, the event loop and the ordered shut-down.
+#include <QHash>
 #include <QString>
 
 class QApplication;
@@ -24,7 +25,10 @@ void quitAfterFirstPaint(QWidget& window);
 // look the same whatever the locale. Its size stays the desktop's.
 void askChineseFont();
 // Registers the five databases and creates the tables a new data folder lacks.
-void prepareDatabases();
+// `digests`: declarationDigests() of the declarations registered, worked out ahead.
+void prepareDatabases(const QHash<QString, quint32>& digests = {});
+// The digest of each database registered, by name (see db::declarationDigest).
+QHash<QString, quint32> declarationDigests();
 // The version question and the structure update; false: the program ends.
 bool upgradeStep();
 // "公司名稱:" + title without blanks + "   軟體版本:V" + version + "(Vantorel實用版)".

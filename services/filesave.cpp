@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zv {
@@ -170,6 +172,41 @@ FileSaveResult saveFile(const QString& path, const QByteArray& data, bool ownerO
     if (ownerOnly) f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     writeAll(f, data, r);
     return finishSave(f, r);
+}
+
+FileSaveResult replaceFile(const QString& path, const QByteArray& data) {
+    FileSaveResult r;
+    bool readOnly = false;
+    filefault::allowedBytes(path, &readOnly);
+    if (readOnly) {
+        noteFailure(r, path, EROFS, {});
+        return r;
+    }
+    // Made with the permissions a new file of this program gets, so that every
+    // workstation reads it.
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = target + ".new-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        noteFailure(r, path, errno, {});
+        return r;
+    }
+    ::close(fd);
+    QFile f(QFile::decodeName(temp));
+    errno = 0;
+    if (!f.open(QIODevice::WriteOnly)) noteFailure(r, path, errno, f.errorString());
+    else if (writeAll(f, data, r) && !f.flush()) noteFailure(r, path, errno, f.errorString());
+    f.close();
+    // Renamed over the old file: a reader finds the old content or the new, whole.
+    errno = 0;
+    if (r.ok && ::rename(temp.constData(), target.constData()) != 0) noteFailure(r, path, errno, {});
+    if (!r.ok) ::unlink(temp.constData());
+    return r;
 }
 
 FileSaveResult probeWritable(const QString& folder) {

@@ -19,6 +19,9 @@ struct FileSaveResult {
 // Writes `data` as the whole new content of `path`; the old file stays as it was
 // unless the new one is complete. `ownerOnly` creates it readable by its owner alone.
 FileSaveResult saveFile(const QString& path, const QByteArray& data, bool ownerOnly = false);
+// The same for a file that only describes the programs running now (none of which
+// outlives a stop of the machine): never seen half-written, but not synced to disk.
+FileSaveResult replaceFile(const QString& path, const QByteArray& data);
 
 // For a file written piece by piece: `openForSave` opens it, `writeAll` writes all
 // of `data` or records why not in `result` (the first failure is kept), and

@@ -305,7 +305,10 @@ void PresenceLock::editList(const std::function<void(QStringList&)>& change, boo
     change(list);
     // The lock itself is the byte lock; a list that cannot be written (a full disk)
     // keeps its old content, and the user is told.
-    const FileSaveResult saved = saveFile(QDir(dir_).filePath(kListFile), (list.join('\n') + '\n').toUtf8());
+    // The list names the programs running now, none of which outlives a stop of the
+    // machine: it is replaced whole without waiting for the disk (every start and
+    // every heartbeat rewrites it).
+    const FileSaveResult saved = replaceFile(QDir(dir_).filePath(kListFile), (list.join('\n') + '\n').toUtf8());
     lockByte(F_UNLCK, kListByte, false);
     if (!saved.ok && tell && onUiThread())
         msgbox(zhEn(QStringLiteral("W使用者名單無法寫入:"), QStringLiteral("WThe list of users cannot be written: ")) +

@@ -842,32 +842,43 @@ namespace {
 QString tagIndexName(const TableDef& t, const TagDef& tag) { return (t.name + "_" + tag.name).toLower(); }
 }  // namespace
 
-qint64 schemaMark(const DatabaseDef& def, qint64 schemaCookie) {
-    // FNV-1a over the statements that make the declaration, and the cookie.
-    quint32 h = 2166136261u;
-    const auto mix = [&h](QStringView text) {
-        for (const QChar c : text) {
-            h ^= c.unicode();
-            h *= 16777619u;
-        }
-        h ^= 0xffffu;
+namespace {
+// FNV-1a, with a separator after each text.
+void mixInto(quint32& h, QStringView text) {
+    for (const QChar c : text) {
+        h ^= c.unicode();
         h *= 16777619u;
-    };
+    }
+    h ^= 0xffffu;
+    h *= 16777619u;
+}
+}  // namespace
+
+quint32 declarationDigest(const DatabaseDef& def) {
+    // Over the statements that make the declaration.
+    quint32 h = 2166136261u;
     for (const TableDef& t : def.tables)
-        for (const QString& sql : tableDdl(t)) mix(sql);
-    mix(QString::number(schemaCookie));
-    return qint64(h & 0x7fffffffu) | 1;  // never 0, what a database without a mark holds
+        for (const QString& sql : tableDdl(t)) mixInto(h, sql);
+    return h;
 }
 
-QStringList Database::ensureTables(const DatabaseDef& def) {
+qint64 schemaMark(quint32 digest, qint64 schemaCookie) {
+    mixInto(digest, QString::number(schemaCookie));
+    return qint64(digest & 0x7fffffffu) | 1;  // never 0, what a database without a mark holds
+}
+
+qint64 schemaMark(const DatabaseDef& def, qint64 schemaCookie) { return schemaMark(declarationDigest(def), schemaCookie); }
+
+QStringList Database::ensureTables(const DatabaseDef& def, std::optional<quint32> digest) {
     if (!isPlainIdentifier(def.name)) throw DbError("bad database name " + def.name, SQLITE_MISUSE);
     // A database marked as holding this declaration on its schema as it stands is not
     // looked through again (the look reads every table's columns and every index's):
     // any change of its schema since, by anyone, moves SQLite's schema cookie and so
     // the mark it should bear.
     const auto cookie = [&] { return scalar(QString("PRAGMA %1.schema_version").arg(def.name)).toLongLong(); };
-    const auto mark = [&] { exec(QString("PRAGMA %1.user_version = %2").arg(def.name).arg(schemaMark(def, cookie()))); };
-    if (scalar(QString("PRAGMA %1.user_version").arg(def.name)).toLongLong() == schemaMark(def, cookie())) return {};
+    const quint32 declared = digest ? *digest : declarationDigest(def);
+    const auto mark = [&] { exec(QString("PRAGMA %1.user_version = %2").arg(def.name).arg(schemaMark(declared, cookie()))); };
+    if (scalar(QString("PRAGMA %1.user_version").arg(def.name)).toLongLong() == schemaMark(declared, cookie())) return {};
     // The statements of what the database lacks: whole tables, or the tags of one.
     auto missing = [&] {
         QSet<QString> have;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -154,7 +155,8 @@ public:
     // nothing or everything of the database. A unique tag that rows stored before it
     // break is left unmade (the saves check the same rule under the lock); the answer
     // names each such table and tag.
-    QStringList ensureTables(const DatabaseDef& def);
+    // `digest`: declarationDigest(def), when it was worked out ahead.
+    QStringList ensureTables(const DatabaseDef& def, std::optional<quint32> digest = std::nullopt);
     // Drops and creates every table of a database: every row is gone.
     void recreateTables(const DatabaseDef& def);
     // PRAGMA integrity_check of one database ("main" for the log); "ok" when whole.
@@ -225,6 +227,10 @@ private:
 // The mark ensureTables leaves in a database (its user_version) once it holds every
 // table, field and tag of `def`, on the schema whose cookie is `schemaCookie`.
 qint64 schemaMark(const DatabaseDef& def, qint64 schemaCookie);
+// The mark's part that depends on the declaration alone (a digest of the statements
+// that make it), which can be worked out on another thread while the files open.
+quint32 declarationDigest(const DatabaseDef& def);
+qint64 schemaMark(quint32 digest, qint64 schemaCookie);
 
 // Runs a write transaction and rolls it back unless committed.
 class Transaction {

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,11 +115,30 @@ TEST_F(FileWrites, AFullDiskKeepsTheOldFileAndSaysSo) {
     ASSERT_FALSE(ui->shown.empty());
     EXPECT_TRUE(ui->shown.back().text.contains(diskFullText()));
     EXPECT_EQ(readAll(dir.filePath("data/zv.users")), users);
+    EXPECT_EQ(QDir(dir.filePath("data")).entryList({"zv.users*"}, QDir::Files), QStringList{"zv.users"});
 
     filefault::clear();
     const SettingsFileResult restored = restoreSettingsFile(settings);
     EXPECT_TRUE(restored.ok);
     EXPECT_EQ(env().text("_xtitle"), "before");  // the next start reads the last good file, not defaults
+}
+
+// The list is rewritten by every start without waiting for the disk; every
+// workstation must still read it (a temporary file's owner-only permissions would hide
+// this program from the others).
+TEST_F(FileWrites, ThePresenceListIsReplacedWholeAndReadableByEveryProgram) {
+    const QString list = dir.filePath("data/zv.users");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (int round = 0; round < 2; ++round) {  // made, then replaced
+        PresenceLock other(dir.filePath("data"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(list).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+        EXPECT_EQ(QString::fromUtf8(readAll(list)).count(PresenceLock::workstation()), 2);  // this test's and the other's
+        EXPECT_EQ(QDir(dir.filePath("data")).entryList({"zv.users*"}, QDir::Files), QStringList{"zv.users"});
+    }
+    EXPECT_EQ(QString::fromUtf8(readAll(list)).count(PresenceLock::workstation()), 1);
 }
 
 TEST_F(FileWrites, ARealFileSizeLimitFailsTheSaveToo) {
@@ -340,6 +360,28 @@ TEST(FolderCreation, DatabasesMadeFromTheirDeclarationsAppearWholeOrNotAtAll) {
         EXPECT_EQ(db->scalar("SELECT count(*) FROM rv.sqlite_master").toInt(), 0);
         EXPECT_EQ(unfinishedFiles(dir), QStringList()) << "after " << delayUs;
     }
+}
+
+// A start finds a database made from its declarations whole by its mark alone,
+// whether the declaration's digest is worked out then or ahead; a database whose
+// schema changed since is looked through and marked again.
+TEST(FolderCreation, TheMarkOfANewDatabaseIsFoundWithTheDigestWorkedOutAhead) {
+    QTemporaryDir dir;
+    const db::Catalog catalog = sampleCatalog();
+    auto db = db::Database::open(dir.path(), false, &catalog);
+    const db::DatabaseDef& st = *catalog.database("st");
+    const auto version = [&](const char* pragma) { return db->scalar(QString("PRAGMA st.%1").arg(pragma)).toLongLong(); };
+    const qint64 mark = version("user_version");
+    EXPECT_EQ(mark, db::schemaMark(st, version("schema_version")));
+    EXPECT_EQ(mark, db::schemaMark(db::declarationDigest(st), version("schema_version")));
+    for (const std::optional<quint32> digest : {std::optional<quint32>(), std::optional(db::declarationDigest(st))}) {
+        EXPECT_TRUE(db->ensureTables(st, digest).isEmpty());
+        EXPECT_EQ(version("user_version"), mark);  // nothing written
+    }
+    db->exec("CREATE TABLE st.extra (v TEXT)");
+    EXPECT_TRUE(db->ensureTables(st, db::declarationDigest(st)).isEmpty());
+    EXPECT_NE(version("user_version"), mark);
+    EXPECT_EQ(version("user_version"), db::schemaMark(st, version("schema_version")));
 }
 
 TEST(FolderCreation, AFullDiskWhileMakingTheDatabasesLeavesNoneUnderTheirNames) {
