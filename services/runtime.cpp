@@ -198,7 +198,10 @@ enum EntryField { kWorkstation, kProcess, kToken, kSlot, kBeat, kFields };
 
 // An entry of another program of this workstation whose process is gone.
 bool staleHere(const QStringList& fields) {
-    if (fields.size() < 2 || fields[kWorkstation] != PresenceLock::workstation()) return false;
+    // A line that is no program's entry (a list the machine stopped in the middle of
+    // writing) names no one: it goes.
+    if (fields.size() < 2) return true;
+    if (fields[kWorkstation] != PresenceLock::workstation()) return false;
     bool ok = false;
     const qint64 pid = fields[kProcess].toLongLong(&ok);
     return ok && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;

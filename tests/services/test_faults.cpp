@@ -139,6 +139,17 @@ TEST_F(FileWrites, ThePresenceListIsReplacedWholeAndReadableByEveryProgram) {
         EXPECT_EQ(QDir(dir.filePath("data")).entryList({"zv.users*"}, QDir::Files), QStringList{"zv.users"});
     }
     EXPECT_EQ(QString::fromUtf8(readAll(list)).count(PresenceLock::workstation()), 1);
+
+    // A list the machine stopped in the middle of writing: what is no program's entry
+    // goes at the next change; another workstation's entry stays.
+    const QByteArray kept = readAll(list);
+    const QByteArray elsewhere = "far-desk\t4242\ttoken\t3\t17\n";
+    QFile damaged(list);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Append));
+    damaged.write(elsewhere + QByteArray(40, '\0') + "\nhalf-a-li");
+    damaged.close();
+    { PresenceLock other(dir.filePath("data")); }
+    EXPECT_EQ(readAll(list), kept + elsewhere);
 }
 
 TEST_F(FileWrites, ARealFileSizeLimitFailsTheSaveToo) {
