@@ -28,10 +28,9 @@ public:
 
 TEST_F(GridPaint, ACellIsPaintedAsItsRolesSayWithItsValueMadeOnce) {
     fw::StdForm form("gridpaint", "grid paint", true);
-    form.session().add(std::make_unique<db::Cursor>(
-        "rows", QVector<db::FieldDef>{{"code", db::FieldType::Char, 5, 0},
-                                      {"amount", db::FieldType::Numeric, 10, 2},
-                                      {"done", db::FieldType::Logical, 1, 0}}));
+    form.session().add(std::make_unique<db::Cursor>("rows", QVector<db::FieldDef>{{"code", db::FieldType::Char, 5, 0},
+                                                                                  {"amount", db::FieldType::Numeric, 10, 2},
+                                                                                  {"done", db::FieldType::Logical, 1, 0}}));
     db::Cursor& rows = *form.session().cursor("rows");
     for (int i = 1; i <= 3; ++i) {
         rows.append();
@@ -58,11 +57,8 @@ TEST_F(GridPaint, ACellIsPaintedAsItsRolesSayWithItsValueMadeOnce) {
         std::optional<Qt::CheckState> check;
     };
     const Case cases[] = {
-        {0, 0, "C1", Qt::AlignLeft, {}},
-        {1, 1, "2.50", Qt::AlignRight, {}},
-        {1, 2, "", Qt::AlignLeft, Qt::Checked},
-        {2, 2, "", Qt::AlignLeft, Qt::Unchecked},
-        {2, 3, "name C3", Qt::AlignLeft, {}},
+        {0, 0, "C1", Qt::AlignLeft, {}},          {1, 1, "2.50", Qt::AlignRight, {}},   {1, 2, "", Qt::AlignLeft, Qt::Checked},
+        {2, 2, "", Qt::AlignLeft, Qt::Unchecked}, {2, 3, "name C3", Qt::AlignLeft, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("row %1 column %2").arg(c.row).arg(c.column).toStdString());
