@@ -149,8 +149,9 @@ QVariant CursorModel::valueAt(int row, int column) const {
     return spec.shown ? spec.shown(*c) : c->value(spec.field);
 }
 
-QString CursorModel::shownAt(int row, int column) const {
-    const QVariant v = valueAt(row, column);
+QString CursorModel::shownAt(int row, int column) const { return shownOf(valueAt(row, column), column); }
+
+QString CursorModel::shownOf(const QVariant& v, int column) const {
     const ColumnSpec& spec = grid_->columnSpecs()[column];
     // The row counter counts lines: 1, not 1.0.
     if (v.metaType() == QMetaType::fromType<Decimal>() && spec.decimalsAt == kHeldDecimals)
@@ -170,27 +171,39 @@ QColor CursorModel::colourAt(int row, const std::function<QColor(const db::Curso
 }
 
 QVariant CursorModel::data(const QModelIndex& index, int role) const {
+    std::optional<QVariant> value;
+    return cellData(index, role, value);
+}
+
+void CursorModel::multiData(const QModelIndex& index, QModelRoleDataSpan roles) const {
+    // A painted cell asks for all its roles at once: its row is visited and its
+    // value made (a shown column's look-up) once for them all, not once a role.
+    std::optional<QVariant> value;
+    for (QModelRoleData& r : roles) r.setData(cellData(index, r.role(), value));
+}
+
+QVariant CursorModel::cellData(const QModelIndex& index, int role, std::optional<QVariant>& value) const {
     // Only these roles have values; a cell painted asks for many more.
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole &&
                              role != Qt::BackgroundRole && role != Qt::TextAlignmentRole && role != Qt::ToolTipRole))
         return {};
     if (role == Qt::ToolTipRole) return columnTip(index.column());
-    // A logical field is a check box in its cell (the grid's chkbox).
-    if (isLogical(index.column())) {
-        if (role == Qt::CheckStateRole) return valueAt(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
-        if (role == Qt::DisplayRole || role == Qt::EditRole) return {};
-    }
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole: return shownAt(index.row(), index.column());
-    case Qt::BackgroundRole: {
+    if (role == Qt::BackgroundRole) {
         const QColor own = grid_->rowColourAt(index.row());
         if (own.isValid()) return own;
         return index.row() == highlight_ ? kCurrentRow : QColor(Qt::white);
     }
+    if (!value) value = valueAt(index.row(), index.column());
+    // A logical field is a check box in its cell (the grid's chkbox).
+    if (isLogical(index.column())) {
+        if (role == Qt::CheckStateRole) return value->toBool() ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: return shownOf(*value, index.column());
     case Qt::TextAlignmentRole:
-        return isNumber(valueAt(index.row(), index.column())) ? int(Qt::AlignRight | Qt::AlignVCenter)
-                                                              : int(Qt::AlignLeft | Qt::AlignVCenter);
+        return isNumber(*value) ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
     default: return {};
     }
 }
@@ -375,6 +388,15 @@ void CursorModel::setHighlight(int row) {
 // ---------------------------------------------------------------- GridDelegate
 
 GridDelegate::GridDelegate(CursorGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    // A cell in the colour of the grid's base is painted by the base already:
+    // filling it once more for every cell is left out.
+    if (option->backgroundBrush.style() == Qt::SolidPattern &&
+        option->backgroundBrush.color() == option->palette.color(QPalette::Base))
+        option->backgroundBrush = QBrush();
+}
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const ColumnSpec& spec = grid_->columnSpecs()[index.column()];

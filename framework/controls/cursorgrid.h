@@ -92,6 +92,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roles) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
@@ -110,6 +111,8 @@ public:
     QVariant valueAt(int row, int column) const;
     // A cell's value as the grid shows it (numbers with their column's decimals).
     QString shownAt(int row, int column) const;
+    // A value of a column (from 0) as the grid shows it.
+    QString shownOf(const QVariant& value, int column) const;
     // The colour `colour` gives the row's cursor row; invalid past the rows.
     QColor colourAt(int row, const std::function<QColor(const db::Cursor&)>& colour) const;
     // Whether a column (from 0) shows a logical field, as a check box.
@@ -119,6 +122,8 @@ public:
 
 private:
     db::Cursor* cursor() const;
+    // A role of a cell; `value` holds the cell's value once it was read.
+    QVariant cellData(const QModelIndex& index, int role, std::optional<QVariant>& value) const;
     CursorGrid* grid_;
     QVector<int> recnos_;  // record numbers of the shown rows
     QStringList keys_;     // their keys, where the grid names its rows by one
@@ -136,6 +141,7 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
