@@ -1,15 +1,18 @@
 // Every document and register window as the clerk opens it from the menu: after 新增
 // the cursor is in the window's first box, so Enter there goes on through the form
 // and saves nothing; after a button beside a box has done its work (a pick, a
-// calendar, a keypad), the cursor is back in that box.
+// calendar, a keypad), the cursor is back in that box; after a delete, on the bar.
 #include "app/menu.h"
 #include "app/shell.h"
 
 #include "framework/controls/cmdmenu.h"
 #include "framework/document/entryform.h"
 #include "framework/document/documentspec.h"
+#include "framework/controls/fpointer.h"
 #include "framework/controls/pickers.h"
 #include "framework/controls/windowregistry.h"
+#include "services/db/database.h"
+#include "services/db/rows.h"
 #include "services/runtime.h"
 #include "services/settings.h"
 #include "tests/app/apptest.h"
@@ -170,6 +173,60 @@ TEST_F(FirstBox, APickerClosedWithNoChoiceGivesTheCursorBackToTheBoxItFills) {
         close(f);
     }
     EXPECT_GE(pickers, 5);
+}
+
+// A bare document of the window's own table, shown as the navigator's last.
+bool storeAndShow(fw::EntryForm& f, const QString& key) {
+    db::Cursor* h = f.session().cursor(f.bar()->ptablename);
+    if (!h || !h->table()) return false;
+    db::Database& db = *Runtime::instance().database();
+    db::Transaction tx(db);
+    db::appendRow(db, *h->table(), {f.bar()->pmainfield}, {key});
+    tx.commit();
+    if (fw::FPointer* p = f.pointer()) {
+        p->end();
+    } else {
+        h->requery();
+        h->goBottom();
+        f.refresh();
+    }
+    QApplication::processEvents();
+    return !h->eof();
+}
+
+// A delete shuts the whole bar while it asks and writes: by a click, by its key and
+// from the bar's call, the cursor is back on the bar after it, never on a button of
+// the form.
+TEST_F(FirstBox, AfterADeleteTheCursorIsBackOnTheBar) {
+    int deleted = 0;
+    for (const char* name : kWindows) {
+        SCOPED_TRACE(name);
+        fw::EntryForm* f = open(name);
+        if (!f) continue;
+        QAbstractButton* del = f->bar()->button(fw::CmdMenu::Delete);
+        for (int way = 0; way < 3; ++way) {
+            SCOPED_TRACE(way);
+            ASSERT_TRUE(storeAndShow(*f, QString("Z0000%1").arg(way)) && del->isEnabled());
+            ui->answer(6);  // 是否確定刪除? Yes
+            if (way == 0) {
+                QTest::mouseClick(del, Qt::LeftButton);
+            } else if (way == 1) {
+                del->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(del, Qt::Key_Space);
+            } else {
+                f->bar()->button(fw::CmdMenu::Edit)->setFocus(Qt::TabFocusReason);
+                f->bar()->click(fw::CmdMenu::Delete);
+            }
+            QApplication::processEvents();
+            QApplication::processEvents();
+            EXPECT_EQ(f->condflag(), fw::kIdle);
+            QWidget* w = QApplication::focusWidget();
+            EXPECT_TRUE(w && f->bar()->isAncestorOf(w) && w->isEnabled()) << focusName().toStdString();
+            ++deleted;
+        }
+        close(f);
+    }
+    EXPECT_EQ(deleted, 3 * int(std::size(kWindows)));
 }
 
 }  // namespace
