@@ -266,6 +266,8 @@ TEST_F(FirstBox, AnEditOverWhatAnotherDeskSavedOrDeletedIsRefused) {
                 QString("SELECT count(*) || ' ' || ifnull(group_concat(%1 || _ver), '') FROM %2 WHERE %3 = '%4'")
                     .arg(changed, table.qualifiedName(), mainField, key);
             const QVariant before = Runtime::instance().database()->scalar(stored, {});
+            // A's own change, typed meanwhile.
+            f->session().cursor(f->bar()->ptablename)->setValue(changed, "A");
             const size_t shown = ui->shown.size();
             QTest::mouseClick(f->bar()->button(fw::CmdMenu::Save), Qt::LeftButton);
             // A save may write off the window thread: its word comes when the write is done.
