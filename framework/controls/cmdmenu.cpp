@@ -19,11 +19,13 @@
 #include "services/settings.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QToolButton>
@@ -178,9 +180,13 @@ void CmdMenu::click(Button b) {
         // throws the typing away instead. A click the bar makes itself (a new document
         // after a save) finds nothing typed.
         if (!acting_ && b != Undo && !commitFocusedInput(form())) return;
+        const QPointer<QWidget> had = QApplication::focusWidget();
         const QScopedValueRollback<bool> acting(acting_, true);
         if (handlers_[b]) handlers_[b]();
         else runDefault(b);
+        // A delete shuts the whole bar while it asks and writes, which sends the focus
+        // on into the form: it comes back to the bar, as after a save.
+        if (b == Delete) focusBarAfterDelete(had);
         // Whatever the window did to open the document (a number box it closed, a
         // box it took away), the clerk types into a box: never into a button.
         if (b == New || b == Edit) focusFirstBoxIfNone();
@@ -194,6 +200,23 @@ void CmdMenu::focusFirstBoxIfNone() const {
     const bool inBox = now && f->form1()->isAncestorOf(now) && now->isEnabled() && now->focusPolicy() != Qt::NoFocus &&
                        !qobject_cast<QAbstractButton*>(now);
     if (!inBox) focusGetkey();
+}
+
+void CmdMenu::focusBarAfterDelete(QWidget* had) const {
+    StdForm* f = form();
+    if (!f || f->inputAllowed() || !had || had->window() != window()) return;
+    QWidget* now = QApplication::focusWidget();
+    if (now && isAncestorOf(now) && now->isEnabled()) return;
+    const auto open = [](QWidget* b) { return b->isVisible() && b->isEnabled() && b->focusPolicy() != Qt::NoFocus; };
+    if (isAncestorOf(had) && open(had)) {
+        had->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (int i = 0; i < kButtons; ++i)
+        if (QToolButton* b = buttons_->at(i); open(b)) {
+            b->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 void CmdMenu::runDefault(Button b) {

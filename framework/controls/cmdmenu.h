@@ -174,6 +174,8 @@ private:
     StdForm* form() const;
     db::Cursor* header() const;
     void focusGetkey() const;
+    // After a delete: the bar's button that had the focus, or its first one open.
+    void focusBarAfterDelete(QWidget* had) const;
     // After New or Edit: the first box, unless the window put the focus in one.
     void focusFirstBoxIfNone() const;
     QString keyBoxValue() const;

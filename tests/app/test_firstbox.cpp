@@ -1,18 +1,23 @@
 // Every document and register window as the clerk opens it from the menu: after 新增
 // the cursor is in the window's first box, so Enter there goes on through the form
 // and saves nothing; after a button beside a box has done its work (a pick, a
-// calendar, a keypad), the cursor is back in that box.
+// calendar, a keypad), the cursor is back in that box; after a delete, on the bar;
+// an edit over what another workstation saved or deleted meanwhile is refused.
 #include "app/menu.h"
 #include "app/shell.h"
 
 #include "framework/controls/cmdmenu.h"
 #include "framework/document/entryform.h"
 #include "framework/document/documentspec.h"
+#include "framework/controls/fpointer.h"
 #include "framework/controls/pickers.h"
 #include "framework/controls/windowregistry.h"
+#include "services/db/database.h"
+#include "services/db/rows.h"
 #include "services/runtime.h"
 #include "services/settings.h"
 #include "tests/app/apptest.h"
+#include "tests/support/otherdesk.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -170,6 +175,115 @@ TEST_F(FirstBox, APickerClosedWithNoChoiceGivesTheCursorBackToTheBoxItFills) {
         close(f);
     }
     EXPECT_GE(pickers, 5);
+}
+
+// A bare document of the window's own table, shown as the navigator's last.
+bool storeAndShow(fw::EntryForm& f, const QString& key) {
+    db::Cursor* h = f.session().cursor(f.bar()->ptablename);
+    if (!h || !h->table()) return false;
+    db::Database& db = *Runtime::instance().database();
+    db::Transaction tx(db);
+    db::appendRow(db, *h->table(), {f.bar()->pmainfield}, {key});
+    tx.commit();
+    if (fw::FPointer* p = f.pointer()) {
+        p->end();
+    } else {
+        h->requery();
+        h->goBottom();
+        f.refresh();
+    }
+    QApplication::processEvents();
+    return !h->eof();
+}
+
+// A delete shuts the whole bar while it asks and writes: by a click, by its key and
+// from the bar's call, the cursor is back on the bar after it, never on a button of
+// the form.
+TEST_F(FirstBox, AfterADeleteTheCursorIsBackOnTheBar) {
+    int deleted = 0;
+    for (const char* name : kWindows) {
+        SCOPED_TRACE(name);
+        fw::EntryForm* f = open(name);
+        if (!f) continue;
+        QAbstractButton* del = f->bar()->button(fw::CmdMenu::Delete);
+        for (int way = 0; way < 3; ++way) {
+            SCOPED_TRACE(way);
+            ASSERT_TRUE(storeAndShow(*f, QString("Z0000%1").arg(way)) && del->isEnabled());
+            ui->answer(6);  // 是否確定刪除? Yes
+            if (way == 0) {
+                QTest::mouseClick(del, Qt::LeftButton);
+            } else if (way == 1) {
+                del->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(del, Qt::Key_Space);
+            } else {
+                f->bar()->button(fw::CmdMenu::Edit)->setFocus(Qt::TabFocusReason);
+                f->bar()->click(fw::CmdMenu::Delete);
+            }
+            QApplication::processEvents();
+            QApplication::processEvents();
+            EXPECT_EQ(f->condflag(), fw::kIdle);
+            QWidget* w = QApplication::focusWidget();
+            EXPECT_TRUE(w && f->bar()->isAncestorOf(w) && w->isEnabled()) << focusName().toStdString();
+            ++deleted;
+        }
+        close(f);
+    }
+    EXPECT_EQ(deleted, 3 * int(std::size(kWindows)));
+}
+
+// Two workstations on one document: A has it open for 修改 while B saves a change to
+// it, or deletes it. A's save is refused, says why, keeps A in the document and
+// leaves the stored row as B left it (or gone), in every document window.
+TEST_F(FirstBox, AnEditOverWhatAnotherDeskSavedOrDeletedIsRefused) {
+    const char* const documents[] = {"rsalc",   "routp",  "retcar",  "rcashin", "input", "inpback",
+                                     "cashout", "rcdebt", "rpunish", "cash",    "outrv"};
+    int refused = 0;
+    for (const char* name : documents) {
+        SCOPED_TRACE(name);
+        fw::EntryForm* f = open(name);
+        ASSERT_TRUE(f);
+        for (const bool deleted : {false, true}) {
+            SCOPED_TRACE(deleted ? "deleted" : "saved");
+            const QString key = deleted ? QStringLiteral("Z00002") : QStringLiteral("Z00001");
+            ASSERT_TRUE(storeAndShow(*f, key));
+            const db::TableDef& table = *f->session().cursor(f->bar()->ptablename)->table();
+            const QString mainField = f->bar()->pmainfield;
+            const size_t atEdit = ui->shown.size();
+            QTest::mouseClick(f->bar()->button(fw::CmdMenu::Edit), Qt::LeftButton);
+            QApplication::processEvents();
+            ASSERT_EQ(f->condflag(), fw::kEditing);
+            ASSERT_TRUE(f->bar()->button(fw::CmdMenu::Save)->isEnabled()) << (ui->shown.size() > atEdit);
+            // B's change: a text field of the document other than its number.
+            QString changed = table.fieldIndex("remark") >= 0 ? QStringLiteral("remark") : QString();
+            for (const db::FieldDef& fd : table.fields)
+                if (changed.isEmpty() && fd.type == db::FieldType::Char && fd.name != mainField && fd.width >= 2)
+                    changed = fd.name;
+            ASSERT_FALSE(changed.isEmpty());
+            const auto other = deleted ? std::function<void(db::Cursor&)>()
+                                       : std::function<void(db::Cursor&)>([&](db::Cursor& c) { c.setValue(changed, "B"); });
+            ASSERT_TRUE(test::otherDeskSaves(dir.path(), f->bar()->ptablename, key, other).ok);
+            const QString stored =
+                QString("SELECT count(*) || ' ' || ifnull(group_concat(%1 || _ver), '') FROM %2 WHERE %3 = '%4'")
+                    .arg(changed, table.qualifiedName(), mainField, key);
+            const QVariant before = Runtime::instance().database()->scalar(stored, {});
+            // A's own change, typed meanwhile.
+            f->session().cursor(f->bar()->ptablename)->setValue(changed, "A");
+            const size_t shown = ui->shown.size();
+            QTest::mouseClick(f->bar()->button(fw::CmdMenu::Save), Qt::LeftButton);
+            // A save may write off the window thread: its word comes when the write is done.
+            for (int i = 0; i < 500 && ui->shown.size() == shown; ++i) QTest::qWait(10);
+            ASSERT_GT(ui->shown.size(), shown) << f->condflag();
+            EXPECT_TRUE(ui->shown.back().text.endsWith(test::kChangedElsewhere)) << ui->shown.back().text.toStdString();
+            EXPECT_EQ(f->condflag(), fw::kEditing);
+            EXPECT_EQ(Runtime::instance().database()->scalar(stored, {}), before);
+            EXPECT_EQ(before.toString().left(1), deleted ? "0" : "1");
+            ++refused;
+            f->bar()->click(fw::CmdMenu::Undo);
+            QApplication::processEvents();
+        }
+        close(f);
+    }
+    EXPECT_EQ(refused, 2 * int(std::size(documents)));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/support/documentformtest.h"
 
 #include "framework/controls/controls.h"
+#include "framework/controls/pickers.h"
 
 #include <QAbstractScrollArea>
 #include <QPushButton>
@@ -404,4 +405,66 @@ TEST_F(QuickWalk, TheBoxAQuickWindowOpensOnTakesTheTypingWhole) {
     QTest::keyClick(date, Qt::Key_Return);
     settle();
     EXPECT_EQ(form->headerCursor().date("retdate"), QDate(2024, 5, 25));
+}
+
+namespace quickpick {
+
+// The box a picker's choice fills, as the clerk types into it.
+QWidget* boxFilledBy(fw::DocumentForm& f, const fw::PickerSpec& p) {
+    const auto answer =
+        std::find_if(p.answers.begin(), p.answers.end(), [](const fw::PickedAnswer& a) { return !a.field.isEmpty(); });
+    const QString field = !p.focus.isEmpty() ? p.focus : answer != p.answers.end() ? answer->field : QString();
+    for (const fw::FieldSpec& fs : f.spec().fields)
+        if (!field.isEmpty() && fs.source == f.spec().header + "." + field && fs.kind != fw::FieldKind::Lookup &&
+            fs.kind != fw::FieldKind::Label) {
+            QWidget* box = f.control(fs.name);
+            if (auto* line = box ? box->findChild<QLineEdit*>() : nullptr; line && !qobject_cast<QLineEdit*>(box)) box = line;
+            return box && box->isEnabled() && box->focusPolicy() != Qt::NoFocus ? box : nullptr;
+        }
+    return nullptr;
+}
+
+}  // namespace quickpick
+
+// Each quick window's pickers, closed by the clerk with nothing chosen, give the
+// cursor back to the box the choice would have filled; nothing is stored.
+TEST_F(QuickWalk, APickerClosedWithNoChoiceGivesTheCursorBackToItsBox) {
+    int pickers = 0;
+    for (auto* open : {&counter::openQuickRental, &counter::openQuickReservation, &counter::openQuickReturn}) {
+        openAgain(open);
+        ASSERT_EQ(form->condflag(), fw::kAdding);
+        SCOPED_TRACE(form->objectName().toStdString());
+        for (const fw::PickerSpec& p : form->documentSpec().pickers) {
+            QAbstractButton* b = form->declaredButton(p.button);
+            QWidget* box = p.window.isEmpty() ? nullptr : quickpick::boxFilledBy(*form, p);
+            if (!box || !b || !b->isVisible() || !b->isEnabled()) continue;
+            SCOPED_TRACE(p.button.toStdString());
+            ++pickers;
+            fw::registerPicker(p.window,
+                               [](const QVariantList&, QWidget*) -> std::unique_ptr<fw::PickWindow> { return nullptr; });
+            QTest::mouseClick(b, Qt::LeftButton);
+            settle();
+            ASSERT_EQ(form->condflag(), fw::kAdding);
+            EXPECT_EQ(QApplication::focusWidget(), box)
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "(none)");
+        }
+        // The buttons beside the boxes (a code's list, a calendar, a clock).
+        for (const fw::FieldSpec& field : form->spec().fields) {
+            QAbstractButton* b = form->declaredButton(field.button.name);
+            QWidget* box = form->control(field.name);
+            if (!b || !box || !b->isVisible() || !b->isEnabled()) continue;
+            if (auto* line = box->findChild<QLineEdit*>(); line && !qobject_cast<QLineEdit*>(box)) box = line;
+            if (!box->isEnabled() || box->focusPolicy() == Qt::NoFocus) continue;
+            SCOPED_TRACE(field.button.name.toStdString());
+            ++pickers;
+            QTest::mouseClick(b, Qt::LeftButton);
+            settle();
+            ASSERT_EQ(form->condflag(), fw::kAdding);
+            EXPECT_EQ(QApplication::focusWidget(), box)
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "(none)");
+        }
+    }
+    EXPECT_GE(pickers, 8);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM rc.rsalc").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM rc.routp").toInt(), 1);
 }
