@@ -53,6 +53,13 @@ std::optional<Decimal> deskDays(const fw::Document& d) { return periodDays(d, tr
 
 std::optional<Decimal> agreedDays(const fw::Document& d) { return periodDays(d, false); }
 
+void setDeskTotals(fw::Document& d) {
+    const reservations::Totals t =
+        reservations::documentTotals(d.decimal("amount"), int(d.integer("taxmark")), d.decimal("tax"), desk(d).charges);
+    d.set("tax", QVariant::fromValue(t.tax));
+    d.set("tamount", QVariant::fromValue(t.tamount));
+}
+
 void confirmChange(db::SaveContext& c, const receivables::CounterPayment& pay, const Decimal& due, int decimals) {
     if (!pay.shownDue) return;
     const Decimal change = receivables::changeDue(pay, due);

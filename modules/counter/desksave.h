@@ -46,6 +46,10 @@ std::optional<Decimal> deskDays(const fw::Document& d);
 // The same, never said.
 std::optional<Decimal> agreedDays(const fw::Document& d);
 
+// The tax and total of a quick window's document from its amount, its tax mark and
+// the tax it holds, set into it.
+void setDeskTotals(fw::Document& d);
+
 // The payment taken at the desk and the date it is taken on, as a quick window's
 // save posts them: read from the window when the save starts.
 struct DeskPayment {

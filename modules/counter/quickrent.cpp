@@ -150,10 +150,7 @@ void calculateRent(fw::Document& d) {
     }
     // The days shown are the days priced.
     d.set("rdayqty", QVariant::fromValue(r.days));
-    const reservations::Totals t =
-        reservations::documentTotals(d.decimal("amount"), int(d.integer("taxmark")), d.decimal("tax"), desk(d).charges);
-    d.set("tax", QVariant::fromValue(t.tax));
-    d.set("tamount", QVariant::fromValue(t.tamount));
+    setDeskTotals(d);
 }
 
 const fw::EntrySpec kEntry{

@@ -170,12 +170,7 @@ void overtimeCharge(fw::Document& d, const QString&) {
 
 // The return's tax and total from its amount: the rental's open balance was taxed
 // on the rental and is settled there.
-void returnTotals(fw::Document& d, const QString&) {
-    const reservations::Totals t =
-        reservations::documentTotals(d.decimal("amount"), int(d.integer("taxmark")), d.decimal("tax"), desk(d).charges);
-    d.set("tax", QVariant::fromValue(t.tax));
-    d.set("tamount", QVariant::fromValue(t.tamount));
-}
+void returnTotals(fw::Document& d, const QString&) { setDeskTotals(d); }
 
 const fw::EntrySpec kReturnEntry{
     .name = "countret",

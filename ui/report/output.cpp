@@ -442,25 +442,27 @@ RenderResult writePdf(const Report& report, db::Cursor& cursor, const QString& p
     return r;
 }
 
+QImage pageImage(const Page& page, int dpi, QImage::Format format) {
+    const double perUnit = dpi / (25.4 * kUnitsPerMm);
+    QImage image(QSize(int(page.size.width() * perUnit + 0.5), int(page.size.height() * perUnit + 0.5)), format);
+    image.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
+    image.setDotsPerMeterY(int(dpi / 0.0254 + 0.5));
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    scaleToUnits(p, dpi, dpi);
+    paintPage(p, page);
+    return image;
+}
+
 RenderResult renderImages(const Report& report, db::Cursor& cursor, const RenderOptions& options, int dpi,
                           const std::function<bool(int, const QImage&)>& take) {
     class ImageSink : public PageSink {
     public:
         ImageSink(int dpi, const std::function<bool(int, const QImage&)>& take) : dpi_(dpi), take_(take) {}
         bool page(const Page& page) override {
-            const double perUnit = dpi_ / (25.4 * kUnitsPerMm);
-            QImage image(QSize(int(page.size.width() * perUnit + 0.5), int(page.size.height() * perUnit + 0.5)),
-                         QImage::Format_RGB32);
-            image.setDotsPerMeterX(int(dpi_ / 0.0254 + 0.5));
-            image.setDotsPerMeterY(int(dpi_ / 0.0254 + 0.5));
-            image.fill(Qt::white);
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            scaleToUnits(p, dpi_, dpi_);
-            paintPage(p, page);
-            p.end();
-            if (take_(page.number, image)) return true;
+            if (take_(page.number, pageImage(page, dpi_, QImage::Format_RGB32))) return true;
             error_ = QString("page %1: the picture could not be kept").arg(page.number);
             return false;
         }

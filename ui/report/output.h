@@ -4,6 +4,7 @@
 // the same bands. Each returns what the render did; none shows a message itself.
 #include "services/report/engine.h"
 
+#include <QImage>
 #include <QPageLayout>
 
 #include <functional>
@@ -26,6 +27,8 @@ void paintPage(QPainter& painter, const Page& page);
 void paintPage(QPainter& painter, const Page& page, GlyphRuns& runs);
 // Scales a painter on a device of that resolution to the report's units.
 void scaleToUnits(QPainter& painter, double dpiX, double dpiY);
+// One laid-out page painted on white at that resolution.
+QImage pageImage(const Page& page, int dpi, QImage::Format format);
 
 // Paints pages on a paged device already opened by the painter.
 class PainterSink : public PageSink {

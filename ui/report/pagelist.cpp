@@ -1191,20 +1191,7 @@ bool PageDocument::writePdf(const QString& path, QString* error, int first, int 
     return false;
 }
 
-QImage PageDocument::image(int index, int dpi) const {
-    const Page page = this->page(index);
-    const double perUnit = dpi / (25.4 * kUnitsPerMm);
-    QImage image(QSize(int(page.size.width() * perUnit + 0.5), int(page.size.height() * perUnit + 0.5)), QImage::Format_RGB888);
-    image.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
-    image.setDotsPerMeterY(int(dpi / 0.0254 + 0.5));
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    scaleToUnits(p, dpi, dpi);
-    paintPage(p, page);
-    return image;
-}
+QImage PageDocument::image(int index, int dpi) const { return pageImage(page(index), dpi, QImage::Format_RGB888); }
 
 bool PageDocument::writeXlsx(const QString& path, QString* error, int first, int last) const {
     bool canceled = false;
