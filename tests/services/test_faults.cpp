@@ -128,6 +128,14 @@ TEST_F(FileWrites, AFullDiskKeepsTheOldFileAndSaysSo) {
 // this program from the others).
 TEST_F(FileWrites, ThePresenceListIsReplacedWholeAndReadableByEveryProgram) {
     const QString list = dir.filePath("data/zv.users");
+    // The entries of this workstation: lines that begin with its name (a random token
+    // may hold the name's letters too).
+    const auto entriesHere = [&] {
+        int n = 0;
+        for (const QString& line : QString::fromUtf8(readAll(list)).split('\n'))
+            if (line.startsWith(PresenceLock::workstation() + '\t')) ++n;
+        return n;
+    };
     const mode_t mask = ::umask(0);
     ::umask(mask);
     for (int round = 0; round < 2; ++round) {  // made, then replaced
@@ -135,10 +143,10 @@ TEST_F(FileWrites, ThePresenceListIsReplacedWholeAndReadableByEveryProgram) {
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(list).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
-        EXPECT_EQ(QString::fromUtf8(readAll(list)).count(PresenceLock::workstation()), 2);  // this test's and the other's
+        EXPECT_EQ(entriesHere(), 2);  // this test's and the other's
         EXPECT_EQ(QDir(dir.filePath("data")).entryList({"zv.users*"}, QDir::Files), QStringList{"zv.users"});
     }
-    EXPECT_EQ(QString::fromUtf8(readAll(list)).count(PresenceLock::workstation()), 1);
+    EXPECT_EQ(entriesHere(), 1);
 
     // A list the machine stopped in the middle of writing: what is no program's entry
     // goes at the next change; another workstation's entry stays.
