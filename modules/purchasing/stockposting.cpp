@@ -30,26 +30,45 @@ bool moves(const StockLine& l) { return !l.goodno.trimmed().isEmpty() && !l.quan
 
 // Moves one item's stock at one warehouse by delta. The dgoods row is appended when
 // missing, so goods.quantity keeps equal to the sum of the item's dgoods rows.
-void moveStock(db::Database& db, const QString& stno, const QString& goodno, const Decimal& delta) {
-    const auto& goods = stTable("goods");
+void moveWarehouseStock(db::Database& db, const QString& stno, const QString& goodno, const Decimal& delta) {
     const auto& dgoods = stTable("dgoods");
-    if (auto g = firstRow(db, goods, {"goodno"}, {goodno})) addToField(db, goods, *g, "quantity", delta);
     if (auto d = firstRow(db, dgoods, {"stno", "goodno"}, {stno, goodno})) addToField(db, dgoods, *d, "quantity", delta);
     else db::appendRow(db, dgoods, {"stno", "goodno", "quantity"}, {stno, goodno, QVariant::fromValue(delta)});
 }
 
-void raiseDate(db::Database& db, qint64 goodsRow, const QString& field, const QDate& date) {
-    if (field.isEmpty() || !date.isValid()) return;
+void moveStock(db::Database& db, const QString& stno, const QString& goodno, const Decimal& delta) {
     const auto& goods = stTable("goods");
-    const QDate stored = db::readFields(db, goods, goodsRow, {field}).value(0).toDate();
-    if (!stored.isValid() || date > stored) db::writeFields(db, goods, goodsRow, {field}, {date});
+    if (auto g = firstRow(db, goods, {"goodno"}, {goodno})) addToField(db, goods, *g, "quantity", delta);
+    moveWarehouseStock(db, stno, goodno, delta);
 }
 
-void averageInto(db::Database& db, qint64 goodsRow, const StockLine& line, const AverageCost& options) {
+// One line posted into its goods row by one read and one write: the moving average
+// cost worked out from the stock before the line, the date raised, the stock moved.
+void postIntoGoods(db::Database& db, qint64 goodsRow, const StockLine& line, const Decimal& delta, const QString& dateField,
+                   const QDate& date, const std::optional<AverageCost>& average) {
     const auto& goods = stTable("goods");
-    const QVariantList v = db::readFields(db, goods, goodsRow, {"quantity", "cost"});
-    if (auto cost = movingAverageCost(v[0].value<Decimal>(), v[1].value<Decimal>(), line.quantity, line.price, options))
-        db::writeFields(db, goods, goodsRow, {"cost"}, {QVariant::fromValue(*cost)});
+    const bool dated = !dateField.isEmpty() && date.isValid();
+    QStringList read = average ? QStringList{"quantity", "cost"} : QStringList{};
+    if (dated) read << dateField;
+    QStringList setting;
+    QVariantList values;
+    if (!read.isEmpty()) {
+        const QVariantList v = db::readFields(db, goods, goodsRow, read);
+        if (average)
+            if (auto cost =
+                    movingAverageCost(v[0].value<Decimal>(), v[1].value<Decimal>(), line.quantity, line.price, *average)) {
+                setting << "cost";
+                values << QVariant::fromValue(*cost);
+            }
+        if (dated) {
+            const QDate stored = v.last().toDate();
+            if (!stored.isValid() || date > stored) {
+                setting << dateField;
+                values << date;
+            }
+        }
+    }
+    addToField(db, goods, goodsRow, "quantity", delta, setting, values);
 }
 
 QVector<StockLine> storedLines(db::Database& db, const QString& header, const QString& lines, const QString& tradeno,
@@ -94,13 +113,13 @@ std::optional<Decimal> movingAverageCost(const Decimal& stock, const Decimal& co
 void postStock(db::Database& db, StockDocument kind, const StockVersion& current, const std::optional<AverageCost>& average) {
     const auto& goods = stTable("goods");
     const Decimal sign(signOf(kind));
+    const std::optional<AverageCost> averaged = kind == StockDocument::Purchase ? average : std::nullopt;
     for (const auto& line : current.lines) {
         if (!moves(line)) continue;
-        if (auto g = firstRow(db, goods, {"goodno"}, {line.goodno})) {
-            if (average && kind == StockDocument::Purchase) averageInto(db, *g, line, *average);
-            raiseDate(db, *g, dateFieldOf(kind), current.date);
-        }
-        moveStock(db, line.stno, line.goodno, line.quantity * sign);
+        const Decimal delta = line.quantity * sign;
+        if (auto g = firstRow(db, goods, {"goodno"}, {line.goodno}))
+            postIntoGoods(db, *g, line, delta, dateFieldOf(kind), current.date, averaged);
+        moveWarehouseStock(db, line.stno, line.goodno, delta);
     }
 }
 

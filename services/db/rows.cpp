@@ -90,19 +90,27 @@ qint64 appendRow(Database& db, const TableDef& table, const QStringList& fields,
     return db.lastInsertRowid();
 }
 
-Decimal addToField(Database& db, const TableDef& table, qint64 recno, const QString& field, const Decimal& delta) {
+Decimal addToField(Database& db, const TableDef& table, qint64 recno, const QString& field, const Decimal& delta,
+                   const QStringList& setting, const QVariantList& values) {
     requireTransaction(db);
     const FieldDef& f = table.field(field);
     if (f.type != FieldType::Numeric) throw SchemaError(QString("%1.%2 is not numeric").arg(table.name, f.name));
-    QVariant units;
+    QVariantList params;
     try {
-        units = qint64(delta.unitsAt(f.decimals));
+        params << qint64(delta.unitsAt(f.decimals));
     } catch (const DecimalError&) {
         throw FieldError(QString("欄位 %1 的數值超出範圍").arg(f.name));
     }
-    Statement& s = db.cached(
-        QString("UPDATE %1 SET %2 = %2 + ?1 WHERE %3 = ?2 RETURNING %2").arg(table.qualifiedName(), f.name, kRecnoColumn));
-    s.bind(1, units).bind(2, recno);
+    params << recno;
+    QString sets = QString("%1 = %1 + ?1").arg(f.name);
+    for (int i = 0; i < setting.size(); ++i) {
+        const FieldDef& other = table.field(setting[i]);
+        sets += QString(", %1 = ?%2").arg(other.name).arg(params.size() + 1);
+        params << stored(other, values.value(i));
+    }
+    Statement& s =
+        db.cached(QString("UPDATE %1 SET %2 WHERE %3 = ?2 RETURNING %4").arg(table.qualifiedName(), sets, kRecnoColumn, f.name));
+    s.bindAll(params);
     const bool found = s.step();
     const Decimal now = found ? s.columnAs(0, f).value<Decimal>() : Decimal(0);
     while (found && s.step()) {}

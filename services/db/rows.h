@@ -32,7 +32,9 @@ qint64 appendRow(Database& db, const TableDef& table, const QStringList& fields,
 
 // Adds delta to a numeric field of one row as `field = field + delta`, and returns
 // the new value. Throws FieldError (the caller's transaction then rolls back) when
-// the result no longer fits the field.
-Decimal addToField(Database& db, const TableDef& table, qint64 recno, const QString& field, const Decimal& delta);
+// the result no longer fits the field. The same statement sets the fields `setting`
+// of the row to `values`, as writeFields() would.
+Decimal addToField(Database& db, const TableDef& table, qint64 recno, const QString& field, const Decimal& delta,
+                   const QStringList& setting = {}, const QVariantList& values = {});
 
 }  // namespace zv::db
