@@ -6,6 +6,7 @@
 // transaction; and one supplier's detail statement of a month (target under
 // 200 ms).
 // `--rows=N` scales the purchases (the lines and goods follow).
+#include "barelines.h"
 #include "saveanchor.h"
 #include "windowbench.h"
 
@@ -118,7 +119,8 @@ BENCHMARK(BM_SaveFiftyLinePurchase)->Unit(benchmark::kMillisecond)->Iterations(2
 // number taken from the purchase counter, the supplier read, the header written;
 // for each line its goods (stock, cost, last purchase) and its warehouse row read,
 // the line written, the goods' stock, moving average cost and date and the
-// warehouse's stock written back.
+// warehouse's stock written back; then the fifty lines shown in a bare table of the
+// window's size and line columns and painted, as the window repaints its grid.
 void BM_PlainFiftyLineSave(benchmark::State& state) {
     db::Database& db = *Runtime::instance().database();
     const int goods = std::max(purchases / 5, 100);
@@ -126,16 +128,21 @@ void BM_PlainFiftyLineSave(benchmark::State& state) {
     db::Statement h = db.prepare(
         "INSERT INTO st.inp (tradeno, supno, tradedate, stno, amount, tax, tamount, unpay, taxmark, exrate, clsmark) "
         "VALUES (?, ?, '2024-06-03', 'W1', 180000000, 9000000, 189000000, 189000000, 1, 10000, 'N')");
-    db::Statement g = db.prepare("SELECT quantity, cost, lastin FROM st.goods WHERE goodno = ?");
+    db::Statement g = db.prepare("SELECT quantity, cost, lastin, goodname, unit FROM st.goods WHERE goodno = ?");
     db::Statement d = db.prepare("SELECT quantity FROM st.dgoods WHERE stno = 'W1' AND goodno = ?");
     db::Statement l = db.prepare(
         "INSERT INTO st.ipitem (tradeno, supno, line_no, tradedate, goodno, saleprice, tradeqty, exrate) "
         "VALUES (?, ?, ?, '2024-06-03', ?, 1200000, 3000, 10000)");
     db::Statement gw = db.prepare("UPDATE st.goods SET quantity = ?, cost = ?, lastin = '2024-06-03' WHERE goodno = ?");
     db::Statement dw = db.prepare("UPDATE st.dgoods SET quantity = ? WHERE stno = 'W1' AND goodno = ?");
+    bench::BareLineTable shown(
+        {QStringLiteral("項次"), QStringLiteral("貨品代號"), QStringLiteral("貨品名稱"), QStringLiteral("進貨數量 "),
+         QStringLiteral("單位"), QStringLiteral("進貨單價"), QStringLiteral("小計")},
+        50);
     int n = 0;
     for (auto _ : state) {
         db::Transaction t(db);
+        QVector<QStringList> rows;
         const QString no = bench::takeSerial(db, "st.stseqno", "inpseqno", "st.inp", "tradeno", "Q");
         sup.bindAll({supplierCode(7)});
         sup.step();
@@ -148,6 +155,7 @@ void BM_PlainFiftyLineSave(benchmark::State& state) {
             g.bindAll({code});
             g.step();
             const qint64 stock = g.columnInt(0), cost = g.columnInt(1);
+            rows.push_back({QString::number(k), code, g.columnText(3), "3", g.columnText(4), "120", "360"});
             g.reset();
             d.bindAll({code});
             d.step();
@@ -165,6 +173,8 @@ void BM_PlainFiftyLineSave(benchmark::State& state) {
             dw.reset();
         }
         t.commit();
+        for (int k = 0; k < rows.size(); ++k) shown.setRow(k, rows[k]);
+        shown.paint();
         ++n;
     }
 }

@@ -5,6 +5,7 @@
 // transaction, the processor time of each at 1x and 10x the orders showing whether
 // a save grows with them (no ANALYZE is run after the fill: a clerk's data never gets
 // one). `--rows=N` scales the orders (the lines, vehicles and goods follow).
+#include "barelines.h"
 #include "saveanchor.h"
 #include "windowbench.h"
 #include "benchrun.h"
@@ -108,7 +109,8 @@ void BM_SaveFortyLineRepairOrder(benchmark::State& state) {
 // customer's credit read; for each of the 40 lines its goods (name, unit, stock,
 // last issue) and warehouse row read, the line written and both stocks and the
 // goods' date written back; the header, the customer's credit and the vehicle's
-// last visit written.
+// last visit written; then the lines shown in a bare table of the window's size and
+// line columns and painted, as the window repaints its grid.
 void BM_RawSqliteOrderAnchor(benchmark::State& state) {
     db::Database& db = *Runtime::instance().database();
     db::Statement car = db.prepare("SELECT ctmname, tel1, wayunit, lastin FROM rv.ctmr WHERE carno = ?");
@@ -125,10 +127,18 @@ void BM_RawSqliteOrderAnchor(benchmark::State& state) {
     db::Statement dw = db.prepare("UPDATE st.dgoods SET quantity = ? WHERE stno = 'W1' AND goodno = ?");
     db::Statement c = db.prepare("UPDATE st.ctm SET usecredit = ? WHERE ctmno = ?");
     db::Statement v = db.prepare("UPDATE rv.ctmr SET lastin = '2024-06-03' WHERE carno = ?");
+    bench::BareLineTable shown(
+        {QStringLiteral("項次"), QStringLiteral("維修部門"), QStringLiteral("零件編號"), QStringLiteral("零件名稱"),
+         QStringLiteral("單位"), QStringLiteral("數量"), QStringLiteral("單     價"), QStringLiteral("金額小計"),
+         QStringLiteral("折扣%"), QStringLiteral("折扣額"), QStringLiteral("工資金額"), QStringLiteral("金額合計"),
+         QStringLiteral("庫別代號"), QStringLiteral("維修人員"), QStringLiteral("人員姓名"), QStringLiteral("廠商代號"),
+         QStringLiteral("廠商名稱")},
+        kSavedLines);
     // The vehicles go on from one repetition to the next.
     static int n = 0;
     for (auto _ : state) {
         const int vehicle = n % vehicleCount();
+        QVector<QStringList> rows;
         db::Transaction t(db);
         const QString no = bench::takeSerial(db, "rv.rvseqno", "outseqno", "rv.outrv", "tradeno", "R");
         car.bindAll({plate(vehicle)});
@@ -145,6 +155,8 @@ void BM_RawSqliteOrderAnchor(benchmark::State& state) {
             g.step();
             const QString unit = g.columnText(1);
             const qint64 stock = g.columnInt(2);
+            rows.push_back({QString::number(k), QString(), goods, g.columnText(0), unit, "2", "120", "240", "0", "0", "50", "290",
+                            "W1", QString(), QString(), QString(), QString()});
             g.reset();
             d.bindAll({goods});
             d.step();
@@ -157,6 +169,8 @@ void BM_RawSqliteOrderAnchor(benchmark::State& state) {
         insertAll(c, {used + 1218, customer(vehicle)});
         insertAll(v, {plate(vehicle)});
         t.commit();
+        for (int k = 0; k < rows.size(); ++k) shown.setRow(k, rows[k]);
+        shown.paint();
         ++n;
     }
 }
