@@ -53,7 +53,7 @@
 #include <QEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
+#include <QFontDatabase>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSaveFile>
@@ -357,12 +357,12 @@ void askChineseFont() {
 int runProgram(QApplication& app) {
     Runtime& rt = Runtime::instance();
     askChineseFont();
-    // The font database (every installed font, listed through fontconfig) and the
-    // Chinese fallback of the program's font are looked up on a thread of their own
-    // while the databases open: the main panel's first text would otherwise wait some
-    // ten milliseconds for them. The font database is safe to use from any thread.
-    std::future<void> fonts = std::async(
-        std::launch::async, [] { QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("汽車租賃管理系統")); });
+    // The font database (every installed font, listed through fontconfig) is read on
+    // a thread of its own while the databases open: the main panel's first text would
+    // otherwise wait some ten milliseconds for it. The font database is safe to use
+    // from any thread; the fonts themselves are opened where they are drawn (each
+    // thread keeps its own), so this thread opens none.
+    std::future<void> fonts = std::async(std::launch::async, [] { QFontDatabase::families(); });
     rt.setProgramDir(QDir::currentPath());
     if (!checkProgramFolder(rt.programDir())) return 1;
     try {

@@ -47,10 +47,10 @@ TEST(Caption, DrawsWhatTheTextLayoutDraws) {
         {"預約管理", 12, true, QFont::PreferVerticalHinting, true},
         {"汽車租賃管理系統", 22, true, QFont::PreferVerticalHinting, true},
         {"期間收  支  帳列印", 11, false, QFont::PreferVerticalHinting, true},
-        {"客戶　資料 ", 11, false, QFont::PreferNoHinting, true},  // trailing blank, ideographic space
+        {"客戶　資料 ", 11, false, QFont::PreferNoHinting, true},             // trailing blank, ideographic space
         {"軟體版本:V06.00", 11, false, QFont::PreferVerticalHinting, false},  // Latin: kerned by the layout
-        {"車輛，出租", 11, false, QFont::PreferVerticalHinting, false},           // punctuation: regional forms
-        {"預約租車管理系統", 11, false, QFont::PreferFullHinting, false},        // hinted advances
+        {"車輛，出租", 11, false, QFont::PreferVerticalHinting, false},       // punctuation: regional forms
+        {"預約租車管理系統", 11, false, QFont::PreferFullHinting, false},     // hinted advances
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
