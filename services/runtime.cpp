@@ -84,6 +84,7 @@ db::Database& Runtime::openDatabasesBeside(bool checkFiles, const db::Catalog* d
                                            const std::function<void()>& meanwhile) {
     if (db_) {
         meanwhile();
+        if (prepare) prepare(*db_);
         return *db_;
     }
     enterFolder();
