@@ -211,12 +211,15 @@ void fillMenu(QMenu* menu, const QVector<MenuItem>& items) {
                 fw::openWindow(item.window, args, item.prompt);
             });
             a->setObjectName(item.window);
-            // Each showing of the drop-down tests the entry again.
-            QObject::connect(menu, &QMenu::aboutToShow, a, [a, item] {
+            // Each showing of the drop-down tests the entry again; a drop-down filled
+            // as it is shown tests it now.
+            auto test = [a, item] {
                 QString why;
                 a->setEnabled(!entryDisabled(item, &why));
                 a->setToolTip(why);
-            });
+            };
+            test();
+            QObject::connect(menu, &QMenu::aboutToShow, a, test);
             break;
         }
         }
@@ -272,10 +275,33 @@ bool entryDisabled(const MenuItem& item, QString* why) {
     return false;
 }
 
+namespace {
+const char* const kFilled = "zvFilled";
+
+// A pad's drop-down is filled the first time it is shown or looked through: the
+// first screen shows the pads' prompts only.
+void fillOnce(QMenu* menu, const QVector<MenuItem>& items) {
+    if (menu->property(kFilled).toBool()) return;
+    menu->setProperty(kFilled, true);
+    fillMenu(menu, items);
+}
+}  // namespace
+
 void installMenu(QMainWindow& w) {
     QMenuBar* bar = w.menuBar();
     bar->clear();
-    for (const MenuPad& pad : menuTable()) fillMenu(bar->addMenu(pad.prompt), pad.items);
+    for (const MenuPad& pad : menuTable()) {
+        QMenu* menu = bar->addMenu(pad.prompt);
+        // Connected before the entries' own tests, which it connects.
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, &pad] { fillOnce(menu, pad.items); });
+    }
+}
+
+QAction* menuAction(QMainWindow& w, const QString& window) {
+    const QList<QAction*> pads = w.menuBar()->actions();
+    for (int i = 0; i < pads.size() && i < menuTable().size(); ++i)
+        if (QMenu* menu = pads[i]->menu()) fillOnce(menu, menuTable()[i].items);
+    return w.menuBar()->findChild<QAction*>(window);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <QVector>
 
+class QAction;
 class QMainWindow;
 class QMenuBar;
 
@@ -35,8 +36,11 @@ bool entryDisabled(const MenuItem& item, QString* why = nullptr);
 // not open or not minimised.
 bool restoreMinimised(const QString& window);
 
-// Installs the menu in the main window's menu bar.
+// Installs the menu in the main window's menu bar. Each pad's drop-down is filled
+// when it is first shown.
 void installMenu(QMainWindow& w);
+// The menu bar's entry that opens `window` (its drop-downs filled first), or null.
+QAction* menuAction(QMainWindow& w, const QString& window);
 
 // Asks, window by window, about each window still adding or editing: save (a
 // failed save keeps the program), discard, or stay. False when the program stays.

@@ -1,6 +1,7 @@
 #include "panel.h"
 
 #include "callerid.h"
+#include "caption.h"
 #include "menu.h"
 
 #include "framework/controls/adjustwindow.h"
@@ -25,7 +26,6 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QPushButton>
-#include <QStaticText>
 #include <QStyle>
 #include <QtMath>
 #include <QToolButton>
@@ -205,42 +205,15 @@ constexpr int kGroupTop = 14;  // the group's frame starts below half its title
 
 QColor rgb(QRgb c) { return QColor::fromRgb(c); }
 
-// A caption laid out once and drawn from its glyphs: shaping Chinese text is the
-// larger part of drawing it, and the panel's captions do not change while it is up.
-// A caption given a new text or font is laid out again.
-class Caption {
-public:
-    void set(const QString& text, const QFont& font) {
-        if (text == text_ && font == font_ && !laid_.text().isEmpty()) return;
-        text_ = text;
-        font_ = font;
-        laid_.setTextFormat(Qt::PlainText);
-        laid_.setText(text);
-        laid_.prepare(QTransform(), font);
-    }
-    QSizeF size() const { return laid_.size(); }
-    // Draws the caption in `area`: at its left or centred across it, centred
-    // down it; what does not fit is cut at the area's edges.
-    void draw(QPainter& p, const QRect& area, bool centred) const {
-        if (text_.isEmpty() || area.isEmpty()) return;
-        const QSizeF s = laid_.size();
-        const QPointF at(centred ? area.left() + (area.width() - s.width()) / 2 : area.left(),
-                         area.top() + (area.height() - s.height()) / 2);
-        const bool cut = s.width() > area.width() || s.height() > area.height();
-        if (cut) {
-            p.save();
-            p.setClipRect(area, Qt::IntersectClip);
-        }
-        p.setFont(font_);
-        p.drawStaticText(at, laid_);
-        if (cut) p.restore();
-    }
-
-private:
-    QString text_;
-    QFont font_;
-    QStaticText laid_;
-};
+// The font of a caption: hinted up and down only, as the desktop's fonts are by
+// default, so that its glyphs stand at their own advances and a caption of Chinese
+// characters is laid out without the text layout.
+QFont captionFont(QFont f, int points, bool bold) {
+    f.setPointSize(points);
+    f.setBold(bold);
+    f.setHintingPreference(QFont::PreferVerticalHinting);
+    return f;
+}
 
 // A hot spot: a white tile with a rounded border, its caption on the left; pale blue
 // under the mouse, grey when its window is missing.
@@ -299,10 +272,7 @@ private:
 class GroupFrame : public QWidget {
 public:
     GroupFrame(const QString& title, QColor colour, QWidget* parent) : QWidget(parent), title_(title), colour_(colour) {
-        QFont f = font();
-        f.setPointSize(12);
-        f.setBold(true);
-        titleFont_ = f;
+        titleFont_ = captionFont(font(), 12, true);
         laid_.set(title_, titleFont_);
         setContentsMargins(2, kGroupTop + 2, 2, 2);
     }
@@ -336,9 +306,7 @@ private:
 class Title : public QWidget {
 public:
     Title(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
-        QFont f = font();
-        f.setPointSize(22);
-        f.setBold(true);
+        const QFont f = captionFont(font(), 22, true);
         setFont(f);
         laid_.set(text_, f);
         hint_ = QSize(qCeil(laid_.size().width()), QFontMetrics(f).height());
@@ -430,8 +398,7 @@ MainPanel::MainPanel(QWidget* host) : StdForm("funrc", QString(), false), host_(
 
     auto* groups = new QGridLayout;
     groups->setSpacing(12);
-    QFont tileFont = f->font();
-    tileFont.setPointSize(kTilePoints);
+    QFont tileFont = captionFont(f->font(), kTilePoints, false);
     int cell = 0;
     for (const Group& g : kGroups) {
         auto* box = new GroupFrame(QString::fromUtf8(g.title), rgb(g.colour), f);

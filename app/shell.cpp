@@ -53,7 +53,7 @@
 #include <QEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
+#include <QFontDatabase>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSaveFile>
@@ -103,14 +103,28 @@ QHash<QString, quint32> declarationDigests() {
     return out;
 }
 
-void prepareDatabases(const QHash<QString, quint32>& digests) {
-    schema::registerDatabases();
-    db::Database& db = *Runtime::instance().database();
+namespace {
+
+// The tables the registered declarations ask for made where `db` lacks them; the
+// unique indexes that keys already stored twice kept from being made, by name.
+QStringList ensureDeclaredTables(db::Database& db, const QHash<QString, quint32>& digests) {
+    QStringList unmade;
     for (const QString& name : db::Catalog::global().databases())
         if (const db::DatabaseDef* def = db::Catalog::global().database(name))
-            for (const QString& index :
-                 db.ensureTables(*def, digests.contains(name) ? std::optional(digests.value(name)) : std::nullopt))
-                msgbox(QStringLiteral("W資料檔已有重複的鍵值,唯一索引%1未建立,請整理重複的資料").arg(index));
+            unmade << db.ensureTables(*def, digests.contains(name) ? std::optional(digests.value(name)) : std::nullopt);
+    return unmade;
+}
+
+void tellUnmadeIndexes(const QStringList& unmade) {
+    for (const QString& index : unmade)
+        msgbox(QStringLiteral("W資料檔已有重複的鍵值,唯一索引%1未建立,請整理重複的資料").arg(index));
+}
+
+}  // namespace
+
+void prepareDatabases(const QHash<QString, quint32>& digests) {
+    schema::registerDatabases();
+    tellUnmadeIndexes(ensureDeclaredTables(*Runtime::instance().database(), digests));
 }
 
 void applySearchPathRule() {
@@ -343,12 +357,12 @@ void askChineseFont() {
 int runProgram(QApplication& app) {
     Runtime& rt = Runtime::instance();
     askChineseFont();
-    // The font database (every installed font, listed through fontconfig) and the
-    // Chinese fallback of the program's font are looked up on a thread of their own
-    // while the databases open: the main panel's first text would otherwise wait some
-    // ten milliseconds for them. The font database is safe to use from any thread.
-    std::future<void> fonts = std::async(
-        std::launch::async, [] { QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("汽車租賃管理系統")); });
+    // The font database (every installed font, listed through fontconfig) is read on
+    // a thread of its own while the databases open: the main panel's first text would
+    // otherwise wait some ten milliseconds for it. The font database is safe to use
+    // from any thread; the fonts themselves are opened where they are drawn (each
+    // thread keeps its own), so this thread opens none.
+    std::future<void> fonts = std::async(std::launch::async, [] { QFontDatabase::families(); });
     rt.setProgramDir(QDir::currentPath());
     if (!checkProgramFolder(rt.programDir())) return 1;
     try {
@@ -359,10 +373,14 @@ int runProgram(QApplication& app) {
         schema::registerDatabases();
         // The declarations' digests, which tell whether a database holds them, are
         // worked out (the statements of every table written out) while the files open.
-        // The declarations registered again stay the same.
         std::future<QHash<QString, quint32>> digests = std::async(std::launch::async, declarationDigests);
-        rt.openDatabases(false, &db::Catalog::global());
-        prepareDatabases(digests.get());
+        // The files are opened, their schemas read and their tables made sure of on a
+        // thread of their own while the windows are registered, which reads none.
+        QStringList unmade;
+        rt.openDatabasesBeside(
+            false, &db::Catalog::global(), [&](db::Database& db) { unmade = ensureDeclaredTables(db, digests.get()); },
+            registerWindows);
+        tellUnmadeIndexes(unmade);
     } catch (const db::DbError& e) {
         msgbox("W" + dbFailureText(e));
         return 1;
@@ -375,7 +393,6 @@ int runProgram(QApplication& app) {
     // the main window comes up, and what could not be written is told once it is up.
     // They start once the databases are open, whose making syncs too.
     std::future<DefaultFilesResult> defaults = std::async(std::launch::async, installDefaultFiles, rt.programDir());
-    registerWindows();
     InitResult started = InitResult::Continue;
     startStep({}, [&] { started = init(1); });
     if (started == InitResult::EndProgram) return 0;

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <cerrno>
 #include <cstring>
@@ -72,33 +73,67 @@ QString Runtime::path(const QString& relative) const { return QDir(programDir_).
 
 db::Database& Runtime::openDatabases(bool checkFiles, const db::Catalog* declarations) {
     if (!db_) {
-        // Present in the folder before the first read, so maintenance never runs under us.
-        if (!presence_) presence_ = std::make_unique<PresenceLock>(path("data"));
-        // A folder whose share does not lock between workstations is not written from
-        // here: found before anything can be typed, and the other one is told too.
-        QStringList unlocked;
-        if (presence_->lockUnseen()) {
-            if (Screen::current().hasWindows())
-                runInBackground(zhEn(QStringLiteral("檢查其他工作站"), QStringLiteral("Looking at the other workstations")),
-                                [&](LongWork&) { unlocked = presence_->waitForUnlockedOthers(); });
-            else unlocked = presence_->waitForUnlockedOthers();
-        }
-        if (!unlocked.isEmpty()) {
-            presence_->postNotice(QStringLiteral("unlocked"), PresenceLock::workstation());
-            presence_.reset();
-            throw db::DbError::toClerk(unlockedShareText(unlocked), SQLITE_BUSY);
-        }
-        db_ = db::Database::open(programDir_, checkFiles, declarations);
-        ++openings_;
-        db_->setWriteErrorHandler([this] { afterWriteError(); });
-        if (QCoreApplication::instance()) {
-            auto* timer = new QTimer;
-            QObject::connect(timer, &QTimer::timeout, timer, [this] { presenceBeat(); });
-            timer->start(PresenceLock::heartbeatMs());
-            beatTimer_.reset(timer);
-        }
+        enterFolder();
+        adopt(db::Database::open(programDir_, checkFiles, declarations));
     }
     return *db_;
+}
+
+db::Database& Runtime::openDatabasesBeside(bool checkFiles, const db::Catalog* declarations,
+                                           const std::function<void(db::Database&)>& prepare,
+                                           const std::function<void()>& meanwhile) {
+    if (db_) {
+        meanwhile();
+        if (prepare) prepare(*db_);
+        return *db_;
+    }
+    enterFolder();
+    // The connection is handed to this thread only once the other is done with it.
+    std::future<std::unique_ptr<db::Database>> opened =
+        std::async(std::launch::async, [dir = programDir_, checkFiles, declarations, &prepare] {
+            std::unique_ptr<db::Database> d = db::Database::open(dir, checkFiles, declarations);
+            if (prepare) prepare(*d);
+            return d;
+        });
+    try {
+        meanwhile();
+    } catch (...) {
+        opened.wait();
+        throw;
+    }
+    adopt(opened.get());
+    return *db_;
+}
+
+void Runtime::enterFolder() {
+    // Present in the folder before the first read, so maintenance never runs under us.
+    if (!presence_) presence_ = std::make_unique<PresenceLock>(path("data"));
+    // A folder whose share does not lock between workstations is not written from
+    // here: found before anything can be typed, and the other one is told too.
+    QStringList unlocked;
+    if (presence_->lockUnseen()) {
+        if (Screen::current().hasWindows())
+            runInBackground(zhEn(QStringLiteral("檢查其他工作站"), QStringLiteral("Looking at the other workstations")),
+                            [&](LongWork&) { unlocked = presence_->waitForUnlockedOthers(); });
+        else unlocked = presence_->waitForUnlockedOthers();
+    }
+    if (!unlocked.isEmpty()) {
+        presence_->postNotice(QStringLiteral("unlocked"), PresenceLock::workstation());
+        presence_.reset();
+        throw db::DbError::toClerk(unlockedShareText(unlocked), SQLITE_BUSY);
+    }
+}
+
+void Runtime::adopt(std::unique_ptr<db::Database> opened) {
+    db_ = std::move(opened);
+    ++openings_;
+    db_->setWriteErrorHandler([this] { afterWriteError(); });
+    if (QCoreApplication::instance()) {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [this] { presenceBeat(); });
+        timer->start(PresenceLock::heartbeatMs());
+        beatTimer_.reset(timer);
+    }
 }
 
 void Runtime::checkDatabasesInBackground() { checkFilesInBackground(false); }

@@ -118,6 +118,11 @@ public:
     // `checkFiles` false leaves the check of the whole files to checkInBackground;
     // a database missing from the folder is made whole from `declarations`.
     db::Database& openDatabases(bool checkFiles = true, const db::Catalog* declarations = nullptr);
+    // The same, the files opened and `prepare` run over them on a thread of their own
+    // while `meanwhile` (which uses no database) runs on this one; a failure of the
+    // opening or of `prepare` is thrown here once both are done.
+    db::Database& openDatabasesBeside(bool checkFiles, const db::Catalog* declarations,
+                                      const std::function<void(db::Database&)>& prepare, const std::function<void()>& meanwhile);
     // The check of the whole files that opening leaves out, off the UI thread; a file
     // found damaged is marked as a damaged page read marks it (every write refused
     // from then on) and the clerk is told, on the UI thread.
@@ -169,6 +174,11 @@ private:
     void checkFilesInBackground(bool full);
     bool exclusiveCheck_ = false;
     void afterWriteError();
+    // The presence in the folder taken (once) before its files are opened; throws
+    // when the share does not lock between workstations.
+    void enterFolder();
+    // The opened databases made the program's, with their heartbeat.
+    void adopt(std::unique_ptr<db::Database> opened);
 };
 
 // What the clerk is told when the folder's share does not lock between the

@@ -53,7 +53,7 @@ TEST_F(ShellGuard, MenuPanelAndTimerReportABusyDatabaseAndTheProgramGoesOn) {
     auto* panel = main.workArea()->viewport()->findChild<app::MainPanel*>();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->poller()->active());
-    auto* entry = main.findChild<QAction*>("ctm");
+    QAction* entry = app::menuAction(main, "ctm");
     ASSERT_NE(entry, nullptr);
 
     struct Case {

@@ -399,3 +399,37 @@ TEST_F(Shell, ADefaultFileThatCannotBeWrittenIsToldOnceTheWindowIsUp) {
     Runtime::instance().setProgramDir(dir.path());
     Runtime::instance().openDatabases();
 }
+
+// The tables are made sure of while the windows are registered; a unique index that
+// keys stored twice keep from being made is told at the start, and the start goes on.
+TEST_F(Shell, AUniqueIndexKeptFromBeingMadeIsToldAtTheStart) {
+    const QStringList found =
+        db().scalar("SELECT name || '|' || tbl_name FROM st.sqlite_master WHERE sql LIKE 'CREATE UNIQUE INDEX%' LIMIT 1")
+            .toString()
+            .split('|');
+    ASSERT_EQ(found.size(), 2);
+    const QString index = found[0], table = found[1];
+    QStringList columns;
+    for (db::Statement s = db().prepare(QString("SELECT name FROM pragma_index_info('%1', 'st')").arg(index)); s.step();)
+        columns << s.columnText(0);
+    ASSERT_FALSE(columns.isEmpty());
+    db().exec("DROP INDEX st." + index);
+    for (int i = 0; i < 2; ++i)
+        db().exec(QString("INSERT INTO st.%1 (%2) VALUES (%3)")
+                      .arg(table, columns.join(", "), QStringList(columns.size(), "'Z9'").join(", ")));
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    init(0);
+    Runtime::instance().closeDatabases();
+    ui->shown.clear();
+    qputenv("ZV_QUIT_AFTER_MS", "300");
+    EXPECT_EQ(app::runProgram(*static_cast<QApplication*>(QCoreApplication::instance())), 0);
+    qunsetenv("ZV_QUIT_AFTER_MS");
+    QDir::setCurrent(cwd);
+    ASSERT_FALSE(ui->shown.empty());
+    EXPECT_TRUE(ui->shown.front().text.contains(
+        QStringLiteral("資料檔已有重複的鍵值,唯一索引%1未建立,請整理重複的資料").arg("st." + index)))
+        << ui->shown.front().text.toStdString();
+    Runtime::instance().setProgramDir(dir.path());
+    Runtime::instance().openDatabases();
+}

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <thread>
+
 using namespace zv;
 
 class RuntimeInit : public test::RuntimeTest {
@@ -185,4 +187,39 @@ TEST_F(RuntimeInit, OpenonlyRefusesATableThatIsOpen) {
     EXPECT_EQ(Runtime::instance().database()->scalar("SELECT deptno FROM ga.tdept").toString(), "D01");
     env().set("ctablename", "nosuch");
     EXPECT_FALSE(openfile());
+}
+
+// The databases opened beside other work: the preparation runs on the connection
+// before it is the program's, on another thread than the work beside it; a failure
+// of either half is thrown once both are done, and no connection is left half-made.
+TEST_F(RuntimeInit, DatabasesOpenedBesideOtherWorkAreHandedOverPrepared) {
+    Runtime& rt = Runtime::instance();
+    init(0);
+    rt.closeDatabases();
+    std::thread::id besideThread, preparedThread;
+    bool besideRan = false;
+    const auto beside = [&] {
+        besideThread = std::this_thread::get_id();
+        besideRan = true;
+    };
+    EXPECT_THROW(rt.openDatabasesBeside(
+                     false, nullptr, [](db::Database& d) { d.exec("SELECT * FROM st.nosuchtable"); }, beside),
+                 db::DbError);
+    EXPECT_TRUE(besideRan);
+    EXPECT_EQ(rt.database(), nullptr);
+
+    db::Database& db = rt.openDatabasesBeside(
+        false, nullptr,
+        [&](db::Database& d) {
+            preparedThread = std::this_thread::get_id();
+            d.exec("CREATE TABLE IF NOT EXISTS ga.besidecheck (n INTEGER)");
+            d.exec("INSERT INTO ga.besidecheck VALUES (7)");
+        },
+        beside);
+    EXPECT_EQ(rt.database(), &db);
+    EXPECT_EQ(besideThread, std::this_thread::get_id());
+    EXPECT_NE(preparedThread, besideThread);
+    EXPECT_EQ(db.scalar("SELECT n FROM ga.besidecheck").toInt(), 7);  // used here once handed over
+    db.exec("DROP TABLE ga.besidecheck");
+    start();
 }
