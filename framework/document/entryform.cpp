@@ -122,11 +122,7 @@ protected:
     // The window's layout keeps the pane's size it first asked; the pages and grids
     // added after that ask again, so the window fits the pane as it stands.
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == widget() && e->type() == QEvent::LayoutRequest) {
-            updateGeometry();
-            // The pane is fitted to the viewport again (a page of another height shown).
-            QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
-        }
+        if (o == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
         return QScrollArea::eventFilter(o, e);
     }
 };

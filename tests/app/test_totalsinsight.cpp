@@ -14,6 +14,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace zv;
 
@@ -74,8 +76,8 @@ int firstTypedColumn(fw::CursorGrid* g) {
 }
 
 TEST_F(TotalsInSight, TheTotalsAndTheCurrentCellShowWhileTheLastLineIsTyped) {
-    const char* const windows[] = {"rsalc", "routp", "retcar", "rcashin", "cashout", "input",
-                                   "inpback", "outrv", "cash", "rcdebt"};
+    const char* const windows[] = {"rsalc", "routp",   "retcar", "rcashin", "cashout",
+                                   "input", "inpback", "outrv",  "cash",    "rcdebt"};
     QStringList checked;
     for (const char* name : windows) {
         SCOPED_TRACE(name);
@@ -140,3 +142,35 @@ TEST_F(TotalsInSight, TheTotalsAndTheCurrentCellShowWhileTheLastLineIsTyped) {
 }
 
 }  // namespace
+
+// Back from the page of lines, the page of boxes is as tall as its boxes again: the
+// pane scrolled to its end shows the page's last box whole, not squeezed or cut.
+TEST_F(TotalsInSight, BackOnAPageOfBoxesItsLastBoxIsReached) {
+    for (const char* name : {"rsalc", "routp"}) {
+        SCOPED_TRACE(name);
+        const app::MenuItem* item = test::menuEntry(name);
+        ASSERT_TRUE(item);
+        auto* f = qobject_cast<fw::EntryForm*>(fw::openWindow(name, {item->pad, item->number}));
+        ASSERT_TRUE(f);
+        settle();
+        auto* tabs = f->form1()->findChild<QTabWidget*>();
+        ASSERT_TRUE(tabs);
+        for (int page : {1, 0}) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+            settle();
+        }
+        const fw::FieldSpec* last = nullptr;
+        for (const fw::FieldSpec& s : f->spec().fields)
+            if (s.page == 1) last = &s;
+        ASSERT_TRUE(last);
+        auto* pane = f->form1()->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(pane);
+        EXPECT_GE(pane->widget()->height(), pane->widget()->minimumSizeHint().height());
+        pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+        settle();
+        QWidget* box = f->control(last->name);
+        EXPECT_TRUE(inSight(box, box->rect())) << last->name.toStdString();
+        f->release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
