@@ -51,6 +51,20 @@ protected:
         main->resize(kScreenWidth, kClientHeight);
         settle();
     }
+    // The document window as its menu entry opens it (null: no entry, or not a document window).
+    static fw::DocumentForm* open(const char* name) {
+        const app::MenuItem* item = test::menuEntry(name);
+        auto* f = item ? qobject_cast<fw::DocumentForm*>(fw::openWindow(name, {item->pad, item->number})) : nullptr;
+        settle();
+        return f;
+    }
+    // A page of the window's pages chosen by a click on its tab.
+    static void showPage(fw::EntryForm& f, int page) {
+        auto* tabs = f.form1()->findChild<QTabWidget*>();
+        ASSERT_TRUE(tabs);
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page - 1).center());
+        settle();
+    }
 };
 
 // The boxes of the header fields the window derives, on the page of `grid` or above the pages.
@@ -81,11 +95,8 @@ TEST_F(TotalsInSight, TheTotalsAndTheCurrentCellShowWhileTheLastLineIsTyped) {
     QStringList checked;
     for (const char* name : windows) {
         SCOPED_TRACE(name);
-        const app::MenuItem* item = test::menuEntry(name);
-        ASSERT_TRUE(item);
-        auto* f = qobject_cast<fw::DocumentForm*>(fw::openWindow(name, {item->pad, item->number}));
+        fw::DocumentForm* f = open(name);
         ASSERT_TRUE(f);
-        settle();
         const fw::EntrySpec& spec = f->spec();
         ASSERT_FALSE(spec.grids.isEmpty());
         const fw::GridSpec& gs = spec.grids.first();
@@ -101,12 +112,7 @@ TEST_F(TotalsInSight, TheTotalsAndTheCurrentCellShowWhileTheLastLineIsTyped) {
         while (lines->count() < kLines) lines->append();
         g->reload();
         settle();
-        if (gs.page > 0) {
-            auto* tabs = f->form1()->findChild<QTabWidget*>();
-            ASSERT_TRUE(tabs);
-            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(gs.page - 1).center());
-            settle();
-        }
+        if (gs.page > 0) showPage(*f, gs.page);
         for (Way way : {Way::Enter, Way::Tab, Way::Click}) {
             SCOPED_TRACE(way == Way::Enter ? "Enter" : way == Way::Tab ? "Tab" : "click");
             // From the first header box, as the clerk comes down the form.
@@ -148,17 +154,10 @@ TEST_F(TotalsInSight, TheTotalsAndTheCurrentCellShowWhileTheLastLineIsTyped) {
 TEST_F(TotalsInSight, BackOnAPageOfBoxesItsLastBoxIsReached) {
     for (const char* name : {"rsalc", "routp"}) {
         SCOPED_TRACE(name);
-        const app::MenuItem* item = test::menuEntry(name);
-        ASSERT_TRUE(item);
-        auto* f = qobject_cast<fw::EntryForm*>(fw::openWindow(name, {item->pad, item->number}));
+        fw::DocumentForm* f = open(name);
         ASSERT_TRUE(f);
-        settle();
-        auto* tabs = f->form1()->findChild<QTabWidget*>();
-        ASSERT_TRUE(tabs);
-        for (int page : {1, 0}) {
-            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
-            settle();
-        }
+        showPage(*f, 2);
+        showPage(*f, 1);
         const fw::FieldSpec* last = nullptr;
         for (const fw::FieldSpec& s : f->spec().fields)
             if (s.page == 1) last = &s;
