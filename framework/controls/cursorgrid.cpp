@@ -590,7 +590,18 @@ QSize CursorGrid::sizeHint() const {
     // As wide as its columns, so a window opens showing them all where it has room.
     int width = verticalHeader()->sizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
     for (int i = 0; i < columns(); ++i) width += columnWidth(i);
-    return {std::max(width, QTableView::sizeHint().width()), QTableView::sizeHint().height()};
+    const int height = linesAsked_ > 0 ? heightOfLines(linesAsked_) : QTableView::sizeHint().height();
+    return {std::max(width, QTableView::sizeHint().width()), height};
+}
+
+int CursorGrid::heightOfLines(int lines) const {
+    return horizontalHeader()->sizeHint().height() + lines * verticalHeader()->defaultSectionSize() + 2 * frameWidth();
+}
+
+void CursorGrid::setLinesShown(int asked, int least) {
+    linesAsked_ = asked;
+    setMinimumHeight(least > 0 ? heightOfLines(least) : 0);
+    updateGeometry();
 }
 
 GridColumn* CursorGrid::column(int n) const { return n >= 1 && n <= columnObjects_.size() ? columnObjects_[n - 1] : nullptr; }

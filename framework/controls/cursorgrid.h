@@ -201,6 +201,10 @@ public:
     // Stores what an open cell editor holds; false when a key cell refuses it.
     bool commitEditor();
     QSize sizeHint() const override;
+    // The lines the grid asks room for (its heading and `asked` lines) and the fewest
+    // it shrinks to (`least`), where it shares a window's height with boxes; 0: the
+    // view's own sizes.
+    void setLinesShown(int asked, int least);
     // Enter in a grid that takes typing: the next cell of the row that takes typing,
     // after the last one the first cell of the next row; from the last row a new row
     // where the grid adds rows.
@@ -246,6 +250,8 @@ private:
     friend class CursorModel;
     bool storeRefused_ = false;
     void appendRow(int column);
+    // The heading and that many lines, with the frame.
+    int heightOfLines(int lines) const;
     QString alias_;
     QVector<ColumnSpec> specs_;
     QVector<GridColumn*> columnObjects_;
@@ -257,6 +263,7 @@ private:
     QVector<int> fkeyColumns_;
     int lastColumn_ = 0;
     bool reloading_ = false;
+    int linesAsked_ = 0;
 };
 
 }  // namespace zv::fw

@@ -92,6 +92,12 @@ DocumentForm::DocumentForm(const DocumentSpec& spec, QWidget* parent) : EntryFor
     bar()->deleteHooks = doc_.deleteHooks;
     if (doc_.number && !bar()->saveHooks.number) bar()->saveHooks.number = numberAtSave(*doc_.number);
     wireDocument();
+    // The figures the window derives (the lines' totals) stay in sight while lines are typed.
+    QStringList derived;
+    for (const DerivedSpec& d : doc_.derived)
+        for (const QString& f : d.fields)
+            if (!f.contains('.') && !boxOfField(f).isEmpty()) derived << boxOfField(f);
+    keepInSightWithLines(derived);
 }
 
 Document& DocumentForm::document() {

@@ -64,10 +64,15 @@ public:
             if (now && widget() && widget()->isAncestorOf(now)) showFocus(now);
         });
     }
+    // The boxes shown with a line grid of the pane while the focus is in it (the
+    // totals its lines add up to).
+    QVector<QPointer<QWidget>> withLines;
+
     // A box is shown whole. A widget taller than the pane (the lines' grid on a tall
     // page) shows its current cell, else its top, never its empty middle.
     void showFocus(QWidget* now) {
         const int room = viewport()->height() - 16;
+        if (showWithLines(now, room)) return;
         if (now->height() <= room) {
             ensureWidgetVisible(now, 8, 8);
             return;
@@ -80,6 +85,34 @@ public:
         }
         ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 8, r.height() / 2 + 8);
     }
+    // With the focus in a line grid (or its cell's editor): the grid whole, or else
+    // its current cell, together with the boxes kept in sight with it, where they
+    // fit in the pane's height.
+    bool showWithLines(QWidget* now, int room) {
+        QAbstractItemView* view = nullptr;
+        for (QWidget* w = now; w && w != widget() && !view; w = w->parentWidget()) view = qobject_cast<QAbstractItemView*>(w);
+        if (!view || !widget()->isAncestorOf(view)) return false;
+        QRect kept;
+        for (const QPointer<QWidget>& w : withLines)
+            if (w && w->isVisibleTo(widget())) kept |= QRect(w->mapTo(widget(), QPoint(0, 0)), w->size());
+        if (kept.isNull()) return false;
+        const QRect whole(view->mapTo(widget(), QPoint(0, 0)), view->size());
+        QRect cell;
+        if (view->currentIndex().isValid()) {
+            const QRect c = view->visualRect(view->currentIndex());
+            cell = QRect(view->viewport()->mapTo(widget(), c.topLeft()), c.size()) & whole;
+        }
+        for (const QRect& r : {whole | kept, cell.isEmpty() ? QRect() : cell | kept}) {
+            if (r.isNull() || r.height() > room) continue;
+            // Only up or down: the boxes and the grid keep their places across.
+            QScrollBar* bar = verticalScrollBar();
+            const int top = r.top() - 8, bottom = r.bottom() + 8, shown = viewport()->height();
+            if (top < bar->value()) bar->setValue(top);
+            else if (bottom > bar->value() + shown) bar->setValue(bottom - shown);
+            return true;
+        }
+        return false;
+    }
     QSize sizeHint() const override {
         const QSize inner = widget() ? widget()->sizeHint() : QSize();
         return inner + QSize(2 * frameWidth() + verticalScrollBar()->sizeHint().width(), 2 * frameWidth());
@@ -91,6 +124,20 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (o == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
         return QScrollArea::eventFilter(o, e);
+    }
+};
+
+// A page below the header block. While another page is in sight it asks for no
+// height: the pane is as tall as the page shown, so a page of lines shares the
+// window's height with the boxes above it (its grid shrinking, with its own scroll
+// bar) instead of being as tall as the tallest page and scrolling the header's
+// totals out of sight.
+class PageOfPane : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override {
+        const QSize s = QWidget::minimumSizeHint();
+        return isHidden() ? QSize(s.width(), 0) : s;
     }
 };
 
@@ -240,11 +287,10 @@ EntryForm::EntryForm(const EntrySpec& spec, QWidget* parent)
         if (g.name.compare("Xbrowse1", Qt::CaseInsensitive) != 0)
             x->pbrowcolname = "form1." + g.name.toLower() + ".grid1.column1";
         if (g.page >= 1 && g.page <= pageLayouts.size()) {
-            // A page scrolls with the boxes above it, so its grid asks for room for
-            // its heading and eight lines rather than being squeezed to a sliver.
-            QTableView* t = x->grid1();
-            t->setMinimumHeight(t->horizontalHeader()->height() + 8 * t->verticalHeader()->defaultSectionSize() +
-                                2 * t->frameWidth());
+            // A page's grid asks for its heading and eight lines and takes the room
+            // the boxes above leave it, down to three lines; a window lower than
+            // that scrolls the pane.
+            x->grid1()->setLinesShown(8, 3);
             pageLayouts[g.page - 1]->addWidget(x, 1);
         } else {
             layout->addWidget(x, 1);
@@ -405,7 +451,7 @@ QWidget* EntryForm::makePages(QVector<QGridLayout*>& grids, QVector<QVBoxLayout*
     auto* tabs = new QTabWidget(form1());
     tabs->setObjectName("Pageframe1");
     for (int i = 0; i < spec_.pages.size(); ++i) {
-        auto* page = new QWidget(tabs);
+        auto* page = new PageOfPane(tabs);
         page->setObjectName(QString("Page%1").arg(i + 1));
         auto* v = new QVBoxLayout(page);
         auto* g = new QGridLayout;
@@ -416,6 +462,11 @@ QWidget* EntryForm::makePages(QVector<QGridLayout*>& grids, QVector<QVBoxLayout*
         grids << g;
         pages << v;
     }
+    // The pane takes the height of the page now shown.
+    connect(tabs, &QTabWidget::currentChanged, tabs, [tabs] {
+        for (int i = 0; i < tabs->count(); ++i) tabs->widget(i)->updateGeometry();
+        tabs->updateGeometry();
+    });
     return tabs;
 }
 
@@ -439,6 +490,14 @@ void EntryForm::alignCaptions(QGridLayout* grid) {
     }
     for (auto it = labels.begin(); it != labels.end(); ++it)
         for (QLabel* l : *it) l->setMinimumWidth(widest[it.key()]);
+}
+
+void EntryForm::keepInSightWithLines(const QStringList& controls) {
+    auto* pane = dynamic_cast<FieldsScroll*>(form1()->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly));
+    if (!pane) return;
+    pane->withLines.clear();
+    for (const QString& name : controls)
+        if (QWidget* w = control(name)) pane->withLines << w;
 }
 
 QWidget* EntryForm::control(const QString& name) const { return qobject_cast<QWidget*>(zv::objectAtPath(form1(), name)); }

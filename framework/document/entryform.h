@@ -176,6 +176,10 @@ public:
     // A value stored into a cell of the line grid `grid` while the form takes input,
     // on a line: `rule` with the column's field, through the error boundary.
     void whenLineEntered(std::function<void(const QString& field)> rule, const QString& grid = "Xbrowse1");
+    // The declared boxes the fields' pane keeps in sight together with a line grid
+    // while the focus is in the grid (the totals its lines add up to), where the
+    // window's height lets it.
+    void keepInSightWithLines(const QStringList& controls);
     // The `i`-th detail view's cursor, and the line grid of that name.
     db::Cursor& detailCursor(int i = 0) const;
     XBrowse* lineGrid(const QString& name = "Xbrowse1") const;
