@@ -27,7 +27,7 @@ SendRun sendEach(const QString& title, int total, SendOne sendOne, std::function
             if (line) work.setText(line(i + 1, total));
             const std::optional<QString> failure = sendOne(i);
             // A text 取消 stopped before it went out is one not tried.
-            if (failure && *failure == kSmsCanceledBeforeSent && work.canceled()) return;
+            if (failure && (*failure == kSmsCanceledBeforeSent || *failure == kMailCanceledBeforeSent) && work.canceled()) return;
             if (!failure) {
                 ++run.sent;
             } else {
