@@ -81,6 +81,14 @@ TEST_F(PrintPaths, WithoutAPrinterEveryWaySaysSoInWords) {
         w.print();
         EXPECT_EQ(lastMessage(), QStringLiteral("報表無法輸出(customers):沒有可用的印表機,請先安裝印表機")) << w.name;
     }
+    // A file printer chosen after a failed job (a folder that cannot be written)
+    // prints: the failure does not stay with the printer.
+    currentPrinter().setOutputFileName(dir.filePath("no/such/folder/printed.pdf"));
+    xReport2(kToPrinter, "customers", 0, 0);
+    EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("報表無法輸出(customers):"))) << lastMessage().toStdString();
+    currentPrinter().setOutputFileName(printed);
+    xReport2(kToPrinter, "customers", 0, 0);
+    EXPECT_GT(test::pdfPages(printed), 1);
 }
 
 TEST_F(PrintPaths, EveryWayPrintsUnderTheProgressWindowAndItsCancelPrintsNothing) {
