@@ -401,7 +401,12 @@ void LeaveMessageWindow::sendSms() {
 void registerCallWindows() {
     for (int line = 1; line <= 4; ++line)
         fw::registerWindowFactory(QString("opentel%1").arg(line), [line](const QVariantList& args) -> QWidget* {
-            auto* w = new CallPopup(line, args, QApplication::activeWindow());
+            // The pop-up belongs to the main window: a dialog that happens to be
+            // active when the call comes would take it along when it closes.
+            QWidget* owner = QApplication::activeWindow();
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (qobject_cast<QMainWindow*>(top) && top->isVisible()) owner = top;
+            auto* w = new CallPopup(line, args, owner);
             w->show();
             return w;
         });

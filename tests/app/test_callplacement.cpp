@@ -1,5 +1,6 @@
 // Where the pop-ups of the four lines show: each in its own corner of the main
-// window's work area, whole, wherever the main window stands on the screen.
+// window's work area, whole, wherever the main window stands on the screen; and a
+// pop-up outlives a dialog that was active when its call came.
 #include "app/callerid.h"
 #include "app/panel.h"
 #include "modules/communication/calls.h"
@@ -7,7 +8,9 @@
 #include "tests/app/apptest.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMdiArea>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -66,4 +69,21 @@ TEST_F(CallPlacement, EachLineShowsWholeInItsCornerOfTheWorkArea) {
         if (bottom) EXPECT_LE(area.bottom() - g.bottom(), slack) << line;
         else EXPECT_LE(g.top() - area.top(), slack) << line;
     }
+}
+
+TEST_F(CallPlacement, APopUpStaysWhenTheDialogActiveAtTheCallCloses) {
+    app::MainPanel panel(main->workArea());
+    panel.openPanel();
+    auto* dialog = new QDialog(main.get());
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    QApplication::processEvents();
+    fake->waiting[0] = "0912345600";
+    panel.poller()->tick();
+    QApplication::processEvents();
+    QPointer<communication::CallPopup> p(popup(1));
+    ASSERT_FALSE(p.isNull());
+    delete dialog;
+    QApplication::processEvents();
+    EXPECT_FALSE(p.isNull());
 }
