@@ -401,14 +401,17 @@ std::optional<SendFailure> send(const QString& sender, const QString& recipient,
     }
     curl->easy_setopt(c.curl, CURLOPT_MIMEPOST, c.mime);
 
-    // 取消 of the progress window stops the transfer.
+    // 取消 of the progress window stops the transfer while the message is not yet
+    // handed over whole; once it is, the server may deliver it, so the exchange ends
+    // and says how it went.
     curl->easy_setopt(c.curl, CURLOPT_NOPROGRESS, 0L);
     curl->easy_setopt(
-        c.curl, CURLOPT_XFERINFOFUNCTION,
-        +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int { return currentWorkCanceled() ? 1 : 0; });
+        c.curl, CURLOPT_XFERINFOFUNCTION, +[](void*, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) -> int {
+            return currentWorkCanceled() && !(ultotal > 0 && ulnow >= ultotal) ? 1 : 0;
+        });
     const CURLcode r = curl->easy_perform(c.curl);
     if (r == CURLE_OK) return std::nullopt;
-    if (r == CURLE_ABORTED_BY_CALLBACK) return SendFailure{long(r), kSend, QStringLiteral("已取消,郵件未傳送")};
+    if (r == CURLE_ABORTED_BY_CALLBACK) return SendFailure{long(r), kSend, kMailCanceledBeforeSent};
     QString why = QString::fromUtf8(curl->easy_strerror(r));
     if (errors[0]) why += QStringLiteral(": ") + QString::fromUtf8(errors).trimmed();
     return SendFailure{long(r), kSend, why};

@@ -58,6 +58,9 @@ std::optional<MailAccount> defaultMailAccount(QString* error = nullptr);
 // Writes the default sender account (owner-only, atomically).
 bool saveDefaultMailAccount(const MailAccount& account, QString* error = nullptr);
 
+// The failure of a message whose sending 取消 stopped before it was handed over.
+inline const QString kMailCanceledBeforeSent = QStringLiteral("已取消,郵件未傳送");
+
 // Sends a message over SMTP: from `sender` to `recipient` (several separated by ","
 // or ";"), a blind copy to the sender, as HTML when the body begins with "<HTML>"
 // in any case, else as text. `attachments` is one path or several separated by

@@ -156,14 +156,26 @@ SmsOutcome SmsSender::send(const QString& account, const QString& password, cons
     curl.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    // 取消 stops a request only before it has gone out: once the gateway has it, the
+    // text may be sent, so the exchange ends (within its time limit) and says how it went.
+    struct Transfer {
+        const CurlLibrary* curl;
+        CURL* handle;
+    } transfer{&curl, c};
+    curl.easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
     curl.easy_setopt(
-        c, CURLOPT_XFERINFOFUNCTION,
-        +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int { return currentWorkCanceled() ? 1 : 0; });
+        c, CURLOPT_XFERINFOFUNCTION, +[](void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+            if (!currentWorkCanceled()) return 0;
+            const auto* t = static_cast<const Transfer*>(p);
+            long requested = 0;
+            t->curl->easy_getinfo(t->handle, CURLINFO_REQUEST_SIZE, &requested);
+            return requested == 0 ? 1 : 0;
+        });
     const CURLcode rc = curl.easy_perform(c);
     if (reply.overlong) return {false, QStringLiteral("簡訊主機的回應無法辨識 (超過 %1 位元組)").arg(kSmsMaxReplyBytes)};
     if (rc != CURLE_OK) {
         // Never the address or the error buffer's copy of it: they hold the password.
-        if (rc == CURLE_ABORTED_BY_CALLBACK) return {false, QStringLiteral("已取消")};
+        if (rc == CURLE_ABORTED_BY_CALLBACK) return {false, kSmsCanceledBeforeSent};
         if (rc == CURLE_OPERATION_TIMEDOUT)
             return {false, QStringLiteral("簡訊主機於 %1 秒內未回應").arg(gateway_.timeoutSeconds)};
         switch (rc) {

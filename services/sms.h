@@ -27,6 +27,8 @@ struct SmsGateway {
 };
 // Where the SMS page keeps the gateway's host ("host" or "https://host") and port.
 inline constexpr int kSmsHostPos = 415, kSmsHostLen = 40, kSmsPortPos = 455, kSmsPortLen = 5;
+// The outcome of a text whose request 取消 stopped before the gateway had it.
+inline const QString kSmsCanceledBeforeSent = QStringLiteral("已取消,簡訊未傳送");
 inline const QString kSmsGatewayMissing = QStringLiteral("簡訊主機未設定,請在精靈參數設定的「簡訊精靈」頁填入簡訊主機");
 
 // The gateway of a host and a port as typed ("host", "host:port", "https://host";

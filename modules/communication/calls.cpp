@@ -27,10 +27,13 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QScreen>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace zv::communication {
@@ -149,7 +152,27 @@ CallPopup::CallPopup(int line, const QVariantList& args, QWidget* parent)
     fw::onAction(
         timer_, &QTimer::timeout, this, [this] { dismiss(); }, windowTitle());
     if (const int seconds = sysmark::callPopupSeconds().trimmed().toInt(); seconds > 0) timer_->start(seconds * 1000);
-    move(args.value(1).toInt(), args.value(0).toInt());
+    placeInCells(args.value(0).toDouble(), args.value(1).toDouble());
+}
+
+void CallPopup::placeInCells(double top, double left) {
+    // The cells count from the main window's work area, where the panel lies and
+    // its anchors are taken; the pop-up stays whole inside that area.
+    QRect room = screen()->availableGeometry();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<QMainWindow*>(w); main && main->isVisible() && main->centralWidget()) {
+            const QWidget* area = main->centralWidget();
+            room = QRect(area->mapToGlobal(QPoint()), area->size());
+            break;
+        }
+    const QFontMetrics fm(font());
+    // At least the size the panel leaves for a pop-up in its corners (43.75 by 9.84
+    // cells), so the pop-ups of the right and lower corners meet them.
+    setMinimumSize(qRound(43.75 * fm.averageCharWidth()), qRound(9.84 * fm.height()));
+    adjustSize();
+    const QPoint at = room.topLeft() + QPoint(qRound(left * fm.averageCharWidth()), qRound(top * fm.height()));
+    move(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())),
+         std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - height())));
 }
 
 void CallPopup::setLineBusy(int v) const { env().set(QString("_xCallids%1").arg(line_), v); }
@@ -378,7 +401,12 @@ void LeaveMessageWindow::sendSms() {
 void registerCallWindows() {
     for (int line = 1; line <= 4; ++line)
         fw::registerWindowFactory(QString("opentel%1").arg(line), [line](const QVariantList& args) -> QWidget* {
-            auto* w = new CallPopup(line, args, QApplication::activeWindow());
+            // The pop-up belongs to the main window: a dialog that happens to be
+            // active when the call comes would take it along when it closes.
+            QWidget* owner = QApplication::activeWindow();
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (qobject_cast<QMainWindow*>(top) && top->isVisible()) owner = top;
+            auto* w = new CallPopup(line, args, owner);
             w->show();
             return w;
         });

@@ -26,6 +26,7 @@ public:
 
 private:
     void setLineBusy(int v) const;
+    void placeInCells(double top, double left);
     int line_;
     QString type_, code_, phone_;
     QTimer* timer_;

@@ -26,6 +26,8 @@ SendRun sendEach(const QString& title, int total, SendOne sendOne, std::function
             work.setProgress(i, total);
             if (line) work.setText(line(i + 1, total));
             const std::optional<QString> failure = sendOne(i);
+            // A text 取消 stopped before it went out is one not tried.
+            if (failure && (*failure == kSmsCanceledBeforeSent || *failure == kMailCanceledBeforeSent) && work.canceled()) return;
             if (!failure) {
                 ++run.sent;
             } else {

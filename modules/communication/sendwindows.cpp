@@ -39,7 +39,7 @@ void SmsWindow::send() {
     }
     if (!checkSmsText(message, {}) || !smsGatewayUsable()) return;
     const SendRun run = sendSms({number}, message);
-    if (run.canceled) return;
+    if (run.tried() == 0) return;  // 取消 before the text went out
     if (!run.failed.isEmpty()) {
         // The number and the text stay for another try.
         msgbox(QStringLiteral("S 傳送有誤,請檢查\n") + run.why.value(0));

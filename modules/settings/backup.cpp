@@ -2,6 +2,7 @@
 
 #include "structureupdate.h"
 
+#include "framework/controls/controls.h"
 #include "framework/controls/guard.h"
 #include "framework/controls/windowregistry.h"
 
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -241,6 +243,11 @@ BackupWindow::BackupWindow(bool restore, QWidget* parent) : QDialog(parent), res
     ok->setObjectName("Command1");
     auto* close = new QPushButton(QStringLiteral("結束"), this);
     close->setObjectName("Command2");
+    // Enter in a box goes on, to the second box and then to 確定; only a button
+    // that has the focus takes Enter as its click.
+    first_->installEventFilter(this);
+    second_->installEventFilter(this);
+    ok_ = ok;
     connect(ok, &QPushButton::clicked, this, [this] { fw::guarded(this, windowTitle(), [this] { run(); }); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
@@ -251,6 +258,14 @@ BackupWindow::BackupWindow(bool restore, QWidget* parent) : QDialog(parent), res
     layout->addLayout(form);
     layout->addWidget(note);
     layout->addLayout(buttons);
+}
+
+bool BackupWindow::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && (o == first_ || o == second_) && fw::isEnterKey(static_cast<QKeyEvent*>(e))) {
+        (o == first_ ? static_cast<QWidget*>(second_) : ok_)->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void BackupWindow::browse(QLineEdit* box) {

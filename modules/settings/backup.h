@@ -15,6 +15,7 @@
 #include <functional>
 
 class QLineEdit;
+class QEvent;
 
 namespace zv::settings {
 
@@ -43,11 +44,15 @@ public:
     // OK: the question, the checks, the copy, the message.
     void run();
 
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
     void browse(QLineEdit* box);
     bool restore_;
     QLineEdit* first_;
     QLineEdit* second_;
+    QWidget* ok_ = nullptr;
 };
 
 void registerBackupWindows();

@@ -63,6 +63,12 @@ public:
         std::lock_guard l(m_);
         fail_ = needle;
     }
+    // Requests whose target holds `needle` are answered after `ms` milliseconds.
+    void delayFor(const QByteArray& needle, int ms) {
+        std::lock_guard l(m_);
+        slow_ = needle;
+        slowMs_ = ms;
+    }
     QList<QByteArray> targets() const {
         std::lock_guard l(m_);
         return targets_;
@@ -95,7 +101,7 @@ private:
             const QByteArray line = head.left(head.indexOf("\r\n"));
             QByteArray reply;
             qint64 endless = 0;
-            int pauseMs = 0;
+            int pauseMs = 0, delayMs = 0;
             {
                 std::lock_guard l(m_);
                 const QByteArray target = line.split(' ').value(1);
@@ -103,12 +109,14 @@ private:
                 const int status = !fail_.isEmpty() && target.contains(fail_) ? 500 : status_;
                 endless = endless_;
                 pauseMs = pauseMs_;
+                if (!slow_.isEmpty() && target.contains(slow_)) delayMs = slowMs_;
                 if (endless > 0) reply = "HTTP/1.1 200 X\r\nContent-Length: " + QByteArray::number(endless) + "\r\n\r\n";
                 else
                     reply = "HTTP/1.1 " + QByteArray::number(status) +
                             " X\r\nContent-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: keep-alive\r\n\r\n" +
                             body_;
             }
+            if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             ::send(c, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
             if (endless > 0) {
                 const QByteArray chunk(64 * 1024, 'x');
@@ -133,7 +141,8 @@ private:
     mutable std::mutex m_;
     int status_ = 200;
     QByteArray body_ = "msgid=1\r\nstatuscode=1\r\n";
-    QByteArray fail_;
+    QByteArray fail_, slow_;
+    int slowMs_ = 0;
     qint64 endless_ = 0;
     int pauseMs_ = 0;
     QList<QByteArray> targets_;

@@ -102,6 +102,14 @@ bool reportOutcome(const Report& report, const RenderResult& result) {
     return false;
 }
 
+RenderResult printWithProgress(const Report& report, db::Cursor& cursor, const RenderOptions& options) {
+    RenderResult printed;
+    const WorkEnd end = runSliced(reportWorkTitle(kToPrinter),
+                                  [&](LongWork&) { printed = printReport(report, cursor, currentPrinter(), options); });
+    if (end == WorkEnd::Canceled) printed.canceled = true;
+    return printed;
+}
+
 void showScreenPreview(const QString& name) {
     db::Cursor* cursor = reportCursor();
     if (!cursor && noCursor(name)) return;
@@ -251,11 +259,7 @@ void xReport(int mode, const QString& name, int kind) {
         db::Cursor* cursor = reportCursor();
         if (!cursor && noCursor(name)) return;
         if (const auto report = openReport(name)) {
-            RenderResult printed;
-            runSliced(reportWorkTitle(kToPrinter), [&](LongWork&) {
-                printed = printReport(*report, *cursor, currentPrinter(), environmentOptions(first, last));
-            });
-            reportOutcome(*report, printed);
+            reportOutcome(*report, printWithProgress(*report, *cursor, environmentOptions(first, last)));
             cursor->goTop();
         }
         return;

@@ -52,6 +52,9 @@ RenderOptions environmentOptions(int firstPage = 0, int lastPage = 0);
 std::shared_ptr<const Report> openReport(const QString& name);
 // Tells the user that a render failed; false when it did.
 bool reportOutcome(const Report& report, const RenderResult& result);
+// Prints on the current printer under the progress window, whose 取消 stops the
+// job between two pages (the result then says canceled, which is no failure).
+RenderResult printWithProgress(const Report& report, db::Cursor& cursor, const RenderOptions& options);
 
 // The report writer's own screen preview of the selected cursor.
 void showScreenPreview(const QString& report);

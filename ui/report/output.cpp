@@ -2,7 +2,9 @@
 
 #include "services/report/barcode.h"
 
+#include "services/env.h"
 #include "services/filesave.h"
+#include "services/progress.h"
 #include "ui/printer.h"
 #include "services/text.h"
 
@@ -390,6 +392,10 @@ RenderResult countPages(const Report& report, db::Cursor& cursor, const RenderOp
 }
 
 RenderResult printReport(const Report& report, db::Cursor& cursor, QPrinter& printer, const RenderOptions& options) {
+    // Without a printer of the system's, a printer that writes no file has nowhere to print.
+    if (printer.outputFormat() != QPrinter::NativeFormat && printer.outputFileName().isEmpty())
+        return withError(RenderResult{}, zhEn(QStringLiteral("沒有可用的印表機,請先安裝印表機"),
+                                              QStringLiteral("no printer is available; install a printer first")));
     const QPageLayout savedLayout = printer.pageLayout();
     const bool savedFullPage = printer.fullPage();
     const int savedCopies = printer.copyCount();
@@ -401,13 +407,38 @@ RenderResult printReport(const Report& report, db::Cursor& cursor, QPrinter& pri
     const int source = printerValue(report.layout(), "DEFAULTSOURCE").toInt();
     if (source > 0) printer.setPaperSource(paperSourceOf(source, savedSource));
     const QString what = printer.printerName().isEmpty() ? QStringLiteral("printer") : printer.printerName();
-    RenderResult r;
-    {
+    // The pages are laid out whole before the job begins: a job once begun cannot
+    // always be taken back (a spooled job goes out as its painter ends), so a 取消
+    // or a failure while the rows are read prints nothing.
+    class KeptPages : public PageSink {
+    public:
+        bool page(const Page& page) override {
+            pages.push_back(page);
+            return true;
+        }
+        std::vector<Page> pages;
+    } kept;
+    RenderResult r = report.render(cursor, kept, options);
+    if (r.ok) {
         DeviceSink sink(
             printer, [&printer] { return printer.newPage(); }, what);
-        r = report.render(cursor, sink, options);
-        if (!r.ok && r.emitted > 0) printer.abort();
+        bool begun = false;
+        for (size_t i = 0; i < kept.pages.size() && r.ok; ++i) {
+            // 取消 while the pages go to the printer stops the job where the printer can.
+            if (!stepLongWork(qint64(i), qint64(kept.pages.size()))) {
+                r.ok = false;
+                r.canceled = true;
+                r.error = zhEn(QStringLiteral("已取消"), QStringLiteral("canceled"));
+            } else if (!sink.page(kept.pages[i])) {
+                r = withError(r, sink.error());
+            } else {
+                begun = true;
+            }
+        }
+        if (!r.ok) printer.abort();
         if (!sink.finish() && r.ok) r = withError(r, what + ": the print job did not end");
+        // A printer that writes a file keeps no part of a job that did not end.
+        if (!r.ok && !printer.outputFileName().isEmpty() && begun) QFile::remove(printer.outputFileName());
     }
     if (r.ok && printer.printerState() == QPrinter::Error) r = withError(r, what + ": the printer reported an error");
     printer.setPageLayout(savedLayout);

@@ -438,7 +438,7 @@ void ZvPreviewWindow::print() {
     if (lcPagescope == "NOPRT") return;
     PageSpan span{0, 0};
     if (lcPagescope.contains('-')) span = parsePageScope(lcPagescope);
-    reportOutcome(*report_, printReport(*report_, *cursor, currentPrinter(), environmentOptions(span.first, span.last)));
+    reportOutcome(*report_, printWithProgress(*report_, *cursor, environmentOptions(span.first, span.last)));
     cursor->goTop();
 }
 

@@ -97,3 +97,27 @@ TEST_F(BulkMail, TheProgressLineCountsTheMailsAsTheyGo) {
     EXPECT_EQ(lines.last(), QStringLiteral("傳送郵件中,共   12筆/目前第   12筆"));
     click(w, "Command3");
 }
+
+// 取消 as the mails start: a mail stopped before it was handed over is told as not
+// sent, never as one that failed, and the counts are the server's.
+TEST_F(BulkMail, ACanceledRunTellsTheMailsNotSentApartFromFailures) {
+    for (int i = 1; i <= 5; ++i)
+        test::addRow("ctm", {{"ctmno", QString("C%1").arg(i)}, {"email", QString("c%1@example.org").arg(i)}});
+    const test::Replaced<int> delay(progressShowDelayMs(), 0);
+    const test::Replaced<std::function<void(QWidget&)>> cancel(progressShownHook(), [](QWidget& w) {
+        if (auto* b = w.findChild<QAbstractButton*>("cancelbtn")) b->click();
+    });
+    auto* w = new RecipientWindow(recipientWindows()[2]);
+    w->open({9, 23});
+    QApplication::processEvents();
+    click(w, "Command1");
+    click(w, "Command4");
+    w->findChild<QPlainTextEdit*>("Edit1")->setPlainText("text");
+    click(w, "Command2");
+    const QString said = lastMessage();
+    const int sent = int(server->mails().size());
+    EXPECT_TRUE(said.startsWith(QStringLiteral("傳送已取消: 共5筆, 已傳送%1筆, 未傳送%2筆").arg(sent).arg(5 - sent)))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("傳送有誤"))) << said.toStdString();
+    click(w, "Command3");
+}

@@ -3,10 +3,12 @@
 #include "modules/communication/recipients.h"
 #include "modules/communication/sending.h"
 #include "modules/communication/sendwindows.h"
+#include "services/progress.h"
 #include "services/settings.h"
 #include "services/sms.h"
 #include "services/text.h"
 #include "tests/support/httpserver.h"
+#include "tests/support/replaced.h"
 #include "tests/support/runtimefixture.h"
 #include "tests/support/tablerows.h"
 
@@ -18,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -270,4 +273,48 @@ TEST_F(Sms, NumbersThatAreNoneAndGatewaysOutOfReachAreSaidInWords) {
     const QString report = shown().last();
     EXPECT_TRUE(report.startsWith(QStringLiteral("全部傳送有誤,未傳送任何一筆: 共2筆"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("不是正確的行動電話號碼")));
+}
+
+// 取消 while texts go out, in the bulk and the single window: a text the gateway
+// already has is not taken back (it may be sent), so its exchange ends and counts
+// as it went; the texts not yet asked for are told as not sent, none as an error.
+TEST_F(Sms, ATextUnderWayWhenCanceledCountsAsItWentAndTheRestAsNotSent) {
+    QByteArray slow;
+    const test::Replaced<int> delay(progressShowDelayMs(), 0);
+    // 取消 is pressed once the gateway has the request of `slow`.
+    const test::Replaced<std::function<void(QWidget&)>> cancel(progressShownHook(), [&](QWidget& w) {
+        auto* poll = new QTimer(&w);
+        QObject::connect(poll, &QTimer::timeout, &w, [&, poll] {
+            for (const QByteArray& t : server.targets())
+                if (t.contains(slow)) {
+                    poll->stop();
+                    if (auto* b = w.findChild<QAbstractButton*>("cancelbtn")) b->click();
+                }
+        });
+        poll->start(10);
+    });
+    for (const char* n : {"1", "2", "3"})
+        test::addRow("ctm", {{"ctmno", QString("C%1").arg(n)}, {"ctmname", "A"}, {"mobtel", QString("091100000%1").arg(n)}});
+    slow = "0911000002";
+    server.delayFor(slow, 600);
+    auto* w = new RecipientWindow(recipientWindows()[0]);
+    w->open({9, 15});
+    QApplication::processEvents();
+    click(w, "Command1");  // 查詢資料
+    click(w, "Command4");  // every row ticked
+    w->findChild<QPlainTextEdit*>("Edit1")->setPlainText("hello");
+    click(w, "Command2");  // 發送簡訊, the second under way when 取消 is pressed
+    EXPECT_EQ(server.targets().size(), 2);
+    const QString said = shown().last();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("傳送已取消: 共3筆, 已傳送2筆, 未傳送1筆"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("傳送有誤"))) << said.toStdString();
+    click(w, "Command3");
+
+    slow = "0911000009";
+    server.delayFor(slow, 600);
+    SmsWindow one(QString::fromLatin1(slow), nullptr);
+    one.setText("Edit1", "again");
+    click(&one, "Command1");
+    EXPECT_EQ(shown().last(), QStringLiteral("已成功傳送"));
+    EXPECT_TRUE(one.text("Edit1").isEmpty());
 }

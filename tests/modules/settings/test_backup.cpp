@@ -353,6 +353,28 @@ TEST_F(BackupRestore, ACanceledBackupKeepsTheLastOne) {
               QStringList());
 }
 
+// 取消 in the middle of a restore: the data in use stays as it was, with nothing
+// half-copied left beside it and nothing kept as replaced.
+TEST_F(BackupRestore, ACanceledRestoreLeavesTheDataAsItWas) {
+    db().exec("CREATE TABLE st.bulk (b BLOB)");
+    db().exec(
+        "INSERT INTO st.bulk SELECT randomblob(1 << 20) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 40) SELECT i FROM n)");
+    ASSERT_EQ(runWindow(false, data(), bak()), QStringLiteral("資料庫備份完成，請重新進入系統"));
+    db().exec("INSERT INTO st.ctm (ctmno, ctmname) VALUES ('C3', 'after the backup')");
+    const test::Replaced<int> delay(progressShowDelayMs(), 0);
+    const test::Replaced<std::function<void(QWidget&)>> cancel(progressShownHook(), [](QWidget& w) {
+        if (auto* b = w.findChild<QAbstractButton*>("cancelbtn")) b->click();
+    });
+    const QString says = runWindow(true, bak(), data());
+    EXPECT_TRUE(says.contains(QStringLiteral("已取消"))) << says.toStdString();
+    EXPECT_EQ(rows(), 4);
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM st.bulk").toInt(), 40);
+    EXPECT_EQ(QDir(data()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".zv-restore-new"),
+              QStringList());
+    EXPECT_TRUE(keptFolders().isEmpty());
+}
+
 TEST_F(BackupRestore, TheWindowsChecksComeFirst) {
     EXPECT_EQ(runWindow(false, "", bak()), QStringLiteral("目錄不可為空白，請輸入"));
     EXPECT_EQ(runWindow(false, data() + "/missing", bak()), QStringLiteral("資料庫來源目錄不存在，請先建立"));
