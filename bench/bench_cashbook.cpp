@@ -96,6 +96,7 @@ void printOver(benchmark::State& state, const QString& name, const QString& begi
     }
     state.counters["pdf_kB"] = double(QFileInfo(pdf).size()) / 1024.0;
     memory.report(state);
+    bench::keepPdf(pdf, QString("%1-%2.pdf").arg(name, month ? "month" : "year"));
 }
 
 void IncomeStatement(benchmark::State& state) { printOver(state, "pcashio", "dBdate", "dEdate", state.range(0) == 1); }

@@ -180,6 +180,7 @@ void HistoryAnchor(benchmark::State& state) {
 
 void MonthToPdf(benchmark::State& state, const QString& report, const QVariantList& args) {
     bench::printReportToPdf(state, *folder, *ui, report, args, "ldBtradedate", kMonthFrom, "ldEtradedate", kMonthTo);
+    bench::keepPdf(folder->filePath(report + ".pdf"), report + ".pdf");
 }
 
 // The month's orders or lines drawn straight into QPdfWriter as their layouts lay

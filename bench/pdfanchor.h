@@ -27,6 +27,15 @@
 
 namespace zv::bench {
 
+// A copy of a case's last PDF as `name` in the folder ZV_BENCH_KEEP_PDF names, when
+// set, so that its text can be compared from one build to the next.
+inline void keepPdf(const QString& pdf, const QString& name) {
+    const QString folder = qEnvironmentVariable("ZV_BENCH_KEEP_PDF");
+    if (folder.isEmpty()) return;
+    QFile::remove(folder + "/" + name);
+    QFile::copy(pdf, folder + "/" + name);
+}
+
 // A font of the anchor: glyphs and advances looked up once a character, and the
 // glyphs of a page gathered into one run drawn at the page's end.
 class AnchorFont {

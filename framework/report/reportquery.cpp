@@ -96,23 +96,31 @@ db::Database& openDatabase() {
 class ColumnMap {
 public:
     ColumnMap(const db::Cursor& cursor, const QVector<db::FieldDef>& columns) : cursor_(cursor), columns_(columns) {
-        for (const db::FieldDef& f : columns) {
+        const QVector<db::FieldDef>& fields = cursor.fields();
+        column_.fill(-1, fields.size());
+        for (int c = 0; c < columns.size(); ++c) {
+            const db::FieldDef& f = columns[c];
             const int i = cursor.fieldIndex(f.name);
-            target_ << i;
-            const db::FieldDef* mine = i >= 0 ? &cursor.fields()[i] : nullptr;
+            const db::FieldDef* mine = i >= 0 ? &fields[i] : nullptr;
             converted_ << (mine && (mine->type != f.type || mine->width < f.width || mine->decimals != f.decimals));
+            if (i >= 0) column_[i] = c;
         }
-        for (const db::FieldDef& f : cursor.fields()) empty_ << f.emptyValue();
+        for (const db::FieldDef& f : fields) empty_ << f.emptyValue();
     }
-    // The statement's current row as a row of the cursor.
+    // The statement's current row as a row of the cursor: each field made once, from
+    // its column or empty (a field two columns land in takes the last).
     ResultRow row(const db::Statement& s) const {
         const QVector<db::FieldDef>& fields = cursor_.fields();
-        ResultRow row = empty_;
-        row.detach();
-        for (int i = 0; i < columns_.size(); ++i) {
-            if (target_[i] < 0) continue;
-            const QVariant v = s.columnAs(i, columns_[i]);
-            row[target_[i]] = converted_[i] ? fields[target_[i]].normalize(v) : v;
+        ResultRow row;
+        row.reserve(fields.size());
+        for (int i = 0; i < fields.size(); ++i) {
+            const int c = column_[i];
+            if (c < 0) {
+                row.append(empty_[i]);
+                continue;
+            }
+            QVariant v = s.columnAs(c, columns_[c]);
+            row.append(converted_[c] ? fields[i].normalize(v) : std::move(v));
         }
         return row;
     }
@@ -120,9 +128,9 @@ public:
 private:
     const db::Cursor& cursor_;
     QVector<db::FieldDef> columns_;
-    QVector<int> target_;
     QVector<bool> converted_;
-    ResultRow empty_;  // every field empty, what a row starts from
+    QVector<int> column_;  // by field: the column that lands there, -1 for none
+    ResultRow empty_;      // every field empty
 };
 
 thread_local FieldsReadScope* innermostScope = nullptr;

@@ -15,6 +15,8 @@
 
 #include <QHash>
 
+#include <sqlite3.h>
+
 namespace zv::cashbook {
 
 namespace {
@@ -48,12 +50,11 @@ fw::ReportQuery selection(const LineSelection& s, bool byAccount = true) {
     return q;
 }
 
-// Whether an account code as stored lies in the selection's range, in the order the
-// statement's condition compares codes.
-bool inRange(const QString& code, const LineSelection& s) {
-    const QByteArray c = code.toUtf8(), from = s.itemFrom.trimmed().toUtf8(), to = s.itemTo.trimmed().toUtf8();
-    return text::compareBig5Bytes(c.constData(), int(c.size()), from.constData(), int(from.size())) >= 0 &&
-           text::compareBig5Bytes(c.constData(), int(c.size()), to.constData(), int(to.size())) <= 0;
+// Whether an account code as stored (its UTF-8 text) lies in the range from..to, in
+// the order the statement's condition compares codes.
+bool inRange(const QByteArray& code, const QByteArray& from, const QByteArray& to) {
+    return text::compareBig5Bytes(code.constData(), int(code.size()), from.constData(), int(from.size())) >= 0 &&
+           text::compareBig5Bytes(code.constData(), int(code.size()), to.constData(), int(to.size())) <= 0;
 }
 
 QVariant dec(const Decimal& d) { return QVariant::fromValue(d); }
@@ -69,16 +70,23 @@ std::unique_ptr<db::Cursor> perAccount(const QString& alias, const LineSelection
         qint64 first = 0;
         qint64 in = 0, outgo = 0;  // in the stored units of the amounts
     };
-    QHash<QString, Sums> accounts;
+    // By the code's stored text as the database holds it: a line's code is looked up
+    // without being made a text of its own first.
+    QHash<QByteArray, Sums> accounts;
+    const QByteArray from = s.itemFrom.trimmed().toUtf8(), to = s.itemTo.trimmed().toUtf8();
     db::Statement lines =
         database().prepare(QString("SELECT i._recno, i.itemno, i.tpricea, i.tpriceb FROM rc.cashi i%1").arg(q.where()));
     lines.bindAll(q.values());
     // The progress window is stepped every 64 lines: often enough for the windows
     // to paint and 取消 to stop the read, without the clock read at every line.
     for (int n = 0; ((n++ & 63) != 0 || stepLongWork()) && lines.step();) {
-        const QString code = lines.columnText(1);
+        const char* raw = reinterpret_cast<const char*>(sqlite3_column_text(lines.handle(), 1));
+        const QByteArray code = QByteArray::fromRawData(raw ? raw : "", sqlite3_column_bytes(lines.handle(), 1));
         auto it = accounts.find(code);
-        if (it == accounts.end()) it = accounts.insert(code, Sums{.selected = inRange(code, s)});
+        if (it == accounts.end()) {
+            const QByteArray kept(code.constData(), code.size());  // the statement's text goes with its next step
+            it = accounts.insert(kept, Sums{.selected = inRange(kept, from, to)});
+        }
         Sums& a = *it;
         if (!a.selected) continue;
         const qint64 recno = lines.columnInt(0);

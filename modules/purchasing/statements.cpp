@@ -18,6 +18,8 @@
 #include "services/settingnames.h"
 #include "services/settings.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace zv::purchasing {
@@ -91,38 +93,70 @@ QVector<db::FieldDef> detailFields() {
     return f;
 }
 
-// A row of `fields` filled by name from the values of `from` (and `header`).
-ResultRow byName(const QVector<db::FieldDef>& fields, const db::TableDef& from, const ResultRow& values,
-                 const db::TableDef* header = nullptr, const ResultRow* headerValues = nullptr) {
-    ResultRow r;
-    for (const db::FieldDef& f : fields) {
-        QVariant v = f.emptyValue();
-        if (header && kHeaderFields.contains(f.name)) v = (*headerValues)[header->fieldIndex(f.name)];
-        else if (from.fieldIndex(f.name) >= 0) v = values[from.fieldIndex(f.name)];
-        r << v;
+// Where each field of a row of `fields` comes from: a field of the header (of
+// kHeaderFields), one of `from`, or neither (its empty value). Worked out once for
+// a table, not once a row.
+class RowPlan {
+public:
+    RowPlan(const QVector<db::FieldDef>& fields, const db::TableDef& from, const db::TableDef* header = nullptr) {
+        for (const db::FieldDef& f : fields) {
+            empty_ << f.emptyValue();
+            const bool fromHeader = header && kHeaderFields.contains(f.name);
+            source_.push_back({fromHeader, fromHeader ? header->fieldIndex(f.name) : from.fieldIndex(f.name)});
+        }
     }
-    return r;
-}
+    // A row filled from the values of `from` (and of the header).
+    ResultRow row(const ResultRow& values, const ResultRow* headerValues = nullptr) const {
+        ResultRow r = empty_;
+        for (int i = 0; i < source_.size(); ++i) {
+            const auto [fromHeader, at] = source_[i];
+            if (fromHeader) r[i] = (*headerValues)[at];
+            else if (at >= 0) r[i] = values[at];
+        }
+        return r;
+    }
+
+private:
+    QVector<std::pair<bool, int>> source_;
+    ResultRow empty_;
+};
+
+// The goods names of the codes a statement's lines name, each read once.
+class GoodsNames {
+public:
+    QVariant operator()(const QString& goodno) {
+        auto it = names_.constFind(goodno);
+        if (it == names_.constEnd())
+            it = names_.insert(goodno,
+                               fw::recordFields(database(), "goods", {"goodno"}, {goodno}, {"goodname"}).value(0, QString()));
+        return *it;
+    }
+
+private:
+    QHash<QString, QVariant> names_;
+};
 
 void addLines(std::vector<ResultRow>& rows, const QVector<db::FieldDef>& fields, const QString& lineTable,
-              const QString& headerTable, const ResultRow& header, bool isReturn) {
+              const QString& headerTable, const ResultRow& header, bool isReturn, GoodsNames& goodsName) {
     const db::TableDef& h = stTable(headerTable);
     const db::TableDef& l = stTable(lineTable);
     const QString tradeno = header[h.fieldIndex("tradeno")].toString();
     const int clsmark = int(fields.size()) - 1 - int(kHeaderFields.size()) + int(kHeaderFields.indexOf("clsmark"));
-    db::Statement s = database().prepare(QString("SELECT %1 FROM %2 WHERE tradeno = ?1 ORDER BY line_no, %3")
+    const int goodno = l.fieldIndex("goodno");
+    const RowPlan plan(fields, l, &h);
+    // One statement for every document's lines, kept prepared.
+    db::Statement& s = database().cached(QString("SELECT %1 FROM %2 WHERE tradeno = ?1 ORDER BY line_no, %3")
                                              .arg(fw::columnList(l.fields), l.qualifiedName(), db::kRecnoColumn));
     s.bind(1, l.field("tradeno").toStorage(l.field("tradeno").normalize(tradeno)));
+    ResultRow v(l.fields.size());
     while (s.step()) {
-        ResultRow v;
-        for (int i = 0; i < l.fields.size(); ++i) v << s.columnAs(i, l.fields[i]);
-        ResultRow r = byName(fields, l, v, &h, &header);
+        for (int i = 0; i < l.fields.size(); ++i) v[i] = s.columnAs(i, l.fields[i]);
+        ResultRow r = plan.row(v, &header);
         if (isReturn) r[clsmark] = QStringLiteral("a");
-        const QString goodno = v[l.fieldIndex("goodno")].toString();
-        const QVariantList g = fw::recordFields(database(), "goods", {"goodno"}, {goodno}, {"goodname"});
-        r.back() = g.value(0, QString());
-        rows.push_back(r);
+        r.back() = goodsName(v[goodno].toString());
+        rows.push_back(std::move(r));
     }
+    s.reset();
     // The tax the document adds to its lines, on a row of its own after them, so
     // that the rows add up to what is owed (an invoice with the tax included in its
     // prices has none).
@@ -212,16 +246,18 @@ SupplierStatement supplierStatement(StatementKind kind, const QString& alias, co
 
     const QVector<db::FieldDef> fields = kind == StatementKind::Detail ? detailFields() : inp.fields;
     std::vector<ResultRow> rows;
+    GoodsNames goodsNames;
     for (const ResultRow& r : purchases) {
         if (Document{r, inp}.open().isZero()) continue;
-        if (kind == StatementKind::Detail) addLines(rows, fields, "ipitem", "inp", r, false);
+        if (kind == StatementKind::Detail) addLines(rows, fields, "ipitem", "inp", r, false, goodsNames);
         else rows.push_back(r);
     }
+    const RowPlan returned(fields, inpback);
     for (const ResultRow& r : returns) {
         if (kind == StatementKind::Detail) {
-            addLines(rows, fields, "ibitem", "inpback", r, true);
+            addLines(rows, fields, "ibitem", "inpback", r, true, goodsNames);
         } else {
-            ResultRow row = byName(fields, inpback, r);
+            ResultRow row = returned.row(r);
             row[inp.fieldIndex("clsmark")] = QStringLiteral("a");
             rows.push_back(row);
         }

@@ -99,6 +99,22 @@ TEST_F(SupplierStatements, DetailCarriesEarlierMonthsAndListsTheOpenLinesOfTheMo
     EXPECT_EQ(s.rows->text("goodname") + " " + plainNumber(s.rows->decimal("tax")), QStringLiteral("營業稅 5"));
 }
 
+TEST_F(SupplierStatements, EachDetailLineNamesItsOwnGoods) {
+    // Codes met again, in a purchase and in a return, and a code not on file between them.
+    addRow("st.goods", {{"goodno", "G2"}, {"goodname", QStringLiteral("濾芯")}});
+    line("ipitem", "P2", "G2", 1, 0);
+    line("ipitem", "P4", "NOGOODS", 1, 0);
+    line("ibitem", "R1", "G2", 1, 0);
+    purchasing::SupplierStatement s = purchasing::supplierStatement(StatementKind::Detail, "t", "S1", "1306", 0);
+    QStringList names;
+    for (s.rows->goTop(); !s.rows->eof(); s.rows->skip())
+        if (!s.rows->text("goodno").trimmed().isEmpty())
+            names << s.rows->text("tradeno").trimmed() + " " + s.rows->text("goodno").trimmed() + " " +
+                         s.rows->text("goodname").trimmed();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("P2 G1 機油"), QStringLiteral("P2 G2 濾芯"), QStringLiteral("R1 G1 機油"),
+                                  QStringLiteral("R1 G2 濾芯"), QStringLiteral("P4 G1 機油"), "P4 NOGOODS "}));
+}
+
 TEST_F(SupplierStatements, SummaryCountsTheWholeMonthAndSplitsTaxIncludedInvoices) {
     purchasing::SupplierStatement s = purchasing::supplierStatement(StatementKind::Summary, "t", "S1", "1306", 0);
     // 1050 / 1.05 + 95 + 300 - 100; 50 + 5 - 5; only P3 was paid.
