@@ -98,9 +98,7 @@ void leave(fw::EntryForm& f, QLineEdit* box, Leave how) {
     case Leave::Click:
         if (QLineEdit* other = otherBox(f, box)) QTest::mouseClick(other, Qt::LeftButton);
         break;
-    case Leave::Save:
-        QTest::mouseClick(saveButton(f), Qt::LeftButton);
-        break;
+    case Leave::Save: QTest::mouseClick(saveButton(f), Qt::LeftButton); break;
     }
 }
 

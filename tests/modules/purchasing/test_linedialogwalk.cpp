@@ -8,6 +8,7 @@
 
 #include "framework/controls/controls.h"
 #include "framework/controls/cursorgrid.h"
+#include "tests/support/gridclicks.h"
 
 #include <QAbstractButton>
 
@@ -17,15 +18,6 @@ using purchasing::PurchaseForm;
 using purchasing::PurchaseReturnForm;
 
 namespace {
-
-// A double-click on a cell of a grid, as the mouse gives it.
-void doubleClickCell(fw::CursorGrid* g, int row, int column) {
-    const QModelIndex at = g->model()->index(row - 1, column - 1);
-    g->scrollTo(at);
-    const QPoint p = g->visualRect(at).center();
-    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
-    QApplication::processEvents();
-}
 
 template <class Form>
 class LineDialogWalk : public PurchasingTest<Form> {
@@ -39,9 +31,9 @@ protected:
         Runtime::instance().database()->exec("UPDATE st.dgoods SET quantity = 1000");
         // G1 bought from S1 at 88 and later at 86, from S2 at 70.
         int n = 0;
-        for (const auto& [no, sup, date, price] : {std::tuple{"P1", "S1", QDate(2024, 4, 1), 88},
-                                                   std::tuple{"P2", "S1", QDate(2024, 5, 1), 86},
-                                                   std::tuple{"P3", "S2", QDate(2024, 5, 9), 70}}) {
+        for (const auto& [no, sup, date, price] :
+             {std::tuple{"P1", "S1", QDate(2024, 4, 1), 88}, std::tuple{"P2", "S1", QDate(2024, 5, 1), 86},
+              std::tuple{"P3", "S2", QDate(2024, 5, 9), 70}}) {
             addRow("st.inp", {{"tradeno", no}, {"supno", sup}, {"tradedate", date}, {"stno", "W1"}});
             addRow("st.ipitem", {{"tradeno", no},
                                  {"line_no", dec(1)},
@@ -228,8 +220,8 @@ TEST_F(PurchaseLines, TheBatchTakeOverTurnsTheTickedRowsIntoLines) {
     EXPECT_EQ(this->totalsShown(), "150 8 158");
     save();
     ASSERT_EQ(form->condflag(), fw::kIdle) << this->messages().join("; ").toStdString();
-    EXPECT_EQ(stored("SELECT group_concat((line_no / 10) || goodno || ':' || (tradeqty / 1000), ' ') FROM (SELECT * FROM " + linesTable() +
-                     " WHERE tradeno = '" + this->header("tradeno") + "' ORDER BY line_no)"),
+    EXPECT_EQ(stored("SELECT group_concat((line_no / 10) || goodno || ':' || (tradeqty / 1000), ' ') FROM (SELECT * FROM " +
+                     linesTable() + " WHERE tradeno = '" + this->header("tradeno") + "' ORDER BY line_no)"),
               "1G1:3 2G2:4");
 }
 
