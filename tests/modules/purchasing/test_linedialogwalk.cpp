@@ -110,15 +110,35 @@ protected:
         });
         doubleClickCell(g, 1, 6);
         EXPECT_EQ(this->shownLines(), QStringList{"1 G1 3 88"});
+        // In the open cell: the 0 typed is stored first, then the newest price taken.
+        ui->onDialog("lookiprice", [](QDialog& d) {
+            d.findChild<QAbstractButton*>("Command1")->click();
+            return int(QDialog::Accepted);
+        });
+        QApplication::setActiveWindow(form);
+        g->setFocus(Qt::MouseFocusReason);
+        g->activate(1, 6);
+        g->edit(g->currentIndex());  // open already after the double-click
+        QApplication::processEvents();
+        auto* cell = qobject_cast<QLineEdit*>(g->indexWidget(g->currentIndex()));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->text().trimmed(), "88.00");  // what the rule put in
+        cell->setFocus(Qt::MouseFocusReason);
+        cell->selectAll();
+        QTest::keyClicks(cell, "0");
+        QTest::mouseDClick(cell, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(this->shownLines(), QStringList{"1 G1 3 86"});
+        EXPECT_EQ(this->totalsShown(), "258 13 271");
         save();
         ASSERT_EQ(form->condflag(), fw::kIdle) << this->messages().join("; ").toStdString();
         const QString table = form->headerCursor().table()->qualifiedName();
         EXPECT_EQ(stored("SELECT goodno || ' ' || (tradeqty / 1000) || ' ' || (saleprice / 10000) FROM " + linesTable() +
                          " WHERE tradeno = '" + this->header("tradeno") + "'"),
-                  "G1 3 88");
+                  "G1 3 86");
         EXPECT_EQ(stored("SELECT (amount / 10000) || ' ' || tax || ' ' || (tamount / 10000) FROM " + table +
                          " WHERE tradeno = '" + this->header("tradeno") + "'"),
-                  "264 13 277");
+                  "258 13 271");
     }
 
     // The remark typed in its dialog shows in the name cell and is stored with the
