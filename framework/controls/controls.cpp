@@ -527,12 +527,16 @@ bool BoundLineEdit::holdsRefusedTyping() const { return holdsRefused_ && isModif
 void BoundLineEdit::keepFocus() {
     holdsRefused_ = true;
     // The box the focus went to may have shown the document again meanwhile (a box
-    // filled as it is entered): the refused typing comes back with the focus.
-    QTimer::singleShot(0, this, [this, typed = text()] {
+    // filled as it is entered): the refused typing comes back with the focus. A value
+    // the window put into the field meanwhile (a time or a date picked by the button
+    // beside the box) stands instead.
+    QTimer::singleShot(0, this, [this, typed = text(), held = shownNumber(shown_, pdecimalsat)] {
         if (!inputAllowedFor(this)) return;
-        if (text() != typed) {
+        if (text() != typed && text() == held) {
             setText(typed);
             setModified(true);
+        } else if (text() != typed) {
+            holdsRefused_ = false;
         }
         if (!hasFocus()) setFocus(Qt::OtherFocusReason);
     });

@@ -19,6 +19,8 @@
 #include "services/settings.h"
 #include "tests/app/apptest.h"
 
+#include "framework/controls/pickparts.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -166,6 +168,63 @@ TEST_F(TimeBoxes, AHalfTypedTimeIsRefusedWhereItWasTypedOnEveryWayOut) {
         close(f);
     }
     EXPECT_GE(boxes, 12) << walked.join(' ').toStdString();
+}
+
+// Back from the time dialog of the button beside the box after a half-typed time:
+// the time chosen stands in the box and the document; with none chosen the typing
+// stays to be put right, and the document keeps its time.
+TEST_F(TimeBoxes, TheTimeDialogAfterAHalfTypedTimePutsItsChoiceInOrLeavesTheTyping) {
+    struct Case {
+        const char* window;
+        const char* box;
+        const char* button;
+    };
+    for (const Case& c : {Case{"retcar", "Text8", "Timebtn1"}, Case{"retcar", "Text10", "Timebtn2"}}) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.box);
+        fw::EntryForm* f = open(c.window);
+        ASSERT_TRUE(f);
+        if (f->condflag() != fw::kAdding) f->bar()->click(fw::CmdMenu::New);
+        settle();
+        auto* box = qobject_cast<QLineEdit*>(f->control(c.box));
+        ASSERT_TRUE(box);
+        const fw::FieldSpec* field = nullptr;
+        for (const fw::FieldSpec& s : f->spec().fields)
+            if (s.name == c.box) field = &s;
+        ASSERT_TRUE(field);
+        db::Cursor& header = f->session().at(field->source.section('.', 0, 0));
+        const QString column = field->source.section('.', 1);
+        box->setFocus(Qt::TabFocusReason);
+        settle();
+        const QString before = header.text(column);
+        for (const QString& chosen : {QString("08:05"), QString()}) {
+            SCOPED_TRACE(chosen.toStdString());
+            typeInto(box, "1");
+            ui->onDialog("gettime", [chosen](QDialog& d) {
+                static_cast<fw::PickWindow&>(d).form()->pKeyvalue = chosen;
+                return chosen.isEmpty() ? 0 : 1;
+            });
+            QTest::mouseClick(f->declaredButton(c.button), Qt::LeftButton);
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(), box);
+            if (!chosen.isEmpty()) {
+                EXPECT_EQ(header.text(column), chosen);
+                EXPECT_EQ(box->displayText(), chosen);
+                // Left now, the box stores what it shows without a word.
+                const size_t shown = ui->shown.size();
+                QTest::keyClick(box, Qt::Key_Tab);
+                settle();
+                EXPECT_EQ(ui->shown.size(), shown) << ui->shown.back().text.toStdString();
+                EXPECT_EQ(header.text(column), chosen);
+                header.setValue(column, before);
+                f->refresh();
+            } else {
+                EXPECT_EQ(header.text(column), before);
+                EXPECT_EQ(box->displayText(), "1 :  ");
+            }
+        }
+        f->bar()->click(fw::CmdMenu::Undo);
+        close(f);
+    }
 }
 
 }  // namespace
