@@ -496,10 +496,13 @@ bool BoundLineEdit::isEmpty() const {
 
 bool BoundLineEdit::commit() {
     if (!isModified() || controlSource().isEmpty() || committing_) return true;
+    // The typing as it stands before a message: the window may show its document again
+    // while the message is up.
+    const QString typed = text();
     // A half-typed time is put right in the box: nothing is stored or computed from it.
     if (const QString refused = timeRefusal(caption(), inputMask(), displayText()); !refused.isEmpty()) {
         msgbox(refused);
-        keepFocus();
+        keepFocus(typed);
         return false;
     }
     committing_ = true;
@@ -514,7 +517,7 @@ bool BoundLineEdit::commit() {
     committing_ = false;
     if (!done || !ok) {
         // What was typed stays in the box, to be put right there.
-        keepFocus();
+        keepFocus(typed);
         return false;
     }
     setModified(false);
@@ -524,13 +527,15 @@ bool BoundLineEdit::commit() {
 
 bool BoundLineEdit::holdsRefusedTyping() const { return holdsRefused_ && isModified() && inputAllowedFor(this); }
 
-void BoundLineEdit::keepFocus() {
+void BoundLineEdit::keepFocus() { keepFocus(text()); }
+
+void BoundLineEdit::keepFocus(const QString& typed) {
     holdsRefused_ = true;
     // The box the focus went to may have shown the document again meanwhile (a box
     // filled as it is entered): the refused typing comes back with the focus. A value
     // the window put into the field meanwhile (a time or a date picked by the button
     // beside the box) stands instead.
-    QTimer::singleShot(0, this, [this, typed = text(), held = shownNumber(shown_, pdecimalsat)] {
+    QTimer::singleShot(0, this, [this, typed, held = shownNumber(shown_, pdecimalsat)] {
         if (!inputAllowedFor(this)) return;
         if (text() != typed && text() == held) {
             setText(typed);

@@ -181,6 +181,8 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     // The focus comes back to the box once the event that took it is done.
     void keepFocus();
+    // The same with the typing as it stood when it was refused.
+    void keepFocus(const QString& typed);
 
 private:
     QVariant shown_;

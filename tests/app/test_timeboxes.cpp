@@ -227,4 +227,44 @@ TEST_F(TimeBoxes, TheTimeDialogAfterAHalfTypedTimePutsItsChoiceInOrLeavesTheTypi
     }
 }
 
+// The window may show its document again while the message about the typing is up
+// (its boxes repainted from the fields): the typing refused still comes back into the
+// box with the cursor, the document keeps its time.
+struct ShowingAgain : ScriptedInteraction {
+    std::function<void()> whileAsking;
+    int ask(const Message& m) override {
+        if (whileAsking) whileAsking();
+        return ScriptedInteraction::ask(m);
+    }
+};
+
+TEST_F(TimeBoxes, TheTypingRefusedComesBackAfterTheWindowShowedItsDocumentDuringTheMessage) {
+    fw::EntryForm* f = open("retcar");
+    ASSERT_TRUE(f);
+    f->bar()->click(fw::CmdMenu::New);
+    settle();
+    auto* box = qobject_cast<QLineEdit*>(f->control("Text10"));
+    ASSERT_TRUE(box);
+    box->setFocus(Qt::TabFocusReason);
+    settle();
+    db::Cursor& header = f->session().at(f->spec().header);
+    const QString before = header.text("rettime");
+    auto showing = std::make_shared<ShowingAgain>();
+    showing->whileAsking = [f] { f->refresh(); };
+    const auto previous = Interaction::install(showing);
+    for (Leave how : {Leave::Tab, Leave::Enter, Leave::Save}) {
+        SCOPED_TRACE(int(how));
+        typeInto(box, "1");
+        leave(*f, box, how);
+        settle();
+        EXPECT_FALSE(showing->shown.empty());
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(box->displayText(), "1 :  ");
+        EXPECT_EQ(header.text("rettime"), before);
+    }
+    Interaction::install(previous);
+    f->bar()->click(fw::CmdMenu::Undo);
+    close(f);
+}
+
 }  // namespace
