@@ -207,6 +207,30 @@ QString rangeRefusal(const QString& caption, const QVariant& v, qint64 least, qi
     return "W" + name + zhEn(QStringLiteral("：須為 %1 至 %2"), QStringLiteral(": must be from %1 to %2")).arg(least).arg(most);
 }
 
+QString timeRefusal(const QString& caption, const QString& inputMask, const QString& shown) {
+    const QString mask = inputMask.section(';', 0, 0);
+    static const QRegularExpression timeMask("^99(:99){1,2}$");
+    if (!timeMask.match(mask).hasMatch()) return {};
+    const QString digits = QString(shown).remove(':');
+    if (digits.trimmed().isEmpty()) return {};
+    bool whole = shown.size() == mask.size();
+    for (int i = 0; whole && i < mask.size(); ++i) whole = mask[i] == ':' ? shown[i] == ':' : shown[i].isDigit();
+    if (whole) {
+        const QStringList parts = shown.split(':');
+        const int limits[] = {24, 60, 60};
+        for (int i = 0; whole && i < parts.size(); ++i) whole = parts[i].toInt() < limits[i];
+    }
+    if (whole) return {};
+    const QString name =
+        caption.trimmed().isEmpty() ? zhEn(QStringLiteral("此欄"), QStringLiteral("This box")) : caption.trimmed();
+    const QString last = mask.size() > 5 ? QStringLiteral("23:59:59") : QStringLiteral("23:59");
+    const QString first = mask.size() > 5 ? QStringLiteral("00:00:00") : QStringLiteral("00:00");
+    return "W" + name +
+           zhEn(QStringLiteral("：不是有效的時間,請輸入 %1 至 %2 的時間"),
+                QStringLiteral(": not a valid time; type a time from %1 to %2"))
+               .arg(first, last);
+}
+
 bool Bindable::store(QWidget* self, const QVariant& v) {
     StdForm* f = formOf(self);
     if (!f || controlSource().isEmpty()) return false;
@@ -456,6 +480,7 @@ void BoundLineEdit::setInputAllowed(bool allowed) {
     allowed = allowed && !pshowonly;
     setReadOnly(!allowed);
     setFocusPolicy(allowed ? Qt::StrongFocus : Qt::NoFocus);
+    if (!allowed) holdsRefused_ = false;
     if (!allowed && hasFocus()) clearFocus();
 }
 
@@ -471,6 +496,15 @@ bool BoundLineEdit::isEmpty() const {
 
 bool BoundLineEdit::commit() {
     if (!isModified() || controlSource().isEmpty() || committing_) return true;
+    // The typing as it stands before a message: the window may show its document again
+    // while the message is up.
+    const QString typed = text();
+    // A half-typed time is put right in the box: nothing is stored or computed from it.
+    if (const QString refused = timeRefusal(caption(), inputMask(), displayText()); !refused.isEmpty()) {
+        msgbox(refused);
+        keepFocus(typed);
+        return false;
+    }
     committing_ = true;
     // Leaving a box is an action of its own: the rules that follow what it stored
     // (the refresh's look-ups) run inside the guard.
@@ -483,21 +517,31 @@ bool BoundLineEdit::commit() {
     committing_ = false;
     if (!done || !ok) {
         // What was typed stays in the box, to be put right there.
-        keepFocus();
+        keepFocus(typed);
         return false;
     }
     setModified(false);
+    holdsRefused_ = false;
     return true;
 }
 
-void BoundLineEdit::keepFocus() {
+bool BoundLineEdit::holdsRefusedTyping() const { return holdsRefused_ && isModified() && inputAllowedFor(this); }
+
+void BoundLineEdit::keepFocus() { keepFocus(text()); }
+
+void BoundLineEdit::keepFocus(const QString& typed) {
+    holdsRefused_ = true;
     // The box the focus went to may have shown the document again meanwhile (a box
-    // filled as it is entered): the refused typing comes back with the focus.
-    QTimer::singleShot(0, this, [this, typed = text()] {
+    // filled as it is entered): the refused typing comes back with the focus. A value
+    // the window put into the field meanwhile (a time or a date picked by the button
+    // beside the box) stands instead.
+    QTimer::singleShot(0, this, [this, typed, held = shownNumber(shown_, pdecimalsat)] {
         if (!inputAllowedFor(this)) return;
-        if (text() != typed) {
+        if (text() != typed && text() == held) {
             setText(typed);
             setModified(true);
+        } else if (text() != typed) {
+            holdsRefused_ = false;
         }
         if (!hasFocus()) setFocus(Qt::OtherFocusReason);
     });

@@ -56,6 +56,11 @@ QString refusalMessage(const db::FieldDef& field, const QString& caption, const 
 // Why a number box with a declared range refuses a value ("W盤商等級：須為 0 至 5");
 // empty when it takes it (a value that is no number is the field's to refuse).
 QString rangeRefusal(const QString& caption, const QVariant& v, qint64 least, qint64 most);
+// Why a box whose input mask is a time of day ("99:99", "99:99:99") refuses what it
+// shows (`shown`, its display text, blanks in place): a time half typed or out of
+// the clock (25:00, 12:60). Empty when the box is blank or holds a whole time, and
+// for every other box.
+QString timeRefusal(const QString& caption, const QString& inputMask, const QString& shown);
 
 class Combo : public QComboBox, public Bindable {
     Q_OBJECT
@@ -166,6 +171,9 @@ public:
     QVariant value() const { return typedValue(text(), shown_); }
     // Whether the box holds an empty value of its kind (0, blanks, a blank date).
     bool isEmpty() const;
+    // Whether the box still shows typing it refused (its field keeps the value it had):
+    // the focus went on to a button that took it, a save must not pass it by.
+    bool holdsRefusedTyping() const;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -173,12 +181,15 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     // The focus comes back to the box once the event that took it is done.
     void keepFocus();
+    // The same with the typing as it stood when it was refused.
+    void keepFocus(const QString& typed);
 
 private:
     QVariant shown_;
     bool validatorChecked_ = false;
     bool proposed_ = false;  // the window put in the value shown; the clerk has not been in the box since
     bool committing_ = false;
+    bool holdsRefused_ = false;
 };
 
 }  // namespace zv::fw

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QMetaProperty>
 #include <QPointer>
 #include <QProxyStyle>
@@ -475,6 +476,14 @@ bool GridDelegate::eventFilter(QObject* o, QEvent* e) {
             return true;
         }
     }
+    // A double-click in an open cell is the grid's, as in a closed one: the typing is
+    // stored first, so that the window's rule sees it.
+    if (editor && !box && e->type() == QEvent::MouseButtonDblClick &&
+        grid_->isSignalConnected(QMetaMethod::fromSignal(&CursorGrid::cellDoubleClicked))) {
+        const int row = grid_->currentIndex().row() + 1, column = columnOf(editor);
+        if (storeAndClose(editor, QAbstractItemDelegate::NoHint)) emit grid_->cellDoubleClicked(row, column);
+        return true;
+    }
     if (box && e->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
         // A picker or a menu in front keeps the cell open; leaving it runs the check.
@@ -764,9 +773,19 @@ void CursorGrid::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 void CursorGrid::mouseDoubleClickEvent(QMouseEvent* e) {
+    const QPersistentModelIndex at = indexAt(e->position().toPoint());
     QTableView::mouseDoubleClickEvent(e);
     // A double-click in a key cell opens it and runs its pick.
-    if (auto* box = qobject_cast<KeyBox*>(QApplication::focusWidget()); box && viewport()->isAncestorOf(box)) box->pick();
+    if (auto* box = qobject_cast<KeyBox*>(QApplication::focusWidget()); box && viewport()->isAncestorOf(box)) {
+        box->pick();
+        return;
+    }
+    if (!at.isValid()) return;
+    // The window's rule of the cell (a price history, a phrase, the row chosen).
+    emit cellDoubleClicked(at.row() + 1, at.column() + 1);
+    // A cell the click opened shows what the rule put into it.
+    if (at.isValid())
+        if (QWidget* editor = indexWidget(at)) itemDelegate()->setEditorData(editor, at);
 }
 
 }  // namespace zv::fw

@@ -460,6 +460,11 @@ void showEditMenu(QWidget* target, const QPoint& globalPos) {
 
 bool commitFocusedInput(const StdForm* f) {
     QWidget* w = QApplication::focusWidget();
+    // A box left for a button that takes the focus, with typing it refused: the
+    // button's work waits until it is put right there (it says why again).
+    if (f)
+        for (auto* box : f->findChildren<BoundLineEdit*>())
+            if (box != w && formOf(box) == f && box->holdsRefusedTyping()) return box->commit();
     if (!w || formOf(w) != f) return true;
     for (QWidget* p = w; p && p != f; p = p->parentWidget())
         if (auto* g = qobject_cast<CursorGrid*>(p)) return g->commitEditor();

@@ -6,6 +6,8 @@
 #include "app/shell.h"
 
 #include "framework/controls/stdforms.h"
+#include "framework/controls/windowregistry.h"
+#include "framework/document/entryform.h"
 #include "tests/support/runtimefixture.h"
 
 #include <QApplication>
@@ -27,6 +29,21 @@ inline const app::MenuItem* menuEntry(const QString& window) {
     for (const app::MenuPad& pad : app::menuTable())
         if (const app::MenuItem* i = menuEntryIn(pad.items, window)) return i;
     return nullptr;
+}
+
+// The entry window opened as its menu entry opens it, or with `otherwise` where the
+// menu has none (a window the counter opens); shown and in front. Null when it is
+// neither on the menu nor given arguments, or is no entry window.
+inline fw::EntryForm* openEntryWindow(const QString& name, const QVariantList& otherwise = {}) {
+    const app::MenuItem* item = menuEntry(name);
+    if (!item && otherwise.isEmpty()) return nullptr;
+    auto* f = qobject_cast<fw::EntryForm*>(fw::openWindow(name, item ? QVariantList{item->pad, item->number} : otherwise));
+    if (!f) return nullptr;
+    f->resize(1200, 760);
+    f->show();
+    QApplication::setActiveWindow(f->window());
+    QApplication::processEvents();
+    return f;
 }
 
 class AppTest : public RuntimeTest {

@@ -51,17 +51,7 @@ protected:
         // The add-ons on, as 精靈參數設定 switches them.
         for (int pos : {370, 386, 389, 95}) setmark("5", pos, 1, "1");
     }
-    fw::EntryForm* open(const QString& name) {
-        const app::MenuItem* item = test::menuEntry(name);
-        if (!item) return nullptr;
-        auto* f = qobject_cast<fw::EntryForm*>(fw::openWindow(name, {item->pad, item->number}));
-        if (!f) return nullptr;
-        f->resize(1200, 760);
-        f->show();
-        QApplication::setActiveWindow(f->window());
-        QApplication::processEvents();
-        return f;
-    }
+    fw::EntryForm* open(const QString& name) { return test::openEntryWindow(name); }
     static void close(fw::EntryForm* f) {
         f->release();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -17,6 +17,7 @@
 #include "services/env.h"
 #include "services/formats.h"
 #include "tests/support/documentformtest.h"
+#include "tests/support/gridclicks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -300,7 +301,7 @@ TEST_F(CashWindow, TheRemarksPhraseIsAppendedAndACancelChangesNothing) {
         });
     };
     answerWith(QStringLiteral("現金"));
-    form->pickRemarkPhrase();
+    test::doubleClickCell(form->lineGrid()->grid1(), 1, 4);  // 摘要說明
     EXPECT_EQ(form->lines().text("rem"), QStringLiteral("租金現金"));
     answerWith(fw::kNoShow);
     form->pickRemarkPhrase();

@@ -1,6 +1,7 @@
 // The counter's queries over a few documents: what each selects by period,
 // customer and vehicle, and the rental history with its claims and tickets.
 #include "counterfixture.h"
+#include "tests/support/gridclicks.h"
 
 #include "modules/counter/counterqueries.h"
 
@@ -97,7 +98,7 @@ TEST_F(History, EachRentalWithItsReturnClaimsAndTickets) {
     int column = 0;
     for (int i = 0; i < w->resultGrid()->columns(); ++i)
         if (w->resultGrid()->columnSpecs()[i].field == "ctamount") column = i + 1;
-    emit w->resultGrid()->cellDoubleClicked(2, column);
+    test::doubleClickCell(w->resultGrid(), 2, column);
     EXPECT_EQ(listed, 2);
     // The delete-row button takes a row out of the list only; the next query brings it back.
     w->findChild<QPushButton*>("Delbtn")->click();

@@ -4,6 +4,7 @@
 // visit checked after every step; the cost column by right and settings; a refused
 // save that keeps what was typed.
 #include "tests/modules/purchasing/purchasefixture.h"
+#include "tests/support/gridclicks.h"
 
 #include "modules/repairs/listwindows.h"
 #include "modules/repairs/repairform.h"
@@ -385,9 +386,7 @@ TEST_F(RepairWindow, TheLineDialogsWriteTheirAnswersIntoTheLineAndTheHeader) {
         d.findChild<QAbstractButton*>("Command1")->click();
         return int(QDialog::Accepted);
     });
-    form->lineGrid()->grid1()->setCurrentIndex(form->lineGrid()->grid1()->model()->index(0, column("saleprice") - 1));
-    emit form->lineGrid()->grid1()->cellDoubleClicked(1, column("saleprice"));
-    QApplication::processEvents();
+    test::doubleClickCell(form->lineGrid()->grid1(), 1, column("saleprice"));
     EXPECT_EQ(shownLines(), QStringList{"1 G1 33 95"});
     // A list price of 120 at 80 %; OK without a rate gives 0.
     // The list price box is the line's own: typed into, it is stored in the line.

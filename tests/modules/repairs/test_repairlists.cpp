@@ -22,6 +22,7 @@
 #include "services/runtime.h"
 #include "services/settings.h"
 #include "tests/support/runtimefixture.h"
+#include "tests/support/gridclicks.h"
 #include "tests/support/tablerows.h"
 
 #include <QAbstractButton>
@@ -105,7 +106,7 @@ TEST_F(RepairWindows, TheRegistersHistoryListsExactlyItsVehiclesOrdersAndShowsLi
         lines = rows(l, {1, 3, 4, 5, 8});
         g->activate(2, 1);  // another order: the lines stay
         linesAfterMove = rows(l, {1, 3});
-        emit g->cellDoubleClicked(2, 2);  // the date hands the order back
+        test::doubleClickCell(g, 2, 2);  // the date hands the order back
         return d.result();
     });
     QWidget* w = fw::openWindow("ctmr", {7, 1, "AB-1234"});
